@@ -1,0 +1,28 @@
+# tolvane_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [DISPLAY] [TIMEOUT s])
+# A GoogleTest program registered with CTest. Widget tests run on the offscreen
+# platform unless DISPLAY is given, in which case they use the test display
+# (started by scripts/test) and get the label "display".
+function(tolvane_test name)
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tolvane_warnings)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_test(NAME ${name} COMMAND ${name})
+  set(env ${ARG_ENV} "TOLVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TOLVANE_BIN_DIR=${TOLVANE_BIN_DIR}"
+          "TOLVANE_DEPS_DIR=${TOLVANE_DEPS_DIR}")
+  set(labels ${ARG_LABELS})
+  if(ARG_DISPLAY)
+    list(APPEND labels display)
+  else()
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_DISPLAY)
+    # One display for the whole run: tests that grab keys or the desktop must not overlap.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK test_display)
+  endif()
+endfunction()
