@@ -43,10 +43,17 @@ class CpuCapJob {
   // The mechanism in use: "cgroup2", "cgroup1" or "systemd-scope".
   const std::string& mechanism() const { return mechanism_; }
 
+  // Enable + hard cap: a quota of cpuRate/10000 of all processors. Enable alone: a
+  // relative CPU weight holding cpuRate (reads back without the hard-cap flag).
+  // Flags 0: no limit. EINVAL for other flags, a hard cap without enable, or an
+  // enabled rate outside 1..10000.
   CpuJobResult setCpuRate(const CpuRatePolicy& policy);
   CpuJobResult queryCpuRate(CpuRatePolicy& policy) const;
   CpuJobResult assignProcess(pid_t pid);
   CpuJobResult containsProcess(pid_t pid, bool& member) const;
+  // Removes the job once it has no members left (EBUSY while it has). A cgroup,
+  // unlike a job object, does not vanish with its last member.
+  CpuJobResult destroy();
 
  private:
   CpuCapJob(std::string name, std::string mechanism, std::string directory);

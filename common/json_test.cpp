@@ -1,0 +1,102 @@
+#include "common/json.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace common {
+namespace {
+
+TEST(WriteJson, NumbersAndLayout) {
+  struct Case {
+    Json value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Json(3), "3"},
+      {Json(-7), "-7"},
+      {Json(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+      {Json(3.0), "3.0"},
+      {Json(-0.0), "-0.0"},
+      {Json(0.5), "0.5"},
+      {Json(0.1 + 0.2), "0.30000000000000004"},
+      {Json(1e20), "100000000000000000000.0"},
+      {Json(1e21), "1e+21"},
+      {Json(1.5e-7), "1.5e-7"},
+      {Json(0.000001), "0.000001"},
+      {Json(123.456), "123.456"},
+      {Json("a\"b\n\u00e9"), "\"a\\\"b\\n\u00e9\""},
+      {Json::array({1, 2.0, nullptr, true}), "[1,2.0,null,true]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(writeJson(c.value), c.text) << c.text;
+}
+
+TEST(WriteJson, KeepsKeyOrderAsBuilt) {
+  Json object;
+  object["zeta"] = 1;
+  object["alpha"] = Json::object({{"b", 1}, {"a", 2}});
+  object["mid"] = "x";
+  EXPECT_EQ(writeJson(object), R"({"zeta":1,"alpha":{"b":1,"a":2},"mid":"x"})");
+}
+
+TEST(WriteJson, RefusesValuesWithoutJsonForm) {
+  EXPECT_THROW(writeJson(Json(std::nan(""))), JsonWriteError);
+  EXPECT_THROW(writeJson(Json::object({{"deep", Json::array({1, HUGE_VAL})}})), JsonWriteError);
+  EXPECT_THROW(writeJson(Json(std::string("\xff"))), JsonWriteError);
+  EXPECT_THROW(writeJson(Json::binary({1, 2})), JsonWriteError);
+}
+
+TEST(ParseJson, RoundTripsAndReportsErrors) {
+  const auto parsed = parseJson(R"( {"b":3.0,"a":3,"c":[1,"x"]} )");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(writeJson(*parsed), R"({"b":3.0,"a":3,"c":[1,"x"]})");
+
+  std::string error;
+  EXPECT_FALSE(parseJson("{\"a\":1,}", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(parseJson("\"\xc3\x28\""));  // invalid UTF-8 inside a string
+  EXPECT_FALSE(parseJson("1 2"));
+  EXPECT_FALSE(parseJson(""));
+}
+
+TEST(JsonReaders, TypedErrorsNameKeyAndExpectation) {
+  const Json doc = *parseJson(R"({"i":3,"d":3.0,"big":4294967296,"s":"x","b":true,"o":{},"a":[],"n":null})");
+  EXPECT_EQ(readInt64(doc, "i"), 3);
+  EXPECT_EQ(readInt32(doc, "i"), 3);
+  EXPECT_EQ(readDouble(doc, "i"), 3.0);  // an integer is a valid double
+  EXPECT_EQ(readDouble(doc, "d"), 3.0);
+  EXPECT_EQ(readString(doc, "s"), "x");
+  EXPECT_TRUE(readBool(doc, "b"));
+  EXPECT_TRUE(readObject(doc, "o").is_object());
+  EXPECT_TRUE(readArray(doc, "a").is_array());
+
+  try {
+    readInt64(doc, "d");
+    FAIL() << "3.0 read as an integer";
+  } catch (const JsonTypeError& e) {
+    EXPECT_EQ(e.key(), "d");
+    EXPECT_EQ(e.expected(), "int64");
+    EXPECT_EQ(e.found(), "double");
+  }
+  EXPECT_THROW(readInt32(doc, "big"), JsonTypeError);
+  EXPECT_THROW(readInt64(doc, "missing"), JsonTypeError);
+  EXPECT_THROW(readString(doc, "i"), JsonTypeError);
+  EXPECT_THROW(readBool(doc, "n"), JsonTypeError);
+  EXPECT_THROW(readInt64(Json::array(), "i"), JsonTypeError);
+  EXPECT_THROW(readInt64(*parseJson("{\"u\":18446744073709551615}"), "u"), JsonTypeError);
+}
+
+TEST(JsonReaders, OptionalVariantsAllowAbsenceNotWrongTypes) {
+  const Json doc = *parseJson(R"({"i":3,"d":3.5,"n":null})");
+  EXPECT_EQ(readOptionalInt64(doc, "i"), 3);
+  EXPECT_EQ(readOptionalInt64(doc, "missing"), std::nullopt);
+  EXPECT_EQ(readOptionalInt64(doc, "n"), std::nullopt);
+  EXPECT_EQ(readOptionalObject(doc, "missing"), nullptr);
+  EXPECT_THROW(readOptionalInt32(doc, "d"), JsonTypeError);
+  EXPECT_THROW(readOptionalString(doc, "i"), JsonTypeError);
+  EXPECT_EQ(asInt64(Json::array({5})[0], "items[0]"), 5);
+}
+
+}  // namespace
+}  // namespace common

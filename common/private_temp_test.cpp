@@ -1,0 +1,75 @@
+#include "common/private_temp.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace common {
+namespace {
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  ::lstat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(PrivateTemp, UsesRuntimeFolderWithPrivateMode) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  const QString dir = privateTempDir();
+  EXPECT_EQ(dir, runtime.path() + QStringLiteral("/tolvane/tmp"));
+  EXPECT_EQ(modeOf(dir), 0700u);
+  EXPECT_EQ(privateTempDir(), dir);  // second call accepts the existing folder
+
+  const ExclusiveTempFile file = createExclusiveTempFile(QStringLiteral("shot-XXXXXX.png"));
+  ASSERT_TRUE(file.ok()) << file.error.toStdString();
+  ::close(file.fd);
+  EXPECT_TRUE(file.path.startsWith(dir + QStringLiteral("/shot-")));
+  EXPECT_TRUE(file.path.endsWith(QStringLiteral(".png")));
+  EXPECT_FALSE(file.path.contains(QStringLiteral("XXXXXX")));
+  EXPECT_EQ(modeOf(file.path), 0600u);
+  qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(PrivateTemp, RefusesUnsafeFolders) {
+  QTemporaryDir root;
+  const QString real = root.filePath(QStringLiteral("real"));
+  ASSERT_TRUE(ensurePrivateDir(real).ok());
+  const QString link = root.filePath(QStringLiteral("link"));
+  ASSERT_TRUE(QFile::link(real, link));
+  const PrivateTempResult linked = ensurePrivateDir(link);
+  EXPECT_FALSE(linked.ok());
+  EXPECT_TRUE(linked.error.contains(QStringLiteral("symbolic link"))) << linked.error.toStdString();
+
+  const QString open = root.filePath(QStringLiteral("open"));
+  ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("open")));
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+  EXPECT_FALSE(ensurePrivateDir(open).ok());
+
+  const QString plain = root.filePath(QStringLiteral("plain"));
+  QFile(plain).open(QIODevice::WriteOnly);
+  EXPECT_FALSE(ensurePrivateDir(plain).ok());
+  EXPECT_FALSE(ensurePrivateDir(QStringLiteral("relative/dir")).ok());
+}
+
+TEST(PrivateTemp, ExclusiveCreationNeverReusesOrFollows) {
+  QTemporaryDir root;
+  const QString dir = ensurePrivateDir(root.filePath(QStringLiteral("p"))).path;
+  ExclusiveTempFile first = createExclusiveTempFileIn(dir, QStringLiteral("tolvane-native-trace.log"));
+  ASSERT_TRUE(first.ok());
+  ::close(first.fd);
+  EXPECT_FALSE(createExclusiveTempFileIn(dir, QStringLiteral("tolvane-native-trace.log")).ok());
+
+  ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("victim")), dir + QStringLiteral("/dangling")));
+  EXPECT_FALSE(createExclusiveTempFileIn(dir, QStringLiteral("dangling")).ok());
+  EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("victim"))));
+  EXPECT_FALSE(createExclusiveTempFileIn(dir, QStringLiteral("../escape")).ok());
+}
+
+}  // namespace
+}  // namespace common

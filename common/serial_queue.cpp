@@ -1,0 +1,85 @@
+#include "common/serial_queue.h"
+
+#include "common/async_event.h"
+#include "common/log.h"
+
+namespace common {
+
+namespace {
+
+QString describe(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+}  // namespace
+
+SerialQueue::SerialQueue(QObject* parent)
+    : QObject(parent),
+      onFailure_([](std::exception_ptr error) { debugLog("queue", QStringLiteral("task failed: ") + describe(error)); }),
+      alive_(std::make_shared<bool>(true)) {}
+
+SerialQueue::~SerialQueue() { *alive_ = false; }
+
+void SerialQueue::enqueue(Job job) {
+  jobs_.push_back(std::move(job));
+  startNext();
+}
+
+QCoro::Task<void> SerialQueue::run(Job job) {
+  AsyncEvent done;
+  auto error = std::make_shared<std::exception_ptr>();
+  enqueue([job = std::move(job), done, error]() -> QCoro::Task<void> {
+    try {
+      co_await job();
+    } catch (...) {
+      *error = std::current_exception();
+    }
+    done.set();
+  });
+  co_await done.wait();
+  if (*error) std::rethrow_exception(*error);
+}
+
+void SerialQueue::setFailureHandler(FailureHandler handler) { onFailure_ = std::move(handler); }
+
+bool SerialQueue::isIdle() const { return !running_ && jobs_.empty(); }
+
+qsizetype SerialQueue::pendingCount() const { return static_cast<qsizetype>(jobs_.size()) + (running_ ? 1 : 0); }
+
+void SerialQueue::startNext() {
+  if (running_) return;
+  running_ = true;
+  drive();  // detached; it ends when the queue is empty
+}
+
+QCoro::Task<void> SerialQueue::drive() {
+  const std::shared_ptr<bool> alive = alive_;
+  while (!jobs_.empty()) {
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    std::exception_ptr error;
+    try {
+      co_await job();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!*alive) co_return;  // the queue went away while the job ran
+    if (error && onFailure_) {
+      try {
+        onFailure_(error);
+      } catch (...) {
+        // A throwing handler must not stop the chain.
+      }
+    }
+  }
+  running_ = false;
+  emit idle();
+}
+
+}  // namespace common

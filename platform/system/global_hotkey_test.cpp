@@ -1,0 +1,115 @@
+#include "platform/system/global_hotkey.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "platform/system/key_chord_hook.h"
+
+namespace platform::system {
+namespace {
+
+QGuiApplication& app() {
+  static int argc = 1;
+  static char name[] = "global_hotkey_test";
+  static char* argv[] = {name, nullptr};
+  static auto* instance = new QGuiApplication(argc, argv);
+  return *instance;
+}
+
+void xdotool(const QStringList& args) {
+  ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
+}
+
+class GlobalHotkeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app(); }
+};
+
+TEST_F(GlobalHotkeyTest, PressReachesTheHandlerOnce) {
+  GlobalHotkey hotkey;
+  QString error;
+  ASSERT_TRUE(hotkey.registerHotkey(XK_F9, GlobalHotkey::Control | GlobalHotkey::Shift, &error)) << error.toStdString();
+  QSignalSpy spy(&hotkey, &GlobalHotkey::pressed);
+  xdotool({"key", "ctrl+shift+F9"});
+  ASSERT_TRUE(spy.wait(3000));
+  QTest::qWait(300);
+  EXPECT_EQ(spy.count(), 1);
+
+  // Other modifiers do not trigger it; CapsLock on does not hide it.
+  xdotool({"key", "ctrl+F9"});
+  QTest::qWait(300);
+  EXPECT_EQ(spy.count(), 1);
+  xdotool({"key", "Caps_Lock"});
+  xdotool({"key", "ctrl+shift+F9"});
+  xdotool({"key", "Caps_Lock"});
+  EXPECT_TRUE(spy.wait(3000));
+  EXPECT_EQ(spy.count(), 2);
+
+  hotkey.unregisterHotkey();
+  xdotool({"key", "ctrl+shift+F9"});
+  QTest::qWait(300);
+  EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(GlobalHotkeyTest, HeldCombinationFiresOnce) {
+  GlobalHotkey hotkey;
+  ASSERT_TRUE(hotkey.registerHotkey(XK_F8, GlobalHotkey::Control | GlobalHotkey::Shift));
+  QSignalSpy spy(&hotkey, &GlobalHotkey::pressed);
+  xdotool({"keydown", "ctrl+shift+F8"});
+  QTest::qWait(1200);  // long past the server's auto-repeat delay
+  xdotool({"keyup", "ctrl+shift+F8"});
+  QTest::qWait(200);
+  EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(GlobalHotkeyTest, CombinationHeldElsewhereFailsCleanly) {
+  GlobalHotkey first;  // each hotkey has its own X connection, as another program would
+  GlobalHotkey second;
+  ASSERT_TRUE(first.registerHotkey(XK_F10, GlobalHotkey::Control));
+  QString error;
+  EXPECT_FALSE(second.registerHotkey(XK_F10, GlobalHotkey::Control, &error));
+  EXPECT_TRUE(error.contains("already grabbed")) << error.toStdString();
+  EXPECT_FALSE(second.isRegistered());
+
+  // The failed attempt released nothing of the first one's grab.
+  QSignalSpy spy(&first, &GlobalHotkey::pressed);
+  xdotool({"key", "ctrl+F10"});
+  EXPECT_TRUE(spy.wait(3000));
+
+  // And once the first lets go, the combination is free.
+  first.unregisterHotkey();
+  EXPECT_TRUE(second.registerHotkey(XK_F10, GlobalHotkey::Control, &error)) << error.toStdString();
+}
+
+TEST_F(GlobalHotkeyTest, KeyWithoutAKeyCodeIsRefused) {
+  GlobalHotkey hotkey;
+  QString error;
+  EXPECT_FALSE(hotkey.registerHotkey(0x1000000 + 0x10FFFF, 0, &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(GlobalHotkeyTest, ChordHookReportsVirtualKeys) {
+  KeyChordHook hook;
+  QString error;
+  ASSERT_TRUE(hook.start(&error)) << error.toStdString();
+  QSignalSpy pressed(&hook, &KeyChordHook::keyPressed);
+  QSignalSpy released(&hook, &KeyChordHook::keyReleased);
+  xdotool({"key", "ctrl+a+b"});
+  for (int i = 0; i < 20 && released.count() < 3; ++i) released.wait(200);
+  QTest::qWait(200);
+  QList<int> down;
+  for (const auto& args : pressed) down.append(args.at(0).toInt());
+  EXPECT_EQ(down, (QList<int>{0x11, 'A', 'B'}));
+  QList<int> up;
+  for (const auto& args : released) up.append(args.at(0).toInt());
+  // xdotool may release a modifier twice; a hook user keeps a set of held keys anyway.
+  EXPECT_EQ(QSet<int>(up.begin(), up.end()), (QSet<int>{0x11, 'A', 'B'}));
+}
+
+}  // namespace
+}  // namespace platform::system

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QSocketNotifier;
+struct _XCBKeySymbols;
+
+namespace platform::system {
+
+class XConnection;
+
+// Every key press and release on the display, whatever window has the focus
+// (XInput2 raw key events), as virtual-key codes: what a multi-key chord needs.
+class KeyChordHook : public QObject {
+  Q_OBJECT
+ public:
+  explicit KeyChordHook(QObject* parent = nullptr);
+  ~KeyChordHook() override;
+
+  // False with `error` when the display has no XInput 2.
+  bool start(QString* error = nullptr);
+  void stop();
+  bool isActive() const { return active_; }
+
+ signals:
+  void keyPressed(int virtualKey);
+  void keyReleased(int virtualKey);
+
+ private:
+  void readEvents();
+
+  std::unique_ptr<XConnection> x_;
+  _XCBKeySymbols* symbols_ = nullptr;  // xcb_key_symbols_t
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::uint8_t opcode_ = 0;
+  bool active_ = false;
+};
+
+}  // namespace platform::system

@@ -1,0 +1,125 @@
+#include "platform/system/single_instance.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/system/runtime_directory.h"
+
+namespace platform::system {
+namespace {
+
+constexpr qint64 kMaxMessageBytes = 256;
+
+QString socketPath(const QString& directory, const QString& name) {
+  return directory + QLatin1Char('/') + name + QStringLiteral(".socket");
+}
+
+bool isSameUser(qintptr descriptor) {
+  struct ucred credentials {};
+  socklen_t size = sizeof credentials;
+  return ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+         credentials.uid == ::getuid();
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString instanceName, QObject* parent)
+    : QObject(parent), name_(std::move(instanceName)) {}
+
+SingleInstance::~SingleInstance() { release(); }
+
+SingleInstance::Acquire SingleInstance::acquire(QString* error) {
+  if (isPrimary()) return Acquire::Primary;
+  const QString directory = runtimeDirectory(error);
+  if (directory.isEmpty()) return Acquire::Failed;
+  const QByteArray lockPath = (directory + QLatin1Char('/') + name_ + QStringLiteral(".lock")).toLocal8Bit();
+  // CLOEXEC: a child (the worker, a converter) must not keep the lock after we exit.
+  const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (error) *error = QStringLiteral("lock file %1: %2").arg(QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
+    return Acquire::Failed;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int lockError = errno;
+    ::close(fd);
+    if (lockError == EWOULDBLOCK) return Acquire::HeldElsewhere;
+    if (error) *error = QStringLiteral("lock file %1: %2").arg(QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(lockError)));
+    return Acquire::Failed;
+  }
+  lockFd_ = fd;
+  return Acquire::Primary;
+}
+
+bool SingleInstance::listen(QString* error) {
+  if (!isPrimary()) {
+    if (error) *error = QStringLiteral("%1: not the primary instance").arg(name_);
+    return false;
+  }
+  const QString directory = runtimeDirectory(error);
+  if (directory.isEmpty()) return false;
+  const QString path = socketPath(directory, name_);
+  // We hold the lock, so a socket file left there is a dead primary's.
+  QLocalServer::removeServer(path);
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+  if (!server_->listen(path)) {
+    if (error) *error = QStringLiteral("socket %1: %2").arg(path, server_->errorString());
+    server_.reset();
+    return false;
+  }
+  return true;
+}
+
+void SingleInstance::acceptConnection() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!isSameUser(socket->socketDescriptor())) {
+      socket->abort();
+      continue;
+    }
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      while (socket->canReadLine()) {
+        const QString message = QString::fromUtf8(socket->readLine(kMaxMessageBytes)).trimmed();
+        if (!message.isEmpty()) emit messageReceived(message);
+      }
+      if (socket->bytesAvailable() > kMaxMessageBytes) socket->abort();
+    });
+  }
+}
+
+void SingleInstance::release() {
+  server_.reset();
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+}
+
+bool SingleInstance::sendMessage(const QString& instanceName, const QString& message, int attempts,
+                                 std::chrono::milliseconds interval) {
+  const QString directory = runtimeDirectory();
+  if (directory.isEmpty()) return false;
+  const QString path = socketPath(directory, instanceName);
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0) QThread::msleep(static_cast<unsigned long>(interval.count()));
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(static_cast<int>(interval.count()))) continue;
+    socket.write(message.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(1000)) continue;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace platform::system

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+
+namespace platform::system {
+
+inline constexpr char kNormalInstanceName[] = "Tolvane.SingleInstance";
+inline constexpr char kTestInstanceName[] = "Tolvane.TestInstance";
+inline constexpr char kShowSettingsMessage[] = "Tolvane.ShowSettings";
+
+// One running copy per user and instance name: an flock on "<name>.lock" and a
+// local socket "<name>.socket" in the private runtime folder.
+class SingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  enum class Acquire { Primary, HeldElsewhere, Failed };
+
+  explicit SingleInstance(QString instanceName, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // Takes the lock without waiting. Failed (with `error`) when the folder or the
+  // lock file cannot be used.
+  Acquire acquire(QString* error = nullptr);
+  // Primary only: listens for messages from later starts of the same user.
+  bool listen(QString* error = nullptr);
+  void release();
+  bool isPrimary() const { return lockFd_ >= 0; }
+
+  // A later start: delivers `message` to the primary of `instanceName`, trying to
+  // connect `attempts` times `interval` apart. Blocks; false when nobody answered.
+  static bool sendMessage(const QString& instanceName, const QString& message, int attempts = 50,
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(50));
+
+ signals:
+  void messageReceived(const QString& message);
+
+ private:
+  void acceptConnection();
+
+  QString name_;
+  int lockFd_ = -1;
+  std::unique_ptr<QLocalServer> server_;
+};
+
+}  // namespace platform::system

@@ -1,0 +1,124 @@
+#include "platform/system/single_instance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+
+namespace platform::system {
+namespace {
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "single_instance_test";
+  static char* argv[] = {name, nullptr};
+  static auto* instance = new QCoreApplication(argc, argv);
+  return *instance;
+}
+
+// Every test gets its own runtime folder: never the real user's.
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    ASSERT_TRUE(runtime_.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+  }
+  QTemporaryDir runtime_;
+};
+
+TEST_F(SingleInstanceTest, SecondHolderOfTheSameNameFails) {
+  SingleInstance first(kTestInstanceName);
+  SingleInstance second(kTestInstanceName);
+  EXPECT_EQ(first.acquire(), SingleInstance::Acquire::Primary);
+  EXPECT_EQ(second.acquire(), SingleInstance::Acquire::HeldElsewhere);
+  first.release();
+  EXPECT_EQ(second.acquire(), SingleInstance::Acquire::Primary);
+  EXPECT_TRUE(QFileInfo(runtime_.path() + "/tolvane").isDir());
+  EXPECT_EQ(QFileInfo(runtime_.path() + "/tolvane").permissions() & 0x0077, 0);
+}
+
+TEST_F(SingleInstanceTest, MessageReachesOnlyThePrimaryOfItsName) {
+  SingleInstance normal(kNormalInstanceName);
+  SingleInstance test(kTestInstanceName);
+  ASSERT_EQ(normal.acquire(), SingleInstance::Acquire::Primary);
+  ASSERT_EQ(test.acquire(), SingleInstance::Acquire::Primary);  // the two never see each other
+  ASSERT_TRUE(normal.listen());
+  ASSERT_TRUE(test.listen());
+  QSignalSpy normalSpy(&normal, &SingleInstance::messageReceived);
+  QSignalSpy testSpy(&test, &SingleInstance::messageReceived);
+
+  ASSERT_TRUE(SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage));
+  ASSERT_TRUE(testSpy.wait(2000));
+  EXPECT_EQ(testSpy.at(0).at(0).toString(), QString(kShowSettingsMessage));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testSpy.count(), 1);
+  EXPECT_EQ(normalSpy.count(), 0);
+}
+
+TEST_F(SingleInstanceTest, NobodyListeningGivesUpAfterTheAttempts) {
+  EXPECT_FALSE(SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage, 3,
+                                           std::chrono::milliseconds(10)));
+}
+
+TEST_F(SingleInstanceTest, LockIsReleasedWhenTheHolderExits) {
+  QProcess holder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TOLVANE_HOLD_INSTANCE", kTestInstanceName);
+  holder.setProcessEnvironment(env);
+  holder.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=SingleInstanceHolder.HoldsUntilStdinCloses"});
+  ASSERT_TRUE(holder.waitForStarted());
+  QByteArray output;
+  while (!output.contains("held\n") && holder.waitForReadyRead(5000)) output += holder.readAll();
+  ASSERT_TRUE(output.contains("held\n")) << output.constData();
+
+  SingleInstance later(kTestInstanceName);
+  EXPECT_EQ(later.acquire(), SingleInstance::Acquire::HeldElsewhere);
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(5000));
+  EXPECT_EQ(later.acquire(), SingleInstance::Acquire::Primary);
+}
+
+TEST_F(SingleInstanceTest, UnsafeRuntimeFolderIsRefused) {
+  QTemporaryDir elsewhere;
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> prepare;
+  };
+  const Case cases[] = {
+      {"symlink", [&](const QString& path) { QFile::link(elsewhere.path(), path); }},
+      {"open to others", [](const QString& path) { ::mkdir(path.toLocal8Bit().constData(), 0755); ::chmod(path.toLocal8Bit().constData(), 0755); }},
+      {"a file", [](const QString& path) { QFile file(path); file.open(QIODevice::WriteOnly); }},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    c.prepare(runtime.path() + "/tolvane");
+    SingleInstance instance(kTestInstanceName);
+    QString error;
+    EXPECT_EQ(instance.acquire(&error), SingleInstance::Acquire::Failed) << c.what;
+    EXPECT_TRUE(error.contains("tolvane")) << c.what << ": " << error.toStdString();
+  }
+}
+
+// Child side of LockIsReleasedWhenTheHolderExits; does nothing in a normal run.
+TEST(SingleInstanceHolder, HoldsUntilStdinCloses) {
+  const QByteArray name = qgetenv("TOLVANE_HOLD_INSTANCE");
+  if (name.isEmpty()) GTEST_SKIP() << "helper for another test";
+  app();
+  SingleInstance holder(QString::fromUtf8(name));
+  ASSERT_EQ(holder.acquire(), SingleInstance::Acquire::Primary);
+  std::cout << "held" << std::endl;
+  while (std::getchar() != EOF) {
+  }
+}
+
+}  // namespace
+}  // namespace platform::system

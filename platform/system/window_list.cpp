@@ -1,0 +1,89 @@
+#include "platform/system/window_list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system/x_connection.h"
+
+namespace platform::system {
+
+WindowList::WindowList() : x_(std::make_unique<XConnection>()) {}
+WindowList::~WindowList() = default;
+
+bool WindowList::isValid() const { return x_->isValid(); }
+
+QByteArray WindowList::property(WindowId window, const char* name, std::uint32_t type) const {
+  if (!x_->isValid()) return {};
+  const auto cookie = xcb_get_property(x_->get(), 0, window, x_->atom(name), type, 0, 1 << 20);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(x_->get(), cookie, nullptr);
+  if (!reply) return {};
+  QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+  std::free(reply);
+  return value;
+}
+
+QList<WindowList::WindowId> WindowList::clientWindows() const {
+  const QByteArray bytes = property(x_->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+  QList<WindowId> windows(bytes.size() / 4);
+  std::memcpy(windows.data(), bytes.constData(), static_cast<size_t>(windows.size()) * 4);
+  return windows;
+}
+
+WindowList::WindowId WindowList::activeWindow() const {
+  const QByteArray bytes = property(x_->root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+  WindowId window = 0;
+  if (bytes.size() >= 4) std::memcpy(&window, bytes.constData(), 4);
+  return window;
+}
+
+bool WindowList::activateWindow(WindowId window, QString* error) {
+  if (!x_->isValid()) {
+    if (error) *error = x_->error();
+    return false;
+  }
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = x_->atom("_NET_ACTIVE_WINDOW");
+  message.data.data32[0] = 2;  // source: a pager, so the manager does not second-guess it
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  const auto cookie = xcb_send_event_checked(
+      x_->get(), 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+      reinterpret_cast<const char*>(&message));
+  if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
+    std::free(e);
+    if (error) *error = QStringLiteral("activating window 0x%1 failed").arg(window, 0, 16);
+    return false;
+  }
+  return true;
+}
+
+QString WindowList::title(WindowId window) const {
+  const QByteArray name = property(window, "_NET_WM_NAME", x_->atom("UTF8_STRING"));
+  if (!name.isEmpty()) return QString::fromUtf8(name);
+  return QString::fromLatin1(property(window, "WM_NAME", XCB_ATOM_STRING));
+}
+
+std::int64_t WindowList::processId(WindowId window) const {
+  const QByteArray bytes = property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+  std::uint32_t pid = 0;
+  if (bytes.size() >= 4) std::memcpy(&pid, bytes.constData(), 4);
+  return pid;
+}
+
+QRect WindowList::geometry(WindowId window) const {
+  if (!x_->isValid()) return {};
+  auto* geometry = xcb_get_geometry_reply(x_->get(), xcb_get_geometry(x_->get(), window), nullptr);
+  if (!geometry) return {};
+  const QSize size(geometry->width, geometry->height);
+  std::free(geometry);
+  auto* origin = xcb_translate_coordinates_reply(
+      x_->get(), xcb_translate_coordinates(x_->get(), window, x_->root(), 0, 0), nullptr);
+  if (!origin) return {};
+  const QRect rect(QPoint(origin->dst_x, origin->dst_y), size);
+  std::free(origin);
+  return rect;
+}
+
+}  // namespace platform::system

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace platform::system {
+
+class XConnection;
+
+// Top-level windows as the window manager lists them (EWMH).
+class WindowList {
+ public:
+  using WindowId = std::uint32_t;
+
+  WindowList();
+  ~WindowList();
+
+  bool isValid() const;
+  // _NET_CLIENT_LIST, in the manager's order (oldest first).
+  QList<WindowId> clientWindows() const;
+  // 0 when no window is active or the manager does not say.
+  WindowId activeWindow() const;
+  // Asks the window manager to raise and focus the window.
+  bool activateWindow(WindowId window, QString* error = nullptr);
+  QString title(WindowId window) const;
+  // 0 when the window does not publish _NET_WM_PID.
+  std::int64_t processId(WindowId window) const;
+  // Frame-less geometry in root coordinates; empty when the window is gone.
+  QRect geometry(WindowId window) const;
+
+ private:
+  QByteArray property(WindowId window, const char* name, std::uint32_t type) const;
+
+  std::unique_ptr<XConnection> x_;
+};
+
+}  // namespace platform::system

@@ -1,0 +1,61 @@
+#include "platform/system/window_list.h"
+
+#include <QGuiApplication>
+#include <QRasterWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace platform::system {
+namespace {
+
+QGuiApplication& app() {
+  static int argc = 1;
+  static char name[] = "window_list_test";
+  static char* argv[] = {name, nullptr};
+  static auto* instance = new QGuiApplication(argc, argv);
+  return *instance;
+}
+
+template <class Condition>
+bool waitFor(Condition condition) {
+  for (int i = 0; i < 50; ++i) {
+    if (condition()) return true;
+    QTest::qWait(100);
+  }
+  return condition();
+}
+
+TEST(WindowListTest, SeesAQtWindowAndActivatesIt) {
+  app();
+  QRasterWindow first;
+  first.setTitle("Tolvane list test one");
+  first.setGeometry(100, 100, 300, 200);
+  QRasterWindow second;
+  second.setTitle("Tolvane list test two");
+  second.setGeometry(500, 100, 300, 200);
+  first.show();
+  second.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+
+  WindowList list;
+  ASSERT_TRUE(list.isValid());
+  const auto firstId = static_cast<WindowList::WindowId>(first.winId());
+  const auto secondId = static_cast<WindowList::WindowId>(second.winId());
+  ASSERT_TRUE(waitFor([&] { return list.clientWindows().contains(firstId) && list.clientWindows().contains(secondId); }));
+  EXPECT_EQ(list.title(firstId), "Tolvane list test one");
+  EXPECT_EQ(list.processId(firstId), ::getpid());
+  EXPECT_EQ(list.geometry(firstId).size(), QSize(300, 200));
+
+  for (const auto id : {firstId, secondId}) {
+    ASSERT_TRUE(list.activateWindow(id));
+    EXPECT_TRUE(waitFor([&] { return list.activeWindow() == id; })) << "window " << id;
+  }
+  EXPECT_TRUE(waitFor([&] { return second.isActive(); }));
+  EXPECT_TRUE(list.title(0xFFFFFF).isEmpty());
+  EXPECT_TRUE(list.geometry(0xFFFFFF).isEmpty());
+}
+
+}  // namespace
+}  // namespace platform::system

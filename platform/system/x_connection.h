@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <xcb/xcb.h>
+
+namespace platform::system {
+
+// An own connection to the X display named by $DISPLAY, closed on destruction.
+class XConnection {
+ public:
+  XConnection();
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  bool isValid() const { return connection_ && root_ != XCB_NONE; }
+  // Why the connection could not be made; empty when it is valid.
+  const QString& error() const { return error_; }
+  xcb_connection_t* get() const { return connection_; }
+  xcb_screen_t* screen() const { return screen_; }
+  xcb_window_t root() const { return root_; }
+  xcb_atom_t atom(const char* name) const;
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  xcb_screen_t* screen_ = nullptr;
+  xcb_window_t root_ = XCB_NONE;
+  QString error_;
+};
+
+}  // namespace platform::system
