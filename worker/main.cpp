@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "worker/worker_main.h"
+
+int main() { return worker::WorkerMain(); }

@@ -1,0 +1,172 @@
+#include "worker/ocr_ctc_compact.h"
+
+#include "worker/execution_report.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace worker {
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+bool mulOverflows(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a; }
+
+}  // namespace
+
+bool CompactOcrCtcScores(const float* scores, OcrCompactOutput& output, std::string& error) {
+  const std::uint64_t B = output.batch;
+  const std::uint64_t S = output.steps;
+  const std::uint64_t C = output.classes;
+  output.indices.clear();
+  output.probabilities.clear();
+  output.indices.reserve(B * S);
+  output.probabilities.reserve(B * S);
+  const auto nonFinite = [&] {
+    error = "compact OCR rec output contains NaN or Infinity.";
+    return false;
+  };
+  for (std::uint64_t b = 0; b < B; ++b) {
+    const float* item = scores + b * S * C;
+    const std::uint64_t k = S < 4 ? S : 4;
+    double sum = 0.0;
+    for (std::uint64_t i = 0; i < k * C; ++i) {
+      if (!std::isfinite(item[i])) return nonFinite();
+      sum += item[i];
+    }
+    const bool probabilities = std::fabs(sum / static_cast<double>(k) - 1.0) < 0.2;
+    for (std::uint64_t t = 0; t < S; ++t) {
+      const float* row = item + t * C;
+      double best = -std::numeric_limits<double>::infinity();
+      std::uint32_t index = 0;
+      for (std::uint64_t c = 0; c < C; ++c) {
+        if (!std::isfinite(row[c])) return nonFinite();
+        if (row[c] > best) {
+          best = row[c];
+          index = static_cast<std::uint32_t>(c);
+        }
+      }
+      double p = 0.0;
+      if (probabilities) {
+        p = best < 0.0 ? 0.0 : (best > 1.0 ? 1.0 : best);
+      } else {
+        double denominator = 0.0;
+        for (std::uint64_t c = 0; c < C; ++c) denominator += std::exp(static_cast<double>(row[c]) - best);
+        p = denominator > 0.0 ? 1.0 / denominator : 0.0;
+      }
+      output.indices.push_back(index);
+      output.probabilities.push_back(p);
+    }
+  }
+  return true;
+}
+
+bool CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output, std::string& error) {
+  const auto start = MonotonicNow();
+  if (value == nullptr) {
+    error = "runtime returned a null output tensor.";
+    return false;
+  }
+  const OrtApi* api = GetOrtApi();
+  OrtTensorTypeAndShapeInfo* info = nullptr;
+  if (OrtStatus* status = api->GetTensorTypeAndShape(value, &info)) {
+    error = OrtStatusMessage(status);
+    return false;
+  }
+  std::size_t rank = 0;
+  if (OrtStatus* status = api->GetDimensionsCount(info, &rank)) {
+    api->ReleaseTensorTypeAndShapeInfo(info);
+    error = OrtStatusMessage(status);
+    return false;
+  }
+  if (rank != 3) {
+    api->ReleaseTensorTypeAndShapeInfo(info);
+    error = "compact OCR rec output must have rank 3.";
+    return false;
+  }
+  std::vector<std::int64_t> dims(3);
+  ONNXTensorElementDataType type = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
+  OrtStatus* status = api->GetDimensions(info, dims.data(), 3);
+  if (status == nullptr) status = api->GetTensorElementType(info, &type);
+  api->ReleaseTensorTypeAndShapeInfo(info);
+  if (status != nullptr) {
+    error = OrtStatusMessage(status);
+    return false;
+  }
+  if (type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+    error = "compact OCR rec output must be float32.";
+    return false;
+  }
+  if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1) {
+    error = "compact OCR rec output shape dimensions must be positive.";
+    return false;
+  }
+  const auto B = static_cast<std::uint64_t>(dims[0]);
+  const auto S = static_cast<std::uint64_t>(dims[1]);
+  const auto C = static_cast<std::uint64_t>(dims[2]);
+  if (C >= (std::uint64_t{1} << 32)) {
+    error = "compact OCR rec classes exceed uint32 index capacity.";
+    return false;
+  }
+  std::uint64_t byteCount = 0;
+  if (!TensorByteCount(dims, 4, byteCount, error)) return false;
+  if (mulOverflows(B, S) || mulOverflows(B * S, C)) {
+    error = "compact OCR rec output element count overflows size_t.";
+    return false;
+  }
+  const std::uint64_t elements = B * S * C;
+  if (elements > (std::uint64_t{1} << 62) - 1 || byteCount != 4 * elements) {
+    error = "compact OCR rec output byte count is invalid.";
+    return false;
+  }
+  void* data = nullptr;
+  if (OrtStatus* dataStatus = api->GetTensorMutableData(value, &data)) {
+    error = OrtStatusMessage(dataStatus);
+    return false;
+  }
+  if (data == nullptr) {
+    error = "runtime returned a null compact output buffer.";
+    return false;
+  }
+  if (B * S > (std::uint64_t{1} << 61) - 1) {
+    error = "compact OCR rec output size overflows size_t.";
+    return false;
+  }
+  output.sourceShape = dims;
+  output.batch = B;
+  output.steps = S;
+  output.classes = C;
+  output.legacyEquivalentBytes = 4 * elements;
+  output.compactBytes = 12 * B * S;
+  if (!CompactOcrCtcScores(static_cast<const float*>(data), output, error)) return false;
+  output.postprocessMs = ElapsedMsSince(start);
+  return true;
+}
+
+Json BuildOcrCompactPayload(OcrCompactOutput& output) {
+  const auto indexBytes = PackUInt32LittleEndian(output.indices);
+  std::vector<std::uint64_t> bits;
+  bits.reserve(output.probabilities.size());
+  for (const double p : output.probabilities) bits.push_back(std::bit_cast<std::uint64_t>(p));
+  const auto probabilityBytes = PackUInt64LittleEndian(bits);
+  output.compactBytes = indexBytes.size() + probabilityBytes.size();
+  const auto start = MonotonicNow();
+  auto indices = EncodeBase64(indexBytes);
+  auto probabilities = EncodeBase64(probabilityBytes);
+  output.encodeMs = ElapsedMsSince(start);
+  return Json{{"output_mode", kCompactOutputMode},
+              {"source_shape", Json::array({output.sourceShape[0], output.sourceShape[1], output.sourceShape[2]})},
+              {"batch", output.batch},
+              {"steps", output.steps},
+              {"classes", output.classes},
+              {"indices_dtype", "uint32_le"},
+              {"probabilities_dtype", "float64_le"},
+              {"indices_base64", std::move(indices)},
+              {"probabilities_base64", std::move(probabilities)},
+              {"legacy_equivalent_output_bytes", output.legacyEquivalentBytes},
+              {"compact_output_bytes", output.compactBytes}};
+}
+
+}  // namespace worker

@@ -1,0 +1,84 @@
+#include "worker/ocr_ctc_compact.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace worker {
+namespace {
+
+OcrCompactOutput shaped(std::uint64_t b, std::uint64_t s, std::uint64_t c) {
+  OcrCompactOutput output;
+  output.sourceShape = {static_cast<std::int64_t>(b), static_cast<std::int64_t>(s), static_cast<std::int64_t>(c)};
+  output.batch = b;
+  output.steps = s;
+  output.classes = c;
+  return output;
+}
+
+TEST(CompactOcrCtc, ProbabilityRowsKeepTheirMaximum) {
+  // Rows that already sum to one: the maximum is the probability; ties keep the lower index.
+  const std::vector<float> scores = {0.1f, 0.7f, 0.2f,  0.4f, 0.2f, 0.4f};
+  auto output = shaped(1, 2, 3);
+  std::string error;
+  ASSERT_TRUE(CompactOcrCtcScores(scores.data(), output, error)) << error;
+  EXPECT_EQ(output.indices, (std::vector<std::uint32_t>{1, 0}));
+  EXPECT_DOUBLE_EQ(output.probabilities[0], 0.7f);
+  EXPECT_DOUBLE_EQ(output.probabilities[1], 0.4f);
+}
+
+TEST(CompactOcrCtc, LogitRowsGetTheirSoftmax) {
+  const std::vector<float> scores = {2.f, 2.f, 2.f, 2.f,  0.f, 3.f, 1.f, -1.f};
+  auto output = shaped(1, 2, 4);
+  std::string error;
+  ASSERT_TRUE(CompactOcrCtcScores(scores.data(), output, error)) << error;
+  EXPECT_EQ(output.indices, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_DOUBLE_EQ(output.probabilities[0], 0.25);
+  EXPECT_DOUBLE_EQ(output.probabilities[1], 1.0 / (std::exp(-3.0) + 1.0 + std::exp(-2.0) + std::exp(-4.0)));
+}
+
+TEST(CompactOcrCtc, ProbabilityTestLooksAtFourRowsPerItem) {
+  // Rows summing to 1.15 count as probabilities (clamped); 1.5 and 0.5 count as logits.
+  for (const float total : {1.15f, 1.5f, 0.5f}) {
+    std::vector<float> scores;
+    for (int t = 0; t < 5; ++t) scores.insert(scores.end(), {total * 0.8f, total * 0.2f});
+    auto output = shaped(1, 5, 2);
+    std::string error;
+    ASSERT_TRUE(CompactOcrCtcScores(scores.data(), output, error));
+    const double expected = total == 1.15f ? static_cast<double>(total * 0.8f)
+                                           : 1.0 / (1.0 + std::exp(static_cast<double>(total * 0.2f) - total * 0.8f));
+    EXPECT_NEAR(output.probabilities[0], expected, 1e-9) << total;
+  }
+  // Each batch item decides alone; the second one here holds logits.
+  const std::vector<float> twoItems = {0.9f, 0.1f, 5.f, 5.f};
+  auto output = shaped(2, 1, 2);
+  std::string error;
+  ASSERT_TRUE(CompactOcrCtcScores(twoItems.data(), output, error));
+  EXPECT_NEAR(output.probabilities[0], 0.9, 1e-7);
+  EXPECT_DOUBLE_EQ(output.probabilities[1], 0.5);
+}
+
+TEST(CompactOcrCtc, RefusesNonFiniteScoresAnywhere) {
+  std::vector<float> scores(6 * 3, 0.1f);
+  scores[5 * 3 + 1] = std::numeric_limits<float>::infinity();  // a row after the first four
+  auto output = shaped(1, 6, 3);
+  std::string error;
+  EXPECT_FALSE(CompactOcrCtcScores(scores.data(), output, error));
+  EXPECT_EQ(error, "compact OCR rec output contains NaN or Infinity.");
+}
+
+TEST(CompactOcrCtc, PayloadEncodesLittleEndian) {
+  auto output = shaped(1, 1, 3);
+  output.indices = {2};
+  output.probabilities = {1.0};
+  output.legacyEquivalentBytes = 12;
+  const Json payload = BuildOcrCompactPayload(output);
+  EXPECT_EQ(payload["indices_base64"], "AgAAAA==");
+  EXPECT_EQ(payload["probabilities_base64"], EncodeBase64({0, 0, 0, 0, 0, 0, 0xf0, 0x3f}));
+  EXPECT_EQ(payload["compact_output_bytes"], 12);
+  EXPECT_EQ(payload["source_shape"], Json::parse("[1,1,3]"));
+  EXPECT_EQ(payload.size(), 11u);
+}
+
+}  // namespace
+}  // namespace worker

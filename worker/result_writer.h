@@ -1,0 +1,29 @@
+#pragma once
+
+#include "worker/execution_report.h"
+#include "worker/request_line.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+// Writes the worker's reply lines: compact JSON, keys in ascending byte order,
+// CRLF, one flush per line.
+namespace worker {
+
+class ResultWriter {
+ public:
+  ResultWriter(std::ostream& out, CpuGuardCheck checkGuard);
+
+  void WriteWorkerResult(const Json& request, bool success, Json payload, int cpuThreads,
+                         const Json* report, double encodeMs);
+  void WriteWorkerError(const Json& request, const std::string& code, const std::string& message, int cpuThreads,
+                        const Json* report);
+  void WriteLine(const Json& object);
+
+ private:
+  std::ostream& out_;
+  CpuGuardCheck checkGuard_;
+};
+
+}  // namespace worker

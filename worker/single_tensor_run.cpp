@@ -1,0 +1,94 @@
+#include "worker/single_tensor_run.h"
+
+#include <limits>
+
+namespace worker {
+
+bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutput& raw, OcrCompactOutput& compact,
+                     bool compactMode, RunTimings* timings, std::string& error) {
+  std::uint64_t id = 0;
+  std::string inputName, outputName, dtype, base64;
+  if (!ReadUInt64Field(request, "session_id", id) || !ReadStringField(request, "input_name", inputName) ||
+      !ReadStringField(request, "output_name", outputName) || !ReadStringField(request, "dtype", dtype) ||
+      !ReadStringField(request, "data_base64", base64)) {
+    error = "run requires session_id, names, shape and data.";
+    return false;
+  }
+  std::vector<std::int64_t> shape;
+  if (!ParseTensorShape(request, "shape", shape, error)) return false;
+  WorkerSession* session = FindSession(sessions, id);
+  if (session == nullptr) {
+    error = "unknown session_id.";
+    return false;
+  }
+  if (dtype != "float32" || !ContainsName(session->inputs, inputName) || !ContainsName(session->outputs, outputName)) {
+    error = "run tensor contract does not match the loaded session.";
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  auto start = MonotonicNow();
+  const bool decoded = DecodeBase64(base64, bytes, error);
+  if (timings) timings->base64DecodeMs = ElapsedMsSince(start);
+  if (!decoded) return false;
+  if (timings) timings->tensorInputBytes = bytes.size();
+
+  std::uint64_t count = 1;
+  for (const auto dim : shape) {
+    const auto d = static_cast<std::uint64_t>(dim);
+    if (d != 0 && count > std::numeric_limits<std::uint64_t>::max() / d) {
+      error = "tensor shape overflows size_t.";
+      return false;
+    }
+    count *= d;
+  }
+  if (count > (std::uint64_t{1} << 62) - 1) {
+    error = "tensor byte count overflows size_t.";
+    return false;
+  }
+  if (bytes.size() != 4 * count) {
+    error = "run data length does not match shape.";
+    return false;
+  }
+
+  const OrtApi* api = GetOrtApi();
+  start = MonotonicNow();
+  OrtMemoryInfo* rawMemory = nullptr;
+  OrtStatus* status = api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &rawMemory);
+  OrtMemoryInfoPtr memory(rawMemory);
+  OrtValuePtr input;
+  if (status == nullptr) {
+    static std::uint8_t emptyTensor = 0;
+    OrtValue* value = nullptr;
+    status = api->CreateTensorWithDataAsOrtValue(memory.get(), bytes.empty() ? &emptyTensor : bytes.data(),
+                                                 bytes.size(), shape.data(), shape.size(),
+                                                 ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &value);
+    input.reset(value);
+  }
+  if (timings) timings->ortTensorCreateMs = ElapsedMsSince(start);
+  if (status != nullptr) {
+    error = OrtStatusMessage(status);
+    return false;
+  }
+  const char* inputNames[] = {inputName.c_str()};
+  const char* outputNames[] = {outputName.c_str()};
+  OrtValue* inputs[] = {input.get()};
+  OrtValue* rawOutput = nullptr;
+  start = MonotonicNow();
+  status = api->Run(session->session.get(), nullptr, inputNames, inputs, 1, outputNames, 1, &rawOutput);
+  if (timings) timings->ortRunMs = ElapsedMsSince(start);
+  OrtValuePtr output(rawOutput);
+  if (status != nullptr) {
+    error = OrtStatusMessage(status);
+    return false;
+  }
+  start = MonotonicNow();
+  const bool read = compactMode ? CompactOcrCtcOutput(output.get(), compact, error)
+                                : ReadOutputTensor(output.get(), true, raw, error);
+  if (timings) {
+    timings->outputReadbackMs = ElapsedMsSince(start);
+    if (read) timings->tensorOutputBytes = compactMode ? compact.compactBytes : raw.bytes.size();
+  }
+  return read;
+}
+
+}  // namespace worker

@@ -1,0 +1,232 @@
+#include "worker/tensor_wire.h"
+
+#include <array>
+#include <chrono>
+#include <limits>
+
+namespace worker {
+
+bool ParseTensorShape(const Json& object, const std::string& key, std::vector<std::int64_t>& dims,
+                      std::string& error) {
+  dims.clear();
+  const auto it = object.is_object() ? object.find(key) : object.end();
+  if (!object.is_object() || it == object.end() || !it->is_array() || it->empty()) {
+    error = key + " must be a non-empty array.";
+    return false;
+  }
+  dims.reserve(it->size());
+  for (const Json& element : *it) {
+    if (!element.is_number_integer()) {
+      error = key + " dimensions must be integers.";
+      return false;
+    }
+    // An unsigned value above INT64_MAX reads as negative, as the wire contract says.
+    const auto dim = element.is_number_unsigned() ? static_cast<std::int64_t>(element.get<std::uint64_t>())
+                                                  : element.get<std::int64_t>();
+    if (dim < 0) {
+      error = key + " dimensions must not be negative.";
+      return false;
+    }
+    dims.push_back(dim);
+  }
+  return true;
+}
+
+bool ParseTensorDtype(std::string_view name, TensorDtype& dtype) {
+  if (name == "float32") {
+    dtype = {1, 4};
+  } else if (name == "int64") {
+    dtype = {7, 8};
+  } else if (name == "bool") {
+    dtype = {9, 1};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TensorByteCount(const std::vector<std::int64_t>& dims, std::size_t elementSize, std::uint64_t& bytes,
+                     std::string& error) {
+  if (dims.empty() || elementSize == 0) {
+    error = "invalid tensor shape or element size.";
+    return false;
+  }
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t product = 1;
+  for (const auto dim : dims) {
+    if (dim < 0) {
+      error = "tensor shape overflows size_t.";
+      return false;
+    }
+    const auto d = static_cast<std::uint64_t>(dim);
+    if (d != 0 && product > kMax / d) {
+      error = "tensor shape overflows size_t.";
+      return false;
+    }
+    product *= d;
+  }
+  if (product > kMax / elementSize) {
+    error = "tensor byte count overflows size_t.";
+    return false;
+  }
+  bytes = product * elementSize;
+  return true;
+}
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+const std::array<std::int8_t, 256>& decodeTable() {
+  static const auto table = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    return values;
+  }();
+  return table;
+}
+
+}  // namespace
+
+bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  if (text.size() % 4 != 0) {
+    error = "base64 length is invalid.";
+    return false;
+  }
+  const auto& table = decodeTable();
+  const auto value = [&](char c) { return table[static_cast<unsigned char>(c)]; };
+  bytes.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    const auto a = value(text[at]);
+    const auto b = value(text[at + 1]);
+    if (a < 0 || b < 0) {
+      error = "base64 data is invalid.";
+      return false;
+    }
+    bytes.push_back(static_cast<std::uint8_t>((a << 2) | (b >> 4)));
+    if (text[at + 2] == '=') {
+      if (text[at + 3] != '=' || !last) {
+        error = "base64 padding is invalid.";
+        return false;
+      }
+      return true;
+    }
+    const auto c = value(text[at + 2]);
+    if (c < 0) {
+      error = "base64 data is invalid.";
+      return false;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(((b & 0x0f) << 4) | (c >> 2)));
+    if (text[at + 3] == '=') {
+      if (!last) {
+        error = "base64 padding is invalid.";
+        return false;
+      }
+      return true;
+    }
+    const auto d = value(text[at + 3]);
+    if (d < 0) {
+      error = "base64 data is invalid.";
+      return false;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(((c & 0x03) << 6) | d));
+  }
+  return true;
+}
+
+std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
+  std::string text;
+  text.resize((size + 2) / 3 * 4);
+  char* out = text.data();
+  std::size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const std::uint32_t group = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+    *out++ = kAlphabet[(group >> 18) & 0x3f];
+    *out++ = kAlphabet[(group >> 12) & 0x3f];
+    *out++ = kAlphabet[(group >> 6) & 0x3f];
+    *out++ = kAlphabet[group & 0x3f];
+  }
+  if (size - i == 1) {
+    const std::uint32_t group = data[i] << 16;
+    *out++ = kAlphabet[(group >> 18) & 0x3f];
+    *out++ = kAlphabet[(group >> 12) & 0x3f];
+    *out++ = '=';
+    *out++ = '=';
+  } else if (size - i == 2) {
+    const std::uint32_t group = (data[i] << 16) | (data[i + 1] << 8);
+    *out++ = kAlphabet[(group >> 18) & 0x3f];
+    *out++ = kAlphabet[(group >> 12) & 0x3f];
+    *out++ = kAlphabet[(group >> 6) & 0x3f];
+    *out++ = '=';
+  }
+  return text;
+}
+
+namespace {
+
+template <class Word>
+std::vector<std::uint8_t> packLittleEndian(const std::vector<Word>& words) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(words.size() * sizeof(Word));
+  for (const Word word : words) {
+    for (std::size_t b = 0; b < sizeof(Word); ++b) bytes.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PackUInt64LittleEndian(const std::vector<std::uint64_t>& words) {
+  return packLittleEndian(words);
+}
+
+std::vector<std::uint8_t> PackUInt32LittleEndian(const std::vector<std::uint32_t>& words) {
+  return packLittleEndian(words);
+}
+
+bool ReadUInt64Field(const Json& object, const std::string& key, std::uint64_t& value) {
+  if (!object.is_object()) return false;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number_integer()) return false;
+  value = it->is_number_unsigned() ? it->get<std::uint64_t>()
+                                   : static_cast<std::uint64_t>(it->get<std::int64_t>());
+  return true;
+}
+
+bool ReadStringField(const Json& object, const std::string& key, std::string& value) {
+  if (!object.is_object()) return false;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return false;
+  value = it->get<std::string>();
+  return true;
+}
+
+bool ContainsName(const std::vector<std::string>& names, std::string_view name) {
+  for (const auto& candidate : names) {
+    if (candidate == name) return true;
+  }
+  return false;
+}
+
+std::int64_t UnixTimeMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool IsDeadlineExceeded(const Json& request) {
+  if (!request.is_object()) return false;
+  const auto it = request.find("deadline_ms");
+  if (it == request.end() || !it->is_number_integer()) return false;
+  if (it->is_number_unsigned()) {
+    const auto deadline = it->get<std::uint64_t>();
+    return deadline > 0 && static_cast<std::uint64_t>(UnixTimeMs()) >= deadline;
+  }
+  const auto deadline = it->get<std::int64_t>();
+  return deadline > 0 && UnixTimeMs() >= deadline;
+}
+
+}  // namespace worker

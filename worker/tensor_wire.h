@@ -1,0 +1,46 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The small readers and writers every tensor operation of the worker shares:
+// element types, shapes, byte counts, base64 and integer ids on the wire.
+namespace worker {
+
+using Json = nlohmann::json;
+
+struct TensorDtype {
+  std::int32_t onnxType = 0;
+  std::size_t elementSize = 0;
+};
+
+bool ParseTensorShape(const Json& object, const std::string& key, std::vector<std::int64_t>& dims,
+                      std::string& error);
+bool ParseTensorDtype(std::string_view name, TensorDtype& dtype);
+bool TensorByteCount(const std::vector<std::int64_t>& dims, std::size_t elementSize, std::uint64_t& bytes,
+                     std::string& error);
+
+bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error);
+std::string EncodeBase64(const std::uint8_t* data, std::size_t size);
+inline std::string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
+  return EncodeBase64(bytes.data(), bytes.size());
+}
+
+std::vector<std::uint8_t> PackUInt64LittleEndian(const std::vector<std::uint64_t>& words);
+std::vector<std::uint8_t> PackUInt32LittleEndian(const std::vector<std::uint32_t>& words);
+
+// A JSON integer (signed or unsigned) as an unsigned 64-bit value; negative values
+// wrap and so name no session.
+bool ReadUInt64Field(const Json& object, const std::string& key, std::uint64_t& value);
+// A string member, or false when it is absent or of another type.
+bool ReadStringField(const Json& object, const std::string& key, std::string& value);
+bool ContainsName(const std::vector<std::string>& names, std::string_view name);
+
+bool IsDeadlineExceeded(const Json& request);
+std::int64_t UnixTimeMs();
+
+}  // namespace worker

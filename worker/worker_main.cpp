@@ -1,0 +1,212 @@
+#include "worker/worker_main.h"
+
+#include "worker/single_tensor_run.h"
+
+#include <iostream>
+#include <unistd.h>
+
+namespace worker {
+
+WorkerLoop::WorkerLoop(std::ostream& out, LoadEnvironment environment)
+    : environment_(std::move(environment)), writer_(out, environment_.checkCpuGuard) {}
+
+WorkerLoop::~WorkerLoop() { Clear(); }
+
+void WorkerLoop::Clear() {
+  // Decode states go first: they refer to sessions by id.
+  decodeStates_.clear();
+  sessions_.clear();
+}
+
+void WorkerLoop::WriteHello() {
+  writer_.WriteLine(Json{{"type", "hello"},
+                         {"protocol", 1},
+                         {"host", "tolvane-inference-worker"},
+                         {"pid", static_cast<std::uint64_t>(::getpid())},
+                         {"capabilities", Json::array({kCompactOutputMode, "small100_decode_state_v1"})},
+                         {"cpu_policy", DescribeCpuPolicy(environment_.checkCpuGuard())}});
+}
+
+void WorkerLoop::Serve(std::istream& in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!HandleLine(std::move(line))) break;
+  }
+  Clear();
+}
+
+bool WorkerLoop::HandleLine(std::string line) {
+  // The text-mode input layer of the protocol drops the CR of a CRLF line end.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return true;
+  Json request = ParseRequestLine(line);
+  if (request.is_discarded() || !request.is_object()) return true;
+  std::string type;
+  ReadStringField(request, "type", type);
+  if (type == "shutdown") {
+    writer_.WriteLine(Json{{"type", "shutdown_ack"}});
+    return false;
+  }
+  if (type == "cancel") {
+    writer_.WriteWorkerError(request, "cancelled", "Request cancellation acknowledged.", 1, nullptr);
+  } else if (type == "run") {
+    ServeRun(request);
+  }
+  return true;
+}
+
+void WorkerLoop::ServeRun(const Json& request) {
+  const int cpuThreads = ResolveCpuThreads(request);
+  if (IsDeadlineExceeded(request)) {
+    writer_.WriteWorkerError(request, "deadline_exceeded", "Worker request deadline exceeded.", cpuThreads, nullptr);
+    return;
+  }
+  std::string op;
+  ReadStringField(request, "op", op);
+  const bool diagnostic = IsDiagnosticRequest(request);
+  RunTimings timingsRecord;
+  RunTimings* timings = diagnostic ? &timingsRecord : nullptr;
+  const auto& guard = environment_.checkCpuGuard;
+  std::string error;
+
+  // Failure line of a session-bound operation: the base report with the timings so far.
+  const auto failWithBase = [&](const std::string& code, Json report) {
+    if (timings) AddRunTimings(report, *timings);
+    writer_.WriteWorkerError(request, code, error, cpuThreads, &report);
+  };
+  const auto succeedVerified = [&](Json payload, double encodeMs) {
+    Json report = BuildVerifiedReport(request, sessions_, guard);
+    if (timings) AddRunTimings(report, *timings);
+    writer_.WriteWorkerResult(request, true, std::move(payload), cpuThreads, &report, encodeMs);
+  };
+
+  if (op == "load_model") {
+    auto outcome = LoadModelSession(request, sessions_, nextSessionId_, environment_);
+    const Json* report = outcome.report.is_object() ? &outcome.report : nullptr;
+    if (!outcome.ok) {
+      writer_.WriteWorkerError(request, "load_failed", outcome.error, cpuThreads, report);
+      return;
+    }
+    const auto& session = *sessions_.at(outcome.sessionId);
+    writer_.WriteWorkerResult(request, true,
+                              Json{{"session_id", outcome.sessionId}, {"inputs", session.inputs},
+                                   {"outputs", session.outputs}},
+                              cpuThreads, report, -1.0);
+  } else if (op == "run") {
+    std::string mode = kRawOutputMode;
+    if (request.contains("output_mode")) {
+      // A mode of another type is answered as an unsupported mode named by its JSON text.
+      const auto& member = request["output_mode"];
+      mode = member.is_string() ? member.get<std::string>() : SerializeLine(member);
+    }
+    const bool compactMode = mode == kCompactOutputMode;
+    Json base = BuildBaseReport(request, sessions_, guard);
+    if (mode != kRawOutputMode && !compactMode) {
+      base["output_mode"] = mode;
+      base["compact_used"] = false;
+      writer_.WriteWorkerError(request, "unsupported_output_mode", "Unsupported inference output_mode: " + mode,
+                               cpuThreads, &base);
+      return;
+    }
+    RawTensorOutput raw;
+    OcrCompactOutput compact;
+    if (!RunSingleTensor(request, sessions_, raw, compact, compactMode, timings, error)) {
+      base["output_mode"] = mode;
+      base["compact_used"] = compactMode;
+      failWithBase("run_failed", std::move(base));
+      return;
+    }
+    Json report = BuildVerifiedReport(request, sessions_, guard);
+    if (timings) AddRunTimings(report, *timings);
+    report["output_mode"] = mode;
+    report["compact_used"] = compactMode;
+    const std::uint64_t legacy = compactMode ? compact.legacyEquivalentBytes : raw.bytes.size();
+    const std::uint64_t compactBytes = compactMode ? compact.compactBytes : raw.bytes.size();
+    report["legacy_equivalent_output_bytes"] = legacy;
+    report["compact_output_bytes"] = compactBytes;
+    const double ratio = compactMode ? (legacy == 0 ? 0.0 : static_cast<double>(compactBytes) / legacy) : 1.0;
+    report["compact_reduction_ratio"] = ratio;
+    report["compact_reduction_percent"] = compactMode ? (1.0 - ratio) * 100.0 : 0.0;
+    report["compact_postprocess_ms"] = compactMode ? compact.postprocessMs : 0.0;
+    double encodeMs = -1.0;
+    Json payload;
+    if (compactMode) {
+      payload = BuildOcrCompactPayload(compact);
+      report["compact_encode_ms"] = compact.encodeMs;
+    } else {
+      report["compact_encode_ms"] = 0.0;
+      const auto start = MonotonicNow();
+      payload = BuildRawTensorPayload(raw);
+      if (diagnostic) encodeMs = ElapsedMsSince(start);
+    }
+    writer_.WriteWorkerResult(request, true, std::move(payload), cpuThreads, &report, encodeMs);
+  } else if (op == "run_multi") {
+    TensorResults results;
+    if (!RunMultiTensor(request, sessions_, results, timings, error)) {
+      failWithBase("run_multi_failed", BuildBaseReport(request, sessions_, guard));
+      return;
+    }
+    const auto start = MonotonicNow();
+    Json outputs = Json::object();
+    for (const auto& [name, output] : results) outputs[name] = BuildRawTensorPayload(output);
+    succeedVerified(Json{{"outputs", std::move(outputs)}}, diagnostic ? ElapsedMsSince(start) : -1.0);
+  } else if (op == "small100_decode_begin") {
+    std::string stateId;
+    if (!Small100DecodeBegin(request, sessions_, decodeStates_, decodeStateCounter_, timings, stateId, error)) {
+      failWithBase("small100_decode_begin_failed", BuildBaseReport(request, sessions_, guard));
+      return;
+    }
+    succeedVerified(Json{{"decode_state_id", stateId}}, -1.0);
+  } else if (op == "small100_decode_step") {
+    std::int64_t nextToken = 0;
+    if (!Small100DecodeStep(request, sessions_, decodeStates_, timings, nextToken, error)) {
+      failWithBase("small100_decode_step_failed", BuildBaseReport(request, sessions_, guard));
+      return;
+    }
+    succeedVerified(Json{{"next_token", nextToken}}, -1.0);
+  } else if (op == "small100_decode_end") {
+    Json base = BuildBaseReport(request, sessions_, guard);
+    if (!Small100DecodeEnd(request, decodeStates_, error)) {
+      writer_.WriteWorkerError(request, "small100_decode_end_failed", error, cpuThreads, &base);
+      return;
+    }
+    writer_.WriteWorkerResult(request, true, Json::object(), cpuThreads, &base, -1.0);
+  } else if (op == "unload") {
+    Unload(request, cpuThreads);
+  } else {
+    writer_.WriteWorkerError(request, "bad_operation", "Unknown worker operation.", cpuThreads, nullptr);
+  }
+}
+
+void WorkerLoop::Unload(const Json& request, int cpuThreads) {
+  std::uint64_t id = 0;
+  if (!ReadUInt64Field(request, "session_id", id)) {
+    writer_.WriteWorkerError(request, "bad_args", "unload requires session_id.", cpuThreads, nullptr);
+    return;
+  }
+  Json report;
+  if (const auto it = sessions_.find(id); it != sessions_.end() && it->second) {
+    const auto& stored = it->second->storedReport;
+    const auto verified = stored.find("actual_run_verified");
+    report = RestampSessionReport(stored, request,
+                                  verified != stored.end() && verified->is_boolean() && verified->get<bool>());
+  } else {
+    report = BuildMissingSessionReport(request, environment_.checkCpuGuard());
+  }
+  std::erase_if(decodeStates_, [id](const auto& entry) {
+    return entry.second->encoderSessionId == id || entry.second->decoderSessionId == id;
+  });
+  sessions_.erase(id);
+  writer_.WriteWorkerResult(request, true, Json::object(), cpuThreads, &report, -1.0);
+}
+
+int WorkerMain() {
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);
+  WorkerLoop loop(std::cout);
+  loop.WriteHello();
+  loop.Serve(std::cin);
+  return 0;
+}
+
+}  // namespace worker

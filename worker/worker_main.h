@@ -1,0 +1,41 @@
+#pragma once
+
+#include "worker/model_loader.h"
+#include "worker/result_writer.h"
+#include "worker/small100_decoder.h"
+#include "worker/worker_session.h"
+
+#include <istream>
+#include <ostream>
+
+namespace worker {
+
+// The worker's line loop with the tables it owns for the life of the process.
+class WorkerLoop {
+ public:
+  WorkerLoop(std::ostream& out, LoadEnvironment environment = {});
+  ~WorkerLoop();
+
+  void WriteHello();
+  // Serves lines until shutdown or end of input.
+  void Serve(std::istream& in);
+  // One line as read (without its line feed); false once the worker must end.
+  bool HandleLine(std::string line);
+
+ private:
+  void ServeRun(const Json& request);
+  void Unload(const Json& request, int cpuThreads);
+  void Clear();
+
+  LoadEnvironment environment_;
+  ResultWriter writer_;
+  SessionTable sessions_;
+  DecodeStateTable decodeStates_;
+  std::uint64_t nextSessionId_ = 1;
+  std::uint64_t decodeStateCounter_ = 1;
+};
+
+// The program: hello on stdout, then requests from stdin until shutdown or EOF.
+int WorkerMain();
+
+}  // namespace worker
