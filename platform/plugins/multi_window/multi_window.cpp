@@ -1,0 +1,107 @@
+#include "platform/plugins/multi_window/multi_window.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/plugin_registrar.h"
+#include "platform/engine/standard_method_codec.h"
+#include "platform/plugins/multi_window/multi_window_host.h"
+
+namespace platform {
+namespace {
+
+MethodResult facilityGone() {
+  return MethodResult::error(QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("the multi-window facility is gone"));
+}
+
+bool fail(MethodError* error, const MethodError& what) {
+  if (error) *error = what;
+  return false;
+}
+
+}  // namespace
+
+MultiWindow::MultiWindow(PluginRegistrar& registrar, MultiWindowHost& host, QString windowId)
+    : engine_(&registrar.engine()), host_(&host), windowId_(std::move(windowId)) {}
+
+MultiWindow::~MultiWindow() {
+  if (host_ && host_->find(windowId_) == this) host_->forget(windowId_);
+}
+
+QWidget* MultiWindow::window() const {
+  QWidget* view = engine_->view();
+  return view ? view->window() : nullptr;
+}
+
+void MultiWindow::invokeMethod(const QString& targetId, const QString& method, const common::Json& arguments,
+                               ResultCallback onReply) {
+  QPointer<MultiWindow> self(this);
+  if (!host_) {
+    if (onReply) QTimer::singleShot(0, this, [onReply] { onReply(facilityGone()); });
+    return;
+  }
+  // Encoded here, decoded by the receiver: the two engines share no objects.
+  QByteArray call = StandardMethodCodec::encodeMethodCall({method, arguments});
+  QPointer<MultiWindowHost> host = host_;
+  QMetaObject::invokeMethod(
+      host.data(),
+      [self, host, targetId, method, call = std::move(call), onReply] {
+        if (!self) return;
+        MultiWindow* target = host ? host->find(targetId) : nullptr;
+        if (!target) {
+          if (onReply)
+            onReply(MethodResult::error(QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("no window has the id %1").arg(targetId)));
+          return;
+        }
+        auto deliver = [self, onReply](QByteArray reply) {
+          if (!self || !onReply) return;
+          QMetaObject::invokeMethod(
+              self.data(),
+              [self, onReply, reply = std::move(reply)] {
+                if (self) onReply(StandardMethodCodec::decodeEnvelope(reply));
+              },
+              Qt::QueuedConnection);
+        };
+        const QByteArray unanswered = StandardMethodCodec::encodeErrorEnvelope(
+            {QStringLiteral("WINDOW_NO_REPLY"), QStringLiteral("window %1 went away without answering %2").arg(targetId, method), nullptr});
+        target->receive(call, BinaryReply(std::move(deliver), unanswered));
+      },
+      Qt::QueuedConnection);
+}
+
+void MultiWindow::receive(const QByteArray& call, BinaryReply reply) {
+  if (!handler_) {
+    reply(QByteArray());
+    return;
+  }
+  MethodChannel::Handler handler = handler_;  // the handler may replace itself
+  MethodChannel::dispatch(handler, call, std::move(reply));
+}
+
+QString MultiWindow::createWindow(const QString& launchText, bool hiddenAtLaunch, QString* error) {
+  if (!host_) {
+    if (error) *error = QStringLiteral("the multi-window facility is gone");
+    return {};
+  }
+  return host_->createWindow(launchText, hiddenAtLaunch, error);
+}
+
+bool MultiWindow::show(const QString& targetId, MethodError* error) {
+  return host_ ? host_->show(targetId, error) : fail(error, facilityGone().error());
+}
+
+bool MultiWindow::hide(const QString& targetId, MethodError* error) {
+  return host_ ? host_->hide(targetId, error) : fail(error, facilityGone().error());
+}
+
+bool MultiWindow::close(const QString& targetId, MethodError* error) {
+  return host_ ? host_->close(targetId, error) : fail(error, facilityGone().error());
+}
+
+bool MultiWindow::destroy(const QString& targetId, MethodError* error) {
+  return host_ ? host_->destroy(targetId, error) : fail(error, facilityGone().error());
+}
+
+}  // namespace platform

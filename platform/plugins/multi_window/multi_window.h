@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "platform/engine/method_channel.h"
+
+class QWidget;
+
+namespace platform {
+
+class Engine;
+class MultiWindowHost;
+class PluginRegistrar;
+
+// One engine's handle on the multi-window facility: its own window id, the one handler that
+// answers method calls addressed to that id, calls to other windows, and the window operations.
+// Arguments and replies are copied through the standard codec, never shared between engines.
+// Error codes of the facility: "WINDOW_NOT_FOUND" (no window has the id), "WINDOW_NO_REPLY" (the
+// window went away or dropped the call unanswered), "WINDOW_NOT_OWNED" (destroying a window the
+// facility did not create, such as the main window).
+class MultiWindow : public QObject {
+  Q_OBJECT
+ public:
+  using ResultCallback = std::function<void(const MethodResult& result)>;
+
+  MultiWindow(PluginRegistrar& registrar, MultiWindowHost& host, QString windowId);
+  ~MultiWindow() override;
+
+  const QString& windowId() const { return windowId_; }
+  Engine& engine() const { return *engine_; }
+  // This engine's top-level window.
+  QWidget* window() const;
+
+  // Answers calls on this window; without one, callers get "not implemented". A handler that
+  // throws answers with an error, as on a method channel.
+  void setMethodHandler(MethodChannel::Handler handler) { handler_ = std::move(handler); }
+
+  // Calls `method` on window `targetId` (may be this window). The reply always arrives later
+  // through the event loop; it never times out.
+  void invokeMethod(const QString& targetId, const QString& method, const common::Json& arguments = nullptr,
+                    ResultCallback onReply = {});
+  // The same for coroutines: co_await windows.call(id, ...) gives the MethodResult.
+  MethodResultAwaiter call(const QString& targetId, const QString& method, const common::Json& arguments = nullptr) {
+    return MethodResultAwaiter([this, targetId, method, arguments](ResultCallback done) {
+      invokeMethod(targetId, method, arguments, std::move(done));
+    });
+  }
+
+  // A new engine in a window of its own, started with `launchText`. Returns the new id, or an empty
+  // text with `error` set.
+  QString createWindow(const QString& launchText, bool hiddenAtLaunch = true, QString* error = nullptr);
+  // Each returns false with `error` (code and message as in the class comment) when it cannot act.
+  bool show(const QString& targetId, MethodError* error = nullptr);
+  bool hide(const QString& targetId, MethodError* error = nullptr);
+  bool close(const QString& targetId, MethodError* error = nullptr);
+  bool destroy(const QString& targetId, MethodError* error = nullptr);
+
+ private:
+  friend class MultiWindowHost;
+  void receive(const QByteArray& call, BinaryReply reply);
+
+  Engine* engine_;
+  QPointer<MultiWindowHost> host_;
+  QString windowId_;
+  MethodChannel::Handler handler_;
+};
+
+}  // namespace platform

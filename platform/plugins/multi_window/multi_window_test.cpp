@@ -1,0 +1,167 @@
+#include "platform/plugins/multi_window/multi_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+
+#include <optional>
+
+#include "platform/engine/engine.h"
+#include "platform/plugins/multi_window/multi_window_host.h"
+
+namespace platform {
+namespace {
+
+using common::Json;
+
+template <class Pred>
+bool waitFor(Pred done) {
+  QDeadlineTimer deadline(5000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// A host with a main engine on the test module, as the real host sets it up.
+class MultiWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "multi_window_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // never destroyed, as Qt's globals go first
+    (void)app;
+  }
+
+  void SetUp() override {
+    project_.appModulePath = QString::fromLocal8Bit(qgetenv("MULTI_WINDOW_TEST_MODULE"));
+    host_ = std::make_unique<MultiWindowHost>(project_);
+    host_->setWindowCreatedCallback([this](Engine& engine) {
+      created_.push_back(&engine);
+      EXPECT_TRUE(engine.isSubWindow());
+      EXPECT_NE(engine.registrar().get<MultiWindow>(), nullptr);
+      EXPECT_FALSE(engine.isRunning()) << "the callback must run before the app starts";
+    });
+    mainEngine_ = std::make_unique<Engine>(project_);
+    main_ = host_->attach(*mainEngine_);
+    QString error;
+    ASSERT_TRUE(mainEngine_->run(&error)) << error.toStdString();
+  }
+
+  void TearDown() override {
+    mainEngine_.reset();
+    host_.reset();
+  }
+
+  MethodResult call(const QString& target, const QString& method, const Json& args = nullptr) {
+    std::optional<MethodResult> result;
+    main_->invokeMethod(target, method, args, [&](const MethodResult& r) { result = r; });
+    EXPECT_FALSE(result) << "replies must be asynchronous";
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); })) << "no reply to " << method.toStdString();
+    return result.value_or(MethodResult::error("NO_REPLY"));
+  }
+
+  QString create(const QString& launchText, bool hidden = true) {
+    QString error;
+    QString id = main_->createWindow(launchText, hidden, &error);
+    EXPECT_FALSE(id.isEmpty()) << error.toStdString();
+    return id;
+  }
+
+  EngineProject project_;
+  std::unique_ptr<MultiWindowHost> host_;
+  std::unique_ptr<Engine> mainEngine_;
+  MultiWindow* main_ = nullptr;
+  std::vector<Engine*> created_;
+};
+
+TEST_F(MultiWindowTest, CreatedWindowStartsHiddenWithItsLaunchTextAndOwnId) {
+  const QString text = R"({"windowType":"screenshotBubble","mainWindowId":"0"})";
+  const QString id = create(text);
+  ASSERT_EQ(created_.size(), 1u);
+  EXPECT_NE(id, main_->windowId());
+  EXPECT_FALSE(host_->find(id)->window()->isVisible());
+  EXPECT_EQ(call(id, "launchText").value(), text.toStdString());
+  EXPECT_EQ(call(id, "windowId").value(), id.toStdString());
+  EXPECT_EQ(call(main_->windowId(), "launchText").value(), "");
+
+  const QString shown = create("{}", false);
+  EXPECT_TRUE(host_->find(shown)->window()->isVisible());
+}
+
+TEST_F(MultiWindowTest, CallsBetweenWindowsCarryRepliesCodedErrorsAndNotImplemented) {
+  const QString a = create("a");
+  const QString b = create("b");
+  const Json payload = {{"protocolVersion", 1}, {"payload", {{"x", 1.0}, {"bytes", Json::binary({1, 2})}}}};
+  EXPECT_EQ(call(a, "echo", payload).value(), payload);
+
+  auto failed = call(a, "fail", {{"revision", 4}});
+  ASSERT_TRUE(failed.isError());
+  EXPECT_EQ(failed.error().code, "HISTORY_REVISION_CONFLICT");
+  EXPECT_EQ(failed.error().message, "stale revision");
+  EXPECT_EQ(failed.error().details, (Json{{"revision", 4}}));
+  EXPECT_TRUE(call(a, "unknown").isNotImplemented());
+
+  // Window a calls window b and the main window, and reports what it got back.
+  EXPECT_EQ(call(a, "relay", {{"target", b.toStdString()}, {"method", "windowId"}}).value(),
+            (Json{{"kind", "success"}, {"value", b.toStdString()}}));
+  EXPECT_EQ(call(a, "relay", {{"target", main_->windowId().toStdString()}, {"method", "fail"}, {"arguments", 1}}).value(),
+            (Json{{"kind", "error"}, {"code", "HISTORY_REVISION_CONFLICT"}, {"details", 1}}));
+  EXPECT_EQ(call(a, "relay", {{"target", "nope"}, {"method", "echo"}}).value(),
+            (Json{{"kind", "error"}, {"code", "WINDOW_NOT_FOUND"}, {"details", nullptr}}));
+
+  // Each window has its own app objects.
+  EXPECT_EQ(call(a, "count").value(), 1);
+  EXPECT_EQ(call(a, "count").value(), 2);
+  EXPECT_EQ(call(b, "count").value(), 1);
+}
+
+TEST_F(MultiWindowTest, ShowHideCloseAndDestroy) {
+  const QString id = create("w");
+  QWidget* window = host_->find(id)->window();
+  MethodError error;
+  ASSERT_TRUE(main_->show(id, &error));
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(main_->hide(id, &error));
+  EXPECT_FALSE(window->isVisible());
+
+  ASSERT_TRUE(main_->destroy(id, &error));
+  EXPECT_EQ(host_->find(id), nullptr);
+  EXPECT_EQ(call(id, "echo").error().code, "WINDOW_NOT_FOUND");
+  EXPECT_FALSE(main_->show(id, &error));
+  EXPECT_EQ(error.code, "WINDOW_NOT_FOUND");
+  EXPECT_FALSE(main_->destroy(main_->windowId(), &error));
+  EXPECT_EQ(error.code, "WINDOW_NOT_OWNED");
+
+  const QString closing = create("c", false);
+  ASSERT_TRUE(main_->close(closing, &error));
+  EXPECT_TRUE(waitFor([&] { return host_->find(closing) == nullptr; }));
+
+  // A window may destroy itself from inside its own handler; its reply still arrives.
+  const QString self = create("s");
+  EXPECT_EQ(call(self, "destroySelf").value(), true);
+  EXPECT_EQ(host_->find(self), nullptr);
+}
+
+TEST_F(MultiWindowTest, CallPendingWhenTargetGoesAwayFailsWithNoReply) {
+  const QString id = create("x");
+  std::optional<MethodResult> result;
+  // The call is queued; the window is destroyed before it is delivered.
+  main_->invokeMethod(id, "echo", 1, [&](const MethodResult& r) { result = r; });
+  MethodError error;
+  ASSERT_TRUE(main_->destroy(id, &error));
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+  EXPECT_EQ(result->error().code, "WINDOW_NOT_FOUND");
+}
+
+TEST_F(MultiWindowTest, FailedStartLeavesNoWindowBehind) {
+  const auto windowsBefore = QApplication::topLevelWidgets().size();
+  QString error;
+  EXPECT_TRUE(main_->createWindow("refuse", true, &error).isEmpty());
+  EXPECT_TRUE(error.contains("no instance")) << error.toStdString();
+  ASSERT_EQ(created_.size(), 1u);
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore) << "the failed window's frame must be gone";
+}
+
+}  // namespace
+}  // namespace platform
