@@ -1,0 +1,258 @@
+#include "app/core/annotation/annotation_painter.h"
+
+#include "app/core/annotation/annotation_path_geometry.h"
+#include "app/core/annotation/arrow_geometry.h"
+#include "app/core/annotation/blur_effects.h"
+#include "app/core/annotation/freehand_stroke_geometry.h"
+#include "app/core/annotation/mosaic_effects.h"
+#include "app/core/annotation/painter_primitives.h"
+#include "app/core/annotation/sequence_badge_painter.h"
+#include "app/core/annotation/sticky_decoration.h"
+#include "app/core/annotation/sticky_template_catalog.h"
+#include "app/core/annotation/sticky_template_image_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+QPen linePen(const MarkStyle& style) {
+  return QPen(QColor::fromRgba(style.color), style.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+bool isSolidMask(const Mark& m) { return m.type == MarkType::mask && m.style.mosaicPattern == MosaicPattern::solid; }
+
+// Left/top/right/bottom as stored: a negative width is drawn as given.
+QRectF normalizedRect(const QRectF& r) { return r.normalized(); }
+
+void strokeOrDash(QPainter& p, const QPainterPath& path, const MarkStyle& style) {
+  if (style.lineStyle == MarkLineStyle::dashed) {
+    drawDashedPath(p, path, linePen(style));
+    return;
+  }
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(linePen(style));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+  p.restore();
+}
+
+}  // namespace
+
+void AnnotationPainter::paint(QPainter& painter, QSizeF size) {
+  canvasSize_ = size;
+  QList<const Mark*> work;
+  work.reserve(in_.marks.size() + 1);
+  for (const Mark& m : in_.marks) work.append(&m);
+  if (in_.draftMark) work.append(&*in_.draftMark);
+  const Mark* draft = in_.draftMark ? &*in_.draftMark : nullptr;
+
+  for (const Mark* m : work) {
+    paintMark(painter, *m, m != draft);
+    if (in_.paintSequenceBadges) paintSequenceBadge(painter, *m);
+    if (in_.selectedMarkId && m->id == *in_.selectedMarkId) {
+      drawDashedRect(painter, m->rect.adjusted(-5, -5, 5, 5), QPen(QColor::fromRgba(0xFFFFFFFF), 1.0));
+    }
+  }
+  // Solid masks cover everything drawn over them, the draft and selection frames included.
+  for (const Mark* m : work) {
+    if (!isSolidMask(*m)) continue;
+    paintMark(painter, *m, m != draft);
+    if (in_.paintSequenceBadges) paintSequenceBadge(painter, *m);
+  }
+}
+
+bool AnnotationPainter::shouldRepaint(const AnnotationPainter& old) const {
+  const bool sameMarks = in_.marks.constData() == old.in_.marks.constData() && in_.marks.size() == old.in_.marks.size();
+  return !(sameMarks && in_.draftMark == old.in_.draftMark && in_.selectedMarkId == old.in_.selectedMarkId &&
+           in_.editingMarkId == old.in_.editingMarkId &&
+           in_.sourceBitmap.cacheKey() == old.in_.sourceBitmap.cacheKey() &&
+           in_.sourceImage.cacheKey() == old.in_.sourceImage.cacheKey());
+}
+
+void AnnotationPainter::drawLine(QPainter& p, QPointF a, QPointF b, const MarkStyle& style) {
+  QPainterPath path(a);
+  path.lineTo(b);
+  strokeOrDash(p, path, style);
+}
+
+void AnnotationPainter::drawArrowHead(QPainter& p, QPointF reference, QPointF tip, const MarkStyle& style) {
+  const ArrowHeadShape head = ArrowGeometry::head(reference, style.arrowHeadStyle, tip);
+  if (style.arrowHeadStyle == ArrowHeadStyle::filled || style.arrowHeadStyle == ArrowHeadStyle::diamond) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(ArrowGeometry::toPath(head), QColor::fromRgba(style.color));
+    p.restore();
+    return;
+  }
+  for (qsizetype i = 1; i < head.points.size(); ++i) drawLine(p, head.points[i - 1], head.points[i], style);
+}
+
+void AnnotationPainter::drawArrowHeads(QPainter& p, const QList<QPointF>& pts, const MarkStyle& style) {
+  const auto direction = style.arrowDirection;
+  if (direction == ArrowDirection::start || direction == ArrowDirection::both) drawArrowHead(p, pts[1], pts[0], style);
+  if (direction == ArrowDirection::end || direction == ArrowDirection::both)
+    drawArrowHead(p, pts[pts.size() - 2], pts.last(), style);
+}
+
+void AnnotationPainter::paintMark(QPainter& p, const Mark& mark, bool complete) {
+  const MarkStyle& style = mark.style;
+  const QRectF rect = normalizedRect(mark.rect);
+  switch (mark.type) {
+    case MarkType::rect:
+    case MarkType::ellipse: {
+      QPainterPath shape;
+      if (mark.type == MarkType::rect) shape.addRect(rect);
+      else shape.addEllipse(rect);
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing);
+      if (style.fillMode == MarkFillMode::filled) p.fillPath(shape, withOpacity(style.color, style.fillOpacity));
+      p.restore();
+      if (mark.type == MarkType::rect && style.lineStyle == MarkLineStyle::dashed)
+        drawDashedRect(p, mark.rect, linePen(style));
+      else
+        strokeOrDash(p, shape, style);
+      break;
+    }
+    case MarkType::arrow: {
+      const QList<QPointF> pts = AnnotationPathGeometry::pointsFor(mark);
+      if (pts.size() < 2) break;
+      drawLine(p, pts.first(), pts.last(), style);
+      drawArrowHeads(p, {pts.first(), pts.last()}, style);
+      break;
+    }
+    case MarkType::polyline: {
+      const QList<QPointF> pts = AnnotationPathGeometry::pointsFor(mark);
+      if (pts.isEmpty()) break;
+      if (pts.size() == 1) {
+        QPainterPath ring;
+        const double radius = std::max(2.0, style.strokeWidth);
+        ring.addEllipse(pts.first(), radius, radius);
+        MarkStyle solid = style;
+        solid.lineStyle = MarkLineStyle::solid;
+        strokeOrDash(p, ring, solid);
+        break;
+      }
+      for (qsizetype i = 1; i < pts.size(); ++i) drawLine(p, pts[i - 1], pts[i], style);
+      drawArrowHeads(p, pts, style);
+      break;
+    }
+    case MarkType::pen:
+      if (mark.strokePoints.isEmpty()) {
+        QPainterPath curve(QPointF(rect.left(), rect.bottom()));
+        curve.quadTo(QPointF(rect.left() + 0.5 * rect.width(), rect.top() - 0.4 * rect.height()),
+                     QPointF(rect.right(), rect.top() + 0.2 * rect.height()));
+        strokeOrDash(p, curve, style);
+      } else {
+        FreehandStrokeGeometry::paint(p, mark.strokePoints, style, drawDashedPath, complete);
+      }
+      break;
+    case MarkType::text:
+      paintText(p, mark);
+      break;
+    case MarkType::sticky:
+      paintSticky(p, mark);
+      break;
+    case MarkType::mask:
+      if (!paintSourceMosaic(p, rect, in_.sourceBitmap, style, canvasSize_)) {
+        const double alpha = style.mosaicPattern == MosaicPattern::solid ? 1.0 : effectPatternAlpha(style.mosaicIntensity);
+        paintMosaicPattern(p, rect, style.mosaicPattern, style.mosaicSize, alpha);
+      }
+      break;
+    case MarkType::blur:
+      if (!paintSourceBlur(p, rect, in_.sourceImage, style, canvasSize_))
+        paintBlurPattern(p, rect, style.blurPattern, effectPatternAlpha(style.blurIntensity), style.blurRadius);
+      break;
+  }
+}
+
+void AnnotationPainter::paintText(QPainter& p, const Mark& mark) {
+  const MarkStyle& style = mark.style;
+  const QRectF rect = normalizedRect(mark.rect);
+  if (style.textBackground != TextBackground::none) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(style.textBackground == TextBackground::light ? 0xFFEEF5FF : 0xFF1E293B));
+    p.drawRoundedRect(rect.adjusted(-4, -4, 4, 4), 4, 4);
+    p.restore();
+  }
+  if (in_.editingMarkId && mark.id == *in_.editingMarkId) return;
+  const QString text = mark.text.value_or(QStringLiteral("标注"));
+  if (text.isEmpty()) return;
+  const QColor color = withOpacity(style.textColor.value_or(style.color), style.textOpacity);
+  drawWrappedText(p, text, annotationFont(p, style.font, style.fontSize, 400), color, rect.topLeft(),
+                  std::max(rect.width(), 80.0));
+}
+
+void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
+  const MarkStyle& style = mark.style;
+  const QRectF rect = normalizedRect(mark.rect);
+  const double half = std::min(rect.width(), rect.height()) / 2;
+  const double border =
+      style.stickyImageBorderEnabled && std::isfinite(style.strokeWidth) ? std::clamp(style.strokeWidth, 0.0, half) : 0.0;
+  const double radius = std::isfinite(style.cornerRadius) ? std::clamp(style.cornerRadius, 0.0, half) : 0.0;
+  const QRectF inner = rect.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+  const double innerRadius = std::max(radius - border / 2, 0.0);
+  QPainterPath innerPath;
+  innerPath.addRoundedRect(inner, innerRadius, innerRadius);
+
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipPath(innerPath, Qt::IntersectClip);
+  if (style.stickyBackgroundMode != StickyBackgroundMode::image)
+    p.fillPath(innerPath, withOpacity(style.color, style.fillOpacity));
+
+  const double opacity =
+      style.stickyBackgroundMode == StickyBackgroundMode::solid ? 0.14 * style.fillOpacity : style.fillOpacity;
+  QImage picture;
+  if (in_.stickyImages) {
+    std::optional<QString> assetPath;
+    if (auto option = stickyTemplateOptionFor(style.stickyAssetId)) assetPath = option->assetPath;
+    picture = in_.stickyImages->imageFor(assetPath, style.stickyImagePath);
+  }
+  if (!picture.isNull()) {
+    p.save();
+    p.setOpacity(std::clamp(std::isfinite(opacity) ? opacity : 0.0, 0.0, 1.0));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(inner, picture);
+    p.restore();
+  } else {
+    paintStickyDecoration(p, inner, style.stickyTemplate, opacity);
+  }
+  if (style.stickyBackgroundMode == StickyBackgroundMode::tint) {
+    fillWithColorBlend(p, innerPath, withOpacity(style.stickyTintColor.value_or(style.color), 0.28 * style.fillOpacity));
+  }
+  if (!(in_.editingMarkId && mark.id == *in_.editingMarkId)) {
+    const QString text = mark.text.value_or(QStringLiteral("添加便签"));
+    if (!text.isEmpty()) {
+      const double size = style.fontSize;
+      drawWrappedText(p, text, annotationFont(p, style.font, size, 600),
+                      withOpacity(effectiveStickyTextColor(style), style.textOpacity), inner.topLeft() + QPointF(12, 12),
+                      std::max(inner.width() - 24, 20.0), 1.25 * size);
+    }
+  }
+  p.restore();
+
+  if (style.stickyImageBorderEnabled && border > 0) {
+    QPainterPath outer;
+    outer.addRoundedRect(rect, radius, radius);
+    QPen pen(withOpacity(style.color, std::min(style.fillOpacity + 0.1, 1.0)), border, Qt::SolidLine, Qt::RoundCap,
+             Qt::RoundJoin);
+    if (style.lineStyle == MarkLineStyle::dashed) {
+      drawDashedPath(p, outer, pen);
+    } else {
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(outer);
+      p.restore();
+    }
+  }
+}
+
+}  // namespace app

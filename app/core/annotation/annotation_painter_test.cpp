@@ -1,0 +1,164 @@
+#include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mosaic_effects.h"
+#include "app/core/annotation/selection_painter.h"
+#include "app/core/annotation/sequence_badge_painter.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+int argc = 1;
+char name[] = "annotation_painter_test";
+char* argv[] = {name, nullptr};
+QGuiApplication& application() {
+  static QGuiApplication instance(argc, argv);
+  return instance;
+}
+
+Mark mark(const char* id, MarkType type, QRectF rect, MarkStyle style) {
+  return Mark{id, type, rect, style, {}, {}, {}, {}};
+}
+
+QImage canvas(int w, int h, QRgb fill) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(fill);
+  return image;
+}
+
+QImage paint(QImage image, AnnotationPainterInputs inputs) {
+  QPainter painter(&image);
+  AnnotationPainter(std::move(inputs)).paint(painter, image.size());
+  return image;
+}
+
+TEST(AnnotationPainter, SolidMaskCoversMarksAboveIt) {
+  application();
+  const QRectF area(10, 10, 30, 30);
+  const MarkStyle red = MarkStyle::withColor(0xFFFF0000).copyWith({.fillMode = MarkFillMode::filled, .fillOpacity = 1.0});
+  for (auto pattern : {MosaicPattern::solid, MosaicPattern::pixel}) {
+    AnnotationPainterInputs in;
+    in.marks = {mark("mask", MarkType::mask, area, MarkStyle::withColor(0).copyWith({.mosaicPattern = pattern})),
+                mark("rect", MarkType::rect, area, red)};
+    in.sourceBitmap = canvas(60, 60, 0xFFFFFFFF);
+    const QImage out = paint(canvas(60, 60, 0xFFFFFFFF), in);
+    EXPECT_EQ(out.pixel(25, 25), pattern == MosaicPattern::solid ? 0xFF202734u : 0xFFFF0000u);
+  }
+}
+
+TEST(AnnotationPainter, SelectionFrameBadgesAndPlaceholders) {
+  application();
+  AnnotationPainterInputs in;
+  Mark text = mark("t", MarkType::text, QRectF(10, 40, 40, 20), MarkStyle::withColor(0xFF000000));
+  text.sequenceBadge = SequenceBadgeStyle{};
+  in.marks = {text, mark("b", MarkType::blur, QRectF(0, 0, 20, 20), MarkStyle::withColor(0))};
+  in.selectedMarkId = QStringLiteral("t");
+  const QImage out = paint(canvas(120, 100, 0xFF000000), in);
+  EXPECT_GT(qRed(out.pixel(7, 35)), 60);  // frame 5 outside the rectangle, dash starts at the corner
+  EXPECT_GT(qRed(out.pixel(7, 34)), 60);
+  EXPECT_NE(out.pixel(10, 10), 0xFF000000u);  // placeholder blur without a source
+  // Text mark at left 10, top 40 with a 22 badge: placed above since top >= 30.
+  EXPECT_EQ(sequenceBadgeCenter(text, *text.sequenceBadge), QPointF(11, 40 - 8 - 11));
+  EXPECT_EQ(sequenceBadgeCenter(text.copyWith({.rect = QRectF(10, 20, 40, 20)}), *text.sequenceBadge), QPointF(50 + 8 + 11, 31));
+  in.paintSequenceBadges = false;
+  in.selectedMarkId.reset();
+  const QImage noBadge = paint(canvas(120, 100, 0xFF000000), in);
+  EXPECT_EQ(noBadge.pixel(4, 21), 0xFF000000u);
+  EXPECT_NE(out.pixel(4, 21), 0xFF000000u);
+}
+
+TEST(SequenceBadge, AnchorsOutsideTheMark) {
+  Mark m = mark("m", MarkType::rect, QRectF(QPointF(100, 100), QPointF(200, 150)), MarkStyle{});
+  EXPECT_EQ(sequenceBadgeCenter(m, SequenceBadgeStyle{}.copyWith({.normalizedAnchor = QPointF(-0.5, 0.5)})), QPointF(73, 125));
+  EXPECT_EQ(sequenceBadgeCenter(m, SequenceBadgeStyle{}.copyWith({.normalizedAnchor = QPointF(-0.2, 0.5)})), QPointF(81, 125));
+}
+
+TEST(MosaicEffects, AlphaWeightedAverages) {
+  QImage bitmap(8, 8, QImage::Format_ARGB32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) bitmap.setPixel(x, y, x < 4 ? 0x00000000 : 0xFFFF0000);
+  EXPECT_EQ(averageColor(bitmap, QRectF(0, 0, 8, 8), 1, 1), qRgba(255, 0, 0, 128));
+  EXPECT_EQ(averageColor(bitmap, QRectF(0, 0, 4, 8), 1, 1), 0u);
+  EXPECT_EQ(averageColor(bitmap, QRectF(6, 0, 40, 8), 1, 1), 0xFFFF0000u);  // past the right edge
+  EXPECT_EQ(mosaicTileSize(MarkStyle{}.copyWith({.mosaicIntensity = EffectIntensity::low})), 7.5);
+  EXPECT_EQ(mosaicTileSize(MarkStyle{}.copyWith({.mosaicSize = 2, .mosaicIntensity = EffectIntensity::low})), 4.0);
+  EXPECT_EQ(mosaicTileSize(MarkStyle{}.copyWith({.mosaicSize = 100})), 48.0);
+  QImage empty;
+  QImage target = canvas(10, 10, 0xFFFFFFFF);
+  QPainter p(&target);
+  EXPECT_FALSE(paintSourceMosaic(p, QRectF(0, 0, 5, 5), empty, MarkStyle{}, QSizeF(10, 10)));
+  EXPECT_FALSE(paintSourceMosaic(p, QRectF(0, 0, 5, 5), QImage(0, 0, QImage::Format_ARGB32), MarkStyle{}, QSizeF(10, 10)));
+}
+
+TEST(SelectionPainter, DimsOutsideOnly) {
+  application();
+  QImage image = canvas(100, 100, 0xFFFFFFFF);
+  {
+    QPainter p(&image);
+    SelectionPainter(QRectF(20, 20, 60, 60), CaptureSelectionStyle{}, false, 0xFF60A5FA).paint(p, image.size());
+  }
+  EXPECT_EQ(image.pixel(50, 40), 0xFFFFFFFFu);  // the even-odd hole
+  EXPECT_NE(image.pixel(5, 5), 0xFFFFFFFFu);
+}
+
+// Through the command-line renderer: dashes along a straight edge and blur bounds.
+class RenderTool : public ::testing::Test {
+ protected:
+  QImage render(const QImage& base, const common::Json& marks) {
+    const QString basePath = dir.filePath("base.png"), marksPath = dir.filePath("marks.json"), out = dir.filePath("out.png");
+    base.save(basePath);
+    QFile file(marksPath);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(marks.dump()));
+    file.close();
+    const int rc = QProcess::execute(qEnvironmentVariable("ANNOTATION_RENDER"), {basePath, marksPath, out});
+    EXPECT_EQ(rc, 0);
+    return QImage(out).convertToFormat(QImage::Format_ARGB32);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(RenderTool, DashGapsAlongAnEdge) {
+  Mark rect = mark("r", MarkType::rect, QRectF(10.5, 20.5, 60, 30),
+                   MarkStyle::withColor(0xFFFF0000).copyWith({.strokeWidth = 1, .lineStyle = MarkLineStyle::dashed}));
+  const QImage out = render(canvas(100, 80, 0xFFFFFFFF), common::Json::array({markToJson(rect)}));
+  auto red = [&](int along) { return qRed(out.pixel(10 + along, 20)) > 200 && qGreen(out.pixel(10 + along, 20)) < 120; };
+  for (int x : {1, 3, 5, 13, 15, 17, 25}) EXPECT_TRUE(red(x)) << x;
+  for (int x : {8, 9, 10, 20, 21, 22}) EXPECT_FALSE(red(x)) << x;
+}
+
+TEST_F(RenderTool, BlurStaysInsideItsRectangle) {
+  QImage base(80, 80, QImage::Format_ARGB32);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) base.setPixel(x, y, ((x / 4 + y / 4) % 2) ? 0xFF000000 : 0xFFFFFFFF);
+  const Mark blur = mark("b", MarkType::blur, QRectF(20, 20, 40, 40), MarkStyle::withColor(0));
+  const QImage out = render(base, common::Json::array({markToJson(blur)}));
+  for (int i = 0; i < 80; ++i) {
+    EXPECT_EQ(out.pixel(i, 18), base.pixel(i, 18));
+    EXPECT_EQ(out.pixel(62, i), base.pixel(62, i));
+  }
+  const QRgb centre = out.pixel(40, 40);
+  EXPECT_GT(qRed(centre), 60);  // a checkerboard blurred with sigma 8 is mid grey
+  EXPECT_LT(qRed(centre), 200);
+}
+
+TEST_F(RenderTool, EveryKindRenders) {
+  common::Json marks = common::Json::array();
+  int i = 0;
+  for (std::size_t t = 0; t < enumCount<MarkType>(); ++t) {
+    Mark m = mark("m", MarkType(t), QRectF(5 + 20 * i, 5, 18, 30), defaultMarkStyle(MarkType(t)));
+    m.id = QString::number(i++);
+    m.text = QStringLiteral("标注 text");
+    marks.push_back(markToJson(m));
+  }
+  const QImage out = render(canvas(200, 50, 0xFF808080), marks);
+  EXPECT_EQ(out.size(), QSize(200, 50));
+}
+
+}  // namespace
+}  // namespace app

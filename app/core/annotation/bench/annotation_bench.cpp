@@ -1,0 +1,101 @@
+// One paint of a 3840 x 2160 canvas with 200 marks, fully and when nothing changed (the
+// caller keeps its last frame and shouldRepaint says no).
+#include "app/core/annotation/annotation_painter.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace app;
+
+QList<Mark> benchMarks() {
+  QList<Mark> marks;
+  for (int i = 0; i < 200; ++i) {
+    const double x = 40 + (i % 20) * 185, y = 40 + (i / 20) * 205;
+    const QRectF rect(x, y, 160, 120);
+    Mark m{QStringLiteral("mark-%1").arg(i), MarkType::rect, rect, defaultMarkStyle(MarkType::rect), {}, {}, {}, {}};
+    if (i % 4 == 0) {
+      m.type = MarkType::pen;
+      m.style = defaultMarkStyle(MarkType::pen);
+      for (int s = 0; s < 2000; ++s) {
+        const double t = s / 2000.0;
+        m.strokePoints.append({QPointF(x + 160 * t, y + 60 + 50 * std::sin(t * 25)), std::nullopt});
+      }
+    } else if (i % 10 == 1) {
+      m.type = MarkType::mask;
+      m.style = defaultMarkStyle(MarkType::mask);
+    } else if (i % 10 == 3) {
+      m.type = MarkType::blur;
+      m.style = defaultMarkStyle(MarkType::blur);
+    } else if (i % 10 == 5) {
+      m.type = MarkType::arrow;
+      m.style = defaultMarkStyle(MarkType::arrow);
+    }
+    marks.append(m);
+  }
+  return marks;
+}
+
+struct Scene {
+  QImage base{3840, 2160, QImage::Format_ARGB32_Premultiplied};
+  QImage bitmap;
+  AnnotationPainterInputs inputs;
+  Scene() {
+    for (int y = 0; y < base.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(base.scanLine(y));
+      for (int x = 0; x < base.width(); ++x) row[x] = qRgb(x % 256, y % 256, (x + y) % 256);
+    }
+    bitmap = base.convertToFormat(QImage::Format_ARGB32);
+    inputs.marks = benchMarks();
+    inputs.sourceBitmap = bitmap;
+    inputs.sourceImage = base;
+  }
+};
+
+Scene& scene() {
+  static Scene s;
+  return s;
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  Scene& s = scene();
+  for (auto _ : state) {
+    QImage frame = s.base;
+    frame.detach();
+    QPainter painter(&frame);
+    AnnotationPainter(s.inputs).paint(painter, frame.size());
+  }
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_UnchangedFrame(benchmark::State& state) {
+  Scene& s = scene();
+  QImage cached = s.base;
+  {
+    QPainter painter(&cached);
+    AnnotationPainter(s.inputs).paint(painter, cached.size());
+  }
+  const AnnotationPainter previous(s.inputs);
+  QImage screen(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    const AnnotationPainter next(s.inputs);
+    if (next.shouldRepaint(previous)) state.SkipWithError("unchanged marks asked for a repaint");
+    QPainter painter(&screen);
+    painter.drawImage(0, 0, cached);
+  }
+}
+BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,101 @@
+#include "app/core/annotation/mark.h"
+
+#include <QHashFunctions>
+
+namespace app {
+
+namespace {
+
+std::size_t hashPoint(const QPointF& p, std::size_t seed) {
+  QtPrivate::QHashCombine combine;
+  seed = combine(seed, p.x());
+  return combine(seed, p.y());
+}
+
+std::size_t hashRect(const QRectF& r, std::size_t seed) {
+  QtPrivate::QHashCombine combine;
+  for (double v : {r.left(), r.top(), r.width(), r.height()}) seed = combine(seed, v);
+  return seed;
+}
+
+template <class T, class Eq>
+bool sameList(const QList<T>& a, const QList<T>& b, Eq eq) {
+  if (a.constData() == b.constData() && a.size() == b.size()) return true;
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (!eq(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool samePoint(const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); }
+
+bool sameRect(const QRectF& a, const QRectF& b) {
+  return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+SequenceBadgeStyle SequenceBadgeStyle::copyWith(const SequenceBadgeChanges& c) const {
+  SequenceBadgeStyle s = *this;
+  if (c.shape) s.shape = *c.shape;
+  if (c.number) s.number = *c.number;
+  if (c.autoIncrement) s.autoIncrement = *c.autoIncrement;
+  if (c.backgroundColor) s.backgroundColor = *c.backgroundColor;
+  if (c.size) s.size = *c.size;
+  if (c.normalizedAnchor) s.normalizedAnchor = *c.normalizedAnchor;
+  return s;
+}
+
+Mark Mark::copyWith(const MarkChanges& c) const {
+  Mark m = *this;
+  if (c.rect) m.rect = *c.rect;
+  if (c.style) m.style = *c.style;
+  if (c.text) m.text = *c.text;
+  if (c.sequenceBadge) m.sequenceBadge = *c.sequenceBadge;
+  if (c.clearSequenceBadge) m.sequenceBadge.reset();
+  if (c.strokePoints) m.strokePoints = *c.strokePoints;
+  return m;
+}
+
+bool Mark::operator==(const Mark& o) const {
+  return id == o.id && type == o.type && sameRect(rect, o.rect) && style == o.style && text == o.text &&
+         sequenceBadge == o.sequenceBadge &&
+         sameList(strokePoints, o.strokePoints, std::equal_to<MarkStrokePoint>()) &&
+         sameList(pathPoints, o.pathPoints, samePoint);
+}
+
+std::size_t qHash(const MarkStrokePoint& p, std::size_t seed) noexcept {
+  QtPrivate::QHashCombine combine;
+  seed = hashPoint(p.position, seed);
+  return combine(seed, p.pressure ? ::qHash(*p.pressure) + 1 : 0);
+}
+
+std::size_t qHash(const SequenceBadgeStyle& b, std::size_t seed) noexcept {
+  QtPrivate::QHashCombine combine;
+  seed = combine(seed, int(b.shape));
+  seed = combine(seed, b.number);
+  seed = combine(seed, b.autoIncrement);
+  seed = combine(seed, b.foregroundColor);
+  seed = combine(seed, b.backgroundColor);
+  seed = combine(seed, b.size);
+  return hashPoint(b.normalizedAnchor, seed);
+}
+
+std::size_t qHash(const Mark& m, std::size_t seed) noexcept {
+  QtPrivate::QHashCombine combine;
+  seed = combine(seed, m.id);
+  seed = combine(seed, int(m.type));
+  seed = hashRect(m.rect, seed);
+  seed = combine(seed, qHash(m.style));
+  seed = combine(seed, m.text ? qHash(*m.text) + 1 : 0);
+  seed = combine(seed, m.sequenceBadge ? qHash(*m.sequenceBadge) + 1 : 0);
+  std::size_t strokes = 0;
+  for (const auto& p : m.strokePoints) strokes = qHash(p, strokes);
+  std::size_t paths = 0;
+  for (const auto& p : m.pathPoints) paths = hashPoint(p, paths);
+  seed = combine(seed, strokes);
+  return combine(seed, paths);
+}
+
+}  // namespace app

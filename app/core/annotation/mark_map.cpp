@@ -1,0 +1,372 @@
+#include "app/core/annotation/mark_map.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+std::string kindName(const Json& v) {
+  if (v.is_number_float()) return "double";
+  if (v.is_number()) return "integer";
+  return v.type_name();
+}
+
+Json optionalColor(const std::optional<QRgb>& c) { return c ? Json(std::uint32_t(*c)) : Json(nullptr); }
+Json optionalText(const std::optional<QString>& s) { return s ? Json(text(*s)) : Json(nullptr); }
+
+template <class E>
+Json name(E value) {
+  return Json(std::string(enumName(value)));
+}
+
+Json rectToJson(const QRectF& r) {
+  Json j = Json::object();
+  j["left"] = r.left();
+  j["top"] = r.top();
+  j["width"] = r.width();
+  j["height"] = r.height();
+  return j;
+}
+
+Json badgeToJson(const SequenceBadgeStyle& b) {
+  Json j = Json::object();
+  j["shape"] = name(b.shape);
+  j["number"] = b.number;
+  j["autoIncrement"] = b.autoIncrement;
+  j["foregroundColor"] = std::uint32_t(b.foregroundColor);
+  j["backgroundColor"] = std::uint32_t(b.backgroundColor);
+  j["size"] = b.size;
+  j["anchorX"] = b.normalizedAnchor.x();
+  j["anchorY"] = b.normalizedAnchor.y();
+  return j;
+}
+
+Json styleMap(const MarkStyle& s, bool withStickyKeys) {
+  Json j = Json::object();
+  j["color"] = std::uint32_t(s.color);
+  j["strokeWidth"] = s.strokeWidth;
+  j["lineStyle"] = name(s.lineStyle);
+  j["arrowHeadStyle"] = name(s.arrowHeadStyle);
+  j["arrowDirection"] = name(s.arrowDirection);
+  j["fillMode"] = name(s.fillMode);
+  j["fillOpacity"] = s.fillOpacity;
+  j["font"] = name(s.font);
+  j["fontSize"] = s.fontSize;
+  j["textColor"] = optionalColor(s.textColor);
+  j["textOpacity"] = s.textOpacity;
+  j["textBackground"] = name(s.textBackground);
+  j["mosaicPattern"] = name(s.mosaicPattern);
+  j["mosaicSize"] = s.mosaicSize;
+  j["mosaicIntensity"] = name(s.mosaicIntensity);
+  j["blurPattern"] = name(s.blurPattern);
+  j["blurRadius"] = s.blurRadius;
+  j["blurIntensity"] = name(s.blurIntensity);
+  if (withStickyKeys) {
+    j["cornerRadius"] = s.cornerRadius;
+    j["stickyTemplate"] = name(s.stickyTemplate);
+    j["stickyBackgroundMode"] = name(s.stickyBackgroundMode);
+    j["stickyImageBorderEnabled"] = s.stickyImageBorderEnabled;
+    j["stickyTintColor"] = optionalColor(s.stickyTintColor);
+    j["stickyAssetId"] = optionalText(s.stickyAssetId);
+    j["stickyImagePath"] = optionalText(s.stickyImagePath);
+  }
+  return j;
+}
+
+Json markMap(const Mark& m, Json style) {
+  Json j = Json::object();
+  j["id"] = text(m.id);
+  j["type"] = name(m.type);
+  j["rect"] = rectToJson(m.rect);
+  j["style"] = std::move(style);
+  j["text"] = optionalText(m.text);
+  if (m.strokePoints.isEmpty()) {
+    j["strokePoints"] = nullptr;
+  } else {
+    Json list = Json::array();
+    for (const auto& p : m.strokePoints) {
+      Json point = Json::object();
+      point["x"] = p.position.x();
+      point["y"] = p.position.y();
+      point["pressure"] = p.pressure ? Json(*p.pressure) : Json(nullptr);
+      list.push_back(std::move(point));
+    }
+    j["strokePoints"] = std::move(list);
+  }
+  if (m.pathPoints.isEmpty()) {
+    j["pathPoints"] = nullptr;
+  } else {
+    Json list = Json::array();
+    for (const auto& p : m.pathPoints) {
+      Json point = Json::object();
+      point["x"] = p.x();
+      point["y"] = p.y();
+      list.push_back(std::move(point));
+    }
+    j["pathPoints"] = std::move(list);
+  }
+  j["sequenceBadge"] = m.sequenceBadge ? badgeToJson(*m.sequenceBadge) : Json(nullptr);
+  return j;
+}
+
+// A member, or nullptr when the object lacks it or holds null.
+const Json* member(const Json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+// Non-finite numbers count as no number everywhere: they cannot be drawn or converted.
+std::optional<double> finiteNumber(const Json* value) {
+  if (!value || !value->is_number()) return std::nullopt;
+  const double d = value->get<double>();
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+[[noreturn]] void formatError(const char* where, const char* key, const char* expected, const Json& found) {
+  throw MarkMapFormatError(std::string(where) + " \"" + key + "\": expected " + expected + ", found " +
+                           kindName(found));
+}
+
+// A numeric key: missing or null gives the default, a finite number its value, anything else
+// stops the read.
+double numberOr(const Json& object, const char* where, const char* key, double fallback) {
+  const Json* value = member(object, key);
+  if (!value) return fallback;
+  if (auto d = finiteNumber(value)) return *d;
+  formatError(where, key, "a finite number", *value);
+}
+
+std::optional<QString> textOrNone(const Json& object, const char* where, const char* key) {
+  const Json* value = member(object, key);
+  if (!value) return std::nullopt;
+  if (!value->is_string()) formatError(where, key, "a text", *value);
+  return QString::fromStdString(value->get<std::string>());
+}
+
+template <class E>
+E enumOr(const Json& object, const char* key, E fallback) {
+  const Json* value = member(object, key);
+  if (!value || !value->is_string()) return fallback;
+  return enumByName<E>(value->get_ref<const std::string&>()).value_or(fallback);
+}
+
+std::optional<QRgb> colorMember(const Json& object, const char* key) {
+  const Json* value = member(object, key);
+  return value ? colorFromJsonNumber(*value) : std::nullopt;
+}
+
+// Badge colours are numeric keys: a non-number there is a format error.
+QRgb badgeColor(const Json& object, const char* where, const char* key, QRgb fallback) {
+  const Json* value = member(object, key);
+  if (!value) return fallback;
+  if (auto c = colorFromJsonNumber(*value)) return *c;
+  formatError(where, key, "an ARGB number", *value);
+}
+
+SequenceBadgeShape badgeShape(const Json& object) {
+  return enumOr(object, "shape", SequenceBadgeShape::circle);
+}
+
+qint64 truncatedInteger(double d) {
+  // Saturate before converting: a cast of an out-of-range double is undefined.
+  constexpr double limit = 9223372036854775807.0;  // rounds to 2^63
+  if (d >= limit) return std::numeric_limits<qint64>::max();
+  if (d <= -limit) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(std::trunc(d));
+}
+
+std::optional<SequenceBadgeStyle> badgeFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  constexpr const char* where = "sequenceBadge";
+  SequenceBadgeStyle b;
+  b.shape = badgeShape(value);
+  if (const Json* number = member(value, "number")) {
+    if (number->is_number_integer()) {
+      b.number = number->is_number_unsigned() && number->get<std::uint64_t>() > std::uint64_t(INT64_MAX)
+                     ? std::numeric_limits<qint64>::max()
+                     : number->get<qint64>();
+    } else if (auto d = finiteNumber(number)) {
+      b.number = truncatedInteger(*d);
+    } else {
+      formatError(where, "number", "a finite number", *number);
+    }
+  }
+  const Json* autoIncrement = member(value, "autoIncrement");
+  b.autoIncrement = !(autoIncrement && autoIncrement->is_boolean() && !autoIncrement->get<bool>());
+  b.foregroundColor = badgeColor(value, where, "foregroundColor", 0xFFFFFFFF);
+  b.backgroundColor = badgeColor(value, where, "backgroundColor", 0xFF2563EB);
+  b.size = numberOr(value, where, "size", 22.0);
+  b.normalizedAnchor = QPointF(numberOr(value, where, "anchorX", 0.0), numberOr(value, where, "anchorY", 0.0));
+  return b;
+}
+
+}  // namespace
+
+std::optional<QRgb> colorFromJsonNumber(const Json& value) {
+  if (value.is_number_unsigned()) return QRgb(value.get<std::uint64_t>() & 0xFFFFFFFFu);
+  if (value.is_number_integer()) return QRgb(std::uint64_t(value.get<std::int64_t>()) & 0xFFFFFFFFu);
+  if (!value.is_number_float()) return std::nullopt;
+  const double d = value.get<double>();
+  if (!std::isfinite(d)) return std::nullopt;
+  // fmod is exact, so the low 32 bits come out right even beyond the int64 range.
+  double low = std::fmod(std::trunc(d), 4294967296.0);
+  if (low < 0) low += 4294967296.0;
+  return QRgb(static_cast<std::uint32_t>(low));
+}
+
+Json markToJson(const Mark& mark) { return markMap(mark, styleMap(mark.style, true)); }
+Json styleToJson(const MarkStyle& style) { return styleMap(style, true); }
+Json overlayMarkToJson(const Mark& mark) { return markMap(mark, styleMap(mark.style, false)); }
+
+Json sequenceStyleToJson(const SequenceBadgeStyle& b) {
+  Json j = Json::object();
+  j["shape"] = name(b.shape);
+  j["foregroundColor"] = std::uint32_t(b.foregroundColor);
+  j["backgroundColor"] = std::uint32_t(b.backgroundColor);
+  j["size"] = b.size;
+  j["anchorX"] = b.normalizedAnchor.x();
+  j["anchorY"] = b.normalizedAnchor.y();
+  return j;
+}
+
+std::optional<MarkStyle> styleFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const Json* colorValue = member(value, "color");
+  const auto color = colorValue ? colorFromJsonNumber(*colorValue) : std::nullopt;
+  if (!color) return std::nullopt;
+  constexpr const char* where = "style";
+  MarkStyle s;
+  s.color = *color;
+  s.strokeWidth = numberOr(value, where, "strokeWidth", s.strokeWidth);
+  s.lineStyle = enumOr(value, "lineStyle", s.lineStyle);
+  s.arrowHeadStyle = enumOr(value, "arrowHeadStyle", s.arrowHeadStyle);
+  s.arrowDirection = enumOr(value, "arrowDirection", s.arrowDirection);
+  s.fillMode = enumOr(value, "fillMode", s.fillMode);
+  s.fillOpacity = numberOr(value, where, "fillOpacity", s.fillOpacity);
+  s.font = enumOr(value, "font", s.font);
+  s.fontSize = numberOr(value, where, "fontSize", s.fontSize);
+  s.textColor = colorMember(value, "textColor");
+  s.textOpacity = numberOr(value, where, "textOpacity", s.textOpacity);
+  s.textBackground = enumOr(value, "textBackground", s.textBackground);
+  s.mosaicPattern = enumOr(value, "mosaicPattern", s.mosaicPattern);
+  s.mosaicSize = numberOr(value, where, "mosaicSize", s.mosaicSize);
+  s.mosaicIntensity = enumOr(value, "mosaicIntensity", s.mosaicIntensity);
+  s.blurPattern = enumOr(value, "blurPattern", s.blurPattern);
+  s.blurRadius = numberOr(value, where, "blurRadius", s.blurRadius);
+  s.blurIntensity = enumOr(value, "blurIntensity", s.blurIntensity);
+  s.cornerRadius = numberOr(value, where, "cornerRadius", s.cornerRadius);
+  s.stickyTemplate = enumOr(value, "stickyTemplate", s.stickyTemplate);
+  s.stickyBackgroundMode = enumOr(value, "stickyBackgroundMode", s.stickyBackgroundMode);
+  if (const Json* border = member(value, "stickyImageBorderEnabled")) {
+    if (!border->is_boolean()) formatError(where, "stickyImageBorderEnabled", "true or false", *border);
+    s.stickyImageBorderEnabled = border->get<bool>();
+  }
+  s.stickyTintColor = colorMember(value, "stickyTintColor");
+  s.stickyAssetId = textOrNone(value, where, "stickyAssetId");
+  s.stickyImagePath = textOrNone(value, where, "stickyImagePath");
+  return s;
+}
+
+std::optional<QRectF> rectFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto left = finiteNumber(member(value, "left"));
+  const auto top = finiteNumber(member(value, "top"));
+  const auto width = finiteNumber(member(value, "width"));
+  const auto height = finiteNumber(member(value, "height"));
+  if (!left || !top || !width || !height) return std::nullopt;
+  return QRectF(*left, *top, *width, *height);
+}
+
+QList<MarkStrokePoint> strokePointsFromJson(const Json& value) {
+  QList<MarkStrokePoint> points;
+  if (!value.is_array()) return points;
+  for (const Json& entry : value) {
+    if (!entry.is_object()) continue;
+    const auto x = finiteNumber(member(entry, "x"));
+    const auto y = finiteNumber(member(entry, "y"));
+    if (!x || !y) continue;
+    points.append({QPointF(*x, *y), finiteNumber(member(entry, "pressure"))});
+  }
+  return points;
+}
+
+QList<QPointF> pathPointsFromJson(const Json& value) {
+  QList<QPointF> points;
+  if (!value.is_array()) return points;
+  for (const Json& entry : value) {
+    if (!entry.is_object()) continue;
+    const auto x = finiteNumber(member(entry, "x"));
+    const auto y = finiteNumber(member(entry, "y"));
+    if (x && y) points.append(QPointF(*x, *y));
+  }
+  return points;
+}
+
+SequenceBadgeStyle sequenceStyleFromJson(const Json& value) {
+  SequenceBadgeStyle b;
+  if (!value.is_object()) return b;
+  constexpr const char* where = "sequenceStyle";
+  b.shape = badgeShape(value);
+  b.foregroundColor = badgeColor(value, where, "foregroundColor", 0xFFFFFFFF);
+  b.backgroundColor = badgeColor(value, where, "backgroundColor", 0xFF2563EB);
+  if (auto size = finiteNumber(member(value, "size"))) b.size = std::clamp(*size, 18.0, 96.0);
+  b.normalizedAnchor = QPointF(finiteNumber(member(value, "anchorX")).value_or(0.0),
+                               finiteNumber(member(value, "anchorY")).value_or(0.0));
+  return b;
+}
+
+std::optional<Mark> markFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const Json* id = member(value, "id");
+  if (!id || !id->is_string()) return std::nullopt;
+  // All three are read before deciding, so a malformed style fails even for an unknown kind.
+  const Json* typeValue = member(value, "type");
+  const auto type = typeValue && typeValue->is_string()
+                        ? enumByName<MarkType>(typeValue->get_ref<const std::string&>())
+                        : std::nullopt;
+  const Json* rectValue = member(value, "rect");
+  const auto rect = rectValue ? rectFromJson(*rectValue) : std::nullopt;
+  const Json* styleValue = member(value, "style");
+  const auto style = styleValue ? styleFromJson(*styleValue) : std::nullopt;
+  if (!type || !rect || !style) return std::nullopt;
+
+  Mark mark;
+  if (const Json* badge = member(value, "sequenceBadge")) mark.sequenceBadge = badgeFromJson(*badge);
+  if (const Json* strokes = member(value, "strokePoints")) mark.strokePoints = strokePointsFromJson(*strokes);
+  if (const Json* paths = member(value, "pathPoints")) mark.pathPoints = pathPointsFromJson(*paths);
+  mark.id = QString::fromStdString(id->get<std::string>());
+  mark.text = textOrNone(value, "mark", "text");
+  mark.type = *type;
+  mark.rect = *rect;
+  mark.style = *style;
+  return mark;
+}
+
+QList<Mark> markList(const Json& value) {
+  QList<Mark> marks;
+  if (value.is_null()) return marks;
+  if (!value.is_array()) throw MarkMapFormatError("mark list: expected a list, found " + kindName(value));
+  for (const Json& entry : value) {
+    if (auto mark = markFromJson(entry)) marks.append(std::move(*mark));
+  }
+  return marks;
+}
+
+QList<QList<Mark>> markStack(const Json& value) {
+  QList<QList<Mark>> stack;
+  if (value.is_null()) return stack;
+  if (!value.is_array()) throw MarkMapFormatError("mark stack: expected a list, found " + kindName(value));
+  for (const Json& entry : value) stack.append(markList(entry));
+  return stack;
+}
+
+}  // namespace app

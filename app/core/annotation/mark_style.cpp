@@ -1,0 +1,131 @@
+#include "app/core/annotation/mark_style.h"
+
+#include <QHashFunctions>
+
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+template <class T>
+void assignIf(T& field, const std::optional<T>& value) {
+  if (value) field = *value;
+}
+
+template <class T>
+void assignIf(std::optional<T>& field, const std::optional<T>& value) {
+  if (value) field = *value;
+}
+
+double linearChannel(int channel) {
+  const double c = channel / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+MarkStyle MarkStyle::withColor(QRgb color) {
+  MarkStyle style;
+  style.color = color;
+  return style;
+}
+
+MarkStyle MarkStyle::copyWith(const MarkStyleChanges& c) const {
+  MarkStyle s = *this;
+  assignIf(s.color, c.color);
+  assignIf(s.strokeWidth, c.strokeWidth);
+  assignIf(s.lineStyle, c.lineStyle);
+  assignIf(s.arrowHeadStyle, c.arrowHeadStyle);
+  assignIf(s.arrowDirection, c.arrowDirection);
+  assignIf(s.fillMode, c.fillMode);
+  assignIf(s.fillOpacity, c.fillOpacity);
+  assignIf(s.font, c.font);
+  assignIf(s.fontSize, c.fontSize);
+  assignIf(s.textColor, c.textColor);
+  assignIf(s.textOpacity, c.textOpacity);
+  assignIf(s.textBackground, c.textBackground);
+  assignIf(s.mosaicPattern, c.mosaicPattern);
+  assignIf(s.mosaicSize, c.mosaicSize);
+  assignIf(s.mosaicIntensity, c.mosaicIntensity);
+  assignIf(s.blurPattern, c.blurPattern);
+  assignIf(s.blurRadius, c.blurRadius);
+  assignIf(s.blurIntensity, c.blurIntensity);
+  assignIf(s.cornerRadius, c.cornerRadius);
+  assignIf(s.stickyBackgroundMode, c.stickyBackgroundMode);
+  assignIf(s.stickyImageBorderEnabled, c.stickyImageBorderEnabled);
+  assignIf(s.stickyTintColor, c.stickyTintColor);
+  assignIf(s.stickyAssetId, c.stickyAssetId);
+  assignIf(s.stickyImagePath, c.stickyImagePath);
+  if (c.clearStickyTintColor) s.stickyTintColor.reset();
+  if (c.clearStickyImagePath) s.stickyImagePath.reset();
+  return s;
+}
+
+std::size_t qHash(const MarkStyle& s, std::size_t seed) noexcept {
+  QtPrivate::QHashCombine combine;
+  auto opt = [](const auto& value) { return value ? ::qHash(*value) + 1 : 0; };
+  seed = combine(seed, s.color);
+  seed = combine(seed, s.strokeWidth);
+  seed = combine(seed, int(s.lineStyle));
+  seed = combine(seed, int(s.arrowHeadStyle));
+  seed = combine(seed, int(s.arrowDirection));
+  seed = combine(seed, int(s.fillMode));
+  seed = combine(seed, s.fillOpacity);
+  seed = combine(seed, int(s.font));
+  seed = combine(seed, s.fontSize);
+  seed = combine(seed, opt(s.textColor));
+  seed = combine(seed, s.textOpacity);
+  seed = combine(seed, int(s.textBackground));
+  seed = combine(seed, int(s.mosaicPattern));
+  seed = combine(seed, s.mosaicSize);
+  seed = combine(seed, int(s.mosaicIntensity));
+  seed = combine(seed, int(s.blurPattern));
+  seed = combine(seed, s.blurRadius);
+  seed = combine(seed, int(s.blurIntensity));
+  seed = combine(seed, s.cornerRadius);
+  seed = combine(seed, int(s.stickyTemplate));
+  seed = combine(seed, int(s.stickyBackgroundMode));
+  seed = combine(seed, s.stickyImageBorderEnabled);
+  seed = combine(seed, opt(s.stickyTintColor));
+  seed = combine(seed, opt(s.stickyAssetId));
+  seed = combine(seed, opt(s.stickyImagePath));
+  return seed;
+}
+
+const std::array<MarkStyle, enumCount<MarkType>()>& defaultMarkStyles() {
+  static const auto table = [] {
+    std::array<MarkStyle, enumCount<MarkType>()> styles;
+    const MarkStyle base = MarkStyle::withColor(0xFF60A5FA);
+    styles.fill(base);
+    styles[std::size_t(MarkType::pen)] = base.copyWith({.strokeWidth = 4.0});
+    MarkStyle sticky = base.copyWith({.color = 0xFFF0C86B,
+                                      .strokeWidth = 1.0,
+                                      .fillMode = MarkFillMode::filled,
+                                      .fillOpacity = 0.86,
+                                      .cornerRadius = 12.0,
+                                      .stickyAssetId = QStringLiteral("ifs-panda")});
+    sticky.stickyTemplate = StickyTemplate::panda;
+    styles[std::size_t(MarkType::sticky)] = sticky;
+    return styles;
+  }();
+  return table;
+}
+
+const MarkStyle& defaultMarkStyle(MarkType type) {
+  return defaultMarkStyles()[std::size_t(type)];
+}
+
+QRgb defaultStickyTextColor(QRgb color) {
+  const double luminance = 0.2126 * linearChannel(qRed(color)) + 0.7152 * linearChannel(qGreen(color)) +
+                           0.0722 * linearChannel(qBlue(color));
+  return luminance > 0.52 ? 0xFF3D3027 : 0xFFFFFFFF;
+}
+
+QRgb effectiveStickyTextColor(const MarkStyle& style) {
+  if (style.textColor) return *style.textColor;
+  if (style.stickyBackgroundMode == StickyBackgroundMode::image) return 0xFFFFFFFF;
+  return defaultStickyTextColor(style.color);
+}
+
+}  // namespace app

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/core/annotation/mark_enums.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <optional>
+
+namespace app {
+
+// A colour with its alpha replaced (never multiplied) by an opacity 0..1.
+QColor withOpacity(QRgb color, double opacity);
+
+// The 7-on / 5-off dash pattern along every contour of a path, each contour starting with a
+// dash at its start point; the last dash is cut at the contour's end.
+QPainterPath dashedPath(const QPainterPath& path);
+void drawDashedPath(QPainter& painter, const QPainterPath& path, const QPen& pen);
+void drawDashedLine(QPainter& painter, QPointF a, QPointF b, const QPen& pen);
+// Four edges, each with its own pattern, clockwise from the top-left corner.
+void drawDashedRect(QPainter& painter, const QRectF& rect, const QPen& pen);
+
+// A font of the family a TextFont names, sized in canvas units for the painter's device.
+QFont annotationFont(const QPainter& painter, TextFont font, double size, int weight);
+
+// Text laid out from `topLeft`, wrapped at `wrapWidth` (none: no limit); `lineHeight` gives a
+// fixed line pitch, else the font's own. Returns the size of the laid-out block.
+QSizeF drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                       QPointF topLeft, std::optional<double> wrapWidth,
+                       std::optional<double> lineHeight = std::nullopt);
+QSizeF measureText(const QString& text, const QFont& font);
+
+// An offscreen layer over `bounds` in the target's coordinates (the target's transform is
+// kept); close() composites it onto the target with source-over.
+class PainterLayer {
+ public:
+  PainterLayer(QPainter& target, const QRectF& bounds);
+  ~PainterLayer();
+  PainterLayer(const PainterLayer&) = delete;
+  PainterLayer& operator=(const PainterLayer&) = delete;
+
+  bool isValid() const { return !image_.isNull(); }
+  QPainter& painter() { return painter_; }
+  void close();
+
+ private:
+  QPainter& target_;
+  QRect deviceRect_;
+  QImage image_;
+  QPainter painter_;
+  bool closed_ = false;
+};
+
+// Fills `area` with `color` through the W3C "color" blend mode (hue and saturation of the
+// colour, luminosity of the backdrop). Needs an image device; elsewhere it fills normally.
+void fillWithColorBlend(QPainter& painter, const QPainterPath& area, const QColor& color);
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace app {
+
+// Decoded sticky note pictures of one window engine, keyed by image path or asset path.
+// Decoding runs on the thread pool; results are stored on the owner's thread and announced
+// through imageArrived so painters repaint. Failed loads are forgotten and retried later.
+class StickyTemplateImageCache : public QObject {
+  Q_OBJECT
+
+ public:
+  // Keys beginning with "assets/" are read below `assetRoot`; any other key is a file path.
+  explicit StickyTemplateImageCache(QString assetRoot, QObject* parent = nullptr);
+
+  static std::optional<QString> imageKey(const std::optional<QString>& assetPath,
+                                         const std::optional<QString>& imagePath);
+
+  // The decoded image, or a null image while unknown or loading (a load starts then).
+  QImage imageFor(const std::optional<QString>& assetPath, const std::optional<QString>& imagePath);
+  // Resolves with the image, or a null image when there is no key or it cannot be loaded.
+  QFuture<QImage> loadImage(const std::optional<QString>& assetPath, const std::optional<QString>& imagePath);
+
+  QString assetRoot() const { return assetRoot_; }
+
+ signals:
+  void imageArrived(const QString& key);
+
+ private:
+  QString fileFor(const QString& key) const;
+
+  QString assetRoot_;
+  QHash<QString, QImage> images_;
+  QHash<QString, QFuture<QImage>> pending_;
+};
+
+}  // namespace app

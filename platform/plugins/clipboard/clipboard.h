@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform {
+
+// One clipboard write: every format given is offered together, as one item.
+struct ClipboardContent {
+  std::optional<QString> text;
+  std::optional<QString> html;                 // "text/html"
+  std::optional<QByteArray> png;               // "image/png", checked to decode
+  QMap<QString, QByteArray> custom;            // private formats by MIME type
+};
+
+// The system clipboard (X11 CLIPBOARD selection) through QClipboard and QMimeData.
+class Clipboard : public QObject {
+  Q_OBJECT
+
+ public:
+  static QString markdownMimeType() { return QStringLiteral("application/x-quorvel-markdown-v1"); }
+
+  explicit Clipboard(QObject* parent = nullptr);
+
+  // False, with the reason in *error, when a PNG does not decode; the clipboard is then unchanged.
+  bool write(const ClipboardContent& content, QString* error = nullptr);
+  bool setText(const QString& text) { return write({.text = text}); }
+  bool setPng(const QByteArray& png, QString* error = nullptr) { return write({.png = png}, error); }
+
+  std::optional<QString> text() const;
+  std::optional<QString> html() const;
+  // The image on the clipboard as PNG bytes (encoded here when another format was offered).
+  std::optional<QByteArray> png() const;
+  std::optional<QByteArray> data(const QString& mimeType) const;
+  QStringList formats() const;
+};
+
+}  // namespace platform

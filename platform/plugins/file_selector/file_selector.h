@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+// A group of files the dialog offers, e.g. {"Images", {"png", "jpg"}}.
+struct FileTypeFilter {
+  QString label;
+  QStringList extensions;  // without the dot; empty = every file
+};
+
+enum class FileDialogKind { OpenFile, OpenFiles, SaveFile, ChooseFolder };
+
+struct FileDialogRequest {
+  FileDialogKind kind = FileDialogKind::OpenFile;
+  QString title;
+  QString initialDirectory;
+  QString suggestedName;  // save only
+  QList<FileTypeFilter> filters;
+};
+
+// File and folder choosers on QFileDialog, opened window-modal over the engine's window and
+// answered through a future; the caller's event loop keeps running while the dialog is up.
+// A cancelled dialog gives an empty list.
+class FileSelector : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit FileSelector(QWidget* view, QObject* parent = nullptr);
+
+  QFuture<QStringList> select(const FileDialogRequest& request);
+
+  // Tests answer requests here instead of showing a dialog.
+  using Answerer = std::function<QStringList(const FileDialogRequest&)>;
+  void setAnswererForTesting(Answerer answerer) { answerer_ = std::move(answerer); }
+
+  static QStringList nameFilters(const QList<FileTypeFilter>& filters);
+
+ private:
+  QPointer<QWidget> parentWindow_;
+  Answerer answerer_;
+};
+
+}  // namespace platform

@@ -1,0 +1,167 @@
+#include "platform/plugins/preferences/preference_store.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+std::string prefixed(const std::string& key) { return PreferenceStore::keyPrefix().toStdString() + key; }
+
+// The entries of the file that belong to this store, with the prefix taken off.
+PreferenceStore::Json ownEntries(const PreferenceStore::Json& file) {
+  const std::string prefix = PreferenceStore::keyPrefix().toStdString();
+  PreferenceStore::Json own = PreferenceStore::Json::object();
+  for (const auto& [key, value] : file.items()) {
+    if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) own[key.substr(prefix.size())] = value;
+  }
+  return own;
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
+    : QObject(parent), file_(std::move(filePath)) {
+  writer_.setMaxThreadCount(1);
+  PreferenceFile::ReadResult loaded = file_.read();
+  if (loaded.ok) {
+    values_ = ownEntries(loaded.values);
+  } else {
+    lastError_ = loaded.error;
+  }
+}
+
+PreferenceStore::~PreferenceStore() { writer_.waitForDone(); }
+
+const PreferenceStore::Json* PreferenceStore::find(const QString& key) const {
+  auto it = values_.find(key.toStdString());
+  return it == values_.end() ? nullptr : &*it;
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+  const Json* v = find(key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return QString::fromStdString(v->get<std::string>());
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const {
+  const Json* v = find(key);
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const {
+  const Json* v = find(key);
+  if (!v || !v->is_number_integer()) return std::nullopt;
+  if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())) {
+    return std::nullopt;
+  }
+  return v->get<qint64>();
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString& key) const {
+  const Json* v = find(key);
+  if (!v || !v->is_number_float()) return std::nullopt;
+  return v->get<double>();
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const {
+  const Json* v = find(key);
+  if (!v || !v->is_array()) return std::nullopt;
+  QStringList list;
+  for (const Json& item : *v) {
+    if (!item.is_string()) return std::nullopt;
+    list.append(QString::fromStdString(item.get<std::string>()));
+  }
+  return list;
+}
+
+bool PreferenceStore::containsKey(const QString& key) const { return find(key) != nullptr; }
+
+QStringList PreferenceStore::keys() const {
+  QStringList keys;
+  for (const auto& [key, value] : values_.items()) keys.append(QString::fromStdString(key));
+  return keys;
+}
+
+QFuture<bool> PreferenceStore::setString(const QString& key, const QString& value) {
+  return write(key, Json(value.toStdString()));
+}
+
+QFuture<bool> PreferenceStore::setBool(const QString& key, bool value) { return write(key, Json(value)); }
+
+QFuture<bool> PreferenceStore::setInt(const QString& key, qint64 value) {
+  return write(key, Json(static_cast<std::int64_t>(value)));
+}
+
+QFuture<bool> PreferenceStore::setDouble(const QString& key, double value) {
+  if (!std::isfinite(value)) {
+    fail(QStringLiteral("preference %1: %2 cannot be stored, only finite numbers can").arg(key).arg(value));
+    return QtFuture::makeReadyFuture(false);
+  }
+  return write(key, Json(value));
+}
+
+QFuture<bool> PreferenceStore::setStringList(const QString& key, const QStringList& value) {
+  Json list = Json::array();
+  for (const QString& item : value) list.push_back(item.toStdString());
+  return write(key, std::move(list));
+}
+
+QFuture<bool> PreferenceStore::remove(const QString& key) { return write(key, std::nullopt); }
+
+QFuture<bool> PreferenceStore::write(const QString& key, std::optional<Json> value) {
+  if (key.isEmpty()) {
+    fail(QStringLiteral("preference keys must not be empty"));
+    return QtFuture::makeReadyFuture(false);
+  }
+  PendingChange change{nextChangeId_++, key.toStdString(), std::move(value)};
+  applyToCopy(change);
+  pending_.push_back(change);
+
+  const PreferenceFile file = file_;
+  auto job = [file, change]() {
+    return file.update([&change](Json& all) {
+      if (change.value) {
+        all[prefixed(change.key)] = *change.value;
+      } else {
+        all.erase(prefixed(change.key));
+      }
+    });
+  };
+  const quint64 id = change.id;
+  return QtConcurrent::run(&writer_, job).then(this, [this, id](PreferenceFile::WriteResult result) {
+    std::erase_if(pending_, [id](const PendingChange& c) { return c.id == id; });
+    if (!result.ok) fail(result.error);
+    return result.ok;
+  });
+}
+
+void PreferenceStore::applyToCopy(const PendingChange& change) {
+  if (change.value) {
+    values_[change.key] = *change.value;
+  } else {
+    values_.erase(change.key);
+  }
+}
+
+bool PreferenceStore::reload() {
+  PreferenceFile::ReadResult loaded = file_.read();
+  if (!loaded.ok) {
+    fail(loaded.error);
+    return false;
+  }
+  values_ = ownEntries(loaded.values);
+  for (const PendingChange& change : pending_) applyToCopy(change);
+  return true;
+}
+
+void PreferenceStore::fail(const QString& message) {
+  lastError_ = message;
+  emit errorOccurred(message);
+}
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include "platform/plugins/preferences/preference_store.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+namespace {
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "preference_store_test";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: Qt tears down its own globals at exit.
+  static QCoreApplication* instance = new QCoreApplication(argc, argv);
+  return *instance;
+}
+
+template <class T>
+T awaitResult(QFuture<T> future) {
+  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return future.result();
+}
+
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  QString path() const { return dir_.filePath(PreferenceStore::fileName()); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(PreferenceStoreTest, EnginesKeepSeparateCopiesUntilReload) {
+  PreferenceStore first(path());
+  PreferenceStore second(path());
+  ASSERT_TRUE(awaitResult(first.setString("settings.language", "zh")));
+
+  EXPECT_EQ(first.getString("settings.language"), QString("zh"));
+  EXPECT_EQ(second.getString("settings.language"), std::nullopt);
+  EXPECT_FALSE(second.containsKey("settings.language"));
+
+  ASSERT_TRUE(second.reload());
+  EXPECT_EQ(second.getString("settings.language"), QString("zh"));
+}
+
+TEST_F(PreferenceStoreTest, WritesOfOneEngineNeverDropKeysOfTheOther) {
+  PreferenceStore first(path());
+  PreferenceStore second(path());
+  // Neither copy knows the other's keys; interleave writes without waiting in between.
+  std::vector<QFuture<bool>> writes;
+  for (int i = 0; i < 40; ++i) {
+    writes.push_back(first.setInt(QString("first.%1").arg(i), i));
+    writes.push_back(second.setInt(QString("second.%1").arg(i), i));
+  }
+  writes.push_back(second.remove("first.3"));  // unknown to second's copy, still removed in the file
+  for (auto& w : writes) ASSERT_TRUE(awaitResult(w));
+
+  PreferenceStore fresh(path());
+  EXPECT_EQ(fresh.keys().size(), 79);
+  EXPECT_EQ(fresh.getInt("first.39"), 39);
+  EXPECT_EQ(fresh.getInt("second.0"), 0);
+  EXPECT_FALSE(fresh.containsKey("first.3"));
+  // Each engine's copy still holds only what it wrote or read.
+  EXPECT_FALSE(first.containsKey("second.0"));
+  EXPECT_TRUE(first.containsKey("first.3"));
+}
+
+TEST_F(PreferenceStoreTest, ReloadKeepsWritesStillInFlight) {
+  PreferenceStore first(path());
+  PreferenceStore second(path());
+  ASSERT_TRUE(awaitResult(second.setBool("other", true)));
+
+  QFuture<bool> pending = first.setString("mine", "value");
+  ASSERT_TRUE(first.reload());
+  EXPECT_EQ(first.getString("mine"), QString("value"));
+  EXPECT_EQ(first.getBool("other"), true);
+  ASSERT_TRUE(awaitResult(pending));
+  ASSERT_TRUE(first.reload());
+  EXPECT_EQ(first.getString("mine"), QString("value"));
+}
+
+TEST_F(PreferenceStoreTest, ValuesRoundTripThroughTheFileWithTheirTypes) {
+  const QStringList list{"a", "二", ""};
+  {
+    PreferenceStore store(path());
+    std::vector<QFuture<bool>> writes{
+        store.setInt("int", 3),
+        store.setDouble("double", 3.0),
+        store.setDouble("fraction", 0.1),
+        store.setInt("big", std::numeric_limits<qint64>::min()),
+        store.setBool("flag", false),
+        store.setString("text", "😀 \"quoted\"\n"),
+        store.setString("empty", ""),
+        store.setStringList("list", list),
+        store.setStringList("emptyList", {}),
+    };
+    for (auto& w : writes) ASSERT_TRUE(awaitResult(w));
+  }
+  PreferenceStore store(path());
+  EXPECT_EQ(store.getInt("int"), 3);
+  EXPECT_EQ(store.getDouble("int"), std::nullopt);
+  EXPECT_EQ(store.getDouble("double"), 3.0);
+  EXPECT_EQ(store.getInt("double"), std::nullopt);
+  EXPECT_EQ(store.getDouble("fraction"), 0.1);
+  EXPECT_EQ(store.getInt("big"), std::numeric_limits<qint64>::min());
+  EXPECT_EQ(store.getBool("flag"), false);
+  EXPECT_EQ(store.getString("flag"), std::nullopt);
+  EXPECT_EQ(store.getString("text"), QString("😀 \"quoted\"\n"));
+  EXPECT_EQ(store.getString("empty"), QString(""));
+  EXPECT_EQ(store.getStringList("list"), list);
+  EXPECT_EQ(store.getStringList("emptyList"), QStringList());
+  EXPECT_EQ(store.getString("never.written"), std::nullopt);
+  EXPECT_EQ(store.getBool("never.written"), std::nullopt);
+  EXPECT_EQ(store.getDouble("never.written"), std::nullopt);
+}
+
+TEST_F(PreferenceStoreTest, RefusesNonFiniteDoublesAndEmptyKeys) {
+  PreferenceStore store(path());
+  EXPECT_FALSE(awaitResult(store.setDouble("x", std::nan(""))));
+  EXPECT_FALSE(awaitResult(store.setDouble("x", std::numeric_limits<double>::infinity())));
+  EXPECT_FALSE(store.containsKey("x"));
+  EXPECT_FALSE(awaitResult(store.setString("", "v")));
+  EXPECT_FALSE(store.lastError().isEmpty());
+}
+
+TEST_F(PreferenceStoreTest, KeepsEntriesWithoutItsPrefix) {
+  writeBytes(path(), R"({"foreign":1,"tolvane.kept":"yes"})");
+  PreferenceStore store(path());
+  EXPECT_EQ(store.keys(), QStringList{"kept"});
+  ASSERT_TRUE(awaitResult(store.setString("added", "v")));
+  EXPECT_EQ(readBytes(path()), QByteArray(R"({"foreign":1,"tolvane.kept":"yes","tolvane.added":"v"})"));
+}
+
+TEST_F(PreferenceStoreTest, DamagedFileIsReportedAndNotOverwritten) {
+  const QByteArray damaged[] = {"{\"tolvane.a\": \"unterminated", "[1,2,3]", "\xff\xfe"};
+  for (const QByteArray& bytes : damaged) {
+    SCOPED_TRACE(bytes.toStdString());
+    writeBytes(path(), bytes);
+    PreferenceStore store(path());
+    EXPECT_TRUE(store.lastError().contains("damaged")) << store.lastError().toStdString();
+    EXPECT_TRUE(store.keys().isEmpty());
+
+    EXPECT_FALSE(awaitResult(store.setString("a", "b")));
+    EXPECT_TRUE(store.lastError().contains("left as it is")) << store.lastError().toStdString();
+    EXPECT_FALSE(store.reload());
+    EXPECT_EQ(readBytes(path()), bytes);
+  }
+}
+
+TEST_F(PreferenceStoreTest, MissingFolderIsCreatedOnFirstWrite) {
+  const QString nested = dir_.filePath("a/b/") + PreferenceStore::fileName();
+  PreferenceStore store(nested);
+  EXPECT_TRUE(store.lastError().isEmpty());
+  ASSERT_TRUE(awaitResult(store.setBool("flag", true)));
+  EXPECT_TRUE(QFile::exists(nested));
+}
+
+}  // namespace
+}  // namespace platform
