@@ -1,0 +1,414 @@
+#include "onnx_interpreter/dispatch/op_dispatch.h"
+
+#include <unordered_map>
+
+#include "onnx_interpreter/kernels/attention_ops.h"
+#include "onnx_interpreter/kernels/binary_ops.h"
+#include "onnx_interpreter/kernels/block_ops.h"
+#include "onnx_interpreter/kernels/matmul_ops.h"
+#include "onnx_interpreter/kernels/reduce_ops.h"
+#include "onnx_interpreter/kernels/shape_ops.h"
+#include "onnx_interpreter/kernels/unary_ops.h"
+
+namespace onnxi {
+
+const Tensor& DispatchCall::need(size_t i) const
+{
+    if (i >= inputs.size())
+        throw ArgumentError("Input index " + std::to_string(i) + " out of range: the node names "
+                            + std::to_string(inputs.size()) + " inputs");
+    if (!inputs[i])
+        throw ArgumentError("Required input " + std::to_string(i) + " (\"" + node.input[i] + "\") has no value");
+    return *inputs[i];
+}
+
+std::optional<std::vector<int64_t>> DispatchCall::ints(size_t i) const
+{
+    if (!has(i))
+        return std::nullopt;
+    const Int64Buffer v = inputs[i]->asIntList();
+    return std::vector<int64_t>(v.begin(), v.end());
+}
+
+std::vector<Tensor> DispatchCall::all() const
+{
+    std::vector<Tensor> out;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        out.push_back(need(i));
+    return out;
+}
+
+int64_t DispatchCall::requiredInt(const char* name) const
+{
+    if (auto v = attrs.getInt(name))
+        return *v;
+    throw ArgumentError(std::string("Required attribute \"") + name + "\" is absent");
+}
+
+double DispatchCall::requiredFloat(const char* name) const
+{
+    if (auto v = attrs.getFloat(name))
+        return *v;
+    throw ArgumentError(std::string("Required attribute \"") + name + "\" is absent");
+}
+
+namespace {
+
+using R = std::vector<Tensor>;
+
+R one(Tensor t) { return {std::move(t)}; }
+
+template <Tensor (*F)(const Tensor&)>
+R unary(DispatchCall& c)
+{
+    return one(F(c.need(0)));
+}
+
+template <Tensor (*F)(const Tensor&, const Tensor&)>
+R binary(DispatchCall& c)
+{
+    return one(F(c.need(0), c.need(1)));
+}
+
+template <Tensor (*F)(const Tensor&, const Axes&, bool)>
+R reduce(DispatchCall& c)
+{
+    Axes axes = c.has(1) ? c.ints(1) : c.attrs.getInts("axes");
+    if (axes && axes->empty() && c.attrs.intOr("noop_with_empty_axes", 0) == 0)
+        axes.reset();  // an empty list with the no-op flag unset means every axis
+    return one(F(c.need(0), axes, c.attrs.intOr("keepdims", 1) != 0));
+}
+
+R sliceLastSeq(DispatchCall& c)
+{
+    const Tensor& x = c.need(0);
+    if (x.rank() < 2 || x.shape[x.rank() - 2] <= 1)
+        return one(x);
+    const int64_t T = x.shape[x.rank() - 2], D = x.shape.back();
+    Shape shape = x.shape;
+    shape[shape.size() - 2] = 1;
+    const int64_t outer = x.length() / (T * D);
+    FloatBuffer out(outer * D);
+    for (int64_t o = 0; o < outer; ++o)
+        for (int64_t d = 0; d < D; ++d)
+            out[o * D + d] = static_cast<float>(x.getD((o * T + T - 1) * D + d));
+    return one(Tensor::fromFloat(out, shape));
+}
+
+R skipSimplifiedLayerNorm(DispatchCall& c)
+{
+    const Tensor sum = opAdd(c.need(0), c.need(1));
+    Tensor y = opRMSNorm(sum, c.need(2), -1, c.attrs.floatOr("epsilon", 1e-5));
+    if (c.has(3))
+        y = opAdd(y, *c.opt(3));
+    R out{y};
+    const size_t names = c.node.output.size();
+    if (names >= 2)
+        out.push_back(Tensor::scalarFloat(0));
+    if (names >= 3)
+        out.push_back(Tensor::scalarFloat(0));
+    if (names >= 4)
+        out.push_back(sum);
+    return out;
+}
+
+R clip(DispatchCall& c)
+{
+    auto bound = [&](size_t i, const char* name) -> std::optional<Tensor> {
+        if (c.has(i))
+            return c.opt(i);
+        if (auto v = c.attrs.getFloat(name))
+            return Tensor::scalarFloat(*v);
+        return std::nullopt;
+    };
+    return one(opClip(c.need(0), bound(1, "min"), bound(2, "max")));
+}
+
+R gemm(DispatchCall& c)
+{
+    Tensor b = c.need(1);
+    bool transB = c.attrs.intOr("transB", 0) != 0;
+    const std::string& bName = c.node.input[1];
+    if (transB && c.executor.initializers().count(bName) && !c.executor.isOverridable(bName)) {
+        b = c.executor.transposedWeight(bName, b);
+        transB = false;
+    }
+    return one(opGemm(c.need(0), b, c.opt(2), c.attrs.intOr("transA", 0) != 0, transB, c.attrs.floatOr("alpha", 1.0),
+                      c.attrs.floatOr("beta", 1.0)));
+}
+
+R slice(DispatchCall& c)
+{
+    if (c.inputs.size() == 1) {
+        auto starts = c.attrs.getInts("starts"), ends = c.attrs.getInts("ends");
+        if (!starts || !ends)
+            throw ArgumentError("Slice needs the starts and ends attributes");
+        return one(opSlice(c.need(0), *starts, *ends, c.attrs.getInts("axes"), std::nullopt));
+    }
+    c.need(1);
+    c.need(2);
+    return one(opSlice(c.need(0), *c.ints(1), *c.ints(2), c.ints(3), c.ints(4)));
+}
+
+R dropout(DispatchCall& c)
+{
+    const Tensor& x = c.need(0);
+    if (c.node.output.size() >= 2 && !c.node.output[1].empty()) {
+        Int64Buffer ones(x.length());
+        std::fill(ones.begin(), ones.end(), 1);
+        return {x, Tensor::fromInt64(ones, x.shape)};
+    }
+    return {x};
+}
+
+R unsqueeze(DispatchCall& c)
+{
+    auto axes = c.has(1) ? c.ints(1) : c.attrs.getInts("axes");
+    if (!axes)
+        throw ArgumentError("Unsqueeze needs axes");
+    return one(opUnsqueeze(c.need(0), *axes));
+}
+
+const std::vector<std::pair<std::string, Kernel>>& table()
+{
+    // Op types in dispatch order; a null kernel is an op type whose kernel is not built yet.
+    static const std::vector<std::pair<std::string, Kernel>> rows = {
+        {"Identity", [](DispatchCall& c) { return one(c.need(0)); }},
+        {"_SliceLastSeq", sliceLastSeq},
+        {"_FusedGelu", [](DispatchCall& c) { return one(opGelu(c.need(0))); }},
+        {"_FusedAddRelu", binary<opAddRelu>},
+        {"_FusedGlu", [](DispatchCall& c) { return one(opGlu(c.need(0), c.attrs.intOr("axis", 0))); }},
+        {"_FusedRMSNorm",
+         [](DispatchCall& c) {
+             return one(opRMSNorm(c.need(0), c.need(1), c.requiredInt("axis"), c.requiredFloat("epsilon")));
+         }},
+        {"GroupQueryAttention",
+         [](DispatchCall& c) {
+             return opGroupQueryAttention(c.need(0), c.need(1), c.need(2), c.opt(10), c.opt(7), c.opt(8),
+                                          c.attrs.intOr("do_rotary", 0) != 0,
+                                          c.attrs.intOr("rotary_interleaved", 0) != 0, c.requiredInt("num_heads"),
+                                          c.requiredInt("kv_num_heads"), c.opt(3), c.opt(4), c.attrs.getFloat("scale"),
+                                          c.attrs.floatOr("softcap", 0.0), c.attrs.intOr("local_window_size", -1));
+         }},
+        {"MultiHeadAttention",
+         [](DispatchCall& c) {
+             return one(opMultiHeadAttention(c.need(0), c.need(1), c.need(2), c.opt(5), c.requiredInt("num_heads"),
+                                             c.attrs.getFloat("scale")));
+         }},
+        {"RotaryEmbedding",
+         [](DispatchCall& c) {
+             return one(opRotaryEmbedding(c.need(0), c.need(1), c.need(2), c.need(3),
+                                          c.attrs.intOr("interleaved", 0) != 0, c.attrs.intOr("num_heads", 0),
+                                          c.attrs.intOr("rotary_embedding_dim", 0)));
+         }},
+        {"SimplifiedLayerNormalization",
+         [](DispatchCall& c) {
+             return one(opRMSNorm(c.need(0), c.need(1), c.attrs.intOr("axis", -1), c.attrs.floatOr("epsilon", 1e-5)));
+         }},
+        {"SkipSimplifiedLayerNormalization", skipSimplifiedLayerNorm},
+        {"_FusedSDPA",
+         [](DispatchCall& c) {
+             return one(opFusedSDPA(c.need(0), c.need(1), c.need(2), c.need(3), c.requiredFloat("scale")));
+         }},
+        {"Add", binary<opAdd>},
+        {"Sub", binary<opSub>},
+        {"Mul", binary<opMul>},
+        {"Mod", [](DispatchCall& c) { return one(opMod(c.need(0), c.need(1), c.attrs.intOr("fmod", 0) != 0)); }},
+        {"Div", binary<opDiv>},
+        {"Pow", binary<opPow>},
+        {"Sqrt", unary<opSqrt>},
+        {"Reciprocal", unary<opReciprocal>},
+        {"Relu", unary<opRelu>},
+        {"Erf", unary<opErf>},
+        {"Clip", clip},
+        {"Cast",
+         [](DispatchCall& c) {
+             const Tensor& x = c.need(0);
+             return one(opCast(x, c.requiredInt("to")));
+         }},
+        {"Shape",
+         [](DispatchCall& c) { return one(opShape(c.need(0), c.attrs.getInt("end"), c.attrs.getInt("start"))); }},
+        {"Reshape", binary<opReshape>},
+        {"Transpose",
+         [](DispatchCall& c) {
+             const Tensor& x = c.need(0);
+             std::vector<int64_t> perm;
+             for (int64_t i = x.rank() - 1; i >= 0; --i)
+                 perm.push_back(i);
+             return one(opTranspose(x, c.attrs.getInts("perm").value_or(perm)));
+         }},
+        {"Squeeze",
+         [](DispatchCall& c) { return one(opSqueeze(c.need(0), c.has(1) ? c.ints(1) : c.attrs.getInts("axes"))); }},
+        {"Unsqueeze", unsqueeze},
+        {"Concat", [](DispatchCall& c) { return one(opConcat(c.all(), c.requiredInt("axis"))); }},
+        {"Gather", [](DispatchCall& c) { return one(opGather(c.need(0), c.need(1), c.attrs.intOr("axis", 0))); }},
+        {"GatherND", binary<opGatherND>},
+        {"Expand", binary<opExpand>},
+        {"Slice", slice},
+        {"ReduceMean", reduce<opReduceMean>},
+        {"Softmax", [](DispatchCall& c) { return one(opSoftmax(c.need(0), c.attrs.intOr("axis", -1))); }},
+        {"LogSoftmax", [](DispatchCall& c) { return one(opLogSoftmax(c.need(0), c.attrs.intOr("axis", -1))); }},
+        {"LayerNormalization",
+         [](DispatchCall& c) {
+             return one(opLayerNormalization(c.need(0), c.need(1), c.need(2), c.attrs.intOr("axis", -1),
+                                             c.attrs.floatOr("epsilon", 1e-5)));
+         }},
+        {"MatMul", binary<opMatMul>},
+        {"Gemm", gemm},
+        {"Einsum",
+         [](DispatchCall& c) {
+             auto eq = c.attrs.getString("equation");
+             if (!eq)
+                 throw ArgumentError("Einsum needs the equation attribute");
+             return one(opEinsum(*eq, c.all()));
+         }},
+        {"Constant", [](DispatchCall& c) { return one(c.attrs.constantTensor()); }},
+        {"ConstantOfShape",
+         [](DispatchCall& c) { return one(opConstantOfShape(c.need(0), c.attrs.getTensor("value"))); }},
+        {"RandomUniform",
+         [](DispatchCall& c) {
+             auto shape = c.attrs.getInts("shape");
+             if (!shape)
+                 throw ArgumentError("RandomUniform needs the shape attribute");
+             std::optional<int64_t> seed;
+             if (auto s = c.attrs.getFloat("seed"))
+                 seed = Tensor::floatToInt(*s);
+             return one(opRandomUniform(*shape, seed, c.attrs.floatOr("low", 0.0), c.attrs.floatOr("high", 1.0)));
+         }},
+        {"Range", [](DispatchCall& c) { return one(opRange(c.need(0), c.need(1), c.need(2))); }},
+        {"Abs", unary<opAbs>},
+        {"Neg", unary<opNeg>},
+        {"Sigmoid", unary<opSigmoid>},
+        {"Tanh", unary<opTanh>},
+        {"Cos", unary<opCos>},
+        {"Sin", unary<opSin>},
+        {"Exp", unary<opExp>},
+        {"Log", unary<opLog>},
+        {"Not", unary<opNot>},
+        {"IsNaN", unary<opIsNaN>},
+        {"IsInf",
+         [](DispatchCall& c) {
+             return one(opIsInf(c.need(0), c.attrs.intOr("detect_negative", 1) != 0,
+                                c.attrs.intOr("detect_positive", 1) != 0));
+         }},
+        {"Equal", binary<opEqual>},
+        {"Greater", binary<opGreater>},
+        {"Less", binary<opLess>},
+        {"GreaterOrEqual", binary<opGreaterOrEqual>},
+        {"LessOrEqual", binary<opLessOrEqual>},
+        {"And", binary<opAnd>},
+        {"Or", binary<opOr>},
+        {"Max", [](DispatchCall& c) { return one(opMax(c.all())); }},
+        {"Min", [](DispatchCall& c) { return one(opMin(c.all())); }},
+        {"Where", [](DispatchCall& c) { return one(opWhere(c.need(0), c.need(1), c.need(2))); }},
+        {"ReduceSum", reduce<opReduceSum>},
+        {"ReduceSumSquare", reduce<opReduceSumSquare>},
+        {"ReduceL2", reduce<opReduceL2>},
+        {"Split",
+         [](DispatchCall& c) {
+             return opSplit(c.need(0), c.attrs.intOr("axis", 0), static_cast<int64_t>(c.node.output.size()),
+                            c.has(1) ? c.ints(1) : c.attrs.getInts("split"));
+         }},
+        {"STFT", nullptr},
+        {"ReduceProd", nullptr},
+        {"ReduceMax", nullptr},
+        {"ReduceMin", nullptr},
+        {"CumSum", nullptr},
+        {"GatherElements", nullptr},
+        {"Conv", nullptr},
+        {"ConvTranspose", nullptr},
+        {"MaxPool", nullptr},
+        {"AveragePool", nullptr},
+        {"GlobalAveragePool", nullptr},
+        {"GlobalMaxPool", nullptr},
+        {"BatchNormalization", nullptr},
+        {"GroupNormalization", nullptr},
+        {"GridSample", nullptr},
+        {"RoiAlign", nullptr},
+        {"ArgMax", nullptr},
+        {"ArgMin", nullptr},
+        {"InstanceNormalization", nullptr},
+        {"Resize", nullptr},
+        {"Flatten", nullptr},
+        {"Upsample", nullptr},
+        {"Dropout", dropout},
+        {"LeakyRelu", nullptr},
+        {"Elu", nullptr},
+        {"HardSigmoid", nullptr},
+        {"HardSwish", nullptr},
+        {"Softplus", nullptr},
+        {"Sign", nullptr},
+        {"Atan", nullptr},
+        {"Floor", nullptr},
+        {"Ceil", nullptr},
+        {"Round", nullptr},
+        {"Gelu",
+         [](DispatchCall& c) { return one(opGelu(c.need(0), c.attrs.getString("approximate") == "tanh")); }},
+        {"PRelu", nullptr},
+        {"Size", nullptr},
+        {"RandomNormalLike", nullptr},
+        {"RandomNormal", nullptr},
+        {"Tile", nullptr},
+        {"NonZero", nullptr},
+        {"TopK", nullptr},
+        {"NonMaxSuppression", nullptr},
+        {"Trilu", nullptr},
+        {"ScatterND", nullptr},
+        {"QuantizeLinear", nullptr},
+        {"DequantizeLinear", nullptr},
+        {"DynamicQuantizeLinear", nullptr},
+        {"MatMulInteger", nullptr},
+        {"ConvInteger", nullptr},
+        {"QLinearMatMul", nullptr},
+        {"MatMulNBits", nullptr},
+        {"QLinearConv", nullptr},
+        {"Pad", nullptr},
+        {"LSTM", nullptr},
+        {"GRU", nullptr},
+        {"RNN", nullptr},
+    };
+    return rows;
+}
+
+const std::unordered_map<std::string, Kernel>& index()
+{
+    static const auto map = [] {
+        std::unordered_map<std::string, Kernel> m;
+        for (const auto& [name, kernel] : table())
+            m.emplace(name, kernel);
+        return m;
+    }();
+    return map;
+}
+
+}  // namespace
+
+Kernel findKernel(const std::string& opType)
+{
+    auto it = index().find(opType);
+    return it == index().end() ? nullptr : it->second;
+}
+
+bool isImplemented(const std::string& opType) { return findKernel(opType) != nullptr; }
+
+const std::vector<std::string>& dispatchOpTypes()
+{
+    static const auto names = [] {
+        std::vector<std::string> n;
+        for (const auto& row : table())
+            n.push_back(row.first);
+        return n;
+    }();
+    return names;
+}
+
+std::vector<Tensor> OnnxGraphExecutor::dispatch(const NodeProto& node, const InputList& inputs, const AttrMap& attrs)
+{
+    Kernel kernel = findKernel(node.opType);
+    if (!kernel)
+        throw UnsupportedError("ONNX op \"" + node.opType + "\" not implemented in the in-app interpreter");
+    DispatchCall call{*this, node, inputs, attrs};
+    return kernel(call);
+}
+
+}  // namespace onnxi

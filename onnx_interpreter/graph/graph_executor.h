@@ -1,0 +1,77 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "onnx_interpreter/graph/attr_map.h"
+#include "onnx_interpreter/model/onnx_proto.h"
+#include "onnx_interpreter/tensor/tensor.h"
+
+namespace onnxi {
+
+class GemmPool;
+
+using ValueTable = std::unordered_map<std::string, Tensor>;
+using InputList = std::vector<std::optional<Tensor>>;
+using NodeList = std::vector<std::shared_ptr<const NodeProto>>;
+using NamedTensors = std::vector<std::pair<std::string, Tensor>>;
+
+class OnnxGraphExecutor {
+public:
+    explicit OnnxGraphExecutor(const ModelProto& model);
+    ~OnnxGraphExecutor();
+
+    std::vector<TensorSpec> inputSpecs() const;
+    std::vector<std::string> outputNames() const;
+
+    // Runs the graph on the calling thread; one run at a time per executor.
+    NamedTensors run(const std::map<std::string, Tensor>& inputs, const std::vector<std::string>& wanted);
+    void validateInputs(const std::map<std::string, Tensor>& inputs) const;
+    void execNodes(const NodeList& nodes, ValueTable& values, GemmPool* pool, bool subgraph);
+
+    std::vector<Tensor> dispatch(const NodeProto& node, const InputList& inputs, const AttrMap& attrs);
+
+    std::vector<Tensor> execSubgraph(const GraphProto& body, const ValueTable& scope, const InputList& bound);
+    std::vector<Tensor> runIf(const InputList& inputs, const AttrMap& attrs, const ValueTable& scope);
+    std::vector<Tensor> runLoop(const InputList& inputs, const AttrMap& attrs, const ValueTable& scope);
+    std::vector<Tensor> runScan(const NodeProto& node, const InputList& inputs, const AttrMap& attrs,
+                                const ValueTable& scope);
+    static Tensor stack(const std::vector<Tensor>& tensors);
+
+    void parallelize();
+    void dispose();
+    bool hasPool() const;
+
+    NodeList foldConstants(const NodeList& nodes);
+    NodeList fusePatterns(const NodeList& nodes) const;
+
+    const NodeList& nodes() const { return nodes_; }
+    const std::map<std::string, Tensor>& initializers() const { return initializers_; }
+    int64_t opset() const { return opset_; }
+    // True when a top-level graph input can replace the initializer of that name.
+    bool isOverridable(const std::string& name) const;
+    // The cached [1, 0] transpose of a constant Gemm weight, made on first use.
+    Tensor transposedWeight(const std::string& name, const Tensor& b);
+
+private:
+    std::optional<std::vector<Tensor>> tryPoolOffload(GemmPool& pool, const NodeProto& node, const InputList& inputs,
+                                                      const AttrMap& attrs);
+
+    std::shared_ptr<const GraphProto> graph_;
+    std::map<std::string, Tensor> initializers_;
+    std::map<std::string, Tensor> transposedWeights_;
+    NodeList nodes_;
+    std::shared_ptr<GemmPool> pool_;
+    std::map<std::string, int32_t> initializerTypes_;
+    int64_t opset_ = 0;
+    mutable std::mutex poolMutex_;
+    std::mutex runMutex_;
+};
+
+}  // namespace onnxi

@@ -1,0 +1,93 @@
+#include "onnx_interpreter/kernels/block_ops.h"
+
+#include <cmath>
+
+#include "onnx_interpreter/kernels/binary_ops.h"
+#include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/kernels/unary_ops.h"
+
+namespace onnxi {
+
+Tensor opRMSNorm(const Tensor& x, const Tensor& gamma, int64_t axis, double epsilon)
+{
+    const int64_t a = normalizeAxis(axis, x.rank(), "RMSNorm");
+    if (!x.isFloat())
+        throw ArgumentError("RMSNorm: x must be float32, got " + x.toString());
+    const int64_t last = x.shape.back();
+    int64_t outer = 1, n = 1;
+    for (int64_t i = 0; i < x.rank(); ++i)
+        (i < a ? outer : n) *= x.shape[i];
+    // The normalised tail runs from the axis to the end; gamma covers the tail or its last dimension.
+    const int64_t g = gamma.length();
+    if (g != last && g != n)
+        throw ArgumentError("RMSNorm gamma length " + std::to_string(g) + " != last dim " + std::to_string(last));
+    const FloatBuffer gm = gamma.asFloatList();
+    const float* in = x.floatData.data();
+    FloatBuffer out(x.length());
+    for (int64_t o = 0; o < outer; ++o) {
+        const float* row = in + o * n;
+        double q = 0;
+        for (int64_t k = 0; k < n; ++k)
+            q += double(row[k]) * row[k];
+        q /= double(n);
+        const double inv = 1 / std::sqrt(q + epsilon);
+        for (int64_t k = 0; k < n; ++k)
+            out[o * n + k] = static_cast<float>(inv * row[k] * gm[k % g]);
+    }
+    return Tensor::fromFloat(out, x.shape);
+}
+
+Tensor opGlu(const Tensor& x, int64_t axis)
+{
+    const int64_t a = normalizeAxis(axis, x.rank(), "Glu");
+    const int64_t D = x.shape[a], h = D / 2;
+    int64_t outer = 1, inner = 1;
+    for (int64_t i = 0; i < x.rank(); ++i)
+        if (i < a)
+            outer *= x.shape[i];
+        else if (i > a)
+            inner *= x.shape[i];
+    const FloatBuffer in = x.asFloatList();
+    Shape shape = x.shape;
+    shape[a] = h;
+    FloatBuffer out(outer * h * inner);
+    for (int64_t o = 0; o < outer; ++o)
+        for (int64_t j = 0; j < h; ++j)
+            for (int64_t k = 0; k < inner; ++k) {
+                const double value = in[(o * D + j) * inner + k];
+                const double gate = in[(o * D + h + j) * inner + k];
+                out[(o * h + j) * inner + k] = static_cast<float>(value * (1 / (std::exp(-gate) + 1)));
+            }
+    return Tensor::fromFloat(out, shape);
+}
+
+Tensor opAddRelu(const Tensor& a, const Tensor& b)
+{
+    if (a.isFloat() && b.isFloat() && shapeEq(a.shape, b.shape)) {
+        FloatBuffer out(a.length());
+        for (int64_t i = 0; i < a.length(); ++i) {
+            const float s = a.floatData[i] + b.floatData[i];
+            out[i] = s < 0 ? 0.0f : s;
+        }
+        return Tensor::fromFloat(out, a.shape);
+    }
+    Tensor y = opAdd(a, b);
+    if (!y.isFloat())
+        return opRelu(y);
+    for (float& v : y.floatData)
+        if (v < 0)
+            v = 0;
+    return y;
+}
+
+Tensor opGelu(const Tensor& x, bool tanhApprox)
+{
+    if (tanhApprox)
+        return elementwiseUnary(x, [](double v) {
+            const double u = (v + 0.044715 * v * v * v) * 0.7978845608028654;
+            return 0.5 * v * (1 + libTanh(u));
+        });
+    return elementwiseUnary(x, [](double v) { return 0.5 * v * (1 + libErf(v / 1.4142135623730951)); });
+}
+
+}  // namespace onnxi

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace onnxi {
+
+// C[m x n] = A[m x k] * B[k x n], row-major at the given offsets. Each element is the single-precision
+// sum of A[r,t] * B[t,c] for t = 0..k-1 in order, rounded after every product and every addition.
+void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
+                  int64_t m, int64_t k, int64_t n);
+// The m = 1 case; the last n mod 4 columns are summed in double and rounded once.
+void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,
+          int64_t n);
+// Four single-precision lanes, added in lane order in double, then the tail in double.
+double dotProduct(const float* a, int64_t aOffset, const float* b, int64_t bOffset, int64_t count);
+// The panel width in columns used for a given inner dimension, before it is limited to n.
+int64_t matmulPanelWidth(int64_t k);
+
+}  // namespace onnxi

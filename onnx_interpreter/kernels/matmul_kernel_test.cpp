@@ -1,0 +1,99 @@
+#include "onnx_interpreter/kernels/matmul_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace onnxi;
+
+namespace {
+
+std::vector<float> randomValues(size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> dist(-3, 3);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = dist(gen);
+    return v;
+}
+
+// The documented order: single-precision products added one by one, starting from +0.
+float sequential(const std::vector<float>& a, const std::vector<float>& b, int64_t r, int64_t c, int64_t k, int64_t n)
+{
+    volatile float sum = 0;
+    for (int64_t t = 0; t < k; ++t) {
+        volatile float p = a[r * k + t] * b[t * n + c];
+        sum = sum + p;
+    }
+    return sum;
+}
+
+bool bitEqual(float x, float y) { return std::memcmp(&x, &y, 4) == 0; }
+
+}  // namespace
+
+TEST(MatmulKernel, PanelWidths)
+{
+    const std::vector<std::pair<int64_t, int64_t>> cases{{1, 49152}, {3, 16384}, {64, 768}, {384, 128},
+                                                         {768, 64},  {1000, 48}, {3072, 16}, {49152, 4}};
+    for (auto [k, p] : cases)
+        EXPECT_EQ(matmulPanelWidth(k), p) << "k=" << k;
+}
+
+TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
+{
+    const std::vector<std::array<int64_t, 3>> shapes{{5, 3, 10}, {4, 7, 8}, {9, 384, 130}, {2, 1, 3}, {3, 64, 771}};
+    for (auto [m, k, n] : shapes) {
+        const auto a = randomValues(static_cast<size_t>(m * k), 1), b = randomValues(static_cast<size_t>(k * n), 2);
+        std::vector<float> c(static_cast<size_t>(m * n + 2), 99.0f);
+        matmulKernel(a.data(), 0, b.data(), 0, c.data(), 1, m, k, n);
+        EXPECT_EQ(c.front(), 99.0f);
+        EXPECT_EQ(c.back(), 99.0f);
+        for (int64_t r = 0; r < m; ++r)
+            for (int64_t col = 0; col < n; ++col)
+                ASSERT_TRUE(bitEqual(c[static_cast<size_t>(1 + r * n + col)], sequential(a, b, r, col, k, n)))
+                    << m << "x" << k << "x" << n << " at " << r << "," << col;
+    }
+}
+
+TEST(MatmulKernel, SingleRowTailColumnsAreSummedInDouble)
+{
+    const auto a = randomValues(50, 3), b = randomValues(300, 4);
+    std::vector<float> c(6);
+    matmulKernel(a.data(), 0, b.data(), 0, c.data(), 0, 1, 50, 6);
+    for (int64_t col = 0; col < 4; ++col)
+        EXPECT_TRUE(bitEqual(c[static_cast<size_t>(col)], sequential(a, b, 0, col, 50, 6)));
+    for (int64_t col = 4; col < 6; ++col) {
+        double sum = 0;
+        for (int t = 0; t < 50; ++t)
+            sum += double(a[static_cast<size_t>(t)]) * b[static_cast<size_t>(t * 6 + col)];
+        EXPECT_TRUE(bitEqual(c[static_cast<size_t>(col)], static_cast<float>(sum)));
+    }
+}
+
+TEST(MatmulKernel, EmptyInnerOrOuterDimensions)
+{
+    for (int64_t m : {1, 2}) {
+        std::vector<float> c(6, 7.0f);
+        matmulKernel(nullptr, 0, nullptr, 0, c.data(), 0, m, 0, 3);
+        for (int64_t i = 0; i < m * 3; ++i)
+            EXPECT_EQ(c[static_cast<size_t>(i)], 0.0f);
+    }
+    std::vector<float> c(1, 7.0f);
+    const float a[2] = {1, 2};
+    matmulKernel(a, 0, a, 0, c.data(), 0, 2, 1, 0);
+    EXPECT_EQ(c[0], 7.0f);
+}
+
+TEST(DotProduct, LanesThenDoubleTail)
+{
+    const std::vector<float> a{1e8f, 1, -1e8f, 1, 0.1f, 0.2f}, b{1, 1, 1, 1, 3, 3};
+    float lanes[4] = {};
+    for (int i = 0; i < 4; ++i)
+        lanes[i] = a[static_cast<size_t>(i)] * b[static_cast<size_t>(i)];
+    const double want = ((double(lanes[0]) + lanes[1]) + lanes[2]) + lanes[3] + double(a[4]) * 3 + double(a[5]) * 3;
+    EXPECT_EQ(dotProduct(a.data(), 0, b.data(), 0, 6), want);
+}

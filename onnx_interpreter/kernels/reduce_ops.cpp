@@ -1,0 +1,235 @@
+#include "onnx_interpreter/kernels/reduce_ops.h"
+
+#include <cmath>
+#include <limits>
+
+#include "onnx_interpreter/kernels/binary_ops.h"
+#include "onnx_interpreter/kernels/elementwise_core.h"
+
+namespace onnxi {
+namespace {
+
+std::vector<bool> axisSet(const Tensor& x, const Axes& axes, const char* op)
+{
+    const int64_t r = x.rank();
+    std::vector<bool> set(static_cast<size_t>(r), !axes.has_value());
+    if (axes)
+        for (int64_t a : *axes)
+            set[static_cast<size_t>(normalizeAxis(a, r, op))] = true;
+    return set;
+}
+
+Shape resultShape(const Tensor& x, const std::vector<bool>& set, bool keepdims)
+{
+    Shape out;
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (!set[i])
+            out.push_back(x.shape[i]);
+        else if (keepdims)
+            out.push_back(1);
+    }
+    return out;
+}
+
+// Double sums into the cells of the kept shape.
+std::vector<double> accumulate(const Tensor& x, const std::vector<bool>& set)
+{
+    Shape kept = x.shape;
+    for (size_t i = 0; i < set.size(); ++i)
+        if (set[i])
+            kept[i] = 1;
+    std::vector<double> acc(static_cast<size_t>(shapeProduct(kept)), 0.0);
+    Shape ks(kept.size());
+    int64_t stride = 1;
+    for (size_t i = kept.size(); i-- > 0;) {
+        ks[i] = set[i] ? 0 : stride;
+        stride *= kept[i];
+    }
+    Shape idx(x.shape.size(), 0);
+    int64_t cell = 0;
+    for (int64_t i = 0, n = x.length(); i < n; ++i) {
+        acc[static_cast<size_t>(cell)] += x.getD(i);
+        for (size_t d = idx.size(); d-- > 0;) {
+            ++idx[d];
+            cell += ks[d];
+            if (idx[d] < x.shape[d])
+                break;
+            cell -= ks[d] * x.shape[d];
+            idx[d] = 0;
+        }
+    }
+    return acc;
+}
+
+Tensor toFloat(const std::vector<double>& acc, Shape shape)
+{
+    FloatBuffer out(static_cast<int64_t>(acc.size()));
+    for (size_t i = 0; i < acc.size(); ++i)
+        out[static_cast<int64_t>(i)] = static_cast<float>(acc[i]);
+    return Tensor::fromFloat(out, std::move(shape));
+}
+
+Tensor identityAsFloat(const Tensor& x) { return Tensor::fromFloat(x.asFloatList(), x.shape); }
+
+struct AxisSplit {
+    int64_t outer = 1, n = 1, inner = 1;
+};
+
+AxisSplit splitAt(const Tensor& x, int64_t axis)
+{
+    AxisSplit s;
+    for (int64_t i = 0; i < x.rank(); ++i) {
+        if (i < axis)
+            s.outer *= x.shape[i];
+        else if (i == axis)
+            s.n = x.shape[i];
+        else
+            s.inner *= x.shape[i];
+    }
+    return s;
+}
+
+template <class Row>
+Tensor alongAxis(const Tensor& x, int64_t axis, const char* op, Row row)
+{
+    const int64_t a = normalizeAxis(axis, x.rank(), op);
+    const AxisSplit s = splitAt(x, a);
+    const FloatBuffer in = x.asFloatList();
+    FloatBuffer out(x.length());
+    for (int64_t o = 0; o < s.outer; ++o)
+        for (int64_t k = 0; k < s.inner; ++k)
+            row(in.data() + o * s.n * s.inner + k, out.data() + o * s.n * s.inner + k, s.n, s.inner);
+    return Tensor::fromFloat(out, x.shape);
+}
+
+double rowMax(const float* in, int64_t n, int64_t stride)
+{
+    double m = -std::numeric_limits<double>::infinity();
+    for (int64_t j = 0; j < n; ++j)
+        if (in[j * stride] > m)
+            m = in[j * stride];
+    return m;
+}
+
+}  // namespace
+
+Tensor opReduceSum(const Tensor& x, const Axes& axes, bool keepdims)
+{
+    if (axes && axes->empty())
+        return identityAsFloat(x);
+    const auto set = axisSet(x, axes, "ReduceSum");
+    return toFloat(accumulate(x, set), resultShape(x, set, keepdims));
+}
+
+Tensor opReduceSumSquare(const Tensor& x, const Axes& axes, bool keepdims)
+{
+    return opReduceSum(opMul(x, x), axes, keepdims);
+}
+
+Tensor opReduceL2(const Tensor& x, const Axes& axes, bool keepdims)
+{
+    Tensor s = opReduceSumSquare(x, axes, keepdims);
+    FloatBuffer out(s.length());
+    for (int64_t i = 0; i < s.length(); ++i)
+        out[i] = static_cast<float>(std::sqrt(double(s.floatData[i])));
+    return Tensor::fromFloat(out, s.shape);
+}
+
+Tensor opReduceMean(const Tensor& x, const Axes& axes, bool keepdims)
+{
+    if (axes && axes->empty())
+        return identityAsFloat(x);
+    const auto set = axisSet(x, axes, "ReduceMean");
+    const int64_t r = x.rank();
+    int64_t b = 0;
+    for (bool s : set)
+        b += s;
+    const int64_t d = r - b;
+    bool trailing = b > 0;
+    for (int64_t i = 0; i < r; ++i)
+        trailing = trailing && (set[static_cast<size_t>(i)] == (i >= d));
+    if (x.isFloat() && trailing) {
+        int64_t outer = 1, n = 1;
+        for (int64_t i = 0; i < r; ++i)
+            (i < d ? outer : n) *= x.shape[i];
+        Shape shape(x.shape.begin(), x.shape.begin() + d);
+        if (keepdims)
+            shape.insert(shape.end(), static_cast<size_t>(b), 1);
+        FloatBuffer out(outer);
+        const float* in = x.floatData.data();
+        for (int64_t o = 0; o < outer; ++o) {
+            double sum = 0;
+            for (int64_t j = 0; j < n; ++j)
+                sum += in[o * n + j];
+            out[o] = static_cast<float>(n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / double(n));
+        }
+        return Tensor::fromFloat(out, shape);
+    }
+    std::vector<double> acc = accumulate(x, set);
+    int64_t count = 1;
+    for (int64_t i = 0; i < r; ++i)
+        if (set[static_cast<size_t>(i)])
+            count *= x.shape[i];
+    for (double& v : acc)
+        v = count == 0 ? std::numeric_limits<double>::quiet_NaN() : v / double(count);
+    return toFloat(acc, resultShape(x, set, keepdims));
+}
+
+Tensor opSoftmax(const Tensor& x, int64_t axis)
+{
+    return alongAxis(x, axis, "Softmax", [](const float* in, float* out, int64_t n, int64_t st) {
+        const double m = rowMax(in, n, st);
+        double sum = 0;
+        for (int64_t j = 0; j < n; ++j) {
+            const double e = std::exp(in[j * st] - m);
+            out[j * st] = static_cast<float>(e);
+            sum += e;
+        }
+        const double inv = 1 / sum;
+        for (int64_t j = 0; j < n; ++j)
+            out[j * st] = static_cast<float>(out[j * st] * inv);
+    });
+}
+
+Tensor opLogSoftmax(const Tensor& x, int64_t axis)
+{
+    return alongAxis(x, axis, "LogSoftmax", [](const float* in, float* out, int64_t n, int64_t st) {
+        const double m = rowMax(in, n, st);
+        double sum = 0;
+        for (int64_t j = 0; j < n; ++j)
+            sum += std::exp(in[j * st] - m);
+        const double l = std::log(sum);
+        for (int64_t j = 0; j < n; ++j)
+            out[j * st] = static_cast<float>(in[j * st] - (m + l));
+    });
+}
+
+Tensor opLayerNormalization(const Tensor& x, const Tensor& scale, const Tensor& bias, int64_t axis, double epsilon)
+{
+    const int64_t a = normalizeAxis(axis, x.rank(), "LayerNormalization");
+    int64_t outer = 1, n = 1;
+    for (int64_t i = 0; i < x.rank(); ++i)
+        (i < a ? outer : n) *= x.shape[i];
+    if (scale.length() != n || bias.length() != n)
+        throw ArgumentError("LayerNormalization: scale and bias need " + std::to_string(n) + " elements, got "
+                            + std::to_string(scale.length()) + " and " + std::to_string(bias.length()));
+    const FloatBuffer in = x.asFloatList(), sc = scale.asFloatList(), bi = bias.asFloatList();
+    FloatBuffer out(x.length());
+    for (int64_t o = 0; o < outer; ++o) {
+        const float* row = in.data() + o * n;
+        double mean = 0;
+        for (int64_t k = 0; k < n; ++k)
+            mean += row[k];
+        mean /= double(n);
+        double var = 0;
+        for (int64_t k = 0; k < n; ++k)
+            var += (row[k] - mean) * (row[k] - mean);
+        var /= double(n);
+        const double inv = 1 / std::sqrt(var + epsilon);
+        for (int64_t k = 0; k < n; ++k)
+            out[o * n + k] = static_cast<float>(inv * (row[k] - mean) * sc[k] + bi[k]);
+    }
+    return Tensor::fromFloat(out, x.shape);
+}
+
+}  // namespace onnxi

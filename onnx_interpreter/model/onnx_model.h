@@ -1,0 +1,38 @@
+#pragma once
+
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "onnx_interpreter/graph/graph_executor.h"
+
+namespace onnxi {
+
+// The interpreter's public model object: load once, run many times off the GUI thread.
+class OnnxModel {
+public:
+    static std::shared_ptr<OnnxModel> fromBytes(std::string_view bytes);
+
+    std::vector<TensorSpec> inputSpecs() const { return executor_->inputSpecs(); }
+    std::vector<std::string> outputNames() const { return executor_->outputNames(); }
+
+    // Runs on a background thread; runs of one model are serialised.
+    std::future<NamedTensors> runAsync(std::map<std::string, Tensor> inputs, std::vector<std::string> wanted);
+    NamedTensors run(const std::map<std::string, Tensor>& inputs, const std::vector<std::string>& wanted)
+    {
+        return executor_->run(inputs, wanted);
+    }
+    void parallelize() { executor_->parallelize(); }
+    void dispose() { executor_->dispose(); }
+
+    OnnxGraphExecutor& executor() { return *executor_; }
+
+private:
+    explicit OnnxModel(std::shared_ptr<OnnxGraphExecutor> executor) : executor_(std::move(executor)) {}
+    std::shared_ptr<OnnxGraphExecutor> executor_;
+};
+
+}  // namespace onnxi

@@ -1,0 +1,350 @@
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "onnx_interpreter/graph/graph_executor.h"
+
+namespace onnxi {
+namespace {
+
+// Values read from outside the node list count as far beyond one consumer.
+constexpr int64_t kExternal = 1000;
+
+struct FusionTables {
+    const NodeList& nodes;
+    const std::map<std::string, Tensor>& constants;
+    std::map<std::string, int64_t> count;
+    std::map<std::string, std::vector<size_t>> consumers;
+    std::map<std::string, size_t> producer;
+    std::set<size_t> removed;
+    std::map<size_t, std::shared_ptr<const NodeProto>> replacement;
+
+    const NodeProto* soleConsumer(const std::string& name, size_t* at = nullptr) const
+    {
+        auto c = count.find(name);
+        if (c == count.end() || c->second != 1)
+            return nullptr;
+        const size_t i = consumers.at(name).front();
+        if (at)
+            *at = i;
+        return nodes[i].get();
+    }
+
+    const NodeProto* producerOf(const std::string& name, const char* op, size_t* at = nullptr) const
+    {
+        auto p = producer.find(name);
+        if (p == producer.end() || nodes[p->second]->opType != op)
+            return nullptr;
+        if (at)
+            *at = p->second;
+        return nodes[p->second].get();
+    }
+
+    std::optional<double> scalar(const std::string& name) const
+    {
+        auto it = constants.find(name);
+        if (it == constants.end() || it->second.length() != 1)
+            return std::nullopt;
+        return it->second.getD(0);
+    }
+
+    int64_t consumerCount(const std::string& name) const
+    {
+        auto it = count.find(name);
+        return it == count.end() ? 0 : it->second;
+    }
+};
+
+const std::string& otherOperand(const NodeProto& n, const std::string& name)
+{
+    static const std::string empty;
+    if (n.input.size() < 2)
+        return empty;
+    return n.input[0] == name ? n.input[1] : n.input[0];
+}
+
+void countSubgraphInputs(const GraphProto& g, std::map<std::string, int64_t>& count);
+
+void countNodeSubgraphs(const NodeProto& n, std::map<std::string, int64_t>& count)
+{
+    for (const AttributeProto& a : n.attribute) {
+        if (a.g)
+            countSubgraphInputs(*a.g, count);
+        for (const auto& g : a.graphs)
+            countSubgraphInputs(*g, count);
+    }
+}
+
+void countSubgraphInputs(const GraphProto& g, std::map<std::string, int64_t>& count)
+{
+    for (const auto& n : g.node) {
+        for (const std::string& in : n->input)
+            if (!in.empty())
+                count[in] += kExternal;
+        countNodeSubgraphs(*n, count);
+    }
+}
+
+std::shared_ptr<const NodeProto> fusedNode(const std::string& op, const std::string& prefix,
+                                           std::vector<std::string> inputs, std::vector<std::string> outputs)
+{
+    auto n = std::make_shared<NodeProto>();
+    n->opType = op;
+    n->name = prefix + outputs.at(0);
+    n->input = std::move(inputs);
+    n->output = std::move(outputs);
+    return n;
+}
+
+AttributeProto intAttr(const std::string& name, int64_t v)
+{
+    AttributeProto a;
+    a.name = name;
+    a.i = v;
+    return a;
+}
+
+AttributeProto realAttr(const std::string& name, double v)
+{
+    AttributeProto a;
+    a.name = name;
+    a.f = static_cast<float>(v);
+    a.exactF = v;
+    return a;
+}
+
+void fuseAddRelu(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& add = *t.nodes[i];
+        if (add.opType != "Add" || add.input.size() != 2 || add.output.empty())
+            continue;
+        size_t at;
+        const NodeProto* relu = t.soleConsumer(add.output[0], &at);
+        if (!relu || relu->opType != "Relu")
+            continue;
+        t.removed.insert(i);
+        t.replacement[at] = fusedNode("_FusedAddRelu", "fused_add_relu_", add.input, relu->output);
+    }
+}
+
+void fuseGelu(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& erf = *t.nodes[i];
+        if (erf.opType != "Erf" || erf.input.empty() || erf.output.empty())
+            continue;
+        size_t sAt;
+        const NodeProto* s = t.producerOf(erf.input[0], "Div", &sAt);
+        const bool isDiv = s != nullptr;
+        if (!s)
+            s = t.producerOf(erf.input[0], "Mul", &sAt);
+        if (!s || s->input.size() < 2 || t.consumerCount(erf.input[0]) != 1)
+            continue;
+        const auto c = t.scalar(s->input[1]);
+        if (!c || !(std::fabs(*c - (isDiv ? 1.4142135623730951 : 0.7071067811865475)) < 1e-4))
+            continue;
+        const std::string& x = s->input[0];
+        size_t addAt, mul1At, mul2At;
+        const NodeProto* add = t.soleConsumer(erf.output[0], &addAt);
+        if (!add || add->opType != "Add" || add->output.empty())
+            continue;
+        const auto one = t.scalar(otherOperand(*add, erf.output[0]));
+        if (!one || !(std::fabs(*one - 1) <= 1e-6))
+            continue;
+        const NodeProto* mul1 = t.soleConsumer(add->output[0], &mul1At);
+        if (!mul1 || mul1->opType != "Mul" || mul1->output.empty())
+            continue;
+        const NodeProto* mul2 = t.soleConsumer(mul1->output[0], &mul2At);
+        if (!mul2 || mul2->opType != "Mul" || mul2->output.empty())
+            continue;
+        const std::string& m1 = otherOperand(*mul1, add->output[0]);
+        const std::string& m2 = otherOperand(*mul2, mul1->output[0]);
+        const bool ok = (m1 == x && t.scalar(m2) == 0.5) || (t.scalar(m1) == 0.5 && m2 == x);
+        if (!ok)
+            continue;
+        t.removed.insert({sAt, i, addAt, mul1At});
+        t.replacement[mul2At] = fusedNode("_FusedGelu", "fused_gelu_", {x}, {mul2->output[0]});
+    }
+}
+
+std::optional<std::vector<int64_t>> constantInts(const FusionTables& t, const NodeProto& n, const char* attr)
+{
+    if (auto v = AttrMap(n).getInts(attr))
+        return v;
+    if (n.input.size() >= 2) {
+        auto it = t.constants.find(n.input[1]);
+        if (it != t.constants.end()) {
+            const Int64Buffer b = it->second.asIntList();
+            return std::vector<int64_t>(b.begin(), b.end());
+        }
+    }
+    return std::nullopt;
+}
+
+void fuseGlu(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& split = *t.nodes[i];
+        if (split.opType != "Split" || split.output.size() != 2 || split.input.empty())
+            continue;
+        const int64_t axis = AttrMap(split).intOr("axis", 0);
+        const auto sizes = constantInts(t, split, "split");
+        if (sizes && (sizes->size() != 2 || (*sizes)[0] != (*sizes)[1]))
+            continue;
+        const std::string &a = split.output[0], &b = split.output[1];
+        size_t sigAt, mulAt;
+        const NodeProto* sig = t.soleConsumer(b, &sigAt);
+        if (!sig || sig->opType != "Sigmoid" || sig->output.empty())
+            continue;
+        const NodeProto* mul = t.soleConsumer(sig->output[0], &mulAt);
+        if (!mul || mul->opType != "Mul" || mul->output.empty() || otherOperand(*mul, sig->output[0]) != a
+            || t.consumerCount(a) != 1)
+            continue;
+        t.removed.insert({i, sigAt});
+        auto fused = fusedNode("_FusedGlu", "fused_glu_", {split.input[0]}, {mul->output[0]});
+        std::const_pointer_cast<NodeProto>(fused)->attribute.push_back(intAttr("axis", axis));
+        t.replacement[mulAt] = fused;
+    }
+}
+
+void fuseRmsNorm(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& pow = *t.nodes[i];
+        if (pow.opType != "Pow" || pow.input.size() < 2 || pow.output.empty() || t.scalar(pow.input[1]) != 2.0)
+            continue;
+        const std::string& x = pow.input[0];
+        size_t at[6];
+        at[0] = i;
+        const NodeProto* mean = t.soleConsumer(pow.output[0], &at[1]);
+        if (!mean || mean->opType != "ReduceMean" || mean->output.empty())
+            continue;
+        const auto axes = constantInts(t, *mean, "axes");
+        if (!axes || axes->size() != 1 || AttrMap(*mean).intOr("keepdims", 1) != 1)
+            continue;
+        const NodeProto* add = t.soleConsumer(mean->output[0], &at[2]);
+        if (!add || add->opType != "Add" || add->output.empty())
+            continue;
+        const auto eps = t.scalar(otherOperand(*add, mean->output[0]));
+        if (!eps)
+            continue;
+        const char* chain[] = {"Sqrt", "Reciprocal", "Mul", "Mul"};
+        const NodeProto* prev = add;
+        const NodeProto* link[4] = {};
+        size_t finalAt = 0;
+        bool ok = true;
+        for (int k = 0; k < 4 && ok; ++k) {
+            size_t pos;
+            link[k] = t.soleConsumer(prev->output[0], &pos);
+            ok = link[k] && link[k]->opType == chain[k] && !link[k]->output.empty();
+            if (ok && k < 3)
+                at[3 + k] = pos;
+            if (ok && k == 3)
+                finalAt = pos;
+            prev = link[k];
+        }
+        if (!ok || otherOperand(*link[2], link[1]->output[0]) != x)
+            continue;
+        const std::string& weight = otherOperand(*link[3], link[2]->output[0]);
+        auto w = t.constants.find(weight);
+        if (w == t.constants.end() || w->second.rank() != 1)
+            continue;
+        for (size_t p : at)
+            t.removed.insert(p);
+        auto fused = fusedNode("_FusedRMSNorm", "fused_rmsnorm_", {x, weight}, {link[3]->output[0]});
+        auto& attrs = std::const_pointer_cast<NodeProto>(fused)->attribute;
+        attrs.push_back(intAttr("axis", (*axes)[0]));
+        attrs.push_back(realAttr("epsilon", *eps));
+        t.replacement[finalAt] = fused;
+    }
+}
+
+void fuseSdpa(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& softmax = *t.nodes[i];
+        if (softmax.opType != "Softmax" || softmax.input.empty() || softmax.output.empty()
+            || AttrMap(softmax).intOr("axis", -1) != -1)
+            continue;
+        size_t addAt;
+        const NodeProto* add = t.producerOf(softmax.input[0], "Add", &addAt);
+        if (!add || add->input.size() < 2 || t.consumerCount(softmax.input[0]) != 1)
+            continue;
+        const NodeProto* score = nullptr;
+        const NodeProto* scaling = nullptr;
+        size_t scoreAt = 0, scalingAt = 0;
+        std::string mask;
+        for (int side = 0; side < 2 && !score; ++side) {
+            const std::string& cand = add->input[side];
+            if (t.consumerCount(cand) != 1)
+                continue;
+            if (const NodeProto* mm = t.producerOf(cand, "MatMul", &scoreAt)) {
+                score = mm;
+            } else {
+                const NodeProto* r = t.producerOf(cand, "Div", &scalingAt);
+                if (!r)
+                    r = t.producerOf(cand, "Mul", &scalingAt);
+                if (r && r->input.size() >= 2 && t.scalar(r->input[1]) && t.consumerCount(r->input[0]) == 1) {
+                    if (const NodeProto* product = t.producerOf(r->input[0], "MatMul", &scoreAt)) {
+                        score = product;
+                        scaling = r;
+                    }
+                }
+            }
+            if (score)
+                mask = add->input[1 - side];
+        }
+        if (!score || score->input.size() < 2)
+            continue;
+        size_t outAt;
+        const NodeProto* mm2 = t.soleConsumer(softmax.output[0], &outAt);
+        if (!mm2 || mm2->opType != "MatMul" || mm2->input.size() < 2 || mm2->input[0] != softmax.output[0])
+            continue;
+        double scale = 1.0;
+        if (scaling) {
+            const double c = *t.scalar(scaling->input[1]);
+            scale = scaling->opType == "Div" ? 1 / c : c;
+            t.removed.insert(scalingAt);
+        }
+        t.removed.insert({scoreAt, addAt, i});
+        auto fused = fusedNode("_FusedSDPA", "fused_sdpa_", {score->input[0], score->input[1], mm2->input[1], mask},
+                               {mm2->output[0]});
+        std::const_pointer_cast<NodeProto>(fused)->attribute.push_back(realAttr("scale", scale));
+        t.replacement[outAt] = fused;
+    }
+}
+
+}  // namespace
+
+NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
+{
+    FusionTables t{nodes, initializers_, {}, {}, {}, {}, {}};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (const std::string& in : nodes[i]->input) {
+            ++t.count[in];
+            t.consumers[in].push_back(i);
+        }
+        for (const std::string& out : nodes[i]->output)
+            t.producer[out] = i;
+        countNodeSubgraphs(*nodes[i], t.count);
+    }
+    for (const ValueInfoProto& o : graph_->output)
+        t.count[o.name] += kExternal;
+    fuseAddRelu(t);
+    fuseGelu(t);
+    fuseGlu(t);
+    fuseRmsNorm(t);
+    fuseSdpa(t);
+    NodeList out;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (auto r = t.replacement.find(i); r != t.replacement.end())
+            out.push_back(r->second);
+        else if (!t.removed.count(i))
+            out.push_back(nodes[i]);
+    }
+    return out;
+}
+
+}  // namespace onnxi
