@@ -5,9 +5,45 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace platform {
 
 namespace {
+
+// A locked collection makes libsecret wait for an unlock prompt that may never come
+// (no prompter in the session); give up after this long instead of hanging forever.
+constexpr std::chrono::seconds kSecretServiceTimeout{20};
+
+// Cancels the call it guards when it outlives the time-out.
+class CancelAfter {
+ public:
+  explicit CancelAfter(std::chrono::seconds timeout)
+      : cancellable_(g_cancellable_new()), watchdog_([this, timeout] {
+          std::unique_lock lock(mutex_);
+          if (!finished_.wait_for(lock, timeout, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        }) {}
+  ~CancelAfter() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_one();
+    watchdog_.join();
+    g_object_unref(cancellable_);
+  }
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  std::thread watchdog_;
+};
 
 const SecretSchema* schema() {
   static const QByteArray name = SecureStorage::schemaName().toUtf8();
@@ -21,9 +57,13 @@ const SecretSchema* schema() {
 
 SecureStorageResult failure(const char* operation, const QString& key, GError* error) {
   SecureStorageResult result;
+  const QString reason = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)
+                             ? QStringLiteral("no answer within %1 s (is the keyring locked?)")
+                                   .arg(kSecretServiceTimeout.count())
+                             : QString::fromUtf8(error->message);
   result.error = QStringLiteral("secure storage could not %1 \"%2\": the Secret Service (D-Bus org.freedesktop.secrets) "
                                 "failed: %3")
-                     .arg(QLatin1String(operation), key, QString::fromUtf8(error->message));
+                     .arg(QLatin1String(operation), key, reason);
   g_error_free(error);
   return result;
 }
@@ -45,7 +85,8 @@ QFuture<SecureStorageResult> SecureStorage::read(const QString& key) {
   return QtConcurrent::run(&worker_, [key]() {
     const QByteArray k = key.toUtf8();
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "key", k.constData(), nullptr);
+    const CancelAfter deadline(kSecretServiceTimeout);
+    gchar* secret = secret_password_lookup_sync(schema(), deadline.cancellable(), &error, "key", k.constData(), nullptr);
     if (error) return failure("read", key, error);
     SecureStorageResult result;
     result.ok = true;
@@ -64,8 +105,9 @@ QFuture<SecureStorageResult> SecureStorage::write(const QString& key, const QStr
     const QByteArray label = QStringLiteral("Tolvane: %1").arg(key).toUtf8();
     QByteArray v = value.toUtf8();
     GError* error = nullptr;
+    const CancelAfter deadline(kSecretServiceTimeout);
     const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                       v.constData(), nullptr, &error, "key", k.constData(), nullptr);
+                                                       v.constData(), deadline.cancellable(), &error, "key", k.constData(), nullptr);
     if (error) {
       v.fill('\0');
       return failure("write", key, error);
@@ -85,7 +127,8 @@ QFuture<SecureStorageResult> SecureStorage::remove(const QString& key) {
   return QtConcurrent::run(&worker_, [key]() {
     const QByteArray k = key.toUtf8();
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "key", k.constData(), nullptr);
+    const CancelAfter deadline(kSecretServiceTimeout);
+    secret_password_clear_sync(schema(), deadline.cancellable(), &error, "key", k.constData(), nullptr);
     if (error) return failure("delete", key, error);
     SecureStorageResult result;
     result.ok = true;
