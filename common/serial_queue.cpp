@@ -17,6 +17,18 @@ QString describe(std::exception_ptr error) {
   }
 }
 
+// A coroutine function rather than a capturing coroutine lambda: GCC 12 can destroy a
+// lambda's captures twice when the lambda itself is the coroutine. Parameters are
+// copied into the frame, which is safe.
+QCoro::Task<void> runAndRecord(SerialQueue::Job job, AsyncEvent done, std::shared_ptr<std::exception_ptr> error) {
+  try {
+    co_await job();
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  done.set();
+}
+
 }  // namespace
 
 SerialQueue::SerialQueue(QObject* parent)
@@ -34,14 +46,7 @@ void SerialQueue::enqueue(Job job) {
 QCoro::Task<void> SerialQueue::run(Job job) {
   AsyncEvent done;
   auto error = std::make_shared<std::exception_ptr>();
-  enqueue([job = std::move(job), done, error]() -> QCoro::Task<void> {
-    try {
-      co_await job();
-    } catch (...) {
-      *error = std::current_exception();
-    }
-    done.set();
-  });
+  enqueue([job = std::move(job), done, error]() { return runAndRecord(job, done, error); });
   co_await done.wait();
   if (*error) std::rethrow_exception(*error);
 }

@@ -1,0 +1,644 @@
+#include "app/core/history/history_database.h"
+
+#include <cstring>
+
+#include "app/core/history/history_errors.h"
+#include "common/log.h"
+
+namespace app {
+
+const char* const kHistorySemanticModelId = "multilingual-e5-small";
+
+namespace {
+
+constexpr const char* kBaseScript = R"SQL(
+CREATE TABLE IF NOT EXISTS history_records (
+  id TEXT PRIMARY KEY,
+  parent_record_id TEXT,
+  kind TEXT NOT NULL CHECK(kind IN ('capture','ocr','translation','annotation','color')),
+  title TEXT NOT NULL,
+  source_app TEXT,
+  source_file_name TEXT,
+  note TEXT,
+  width INTEGER,
+  height INTEGER,
+  byte_size INTEGER NOT NULL DEFAULT 0,
+  ocr_status TEXT NOT NULL DEFAULT 'none',
+  ocr_text TEXT,
+  corrected_ocr_text TEXT,
+  source_text TEXT,
+  corrected_source_text TEXT,
+  translated_text TEXT,
+  corrected_translation_text TEXT,
+  source_language TEXT,
+  target_language TEXT,
+  effective_model_id TEXT,
+  effective_model_version TEXT,
+  fallback_used INTEGER NOT NULL DEFAULT 0,
+  annotations_json TEXT,
+  colors_json TEXT,
+  module_state_json TEXT,
+  content_revision INTEGER NOT NULL DEFAULT 1,
+  index_revision INTEGER NOT NULL DEFAULT 0,
+  semantic_status TEXT NOT NULL DEFAULT 'pending',
+  lifecycle_state TEXT NOT NULL DEFAULT 'active',
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS history_locations (
+  id TEXT PRIMARY KEY,
+  root_path TEXT NOT NULL UNIQUE,
+  active INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS history_assets (
+  id TEXT PRIMARY KEY,
+  record_id TEXT NOT NULL REFERENCES history_records(id) ON DELETE CASCADE,
+  location_id TEXT NOT NULL REFERENCES history_locations(id),
+  role TEXT NOT NULL CHECK(role IN ('original','rendered','thumbnail')),
+  relative_path TEXT NOT NULL,
+  sha256 TEXT NOT NULL,
+  byte_size INTEGER NOT NULL,
+  UNIQUE(record_id, role)
+);
+CREATE TABLE IF NOT EXISTS history_embeddings (
+  record_id TEXT PRIMARY KEY REFERENCES history_records(id) ON DELETE CASCADE,
+  model_id TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  dimensions INTEGER NOT NULL,
+  vector BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS history_embedding_chunks (
+  record_id TEXT NOT NULL REFERENCES history_records(id) ON DELETE CASCADE,
+  model_id TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  chunk_index INTEGER NOT NULL,
+  dimensions INTEGER NOT NULL,
+  vector BLOB NOT NULL,
+  PRIMARY KEY (record_id, model_id, revision, chunk_index)
+);
+CREATE INDEX IF NOT EXISTS history_embedding_chunks_lookup_idx
+  ON history_embedding_chunks (record_id, model_id, revision, chunk_index);
+CREATE TABLE IF NOT EXISTS history_operations (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  record_id TEXT,
+  payload_json TEXT NOT NULL,
+  state TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS history_records_created_idx ON history_records (created_at DESC, id DESC);
+)SQL";
+
+constexpr const char* kChunkScript = R"SQL(
+CREATE TABLE IF NOT EXISTS history_embedding_chunks (
+  record_id TEXT NOT NULL REFERENCES history_records(id) ON DELETE CASCADE,
+  model_id TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  chunk_index INTEGER NOT NULL,
+  dimensions INTEGER NOT NULL,
+  vector BLOB NOT NULL,
+  PRIMARY KEY (record_id, model_id, revision, chunk_index)
+);
+CREATE INDEX IF NOT EXISTS history_embedding_chunks_lookup_idx
+  ON history_embedding_chunks (record_id, model_id, revision, chunk_index);
+INSERT OR IGNORE INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, vector)
+  SELECT record_id, model_id, revision, 0, dimensions, vector FROM history_embeddings;
+)SQL";
+
+constexpr const char* kAiChatScript = R"SQL(
+CREATE TABLE IF NOT EXISTS ai_conversations (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  mode TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS ai_messages (
+  id TEXT PRIMARY KEY,
+  conversation_id TEXT NOT NULL REFERENCES ai_conversations(id) ON DELETE CASCADE,
+  role TEXT NOT NULL,
+  content TEXT NOT NULL,
+  reasoning TEXT,
+  status TEXT NOT NULL,
+  provider_id TEXT,
+  model_id TEXT,
+  thinking_level TEXT,
+  context_mode TEXT,
+  permission_mode TEXT,
+  attachment_mode TEXT,
+  source_attachment_count INTEGER NOT NULL DEFAULT 0,
+  thinking_count INTEGER NOT NULL DEFAULT 0,
+  duration_ms INTEGER,
+  prompt_tokens INTEGER,
+  completion_tokens INTEGER,
+  context_signature TEXT,
+  error TEXT,
+  attachments_json TEXT NOT NULL DEFAULT '[]',
+  history_colors_json TEXT NOT NULL DEFAULT '[]',
+  created_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS ai_messages_conversation_idx ON ai_messages (conversation_id, created_at);
+CREATE TABLE IF NOT EXISTS ai_attachments (
+  sha256 TEXT PRIMARY KEY,
+  relative_path TEXT NOT NULL UNIQUE,
+  byte_size INTEGER NOT NULL,
+  ref_count INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+)SQL";
+
+constexpr const char* kRecordColumns =
+    "id, parent_record_id, kind, title, source_app, source_file_name, note, width, height, byte_size, "
+    "ocr_status, ocr_text, corrected_ocr_text, source_text, corrected_source_text, translated_text, "
+    "corrected_translation_text, source_language, target_language, effective_model_id, "
+    "effective_model_version, fallback_used, annotations_json, colors_json, module_state_json, "
+    "content_revision, index_revision, semantic_status, lifecycle_state, created_at, updated_at";
+
+SqlValue text(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(); }
+SqlValue integer(const std::optional<std::int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); }
+
+QByteArray vectorBytes(const std::vector<float>& values) {
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(values.size() * 4));
+  for (float f : values) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    for (int shift = 0; shift < 32; shift += 8) bytes.append(static_cast<char>((bits >> shift) & 0xFF));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock)
+    : path_(path), clock_(clock), connection_(path) {}
+
+std::int64_t HistoryDatabase::userVersion() {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare("PRAGMA user_version");
+  return stmt.step() ? optionalInt(stmt.value(0), "user_version").value_or(0) : 0;
+}
+
+void HistoryDatabase::transaction(const std::function<void()>& action) {
+  std::lock_guard lock(connection_.mutex());
+  connection_.exec("BEGIN");
+  try {
+    action();
+    connection_.exec("COMMIT");
+  } catch (...) {
+    try {
+      connection_.exec("ROLLBACK");
+    } catch (const std::exception& e) {
+      common::debugLog("history", QStringLiteral("rollback failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    throw;
+  }
+}
+
+bool HistoryDatabase::hasTable(const char* name) {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  stmt.bindAll({QString::fromLatin1(name)});
+  return stmt.step();
+}
+
+bool HistoryDatabase::hasColumn(const char* table, const char* column) {
+  std::lock_guard lock(connection_.mutex());
+  // Table names here are fixed identifiers of this file, never outside input.
+  const std::string sql = std::string("PRAGMA table_info('") + table + "')";
+  auto stmt = connection_.prepare(sql.c_str());
+  while (stmt.step()) {
+    if (optionalText(stmt.value("name"), "name") == QString::fromLatin1(column)) return true;
+  }
+  return false;
+}
+
+void HistoryDatabase::runBaseScript() { connection_.exec(kBaseScript); }
+void HistoryDatabase::runAiChatScript() { connection_.exec(kAiChatScript); }
+
+void HistoryDatabase::initialize() {
+  std::lock_guard lock(connection_.mutex());
+  connection_.exec("PRAGMA journal_mode=WAL;");
+  connection_.exec("PRAGMA foreign_keys=ON;");
+  connection_.exec("PRAGMA busy_timeout=5000;");
+  if (!hasTable("history_records")) transaction([&] { runBaseScript(); });
+
+  const std::int64_t v = userVersion();
+  const auto step = [&](int number, const std::function<void()>& body) {
+    if (v >= number) return;
+    transaction([&] {
+      body();
+      connection_.exec(("PRAGMA user_version = " + std::to_string(number)).c_str());
+    });
+  };
+  step(1, [&] { runBaseScript(); });
+  step(2, [&] {
+    if (!hasColumn("history_records", "ocr_lease_at")) {
+      connection_.exec("ALTER TABLE history_records ADD COLUMN ocr_lease_at INTEGER NOT NULL DEFAULT 0");
+    }
+  });
+  step(3, [&] { runAiChatScript(); });
+  step(4, [&] {
+    if (!hasColumn("history_records", "effective_model_id")) {
+      connection_.exec("ALTER TABLE history_records ADD COLUMN effective_model_id TEXT");
+    }
+    if (!hasColumn("history_records", "effective_model_version")) {
+      connection_.exec("ALTER TABLE history_records ADD COLUMN effective_model_version TEXT");
+    }
+    if (!hasColumn("history_records", "fallback_used")) {
+      connection_.exec("ALTER TABLE history_records ADD COLUMN fallback_used INTEGER NOT NULL DEFAULT 0");
+    }
+  });
+  step(5, [&] { connection_.exec(kChunkScript); });
+
+  runAiChatScript();
+  if (!hasColumn("ai_messages", "history_colors_json")) {
+    connection_.exec("ALTER TABLE ai_messages ADD COLUMN history_colors_json TEXT NOT NULL DEFAULT '[]'");
+  }
+
+  try {
+    connection_.exec("CREATE VIRTUAL TABLE IF NOT EXISTS history_fts USING fts5(record_id UNINDEXED, text);");
+    ftsAvailable_ = true;
+  } catch (const SqliteError&) {
+    ftsAvailable_ = false;
+  }
+
+  if (ftsAvailable_ && v < 6) {
+    transaction([&] {
+      std::vector<QString> ids;
+      {
+        auto stmt = connection_.prepare("SELECT id FROM history_records WHERE kind = 'color'");
+        while (stmt.step()) ids.push_back(requiredText(stmt.value(0), "id"));
+      }
+      for (const auto& id : ids) {
+        if (auto record = findAny(id)) replaceFts(*record);
+      }
+      connection_.exec("PRAGMA user_version = 6");
+    });
+  }
+}
+
+std::vector<SqlValue> HistoryDatabase::recordParameters(const HistoryRecord& r) const {
+  return {r.id,
+          text(r.parentRecordId),
+          nameOf(r.kind),
+          r.title,
+          text(r.sourceApp),
+          text(r.sourceFileName),
+          text(r.note),
+          integer(r.width),
+          integer(r.height),
+          r.byteSize,
+          r.ocrStatus,
+          text(r.ocrText),
+          text(r.correctedOcrText),
+          text(r.sourceText),
+          text(r.correctedSourceText),
+          text(r.translatedText),
+          text(r.correctedTranslationText),
+          text(r.sourceLanguage),
+          text(r.targetLanguage),
+          text(r.effectiveModelId),
+          text(r.effectiveModelVersion),
+          std::int64_t{r.fallbackUsed ? 1 : 0},
+          text(r.annotationsJson),
+          text(r.colorsJson),
+          text(r.moduleStateJson),
+          r.contentRevision,
+          r.indexRevision,
+          r.semanticStatus,
+          r.lifecycleState,
+          r.createdAt,
+          r.updatedAt};
+}
+
+HistoryRecord HistoryDatabase::recordFromRow(const SqliteStatement& row) const {
+  HistoryRecord r;
+  const auto t = [&](const char* c) { return optionalText(row.value(c), c); };
+  const auto n = [&](const char* c) { return optionalInt(row.value(c), c); };
+  r.id = requiredText(row.value("id"), "id");
+  r.parentRecordId = t("parent_record_id");
+  const QString kindName = requiredText(row.value("kind"), "kind");
+  const auto kind = recordKindNamed(kindName);
+  if (!kind) throw HistoryStateError(QStringLiteral("Unknown history record kind in database: ") + kindName);
+  r.kind = *kind;
+  r.title = requiredText(row.value("title"), "title");
+  r.sourceApp = t("source_app");
+  r.sourceFileName = t("source_file_name");
+  r.note = t("note");
+  r.width = n("width");
+  r.height = n("height");
+  r.byteSize = n("byte_size").value_or(0);
+  r.ocrStatus = t("ocr_status").value_or(QStringLiteral("none"));
+  r.ocrText = t("ocr_text");
+  r.correctedOcrText = t("corrected_ocr_text");
+  r.sourceText = t("source_text");
+  r.correctedSourceText = t("corrected_source_text");
+  r.translatedText = t("translated_text");
+  r.correctedTranslationText = t("corrected_translation_text");
+  r.sourceLanguage = t("source_language");
+  r.targetLanguage = t("target_language");
+  r.effectiveModelId = t("effective_model_id");
+  r.effectiveModelVersion = t("effective_model_version");
+  r.fallbackUsed = n("fallback_used").value_or(0) != 0;
+  r.annotationsJson = t("annotations_json");
+  r.colorsJson = t("colors_json");
+  r.moduleStateJson = t("module_state_json");
+  r.contentRevision = n("content_revision").value_or(1);
+  r.indexRevision = n("index_revision").value_or(0);
+  r.semanticStatus = t("semantic_status").value_or(QStringLiteral("pending"));
+  r.lifecycleState = t("lifecycle_state").value_or(QStringLiteral("active"));
+  r.createdAt = n("created_at").value_or(0);
+  r.updatedAt = n("updated_at").value_or(0);
+  return r;
+}
+
+void HistoryDatabase::replaceFts(const HistoryRecord& record) {
+  if (!ftsAvailable_) return;
+  std::lock_guard lock(connection_.mutex());
+  connection_.run("DELETE FROM history_fts WHERE record_id = ?", {record.id});
+  connection_.run("INSERT INTO history_fts (record_id, text) VALUES (?, ?)", {record.id, record.searchableText()});
+}
+
+void HistoryDatabase::insert(const HistoryRecord& record) {
+  std::lock_guard lock(connection_.mutex());
+  const std::string sql = std::string("INSERT INTO history_records (") + kRecordColumns +
+                          ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  connection_.run(sql.c_str(), recordParameters(record));
+  replaceFts(record);
+}
+
+void HistoryDatabase::save(const HistoryRecord& record, std::int64_t expectedRevision) {
+  std::lock_guard lock(connection_.mutex());
+  const auto stored = find(record.id);
+  if (!stored) throw HistoryStateError(QStringLiteral("History record not found: ") + record.id);
+  if (stored->contentRevision != expectedRevision) {
+    throw HistoryRevisionConflict(record.id, expectedRevision, stored->contentRevision);
+  }
+  auto params = recordParameters(record);
+  params.erase(params.begin());
+  params.push_back(record.id);
+  params.push_back(expectedRevision);
+  connection_.run(
+      "UPDATE history_records SET parent_record_id = ?, kind = ?, title = ?, source_app = ?, source_file_name = ?, "
+      "note = ?, width = ?, height = ?, byte_size = ?, ocr_status = ?, ocr_text = ?, corrected_ocr_text = ?, "
+      "source_text = ?, corrected_source_text = ?, translated_text = ?, corrected_translation_text = ?, "
+      "source_language = ?, target_language = ?, effective_model_id = ?, effective_model_version = ?, "
+      "fallback_used = ?, annotations_json = ?, colors_json = ?, module_state_json = ?, content_revision = ?, "
+      "index_revision = ?, semantic_status = ?, lifecycle_state = ?, created_at = ?, updated_at = ? "
+      "WHERE id = ? AND content_revision = ?",
+      params);
+  const auto after = find(record.id);
+  if (after && after->contentRevision == record.contentRevision) {
+    replaceFts(record);
+    return;
+  }
+  throw HistoryRevisionConflict(record.id, expectedRevision, after ? after->contentRevision : -1);
+}
+
+std::optional<HistoryRecord> HistoryDatabase::findWhere(const QString& id, bool includeDeleting) {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare(includeDeleting
+                                      ? "SELECT * FROM history_records WHERE id = ?"
+                                      : "SELECT * FROM history_records WHERE id = ? AND lifecycle_state != 'deleting'");
+  stmt.bindAll({id});
+  if (!stmt.step()) return std::nullopt;
+  HistoryRecord record = recordFromRow(stmt);
+  record.assets = assetsFor(id);
+  return record;
+}
+
+std::optional<HistoryRecord> HistoryDatabase::find(const QString& id) { return findWhere(id, false); }
+std::optional<HistoryRecord> HistoryDatabase::findAny(const QString& id) { return findWhere(id, true); }
+
+HistoryRecord HistoryDatabase::require(const QString& id) {
+  auto record = find(id);
+  if (!record) throw HistoryStateError(QStringLiteral("History record not found: ") + id);
+  return *record;
+}
+
+std::vector<HistoryAsset> HistoryDatabase::assetsFor(const QString& recordId) {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare("SELECT * FROM history_assets WHERE record_id = ?");
+  stmt.bindAll({recordId});
+  std::vector<HistoryAsset> assets;
+  while (stmt.step()) {
+    HistoryAsset a;
+    a.id = requiredText(stmt.value("id"), "id");
+    a.recordId = requiredText(stmt.value("record_id"), "record_id");
+    a.locationId = requiredText(stmt.value("location_id"), "location_id");
+    const QString roleName = requiredText(stmt.value("role"), "role");
+    const auto role = assetRoleNamed(roleName);
+    if (!role) throw HistoryStateError(QStringLiteral("Unknown history asset role in database: ") + roleName);
+    a.role = *role;
+    a.relativePath = requiredText(stmt.value("relative_path"), "relative_path");
+    a.sha256 = requiredText(stmt.value("sha256"), "sha256");
+    a.byteSize = optionalInt(stmt.value("byte_size"), "byte_size").value_or(0);
+    assets.push_back(std::move(a));
+  }
+  return assets;
+}
+
+void HistoryDatabase::insertAssets(const std::vector<HistoryAsset>& assets) {
+  std::lock_guard lock(connection_.mutex());
+  for (const auto& a : assets) {
+    connection_.run(
+        "INSERT OR REPLACE INTO history_assets (id, record_id, location_id, role, relative_path, sha256, byte_size) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {a.id, a.recordId, a.locationId, nameOf(a.role), a.relativePath, a.sha256, a.byteSize});
+  }
+}
+
+void HistoryDatabase::deleteAssets(const QString& recordId) {
+  connection_.run("DELETE FROM history_assets WHERE record_id = ?", {recordId});
+}
+
+std::vector<QString> HistoryDatabase::activeRecordIds() {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare(
+      "SELECT id FROM history_records WHERE lifecycle_state = 'active' ORDER BY created_at DESC, id DESC");
+  std::vector<QString> ids;
+  while (stmt.step()) ids.push_back(requiredText(stmt.value(0), "id"));
+  return ids;
+}
+
+void HistoryDatabase::updateLifecycle(const QString& id, const QString& state) {
+  connection_.run("UPDATE history_records SET lifecycle_state = ?, updated_at = ? WHERE id = ?", {state, nowMillis(), id});
+}
+
+void HistoryDatabase::deleteRecordRow(const QString& id) {
+  std::lock_guard lock(connection_.mutex());
+  connection_.run("DELETE FROM history_records WHERE id = ?", {id});
+  if (ftsAvailable_) connection_.run("DELETE FROM history_fts WHERE record_id = ?", {id});
+  connection_.run("DELETE FROM history_operations WHERE record_id = ? AND state = 'done'", {id});
+}
+
+std::optional<std::int64_t> HistoryDatabase::embeddingRevisionFor(const QString& recordId) {
+  std::lock_guard lock(connection_.mutex());
+  const QString model = QString::fromLatin1(kHistorySemanticModelId);
+  {
+    auto stmt = connection_.prepare(
+        "SELECT MAX(revision) FROM history_embedding_chunks WHERE record_id = ? AND model_id = ?");
+    stmt.bindAll({recordId, model});
+    if (stmt.step()) {
+      if (auto rev = optionalInt(stmt.value(0), "revision")) return rev;
+    }
+  }
+  auto stmt = connection_.prepare("SELECT revision FROM history_embeddings WHERE record_id = ? AND model_id = ?");
+  stmt.bindAll({recordId, model});
+  if (stmt.step()) return optionalInt(stmt.value(0), "revision");
+  return std::nullopt;
+}
+
+std::optional<std::vector<float>> HistoryDatabase::decodeVector(const SqlValue& blob, const SqlValue& dimensions) {
+  const auto* bytes = std::get_if<QByteArray>(&blob);
+  const auto* count = std::get_if<std::int64_t>(&dimensions);
+  if (!bytes || !count || *count <= 0 || bytes->size() / 4 < *count) return std::nullopt;
+  std::vector<float> values(static_cast<size_t>(*count));
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes->constData());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::uint32_t bits = std::uint32_t(data[4 * i]) | (std::uint32_t(data[4 * i + 1]) << 8) |
+                               (std::uint32_t(data[4 * i + 2]) << 16) | (std::uint32_t(data[4 * i + 3]) << 24);
+    std::memcpy(&values[i], &bits, 4);
+  }
+  return values;
+}
+
+std::vector<std::vector<float>> HistoryDatabase::embeddingChunksFor(const QString& recordId) {
+  std::lock_guard lock(connection_.mutex());
+  const auto record = find(recordId);
+  if (!record) return {};
+  auto stmt = connection_.prepare(
+      "SELECT dimensions, vector FROM history_embedding_chunks WHERE record_id = ? AND model_id = ? AND revision = ? "
+      "ORDER BY chunk_index");
+  stmt.bindAll({recordId, QString::fromLatin1(kHistorySemanticModelId), record->contentRevision});
+  std::vector<std::vector<float>> chunks;
+  while (stmt.step()) {
+    if (auto v = decodeVector(stmt.value(1), stmt.value(0))) chunks.push_back(std::move(*v));
+  }
+  return chunks;
+}
+
+bool HistoryDatabase::saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
+                                                   const std::vector<std::vector<float>>& chunks) {
+  std::lock_guard lock(connection_.mutex());
+  const auto record = find(recordId);
+  if (!record || record->contentRevision != revision || chunks.empty()) return false;
+  const QString model = QString::fromLatin1(kHistorySemanticModelId);
+  transaction([&] {
+    connection_.run("DELETE FROM history_embedding_chunks WHERE record_id = ? AND model_id = ?", {recordId, model});
+    connection_.run("DELETE FROM history_embeddings WHERE record_id = ? AND model_id = ?", {recordId, model});
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      connection_.run(
+          "INSERT INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, vector) "
+          "VALUES (?, ?, ?, ?, ?, ?)",
+          {recordId, model, revision, static_cast<std::int64_t>(i), static_cast<std::int64_t>(chunks[i].size()),
+           vectorBytes(chunks[i])});
+    }
+    connection_.run(
+        "UPDATE history_records SET index_revision = ?, semantic_status = 'ready' WHERE id = ? AND content_revision = ?",
+        {revision, recordId, revision});
+  });
+  return true;
+}
+
+std::int64_t HistoryDatabase::countUnindexed() {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare(
+      "SELECT COUNT(*) FROM history_records r WHERE r.lifecycle_state = 'active' AND r.kind != 'color' "
+      "AND r.semantic_status != 'skipped' "
+      "AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks c WHERE c.record_id = r.id AND c.model_id = ?1 "
+      "AND c.revision = r.content_revision) "
+      "AND NOT EXISTS (SELECT 1 FROM history_embeddings e WHERE e.record_id = r.id AND e.model_id = ?1 "
+      "AND e.revision = r.content_revision)");
+  stmt.bindAll({QString::fromLatin1(kHistorySemanticModelId)});
+  return stmt.step() ? optionalInt(stmt.value(0), "count").value_or(0) : 0;
+}
+
+std::vector<HistoryLocation> HistoryDatabase::locations() {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare("SELECT id, root_path FROM history_locations");
+  std::vector<HistoryLocation> rows;
+  while (stmt.step()) {
+    const auto id = stmt.value(0);
+    const auto root = stmt.value(1);
+    if (std::holds_alternative<QString>(id) && std::holds_alternative<QString>(root)) {
+      rows.push_back({std::get<QString>(id), std::get<QString>(root)});
+    }
+  }
+  return rows;
+}
+
+void HistoryDatabase::insertLocation(const QString& id, const QString& rootPath) {
+  std::lock_guard lock(connection_.mutex());
+  connection_.run(
+      "INSERT INTO history_locations (id, root_path, active, created_at) VALUES (?, ?, 1, ?) "
+      "ON CONFLICT(root_path) DO UPDATE SET active = 1",
+      {id, rootPath, nowMillis()});
+  connection_.run("UPDATE history_locations SET active = CASE WHEN root_path = ? THEN 1 ELSE 0 END", {rootPath});
+}
+
+void HistoryDatabase::insertOperation(const QString& id, const QString& kind, const common::Json& payload,
+                                      const QString& recordId, const QString& state) {
+  const auto now = nowMillis();
+  connection_.run(
+      "INSERT INTO history_operations (id, kind, record_id, payload_json, state, created_at, updated_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {id, kind, recordId, QString::fromStdString(common::writeJson(payload)), state, now, now});
+}
+
+void HistoryDatabase::updateOperationPayload(const QString& id, const common::Json& payload,
+                                             const std::optional<QString>& state) {
+  const QString json = QString::fromStdString(common::writeJson(payload));
+  if (state) {
+    connection_.run("UPDATE history_operations SET payload_json = ?, state = ?, updated_at = ? WHERE id = ?",
+                    {json, *state, nowMillis(), id});
+  } else {
+    connection_.run("UPDATE history_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
+                    {json, nowMillis(), id});
+  }
+}
+
+void HistoryDatabase::updateOperationState(const QString& id, const QString& state) {
+  connection_.run("UPDATE history_operations SET state = ?, updated_at = ? WHERE id = ?", {state, nowMillis(), id});
+}
+
+void HistoryDatabase::completeOperation(const QString& id) { updateOperationState(id, QStringLiteral("done")); }
+
+namespace {
+std::vector<HistoryOperationRow> readOperations(SqliteStatement& stmt) {
+  std::vector<HistoryOperationRow> rows;
+  while (stmt.step()) {
+    HistoryOperationRow row;
+    row.id = requiredText(stmt.value("id"), "id");
+    row.kind = requiredText(stmt.value("kind"), "kind");
+    const auto recordId = stmt.value("record_id");
+    if (const auto* s = std::get_if<QString>(&recordId)) row.recordId = *s;
+    row.payloadJson = stmt.value("payload_json");
+    row.state = requiredText(stmt.value("state"), "state");
+    row.createdAt = optionalInt(stmt.value("created_at"), "created_at").value_or(0);
+    row.updatedAt = optionalInt(stmt.value("updated_at"), "updated_at").value_or(0);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+}  // namespace
+
+std::vector<HistoryOperationRow> HistoryDatabase::preparedOperations() {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare(
+      "SELECT * FROM history_operations WHERE state IN ('prepared', 'deleting', 'cleanup') "
+      "ORDER BY created_at ASC, rowid ASC");
+  return readOperations(stmt);
+}
+
+std::vector<HistoryOperationRow> HistoryDatabase::operationsFor(const QString& recordId) {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare("SELECT * FROM history_operations WHERE record_id = ? ORDER BY created_at, rowid");
+  stmt.bindAll({recordId});
+  return readOperations(stmt);
+}
+
+}  // namespace app

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "app/core/history/history_query.h"
+#include "app/core/history/history_record.h"
+#include "app/core/history/sqlite_connection.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+// The embedding model identifier the chunk rows are keyed by; shared with the semantic indexer.
+extern const char* const kHistorySemanticModelId;
+
+struct HistoryLocation {
+  QString id;
+  QString rootPath;
+};
+
+// One journal row as stored.
+struct HistoryOperationRow {
+  QString id;
+  QString kind;
+  std::optional<QString> recordId;
+  SqlValue payloadJson;
+  QString state;
+  std::int64_t createdAt = 0;
+  std::int64_t updatedAt = 0;
+};
+
+// One page of the keyset-paged listing.
+struct HistoryQueryRows {
+  std::vector<HistoryRecord> records;
+  std::int64_t count = 0;
+  std::optional<std::int64_t> nextCursorCreatedAt;
+  std::optional<QString> nextCursorId;
+  bool timeUnreadable = false;
+};
+
+// history.db: records, assets, locations, embeddings, journal, full-text index and the AI chat tables.
+// Calls are synchronous and may come from any thread; each call (and each transaction as a whole)
+// holds the connection's lock, so statements of two threads never interleave inside a transaction.
+class HistoryDatabase {
+ public:
+  HistoryDatabase(const QString& path, const common::Clock& clock = common::systemClock());
+
+  const QString& path() const { return path_; }
+  bool ftsAvailable() const { return ftsAvailable_; }
+  SqliteConnection& connection() { return connection_; }
+  std::int64_t nowMillis() const { return clock_.wallMicros() / 1000; }
+
+  // Connection settings, schema steps and the FTS5 probe; safe to run any number of times.
+  void initialize();
+  std::int64_t userVersion();
+
+  // BEGIN, action, COMMIT; ROLLBACK and rethrow on any error. Not nestable.
+  void transaction(const std::function<void()>& action);
+
+  void insert(const HistoryRecord& record);
+  // Optimistic update; throws HistoryStateError or HistoryRevisionConflict.
+  void save(const HistoryRecord& record, std::int64_t expectedRevision);
+  std::optional<HistoryRecord> find(const QString& id);
+  std::optional<HistoryRecord> findAny(const QString& id);
+  HistoryRecord require(const QString& id);
+  std::vector<HistoryAsset> assetsFor(const QString& recordId);
+  void insertAssets(const std::vector<HistoryAsset>& assets);
+  void deleteAssets(const QString& recordId);
+  std::vector<QString> activeRecordIds();
+  void updateLifecycle(const QString& id, const QString& state);
+  void deleteRecordRow(const QString& id);
+
+  std::optional<std::int64_t> embeddingRevisionFor(const QString& recordId);
+  std::vector<std::vector<float>> embeddingChunksFor(const QString& recordId);
+  bool saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
+                                    const std::vector<std::vector<float>>& chunks);
+  static std::optional<std::vector<float>> decodeVector(const SqlValue& blob, const SqlValue& dimensions);
+  std::int64_t countUnindexed();
+
+  std::vector<HistoryLocation> locations();
+  void insertLocation(const QString& id, const QString& rootPath);
+
+  void insertOperation(const QString& id, const QString& kind, const common::Json& payload, const QString& recordId,
+                       const QString& state = QStringLiteral("prepared"));
+  void updateOperationPayload(const QString& id, const common::Json& payload,
+                              const std::optional<QString>& state = std::nullopt);
+  void updateOperationState(const QString& id, const QString& state = QStringLiteral("cleanup"));
+  void completeOperation(const QString& id);
+  std::vector<HistoryOperationRow> preparedOperations();
+  std::vector<HistoryOperationRow> operationsFor(const QString& recordId);
+
+  HistoryQueryRows query(const HistoryQuery& query, bool applyText = true);
+  static QString ftsQuery(const QString& text);
+
+  std::optional<HistoryRecord> claimPendingOcr();
+  HistoryRecord completeOcr(const QString& id, const QString& text);
+  void failOcr(const QString& id);
+  void releaseOcr(const QString& id);
+
+  void saveAiConversation(const common::Json& conversation, const std::vector<common::Json>& messages);
+  void deleteAiConversation(const QString& id);
+  std::vector<common::Json> loadAiConversations();
+  std::vector<common::Json> loadAiMessages(const QString& conversationId);
+  std::vector<QString> aiAttachmentPaths();
+
+  static const std::int64_t kOcrLeaseMillis = 120'000;
+
+ private:
+  bool hasTable(const char* name);
+  bool hasColumn(const char* table, const char* column);
+  void runBaseScript();
+  void runAiChatScript();
+  void replaceFts(const HistoryRecord& record);
+  std::vector<SqlValue> recordParameters(const HistoryRecord& record) const;
+  HistoryRecord recordFromRow(const SqliteStatement& row) const;
+  std::optional<HistoryRecord> findWhere(const QString& id, bool includeDeleting);
+  void rebuildAiAttachmentRefs();
+
+  QString path_;
+  const common::Clock& clock_;
+  SqliteConnection connection_;
+  bool ftsAvailable_ = false;
+};
+
+}  // namespace app

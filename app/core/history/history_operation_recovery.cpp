@@ -1,0 +1,124 @@
+#include "app/core/history/history_operation_recovery.h"
+
+#include <algorithm>
+
+#include "app/core/history/history_asset_store.h"
+#include "app/core/history/history_database.h"
+#include "app/core/history/history_errors.h"
+#include "common/log.h"
+
+namespace app {
+namespace {
+
+common::Json decodePayload(const SqlValue& value) {
+  const auto* text = std::get_if<QString>(&value);
+  if (!text) return common::Json::object();
+  auto parsed = common::parseJson(text->toStdString());
+  if (!parsed || !parsed->is_object()) return common::Json::object();
+  return *parsed;
+}
+
+std::vector<HistoryAsset> assetList(const common::Json& payload, const char* key) {
+  std::vector<HistoryAsset> assets;
+  const auto it = payload.find(key);
+  if (it == payload.end() || !it->is_array()) return assets;
+  for (const auto& element : *it) {
+    try {
+      if (auto asset = HistoryAsset::fromJournalJson(element)) assets.push_back(std::move(*asset));
+    } catch (const common::JsonTypeError&) {
+      // A mistyped entry in a journal payload is not an asset we wrote.
+    }
+  }
+  return assets;
+}
+
+bool containsId(const std::vector<HistoryAsset>& assets, const QString& id) {
+  return std::any_of(assets.begin(), assets.end(), [&](const HistoryAsset& a) { return a.id == id; });
+}
+
+}  // namespace
+
+HistoryOperationRecovery::HistoryOperationRecovery(HistoryDatabase& database, HistoryAssetStore& store)
+    : database_(database), store_(store) {}
+
+std::vector<QString> HistoryOperationRecovery::recover() {
+  store_.cleanupOrphanTemps();
+  std::vector<QString> setAside;
+  for (const auto& row : database_.preparedOperations()) {
+    try {
+      replay(row);
+      database_.completeOperation(row.id);
+    } catch (const std::exception& e) {
+      setAside.push_back(row.id);
+      common::debugLog("history", QStringLiteral("journal row %1 (%2 of record %3) set aside: %4")
+                                      .arg(row.id, row.kind, row.recordId.value_or(QStringLiteral("?")),
+                                           QString::fromUtf8(e.what())));
+    }
+  }
+  return setAside;
+}
+
+void HistoryOperationRecovery::replay(const HistoryOperationRow& row) {
+  if (!row.recordId) return;
+  const QString payload = std::holds_alternative<QString>(row.payloadJson) ? std::get<QString>(row.payloadJson)
+                                                                             : QString();
+  if (row.kind == QLatin1String("archive") || row.kind == QLatin1String("copy")) {
+    replayArchive(*row.recordId, payload);
+  } else if (row.kind == QLatin1String("update")) {
+    replayUpdate(*row.recordId, payload);
+  } else if (row.kind == QLatin1String("delete")) {
+    replayDelete(*row.recordId);
+  }
+}
+
+void HistoryOperationRecovery::replayArchive(const QString& recordId, const QString& payloadText) {
+  const auto payload = decodePayload(payloadText);
+  const auto record = database_.findAny(recordId);
+  if (record && record->lifecycleState == QLatin1String("active")) return;
+  std::vector<HistoryAsset> doomed;
+  for (const auto& asset : assetList(payload, "assets")) {
+    if (!record || !containsId(record->assets, asset.id)) doomed.push_back(asset);
+  }
+  if (record) doomed.insert(doomed.end(), record->assets.begin(), record->assets.end());
+  for (const auto& asset : doomed) {
+    if (!store_.deleteOwned(asset)) throw HistoryStateError(QStringLiteral("Owned history asset could not be cleaned"));
+  }
+  if (record) database_.transaction([&] { database_.deleteRecordRow(recordId); });
+  // The unfinished write may have placed files the journal never listed: clear the record's folder.
+  store_.clearRecordDirectory(recordId);
+}
+
+void HistoryOperationRecovery::replayUpdate(const QString& recordId, const QString& payloadText) {
+  const auto payload = decodePayload(payloadText);
+  const auto oldAssets = assetList(payload, "oldAssets");
+  const auto newAssets = assetList(payload, "newAssets");
+  const auto record = database_.findAny(recordId);
+  const bool committed = record && !newAssets.empty() &&
+                         std::any_of(record->assets.begin(), record->assets.end(),
+                                     [&](const HistoryAsset& a) { return containsId(newAssets, a.id); });
+  if (committed) {
+    for (const auto& asset : oldAssets) {
+      if (!containsId(newAssets, asset.id) && !store_.deleteOwned(asset)) {
+        throw HistoryStateError(QStringLiteral("Owned history asset could not be cleaned"));
+      }
+    }
+  } else {
+    for (const auto& asset : newAssets) {
+      if (!containsId(oldAssets, asset.id) && !store_.deleteOwned(asset)) {
+        throw HistoryStateError(QStringLiteral("Staged history asset could not be cleaned"));
+      }
+    }
+  }
+}
+
+void HistoryOperationRecovery::replayDelete(const QString& recordId) {
+  const auto record = database_.findAny(recordId);
+  if (!record) return;
+  for (const auto& asset : record->assets) {
+    if (!store_.deleteOwned(asset)) throw HistoryStateError(QStringLiteral("Owned history asset could not be cleaned"));
+  }
+  database_.transaction([&] { database_.deleteRecordRow(recordId); });
+  store_.removeEmptyRecordDirectory(recordId);
+}
+
+}  // namespace app

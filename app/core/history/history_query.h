@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "app/core/history/history_enums.h"
+#include "app/core/history/history_record.h"
+#include "common/json.h"
+
+namespace app {
+
+// One page request of the history.
+struct HistoryQuery {
+  HistorySearchMode mode = HistorySearchMode::smart;
+  HistoryDateRange range = HistoryDateRange::all;
+  std::optional<HistoryRecordKind> kind;
+  QString text;
+  int pageSize = 60;
+  std::optional<std::int64_t> cursorCreatedAt;
+  std::optional<QString> cursorId;
+
+  common::Json toJson() const;
+  // Never fails on the overall shape; throws common::JsonTypeError for a mistyped pageSize or cursor.
+  static HistoryQuery fromJson(const common::Json& value);
+};
+
+struct HistoryIndexProgress {
+  HistoryIndexPhase phase = HistoryIndexPhase::idle;
+  std::int64_t total = 0;
+  std::int64_t completed = 0;
+  std::int64_t failed = 0;
+  std::optional<QString> message;
+
+  common::Json toJson() const;
+  static HistoryIndexProgress fromJson(const common::Json& value);
+};
+
+struct HistoryQueryResult {
+  std::vector<HistoryRecord> records;
+  std::int64_t total = 0;
+  std::optional<std::int64_t> nextCursorCreatedAt;
+  std::optional<QString> nextCursorId;
+  bool semanticReady = false;
+  std::int64_t unindexedCount = 0;
+  HistoryIndexProgress indexProgress;
+  std::optional<QString> message;
+
+  common::Json toJson() const;
+  static HistoryQueryResult fromJson(const common::Json& value);
+};
+
+// Link of a tool window to the record it works on.
+struct HistoryToolContext {
+  QString recordId;
+  std::int64_t recordRevision = 1;
+  bool openedFromHistory = true;
+
+  common::Json toJson() const;
+  static std::optional<HistoryToolContext> fromJson(const common::Json& value);
+};
+
+}  // namespace app

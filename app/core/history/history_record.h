@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "app/core/history/history_enums.h"
+#include "common/json.h"
+
+namespace app {
+
+// One stored file of a record.
+struct HistoryAsset {
+  QString id;
+  QString recordId;
+  QString locationId;
+  HistoryAssetRole role = HistoryAssetRole::original;
+  QString relativePath;
+  QString sha256;
+  std::int64_t byteSize = 0;
+  std::optional<QString> path;  // absolute path; only on records handed to other windows
+
+  bool operator==(const HistoryAsset&) const = default;
+
+  common::Json toJson() const;
+  // Journal form: reads the first seven keys, never "path". nullopt when the value does not describe
+  // an asset; throws common::JsonTypeError for a present key of the wrong type.
+  static std::optional<HistoryAsset> fromJournalJson(const common::Json& value);
+  // Record form: as the journal form, plus "path".
+  static std::optional<HistoryAsset> fromRecordJson(const common::Json& value);
+};
+
+// A capture or tool result in the history. Values are copied and changed field by field; id, parent,
+// kind, note, size and creation time never change once stored.
+struct HistoryRecord {
+  QString id;
+  std::optional<QString> parentRecordId;
+  HistoryRecordKind kind = HistoryRecordKind::capture;
+  QString title;
+  std::optional<QString> sourceApp;
+  std::optional<QString> sourceFileName;
+  std::optional<QString> note;
+  std::optional<std::int64_t> width;
+  std::optional<std::int64_t> height;
+  std::int64_t byteSize = 0;
+  QString ocrStatus = QStringLiteral("none");
+  std::optional<QString> ocrText;
+  std::optional<QString> correctedOcrText;
+  std::optional<QString> sourceText;
+  std::optional<QString> correctedSourceText;
+  std::optional<QString> translatedText;
+  std::optional<QString> correctedTranslationText;
+  std::optional<QString> sourceLanguage;
+  std::optional<QString> targetLanguage;
+  std::optional<QString> effectiveModelId;
+  std::optional<QString> effectiveModelVersion;
+  bool fallbackUsed = false;
+  std::optional<QString> annotationsJson;
+  std::optional<QString> colorsJson;
+  std::optional<QString> moduleStateJson;
+  std::int64_t contentRevision = 1;
+  std::int64_t indexRevision = 0;
+  QString semanticStatus = QStringLiteral("pending");
+  QString lifecycleState = QStringLiteral("active");
+  std::int64_t createdAt = 0;
+  std::int64_t updatedAt = 0;
+  std::vector<HistoryAsset> assets;
+
+  bool operator==(const HistoryRecord&) const = default;
+
+  common::Json toJson() const;
+  static std::optional<HistoryRecord> fromJson(const common::Json& value);
+
+  // The text indexed for keyword search.
+  QString searchableText() const;
+  // ARGB colours read from colorsJson; malformed input gives an empty list.
+  std::vector<std::uint32_t> colorArgbValues() const;
+  // One line describing the record.
+  QString summary() const;
+
+  // The first asset of the role, or nullptr.
+  const HistoryAsset* assetWithRole(HistoryAssetRole role) const;
+};
+
+// The record's colour list parser, for one element of the colours JSON list.
+std::optional<std::uint32_t> colorArgbOf(const common::Json& element);
+
+}  // namespace app

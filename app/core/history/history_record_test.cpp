@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "app/core/history/history_errors.h"
+#include "app/core/history/history_query.h"
+#include "app/core/history/history_record.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+TEST(HistoryRecordJson, DefaultsAndLenientShapes) {
+  const auto r = HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"fallbackUsed", 1}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->contentRevision, 1);
+  EXPECT_EQ(r->semanticStatus, "pending");
+  EXPECT_EQ(r->lifecycleState, "active");
+  EXPECT_TRUE(r->fallbackUsed);
+  EXPECT_FALSE(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"fallbackUsed", "true"}})
+                   ->fallbackUsed);
+  EXPECT_FALSE(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "captrue"}, {"title", "t"}}));
+  EXPECT_THROW(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"note", 3}}),
+               common::JsonTypeError);
+  // Numbers are range-checked before any integer conversion.
+  EXPECT_THROW(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"width", 1e300}}),
+               common::JsonTypeError);
+}
+
+TEST(HistoryRecordJson, RoundTripAndResultPageDropsBadRecords) {
+  HistoryRecord r;
+  r.id = "x";
+  r.title = "t";
+  r.assets.push_back({"as", "x", "loc", HistoryAssetRole::thumbnail, "x/thumbnail-1.png", "ab", 5, "/p"});
+  EXPECT_EQ(HistoryRecord::fromJson(r.toJson()), r);
+  const Json page{{"records", Json::array({r.toJson(), Json{{"id", "y"}, {"kind", "nope"}, {"title", "t"}}})}};
+  const auto result = HistoryQueryResult::fromJson(page);
+  EXPECT_EQ(result.records.size(), 1u);
+  EXPECT_EQ(result.total, 1);
+  // The journal reader never takes "path"; a missing sha256 reads empty.
+  Json asset = r.assets[0].toJson();
+  asset.erase("sha256");
+  const auto journal = HistoryAsset::fromJournalJson(asset);
+  ASSERT_TRUE(journal);
+  EXPECT_FALSE(journal->path);
+  EXPECT_EQ(journal->sha256, "");
+}
+
+TEST(HistoryRecordDerived, ColoursSearchableTextAndSummary) {
+  HistoryRecord r;
+  r.kind = HistoryRecordKind::color;
+  r.title = "palette";
+  r.colorsJson = R"([{"argb":4293212469},{"hex":"#43a047"},"#80FF0000","zz"])";
+  EXPECT_EQ(r.colorArgbValues(), (std::vector<std::uint32_t>{0xFFE53935, 0xFF43A047, 0x80FF0000}));
+  EXPECT_EQ(r.summary(), QStringLiteral("3 个颜色"));
+  EXPECT_EQ(r.searchableText(), "palette " + *r.colorsJson + " e53935 43a047 ff0000");
+  r.colorsJson = "not json";
+  EXPECT_TRUE(r.colorArgbValues().empty());
+  EXPECT_EQ(r.summary(), QStringLiteral("暂无颜色样本"));
+  HistoryRecord t;
+  t.kind = HistoryRecordKind::translation;
+  t.targetLanguage = "en";
+  EXPECT_EQ(t.summary(), QStringLiteral("原文 → en"));
+}
+
+TEST(HistoryQueryJson, ReadingRules) {
+  struct Case {
+    Json input;
+    int pageSize;
+  };
+  for (const auto& c : std::vector<Case>{{Json{{"pageSize", 0}}, 1}, {Json{{"pageSize", 1000}}, 60},
+                                         {Json{{"pageSize", 12.9}}, 12}, {Json::object(), 60}}) {
+    EXPECT_EQ(HistoryQuery::fromJson(c.input).pageSize, c.pageSize) << c.input.dump();
+  }
+  EXPECT_FALSE(HistoryQuery::fromJson(Json{{"kind", "all"}}).kind);
+  EXPECT_THROW(HistoryQuery::fromJson(Json{{"cursorId", 3}}), common::JsonTypeError);
+  const auto context = HistoryToolContext::fromJson(Json{{"recordId", "r"}, {"recordRevision", 3.9}});
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->recordRevision, 3);
+  EXPECT_TRUE(context->openedFromHistory);
+  EXPECT_EQ(HistoryRevisionConflict("r", 3, 4).toJson()["actualRevision"], 4);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,450 @@
+#include "app/core/history/history_service.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/core/history/ai_chat_store.h"
+#include "app/core/history/history_asset_store.h"
+#include "app/core/history/history_database.h"
+#include "app/core/history/history_errors.h"
+#include "app/core/history/history_operation_recovery.h"
+#include "app/core/history/history_search_engine.h"
+#include "app/core/history/history_semantic_index.h"
+#include "common/log.h"
+#include "common/uuid.h"
+
+namespace app {
+
+using common::Json;
+
+HistoryService::HistoryService(HistoryServiceConfig config) : config_(std::move(config)) {
+  // One worker: the connection and the files are touched by one thread at a time, in request order.
+  pool_.setMaxThreadCount(1);
+  pool_.setExpiryTimeout(-1);
+}
+
+HistoryService::~HistoryService() {
+  dispose();
+  pool_.waitForDone();
+}
+
+void HistoryService::step(const char* name) const {
+  if (config_.checkpoint) config_.checkpoint(name);
+}
+
+void HistoryService::enqueueForIndex(const QString& recordId) {
+  if (semanticIndex_) semanticIndex_->enqueueRecord(recordId);
+}
+
+QCoro::Task<void> HistoryService::ensureReady() {
+  if (ready_) co_return;
+  // Calls that arrive while a start runs wait for it instead of starting a second one.
+  co_await detail::runQueued(startQueue_, [this] { return initializeOnce(); });
+}
+
+QCoro::Task<void> HistoryService::initialize() { co_await ensureReady(); }
+
+QCoro::Task<void> HistoryService::initializeOnce() {
+  if (ready_) co_return;
+  co_await offThread(pool_, [this] { initializeBlocking(); });
+  ready_ = true;
+}
+
+void HistoryService::initializeBlocking() {
+  if (!database_) {
+    QDir().mkpath(config_.historyDirectory);
+    database_ = std::make_unique<HistoryDatabase>(config_.historyDirectory + QStringLiteral("/history.db"),
+                                                  *config_.clock);
+  }
+  database_->initialize();
+  if (!assetStore_) {
+    assetStore_ = std::make_unique<HistoryAssetStore>(config_.configuredRoot,
+                                                      config_.historyDirectory + QStringLiteral("/assets"));
+  }
+  assetStore_->initialize();
+  const QString root = *assetStore_->currentRoot();
+  QString locationId = *assetStore_->currentLocationId();
+  // A location id already held by another root must not stop the start: adopt the id stored for this
+  // path, or derive a distinct one.
+  std::optional<QString> storedForPath;
+  bool idTaken = false;
+  for (const auto& location : database_->locations()) {
+    if (location.rootPath == root) storedForPath = location.id;
+    else if (location.id == locationId) idTaken = true;
+  }
+  if (storedForPath) {
+    locationId = *storedForPath;
+  } else if (idTaken) {
+    locationId = HistoryAssetStore::locationIdFor(root + QLatin1Char('#') + common::uuidV4());
+    common::debugLog("history", QStringLiteral("location id of %1 is taken; using %2").arg(root, locationId));
+  }
+  if (locationId != *assetStore_->currentLocationId()) assetStore_->setRootPath(root, locationId);
+  database_->insertLocation(locationId, root);
+  for (const auto& location : database_->locations()) {
+    assetStore_->addKnownRoot(location.id, QDir(location.rootPath).absolutePath());
+  }
+  if (!aiChatStore_ && config_.makeAiChatStore) {
+    aiChatStore_ = config_.makeAiChatStore(*database_);
+    if (aiChatStore_) aiChatStore_->initialize();
+  }
+  if (!semanticIndex_) {
+    semanticIndex_ = config_.makeSemanticIndex ? config_.makeSemanticIndex(*database_) : nullptr;
+    if (!semanticIndex_) semanticIndex_ = std::make_unique<UnavailableSemanticIndex>();
+    searchEngine_ = std::make_unique<HistorySearchEngine>(*database_, *semanticIndex_);
+  }
+  setAsideOperations_ = HistoryOperationRecovery(*database_, *assetStore_).recover();
+}
+
+void HistoryService::dispose() {
+  if (semanticIndex_) semanticIndex_->cancelIndex();
+  pool_.waitForDone();
+  searchEngine_.reset();
+  semanticIndex_.reset();
+  aiChatStore_.reset();
+  if (ready_) database_.reset();
+  ready_ = false;
+}
+
+QCoro::Task<HistoryRecord> HistoryService::archive(const HistoryArchiveInput& inputRef) {
+  HistoryArchiveInput input = inputRef;
+  co_await ensureReady();
+  HistoryRecord record = co_await write(std::bind_front(&HistoryService::archiveBlocking, this, input));
+  enqueueForIndex(record.id);
+  co_return record;
+}
+
+HistoryRecord HistoryService::archiveBlocking(const HistoryArchiveInput& input) {
+  const std::int64_t now = database_->nowMillis();
+  HistoryRecord record = input.draft.fields;
+  record.id = input.draft.recordId.value_or(common::uuidV4());
+  const QString operationId = common::uuidV4();
+  record.byteSize = 0;
+  record.contentRevision = 1;
+  record.indexRevision = 0;
+  record.semanticStatus = QStringLiteral("pending");
+  record.lifecycleState = QStringLiteral("preparing");
+  record.createdAt = now;
+  record.updatedAt = now;
+  record.assets.clear();
+  database_->insertOperation(operationId, input.operationKind, Json{{"recordId", record.id.toStdString()}}, record.id);
+  database_->insert(record);
+  step("archive.recordInserted");
+
+  std::vector<HistoryAsset> written;
+  try {
+    if (input.originalBytes) {
+      const QByteArray& original = *input.originalBytes;
+      const QByteArray& rendered = input.renderedBytes ? *input.renderedBytes : original;
+      written.push_back(assetStore_->writeBytes(original, record.id, HistoryAssetRole::original));
+      step("archive.originalWritten");
+      written.push_back(assetStore_->writeBytes(rendered, record.id, HistoryAssetRole::rendered));
+      written.push_back(assetStore_->writeThumbnail(record.id, rendered));
+      step("archive.filesWritten");
+    }
+    Json assets = Json::array();
+    for (const auto& asset : written) assets.push_back(asset.toJson());
+    database_->updateOperationPayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assets}});
+    step("archive.payloadWritten");
+    record.lifecycleState = QStringLiteral("active");
+    record.byteSize = 0;
+    for (const auto& asset : written) record.byteSize += asset.byteSize;
+    record.assets = written;
+    record.updatedAt = database_->nowMillis();
+    database_->transaction([&] {
+      database_->save(record, 1);
+      database_->insertAssets(record.assets);
+      database_->completeOperation(operationId);
+    });
+    step("archive.committed");
+  } catch (...) {
+    for (const auto& asset : written) assetStore_->deleteOwned(asset);
+    database_->updateLifecycle(record.id, QStringLiteral("failed"));
+    throw;
+  }
+  return record;
+}
+
+std::optional<std::vector<HistoryAsset>> HistoryService::stageAssetReplacement(
+    const HistoryRecord& record, const std::optional<QByteArray>& original, const std::optional<QByteArray>& rendered) {
+  if (!original && !rendered) return std::nullopt;
+  const HistoryAsset* currentOriginal = record.assetWithRole(HistoryAssetRole::original);
+  const HistoryAsset* currentRendered = record.assetWithRole(HistoryAssetRole::rendered);
+  const HistoryAsset* currentThumbnail = record.assetWithRole(HistoryAssetRole::thumbnail);
+  std::optional<QByteArray> originalBytes = original;
+  if (!originalBytes && currentOriginal) originalBytes = assetStore_->readOwned(*currentOriginal);
+  const std::optional<QByteArray> renderedBytes = rendered ? rendered : original;
+  std::vector<HistoryAsset> staged;
+  try {
+    if (originalBytes) staged.push_back(assetStore_->writeBytes(*originalBytes, record.id, HistoryAssetRole::original));
+    if (renderedBytes) {
+      staged.push_back(assetStore_->writeBytes(*renderedBytes, record.id, HistoryAssetRole::rendered));
+      staged.push_back(assetStore_->writeThumbnail(record.id, *renderedBytes));
+    }
+  } catch (...) {
+    for (const auto& asset : staged) assetStore_->deleteOwned(asset);
+    throw;
+  }
+  const auto staging = [&](HistoryAssetRole role, const HistoryAsset* current) -> std::optional<HistoryAsset> {
+    for (const auto& asset : staged) {
+      if (asset.role == role) return asset;
+    }
+    return current ? std::optional<HistoryAsset>(*current) : std::nullopt;
+  };
+  std::vector<HistoryAsset> result;
+  for (auto pick : {staging(HistoryAssetRole::original, currentOriginal),
+                    staging(HistoryAssetRole::rendered, currentRendered),
+                    staging(HistoryAssetRole::thumbnail, currentThumbnail)}) {
+    if (pick) result.push_back(*pick);
+  }
+  return result;
+}
+
+namespace {
+bool hasId(const std::vector<HistoryAsset>& assets, const QString& id) {
+  return std::any_of(assets.begin(), assets.end(), [&](const HistoryAsset& a) { return a.id == id; });
+}
+Json assetsJson(const std::vector<HistoryAsset>& assets) {
+  Json list = Json::array();
+  for (const auto& a : assets) list.push_back(a.toJson());
+  return list;
+}
+}  // namespace
+
+HistoryRecord HistoryService::saveRecordUpdateBlocking(const HistoryRecord& merged, std::int64_t expectedRevision,
+                                                       const std::optional<QByteArray>& original,
+                                                       const std::optional<QByteArray>& rendered) {
+  const HistoryRecord current = database_->require(merged.id);
+  const QString operationId = common::uuidV4();
+  Json payload{{"recordId", merged.id.toStdString()},
+               {"expectedRevision", expectedRevision},
+               {"oldAssets", assetsJson(current.assets)}};
+  database_->insertOperation(operationId, QStringLiteral("update"), payload, merged.id);
+  std::optional<std::vector<HistoryAsset>> newAssets;
+  try {
+    newAssets = stageAssetReplacement(current, original, rendered);
+    if (newAssets) {
+      payload["newAssets"] = assetsJson(*newAssets);
+      database_->updateOperationPayload(operationId, payload);
+    }
+    step("update.staged");
+    HistoryRecord stored = merged;
+    stored.assets = newAssets ? *newAssets : current.assets;
+    database_->transaction([&] {
+      database_->save(stored, expectedRevision);
+      if (newAssets) {
+        database_->deleteAssets(merged.id);
+        database_->insertAssets(*newAssets);
+      }
+    });
+    step("update.committed");
+  } catch (...) {
+    if (newAssets) {
+      const auto after = database_->findAny(merged.id);
+      const bool committed =
+          after && std::any_of(after->assets.begin(), after->assets.end(),
+                               [&](const HistoryAsset& a) { return hasId(*newAssets, a.id); });
+      if (!committed) {
+        for (const auto& asset : *newAssets) {
+          if (!hasId(current.assets, asset.id)) assetStore_->deleteOwned(asset);
+        }
+        database_->completeOperation(operationId);
+      }
+    }
+    throw;
+  }
+  // Committed: from here a clean-up failure is logged and left to recovery; the save has succeeded.
+  try {
+    if (newAssets) {
+      database_->updateOperationState(operationId, QStringLiteral("cleanup"));
+      step("update.cleanup");
+      for (const auto& asset : current.assets) {
+        if (!hasId(*newAssets, asset.id)) assetStore_->deleteOwned(asset);
+      }
+    }
+    database_->completeOperation(operationId);
+  } catch (const std::exception& e) {
+    common::debugLog("history", QStringLiteral("clean-up after update of %1 failed: %2")
+                                    .arg(merged.id, QString::fromUtf8(e.what())));
+  }
+  return database_->require(merged.id);
+}
+
+QCoro::Task<std::optional<HistoryRecord>> HistoryService::findRecord(const QString& idRef) {
+  QString id = idRef;
+  co_await ensureReady();
+  co_return co_await offThread(pool_, std::bind_front(&HistoryDatabase::find, database_.get(), id));
+}
+
+QCoro::Task<HistoryRecord> HistoryService::requireRecord(const QString& idRef) {
+  QString id = idRef;
+  co_await ensureReady();
+  co_return co_await offThread(pool_, std::bind_front(&HistoryDatabase::require, database_.get(), id));
+}
+
+std::optional<QString> HistoryService::originalAssetPath(const HistoryRecord& record) const {
+  if (!assetStore_) return std::nullopt;
+  const HistoryAsset* original = record.assetWithRole(HistoryAssetRole::original);
+  if (!original) return std::nullopt;
+  try {
+    return assetStore_->resolveExistingOwned(*original);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<void> HistoryService::deleteRecords(const std::vector<QString>& idsRef) {
+  std::vector<QString> ids = idsRef;
+  co_await ensureReady();
+  co_await write(std::bind_front(&HistoryService::deleteRecordsBlocking, this, ids));
+}
+
+void HistoryService::deleteRecordsBlocking(const std::vector<QString>& ids) {
+  std::set<QString> seen;
+  for (const QString& id : ids) {
+    if (!seen.insert(id).second) continue;
+    const auto record = database_->find(id);
+    if (!record) continue;
+    const QString operationId = common::uuidV4();
+    database_->insertOperation(operationId, QStringLiteral("delete"),
+                               Json{{"recordId", id.toStdString()}, {"assets", assetsJson(record->assets)}}, id,
+                               QStringLiteral("deleting"));
+    database_->updateLifecycle(id, QStringLiteral("deleting"));
+    step("delete.marked");
+    for (const auto& asset : record->assets) {
+      if (!assetStore_->deleteOwned(asset)) {
+        throw HistoryStateError(QStringLiteral("Owned history asset is outside controlled root"));
+      }
+      step("delete.fileRemoved");
+    }
+    database_->transaction([&] { database_->deleteRecordRow(id); });
+    step("delete.rowDeleted");
+    database_->completeOperation(operationId);
+    // The record is gone; a folder we may not touch is logged and the batch goes on.
+    try {
+      assetStore_->removeEmptyRecordDirectory(id);
+    } catch (const HistoryStateError& e) {
+      common::debugLog("history", QStringLiteral("record folder of %1 left in place: %2").arg(id, QString::fromUtf8(e.what())));
+    }
+  }
+}
+
+QCoro::Task<void> HistoryService::clearAll() {
+  co_await ensureReady();
+  HistoryQuery page;
+  page.pageSize = 60;
+  HistoryQueryResult result;
+  std::vector<QString> ids;
+  for (;;) {
+    result = co_await query(page);
+    if (result.records.empty()) co_return;
+    ids.clear();
+    for (const auto& record : result.records) ids.push_back(record.id);
+    co_await deleteRecords(ids);
+  }
+}
+
+QCoro::Task<QString> HistoryService::setRootPath(const QString& folder) {
+  const QString absolute = QDir(folder.trimmed()).absolutePath();
+  {
+    const QFileInfo info(absolute);
+    if (folder.trimmed().isEmpty()) throw HistoryArgumentError(QStringLiteral("History folder is empty"));
+    if (!info.exists()) throw HistoryArgumentError(QStringLiteral("History folder does not exist: ") + absolute);
+    if (!info.isDir()) throw HistoryArgumentError(QStringLiteral("History folder is not a folder: ") + absolute);
+    QFile probe(absolute + QStringLiteral("/.tolvane-write-probe-") + common::uuidV4());
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      throw HistoryArgumentError(QStringLiteral("History folder is not writable: ") + absolute);
+    }
+    probe.close();
+    probe.remove();
+  }
+  co_await ensureReady();
+  co_return co_await write(std::bind_front(&HistoryService::setRootPathBlocking, this, absolute));
+}
+
+QString HistoryService::setRootPathBlocking(const QString& absolute) {
+  assetStore_->setRootPath(absolute);
+  database_->insertLocation(*assetStore_->currentLocationId(), *assetStore_->currentRoot());
+  return *assetStore_->currentRoot();
+}
+
+QCoro::Task<std::optional<HistoryRecord>> HistoryService::claimPendingOcr() {
+  co_await ensureReady();
+  co_return co_await write([this] { return database_->claimPendingOcr(); });
+}
+
+QCoro::Task<HistoryRecord> HistoryService::completeOcr(const QString& idRef, const QString& textRef) {
+  QString id = idRef;
+  QString text = textRef;
+  co_await ensureReady();
+  HistoryRecord record = co_await write(std::bind_front(&HistoryDatabase::completeOcr, database_.get(), id, text));
+  enqueueForIndex(record.id);
+  co_return record;
+}
+
+QCoro::Task<void> HistoryService::failOcr(const QString& idRef) {
+  QString id = idRef;
+  co_await ensureReady();
+  co_await write(std::bind_front(&HistoryDatabase::failOcr, database_.get(), id));
+}
+
+QCoro::Task<void> HistoryService::releaseOcr(const QString& idRef) {
+  QString id = idRef;
+  co_await ensureReady();
+  co_await write(std::bind_front(&HistoryDatabase::releaseOcr, database_.get(), id));
+}
+
+namespace {
+[[noreturn]] void chatStoreMissing() { throw HistoryStateError(QStringLiteral("HistoryService 未初始化")); }
+}  // namespace
+
+QCoro::Task<void> HistoryService::aiChatSave(const Json& conversationRef) {
+  Json conversation = conversationRef;
+  co_await ensureReady();
+  co_await write(std::bind_front(&HistoryService::aiChatSaveBlocking, this, conversation));
+}
+
+QCoro::Task<std::vector<Json>> HistoryService::aiChatLoad() {
+  co_await ensureReady();
+  co_return co_await write([this] {
+    if (!aiChatStore_) chatStoreMissing();
+    return aiChatStore_->loadConversations();
+  });
+}
+
+QCoro::Task<void> HistoryService::aiChatDelete(const QString& idRef) {
+  QString id = idRef;
+  co_await ensureReady();
+  co_await write(std::bind_front(&HistoryService::aiChatDeleteBlocking, this, id));
+}
+
+void HistoryService::aiChatSaveBlocking(const Json& conversation) {
+  if (!aiChatStore_) chatStoreMissing();
+  aiChatStore_->saveConversation(conversation);
+}
+
+void HistoryService::aiChatDeleteBlocking(const QString& id) {
+  if (!aiChatStore_) chatStoreMissing();
+  aiChatStore_->deleteConversation(id);
+}
+
+QCoro::Task<void> HistoryService::cancelSemanticIndex() {
+  co_await ensureReady();
+  semanticIndex_->cancelIndex();
+}
+
+QCoro::Task<void> HistoryService::retrySemanticIndex() {
+  co_await ensureReady();
+  semanticIndex_->rebuildAll();
+}
+
+QCoro::Task<void> HistoryService::rebuildSemanticIndex() {
+  co_await ensureReady();
+  semanticIndex_->rebuildAll();
+}
+
+}  // namespace app

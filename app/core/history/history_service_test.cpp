@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/core/history/history_asset_store.h"
+#include "app/core/history/history_database.h"
+#include "app/core/history/history_errors.h"
+#include "app/core/history/history_service.h"
+#include "app/core/history/history_test_support.h"
+#include "common/crypto.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+// QCoro 0.8's waitFor never returns when the awaited task throws; catch inside a coroutine instead.
+template <class T>
+QCoro::Task<bool> failureOf(QCoro::Task<T> task, std::shared_ptr<std::exception_ptr> error) {
+  try {
+    co_await task;
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  co_return true;
+}
+
+template <class T>
+void rethrowFailure(QCoro::Task<T>& task) {
+  auto error = std::make_shared<std::exception_ptr>();
+  QCoro::waitFor(failureOf(std::move(task), error));
+  if (*error) std::rethrow_exception(*error);
+}
+
+template <class T>
+void rethrowFailure(QCoro::Task<T>&& task) {
+  rethrowFailure(task);
+}
+
+struct ServiceFixture : ::testing::Test {
+  QTemporaryDir dir;
+  std::unique_ptr<HistoryService> service;
+  void SetUp() override {
+    testing::ensureApplication();
+    service = std::make_unique<HistoryService>(HistoryServiceConfig{dir.filePath("history")});
+    QCoro::waitFor(service->initialize());
+  }
+  HistoryRecord archivePng(const QString& title) {
+    HistoryArchiveInput input;
+    input.draft.fields.kind = HistoryRecordKind::annotation;
+    input.draft.fields.title = title;
+    input.originalBytes = testing::pngBytes(64, 32);
+    return QCoro::waitFor(service->archive(input));
+  }
+  QString inputFile(unsigned rgb) {
+    const QString path = dir.filePath(QStringLiteral("input-%1.png").arg(rgb));
+    testing::writeFile(path, testing::pngBytes(20, 20, rgb));
+    return path;
+  }
+  void insert(const HistoryRecord& r) { service->database()->insert(r); }
+};
+
+TEST_F(ServiceFixture, ArchiveStoresThreeVerifiedFiles) {
+  const auto record = archivePng("shot");
+  EXPECT_EQ(record.lifecycleState, "active");
+  ASSERT_EQ(record.assets.size(), 3u);
+  std::int64_t sum = 0;
+  for (const auto& asset : record.assets) {
+    const QByteArray bytes = testing::readFile(*service->assetStore()->resolveOwned(asset));
+    EXPECT_EQ(common::sha256Hex(bytes), asset.sha256);
+    sum += asset.byteSize;
+  }
+  EXPECT_EQ(record.byteSize, sum);
+  EXPECT_EQ(record.assets[0].sha256, record.assets[1].sha256);
+  const QString db = service->database()->path();
+  EXPECT_EQ(testing::scalar(db, "SELECT COUNT(*) FROM history_assets"), 3);
+  EXPECT_EQ(testing::scalar(db, "SELECT COUNT(*) FROM history_operations WHERE state = 'done'"), 1);
+
+  HistoryArchiveInput empty;
+  empty.draft.fields.title = "no image";
+  const auto bare = QCoro::waitFor(service->archive(empty));
+  EXPECT_TRUE(bare.assets.empty());
+  EXPECT_EQ(bare.lifecycleState, "active");
+}
+
+TEST_F(ServiceFixture, WriteQueueIsolatesFailures) {
+  std::vector<int> order;
+  auto failing = service->write([&] {
+    order.push_back(1);
+    throw HistoryStateError("boom");
+  });
+  auto next = service->write([&] {
+    order.push_back(2);
+    return 7;
+  });
+  EXPECT_THROW(rethrowFailure(failing), HistoryStateError);
+  EXPECT_EQ(QCoro::waitFor(next), 7);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(ServiceFixture, UpdatesFollowTheRevisionRule) {
+  const auto created = QCoro::waitFor(service->archivePayload(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x112233).toStdString()}}}}));
+  // Bring the record to revision 3.
+  std::int64_t revision = 1;
+  for (int i = 0; i < 2; ++i) {
+    revision = QCoro::waitFor(service->archivePayload(
+                                  Json{{"kind", "annotation"}, {"title", "t"},
+                                       {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", revision}}}}))
+                   .contentRevision;
+  }
+  ASSERT_EQ(revision, 3);
+  const Json fromThree{{"kind", "annotation"},
+                       {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", 3}}},
+                       {"input", {{"path", inputFile(0x445566).toStdString()}}}};
+  const auto first = QCoro::waitFor(service->archivePayload(fromThree));
+  EXPECT_EQ(first.contentRevision, 4);
+  EXPECT_EQ(first.title, QStringLiteral("未命名历史记录"));
+  EXPECT_EQ(first.assets.size(), 3u);
+  for (const auto& old : created.assets) EXPECT_FALSE(QFile::exists(*service->assetStore()->resolveOwned(old)));
+  try {
+    rethrowFailure(service->archivePayload(fromThree));
+    FAIL();
+  } catch (const HistoryRevisionConflict& e) {
+    EXPECT_EQ(e.expectedRevision(), 3);
+    EXPECT_EQ(e.actualRevision(), 4);
+  }
+  Json preserve = fromThree;
+  preserve["preserveBeforeReplace"] = true;
+  const auto copy = QCoro::waitFor(service->archivePayload(preserve));
+  EXPECT_EQ(copy.parentRecordId, created.id);
+  EXPECT_EQ(copy.contentRevision, 1);
+  EXPECT_EQ(QCoro::waitFor(service->requireRecord(created.id)).contentRevision, 4);
+  EXPECT_THROW(rethrowFailure(service->archivePayload(Json{{"kind", "nope"}})), HistoryArgumentError);
+  EXPECT_THROW(rethrowFailure(service->archivePayload(Json{{"kind", "ocr"}, {"operation", "update"}})),
+               HistoryArgumentError);
+}
+
+TEST_F(ServiceFixture, SameImageUpdateKeepsFiles) {
+  const auto created = QCoro::waitFor(service->archivePayload(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x778899).toStdString()}}}}));
+  const QString own = *service->assetStore()->resolveOwned(*created.assetWithRole(HistoryAssetRole::original));
+  const auto updated = QCoro::waitFor(service->archivePayload(
+      Json{{"kind", "annotation"}, {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", 1}}},
+           {"input", {{"path", own.toStdString()}}}, {"moduleState", {{"usedFallbackModel", true}}}}));
+  EXPECT_EQ(updated.assets, created.assets);
+  EXPECT_TRUE(updated.fallbackUsed);
+}
+
+TEST_F(ServiceFixture, QueriesPageRangeAndSearch) {
+  const std::int64_t now = service->database()->nowMillis();
+  for (const char* id : {"a1", "a2", "a3"}) insert(testing::sampleRecord(id, now - 1000));
+  auto english = testing::sampleRecord("en", now - 2000);
+  english.ocrText = "Quarterly report 100% done";
+  insert(english);
+  auto chinese = testing::sampleRecord("zh", now - 3000);
+  chinese.ocrText = QStringLiteral("季度 报告");
+  insert(chinese);
+  auto quoted = testing::sampleRecord("q", now - 4000);
+  quoted.note = QStringLiteral("say a\"b now");
+  insert(quoted);
+  auto red = testing::sampleRecord("red", now - 5000, HistoryRecordKind::color);
+  red.colorsJson = R"(["#E53935"])";
+  insert(red);
+  auto grey = testing::sampleRecord("grey", now - 5000, HistoryRecordKind::color);
+  grey.colorsJson = R"(["#808080"])";
+  insert(grey);
+  const QDateTime yesterday = QDateTime(QDateTime::currentDateTime().date().addDays(-1), QTime(12, 0));
+  insert(testing::sampleRecord("old", yesterday.toMSecsSinceEpoch()));
+
+  HistoryQuery page;
+  page.mode = HistorySearchMode::keyword;
+  page.pageSize = 2;
+  auto first = QCoro::waitFor(service->query(page));
+  ASSERT_EQ(first.records.size(), 2u);
+  EXPECT_EQ(first.records[0].id, "a3");
+  page.cursorCreatedAt = first.nextCursorCreatedAt;
+  page.cursorId = first.nextCursorId;
+  EXPECT_EQ(QCoro::waitFor(service->query(page)).records[0].id, "a1");
+
+  EXPECT_EQ(HistoryDatabase::ftsQuery("a\"b"), "\"a\"\"b\"*");
+  struct Case {
+    HistorySearchMode mode;
+    QString text;
+    std::vector<QString> ids;
+  };
+  const std::vector<Case> cases{
+      {HistorySearchMode::keyword, "report", {"en"}},
+      {HistorySearchMode::keyword, QStringLiteral("季度"), {"zh"}},
+      {HistorySearchMode::keyword, "a\"b", {"q"}},
+      {HistorySearchMode::smart, QStringLiteral("红色"), {"red"}},
+      {HistorySearchMode::smart, QStringLiteral("灰"), {"grey"}},
+      {HistorySearchMode::time, QStringLiteral("昨天"), {"old"}},
+  };
+  for (const auto& c : cases) {
+    HistoryQuery q;
+    q.mode = c.mode;
+    q.text = c.text;
+    std::vector<QString> ids;
+    for (const auto& r : QCoro::waitFor(service->query(q)).records) ids.push_back(r.id);
+    EXPECT_EQ(ids, c.ids) << c.text.toStdString();
+  }
+  HistoryQuery smart;
+  smart.text = "report";
+  const auto ranked = QCoro::waitFor(service->query(smart));
+  EXPECT_EQ(ranked.records.front().id, "en");
+  EXPECT_EQ(ranked.total, 9);
+  EXPECT_EQ(ranked.message, QStringLiteral("语义模型未就绪，已回退到关键词结果"));
+  for (const char* bad : {"2024-03-05~2024-03-01", "2024-02-30"}) {
+    HistoryQuery q;
+    q.mode = HistorySearchMode::time;
+    q.text = bad;
+    EXPECT_TRUE(QCoro::waitFor(service->query(q)).message->startsWith(QStringLiteral("无法解析时间"))) << bad;
+  }
+}
+
+TEST(HistoryQueryFallback, LikeSearchTakesWildcardsLiterally) {
+  QTemporaryDir dir;
+  HistoryDatabase db(dir.filePath("history.db"));
+  db.initialize();
+  // A second connection that never ran initialize has ftsAvailable false: it takes the LIKE path, as
+  // on a library without FTS5.
+  HistoryDatabase noFts(dir.filePath("history.db"));
+  auto exact = testing::sampleRecord("exact", 2);
+  exact.note = "100% sure";
+  db.insert(exact);
+  auto near = testing::sampleRecord("near", 1);
+  near.note = "1000 sure";
+  db.insert(near);
+  HistoryQuery q;
+  q.mode = HistorySearchMode::keyword;
+  q.text = "100%";
+  const auto rows = noFts.query(q);
+  ASSERT_EQ(rows.records.size(), 1u);
+  EXPECT_EQ(rows.records[0].id, "exact");
+}
+
+TEST_F(ServiceFixture, DeletionClearingAndRootSwitch) {
+  const auto first = archivePng("one");
+  QCoro::waitFor(service->deleteRecords({first.id, first.id, "unknown"}));
+  EXPECT_FALSE(QCoro::waitFor(service->findRecord(first.id)));
+  EXPECT_FALSE(QDir(dir.filePath("history/assets/") + first.id).exists());
+
+  const QString moved = dir.filePath("moved");
+  QDir().mkpath(moved);
+  const auto old = archivePng("old root");
+  EXPECT_EQ(QCoro::waitFor(service->setRootPath(moved)), moved);
+  const auto fresh = archivePng("new root");
+  EXPECT_TRUE(service->originalAssetPath(fresh)->startsWith(moved));
+  EXPECT_TRUE(service->originalAssetPath(old)->startsWith(dir.filePath("history/assets")));
+  QCoro::waitFor(service->setRootPath(dir.filePath("history/assets")));
+  EXPECT_EQ(testing::scalar(service->database()->path(), "SELECT COUNT(*) FROM history_locations"), 2);
+  EXPECT_THROW(rethrowFailure(service->setRootPath(dir.filePath("missing"))), HistoryArgumentError);
+
+  const std::int64_t now = service->database()->nowMillis();
+  for (int i = 0; i < 130; ++i) insert(testing::sampleRecord(QStringLiteral("bulk%1").arg(i, 3, 10, QChar('0')), now + i));
+  auto preparing = testing::sampleRecord("preparing", now);
+  preparing.lifecycleState = "preparing";
+  insert(preparing);
+  QCoro::waitFor(service->clearAll());
+  EXPECT_EQ(service->database()->activeRecordIds().size(), 0u);
+  EXPECT_TRUE(service->database()->findAny("preparing"));
+}
+
+TEST_F(ServiceFixture, OcrClaimsAndChatStoreAbsence) {
+  HistoryArchiveInput input;
+  input.draft.fields.title = "ocr me";
+  input.draft.fields.ocrStatus = "pending";
+  const auto record = QCoro::waitFor(service->archive(input));
+  const auto claimed = QCoro::waitFor(service->claimPendingOcr());
+  ASSERT_TRUE(claimed);
+  EXPECT_EQ(claimed->ocrStatus, "processing");
+  EXPECT_FALSE(QCoro::waitFor(service->claimPendingOcr()));
+  const auto done = QCoro::waitFor(service->completeOcr(record.id, "hello"));
+  EXPECT_EQ(done.contentRevision, 2);
+  EXPECT_THROW(rethrowFailure(service->completeOcr("missing", "x")), HistoryStateError);
+  try {
+    rethrowFailure(service->aiChatLoad());
+    FAIL();
+  } catch (const HistoryStateError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("HistoryService 未初始化"));
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "app/core/history/history_record.h"
+
+namespace app::testing {
+
+// A PNG of the given size, filled with one colour.
+QByteArray pngBytes(int width, int height, unsigned rgb = 0x3366cc);
+QByteArray readFile(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+// A record ready to insert: active, revision 1, created at `createdAt`.
+HistoryRecord sampleRecord(const QString& id, std::int64_t createdAt, HistoryRecordKind kind = HistoryRecordKind::capture);
+// Runs a statement on a database file with the sqlite3 C API directly (independent of the code under test).
+qint64 scalar(const QString& dbPath, const char* sql);
+
+}  // namespace app::testing
+
+namespace app::testing {
+// The Qt application object that event loops and future watchers need; made once.
+void ensureApplication();
+}  // namespace app::testing

@@ -1,0 +1,119 @@
+// history_tool: inspect and drive a history folder from the command line.
+//   history_tool [--kill-at STEP] FOLDER init
+//   history_tool [--kill-at STEP] FOLDER archive PNG [TITLE]
+//   history_tool [--kill-at STEP] FOLDER update RECORD_ID EXPECTED_REVISION PNG
+//   history_tool [--kill-at STEP] FOLDER query [TEXT]
+//   history_tool [--kill-at STEP] FOLDER delete RECORD_ID...
+// --kill-at ends the process with SIGKILL when a write reaches the named step (fault-injection tests).
+#include <csignal>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "app/core/history/history_database.h"
+#include "app/core/history/history_service.h"
+
+namespace {
+
+void print(const common::Json& value) { std::printf("%s\n", common::writeJson(value).c_str()); }
+
+// Each command is its own coroutine with its locals at function scope: GCC 12 mis-destroys
+// non-trivial locals declared in a nested block of a coroutine around a co_await.
+QCoro::Task<int> initCommand(app::HistoryService& service) {
+  co_await service.initialize();
+  print(common::Json{{"userVersion", service.database()->userVersion()},
+                     {"ftsAvailable", service.database()->ftsAvailable()},
+                     {"degraded", service.isDegraded()}});
+  co_return 0;
+}
+
+QCoro::Task<int> archiveCommand(app::HistoryService& service, const QStringList& args) {
+  QFile file(args[0]);
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "cannot read %s\n", qPrintable(args[0]));
+    co_return 2;
+  }
+  app::HistoryArchiveInput input;
+  input.draft.fields.kind = app::HistoryRecordKind::capture;
+  input.draft.fields.title = args.size() > 1 ? args[1] : QFileInfo(args[0]).fileName();
+  input.draft.fields.ocrStatus = QStringLiteral("pending");
+  input.draft.fields.moduleStateJson = QStringLiteral("{}");
+  input.originalBytes = file.readAll();
+  const app::HistoryRecord record = co_await service.archive(input);
+  print(record.toJson());
+  co_return 0;
+}
+
+QCoro::Task<int> updateCommand(app::HistoryService& service, const QStringList& args) {
+  const app::HistoryRecord record = co_await service.requireRecord(args[0]);
+  const common::Json payload{
+      {"kind", app::nameOf(record.kind).toStdString()},
+      {"title", record.title.toStdString()},
+      {"operation", "update"},
+      {"expectedRevision", args[1].toLongLong()},
+      {"history", {{"recordId", args[0].toStdString()}, {"recordRevision", args[1].toLongLong()}}},
+      {"input", {{"path", QFileInfo(args[2]).absoluteFilePath().toStdString()}}}};
+  const app::HistoryRecord saved = co_await service.archivePayload(payload);
+  print(saved.toJson());
+  co_return 0;
+}
+
+QCoro::Task<int> queryCommand(app::HistoryService& service, const QStringList& args) {
+  app::HistoryQuery query;
+  query.text = args.join(QLatin1Char(' '));
+  const app::HistoryQueryResult result = co_await service.query(query);
+  print(result.toJson());
+  co_return 0;
+}
+
+QCoro::Task<int> deleteCommand(app::HistoryService& service, const QStringList& args) {
+  const std::vector<QString> ids(args.begin(), args.end());
+  co_await service.deleteRecords(ids);
+  print(common::Json{{"deleted", true}});
+  co_return 0;
+}
+
+QCoro::Task<int> runCommand(app::HistoryService& service, const QString& command, const QStringList& args) {
+  if (command == QLatin1String("init")) return initCommand(service);
+  if (command == QLatin1String("archive") && !args.isEmpty()) return archiveCommand(service, args);
+  if (command == QLatin1String("update") && args.size() >= 3) return updateCommand(service, args);
+  if (command == QLatin1String("query")) return queryCommand(service, args);
+  if (command == QLatin1String("delete") && !args.isEmpty()) return deleteCommand(service, args);
+  std::fprintf(stderr, "unknown or incomplete command: %s\n", qPrintable(command));
+  return []() -> QCoro::Task<int> { co_return 2; }();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  QStringList args = application.arguments().mid(1);
+  QString killAt;
+  if (args.size() >= 2 && args[0] == QLatin1String("--kill-at")) {
+    killAt = args[1];
+    args = args.mid(2);
+  }
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: history_tool [--kill-at STEP] FOLDER init|archive|update|query|delete ...\n");
+    return 2;
+  }
+  app::HistoryServiceConfig config;
+  config.historyDirectory = QDir(args.takeFirst()).absolutePath();
+  if (!killAt.isEmpty()) {
+    config.checkpoint = [killAt](const char* step) {
+      if (killAt == QLatin1String(step)) std::raise(SIGKILL);
+    };
+  }
+  app::HistoryService service(std::move(config));
+  try {
+    const QString command = args.takeFirst();
+    return QCoro::waitFor(runCommand(service, command, args));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "history_tool: %s\n", e.what());
+    return 1;
+  }
+}

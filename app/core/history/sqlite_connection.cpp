@@ -1,0 +1,155 @@
+#include "app/core/history/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+namespace app {
+
+SqliteError::SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+
+SqliteConnection::SqliteConnection(const QString& path) {
+  const QByteArray utf8 = path.toUtf8();
+  const int rc = sqlite3_open_v2(utf8.constData(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw SqliteError(rc, "cannot open " + utf8.toStdString() + ": " + message);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+void SqliteConnection::fail(int code) const {
+  throw SqliteError(code, std::string(sqlite3_errmsg(db_)) + " (SQLite result " + std::to_string(code) + ")");
+}
+
+void SqliteConnection::exec(const char* sql) {
+  std::lock_guard lock(mutex_);
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    const std::string text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    throw SqliteError(rc, text + " (SQLite result " + std::to_string(rc) + ")");
+  }
+}
+
+SqliteStatement SqliteConnection::prepare(const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) fail(rc);
+  return SqliteStatement(*this, stmt);
+}
+
+int SqliteConnection::run(const char* sql, const std::vector<SqlValue>& params) {
+  std::lock_guard lock(mutex_);
+  SqliteStatement stmt = prepare(sql);
+  stmt.bindAll(params);
+  while (stmt.step()) {
+  }
+  return sqlite3_changes(db_);
+}
+
+SqliteStatement::SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt)
+    : connection_(&connection), stmt_(stmt) {}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : connection_(other.connection_), stmt_(other.stmt_) {
+  other.stmt_ = nullptr;
+}
+
+void SqliteStatement::bindAll(const std::vector<SqlValue>& params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int index = static_cast<int>(i) + 1;
+    int rc = SQLITE_OK;
+    const SqlValue& v = params[i];
+    if (std::holds_alternative<std::monostate>(v)) {
+      rc = sqlite3_bind_null(stmt_, index);
+    } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
+      rc = sqlite3_bind_int64(stmt_, index, *n);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      rc = sqlite3_bind_double(stmt_, index, *d);
+    } else if (const auto* s = std::get_if<QString>(&v)) {
+      const QByteArray utf8 = s->toUtf8();
+      rc = sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    } else {
+      const QByteArray& b = std::get<QByteArray>(v);
+      rc = sqlite3_bind_blob(stmt_, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) connection_->fail(rc);
+  }
+}
+
+bool SqliteStatement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  connection_->fail(rc);
+}
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QString SqliteStatement::columnName(int index) const {
+  return QString::fromUtf8(sqlite3_column_name(stmt_, index));
+}
+
+int SqliteStatement::columnIndex(const char* name) const {
+  const int count = columnCount();
+  for (int i = 0; i < count; ++i) {
+    if (qstrcmp(sqlite3_column_name(stmt_, i), name) == 0) return i;
+  }
+  return -1;
+}
+
+SqlValue SqliteStatement::value(int index) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt_, index);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+      return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+      return QByteArray(data, sqlite3_column_bytes(stmt_, index));
+    }
+    default:
+      return std::monostate{};
+  }
+}
+
+SqlValue SqliteStatement::value(const char* name) const {
+  const int index = columnIndex(name);
+  if (index < 0) return std::monostate{};
+  return value(index);
+}
+
+bool SqliteStatement::isNull(const char* name) const {
+  return std::holds_alternative<std::monostate>(value(name));
+}
+
+std::optional<QString> optionalText(const SqlValue& value, const char* column) {
+  if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+  if (const auto* s = std::get_if<QString>(&value)) return *s;
+  throw std::runtime_error(std::string("column ") + column + " is not text");
+}
+
+QString requiredText(const SqlValue& value, const char* column) {
+  auto text = optionalText(value, column);
+  if (!text) throw std::runtime_error(std::string("column ") + column + " is NULL");
+  return *text;
+}
+
+std::optional<std::int64_t> optionalInt(const SqlValue& value, const char* column) {
+  if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+  if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
+  throw std::runtime_error(std::string("column ") + column + " is not an integer");
+}
+
+}  // namespace app

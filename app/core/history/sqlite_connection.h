@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace app {
+
+// A failed SQLite call: carries SQLite's result code and message.
+class SqliteError : public std::runtime_error {
+ public:
+  SqliteError(int code, const std::string& message);
+  int code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+// A bound or read value: NULL, integer, double, text or blob.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QByteArray>;
+
+class SqliteStatement;
+
+// One open connection. Every statement takes its values as bound parameters. The connection may be
+// used from several threads; callers hold mutex() across anything that must not interleave.
+class SqliteConnection {
+ public:
+  explicit SqliteConnection(const QString& path);
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  // Runs fixed SQL text (no parameters), possibly several statements.
+  void exec(const char* sql);
+  SqliteStatement prepare(const char* sql);
+  // Prepares, binds, and runs to the end; returns the number of changed rows.
+  int run(const char* sql, const std::vector<SqlValue>& params = {});
+
+  std::recursive_mutex& mutex() { return mutex_; }
+  sqlite3* handle() const { return db_; }
+  [[noreturn]] void fail(int code) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::recursive_mutex mutex_;
+};
+
+class SqliteStatement {
+ public:
+  SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt);
+  ~SqliteStatement();
+  SqliteStatement(SqliteStatement&& other) noexcept;
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  void bindAll(const std::vector<SqlValue>& params);
+  // True while a row is available.
+  bool step();
+
+  int columnCount() const;
+  QString columnName(int index) const;
+  int columnIndex(const char* name) const;  // -1 when absent
+  SqlValue value(int index) const;
+  SqlValue value(const char* name) const;
+  bool isNull(const char* name) const;
+
+ private:
+  SqliteConnection* connection_;
+  sqlite3_stmt* stmt_;
+};
+
+// Readers of SqlValue that enforce the stored type (a wrong type is a corrupt row).
+std::optional<QString> optionalText(const SqlValue& value, const char* column);
+QString requiredText(const SqlValue& value, const char* column);
+std::optional<std::int64_t> optionalInt(const SqlValue& value, const char* column);
+
+}  // namespace app
