@@ -1,6 +1,92 @@
+// tolvane_app: one running copy per user and instance kind; the hidden main window hosts the
+// app module and lives until the app destroys it.
 #include <QApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/cpu_guard.h"
+#include "host/host_plugins.h"
+#include "host/host_window.h"
+#include "host/window_state_trace.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/engine_project.h"
+#include "platform/plugins/multi_window/multi_window_host.h"
+#include "platform/system/single_instance.h"
+
+namespace {
+
+bool isTestInstance() {
+  // Set when the value starts with "1" and is shorter than eight characters.
+  const QByteArray value = qgetenv("TOLVANE_TEST_INSTANCE");
+  return !value.isEmpty() && value.size() < 8 && value.front() == '1';
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    // Invalid UTF-8 reaches the app as an empty string at its position.
+    const QByteArray raw(argv[i]);
+    const QString decoded = QString::fromUtf8(raw);
+    arguments.push_back(decoded.toUtf8() == raw ? raw.toStdString() : std::string());
+  }
+
   QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const QString instanceName = QLatin1String(isTestInstance() ? platform::system::kTestInstanceName
+                                                              : platform::system::kNormalInstanceName);
+  platform::system::SingleInstance instance(instanceName);
+  QString error;
+  switch (instance.acquire(&error)) {
+    case platform::system::SingleInstance::Acquire::Failed:
+      std::fprintf(stderr, "tolvane_app: %s\n", qPrintable(error));
+      return 1;
+    case platform::system::SingleInstance::Acquire::HeldElsewhere:
+      for (const std::string& argument : arguments) {
+        if (argument == "--background") {
+          return 0;
+        }
+      }
+      platform::system::SingleInstance::sendMessage(instanceName,
+                                                    QLatin1String(platform::system::kShowSettingsMessage));
+      return 0;
+    case platform::system::SingleInstance::Acquire::Primary:
+      break;
+  }
+
+  if (!host::ensureCpuGuardJob().capApplied) {
+    std::fputs("Orlisk CPU hard cap unavailable; local inference is blocked.\n", stderr);
+  }
+
+  platform::EngineProject project = platform::EngineProject::fromDataFolder(QStringLiteral("data"));
+  platform::MultiWindowHost windows(project);
+  windows.setWindowCreatedCallback(&host::onSubWindowCreated);
+  project.entryPointArguments = arguments;
+
+  auto window = std::make_unique<host::HostWindow>(project, &windows);
+  window->setStartHidden(true);
+  if (!window->create(QStringLiteral("tolvane_app"), QPoint(10, 10), QSize(1280, 720), &error)) {
+    std::fprintf(stderr, "tolvane_app: main window: %s\n", qPrintable(error));
+    return 1;
+  }
+  host::WindowStateTrace::attach(window.get());
+  QObject::connect(&instance, &platform::system::SingleInstance::messageReceived, window.get(),
+                   [&window](const QString& message) {
+                     if (message == QLatin1String(platform::system::kShowSettingsMessage)) {
+                       window->showSettingsRequested();
+                     }
+                   });
+  if (!instance.listen(&error)) {
+    std::fprintf(stderr, "tolvane_app: later starts cannot reach this one: %s\n", qPrintable(error));
+  }
+  window->setQuitOnDestroy(true);
+  // The loop's own exit value is not the program's: a normal end is always 0.
+  application.exec();
+  instance.release();
+  window.reset();
   return 0;
 }

@@ -1,12 +1,20 @@
 #include "onnx_interpreter/dispatch/op_dispatch.h"
 
+#include <algorithm>
 #include <unordered_map>
 
+#include "onnx_interpreter/kernels/activation_ops.h"
 #include "onnx_interpreter/kernels/attention_ops.h"
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/block_ops.h"
+#include "onnx_interpreter/kernels/conv_ops.h"
+#include "onnx_interpreter/kernels/conv_transpose_ops.h"
+#include "onnx_interpreter/kernels/indexing_ops.h"
+#include "onnx_interpreter/kernels/layout_ops.h"
 #include "onnx_interpreter/kernels/matmul_ops.h"
+#include "onnx_interpreter/kernels/pool_norm_ops.h"
 #include "onnx_interpreter/kernels/reduce_ops.h"
+#include "onnx_interpreter/kernels/selection_ops.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
 
@@ -161,6 +169,157 @@ R dropout(DispatchCall& c)
     return {x};
 }
 
+Tensor reduceMax(const Tensor& x, const Axes& axes, bool keepdims) { return opReduceMinMax(x, axes, keepdims, true); }
+Tensor reduceMin(const Tensor& x, const Axes& axes, bool keepdims) { return opReduceMinMax(x, axes, keepdims, false); }
+
+template <bool Max>
+R argMinMax(DispatchCall& c)
+{
+    return one(opArgMinMax(c.need(0), c.attrs.intOr("axis", 0), c.attrs.intOr("keepdims", 1) != 0, Max,
+                           c.attrs.intOr("select_last_index", 0) != 0));
+}
+
+// The first element of an optional scalar input.
+std::optional<double> firstValue(DispatchCall& c, size_t i)
+{
+    if (!c.has(i) || c.opt(i)->length() == 0)
+        return std::nullopt;
+    return c.opt(i)->getD(0);
+}
+
+R topK(DispatchCall& c)
+{
+    const Tensor& k = c.need(1);
+    if (k.length() == 0)
+        throw ArgumentError("TopK: input K holds no value");
+    return opTopK(c.need(0), k.getI(0), c.attrs.intOr("axis", -1), c.attrs.intOr("largest", 1) != 0);
+}
+
+R nonMaxSuppression(DispatchCall& c)
+{
+    const std::optional<double> maxBoxes = firstValue(c, 2);
+    return one(opNonMaxSuppression(c.need(0), c.need(1), c.attrs.intOr("center_point_box", 0) != 0,
+                                   maxBoxes ? Tensor::floatToInt(*maxBoxes) : 0, firstValue(c, 4),
+                                   firstValue(c, 3).value_or(0.0)));
+}
+
+R scatterND(DispatchCall& c)
+{
+    if (c.attrs.stringOr("reduction", "none") != "none")
+        throw UnsupportedError("ScatterND: only reduction=none supported");
+    return one(opScatterND(c.need(0), c.need(1), c.need(2)));
+}
+
+R cumSum(DispatchCall& c)
+{
+    const Tensor& axis = c.need(1);
+    if (axis.length() == 0)
+        throw ArgumentError("CumSum: input axis holds no value");
+    return one(opCumSum(c.need(0), axis.getI(0), c.attrs.intOr("exclusive", 0) != 0,
+                        c.attrs.intOr("reverse", 0) != 0));
+}
+
+R trilu(DispatchCall& c)
+{
+    const std::optional<double> k = firstValue(c, 1);
+    return one(opTrilu(c.need(0), k ? Tensor::floatToInt(*k) : 0, c.attrs.intOr("upper", 1) != 0));
+}
+
+bool allOnes(const std::optional<std::vector<int64_t>>& v)
+{
+    return !v || std::all_of(v->begin(), v->end(), [](int64_t e) { return e == 1; });
+}
+
+R conv(DispatchCall& c)
+{
+    const Tensor& x = c.need(0);
+    const Tensor& w = c.need(1);
+    const std::string autoPad = c.attrs.stringOr("auto_pad", "NOTSET");
+    const auto dilations = c.attrs.getInts("dilations"), pads = c.attrs.getInts("pads"),
+               strides = c.attrs.getInts("strides");
+    const int64_t group = c.attrs.intOr("group", 1);
+    ConvScratch scratch;
+    const std::string& weightName = c.node.input[1];
+    const bool constantWeight = c.executor.initializers().count(weightName) && !c.executor.isOverridable(weightName);
+    if (x.rank() == 4 && constantWeight && w.isFloat() && w.rank() == 4 && w.shape[2] == 3 && w.shape[3] == 3
+        && group == 1 && allOnes(strides) && allOnes(dilations) && pads && pads->size() == 4 && allOnes(pads))
+        scratch.winogradPlan = &c.executor.winogradPlan(c.node, w);
+    if ((x.rank() == 3 || x.rank() == 4) && w.rank() == x.rank()) {
+        const Shape in(x.shape.begin() + 2, x.shape.end()), kernel(w.shape.begin() + 2, w.shape.end());
+        const Shape out = convOutputSpatial(in, kernel, strides, pads, dilations, autoPad);
+        const int64_t k = w.shape[1] * shapeProduct(kernel);
+        scratch.workspace = &c.executor.convWorkspace(c.node, checkedCount({k, shapeProduct(out)}, "Conv workspace"));
+    }
+    return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch));
+}
+
+// Fails when the node asks for an output past the first, which these kernels do not produce.
+void onlyFirstOutput(DispatchCall& c, const char* what)
+{
+    for (size_t i = 1; i < c.node.output.size(); ++i)
+        if (!c.node.output[i].empty())
+            throw UnsupportedError(c.node.opType + ": " + what + " not supported");
+}
+
+PoolOptions poolOptions(DispatchCall& c)
+{
+    PoolOptions o;
+    auto kernel = c.attrs.getInts("kernel_shape");
+    if (!kernel)
+        throw ArgumentError(c.node.opType + " needs the kernel_shape attribute");
+    o.kernel = *kernel;
+    o.autoPad = c.attrs.stringOr("auto_pad", "NOTSET");
+    o.ceilMode = c.attrs.intOr("ceil_mode", 0) != 0;
+    o.pads = c.attrs.getInts("pads");
+    o.strides = c.attrs.getInts("strides");
+    o.dilations = c.attrs.getInts("dilations");
+    o.countIncludePad = c.attrs.intOr("count_include_pad", 0) != 0;
+    return o;
+}
+
+R maxPool(DispatchCall& c)
+{
+    onlyFirstOutput(c, "the Indices output");
+    return one(opMaxPool(c.need(0), poolOptions(c)));
+}
+
+R batchNormalization(DispatchCall& c)
+{
+    if (c.attrs.intOr("training_mode", 0) != 0)
+        throw UnsupportedError("BatchNormalization: training_mode=1 not supported");
+    onlyFirstOutput(c, "the running mean and variance outputs");
+    return one(opBatchNormalization(c.need(0), c.need(1), c.need(2), c.need(3), c.need(4),
+                                    c.attrs.floatOr("epsilon", 1e-5)));
+}
+
+R convTranspose(DispatchCall& c)
+{
+    if (c.attrs.stringOr("auto_pad", "NOTSET") != "NOTSET")
+        throw UnsupportedError("ConvTranspose: auto_pad " + c.attrs.stringOr("auto_pad", "") + " not supported");
+    return one(opConvTranspose(c.need(0), c.need(1), c.opt(2), c.attrs.getInts("dilations"),
+                               c.attrs.intOr("group", 1), c.attrs.getInts("output_padding"),
+                               c.attrs.getInts("output_shape"), c.attrs.getInts("pads"), c.attrs.getInts("strides")));
+}
+
+R pad(DispatchCall& c)
+{
+    auto pads = c.has(1) ? c.ints(1) : c.attrs.getInts("pads");
+    if (!pads)
+        throw ArgumentError("Pad needs pads (input 1 or the pads attribute)");
+    double value = c.attrs.floatOr("value", 0.0);
+    if (c.has(2) && c.opt(2)->length() > 0)
+        value = c.opt(2)->getD(0);
+    return one(opPad(c.need(0), *pads, c.ints(3), c.attrs.getString("mode").value_or("constant"), value));
+}
+
+R randomNormal(DispatchCall& c)
+{
+    auto shape = c.attrs.getInts("shape");
+    if (!shape)
+        throw ArgumentError("RandomNormal needs the shape attribute");
+    return one(opRandomNormalFill(*shape, c.attrs.floatOr("mean", 0.0)));
+}
+
 R unsqueeze(DispatchCall& c)
 {
     auto axes = c.has(1) ? c.ints(1) : c.attrs.getInts("axes");
@@ -310,50 +469,57 @@ const std::vector<std::pair<std::string, Kernel>>& table()
                             c.has(1) ? c.ints(1) : c.attrs.getInts("split"));
          }},
         {"STFT", nullptr},
-        {"ReduceProd", nullptr},
-        {"ReduceMax", nullptr},
-        {"ReduceMin", nullptr},
-        {"CumSum", nullptr},
-        {"GatherElements", nullptr},
-        {"Conv", nullptr},
-        {"ConvTranspose", nullptr},
-        {"MaxPool", nullptr},
-        {"AveragePool", nullptr},
-        {"GlobalAveragePool", nullptr},
-        {"GlobalMaxPool", nullptr},
-        {"BatchNormalization", nullptr},
-        {"GroupNormalization", nullptr},
+        {"ReduceProd", reduce<opReduceProd>},
+        {"ReduceMax", reduce<reduceMax>},
+        {"ReduceMin", reduce<reduceMin>},
+        {"CumSum", cumSum},
+        {"GatherElements", [](DispatchCall& c) { return one(opGatherElements(c.need(0), c.need(1), c.attrs.intOr("axis", 0))); }},
+        {"Conv", conv},
+        {"ConvTranspose", convTranspose},
+        {"MaxPool", maxPool},
+        {"AveragePool", [](DispatchCall& c) { return one(opAveragePool(c.need(0), poolOptions(c))); }},
+        {"GlobalAveragePool", [](DispatchCall& c) { return one(opGlobalPool(c.need(0), false)); }},
+        {"GlobalMaxPool", [](DispatchCall& c) { return one(opGlobalPool(c.need(0), true)); }},
+        {"BatchNormalization", batchNormalization},
+        {"GroupNormalization", [](DispatchCall& c) {
+             return one(opGroupNormalization(c.need(0), c.need(1), c.need(2), c.requiredInt("num_groups"),
+                                             c.attrs.floatOr("epsilon", 1e-5)));
+         }},
         {"GridSample", nullptr},
         {"RoiAlign", nullptr},
-        {"ArgMax", nullptr},
-        {"ArgMin", nullptr},
-        {"InstanceNormalization", nullptr},
+        {"ArgMax", argMinMax<true>},
+        {"ArgMin", argMinMax<false>},
+        {"InstanceNormalization", [](DispatchCall& c) {
+             return one(opInstanceNormalization(c.need(0), c.need(1), c.need(2), c.attrs.floatOr("epsilon", 1e-5)));
+         }},
         {"Resize", nullptr},
-        {"Flatten", nullptr},
+        {"Flatten", [](DispatchCall& c) { return one(opFlatten(c.need(0), c.attrs.intOr("axis", 1))); }},
         {"Upsample", nullptr},
         {"Dropout", dropout},
-        {"LeakyRelu", nullptr},
-        {"Elu", nullptr},
-        {"HardSigmoid", nullptr},
-        {"HardSwish", nullptr},
-        {"Softplus", nullptr},
-        {"Sign", nullptr},
-        {"Atan", nullptr},
-        {"Floor", nullptr},
-        {"Ceil", nullptr},
-        {"Round", nullptr},
+        {"LeakyRelu", [](DispatchCall& c) { return one(opLeakyRelu(c.need(0), c.attrs.floatOr("alpha", 0.01))); }},
+        {"Elu", [](DispatchCall& c) { return one(opElu(c.need(0), c.attrs.floatOr("alpha", 1.0))); }},
+        {"HardSigmoid", [](DispatchCall& c) {
+             return one(opHardSigmoid(c.need(0), c.attrs.floatOr("alpha", 0.2), c.attrs.floatOr("beta", 0.5)));
+         }},
+        {"HardSwish", unary<opHardSwish>},
+        {"Softplus", unary<opSoftplus>},
+        {"Sign", unary<opSign>},
+        {"Atan", unary<opAtan>},
+        {"Floor", unary<opFloor>},
+        {"Ceil", unary<opCeil>},
+        {"Round", unary<opRound>},
         {"Gelu",
          [](DispatchCall& c) { return one(opGelu(c.need(0), c.attrs.getString("approximate") == "tanh")); }},
-        {"PRelu", nullptr},
-        {"Size", nullptr},
-        {"RandomNormalLike", nullptr},
-        {"RandomNormal", nullptr},
-        {"Tile", nullptr},
-        {"NonZero", nullptr},
-        {"TopK", nullptr},
-        {"NonMaxSuppression", nullptr},
-        {"Trilu", nullptr},
-        {"ScatterND", nullptr},
+        {"PRelu", binary<opPRelu>},
+        {"Size", unary<opSize>},
+        {"RandomNormalLike", [](DispatchCall& c) { return one(opRandomNormalFill(c.need(0).shape, c.attrs.floatOr("mean", 0.0))); }},
+        {"RandomNormal", randomNormal},
+        {"Tile", [](DispatchCall& c) { c.need(1); return one(opTile(c.need(0), *c.ints(1))); }},
+        {"NonZero", unary<opNonZero>},
+        {"TopK", topK},
+        {"NonMaxSuppression", nonMaxSuppression},
+        {"Trilu", trilu},
+        {"ScatterND", scatterND},
         {"QuantizeLinear", nullptr},
         {"DequantizeLinear", nullptr},
         {"DynamicQuantizeLinear", nullptr},
@@ -362,7 +528,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"QLinearMatMul", nullptr},
         {"MatMulNBits", nullptr},
         {"QLinearConv", nullptr},
-        {"Pad", nullptr},
+        {"Pad", pad},
         {"LSTM", nullptr},
         {"GRU", nullptr},
         {"RNN", nullptr},

@@ -3,11 +3,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "onnx_interpreter/kernels/activation_ops.h"
 #include "onnx_interpreter/kernels/attention_ops.h"
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/block_ops.h"
+#include "onnx_interpreter/kernels/conv_ops.h"
+#include "onnx_interpreter/kernels/conv_transpose_ops.h"
+#include "onnx_interpreter/kernels/indexing_ops.h"
+#include "onnx_interpreter/kernels/layout_ops.h"
 #include "onnx_interpreter/kernels/matmul_ops.h"
+#include "onnx_interpreter/kernels/pool_norm_ops.h"
 #include "onnx_interpreter/kernels/reduce_ops.h"
+#include "onnx_interpreter/kernels/selection_ops.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
 
@@ -37,6 +44,7 @@ public:
             x = static_cast<int8_t>(next());
         return Tensor::fromInt64(b, s);
     }
+    std::optional<IntList> maybeInts() { return next() % 2 ? std::optional<IntList>(ints()) : std::nullopt; }
     IntList ints()
     {
         IntList v(static_cast<size_t>(small(0, 4)));
@@ -51,12 +59,15 @@ private:
     size_t i_ = 0;
 };
 
+const char* const kPadModes[] = {"constant", "reflect", "edge", "wrap", "other"};
+const char* const kAutoPads[] = {"NOTSET", "SAME_UPPER", "SAME_LOWER", "VALID"};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Bytes in(data, size);
-    const int which = in.next() % 24;
+    const int which = in.next() % 45;
     const Tensor a = in.tensor(), b = in.tensor(), c = in.tensor();
     const int64_t axis = in.small(-5, 5);
     try {
@@ -85,6 +96,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 21: opMultiHeadAttention(a, b, c, std::nullopt, in.small(0, 3), std::nullopt); break;
         case 22: opRotaryEmbedding(a, b, c, c, in.next() % 2, in.small(0, 3)); break;
         case 23: opRMSNorm(a, b, axis, 1e-5); break;
+        case 24: opPad(a, in.ints(), in.maybeInts(), kPadModes[in.next() % 5], 1.5); break;
+        case 25: opFlatten(a, axis); break;
+        case 26: opTopK(a, in.small(-1, 4), axis, in.next() % 2); break;
+        case 27: opArgMinMax(a, axis, in.next() % 2, in.next() % 2, in.next() % 2); break;
+        case 28: opNonMaxSuppression(a, b, in.next() % 2, in.small(-1, 3), std::nullopt, 0.5); break;
+        case 29: opReduceMinMax(a, in.maybeInts(), in.next() % 2, in.next() % 2); break;
+        case 30: opReduceProd(a, in.maybeInts(), in.next() % 2); break;
+        case 31: opScatterND(a, b, c); break;
+        case 32: opGatherElements(a, b, axis); break;
+        case 33: opTile(a, in.ints()); break;
+        case 34: opTrilu(a, in.small(-3, 3), in.next() % 2); break;
+        case 35: opNonZero(a); break;
+        case 36: opCumSum(a, axis, in.next() % 2, in.next() % 2); break;
+        case 37:
+            opConv(a, b, std::nullopt, kAutoPads[in.next() % 4], in.maybeInts(), in.small(0, 3), in.maybeInts(),
+                   in.maybeInts());
+            break;
+        case 38:
+            opConvTranspose(a, b, std::nullopt, in.maybeInts(), in.small(0, 3), in.maybeInts(), in.maybeInts(),
+                            in.maybeInts(), in.maybeInts());
+            break;
+        case 39: {
+            PoolOptions o;
+            o.kernel = in.ints();
+            o.autoPad = kAutoPads[in.next() % 4];
+            o.ceilMode = in.next() % 2;
+            o.pads = in.maybeInts();
+            o.strides = in.maybeInts();
+            o.dilations = in.maybeInts();
+            o.countIncludePad = in.next() % 2;
+            in.next() % 2 ? opMaxPool(a, o) : opAveragePool(a, o);
+            break;
+        }
+        case 40: opGlobalPool(a, in.next() % 2); break;
+        case 41: opGroupNormalization(a, b, c, in.small(0, 4), 1e-5); break;
+        case 42: opBatchNormalization(a, b, c, b, c, 1e-5); break;
+        case 43: opPRelu(a, b); break;
+        case 44: opRound(a); break;
         }
     } catch (const Error&) {
     }

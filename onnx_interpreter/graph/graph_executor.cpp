@@ -1,6 +1,7 @@
 #include "onnx_interpreter/graph/graph_executor.h"
 
 #include "onnx_interpreter/kernels/shape_ops.h"
+#include "onnx_interpreter/kernels/winograd_plan.h"
 #include "onnx_interpreter/model/tensor_from_proto.h"
 #include "onnx_interpreter/pool/gemm_pool.h"
 
@@ -157,6 +158,22 @@ Tensor OnnxGraphExecutor::transposedWeight(const std::string& name, const Tensor
     if (it == transposedWeights_.end())
         it = transposedWeights_.emplace(name, opTranspose(b, {1, 0})).first;
     return it->second;
+}
+
+WinogradF2x2Plan& OnnxGraphExecutor::winogradPlan(const NodeProto& node, const Tensor& weight)
+{
+    auto it = winogradPlans_.find(&node);
+    if (it == winogradPlans_.end())
+        it = winogradPlans_.emplace(&node, std::make_shared<WinogradF2x2Plan>(pretransformWinogradF2x2(weight))).first;
+    return *it->second;
+}
+
+std::vector<float>& OnnxGraphExecutor::convWorkspace(const NodeProto& node, int64_t floats)
+{
+    std::vector<float>& w = convWorkspaces_[&node];
+    if (static_cast<int64_t>(w.size()) < floats)
+        w.resize(static_cast<size_t>(floats));
+    return w;
 }
 
 }  // namespace onnxi

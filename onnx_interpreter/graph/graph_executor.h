@@ -16,6 +16,7 @@
 namespace onnxi {
 
 class GemmPool;
+struct WinogradF2x2Plan;
 
 using ValueTable = std::unordered_map<std::string, Tensor>;
 using InputList = std::vector<std::optional<Tensor>>;
@@ -58,6 +59,10 @@ public:
     bool isOverridable(const std::string& name) const;
     // The cached [1, 0] transpose of a constant Gemm weight, made on first use.
     Tensor transposedWeight(const std::string& name, const Tensor& b);
+    // Per-Conv-node caches: the Winograd plan of a constant 3x3 weight, made on first use, and the column
+    // workspace, grown to at least `floats` values. Both live as long as the executor.
+    WinogradF2x2Plan& winogradPlan(const NodeProto& node, const Tensor& weight);
+    std::vector<float>& convWorkspace(const NodeProto& node, int64_t floats);
 
 private:
     std::optional<std::vector<Tensor>> tryPoolOffload(GemmPool& pool, const NodeProto& node, const InputList& inputs,
@@ -66,6 +71,8 @@ private:
     std::shared_ptr<const GraphProto> graph_;
     std::map<std::string, Tensor> initializers_;
     std::map<std::string, Tensor> transposedWeights_;
+    std::map<const NodeProto*, std::shared_ptr<WinogradF2x2Plan>> winogradPlans_;
+    std::map<const NodeProto*, std::vector<float>> convWorkspaces_;
     NodeList nodes_;
     std::shared_ptr<GemmPool> pool_;
     std::map<std::string, int32_t> initializerTypes_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/capture/capture_selection_style.h"
+
 #include <QPainter>
 #include <QRectF>
 #include <QRgb>
@@ -7,24 +9,6 @@
 #include <optional>
 
 namespace app {
-
-enum class CaptureSelectionLineStyle { solid, dashed };
-
-// The capture selection frame style as the capture overlay hands it over.
-struct CaptureSelectionStyle {
-  CaptureSelectionLineStyle lineStyle = CaptureSelectionLineStyle::dashed;
-  QRgb color = 0xFF60A5FA;
-  std::optional<bool> useThemeColor;
-  double strokeWidth = 1.0;
-  double transparency = 0.0;
-
-  bool followsThemeColor() const { return useThemeColor.value_or(color == 0xFF60A5FA); }
-  QRgb resolvedColor(QRgb themeColor) const { return followsThemeColor() ? themeColor : color; }
-  bool operator==(const CaptureSelectionStyle& o) const {
-    return lineStyle == o.lineStyle && color == o.color && strokeWidth == o.strokeWidth &&
-           transparency == o.transparency && followsThemeColor() == o.followsThemeColor();
-  }
-};
 
 // Dimming outside the capture selection, its frame, eight handles and centre cross.
 class SelectionPainter {

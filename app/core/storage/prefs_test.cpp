@@ -1,0 +1,92 @@
+#include "app/core/storage/prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/core/storage/app_errors.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+namespace {
+
+using common::waitForTask;
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  QString file() const { return dir.filePath("preferences.json"); }
+  QString errorOf(QCoro::Task<void> task) {
+    try {
+      waitForTask(std::move(task));
+    } catch (const StateError& e) {
+      return e.message();
+    }
+    return {};
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(PrefsTest, AbsentKeysReadAsNothing) {
+  platform::PreferenceStore store(file());
+  Prefs prefs([&] { return &store; });
+  EXPECT_FALSE(waitForTask(prefs.getString("settings.none")).has_value());
+  EXPECT_FALSE(waitForTask(prefs.getBool("settings.none")).has_value());
+  EXPECT_FALSE(waitForTask(prefs.getDouble("settings.none")).has_value());
+  EXPECT_TRUE(waitForTask(prefs.setDouble("settings.x", 0.5)));
+  EXPECT_EQ(waitForTask(prefs.getDouble("settings.x")), 0.5);
+  EXPECT_EQ(errorOf(prefs.removeChecked("models.pendingRootPath")), "");
+  EXPECT_EQ(errorOf(prefs.setStringChecked("models.rootPath", "/m")), "");
+  EXPECT_EQ(errorOf(prefs.removeChecked("models.rootPath")), "");
+  EXPECT_FALSE(waitForTask(prefs.getString("models.rootPath")).has_value());
+}
+
+TEST_F(PrefsTest, FailedWritesAreReported) {
+  QFile damaged(file());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("{not json");
+  damaged.close();
+  platform::PreferenceStore store(file());
+  Prefs prefs([&] { return &store; });
+  EXPECT_EQ(errorOf(prefs.setStringChecked("models.rootPath", "/m")), "preferenceWriteFailed:models.rootPath");
+  EXPECT_FALSE(waitForTask(prefs.setBool("settings.saveHistory", true)));
+}
+
+TEST_F(PrefsTest, MissingStoreFailsUntilItExists) {
+  platform::PreferenceStore store(file());
+  platform::PreferenceStore* available = nullptr;
+  Prefs prefs([&] { return available; });
+  EXPECT_THROW(waitForTask(prefs.getString("k")), StateError);
+  available = &store;
+  EXPECT_NO_THROW(waitForTask(prefs.getString("k")));
+}
+
+TEST_F(PrefsTest, TwoEnginesKeepEachOthersKeys) {
+  platform::PreferenceStore storeA(file());
+  platform::PreferenceStore storeB(file());
+  Prefs a([&] { return &storeA; });
+  Prefs b([&] { return &storeB; });
+  EXPECT_EQ(errorOf(a.setStringChecked("models.rootPath", "/models")), "");
+  EXPECT_TRUE(waitForTask(b.setString("history.rootPath", "/history")));
+  // Each engine sees the other's value only after a reload.
+  EXPECT_FALSE(waitForTask(b.getString("models.rootPath")).has_value());
+  EXPECT_TRUE(waitForTask(a.reload()));
+  EXPECT_TRUE(waitForTask(b.reload()));
+  EXPECT_EQ(waitForTask(a.getString("history.rootPath")), "/history");
+  EXPECT_EQ(waitForTask(b.getString("models.rootPath")), "/models");
+  platform::PreferenceStore fresh(file());
+  EXPECT_EQ(fresh.getString("models.rootPath"), "/models");
+  EXPECT_EQ(fresh.getString("history.rootPath"), "/history");
+}
+
+}  // namespace
+}  // namespace app
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

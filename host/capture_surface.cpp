@@ -1,0 +1,268 @@
+// The main window as the capture surface over the whole virtual desktop, and back.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "host/host_window.h"
+#include "host/native_trace.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/engine_view.h"
+#include "platform/engine/monitor_dpi.h"
+
+namespace host {
+namespace {
+
+using common::Json;
+
+const QString kMinimized = QStringLiteral("CAPTURE_WINDOW_MINIMIZED");
+const QString kMinimizedMessage = QStringLiteral("Unable to restore the capture window from minimized state.");
+
+// Logical rectangles in device pixels of the screen they are on.
+QRect toDevice(const QRect& rect, qreal ratio) {
+  return QRect(qRound(rect.x() * ratio), qRound(rect.y() * ratio), qRound(rect.width() * ratio),
+               qRound(rect.height() * ratio));
+}
+
+Json rectToMap(const QRect& r) {
+  return Json{{"left", static_cast<std::int64_t>(r.x())},
+              {"top", static_cast<std::int64_t>(r.y())},
+              {"width", static_cast<std::int64_t>(r.width())},
+              {"height", static_cast<std::int64_t>(r.height())}};
+}
+
+QString rectGroup(const char* label, const QRect& r) {
+  return QStringLiteral("%1=[%2,%3,%4,%5]")
+      .arg(QLatin1String(label))
+      .arg(r.x())
+      .arg(r.y())
+      .arg(r.x() + r.width())
+      .arg(r.y() + r.height());
+}
+
+QRect virtualDesktop() {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? primary->virtualGeometry() : QRect();
+}
+
+}  // namespace
+
+Json HostWindow::displayTopology(bool& ok) const {
+  const QRect desktop = virtualDesktop();
+  ok = desktop.width() >= 1 && desktop.height() >= 1;
+  if (!ok) {
+    return nullptr;
+  }
+  Json displays = Json::array();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const qreal ratio = screen->devicePixelRatio();
+    const auto dpi = static_cast<std::int64_t>(platform::monitorDpi(screen));
+    displays.push_back(Json{{"id", screen->name().toStdString()},
+                            {"bounds", rectToMap(toDevice(screen->geometry(), ratio))},
+                            {"workArea", rectToMap(toDevice(screen->availableGeometry(), ratio))},
+                            {"dpiX", dpi > 0 ? dpi : 96},
+                            {"dpiY", dpi > 0 ? dpi : 96}});
+  }
+  return Json{{"virtualBounds", rectToMap(toDevice(desktop, devicePixelRatioF()))}, {"displays", displays}};
+}
+
+bool HostWindow::restoreFromMinimized() {
+  if (!isMinimized()) {
+    return true;
+  }
+  writeNativeTrace("capture window minimized; restoring before capture");
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  if (!isMinimized()) {
+    hide();
+    return true;
+  }
+  writeNativeTrace("capture window remained minimized after restore");
+  return false;
+}
+
+void HostWindow::prepareCaptureWindow(const platform::MethodReply& reply) {
+  if (!restoreFromMinimized()) {
+    return reply.error(kMinimized, kMinimizedMessage);
+  }
+  hide();
+  // Let the unmap reach the server before the app grabs the desktop.
+  QGuiApplication::sync();
+  reply.success();
+}
+
+void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
+  if (pendingBoundsReply_) {
+    return reply.error(QStringLiteral("CAPTURE_BUSY"), QStringLiteral("Capture window is already preparing."));
+  }
+  const QRect desktop = virtualDesktop();
+  if (desktop.width() < 1 || desktop.height() < 1) {
+    return reply.error(QStringLiteral("CAPTURE_MONITOR_FAILED"),
+                       QStringLiteral("Unable to get the virtual desktop bounds."));
+  }
+  if (!restoreFromMinimized()) {
+    return reply.error(kMinimized, kMinimizedMessage);
+  }
+  if (!captureMode_) {
+    savedFrame_ = geometry();
+    savedFlags_ = windowFlags();
+    captureMode_ = true;
+  }
+  captureTarget_ = desktop;
+  const bool wasVisible = isVisible();
+  setWindowFlags(savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  if (wasVisible) {
+    showWithoutActivating();
+  }
+  pendingBoundsReply_ = reply;
+  refitBudget_ = kRefitBudget;
+  refitCaptureWindow();
+  captureFillStep();
+}
+
+bool HostWindow::refitCaptureWindow() {
+  platform::EngineView* engineView = view();
+  if (!captureMode_ || engineView == nullptr) {
+    return false;
+  }
+  setGeometry(captureTarget_);
+  keepCaptureBelowPinnedWindows();
+  engineView->setGeometry(0, 0, width(), height());
+  engineView->show();
+  engineView->repaint();
+  return viewFillsCaptureWindow();
+}
+
+bool HostWindow::viewFillsCaptureWindow() const {
+  const platform::EngineView* engineView = view();
+  if (!captureMode_ || engineView == nullptr) {
+    return false;
+  }
+  const QRect window = frameGeometry();
+  const QPoint clientOrigin = mapToGlobal(QPoint(0, 0));
+  const QPoint viewOrigin = engineView->mapToGlobal(QPoint(0, 0));
+  return window == captureTarget_ && size() == captureTarget_.size() && clientOrigin == viewOrigin &&
+         engineView->size() == size();
+}
+
+void HostWindow::captureFillStep() {
+  captureFillTimer_.stop();
+  if (!pendingBoundsReply_) {
+    return;
+  }
+  if (viewFillsCaptureWindow()) {
+    const platform::MethodReply reply = *pendingBoundsReply_;
+    pendingBoundsReply_.reset();
+    reply.success();
+    return;
+  }
+  writeNativeTrace(QStringLiteral("capture bounds mismatch: ") + describeCaptureBounds());
+  if (captureMode_ && refitBudget_-- > 0) {
+    refitCaptureWindow();
+    captureFillTimer_.start(kCaptureFillIntervalMs, this);
+    return;
+  }
+  const platform::MethodReply reply = *pendingBoundsReply_;
+  pendingBoundsReply_.reset();
+  reply.error(QStringLiteral("CAPTURE_BOUNDS_FAILED"),
+              QStringLiteral("Unable to fill the virtual desktop with the engine view. ") + describeCaptureBounds());
+}
+
+void HostWindow::cancelCapturePreparation() {
+  captureFillTimer_.stop();
+  if (pendingBoundsReply_) {
+    const platform::MethodReply reply = *pendingBoundsReply_;
+    pendingBoundsReply_.reset();
+    reply.error(QStringLiteral("CAPTURE_CANCELLED"), QStringLiteral("Capture window preparation cancelled."));
+  }
+}
+
+QString HostWindow::describeCaptureBounds() const {
+  const platform::EngineView* engineView = view();
+  const QRect child = engineView ? QRect(engineView->mapToGlobal(QPoint(0, 0)), engineView->size()) : QRect(0, 0, 0, 0);
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  return rectGroup("target", captureTarget_) + QLatin1Char(' ') + rectGroup("window", frameGeometry()) +
+         QLatin1Char(' ') + rectGroup("client", rect()) + QLatin1Char(' ') + rectGroup("child", child) +
+         QStringLiteral(" clientOrigin=[%1,%2]").arg(origin.x()).arg(origin.y());
+}
+
+void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
+  cancelCapturePreparation();
+  if (!keepVisible) {
+    hide();
+  }
+  if (captureMode_) {
+    captureMode_ = false;
+    const bool visible = isVisible();
+    // Back to the frame and the stacking it had before the capture, topmost state included.
+    setWindowFlags(savedFlags_);
+    setGeometry(savedFrame_);
+    if (visible) {
+      showWithoutActivating();
+    }
+  }
+}
+
+void HostWindow::showWithoutActivating() {
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  show();
+  setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void HostWindow::keepCaptureBelowPinnedWindows() {
+  if (!captureMode_) return;
+  // X11 has no "insert below" for a raise: lift the program's other visible topmost windows
+  // (pinned palettes) back above the surface instead.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget != this && widget->isVisible() && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      widget->raise();
+    }
+  }
+}
+
+void HostWindow::presentCaptureFrame(platform::MethodReply reply, int attemptsLeft) {
+  if (viewFillsCaptureWindow()) {
+    engine_->setNextFrameCallback([this, reply, attemptsLeft] {
+      if (viewFillsCaptureWindow()) {
+        show();
+        raise();
+        activateWindow();
+        keepCaptureBelowPinnedWindows();
+        reply.success();
+      } else if (attemptsLeft <= 0) {
+        reply.error(QStringLiteral("CAPTURE_VIEW_BOUNDS_FAILED"),
+                    QStringLiteral("Engine view changed size before presentation."));
+      } else {
+        refitCaptureWindow();
+        presentCaptureFrame(reply, attemptsLeft - 1);
+      }
+    });
+    engine_->forceRedraw();
+    return;
+  }
+  if (attemptsLeft < 1) {
+    return reply.error(QStringLiteral("CAPTURE_VIEW_BOUNDS_FAILED"),
+                       QStringLiteral("Engine view did not fill the capture window."));
+  }
+  refitCaptureWindow();
+  presentCaptureFrame(reply, attemptsLeft - 1);
+}
+
+void HostWindow::presentRestoredFrame(const platform::MethodReply& reply) {
+  platform::EngineView* engineView = view();
+  if (engineView == nullptr) {
+    return reply.error(QStringLiteral("RESTORED_VIEW_UNAVAILABLE"),
+                       QStringLiteral("Engine view is unavailable while restoring the window."));
+  }
+  engineView->setGeometry(rect());
+  engineView->show();
+  engineView->repaint();
+  engine_->setNextFrameCallback([this, reply] {
+    show();
+    raise();
+    activateWindow();
+    reply.success();
+  });
+  engine_->forceRedraw();
+}
+
+}  // namespace host

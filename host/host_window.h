@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "platform/engine/engine_project.h"
+#include "host/inference_slot.h"
+#include "platform/engine/method_channel.h"
+
+namespace platform {
+class Engine;
+class EngineView;
+class MultiWindowHost;
+}  // namespace platform
+
+namespace host {
+
+class CaptureHotkey;
+class TrayCommands;
+class TrayIcon;
+struct TrayTheme;
+
+// The host's main window: embeds the main engine's view, serves "app.window/lifecycle", owns
+// the tray icon and menu state, the capture hotkey and the capture surface. One per process.
+class HostWindow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kTrayRetryIntervalMs = 500;
+  static constexpr int kCaptureFillIntervalMs = 16;
+  static constexpr int kRefitBudget = 4;
+  static constexpr int kPresentAttempts = 2;
+
+  HostWindow(platform::EngineProject project, platform::MultiWindowHost* windows,
+             std::unique_ptr<InferenceSlot> inference = nullptr);
+  ~HostWindow() override;
+
+  void setStartHidden(bool hidden) { startHidden_ = hidden; }
+  // Ends the event loop with 0 once the window has been torn down.
+  void setQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }
+
+  // Creates the window hidden at `origin` with `size` (logical units) and runs onCreate.
+  bool create(const QString& title, QPoint origin, QSize size, QString* error = nullptr);
+
+  // The show-settings message of a later start.
+  void showSettingsRequested();
+
+  platform::Engine* engine() const { return engine_.get(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool onCreate(QString* error);
+  void onDestroy();
+  platform::EngineView* view() const;
+
+  // Lifecycle channel.
+  void handleWindowMethodCall(const platform::MethodCall& call, const platform::MethodReply& reply);
+  void sendEvent(const QString& method, const common::Json& argument = nullptr);
+
+  // Tray.
+  bool setTrayVisible(bool visible);
+  bool addTrayIcon();
+  void removeTrayIcon();
+  void startTrayRetry();
+  void showTrayPopupMenu();
+
+  // Capture surface.
+  common::Json displayTopology(bool& ok) const;
+  bool restoreFromMinimized();
+  void prepareCaptureWindow(const platform::MethodReply& reply);
+  void setCaptureWindowBounds(const platform::MethodReply& reply);
+  bool refitCaptureWindow();
+  bool viewFillsCaptureWindow() const;
+  void captureFillStep();
+  void cancelCapturePreparation();
+  QString describeCaptureBounds() const;
+  void restoreCaptureWindowFrame(bool keepVisible);
+  void presentCaptureFrame(platform::MethodReply reply, int attemptsLeft);
+  void presentRestoredFrame(const platform::MethodReply& reply);
+  void showWithoutActivating();
+  void keepCaptureBelowPinnedWindows();
+
+  platform::EngineProject project_;
+  QPointer<platform::MultiWindowHost> windows_;
+  std::unique_ptr<platform::Engine> engine_;
+  std::unique_ptr<platform::MethodChannel> windowChannel_;
+  std::unique_ptr<InferenceSlot> inference_;
+  bool startHidden_ = false;
+  bool quitOnDestroy_ = false;
+  bool destroyed_ = false;
+
+  std::unique_ptr<TrayIcon> trayIcon_;
+  std::unique_ptr<TrayCommands> trayCommands_;
+  std::unique_ptr<TrayTheme> trayTheme_;
+  bool trayAdded_ = false;
+  bool trayWanted_ = true;
+  bool trayStartupChecked_ = false;
+  bool trayBubbleChecked_ = false;
+  QBasicTimer trayRetryTimer_;
+
+  std::unique_ptr<CaptureHotkey> hotkey_;
+
+  bool captureMode_ = false;
+  Qt::WindowFlags savedFlags_;
+  QRect savedFrame_;
+  QRect captureTarget_;
+  std::optional<platform::MethodReply> pendingBoundsReply_;
+  int refitBudget_ = 0;
+  QBasicTimer captureFillTimer_;
+};
+
+}  // namespace host

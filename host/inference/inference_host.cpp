@@ -1,0 +1,464 @@
+#include "host/inference/inference_host.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "host/inference/channel_arguments.h"
+#include "host/inference/gui_thread_poster.h"
+#include "host/inference/ort_host_api.h"
+#include "host/inference/tensor_bytes.h"
+
+namespace host {
+
+namespace {
+
+constexpr char kChannelName[] = "app.inference";
+constexpr char kBadArgs[] = "INFERENCE_BAD_ARGS";
+constexpr char kNoSession[] = "INFERENCE_NO_SESSION";
+constexpr char kShutdown[] = "INFERENCE_SHUTDOWN";
+constexpr char kLoadFailed[] = "INFERENCE_LOAD_FAILED";
+constexpr char kRunFailed[] = "INFERENCE_RUN_FAILED";
+constexpr char kPolicyUnavailable[] = "INFERENCE_RESOURCE_POLICY_UNAVAILABLE";
+constexpr char kIsTornDown[] = "Inference host is torn down.";
+constexpr char kTornDownWhilePending[] = "Inference host torn down.";
+constexpr char kLoadThreadFailed[] = "Unable to start load worker.";
+constexpr char kRunThreadFailed[] = "Unable to start inference worker.";
+
+bool worksWithoutCpuGuard(const QString& method) {
+  return method == "unload" || method == "cancelTranslation" || method == "unloadTranslation";
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The integer items of a shape list in order; items of other types are passed over.
+std::vector<std::int64_t> integerItems(const common::Json* list) {
+  std::vector<std::int64_t> items;
+  if (list == nullptr || !list->is_array()) return items;
+  for (const common::Json& item : *list) {
+    if (item.is_number_integer()) items.push_back(item.get<std::int64_t>());
+  }
+  return items;
+}
+
+std::vector<std::uint8_t> takeBytes(common::Json* value) {
+  if (value == nullptr || !value->is_binary()) return {};
+  return std::move(static_cast<std::vector<std::uint8_t>&>(value->get_binary()));
+}
+
+common::Json tensorReply(const std::vector<std::int64_t>& shape, const std::vector<std::uint8_t>& data) {
+  common::Json reply = common::Json::object();
+  reply["shape"] = shape;
+  reply["data"] = common::Json::binary(data);
+  return reply;
+}
+
+bool startDetached(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+InferenceHost::InferenceHost(CpuGuardCheck cpuGuardInForce, int logicalProcessors)
+    : cpuGuardInForce_(std::move(cpuGuardInForce)),
+      logicalProcessors_(logicalProcessors),
+      poster_(std::make_shared<GuiThreadPoster>()) {}
+
+InferenceHost::~InferenceHost() {
+  tearDown();
+  // Completions still queued or yet to come are dropped with their records.
+  poster_->close();
+}
+
+void InferenceHost::setUp(platform::BinaryMessenger& messenger, QWidget* /*window*/) {
+  // Completions come back through the host's own GUI-thread receiver, so the window is not needed.
+  {
+    std::lock_guard lock(mutex_);
+    if (onnxSessions_.empty() && pendingRuns_.empty() && pendingLoads_.empty() && pendingMultiRuns_.empty()) {
+      tornDown_ = false;
+    }
+  }
+  channel_ = std::make_unique<platform::MethodChannel>(messenger, kChannelName);
+  channel_->setMethodCallHandler(
+      [this](const platform::MethodCall& call, Reply reply) { handleMethodCall(call, std::move(reply)); });
+}
+
+void InferenceHost::tearDown() {
+  PendingReplies runs;
+  PendingReplies loads;
+  PendingReplies multiRuns;
+  std::unordered_map<std::int64_t, std::shared_ptr<SessionEntry>> sessions;
+  {
+    std::lock_guard lock(mutex_);
+    tornDown_ = true;
+    runs = std::exchange(pendingRuns_, {});
+    loads = std::exchange(pendingLoads_, {});
+    multiRuns = std::exchange(pendingMultiRuns_, {});
+    sessions = std::exchange(onnxSessions_, {});
+  }
+  for (PendingReplies* pending : {&runs, &loads, &multiRuns}) {
+    for (auto& [id, reply] : *pending) reply.error(kShutdown, kTornDownWhilePending);
+  }
+  sessions.clear();
+  channel_.reset();
+}
+
+void InferenceHost::handleMethodCall(const platform::MethodCall& call, Reply reply) {
+  const bool guardInForce = cpuGuardInForce_ && cpuGuardInForce_();
+  if (!guardInForce && !worksWithoutCpuGuard(call.method)) {
+    reply.error(kPolicyUnavailable, "Windows CPU hard cap could not be applied; local inference is blocked.");
+    return;
+  }
+  if (call.method == "loadModel") {
+    handleLoadModel(call.arguments, std::move(reply));
+  } else if (call.method == "run") {
+    handleRun(call.arguments, std::move(reply));
+  } else if (call.method == "runMulti") {
+    handleRunMulti(call.arguments, std::move(reply));
+  } else if (call.method == "unload") {
+    handleUnload(call.arguments, std::move(reply));
+  } else {
+    reply.notImplemented();
+  }
+}
+
+template <class Completion, class Work>
+bool InferenceHost::startJob(std::int64_t pendingId, Work work, void (InferenceHost::*complete)(const Completion&)) {
+  jobsUnderWay_->fetch_add(1);
+  const bool started = startDetached([this, pendingId, job = std::optional<Work>(std::move(work)), complete,
+                                      poster = poster_, jobs = jobsUnderWay_]() mutable {
+    auto completion = std::make_shared<Completion>();
+    completion->pendingId = pendingId;
+    (*job)(*completion);
+    // What the job holds (a session among it) goes before the job counts as done.
+    job.reset();
+    // A failed post means the host is gone; its teardown has answered the request already, and the
+    // record goes with this thread.
+    poster->post([this, complete, completion] { (this->*complete)(*completion); });
+    jobs->fetch_sub(1);
+  });
+  if (!started) jobsUnderWay_->fetch_sub(1);
+  return started;
+}
+
+std::optional<platform::MethodReply> InferenceHost::takePending(PendingReplies& pending, std::int64_t pendingId) {
+  std::lock_guard lock(mutex_);
+  auto it = pending.find(pendingId);
+  if (it == pending.end()) return std::nullopt;
+  Reply reply = std::move(it->second);
+  pending.erase(it);
+  return reply;
+}
+
+void InferenceHost::handleLoadModel(const Json& arguments, Reply reply) {
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+  }
+  std::string path = readStringArgument(arguments, "path");
+  const int threads = intraOpThreadCount(findArgument(arguments, "executionPlan"), logicalProcessors_);
+  if (path.empty()) {
+    reply.error(kBadArgs, "loadModel requires 'path'.");
+    return;
+  }
+  if (hostOrtApi() == nullptr) {
+    reply.error(kLoadFailed, "ONNX Runtime API unavailable.");
+    return;
+  }
+  std::int64_t pendingId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+    pendingId = nextLoadId_++;
+    pendingLoads_.emplace(pendingId, std::move(reply));
+  }
+  auto work = [path = std::move(path), threads](OnnxLoadCompletion& completion) {
+    loadOnnxSession(path, threads, completion);
+  };
+  if (!startJob<OnnxLoadCompletion>(pendingId, std::move(work), &InferenceHost::completeLoad)) {
+    if (auto stored = takePending(pendingLoads_, pendingId)) stored->error(kLoadFailed, kLoadThreadFailed);
+  }
+}
+
+void InferenceHost::handleRun(const Json& arguments, Reply reply) {
+  if (!arguments.is_object()) {
+    reply.error(kBadArgs, "run requires a map.");
+    return;
+  }
+  Json owned = arguments;
+  const std::int64_t sessionId = readIntArgument(owned, "sessionId");
+  std::string inputName = readStringArgument(owned, "inputName");
+  std::string outputName = readStringArgument(owned, "outputName");
+  std::vector<std::int64_t> shape = integerItems(findArgument(owned, "shape"));
+  std::vector<std::uint8_t> data = takeBytes(owned.contains("data") ? &owned["data"] : nullptr);
+  if (sessionId < 1 || inputName.empty() || outputName.empty()) {
+    reply.error(kBadArgs, "run requires sessionId/inputName/shape/data/outputName.");
+    return;
+  }
+  if (std::string failure = checkTensorBytes(shape, 4, data.size()); !failure.empty()) {
+    reply.error(kBadArgs, QString::fromStdString(failure));
+    return;
+  }
+  std::shared_ptr<SessionEntry> entry;
+  std::int64_t pendingId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+    auto it = onnxSessions_.find(sessionId);
+    if (it == onnxSessions_.end()) {
+      reply.error(kNoSession, "Unknown sessionId.");
+      return;
+    }
+    entry = it->second;
+    if (entry->session == nullptr || !contains(entry->inputNames, inputName) ||
+        !contains(entry->outputNames, outputName)) {
+      reply.error(kBadArgs, "run inputName/outputName is not in the loaded session.");
+      return;
+    }
+    pendingId = nextRunId_++;
+    pendingRuns_.emplace(pendingId, std::move(reply));
+  }
+  auto work = [entry = std::move(entry), inputName = std::move(inputName), outputName = std::move(outputName),
+               shape = std::move(shape), data = std::move(data)](OnnxRunCompletion& completion) mutable {
+    runOnnxSession(*entry, inputName, outputName, shape, data, completion);
+  };
+  if (!startJob<OnnxRunCompletion>(pendingId, std::move(work), &InferenceHost::completeRun)) {
+    if (auto stored = takePending(pendingRuns_, pendingId)) stored->error(kRunFailed, kRunThreadFailed);
+  }
+}
+
+void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
+  if (!arguments.is_object()) {
+    reply.error(kBadArgs, "runMulti requires a map.");
+    return;
+  }
+  Json owned = arguments;
+  const std::int64_t sessionId = readIntArgument(owned, "sessionId");
+  std::string failure;
+  std::vector<HostTensor> inputs;
+  Json* inputList = owned.contains("inputs") ? &owned["inputs"] : nullptr;
+  if (inputList == nullptr) {
+    failure = "runMulti inputs are required.";
+  } else if (!inputList->is_array()) {
+    failure = "runMulti inputs must be a list.";
+  } else {
+    for (Json& item : *inputList) {
+      if (!item.is_object()) {
+        failure = "runMulti inputs must be maps.";
+        break;
+      }
+      HostTensor tensor{readStringArgument(item, "name"), readStringArgument(item, "dtype"), {}, {}};
+      std::optional<TensorDtype> dtype = parseTensorDtype(tensor.dtype);
+      if (tensor.name.empty() || !dtype) {
+        failure = "runMulti input requires a supported explicit dtype.";
+        break;
+      }
+      const Json* shape = findArgument(item, "shape");
+      if (shape == nullptr) {
+        failure = "runMulti input shape is required.";
+      } else if (!shape->is_array()) {
+        failure = "runMulti input shape must be a list.";
+      } else {
+        for (const Json& dimension : *shape) {
+          if (!dimension.is_number_integer()) {
+            failure = "runMulti input shape dimensions must be integers.";
+            break;
+          }
+          tensor.shape.push_back(dimension.get<std::int64_t>());
+        }
+      }
+      Json* data = item.contains("data") ? &item["data"] : nullptr;
+      if (data == nullptr) {
+        failure = "runMulti input data is required.";
+      } else if (!data->is_binary()) {
+        failure = "runMulti input data must be bytes.";
+      }
+      if (!failure.empty()) break;
+      tensor.data = takeBytes(data);
+      failure = checkTensorBytes(tensor.shape, dtype->elementSize, tensor.data.size());
+      if (!failure.empty()) break;
+      inputs.push_back(std::move(tensor));
+    }
+  }
+  std::vector<std::string> outputs;
+  if (failure.empty()) {
+    const Json* outputList = findArgument(owned, "outputs");
+    if (outputList == nullptr) {
+      failure = "runMulti outputs are required.";
+    } else if (!outputList->is_array()) {
+      failure = "runMulti outputs must be a list.";
+    } else {
+      for (const Json& item : *outputList) {
+        if (!item.is_string()) {
+          failure = "runMulti output names must be strings.";
+          break;
+        }
+        std::string name = item.get<std::string>();
+        if (name.empty() || contains(outputs, name)) {
+          failure = "runMulti outputs must contain unique non-empty names.";
+          break;
+        }
+        outputs.push_back(std::move(name));
+      }
+    }
+  }
+  if (sessionId < 1 || inputs.empty() || outputs.empty() || !failure.empty()) {
+    reply.error(kBadArgs, failure.empty() ? QStringLiteral("runMulti requires sessionId/inputs/outputs.")
+                                          : QString::fromStdString(failure));
+    return;
+  }
+  std::shared_ptr<SessionEntry> entry;
+  std::int64_t pendingId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+    auto it = onnxSessions_.find(sessionId);
+    if (it == onnxSessions_.end()) {
+      reply.error(kNoSession, "Unknown sessionId.");
+      return;
+    }
+    entry = it->second;
+    if (entry->session == nullptr) {
+      reply.error(kNoSession, "Session is no longer valid.");
+      return;
+    }
+    for (const HostTensor& tensor : inputs) {
+      if (!contains(entry->inputNames, tensor.name)) {
+        reply.error(kBadArgs, "runMulti input name is not in the loaded session.");
+        return;
+      }
+    }
+    for (const std::string& name : outputs) {
+      if (!contains(entry->outputNames, name)) {
+        reply.error(kBadArgs, "runMulti output name is not in the loaded session.");
+        return;
+      }
+    }
+    pendingId = nextRunId_++;
+    pendingMultiRuns_.emplace(pendingId, std::move(reply));
+  }
+  auto work = [entry = std::move(entry), inputs = std::move(inputs),
+               outputs = std::move(outputs)](OnnxRunMultiCompletion& completion) mutable {
+    runOnnxSessionMulti(*entry, inputs, outputs, completion);
+  };
+  if (!startJob<OnnxRunMultiCompletion>(pendingId, std::move(work), &InferenceHost::completeRunMulti)) {
+    if (auto stored = takePending(pendingMultiRuns_, pendingId)) stored->error(kRunFailed, kRunThreadFailed);
+  }
+}
+
+void InferenceHost::handleUnload(const Json& arguments, Reply reply) {
+  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
+  if (sessionId < 1) {
+    reply.error(kBadArgs, "unload requires a valid sessionId.");
+    return;
+  }
+  std::shared_ptr<SessionEntry> entry;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+    auto it = onnxSessions_.find(sessionId);
+    if (it == onnxSessions_.end()) {
+      reply.error(kNoSession, "Unknown sessionId.");
+      return;
+    }
+    entry = std::move(it->second);
+    onnxSessions_.erase(it);
+  }
+  // Released here unless a running job still holds the entry.
+  entry.reset();
+  reply.success(nullptr);
+}
+
+void InferenceHost::completeLoad(const OnnxLoadCompletion& completion) {
+  std::int64_t sessionId = 0;
+  std::optional<Reply> reply;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) return;
+    auto it = pendingLoads_.find(completion.pendingId);
+    if (it == pendingLoads_.end()) return;
+    reply = std::move(it->second);
+    pendingLoads_.erase(it);
+    if (completion.ok && completion.entry) {
+      sessionId = nextSessionId_++;
+      onnxSessions_.emplace(sessionId, completion.entry);
+    }
+  }
+  if (sessionId == 0) {
+    reply->error(kLoadFailed, QString::fromStdString(completion.failure));
+    return;
+  }
+  Json answer = Json::object();
+  answer["sessionId"] = sessionId;
+  answer["inputs"] = completion.entry->inputNames;
+  answer["outputs"] = completion.entry->outputNames;
+  reply->success(answer);
+}
+
+void InferenceHost::completeRun(const OnnxRunCompletion& completion) {
+  std::optional<Reply> reply;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) return;
+    auto it = pendingRuns_.find(completion.pendingId);
+    if (it == pendingRuns_.end()) return;
+    reply = std::move(it->second);
+    pendingRuns_.erase(it);
+  }
+  if (!completion.ok) {
+    reply->error(kRunFailed, QString::fromStdString(completion.failure));
+    return;
+  }
+  reply->success(tensorReply(completion.shape, completion.data));
+}
+
+void InferenceHost::completeRunMulti(const OnnxRunMultiCompletion& completion) {
+  std::optional<Reply> reply;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) return;
+    auto it = pendingMultiRuns_.find(completion.pendingId);
+    if (it == pendingMultiRuns_.end()) return;
+    reply = std::move(it->second);
+    pendingMultiRuns_.erase(it);
+  }
+  if (!completion.ok) {
+    reply->error(kRunFailed, QString::fromStdString(completion.failure));
+    return;
+  }
+  Json outputs = Json::object();
+  for (const HostTensor& tensor : completion.outputs) {
+    Json value = tensorReply(tensor.shape, tensor.data);
+    value["dtype"] = tensor.dtype;
+    outputs[tensor.name] = std::move(value);
+  }
+  Json answer = Json::object();
+  answer["outputs"] = std::move(outputs);
+  reply->success(answer);
+}
+
+}  // namespace host

@@ -1,0 +1,264 @@
+#include "host/inference/onnx_session.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "host/inference/channel_arguments.h"
+#include "host/inference/ort_host_api.h"
+#include "host/inference/tensor_bytes.h"
+
+namespace host {
+
+namespace {
+
+// Releases what a job created in ONNX Runtime on every path.
+struct OrtReleaser {
+  void operator()(OrtValue* value) const { hostOrtApi()->ReleaseValue(value); }
+  void operator()(OrtMemoryInfo* info) const { hostOrtApi()->ReleaseMemoryInfo(info); }
+  void operator()(OrtSessionOptions* options) const { hostOrtApi()->ReleaseSessionOptions(options); }
+  void operator()(OrtTensorTypeAndShapeInfo* info) const { hostOrtApi()->ReleaseTensorTypeAndShapeInfo(info); }
+};
+template <class T>
+using OrtPtr = std::unique_ptr<T, OrtReleaser>;
+
+struct CopiedTensor {
+  std::string dtype;
+  std::vector<std::int64_t> shape;
+  std::vector<std::uint8_t> data;
+};
+
+// Empty on success, else the failure text.
+std::string copyOutputTensor(const OrtValue* value, bool float32Required, CopiedTensor& out) {
+  const OrtApi* api = hostOrtApi();
+  if (value == nullptr) return "runtime returned a null output tensor.";
+  OrtTensorTypeAndShapeInfo* rawInfo = nullptr;
+  if (OrtStatus* status = api->GetTensorTypeAndShape(value, &rawInfo)) return ortStatusMessage(status);
+  OrtPtr<OrtTensorTypeAndShapeInfo> info(rawInfo);
+  std::size_t rank = 0;
+  if (OrtStatus* status = api->GetDimensionsCount(info.get(), &rank)) return ortStatusMessage(status);
+  std::vector<std::int64_t> shape(rank);
+  if (OrtStatus* status = api->GetDimensions(info.get(), shape.data(), rank)) return ortStatusMessage(status);
+  ONNXTensorElementDataType elementType = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
+  if (OrtStatus* status = api->GetTensorElementType(info.get(), &elementType)) return ortStatusMessage(status);
+  info.reset();
+
+  std::optional<TensorDtype> dtype = tensorDtypeOf(elementType);
+  if (!dtype) return "unsupported output dtype.";
+  if (float32Required && dtype->elementType != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+    return "run requires a float32 output tensor.";
+  }
+  TensorByteCountResult count = tensorByteCount(shape, dtype->elementSize);
+  if (!count.error.empty()) return count.error;
+  void* data = nullptr;
+  if (OrtStatus* status = api->GetTensorMutableData(const_cast<OrtValue*>(value), &data)) {
+    return ortStatusMessage(status);
+  }
+  if (count.bytes > 0 && data == nullptr) return "runtime returned a null output buffer.";
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out.data.assign(bytes, bytes + count.bytes);
+  out.shape = std::move(shape);
+  out.dtype = std::string(dtype->text);
+  return {};
+}
+
+OrtPtr<OrtMemoryInfo> createCpuMemoryInfo(std::string& failure) {
+  OrtMemoryInfo* info = nullptr;
+  if (OrtStatus* status = hostOrtApi()->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info)) {
+    failure = ortStatusMessage(status);
+  }
+  return OrtPtr<OrtMemoryInfo>(info);
+}
+
+OrtPtr<OrtValue> wrapTensor(const OrtMemoryInfo* memory, std::vector<std::uint8_t>& data,
+                            const std::vector<std::int64_t>& shape, ONNXTensorElementDataType type,
+                            std::string& failure) {
+  OrtValue* value = nullptr;
+  if (OrtStatus* status = hostOrtApi()->CreateTensorWithDataAsOrtValue(memory, data.data(), data.size(), shape.data(),
+                                                                       shape.size(), type, &value)) {
+    failure = ortStatusMessage(status);
+  }
+  return OrtPtr<OrtValue>(value);
+}
+
+std::vector<std::string> sessionNames(OrtSession* session, OrtAllocator* allocator, bool inputs) {
+  const OrtApi* api = hostOrtApi();
+  std::size_t count = 0;
+  OrtStatus* status = inputs ? api->SessionGetInputCount(session, &count) : api->SessionGetOutputCount(session, &count);
+  if (status != nullptr) {
+    api->ReleaseStatus(status);
+    return {};
+  }
+  std::vector<std::string> names;
+  for (std::size_t index = 0; index < count; ++index) {
+    char* name = nullptr;
+    status = inputs ? api->SessionGetInputName(session, index, allocator, &name)
+                    : api->SessionGetOutputName(session, index, allocator, &name);
+    if (status != nullptr) {
+      api->ReleaseStatus(status);
+      continue;
+    }
+    if (name == nullptr) continue;
+    names.emplace_back(name);
+    if (OrtStatus* ignored = api->AllocatorFree(allocator, name)) api->ReleaseStatus(ignored);
+  }
+  return names;
+}
+
+void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompletion& completion,
+                      OrtSessionOptions*& options, OrtSession*& looseSession) {
+  const OrtApi* api = hostOrtApi();
+  if (api == nullptr) {
+    completion.failure = "ONNX Runtime API unavailable.";
+    return;
+  }
+  OrtEnv* env = hostOrtEnvironment();
+  if (env == nullptr) {
+    completion.failure = "OrtEnv creation failed.";
+    return;
+  }
+  if (OrtStatus* status = api->CreateSessionOptions(&options)) {
+    completion.failure = "CreateSessionOptions: " + ortStatusMessage(status);
+    return;
+  }
+  OrtStatus* status = api->SetIntraOpNumThreads(options, intraOpThreads);
+  if (status == nullptr) status = api->SetInterOpNumThreads(options, 1);
+  if (status == nullptr) status = api->SetSessionExecutionMode(options, ORT_SEQUENTIAL);
+  if (status != nullptr) {
+    completion.failure = "ConfigureSession: " + ortStatusMessage(status);
+    return;
+  }
+  if (OrtStatus* ignored = api->DisableCpuMemArena(options)) api->ReleaseStatus(ignored);
+  if (OrtStatus* ignored = api->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL)) api->ReleaseStatus(ignored);
+
+  if (OrtStatus* failed = api->CreateSession(env, path.c_str(), options, &looseSession)) {
+    looseSession = nullptr;
+    completion.failure = "CreateSession: " + ortStatusMessage(failed);
+    return;
+  }
+  completion.entry = std::make_shared<SessionEntry>();
+  completion.entry->session = std::exchange(looseSession, nullptr);
+
+  OrtAllocator* allocator = nullptr;
+  if (OrtStatus* failed = api->GetAllocatorWithDefaultOptions(&allocator)) {
+    completion.failure = "GetAllocator: " + ortStatusMessage(failed);
+    completion.entry.reset();
+    return;
+  }
+  completion.entry->inputNames = sessionNames(completion.entry->session, allocator, true);
+  completion.entry->outputNames = sessionNames(completion.entry->session, allocator, false);
+  completion.ok = true;
+}
+
+}  // namespace
+
+SessionEntry::~SessionEntry() {
+  if (session != nullptr) hostOrtApi()->ReleaseSession(session);
+}
+
+int intraOpThreadCount(const common::Json* executionPlan, int logicalProcessors) {
+  const int processors = std::max(logicalProcessors, 1);
+  if (executionPlan != nullptr && executionPlan->is_object()) {
+    const common::Json* threads = findArgument(*executionPlan, "cpu_threads");
+    if (isIntegerValue(threads)) {
+      const std::int64_t value = threads->get<std::int64_t>();
+      if (value >= 1 && value <= processors) return static_cast<int>(value);
+    }
+  }
+  return processors > 3 ? processors / 2 : 1;
+}
+
+void loadOnnxSession(const std::string& path, int intraOpThreads, OnnxLoadCompletion& completion) {
+  OrtSessionOptions* options = nullptr;
+  OrtSession* looseSession = nullptr;
+  try {
+    loadSessionSteps(path, intraOpThreads, completion, options, looseSession);
+  } catch (const std::exception&) {
+    completion.failure = "native_runtime_failed";
+  } catch (...) {
+    completion.failure = "inferenceLoadFailed";
+  }
+  if (!completion.ok) {
+    completion.entry.reset();
+    if (looseSession != nullptr) hostOrtApi()->ReleaseSession(looseSession);
+  }
+  if (options != nullptr) hostOrtApi()->ReleaseSessionOptions(options);
+}
+
+void runOnnxSession(const SessionEntry& entry, const std::string& inputName, const std::string& outputName,
+                    const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data,
+                    OnnxRunCompletion& completion) {
+  const OrtApi* api = hostOrtApi();
+  if (api == nullptr) {
+    completion.failure = "ONNX Runtime API unavailable.";
+    return;
+  }
+  OrtPtr<OrtMemoryInfo> memory = createCpuMemoryInfo(completion.failure);
+  if (!memory) return;
+  OrtPtr<OrtValue> input = wrapTensor(memory.get(), data, shape, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, completion.failure);
+  if (!input) return;
+  const char* inputNames[] = {inputName.c_str()};
+  const char* outputNames[] = {outputName.c_str()};
+  const OrtValue* inputs[] = {input.get()};
+  OrtValue* rawOutput = nullptr;
+  if (OrtStatus* status = api->Run(entry.session, nullptr, inputNames, inputs, 1, outputNames, 1, &rawOutput)) {
+    completion.failure = ortStatusMessage(status);
+    return;
+  }
+  OrtPtr<OrtValue> output(rawOutput);
+  CopiedTensor copied;
+  completion.failure = copyOutputTensor(output.get(), true, copied);
+  if (!completion.failure.empty()) return;
+  completion.shape = std::move(copied.shape);
+  completion.data = std::move(copied.data);
+  completion.ok = true;
+}
+
+void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inputs,
+                         const std::vector<std::string>& outputNames, OnnxRunMultiCompletion& completion) {
+  const OrtApi* api = hostOrtApi();
+  if (api == nullptr) {
+    completion.failure = "ONNX Runtime API unavailable.";
+    return;
+  }
+  OrtPtr<OrtMemoryInfo> memory = createCpuMemoryInfo(completion.failure);
+  if (!memory) return;
+  std::vector<OrtPtr<OrtValue>> inputValues;
+  std::vector<const OrtValue*> inputPointers;
+  std::vector<const char*> inputNamePointers;
+  for (HostTensor& tensor : inputs) {
+    std::optional<TensorDtype> dtype = parseTensorDtype(tensor.dtype);
+    if (!dtype) {
+      completion.failure = "runMulti input dtype is not supported.";
+      return;
+    }
+    inputValues.push_back(wrapTensor(memory.get(), tensor.data, tensor.shape, dtype->elementType, completion.failure));
+    if (!inputValues.back()) return;
+    inputPointers.push_back(inputValues.back().get());
+    inputNamePointers.push_back(tensor.name.c_str());
+  }
+  std::vector<const char*> outputNamePointers;
+  for (const std::string& name : outputNames) outputNamePointers.push_back(name.c_str());
+  std::vector<OrtValue*> rawOutputs(outputNames.size(), nullptr);
+  OrtStatus* status = api->Run(entry.session, nullptr, inputNamePointers.data(), inputPointers.data(),
+                               inputPointers.size(), outputNamePointers.data(), outputNamePointers.size(),
+                               rawOutputs.data());
+  std::vector<OrtPtr<OrtValue>> outputs;
+  for (OrtValue* value : rawOutputs) outputs.emplace_back(value);
+  if (status != nullptr) {
+    completion.failure = ortStatusMessage(status);
+    return;
+  }
+  for (std::size_t index = 0; index < outputs.size(); ++index) {
+    CopiedTensor copied;
+    completion.failure = copyOutputTensor(outputs[index].get(), false, copied);
+    if (!completion.failure.empty()) {
+      completion.outputs.clear();
+      return;
+    }
+    completion.outputs.push_back({outputNames[index], std::move(copied.dtype), std::move(copied.shape),
+                                  std::move(copied.data)});
+  }
+  completion.ok = true;
+}
+
+}  // namespace host

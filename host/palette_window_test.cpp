@@ -1,0 +1,106 @@
+#include "host/palette_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QWidget>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/engine_view.h"
+
+namespace host {
+namespace {
+
+using common::Json;
+
+class PaletteWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "palette_window_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt tears its devices down before static destructors would run.
+    new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    platform::EngineProject project;
+    project.appModulePath = qEnvironmentVariable("HOST_TEST_MODULE");
+    engine = std::make_unique<platform::Engine>(project);
+    frame = std::make_unique<QWidget>();
+    engine->view()->setParent(frame.get());
+    palette = engine->registrar().add(std::make_unique<PaletteWindow>(*engine));
+    app = std::make_unique<platform::MethodChannel>(engine->appMessenger(), QStringLiteral("app.colorPalette/window"));
+  }
+  void TearDown() override {
+    app.reset();
+    engine.reset();
+  }
+  platform::MethodResult call(const char* method, Json arguments = nullptr) {
+    std::optional<platform::MethodResult> result;
+    QEventLoop loop;
+    app->invokeMethod(QString::fromLatin1(method), arguments, [&](const platform::MethodResult& r) {
+      result = r;
+      loop.quit();
+    });
+    if (!result) loop.exec();
+    return *result;
+  }
+  bool marked() const { return frame->property(kVisiblePinnedPaletteProperty).isValid(); }
+
+  std::unique_ptr<platform::Engine> engine;
+  std::unique_ptr<QWidget> frame;
+  PaletteWindow* palette = nullptr;
+  std::unique_ptr<platform::MethodChannel> app;
+};
+
+TEST_F(PaletteWindowTest, RefusesCallsBeforeRegistration) {
+  struct Case {
+    const char* method;
+    Json arguments;
+    const char* code;
+  };
+  const Case cases[] = {{"reveal", nullptr, "PALETTE_NOT_REGISTERED"},
+                        {"snapshot", nullptr, "PALETTE_NOT_REGISTERED"},
+                        {"noSuchMethod", nullptr, "PALETTE_NOT_REGISTERED"},
+                        {"setPinned", true, "INVALID_PALETTE_STATE"},
+                        {"register", 1, "INVALID_PALETTE_STATE"},
+                        {"register", nullptr, "INVALID_PALETTE_STATE"}};
+  for (const Case& c : cases) {
+    const auto result = call(c.method, c.arguments);
+    ASSERT_TRUE(result.isError()) << c.method;
+    EXPECT_EQ(result.error().code.toStdString(), c.code) << c.method;
+  }
+  EXPECT_EQ(call("reveal").error().message, QStringLiteral("This engine has no palette."));
+  EXPECT_EQ(call("register", "yes").error().message, QStringLiteral("Register this palette first."));
+  EXPECT_FALSE(palette->registered());
+}
+
+TEST_F(PaletteWindowTest, PinAndVisibilityTogetherDecideTheTopmostBand) {
+  struct Step {
+    const char* method;
+    Json arguments;
+    bool visible, onTop, marked;
+  };
+  const Step steps[] = {
+      {"register", true, false, false, false},  // pinned but hidden: not yet on top
+      {"reveal", nullptr, true, true, true},
+      {"hideForCapture", nullptr, true, true, true},  // pinned palettes stay for the capture
+      {"setPinned", false, true, false, false},
+      {"hideForCapture", nullptr, false, false, false},
+      {"reveal", nullptr, true, false, false},
+      {"setPinned", true, true, true, true},
+      {"close", nullptr, false, false, false},
+  };
+  for (const Step& s : steps) {
+    const auto result = call(s.method, s.arguments);
+    ASSERT_TRUE(result.isSuccess()) << s.method;
+    EXPECT_EQ(result.value()["visible"], s.visible) << s.method;
+    EXPECT_EQ(result.value()["alwaysOnTop"], s.onTop) << s.method;
+    EXPECT_EQ(marked(), s.marked) << s.method;
+  }
+  EXPECT_TRUE(call("noSuchMethod").isNotImplemented());
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,76 @@
+#include "host/tray_icon.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <sstream>
+
+#include "host/native_trace.h"
+
+namespace host {
+namespace {
+
+// The program's icon: a rounded tile with capture corners.
+QIcon programIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3B, 0x82, 0xF6));
+    p.drawRoundedRect(QRectF(0, 0, size, size), size / 5.0, size / 5.0);
+    p.setPen(QPen(Qt::white, std::max(1.0, size / 12.0)));
+    const qreal a = size * 0.25, b = size * 0.75, l = size * 0.18;
+    p.drawLine(QPointF(a, a), QPointF(a + l, a));
+    p.drawLine(QPointF(a, a), QPointF(a, a + l));
+    p.drawLine(QPointF(b, b), QPointF(b - l, b));
+    p.drawLine(QPointF(b, b), QPointF(b, b - l));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
+
+TrayIcon::~TrayIcon() { removeTrayIcon(); }
+
+bool TrayIcon::addTrayIcon() {
+  const bool hadIcon = icon_ != nullptr;
+  removeTrayIcon();
+  const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+  if (available) {
+    icon_ = std::make_unique<QSystemTrayIcon>(programIcon());
+    icon_->setToolTip(QStringLiteral("Tolvane"));
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+        emit clicked();
+      } else if (reason == QSystemTrayIcon::Context) {
+        emit menuRequested();
+      }
+    });
+    icon_->show();
+  }
+  std::ostringstream line;
+  line << "tray add delete=" << (hadIcon ? 1 : 0) << " add=" << (available ? 1 : 0)
+       << " error=" << (available ? 0 : 1);
+  writeNativeTrace(line.str());
+  return available;
+}
+
+void TrayIcon::removeTrayIcon() {
+  if (icon_) {
+    icon_->hide();
+    icon_.reset();
+  }
+}
+
+bool TrayIcon::isShown() const { return icon_ && icon_->isVisible(); }
+
+QRect TrayIcon::geometry() const { return icon_ ? icon_->geometry() : QRect(); }
+
+}  // namespace host

@@ -1,0 +1,384 @@
+#include "onnx_interpreter/kernels/conv_ops.h"
+
+#include <algorithm>
+
+#include "onnx_interpreter/kernels/matmul_kernel.h"
+
+namespace onnxi {
+
+namespace {
+
+std::string listText(const IntVector& v) { return shapeToString(v); }
+
+IntVector fullList(const OptionalInts& v, size_t n, const char* what, const char* op)
+{
+    if (!v)
+        return IntVector(n, 1);
+    if (v->size() != n)
+        throw ArgumentError(std::string(op) + ": " + what + " " + listText(*v) + " needs " + std::to_string(n)
+                            + " values");
+    for (int64_t s : *v)
+        if (s < 1)
+            throw ArgumentError(std::string(op) + ": " + what + " " + listText(*v) + " must all be at least 1");
+    return *v;
+}
+
+struct Geometry {
+    int64_t n, c, h, w;      // input
+    int64_t o, cg, og, kh, kw;
+    int64_t outH, outW;
+    int64_t sh, sw, dh, dw;
+    int64_t padTop, padLeft, padBottom, padRight;
+};
+
+void addBias(float* out, const FloatBuffer* bias, const Geometry& g)
+{
+    if (!bias)
+        return;
+    const int64_t plane = g.outH * g.outW;
+    for (int64_t n = 0; n < g.n; ++n)
+        for (int64_t o = 0; o < g.o; ++o) {
+            float* p = out + (n * g.o + o) * plane;
+            const float b = (*bias)[o];
+            for (int64_t i = 0; i < plane; ++i)
+                p[i] = p[i] + b;
+        }
+}
+
+void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const Geometry& g, float* out)
+{
+    static constexpr double Bt[4][4] = {{1, 0, -1, 0}, {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, 0, -1}};
+    const int64_t C = g.c, O = g.o, H = g.h, W = g.w;
+    const int64_t th = (H + 1) / 2, tw = (W + 1) / 2, T = th * tw;
+    const int64_t Hp = (H + H % 2) + 2, Wp = (W + W % 2) + 2;
+    auto [V, M] = plan.scratch(C, O, T);
+    for (int64_t n = 0; n < g.n; ++n) {
+        std::vector<float>& padded = plan.paddedInput(C, Hp, Wp);
+        for (int64_t c = 0; c < C; ++c)
+            for (int64_t r = 0; r < H; ++r)
+                std::copy_n(x + ((n * C + c) * H + r) * W, W, padded.data() + (c * Hp + r + 1) * Wp + 1);
+        for (auto& v : *V)
+            std::fill(v.begin(), v.end(), 0.0f);
+        for (int64_t c = 0; c < C; ++c)
+            for (int64_t ty = 0; ty < th; ++ty)
+                for (int64_t tx = 0; tx < tw; ++tx) {
+                    double d[4][4], t[4][4];
+                    for (int r = 0; r < 4; ++r)
+                        for (int k = 0; k < 4; ++k)
+                            d[r][k] = padded[(c * Hp + 2 * ty + r) * Wp + 2 * tx + k];
+                    for (int r = 0; r < 4; ++r)  // rows: d * B
+                        for (int k = 0; k < 4; ++k) {
+                            double s = 0;
+                            for (int m = 0; m < 4; ++m)
+                                s += d[r][m] * Bt[k][m];
+                            t[r][k] = s;
+                        }
+                    for (int r = 0; r < 4; ++r)  // columns: Bt * (d * B)
+                        for (int k = 0; k < 4; ++k) {
+                            double s = 0;
+                            for (int m = 0; m < 4; ++m)
+                                s += Bt[r][m] * t[m][k];
+                            (*V)[4 * r + k][c * T + ty * tw + tx] = static_cast<float>(s);
+                        }
+                }
+        for (int p = 0; p < 16; ++p) {
+            std::fill((*M)[p].begin(), (*M)[p].end(), 0.0f);
+            matmulKernel(plan.transformedWeights[p].data(), 0, (*V)[p].data(), 0, (*M)[p].data(), 0, O, C, T);
+        }
+        for (int64_t o = 0; o < O; ++o) {
+            const double b = bias ? (*bias)[o] : 0.0;
+            for (int64_t ty = 0; ty < th; ++ty)
+                for (int64_t tx = 0; tx < tw; ++tx) {
+                    double m[4][4];
+                    for (int r = 0; r < 4; ++r)
+                        for (int k = 0; k < 4; ++k)
+                            m[r][k] = (*M)[4 * r + k][o * T + ty * tw + tx];
+                    // At rows (1, 1, 1, 0) and (0, 1, -1, -1).
+                    double u[2][4];
+                    for (int k = 0; k < 4; ++k) {
+                        u[0][k] = m[0][k] + m[1][k] + m[2][k];
+                        u[1][k] = m[1][k] - m[2][k] - m[3][k];
+                    }
+                    for (int r = 0; r < 2; ++r) {
+                        const double y[2] = {u[r][0] + u[r][1] + u[r][2], u[r][1] - u[r][2] - u[r][3]};
+                        const int64_t oy = 2 * ty + r;
+                        for (int k = 0; k < 2; ++k) {
+                            const int64_t ox = 2 * tx + k;
+                            if (oy < H && ox < W)
+                                out[((n * O + o) * H + oy) * W + ox] = static_cast<float>(y[k] + b);
+                        }
+                    }
+                }
+        }
+    }
+}
+
+void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g, float* out)
+{
+    const int64_t Hp = g.h + g.padTop + g.padBottom, Wp = g.w + g.padLeft + g.padRight;
+    std::vector<float> padded(static_cast<size_t>(Hp * Wp));
+    for (int64_t n = 0; n < g.n; ++n)
+        for (int64_t c = 0; c < g.c; ++c) {
+            std::fill(padded.begin(), padded.end(), 0.0f);
+            for (int64_t r = 0; r < g.h; ++r)
+                std::copy_n(x + ((n * g.c + c) * g.h + r) * g.w, g.w,
+                            padded.data() + (r + g.padTop) * Wp + g.padLeft);
+            const float* k = w + c * g.kh * g.kw;
+            const double b = bias ? (*bias)[c] : 0.0;
+            float* dst = out + (n * g.c + c) * g.outH * g.outW;
+            for (int64_t y = 0; y < g.outH; ++y) {
+                const float* base = padded.data() + g.sh * y * Wp;
+                int64_t x0 = 0;
+                for (; x0 + 4 <= g.outW; x0 += 4) {
+                    double acc[4] = {b, b, b, b};
+                    for (int64_t i = 0; i < g.kh; ++i)
+                        for (int64_t j = 0; j < g.kw; ++j) {
+                            const double wk = k[i * g.kw + j];
+                            const float* row = base + g.dh * i * Wp + g.dw * j;
+                            for (int q = 0; q < 4; ++q)
+                                acc[q] += row[g.sw * (x0 + q)] * wk;
+                        }
+                    for (int q = 0; q < 4; ++q)
+                        dst[y * g.outW + x0 + q] = static_cast<float>(acc[q]);
+                }
+                for (; x0 < g.outW; ++x0) {
+                    double acc = b;
+                    for (int64_t i = 0; i < g.kh; ++i)
+                        for (int64_t j = 0; j < g.kw; ++j)
+                            acc += base[g.dh * i * Wp + g.dw * j + g.sw * x0] * static_cast<double>(k[i * g.kw + j]);
+                    dst[y * g.outW + x0] = static_cast<float>(acc);
+                }
+            }
+        }
+}
+
+void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g,
+                   std::vector<float>* workspace, float* out)
+{
+    const int64_t K = g.cg * g.kh * g.kw, P = g.outH * g.outW;
+    const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
+                           && g.padBottom == 0 && g.padRight == 0;
+    std::vector<float> own;
+    float* col = nullptr;
+    if (!pointwise) {
+        if (workspace && static_cast<int64_t>(workspace->size()) >= K * P) {
+            col = workspace->data();
+        } else {
+            own.resize(static_cast<size_t>(checkedCount({K, P}, "Conv column matrix")));
+            col = own.data();
+        }
+    }
+    const int64_t groups = g.c / g.cg;
+    for (int64_t n = 0; n < g.n; ++n)
+        for (int64_t grp = 0; grp < groups; ++grp) {
+            const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
+            if (!pointwise) {
+                std::fill(col, col + K * P, 0.0f);
+                for (int64_t k = 0; k < g.cg; ++k)
+                    for (int64_t i = 0; i < g.kh; ++i)
+                        for (int64_t j = 0; j < g.kw; ++j) {
+                            float* row = col + ((k * g.kh + i) * g.kw + j) * P;
+                            const int64_t c0 = g.dw * j - g.padLeft;
+                            const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
+                            const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
+                            for (int64_t y = 0; y < g.outH; ++y) {
+                                const int64_t r = g.sh * y + g.dh * i - g.padTop;
+                                if (r < 0 || r >= g.h)
+                                    continue;
+                                const float* src = block + (k * g.h + r) * g.w + c0;
+                                for (int64_t xx = x0; xx < x1; ++xx)
+                                    row[y * g.outW + xx] = src[g.sw * xx];
+                            }
+                        }
+            }
+            matmulKernel(w, grp * g.og * K, pointwise ? block : col, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
+        }
+    addBias(out, bias, g);
+}
+
+// Three or more spatial dims: a direct loop over every output and kernel position.
+Tensor directConv(const FloatBuffer& x, const Shape& xs, const FloatBuffer& w, const Shape& ws,
+                  const FloatBuffer* bias, int64_t group, const ResolvedPads& rp, const IntVector& strides,
+                  const IntVector& dilations)
+{
+    const size_t n = xs.size() - 2;
+    const int64_t O = ws[0], Cg = ws[1], Og = O / group, C = xs[1];
+    Shape outShape = {xs[0], O};
+    outShape.insert(outShape.end(), rp.out.begin(), rp.out.end());
+    Tensor out = Tensor::zerosFloat(outShape);
+    const IntVector in(xs.begin() + 2, xs.end()), kernel(ws.begin() + 2, ws.end());
+    const int64_t inVolume = shapeProduct(in), kVolume = shapeProduct(kernel), outVolume = shapeProduct(rp.out);
+    IntVector pos(n), kpos(n);
+    for (int64_t b = 0; b < xs[0]; ++b)
+        for (int64_t o = 0; o < O; ++o) {
+            const int64_t grp = o / Og;
+            std::fill(pos.begin(), pos.end(), 0);
+            for (int64_t p = 0; p < outVolume; ++p) {
+                double acc = bias ? (*bias)[o] : 0.0;
+                for (int64_t l = 0; l < Cg; ++l) {
+                    const float* plane = x.data() + (b * C + grp * Cg + l) * inVolume;
+                    const float* wk = w.data() + (o * Cg + l) * kVolume;
+                    std::fill(kpos.begin(), kpos.end(), 0);
+                    for (int64_t q = 0; q < kVolume; ++q) {
+                        int64_t offset = 0;
+                        bool inside = true;
+                        for (size_t d = 0; d < n && inside; ++d) {
+                            const int64_t coord = pos[d] * strides[d] + kpos[d] * dilations[d] - rp.pads[d];
+                            inside = coord >= 0 && coord < in[d];
+                            offset = offset * in[d] + coord;
+                        }
+                        if (inside)
+                            acc += static_cast<double>(plane[offset]) * wk[q];
+                        for (size_t d = n; d-- > 0;) {
+                            if (++kpos[d] < kernel[d])
+                                break;
+                            kpos[d] = 0;
+                        }
+                    }
+                }
+                out.floatData[(b * O + o) * outVolume + p] = static_cast<float>(acc);
+                for (size_t d = n; d-- > 0;) {
+                    if (++pos[d] < rp.out[d])
+                        break;
+                    pos[d] = 0;
+                }
+            }
+        }
+    return out;
+}
+
+}  // namespace
+
+ResolvedPads resolvePads(const std::string& autoPad, const IntVector& dilations, const IntVector& in,
+                         const IntVector& kernel, const OptionalInts& pads, const IntVector& strides, bool ceilMode,
+                         const char* op)
+{
+    const size_t n = in.size();
+    if (kernel.size() != n || dilations.size() != n || strides.size() != n)
+        throw ArgumentError(std::string(op) + ": kernel " + listText(kernel) + ", strides " + listText(strides)
+                            + " and dilations " + listText(dilations) + " do not match " + std::to_string(n)
+                            + " spatial dims");
+    if (pads && pads->size() != 2 * n)
+        throw ArgumentError(std::string(op) + ": pads " + listText(*pads) + " need " + std::to_string(2 * n)
+                            + " values");
+    ResolvedPads r{IntVector(2 * n, 0), IntVector(n, 0)};
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t s = strides[i], d = dilations[i], k = kernel[i];
+        if (s < 1 || d < 1 || k < 1)
+            throw ArgumentError(std::string(op) + ": stride " + std::to_string(s) + ", dilation " + std::to_string(d)
+                                + " and kernel size " + std::to_string(k) + " must all be at least 1");
+        const int64_t e = (k - 1) * d + 1;
+        int64_t out = 0;
+        if (autoPad == "SAME_UPPER" || autoPad == "SAME_LOWER") {
+            out = (in[i] + s - 1) / s;
+            const int64_t total = std::max<int64_t>(0, (out - 1) * s + e - in[i]);
+            const int64_t half = total / 2;
+            r.pads[i] = autoPad == "SAME_UPPER" ? half : total - half;
+            r.pads[n + i] = total - r.pads[i];
+        } else if (autoPad == "VALID") {
+            if (in[i] < e)
+                throw ArgumentError(std::string(op) + ": kernel span " + std::to_string(e) + " exceeds input size "
+                                    + std::to_string(in[i]));
+            out = (in[i] - e) / s + 1;
+        } else {
+            const int64_t begin = pads ? (*pads)[i] : 0, end = pads ? (*pads)[n + i] : 0;
+            if (begin < 0 || end < 0)
+                throw ArgumentError(std::string(op) + ": negative pads " + listText(*pads));
+            const int64_t span = in[i] + begin + end - e;
+            if (span < 0)
+                throw ArgumentError(std::string(op) + ": kernel span " + std::to_string(e)
+                                    + " exceeds the padded input size " + std::to_string(in[i] + begin + end));
+            r.pads[i] = begin;
+            r.pads[n + i] = end;
+            if (ceilMode) {
+                out = (span + s - 1) / s + 1;
+                if ((out - 1) * s >= in[i] + begin)
+                    --out;
+            } else {
+                out = span / s + 1;
+            }
+        }
+        r.out[i] = out;
+    }
+    return r;
+}
+
+IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const OptionalInts& strides,
+                            const OptionalInts& pads, const OptionalInts& dilations, const std::string& autoPad)
+{
+    const size_t n = in.size();
+    return resolvePads(autoPad, fullList(dilations, n, "dilations", "Conv"), in, kernel, pads,
+                       fullList(strides, n, "strides", "Conv"))
+        .out;
+}
+
+Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,
+              const OptionalInts& dilations, int64_t group, const OptionalInts& pads, const OptionalInts& strides,
+              ConvScratch scratch)
+{
+    if (x.rank() < 3 || w.rank() != x.rank())
+        throw ArgumentError("Conv: input " + shapeToString(x.shape) + " and weight " + shapeToString(w.shape)
+                            + " need the same rank of at least 3");
+    if (group < 1)
+        throw ArgumentError("Conv: group " + std::to_string(group) + " must be at least 1");
+    const int64_t C = x.shape[1], O = w.shape[0];
+    if (w.shape[1] * group != C || O % group != 0 || O == 0)
+        throw ArgumentError("Conv: input channels " + std::to_string(C) + " and weight " + shapeToString(w.shape)
+                            + " do not match group " + std::to_string(group));
+    if (bias && bias->length() != O)
+        throw ArgumentError("Conv: bias of " + std::to_string(bias->length()) + " values for " + std::to_string(O)
+                            + " output channels");
+
+    if (x.rank() == 3) {
+        auto to2d = [](const OptionalInts& v, int64_t fill) -> OptionalInts {
+            if (!v)
+                return std::nullopt;
+            if (v->size() != 1)
+                throw ArgumentError("Conv: " + listText(*v) + " needs 1 value for a 1-D convolution");
+            return IntVector{fill, (*v)[0]};
+        };
+        OptionalInts pads2d;
+        if (pads) {
+            if (pads->size() != 2)
+                throw ArgumentError("Conv: pads " + listText(*pads) + " need 2 values for a 1-D convolution");
+            pads2d = IntVector{0, (*pads)[0], 0, (*pads)[1]};
+        }
+        Tensor x2 = x, w2 = w;
+        x2.shape = {x.shape[0], C, 1, x.shape[2]};
+        w2.shape = {O, w.shape[1], 1, w.shape[2]};
+        Tensor y = opConv(x2, w2, bias, autoPad, to2d(dilations, 1), group, pads2d, to2d(strides, 1),
+                          {scratch.workspace, nullptr});
+        y.shape = {y.shape[0], y.shape[1], y.shape[3]};
+        return y;
+    }
+
+    const size_t n = static_cast<size_t>(x.rank() - 2);
+    const IntVector st = fullList(strides, n, "strides", "Conv"), dl = fullList(dilations, n, "dilations", "Conv");
+    const IntVector in(x.shape.begin() + 2, x.shape.end()), kernel(w.shape.begin() + 2, w.shape.end());
+    const ResolvedPads rp = resolvePads(autoPad, dl, in, kernel, pads, st);
+    const FloatBuffer xf = x.asFloatList(), wf = w.asFloatList();
+    std::optional<FloatBuffer> bf;
+    if (bias)
+        bf = bias->asFloatList();
+    const FloatBuffer* b = bf ? &*bf : nullptr;
+    if (n != 2)
+        return directConv(xf, x.shape, wf, w.shape, b, group, rp, st, dl);
+
+    const Geometry g{x.shape[0], C,     x.shape[2], x.shape[3], O,          w.shape[1], O / group,
+                     kernel[0],  kernel[1], rp.out[0], rp.out[1], st[0],    st[1],      dl[0],
+                     dl[1],      rp.pads[0], rp.pads[1], rp.pads[2], rp.pads[3]};
+    Tensor out = Tensor::zerosFloat({g.n, O, g.outH, g.outW});
+    WinogradF2x2Plan* plan = scratch.winogradPlan;
+    const bool winogradFits = plan && group == 1 && g.kh == 3 && g.kw == 3 && g.sh == 1 && g.sw == 1 && g.dh == 1
+                              && g.dw == 1 && g.padTop == 1 && g.padLeft == 1 && g.padBottom == 1
+                              && g.padRight == 1 && plan->inChannels == C && plan->outChannels == O;
+    if (winogradFits)
+        winograd(xf.data(), *plan, b, g, out.floatData.data());
+    else if (g.cg == 1 && g.og == 1)
+        depthwise(xf.data(), wf.data(), b, g, out.floatData.data());
+    else
+        columnProduct(xf.data(), wf.data(), b, g, scratch.workspace, out.floatData.data());
+    return out;
+}
+
+}  // namespace onnxi

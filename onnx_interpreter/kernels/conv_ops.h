@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "onnx_interpreter/kernels/winograd_plan.h"
+#include "onnx_interpreter/tensor/tensor.h"
+
+namespace onnxi {
+
+using IntVector = std::vector<int64_t>;
+using OptionalInts = std::optional<IntVector>;
+
+struct ResolvedPads {
+    IntVector pads;  // every begin pad, then every end pad
+    IntVector out;   // output size per spatial dim
+};
+
+// Padding and output sizes of a windowed op. dilations and strides are full lists.
+ResolvedPads resolvePads(const std::string& autoPad, const IntVector& dilations, const IntVector& in,
+                         const IntVector& kernel, const OptionalInts& pads, const IntVector& strides,
+                         bool ceilMode = false, const char* op = "Conv");
+IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const OptionalInts& strides,
+                            const OptionalInts& pads, const OptionalInts& dilations, const std::string& autoPad);
+
+// Per-node buffers the executor lends to one call; both may be null.
+struct ConvScratch {
+    std::vector<float>* workspace = nullptr;
+    WinogradF2x2Plan* winogradPlan = nullptr;
+};
+
+// Channels-first convolution; a 3x3 unit-stride pad-1 kernel with a plan runs the Winograd path.
+Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,
+              const OptionalInts& dilations, int64_t group, const OptionalInts& pads, const OptionalInts& strides,
+              ConvScratch scratch = {});
+
+}  // namespace onnxi

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "onnx_interpreter/kernels/conv_ops.h"
+
+using namespace onnxi;
+
+namespace {
+
+Tensor randomF(Shape s, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> dist(-1, 1);
+    FloatBuffer b(shapeProduct(s));
+    for (float& v : b)
+        v = dist(gen);
+    return Tensor::fromFloat(b, std::move(s));
+}
+
+// Plain 2-D convolution in double, straight from the definition.
+Tensor reference(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, int64_t group, IntVector pads,
+                 IntVector strides, IntVector dil)
+{
+    const int64_t N = x.shape[0], C = x.shape[1], H = x.shape[2], W = x.shape[3];
+    const int64_t O = w.shape[0], Cg = w.shape[1], kh = w.shape[2], kw = w.shape[3], Og = O / group;
+    const int64_t oh = (H + pads[0] + pads[2] - (kh - 1) * dil[0] - 1) / strides[0] + 1;
+    const int64_t ow = (W + pads[1] + pads[3] - (kw - 1) * dil[1] - 1) / strides[1] + 1;
+    Tensor y = Tensor::zerosFloat({N, O, oh, ow});
+    for (int64_t n = 0; n < N; ++n)
+        for (int64_t o = 0; o < O; ++o)
+            for (int64_t r = 0; r < oh; ++r)
+                for (int64_t c = 0; c < ow; ++c) {
+                    double acc = bias ? bias->floatData[o] : 0.0;
+                    for (int64_t l = 0; l < Cg; ++l)
+                        for (int64_t i = 0; i < kh; ++i)
+                            for (int64_t j = 0; j < kw; ++j) {
+                                const int64_t yy = r * strides[0] + i * dil[0] - pads[0];
+                                const int64_t xx = c * strides[1] + j * dil[1] - pads[1];
+                                if (yy < 0 || yy >= H || xx < 0 || xx >= W)
+                                    continue;
+                                acc += static_cast<double>(x.floatData[((n * C + o / Og * Cg + l) * H + yy) * W + xx])
+                                       * w.floatData[((o * Cg + l) * kh + i) * kw + j];
+                            }
+                    y.floatData[((n * O + o) * oh + r) * ow + c] = static_cast<float>(acc);
+                }
+    return y;
+}
+
+void expectClose(const Tensor& got, const Tensor& want, double tol = 1e-4)
+{
+    ASSERT_EQ(got.shape, want.shape);
+    for (int64_t i = 0; i < got.length(); ++i)
+        ASSERT_NEAR(got.floatData[i], want.floatData[i], tol) << "element " << i;
+}
+
+TEST(ResolvePads, AutoPadAndCeilMode)
+{
+    auto same = resolvePads("SAME_UPPER", {1}, {5}, {4}, std::nullopt, {1});
+    EXPECT_EQ(same.out, (IntVector{5}));
+    EXPECT_EQ(same.pads, (IntVector{1, 2}));
+    EXPECT_EQ(resolvePads("SAME_LOWER", {1}, {5}, {4}, std::nullopt, {1}).pads, (IntVector{2, 1}));
+    EXPECT_EQ(resolvePads("VALID", {1}, {7}, {3}, std::nullopt, {2}).out, (IntVector{3}));
+    EXPECT_EQ(resolvePads("NOTSET", {1, 1}, {5, 5}, {2, 2}, std::nullopt, {2, 2}, true).out, (IntVector{3, 3}));
+    // The last window would start inside the end padding, so ceil mode drops it.
+    EXPECT_EQ(resolvePads("NOTSET", {1}, {4}, {2}, IntVector{0, 1}, {2}, true).out, (IntVector{2}));
+    EXPECT_THROW(resolvePads("NOTSET", {1}, {4}, {2}, std::nullopt, {0}), ArgumentError);
+    EXPECT_THROW(resolvePads("NOTSET", {1}, {2}, {5}, std::nullopt, {1}), ArgumentError);
+    EXPECT_THROW(resolvePads("NOTSET", {1}, {4}, {2}, IntVector{1}, {1}), ArgumentError);
+}
+
+TEST(Conv, WinogradMatchesDirectOnOddSizes)
+{
+    const Tensor x = randomF({2, 3, 5, 7}, 1), w = randomF({4, 3, 3, 3}, 2), b = randomF({4}, 3);
+    WinogradF2x2Plan plan = pretransformWinogradF2x2(w);
+    const Tensor want = reference(x, w, b, 1, {1, 1, 1, 1}, {1, 1}, {1, 1});
+    ConvScratch scratch;
+    scratch.winogradPlan = &plan;
+    expectClose(opConv(x, w, b, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch), want);
+    EXPECT_EQ(plan.tileCapacity, 3 * 4);
+    // A second, smaller run reuses the plan's scratch and still gives the right answer.
+    const Tensor small = randomF({1, 3, 4, 4}, 4);
+    expectClose(opConv(small, w, b, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch),
+                reference(small, w, b, 1, {1, 1, 1, 1}, {1, 1}, {1, 1}));
+    EXPECT_EQ(plan.tileCapacity, 3 * 4);
+}
+
+TEST(Conv, DepthwiseWithATailOfColumns)
+{
+    const Tensor x = randomF({1, 3, 6, 9}, 5), w = randomF({3, 1, 3, 3}, 6), b = randomF({3}, 7);
+    // Width 9, pads 1, kernel 3, stride 1 -> 9 columns; stride 2 with dilation 2 -> a short row.
+    expectClose(opConv(x, w, b, "NOTSET", std::nullopt, 3, IntVector{1, 0, 1, 0}, std::nullopt),
+                reference(x, w, b, 3, {1, 0, 1, 0}, {1, 1}, {1, 1}));
+    expectClose(opConv(x, w, std::nullopt, "NOTSET", IntVector{2, 2}, 3, IntVector{2, 2, 2, 2}, IntVector{2, 1}),
+                reference(x, w, std::nullopt, 3, {2, 2, 2, 2}, {2, 1}, {2, 2}));
+}
+
+TEST(Conv, ColumnMatrixWithGroupsStridesAndDilations)
+{
+    const Tensor x = randomF({2, 4, 7, 8}, 8), w = randomF({6, 2, 3, 2}, 9), b = randomF({6}, 10);
+    const IntVector pads{1, 2, 0, 1};
+    std::vector<float> small(3);  // too small: the call allocates its own
+    ConvScratch scratch;
+    scratch.workspace = &small;
+    expectClose(opConv(x, w, b, "NOTSET", IntVector{2, 1}, 2, pads, IntVector{2, 3}, scratch),
+                reference(x, w, b, 2, pads, {2, 3}, {2, 1}));
+    std::vector<float> big(10000, 123.0f);  // stale contents must not leak into the result
+    scratch.workspace = &big;
+    expectClose(opConv(x, w, b, "NOTSET", IntVector{2, 1}, 2, pads, IntVector{2, 3}, scratch),
+                reference(x, w, b, 2, pads, {2, 3}, {2, 1}));
+}
+
+TEST(Conv, PointwiseAndThreeByThreeWithoutPlan)
+{
+    const Tensor x = randomF({1, 5, 4, 6}, 11), w1 = randomF({3, 5, 1, 1}, 12), w3 = randomF({3, 5, 3, 3}, 13);
+    expectClose(opConv(x, w1, std::nullopt, "NOTSET", std::nullopt, 1, std::nullopt, std::nullopt),
+                reference(x, w1, std::nullopt, 1, {0, 0, 0, 0}, {1, 1}, {1, 1}));
+    expectClose(opConv(x, w3, std::nullopt, "SAME_UPPER", std::nullopt, 1, std::nullopt, std::nullopt),
+                reference(x, w3, std::nullopt, 1, {1, 1, 1, 1}, {1, 1}, {1, 1}));
+}
+
+TEST(Conv, OneDimensionalRunsAsTwoDimensional)
+{
+    const Tensor x = randomF({1, 2, 9}, 14), w = randomF({3, 2, 4}, 15);
+    const Tensor y = opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 2}, std::nullopt);
+    ASSERT_EQ(y.shape, (Shape{1, 3, 9}));
+    Tensor x2 = x, w2 = w;
+    x2.shape = {1, 2, 1, 9};
+    w2.shape = {3, 2, 1, 4};
+    Tensor want = reference(x2, w2, std::nullopt, 1, {0, 1, 0, 2}, {1, 1}, {1, 1});
+    want.shape = {1, 3, 9};
+    expectClose(y, want);
+}
+
+TEST(Conv, ThreeSpatialDimsDirect)
+{
+    // A 2x2x2 kernel of ones over a cube of ones with no padding sums 8 per output (times 2 channels).
+    const Tensor x = Tensor::filledFloat({1, 2, 3, 3, 3}, 1), w = Tensor::filledFloat({1, 2, 2, 2, 2}, 1);
+    const Tensor y = opConv(x, w, Tensor::filledFloat({1}, 0.5), "NOTSET", std::nullopt, 1,
+                            IntVector{0, 0, 0, 1, 1, 1}, std::nullopt);
+    ASSERT_EQ(y.shape, (Shape{1, 1, 3, 3, 3}));
+    EXPECT_FLOAT_EQ(y.floatData[0], 16.5f);
+    EXPECT_FLOAT_EQ(y.floatData[26], 2.5f);  // the far corner sees one input position
+}
+
+TEST(Conv, RejectsInconsistentModels)
+{
+    const Tensor x = randomF({1, 4, 5, 5}, 16), w = randomF({2, 2, 3, 3}, 17);
+    EXPECT_THROW(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 0, std::nullopt, std::nullopt), ArgumentError);
+    EXPECT_THROW(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, std::nullopt, std::nullopt), ArgumentError);
+    EXPECT_THROW(opConv(x, randomF({3, 2, 3, 3}, 18), std::nullopt, "NOTSET", std::nullopt, 2, std::nullopt,
+                        std::nullopt),
+                 ArgumentError);
+    EXPECT_THROW(opConv(x, w, randomF({3}, 19), "NOTSET", std::nullopt, 2, std::nullopt, std::nullopt),
+                 ArgumentError);
+    EXPECT_THROW(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 2, std::nullopt, IntVector{0, 1}),
+                 ArgumentError);
+    EXPECT_THROW(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 2, IntVector{1, 1}, std::nullopt),
+                 ArgumentError);
+    EXPECT_THROW(opConv(randomF({1, 4, 5}, 20), w, std::nullopt, "NOTSET", std::nullopt, 2, std::nullopt,
+                        std::nullopt),
+                 ArgumentError);
+    // A plan made for other channel counts is not used.
+    WinogradF2x2Plan other = pretransformWinogradF2x2(randomF({2, 3, 3, 3}, 21));
+    const Tensor w4 = randomF({2, 4, 3, 3}, 22);
+    ConvScratch scratch;
+    scratch.winogradPlan = &other;
+    expectClose(opConv(x, w4, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch),
+                reference(x, w4, std::nullopt, 1, {1, 1, 1, 1}, {1, 1}, {1, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "onnx_interpreter/kernels/pool_norm_ops.h"
+
+#include <cmath>
+#include <limits>
+
+namespace onnxi {
+
+namespace {
+
+void needChannelsFirst(const Tensor& x, const char* op)
+{
+    if (x.rank() < 3)
+        throw ArgumentError(std::string(op) + ": input " + shapeToString(x.shape)
+                            + " needs [N, C, spatial...] with at least one spatial dim");
+}
+
+Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
+{
+    needChannelsFirst(x, op);
+    const size_t n = static_cast<size_t>(x.rank() - 2);
+    auto full = [&](const OptionalInts& v, const char* what) {
+        if (!v)
+            return IntVector(n, 1);
+        if (v->size() != n)
+            throw ArgumentError(std::string(op) + ": " + what + " " + shapeToString(*v) + " needs "
+                                + std::to_string(n) + " values");
+        return *v;
+    };
+    const IntVector strides = full(opt.strides, "strides"), dilations = full(opt.dilations, "dilations");
+    const IntVector in(x.shape.begin() + 2, x.shape.end());
+    const ResolvedPads rp = resolvePads(opt.autoPad, dilations, in, opt.kernel, opt.pads, strides, opt.ceilMode, op);
+    Shape outShape = {x.shape[0], x.shape[1]};
+    outShape.insert(outShape.end(), rp.out.begin(), rp.out.end());
+    Tensor out = Tensor::zerosFloat(outShape);
+    const FloatBuffer xf = x.asFloatList();
+    const int64_t planes = x.shape[0] * x.shape[1], inVolume = shapeProduct(in), outVolume = shapeProduct(rp.out);
+    const int64_t kVolume = shapeProduct(opt.kernel);
+    IntVector pos(n), kpos(n);
+    for (int64_t p = 0; p < planes; ++p) {
+        const float* plane = xf.data() + p * inVolume;
+        std::fill(pos.begin(), pos.end(), 0);
+        for (int64_t o = 0; o < outVolume; ++o) {
+            double best = -std::numeric_limits<double>::infinity(), sum = 0;
+            int64_t count = 0;
+            std::fill(kpos.begin(), kpos.end(), 0);
+            for (int64_t q = 0; q < kVolume; ++q) {
+                int64_t offset = 0;
+                bool inside = true;
+                for (size_t d = 0; d < n && inside; ++d) {
+                    const int64_t c = pos[d] * strides[d] + kpos[d] * dilations[d] - rp.pads[d];
+                    inside = c >= 0 && c < in[d];
+                    offset = offset * in[d] + c;
+                }
+                if (inside) {
+                    const double v = plane[offset];
+                    if (v > best)
+                        best = v;
+                    sum += v;
+                    ++count;
+                }
+                for (size_t d = n; d-- > 0;) {
+                    if (++kpos[d] < opt.kernel[d])
+                        break;
+                    kpos[d] = 0;
+                }
+            }
+            const double divisor = opt.countIncludePad ? static_cast<double>(kVolume) : std::max<int64_t>(count, 1);
+            out.floatData[p * outVolume + o] = static_cast<float>(max ? best : sum / divisor);
+            for (size_t d = n; d-- > 0;) {
+                if (++pos[d] < rp.out[d])
+                    break;
+                pos[d] = 0;
+            }
+        }
+    }
+    return out;
+}
+
+void needLength(const Tensor& t, int64_t n, const char* what, const char* op)
+{
+    if (t.length() != n)
+        throw ArgumentError(std::string(op) + ": " + what + " has " + std::to_string(t.length())
+                            + " values, expected " + std::to_string(n));
+}
+
+}  // namespace
+
+Tensor opMaxPool(const Tensor& x, const PoolOptions& options) { return pool(x, options, true, "MaxPool"); }
+
+Tensor opAveragePool(const Tensor& x, const PoolOptions& options) { return pool(x, options, false, "AveragePool"); }
+
+Tensor opGlobalPool(const Tensor& x, bool max)
+{
+    needChannelsFirst(x, max ? "GlobalMaxPool" : "GlobalAveragePool");
+    Shape outShape(x.shape.size(), 1);
+    outShape[0] = x.shape[0];
+    outShape[1] = x.shape[1];
+    const int64_t planes = x.shape[0] * x.shape[1];
+    const int64_t s = shapeProduct(Shape(x.shape.begin() + 2, x.shape.end()));
+    const FloatBuffer xf = x.asFloatList();
+    Tensor out = Tensor::zerosFloat(outShape);
+    for (int64_t p = 0; p < planes; ++p) {
+        double best = -std::numeric_limits<double>::infinity(), sum = 0;
+        for (int64_t i = 0; i < s; ++i) {
+            const double v = xf[p * s + i];
+            if (v > best)
+                best = v;
+            sum += v;
+        }
+        out.floatData[p] = static_cast<float>(max ? best : sum / static_cast<double>(s));
+    }
+    return out;
+}
+
+Tensor opBatchNormalization(const Tensor& x, const Tensor& scale, const Tensor& bias, const Tensor& mean,
+                            const Tensor& variance, double epsilon)
+{
+    if (x.rank() < 2)
+        throw ArgumentError("BatchNormalization: input " + shapeToString(x.shape) + " needs rank 2 or more");
+    const int64_t C = x.shape[1];
+    for (auto [t, what] : {std::pair{&scale, "scale"}, {&bias, "bias"}, {&mean, "mean"}, {&variance, "variance"}})
+        needLength(*t, C, what, "BatchNormalization");
+    const int64_t s = x.length() / std::max<int64_t>(x.shape[0] * C, 1);
+    const FloatBuffer xf = x.asFloatList();
+    Tensor out = Tensor::zerosFloat(x.shape);
+    for (int64_t c = 0; c < C; ++c) {
+        const float a = static_cast<float>(scale.getD(c) / std::sqrt(variance.getD(c) + epsilon));
+        const float b = static_cast<float>(bias.getD(c) - mean.getD(c) * static_cast<double>(a));
+        for (int64_t n = 0; n < x.shape[0]; ++n)
+            for (int64_t i = 0; i < s; ++i) {
+                const int64_t at = (n * C + c) * s + i;
+                out.floatData[at] = static_cast<float>(static_cast<double>(xf[at]) * a + b);
+            }
+    }
+    return out;
+}
+
+Tensor opGroupNormalization(const Tensor& x, const Tensor& scale, const Tensor& bias, int64_t groups,
+                            double epsilon)
+{
+    if (x.rank() < 2)
+        throw ArgumentError("GroupNormalization: input " + shapeToString(x.shape) + " needs rank 2 or more");
+    const int64_t C = x.shape[1];
+    if (groups < 1 || C % groups != 0)
+        throw ArgumentError("GroupNormalization: num_groups=" + std::to_string(groups)
+                            + " does not divide channels=" + std::to_string(C));
+    const bool perGroup = scale.length() == groups && groups != C;
+    if (!perGroup && scale.length() != C)
+        throw ArgumentError("GroupNormalization scale length " + std::to_string(scale.length())
+                            + " matches neither num_groups=" + std::to_string(groups) + " nor channels="
+                            + std::to_string(C));
+    needLength(bias, scale.length(), "bias", "GroupNormalization");
+    const int64_t cg = C / groups;
+    const int64_t s = shapeProduct(Shape(x.shape.begin() + 2, x.shape.end()));
+    const int64_t block = cg * s;
+    const FloatBuffer xf = x.asFloatList();
+    Tensor out = Tensor::zerosFloat(x.shape);
+    for (int64_t n = 0; n < x.shape[0]; ++n)
+        for (int64_t g = 0; g < groups; ++g) {
+            const int64_t base = (n * C + g * cg) * s;
+            double sum = 0;
+            for (int64_t i = 0; i < block; ++i)
+                sum += xf[base + i];
+            const double mean = block ? sum / static_cast<double>(block) : 0.0;
+            double sq = 0;
+            for (int64_t i = 0; i < block; ++i)
+                sq += (xf[base + i] - mean) * (xf[base + i] - mean);
+            const double var = block ? sq / static_cast<double>(block) : 0.0;
+            for (int64_t c = 0; c < cg; ++c) {
+                const int64_t param = perGroup ? g : g * cg + c;
+                const double k = scale.getD(param) / std::sqrt(var + epsilon);
+                const double shift = bias.getD(param) - mean * k;
+                for (int64_t i = 0; i < s; ++i) {
+                    const int64_t at = base + c * s + i;
+                    out.floatData[at] = static_cast<float>(xf[at] * k + shift);
+                }
+            }
+        }
+    return out;
+}
+
+Tensor opInstanceNormalization(const Tensor& x, const Tensor& scale, const Tensor& bias, double epsilon)
+{
+    if (x.rank() < 2)
+        throw ArgumentError("InstanceNormalization: input " + shapeToString(x.shape) + " needs rank 2 or more");
+    return opGroupNormalization(x, scale, bias, x.shape[1], epsilon);
+}
+
+}  // namespace onnxi

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "onnx_interpreter/kernels/pool_norm_ops.h"
+
+using namespace onnxi;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Tensor F(std::vector<float> v, Shape s) { return Tensor::fromFloat(FloatBuffer(std::move(v)), std::move(s)); }
+Tensor F(std::vector<float> v) { const auto n = static_cast<int64_t>(v.size()); return F(std::move(v), {n}); }
+
+Tensor iota(Shape s)
+{
+    Tensor t = Tensor::zerosFloat(std::move(s));
+    for (int64_t i = 0; i < t.length(); ++i)
+        t.floatData[i] = static_cast<float>(i);
+    return t;
+}
+
+std::vector<double> values(const Tensor& t)
+{
+    std::vector<double> v;
+    for (int64_t i = 0; i < t.length(); ++i)
+        v.push_back(t.getD(i));
+    return v;
+}
+
+PoolOptions window(IntVector kernel, IntVector strides, OptionalInts pads = std::nullopt, bool ceil = false)
+{
+    PoolOptions o;
+    o.kernel = std::move(kernel);
+    o.strides = std::move(strides);
+    o.pads = std::move(pads);
+    o.ceilMode = ceil;
+    return o;
+}
+
+TEST(MaxPool, CeilModeKeepsPartialWindows)
+{
+    const Tensor y = opMaxPool(iota({1, 1, 5, 5}), window({2, 2}, {2, 2}, std::nullopt, true));
+    EXPECT_EQ(y.shape, (Shape{1, 1, 3, 3}));
+    EXPECT_EQ(values(y), (std::vector<double>{6, 8, 9, 16, 18, 19, 21, 23, 24}));
+    EXPECT_EQ(opMaxPool(iota({1, 1, 4}), window({2}, {2}, IntVector{0, 1}, true)).shape, (Shape{1, 1, 2}));
+}
+
+TEST(MaxPool, NaNIsIgnoredAndDilationsApply)
+{
+    EXPECT_EQ(values(opMaxPool(F({kNaN, 1}, {1, 1, 2}), window({2}, {1}))), (std::vector<double>{1}));
+    PoolOptions dilated = window({2}, {1});
+    dilated.dilations = IntVector{2};
+    EXPECT_EQ(values(opMaxPool(F({5, 0, 1, 9}, {1, 1, 4}), dilated)), (std::vector<double>{5, 9}));
+}
+
+TEST(AveragePool, PaddingCountsOnlyWhenAsked)
+{
+    const Tensor x = Tensor::filledFloat({1, 1, 3, 3}, 1);
+    PoolOptions o = window({3, 3}, {1, 1}, IntVector{1, 1, 1, 1});
+    EXPECT_FLOAT_EQ(opAveragePool(x, o).floatData[0], 1.0f);  // 4 values over 4
+    o.countIncludePad = true;
+    EXPECT_FLOAT_EQ(opAveragePool(x, o).floatData[0], 4.0f / 9.0f);
+    EXPECT_FLOAT_EQ(opAveragePool(x, o).floatData[4], 1.0f);
+}
+
+TEST(Pool, RejectsBadWindows)
+{
+    const Tensor x = iota({1, 1, 4, 4});
+    EXPECT_THROW(opMaxPool(x, window({2, 2}, {0, 1})), ArgumentError);
+    EXPECT_THROW(opMaxPool(x, window({2}, {1})), ArgumentError);
+    EXPECT_THROW(opMaxPool(x, window({2, 2}, {1})), ArgumentError);
+    EXPECT_THROW(opMaxPool(x, window({5, 5}, {1, 1})), ArgumentError);
+    EXPECT_THROW(opAveragePool(F({1, 2}), window({1}, {1})), ArgumentError);
+}
+
+TEST(GlobalPool, KeepsRankAndIgnoresNaN)
+{
+    const Tensor y = opGlobalPool(iota({2, 3, 2, 2}), false);
+    EXPECT_EQ(y.shape, (Shape{2, 3, 1, 1}));
+    EXPECT_DOUBLE_EQ(y.getD(0), 1.5);
+    EXPECT_EQ(opGlobalPool(F({kNaN, kNaN}, {1, 1, 2}), true).getD(0), -kInf);
+    EXPECT_EQ(opGlobalPool(F({kNaN, 3}, {1, 1, 2}), true).getD(0), 3);
+}
+
+TEST(BatchNormalization, ZeroVarianceUsesEpsilon)
+{
+    const Tensor y = opBatchNormalization(F({1, 2, 3, 4}, {1, 2, 2}), F({1, 2}), F({0, 1}), F({0, 1}), F({0, 1}),
+                                          1e-5);
+    const float a = static_cast<float>(1 / std::sqrt(1e-5));
+    EXPECT_FLOAT_EQ(y.floatData[0], a);
+    EXPECT_FLOAT_EQ(y.floatData[2], static_cast<float>(3.0 * 2 / std::sqrt(1 + 1e-5) + 1 - 2 / std::sqrt(1 + 1e-5)));
+    EXPECT_THROW(opBatchNormalization(F({1, 2}, {1, 2}), F({1}), F({0, 1}), F({0, 1}), F({0, 1}), 1e-5),
+                 ArgumentError);
+}
+
+TEST(GroupNormalization, PerGroupPerChannelAndRejections)
+{
+    const Tensor x = iota({1, 32, 2});
+    const Tensor perGroup = opGroupNormalization(x, Tensor::filledFloat({8}, 2), Tensor::filledFloat({8}, 1), 8, 0);
+    const Tensor perChannel =
+        opGroupNormalization(x, Tensor::filledFloat({32}, 2), Tensor::filledFloat({32}, 1), 8, 0);
+    EXPECT_EQ(values(perGroup), values(perChannel));
+    // Each group holds 0..7 shifted: mean 3.5, population variance 5.25.
+    EXPECT_NEAR(perGroup.getD(0), 2 * (0 - 3.5) / std::sqrt(5.25) + 1, 1e-5);
+    try {
+        opGroupNormalization(x, Tensor::filledFloat({16}, 1), Tensor::filledFloat({16}, 0), 8, 1e-5);
+        FAIL() << "a scale of 16 values was accepted";
+    } catch (const ArgumentError& e) {
+        EXPECT_STREQ(e.what(), "GroupNormalization scale length 16 matches neither num_groups=8 nor channels=32");
+    }
+    EXPECT_THROW(opGroupNormalization(x, Tensor::filledFloat({5}, 1), Tensor::filledFloat({5}, 0), 5, 1e-5),
+                 ArgumentError);
+    EXPECT_THROW(opGroupNormalization(x, Tensor::filledFloat({32}, 1), Tensor::filledFloat({32}, 0), 0, 1e-5),
+                 ArgumentError);
+}
+
+TEST(InstanceNormalization, StatisticsPerChannel)
+{
+    const Tensor y = opInstanceNormalization(F({1, 3, 10, 30}, {1, 2, 2}), F({1, 1}), F({0, 0}), 0);
+    EXPECT_EQ(values(y), (std::vector<double>{-1, 1, -1, 1}));
+}
+
+}  // namespace
