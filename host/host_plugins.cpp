@@ -5,13 +5,14 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
+#include "platform/plugins/standard_plugins.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace host {
 
 void registerHostPlugins(platform::Engine& engine) {
   if (engine.registrar().get<platform::WindowManager>() == nullptr) {
-    engine.registrar().add(std::make_unique<platform::WindowManager>(engine.view()));
+    platform::registerStandardPlugins(engine.registrar());
   }
 }
 
