@@ -1,7 +1,7 @@
 #include "host/capture_hotkey.h"
 
 #include "common/log.h"
-#include "host/hotkey_spec.h"
+#include "host/hotkey_combination.h"
 #include "platform/system/global_hotkey.h"
 #include "platform/system/key_chord_hook.h"
 #include "platform/system/virtual_key.h"

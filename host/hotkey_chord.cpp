@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/hotkey_spec.h"
+#include "host/hotkey_combination.h"
 
 namespace host {
 

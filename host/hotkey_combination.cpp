@@ -1,4 +1,4 @@
-#include "host/hotkey_spec.h"
+#include "host/hotkey_combination.h"
 
 #include <algorithm>
 #include <array>
