@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "onnx_interpreter/test_support/tensor_literals.h"
 #include "onnx_interpreter/kernels/attention_ops.h"
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/block_ops.h"
@@ -14,21 +15,9 @@
 #include "onnx_interpreter/kernels/winograd_plan.h"
 
 using namespace onnxi;
+using namespace onnxi::tensor_literals;
 
 namespace {
-
-Tensor F(std::vector<float> v, Shape s) { return Tensor::fromFloat(FloatBuffer(std::move(v)), std::move(s)); }
-Tensor F(std::vector<float> v) { const auto n = static_cast<int64_t>(v.size()); return F(std::move(v), {n}); }
-Tensor I(std::vector<int64_t> v, Shape s) { return Tensor::fromInt64(Int64Buffer(std::move(v)), std::move(s)); }
-Tensor I(std::vector<int64_t> v) { const auto n = static_cast<int64_t>(v.size()); return I(std::move(v), {n}); }
-
-std::vector<double> values(const Tensor& t)
-{
-    std::vector<double> v;
-    for (int64_t i = 0; i < t.length(); ++i)
-        v.push_back(t.getD(i));
-    return v;
-}
 
 void expectNear(const Tensor& t, std::vector<double> want, double tol = 1e-4)
 {

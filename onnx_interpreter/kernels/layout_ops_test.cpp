@@ -2,21 +2,13 @@
 
 #include <limits>
 
+#include "onnx_interpreter/test_support/tensor_literals.h"
 #include "onnx_interpreter/kernels/layout_ops.h"
 
 using namespace onnxi;
+using namespace onnxi::tensor_literals;
 
 namespace {
-
-Tensor F(std::vector<float> v, Shape s) { return Tensor::fromFloat(FloatBuffer(std::move(v)), std::move(s)); }
-
-std::vector<double> values(const Tensor& t)
-{
-    std::vector<double> v;
-    for (int64_t i = 0; i < t.length(); ++i)
-        v.push_back(t.getD(i));
-    return v;
-}
 
 TEST(Pad, ModesOnOneAxis)
 {

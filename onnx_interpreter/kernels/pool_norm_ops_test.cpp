@@ -3,17 +3,16 @@
 #include <cmath>
 #include <limits>
 
+#include "onnx_interpreter/test_support/tensor_literals.h"
 #include "onnx_interpreter/kernels/pool_norm_ops.h"
 
 using namespace onnxi;
+using namespace onnxi::tensor_literals;
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Tensor F(std::vector<float> v, Shape s) { return Tensor::fromFloat(FloatBuffer(std::move(v)), std::move(s)); }
-Tensor F(std::vector<float> v) { const auto n = static_cast<int64_t>(v.size()); return F(std::move(v), {n}); }
 
 Tensor iota(Shape s)
 {
@@ -21,14 +20,6 @@ Tensor iota(Shape s)
     for (int64_t i = 0; i < t.length(); ++i)
         t.floatData[i] = static_cast<float>(i);
     return t;
-}
-
-std::vector<double> values(const Tensor& t)
-{
-    std::vector<double> v;
-    for (int64_t i = 0; i < t.length(); ++i)
-        v.push_back(t.getD(i));
-    return v;
 }
 
 PoolOptions window(IntVector kernel, IntVector strides, OptionalInts pads = std::nullopt, bool ceil = false)

@@ -3,25 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "onnx_interpreter/test_support/tensor_literals.h"
 #include "onnx_interpreter/kernels/selection_ops.h"
 
 using namespace onnxi;
+using namespace onnxi::tensor_literals;
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-Tensor F(std::vector<float> v, Shape s) { return Tensor::fromFloat(FloatBuffer(std::move(v)), std::move(s)); }
-Tensor F(std::vector<float> v) { const auto n = static_cast<int64_t>(v.size()); return F(std::move(v), {n}); }
-Tensor I(std::vector<int64_t> v, Shape s) { return Tensor::fromInt64(Int64Buffer(std::move(v)), std::move(s)); }
-
-std::vector<double> values(const Tensor& t)
-{
-    std::vector<double> v;
-    for (int64_t i = 0; i < t.length(); ++i)
-        v.push_back(t.getD(i));
-    return v;
-}
 
 TEST(TopK, OrderAndTies)
 {

@@ -1,5 +1,7 @@
 #include "platform/system/desktop_grab.h"
 
+#include "platform/system/gui_test_support.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -9,14 +11,6 @@
 
 namespace platform::system {
 namespace {
-
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "desktop_grab_test";
-  static char* argv[] = {name, nullptr};
-  static auto* instance = new QGuiApplication(argc, argv);
-  return *instance;
-}
 
 // Four fixed blocks of 40x40 in a row.
 const QColor kBlocks[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(18, 52, 86)};

@@ -1,5 +1,7 @@
 #include "platform/system/global_hotkey.h"
 
+#include "platform/system/gui_test_support.h"
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSet>
@@ -12,14 +14,6 @@
 
 namespace platform::system {
 namespace {
-
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "global_hotkey_test";
-  static char* argv[] = {name, nullptr};
-  static auto* instance = new QGuiApplication(argc, argv);
-  return *instance;
-}
 
 void xdotool(const QStringList& args) {
   ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();

@@ -1,5 +1,7 @@
 #include "platform/system/input_synthesis.h"
 
+#include "platform/system/gui_test_support.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTest>
@@ -7,23 +9,6 @@
 
 namespace platform::system {
 namespace {
-
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "input_synthesis_test";
-  static char* argv[] = {name, nullptr};
-  static auto* instance = new QGuiApplication(argc, argv);
-  return *instance;
-}
-
-template <class Condition>
-bool waitFor(Condition condition) {
-  for (int i = 0; i < 50; ++i) {
-    if (condition()) return true;
-    QTest::qWait(100);
-  }
-  return condition();
-}
 
 TEST(InputSynthesisTest, MovesThePointerAndTypes) {
   app();
