@@ -1,11 +1,17 @@
-# tolvane_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [DISPLAY] [TIMEOUT s])
+# tolvane_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [DISPLAY] [TIMEOUT s] [QT_APP core|gui|widgets])
 # A GoogleTest program registered with CTest. Widget tests run on the offscreen
 # platform unless DISPLAY is given, in which case they use the test display
-# (started by scripts/test) and get the label "display".
+# (started by scripts/test) and get the label "display". QT_APP gives the test a main that
+# creates that kind of Qt application object first.
 function(tolvane_test name)
-  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;QT_APP" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tolvane_warnings)
+  if(ARG_QT_APP)
+    set(test_main tolvane_qt_test_main_${ARG_QT_APP})
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main} tolvane_warnings)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})

@@ -2,13 +2,16 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QWindow>
 
 #include "host/host_window.h"
 #include "host/native_trace.h"
+#include "host/native_window_id.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
 #include "platform/engine/monitor_dpi.h"
+#include "platform/system/window_list.h"
 
 namespace host {
 namespace {
@@ -105,6 +108,11 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   if (!captureMode_) {
     savedFrame_ = geometry();
     savedFlags_ = windowFlags();
+    // Size limits set for the normal window do not bind the surface.
+    savedMinimumSize_ = minimumSize();
+    savedMaximumSize_ = maximumSize();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     captureMode_ = true;
   }
   captureTarget_ = desktop;
@@ -112,6 +120,11 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   setWindowFlags(savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   if (wasVisible) {
     showWithoutActivating();
+  } else {
+    // A window that was shown before keeps the decoration margins and server position of its
+    // old frame; a fresh native window starts from the surface's own geometry.
+    destroy(true, true);
+    QWidget::create();
   }
   pendingBoundsReply_ = reply;
   refitBudget_ = kRefitBudget;
@@ -132,12 +145,17 @@ bool HostWindow::refitCaptureWindow() {
   return viewFillsCaptureWindow();
 }
 
+QRect HostWindow::windowRect() const {
+  // An unmapped window has no frame; Qt still answers the margins of the last one it had.
+  return isVisible() ? frameGeometry() : geometry();
+}
+
 bool HostWindow::viewFillsCaptureWindow() const {
   const platform::EngineView* engineView = view();
   if (!captureMode_ || engineView == nullptr) {
     return false;
   }
-  const QRect window = frameGeometry();
+  const QRect window = windowRect();
   const QPoint clientOrigin = mapToGlobal(QPoint(0, 0));
   const QPoint viewOrigin = engineView->mapToGlobal(QPoint(0, 0));
   return window == captureTarget_ && size() == captureTarget_.size() && clientOrigin == viewOrigin &&
@@ -180,7 +198,7 @@ QString HostWindow::describeCaptureBounds() const {
   const platform::EngineView* engineView = view();
   const QRect child = engineView ? QRect(engineView->mapToGlobal(QPoint(0, 0)), engineView->size()) : QRect(0, 0, 0, 0);
   const QPoint origin = mapToGlobal(QPoint(0, 0));
-  return rectGroup("target", captureTarget_) + QLatin1Char(' ') + rectGroup("window", frameGeometry()) +
+  return rectGroup("target", captureTarget_) + QLatin1Char(' ') + rectGroup("window", windowRect()) +
          QLatin1Char(' ') + rectGroup("client", rect()) + QLatin1Char(' ') + rectGroup("child", child) +
          QStringLiteral(" clientOrigin=[%1,%2]").arg(origin.x()).arg(origin.y());
 }
@@ -195,6 +213,8 @@ void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
     const bool visible = isVisible();
     // Back to the frame and the stacking it had before the capture, topmost state included.
     setWindowFlags(savedFlags_);
+    setMinimumSize(savedMinimumSize_);
+    setMaximumSize(savedMaximumSize_);
     setGeometry(savedFrame_);
     if (visible) {
       showWithoutActivating();
@@ -206,15 +226,32 @@ void HostWindow::showWithoutActivating() {
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   show();
   setAttribute(Qt::WA_ShowWithoutActivating, false);
+  keepCaptureBelowPinnedWindows();
 }
 
 void HostWindow::keepCaptureBelowPinnedWindows() {
-  if (!captureMode_) return;
-  // X11 has no "insert below" for a raise: lift the program's other visible topmost windows
-  // (pinned palettes) back above the surface instead.
+  if (!captureMode_ || !isVisible()) return;
+  QSet<platform::system::WindowList::WindowId> pinned;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget != this && widget->isVisible() && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-      widget->raise();
+      pinned.insert(static_cast<platform::system::WindowList::WindowId>(nativeWindowId(widget)));
+    }
+  }
+  if (pinned.isEmpty()) return;
+  if (!windowList_) {
+    windowList_ = std::make_unique<platform::system::WindowList>();
+  }
+  // The stacking list runs from the bottom up: the first pinned window found is the lowest.
+  for (const platform::system::WindowList::WindowId id : windowList_->stackingOrder()) {
+    if (pinned.contains(id)) {
+      // Our own raise and map requests must reach the manager before the restack does.
+      QGuiApplication::sync();
+      QString error;
+      if (!windowList_->restackBelow(static_cast<platform::system::WindowList::WindowId>(nativeWindowId(this)), id,
+                                     &error)) {
+        writeNativeTrace(QStringLiteral("capture surface restack failed: ") + error);
+      }
+      return;
     }
   }
 }

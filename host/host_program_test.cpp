@@ -196,8 +196,13 @@ TEST_F(HostProgramTest, HotkeyAndChordEachSendOneEvent) {
   EXPECT_EQ(countEvents(lines, "globalHotkeyPressed"), 2);
 }
 
-TEST_F(HostProgramTest, CaptureSurfaceCoversTheVirtualDesktopAndRestores) {
+class CaptureSurfaceTest : public HostProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CaptureSurfaceTest, CoversTheVirtualDesktopAndRestores) {
+  // The main window starts hidden; the app may have shown it before the capture.
+  const Json before = GetParam() ? Json{{"show", 500}} : Json{{"wait", 0}};
   QProcess* process = program.start(Json::array({
+      before,
       call("getCaptureDisplayTopology"),
       Json{{"geometry", "before"}},
       call("prepareCaptureWindow"),
@@ -235,6 +240,84 @@ TEST_F(HostProgramTest, CaptureSurfaceCoversTheVirtualDesktopAndRestores) {
   const QRegularExpression shown(QStringLiteral(" hwnd=[0-9A-F]{16} msg=24 w=1 visible=1 top=[01]\n"));
   EXPECT_TRUE(shown.match(program.traceText()).hasMatch()) << program.traceText().toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral(" msg=71 w=0 visible=[01] top=1 flags=[12]\\n")).match(program.traceText()).hasMatch());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartState, CaptureSurfaceTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Shown") : std::string("Hidden"); });
+
+TEST_F(HostProgramTest, CaptureBoundsWaitIsBusyFailsAfterFourRefitsAndIsCancelledByRestore) {
+  const auto bounds = [](bool async) {
+    Json step = call("setCaptureWindowBounds");
+    step["async"] = async;
+    return step;
+  };
+  QProcess* process = program.start(Json::array({
+      Json{{"pinView", {200, 100}}},
+      bounds(true),
+      bounds(false),  // while the first still waits
+      Json{{"wait", 1000}},
+      bounds(true),
+      call("restoreCaptureWindowFrame"),
+      Json{{"close", true}},
+  }));
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(program.runToEnd(process), 0);
+  std::vector<Json> replies;
+  for (const Json& line : program.output()) {
+    if (line.contains("method")) replies.push_back(line);
+  }
+  ASSERT_EQ(replies.size(), 4u);
+  // Replies in the order they came: busy at once, the first after its re-fits, then the restore
+  // answers the third before its own reply.
+  EXPECT_EQ(replies[0]["code"], "CAPTURE_BUSY");
+  EXPECT_EQ(replies[0]["message"], "Capture window is already preparing.");
+  EXPECT_EQ(replies[1]["code"], "CAPTURE_BOUNDS_FAILED");
+  const std::string failed = replies[1].value("message", "");
+  EXPECT_EQ(failed.rfind("Unable to fill the virtual desktop with the engine view. target=[0,0,3200,1200] window=", 0), 0u)
+      << failed;
+  EXPECT_NE(failed.find(" child=["), std::string::npos) << failed;
+  EXPECT_NE(failed.find(" clientOrigin=["), std::string::npos) << failed;
+  EXPECT_EQ(replies[2]["code"], "CAPTURE_CANCELLED");
+  EXPECT_EQ(replies[2]["message"], "Capture window preparation cancelled.");
+  EXPECT_EQ(replies[3]["method"], "restoreCaptureWindowFrame");
+  EXPECT_EQ(replies[3]["kind"], "success");
+
+  // Five checks for the failed wait, one for the cancelled one.
+  const QString trace = program.traceText();
+  EXPECT_EQ(trace.count(QStringLiteral(" capture bounds mismatch: target=[0,0,3200,1200] window=")), 6) << trace.toStdString();
+}
+
+TEST_F(HostProgramTest, InferenceChannelAnswersOnTheMainEngine) {
+  const Json model{{"path", qEnvironmentVariable("INFERENCE_FIXTURES_DIR").toStdString() + "/single.onnx"}};
+  const Json bigModel{{"path", qEnvironmentVariable("OCR_MODELS_DIR").toStdString() + "/ch_PP-OCRv4_rec_infer.onnx"}};
+  const auto inference = [](const char* method, Json arguments, bool async = false) {
+    Json step = call(method, std::move(arguments));
+    step["channel"] = "app.inference";
+    step["async"] = async;
+    return step;
+  };
+  QProcess* process = program.start(Json::array({
+      inference("loadModel", Json::object()),
+      inference("loadModel", model),
+      inference("unload", Json{{"sessionId", 1}}),
+      // Still inside ONNX Runtime when the window goes: the program waits for the job before it
+      // exits. (The teardown's answer goes nowhere: the app's engine is gone by then.)
+      inference("loadModel", bigModel, true),
+      Json{{"close", true}},
+  }));
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(program.runToEnd(process), 0);
+  std::vector<Json> replies;
+  for (const Json& line : program.output()) {
+    if (line.contains("method")) replies.push_back(line);
+  }
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0]["code"], "INFERENCE_BAD_ARGS");
+  EXPECT_EQ(replies[0]["message"], "loadModel requires 'path'.");
+  ASSERT_EQ(replies[1]["kind"], "success") << replies[1].dump();
+  EXPECT_EQ(replies[1]["value"]["sessionId"], 1);
+  EXPECT_EQ(replies[1]["value"]["inputs"], Json::array({"x"}));
+  EXPECT_EQ(replies[2]["kind"], "success") << replies[2].dump();
 }
 
 std::string readText(const std::string& path) {
@@ -303,6 +386,11 @@ class PrivateDisplay {
     }
   }
   const QString& name() const { return display_; }
+  void stopTrayHost() {
+    trayer_.terminate();
+    if (!trayer_.waitForFinished(3000)) trayer_.kill();
+    trayer_.waitForFinished();
+  }
   bool startTrayHost() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
@@ -323,7 +411,7 @@ TEST_F(HostProgramTest, TrayIconRetriesUntilATrayHostAppears) {
   ASSERT_FALSE(display.name().isEmpty()) << "no private display";
   const QByteArray session = qgetenv("DISPLAY");
   qputenv("DISPLAY", display.name().toUtf8());
-  QProcess* process = program.start(Json::array({call("initializeTray"), Json{{"wait", 6000}}, Json{{"close", true}}}));
+  QProcess* process = program.start(Json::array({call("initializeTray"), Json{{"wait", 9000}}, Json{{"close", true}}}));
   qputenv("DISPLAY", session);
   ASSERT_NE(process, nullptr);
   ASSERT_TRUE(program.waitFor([](const Json& line) { return line.value("method", "") == "initializeTray"; }));
@@ -344,6 +432,15 @@ TEST_F(HostProgramTest, TrayIconRetriesUntilATrayHostAppears) {
   const qsizetype after = trace.indexOf(QStringLiteral(" add=1 "));
   QThread::msleep(1200);
   EXPECT_EQ(program.traceText().mid(after).count(QStringLiteral("tray add ")), 0);
+  const QRegularExpression added(QStringLiteral(" tray add hwnd=[0-9A-F]{16} delete=[01] add=1 error=0\n"));
+  EXPECT_TRUE(added.match(trace).hasMatch()) << trace.toStdString();
+
+  // A tray host that starts again knows nothing of the icon: the host adds it once more.
+  display.stopTrayHost();
+  ASSERT_TRUE(display.startTrayHost());
+  const auto addedAgain = [&] { return program.traceText().mid(after + 1).count(QStringLiteral(" add=1 ")) >= 1; };
+  for (int i = 0; i < 60 && !addedAgain(); ++i) QThread::msleep(100);
+  EXPECT_TRUE(addedAgain()) << program.traceText().toStdString();
   EXPECT_EQ(program.runToEnd(process), 0);
 }
 

@@ -1,6 +1,7 @@
 // App module for the host's whole-program tests. It plays a script of lifecycle calls read from
 // $HOST_TEST_SCRIPT and writes every reply and every event the host sends to $HOST_TEST_OUT,
-// one JSON object per line.
+// one JSON object per line. A step may name another host channel ("channel") and may go on
+// without waiting for its reply ("async").
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
@@ -83,6 +86,17 @@ class ScriptApp : public platform::AppInstance {
       QTimer::singleShot(0, [this] { next(); });
       return;
     }
+    if (step.contains("show")) {
+      engine_.view()->window()->show();
+      QTimer::singleShot(step["show"].get<int>(), [this] { next(); });
+      return;
+    }
+    if (step.contains("pinView")) {
+      // A view that cannot follow the window: the capture surface never fills.
+      engine_.view()->setFixedSize(step["pinView"][0].get<int>(), step["pinView"][1].get<int>());
+      QTimer::singleShot(0, [this] { next(); });
+      return;
+    }
     if (step.contains("spawn")) {
       qint64 child = 0;
       QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("5")}, QString(), &child);
@@ -92,20 +106,31 @@ class ScriptApp : public platform::AppInstance {
       return;
     }
     const std::string method = step["method"].get<std::string>();
+    const bool async = step.value("async", false);
     const std::int64_t sent = nowMicros();
-    channel_.invokeMethod(QString::fromStdString(method), step.value("arguments", Json()),
-                          [this, method, sent](const MethodResult& result) {
-                            Json line = describe(result);
-                            line["method"] = method;
-                            line["sent"] = sent;
-                            line["t"] = nowMicros();
-                            write(line);
-                            next();
-                          });
+    channel(step.value("channel", "")).invokeMethod(
+        QString::fromStdString(method), step.value("arguments", Json()),
+        [this, method, sent, async](const MethodResult& result) {
+          Json line = describe(result);
+          line["method"] = method;
+          line["sent"] = sent;
+          line["t"] = nowMicros();
+          write(line);
+          if (!async) next();
+        });
+    if (async) next();
+  }
+
+  platform::MethodChannel& channel(const std::string& name) {
+    if (name.empty()) return channel_;
+    auto& other = otherChannels_[name];
+    if (!other) other = std::make_unique<platform::MethodChannel>(engine_.appMessenger(), QString::fromStdString(name));
+    return *other;
   }
 
   platform::Engine& engine_;
   platform::MethodChannel channel_;
+  std::map<std::string, std::unique_ptr<platform::MethodChannel>> otherChannels_;
   std::ofstream out_;
   std::deque<Json> steps_;
 };

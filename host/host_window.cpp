@@ -16,6 +16,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
 #include "platform/plugins/multi_window/multi_window_host.h"
+#include "platform/system/tray_host_watcher.h"
+#include "platform/system/window_list.h"
 
 namespace host {
 
@@ -69,20 +71,25 @@ bool HostWindow::onCreate(QString* error) {
     if (error) *error = QStringLiteral("the engine has no view");
     return false;
   }
-  // Plug-ins of the main engine.
+  engineView->setParent(this);
+  engineView->setGeometry(rect());
+  engineView->setFocus();
+  // Plug-ins bind to the view's top-level window when they are made, so they come once the view
+  // sits in this window.
   if (windows_) {
     windows_->attach(*engine_);
   }
   registerHostPlugins(*engine_);
-  engineView->setParent(this);
-  engineView->setGeometry(rect());
-  engineView->setFocus();
   engine_->setNextFrameCallback([this] {
     if (!startHidden_) {
       show();
     }
   });
   engine_->forceRedraw();
+  // A tray host that starts later (or again) takes no icon over from the one before it.
+  trayHostWatcher_ = std::make_unique<platform::system::TrayHostWatcher>();
+  connect(trayHostWatcher_.get(), &platform::system::TrayHostWatcher::trayHostAppeared, this,
+          &HostWindow::trayHostAppeared);
   if (inference_) {
     inference_->setUp(engine_->messenger(), this);
   }
@@ -92,9 +99,11 @@ bool HostWindow::onCreate(QString* error) {
       [this](const platform::MethodCall& call, platform::MethodReply reply) { handleWindowMethodCall(call, reply); });
   trayCommands_->setChannelAvailable(true);
 
-  trayIcon_ = std::make_unique<TrayIcon>();
+  trayIcon_ = std::make_unique<TrayIcon>(this);
   connect(trayIcon_.get(), &TrayIcon::clicked, this, [this] { trayCommands_->dispatchTrayCommand(57607); });
-  connect(trayIcon_.get(), &TrayIcon::menuRequested, this, &HostWindow::showTrayPopupMenu);
+  // The menu runs its own event loop and its command may remove the icon: neither belongs inside
+  // the icon's mouse handler that reports the click.
+  connect(trayIcon_.get(), &TrayIcon::menuRequested, this, &HostWindow::showTrayPopupMenu, Qt::QueuedConnection);
   trayAdded_ = addTrayIcon();
   if (!trayAdded_) {
     writeNativeTrace("tray icon creation failed during native startup");
@@ -113,6 +122,7 @@ bool HostWindow::onCreate(QString* error) {
 void HostWindow::onDestroy() {
   destroyed_ = true;
   trayRetryTimer_.stop();
+  trayHostWatcher_.reset();
   cancelCapturePreparation();
   if (hotkey_) {
     hotkey_->unregisterCaptureHotkey();
@@ -140,6 +150,24 @@ void HostWindow::closeEvent(QCloseEvent* event) {
   if (quitOnDestroy_) {
     QCoreApplication::exit(0);
   }
+}
+
+bool HostWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) {
+    if (platform::EngineView* engineView = view()) {
+      engineView->setFocus();
+    }
+    // The manager raised the surface on activation; pinned palettes go back above it.
+    keepCaptureBelowPinnedWindows();
+  }
+  return QWidget::event(event);
+}
+
+void HostWindow::changeEvent(QEvent* event) {
+  if ((event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) && engine_) {
+    engine_->reloadSystemFonts();
+  }
+  QWidget::changeEvent(event);
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event) {
@@ -180,6 +208,16 @@ bool HostWindow::addTrayIcon() { return trayIcon_ && trayIcon_->addTrayIcon(); }
 void HostWindow::removeTrayIcon() {
   if (trayIcon_) {
     trayIcon_->removeTrayIcon();
+  }
+}
+
+void HostWindow::trayHostAppeared() {
+  if (!trayWanted_) {
+    return;
+  }
+  trayAdded_ = addTrayIcon();
+  if (!trayAdded_) {
+    startTrayRetry();
   }
 }
 

@@ -12,6 +12,10 @@
 #include "platform/engine/method_channel.h"
 
 namespace platform {
+namespace system {
+class TrayHostWatcher;
+class WindowList;
+}  // namespace system
 class Engine;
 class EngineView;
 class MultiWindowHost;
@@ -51,6 +55,8 @@ class HostWindow : public QWidget {
   platform::Engine* engine() const { return engine_.get(); }
 
  protected:
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -69,6 +75,7 @@ class HostWindow : public QWidget {
   bool addTrayIcon();
   void removeTrayIcon();
   void startTrayRetry();
+  void trayHostAppeared();
   void showTrayPopupMenu();
 
   // Capture surface.
@@ -78,6 +85,7 @@ class HostWindow : public QWidget {
   void setCaptureWindowBounds(const platform::MethodReply& reply);
   bool refitCaptureWindow();
   bool viewFillsCaptureWindow() const;
+  QRect windowRect() const;
   void captureFillStep();
   void cancelCapturePreparation();
   QString describeCaptureBounds() const;
@@ -104,6 +112,7 @@ class HostWindow : public QWidget {
   bool trayStartupChecked_ = false;
   bool trayBubbleChecked_ = false;
   QBasicTimer trayRetryTimer_;
+  std::unique_ptr<platform::system::TrayHostWatcher> trayHostWatcher_;
 
   std::unique_ptr<CaptureHotkey> hotkey_;
 
@@ -113,7 +122,10 @@ class HostWindow : public QWidget {
   QRect captureTarget_;
   std::optional<platform::MethodReply> pendingBoundsReply_;
   int refitBudget_ = 0;
+  QSize savedMinimumSize_;
+  QSize savedMaximumSize_;
   QBasicTimer captureFillTimer_;
+  std::unique_ptr<platform::system::WindowList> windowList_;
 };
 
 }  // namespace host

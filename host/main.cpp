@@ -1,6 +1,7 @@
 // tolvane_app: one running copy per user and instance kind; the hidden main window hosts the
 // app module and lives until the app destroys it.
 #include <QApplication>
+#include <QThread>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "host/cpu_guard.h"
 #include "host/host_plugins.h"
 #include "host/host_window.h"
+#include "host/inference/inference_host.h"
 #include "host/window_state_trace.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_project.h"
@@ -67,7 +69,9 @@ int main(int argc, char** argv) {
   windows.setWindowCreatedCallback(&host::onSubWindowCreated);
   project.entryPointArguments = arguments;
 
-  auto window = std::make_unique<host::HostWindow>(project, &windows);
+  auto inference = std::make_unique<host::InferenceHost>(&host::isCpuGuardInForce, QThread::idealThreadCount());
+  const host::InferenceHost* inferenceHost = inference.get();
+  auto window = std::make_unique<host::HostWindow>(project, &windows, std::move(inference));
   window->setStartHidden(true);
   if (!window->create(QStringLiteral("tolvane_app"), QPoint(10, 10), QSize(1280, 720), &error)) {
     std::fprintf(stderr, "tolvane_app: main window: %s\n", qPrintable(error));
@@ -87,6 +91,11 @@ int main(int argc, char** argv) {
   // The loop's own exit value is not the program's: a normal end is always 0.
   application.exec();
   instance.release();
+  // The window's teardown answered every pending inference call; a job still inside ONNX Runtime
+  // must finish before the runtime shuts down with the process.
+  while (inferenceHost->jobsUnderWay() > 0) {
+    QThread::msleep(10);
+  }
   window.reset();
   return 0;
 }

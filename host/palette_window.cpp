@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "host/native_window_id.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
 
@@ -42,7 +43,7 @@ void PaletteWindow::applyPinState() {
 
 common::Json PaletteWindow::snapshot() const {
   const QWidget* w = window();
-  return common::Json{{"hwnd", w ? static_cast<std::int64_t>(w->winId()) : std::int64_t{0}},
+  return common::Json{{"hwnd", w ? static_cast<std::int64_t>(nativeWindowId(w)) : std::int64_t{0}},
                       {"visible", w != nullptr && w->isVisible()},
                       {"alwaysOnTop", w != nullptr && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)}};
 }

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTest>
 #include <QWidget>
 
+#include "host/native_window_id.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
 
@@ -13,6 +15,46 @@ namespace host {
 namespace {
 
 using common::Json;
+
+platform::EngineProject testProject() {
+  platform::EngineProject project;
+  project.appModulePath = qEnvironmentVariable("HOST_TEST_MODULE");
+  return project;
+}
+
+platform::MethodResult call(platform::MethodChannel& channel, const char* method, Json arguments = nullptr) {
+  std::optional<platform::MethodResult> result;
+  QEventLoop loop;
+  channel.invokeMethod(QString::fromLatin1(method), arguments, [&](const platform::MethodResult& r) {
+    result = r;
+    loop.quit();
+  });
+  if (!result) loop.exec();
+  return *result;
+}
+
+// One sub-window engine with its palette channel, in a top-level window of its own.
+struct Palette {
+  Palette() : engine(std::make_unique<platform::Engine>(testProject())), frame(std::make_unique<QWidget>()) {
+    frame->resize(160, 120);
+    engine->view()->setParent(frame.get());
+    palette = engine->registrar().add(std::make_unique<PaletteWindow>(*engine));
+    app = std::make_unique<platform::MethodChannel>(engine->appMessenger(), QStringLiteral("app.colorPalette/window"));
+  }
+  ~Palette() {
+    app.reset();
+    engine.reset();
+  }
+  platform::MethodResult call(const char* method, Json arguments = nullptr) {
+    return host::call(*app, method, std::move(arguments));
+  }
+  bool marked() const { return frame->property(kVisiblePinnedPaletteProperty).isValid(); }
+
+  std::unique_ptr<platform::Engine> engine;
+  std::unique_ptr<QWidget> frame;
+  PaletteWindow* palette = nullptr;
+  std::unique_ptr<platform::MethodChannel> app;
+};
 
 class PaletteWindowTest : public ::testing::Test {
  protected:
@@ -23,38 +65,10 @@ class PaletteWindowTest : public ::testing::Test {
     // Never destroyed: Qt tears its devices down before static destructors would run.
     new QApplication(argc, argv);
   }
-  void SetUp() override {
-    platform::EngineProject project;
-    project.appModulePath = qEnvironmentVariable("HOST_TEST_MODULE");
-    engine = std::make_unique<platform::Engine>(project);
-    frame = std::make_unique<QWidget>();
-    engine->view()->setParent(frame.get());
-    palette = engine->registrar().add(std::make_unique<PaletteWindow>(*engine));
-    app = std::make_unique<platform::MethodChannel>(engine->appMessenger(), QStringLiteral("app.colorPalette/window"));
-  }
-  void TearDown() override {
-    app.reset();
-    engine.reset();
-  }
-  platform::MethodResult call(const char* method, Json arguments = nullptr) {
-    std::optional<platform::MethodResult> result;
-    QEventLoop loop;
-    app->invokeMethod(QString::fromLatin1(method), arguments, [&](const platform::MethodResult& r) {
-      result = r;
-      loop.quit();
-    });
-    if (!result) loop.exec();
-    return *result;
-  }
-  bool marked() const { return frame->property(kVisiblePinnedPaletteProperty).isValid(); }
-
-  std::unique_ptr<platform::Engine> engine;
-  std::unique_ptr<QWidget> frame;
-  PaletteWindow* palette = nullptr;
-  std::unique_ptr<platform::MethodChannel> app;
 };
 
 TEST_F(PaletteWindowTest, RefusesCallsBeforeRegistration) {
+  Palette p;
   struct Case {
     const char* method;
     Json arguments;
@@ -67,16 +81,17 @@ TEST_F(PaletteWindowTest, RefusesCallsBeforeRegistration) {
                         {"register", 1, "INVALID_PALETTE_STATE"},
                         {"register", nullptr, "INVALID_PALETTE_STATE"}};
   for (const Case& c : cases) {
-    const auto result = call(c.method, c.arguments);
+    const auto result = p.call(c.method, c.arguments);
     ASSERT_TRUE(result.isError()) << c.method;
     EXPECT_EQ(result.error().code.toStdString(), c.code) << c.method;
   }
-  EXPECT_EQ(call("reveal").error().message, QStringLiteral("This engine has no palette."));
-  EXPECT_EQ(call("register", "yes").error().message, QStringLiteral("Register this palette first."));
-  EXPECT_FALSE(palette->registered());
+  EXPECT_EQ(p.call("reveal").error().message, QStringLiteral("This engine has no palette."));
+  EXPECT_EQ(p.call("register", "yes").error().message, QStringLiteral("Register this palette first."));
+  EXPECT_FALSE(p.palette->registered());
 }
 
 TEST_F(PaletteWindowTest, PinAndVisibilityTogetherDecideTheTopmostBand) {
+  Palette p;
   struct Step {
     const char* method;
     Json arguments;
@@ -93,13 +108,30 @@ TEST_F(PaletteWindowTest, PinAndVisibilityTogetherDecideTheTopmostBand) {
       {"close", nullptr, false, false, false},
   };
   for (const Step& s : steps) {
-    const auto result = call(s.method, s.arguments);
+    const auto result = p.call(s.method, s.arguments);
     ASSERT_TRUE(result.isSuccess()) << s.method;
     EXPECT_EQ(result.value()["visible"], s.visible) << s.method;
     EXPECT_EQ(result.value()["alwaysOnTop"], s.onTop) << s.method;
-    EXPECT_EQ(marked(), s.marked) << s.method;
+    EXPECT_EQ(p.marked(), s.marked) << s.method;
+    if (s.visible) EXPECT_TRUE(QTest::qWaitForWindowExposed(p.frame.get())) << s.method;
   }
-  EXPECT_TRUE(call("noSuchMethod").isNotImplemented());
+  EXPECT_TRUE(p.call("noSuchMethod").isNotImplemented());
+  EXPECT_EQ(p.call("snapshot").value()["hwnd"], static_cast<std::int64_t>(nativeWindowId(p.frame.get())));
+}
+
+TEST_F(PaletteWindowTest, RevealShowsWithoutTakingTheFocus) {
+  QWidget other;
+  other.setGeometry(600, 200, 200, 150);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  Palette p;
+  ASSERT_TRUE(p.call("register", true).isSuccess());
+  ASSERT_TRUE(p.call("reveal").isSuccess());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.frame.get()));
+  QTest::qWait(300);
+  EXPECT_TRUE(other.isActiveWindow());
+  EXPECT_FALSE(p.frame->isActiveWindow());
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <sstream>
+#include <cstdio>
 
 #include "host/native_trace.h"
+#include "host/native_window_id.h"
 
 namespace host {
 namespace {
@@ -35,9 +36,11 @@ QIcon programIcon() {
 
 }  // namespace
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
+TrayIcon::TrayIcon(const QWidget* owner, QObject* parent) : QObject(parent), owner_(owner) {}
 
-TrayIcon::~TrayIcon() { removeTrayIcon(); }
+TrayIcon::~TrayIcon() {
+  if (icon_) icon_->hide();
+}
 
 bool TrayIcon::addTrayIcon() {
   const bool hadIcon = icon_ != nullptr;
@@ -55,17 +58,18 @@ bool TrayIcon::addTrayIcon() {
     });
     icon_->show();
   }
-  std::ostringstream line;
-  line << "tray add delete=" << (hadIcon ? 1 : 0) << " add=" << (available ? 1 : 0)
-       << " error=" << (available ? 0 : 1);
-  writeNativeTrace(line.str());
+  char line[96];
+  std::snprintf(line, sizeof line, "tray add hwnd=%016llX delete=%d add=%d error=%d",
+                static_cast<unsigned long long>(nativeWindowId(owner_)), hadIcon ? 1 : 0, available ? 1 : 0, available ? 0 : 1);
+  writeNativeTrace(line);
   return available;
 }
 
 void TrayIcon::removeTrayIcon() {
   if (icon_) {
     icon_->hide();
-    icon_.reset();
+    // The tray's exit command arrives from inside the icon's own mouse handler.
+    icon_.release()->deleteLater();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QSystemTrayIcon;
+class QWidget;
 
 namespace host {
 
@@ -12,7 +13,8 @@ namespace host {
 class TrayIcon : public QObject {
   Q_OBJECT
  public:
-  explicit TrayIcon(QObject* parent = nullptr);
+  // `owner` is the main window, named in the trace lines.
+  explicit TrayIcon(const QWidget* owner, QObject* parent = nullptr);
   ~TrayIcon() override;
 
   // Removes any icon we still show, then adds it again.
@@ -27,6 +29,7 @@ class TrayIcon : public QObject {
   void menuRequested();  // right click or the context-menu key
 
  private:
+  const QWidget* owner_;
   std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

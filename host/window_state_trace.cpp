@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/native_trace.h"
+#include "host/native_window_id.h"
 
 namespace host {
 namespace {
@@ -17,7 +18,7 @@ constexpr int kNoMove = 0x2;
 void trace(const QWidget* window, int message, int w, const int* flags) {
   char line[160];
   const int n = std::snprintf(line, sizeof line, "hwnd=%016llX msg=%d w=%d visible=%d top=%d",
-                              static_cast<unsigned long long>(window->winId()), message, w,
+                              static_cast<unsigned long long>(nativeWindowId(window)), message, w,
                               window->isVisible() ? 1 : 0,
                               window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 1 : 0);
   std::string text(line, static_cast<size_t>(n > 0 ? n : 0));

@@ -174,7 +174,7 @@ LoadOutcome LoadModelSession(const Json& request, SessionTable& sessions, std::u
     outcome.report = failureReport(request, cpuThreads, "invalid_model_path", {}, environment.checkCpuGuard);
     return outcome;
   }
-  OrtEnv* env = GetOrtApi() ? CreateOrtEnvironment() : nullptr;
+  OrtEnv* env = GetOrtApi() ? CreateOrtEnvironment("tolvane-inference-worker") : nullptr;
   if (env == nullptr) {
     outcome.error = "ONNX Runtime API unavailable.";
     outcome.report = failureReport(request, cpuThreads, "ort_api_unavailable", {}, environment.checkCpuGuard);

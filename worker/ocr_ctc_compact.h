@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker/ort_api.h"
+#include "worker/output_tensor.h"
 #include "worker/tensor_wire.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker/ort_api.h"
+#include "platform/onnx_runtime/ort_api.h"
 #include "worker/tensor_wire.h"
 
 #include <cstdint>
@@ -8,6 +8,15 @@
 #include <vector>
 
 namespace worker {
+
+// ONNX Runtime access is shared with the host.
+using platform::CreateOrtEnvironment;
+using platform::GetOrtApi;
+using platform::kOrtApiVersion;
+using platform::OrtMemoryInfoPtr;
+using platform::OrtSessionPtr;
+using platform::OrtStatusMessage;
+using platform::OrtValuePtr;
 
 // An output tensor copied out of the runtime.
 struct RawTensorOutput {

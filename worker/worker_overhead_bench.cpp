@@ -1,6 +1,6 @@
 // The worker's own cost (JSON, base64, copies, report) on a detection request for a
 // 1280 x 1280 image, against the same session run directly through ONNX Runtime.
-#include "worker/ort_api.h"
+#include "worker/output_tensor.h"
 #include "worker/result_writer.h"
 #include "worker/tensor_wire.h"
 #include "worker/worker_main.h"
@@ -39,7 +39,7 @@ void DirectRuntimeRun(benchmark::State& state) {
   check(api->DisableCpuMemArena(options));
   check(api->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
   OrtSession* session = nullptr;
-  check(api->CreateSession(worker::CreateOrtEnvironment(), detectorPath().c_str(), options, &session));
+  check(api->CreateSession(worker::CreateOrtEnvironment("tolvane-inference-worker"), detectorPath().c_str(), options, &session));
   api->ReleaseSessionOptions(options);
   auto pixels = image();
   const std::int64_t shape[] = {1, 3, kSide, kSide};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "worker/execution_report.h"
-#include "worker/ort_api.h"
+#include "worker/output_tensor.h"
 
 #include <cstdint>
 #include <map>

@@ -1,21 +1,27 @@
-// The module's entry point: one app instance per engine.
-#include <QWidget>
-
-#include "platform/engine/app_module.h"
+// The module's entry point: each engine becomes one window kind, decided from its launch text and
+// the program's command line, and gets an object graph of its own.
+#include "app/main/engine_roots.h"
+#include "app/main/window_kind.h"
+#include "common/log.h"
 #include "platform/engine/engine.h"
+#include "platform/plugins/window_manager/window_manager.h"
 
-namespace app {
-namespace {
-
-// Until the application's screens exist, each engine shows an empty view.
-class AppRoot : public platform::AppInstance {
- public:
-  explicit AppRoot(platform::Engine& engine) { engine.view()->setContent(new QWidget); }
-};
-
-}  // namespace
-}  // namespace app
-
-extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine, const platform::AppEntryArguments*) {
-  return new app::AppRoot(*engine);
+extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
+                                                     const platform::AppEntryArguments* arguments) {
+  const QString launchText = arguments ? arguments->launchText : QString();
+  const std::vector<std::string> commandLine = arguments ? arguments->arguments : std::vector<std::string>{};
+  const app::WindowKind kind = app::chooseWindowKind(launchText, commandLine);
+  switch (kind) {
+    case app::WindowKind::screenshotBubble:
+    case app::WindowKind::toolGroup:
+      return new app::SecondaryEngineRoot(*engine, kind);
+    case app::WindowKind::diagnosticRun:
+    case app::WindowKind::main:
+      break;
+  }
+  if (!engine->registrar().get<platform::WindowManager>()) {
+    common::debugLog("windows", QStringLiteral("the window manager plug-in is missing; nothing is mounted"));
+    return nullptr;
+  }
+  return new app::MainEngineRoot(*engine, kind);
 }

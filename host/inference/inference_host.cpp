@@ -8,7 +8,7 @@
 
 #include "host/inference/channel_arguments.h"
 #include "host/inference/gui_thread_poster.h"
-#include "host/inference/ort_host_api.h"
+#include "platform/onnx_runtime/ort_api.h"
 #include "host/inference/tensor_bytes.h"
 
 namespace host {
@@ -83,7 +83,8 @@ void InferenceHost::setUp(platform::BinaryMessenger& messenger, QWidget* /*windo
   // Completions come back through the host's own GUI-thread receiver, so the window is not needed.
   {
     std::lock_guard lock(mutex_);
-    if (onnxSessions_.empty() && pendingRuns_.empty() && pendingLoads_.empty() && pendingMultiRuns_.empty()) {
+    if (onnxSessions_.empty() && pendingRuns_.empty() && pendingLoads_.empty() && pendingMultiRuns_.empty() &&
+        translationSessions_.empty() && pendingTranslationRuns_.empty() && pendingTranslationLoads_.empty()) {
       tornDown_ = false;
     }
   }
@@ -96,6 +97,9 @@ void InferenceHost::tearDown() {
   PendingReplies runs;
   PendingReplies loads;
   PendingReplies multiRuns;
+  PendingReplies translationRuns;
+  PendingReplies translationLoads;
+  std::unordered_map<std::int64_t, std::shared_ptr<TranslationNativeRuntime>> translationSessions;
   std::unordered_map<std::int64_t, std::shared_ptr<SessionEntry>> sessions;
   {
     std::lock_guard lock(mutex_);
@@ -103,11 +107,21 @@ void InferenceHost::tearDown() {
     runs = std::exchange(pendingRuns_, {});
     loads = std::exchange(pendingLoads_, {});
     multiRuns = std::exchange(pendingMultiRuns_, {});
+    translationRuns = std::exchange(pendingTranslationRuns_, {});
+    translationLoads = std::exchange(pendingTranslationLoads_, {});
+    for (auto& [key, cancelled] : runningTranslations_) cancelled->exchange(true);
+    runningTranslations_.clear();
+    translationSessions = std::exchange(translationSessions_, {});
     sessions = std::exchange(onnxSessions_, {});
   }
   for (PendingReplies* pending : {&runs, &loads, &multiRuns}) {
     for (auto& [id, reply] : *pending) reply.error(kShutdown, kTornDownWhilePending);
   }
+  for (PendingReplies* pending : {&translationRuns, &translationLoads}) {
+    for (auto& [id, reply] : *pending) reply.error("TRANSLATION_SHUTDOWN", "Translation host torn down.");
+  }
+  // A runtime or session that a running job still holds lives on until that job ends.
+  translationSessions.clear();
   sessions.clear();
   channel_.reset();
 }
@@ -126,28 +140,38 @@ void InferenceHost::handleMethodCall(const platform::MethodCall& call, Reply rep
     handleRunMulti(call.arguments, std::move(reply));
   } else if (call.method == "unload") {
     handleUnload(call.arguments, std::move(reply));
+  } else if (call.method == "loadTranslationModel") {
+    handleLoadTranslationModel(call.arguments, std::move(reply));
+  } else if (call.method == "runTranslation") {
+    handleRunTranslation(call.arguments, std::move(reply));
+  } else if (call.method == "cancelTranslation") {
+    handleCancelTranslation(call.arguments, std::move(reply));
+  } else if (call.method == "unloadTranslation") {
+    handleUnloadTranslation(call.arguments, std::move(reply));
   } else {
     reply.notImplemented();
   }
 }
 
-template <class Completion, class Work>
-bool InferenceHost::startJob(std::int64_t pendingId, Work work, void (InferenceHost::*complete)(const Completion&)) {
+bool InferenceHost::startJob(Job job) {
   jobsUnderWay_->fetch_add(1);
-  const bool started = startDetached([this, pendingId, job = std::optional<Work>(std::move(work)), complete,
-                                      poster = poster_, jobs = jobsUnderWay_]() mutable {
-    auto completion = std::make_shared<Completion>();
-    completion->pendingId = pendingId;
-    (*job)(*completion);
-    // What the job holds (a session among it) goes before the job counts as done.
-    job.reset();
+  const bool started = startDetached([job = std::move(job), poster = poster_, jobs = jobsUnderWay_]() mutable {
+    std::function<void()> complete = job();
+    // What the job holds (a session or runtime among it) goes before the job counts as done.
+    job = nullptr;
     // A failed post means the host is gone; its teardown has answered the request already, and the
     // record goes with this thread.
-    poster->post([this, complete, completion] { (this->*complete)(*completion); });
+    if (complete) poster->post(std::move(complete));
     jobs->fetch_sub(1);
   });
   if (!started) jobsUnderWay_->fetch_sub(1);
   return started;
+}
+
+CpuCapEvidence InferenceHost::cpuCapEvidence() const {
+  // The guard's three flags are only ever set together, and its percent is 70 once it has run.
+  const bool inForce = cpuGuardInForce_ && cpuGuardInForce_();
+  return {inForce, 70, inForce};
 }
 
 std::optional<platform::MethodReply> InferenceHost::takePending(PendingReplies& pending, std::int64_t pendingId) {
@@ -173,7 +197,7 @@ void InferenceHost::handleLoadModel(const Json& arguments, Reply reply) {
     reply.error(kBadArgs, "loadModel requires 'path'.");
     return;
   }
-  if (hostOrtApi() == nullptr) {
+  if (platform::GetOrtApi() == nullptr) {
     reply.error(kLoadFailed, "ONNX Runtime API unavailable.");
     return;
   }
@@ -190,7 +214,7 @@ void InferenceHost::handleLoadModel(const Json& arguments, Reply reply) {
   auto work = [path = std::move(path), threads](OnnxLoadCompletion& completion) {
     loadOnnxSession(path, threads, completion);
   };
-  if (!startJob<OnnxLoadCompletion>(pendingId, std::move(work), &InferenceHost::completeLoad)) {
+  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeLoad))) {
     if (auto stored = takePending(pendingLoads_, pendingId)) stored->error(kLoadFailed, kLoadThreadFailed);
   }
 }
@@ -240,7 +264,7 @@ void InferenceHost::handleRun(const Json& arguments, Reply reply) {
                shape = std::move(shape), data = std::move(data)](OnnxRunCompletion& completion) mutable {
     runOnnxSession(*entry, inputName, outputName, shape, data, completion);
   };
-  if (!startJob<OnnxRunCompletion>(pendingId, std::move(work), &InferenceHost::completeRun)) {
+  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeRun))) {
     if (auto stored = takePending(pendingRuns_, pendingId)) stored->error(kRunFailed, kRunThreadFailed);
   }
 }
@@ -362,7 +386,7 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
                outputs = std::move(outputs)](OnnxRunMultiCompletion& completion) mutable {
     runOnnxSessionMulti(*entry, inputs, outputs, completion);
   };
-  if (!startJob<OnnxRunMultiCompletion>(pendingId, std::move(work), &InferenceHost::completeRunMulti)) {
+  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeRunMulti))) {
     if (auto stored = takePending(pendingMultiRuns_, pendingId)) stored->error(kRunFailed, kRunThreadFailed);
   }
 }

@@ -6,10 +6,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "common/json.h"
 #include "host/inference/onnx_session.h"
+#include "host/inference/translation_jobs.h"
 #include "host/inference_slot.h"
 #include "platform/engine/method_channel.h"
 
@@ -42,22 +45,43 @@ class InferenceHost : public InferenceSlot {
   using Json = common::Json;
   using Reply = platform::MethodReply;
   using PendingReplies = std::unordered_map<std::int64_t, Reply>;
+  // Runs on a job thread and gives back what the GUI thread then runs.
+  using Job = std::function<std::function<void()>()>;
 
   void handleMethodCall(const platform::MethodCall& call, Reply reply);
   void handleLoadModel(const Json& arguments, Reply reply);
   void handleRun(const Json& arguments, Reply reply);
   void handleRunMulti(const Json& arguments, Reply reply);
   void handleUnload(const Json& arguments, Reply reply);
+  // The translation methods (translation_requests.cpp).
+  void handleLoadTranslationModel(const Json& arguments, Reply reply);
+  void handleRunTranslation(const Json& arguments, Reply reply);
+  void handleCancelTranslation(const Json& arguments, Reply reply);
+  void handleUnloadTranslation(const Json& arguments, Reply reply);
 
   void completeLoad(const OnnxLoadCompletion& completion);
   void completeRun(const OnnxRunCompletion& completion);
   void completeRunMulti(const OnnxRunMultiCompletion& completion);
+  void completeTranslationLoad(const TranslationLoadCompletion& completion);
+  void completeTranslationRun(const TranslationRunCompletion& completion);
 
-  // Runs `work` on a detached thread, then hands its record to `complete` on the GUI thread.
+  // A job that fills a new completion record with `work` and hands it to `complete`.
   template <class Completion, class Work>
-  bool startJob(std::int64_t pendingId, Work work, void (InferenceHost::*complete)(const Completion&));
+  Job makeJob(std::int64_t pendingId, Work work, void (InferenceHost::*complete)(const Completion&)) {
+    return [this, pendingId, work = std::move(work), complete]() mutable -> std::function<void()> {
+      auto completion = std::make_shared<Completion>();
+      completion->pendingId = pendingId;
+      work(*completion);
+      return [this, complete, completion] { (this->*complete)(*completion); };
+    };
+  }
+  // Runs `job` on a detached thread and what it gives back, if anything, on the GUI thread; false
+  // when no thread could be started.
+  bool startJob(Job job);
   // Takes a stored reply back after a thread failed to start.
   std::optional<Reply> takePending(PendingReplies& pending, std::int64_t pendingId);
+  // The CPU guard's verdict as report maps carry it.
+  CpuCapEvidence cpuCapEvidence() const;
 
   CpuGuardCheck cpuGuardInForce_;
   int logicalProcessors_;
@@ -70,6 +94,10 @@ class InferenceHost : public InferenceSlot {
   PendingReplies pendingRuns_;
   PendingReplies pendingLoads_;
   PendingReplies pendingMultiRuns_;
+  std::unordered_map<std::int64_t, std::shared_ptr<TranslationNativeRuntime>> translationSessions_;
+  PendingReplies pendingTranslationRuns_;
+  PendingReplies pendingTranslationLoads_;
+  std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> runningTranslations_;
   std::int64_t nextSessionId_ = 1;
   std::int64_t nextRunId_ = 1;
   std::int64_t nextLoadId_ = 1;

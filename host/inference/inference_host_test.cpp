@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "host/inference/ort_host_api.h"
+#include "platform/onnx_runtime/ort_api.h"
 #include "platform/engine/binary_messenger.h"
 #include "platform/engine/method_channel.h"
 
@@ -281,12 +281,12 @@ TEST_F(InferenceHostTest, LoadFailuresAndSessionLifetime) {
 
 // The same model, input and thread count through the channel and straight through ONNX Runtime.
 std::vector<float> directRun(const std::string& path, const std::vector<std::int64_t>& shape, std::vector<float> input) {
-  const OrtApi* api = hostOrtApi();
+  const OrtApi* api = platform::GetOrtApi();
   OrtSessionOptions* options = nullptr;
   EXPECT_EQ(api->CreateSessionOptions(&options), nullptr);
   EXPECT_EQ(api->SetIntraOpNumThreads(options, 2), nullptr);
   OrtSession* session = nullptr;
-  EXPECT_EQ(api->CreateSession(hostOrtEnvironment(), path.c_str(), options, &session), nullptr);
+  EXPECT_EQ(api->CreateSession(platform::CreateOrtEnvironment("tolvane"), path.c_str(), options, &session), nullptr);
   OrtMemoryInfo* memory = nullptr;
   EXPECT_EQ(api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory), nullptr);
   OrtValue* value = nullptr;

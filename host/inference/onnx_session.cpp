@@ -4,19 +4,21 @@
 #include <exception>
 
 #include "host/inference/channel_arguments.h"
-#include "host/inference/ort_host_api.h"
+#include "platform/onnx_runtime/ort_api.h"
 #include "host/inference/tensor_bytes.h"
 
 namespace host {
 
 namespace {
 
+constexpr char kOrtLogId[] = "tolvane";
+
 // Releases what a job created in ONNX Runtime on every path.
 struct OrtReleaser {
-  void operator()(OrtValue* value) const { hostOrtApi()->ReleaseValue(value); }
-  void operator()(OrtMemoryInfo* info) const { hostOrtApi()->ReleaseMemoryInfo(info); }
-  void operator()(OrtSessionOptions* options) const { hostOrtApi()->ReleaseSessionOptions(options); }
-  void operator()(OrtTensorTypeAndShapeInfo* info) const { hostOrtApi()->ReleaseTensorTypeAndShapeInfo(info); }
+  void operator()(OrtValue* value) const { platform::GetOrtApi()->ReleaseValue(value); }
+  void operator()(OrtMemoryInfo* info) const { platform::GetOrtApi()->ReleaseMemoryInfo(info); }
+  void operator()(OrtSessionOptions* options) const { platform::GetOrtApi()->ReleaseSessionOptions(options); }
+  void operator()(OrtTensorTypeAndShapeInfo* info) const { platform::GetOrtApi()->ReleaseTensorTypeAndShapeInfo(info); }
 };
 template <class T>
 using OrtPtr = std::unique_ptr<T, OrtReleaser>;
@@ -29,17 +31,17 @@ struct CopiedTensor {
 
 // Empty on success, else the failure text.
 std::string copyOutputTensor(const OrtValue* value, bool float32Required, CopiedTensor& out) {
-  const OrtApi* api = hostOrtApi();
+  const OrtApi* api = platform::GetOrtApi();
   if (value == nullptr) return "runtime returned a null output tensor.";
   OrtTensorTypeAndShapeInfo* rawInfo = nullptr;
-  if (OrtStatus* status = api->GetTensorTypeAndShape(value, &rawInfo)) return ortStatusMessage(status);
+  if (OrtStatus* status = api->GetTensorTypeAndShape(value, &rawInfo)) return platform::OrtStatusMessage(status);
   OrtPtr<OrtTensorTypeAndShapeInfo> info(rawInfo);
   std::size_t rank = 0;
-  if (OrtStatus* status = api->GetDimensionsCount(info.get(), &rank)) return ortStatusMessage(status);
+  if (OrtStatus* status = api->GetDimensionsCount(info.get(), &rank)) return platform::OrtStatusMessage(status);
   std::vector<std::int64_t> shape(rank);
-  if (OrtStatus* status = api->GetDimensions(info.get(), shape.data(), rank)) return ortStatusMessage(status);
+  if (OrtStatus* status = api->GetDimensions(info.get(), shape.data(), rank)) return platform::OrtStatusMessage(status);
   ONNXTensorElementDataType elementType = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
-  if (OrtStatus* status = api->GetTensorElementType(info.get(), &elementType)) return ortStatusMessage(status);
+  if (OrtStatus* status = api->GetTensorElementType(info.get(), &elementType)) return platform::OrtStatusMessage(status);
   info.reset();
 
   std::optional<TensorDtype> dtype = tensorDtypeOf(elementType);
@@ -51,7 +53,7 @@ std::string copyOutputTensor(const OrtValue* value, bool float32Required, Copied
   if (!count.error.empty()) return count.error;
   void* data = nullptr;
   if (OrtStatus* status = api->GetTensorMutableData(const_cast<OrtValue*>(value), &data)) {
-    return ortStatusMessage(status);
+    return platform::OrtStatusMessage(status);
   }
   if (count.bytes > 0 && data == nullptr) return "runtime returned a null output buffer.";
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -63,8 +65,8 @@ std::string copyOutputTensor(const OrtValue* value, bool float32Required, Copied
 
 OrtPtr<OrtMemoryInfo> createCpuMemoryInfo(std::string& failure) {
   OrtMemoryInfo* info = nullptr;
-  if (OrtStatus* status = hostOrtApi()->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info)) {
-    failure = ortStatusMessage(status);
+  if (OrtStatus* status = platform::GetOrtApi()->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info)) {
+    failure = platform::OrtStatusMessage(status);
   }
   return OrtPtr<OrtMemoryInfo>(info);
 }
@@ -73,15 +75,15 @@ OrtPtr<OrtValue> wrapTensor(const OrtMemoryInfo* memory, std::vector<std::uint8_
                             const std::vector<std::int64_t>& shape, ONNXTensorElementDataType type,
                             std::string& failure) {
   OrtValue* value = nullptr;
-  if (OrtStatus* status = hostOrtApi()->CreateTensorWithDataAsOrtValue(memory, data.data(), data.size(), shape.data(),
+  if (OrtStatus* status = platform::GetOrtApi()->CreateTensorWithDataAsOrtValue(memory, data.data(), data.size(), shape.data(),
                                                                        shape.size(), type, &value)) {
-    failure = ortStatusMessage(status);
+    failure = platform::OrtStatusMessage(status);
   }
   return OrtPtr<OrtValue>(value);
 }
 
 std::vector<std::string> sessionNames(OrtSession* session, OrtAllocator* allocator, bool inputs) {
-  const OrtApi* api = hostOrtApi();
+  const OrtApi* api = platform::GetOrtApi();
   std::size_t count = 0;
   OrtStatus* status = inputs ? api->SessionGetInputCount(session, &count) : api->SessionGetOutputCount(session, &count);
   if (status != nullptr) {
@@ -106,25 +108,25 @@ std::vector<std::string> sessionNames(OrtSession* session, OrtAllocator* allocat
 
 void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompletion& completion,
                       OrtSessionOptions*& options, OrtSession*& looseSession) {
-  const OrtApi* api = hostOrtApi();
+  const OrtApi* api = platform::GetOrtApi();
   if (api == nullptr) {
     completion.failure = "ONNX Runtime API unavailable.";
     return;
   }
-  OrtEnv* env = hostOrtEnvironment();
+  OrtEnv* env = platform::CreateOrtEnvironment(kOrtLogId);
   if (env == nullptr) {
     completion.failure = "OrtEnv creation failed.";
     return;
   }
   if (OrtStatus* status = api->CreateSessionOptions(&options)) {
-    completion.failure = "CreateSessionOptions: " + ortStatusMessage(status);
+    completion.failure = "CreateSessionOptions: " + platform::OrtStatusMessage(status);
     return;
   }
   OrtStatus* status = api->SetIntraOpNumThreads(options, intraOpThreads);
   if (status == nullptr) status = api->SetInterOpNumThreads(options, 1);
   if (status == nullptr) status = api->SetSessionExecutionMode(options, ORT_SEQUENTIAL);
   if (status != nullptr) {
-    completion.failure = "ConfigureSession: " + ortStatusMessage(status);
+    completion.failure = "ConfigureSession: " + platform::OrtStatusMessage(status);
     return;
   }
   if (OrtStatus* ignored = api->DisableCpuMemArena(options)) api->ReleaseStatus(ignored);
@@ -132,7 +134,7 @@ void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompl
 
   if (OrtStatus* failed = api->CreateSession(env, path.c_str(), options, &looseSession)) {
     looseSession = nullptr;
-    completion.failure = "CreateSession: " + ortStatusMessage(failed);
+    completion.failure = "CreateSession: " + platform::OrtStatusMessage(failed);
     return;
   }
   completion.entry = std::make_shared<SessionEntry>();
@@ -140,7 +142,7 @@ void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompl
 
   OrtAllocator* allocator = nullptr;
   if (OrtStatus* failed = api->GetAllocatorWithDefaultOptions(&allocator)) {
-    completion.failure = "GetAllocator: " + ortStatusMessage(failed);
+    completion.failure = "GetAllocator: " + platform::OrtStatusMessage(failed);
     completion.entry.reset();
     return;
   }
@@ -152,7 +154,7 @@ void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompl
 }  // namespace
 
 SessionEntry::~SessionEntry() {
-  if (session != nullptr) hostOrtApi()->ReleaseSession(session);
+  if (session != nullptr) platform::GetOrtApi()->ReleaseSession(session);
 }
 
 int intraOpThreadCount(const common::Json* executionPlan, int logicalProcessors) {
@@ -179,15 +181,15 @@ void loadOnnxSession(const std::string& path, int intraOpThreads, OnnxLoadComple
   }
   if (!completion.ok) {
     completion.entry.reset();
-    if (looseSession != nullptr) hostOrtApi()->ReleaseSession(looseSession);
+    if (looseSession != nullptr) platform::GetOrtApi()->ReleaseSession(looseSession);
   }
-  if (options != nullptr) hostOrtApi()->ReleaseSessionOptions(options);
+  if (options != nullptr) platform::GetOrtApi()->ReleaseSessionOptions(options);
 }
 
 void runOnnxSession(const SessionEntry& entry, const std::string& inputName, const std::string& outputName,
                     const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data,
                     OnnxRunCompletion& completion) {
-  const OrtApi* api = hostOrtApi();
+  const OrtApi* api = platform::GetOrtApi();
   if (api == nullptr) {
     completion.failure = "ONNX Runtime API unavailable.";
     return;
@@ -201,7 +203,7 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
   const OrtValue* inputs[] = {input.get()};
   OrtValue* rawOutput = nullptr;
   if (OrtStatus* status = api->Run(entry.session, nullptr, inputNames, inputs, 1, outputNames, 1, &rawOutput)) {
-    completion.failure = ortStatusMessage(status);
+    completion.failure = platform::OrtStatusMessage(status);
     return;
   }
   OrtPtr<OrtValue> output(rawOutput);
@@ -215,7 +217,7 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
 
 void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inputs,
                          const std::vector<std::string>& outputNames, OnnxRunMultiCompletion& completion) {
-  const OrtApi* api = hostOrtApi();
+  const OrtApi* api = platform::GetOrtApi();
   if (api == nullptr) {
     completion.failure = "ONNX Runtime API unavailable.";
     return;
@@ -245,7 +247,7 @@ void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inp
   std::vector<OrtPtr<OrtValue>> outputs;
   for (OrtValue* value : rawOutputs) outputs.emplace_back(value);
   if (status != nullptr) {
-    completion.failure = ortStatusMessage(status);
+    completion.failure = platform::OrtStatusMessage(status);
     return;
   }
   for (std::size_t index = 0; index < outputs.size(); ++index) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "onnx_interpreter/dispatch/kernel_adapters.h"
 #include "onnx_interpreter/kernels/activation_ops.h"
 #include "onnx_interpreter/kernels/attention_ops.h"
 #include "onnx_interpreter/kernels/binary_ops.h"
@@ -225,11 +226,6 @@ R trilu(DispatchCall& c)
     return one(opTrilu(c.need(0), k ? Tensor::floatToInt(*k) : 0, c.attrs.intOr("upper", 1) != 0));
 }
 
-bool allOnes(const std::optional<std::vector<int64_t>>& v)
-{
-    return !v || std::all_of(v->begin(), v->end(), [](int64_t e) { return e == 1; });
-}
-
 R conv(DispatchCall& c)
 {
     const Tensor& x = c.need(0);
@@ -240,9 +236,9 @@ R conv(DispatchCall& c)
     const int64_t group = c.attrs.intOr("group", 1);
     ConvScratch scratch;
     const std::string& weightName = c.node.input[1];
-    const bool constantWeight = c.executor.initializers().count(weightName) && !c.executor.isOverridable(weightName);
-    if (x.rank() == 4 && constantWeight && w.isFloat() && w.rank() == 4 && w.shape[2] == 3 && w.shape[3] == 3
-        && group == 1 && allOnes(strides) && allOnes(dilations) && pads && pads->size() == 4 && allOnes(pads))
+    const bool constantWeight = c.executor.initializers().count(weightName) && !c.executor.isOverridable(weightName)
+                                && !c.executor.poolHoldsConv(weightName);
+    if (x.rank() == 4 && constantWeight && winogradAttributes(w, group, strides, dilations, pads))
         scratch.winogradPlan = &c.executor.winogradPlan(c.node, w);
     if ((x.rank() == 3 || x.rank() == 4) && w.rank() == x.rank()) {
         const Shape in(x.shape.begin() + 2, x.shape.end()), kernel(w.shape.begin() + 2, w.shape.end());
@@ -468,7 +464,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
              return opSplit(c.need(0), c.attrs.intOr("axis", 0), static_cast<int64_t>(c.node.output.size()),
                             c.has(1) ? c.ints(1) : c.attrs.getInts("split"));
          }},
-        {"STFT", nullptr},
+        {"STFT", adapters::stft},
         {"ReduceProd", reduce<opReduceProd>},
         {"ReduceMax", reduce<reduceMax>},
         {"ReduceMin", reduce<reduceMin>},
@@ -485,16 +481,16 @@ const std::vector<std::pair<std::string, Kernel>>& table()
              return one(opGroupNormalization(c.need(0), c.need(1), c.need(2), c.requiredInt("num_groups"),
                                              c.attrs.floatOr("epsilon", 1e-5)));
          }},
-        {"GridSample", nullptr},
-        {"RoiAlign", nullptr},
+        {"GridSample", adapters::gridSample},
+        {"RoiAlign", adapters::roiAlign},
         {"ArgMax", argMinMax<true>},
         {"ArgMin", argMinMax<false>},
         {"InstanceNormalization", [](DispatchCall& c) {
              return one(opInstanceNormalization(c.need(0), c.need(1), c.need(2), c.attrs.floatOr("epsilon", 1e-5)));
          }},
-        {"Resize", nullptr},
+        {"Resize", adapters::resize},
         {"Flatten", [](DispatchCall& c) { return one(opFlatten(c.need(0), c.attrs.intOr("axis", 1))); }},
-        {"Upsample", nullptr},
+        {"Upsample", adapters::upsample},
         {"Dropout", dropout},
         {"LeakyRelu", [](DispatchCall& c) { return one(opLeakyRelu(c.need(0), c.attrs.floatOr("alpha", 0.01))); }},
         {"Elu", [](DispatchCall& c) { return one(opElu(c.need(0), c.attrs.floatOr("alpha", 1.0))); }},
@@ -520,18 +516,18 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"NonMaxSuppression", nonMaxSuppression},
         {"Trilu", trilu},
         {"ScatterND", scatterND},
-        {"QuantizeLinear", nullptr},
-        {"DequantizeLinear", nullptr},
-        {"DynamicQuantizeLinear", nullptr},
-        {"MatMulInteger", nullptr},
-        {"ConvInteger", nullptr},
-        {"QLinearMatMul", nullptr},
-        {"MatMulNBits", nullptr},
-        {"QLinearConv", nullptr},
+        {"QuantizeLinear", adapters::quantizeLinear},
+        {"DequantizeLinear", adapters::dequantizeLinear},
+        {"DynamicQuantizeLinear", adapters::dynamicQuantizeLinear},
+        {"MatMulInteger", adapters::matMulInteger},
+        {"ConvInteger", adapters::convInteger},
+        {"QLinearMatMul", adapters::qLinearMatMul},
+        {"MatMulNBits", adapters::matMulNBits},
+        {"QLinearConv", adapters::qLinearConv},
         {"Pad", pad},
-        {"LSTM", nullptr},
-        {"GRU", nullptr},
-        {"RNN", nullptr},
+        {"LSTM", adapters::lstm},
+        {"GRU", adapters::gru},
+        {"RNN", adapters::rnn},
     };
     return rows;
 }

@@ -13,9 +13,13 @@
 #include "onnx_interpreter/kernels/layout_ops.h"
 #include "onnx_interpreter/kernels/matmul_ops.h"
 #include "onnx_interpreter/kernels/pool_norm_ops.h"
+#include "onnx_interpreter/kernels/quant_ops.h"
 #include "onnx_interpreter/kernels/reduce_ops.h"
+#include "onnx_interpreter/kernels/resample_ops.h"
+#include "onnx_interpreter/kernels/rnn_ops.h"
 #include "onnx_interpreter/kernels/selection_ops.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
+#include "onnx_interpreter/kernels/stft_ops.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
 
 using namespace onnxi;
@@ -61,13 +65,30 @@ private:
 
 const char* const kPadModes[] = {"constant", "reflect", "edge", "wrap", "other"};
 const char* const kAutoPads[] = {"NOTSET", "SAME_UPPER", "SAME_LOWER", "VALID"};
+const char* const kCoordModes[] = {"half_pixel", "align_corners", "asymmetric", "pytorch_half_pixel"};
+const char* const kNearestModes[] = {"floor", "ceil", "round_prefer_ceil", "round_prefer_floor"};
+const char* const kGridModes[] = {"linear", "nearest", "bicubic"};
+const char* const kGridPadding[] = {"zeros", "border", "reflection"};
+const char* const kDirections[] = {"forward", "reverse", "bidirectional"};
+
+std::optional<Tensor> maybe(Bytes& in, const Tensor& t) { return in.next() % 2 ? std::optional<Tensor>(t) : std::nullopt; }
+
+std::optional<std::vector<double>> scalesOf(Bytes& in)
+{
+    if (in.next() % 4 == 0)
+        return std::nullopt;
+    std::vector<double> v(static_cast<size_t>(in.small(0, 4)));
+    for (double& x : v)
+        x = static_cast<double>(in.small(-2, 12)) / 4;
+    return v;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Bytes in(data, size);
-    const int which = in.next() % 45;
+    const int which = in.next() % 60;
     const Tensor a = in.tensor(), b = in.tensor(), c = in.tensor();
     const int64_t axis = in.small(-5, 5);
     try {
@@ -134,6 +155,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 42: opBatchNormalization(a, b, c, b, c, 1e-5); break;
         case 43: opPRelu(a, b); break;
         case 44: opRound(a); break;
+        case 45:
+            opResize(a, kCoordModes[in.next() % 4], in.next() % 2 ? "nearest" : "linear", kNearestModes[in.next() % 4],
+                     scalesOf(in), in.next() % 2 ? in.maybeInts() : std::nullopt);
+            break;
+        case 46: {
+            RoiAlignOptions o;
+            o.halfPixel = in.next() % 2;
+            o.max = in.next() % 2;
+            o.outputHeight = in.small(0, 3);
+            o.outputWidth = in.small(0, 3);
+            o.samplingRatio = in.small(0, 3);
+            o.spatialScale = static_cast<double>(in.small(0, 8)) / 4;
+            opRoiAlign(a, b, c, o);
+            break;
+        }
+        case 47: opGridSample(a, b, in.next() % 2, kGridModes[in.next() % 3], kGridPadding[in.next() % 3]); break;
+        case 48: {
+            std::optional<int64_t> length;
+            if (in.next() % 2)
+                length = in.small(-1, 5);
+            opSTFT(a, in.small(-1, 3), maybe(in, b), length, in.next() % 2);
+            break;
+        }
+        case 49: opQuantizeLinear(a, b, maybe(in, c), axis, QuantRange::forSigned(in.next() % 2)); break;
+        case 50: opDequantizeLinear(a, b, maybe(in, c), axis); break;
+        case 51: opDynamicQuantizeLinear(a); break;
+        case 52: opMatMulInteger(a, b, maybe(in, c), maybe(in, c)); break;
+        case 53: {
+            QuantConvOptions o{in.maybeInts(), in.small(0, 3), in.maybeInts(), in.maybeInts()};
+            in.next() % 2 ? opConvInteger(a, b, maybe(in, c), maybe(in, c), o)
+                          : opQLinearConv(a, c, maybe(in, c), b, c, maybe(in, c), c, maybe(in, c), maybe(in, c), o,
+                                          QuantRange::forSigned(in.next() % 2));
+            break;
+        }
+        case 54:
+            opQLinearMatMul(a, c, maybe(in, c), b, c, maybe(in, c), c, maybe(in, c), QuantRange::forSigned(false));
+            break;
+        case 55:
+            opMatMulNBits(a, b, c, maybe(in, c), in.small(-1, 8), in.small(-1, 4), in.small(-1, 8), in.next() % 2 ? 4 : 8);
+            break;
+        case 56:
+        case 57:
+        case 58: {
+            RecurrentInputs r{a, b, c, maybe(in, c), maybe(in, in.tensor()), maybe(in, c), maybe(in, c), maybe(in, c)};
+            RecurrentOptions o;
+            o.hiddenSize = in.small(0, 3);
+            o.direction = kDirections[in.next() % 3];
+            o.linearBeforeReset = in.next() % 2;
+            which == 56 ? opRNN(r, o) : which == 57 ? opGRU(r, o) : opLSTM(r, o);
+            break;
+        }
+        case 59: {
+            ConvScratch band;
+            band.bandStart = in.small(-1, 4);
+            band.bandEnd = in.small(-1, 5);
+            opConv(a, b, std::nullopt, "NOTSET", in.maybeInts(), in.small(0, 3), in.maybeInts(), in.maybeInts(), band);
+            break;
+        }
         }
     } catch (const Error&) {
     }

@@ -21,6 +21,12 @@ OnnxGraphExecutor::OnnxGraphExecutor(const ModelProto& model) : graph_(model.gra
 
 OnnxGraphExecutor::~OnnxGraphExecutor() { dispose(); }
 
+int32_t OnnxGraphExecutor::initializerType(const std::string& name) const
+{
+    auto it = initializerTypes_.find(name);
+    return it == initializerTypes_.end() ? 0 : it->second;
+}
+
 std::vector<TensorSpec> OnnxGraphExecutor::inputSpecs() const
 {
     std::vector<TensorSpec> specs;
@@ -76,6 +82,58 @@ void OnnxGraphExecutor::validateInputs(const std::map<std::string, Tensor>& inpu
     }
 }
 
+namespace {
+
+void collectReads(const GraphProto& g, std::vector<std::string>& names)
+{
+    for (const auto& n : g.node) {
+        names.insert(names.end(), n->input.begin(), n->input.end());
+        for (const AttributeProto& a : n->attribute) {
+            if (a.g)
+                collectReads(*a.g, names);
+            for (const auto& sub : a.graphs)
+                collectReads(*sub, names);
+        }
+    }
+}
+
+// For each node, the values whose last reader it is (names read inside its bodies count as read by it).
+// Graph outputs and the wanted values are never released. Dropping dead intermediates keeps the memory of a
+// run near its live set instead of the sum of every tensor it makes.
+std::vector<std::vector<std::string>> releasePlanFor(const NodeList& nodes, const std::vector<std::string>& keep)
+{
+    std::unordered_map<std::string, size_t> last;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        std::vector<std::string> reads(nodes[i]->input.begin(), nodes[i]->input.end());
+        for (const AttributeProto& a : nodes[i]->attribute) {
+            if (a.g)
+                collectReads(*a.g, reads);
+            for (const auto& sub : a.graphs)
+                collectReads(*sub, reads);
+        }
+        for (const std::string& r : reads)
+            if (!r.empty())
+                last[r] = i;
+    }
+    for (const std::string& k : keep)
+        last.erase(k);
+    std::vector<std::vector<std::string>> plan(nodes.size());
+    for (const auto& [name, i] : last)
+        plan[i].push_back(name);
+    return plan;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> OnnxGraphExecutor::releasePlan(const NodeList& nodes,
+                                                                       const std::vector<std::string>& wanted) const
+{
+    std::vector<std::string> keep = wanted;
+    for (const ValueInfoProto& out : graph_->output)
+        keep.push_back(out.name);
+    return releasePlanFor(nodes, keep);
+}
+
 NamedTensors OnnxGraphExecutor::run(const std::map<std::string, Tensor>& inputs,
                                     const std::vector<std::string>& wanted)
 {
@@ -89,7 +147,8 @@ NamedTensors OnnxGraphExecutor::run(const std::map<std::string, Tensor>& inputs,
     ValueTable values(initializers_.begin(), initializers_.end());
     for (const auto& [name, t] : inputs)
         values[name] = t;
-    execNodes(nodes_, values, pool.get(), false);
+    const auto release = releasePlan(nodes_, wanted);
+    execNodes(nodes_, values, pool.get(), false, &release);
     NamedTensors out;
     for (const std::string& name : wanted) {
         auto it = values.find(name);
@@ -115,10 +174,11 @@ std::string inputShapes(const InputList& inputs)
 
 }  // namespace
 
-void OnnxGraphExecutor::execNodes(const NodeList& nodes, ValueTable& values, GemmPool* pool, bool subgraph)
+void OnnxGraphExecutor::execNodes(const NodeList& nodes, ValueTable& values, GemmPool* pool, bool subgraph,
+                                  const std::vector<std::vector<std::string>>* release)
 {
-    for (const auto& nodePtr : nodes) {
-        const NodeProto& node = *nodePtr;
+    for (size_t index = 0; index < nodes.size(); ++index) {
+        const NodeProto& node = *nodes[index];
         InputList inputs;
         for (const std::string& name : node.input) {
             auto it = name.empty() ? values.end() : values.find(name);
@@ -149,6 +209,9 @@ void OnnxGraphExecutor::execNodes(const NodeList& nodes, ValueTable& values, Gem
         for (size_t i = 0; i < node.output.size() && i < results.size(); ++i)
             if (!node.output[i].empty())
                 values[node.output[i]] = results[i];
+        if (release)
+            for (const std::string& name : (*release)[index])
+                values.erase(name);
     }
 }
 

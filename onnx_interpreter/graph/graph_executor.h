@@ -34,7 +34,11 @@ public:
     // Runs the graph on the calling thread; one run at a time per executor.
     NamedTensors run(const std::map<std::string, Tensor>& inputs, const std::vector<std::string>& wanted);
     void validateInputs(const std::map<std::string, Tensor>& inputs) const;
-    void execNodes(const NodeList& nodes, ValueTable& values, GemmPool* pool, bool subgraph);
+    std::vector<std::vector<std::string>> releasePlan(const NodeList& nodes,
+                                                      const std::vector<std::string>& wanted) const;
+    // release[i] lists the values no node after node i reads; they are dropped once node i has run.
+    void execNodes(const NodeList& nodes, ValueTable& values, GemmPool* pool, bool subgraph,
+                   const std::vector<std::vector<std::string>>* release = nullptr);
 
     std::vector<Tensor> dispatch(const NodeProto& node, const InputList& inputs, const AttrMap& attrs);
 
@@ -48,6 +52,8 @@ public:
     void parallelize();
     void dispose();
     bool hasPool() const;
+    // True when the parallel pool holds this constant convolution weight (such a Conv gets no Winograd plan).
+    bool poolHoldsConv(const std::string& weightName) const;
 
     NodeList foldConstants(const NodeList& nodes);
     NodeList fusePatterns(const NodeList& nodes) const;
@@ -55,6 +61,8 @@ public:
     const NodeList& nodes() const { return nodes_; }
     const std::map<std::string, Tensor>& initializers() const { return initializers_; }
     int64_t opset() const { return opset_; }
+    // The ONNX element type number of an initializer, or 0 when the name is not an initializer.
+    int32_t initializerType(const std::string& name) const;
     // True when a top-level graph input can replace the initializer of that name.
     bool isOverridable(const std::string& name) const;
     // The cached [1, 0] transpose of a constant Gemm weight, made on first use.
@@ -67,6 +75,8 @@ public:
 private:
     std::optional<std::vector<Tensor>> tryPoolOffload(GemmPool& pool, const NodeProto& node, const InputList& inputs,
                                                       const AttrMap& attrs);
+    std::optional<std::vector<Tensor>> tryPoolConv(GemmPool& pool, const NodeProto& node, const InputList& inputs,
+                                                   const AttrMap& attrs);
 
     std::shared_ptr<const GraphProto> graph_;
     std::map<std::string, Tensor> initializers_;

@@ -82,3 +82,32 @@ TEST(ConvDispatch, ColumnWorkspaceIsReusedAcrossSizes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConvDispatch, PoolSplitsRowsInTwoBandsExceptForWinogradWeights)
+{
+    OnnxGraphExecutor winograd(convModel(randomF({5, 4, 3, 3}, 4), {1, 1, 1, 1}));
+    winograd.parallelize();
+    EXPECT_FALSE(winograd.poolHoldsConv("W"));  // a Winograd weight stays with the caller
+
+    const Tensor w = randomF({5, 4, 3, 2}, 3);
+    OnnxGraphExecutor executor(convModel(w, {1, 1, 1, 1}));
+    executor.parallelize();
+    ASSERT_TRUE(executor.poolHoldsConv("W"));
+    // 17 rows go to the pool in bands of 9 and 8; 5 rows stay on the caller. Both equal the single-call
+    // column-matrix product bit for bit.
+    for (const Shape& s : {Shape{2, 4, 17, 11}, Shape{1, 4, 5, 6}}) {
+        const Tensor x = randomF(s, static_cast<unsigned>(s[2]));
+        const Tensor want = opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt);
+        const Tensor got = executor.run({{"X", x}}, {"Y"})[0].second;
+        ASSERT_EQ(got.shape, want.shape);
+        EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                  std::vector<float>(want.floatData.begin(), want.floatData.end()))
+            << shapeToString(s);
+    }
+    executor.dispose();
+    EXPECT_FALSE(executor.poolHoldsConv("W"));
+}
+
+}  // namespace

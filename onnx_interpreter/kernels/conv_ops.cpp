@@ -29,13 +29,14 @@ struct Geometry {
     int64_t outH, outW;
     int64_t sh, sw, dh, dw;
     int64_t padTop, padLeft, padBottom, padRight;
+    int64_t bandStart = 0, rows = 0;  // output rows bandStart .. bandStart + rows - 1 are computed
 };
 
 void addBias(float* out, const FloatBuffer* bias, const Geometry& g)
 {
     if (!bias)
         return;
-    const int64_t plane = g.outH * g.outW;
+    const int64_t plane = g.rows * g.outW;
     for (int64_t n = 0; n < g.n; ++n)
         for (int64_t o = 0; o < g.o; ++o) {
             float* p = out + (n * g.o + o) * plane;
@@ -45,70 +46,103 @@ void addBias(float* out, const FloatBuffer* bias, const Geometry& g)
         }
 }
 
+// Bt * d * B of every patch along one tile row, Bt = rows (1, 0, -1, 0), (0, 1, 1, 0), (0, -1, 1, 0), (0, 1, 0, -1).
+// The matrix holds only 0 and +-1, so the products reduce to additions (exact in double, as the full products
+// are); each pass runs along the tile row so that it vectorises.
+void inputTileRow(const float* r0, int64_t Wp, int64_t tw, double* rowT, float* const v[16], int64_t base)
+{
+    for (int r = 0; r < 4; ++r) {
+        const float* row = r0 + r * Wp;
+        double* t0 = rowT + (4 * r) * tw;
+        double* t1 = t0 + tw;
+        double* t2 = t1 + tw;
+        double* t3 = t2 + tw;
+        for (int64_t tx = 0; tx < tw; ++tx) {
+            const double d0 = row[2 * tx], d1 = row[2 * tx + 1], d2 = row[2 * tx + 2], d3 = row[2 * tx + 3];
+            t0[tx] = d0 - d2;
+            t1[tx] = d1 + d2;
+            t2[tx] = d2 - d1;
+            t3[tx] = d1 - d3;
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        const double* a0 = rowT + k * tw;
+        const double* a1 = a0 + 4 * tw;
+        const double* a2 = a1 + 4 * tw;
+        const double* a3 = a2 + 4 * tw;
+        float* o0 = v[k] + base;
+        float* o1 = v[4 + k] + base;
+        float* o2 = v[8 + k] + base;
+        float* o3 = v[12 + k] + base;
+        for (int64_t tx = 0; tx < tw; ++tx) {
+            o0[tx] = static_cast<float>(a0[tx] - a2[tx]);
+            o1[tx] = static_cast<float>(a1[tx] + a2[tx]);
+            o2[tx] = static_cast<float>(a2[tx] - a1[tx]);
+            o3[tx] = static_cast<float>(a1[tx] - a3[tx]);
+        }
+    }
+}
+
+// At * m * A plus bias along one tile row, At = rows (1, 1, 1, 0), (0, 1, -1, -1); writes output rows oy, oy + 1.
+void outputTileRow(const float* const m[16], int64_t base, int64_t tw, double b, double* u, float* plane, int64_t oy,
+                   int64_t H, int64_t W)
+{
+    for (int k = 0; k < 4; ++k) {
+        const float* m0 = m[k] + base;
+        const float* m1 = m[4 + k] + base;
+        const float* m2 = m[8 + k] + base;
+        const float* m3 = m[12 + k] + base;
+        double* u0 = u + k * tw;
+        double* u1 = u + (4 + k) * tw;
+        for (int64_t tx = 0; tx < tw; ++tx) {
+            u0[tx] = static_cast<double>(m0[tx]) + m1[tx] + m2[tx];
+            u1[tx] = static_cast<double>(m1[tx]) - m2[tx] - m3[tx];
+        }
+    }
+    for (int r = 0; r < 2 && oy + r < H; ++r) {
+        const double* a0 = u + (4 * r) * tw;
+        const double* a1 = a0 + tw;
+        const double* a2 = a1 + tw;
+        const double* a3 = a2 + tw;
+        float* row = plane + (oy + r) * W;
+        const int64_t full = W / 2;  // tiles whose two columns both lie inside the output
+        for (int64_t tx = 0; tx < full; ++tx) {
+            row[2 * tx] = static_cast<float>(a0[tx] + a1[tx] + a2[tx] + b);
+            row[2 * tx + 1] = static_cast<float>(a1[tx] - a2[tx] - a3[tx] + b);
+        }
+        if (full < tw)
+            row[2 * full] = static_cast<float>(a0[full] + a1[full] + a2[full] + b);
+    }
+}
+
 void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const Geometry& g, float* out)
 {
-    static constexpr double Bt[4][4] = {{1, 0, -1, 0}, {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, 0, -1}};
     const int64_t C = g.c, O = g.o, H = g.h, W = g.w;
     const int64_t th = (H + 1) / 2, tw = (W + 1) / 2, T = th * tw;
     const int64_t Hp = (H + H % 2) + 2, Wp = (W + W % 2) + 2;
     auto [V, M] = plan.scratch(C, O, T);
+    float* v[16];
+    const float* m[16];
+    for (int p = 0; p < 16; ++p) {
+        v[p] = (*V)[p].data();
+        m[p] = (*M)[p].data();
+    }
+    std::vector<double> rowScratch(static_cast<size_t>(16 * tw));
     for (int64_t n = 0; n < g.n; ++n) {
         std::vector<float>& padded = plan.paddedInput(C, Hp, Wp);
         for (int64_t c = 0; c < C; ++c)
             for (int64_t r = 0; r < H; ++r)
                 std::copy_n(x + ((n * C + c) * H + r) * W, W, padded.data() + (c * Hp + r + 1) * Wp + 1);
-        for (auto& v : *V)
-            std::fill(v.begin(), v.end(), 0.0f);
+        // Every V and M element is written before it is read, so neither needs clearing.
         for (int64_t c = 0; c < C; ++c)
             for (int64_t ty = 0; ty < th; ++ty)
-                for (int64_t tx = 0; tx < tw; ++tx) {
-                    double d[4][4], t[4][4];
-                    for (int r = 0; r < 4; ++r)
-                        for (int k = 0; k < 4; ++k)
-                            d[r][k] = padded[(c * Hp + 2 * ty + r) * Wp + 2 * tx + k];
-                    for (int r = 0; r < 4; ++r)  // rows: d * B
-                        for (int k = 0; k < 4; ++k) {
-                            double s = 0;
-                            for (int m = 0; m < 4; ++m)
-                                s += d[r][m] * Bt[k][m];
-                            t[r][k] = s;
-                        }
-                    for (int r = 0; r < 4; ++r)  // columns: Bt * (d * B)
-                        for (int k = 0; k < 4; ++k) {
-                            double s = 0;
-                            for (int m = 0; m < 4; ++m)
-                                s += Bt[r][m] * t[m][k];
-                            (*V)[4 * r + k][c * T + ty * tw + tx] = static_cast<float>(s);
-                        }
-                }
-        for (int p = 0; p < 16; ++p) {
-            std::fill((*M)[p].begin(), (*M)[p].end(), 0.0f);
-            matmulKernel(plan.transformedWeights[p].data(), 0, (*V)[p].data(), 0, (*M)[p].data(), 0, O, C, T);
-        }
+                inputTileRow(padded.data() + (c * Hp + 2 * ty) * Wp, Wp, tw, rowScratch.data(), v, c * T + ty * tw);
+        for (int p = 0; p < 16; ++p)
+            matmulKernel(plan.transformedWeights[p].data(), 0, v[p], 0, (*M)[p].data(), 0, O, C, T);
         for (int64_t o = 0; o < O; ++o) {
             const double b = bias ? (*bias)[o] : 0.0;
             for (int64_t ty = 0; ty < th; ++ty)
-                for (int64_t tx = 0; tx < tw; ++tx) {
-                    double m[4][4];
-                    for (int r = 0; r < 4; ++r)
-                        for (int k = 0; k < 4; ++k)
-                            m[r][k] = (*M)[4 * r + k][o * T + ty * tw + tx];
-                    // At rows (1, 1, 1, 0) and (0, 1, -1, -1).
-                    double u[2][4];
-                    for (int k = 0; k < 4; ++k) {
-                        u[0][k] = m[0][k] + m[1][k] + m[2][k];
-                        u[1][k] = m[1][k] - m[2][k] - m[3][k];
-                    }
-                    for (int r = 0; r < 2; ++r) {
-                        const double y[2] = {u[r][0] + u[r][1] + u[r][2], u[r][1] - u[r][2] - u[r][3]};
-                        const int64_t oy = 2 * ty + r;
-                        for (int k = 0; k < 2; ++k) {
-                            const int64_t ox = 2 * tx + k;
-                            if (oy < H && ox < W)
-                                out[((n * O + o) * H + oy) * W + ox] = static_cast<float>(y[k] + b);
-                        }
-                    }
-                }
+                outputTileRow(m, o * T + ty * tw, tw, b, rowScratch.data(), out + (n * O + o) * H * W, 2 * ty, H, W);
         }
     }
 }
@@ -125,9 +159,9 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Ge
                             padded.data() + (r + g.padTop) * Wp + g.padLeft);
             const float* k = w + c * g.kh * g.kw;
             const double b = bias ? (*bias)[c] : 0.0;
-            float* dst = out + (n * g.c + c) * g.outH * g.outW;
-            for (int64_t y = 0; y < g.outH; ++y) {
-                const float* base = padded.data() + g.sh * y * Wp;
+            float* dst = out + (n * g.c + c) * g.rows * g.outW;
+            for (int64_t y = 0; y < g.rows; ++y) {
+                const float* base = padded.data() + g.sh * (g.bandStart + y) * Wp;
                 int64_t x0 = 0;
                 for (; x0 + 4 <= g.outW; x0 += 4) {
                     double acc[4] = {b, b, b, b};
@@ -155,16 +189,16 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Ge
 void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g,
                    std::vector<float>* workspace, float* out)
 {
-    const int64_t K = g.cg * g.kh * g.kw, P = g.outH * g.outW;
+    const int64_t K = g.cg * g.kh * g.kw, P = g.rows * g.outW;
     const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
-                           && g.padBottom == 0 && g.padRight == 0;
-    std::vector<float> own;
+                           && g.padBottom == 0 && g.padRight == 0 && g.rows == g.outH;
+    FloatBuffer own;
     float* col = nullptr;
     if (!pointwise) {
         if (workspace && static_cast<int64_t>(workspace->size()) >= K * P) {
             col = workspace->data();
         } else {
-            own.resize(static_cast<size_t>(checkedCount({K, P}, "Conv column matrix")));
+            own = FloatBuffer(checkedCount({K, P}, "Conv column matrix"));
             col = own.data();
         }
     }
@@ -181,8 +215,8 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
                             const int64_t c0 = g.dw * j - g.padLeft;
                             const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
                             const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
-                            for (int64_t y = 0; y < g.outH; ++y) {
-                                const int64_t r = g.sh * y + g.dh * i - g.padTop;
+                            for (int64_t y = 0; y < g.rows; ++y) {
+                                const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
                                 if (r < 0 || r >= g.h)
                                     continue;
                                 const float* src = block + (k * g.h + r) * g.w + c0;
@@ -248,6 +282,16 @@ Tensor directConv(const FloatBuffer& x, const Shape& xs, const FloatBuffer& w, c
 }
 
 }  // namespace
+
+bool winogradAttributes(const Tensor& w, int64_t group, const OptionalInts& strides, const OptionalInts& dilations,
+                        const OptionalInts& pads)
+{
+    auto allOnes = [](const OptionalInts& v) {
+        return !v || std::all_of(v->begin(), v->end(), [](int64_t e) { return e == 1; });
+    };
+    return w.isFloat() && w.rank() == 4 && w.shape[2] == 3 && w.shape[3] == 3 && group == 1 && allOnes(strides)
+           && allOnes(dilations) && pads && pads->size() == 4 && allOnes(pads);
+}
 
 ResolvedPads resolvePads(const std::string& autoPad, const IntVector& dilations, const IntVector& in,
                          const IntVector& kernel, const OptionalInts& pads, const IntVector& strides, bool ceilMode,
@@ -364,14 +408,20 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     if (n != 2)
         return directConv(xf, x.shape, wf, w.shape, b, group, rp, st, dl);
 
-    const Geometry g{x.shape[0], C,     x.shape[2], x.shape[3], O,          w.shape[1], O / group,
+    Geometry g{x.shape[0], C,     x.shape[2], x.shape[3], O,          w.shape[1], O / group,
                      kernel[0],  kernel[1], rp.out[0], rp.out[1], st[0],    st[1],      dl[0],
                      dl[1],      rp.pads[0], rp.pads[1], rp.pads[2], rp.pads[3]};
-    Tensor out = Tensor::zerosFloat({g.n, O, g.outH, g.outW});
     WinogradF2x2Plan* plan = scratch.winogradPlan;
     const bool winogradFits = plan && group == 1 && g.kh == 3 && g.kw == 3 && g.sh == 1 && g.sw == 1 && g.dh == 1
                               && g.dw == 1 && g.padTop == 1 && g.padLeft == 1 && g.padBottom == 1
                               && g.padRight == 1 && plan->inChannels == C && plan->outChannels == O;
+    g.bandStart = winogradFits ? 0 : scratch.bandStart.value_or(0);
+    const int64_t bandEnd = winogradFits ? g.outH : scratch.bandEnd.value_or(g.outH);
+    if (g.bandStart < 0 || bandEnd > g.outH || bandEnd < g.bandStart)
+        throw ArgumentError("Conv: band of rows " + std::to_string(g.bandStart) + ".." + std::to_string(bandEnd)
+                            + " outside the " + std::to_string(g.outH) + " output rows");
+    g.rows = bandEnd - g.bandStart;
+    Tensor out = Tensor::zerosFloat({g.n, O, g.rows, g.outW});
     if (winogradFits)
         winograd(xf.data(), *plan, b, g, out.floatData.data());
     else if (g.cg == 1 && g.og == 1)

@@ -24,11 +24,19 @@ ResolvedPads resolvePads(const std::string& autoPad, const IntVector& dilations,
 IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const OptionalInts& strides,
                             const OptionalInts& pads, const OptionalInts& dilations, const std::string& autoPad);
 
-// Per-node buffers the executor lends to one call; both may be null.
+// Per-node buffers the executor lends to one call (both may be null), and the band of output rows to compute
+// (all rows when absent; the Winograd path always computes every row).
 struct ConvScratch {
     std::vector<float>* workspace = nullptr;
     WinogradF2x2Plan* winogradPlan = nullptr;
+    std::optional<int64_t> bandStart;
+    std::optional<int64_t> bandEnd;
 };
+
+// True when a constant weight and the node's attributes fit the Winograd path: float32 [O, C, 3, 3], group 1,
+// unit (or absent) strides and dilations, and pads given as four 1s.
+bool winogradAttributes(const Tensor& w, int64_t group, const OptionalInts& strides, const OptionalInts& dilations,
+                        const OptionalInts& pads);
 
 // Channels-first convolution; a 3x3 unit-stride pad-1 kernel with a plan runs the Winograd path.
 Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,

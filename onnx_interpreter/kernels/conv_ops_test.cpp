@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "onnx_interpreter/kernels/conv_ops.h"
+#include "onnx_interpreter/test_support/tensor_literals.h"
 
 using namespace onnxi;
+using onnxi::tensor_literals::values;
 
 namespace {
 
@@ -167,6 +170,66 @@ TEST(Conv, RejectsInconsistentModels)
     scratch.winogradPlan = &other;
     expectClose(opConv(x, w4, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch),
                 reference(x, w4, std::nullopt, 1, {1, 1, 1, 1}, {1, 1}, {1, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// Rows [start, end) of every [N, O] plane of a full convolution output.
+Tensor rowsOf(const Tensor& full, int64_t start, int64_t end)
+{
+    const int64_t planes = full.shape[0] * full.shape[1], h = full.shape[2], w = full.shape[3];
+    Tensor out = Tensor::zerosFloat({full.shape[0], full.shape[1], end - start, w});
+    for (int64_t p = 0; p < planes; ++p)
+        std::copy_n(full.floatData.data() + (p * h + start) * w, (end - start) * w,
+                    out.floatData.data() + p * (end - start) * w);
+    return out;
+}
+
+TEST(ConvBands, EachPathComputesExactlyTheRowsOfTheFullOutput)
+{
+    struct Case {
+        const char* what;
+        Shape x, w;
+        int64_t group;
+        IntVector pads, strides;
+    };
+    const std::vector<Case> cases = {
+        {"column matrix, strided and padded", {2, 4, 9, 7}, {6, 2, 3, 2}, 2, {1, 0, 2, 1}, {2, 1}},
+        {"depthwise", {1, 3, 8, 9}, {3, 1, 3, 3}, 3, {1, 1, 1, 1}, {1, 1}},
+        {"1 x 1 with a band takes the column matrix", {1, 5, 6, 4}, {3, 5, 1, 1}, 1, {0, 0, 0, 0}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        const Tensor x = randomF(c.x, 11), w = randomF(c.w, 12), b = randomF({c.w[0]}, 13);
+        const Tensor full = opConv(x, w, b, "NOTSET", std::nullopt, c.group, c.pads, c.strides);
+        const int64_t h = full.shape[2];
+        for (auto [start, end] : {std::pair<int64_t, int64_t>{0, h / 2}, {h / 2, h}, {1, 2}, {h, h}}) {
+            ConvScratch band;
+            band.bandStart = start;
+            band.bandEnd = end;
+            const Tensor got = opConv(x, w, b, "NOTSET", std::nullopt, c.group, c.pads, c.strides, band);
+            ASSERT_EQ(got.shape, rowsOf(full, start, end).shape) << c.what;
+            EXPECT_EQ(values(got), values(rowsOf(full, start, end))) << c.what << " rows " << start << ".." << end;
+        }
+        ConvScratch outside;
+        outside.bandStart = 0;
+        outside.bandEnd = h + 1;
+        EXPECT_THROW(opConv(x, w, b, "NOTSET", std::nullopt, c.group, c.pads, c.strides, outside), ArgumentError)
+            << c.what;
+    }
+}
+
+TEST(ConvBands, WinogradIgnoresTheBand)
+{
+    const Tensor x = randomF({1, 2, 6, 6}, 21), w = randomF({3, 2, 3, 3}, 22);
+    WinogradF2x2Plan plan = pretransformWinogradF2x2(w);
+    ConvScratch s;
+    s.winogradPlan = &plan;
+    s.bandStart = 1;
+    s.bandEnd = 2;
+    EXPECT_EQ(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, s).shape,
+              (Shape{1, 3, 6, 6}));
 }
 
 }  // namespace

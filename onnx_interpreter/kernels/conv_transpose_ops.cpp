@@ -51,7 +51,8 @@ void productPath(const float* x, const float* w, const Plan& p, float* out)
     const int64_t padTop = two ? p.begin[0] : 0, padLeft = p.begin.back();
     const int64_t outH = two ? p.out[0] : 1, outW = p.out.back();
     const int64_t L = p.Og * kH * kW, P = H * W;
-    std::vector<float> wt(static_cast<size_t>(L * p.Cg)), product(static_cast<size_t>(checkedCount({L, P}, "ConvTranspose")));
+    std::vector<float> wt(static_cast<size_t>(L * p.Cg));
+    FloatBuffer product(checkedCount({L, P}, "ConvTranspose"));
     for (int64_t g = 0; g < p.C / p.Cg; ++g) {
         for (int64_t c = 0; c < p.Cg; ++c)
             for (int64_t l = 0; l < L; ++l)

@@ -145,7 +145,7 @@ Tensor elementwiseBinary(const Tensor& a, const Tensor& b, const std::function<d
 Tensor elementwiseUnary(const Tensor& x, const std::function<double(double)>& f)
 {
     const int64_t n = x.length();
-    FloatBuffer out(n);
+    FloatBuffer out = FloatBuffer::uninitialized(n);
     for (int64_t i = 0; i < n; ++i)
         out[i] = static_cast<float>(f(x.getD(i)));
     return Tensor::fromFloat(out, x.shape);
@@ -162,17 +162,6 @@ Tensor unaryInt(const Tensor& x, const std::function<int64_t(int64_t)>& f)
 
 namespace {
 
-double apply(Arith op, double a, double b)
-{
-    switch (op) {
-    case Arith::add: return a + b;
-    case Arith::sub: return a - b;
-    case Arith::mul: return a * b;
-    case Arith::div: return a / b;
-    }
-    return 0;
-}
-
 Shape withoutLeadingOnes(const Shape& s)
 {
     size_t i = 0;
@@ -186,6 +175,23 @@ bool isSuffix(const Shape& small, const Shape& large)
     return small.size() <= large.size() && std::equal(small.rbegin(), small.rend(), large.rbegin());
 }
 
+// Padded to rank r, s is the leading dims of t followed only by 1s (one value per leading index, repeated over
+// the trailing block): returns the number of leading values, or 0 when s has some other layout.
+int64_t leadingBlock(const Shape& s, const Shape& t)
+{
+    const size_t r = t.size();
+    if (s.size() > r)
+        return 0;
+    Shape padded(r - s.size(), 1);
+    padded.insert(padded.end(), s.begin(), s.end());
+    size_t k = r;
+    while (k > 0 && padded[k - 1] == 1)
+        --k;
+    if (k == r || !std::equal(padded.begin(), padded.begin() + static_cast<std::ptrdiff_t>(k), t.begin()))
+        return 0;
+    return shapeProduct(Shape(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(k)));
+}
+
 }  // namespace
 
 std::optional<Tensor> arithFloatFast(const Tensor& a, const Tensor& b, Arith op)
@@ -194,36 +200,55 @@ std::optional<Tensor> arithFloatFast(const Tensor& a, const Tensor& b, Arith op)
         return std::nullopt;
     const float* pa = a.floatData.data();
     const float* pb = b.floatData.data();
-    auto make = [&](const Shape& shape, auto element) {
-        const int64_t n = shapeProduct(shape);
-        FloatBuffer out(n);
-        for (int64_t i = 0; i < n; ++i)
-            out[i] = static_cast<float>(element(i));
+    // out[o * inner + j] = a[o * as0 + j * as1] op b[o * bs0 + j * bs1], the operation chosen once per call.
+    auto make = [&](const Shape& shape, int64_t outer, int64_t inner, int64_t as0, int64_t as1, int64_t bs0,
+                    int64_t bs1) {
+        FloatBuffer out = FloatBuffer::uninitialized(shapeProduct(shape));
+        float* po = out.data();
+        auto loop = [&](auto fn) {
+            for (int64_t o = 0; o < outer; ++o) {
+                const float* ra = pa + o * as0;
+                const float* rb = pb + o * bs0;
+                float* ro = po + o * inner;
+                for (int64_t j = 0; j < inner; ++j)
+                    ro[j] = static_cast<float>(fn(static_cast<double>(ra[j * as1]), static_cast<double>(rb[j * bs1])));
+            }
+        };
+        switch (op) {
+        case Arith::add: loop([](double x, double y) { return x + y; }); break;
+        case Arith::sub: loop([](double x, double y) { return x - y; }); break;
+        case Arith::mul: loop([](double x, double y) { return x * y; }); break;
+        case Arith::div: loop([](double x, double y) { return x / y; }); break;
+        }
         return Tensor::fromFloat(out, shape);
     };
+    const int64_t la = a.length(), lb = b.length();
     if (shapeEq(a.shape, b.shape))
-        return make(a.shape, [&](int64_t i) { return apply(op, pa[i], pb[i]); });
-    if (b.length() == 1 && b.rank() <= a.rank())
-        return make(a.shape, [&](int64_t i) { return apply(op, pa[i], pb[0]); });
-    if (a.length() == 1 && a.rank() <= b.rank())
-        return make(b.shape, [&](int64_t i) { return apply(op, pa[0], pb[i]); });
+        return make(a.shape, 1, la, 0, 1, 0, 1);
+    if (lb == 1 && b.rank() <= a.rank())
+        return make(a.shape, 1, la, 0, 1, 0, 0);
+    if (la == 1 && a.rank() <= b.rank())
+        return make(b.shape, 1, lb, 0, 0, 0, 1);
     const int64_t r = a.rank();
     if (r >= 1 && b.rank() == r && b.shape[r - 1] == 1 && a.shape[r - 1] > 1
         && std::equal(a.shape.begin(), a.shape.end() - 1, b.shape.begin())) {
         const int64_t cols = a.shape[r - 1];
-        return make(a.shape, [&](int64_t i) { return apply(op, pa[i], pb[i / cols]); });
+        return make(a.shape, lb, cols, cols, 1, 1, 0);
     }
     // One operand repeats along the leading axes of the other.
     const Shape out = broadcastShape(a.shape, b.shape);
     const Shape sa = withoutLeadingOnes(a.shape), sb = withoutLeadingOnes(b.shape);
-    if (isSuffix(sb, sa) && a.length() == shapeProduct(out) && b.length() > 0) {
-        const int64_t nb = b.length();
-        return make(out, [&](int64_t i) { return apply(op, pa[i], pb[i % nb]); });
-    }
-    if (isSuffix(sa, sb) && b.length() == shapeProduct(out) && a.length() > 0) {
-        const int64_t na = a.length();
-        return make(out, [&](int64_t i) { return apply(op, pa[i % na], pb[i]); });
-    }
+    if (isSuffix(sb, sa) && la == shapeProduct(out) && lb > 0)
+        return make(out, la / lb, lb, lb, 1, 0, 1);
+    if (isSuffix(sa, sb) && lb == shapeProduct(out) && la > 0)
+        return make(out, lb / la, la, 0, 1, la, 1);
+    // One value per leading index repeated over the trailing dims, as a per-channel scale or bias [1, C, 1, 1] is.
+    if (la == shapeProduct(out) && la > 0)
+        if (const int64_t n = leadingBlock(b.shape, a.shape))
+            return make(out, n, la / n, la / n, 1, 1, 0);
+    if (lb == shapeProduct(out) && lb > 0)
+        if (const int64_t n = leadingBlock(a.shape, b.shape))
+            return make(out, n, lb / n, 1, 0, lb / n, 1);
     return std::nullopt;
 }
 

@@ -86,10 +86,13 @@ Tensor opRelu(const Tensor& x)
 {
     if (!x.isFloat())
         return elementwiseUnary(x, [](double v) { return v < 0 ? 0.0 : v; });
-    FloatBuffer out(x.length());
-    for (int64_t i = 0; i < x.length(); ++i) {
-        const float v = x.floatData[i];
-        out[i] = v < 0 ? 0.0f : v;
+    const int64_t n = x.length();
+    FloatBuffer out = FloatBuffer::uninitialized(n);
+    const float* in = x.floatData.data();
+    float* dst = out.data();
+    for (int64_t i = 0; i < n; ++i) {
+        const float v = in[i];
+        dst[i] = v < 0 ? 0.0f : v;
     }
     return Tensor::fromFloat(out, x.shape);
 }
@@ -108,8 +111,15 @@ Tensor opClip(const Tensor& x, const std::optional<Tensor>& min, const std::opti
     if (lo > hi)
         throw ArgumentError("Clip: min " + std::to_string(lo) + " is greater than max " + std::to_string(hi));
     auto clamp = [lo, hi](double v) { return v < lo ? lo : (v > hi ? hi : v); };
-    if (x.isFloat())
-        return elementwiseUnary(x, clamp);
+    if (x.isFloat()) {
+        const int64_t n = x.length();
+        FloatBuffer out = FloatBuffer::uninitialized(n);
+        const float* in = x.floatData.data();
+        float* dst = out.data();
+        for (int64_t i = 0; i < n; ++i)
+            dst[i] = static_cast<float>(clamp(in[i]));
+        return Tensor::fromFloat(out, x.shape);
+    }
     Int64Buffer out(x.length());
     for (int64_t i = 0; i < x.length(); ++i)
         out[i] = Tensor::floatToInt(clamp(x.getD(i)));

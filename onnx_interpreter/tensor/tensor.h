@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "onnx_interpreter/tensor/block_cache.h"
 #include "onnx_interpreter/tensor/errors.h"
 
 namespace onnxi {
@@ -21,7 +22,9 @@ template <class T>
 class Buffer {
 public:
     Buffer() = default;
-    explicit Buffer(int64_t n) : data_(new T[static_cast<size_t>(n)]()), size_(n) {}
+    explicit Buffer(int64_t n) : data_(zeroedArray<T>(n)), size_(n) {}
+    // A buffer whose elements the caller writes before anything reads them.
+    static Buffer uninitialized(int64_t n) { return Buffer(uninitializedArray<T>(n), n); }
     Buffer(std::vector<T> values)
         : data_(new T[values.size()]), size_(static_cast<int64_t>(values.size()))
     {

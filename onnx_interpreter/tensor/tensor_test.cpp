@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,3 +83,24 @@ TEST(Float16, WideningAndRounding)
     EXPECT_EQ(roundToHalf(std::ldexp(1.0f, -25)), 0.0f);
     EXPECT_EQ(roundToHalf(3 * std::ldexp(1.0f, -26)), std::ldexp(1.0f, -24));
 }
+
+namespace {
+
+TEST(BlockCache, LargeBuffersAreReusedAndComeBackZeroed)
+{
+    const int64_t n = static_cast<int64_t>(onnxi::kMinCachedBlock);  // floats: four times the threshold in bytes
+    const float* first = nullptr;
+    {
+        onnxi::FloatBuffer b(n);
+        first = b.data();
+        std::fill(b.begin(), b.end(), 7.0f);
+    }
+    EXPECT_GE(onnxi::cachedBlockBytes(), static_cast<size_t>(n) * sizeof(float));
+    onnxi::FloatBuffer again(n);
+    EXPECT_EQ(again.data(), first);
+    EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](float v) { return v == 0.0f; }));
+    onnxi::trimBlockCache();
+    EXPECT_EQ(onnxi::cachedBlockBytes(), 0u);
+}
+
+}  // namespace

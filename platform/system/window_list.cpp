@@ -22,11 +22,17 @@ QByteArray WindowList::property(WindowId window, const char* name, std::uint32_t
   return value;
 }
 
-QList<WindowList::WindowId> WindowList::clientWindows() const {
-  const QByteArray bytes = property(x_->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+QList<WindowList::WindowId> WindowList::windowListProperty(const char* name) const {
+  const QByteArray bytes = property(x_->root(), name, XCB_ATOM_WINDOW);
   QList<WindowId> windows(bytes.size() / 4);
   std::memcpy(windows.data(), bytes.constData(), static_cast<size_t>(windows.size()) * 4);
   return windows;
+}
+
+QList<WindowList::WindowId> WindowList::clientWindows() const { return windowListProperty("_NET_CLIENT_LIST"); }
+
+QList<WindowList::WindowId> WindowList::stackingOrder() const {
+  return windowListProperty("_NET_CLIENT_LIST_STACKING");
 }
 
 WindowList::WindowId WindowList::activeWindow() const {
@@ -36,7 +42,20 @@ WindowList::WindowId WindowList::activeWindow() const {
   return window;
 }
 
+// Source 2 in both requests: a pager, so the manager does not second-guess them.
 bool WindowList::activateWindow(WindowId window, QString* error) {
+  return sendToManager(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0},
+                       QStringLiteral("activating window 0x%1 failed").arg(window, 0, 16), error);
+}
+
+bool WindowList::restackBelow(WindowId window, WindowId sibling, QString* error) {
+  return sendToManager(window, "_NET_RESTACK_WINDOW", {2, sibling, XCB_STACK_MODE_BELOW},
+                       QStringLiteral("restacking window 0x%1 below 0x%2 failed").arg(window, 0, 16).arg(sibling, 0, 16),
+                       error);
+}
+
+bool WindowList::sendToManager(WindowId window, const char* type, const std::uint32_t (&data)[3],
+                               const QString& failure, QString* error) {
   if (!x_->isValid()) {
     if (error) *error = x_->error();
     return false;
@@ -45,15 +64,14 @@ bool WindowList::activateWindow(WindowId window, QString* error) {
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = window;
-  message.type = x_->atom("_NET_ACTIVE_WINDOW");
-  message.data.data32[0] = 2;  // source: a pager, so the manager does not second-guess it
-  message.data.data32[1] = XCB_CURRENT_TIME;
+  message.type = x_->atom(type);
+  for (int i = 0; i < 3; ++i) message.data.data32[i] = data[i];
   const auto cookie = xcb_send_event_checked(
       x_->get(), 0, x_->root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
       reinterpret_cast<const char*>(&message));
   if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
     std::free(e);
-    if (error) *error = QStringLiteral("activating window 0x%1 failed").arg(window, 0, 16);
+    if (error) *error = failure;
     return false;
   }
   return true;

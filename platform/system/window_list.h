@@ -21,6 +21,10 @@ class WindowList {
   bool isValid() const;
   // _NET_CLIENT_LIST, in the manager's order (oldest first).
   QList<WindowId> clientWindows() const;
+  // _NET_CLIENT_LIST_STACKING: bottom of the stack first.
+  QList<WindowId> stackingOrder() const;
+  // Asks the window manager to put `window` directly below `sibling` (_NET_RESTACK_WINDOW).
+  bool restackBelow(WindowId window, WindowId sibling, QString* error = nullptr);
   // 0 when no window is active or the manager does not say.
   WindowId activeWindow() const;
   // Asks the window manager to raise and focus the window.
@@ -33,6 +37,9 @@ class WindowList {
 
  private:
   QByteArray property(WindowId window, const char* name, std::uint32_t type) const;
+  QList<WindowId> windowListProperty(const char* name) const;
+  bool sendToManager(WindowId window, const char* type, const std::uint32_t (&data)[3], const QString& failure,
+                     QString* error);
 
   std::unique_ptr<XConnection> x_;
 };

@@ -42,5 +42,31 @@ TEST(WindowListTest, SeesAQtWindowAndActivatesIt) {
   EXPECT_TRUE(list.geometry(0xFFFFFF).isEmpty());
 }
 
+TEST(WindowListTest, RestacksAWindowBelowAnother) {
+  app();
+  QRasterWindow lower;
+  lower.setTitle("Tolvane stack test lower");
+  lower.setGeometry(150, 150, 300, 200);
+  QRasterWindow upper;
+  upper.setTitle("Tolvane stack test upper");
+  upper.setGeometry(250, 200, 300, 200);
+  lower.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lower));
+  upper.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&upper));
+
+  WindowList list;
+  const auto lowerId = static_cast<WindowList::WindowId>(lower.winId());
+  const auto upperId = static_cast<WindowList::WindowId>(upper.winId());
+  const auto below = [&](WindowList::WindowId a, WindowList::WindowId b) {
+    const auto order = list.stackingOrder();
+    return order.contains(a) && order.contains(b) && order.indexOf(a) < order.indexOf(b);
+  };
+  ASSERT_TRUE(waitFor([&] { return below(lowerId, upperId); }));
+  QString error;
+  ASSERT_TRUE(list.restackBelow(upperId, lowerId, &error)) << error.toStdString();
+  EXPECT_TRUE(waitFor([&] { return below(upperId, lowerId); }));
+}
+
 }  // namespace
 }  // namespace platform::system

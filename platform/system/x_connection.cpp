@@ -20,6 +20,7 @@ XConnection::XConnection() {
   }
   screen_ = it.data;
   root_ = screen_->root;
+  screenNumber_ = screenNumber;
 }
 
 XConnection::~XConnection() {

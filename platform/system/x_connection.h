@@ -19,12 +19,15 @@ class XConnection {
   xcb_connection_t* get() const { return connection_; }
   xcb_screen_t* screen() const { return screen_; }
   xcb_window_t root() const { return root_; }
+  // The default screen's number on the display ($DISPLAY's ".N", 0 when absent).
+  int screenNumber() const { return screenNumber_; }
   xcb_atom_t atom(const char* name) const;
 
  private:
   xcb_connection_t* connection_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = XCB_NONE;
+  int screenNumber_ = 0;
   QString error_;
 };
 

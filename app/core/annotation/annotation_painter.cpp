@@ -4,6 +4,7 @@
 #include "app/core/annotation/arrow_geometry.h"
 #include "app/core/annotation/blur_effects.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
+#include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/painter_primitives.h"
 #include "app/core/annotation/sequence_badge_painter.h"
@@ -40,10 +41,37 @@ void strokeOrDash(QPainter& p, const QPainterPath& path, const MarkStyle& style)
   p.restore();
 }
 
+// What a stroke, mosaic or blur can touch, in canvas units; none for the cheap kinds, which
+// are drawn straight onto the canvas. Every raster-drawn kind goes through its own layer,
+// cached or not, so a cached raster gives exactly the pixels of a fresh one.
+std::optional<QRectF> rasterBounds(const Mark& m) {
+  switch (m.type) {
+    case MarkType::pen: {
+      if (m.strokePoints.isEmpty() || !std::isfinite(m.style.strokeWidth)) return std::nullopt;
+      const double margin = std::max(m.style.strokeWidth, 1.0) + 2.0;
+      const QRectF core = FreehandStrokeGeometry::bounds(m.strokePoints, 0.0);
+      if (!std::isfinite(core.left()) || !std::isfinite(core.right()) || !std::isfinite(core.top()) ||
+          !std::isfinite(core.bottom()))
+        return std::nullopt;
+      return core.adjusted(-margin, -margin, margin, margin);
+    }
+    case MarkType::mask:
+    case MarkType::blur: {
+      const QRectF r = m.rect.normalized();
+      if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) || !std::isfinite(r.bottom()))
+        return std::nullopt;
+      return r.adjusted(-1, -1, 1, 1);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void AnnotationPainter::paint(QPainter& painter, QSizeF size) {
   canvasSize_ = size;
+  if (in_.rasterCache) in_.rasterCache->beginPaint();
   QList<const Mark*> work;
   work.reserve(in_.marks.size() + 1);
   for (const Mark& m : in_.marks) work.append(&m);
@@ -63,6 +91,7 @@ void AnnotationPainter::paint(QPainter& painter, QSizeF size) {
     paintMark(painter, *m, m != draft);
     if (in_.paintSequenceBadges) paintSequenceBadge(painter, *m);
   }
+  if (in_.rasterCache) in_.rasterCache->endPaint();
 }
 
 bool AnnotationPainter::shouldRepaint(const AnnotationPainter& old) const {
@@ -99,6 +128,34 @@ void AnnotationPainter::drawArrowHeads(QPainter& p, const QList<QPointF>& pts, c
 }
 
 void AnnotationPainter::paintMark(QPainter& p, const Mark& mark, bool complete) {
+  if (const auto bounds = rasterBounds(mark)) paintRastered(p, mark, *bounds, complete);
+  else paintMarkShape(p, mark, complete);
+}
+
+void AnnotationPainter::paintRastered(QPainter& p, const Mark& mark, const QRectF& bounds, bool complete) {
+  const QRect device = PainterLayer::deviceRectFor(p, bounds);
+  if (device.isEmpty()) return;
+  // The draft changes with every pointer move: drawn, never kept.
+  MarkRasterCache* cache = complete ? in_.rasterCache : nullptr;
+  MarkRasterCache::Key key;
+  if (cache) {
+    const qint64 source = mark.type == MarkType::mask   ? in_.sourceBitmap.cacheKey()
+                          : mark.type == MarkType::blur ? in_.sourceImage.cacheKey()
+                                                        : 0;
+    key = {mark, p.transform(), device, int(p.renderHints()), canvasSize_, source};
+    if (const QImage* raster = cache->find(key)) {
+      PainterLayer::composite(p, device.topLeft(), *raster);
+      return;
+    }
+  }
+  PainterLayer layer(p, bounds);
+  if (!layer.isValid()) return;
+  paintMarkShape(layer.painter(), mark, complete);
+  layer.close();
+  if (cache) cache->store(std::move(key), layer.image());
+}
+
+void AnnotationPainter::paintMarkShape(QPainter& p, const Mark& mark, bool complete) {
   const MarkStyle& style = mark.style;
   const QRectF rect = normalizedRect(mark.rect);
   switch (mark.type) {

@@ -10,6 +10,7 @@
 
 namespace app {
 
+class MarkRasterCache;
 class StickyTemplateImageCache;
 
 struct AnnotationPainterInputs {
@@ -21,6 +22,9 @@ struct AnnotationPainterInputs {
   QImage sourceBitmap;  // the picture under the canvas: source of mosaic marks
   QImage sourceImage;   // the same picture: source of blur marks
   StickyTemplateImageCache* stickyImages = nullptr;  // also the repaint trigger
+  // Rasters of unchanged strokes, mosaics and blurs kept by the canvas between paints; none
+  // draws them afresh (the same pixels, only slower).
+  MarkRasterCache* rasterCache = nullptr;
 };
 
 // Draws a mark list. Stateless apart from the canvas size of its latest paint; users build a
@@ -36,6 +40,8 @@ class AnnotationPainter {
 
  private:
   void paintMark(QPainter& painter, const Mark& mark, bool complete);
+  void paintMarkShape(QPainter& painter, const Mark& mark, bool complete);
+  void paintRastered(QPainter& painter, const Mark& mark, const QRectF& bounds, bool complete);
   void paintSticky(QPainter& painter, const Mark& mark);
   void paintText(QPainter& painter, const Mark& mark);
   void drawLine(QPainter& painter, QPointF a, QPointF b, const MarkStyle& style);

@@ -167,7 +167,6 @@ TEST_F(Stores, SavesStickyImagesUnderTheSupportFolder) {
   QFile file(saved.path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "png");
-  EXPECT_FALSE(wait(showStickyImageCropDialog(nullptr, "x", {})).has_value());
 }
 
 }  // namespace

@@ -91,10 +91,10 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
       QRectF(area.left() * scaleX, area.top() * scaleY, area.width() * scaleX, area.height() * scaleY).toAlignedRect() &
       image.rect();
   if (sourcePart.isEmpty()) return false;
-  // A wide Gaussian loses nothing at a lower resolution: blur a copy shrunk so that sigma stays
-  // about 3 pixels, then draw it back stretched.
+  // A wide Gaussian loses nothing visible at a lower resolution: blur a copy shrunk so that sigma
+  // stays about 2 pixels, then draw it back stretched.
   const double sigmaX = sigma * scaleX, sigmaY = sigma * scaleY;
-  const double shrink = std::max(1.0, std::floor(std::min(sigmaX, sigmaY) / 3.0));
+  const double shrink = std::max(1.0, std::floor(std::min(sigmaX, sigmaY) / 2.0));
   QImage part = image.copy(sourcePart);
   if (shrink > 1.0) {
     part = part.scaled(std::max(1, int(std::lround(part.width() / shrink))),

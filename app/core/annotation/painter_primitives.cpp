@@ -140,9 +140,22 @@ QSizeF measureText(const QString& text, const QFont& font) {
   return layoutText(layout, std::nullopt, std::nullopt);
 }
 
-PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds) : target_(target) {
+QRect PainterLayer::deviceRectFor(const QPainter& target, const QRectF& bounds) {
   QRect device = target.transform().mapRect(bounds).toAlignedRect();
   if (QPaintDevice* d = target.device()) device &= QRect(0, 0, d->width(), d->height());
+  return device;
+}
+
+void PainterLayer::composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels) {
+  target.save();
+  target.resetTransform();
+  target.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  target.drawImage(deviceTopLeft, pixels);
+  target.restore();
+}
+
+PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds) : target_(target) {
+  const QRect device = deviceRectFor(target, bounds);
   if (device.isEmpty()) return;
   deviceRect_ = device;
   image_ = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
@@ -161,11 +174,7 @@ void PainterLayer::close() {
   closed_ = true;
   if (image_.isNull()) return;
   painter_.end();
-  target_.save();
-  target_.resetTransform();
-  target_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  target_.drawImage(deviceRect_.topLeft(), image_);
-  target_.restore();
+  composite(target_, deviceRect_.topLeft(), image_);
 }
 
 namespace {

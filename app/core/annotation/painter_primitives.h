@@ -46,6 +46,14 @@ class PainterLayer {
   bool isValid() const { return !image_.isNull(); }
   QPainter& painter() { return painter_; }
   void close();
+  // The layer's device area and, once closed, its pixels.
+  QRect deviceRect() const { return deviceRect_; }
+  const QImage& image() const { return image_; }
+
+  // The device area a layer over `bounds` would cover; empty when none of it is on the device.
+  static QRect deviceRectFor(const QPainter& target, const QRectF& bounds);
+  // Draws layer pixels back onto the target at their device position with source-over.
+  static void composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels);
 
  private:
   QPainter& target_;

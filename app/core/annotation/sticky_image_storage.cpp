@@ -23,10 +23,4 @@ QFuture<SavedStickyImage> saveStickyImageBytes(const QString& applicationSupport
   });
 }
 
-QFuture<std::optional<QByteArray>> showStickyImageCropDialog(QWidget* view, const QByteArray& imageBytes,
-                                                             const StickyImageCropper& cropper) {
-  if (!cropper) return QtFuture::makeReadyFuture(std::optional<QByteArray>());
-  return cropper(view, imageBytes);
-}
-
 }  // namespace app

@@ -43,6 +43,7 @@ struct StickyTemplatePreviewInputs {
   std::optional<QString> assetPath;
   std::optional<QString> imagePath;
   bool uploadPlaceholder = false;
+  bool operator==(const StickyTemplatePreviewInputs&) const = default;
 };
 void paintStickyTemplatePreview(QPainter& painter, QSizeF size, const StickyTemplatePreviewInputs& inputs,
                                 StickyTemplateImageCache* images);

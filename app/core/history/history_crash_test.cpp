@@ -32,7 +32,9 @@ QStringList filesUnder(const QString& root) {
 // files, and no file exists that no record owns.
 void expectConverged(const QString& folder) {
   testing::ensureApplication();
-  HistoryService service(HistoryServiceConfig{folder});
+  HistoryServiceConfig config;
+  config.historyDirectory = folder;  // the folder the tool wrote
+  HistoryService service(std::move(config));
   QCoro::waitFor(service.initialize());
   EXPECT_FALSE(service.isDegraded());
   auto& db = *service.database();

@@ -1,5 +1,7 @@
 #include "app/core/history/history_database.h"
 
+#include <map>
+
 #include <cstring>
 
 #include "app/core/history/history_errors.h"
@@ -265,6 +267,8 @@ void HistoryDatabase::initialize() {
     ftsAvailable_ = false;
   }
 
+  if (ftsAvailable_) tieFtsRowids();
+
   if (ftsAvailable_ && v < 6) {
     transaction([&] {
       std::vector<QString> ids;
@@ -355,11 +359,49 @@ HistoryRecord HistoryDatabase::recordFromRow(const SqliteStatement& row) const {
   return r;
 }
 
+// A full-text row carries its record's rowid, so refreshing or dropping it is a rowid lookup:
+// record_id is not indexed, and a delete by it would scan the whole full-text table.
 void HistoryDatabase::replaceFts(const HistoryRecord& record) {
   if (!ftsAvailable_) return;
   std::lock_guard lock(connection_.mutex());
-  connection_.run("DELETE FROM history_fts WHERE record_id = ?", {record.id});
-  connection_.run("INSERT INTO history_fts (record_id, text) VALUES (?, ?)", {record.id, record.searchableText()});
+  const auto rowid = recordRowid(record.id);
+  if (!rowid) throw HistoryStateError(QStringLiteral("History record not found for its search text: ") + record.id);
+  connection_.run("DELETE FROM history_fts WHERE rowid = ?", {*rowid});
+  writeFts(*rowid, record);
+}
+
+void HistoryDatabase::writeFts(std::int64_t rowid, const HistoryRecord& record) {
+  connection_.run("INSERT INTO history_fts (rowid, record_id, text) VALUES (?, ?, ?)",
+                  {rowid, record.id, record.searchableText()});
+}
+
+std::optional<std::int64_t> HistoryDatabase::recordRowid(const QString& id) {
+  std::lock_guard lock(connection_.mutex());
+  auto stmt = connection_.prepare("SELECT rowid FROM history_records WHERE id = ?");
+  stmt.bindAll({id});
+  if (!stmt.step()) return std::nullopt;
+  return optionalInt(stmt.value(0), "rowid");
+}
+
+// Files written before full-text rows shared their record's rowid hold rows under unrelated rowids.
+// Rewriting them once restores the tie; a file that already holds it only pays the check.
+void HistoryDatabase::tieFtsRowids() {
+  std::lock_guard lock(connection_.mutex());
+  {
+    auto untied = connection_.prepare(
+        "SELECT 1 FROM history_fts f WHERE NOT EXISTS "
+        "(SELECT 1 FROM history_records r WHERE r.rowid = f.rowid AND r.id = f.record_id) LIMIT 1");
+    if (!untied.step()) return;
+  }
+  common::debugLog("history", QStringLiteral("rebuilding full-text rows under their records' rowids"));
+  transaction([&] {
+    connection_.exec("DELETE FROM history_fts");
+    auto rows = connection_.prepare("SELECT rowid AS record_rowid, * FROM history_records");
+    while (rows.step()) {
+      const auto rowid = optionalInt(rows.value("record_rowid"), "record_rowid");
+      if (rowid) writeFts(*rowid, recordFromRow(rows));
+    }
+  });
 }
 
 void HistoryDatabase::insert(const HistoryRecord& record) {
@@ -419,26 +461,52 @@ HistoryRecord HistoryDatabase::require(const QString& id) {
   return *record;
 }
 
+namespace {
+HistoryAsset assetFromRow(const SqliteStatement& stmt) {
+  HistoryAsset a;
+  a.id = requiredText(stmt.value("id"), "id");
+  a.recordId = requiredText(stmt.value("record_id"), "record_id");
+  a.locationId = requiredText(stmt.value("location_id"), "location_id");
+  const QString roleName = requiredText(stmt.value("role"), "role");
+  const auto role = assetRoleNamed(roleName);
+  if (!role) throw HistoryStateError(QStringLiteral("Unknown history asset role in database: ") + roleName);
+  a.role = *role;
+  a.relativePath = requiredText(stmt.value("relative_path"), "relative_path");
+  a.sha256 = requiredText(stmt.value("sha256"), "sha256");
+  a.byteSize = optionalInt(stmt.value("byte_size"), "byte_size").value_or(0);
+  return a;
+}
+}  // namespace
+
 std::vector<HistoryAsset> HistoryDatabase::assetsFor(const QString& recordId) {
   std::lock_guard lock(connection_.mutex());
   auto stmt = connection_.prepare("SELECT * FROM history_assets WHERE record_id = ?");
   stmt.bindAll({recordId});
   std::vector<HistoryAsset> assets;
-  while (stmt.step()) {
-    HistoryAsset a;
-    a.id = requiredText(stmt.value("id"), "id");
-    a.recordId = requiredText(stmt.value("record_id"), "record_id");
-    a.locationId = requiredText(stmt.value("location_id"), "location_id");
-    const QString roleName = requiredText(stmt.value("role"), "role");
-    const auto role = assetRoleNamed(roleName);
-    if (!role) throw HistoryStateError(QStringLiteral("Unknown history asset role in database: ") + roleName);
-    a.role = *role;
-    a.relativePath = requiredText(stmt.value("relative_path"), "relative_path");
-    a.sha256 = requiredText(stmt.value("sha256"), "sha256");
-    a.byteSize = optionalInt(stmt.value("byte_size"), "byte_size").value_or(0);
-    assets.push_back(std::move(a));
-  }
+  while (stmt.step()) assets.push_back(assetFromRow(stmt));
   return assets;
+}
+
+void HistoryDatabase::attachAssets(std::vector<HistoryRecord>& records) {
+  if (records.empty()) return;
+  std::lock_guard lock(connection_.mutex());
+  // One statement per page instead of one per record; the SQL holds only placeholders.
+  std::string sql = "SELECT * FROM history_assets WHERE record_id IN (?";
+  std::vector<SqlValue> ids{records.front().id};
+  std::map<QString, HistoryRecord*> byId{{records.front().id, &records.front()}};
+  for (size_t i = 1; i < records.size(); ++i) {
+    sql += ",?";
+    ids.push_back(records[i].id);
+    byId.emplace(records[i].id, &records[i]);
+  }
+  sql += ")";
+  auto stmt = connection_.prepare(sql.c_str());
+  stmt.bindAll(ids);
+  for (auto& record : records) record.assets.clear();
+  while (stmt.step()) {
+    HistoryAsset asset = assetFromRow(stmt);
+    if (const auto it = byId.find(asset.recordId); it != byId.end()) it->second->assets.push_back(std::move(asset));
+  }
 }
 
 void HistoryDatabase::insertAssets(const std::vector<HistoryAsset>& assets) {
@@ -470,8 +538,10 @@ void HistoryDatabase::updateLifecycle(const QString& id, const QString& state) {
 
 void HistoryDatabase::deleteRecordRow(const QString& id) {
   std::lock_guard lock(connection_.mutex());
+  if (ftsAvailable_) {
+    if (const auto rowid = recordRowid(id)) connection_.run("DELETE FROM history_fts WHERE rowid = ?", {*rowid});
+  }
   connection_.run("DELETE FROM history_records WHERE id = ?", {id});
-  if (ftsAvailable_) connection_.run("DELETE FROM history_fts WHERE record_id = ?", {id});
   connection_.run("DELETE FROM history_operations WHERE record_id = ? AND state = 'done'", {id});
 }
 
@@ -545,16 +615,14 @@ bool HistoryDatabase::saveEmbeddingChunksIfCurrent(const QString& recordId, std:
 }
 
 std::int64_t HistoryDatabase::countUnindexed() {
-  std::lock_guard lock(connection_.mutex());
-  auto stmt = connection_.prepare(
+  return counts_.count(
       "SELECT COUNT(*) FROM history_records r WHERE r.lifecycle_state = 'active' AND r.kind != 'color' "
       "AND r.semantic_status != 'skipped' "
       "AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks c WHERE c.record_id = r.id AND c.model_id = ?1 "
       "AND c.revision = r.content_revision) "
       "AND NOT EXISTS (SELECT 1 FROM history_embeddings e WHERE e.record_id = r.id AND e.model_id = ?1 "
-      "AND e.revision = r.content_revision)");
-  stmt.bindAll({QString::fromLatin1(kHistorySemanticModelId)});
-  return stmt.step() ? optionalInt(stmt.value(0), "count").value_or(0) : 0;
+      "AND e.revision = r.content_revision)",
+      {QString::fromLatin1(kHistorySemanticModelId)});
 }
 
 std::vector<HistoryLocation> HistoryDatabase::locations() {

@@ -11,6 +11,7 @@
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
 #include "app/core/history/sqlite_connection.h"
+#include "app/core/history/sqlite_count_memo.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -70,6 +71,8 @@ class HistoryDatabase {
   std::optional<HistoryRecord> findAny(const QString& id);
   HistoryRecord require(const QString& id);
   std::vector<HistoryAsset> assetsFor(const QString& recordId);
+  // Replaces each record's assets with its rows, read in one statement (at most a few hundred records).
+  void attachAssets(std::vector<HistoryRecord>& records);
   void insertAssets(const std::vector<HistoryAsset>& assets);
   void deleteAssets(const QString& recordId);
   std::vector<QString> activeRecordIds();
@@ -95,7 +98,8 @@ class HistoryDatabase {
   std::vector<HistoryOperationRow> preparedOperations();
   std::vector<HistoryOperationRow> operationsFor(const QString& recordId);
 
-  HistoryQueryRows query(const HistoryQuery& query, bool applyText = true);
+  // withCount false leaves count at 0: callers that read page after page count once.
+  HistoryQueryRows query(const HistoryQuery& query, bool applyText = true, bool withCount = true);
   static QString ftsQuery(const QString& text);
 
   std::optional<HistoryRecord> claimPendingOcr();
@@ -117,6 +121,9 @@ class HistoryDatabase {
   void runBaseScript();
   void runAiChatScript();
   void replaceFts(const HistoryRecord& record);
+  void writeFts(std::int64_t rowid, const HistoryRecord& record);
+  void tieFtsRowids();
+  std::optional<std::int64_t> recordRowid(const QString& id);
   std::vector<SqlValue> recordParameters(const HistoryRecord& record) const;
   HistoryRecord recordFromRow(const SqliteStatement& row) const;
   std::optional<HistoryRecord> findWhere(const QString& id, bool includeDeleting);
@@ -125,6 +132,7 @@ class HistoryDatabase {
   QString path_;
   const common::Clock& clock_;
   SqliteConnection connection_;
+  SqliteCountMemo counts_{connection_};
   bool ftsAvailable_ = false;
 };
 

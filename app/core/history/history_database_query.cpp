@@ -28,7 +28,7 @@ QString likePattern(const QString& text) {
 }
 }  // namespace
 
-HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText) {
+HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, bool withCount) {
   // The SQL is assembled only from the fixed fragments below; every value is a bound parameter.
   std::string where = "lifecycle_state = ?";
   std::vector<SqlValue> params{QStringLiteral("active")};
@@ -78,11 +78,7 @@ HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText) {
 
   std::lock_guard lock(connection_.mutex());
   HistoryQueryRows rows;
-  {
-    auto count = connection_.prepare(("SELECT COUNT(*) AS count FROM history_records WHERE " + where).c_str());
-    count.bindAll(params);
-    if (count.step()) rows.count = optionalInt(count.value(0), "count").value_or(0);
-  }
+  if (withCount) rows.count = counts_.count("SELECT COUNT(*) AS count FROM history_records WHERE " + where, params);
   std::string cursor;
   if (q.cursorCreatedAt && q.cursorId) {
     cursor = " AND (created_at < ? OR (created_at = ? AND id < ?))";
@@ -97,7 +93,7 @@ HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText) {
   while (select.step()) rows.records.push_back(recordFromRow(select));
   const bool more = rows.records.size() > static_cast<size_t>(q.pageSize);
   if (more) rows.records.resize(static_cast<size_t>(q.pageSize));
-  for (auto& record : rows.records) record.assets = assetsFor(record.id);
+  attachAssets(rows.records);
   if (more && !rows.records.empty()) {
     rows.nextCursorCreatedAt = rows.records.back().createdAt;
     rows.nextCursorId = rows.records.back().id;

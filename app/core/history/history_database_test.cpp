@@ -108,6 +108,94 @@ TEST(HistoryDatabase, SaveRevisionRuleAndDeletingRecords) {
   EXPECT_THROW(db.save(r, 2), HistoryStateError);
 }
 
+std::vector<QString> keywordHits(HistoryDatabase& db, const char* text) {
+  HistoryQuery q;
+  q.mode = HistorySearchMode::keyword;
+  q.text = QString::fromUtf8(text);
+  std::vector<QString> ids;
+  for (const auto& record : db.query(q).records) ids.push_back(record.id);
+  return ids;
+}
+
+// Older files hold full-text rows under rowids unrelated to their records'; here they are swapped
+// (a's row sits at c's rowid and the other way round), so refreshing by rowid without the one-time
+// rebuild would drop another record's text.
+TEST(HistoryDatabase, UntiedFullTextRowsAreRebuiltOnOpen) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  const char* texts[] = {"alpha oldword", "bravo", "charlie"};
+  {
+    HistoryDatabase db(path);
+    db.initialize();
+    for (int i = 0; i < 3; ++i) {
+      auto r = sampleRecord(QStringLiteral("r%1").arg(i), 10 + i);
+      r.ocrText = QString::fromUtf8(texts[i]);
+      db.insert(r);
+    }
+  }
+  {
+    HistoryDatabase old(path);  // never initialised: plain statements on the file
+    old.connection().exec("DELETE FROM history_fts");
+    for (int i = 2; i >= 0; --i) {
+      const QString id = QStringLiteral("r%1").arg(i);
+      old.connection().run("INSERT INTO history_fts (record_id, text) VALUES (?, ?)",
+                           {id, QStringLiteral("%1 %2").arg(id, QString::fromUtf8(texts[i]))});
+    }
+  }
+  const char* tied = "SELECT COUNT(*) FROM history_fts f JOIN history_records r ON r.rowid = f.rowid AND r.id = f.record_id";
+  ASSERT_EQ(scalar(path, tied), 1);  // only the middle row lines up
+
+  HistoryDatabase db(path);
+  db.initialize();
+  EXPECT_EQ(scalar(path, tied), 3);
+  EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM history_fts"), 3);
+  EXPECT_EQ(keywordHits(db, "oldword"), std::vector<QString>{"r0"});
+
+  auto r0 = *db.find("r0");
+  r0.ocrText = QStringLiteral("alpha newword");
+  r0.contentRevision = 2;
+  db.save(r0, 1);
+  EXPECT_EQ(keywordHits(db, "newword"), std::vector<QString>{"r0"});
+  EXPECT_TRUE(keywordHits(db, "oldword").empty());
+  EXPECT_EQ(keywordHits(db, "charlie"), std::vector<QString>{"r2"});
+  EXPECT_EQ(keywordHits(db, "bravo"), std::vector<QString>{"r1"});
+
+  db.transaction([&] { db.deleteRecordRow("r1"); });
+  EXPECT_TRUE(keywordHits(db, "bravo").empty());
+  EXPECT_EQ(keywordHits(db, "charlie"), std::vector<QString>{"r2"});
+  EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM history_fts"), 2);
+}
+
+// Counts are remembered between changes; every kind of change must show in the next answer.
+TEST(HistoryDatabase, CountsFollowEveryChange) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  HistoryDatabase db(path);
+  db.initialize();
+  const auto total = [&] { return db.query(HistoryQuery{}).count; };
+  db.insert(sampleRecord("a", 10));
+  EXPECT_EQ(total(), 1);
+  EXPECT_EQ(db.countUnindexed(), 1);
+  db.insert(sampleRecord("b", 20));
+  EXPECT_EQ(total(), 2);
+  EXPECT_EQ(db.countUnindexed(), 2);
+
+  HistoryDatabase other(path);  // another connection, as another process would have
+  other.connection().run("UPDATE history_records SET lifecycle_state = 'trashed' WHERE id = 'a'");
+  EXPECT_EQ(total(), 1);
+  EXPECT_EQ(db.countUnindexed(), 1);
+
+  // Answers seen inside a transaction that rolls back must not outlive it.
+  EXPECT_THROW(db.transaction([&] {
+    db.insert(sampleRecord("c", 30));
+    EXPECT_EQ(total(), 2);
+    throw HistoryStateError("roll back");
+  }),
+               HistoryStateError);
+  EXPECT_EQ(total(), 1);
+  EXPECT_EQ(db.countUnindexed(), 1);
+}
+
 TEST(HistoryDatabase, EmbeddingChunksLocationsAndOrder) {
   QTemporaryDir dir;
   HistoryDatabase db(dir.filePath("history.db"));

@@ -24,8 +24,54 @@ size_t rankedStart(const std::vector<HistoryRecord>& records, const HistoryQuery
 
 }  // namespace
 
-HistorySearchEngine::HistorySearchEngine(HistoryDatabase& database, HistorySemanticIndex& index)
-    : database_(database), index_(index) {}
+HistorySearchEngine::HistorySearchEngine(HistoryDatabase& database, HistorySemanticIndexer& indexer,
+                                         HistoryIndexCoordinator* coordinator)
+    : database_(database), indexer_(indexer), coordinator_(coordinator) {}
+
+std::optional<QString> HistorySearchEngine::colorCode(const QString& text) {
+  QString code = text.trimmed().toLower();
+  if (code.startsWith(QLatin1Char('#'))) code.remove(0, 1);
+  static const QRegularExpression hex(QStringLiteral("^(?:[0-9a-f]{6}|[0-9a-f]{8})$"));
+  if (!hex.match(code).hasMatch()) return std::nullopt;
+  return code;
+}
+
+QCoro::Task<std::optional<std::vector<float>>> HistorySearchEngine::queryVector(HistoryQuery query) {
+  const QString trimmed = query.text.trimmed();
+  if (query.mode != HistorySearchMode::smart || trimmed.isEmpty() || colorCode(trimmed)) co_return std::nullopt;
+  if (indexer_.status() != HistorySemanticStatus::ready) co_return std::nullopt;
+  try {
+    co_return co_await indexer_.embed(QStringLiteral("query: ") + trimmed);
+  } catch (const std::exception&) {
+    co_return std::nullopt;  // ranking goes on with semantic scores of 0
+  }
+}
+
+void HistorySearchEngine::enqueueRecord(const QString& recordId) {
+  if (coordinator_) coordinator_->enqueueRecord(recordId);
+}
+
+void HistorySearchEngine::indexPending() {
+  if (coordinator_ && indexer_.status() == HistorySemanticStatus::ready) coordinator_->rebuildAll();
+}
+
+void HistorySearchEngine::cancelIndex() {
+  if (coordinator_) coordinator_->requestCancel();
+}
+
+void HistorySearchEngine::retryIndex() {
+  if (coordinator_) coordinator_->rebuildAll();
+}
+
+void HistorySearchEngine::rebuildIndex() {
+  if (coordinator_) coordinator_->rebuildAll();
+}
+
+HistorySemanticStatus HistorySearchEngine::status() const { return indexer_.status(); }
+
+HistoryIndexProgress HistorySearchEngine::indexProgress() const {
+  return coordinator_ ? coordinator_->lastProgress() : HistoryIndexProgress{};
+}
 
 double HistorySearchEngine::lexicalScore(const QString& t, const QString& q) {
   if (t.isEmpty() || q.isEmpty()) return 0.0;
@@ -48,12 +94,13 @@ bool HistorySearchEngine::matchesColor(const HistoryRecord& record, const QStrin
 }
 
 double HistorySearchEngine::semanticScore(const HistoryRecord& record,
-                                          const std::optional<std::vector<float>>& queryVector) {
+                                          const std::optional<std::vector<float>>& queryVector,
+                                          std::vector<QString>* stale) {
   if (record.kind == HistoryRecordKind::color || !queryVector || record.searchableText().trimmed().isEmpty()) {
     return 0.0;
   }
   if (database_.embeddingRevisionFor(record.id) != record.contentRevision) {
-    index_.enqueueRecord(record.id);
+    if (stale) stale->push_back(record.id);
     return 0.0;
   }
   double queryNorm = 0.0;
@@ -72,48 +119,44 @@ double HistorySearchEngine::semanticScore(const HistoryRecord& record,
   return best;
 }
 
-std::vector<HistoryRecord> HistorySearchEngine::rank(const HistoryQuery& query, std::vector<HistoryRecord> records) {
+std::vector<HistoryRecord> HistorySearchEngine::rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
+                                                     const std::optional<std::vector<float>>& queryVector,
+                                                     std::vector<QString>* stale) {
   const QString trimmed = query.text.trimmed();
   if (query.mode != HistorySearchMode::smart || trimmed.isEmpty()) return records;
   const QString normalized = trimmed.toLower();
-  std::optional<QString> colorCode;
-  {
-    QString code = normalized;
-    if (code.startsWith(QLatin1Char('#'))) code.remove(0, 1);
-    static const QRegularExpression hex(QStringLiteral("^(?:[0-9a-f]{6}|[0-9a-f]{8})$"));
-    if (hex.match(code).hasMatch()) colorCode = code;
-  }
-  std::optional<std::vector<float>> queryVector;
-  if (index_.status() == HistorySemanticStatus::ready && !colorCode) {
-    queryVector = index_.embed(QStringLiteral("query: ") + trimmed);
-  }
+  const std::optional<QString> code = colorCode(trimmed);
   const std::int64_t now = database_.nowMillis();
   struct Scored {
-    HistoryRecord record;
     double score;
     bool exactColor;
   };
   std::vector<Scored> scored;
   scored.reserve(records.size());
-  for (auto& record : records) {
+  for (const auto& record : records) {
     const QString t = record.searchableText().toLower();
     const double lexical = lexicalScore(t, normalized);
     const bool contains = !t.isEmpty() && t.contains(normalized);
     const double age = std::clamp<double>(std::trunc((now - record.createdAt) / 86'400'000.0), 0.0, 3650.0);
-    const double semantic = semanticScore(record, queryVector);
+    const double semantic = semanticScore(record, queryVector, stale);
     const double score = 0.6 * semantic + 0.25 * lexical + 0.1 * (contains ? 1.0 : 0.0) + 0.05 * (1.0 - age / 3650.0);
-    const bool exact = colorCode && matchesColor(record, *colorCode);
-    scored.push_back({std::move(record), score, exact});
+    scored.push_back({score, code && matchesColor(record, *code)});
   }
-  std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+  // Sorting positions keeps the records themselves from being moved around.
+  std::vector<size_t> order(records.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const Scored& a = scored[x];
+    const Scored& b = scored[y];
     if (a.exactColor != b.exactColor) return a.exactColor;
     if (a.score != b.score) return a.score > b.score;
-    if (a.record.createdAt != b.record.createdAt) return a.record.createdAt > b.record.createdAt;
-    return a.record.id > b.record.id;
+    if (records[x].createdAt != records[y].createdAt) return records[x].createdAt > records[y].createdAt;
+    if (records[x].id != records[y].id) return records[x].id > records[y].id;
+    return x < y;
   });
   std::vector<HistoryRecord> ranked;
-  ranked.reserve(scored.size());
-  for (auto& s : scored) ranked.push_back(std::move(s.record));
+  ranked.reserve(records.size());
+  for (size_t i : order) ranked.push_back(std::move(records[i]));
   return ranked;
 }
 
@@ -131,15 +174,13 @@ bool HistorySearchEngine::rankedHasNext(const std::vector<HistoryRecord>& record
 
 std::int64_t HistorySearchEngine::unindexedCount() { return database_.countUnindexed(); }
 
-HistoryIndexProgress HistorySearchEngine::indexProgress() const { return index_.progress(); }
-
-std::optional<QString> HistorySearchEngine::statusMessage(std::int64_t unindexed) const {
-  switch (index_.status()) {
+std::optional<QString> HistorySearchEngine::statusMessage(HistorySemanticStatus status,
+                                                         const HistoryIndexProgress& progress, std::int64_t unindexed) {
+  switch (status) {
     case HistorySemanticStatus::unavailable: return QStringLiteral("语义模型未就绪，已回退到关键词结果");
     case HistorySemanticStatus::downloading: return QStringLiteral("正在准备语义模型，当前先显示关键词结果");
     case HistorySemanticStatus::failed: return QStringLiteral("语义模型不可用，已回退到关键词结果");
     case HistorySemanticStatus::ready: {
-      const auto progress = index_.progress();
       if (progress.message) return progress.message;
       if (unindexed != 0) return QStringLiteral("语义模型已就绪，部分记录正在建立索引");
       return std::nullopt;

@@ -5,23 +5,44 @@
 #include <vector>
 
 #include <QString>
+#include <qcoro/qcorotask.h>
 
+#include "app/core/history/history_enums.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
 
 namespace app {
 
 class HistoryDatabase;
-class HistorySemanticIndex;
+class HistoryIndexCoordinator;
+class HistorySemanticIndexer;
 
-// Ranking of smart text queries and the index status every answer carries. Blocking; runs off the
-// GUI thread.
+// Ranking of smart text queries, the index status every answer carries and the indexing entry points.
+// The query embedding and the index controls run on the main window's loop; ranking and the counts
+// read the database and run on the history worker thread.
 class HistorySearchEngine {
  public:
-  HistorySearchEngine(HistoryDatabase& database, HistorySemanticIndex& index);
+  // coordinator may be null until the indexer exists: then nothing is queued.
+  HistorySearchEngine(HistoryDatabase& database, HistorySemanticIndexer& indexer, HistoryIndexCoordinator* coordinator);
 
-  std::vector<HistoryRecord> rank(const HistoryQuery& query, std::vector<HistoryRecord> records);
-  double semanticScore(const HistoryRecord& record, const std::optional<std::vector<float>>& queryVector);
+  // On the loop. The embedding of "query: " and the trimmed text, for a smart text query that is not a
+  // colour code while the indexer is ready; none otherwise or when the embedding fails.
+  QCoro::Task<std::optional<std::vector<float>>> queryVector(HistoryQuery query);
+  void enqueueRecord(const QString& recordId);
+  // A full pass when the indexer is ready; nothing otherwise.
+  void indexPending();
+  void cancelIndex();
+  void retryIndex();
+  void rebuildIndex();
+  HistorySemanticStatus status() const;
+  HistoryIndexProgress indexProgress() const;
+
+  // On the worker. Records whose stored embedding is not current are added to `stale`; the caller
+  // queues them on the loop.
+  std::vector<HistoryRecord> rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
+                                  const std::optional<std::vector<float>>& queryVector, std::vector<QString>* stale);
+  double semanticScore(const HistoryRecord& record, const std::optional<std::vector<float>>& queryVector,
+                       std::vector<QString>* stale);
   static double lexicalScore(const QString& searchable, const QString& normalizedQuery);
   static bool matchesColor(const HistoryRecord& record, const QString& code);
 
@@ -29,13 +50,15 @@ class HistorySearchEngine {
   static bool rankedHasNext(const std::vector<HistoryRecord>& records, const HistoryQuery& query);
 
   std::int64_t unindexedCount();
-  HistoryIndexProgress indexProgress() const;
-  std::optional<QString> statusMessage(std::int64_t unindexedCount) const;
-  HistorySemanticIndex& index() { return index_; }
+  static std::optional<QString> statusMessage(HistorySemanticStatus status, const HistoryIndexProgress& progress,
+                                              std::int64_t unindexedCount);
+  // Six or eight lower-case hexadecimal digits of a smart query, without one leading "#".
+  static std::optional<QString> colorCode(const QString& text);
 
  private:
   HistoryDatabase& database_;
-  HistorySemanticIndex& index_;
+  HistorySemanticIndexer& indexer_;
+  HistoryIndexCoordinator* coordinator_;
 };
 
 }  // namespace app

@@ -15,6 +15,8 @@
 #include "app/core/history/history_operation_recovery.h"
 #include "app/core/history/history_search_engine.h"
 #include "app/core/history/history_semantic_index.h"
+#include "app/core/storage/app_data_migration.h"
+#include "app/core/storage/directory_access_validator.h"
 #include "common/log.h"
 #include "common/uuid.h"
 
@@ -38,33 +40,54 @@ void HistoryService::step(const char* name) const {
 }
 
 void HistoryService::enqueueForIndex(const QString& recordId) {
-  if (semanticIndex_) semanticIndex_->enqueueRecord(recordId);
+  if (searchEngine_) searchEngine_->enqueueRecord(recordId);
 }
 
 QCoro::Task<void> HistoryService::ensureReady() {
   if (ready_) co_return;
-  // Calls that arrive while a start runs wait for it instead of starting a second one.
-  co_await detail::runQueued(startQueue_, [this] { return initializeOnce(); });
+  co_await initialize();
 }
 
-QCoro::Task<void> HistoryService::initialize() { co_await ensureReady(); }
-
-QCoro::Task<void> HistoryService::initializeOnce() {
+QCoro::Task<void> HistoryService::initialize(std::optional<QString> modelsRoot) {
   if (ready_) co_return;
-  co_await offThread(pool_, [this] { initializeBlocking(); });
+  // Calls that arrive while a start runs wait for it instead of starting a second one.
+  co_await detail::runQueued(startQueue_, std::bind_front(&HistoryService::initializeOnce, this, modelsRoot));
+}
+
+QCoro::Task<void> HistoryService::initializeOnce(std::optional<QString> modelsRoot) {
+  if (ready_) co_return;
+  std::optional<QString> configuredRoot;
+  if (!assetStore_ && config_.prefs) {
+    configuredRoot = co_await config_.prefs->getString(QStringLiteral("history.rootPath"));
+    // A blank setting would make the working folder the asset root.
+    if (configuredRoot && configuredRoot->trimmed().isEmpty()) configuredRoot.reset();
+  }
+  co_await offThread(pool_, std::bind_front(&HistoryService::initializeBlocking, this, configuredRoot));
+  if (!searchEngine_) {
+    makeSemanticParts(modelsRoot);
+    prepareSemanticModel(semanticIndexer_, searchEngine_);  // not awaited: the model may take long
+  }
+  setAsideOperations_ = co_await offThread(pool_, [this] {
+    return HistoryOperationRecovery(*database_, *assetStore_).recover();
+  });
   ready_ = true;
 }
 
-void HistoryService::initializeBlocking() {
+void HistoryService::initializeBlocking(std::optional<QString> configuredRoot) {
   if (!database_) {
-    QDir().mkpath(config_.historyDirectory);
-    database_ = std::make_unique<HistoryDatabase>(config_.historyDirectory + QStringLiteral("/history.db"),
-                                                  *config_.clock);
+    QString folder;
+    if (config_.historyDirectory) {
+      folder = *config_.historyDirectory;
+      if (!QDir().mkpath(folder)) throw HistoryStateError(QStringLiteral("Cannot create history folder ") + folder);
+    } else {
+      folder = AppDataMigration(config_.clock).ensureHistoryDirectory(config_.applicationSupportDirectory);
+    }
+    database_ = std::make_unique<HistoryDatabase>(folder + QStringLiteral("/history.db"), *config_.clock);
   }
   database_->initialize();
   if (!assetStore_) {
-    assetStore_ = std::make_unique<HistoryAssetStore>(config_.configuredRoot,
-                                                      config_.historyDirectory + QStringLiteral("/assets"));
+    const QString historyFolder = QFileInfo(database_->path()).absolutePath();
+    assetStore_ = std::make_unique<HistoryAssetStore>(configuredRoot, historyFolder + QStringLiteral("/assets"));
   }
   assetStore_->initialize();
   const QString root = *assetStore_->currentRoot();
@@ -89,22 +112,43 @@ void HistoryService::initializeBlocking() {
     assetStore_->addKnownRoot(location.id, QDir(location.rootPath).absolutePath());
   }
   if (!aiChatStore_ && config_.makeAiChatStore) {
-    aiChatStore_ = config_.makeAiChatStore(*database_);
-    if (aiChatStore_) aiChatStore_->initialize();
+    std::unique_ptr<AiChatStore> store = config_.makeAiChatStore(*database_);
+    if (store) store->initialize();
+    aiChatStore_ = std::move(store);
   }
-  if (!semanticIndex_) {
-    semanticIndex_ = config_.makeSemanticIndex ? config_.makeSemanticIndex(*database_) : nullptr;
-    if (!semanticIndex_) semanticIndex_ = std::make_unique<UnavailableSemanticIndex>();
-    searchEngine_ = std::make_unique<HistorySearchEngine>(*database_, *semanticIndex_);
+}
+
+void HistoryService::makeSemanticParts(const std::optional<QString>& modelsRoot) {
+  if (config_.semantic.makeIndexer) semanticIndexer_ = config_.semantic.makeIndexer(modelsRoot);
+  if (!semanticIndexer_) semanticIndexer_ = std::make_shared<UnavailableSemanticIndexer>();
+  if (config_.semantic.makeCoordinator) {
+    indexCoordinator_ = config_.semantic.makeCoordinator(*database_, *semanticIndexer_,
+                                                         [this](const HistoryIndexProgress& progress) {
+                                                           if (onIndexProgress_) onIndexProgress_(progress);
+                                                         });
   }
-  setAsideOperations_ = HistoryOperationRecovery(*database_, *assetStore_).recover();
+  searchEngine_ = std::make_shared<HistorySearchEngine>(*database_, *semanticIndexer_, indexCoordinator_.get());
+}
+
+QCoro::Task<void> HistoryService::prepareSemanticModel(std::shared_ptr<HistorySemanticIndexer> indexer,
+                                                       std::weak_ptr<HistorySearchEngine> engine) {
+  bool ready = false;
+  try {
+    ready = co_await indexer->ensureDownloaded();
+  } catch (const std::exception& e) {
+    common::debugLog("history", QStringLiteral("semantic model preparation failed: ") + QString::fromUtf8(e.what()));
+  }
+  // The service may have been disposed meanwhile; then its engine is gone.
+  if (const auto live = engine.lock(); ready && live) live->indexPending();
 }
 
 void HistoryService::dispose() {
-  if (semanticIndex_) semanticIndex_->cancelIndex();
+  if (searchEngine_) searchEngine_->cancelIndex();
+  if (semanticIndexer_) semanticIndexer_->dispose();
   pool_.waitForDone();
   searchEngine_.reset();
-  semanticIndex_.reset();
+  indexCoordinator_.reset();
+  semanticIndexer_.reset();
   aiChatStore_.reset();
   if (ready_) database_.reset();
   ready_ = false;
@@ -349,19 +393,8 @@ QCoro::Task<void> HistoryService::clearAll() {
 }
 
 QCoro::Task<QString> HistoryService::setRootPath(const QString& folder) {
-  const QString absolute = QDir(folder.trimmed()).absolutePath();
-  {
-    const QFileInfo info(absolute);
-    if (folder.trimmed().isEmpty()) throw HistoryArgumentError(QStringLiteral("History folder is empty"));
-    if (!info.exists()) throw HistoryArgumentError(QStringLiteral("History folder does not exist: ") + absolute);
-    if (!info.isDir()) throw HistoryArgumentError(QStringLiteral("History folder is not a folder: ") + absolute);
-    QFile probe(absolute + QStringLiteral("/.tolvane-write-probe-") + common::uuidV4());
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      throw HistoryArgumentError(QStringLiteral("History folder is not writable: ") + absolute);
-    }
-    probe.close();
-    probe.remove();
-  }
+  // Throws DirectoryValidationException (empty, missing, not a folder, not writable) before anything changes.
+  const QString absolute = DirectoryAccessValidator().validateExisting(folder);
   co_await ensureReady();
   co_return co_await write(std::bind_front(&HistoryService::setRootPathBlocking, this, absolute));
 }
@@ -434,17 +467,17 @@ void HistoryService::aiChatDeleteBlocking(const QString& id) {
 
 QCoro::Task<void> HistoryService::cancelSemanticIndex() {
   co_await ensureReady();
-  semanticIndex_->cancelIndex();
+  searchEngine_->cancelIndex();
 }
 
 QCoro::Task<void> HistoryService::retrySemanticIndex() {
   co_await ensureReady();
-  semanticIndex_->rebuildAll();
+  searchEngine_->retryIndex();
 }
 
 QCoro::Task<void> HistoryService::rebuildSemanticIndex() {
   co_await ensureReady();
-  semanticIndex_->rebuildAll();
+  searchEngine_->rebuildIndex();
 }
 
 }  // namespace app

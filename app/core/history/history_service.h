@@ -13,6 +13,8 @@
 #include "app/core/history/history_color_search.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
+#include "app/core/history/history_semantic_index.h"
+#include "app/core/storage/prefs.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "common/serial_queue.h"
@@ -22,8 +24,8 @@ namespace app {
 class AiChatStore;
 class HistoryAssetStore;
 class HistoryDatabase;
+struct HistoryQueryRows;
 class HistorySearchEngine;
-class HistorySemanticIndex;
 
 // Content of a record to create.
 struct HistoryRecordDraft {
@@ -38,13 +40,18 @@ struct HistoryArchiveInput {
   QString operationKind = QStringLiteral("archive");  // or "copy"
 };
 
-// Where the service keeps its files and what it reads from the preferences. The settings issue will
-// supply these from ensureHistoryDirectory and the preference store.
+// What the service is made with. The history folder is the settings core's `ensureHistoryDirectory`
+// of the application-support folder (which also brings over the earlier product's history); the
+// asset root is the preference "history.rootPath", or "assets" in the history folder.
 struct HistoryServiceConfig {
-  QString historyDirectory;                 // holds history.db; default asset root is <this>/assets
-  std::optional<QString> configuredRoot;    // preference "history.rootPath"
+  QString applicationSupportDirectory;
+  // A history folder opened as it is, without the migration: for tools that inspect one folder.
+  std::optional<QString> historyDirectory;
+  std::optional<Prefs> prefs;  // none: no configured root
   const common::Clock* clock = &common::systemClock();
-  std::function<std::unique_ptr<HistorySemanticIndex>(HistoryDatabase&)> makeSemanticIndex;
+  HistorySemanticFactories semantic;  // none: an indexer that is never ready, nothing queued
+  // The AI chat store on the service's database; without one the chat operations fail
+  // with "HistoryService 未初始化".
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
   // Called at named steps of multi-step writes ("archive.recordInserted", ...); lets tests stop the
   // process at a precise point. Runs on the worker thread.
@@ -60,8 +67,12 @@ class HistoryService {
   HistoryService(const HistoryService&) = delete;
   HistoryService& operator=(const HistoryService&) = delete;
 
-  QCoro::Task<void> initialize();
+  // Starts the service once; the models root goes to the semantic indexer. Later calls wait for the
+  // running start or return at once.
+  QCoro::Task<void> initialize(std::optional<QString> modelsRoot = std::nullopt);
   QCoro::Task<void> ensureReady();
+  // Receives every index progress; set before initialize (the main window broadcasts "history.changed").
+  void setIndexProgressListener(HistoryIndexProgressListener listener) { onIndexProgress_ = std::move(listener); }
   void dispose();
   bool isReady() const { return ready_; }
   // True when start-up recovery had to set journal rows aside; they are retried at the next start.
@@ -101,8 +112,11 @@ class HistoryService {
   HistoryAssetStore* assetStore() { return assetStore_.get(); }
 
  private:
-  QCoro::Task<void> initializeOnce();
-  void initializeBlocking();
+  QCoro::Task<void> initializeOnce(std::optional<QString> modelsRoot);
+  void initializeBlocking(std::optional<QString> configuredRoot);
+  void makeSemanticParts(const std::optional<QString>& modelsRoot);
+  static QCoro::Task<void> prepareSemanticModel(std::shared_ptr<HistorySemanticIndexer> indexer,
+                                                std::weak_ptr<HistorySearchEngine> engine);
   void step(const char* name) const;
   void enqueueForIndex(const QString& recordId);
 
@@ -117,11 +131,23 @@ class HistoryService {
   QString setRootPathBlocking(const QString& absolute);
   void aiChatSaveBlocking(const common::Json& conversation);
   void aiChatDeleteBlocking(const QString& id);
-  HistoryQueryResult queryBlocking(const HistoryQuery& query);
-  HistoryQueryResult querySimilarColors(const HistoryQuery& query, const HistoryColorSearch::Resolved& resolved);
-  std::vector<HistoryRecord> loadAll(HistoryQuery query);
+  // What a query needs of the semantic side, read on the loop before the worker runs it.
+  struct SemanticView {
+    HistorySemanticStatus status = HistorySemanticStatus::unavailable;
+    HistoryIndexProgress progress;
+    std::optional<std::vector<float>> queryVector;
+  };
+  struct QueryAnswer {
+    HistoryQueryResult result;
+    std::vector<QString> stale;  // records met without a current embedding
+  };
+  QueryAnswer queryBlocking(const HistoryQuery& query, const SemanticView& semantic);
+  HistoryQueryResult querySimilarColors(const HistoryQuery& query, const HistoryColorSearch::Resolved& resolved,
+                                        const SemanticView& semantic);
+  // Every record the query matches without its text filter, 200 per statement; no cursor.
+  HistoryQueryRows loadAll(HistoryQuery query);
   void resolvePaths(std::vector<HistoryRecord>& records) const;
-  HistoryQueryResult withStatus(HistoryQueryResult result);
+  HistoryQueryResult withStatus(HistoryQueryResult result, const SemanticView& semantic);
 
   HistoryServiceConfig config_;
   QThreadPool pool_;
@@ -130,8 +156,10 @@ class HistoryService {
   std::unique_ptr<HistoryDatabase> database_;
   std::unique_ptr<HistoryAssetStore> assetStore_;
   std::unique_ptr<AiChatStore> aiChatStore_;
-  std::unique_ptr<HistorySemanticIndex> semanticIndex_;
-  std::unique_ptr<HistorySearchEngine> searchEngine_;
+  HistoryIndexProgressListener onIndexProgress_;
+  std::shared_ptr<HistorySemanticIndexer> semanticIndexer_;
+  std::unique_ptr<HistoryIndexCoordinator> indexCoordinator_;
+  std::shared_ptr<HistorySearchEngine> searchEngine_;
   std::vector<QString> setAsideOperations_;
   bool ready_ = false;
 };

@@ -6,14 +6,22 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_search_engine.h"
-#include "app/core/history/history_semantic_index.h"
 
 namespace app {
 
 QCoro::Task<HistoryQueryResult> HistoryService::query(const HistoryQuery& queryRef) {
   HistoryQuery q = queryRef;
   co_await ensureReady();
-  co_return co_await offThread(pool_, std::bind_front(&HistoryService::queryBlocking, this, q));
+  SemanticView semantic;
+  semantic.status = searchEngine_->status();
+  semantic.progress = searchEngine_->indexProgress();
+  // A colour name goes to the similar-colour search, which needs no embedding.
+  if (q.mode == HistorySearchMode::time || !HistoryColorSearch::resolve(q.text)) {
+    semantic.queryVector = co_await searchEngine_->queryVector(q);
+  }
+  QueryAnswer answer = co_await offThread(pool_, std::bind_front(&HistoryService::queryBlocking, this, q, semantic));
+  for (const QString& id : answer.stale) searchEngine_->enqueueRecord(id);
+  co_return std::move(answer.result);
 }
 
 void HistoryService::resolvePaths(std::vector<HistoryRecord>& records) const {
@@ -22,30 +30,37 @@ void HistoryService::resolvePaths(std::vector<HistoryRecord>& records) const {
   }
 }
 
-HistoryQueryResult HistoryService::withStatus(HistoryQueryResult result) {
-  result.semanticReady = semanticIndex_->status() == HistorySemanticStatus::ready;
+HistoryQueryResult HistoryService::withStatus(HistoryQueryResult result, const SemanticView& semantic) {
+  result.semanticReady = semantic.status == HistorySemanticStatus::ready;
   result.unindexedCount = searchEngine_->unindexedCount();
-  result.indexProgress = searchEngine_->indexProgress();
-  result.message = searchEngine_->statusMessage(result.unindexedCount);
+  result.indexProgress = semantic.progress;
+  result.message = HistorySearchEngine::statusMessage(semantic.status, semantic.progress, result.unindexedCount);
   return result;
 }
 
-std::vector<HistoryRecord> HistoryService::loadAll(HistoryQuery q) {
+HistoryQueryRows HistoryService::loadAll(HistoryQuery q) {
   q.pageSize = 200;
   q.cursorCreatedAt.reset();
   q.cursorId.reset();
-  std::vector<HistoryRecord> all;
-  for (;;) {
-    HistoryQueryRows rows = database_->query(q, false);
-    std::move(rows.records.begin(), rows.records.end(), std::back_inserter(all));
-    if (!rows.nextCursorId) break;
-    q.cursorCreatedAt = rows.nextCursorCreatedAt;
-    q.cursorId = rows.nextCursorId;
+  // The first page carries the count of every matching record; later pages skip it.
+  HistoryQueryRows all = database_->query(q, false);
+  std::optional<QString> next = all.nextCursorId;
+  std::optional<std::int64_t> nextTime = all.nextCursorCreatedAt;
+  while (next) {
+    q.cursorCreatedAt = nextTime;
+    q.cursorId = next;
+    HistoryQueryRows rows = database_->query(q, false, false);
+    std::move(rows.records.begin(), rows.records.end(), std::back_inserter(all.records));
+    next = rows.nextCursorId;
+    nextTime = rows.nextCursorCreatedAt;
   }
+  all.nextCursorCreatedAt.reset();
+  all.nextCursorId.reset();
   return all;
 }
 
-HistoryQueryResult HistoryService::querySimilarColors(const HistoryQuery& q, const HistoryColorSearch::Resolved& resolved) {
+HistoryQueryResult HistoryService::querySimilarColors(const HistoryQuery& q, const HistoryColorSearch::Resolved& resolved,
+                                                      const SemanticView& semantic) {
   if (q.kind && *q.kind != HistoryRecordKind::color) return {};
   HistoryQuery all = q;
   all.kind = HistoryRecordKind::color;
@@ -54,7 +69,7 @@ HistoryQueryResult HistoryService::querySimilarColors(const HistoryQuery& q, con
     double distance;
   };
   std::vector<Hit> hits;
-  for (auto& record : loadAll(all)) {
+  for (auto& record : loadAll(all).records) {
     const auto d = HistoryColorSearch::distance(record, resolved);
     if (d && *d <= HistoryColorSearch::kMatchThreshold) hits.push_back({std::move(record), *d});
   }
@@ -73,37 +88,28 @@ HistoryQueryResult HistoryService::querySimilarColors(const HistoryQuery& q, con
     result.nextCursorCreatedAt = result.records.back().createdAt;
     result.nextCursorId = result.records.back().id;
   }
-  return withStatus(std::move(result));
+  return withStatus(std::move(result), semantic);
 }
 
-HistoryQueryResult HistoryService::queryBlocking(const HistoryQuery& q) {
+HistoryService::QueryAnswer HistoryService::queryBlocking(const HistoryQuery& q, const SemanticView& semantic) {
   if (q.mode != HistorySearchMode::time) {
-    if (const auto resolved = HistoryColorSearch::resolve(q.text)) return querySimilarColors(q, *resolved);
+    if (const auto resolved = HistoryColorSearch::resolve(q.text)) return {querySimilarColors(q, *resolved, semantic), {}};
   }
   const bool smartText = q.mode == HistorySearchMode::smart && !q.text.trimmed().isEmpty();
   HistoryQueryRows rows;
   if (smartText) {
-    HistoryQuery first = q;
-    first.pageSize = 200;
-    first.cursorCreatedAt.reset();
-    first.cursorId.reset();
-    // The count is that of all matching records; loadAll reads every page.
-    rows = database_->query(first, false);
-    if (!rows.timeUnreadable) {
-      rows.records = loadAll(q);
-      rows.nextCursorCreatedAt.reset();
-      rows.nextCursorId.reset();
-    }
+    rows = loadAll(q);
   } else {
     rows = database_->query(q);
   }
   if (rows.timeUnreadable) {
-    HistoryQueryResult unreadable;
-    unreadable.message = QStringLiteral("无法解析时间，请输入今天、昨天、本周、本月或 YYYY-MM-DD");
+    QueryAnswer unreadable;
+    unreadable.result.message = QStringLiteral("无法解析时间，请输入今天、昨天、本周、本月或 YYYY-MM-DD");
     return unreadable;
   }
-  resolvePaths(rows.records);
-  std::vector<HistoryRecord> ranked = searchEngine_->rank(q, std::move(rows.records));
+  QueryAnswer answer;
+  std::vector<HistoryRecord> ranked =
+      searchEngine_->rank(q, std::move(rows.records), semantic.queryVector, &answer.stale);
   HistoryQueryResult result;
   bool hasNext = false;
   if (smartText) {
@@ -113,12 +119,15 @@ HistoryQueryResult HistoryService::queryBlocking(const HistoryQuery& q) {
     result.records = std::move(ranked);
     hasNext = rows.nextCursorId.has_value();
   }
+  // Paths are resolved for the page only: ranking never reads them, and each costs file-system calls.
+  resolvePaths(result.records);
   if (hasNext && !result.records.empty()) {
     result.nextCursorCreatedAt = result.records.back().createdAt;
     result.nextCursorId = result.records.back().id;
   }
   result.total = rows.count;
-  return withStatus(std::move(result));
+  answer.result = withStatus(std::move(result), semantic);
+  return answer;
 }
 
 }  // namespace app

@@ -10,6 +10,8 @@
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
+#include "app/core/storage/directory_access_validator.h"
+#include "platform/plugins/preferences/preference_store.h"
 #include "common/crypto.h"
 
 namespace app {
@@ -41,11 +43,20 @@ void rethrowFailure(QCoro::Task<T>&& task) {
 }
 
 struct ServiceFixture : ::testing::Test {
-  QTemporaryDir dir;
+  QTemporaryDir dir;  // stands for the application-support folder
+  std::unique_ptr<platform::PreferenceStore> preferences;
   std::unique_ptr<HistoryService> service;
+  QString historyFolder() const { return dir.filePath("Tolvane/history"); }
+  HistoryServiceConfig config() {
+    if (!preferences) preferences = std::make_unique<platform::PreferenceStore>(dir.filePath("preferences.json"));
+    HistoryServiceConfig c;
+    c.applicationSupportDirectory = dir.path();
+    c.prefs = Prefs([store = preferences.get()] { return store; });
+    return c;
+  }
   void SetUp() override {
     testing::ensureApplication();
-    service = std::make_unique<HistoryService>(HistoryServiceConfig{dir.filePath("history")});
+    service = std::make_unique<HistoryService>(config());
     QCoro::waitFor(service->initialize());
   }
   HistoryRecord archivePng(const QString& title) {
@@ -242,7 +253,7 @@ TEST_F(ServiceFixture, DeletionClearingAndRootSwitch) {
   const auto first = archivePng("one");
   QCoro::waitFor(service->deleteRecords({first.id, first.id, "unknown"}));
   EXPECT_FALSE(QCoro::waitFor(service->findRecord(first.id)));
-  EXPECT_FALSE(QDir(dir.filePath("history/assets/") + first.id).exists());
+  EXPECT_FALSE(QDir(historyFolder() + "/assets/" + first.id).exists());
 
   const QString moved = dir.filePath("moved");
   QDir().mkpath(moved);
@@ -250,10 +261,10 @@ TEST_F(ServiceFixture, DeletionClearingAndRootSwitch) {
   EXPECT_EQ(QCoro::waitFor(service->setRootPath(moved)), moved);
   const auto fresh = archivePng("new root");
   EXPECT_TRUE(service->originalAssetPath(fresh)->startsWith(moved));
-  EXPECT_TRUE(service->originalAssetPath(old)->startsWith(dir.filePath("history/assets")));
-  QCoro::waitFor(service->setRootPath(dir.filePath("history/assets")));
+  EXPECT_TRUE(service->originalAssetPath(old)->startsWith(historyFolder() + "/assets"));
+  QCoro::waitFor(service->setRootPath(historyFolder() + "/assets"));
   EXPECT_EQ(testing::scalar(service->database()->path(), "SELECT COUNT(*) FROM history_locations"), 2);
-  EXPECT_THROW(rethrowFailure(service->setRootPath(dir.filePath("missing"))), HistoryArgumentError);
+  EXPECT_THROW(rethrowFailure(service->setRootPath(dir.filePath("missing"))), DirectoryValidationException);
 
   const std::int64_t now = service->database()->nowMillis();
   for (int i = 0; i < 130; ++i) insert(testing::sampleRecord(QStringLiteral("bulk%1").arg(i, 3, 10, QChar('0')), now + i));

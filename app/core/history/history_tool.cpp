@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   app::HistoryServiceConfig config;
-  config.historyDirectory = QDir(args.takeFirst()).absolutePath();
+  config.historyDirectory = QDir(args.takeFirst()).absolutePath();  // the folder as given, no migration
   if (!killAt.isEmpty()) {
     config.checkpoint = [killAt](const char* step) {
       if (killAt == QLatin1String(step)) std::raise(SIGKILL);

@@ -1,6 +1,5 @@
 #include "app/core/inference/inference_resource_coordinator.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -152,9 +151,3 @@ TEST_F(CoordinatorTest, InvalidArgumentsQueueNothing) {
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -106,9 +105,3 @@ TEST_F(RealWorkerTest, KilledWorkerFailsItsRequestAndTheNextRunReloadsUnderGener
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

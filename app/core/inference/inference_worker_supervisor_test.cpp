@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -290,9 +289,3 @@ TEST_F(SupervisorTest, DisposeFailsPendingRequestsAndKillsAWorkerThatIgnoresShut
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,6 +1,5 @@
 #include "app/core/models/model_file_verifier.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,9 +102,3 @@ TEST_F(VerifierTest, RewrittenFileIsHashedAgain) {
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

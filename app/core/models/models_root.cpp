@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/models/model_root_migration_journal.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
@@ -77,6 +78,52 @@ QString userMessage(ModelRootMigrationStatus status) {
       "当前由环境配置指定，不能在此更改。",
   };
   return QString::fromUtf8(messages.at(static_cast<std::size_t>(status)));
+}
+
+namespace {
+
+ModelRootMigrationStatus statusOf(ModelRootMigrationPhase phase) {
+  switch (phase) {
+    case ModelRootMigrationPhase::requested: return ModelRootMigrationStatus::pending;
+    case ModelRootMigrationPhase::copying: return ModelRootMigrationStatus::copying;
+    case ModelRootMigrationPhase::verified: return ModelRootMigrationStatus::verifying;
+    case ModelRootMigrationPhase::promoted: return ModelRootMigrationStatus::promoted;
+    case ModelRootMigrationPhase::committed:
+    case ModelRootMigrationPhase::cleanupPending: return ModelRootMigrationStatus::cleanupPending;
+    case ModelRootMigrationPhase::done: return ModelRootMigrationStatus::completed;
+    case ModelRootMigrationPhase::failed: return ModelRootMigrationStatus::failed;
+  }
+  return ModelRootMigrationStatus::failed;
+}
+
+}  // namespace
+
+QCoro::Task<ModelRootMigrationStatusSnapshot> readModelRootMigrationStatus(const platform::PreferenceStore& preferences,
+                                                                          QString applicationSupportDirectory) {
+  if (modelRootEnvironmentOverride()) co_return ModelRootMigrationStatusSnapshot{ModelRootMigrationStatus::environmentOverride};
+  const QString configured = preferences.getString(QLatin1String(kModelsRootPathKey)).value_or(QString()).trimmed();
+  const QString active = configured.isEmpty() ? defaultModelsRoot(applicationSupportDirectory) : configured;
+  const QString pending = preferences.getString(QLatin1String(kModelsPendingRootPathKey)).value_or(QString()).trimmed();
+
+  std::optional<ModelRootMigrationJournal> journal;
+  try {
+    journal = ModelRootMigrationJournalStore::open(applicationSupportDirectory).load();
+  } catch (const ModelRootMigrationException&) {
+    co_return ModelRootMigrationStatusSnapshot{ModelRootMigrationStatus::failed, std::nullopt,
+                                               QStringLiteral("模型迁移日志损坏，请保留原目录并重试。")};
+  }
+  if (journal) {
+    const auto phase = journal->phase;
+    const bool counts =
+        !pending.isEmpty()
+            ? phase != ModelRootMigrationPhase::done && samePath(journal->target, pending)
+            : phase == ModelRootMigrationPhase::done ||
+                  (samePath(journal->target, active) && (phase == ModelRootMigrationPhase::committed ||
+                                                         phase == ModelRootMigrationPhase::cleanupPending));
+    if (counts) co_return ModelRootMigrationStatusSnapshot{statusOf(phase), journal->progress(), journal->errorMessage};
+  }
+  if (!pending.isEmpty()) co_return ModelRootMigrationStatusSnapshot{ModelRootMigrationStatus::pending};
+  co_return ModelRootMigrationStatusSnapshot{};
 }
 
 }  // namespace app

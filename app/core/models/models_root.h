@@ -88,4 +88,10 @@ struct ModelRootMigrationStatusSnapshot {
   std::optional<QString> message;
 };
 
+// What the settings page shows for the root's location: the environment override, else the
+// journal of a move that concerns the pending or active root, else pending or idle. Takes no
+// lock; creates the journal folder when missing.
+QCoro::Task<ModelRootMigrationStatusSnapshot> readModelRootMigrationStatus(const platform::PreferenceStore& preferences,
+                                                                          QString applicationSupportDirectory);
+
 }  // namespace app

@@ -1,7 +1,7 @@
 #include "app/core/models/models_root.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -107,6 +107,102 @@ TEST_F(ModelsRootTest, RefusedWriteFailsWithThePreferenceCode) {
   }
 }
 
+QByteArray journalJson(const char* phase, const QString& target, qint64 copied = 0, qint64 total = 0) {
+  return QStringLiteral(R"({"schema":1,"transactionId":"t-1","source":"/old","target":"%1","staging":"/s","phase":"%2",)"
+                        R"("sourceEntries":[],"resourceInventory":[],"createdAt":"2025-03-01T08:15:30.123Z",)"
+                        R"("updatedAt":"2025-03-01T08:15:30.123456Z","errorMessage":"disk said no",)"
+                        R"("cleanupPending":false,"copiedBytes":%3,"totalBytes":%4})")
+      .arg(target, QLatin1String(phase))
+      .arg(copied)
+      .arg(total)
+      .toUtf8();
+}
+
+class MigrationStatusTest : public ModelsRootTest {
+ protected:
+  void SetUp() override {
+    ModelsRootTest::SetUp();
+    supportDir = dir.filePath("support");
+    journalDir = supportDir + "/Tolvane/model-migration";
+    activeRoot = supportDir + "/Tolvane/models";
+  }
+  void writeJournal(const char* name, const QByteArray& bytes) {
+    QDir().mkpath(journalDir);
+    QFile file(journalDir + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  ModelRootMigrationStatusSnapshot status() {
+    return common::waitForTask(readModelRootMigrationStatus(*preferences, supportDir));
+  }
+  QString supportDir;
+  QString journalDir;
+  QString activeRoot;
+};
+
+TEST_F(MigrationStatusTest, TheJournalCountsOnlyWhenItConcernsThePendingOrActiveRoot) {
+  struct Case {
+    const char* name;
+    QString pending;
+    std::optional<QByteArray> journal;
+    ModelRootMigrationStatus status;
+    std::optional<double> progress;
+  };
+  const Case cases[] = {
+      {"nothing", "", std::nullopt, ModelRootMigrationStatus::idle, std::nullopt},
+      {"pending, no journal", "/new", std::nullopt, ModelRootMigrationStatus::pending, std::nullopt},
+      {"pending, journal for it", "/new/", journalJson("copying", "/new", 30, 120), ModelRootMigrationStatus::copying,
+       0.25},
+      {"pending, journal for another", "/other", journalJson("copying", "/new", 30, 120),
+       ModelRootMigrationStatus::pending, std::nullopt},
+      {"pending, finished journal", "/new", journalJson("done", "/new"), ModelRootMigrationStatus::pending,
+       std::nullopt},
+      {"no pending, failed", "", journalJson("failed", activeRoot), ModelRootMigrationStatus::idle, std::nullopt},
+      {"no pending, copying", "", journalJson("copying", activeRoot), ModelRootMigrationStatus::idle, std::nullopt},
+      {"no pending, done elsewhere", "", journalJson("done", "/elsewhere", 5, 0), ModelRootMigrationStatus::completed,
+       std::nullopt},
+      {"no pending, committed here", "", journalJson("committed", activeRoot, 900, 100),
+       ModelRootMigrationStatus::cleanupPending, 1.0},
+      {"no pending, committed elsewhere", "", journalJson("committed", "/elsewhere"), ModelRootMigrationStatus::idle,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    QDir(journalDir).removeRecursively();
+    if (c.journal) writeJournal("transaction.json", *c.journal);
+    if (c.pending.isEmpty()) EXPECT_TRUE(settle(preferences->remove(QLatin1String(kModelsPendingRootPathKey))));
+    else set(kModelsPendingRootPathKey, c.pending);
+    const auto snapshot = status();
+    EXPECT_EQ(snapshot.status, c.status) << c.name;
+    EXPECT_EQ(snapshot.progress, c.progress) << c.name;
+  }
+  EXPECT_TRUE(QDir(journalDir).exists());
+}
+
+TEST_F(MigrationStatusTest, EnvironmentAndBrokenJournals) {
+  writeJournal("transaction.json", "{not json");
+  writeJournal("transaction.json.bak", journalJson("cleanupPending", activeRoot));
+  auto snapshot = status();
+  EXPECT_EQ(snapshot.status, ModelRootMigrationStatus::cleanupPending);
+  EXPECT_EQ(snapshot.message, "disk said no");
+
+  writeJournal("transaction.json.bak", journalJson("Done", activeRoot));  // names are case-sensitive
+  snapshot = status();
+  EXPECT_EQ(snapshot.status, ModelRootMigrationStatus::failed);
+  EXPECT_EQ(snapshot.message, QString::fromUtf8("模型迁移日志损坏，请保留原目录并重试。"));
+  EXPECT_FALSE(snapshot.progress);
+
+  qputenv(kModelsRootEnvironmentVariable, " /env/models ");
+  snapshot = status();
+  EXPECT_EQ(snapshot.status, ModelRootMigrationStatus::environmentOverride);
+  EXPECT_FALSE(snapshot.message);
+}
+
+TEST_F(MigrationStatusTest, AMissingJournalIsRestoredFromItsBackup) {
+  writeJournal("transaction.json.bak", journalJson("done", "/x"));
+  EXPECT_EQ(status().status, ModelRootMigrationStatus::completed);
+  EXPECT_TRUE(QFile::exists(journalDir + "/transaction.json"));
+}
+
 TEST(ModelRootMigrationStatus, UserMessages) {
   EXPECT_EQ(userMessage(ModelRootMigrationStatus::idle), "");
   EXPECT_EQ(userMessage(ModelRootMigrationStatus::pending), QString::fromUtf8("重启后自动迁移现有模型，无需重新下载。"));
@@ -116,9 +212,3 @@ TEST(ModelRootMigrationStatus, UserMessages) {
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

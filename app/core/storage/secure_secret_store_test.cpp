@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -151,9 +150,3 @@ TEST_F(SecureSecretStoreTest, AiSettingsMigrationTakesOnlyMissingValues) {
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

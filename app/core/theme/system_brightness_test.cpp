@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 
 namespace app {
@@ -25,9 +24,3 @@ TEST(SystemBrightnessTest, LightWithoutPortal) {
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

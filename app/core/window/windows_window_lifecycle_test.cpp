@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -162,9 +161,3 @@ TEST_F(FakeHostTest, FailedInitializeKeepsTheHandler) {
 
 }  // namespace
 }  // namespace app
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

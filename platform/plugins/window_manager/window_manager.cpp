@@ -115,9 +115,17 @@ bool WindowManager::isFocused() const { return window_->isActiveWindow(); }
 void WindowManager::close() { window_->close(); }
 
 void WindowManager::destroy() {
-  destroying_ = true;
-  window_->close();
-  destroying_ = false;
+  // Closing the main window tears down the engine that owns this plug-in, so the close runs on
+  // the next turn of the event loop, once the caller's call has returned.
+  QMetaObject::invokeMethod(
+      window_,
+      [self = QPointer<WindowManager>(this)] {
+        if (!self || !self->window_) return;
+        self->destroying_ = true;
+        self->window_->close();
+        if (self) self->destroying_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 void WindowManager::setPreventClose(bool prevent) { preventClose_ = prevent; }

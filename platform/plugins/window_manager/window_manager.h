@@ -62,8 +62,9 @@ class WindowManager : public QObject {
 
   // A close request, as from the title bar's close button or the window manager's.
   void close();
-  // Closes the window even when closing is prevented, without a close event. The engine keeps
-  // ownership of the widget.
+  // Closes the window even when closing is prevented, without a close request. Returns at once;
+  // the close runs from the event loop, so a window whose close tears down this plug-in's engine
+  // never frees it while it runs. The engine keeps ownership of the widget.
   void destroy();
   // While prevented, a close request does not close the window; only closeRequested is emitted.
   void setPreventClose(bool prevent);

@@ -3,6 +3,8 @@
 #include "platform/plugins/window_manager/window_manager.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -184,8 +186,9 @@ TEST_F(WindowManagerTest, PreventedCloseKeepsTheWindowAndOnlyReports) {
   QTest::qWait(100);
   EXPECT_TRUE(widget_->isVisible());
 
-  manager_->destroy();  // bypasses the prevention and reports nothing
-  EXPECT_FALSE(widget_->isVisible());
+  manager_->destroy();  // bypasses the prevention and reports nothing, from the event loop
+  EXPECT_TRUE(widget_->isVisible());
+  EXPECT_TRUE(waitUntil([&] { return !widget_->isVisible(); }));
   EXPECT_EQ(closeRequests.count(), 2);
 
   manager_->show();
@@ -193,6 +196,36 @@ TEST_F(WindowManagerTest, PreventedCloseKeepsTheWindowAndOnlyReports) {
   manager_->close();
   EXPECT_EQ(closeRequests.count(), 3);
   EXPECT_FALSE(widget_->isVisible());
+}
+
+// A main window whose close frees the engine, and with it the plug-in that asked for the close.
+class TearDownOnClose : public QWidget {
+ public:
+  std::unique_ptr<WindowManager> manager;
+  bool closed = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    QWidget::closeEvent(event);
+    manager.reset();
+    closed = true;
+  }
+};
+
+TEST_F(WindowManagerTest, DestroyReturnsBeforeTheCloseFreesThePlugin) {
+  TearDownOnClose window;
+  window.manager = std::make_unique<WindowManager>(&window);
+  QPointer<WindowManager> guard(window.manager.get());
+  window.manager->setPreventClose(true);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  window.manager->destroy();
+  EXPECT_FALSE(window.closed);
+  ASSERT_TRUE(guard) << "destroy must not free its own plug-in while it runs";
+  EXPECT_TRUE(waitUntil([&] { return window.closed; }));
+  EXPECT_FALSE(guard);
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(WindowManagerTest, StateChangesAreQueriedAndReported) {

@@ -1,6 +1,9 @@
-// One paint of a 3840 x 2160 canvas with 200 marks, fully and when nothing changed (the
-// caller keeps its last frame and shouldRepaint says no).
+// One paint of a 3840 x 2160 canvas with 200 marks: fully without a raster cache, with a warm
+// cache after the mark list was rebuilt (same marks, new list), with one stroke moved per frame,
+// and when nothing changed (the caller keeps its last frame and shouldRepaint says no).
 #include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/freehand_stroke_geometry.h"
+#include "app/core/annotation/mark_raster_cache.h"
 
 #include <QGuiApplication>
 
@@ -71,6 +74,69 @@ void BM_FullRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+
+// The canvas's own back buffer: the picture is drawn first, then the marks.
+void paintFrame(QImage& frame, const AnnotationPainterInputs& inputs) {
+  QPainter painter(&frame);
+  painter.drawImage(0, 0, scene().base);
+  AnnotationPainter(inputs).paint(painter, frame.size());
+}
+
+void BM_FullRepaintIntoFrame(benchmark::State& state) {
+  Scene& s = scene();
+  QImage frame(s.base.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) paintFrame(frame, s.inputs);
+}
+BENCHMARK(BM_FullRepaintIntoFrame)->Unit(benchmark::kMillisecond);
+// The full repaint of only the marks of one MarkType (the argument): where the time goes.
+void BM_OneKind(benchmark::State& state) {
+  Scene& s = scene();
+  QImage frame(s.base.size(), QImage::Format_ARGB32_Premultiplied);
+  AnnotationPainterInputs in = s.inputs;
+  in.marks.clear();
+  for (const Mark& m : s.inputs.marks) {
+    if (int(m.type) == state.range(0)) in.marks.append(m);
+  }
+  for (auto _ : state) paintFrame(frame, in);
+}
+BENCHMARK(BM_OneKind)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+void BM_FullRepaintCached(benchmark::State& state) {
+  Scene& s = scene();
+  QImage frame(s.base.size(), QImage::Format_ARGB32_Premultiplied);
+  MarkRasterCache cache;
+  AnnotationPainterInputs inputs = s.inputs;
+  inputs.rasterCache = &cache;
+  paintFrame(frame, inputs);
+  for (auto _ : state) {
+    inputs.marks = QList<Mark>(s.inputs.marks.begin(), s.inputs.marks.end());  // a new list, equal marks
+    paintFrame(frame, inputs);
+  }
+  state.counters["reused"] = cache.lastPaintStats().reused;
+  state.counters["cacheMB"] = double(cache.bytes()) / (1024 * 1024);
+}
+BENCHMARK(BM_FullRepaintCached)->Unit(benchmark::kMillisecond);
+
+void BM_OneStrokeMoved(benchmark::State& state) {
+  Scene& s = scene();
+  QImage frame(s.base.size(), QImage::Format_ARGB32_Premultiplied);
+  MarkRasterCache cache;
+  AnnotationPainterInputs inputs = s.inputs;
+  inputs.rasterCache = &cache;
+  paintFrame(frame, inputs);
+  int step = 0;
+  for (auto _ : state) {
+    QList<Mark> marks = s.inputs.marks;
+    const Mark& pen = marks[0];
+    const QRectF from = FreehandStrokeGeometry::bounds(pen.strokePoints, 0.0);
+    const QRectF to = from.translated(++step % 7, 0);
+    marks[0] = pen.copyWith({.strokePoints = FreehandStrokeGeometry::transform(pen.strokePoints, from, to)});
+    inputs.marks = marks;
+    paintFrame(frame, inputs);
+  }
+  state.counters["rendered"] = cache.lastPaintStats().rendered;
+}
+BENCHMARK(BM_OneStrokeMoved)->Unit(benchmark::kMillisecond);
 
 void BM_UnchangedFrame(benchmark::State& state) {
   Scene& s = scene();

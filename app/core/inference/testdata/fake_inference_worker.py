@@ -2,7 +2,8 @@
 """A scripted stand-in for the inference worker; FAKE_WORKER_MODE picks its behaviour.
 
 Run lines are answered by "op": echo, fail, hang (no answer), slow (answer after 0.2 s),
-wrong_generation, garbage (a line that is not JSON), exit (exit code 3). Every line read is
+wrong_generation, garbage (a line that is not JSON), exit (exit code 3); load_model answers
+with a new session id and a report that names only the request, run echoes its input tensor. Every line read is
 appended to FAKE_WORKER_LOG when it is set.
 """
 import json
@@ -72,6 +73,12 @@ for raw in sys.stdin:
              "execution_report": {"request_id": line["request_id"]}, "echo": line}
     if op == "hang":
         continue
+    if op == "load_model":
+        sessions = globals().setdefault("sessions", [])
+        sessions.append(len(sessions) + 1)
+        reply.update(session_id=sessions[-1], inputs=["x"], outputs=["y"])
+    if op == "run":
+        reply.update(shape=line.get("shape"), dtype="float32", data_base64=line.get("data_base64"))
     if op == "slow":
         time.sleep(0.2)
     if op == "fail":

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/screenshot_bubble_config.h"
+#include "common/json.h"
+
+namespace app {
+
+enum class CapturePhase { idle, capturing, overlay, colorPicking, done, error };
+enum class CaptureOrigin { settings, tray, toolWindow, globalHotkey, colorPalette, screenshotBubble };
+
+// How tool windows are drawn: {transparencyEnabled, opacity}, compared by value.
+struct ToolWindowAppearance {
+  bool transparencyEnabled = false;
+  double opacity = 1.0;
+  bool operator==(const ToolWindowAppearance&) const = default;
+};
+
+// What the main window's root state uses of the tool-window coordinator.
+class ToolWindowCoordinatorPort {
+ public:
+  using Hook = std::function<QCoro::Task<void>()>;
+  virtual ~ToolWindowCoordinatorPort() = default;
+
+  virtual QCoro::Task<void> initialize() = 0;
+  virtual QCoro::Task<void> disposeAll() = 0;
+  virtual QCoro::Task<void> openToolsFromTray() = 0;
+  // Shows the history tool window.
+  virtual QCoro::Task<void> showHistory() = 0;
+  // Runs the hotkey capture hook when one is installed, else does nothing.
+  virtual QCoro::Task<void> handleGlobalHotkey() = 0;
+  virtual void setHotkeyCaptureHook(Hook hook) = 0;
+  virtual QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled) = 0;
+  virtual void setScreenshotBubbleConfig(const ScreenshotBubbleConfig& config) = 0;
+  // Also applies it to this engine's tool-window appearance notifier.
+  virtual void setToolWindowAppearance(const ToolWindowAppearance& appearance) = 0;
+  // Keeps the secondary theme payload and sends it to every open tool window.
+  virtual QCoro::Task<void> setTheme(common::Json payload) = 0;
+};
+
+// What the root state uses of the capture controller.
+class CaptureControllerPort {
+ public:
+  virtual ~CaptureControllerPort() = default;
+  virtual CapturePhase phase() const = 0;
+  virtual bool preservesMainSurface() const = 0;
+  // Leaves an overlay or a colour pick; nothing in other phases.
+  virtual void cancel() = 0;
+  // True when a capture began.
+  virtual QCoro::Task<bool> start(CaptureOrigin origin) = 0;
+};
+
+// The main window's long-lived services, created by the root state's start-up order in its
+// sequence. Each step that another area provides is one virtual here; a step nobody provides yet
+// does nothing, so the order runs with the steps that exist.
+class MainWindowServices {
+ public:
+  virtual ~MainWindowServices() = default;
+
+  virtual ToolWindowCoordinatorPort& coordinator() = 0;
+  virtual CaptureControllerPort& capture() = 0;
+
+  virtual QCoro::Task<void> installToolWindowCaptureHook() { co_return; }
+  // The AI provider catalog with its configuration hook.
+  virtual QCoro::Task<void> createAiProviderCatalog() { co_return; }
+  // Bubble hooks, global colour pick hook and open-target hook.
+  virtual QCoro::Task<void> installScreenshotBubbleHooks() { co_return; }
+  // The models root folder; empty while no models area exists.
+  virtual QCoro::Task<QString> prepareModelsRoot() { co_return QString(); }
+  virtual QCoro::Task<void> startHistory(QString /*modelsRoot*/) { co_return; }
+  virtual QCoro::Task<void> installHistoryHooks() { co_return; }
+  // OCR telemetry, OCR service and its hooks.
+  virtual QCoro::Task<void> startOcr(QString /*modelsRoot*/) { co_return; }
+  virtual QCoro::Task<void> startBackgroundOcr() { co_return; }
+  // Translation ledger and service with its cores.
+  virtual QCoro::Task<void> startTranslation(QString /*modelsRoot*/) { co_return; }
+  // Chat store, translation, agent cancel, model list and history save hooks.
+  virtual QCoro::Task<void> installServiceHooks() { co_return; }
+  virtual QCoro::Task<void> initializeColorPaletteCoordinator() { co_return; }
+};
+
+}  // namespace app

@@ -1,0 +1,119 @@
+// The route table and the navigators, with stand-in pages that record what built them.
+#include "app/app/router/app_router.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/app/router/app_routes.h"
+#include "app/app/router/pending_page.h"
+
+namespace app {
+namespace {
+
+struct PickerRequest {
+  int id = 0;
+};
+
+class RouterTest : public ::testing::Test {
+ protected:
+  RouterTest() {
+    pages.general = [this] { return named("general"); };
+    pages.appearance = [this] { return named("appearance"); };
+    pages.captureOverlay = [this] { return named("capture"); };
+    pages.isColorPickerRequest = [](const std::any& extra) { return extra.type() == typeid(PickerRequest); };
+    pages.capturePreservesMainSurface = [this] { return preserves; };
+    pages.colorPicker = [this](const std::any& request) {
+      pickerGotRequest = request.has_value();
+      return named("picker");
+    };
+    router = std::make_unique<AppRouter>(appRoutes(pages), [this](QWidget* navigator) {
+      shellFrames++;
+      return navigator;
+    });
+    router->view()->resize(480, 780);
+    router->view()->show();
+  }
+  QWidget* named(const char* name) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    return w;
+  }
+  QString top() const { return router->currentContext() ? router->currentContext()->objectName() : QString(); }
+
+  AppRoutePages pages;
+  bool preserves = false;
+  bool pickerGotRequest = false;
+  int shellFrames = 0;
+  std::unique_ptr<AppRouter> router;
+};
+
+TEST_F(RouterTest, StartsAtTheMenuAndFollowsRedirects) {
+  EXPECT_EQ(router->currentPath(), "/");
+  EXPECT_NE(qobject_cast<PendingPage*>(router->currentContext()), nullptr);
+  EXPECT_EQ(router->resolve("/settings/theme"), QString("/settings/appearance"));
+  EXPECT_EQ(router->resolve("/settings/capture"), QString("/settings/general"));
+  EXPECT_EQ(router->resolve("/nowhere"), std::nullopt);
+  ASSERT_TRUE(router->go("/settings/theme"));
+  EXPECT_EQ(router->currentPath(), "/settings/appearance");
+  EXPECT_EQ(top(), "appearance");
+  ASSERT_TRUE(router->go("/settings/capture"));
+  EXPECT_EQ(top(), "general");
+  EXPECT_FALSE(router->go("/nowhere"));
+  EXPECT_EQ(top(), "general");
+  EXPECT_FALSE(router->canPop());
+  for (const char* path : {"/settings/shortcuts", "/settings/engines", "/settings/ai", "/settings/capabilities",
+                           "/account", "/about"}) {
+    EXPECT_TRUE(router->go(path)) << path;
+    EXPECT_EQ(router->currentPath(), path);
+  }
+}
+
+TEST_F(RouterTest, PushAndPopKeepTheShellAndItsPages) {
+  ASSERT_TRUE(router->push("/settings/general"));
+  EXPECT_TRUE(router->canPop());
+  QWidget* general = router->currentContext();
+  ASSERT_TRUE(router->push("/capture-overlay"));
+  EXPECT_EQ(top(), "capture");
+  // A plain root page hides the shell below it.
+  EXPECT_FALSE(general->isVisibleTo(router->view()));
+  router->pop();
+  EXPECT_EQ(router->currentPath(), "/settings/general");
+  EXPECT_EQ(router->currentContext(), general);
+  EXPECT_TRUE(general->isVisibleTo(router->view()));
+  router->pop();
+  EXPECT_EQ(router->currentPath(), "/");
+  EXPECT_FALSE(router->canPop());
+  router->pop();  // nothing to pop
+  EXPECT_EQ(router->currentPath(), "/");
+  EXPECT_EQ(shellFrames, 1);
+}
+
+TEST_F(RouterTest, ColorPickerPageKindFollowsTheRequestAndTheCaptureState) {
+  EXPECT_EQ(colorPickerPageKind(false, false), RoutePageKind::plain);
+  EXPECT_EQ(colorPickerPageKind(true, false), RoutePageKind::overlay);
+  EXPECT_EQ(colorPickerPageKind(false, true), RoutePageKind::overlay);
+
+  QWidget* menu = router->currentContext();
+  // An unrelated extra counts as no request: a plain page that hides the menu.
+  ASSERT_TRUE(router->push("/color-picker-overlay", std::any(QString("unrelated"))));
+  EXPECT_FALSE(pickerGotRequest);
+  EXPECT_FALSE(menu->isVisibleTo(router->view()));
+  router->pop();
+  // A request gives an overlay page: the menu stays painted beneath it.
+  ASSERT_TRUE(router->push("/color-picker-overlay", std::any(PickerRequest{3})));
+  EXPECT_TRUE(pickerGotRequest);
+  EXPECT_TRUE(menu->isVisibleTo(router->view()));
+  QWidget* overlay = router->currentContext();
+  QPointer<QWidget> leaving(overlay);
+  router->pop();
+  // The exit transition keeps the page on screen, unchanged, for 300 ms.
+  EXPECT_TRUE(leaving);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 2000));
+  preserves = true;
+  ASSERT_TRUE(router->push("/color-picker-overlay"));
+  EXPECT_TRUE(menu->isVisibleTo(router->view()));
+}
+
+}  // namespace
+}  // namespace app

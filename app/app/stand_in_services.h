@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+
+#include "app/app/main_window_services.h"
+
+namespace app {
+
+// The coordinator until tool windows exist: there is no tool-window group, so the tray's tools
+// command shows the main window, and there is no window to forward appearance, bubble or theme to.
+class StandInToolWindowCoordinator : public ToolWindowCoordinatorPort {
+ public:
+  explicit StandInToolWindowCoordinator(std::function<void()> showMainWindow) : showMainWindow_(std::move(showMainWindow)) {}
+
+  QCoro::Task<void> initialize() override { co_return; }
+  QCoro::Task<void> disposeAll() override { co_return; }
+  QCoro::Task<void> openToolsFromTray() override;
+  QCoro::Task<void> showHistory() override;
+  QCoro::Task<void> handleGlobalHotkey() override;
+  void setHotkeyCaptureHook(Hook hook) override { hotkeyHook_ = std::move(hook); }
+  QCoro::Task<void> setScreenshotBubbleEnabled(bool) override { co_return; }
+  void setScreenshotBubbleConfig(const ScreenshotBubbleConfig&) override {}
+  void setToolWindowAppearance(const ToolWindowAppearance&) override {}
+  QCoro::Task<void> setTheme(common::Json) override { co_return; }
+
+ private:
+  std::function<void()> showMainWindow_;
+  Hook hotkeyHook_;
+};
+
+// The capture controller until the capture overlay exists: always idle; a start is refused.
+class IdleCaptureController : public CaptureControllerPort {
+ public:
+  CapturePhase phase() const override { return CapturePhase::idle; }
+  bool preservesMainSurface() const override { return false; }
+  void cancel() override {}
+  QCoro::Task<bool> start(CaptureOrigin origin) override;
+};
+
+// The main window's services as far as they exist in this build.
+class StandInMainWindowServices : public MainWindowServices {
+ public:
+  explicit StandInMainWindowServices(std::function<void()> showMainWindow) : coordinator_(std::move(showMainWindow)) {}
+  ToolWindowCoordinatorPort& coordinator() override { return coordinator_; }
+  CaptureControllerPort& capture() override { return capture_; }
+
+ private:
+  StandInToolWindowCoordinator coordinator_;
+  IdleCaptureController capture_;
+};
+
+}  // namespace app

@@ -1,0 +1,150 @@
+#include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/mark_raster_cache.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace app {
+namespace {
+
+int argc = 1;
+char name[] = "mark_raster_cache_test";
+char* argv[] = {name, nullptr};
+void ensureApplication() { static QGuiApplication instance(argc, argv); }
+
+QImage picture(int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 5) % 256, (x + y + seed) % 256));
+  return image;
+}
+
+Mark pen(const QString& id, double x, double y, MarkLineStyle line) {
+  Mark m{id, MarkType::pen, QRectF(x, y, 60, 40), defaultMarkStyle(MarkType::pen).copyWith({.lineStyle = line}),
+         {}, {}, {}, {}};
+  for (int s = 0; s < 80; ++s)
+    m.strokePoints.append({QPointF(x + s * 0.75, y + 20 + 15 * std::sin(s / 6.0)), std::nullopt});
+  return m;
+}
+
+Mark effect(const QString& id, MarkType type, QRectF rect, MarkStyleChanges changes) {
+  return Mark{id, type, rect, defaultMarkStyle(type).copyWith(changes), {}, {}, {}, {}};
+}
+
+// Every raster-drawn kind and pattern, with cheap marks between them: ten rasters, and the
+// solid mask is drawn twice (its second pass reuses the raster of the first).
+QList<Mark> scene() {
+  return {pen("p1", 10, 10, MarkLineStyle::solid),
+          pen("p2", 90, 10, MarkLineStyle::dashed),
+          effect("m1", MarkType::mask, QRectF(10.5, 70.25, 50, 40), {.mosaicPattern = MosaicPattern::pixel}),
+          effect("m2", MarkType::mask, QRectF(70, 70, 50, 40), {.mosaicPattern = MosaicPattern::stripe}),
+          effect("m3", MarkType::mask, QRectF(130, 70, 50, 40), {.mosaicPattern = MosaicPattern::grid}),
+          effect("r1", MarkType::rect, QRectF(20, 20, 120, 90), {.color = 0xFF00AA00}),
+          effect("m4", MarkType::mask, QRectF(190, 70, 40, 40), {.mosaicPattern = MosaicPattern::solid}),
+          effect("b1", MarkType::blur, QRectF(10, 130, 50, 40), {.blurPattern = BlurPattern::hard}),
+          effect("b2", MarkType::blur, QRectF(70, 130, 50, 40), {.blurPattern = BlurPattern::soft}),
+          effect("b3", MarkType::blur, QRectF(130, 130, 50, 40), {.blurPattern = BlurPattern::glass}),
+          effect("b4", MarkType::blur, QRectF(190.5, 130, 50, 40), {.blurPattern = BlurPattern::bokeh})};
+}
+
+struct Canvas {
+  QImage source = picture(400, 300, 0);
+  QTransform transform;
+  MarkRasterCache* cache = nullptr;
+
+  QImage paint(const QList<Mark>& marks, const QImage* otherSource = nullptr) const {
+    const QImage& src = otherSource ? *otherSource : source;
+    QImage frame = src.copy();
+    QPainter painter(&frame);
+    painter.setTransform(transform);
+    AnnotationPainterInputs in;
+    in.marks = marks;
+    in.sourceBitmap = src;
+    in.sourceImage = src;
+    in.rasterCache = cache;
+    AnnotationPainter(in).paint(painter, QSizeF(frame.size()) / transform.m11());
+    return frame;
+  }
+};
+
+TEST(MarkRasterCache, CachedPaintIsPixelIdenticalToAFreshOne) {
+  ensureApplication();
+  for (const QTransform& t : {QTransform(), QTransform::fromScale(1.5, 1.5) * QTransform::fromTranslate(0.5, 3)}) {
+    MarkRasterCache cache;
+    Canvas plain{.transform = t};
+    Canvas cached{.transform = t, .cache = &cache};
+    const QImage expected = plain.paint(scene());
+    EXPECT_EQ(cached.paint(scene()), expected);
+    EXPECT_EQ(cache.lastPaintStats().rendered, 10);
+    EXPECT_EQ(cache.lastPaintStats().reused, 1);
+    EXPECT_EQ(cached.paint(scene()), expected);  // a new list of equal marks: all reused
+    EXPECT_EQ(cache.lastPaintStats().reused, 11);
+    EXPECT_EQ(cache.lastPaintStats().rendered, 0);
+  }
+}
+
+TEST(MarkRasterCache, OnlyWhatChangedIsDrawnAgain) {
+  ensureApplication();
+  MarkRasterCache cache;
+  Canvas plain;
+  Canvas cached{.cache = &cache};
+  cached.paint(scene());
+
+  QList<Mark> moved = scene();
+  moved[2] = moved[2].copyWith({.rect = QRectF(12, 72, 50, 40)});
+  EXPECT_EQ(cached.paint(moved), plain.paint(moved));
+  EXPECT_EQ(cache.lastPaintStats().rendered, 1);
+  EXPECT_EQ(cache.lastPaintStats().reused, 10);
+
+  QList<Mark> restyled = moved;
+  restyled[0] = restyled[0].copyWith({.style = restyled[0].style.copyWith({.color = 0xFF123456})});
+  EXPECT_EQ(cached.paint(restyled), plain.paint(restyled));
+  EXPECT_EQ(cache.lastPaintStats().rendered, 1);
+
+  // A new picture under the canvas: mosaics and blurs read it again, strokes do not.
+  const QImage other = picture(400, 300, 99);
+  EXPECT_EQ(cached.paint(restyled, &other), plain.paint(restyled, &other));
+  EXPECT_EQ(cache.lastPaintStats().rendered, 8);
+  EXPECT_EQ(cache.lastPaintStats().reused, 3);
+
+  // Removed marks leave the cache.
+  cached.paint(restyled.mid(0, 2), &other);
+  EXPECT_EQ(cache.entryCount(), 2);
+}
+
+TEST(MarkRasterCache, ANewTransformOrDraftIsNeverServedFromTheCache) {
+  ensureApplication();
+  MarkRasterCache cache;
+  Canvas cached{.cache = &cache};
+  cached.paint(scene());
+  cached.transform = QTransform::fromTranslate(0.25, 0);
+  Canvas plain{.transform = cached.transform};
+  EXPECT_EQ(cached.paint(scene()), plain.paint(scene()));
+  EXPECT_EQ(cache.lastPaintStats().rendered, 10);
+
+  QImage frame(100, 100, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::white);
+  QPainter painter(&frame);
+  AnnotationPainterInputs in;
+  in.draftMark = pen(QStringLiteral("draft"), 10, 10, MarkLineStyle::solid);
+  in.rasterCache = &cache;
+  AnnotationPainter(in).paint(painter, frame.size());
+  EXPECT_EQ(cache.lastPaintStats().rendered, 0);
+  EXPECT_EQ(cache.entryCount(), 0);
+}
+
+TEST(MarkRasterCache, RastersBeyondTheBudgetAreDrawnButNotKept) {
+  ensureApplication();
+  MarkRasterCache cache(1024);
+  Canvas plain;
+  Canvas cached{.cache = &cache};
+  EXPECT_EQ(cached.paint(scene()), plain.paint(scene()));
+  EXPECT_EQ(cache.entryCount(), 0);
+  EXPECT_LE(cache.bytes(), 1024);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,262 @@
+// Archive throughput for 1920 x 1080 captures, and query latency over 10,000 and 100,000 records:
+// the keyword (full-text) and smart pages and the plain listing through the service, against a plain
+// "SELECT ... LIMIT" of the same page on the same connection; a record save, the listing right after
+// a save, and opening an existing file. Query benchmarks run one query per repetition and report the
+// median and the 95th percentile.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "app/core/history/history_asset_store.h"
+#include "app/core/history/history_database.h"
+#include "app/core/history/history_service.h"
+#include "common/uuid.h"
+
+namespace {
+
+using namespace app;
+
+void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "history_bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* instance = new QCoreApplication(argc, argv);
+  (void)instance;
+}
+
+// A capture-like picture: flat panels, text-like strokes and a photo-like gradient, so the PNG is
+// about as large as a real desktop capture rather than a solid fill.
+QByteArray capturePng(int seed) {
+  QImage image(1920, 1080, QImage::Format_RGB32);
+  image.fill(0xFFF3F4F6);
+  QPainter p(&image);
+  std::mt19937 random(static_cast<unsigned>(seed));
+  for (int i = 0; i < 40; ++i) {
+    p.fillRect(QRect(random() % 1800, random() % 1000, 40 + random() % 400, 20 + random() % 200),
+               QColor::fromRgb(random() & 0xFFFFFF));
+  }
+  for (int line = 0; line < 400; ++line) {
+    p.setPen(QColor::fromRgb(random() & 0x3F3F3F));
+    const int y = 10 + (line % 100) * 10, x = 20 + (line / 100) * 470;
+    p.drawLine(x, y, x + 60 + static_cast<int>(random() % 380), y);
+  }
+  QLinearGradient g(0, 700, 600, 1080);
+  g.setColorAt(0, Qt::darkCyan);
+  g.setColorAt(1, Qt::darkMagenta);
+  p.fillRect(QRect(0, 700, 600, 380), g);
+  for (int i = 0; i < 20000; ++i) image.setPixel(random() % 600, 700 + random() % 380, random() | 0xFF000000);
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+void BM_ArchiveCapture(benchmark::State& state) {
+  ensureApplication();
+  QTemporaryDir dir;
+  HistoryServiceConfig config;
+  config.historyDirectory = dir.filePath("history");
+  HistoryService service(std::move(config));
+  QCoro::waitFor(service.initialize());
+  HistoryArchiveInput input;
+  input.draft.fields.kind = HistoryRecordKind::capture;
+  input.draft.fields.title = QStringLiteral("截图");
+  input.draft.fields.ocrStatus = QStringLiteral("pending");
+  input.originalBytes = capturePng(1);
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const HistoryRecord record = QCoro::waitFor(service.archive(input));
+    bytes += record.byteSize;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(bytes);
+  state.counters["pngBytes"] = static_cast<double>(input.originalBytes->size());
+}
+BENCHMARK(BM_ArchiveCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// One history folder per record count, filled once: captures with OCR text (1 % mention "report"),
+// translations and colour records, each non-colour record with its three asset rows.
+struct Corpus {
+  QTemporaryDir dir;
+  std::unique_ptr<HistoryService> service;
+};
+
+// Cleared before main returns, while the Qt application still exists.
+std::map<int, std::unique_ptr<Corpus>> built;
+
+Corpus& corpus(int count) {
+  auto& slot = built[count];
+  if (slot) return *slot;
+  ensureApplication();
+  slot = std::make_unique<Corpus>();
+  HistoryServiceConfig config;
+  config.historyDirectory = slot->dir.filePath("history");
+  slot->service = std::make_unique<HistoryService>(std::move(config));
+  QCoro::waitFor(slot->service->initialize());
+  // Rows go in through the service's own connection, so each insert writes its full-text row the way
+  // a save does.
+  HistoryDatabase& db = *slot->service->database();
+  const QString location = *slot->service->assetStore()->currentLocationId();
+  static const char* words[] = {"meeting", "invoice", "screenshot", "error", "dialog", "settings", "build",
+                                "季度", "报告", "会议", "发票", "截图", "错误", "设置", "窗口", "表格"};
+  std::mt19937 random(7);
+  const std::int64_t now = db.nowMillis();
+  db.transaction([&] {
+    for (int i = 0; i < count; ++i) {
+      HistoryRecord r;
+      r.id = common::uuidV4();
+      r.kind = i % 20 == 0 ? HistoryRecordKind::color : i % 5 == 0 ? HistoryRecordKind::translation
+                                                                    : HistoryRecordKind::capture;
+      r.title = QStringLiteral("截图 %1").arg(i);
+      r.createdAt = now - static_cast<std::int64_t>(i) * 60'000;  // one a minute, back in time
+      r.updatedAt = r.createdAt;
+      QStringList text;
+      for (int w = 0; w < 24; ++w) text << QString::fromUtf8(words[random() % std::size(words)]);
+      if (i % 100 == 7) text << QStringLiteral("report");
+      if (r.kind == HistoryRecordKind::color) {
+        r.colorsJson = QStringLiteral("[\"#%1\"]").arg(random() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+      } else if (r.kind == HistoryRecordKind::translation) {
+        r.sourceText = text.join(' ');
+        r.translatedText = text.mid(0, 12).join(' ');
+      } else {
+        r.ocrText = text.join(' ');
+      }
+      db.insert(r);
+      if (r.kind == HistoryRecordKind::color) continue;
+      std::vector<HistoryAsset> assets;
+      for (auto role : {HistoryAssetRole::original, HistoryAssetRole::rendered, HistoryAssetRole::thumbnail}) {
+        HistoryAsset a;
+        a.id = common::uuidV4();
+        a.recordId = r.id;
+        a.locationId = location;
+        a.role = role;
+        a.relativePath = r.id + QLatin1Char('/') + nameOf(role) + QLatin1Char('-') + a.id + QStringLiteral(".png");
+        a.sha256 = QString(64, QLatin1Char('0'));
+        a.byteSize = 400'000;
+        assets.push_back(a);
+      }
+      db.insertAssets(assets);
+    }
+  });
+  return *slot;
+}
+
+double percentile95(const std::vector<double>& v) {
+  std::vector<double> sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[static_cast<size_t>(0.95 * static_cast<double>(sorted.size() - 1))];
+}
+
+void runQuery(benchmark::State& state, const HistoryQuery& query) {
+  HistoryService& service = *corpus(static_cast<int>(state.range(0))).service;
+  QCoro::waitFor(service.query(query));  // warm the page cache once
+  std::int64_t returned = 0;
+  for (auto _ : state) returned = static_cast<std::int64_t>(QCoro::waitFor(service.query(query)).records.size());
+  state.counters["records"] = static_cast<double>(returned);
+}
+
+void BM_KeywordQuery(benchmark::State& state) {
+  HistoryQuery q;
+  q.mode = HistorySearchMode::keyword;
+  q.text = QStringLiteral("report");
+  runQuery(state, q);
+}
+
+void BM_SmartQuery(benchmark::State& state) {
+  HistoryQuery q;
+  q.text = QStringLiteral("report");
+  runQuery(state, q);
+}
+
+void BM_ListingPage(benchmark::State& state) {
+  runQuery(state, HistoryQuery{});  // smart mode, empty text: the history window's first page
+}
+
+void BM_PlainSelect(benchmark::State& state) {
+  HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    std::lock_guard lock(db.connection().mutex());
+    auto select = db.connection().prepare(
+        "SELECT * FROM history_records WHERE lifecycle_state = 'active' ORDER BY created_at DESC, id DESC LIMIT 61");
+    rows = 0;
+    while (select.step()) ++rows;
+  }
+  state.counters["records"] = static_cast<double>(rows);
+}
+
+// One revision-checked save of a record, which refreshes its full-text row.
+void BM_RecordSave(benchmark::State& state) {
+  HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
+  HistoryRecord record = *db.find(db.activeRecordIds()[static_cast<size_t>(state.range(0) / 2)]);
+  for (auto _ : state) {
+    const std::int64_t expected = record.contentRevision;
+    record.contentRevision = expected + 1;
+    db.save(record, expected);
+  }
+}
+
+// The listing page right after a save: the remembered counts are void, so both count statements run.
+void BM_ListingAfterSave(benchmark::State& state) {
+  Corpus& c = corpus(static_cast<int>(state.range(0)));
+  HistoryDatabase& db = *c.service->database();
+  HistoryRecord record = *db.find(db.activeRecordIds()[static_cast<size_t>(state.range(0) / 3)]);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::int64_t expected = record.contentRevision;
+    record.contentRevision = expected + 1;
+    db.save(record, expected);
+    state.ResumeTiming();
+    QCoro::waitFor(c.service->query(HistoryQuery{}));
+  }
+}
+
+// Opening an existing file whose full-text rows already share their records' rowids: the check only.
+void BM_OpenTiedDatabase(benchmark::State& state) {
+  const QString path = corpus(static_cast<int>(state.range(0))).service->database()->path();
+  for (auto _ : state) {
+    HistoryDatabase db(path);
+    db.initialize();
+  }
+}
+
+#define HISTORY_QUERY_BENCH(fn)                                                              \
+  BENCHMARK(fn)                                                                              \
+      ->Arg(10'000)                                                                          \
+      ->Arg(100'000)                                                                         \
+      ->Unit(benchmark::kMillisecond)                                                        \
+      ->Iterations(1)                                                                        \
+      ->UseRealTime()                                                                        \
+      ->Repetitions(40)                                                                      \
+      ->ComputeStatistics("p95", percentile95)                                               \
+      ->ReportAggregatesOnly(true)
+
+HISTORY_QUERY_BENCH(BM_PlainSelect);
+HISTORY_QUERY_BENCH(BM_ListingPage);
+HISTORY_QUERY_BENCH(BM_KeywordQuery);
+HISTORY_QUERY_BENCH(BM_SmartQuery);
+HISTORY_QUERY_BENCH(BM_RecordSave);
+HISTORY_QUERY_BENCH(BM_ListingAfterSave);
+HISTORY_QUERY_BENCH(BM_OpenTiedDatabase);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  built.clear();
+  benchmark::Shutdown();
+  return 0;
+}

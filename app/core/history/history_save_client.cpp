@@ -1,0 +1,45 @@
+#include "app/core/history/history_save_client.h"
+
+#include "app/core/history/history_errors.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+bool missing(const Json& payload, const char* key) {
+  const auto it = payload.find(key);
+  return it == payload.end() || it->is_null();
+}
+}  // namespace
+
+HistorySaveClient::HistorySaveClient(MainWindowMessageSender send, const common::Clock& clock)
+    : send_(std::move(send)), clock_(clock) {}
+
+Json HistorySaveClient::requestPayload(const Json& payload) {
+  if (!payload.is_object()) throw HistoryArgumentError(QStringLiteral("History save payload is not a map"));
+  Json request = payload;
+  const auto context = HistoryToolContext::fromJson(request.value("history", Json()));
+  if (!context) {
+    if (missing(request, "operation")) request["operation"] = "create";
+    return request;
+  }
+  if (missing(request, "operation")) {
+    const auto copy = request.find("saveAsCopy");
+    const bool asCopy = copy != request.end() && copy->is_boolean() && copy->get<bool>();
+    request["operation"] = asCopy ? "copy" : "update";
+  }
+  if (missing(request, "expectedRevision")) request["expectedRevision"] = context->recordRevision;
+  return request;
+}
+
+QCoro::Task<std::optional<HistoryToolContext>> HistorySaveClient::save(Json payload) {
+  Json request = requestPayload(payload);
+  const QString requestId = QString::number(clock_.wallMicros());
+  const Json reply = co_await send_(QStringLiteral("history"), QStringLiteral("history.saveRequested"), requestId,
+                                    std::move(request));
+  if (!reply.is_object()) co_return std::nullopt;
+  co_return HistoryToolContext::fromJson(reply.value("history", Json()));
+}
+
+}  // namespace app

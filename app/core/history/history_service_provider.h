@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/core/history/history_semantic_index.h"
+
+namespace platform {
+class PluginRegistrar;
+}
+
+namespace app {
+
+class AiChatStore;
+class HistoryDatabase;
+class HistoryService;
+
+// What the main window's engine hands its history service besides its own plug-ins: the parts that
+// belong to other subsystems (the semantic indexer and its coordinator, the AI chat store).
+struct HistoryServiceNeighbours {
+  HistorySemanticFactories semantic;
+  std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
+};
+
+// The one history service of a main-window engine, made by the engine's root object and handed to what
+// needs it. The history folder comes from the engine's application-support folder, "history.rootPath"
+// from its preferences (both plug-ins must be registered). Nothing is opened here; the service is
+// disposed when the returned pointer goes.
+std::unique_ptr<HistoryService> historyServiceProvider(platform::PluginRegistrar& registrar,
+                                                       HistoryServiceNeighbours neighbours = {});
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#include "app/core/inference/native_reply_fields.h"
+
+namespace app {
+
+const common::Json* replyMember(const common::Json& map, const char* key) {
+  if (!map.is_object()) return nullptr;
+  const auto found = map.find(key);
+  return found == map.end() ? nullptr : &*found;
+}
+
+std::optional<qint64> replyInteger(const common::Json* value) {
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  return value->is_number_float() ? static_cast<qint64>(value->get<double>()) : value->get<qint64>();
+}
+
+std::optional<std::vector<qint64>> replyIntegerList(const common::Json* value) {
+  if (value == nullptr || !value->is_array()) return std::nullopt;
+  std::vector<qint64> list;
+  for (const auto& entry : *value) {
+    const auto number = replyInteger(&entry);
+    if (!number) return std::nullopt;
+    list.push_back(*number);
+  }
+  return list;
+}
+
+std::optional<QStringList> replyTextList(const common::Json* value) {
+  if (value == nullptr || !value->is_array()) return std::nullopt;
+  QStringList list;
+  for (const auto& entry : *value) {
+    if (!entry.is_string()) return std::nullopt;
+    list.append(QString::fromStdString(entry.get<std::string>()));
+  }
+  return list;
+}
+
+std::optional<QByteArray> replyBytes(const common::Json* value) {
+  if (value == nullptr || !value->is_binary()) return std::nullopt;
+  const auto& bytes = value->get_binary();
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+std::optional<QByteArray> replyBase64Bytes(const common::Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(value->get<std::string>()),
+                                                QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return std::move(*decoded);
+}
+
+}  // namespace app

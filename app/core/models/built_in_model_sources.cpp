@@ -1,0 +1,105 @@
+#include "app/core/models/built_in_model_sources.h"
+
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+// Hub revisions and digests are pinned here when the files are mirrored; an empty digest makes
+// every check of that file fail, so nothing unverified is ever installed.
+const QString kOcrDomesticBase = QStringLiteral("https://www.modelscope.cn/models/RapidAI/RapidOCR/resolve/v3.9.2/");
+const QString kOcrInternationalBase =
+    QStringLiteral("https://huggingface.co/RapidAI/RapidOCR/resolve/0000000000000000000000000000000000000000/v3.9.2/");
+const QString kSmall100Revision = QStringLiteral("0000000000000000000000000000000000000000");
+const QString kSemanticRevision = QStringLiteral("0000000");
+const QString kInternationalHub = QStringLiteral("https://huggingface.co/");
+const QString kMirrorHub = QStringLiteral("https://hf-mirror.com/");
+const QString kSmall100Repository = QStringLiteral("tolvane-models/small100-onnx-int8");
+const QString kSemanticRepository = QStringLiteral("Xenova/multilingual-e5-small");
+
+const std::map<QString, std::vector<BuiltInModelFile>>& fileTable() {
+  static const std::map<QString, std::vector<BuiltInModelFile>> table = {
+      {QStringLiteral("ocr/ppocrv6-small"),
+       {{"det.onnx", 9929594, "onnx/PP-OCRv6/det/PP-OCRv6_det_small.onnx", ""},
+        {"rec.onnx", 21234383, "onnx/PP-OCRv6/rec/PP-OCRv6_rec_small.onnx", ""},
+        {"cls.onnx", 585532, "onnx/PP-OCRv4/cls/ch_ppocr_mobile_v2.0_cls_mobile.onnx", ""},
+        {"keys.txt", 74947, "paddle/PP-OCRv6/rec/PP-OCRv6_rec_small/ppocrv6_dict.txt", ""}}},
+      {QStringLiteral("ocr/ppocrv5-server"),
+       {{"det.onnx", 88118768, "onnx/PP-OCRv5/det/ch_PP-OCRv5_det_server.onnx", ""},
+        {"rec.onnx", 84577022, "onnx/PP-OCRv5/rec/ch_PP-OCRv5_rec_server.onnx", ""},
+        {"cls.onnx", 6776876, "onnx/PP-OCRv5/cls/ch_PP-LCNet_x1_0_textline_ori_cls_server.onnx", ""},
+        {"keys.txt", 74012, "paddle/PP-OCRv5/rec/ch_PP-OCRv5_rec_server/ppocrv5_dict.txt", ""}}},
+      {QStringLiteral("ocr/ppocrv6-medium"),
+       {{"det.onnx", 62119454, "onnx/PP-OCRv6/det/PP-OCRv6_det_medium.onnx", ""},
+        {"rec.onnx", 76629984, "onnx/PP-OCRv6/rec/PP-OCRv6_rec_medium.onnx", ""},
+        {"cls.onnx", 585532, "onnx/PP-OCRv4/cls/ch_ppocr_mobile_v2.0_cls_mobile.onnx", ""},
+        {"keys.txt", 74947, "paddle/PP-OCRv6/rec/PP-OCRv6_rec_medium/ppocrv6_dict.txt", ""}}},
+      {QStringLiteral("semantic/multilingual-e5-small"),
+       {{"onnx/model_int8.onnx", 118054593, "onnx/model_int8.onnx", ""},
+        {"tokenizer.json", 17082730, "tokenizer.json", ""}}},
+      {QStringLiteral("translation/core/small100-int8"),
+       {{"encoder_model.onnx", 287317499, "onnx/encoder_model.onnx", ""},
+        {"decoder_model_merged.onnx", 321741340, "onnx/decoder_model_merged.onnx", ""},
+        {"tokenizer.json", 5807639, "tokenizer.json", ""},
+        {"lang_tokens.json", 1885, "lang_tokens.json", ""}}},
+  };
+  return table;
+}
+
+GgufSource gguf(const char* repository, const char* file, qint64 size) {
+  const QString revision = QStringLiteral("0000000000000000000000000000000000000000");
+  const QString path = QLatin1String(repository) + QStringLiteral("/resolve/") + revision + "/" + QLatin1String(file);
+  return {{QStringLiteral("model.gguf"), size, QLatin1String(file), QString()},
+          revision,
+          QStringLiteral("https://www.modelscope.cn/models/") + path,
+          kInternationalHub + path};
+}
+
+const std::map<QString, GgufSource>& ggufTable() {
+  static const std::map<QString, GgufSource> table = {
+      {QStringLiteral("translation/hy-mt2-1.8b-q4"), gguf("tencent/Hy-MT2-1.8B-GGUF", "Hy-MT2-1.8B-Q4_K_M.gguf", 1133080448)},
+      {QStringLiteral("translation/translategemma-4b-q4-k-m"),
+       gguf("google/translategemma-4b-it-GGUF", "translategemma-4b-it-Q4_K_M.gguf", 2489909312)},
+      {QStringLiteral("translation/hy-mt2-7b-q4"), gguf("tencent/Hy-MT2-7B-GGUF", "Hy-MT2-7B-Q4_K_M.gguf", 4624648896)},
+      {QStringLiteral("translation/translategemma-12b-q4-k-m"),
+       gguf("google/translategemma-12b-it-GGUF", "translategemma-12b-it-Q4_K_M.gguf", 7300793664)},
+  };
+  return table;
+}
+
+}  // namespace
+
+const std::vector<BuiltInModelFile>& builtInModelFiles(const QString& modelId) { return fileTable().at(modelId); }
+
+const GgufSource& ggufSource(const QString& modelId) { return ggufTable().at(modelId); }
+
+QString small100Revision() { return kSmall100Revision; }
+QString semanticModelRevision() { return kSemanticRevision; }
+
+QString ocrDownloadUrl(const QString& repositoryPath) { return kOcrDomesticBase + repositoryPath; }
+
+QString small100DownloadUrl(const QString& repositoryPath, bool mirror) {
+  return (mirror ? kMirrorHub : kInternationalHub) + kSmall100Repository + "/resolve/" + kSmall100Revision + "/" +
+         repositoryPath;
+}
+
+QString semanticDownloadUrl(const QString& repositoryPath, bool mirror) {
+  return (mirror ? kMirrorHub : kInternationalHub) + kSemanticRepository + "/resolve/" + kSemanticRevision + "/" +
+         repositoryPath + "?download=true";
+}
+
+const std::map<QString, QString>& alternateDownloadTable() {
+  static const std::map<QString, QString> table = [] {
+    std::map<QString, QString> entries;
+    for (const char* id : {"ocr/ppocrv6-small", "ocr/ppocrv5-server", "ocr/ppocrv6-medium"})
+      for (const auto& file : fileTable().at(QLatin1String(id)))
+        if (!file.sha256.isEmpty()) entries.emplace(file.sha256.toLower(), kOcrInternationalBase + file.repositoryPath);
+    for (const auto& [id, source] : ggufTable())
+      if (!source.file.sha256.isEmpty()) entries.emplace(source.file.sha256.toLower(), source.internationalUrl);
+    return entries;
+  }();
+  return table;
+}
+
+}  // namespace app

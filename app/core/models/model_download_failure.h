@@ -1,0 +1,61 @@
+#pragma once
+
+#include <stdexcept>
+
+#include <QString>
+
+namespace app {
+
+// A failed install with a stable code and the message the user sees unchanged.
+class ModelDownloadFailure : public std::runtime_error {
+ public:
+  ModelDownloadFailure(QString code, QString message)
+      : std::runtime_error((code + ": " + message).toStdString()), code_(std::move(code)), message_(std::move(message)) {}
+  const QString& code() const { return code_; }
+  const QString& message() const { return message_; }
+
+ private:
+  QString code_;
+  QString message_;
+};
+
+// The disk preflight found too little free space ("diskSpace").
+class ModelStorageException : public ModelDownloadFailure {
+ public:
+  using ModelDownloadFailure::ModelDownloadFailure;
+};
+
+class ModelInUseException : public std::runtime_error {
+ public:
+  explicit ModelInUseException(QString modelId)
+      : std::runtime_error(("模型正在使用中，无法卸载：" + modelId).toStdString()), modelId_(std::move(modelId)) {}
+  const QString& modelId() const { return modelId_; }
+
+ private:
+  QString modelId_;
+};
+
+// The install's cancel token was cancelled; not a ModelDownloadFailure.
+class ModelDownloadCancelled : public std::runtime_error {
+ public:
+  explicit ModelDownloadCancelled(const QString& reason)
+      : std::runtime_error(("Download cancelled" + (reason.isEmpty() ? QString() : ": " + reason)).toStdString()) {}
+};
+
+// A model folder or lease that is not where the caller expects it.
+class ModelStateError : public std::runtime_error {
+ public:
+  explicit ModelStateError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+}  // namespace app
+
+namespace app {
+
+// A file-system step of an install or uninstall failed: what and where.
+class ModelFileError : public std::runtime_error {
+ public:
+  explicit ModelFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#include "app/features/settings/settings_menu_page.h"
+
+#include <gtest/gtest.h>
+
+#include "app/features/settings/page_test_support.h"
+
+namespace app {
+namespace {
+
+TEST(SettingsMenuPageTest, NineEntriesInTwoCardsAndTheirTargets) {
+  testing::testApp();
+  int historyShown = 0;
+  QStringList navigated;
+  auto* page = new SettingsMenuPage(nullptr, [&] { ++historyShown; });
+  testing::PageWindow window(page, {480, 760});
+  window.window.env->setNavigator([&](const QString& path) { navigated << path; });
+  ASSERT_EQ(page->cards().size(), 2);
+  EXPECT_EQ(page->cards()[0]->tiles().size(), 7);
+  EXPECT_EQ(page->cards()[1]->tiles().size(), 2);
+  QStringList labels;
+  for (MenuTile* tile : page->tiles()) labels << tile->item().label;
+  EXPECT_EQ(labels, (QStringList{"外观与主题", "通用设置", "快捷键设置", "本地模型", "云端模型", "模型能力", "历史记录",
+                                 "账户", "关于"}));
+  for (MenuTile* tile : page->tiles()) testing::click(tile);
+  EXPECT_EQ(navigated, (QStringList{"/settings/appearance", "/settings/general", "/settings/shortcuts",
+                                    "/settings/engines", "/settings/ai", "/settings/capabilities", "/account",
+                                    "/about"}));
+  EXPECT_EQ(historyShown, 1);  // the history entry shows the tool window and does not navigate
+}
+
+TEST(SettingsMenuPageTest, Screenshots) {
+  testing::testApp();
+  for (bool dark : {false, true}) {
+    auto* page = new SettingsMenuPage(nullptr, [] {});
+    testing::PageWindow window(page, {480, 720}, dark);
+    testing::saveShot(window.window.get(), dark ? "menu-dark.png" : "menu-light.png");
+  }
+}
+
+}  // namespace
+}  // namespace app

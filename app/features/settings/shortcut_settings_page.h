@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/settings/hotkey_descriptor.h"
+#include "app/core/settings/shortcut_bindings.h"
+
+namespace app {
+
+class SettingsController;
+class ShortcutRow;
+struct SettingsState;
+
+struct ShortcutGroup {
+  QString title;
+  QList<ShortcutDefinition> definitions;
+};
+
+// Lists the shortcut actions and records a new combination from the keys pressed on the page.
+class ShortcutSettingsPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ShortcutSettingsPage(SettingsController& controller, QWidget* parent = nullptr);
+
+  static QList<ShortcutGroup> groupDefinitions();
+
+  const std::optional<QString>& recordingAction() const { return recording_; }
+  const QStringList& recordedTokens() const { return recorded_; }
+  const QSet<QString>& heldTokens() const { return held_; }
+  std::optional<QString> recordingPreview() const;
+  ShortcutRow* row(const QString& actionId) const;
+
+  void beginRecording(const QString& actionId);
+  // True when the event was taken by the recording.
+  bool onRecordingKey(const HotkeyKeyEvent& event);
+  QCoro::Task<void> commitRecording(QString actionId, QString text);
+  void cancelRecording();
+  QCoro::Task<void> clearShortcut(QString actionId);
+  QCoro::Task<void> resetShortcut(QString actionId);
+
+  // A Qt key event in the grammar's terms.
+  static HotkeyKeyEvent keyEventFrom(const QKeyEvent& event);
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void endRecording();
+  void rebuild();
+  void rebuildFrom(const SettingsState& state);
+
+  SettingsController& controller_;
+  std::optional<QString> recording_;
+  QStringList recorded_;
+  QSet<QString> held_;
+  QList<ShortcutRow*> rows_;
+};
+
+}  // namespace app

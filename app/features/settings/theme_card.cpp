@@ -1,0 +1,137 @@
+#include "app/features/settings/theme_card.h"
+
+#include <QGridLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/core/settings/settings_controller.h"
+#include "app/core/theme/theme_registry.h"
+#include "app/features/settings/page_tasks.h"
+#include "app/features/settings/settings_icons.h"
+#include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/view_environment.h"
+
+namespace app {
+namespace {
+
+constexpr double kRadius = 12;
+constexpr int kHeight = 120;
+constexpr int kStrip = 38;
+
+}  // namespace
+
+ThemeCard::ThemeCard(const ThemeDefinition& theme, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), themeId_(theme.id), name_(theme.name), coverAsset_(theme.coverAsset), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("theme-card-") + themeId_);
+  setFixedHeight(kHeight);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleName(name_);
+}
+
+void ThemeCard::setSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  setCursor(selected ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  update();
+}
+
+void ThemeCard::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  loadCover();
+}
+
+void ThemeCard::loadCover() {
+  // The environment that knows the assets folder is only reachable once the card is in a window.
+  if (coverTried_) return;
+  ViewEnvironment* env = ViewEnvironment::of(this);
+  if (!env) return;
+  coverTried_ = true;
+  const QString file = env->resolveAsset(coverAsset_);
+  if (!file.isEmpty()) cover_ = QImageReader(file).read();
+}
+
+void ThemeCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const AppColorsScheme& colors = colorsOf(this);
+  const QRectF box = QRectF(rect());
+  QPainterPath shape;
+  shape.addRoundedRect(box, kRadius, kRadius);
+  painter.save();
+  painter.setClipPath(shape);
+  if (cover_.isNull()) {
+    painter.fillRect(box, QColor::fromRgba(colors.bg.surface));
+    SettingsIcons::brokenImage().paint(painter, QRectF(box.center().x() - 14, (box.height() - kStrip) / 2 - 14, 28, 28),
+                                       QColor::fromRgba(colors.icon.faint));
+  } else {
+    // Cover the card, anchored at the left centre.
+    const QSizeF scaled = QSizeF(cover_.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(0, (box.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    painter.drawImage(target, cover_);
+  }
+  const QRectF strip(0, box.height() - kStrip, box.width(), kStrip);
+  QLinearGradient gradient(strip.topLeft(), strip.bottomLeft());
+  gradient.setColorAt(0, QColor(0, 0, 0, 0));
+  gradient.setColorAt(1, QColor(0, 0, 0, 184));
+  painter.fillRect(strip, gradient);
+  painter.setPen(Qt::white);
+  painter.setFont(appFont(12, 500));
+  const QRectF nameBox = strip.adjusted(12, 0, -12, 0);
+  painter.drawText(nameBox, Qt::AlignCenter | Qt::TextSingleLine,
+                   painter.fontMetrics().elidedText(name_, Qt::ElideRight, int(nameBox.width())));
+  painter.restore();
+  const double border = selected_ ? 2 : 1;
+  painter.setPen(QPen(QColor::fromRgba(selected_ ? colors.border.focus : colors.border.normal), border));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), kRadius - border / 2,
+                          kRadius - border / 2);
+}
+
+void ThemeCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (!selected_ && onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    onTap_();
+}
+
+void ThemeCard::keyPressEvent(QKeyEvent* event) {
+  if (!selected_ && onTap_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Space)) onTap_();
+  else QWidget::keyPressEvent(event);
+}
+
+ThemeCardGrid::ThemeCardGrid(SettingsController& controller, QWidget* parent) : QWidget(parent) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(12);
+  const QList<const ThemeDefinition*>& themes = ThemeRegistry::themes();
+  for (int i = 0; i < themes.size(); ++i) {
+    const QString id = themes[i]->id;
+    auto* card = new ThemeCard(*themes[i], [&controller, id] { runIgnoringFailure(controller.setThemeId(id)); }, this);
+    cards_.append(card);
+    grid->addWidget(card, i / 2, i % 2);
+  }
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  select(controller.state().themeId);
+  connect(&controller, &SettingsController::stateChanged, this,
+          [this](const SettingsState& state) { select(state.themeId); });
+}
+
+ThemeCard* ThemeCardGrid::card(const QString& themeId) const {
+  for (ThemeCard* c : cards_)
+    if (c->themeId() == themeId) return c;
+  return nullptr;
+}
+
+void ThemeCardGrid::select(const QString& themeId) {
+  if (themeId == selectedId_) return;
+  selectedId_ = themeId;
+  ++selectionUpdates_;
+  for (ThemeCard* c : cards_) c->setSelected(c->themeId() == themeId);
+}
+
+}  // namespace app

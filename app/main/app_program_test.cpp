@@ -1,0 +1,391 @@
+// The real host program with this module under the test display: the tray's settings command
+// shows the shell, the close dialog quits or minimises, the tray menu's exit row quits.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <optional>
+
+#include "app/core/storage/prefs.h"
+#include "app/core/theme/app_theme_resolver.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/preferences/preference_store.h"
+#include "platform/system/desktop_grab.h"
+
+namespace app {
+namespace {
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(10000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void xdotool(const QStringList& arguments) { run(QStringLiteral("xdotool"), arguments); }
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < timeoutMs) {
+    if (done()) return true;
+    QThread::msleep(50);
+  }
+  return done();
+}
+
+// A copy of tolvane_app beside this build's module, with private runtime, config and data folders.
+class StagedProgram {
+ public:
+  StagedProgram() {
+    const QString bin = qEnvironmentVariable("TOLVANE_BIN_DIR");
+    QDir root(dir_.path());
+    for (const char* folder : {"app/data", "runtime", "config", "data"}) root.mkpath(folder);
+    QFile::setPermissions(dir_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ready_ = QFile::copy(bin + "/tolvane_app", dir_.filePath("app/tolvane_app")) &&
+             QFile::link(bin + "/data/app.so", dir_.filePath("app/data/app.so"));
+  }
+  ~StagedProgram() {
+    for (auto& p : processes_) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(3000);
+      }
+    }
+  }
+  bool ready() const { return ready_; }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+  QProcess* start() {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", path("runtime"));
+    env.insert("XDG_CONFIG_HOME", path("config"));
+    env.insert("XDG_DATA_HOME", path("data"));
+    env.insert("TOLVANE_TEST_INSTANCE", "1");
+    env.remove("QT_QPA_PLATFORM");
+    process->setProcessEnvironment(env);
+    // The app module's log lines are the only trace of what it did with a host event.
+    process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    process->setStandardErrorFile(path("app.log"), QIODevice::Append);
+    process->start(path("app/tolvane_app"), {});
+    if (!process->waitForStarted(5000)) return nullptr;
+    processes_.push_back(std::move(process));
+    return processes_.back().get();
+  }
+  QString trace() const {
+    QFile file(path("runtime/tolvane/tmp/tolvane-native-trace.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  QString log() const {
+    QFile file(path("app.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  // Reads a preference the way the app stores it.
+  std::optional<QString> preference(const QString& key) const {
+    platform::PreferenceStore store(path("data/tolvane/preferences.json"));
+    Prefs prefs([&] { return &store; });
+    return common::waitForTask(prefs.getString(key));
+  }
+  // Seeds a preference the way the app stores it.
+  void setPreference(const QString& key, const QString& value) {
+    QDir().mkpath(path("data/tolvane"));
+    platform::PreferenceStore store(path("data/tolvane/preferences.json"));
+    Prefs prefs([&] { return &store; });
+    ASSERT_TRUE(common::waitForTask(prefs.setString(key, value)));
+  }
+
+ private:
+  QTemporaryDir dir_;
+  bool ready_ = false;
+  std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+// The visible top-level window of a process that is at least main-window sized.
+std::optional<QRect> mainWindow(qint64 pid) {
+  const QStringList ids =
+      run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+  for (const QString& id : ids) {
+    const QString shell = run("xdotool", {"getwindowgeometry", "--shell", id});
+    static const QRegularExpression field("(X|Y|WIDTH|HEIGHT)=(-?\\d+)");
+    std::map<QString, int> v;
+    for (auto m = field.globalMatch(shell); m.hasNext();) {
+      const auto match = m.next();
+      v[match.captured(1)] = match.captured(2).toInt();
+    }
+    if (v["WIDTH"] >= 400 && v["HEIGHT"] >= 500) return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+  }
+  return std::nullopt;
+}
+
+std::optional<QPoint> trayIcon() {
+  static const QRegularExpression icon(
+      "\"tolvane_app\": \\(\"tolvane_app\" \"tolvane_app\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+  for (auto m = icon.globalMatch(run("xwininfo", {"-root", "-tree"})); m.hasNext();) {
+    const auto match = m.next();
+    const int w = match.captured(1).toInt(), h = match.captured(2).toInt();
+    if (w <= 64 && h <= 64) return QPoint(match.captured(3).toInt() + w / 2, match.captured(4).toInt() + h / 2);
+  }
+  return std::nullopt;
+}
+
+QImage grabDesktop() {
+  platform::system::DesktopImage desktop;
+  if (!platform::system::DesktopGrab::grab(desktop)) return {};
+  return QImage(reinterpret_cast<const uchar*>(desktop.bgra.constData()), desktop.bounds.width(),
+                desktop.bounds.height(), QImage::Format_RGB32)
+      .copy();
+}
+
+void saveShot(const QImage& image, const QRect& area, const QString& name) {
+  image.copy(area).save(qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../" + name);
+}
+
+// The bounding box of pixels of one colour inside an area.
+QRect boxOf(const QImage& image, const QRect& area, QRgb color) {
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+void click(const QPoint& at, int button = 1) {
+  xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+  QThread::msleep(150);
+  xdotool({"click", QString::number(button)});
+}
+
+struct Look {
+  AppTheme theme;
+  const AppColorsScheme& colors() const { return appColors(theme); }
+};
+
+class AppProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(program.ready()); }
+
+  // Starts the program, waits for its tray icon, then asks for the settings as a second start does.
+  QProcess* startAndShowSettings() {
+    QProcess* process = program.start();
+    if (!process) return nullptr;
+    if (!waitUntil([&] { return program.trace().contains(" add=1 ") && trayIcon(); }, 10000)) return nullptr;
+    EXPECT_FALSE(mainWindow(process->processId())) << "the main window must start hidden";
+    QProcess second;
+    second.setProcessEnvironment(process->processEnvironment());
+    second.start(program.path("app/tolvane_app"), {});
+    second.waitForFinished(10000);
+    EXPECT_EQ(second.exitCode(), 0);
+    if (!waitUntil([&] { return mainWindow(process->processId()).has_value(); }, 5000)) return nullptr;
+    QThread::msleep(600);
+    return process;
+  }
+  // The close button's centre: the title bar's right-most 40 x 40 square.
+  static QPoint closeButton(const QRect& window) { return {window.right() - 20, window.top() + 20}; }
+
+  void checkShell(const QImage& shot, const QRect& window, const Look& look) {
+    // Page background under the title bar and at the bottom; the title bar is transparent over it.
+    EXPECT_EQ(shot.pixel(window.left() + 5, window.top() + 120) & 0xFFFFFF, look.colors().bg.page & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(window.center().x(), window.bottom() - 5) & 0xFFFFFF, look.colors().bg.page & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(window.left() + 200, window.top() + 3) & 0xFFFFFF, look.colors().bg.page & 0xFFFFFF);
+    // Title text ink in the bar.
+    // Title text in strong contrast with the page (text.primary on bg.page).
+    const int page = qGray(look.colors().bg.page);
+    int ink = 0;
+    for (int y = window.top() + 10; y < window.top() + 30; ++y) {
+      for (int x = window.left() + 36; x < window.left() + 116; ++x) ink += std::abs(qGray(shot.pixel(x, y)) - page) > 120;
+    }
+    EXPECT_GT(ink, 40) << "the title is missing or does not stand out from the page";
+  }
+
+  // A settings menu row's centre: rows are 56 px tall with a 1 px divider, in a card starting
+  // below the title bar; the card's top is found by its colour.
+  static std::optional<QPoint> menuTile(const QRect& window, const Look& look, int index) {
+    const QImage shot = grabDesktop();
+    const int x = window.left() + 24;
+    for (int y = window.top() + 40; y < window.top() + 200; ++y) {
+      if ((shot.pixel(x, y) & 0xFFFFFF) == (look.colors().bg.card & 0xFFFFFF))
+        return QPoint(window.center().x(), y + index * 57 + 28);
+    }
+    return std::nullopt;
+  }
+  // The first shortcut recorder box on screen: its top is the first row holding a run of its fill
+  // as wide as the box (dividers run across the whole row, so they are wider); the key caps sit in
+  // its middle, so its height is measured down its left edge.
+  static std::optional<QRect> firstRecorder(const QImage& shot, const QRect& window, const Look& look) {
+    const QRgb fill = look.colors().bg.muted & 0xFFFFFF;
+    const auto isFill = [&](int x, int y) { return (shot.pixel(x, y) & 0xFFFFFF) == fill; };
+    for (int y = window.top() + 40; y < window.bottom(); ++y) {
+      for (int x = window.left(), start = -1; x <= window.right() + 1; ++x) {
+        const bool in = x <= window.right() && isFill(x, y);
+        if (in && start < 0) start = x;
+        if (in || start < 0) continue;
+        if (x - start >= 150 && x - start <= 176) {
+          int bottom = y;
+          while (bottom + 1 < window.bottom() && isFill(start + 2, bottom + 1)) ++bottom;
+          if (bottom - y >= 20) return QRect(QPoint(start, y), QPoint(x - 1, bottom));
+        }
+        start = -1;
+      }
+    }
+    return std::nullopt;
+  }
+  // Polls until a located thing stays put between two grabs (page transitions slide).
+  template <typename Find>
+  static auto settled(Find find, int timeoutMs) -> decltype(find()) {
+    decltype(find()) last;
+    decltype(find()) found;
+    waitUntil([&] {
+      found = find();
+      const bool same = found && last && *found == *last;
+      last = found;
+      return same;
+    }, timeoutMs);
+    return found && last && *found == *last ? found : decltype(find())();
+  }
+
+  StagedProgram program;
+};
+
+TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  const QRect window = *mainWindow(process->processId());
+  EXPECT_EQ(window.size(), QSize(480, 780));
+  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
+                                             std::nullopt)};
+  QImage shot = grabDesktop();
+  saveShot(shot, window, "shell-light.png");
+  checkShell(shot, window, light);
+
+  click(closeButton(window));
+  QThread::msleep(700);
+  shot = grabDesktop();
+  saveShot(shot, window, "close-dialog-light.png");
+  ASSERT_TRUE(mainWindow(process->processId())) << "the close button must not close the main window";
+  const QRect quit = boxOf(shot, window, appThemeControls(light.theme).danger);
+  ASSERT_GT(quit.width(), 100) << "no danger button in the close dialog";
+  EXPECT_NEAR(quit.height(), 44, 2);
+  click(quit.center());
+  ASSERT_TRUE(process->waitForFinished(10000));
+  EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process->exitCode(), 0);
+  EXPECT_FALSE(trayIcon()) << "the icon must leave the tray";
+  EXPECT_TRUE(program.trace().contains("method=exitApp"));
+  // The look reached the tray menu after the first frame.
+  EXPECT_TRUE(program.trace().contains("method=setTrayTheme"));
+}
+
+TEST_F(AppProgramTest, MinimiseKeepsItRunningHiddenUntilTheTrayShowsIt) {
+  program.setPreference("settings.themeMode", "dark");
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  const QRect window = *mainWindow(process->processId());
+  const Look dark{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::light,
+                                            std::nullopt)};
+  QImage shot = grabDesktop();
+  saveShot(shot, window, "shell-dark.png");
+  checkShell(shot, window, dark);
+
+  click(closeButton(window));
+  QThread::msleep(700);
+  shot = grabDesktop();
+  saveShot(shot, window, "close-dialog-dark.png");
+  const QRect quit = boxOf(shot, window, appThemeControls(dark.theme).danger);
+  ASSERT_GT(quit.width(), 100) << "no danger button in the close dialog";
+  // "最小化到托盘" is the second of two equal buttons, 12 px to the right.
+  click(quit.center() + QPoint(quit.width() + 12, 0));
+  EXPECT_TRUE(waitUntil([&] { return !mainWindow(process->processId()); }, 3000)) << "minimise must hide the window";
+  QThread::msleep(500);
+  EXPECT_EQ(process->state(), QProcess::Running);
+  EXPECT_TRUE(program.trace().contains("method=minimizeToTray"));
+
+  // A second start (the tray's settings command) brings it back; quitting then ends it.
+  QProcess second;
+  second.setProcessEnvironment(process->processEnvironment());
+  second.start(program.path("app/tolvane_app"), {});
+  second.waitForFinished(10000);
+  ASSERT_TRUE(waitUntil([&] { return mainWindow(process->processId()).has_value(); }, 5000));
+  QThread::msleep(600);
+  click(closeButton(*mainWindow(process->processId())));
+  QThread::msleep(700);
+  const QRect again = boxOf(grabDesktop(), window, appThemeControls(dark.theme).danger);
+  ASSERT_GT(again.width(), 100);
+  click(again.center());
+  ASSERT_TRUE(process->waitForFinished(10000));
+  EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process->exitCode(), 0);
+  EXPECT_FALSE(trayIcon());
+}
+
+TEST_F(AppProgramTest, ExitFromTheTrayMenuEndsTheProgram) {
+  QProcess* process = program.start();
+  ASSERT_NE(process, nullptr);
+  std::optional<QPoint> icon;
+  ASSERT_TRUE(waitUntil([&] { return program.trace().contains(" method=initializeTray\n") && (icon = trayIcon()); }, 10000))
+      << program.trace().toStdString();
+  click(*icon, 3);
+  ASSERT_TRUE(waitUntil([&] { return program.trace().contains("tray menu dpi="); }, 3000)) << "the tray menu did not open";
+  QThread::msleep(300);
+  xdotool({"key", "End"});  // the exit row is the last one
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(process->waitForFinished(10000));
+  EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process->exitCode(), 0);
+  EXPECT_FALSE(trayIcon()) << "the icon must leave the tray";
+  EXPECT_TRUE(program.trace().contains("method=exitApp"));
+}
+
+TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  const QRect window = *mainWindow(process->processId());
+  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
+                                             std::nullopt)};
+  const std::optional<QPoint> shortcuts = menuTile(window, light, 2);
+  ASSERT_TRUE(shortcuts) << "no settings menu card";
+  click(*shortcuts);
+  // The capture hotkey's recorder is the page's first.
+  const std::optional<QRect> recorder =
+      settled([&] { return firstRecorder(grabDesktop(), window, light); }, 5000);
+  saveShot(grabDesktop(), window, "shortcuts-light.png");
+  ASSERT_TRUE(recorder) << "the shortcut page did not show its recorders";
+
+  static const QString registration = QStringLiteral(" method=registerGlobalHotkey\n");
+  const qsizetype registeredBefore = program.trace().count(registration);
+  EXPECT_GT(registeredBefore, 0) << "the default hotkey was not registered at start";
+  click({recorder->left() + 12, recorder->center().y()});  // beside the key caps
+  // Recording shows the box in its active fill.
+  ASSERT_TRUE(waitUntil([&] {
+    return (grabDesktop().pixel(recorder->left() + 3, recorder->center().y()) & 0xFFFFFF) !=
+           (light.colors().bg.muted & 0xFFFFFF);
+  }, 3000)) << "clicking the recorder did not start recording";
+  xdotool({"key", "ctrl+shift+a"});
+  EXPECT_TRUE(waitUntil([&] {
+    return program.preference("settings.shortcuts").value_or(QString()).contains("CTRL+SHIFT+A") &&
+           program.trace().count(registration) > registeredBefore;
+  }, 5000)) << program.preference("settings.shortcuts").value_or("(none)").toStdString() << "\n"
+             << program.log().toStdString();
+  saveShot(grabDesktop(), window, "shortcuts-recorded-light.png");
+
+  // The old combination no longer reaches the app; the new one does, once.
+  static const QString captured = QStringLiteral("[capture] screen capture is not available in this build");
+  xdotool({"key", "ctrl+0"});
+  xdotool({"key", "ctrl+shift+a"});
+  EXPECT_TRUE(waitUntil([&] { return program.log().count(captured) >= 1; }, 5000))
+      << "the new hotkey did not fire globalHotkeyPressed\n" << program.log().toStdString();
+  QThread::msleep(500);
+  EXPECT_EQ(program.log().count(captured), 1) << program.log().toStdString();
+}
+
+}  // namespace
+}  // namespace app

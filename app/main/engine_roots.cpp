@@ -1,0 +1,158 @@
+#include "app/main/engine_roots.h"
+
+#include <QTimer>
+
+#include "app/app/stand_in_services.h"
+#include "app/app/tolvane_app.h"
+#include "app/core/settings/settings_controller.h"
+#include "app/core/storage/directory_access_validator.h"
+#include "app/core/storage/prefs.h"
+#include "app/core/theme/system_brightness.h"
+#include "app/core/tool_windows/screenshot_bubble_image_store.h"
+#include "app/core/window/windows_window_lifecycle.h"
+#include "app/features/settings/settings_page_factory.h"
+#include "app/shared/widgets/view_environment.h"
+#include "common/log.h"
+#include "platform/engine/engine.h"
+#include "platform/plugins/file_selector/file_selector.h"
+#include "platform/plugins/path_provider/path_provider.h"
+#include "platform/plugins/window_manager/window_manager.h"
+
+namespace app {
+namespace {
+
+constexpr int kDiagnosticStartDelayMs = 500;
+
+platform::WindowOptions windowOptions(WindowKind kind) {
+  platform::WindowOptions options;
+  options.center = true;
+  options.backgroundColor = QColor(0, 0, 0, 0);
+  options.transparentBackground = true;
+  options.titleBarHidden = true;
+  if (kind == WindowKind::diagnosticRun) {
+    options.size = QSize(520, 500);
+    options.minimumSize = QSize(420, 360);
+  } else {
+    options.size = QSize(480, 780);
+    options.minimumSize = QSize(480, 600);
+    options.maximumSize = QSize(560, 1000);
+  }
+  return options;
+}
+
+}  // namespace
+
+struct MainEngineRoot::Graph {
+  explicit Graph(platform::Engine& engine)
+      : prefs(Prefs::forRegistrar(engine.registrar())),
+        lifecycle(engine.appMessenger()),
+        settings(prefs, &lifecycle, validator),
+        windowManager(engine.registrar().get<platform::WindowManager>()),
+        fileSelector(engine.registrar().get<platform::FileSelector>()),
+        bubbleImages(platform::PathProvider().applicationSupportDirectory()),
+        services([this] {
+          if (app) app->state().showMainWindow();
+        }) {}
+
+  Prefs prefs;
+  WindowsWindowLifecycle lifecycle;
+  DirectoryAccessValidator validator;
+  SettingsController settings;
+  platform::WindowManager* windowManager;
+  platform::FileSelector* fileSelector;
+  ScreenshotBubbleImageStore bubbleImages;
+  StandInMainWindowServices services;
+  SystemBrightness brightness;
+  QPointer<TolvaneApp> app;
+};
+
+MainEngineRoot::MainEngineRoot(platform::Engine& engine, WindowKind kind)
+    : engine_(engine), kind_(kind), graph_(std::make_unique<Graph>(engine)) {
+  platform::WindowManager* windowManager = graph_->windowManager;
+  if (!windowManager) {
+    common::debugLog("windows", QStringLiteral("the host gave this engine no window manager plug-in"));
+    return;
+  }
+  const bool diagnostic = kind_ == WindowKind::diagnosticRun;
+  // The main window stays hidden until the tray, a second start or a failed start-up shows it.
+  auto ready = diagnostic ? std::function<void()>([windowManager] {
+    windowManager->show();
+    windowManager->focus();
+  })
+                          : std::function<void()>();
+  windowManager->waitUntilReadyToShow(windowOptions(kind_), std::move(ready))
+      .then(&lifetime_, [this] {
+        if (kind_ == WindowKind::main) graph_->windowManager->setPreventClose(true);
+        mount();
+      });
+}
+
+MainEngineRoot::~MainEngineRoot() {
+  // The view (and the root state in it) goes before the services it uses.
+  if (graph_->app) delete graph_->app;
+}
+
+TolvaneApp* MainEngineRoot::app() const { return graph_->app; }
+
+AppRoutePages MainEngineRoot::settingsPages() const {
+  // The history location move, the screen colour picker and the dock's colour history join
+  // when their services run in this window; until then the pages change only the settings.
+  SettingsPageFactory factory;
+  factory.controller = &graph_->settings;
+  factory.general.pickFolder = folderPicker(graph_->fileSelector);
+  const SystemBrightness* brightness = &graph_->brightness;
+  factory.appearance.brightness = [brightness] { return brightness->current(); };
+  factory.appearance.captureSelection.prefs = &graph_->prefs;
+  factory.appearance.bubbleImages = {&graph_->bubbleImages, bubbleImagePicker(graph_->fileSelector)};
+
+  AppRoutePages pages;
+  pages.settingsMenu = [factory] { return factory.settingsMenu(); };
+  pages.general = [factory] { return factory.generalPage(); };
+  pages.shortcuts = [factory] { return factory.shortcutsPage(); };
+  pages.appearance = [factory] { return factory.appearancePage(); };
+  return pages;
+}
+
+void MainEngineRoot::mount() {
+  platform::EngineView* view = engine_.view();
+  if (!view) return;
+  QWidget* window = view->window();
+  auto* environment = new ViewEnvironment(window);
+  environment->setAssetsPath(engine_.project().assetsPath);
+
+  TolvaneAppDependencies d;
+  d.enableWindowsSideEffects = kind_ == WindowKind::main;
+  d.lifecycle = &graph_->lifecycle;
+  d.prefs = &graph_->prefs;
+  d.settings = &graph_->settings;
+  d.windowManager = graph_->windowManager;
+  d.services = &graph_->services;
+  QPointer<platform::EngineView> viewGuard(view);
+  d.afterFrame = [viewGuard](std::function<void()> run) {
+    if (viewGuard) viewGuard->addNextFrameCallback(std::move(run));
+  };
+  d.platformBrightness = graph_->brightness.current();
+  auto* app = new TolvaneApp(std::move(d), settingsPages(), environment);
+  graph_->app = app;
+  view->setContent(app);
+
+  QObject::connect(&graph_->brightness, &SystemBrightness::changed, app,
+                   [app](PlatformBrightness brightness) { app->state().setPlatformBrightness(brightness); });
+  graph_->brightness.refresh();
+  graph_->settings.load();
+
+  if (kind_ == WindowKind::diagnosticRun) {
+    QTimer::singleShot(kDiagnosticStartDelayMs, app, [] {
+      common::debugLog("windows", QStringLiteral("the visible agent workflow is not part of this build"));
+    });
+  }
+}
+
+SecondaryEngineRoot::SecondaryEngineRoot(platform::Engine& engine, WindowKind kind) {
+  if (platform::EngineView* view = engine.view()) view->setContent(new QWidget);
+  common::debugLog("windows", QStringLiteral("%1 window is not part of this build")
+                                  .arg(kind == WindowKind::screenshotBubble ? QStringLiteral("screenshot bubble")
+                                                                            : QStringLiteral("tool-group")));
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPalette>
+
+#include "app/core/theme/app_theme.h"
+
+class QAbstractScrollArea;
+class QWidget;
+
+namespace app {
+
+// The application theme in Qt's terms: the palette every stock widget paints with.
+QPalette qtPaletteFor(const AppTheme& theme);
+// Sets that palette and the body text font (14 px "Inter" with its fallbacks) on a window's root.
+void applyQtTheme(QWidget* root, const AppTheme& theme);
+
+// The scroll behaviour of the main and tool-group windows: wheel and drag scrolling as usual,
+// but no automatic scroll bar on any view.
+struct AppScrollBehavior {
+  static void apply(QAbstractScrollArea* area);
+  // Every scroll area inside `root` as it is now.
+  static void applyToTree(QWidget* root);
+};
+
+}  // namespace app

@@ -1,0 +1,155 @@
+#include "app/shared/widgets/app_feedback.h"
+
+#include <QAccessible>
+#include <QEvent>
+
+#include "app/shared/widgets/app_feedback_notice_view.h"
+#include "app/shared/widgets/app_modal_route.h"
+#include "app/shared/widgets/soft_shadow.h"
+
+namespace app {
+
+void AppFeedbackController::show(const QString& message, const AppFeedbackShowOptions& options) const {
+  if (host_) host_->showNotice(message, options);
+}
+
+const AppFeedbackController& AppFeedback::fallback() {
+  static const AppFeedbackController none;
+  return none;
+}
+
+const AppFeedbackController& AppFeedback::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* host = qobject_cast<const AppFeedbackHost*>(w)) return host->controller();
+  }
+  return fallback();
+}
+
+std::chrono::milliseconds AppFeedback::defaultDuration(AppFeedbackTone tone) {
+  return std::chrono::milliseconds(tone == AppFeedbackTone::error ? 3500 : 2500);
+}
+
+AppFeedbackHost::AppFeedbackHost(QWidget* child, AppFeedbackPlacement placement, QWidget* parent,
+                                 DelayScheduler* scheduler)
+    : QWidget(parent),
+      child_(child),
+      placement_(placement),
+      ownScheduler_(scheduler ? nullptr : std::make_unique<TimerDelayScheduler>()),
+      scheduler_(scheduler ? *scheduler : *ownScheduler_),
+      controller_(this) {
+  if (child_) {
+    child_->setParent(this);
+    child_->setGeometry(rect());
+    child_->show();
+  }
+}
+
+AppFeedbackHost::~AppFeedbackHost() {
+  if (hideTimer_) scheduler_.cancel(hideTimer_);
+}
+
+AppFeedbackNoticeView* AppFeedbackHost::noticeView() const { return current_ ? incoming_.data() : nullptr; }
+
+double AppFeedbackHost::bottomOffset(AppFeedbackPlacement placement) const {
+  switch (placement) {
+    case AppFeedbackPlacement::main: return 24 + bottomSafeInset_;
+    case AppFeedbackPlacement::toolWindow: return 52 + bottomSafeInset_;
+    case AppFeedbackPlacement::captureOverlay: {
+      const QWidget* w = window();
+      return 0.16 * (w ? w->height() : height()) + bottomSafeInset_;
+    }
+  }
+  return 24 + bottomSafeInset_;
+}
+
+void AppFeedbackHost::setBottomSafeInset(double inset) {
+  bottomSafeInset_ = inset;
+  layoutNotices();
+}
+
+void AppFeedbackHost::showNotice(const QString& message, const AppFeedbackShowOptions& options) {
+  const QString trimmed = message.trimmed();
+  if (trimmed.isEmpty()) return;
+  if (hideTimer_) {
+    scheduler_.cancel(hideTimer_);
+    hideTimer_ = 0;
+  }
+  AppFeedbackNotice notice;
+  notice.serial = ++serial_;
+  notice.message = trimmed;
+  notice.tone = options.tone;
+  notice.placement = options.placement.value_or(placement_);
+  notice.actionLabel = options.actionLabel.value_or(QString());
+  notice.onAction = options.onAction;
+  current_ = std::move(notice);
+  present();
+  const auto duration = options.duration.value_or(AppFeedback::defaultDuration(options.tone));
+  const qint64 serial = current_->serial;
+  hideTimer_ = scheduler_.schedule(duration, [this, serial] {
+    if (!current_ || current_->serial != serial) return;
+    hideTimer_ = 0;
+    clearCurrent();
+  });
+}
+
+void AppFeedbackHost::dismiss() {
+  if (!current_) return;
+  auto action = current_->onAction;
+  if (action) action();
+  if (hideTimer_) {
+    scheduler_.cancel(hideTimer_);
+    hideTimer_ = 0;
+  }
+  clearCurrent();
+}
+
+void AppFeedbackHost::clearCurrent() {
+  current_.reset();
+  if (incoming_) incoming_->leave();
+  incoming_.clear();
+}
+
+void AppFeedbackHost::present() {
+  if (incoming_) incoming_->leave();
+  auto* view = new AppFeedbackNoticeView(*current_, this);
+  connect(view, &AppFeedbackNoticeView::actionTriggered, this, &AppFeedbackHost::dismiss);
+  incoming_ = view;
+  layoutNotices();
+  if (child_ && view->width() > 0) {
+    QImage behind = child_->grab(view->geometry().translated(-child_->pos())).toImage();
+    blurImage(behind, 16 * behind.devicePixelRatio());
+    view->setBackdrop(std::move(behind));
+  }
+  view->show();
+  view->raise();
+  QAccessibleEvent announce(view, QAccessible::Alert);
+  QAccessible::updateAccessibility(&announce);
+}
+
+void AppFeedbackHost::layoutNotices() {
+  const int available = std::max(0, width() - 32);
+  for (AppFeedbackNoticeView* view : findChildren<AppFeedbackNoticeView*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QSize size = view->sizeFor(available);
+    const int bottom = height() - int(std::lround(bottomOffset(view->notice().placement)));
+    view->setGeometry(16 + (available - size.width()) / 2, bottom - size.height(), size.width(), size.height());
+    view->raise();
+  }
+}
+
+void AppFeedbackHost::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (child_) child_->setGeometry(rect());
+  layoutNotices();
+}
+
+bool AppFeedbackHost::event(QEvent* event) {
+  const bool result = QWidget::event(event);
+  if (event->type() == QEvent::ChildAdded) {
+    // Routes opened later stack above the content; notices stay above them.
+    for (AppFeedbackNoticeView* view : findChildren<AppFeedbackNoticeView*>(QString(), Qt::FindDirectChildrenOnly))
+      view->raise();
+  }
+  return result;
+}
+
+}  // namespace app

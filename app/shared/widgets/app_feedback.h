@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/shared/widgets/delay_scheduler.h"
+
+namespace app {
+
+enum class AppFeedbackTone { info, success, warning, error };
+enum class AppFeedbackPlacement { main, toolWindow, captureOverlay };
+
+struct AppFeedbackNotice {
+  qint64 serial = 0;
+  QString message;
+  AppFeedbackTone tone = AppFeedbackTone::info;
+  AppFeedbackPlacement placement = AppFeedbackPlacement::main;
+  QString actionLabel;
+  std::function<void()> onAction;
+};
+
+struct AppFeedbackShowOptions {
+  std::optional<QString> actionLabel;
+  std::optional<std::chrono::milliseconds> duration;
+  std::function<void()> onAction;
+  std::optional<AppFeedbackPlacement> placement;
+  AppFeedbackTone tone = AppFeedbackTone::info;
+};
+
+class AppFeedbackHost;
+
+// A handle on one host; the fallback handle has none and drops every notice.
+class AppFeedbackController {
+ public:
+  explicit AppFeedbackController(AppFeedbackHost* host = nullptr) : host_(host) {}
+  void show(const QString& message, const AppFeedbackShowOptions& options = {}) const;
+  AppFeedbackHost* host() const { return host_; }
+
+ private:
+  QPointer<AppFeedbackHost> host_;
+};
+
+struct AppFeedback {
+  // The controller of the nearest host above `widget`, or the fallback. Dialogs of a window sit
+  // inside its host, so views in them find it too.
+  static const AppFeedbackController& of(const QWidget* widget);
+  static const AppFeedbackController& fallback();
+  // Display time of a tone when the caller gives none: 3.5 s for errors, 2.5 s otherwise.
+  static std::chrono::milliseconds defaultDuration(AppFeedbackTone tone);
+};
+
+class AppFeedbackNoticeView;
+
+// Shows one transient notice at a time over its content. Every window root installs one.
+class AppFeedbackHost : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Without a scheduler the host runs its hide timers on the event loop.
+  AppFeedbackHost(QWidget* child, AppFeedbackPlacement placement, QWidget* parent = nullptr,
+                  DelayScheduler* scheduler = nullptr);
+  ~AppFeedbackHost() override;
+
+  QWidget* child() const { return child_; }
+  AppFeedbackPlacement placement() const { return placement_; }
+  const AppFeedbackController& controller() const { return controller_; }
+  const std::optional<AppFeedbackNotice>& current() const { return current_; }
+  // The notice card on screen (also while it fades out); nullptr when none.
+  AppFeedbackNoticeView* noticeView() const;
+  // Distance of the notice's bottom edge above the host's bottom edge.
+  double bottomOffset(AppFeedbackPlacement placement) const;
+  void setBottomSafeInset(double inset);
+
+  void showNotice(const QString& message, const AppFeedbackShowOptions& options = {});
+  // What the notice's action button does.
+  void dismiss();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void clearCurrent();
+  void present();
+  void layoutNotices();
+
+  QWidget* child_;
+  AppFeedbackPlacement placement_;
+  std::unique_ptr<DelayScheduler> ownScheduler_;
+  DelayScheduler& scheduler_;
+  AppFeedbackController controller_;
+  std::optional<AppFeedbackNotice> current_;
+  DelayScheduler::Id hideTimer_ = 0;
+  qint64 serial_ = 0;
+  double bottomSafeInset_ = 0;
+  QPointer<AppFeedbackNoticeView> incoming_;
+};
+
+}  // namespace app

@@ -1,0 +1,86 @@
+#include "app/shared/widgets/soft_shadow.h"
+
+#include <QPainterPath>
+
+#include <cmath>
+#include <vector>
+
+namespace app {
+namespace {
+
+// One box blur pass of radius r along rows (horizontal) or columns, on premultiplied ARGB.
+void boxPass(QImage& image, int r, bool horizontal) {
+  if (r <= 0) return;
+  const int w = image.width(), h = image.height();
+  const int lines = horizontal ? h : w;
+  const int length = horizontal ? w : h;
+  std::vector<QRgb> line(length);
+  auto pixel = [&](int lineIndex, int i) -> QRgb& {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(horizontal ? lineIndex : i));
+    return row[horizontal ? i : lineIndex];
+  };
+  const int window = 2 * r + 1;
+  for (int l = 0; l < lines; ++l) {
+    for (int i = 0; i < length; ++i) line[i] = pixel(l, i);
+    long sa = 0, sr = 0, sg = 0, sb = 0;
+    auto add = [&](int i, int sign) {
+      if (i < 0 || i >= length) return;
+      const QRgb c = line[i];
+      sa += sign * qAlpha(c);
+      sr += sign * qRed(c);
+      sg += sign * qGreen(c);
+      sb += sign * qBlue(c);
+    };
+    for (int i = -r; i <= r; ++i) add(i, 1);
+    for (int i = 0; i < length; ++i) {
+      pixel(l, i) = qRgba(int(sr / window), int(sg / window), int(sb / window), int(sa / window));
+      add(i - r, -1);
+      add(i + r + 1, 1);
+    }
+  }
+}
+
+}  // namespace
+
+void blurImage(QImage& image, double sigma) {
+  if (sigma <= 0 || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Three box passes approximate a Gaussian; each box has the width that matches the variance.
+  const int r = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+  for (int pass = 0; pass < 3; ++pass) {
+    boxPass(image, r, true);
+    boxPass(image, r, false);
+  }
+}
+
+void BoxShadowPainter::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
+                             const QPointF& offset, double blur) {
+  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  if (image_.isNull() || size_ != rect.size() || radius_ != cornerRadius || color_ != color || blur_ != blur ||
+      dpr_ != dpr) {
+    const double sigma = blur * 0.57735 + 0.5;
+    margin_ = int(std::ceil(sigma * 3));
+    const QSizeF outer = rect.size() + QSizeF(2 * margin_, 2 * margin_);
+    image_ = QImage((outer * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    {
+      QPainter p(&image_);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(dpr, dpr);
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawRoundedRect(QRectF(QPointF(margin_, margin_), rect.size()), cornerRadius, cornerRadius);
+    }
+    blurImage(image_, sigma * dpr);
+    image_.setDevicePixelRatio(dpr);
+    size_ = rect.size();
+    radius_ = cornerRadius;
+    color_ = color;
+    blur_ = blur;
+    dpr_ = dpr;
+  }
+  painter.drawImage(rect.topLeft() + offset - QPointF(margin_, margin_), image_);
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+
+namespace app {
+
+// Gaussian-like blur (three box passes) of an image in place.
+void blurImage(QImage& image, double sigma);
+
+// Paints the blurred shadow of a rounded rectangle, as a design tool's "blur" value gives it. Keeps
+// the last rendered shadow, so repainting the same rectangle costs one image draw.
+class BoxShadowPainter {
+ public:
+  void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color, const QPointF& offset,
+             double blur);
+
+ private:
+  QImage image_;
+  QSizeF size_;
+  double radius_ = -1, blur_ = -1, dpr_ = 0;
+  QColor color_;
+  int margin_ = 0;
+};
+
+}  // namespace app

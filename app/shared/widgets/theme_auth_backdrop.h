@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+namespace app {
+
+// Puts the theme's guest artwork faintly behind a content view (7 % opacity, bottom right, 190 px wide).
+class ThemeAuthBackdrop : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ThemeAuthBackdrop(QWidget* content, QWidget* parent = nullptr);
+
+  QWidget* content() const { return content_; }
+  // The asset this backdrop shows for the current theme; empty when it shows the content alone.
+  QString artworkAsset() const;
+  bool showsArtwork() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QPixmap& artwork() const;
+
+  QWidget* content_;
+  mutable QString loadedFile_;
+  mutable QPixmap pixmap_;
+};
+
+// The product logo in a square of the given size.
+class BrandMark : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kAsset = "assets/branding/tolvane-gazelle-logo-white-rounded-128.png";
+
+  explicit BrandMark(double size, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double size_;
+  QPixmap logo_;
+  bool loaded_ = false;
+};
+
+}  // namespace app

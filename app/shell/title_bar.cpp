@@ -1,0 +1,106 @@
+#include "app/shell/title_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/theme_auth_backdrop.h"
+#include "app/shared/widgets/view_environment.h"
+#include "app/shell/window_button.h"
+#include "platform/plugins/window_manager/window_manager.h"
+
+namespace app {
+
+TitleBar::TitleBar(QString title, platform::WindowManager* windowManager, QWidget* parent)
+    : QWidget(parent),
+      title_(std::move(title)),
+      windowManager_(windowManager),
+      titleLabel_(new QLabel),
+      minimize_(new WindowButton(AppGlyph::minimize, false, QStringLiteral("最小化"),
+                                 [this] {
+                                   if (windowManager_) windowManager_->minimize();
+                                 })),
+      maximize_(new WindowButton(AppGlyph::maximize, false, QStringLiteral("最大化"), [this] { toggleMaximized(); })),
+      close_(new WindowButton(AppGlyph::close, true, QStringLiteral("关闭"), [this] {
+        // The main window's close is prevented: this becomes the close request.
+        if (windowManager_) windowManager_->close();
+      })) {
+  setFixedHeight(kHeight);
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(new BrandMark(18), 0, Qt::AlignVCenter);
+  row->addSpacing(8);
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  titleLabel_->setMinimumWidth(0);
+  titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(titleLabel_, 1, Qt::AlignVCenter);
+  row->addWidget(minimize_);
+  row->addWidget(maximize_);
+  row->addWidget(close_);
+  applyTheme();
+  if (windowManager_) {
+    connect(windowManager_, &platform::WindowManager::maximized, this, [this] { setMaximized(true); });
+    connect(windowManager_, &platform::WindowManager::unmaximized, this, [this] { setMaximized(false); });
+    setMaximized(windowManager_->isMaximized());
+  }
+}
+
+QSize TitleBar::sizeHint() const { return {480, kHeight}; }
+
+void TitleBar::setMaximized(bool maximized) {
+  maximized_ = maximized;
+  maximize_->setGlyph(maximized ? AppGlyph::unmaximize : AppGlyph::maximize);
+  maximize_->setAccessibleName(maximized ? QStringLiteral("还原") : QStringLiteral("最大化"));
+}
+
+void TitleBar::toggleMaximized() {
+  if (!windowManager_) return;
+  if (windowManager_->isMaximized()) {
+    windowManager_->unmaximize();
+  } else {
+    windowManager_->maximize();
+  }
+}
+
+void TitleBar::applyTheme() {
+  QPalette palette = titleLabel_->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(colorsOf(this).text.primary));
+  titleLabel_->setPalette(palette);
+  titleLabel_->setFont(appFont(13, 600));
+  elide();
+}
+
+void TitleBar::elide() {
+  const int room = std::max(0, titleLabel_->width());
+  titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title_, Qt::ElideRight, room > 0 ? room : 10000));
+}
+
+void TitleBar::paintEvent(QPaintEvent*) {}
+
+void TitleBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  elide();
+}
+
+void TitleBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && windowManager_) windowManager_->startDragging();
+  event->accept();
+}
+
+void TitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) toggleMaximized();
+  event->accept();
+}
+
+bool TitleBar::event(QEvent* event) {
+  // Built before it sits in its window, so the window's theme is read again when it is shown.
+  if (event->type() == ViewEnvironment::changedEventType() || event->type() == QEvent::Show) applyTheme();
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) elide();
+  return QWidget::event(event);
+}
+
+}  // namespace app

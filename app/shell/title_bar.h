@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+namespace platform {
+class WindowManager;
+}  // namespace platform
+
+namespace app {
+
+class WindowButton;
+
+// The main window's own title bar (the system's is hidden): brand mark, title, and the minimise,
+// maximise/restore and close buttons. The whole bar moves the window; a double click maximises
+// or restores it. It follows the window manager's maximise events, whatever caused them.
+class TitleBar : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kHeight = 40;
+
+  TitleBar(QString title, platform::WindowManager* windowManager, QWidget* parent = nullptr);
+
+  bool isMaximizedShown() const { return maximized_; }
+  QString title() const { return title_; }
+  WindowButton* minimizeButton() const { return minimize_; }
+  WindowButton* maximizeButton() const { return maximize_; }
+  WindowButton* closeButton() const { return close_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void setMaximized(bool maximized);
+  void toggleMaximized();
+  void applyTheme();
+  void elide();
+
+  QString title_;
+  QPointer<platform::WindowManager> windowManager_;
+  QLabel* titleLabel_;
+  WindowButton* minimize_;
+  WindowButton* maximize_;
+  WindowButton* close_;
+  bool maximized_ = false;
+};
+
+}  // namespace app

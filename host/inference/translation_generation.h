@@ -1,0 +1,49 @@
+#pragma once
+
+#include <llama.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/inference/decoding_config.h"
+#include "host/inference/translation_prompt.h"
+#include "host/inference/translation_report.h"
+#include "host/inference/translation_runtime.h"
+
+namespace host {
+
+// One translation request as the runtime sees it.
+struct TranslationRunRequest {
+  PromptRequest prompt;
+  std::string sourceLanguage;  // not used by the runtime
+  std::string targetLanguage;  // not used by the runtime
+  std::uint64_t maxNewTokens = 0;
+  DecodingConfig decodingConfig;
+  std::string requestId;
+  std::string priority;
+  std::int64_t deadlineAtMs = 0;  // Unix epoch milliseconds; 0 or below: none
+};
+
+// Runs one translation on `runtime`, filling `output` and the runtime's report with the text,
+// stop reason, timings and failure facts; false when it failed, was cancelled or ran out of time,
+// with the failure code in `failureCode` when given. Runs of one runtime take turns. Never throws.
+bool generateTranslation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
+                         const std::function<bool()>& isCancelled, TranslationRunOutput* output,
+                         std::string* failureCode = nullptr);
+
+struct SamplerFree {
+  void operator()(llama_sampler* sampler) const { llama_sampler_free(sampler); }
+};
+using SamplerPtr = std::unique_ptr<llama_sampler, SamplerFree>;
+
+// The run's sampler chain: repetition penalties unless the penalty is 1, then top-k, top-p,
+// temperature and seeded sampling, or greedy sampling when the temperature is 0 or topK is 1.
+// Null when llama.cpp gives no chain.
+SamplerPtr makeSamplerChain(const DecodingConfig& config, const llama_vocab* vocab);
+
+// The text of a token, special tokens rendered.
+std::string tokenToPiece(const llama_vocab* vocab, llama_token token);
+
+}  // namespace host

@@ -1,0 +1,254 @@
+// The translation methods of InferenceHost: loadTranslationModel, runTranslation,
+// cancelTranslation and unloadTranslation, and the completions of their jobs.
+#include <algorithm>
+#include <utility>
+
+#include "host/inference/channel_arguments.h"
+#include "host/inference/decoding_config.h"
+#include "host/inference/inference_host.h"
+
+namespace host {
+
+namespace {
+
+constexpr char kBadArgs[] = "TRANSLATION_BAD_ARGS";
+constexpr char kNoSession[] = "TRANSLATION_NO_SESSION";
+constexpr char kUnknownSession[] = "Unknown translation sessionId.";
+constexpr char kShutdown[] = "INFERENCE_SHUTDOWN";
+constexpr char kIsTornDown[] = "Inference host is torn down.";
+constexpr char kInvalidConfig[] = "Invalid translation decodingConfig.";
+constexpr std::int64_t kMaxNewTokens = 8192;
+
+// The plan's thread count when it lies in 1..hardwareThreads, else `fallback`.
+std::int32_t readPlanThreads(const common::Json* plan, const char* key, int hardwareThreads, std::int32_t fallback) {
+  const std::int64_t value = plan != nullptr ? readIntArgument(*plan, key) : 0;
+  return value >= 1 && value <= std::max(1, hardwareThreads) ? static_cast<std::int32_t>(value) : fallback;
+}
+
+std::string readPlanString(const common::Json* plan, const char* key, const char* fallback) {
+  std::string value = plan != nullptr ? readStringArgument(*plan, key) : std::string();
+  return value.empty() ? fallback : value;
+}
+
+std::string readPriority(const common::Json& arguments) {
+  std::string priority = readStringArgument(arguments, "priority");
+  return priority.empty() ? "interactive" : priority;
+}
+
+}  // namespace
+
+void InferenceHost::handleLoadTranslationModel(const Json& arguments, Reply reply) {
+  const int hardwareThreads = std::max(1, logicalProcessors_);
+  TranslationLoadRequest request;
+  request.path = readStringArgument(arguments, "path");
+  request.modelId = readStringArgument(arguments, "modelId");
+  request.promptFamily = readStringArgument(arguments, "promptFamily");
+  const common::Json* plan = findArgument(arguments, "executionPlan");
+  if (plan != nullptr && !plan->is_object()) plan = nullptr;
+  request.cpuThreads = readPlanThreads(plan, "cpu_threads", hardwareThreads, std::max(1, hardwareThreads / 2));
+  request.cpuBatchThreads = readPlanThreads(plan, "cpu_threads_batch", hardwareThreads, 0);
+  const std::int64_t contextTokens = plan != nullptr ? readIntArgument(*plan, "context_tokens") : 0;
+  request.contextTokens = contextTokens > 0 && contextTokens <= INT32_MAX ? static_cast<std::int32_t>(contextTokens) : 0;
+  request.planRequestId = readPlanString(plan, "request_id", "translation-load");
+  request.taskKind = readPlanString(plan, "task_kind", "translation");
+  request.requestedBackend = readPlanString(plan, "backend", "cpu");
+  request.requestedPriority = readPriority(arguments);
+  const DecodingConfig config = parseDecodingConfig(arguments);
+
+  if (request.path.empty() || request.modelId.empty() || request.promptFamily.empty()) {
+    reply.error(kBadArgs, "loadTranslationModel requires path, modelId and promptFamily.");
+    return;
+  }
+  if (!isValidDecodingConfig(config)) {
+    reply.error(kBadArgs, kInvalidConfig);
+    return;
+  }
+  std::int64_t pendingId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+    pendingId = nextLoadId_++;
+    pendingTranslationLoads_.emplace(pendingId, std::move(reply));
+  }
+  auto work = [request = std::move(request)](TranslationLoadCompletion& completion) {
+    runTranslationLoadJob(request, completion);
+  };
+  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeTranslationLoad))) {
+    if (auto stored = takePending(pendingTranslationLoads_, pendingId)) {
+      stored->error("TRANSLATION_LOAD_FAILED", "Unable to start translation load worker.");
+    }
+  }
+}
+
+void InferenceHost::handleRunTranslation(const Json& arguments, Reply reply) {
+  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
+  TranslationRunRequest request;
+  request.requestId = readStringArgument(arguments, "requestId");
+  request.prompt.text = readStringArgument(arguments, "text");
+  request.sourceLanguage = readStringArgument(arguments, "sourceLanguage");
+  request.targetLanguage = readStringArgument(arguments, "targetLanguage");
+  request.prompt.sourcePromptCode = readStringArgument(arguments, "sourcePromptCode");
+  request.prompt.targetPromptCode = readStringArgument(arguments, "targetPromptCode");
+  request.prompt.sourcePromptName = readStringArgument(arguments, "sourcePromptName");
+  request.prompt.targetPromptName = readStringArgument(arguments, "targetPromptName");
+  request.prompt.translationContext = readStringArgument(arguments, "translationContext");
+  request.prompt.promptVariant = readStringArgument(arguments, "promptVariant");
+  const std::int64_t maxNewTokens = readIntArgument(arguments, "maxNewTokens");
+  request.deadlineAtMs = readIntArgument(arguments, "deadlineAtMs");
+  request.priority = readPriority(arguments);
+  request.decodingConfig = parseDecodingConfig(arguments);
+
+  const PromptRequest& p = request.prompt;
+  if (sessionId < 1 || request.requestId.empty() || p.text.empty() || request.sourceLanguage.empty() ||
+      request.targetLanguage.empty() || p.sourcePromptCode.empty() || p.targetPromptCode.empty() ||
+      p.sourcePromptName.empty() || p.targetPromptName.empty() || maxNewTokens < 1 || maxNewTokens > kMaxNewTokens) {
+    reply.error(kBadArgs, "runTranslation received invalid arguments.");
+    return;
+  }
+  if (!isValidDecodingConfig(request.decodingConfig)) {
+    reply.error(kBadArgs, kInvalidConfig);
+    return;
+  }
+  request.maxNewTokens = static_cast<std::uint64_t>(maxNewTokens);
+  std::string key = makeTranslationRequestKey(sessionId, request.requestId);
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+
+  std::shared_ptr<TranslationNativeRuntime> runtime;
+  std::int64_t pendingId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+    auto session = translationSessions_.find(sessionId);
+    if (session == translationSessions_.end()) {
+      reply.error(kNoSession, kUnknownSession);
+      return;
+    }
+    if (runningTranslations_.count(key) != 0) {
+      reply.error("TRANSLATION_DUPLICATE_REQUEST", "A translation request with this id is already running.");
+      return;
+    }
+    runtime = session->second;
+    pendingId = nextRunId_++;
+    pendingTranslationRuns_.emplace(pendingId, std::move(reply));
+    runningTranslations_.emplace(key, cancelled);
+  }
+  auto work = [runtime = std::move(runtime), cancelled, key, request = std::move(request)](
+                  TranslationRunCompletion& completion) {
+    completion.requestKey = key;
+    runTranslationRunJob(*runtime, request, *cancelled, completion);
+  };
+  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeTranslationRun))) {
+    {
+      std::lock_guard lock(mutex_);
+      runningTranslations_.erase(key);
+    }
+    if (auto stored = takePending(pendingTranslationRuns_, pendingId)) {
+      stored->error("TRANSLATION_RUN_FAILED", "Unable to start translation worker.");
+    }
+  }
+}
+
+void InferenceHost::handleCancelTranslation(const Json& arguments, Reply reply) {
+  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
+  const std::string requestId = readStringArgument(arguments, "requestId");
+  if (sessionId < 1 || requestId.empty()) {
+    reply.error(kBadArgs, "cancelTranslation received invalid arguments.");
+    return;
+  }
+  const std::string key = makeTranslationRequestKey(sessionId, requestId);
+  {
+    std::lock_guard lock(mutex_);
+    // The entry stays: the run's completion removes it.
+    if (auto it = runningTranslations_.find(key); it != runningTranslations_.end()) it->second->exchange(true);
+  }
+  reply.success(nullptr);
+}
+
+void InferenceHost::handleUnloadTranslation(const Json& arguments, Reply reply) {
+  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
+  if (sessionId < 1) {
+    reply.error(kBadArgs, "unloadTranslation requires a valid sessionId.");
+    return;
+  }
+  const std::string prefix = std::to_string(sessionId) + ":";
+  std::shared_ptr<TranslationNativeRuntime> runtime;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) {
+      reply.error(kShutdown, kIsTornDown);
+      return;
+    }
+    auto session = translationSessions_.find(sessionId);
+    if (session == translationSessions_.end()) {
+      reply.error(kNoSession, kUnknownSession);
+      return;
+    }
+    runtime = std::move(session->second);
+    translationSessions_.erase(session);
+    for (auto it = runningTranslations_.begin(); it != runningTranslations_.end();) {
+      if (it->first.compare(0, prefix.size(), prefix) == 0) {
+        it->second->exchange(true);
+        it = runningTranslations_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Destroying a model takes a while: it happens on a thread of its own, or on the last job that
+  // still holds the runtime.
+  // When no thread can be started, the reference goes here with the job.
+  startJob([runtime = std::move(runtime)]() mutable -> std::function<void()> {
+    runtime.reset();
+    return {};
+  });
+  reply.success(nullptr);
+}
+
+void InferenceHost::completeTranslationLoad(const TranslationLoadCompletion& completion) {
+  std::int64_t sessionId = 0;
+  std::optional<Reply> reply;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) return;
+    auto it = pendingTranslationLoads_.find(completion.pendingId);
+    if (it == pendingTranslationLoads_.end()) return;
+    reply = std::move(it->second);
+    pendingTranslationLoads_.erase(it);
+    if (completion.ok && completion.runtime) {
+      sessionId = nextSessionId_++;
+      translationSessions_.emplace(sessionId, completion.runtime);
+    }
+  }
+  if (sessionId == 0) {
+    reply->error(kTranslationLoadFailed, kTranslationLoadFailedMessage, translationLoadFailureDetails());
+    return;
+  }
+  reply->success(translationLoadReply(sessionId, completion.runtime->report, cpuCapEvidence()));
+}
+
+void InferenceHost::completeTranslationRun(const TranslationRunCompletion& completion) {
+  std::optional<Reply> reply;
+  {
+    std::lock_guard lock(mutex_);
+    if (tornDown_) return;
+    auto it = pendingTranslationRuns_.find(completion.pendingId);
+    if (it == pendingTranslationRuns_.end()) return;
+    reply = std::move(it->second);
+    pendingTranslationRuns_.erase(it);
+    runningTranslations_.erase(completion.requestKey);
+  }
+  if (!completion.ok) {
+    reply->error(QString::fromStdString(runFailureCode(completion.output)), kTranslationRunFailedMessage,
+                 runFailureDetails(completion.output, cpuCapEvidence()));
+    return;
+  }
+  reply->success(translationRunReply(completion.output, cpuCapEvidence()));
+}
+
+}  // namespace host

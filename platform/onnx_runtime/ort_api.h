@@ -1,0 +1,36 @@
+#pragma once
+
+#include <onnxruntime_c_api.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A process's access to ONNX Runtime: one API table and one environment, both obtained on first
+// use and kept to the end. Shared by the host's inference service and the inference worker.
+namespace platform {
+
+inline constexpr std::uint32_t kOrtApiVersion = 22;
+
+// Null when the library cannot serve API version 22; asked once.
+const OrtApi* GetOrtApi();
+// The process's environment, created by the first call with that call's log id; a failed
+// creation is not retried and leaves it null for the life of the process.
+OrtEnv* CreateOrtEnvironment(const char* logId);
+// The runtime's message for a failed status (empty for success); releases the status.
+std::string OrtStatusMessage(OrtStatus* status);
+
+struct OrtValueRelease {
+  void operator()(OrtValue* value) const { GetOrtApi()->ReleaseValue(value); }
+};
+struct OrtMemoryInfoRelease {
+  void operator()(OrtMemoryInfo* info) const { GetOrtApi()->ReleaseMemoryInfo(info); }
+};
+struct OrtSessionRelease {
+  void operator()(OrtSession* session) const { GetOrtApi()->ReleaseSession(session); }
+};
+using OrtValuePtr = std::unique_ptr<OrtValue, OrtValueRelease>;
+using OrtMemoryInfoPtr = std::unique_ptr<OrtMemoryInfo, OrtMemoryInfoRelease>;
+using OrtSessionPtr = std::unique_ptr<OrtSession, OrtSessionRelease>;
+
+}  // namespace platform
