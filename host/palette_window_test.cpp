@@ -113,7 +113,9 @@ TEST_F(PaletteWindowTest, PinAndVisibilityTogetherDecideTheTopmostBand) {
     EXPECT_EQ(result.value()["visible"], s.visible) << s.method;
     EXPECT_EQ(result.value()["alwaysOnTop"], s.onTop) << s.method;
     EXPECT_EQ(p.marked(), s.marked) << s.method;
-    if (s.visible) EXPECT_TRUE(QTest::qWaitForWindowExposed(p.frame.get())) << s.method;
+    if (s.visible) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(p.frame.get())) << s.method;
+    }
   }
   EXPECT_TRUE(p.call("noSuchMethod").isNotImplemented());
   EXPECT_EQ(p.call("snapshot").value()["hwnd"], static_cast<std::int64_t>(nativeWindowId(p.frame.get())));

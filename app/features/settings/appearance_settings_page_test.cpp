@@ -37,7 +37,7 @@ class AppearancePageTest : public ::testing::Test {
     PageWindow::settle();
   }
   void settleUntil(const std::function<bool()>& done) {
-    QTest::qWaitFor(done, 3000);
+    (void)QTest::qWaitFor(done, 3000);
     PageWindow::settle();
   }
   const SettingsState& state() const { return fixture.controller.state(); }
@@ -188,7 +188,9 @@ TEST_F(AppearancePageTest, TheCustomDialogAcceptsOnlyTenToHundred) {
     QPointer<AppModalRoute> route = AppModalRoute::openRoutes(page).last();
     auto* field = route->findChild<QLineEdit*>("percentage-input-field");
     ASSERT_NE(field, nullptr);
-    if (e.stored == 0.1) EXPECT_EQ(field->text(), "85");
+    if (e.stored == 0.1) {
+      EXPECT_EQ(field->text(), "85");
+    }
     field->setText(e.text);
     QTest::keyClick(field, Qt::Key_Return);
     PageWindow::settle();

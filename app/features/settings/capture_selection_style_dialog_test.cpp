@@ -44,7 +44,7 @@ class StyleDialogTest : public ::testing::Test {
   void open(CaptureSelectionStyle style = {}) {
     editor = new CaptureSelectionStyleDialog(style, services());
     future = showAppDialog<CaptureSelectionStyle>(window.window.get(), CaptureSelectionStyleDialog::inFrame(editor));
-    QTest::qWaitFor([&] { return editor->isVisible(); }, 2000);
+    (void)QTest::qWaitFor([&] { return editor->isVisible(); }, 2000);
     PageWindow::settle();
   }
   CaptureSelectionServices services() {
@@ -54,7 +54,7 @@ class StyleDialogTest : public ::testing::Test {
   QList<ColorDot*> dots(QWidget* box) { return box->findChildren<ColorDot*>(); }
   QRgb selection() const { return chromeOf(window.window.get()).selection; }
   void settleUntil(const std::function<bool()>& done) {
-    QTest::qWaitFor(done, 3000);
+    (void)QTest::qWaitFor(done, 3000);
     PageWindow::settle();
   }
 

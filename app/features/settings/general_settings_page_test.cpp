@@ -51,7 +51,7 @@ class GeneralPageTest : public ::testing::Test {
   // Presses "更改" and waits until the change has ended.
   void change() {
     testing::click(page->changeButton());
-    QTest::qWaitFor([&] { return !page->isChangingLocation(); }, 3000);
+    (void)QTest::qWaitFor([&] { return !page->isChangingLocation(); }, 3000);
     PageWindow::settle();
   }
   QString subtitle() const { return page->locationRow()->subtitleText()->text(); }
@@ -121,7 +121,7 @@ TEST_F(GeneralPageTest, ChangeIsDisabledWhileAChangeRunsAndCancelShowsNothing) {
   testing::click(page->changeButton());  // a second press while the picker is open
   EXPECT_EQ(services.picks, 1);
   services.holdPick->finish();
-  QTest::qWaitFor([&] { return !page->isChangingLocation(); }, 3000);
+  (void)QTest::qWaitFor([&] { return !page->isChangingLocation(); }, 3000);
   EXPECT_FALSE(page->isChangingLocation());
   EXPECT_TRUE(page->changeButton()->isEnabledButton());
   EXPECT_EQ(window->notice(), "");  // cancelled picker
@@ -130,13 +130,13 @@ TEST_F(GeneralPageTest, ChangeIsDisabledWhileAChangeRunsAndCancelShowsNothing) {
 TEST_F(GeneralPageTest, SwitchesGoThroughTheControllerAndTrayFailuresAreShown) {
   open();
   testing::click(page->saveHistorySwitch());
-  QTest::qWaitFor([&] { return !fixture.controller.state().saveHistory; }, 3000);
+  (void)QTest::qWaitFor([&] { return !fixture.controller.state().saveHistory; }, 3000);
   EXPECT_FALSE(fixture.controller.state().saveHistory);
   EXPECT_FALSE(page->saveHistorySwitch()->value());
 
   fixture.failing.insert("setTrayIconVisible");
   testing::click(page->trayIconSwitch());
-  QTest::qWaitFor([&] { return !window->notice().isEmpty(); }, 3000);
+  (void)QTest::qWaitFor([&] { return !window->notice().isEmpty(); }, 3000);
   EXPECT_EQ(window->notice(), "托盘图标设置失败：HOST_FAILED: refused");
   EXPECT_TRUE(page->trayIconSwitch()->value());
 
@@ -147,7 +147,7 @@ TEST_F(GeneralPageTest, SwitchesGoThroughTheControllerAndTrayFailuresAreShown) {
   EXPECT_EQ(window->notice(), "托盘图标设置失败：HOST_FAILED: refused");  // no new notice
   fixture.failing.clear();
   testing::click(page->startupSwitch());
-  QTest::qWaitFor([&] { return page->startupSwitch()->value(); }, 3000);
+  (void)QTest::qWaitFor([&] { return page->startupSwitch()->value(); }, 3000);
   EXPECT_TRUE(page->startupSwitch()->value());
 }
 

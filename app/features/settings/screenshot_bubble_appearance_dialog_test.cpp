@@ -31,7 +31,7 @@ class BubbleAppearanceTest : public ::testing::Test {
     return ScreenshotBubbleAppearance().copyWith({.customImagePaths = paths, .selectedId = selected});
   }
   std::optional<BubbleAppearanceChoice> closedWith() {
-    QTest::qWaitFor([&] { return result.isFinished(); }, 2000);
+    (void)QTest::qWaitFor([&] { return result.isFinished(); }, 2000);
     return result.isFinished() ? result.result() : std::nullopt;
   }
 
@@ -115,10 +115,10 @@ TEST_F(BubbleAppearanceTest, AnUploadIsCroppedStoredAndSelectedAndCancelDeletesI
   ASSERT_TRUE(editor->canUpload());
   editor->uploadImage();
   EditAvatarDialog* crop = nullptr;
-  QTest::qWaitFor([&] { return (crop = window.window->findChild<EditAvatarDialog*>()) != nullptr; }, 2000);
+  (void)QTest::qWaitFor([&] { return (crop = window.window->findChild<EditAvatarDialog*>()) != nullptr; }, 2000);
   ASSERT_NE(crop, nullptr);
   crop->save();
-  QTest::qWaitFor([&] { return !editor->createdPaths().isEmpty(); }, 3000);
+  (void)QTest::qWaitFor([&] { return !editor->createdPaths().isEmpty(); }, 3000);
   ASSERT_EQ(editor->createdPaths().size(), 1);
   const QString written = editor->createdPaths().first();
   EXPECT_TRUE(written.startsWith(store.folder()));

@@ -95,11 +95,11 @@ TEST_F(BubbleDialogTest, CancelWritesNothingAndSaveStoresTheWholeConfiguration) 
     if (b->label() == "保存" && b->isVisible()) save = b;
   ASSERT_NE(save, nullptr);
   testing::click(save);
-  QTest::qWaitFor([&] { return fixture.store.getString("settings.screenshotBubbleConfig").has_value(); }, 3000);
+  (void)QTest::qWaitFor([&] { return fixture.store.getString("settings.screenshotBubbleConfig").has_value(); }, 3000);
   EXPECT_EQ(fixture.store.getString("settings.screenshotBubbleConfig"), ScreenshotBubbleConfig().encode());
 
   testing::click(row->bubbleSwitch());
-  QTest::qWaitFor([&] { return !fixture.controller.state().screenshotBubble; }, 3000);
+  (void)QTest::qWaitFor([&] { return !fixture.controller.state().screenshotBubble; }, 3000);
   EXPECT_FALSE(row->bubbleSwitch()->value());
 }
 
@@ -125,11 +125,11 @@ TEST_F(BubbleDialogTest, RemovedStoredImagesAreDeletedOnlyAfterTheConfigurationI
     ASSERT_NE(chooser, nullptr);
     chooser->removeImage(image);
     chooser->save();
-    QTest::qWaitFor([&] { return !config->pendingRemovals().isEmpty(); }, 2000);
+    (void)QTest::qWaitFor([&] { return !config->pendingRemovals().isEmpty(); }, 2000);
     EXPECT_TRUE(QFile::exists(image));
     if (saveConfig) {
       AppModalRoute::closeWith(config, QVariant::fromValue(config->result()));
-      QTest::qWaitFor([&] { return !QFile::exists(image); }, 3000);
+      (void)QTest::qWaitFor([&] { return !QFile::exists(image); }, 3000);
       EXPECT_FALSE(QFile::exists(image));
       EXPECT_TRUE(fixture.controller.state().screenshotBubbleConfig.appearance().customImagePaths().isEmpty());
     } else {

@@ -28,7 +28,7 @@ class ShortcutPageTest : public ::testing::Test {
   void press(int k) { key(QEvent::KeyPress, k); }
   void release(int k) { key(QEvent::KeyRelease, k); }
   void settleUntil(const std::function<bool()>& done) {
-    QTest::qWaitFor(done, 3000);
+    (void)QTest::qWaitFor(done, 3000);
     PageWindow::settle();
   }
   std::optional<QString> stored(const QString& id) { return fixture.controller.state().shortcutFor(id); }
