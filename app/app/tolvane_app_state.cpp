@@ -120,6 +120,7 @@ QCoro::Task<void> TolvaneAppState::runStartupOrder() {
   if (!hotkey.isEmpty()) {
     try {
       co_await d_.lifecycle->registerGlobalHotkey(hotkey);
+      if (self) startupHotkey_ = hotkey;
     } catch (const std::exception& e) {
       common::debugLog("hotkey", QStringLiteral("initial registration failed: ") + describe(e));
     }
@@ -166,7 +167,7 @@ void TolvaneAppState::onSettings(const SettingsState& next) {
   const std::optional<SettingsState> previous = std::exchange(previousSettings_, next);
   if (next.loaded) {
     const bool firstLoaded = !previous || !previous->loaded;
-    if (hotkeyReady_ && firstLoaded && d_.enableWindowsSideEffects) {
+    if (hotkeyReady_ && firstLoaded && d_.enableWindowsSideEffects && next.hotkey() != startupHotkey_) {
       registerHydratedHotkey(next.hotkey());
     }
     ToolWindowCoordinatorPort& coordinator = d_.services->coordinator();

@@ -120,6 +120,8 @@ class TolvaneAppState : public QObject {
   bool initialThemeSettled_ = false;
   bool startupFailed_ = false;
   bool hotkeyReady_ = false;
+  // What start-up registered; the host refuses the same combination a second time.
+  QString startupHotkey_;
   // The coordinator started: tray commands for tool windows and captures can be served.
   bool coordinatorReady_ = false;
   PlatformBrightness platformBrightness_;

@@ -219,17 +219,21 @@ class AppProgramTest : public ::testing::Test {
     return std::nullopt;
   }
   // The first shortcut recorder box on screen: its top is the first row holding a run of its fill
-  // as wide as the box (dividers run across the whole row, so they are wider); the key caps sit in
-  // its middle, so its height is measured down its left edge.
+  // as wide as the box with the card on both sides (the fill can be the page's colour, and dividers
+  // run across the whole row); the key caps sit in its middle, so its height is measured down its
+  // left edge.
   static std::optional<QRect> firstRecorder(const QImage& shot, const QRect& window, const Look& look) {
     const QRgb fill = look.colors().bg.muted & 0xFFFFFF;
     const auto isFill = [&](int x, int y) { return (shot.pixel(x, y) & 0xFFFFFF) == fill; };
+    const auto isCard = [&](int x, int y) {
+      return (shot.pixel(x, y) & 0xFFFFFF) == (look.colors().bg.card & 0xFFFFFF);
+    };
     for (int y = window.top() + 40; y < window.bottom(); ++y) {
       for (int x = window.left(), start = -1; x <= window.right() + 1; ++x) {
         const bool in = x <= window.right() && isFill(x, y);
         if (in && start < 0) start = x;
         if (in || start < 0) continue;
-        if (x - start >= 150 && x - start <= 176) {
+        if (x - start >= 150 && x - start <= 176 && isCard(start - 4, y) && isCard(x + 3, y)) {
           int bottom = y;
           while (bottom + 1 < window.bottom() && isFill(start + 2, bottom + 1)) ++bottom;
           if (bottom - y >= 20) return QRect(QPoint(start, y), QPoint(x - 1, bottom));
@@ -258,7 +262,7 @@ class AppProgramTest : public ::testing::Test {
 
 TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
   QProcess* process = startAndShowSettings();
-  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  ASSERT_NE(process, nullptr);
   const QRect window = *mainWindow(process->processId());
   EXPECT_EQ(window.size(), QSize(480, 780));
   const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
@@ -288,7 +292,7 @@ TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
 TEST_F(AppProgramTest, MinimiseKeepsItRunningHiddenUntilTheTrayShowsIt) {
   program.setPreference("settings.themeMode", "dark");
   QProcess* process = startAndShowSettings();
-  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  ASSERT_NE(process, nullptr);
   const QRect window = *mainWindow(process->processId());
   const Look dark{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::light,
                                             std::nullopt)};
@@ -332,7 +336,7 @@ TEST_F(AppProgramTest, ExitFromTheTrayMenuEndsTheProgram) {
   ASSERT_NE(process, nullptr);
   std::optional<QPoint> icon;
   ASSERT_TRUE(waitUntil([&] { return program.trace().contains(" method=initializeTray\n") && (icon = trayIcon()); }, 10000))
-      << program.trace().toStdString();
+     ;
   click(*icon, 3);
   ASSERT_TRUE(waitUntil([&] { return program.trace().contains("tray menu dpi="); }, 3000)) << "the tray menu did not open";
   QThread::msleep(300);
@@ -345,10 +349,9 @@ TEST_F(AppProgramTest, ExitFromTheTrayMenuEndsTheProgram) {
   EXPECT_TRUE(program.trace().contains("method=exitApp"));
 }
 
-// Disabled: a click on the recorder returns the window to the settings menu instead of recording.
-TEST_F(AppProgramTest, DISABLED_RecordedShortcutIsStoredAndRegisteredWithTheHost) {
+TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
   QProcess* process = startAndShowSettings();
-  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  ASSERT_NE(process, nullptr);
   const QRect window = *mainWindow(process->processId());
   const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
                                              std::nullopt)};
@@ -364,6 +367,7 @@ TEST_F(AppProgramTest, DISABLED_RecordedShortcutIsStoredAndRegisteredWithTheHost
   static const QString registration = QStringLiteral(" method=registerGlobalHotkey\n");
   const qsizetype registeredBefore = program.trace().count(registration);
   EXPECT_GT(registeredBefore, 0) << "the default hotkey was not registered at start";
+  EXPECT_FALSE(program.log().contains("GLOBAL_HOTKEY_CONFLICT")) << program.log().toStdString();
   click({recorder->left() + 12, recorder->center().y()});  // beside the key caps
   // Recording shows the box in its active fill.
   ASSERT_TRUE(waitUntil([&] {
