@@ -1,5 +1,6 @@
 // The real host program with this module under the test display: the tray's settings command
-// shows the shell, the close dialog quits or minimises, the tray menu's exit row quits.
+// shows the shell, the close dialog quits or minimises, the tray menu's exit row quits, and the
+// settings pages record a hotkey, switch theme and mode, and refuse a read-only history folder.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -108,19 +110,24 @@ class StagedProgram {
   std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
-// The visible top-level window of a process that is at least main-window sized.
+QRect geometry(const QString& windowId) {
+  const QString shell = run("xdotool", {"getwindowgeometry", "--shell", windowId});
+  static const QRegularExpression field("(X|Y|WIDTH|HEIGHT)=(-?\\d+)");
+  std::map<QString, int> v;
+  for (auto m = field.globalMatch(shell); m.hasNext();) {
+    const auto match = m.next();
+    v[match.captured(1)] = match.captured(2).toInt();
+  }
+  return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+}
+
+// The visible top-level window of a process that is main-window sized (480 x 780).
 std::optional<QRect> mainWindow(qint64 pid) {
   const QStringList ids =
       run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
   for (const QString& id : ids) {
-    const QString shell = run("xdotool", {"getwindowgeometry", "--shell", id});
-    static const QRegularExpression field("(X|Y|WIDTH|HEIGHT)=(-?\\d+)");
-    std::map<QString, int> v;
-    for (auto m = field.globalMatch(shell); m.hasNext();) {
-      const auto match = m.next();
-      v[match.captured(1)] = match.captured(2).toInt();
-    }
-    if (v["WIDTH"] >= 400 && v["HEIGHT"] >= 500) return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+    const QRect r = geometry(id);
+    if (r.width() >= 400 && r.width() <= 560 && r.height() >= 700) return r;
   }
   return std::nullopt;
 }
@@ -205,6 +212,43 @@ class AppProgramTest : public ::testing::Test {
       for (int x = window.left() + 36; x < window.left() + 116; ++x) ink += std::abs(qGray(shot.pixel(x, y)) - page) > 120;
     }
     EXPECT_GT(ink, 40) << "the title is missing or does not stand out from the page";
+  }
+
+  // A grab taken once the window's pixels stopped changing (page transitions slide and fade).
+  static QImage settledShot(const QRect& window) {
+    QImage last;
+    QImage shot;
+    waitUntil([&] {
+      shot = grabDesktop();
+      const bool same = !last.isNull() && shot.copy(window) == last.copy(window);
+      last = shot;
+      return same;
+    }, 5000);
+    return shot;
+  }
+  static int countOf(const QImage& shot, const QRect& area, QRgb color) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) count += (shot.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    }
+    return count;
+  }
+  // The first row of an area whose pixel in column x has the colour.
+  static std::optional<int> firstRowOf(const QImage& shot, int x, const QRect& area, QRgb color) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      if ((shot.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) return y;
+    }
+    return std::nullopt;
+  }
+  // A visible window of the process other than the main window (a dialog).
+  static std::optional<QRect> otherWindow(qint64 pid, const QRect& main) {
+    const QStringList ids =
+        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+      const QRect r = geometry(id);
+      if (r != main && r.width() >= 200 && r.height() >= 150) return r;
+    }
+    return std::nullopt;
   }
 
   // A settings menu row's centre: rows are 56 px tall with a 1 px divider, in a card starting
@@ -398,6 +442,95 @@ TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
       << "the new hotkey did not fire globalHotkeyPressed\n" << program.log().toStdString();
   QThread::msleep(500);
   EXPECT_EQ(program.log().count(captured), 1) << program.log().toStdString();
+}
+
+TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  const QRect window = *mainWindow(process->processId());
+  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
+                                             std::nullopt)};
+  click(*menuTile(window, light, 0));
+  const QImage before = settledShot(window);
+  saveShot(before, window, "appearance-light-before.png");
+  const QRgb deepSpaceIcon = light.colors().icon.active;
+  ASSERT_GT(countOf(before, window, deepSpaceIcon), 50) << "the page icons are not in the theme's colour";
+
+  // The second theme card, right of the first: cards start at the first card-coloured row.
+  const std::optional<int> cardsTop = firstRowOf(before, window.left() + window.width() * 3 / 4, window, light.colors().bg.card);
+  ASSERT_TRUE(cardsTop);
+  click({window.left() + window.width() * 3 / 4, *cardsTop + 50});
+  ASSERT_TRUE(waitUntil([&] { return program.preference("settings.themeId") == QStringLiteral("morning_pine"); }, 5000))
+      << program.preference("settings.themeId").value_or("(none)").toStdString();
+  const Look pine{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
+                                            QStringLiteral("morning_pine"))};
+  QImage themed = settledShot(window);
+  saveShot(themed, window, "appearance-light-after-theme.png");
+  EXPECT_GT(countOf(themed, window, pine.colors().icon.active), 50) << "the new theme did not reach the page";
+  EXPECT_EQ(countOf(themed, window, deepSpaceIcon), 0);
+
+  // "深色": the middle of the three mode tabs at the right of the mode row, the second card below the theme cards.
+  const int modeRowTop = *firstRowOf(themed, window.left() + 24, QRect(window.left(), *cardsTop + 130, window.width(), 200),
+                                     pine.colors().bg.card);
+  click({window.right() - 132, modeRowTop + 41});
+  ASSERT_TRUE(waitUntil([&] { return program.preference("settings.themeMode") == QStringLiteral("dark"); }, 5000));
+  const Look pineDark{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::light,
+                                                QStringLiteral("morning_pine"))};
+  ASSERT_TRUE(waitUntil([&] {
+    return (grabDesktop().pixel(window.left() + 5, window.bottom() - 5) & 0xFFFFFF) == (pineDark.colors().bg.page & 0xFFFFFF);
+  }, 5000)) << "the page did not turn dark";
+  const QImage dark = settledShot(window);
+  saveShot(dark, window, "appearance-dark-after-mode.png");
+  EXPECT_EQ(dark.pixel(window.left() + 5, window.top() + 120) & 0xFFFFFF, pineDark.colors().bg.page & 0xFFFFFF);
+  EXPECT_GT(countOf(dark, window, pineDark.colors().bg.card), 10000) << "the cards did not turn dark";
+  EXPECT_GT(countOf(dark, window, pineDark.colors().icon.active), 50);
+}
+
+TEST_F(AppProgramTest, ReadOnlyFolderIsRefusedAsHistoryLocation) {
+  QTemporaryDir folders;
+  const QString readOnly = folders.filePath("read-only");
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  // Root writes through permission bits, so there the folder is made immutable instead.
+  const bool root = run("id", {"-u"}).trimmed() == "0";
+  if (root) run("chattr", {"+i", readOnly});
+  else QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+  const auto restore = qScopeGuard([&] { if (root) run("chattr", {"-i", readOnly}); });
+  QFile probe(readOnly + "/probe");
+  if (probe.open(QIODevice::WriteOnly)) GTEST_SKIP() << "no way to make a folder read-only here";
+
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  const QRect window = *mainWindow(process->processId());
+  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
+                                             std::nullopt)};
+  click(*menuTile(window, light, 1));
+  const QImage page = settledShot(window);
+  // "更改" sits at the right end of the location row, the first card below the title.
+  const std::optional<int> rowTop =
+      firstRowOf(page, window.left() + 24, QRect(window.left(), window.top() + 100, window.width(), 200), light.colors().bg.card);
+  ASSERT_TRUE(rowTop);
+  click({window.right() - 54, *rowTop + 42});
+  std::optional<QRect> dialog;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = otherWindow(process->processId(), window)).has_value(); }, 5000))
+      << "the folder dialog did not open";
+  QThread::msleep(500);
+  saveShot(grabDesktop(), *dialog, "folder-dialog.png");
+  xdotool({"type", "--delay", "10", readOnly});
+  QThread::msleep(300);
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return !otherWindow(process->processId(), window); }, 5000)) << "the dialog stayed open";
+
+  // The error notice: its bar is in the danger colour.
+  std::optional<QImage> notice;
+  EXPECT_TRUE(waitUntil([&] {
+    QImage shot = grabDesktop();
+    if (countOf(shot, window, light.colors().brand.danger) < 20) return false;
+    notice = shot;
+    return true;
+  }, 3000)) << "no error notice";
+  if (notice) saveShot(*notice, window, "history-location-refused.png");
+  EXPECT_EQ(program.preference("history.rootPath"), std::nullopt) << "a refused folder must not be stored";
+  EXPECT_EQ(countOf(grabDesktop(), window, light.colors().brand.success), 0) << "a success notice for a refused folder";
 }
 
 }  // namespace
