@@ -36,12 +36,14 @@ QWidget* gap(int height) {
   return w;
 }
 
-// The window's theme transition reveals the look, so that it finds the window already showing
-// it when the settings state arrives.
+// The window's theme transition reveals the look, from the middle of the control used, so that
+// it finds the window already showing it when the settings state arrives.
 void revealInWindow(QWidget* origin, AppTheme theme, QString key) {
   for (QWidget* w = origin; w; w = w->parentWidget()) {
     if (auto* transition = qobject_cast<AppThemeTransition*>(w)) {
-      transition->switcher()->change(std::move(theme), std::move(key));
+      ThemeRevealSwitcher* switcher = transition->switcher();
+      switcher->change(std::move(theme), std::move(key), {},
+                       QRectF(origin->mapTo(switcher, QPointF(0, 0)), QSizeF(origin->size())).center());
       return;
     }
   }

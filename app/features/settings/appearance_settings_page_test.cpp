@@ -115,10 +115,15 @@ TEST_F(AppearancePageTest, ATapOnTheOtherThemeCardSwitchesTheWindowAtOnce) {
   EXPECT_EQ(appColors(host.env->theme()).bg.page,
             appColors(AppThemeResolver::resolveSettings(state(), brightnessNow)).bg.page);
 
-  // A mode change from the page is revealed by the window's switcher.
+  // A mode change from the page is revealed by the window's switcher, from the middle of the
+  // control used.
   tab(content->modeTabs(), 1);
-  EXPECT_TRUE(transition->switcher()->isAnimating());
-  EXPECT_EQ(transition->switcher()->key(), AppThemeResolver::keyForSettings(state(), brightnessNow));
+  ThemeRevealSwitcher* switcher = transition->switcher();
+  EXPECT_TRUE(switcher->isAnimating());
+  EXPECT_EQ(switcher->key(), AppThemeResolver::keyForSettings(state(), brightnessNow));
+  const QWidget* tabs = content->modeTabs();
+  EXPECT_EQ(switcher->centre(), QRectF(tabs->mapTo(switcher, QPointF(0, 0)), QSizeF(tabs->size())).center());
+  EXPECT_NE(switcher->centre(), QPointF(switcher->width() / 2.0, switcher->height() / 2.0));
 }
 
 TEST_F(AppearancePageTest, OtherSettingsDoNotTouchTheThemeGrid) {

@@ -58,8 +58,10 @@ void ThemeRevealSwitcher::setContent(QWidget* content) {
   overlay_->raise();
 }
 
-void ThemeRevealSwitcher::change(AppTheme theme, QString key, std::function<void()> onFinished) {
+void ThemeRevealSwitcher::change(AppTheme theme, QString key, std::function<void()> onFinished,
+                                 std::optional<QPointF> from) {
   if (isAnimating()) return;
+  centre_ = from;
   overlay_->snapshot = content_ && width() > 0 && height() > 0 ? content_->grab() : QPixmap();
   theme_ = std::move(theme);
   key_ = std::move(key);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "app/core/theme/app_theme.h"
 
@@ -32,12 +33,14 @@ class ThemeRevealSwitcher : public QWidget {
   const QString& key() const { return key_; }
   bool isAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
   double progress() const { return progress_; }
-  // The middle of the switcher: where the circle grows from.
-  QPointF centre() const { return QPointF(width() / 2.0, height() / 2.0); }
+  // Where the circle of the running (or last) reveal grows from.
+  QPointF centre() const { return centre_.value_or(QPointF(width() / 2.0, height() / 2.0)); }
   std::chrono::milliseconds duration() const { return std::chrono::milliseconds(animation_.duration()); }
 
-  // Does nothing while a reveal runs; `onFinished` runs when the reveal has ended.
-  void change(AppTheme theme, QString key, std::function<void()> onFinished = {});
+  // Does nothing while a reveal runs; `onFinished` runs when the reveal has ended. The circle
+  // grows from `from` (in this widget's coordinates), or from the middle without one.
+  void change(AppTheme theme, QString key, std::function<void()> onFinished = {},
+              std::optional<QPointF> from = std::nullopt);
   // Makes `theme` current without a reveal (a fresh provider), stopping any reveal.
   void reset(AppTheme theme, QString key);
 
@@ -57,6 +60,7 @@ class ThemeRevealSwitcher : public QWidget {
   Overlay* overlay_;
   QVariantAnimation animation_;
   double progress_ = 1.0;
+  std::optional<QPointF> centre_;
   std::function<void()> onFinished_;
 };
 
