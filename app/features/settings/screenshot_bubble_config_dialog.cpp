@@ -12,6 +12,7 @@
 #include "app/core/settings/settings_controller.h"
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
 #include "common/log.h"
+#include "app/features/settings/long_press_reorder.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_icons.h"
 #include "app/shared/widgets/app_dialog.h"
@@ -199,6 +200,7 @@ ScreenshotBubbleConfigDialog::ScreenshotBubbleConfigDialog(ScreenshotBubbleConfi
   auto* slotColumn = new QVBoxLayout(slots_);
   slotColumn->setContentsMargins(0, 0, 0, 0);
   slotColumn->setSpacing(8);
+  slotDrag_ = new LongPressReorder(slots_, [this](int from, int to) { reorder(from, to); }, this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -295,6 +297,7 @@ void ScreenshotBubbleConfigDialog::rebuild() {
           slotSelects_.append(select);
           layout->addWidget(select, 1);
           column->addWidget(row);
+          slotDrag_->track(row);
         }
       },
       slotSelects_.isEmpty() ? Qt::DirectConnection : Qt::QueuedConnection);

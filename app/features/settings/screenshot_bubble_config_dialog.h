@@ -17,6 +17,7 @@ namespace app {
 
 class AppDialog;
 class AppSwitch;
+class LongPressReorder;
 class SettingsController;
 class SettingsPageSelect;
 
@@ -64,6 +65,8 @@ class ScreenshotBubbleConfigDialog : public QWidget {
   const QList<ScreenshotBubbleShortcut>& workingShortcuts() const { return shortcuts_; }
   SettingsPageSelect* primaryDropdown() const { return primary_; }
   SettingsPageSelect* slotDropdown(int slot) const { return slotSelects_.value(slot); }
+  // The list of slot rows; a long press on a row drags it to another place.
+  QWidget* slotList() const { return slots_; }
   ScreenshotBubblePreview* preview() const { return preview_; }
 
   QSet<ScreenshotBubbleAction> usedByOtherSlots(int slot) const;
@@ -94,6 +97,7 @@ class ScreenshotBubbleConfigDialog : public QWidget {
   ScreenshotBubblePreview* preview_;
   SettingsPageSelect* primary_;
   QWidget* slots_;
+  LongPressReorder* slotDrag_;
   QList<SettingsPageSelect*> slotSelects_;
   QStringList pendingRemovals_;
   QStringList uploaded_;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
+#include "app/features/settings/long_press_reorder.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/features/settings/screenshot_bubble_appearance_dialog.h"
 #include "app/shared/widgets/app_dialog.h"
@@ -69,12 +70,56 @@ TEST_F(BubbleDialogTest, ReorderMovesTheSlotWithItsStateAndUntickingEmptiesThePr
   ScreenshotBubbleConfigDialog dialog(config);
   dialog.reorder(0, 3);
   QList<A> order;
-  for (const ScreenshotBubbleShortcut& s : dialog.result().shortcuts()) order << s.action;
+  const ScreenshotBubbleConfig reordered = dialog.result();
+  for (const ScreenshotBubbleShortcut& s : reordered.shortcuts()) order << s.action;
   EXPECT_EQ(order, (QList<A>{A::translation, A::aiChat, A::history, A::capture}));
   EXPECT_TRUE(dialog.result().shortcuts()[3].enabled);
   EXPECT_FALSE(dialog.result().shortcuts()[0].enabled);
   for (int i = 0; i < 4; ++i) dialog.setSlotEnabled(i, false);
   EXPECT_EQ(dialog.preview()->cellCount(), 2);  // restore and close only
+}
+
+TEST_F(BubbleDialogTest, ALongPressDragsASlotToAnotherPlace) {
+  auto* dialog = new ScreenshotBubbleConfigDialog(
+      configWith({{A::capture, true}, {A::translation, false}, {A::aiChat, true}, {A::history, true}}));
+  PageWindow page(dialog, {700, 820});
+  PageWindow::settle();
+  const auto order = [&] {
+    QList<A> actions;
+    const ScreenshotBubbleConfig current = dialog->result();
+    for (const ScreenshotBubbleShortcut& s : current.shortcuts()) actions << s.action;
+    return actions;
+  };
+  const QList<A> opening = order();
+  // Moving before the long press ends it: no drag, no reorder.
+  SettingsPageSelect* first = dialog->slotDropdown(0);
+  QTest::mousePress(first, Qt::LeftButton, {}, QPoint(40, 10));
+  QTest::mouseMove(first, QPoint(40, 60));
+  QTest::qWait(LongPressReorder::kLongPressMs + 100);
+  QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(40, 60));
+  PageWindow::settle();
+  EXPECT_EQ(order(), opening);
+
+  // Held, then dragged below the last row: the first slot becomes the fourth.
+  first = dialog->slotDropdown(0);
+  const int toBottom = dialog->slotList()->height();
+  QTest::mousePress(first, Qt::LeftButton, {}, QPoint(40, 10));
+  QTest::qWait(LongPressReorder::kLongPressMs + 100);
+  QTest::mouseMove(first, QPoint(40, 10 + toBottom));
+  QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(40, 10 + toBottom));
+  PageWindow::settle();
+  EXPECT_EQ(order(), (QList<A>{A::translation, A::aiChat, A::history, A::capture}));
+  EXPECT_TRUE(dialog->result().shortcuts()[3].enabled);
+  EXPECT_TRUE(AppModalRoute::openRoutes(dialog).isEmpty()) << "the drop must not open the slot's list";
+
+  // Dropped where it was lifted: nothing changes.
+  SettingsPageSelect* second = dialog->slotDropdown(1);
+  QTest::mousePress(second, Qt::LeftButton, {}, QPoint(40, 10));
+  QTest::qWait(LongPressReorder::kLongPressMs + 100);
+  QTest::mouseMove(second, QPoint(40, 14));
+  QTest::mouseRelease(second, Qt::LeftButton, {}, QPoint(40, 14));
+  PageWindow::settle();
+  EXPECT_EQ(order(), (QList<A>{A::translation, A::aiChat, A::history, A::capture}));
 }
 
 TEST_F(BubbleDialogTest, CancelWritesNothingAndSaveStoresTheWholeConfiguration) {
