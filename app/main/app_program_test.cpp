@@ -486,10 +486,11 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   EXPECT_GT(countOf(dark, window, pineDark.colors().icon.active), 50);
 }
 
-TEST_F(AppProgramTest, ReadOnlyFolderIsRefusedAsHistoryLocation) {
+TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableOne) {
   QTemporaryDir folders;
   const QString readOnly = folders.filePath("read-only");
-  ASSERT_TRUE(QDir().mkpath(readOnly));
+  const QString writable = folders.filePath("writable");
+  ASSERT_TRUE(QDir().mkpath(readOnly) && QDir().mkpath(writable));
   // Root writes through permission bits, so there the folder is made immutable instead.
   const bool root = run("id", {"-u"}).trimmed() == "0";
   if (root) run("chattr", {"+i", readOnly});
@@ -509,29 +510,40 @@ TEST_F(AppProgramTest, ReadOnlyFolderIsRefusedAsHistoryLocation) {
   const std::optional<int> rowTop =
       firstRowOf(page, window.left() + 24, QRect(window.left(), window.top() + 100, window.width(), 200), light.colors().bg.card);
   ASSERT_TRUE(rowTop);
-  click({window.right() - 54, *rowTop + 42});
-  std::optional<QRect> dialog;
-  ASSERT_TRUE(waitUntil([&] { return (dialog = otherWindow(process->processId(), window)).has_value(); }, 5000))
-      << "the folder dialog did not open";
-  QThread::msleep(500);
-  saveShot(grabDesktop(), *dialog, "folder-dialog.png");
-  xdotool({"type", "--delay", "10", readOnly});
-  QThread::msleep(300);
-  xdotool({"key", "Return"});
-  ASSERT_TRUE(waitUntil([&] { return !otherWindow(process->processId(), window); }, 5000)) << "the dialog stayed open";
+  const auto chooseInDialog = [&](const QString& folder) {
+    click({window.right() - 54, *rowTop + 42});
+    std::optional<QRect> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = otherWindow(process->processId(), window)).has_value(); }, 5000))
+        << "the folder dialog did not open";
+    QThread::msleep(500);
+    saveShot(grabDesktop(), *dialog, "folder-dialog.png");
+    xdotool({"type", "--delay", "10", folder});
+    QThread::msleep(300);
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return !otherWindow(process->processId(), window); }, 5000)) << "the dialog stayed open";
+  };
+  // A notice is told by its bar's colour.
+  const auto waitForNotice = [&](QRgb bar, const QString& shotName) {
+    return waitUntil([&] {
+      const QImage shot = grabDesktop();
+      if (countOf(shot, window, bar) < 20) return false;
+      saveShot(shot, window, shotName);
+      return true;
+    }, 3000);
+  };
 
-  // The error notice: its bar is in the danger colour.
-  std::optional<QImage> notice;
-  EXPECT_TRUE(waitUntil([&] {
-    QImage shot = grabDesktop();
-    if (countOf(shot, window, light.colors().brand.danger) < 20) return false;
-    notice = shot;
-    return true;
-  }, 3000)) << "no error notice";
-  if (notice) saveShot(*notice, window, "history-location-refused.png");
+  chooseInDialog(readOnly);
+  EXPECT_TRUE(waitForNotice(light.colors().brand.danger, "history-location-refused.png")) << "no error notice";
   EXPECT_EQ(program.preference("history.rootPath"), std::nullopt) << "a refused folder must not be stored";
   EXPECT_EQ(countOf(grabDesktop(), window, light.colors().brand.success), 0) << "a success notice for a refused folder";
-}
+  ASSERT_TRUE(waitUntil([&] { return countOf(grabDesktop(), window, light.colors().brand.danger) == 0; }, 6000));
 
+  // A writable folder is stored and becomes the running history's active location.
+  chooseInDialog(writable);
+  EXPECT_TRUE(waitForNotice(light.colors().brand.success, "history-location-moved.png")) << "no success notice";
+  EXPECT_EQ(program.preference("history.rootPath"), writable);
+  const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+  EXPECT_EQ(run("sqlite3", {database, "SELECT root_path FROM history_locations WHERE active = 1"}).trimmed(), writable);
+}
 }  // namespace
 }  // namespace app

@@ -2,8 +2,8 @@
 
 #include <QTimer>
 
-#include "app/app/stand_in_services.h"
 #include "app/app/tolvane_app.h"
+#include "app/core/history/history_service.h"
 #include "app/core/settings/settings_controller.h"
 #include "app/core/storage/directory_access_validator.h"
 #include "app/core/storage/prefs.h"
@@ -11,6 +11,7 @@
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
 #include "app/core/window/windows_window_lifecycle.h"
 #include "app/features/settings/settings_page_factory.h"
+#include "app/main/main_window_services_in_build.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
@@ -50,7 +51,7 @@ struct MainEngineRoot::Graph {
         windowManager(engine.registrar().get<platform::WindowManager>()),
         fileSelector(engine.registrar().get<platform::FileSelector>()),
         bubbleImages(platform::PathProvider().applicationSupportDirectory()),
-        services([this] {
+        services(engine.registrar(), [this] {
           if (app) app->state().showMainWindow();
         }) {}
 
@@ -61,7 +62,7 @@ struct MainEngineRoot::Graph {
   platform::WindowManager* windowManager;
   platform::FileSelector* fileSelector;
   ScreenshotBubbleImageStore bubbleImages;
-  StandInMainWindowServices services;
+  MainWindowServicesInBuild services;
   SystemBrightness brightness;
   QPointer<TolvaneApp> app;
 };
@@ -95,11 +96,19 @@ MainEngineRoot::~MainEngineRoot() {
 TolvaneApp* MainEngineRoot::app() const { return graph_->app; }
 
 AppRoutePages MainEngineRoot::settingsPages() const {
-  // The history location move, the screen colour picker and the dock's colour history join
-  // when their services run in this window; until then the pages change only the settings.
+  // The screen colour picker and the dock's colour history join when their services run in this
+  // window; until then those pages change only the settings.
   SettingsPageFactory factory;
   factory.controller = &graph_->settings;
   factory.general.pickFolder = folderPicker(graph_->fileSelector);
+  const MainWindowServicesInBuild* services = &graph_->services;
+  factory.general.moveHistoryRoot = [services](QString folder) -> QCoro::Task<QString> {
+    // Before the history has started (or when it could not) the stored setting is all there is:
+    // the next start opens the history there.
+    HistoryService* history = services->history();
+    if (!history) co_return folder;
+    co_return co_await history->setRootPath(folder);
+  };
   const SystemBrightness* brightness = &graph_->brightness;
   factory.appearance.brightness = [brightness] { return brightness->current(); };
   factory.appearance.captureSelection.prefs = &graph_->prefs;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "app/app/stand_in_services.h"
+
+namespace platform {
+class PluginRegistrar;
+}
+
+namespace app {
+
+class HistoryService;
+
+// The main window's services as far as this build runs them: the capture history, with stand-ins
+// for the coordinator and the capture controller.
+class MainWindowServicesInBuild : public StandInMainWindowServices {
+ public:
+  MainWindowServicesInBuild(platform::PluginRegistrar& registrar, std::function<void()> showMainWindow);
+  ~MainWindowServicesInBuild() override;
+
+  QCoro::Task<void> startHistory(QString modelsRoot) override;
+  // The started history service; none before it started or when its start failed.
+  HistoryService* history() const;
+
+ private:
+  platform::PluginRegistrar& registrar_;
+  std::unique_ptr<HistoryService> history_;
+};
+
+}  // namespace app
