@@ -191,7 +191,9 @@ TEST_F(HostProgramTest, HotkeyAndChordEachSendOneEvent) {
   EXPECT_EQ(program.runToEnd(process), 0);
   const auto lines = program.output();
   for (const Json& line : lines) {
-    if (line.value("method", "") == "registerGlobalHotkey") EXPECT_EQ(line["kind"], "success") << line.dump();
+    if (line.value("method", "") == "registerGlobalHotkey") {
+      EXPECT_EQ(line["kind"], "success") << line.dump();
+    }
   }
   EXPECT_EQ(countEvents(lines, "globalHotkeyPressed"), 2);
 }
@@ -243,7 +245,7 @@ TEST_P(CaptureSurfaceTest, CoversTheVirtualDesktopAndRestores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartState, CaptureSurfaceTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("Shown") : std::string("Hidden"); });
+                         [](const auto& start) { return start.param ? std::string("Shown") : std::string("Hidden"); });
 
 TEST_F(HostProgramTest, CaptureBoundsWaitIsBusyFailsAfterFourRefitsAndIsCancelledByRestore) {
   const auto bounds = [](bool async) {

@@ -42,7 +42,8 @@ void expectConverged(const QString& folder) {
   EXPECT_EQ(testing::scalar(db.path(), "SELECT COUNT(*) FROM history_records WHERE lifecycle_state != 'active'"), 0);
   QStringList owned;
   for (const auto& id : db.activeRecordIds()) {
-    for (const auto& asset : db.findAny(id)->assets) owned << *service.assetStore()->resolveOwned(asset);
+    const std::optional<HistoryRecord> record = db.findAny(id);
+    for (const auto& asset : record->assets) owned << *service.assetStore()->resolveOwned(asset);
   }
   QStringList onDisk = filesUnder(folder + "/assets");
   onDisk.sort();
