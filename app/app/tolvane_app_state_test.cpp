@@ -415,15 +415,26 @@ TEST_F(RootStateTest, SettingsListenerPushesOnceAndOnChange) {
   EXPECT_EQ(services.appearances.size(), 1u);
   EXPECT_EQ(services.bubbleConfigs.size(), 1u);
   EXPECT_EQ(services.bubbleSwitches.size(), switches + 1);
-  // Settings loaded after the start-up's hotkey step register the hotkey again, once.
-  EXPECT_EQ(count("registerGlobalHotkey"), 2);
+  // Settings loaded after the start-up's hotkey step hold the hotkey it registered: the host,
+  // which refuses a combination it already holds, is not asked again.
+  EXPECT_EQ(count("registerGlobalHotkey"), 1);
   common::waitForTask(settings.setToolWindowOpacity(0.6));
   EXPECT_EQ(services.appearances.size(), 2u);
   EXPECT_DOUBLE_EQ(services.appearances.back().opacity, 0.6);
   common::waitForTask(settings.setSaveHistory(false));
   EXPECT_EQ(services.appearances.size(), 2u);
   EXPECT_EQ(services.bubbleConfigs.size(), 1u);  // same encoded configuration
-  EXPECT_EQ(count("registerGlobalHotkey"), 2);
+  EXPECT_EQ(count("registerGlobalHotkey"), 1);
+}
+
+TEST_F(RootStateTest, AStoredHotkeyLoadedAfterStartReplacesTheDefaultOnce) {
+  common::waitForTask(prefs.setString("settings.shortcuts", R"({"capture.start":"CTRL+SHIFT+A"})"));
+  start();
+  ASSERT_TRUE(waitReady());
+  loadSettings();
+  ASSERT_EQ(count("registerGlobalHotkey"), 2);
+  const auto last = std::find_if(calls.rbegin(), calls.rend(), [](const auto& c) { return c.first == "registerGlobalHotkey"; });
+  EXPECT_EQ(last->second, (Json{{"hotkey", "CTRL+SHIFT+A"}}));
 }
 
 TEST_F(RootStateTest, DiagnosticRunTouchesNoNativeSide) {

@@ -121,6 +121,12 @@ QRect geometry(const QString& windowId) {
   return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
 }
 
+bool hasKeyboardFocus(qint64 pid) {
+  const QString focused = run("xdotool", {"getwindowfocus", "-f"}).trimmed();
+  return !focused.isEmpty() &&
+         run("xdotool", {"search", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts).contains(focused);
+}
+
 // The visible top-level window of a process that is main-window sized (480 x 780).
 std::optional<QRect> mainWindow(qint64 pid) {
   const QStringList ids =
@@ -418,6 +424,9 @@ TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
     return (grabDesktop().pixel(recorder->left() + 3, recorder->center().y()) & 0xFFFFFF) !=
            (light.colors().bg.muted & 0xFFFFFF);
   }, 3000)) << "clicking the recorder did not start recording";
+  // Keys go to the window the window manager has focused; on a loaded machine the click's focus
+  // can come late.
+  ASSERT_TRUE(waitUntil([&] { return hasKeyboardFocus(process->processId()); }, 5000)) << "the window never got the keyboard";
   QThread::msleep(300);
   saveShot(grabDesktop(), window, "shortcuts-recording-light.png");
   xdotool({"keydown", "ctrl+shift+a"});

@@ -56,7 +56,8 @@ class SupervisorTest : public ::testing::Test {
     logPath = dir.filePath("lines.jsonl");
     qputenv("FAKE_WORKER_LOG", logPath.toUtf8());
     qputenv("FAKE_WORKER_MODE", "normal");
-    options.helloTimeout = 3s;
+    // Generous: a loaded machine can take seconds to start Python; the hello cases set their own.
+    options.helloTimeout = 10s;
     options.requestTimeout = 400ms;
     options.shutdownGrace = 300ms;
     options.clock = &clock;

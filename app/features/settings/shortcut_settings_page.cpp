@@ -225,7 +225,14 @@ bool ShortcutSettingsPage::event(QEvent* event) {
       event->accept();
       return true;
     }
-    if (onRecordingKey(keyEventFrom(*key))) {
+    HotkeyKeyEvent converted = keyEventFrom(*key);
+    // X11 sends a held key's repeats as a release and a press with one time stamp; when Qt does
+    // not pair them (on a loaded machine) they arrive as a real release and press, and the key
+    // would be recorded twice.
+    const std::pair<int, quint64> stamp{key->key(), key->timestamp()};
+    if (converted.type == HotkeyEventType::keyDown && lastRelease_ == stamp) converted.type = HotkeyEventType::keyRepeat;
+    if (converted.type == HotkeyEventType::keyUp) lastRelease_ = stamp;
+    if (onRecordingKey(converted)) {
       event->accept();
       return true;
     }

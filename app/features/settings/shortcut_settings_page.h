@@ -62,6 +62,8 @@ class ShortcutSettingsPage : public QWidget {
   std::optional<QString> recording_;
   QStringList recorded_;
   QSet<QString> held_;
+  // The key and time stamp of the last key release, to tell a repeat the window system split.
+  std::optional<std::pair<int, quint64>> lastRelease_;
   QList<ShortcutRow*> rows_;
 };
 

@@ -20,8 +20,9 @@ class ShortcutPageTest : public ::testing::Test {
     window = std::make_unique<PageWindow>(page, QSize{560, 760}, dark);
   }
   // Sends a key to the page the way the window delivers it to the focused page.
-  bool key(QEvent::Type type, int k, bool autoRepeat = false) {
+  bool key(QEvent::Type type, int k, bool autoRepeat = false, quint64 timestamp = 0) {
     QKeyEvent event(type, k, Qt::NoModifier, QString(), autoRepeat);
+    event.setTimestamp(timestamp ? timestamp : ++clock);
     QApplication::sendEvent(page, &event);
     return event.isAccepted();
   }
@@ -37,6 +38,7 @@ class ShortcutPageTest : public ::testing::Test {
   }
 
   testing::ControllerFixture fixture;
+  quint64 clock = 1000;
   ShortcutSettingsPage* page = nullptr;
   std::unique_ptr<PageWindow> window;
 };
@@ -78,6 +80,33 @@ TEST_F(ShortcutPageTest, CtrlShiftAIsRecordedOnceWhenTheLastKeyGoesUpAndRegister
   EXPECT_EQ(window->notice(), "快捷键已保存");
   EXPECT_GE(fixture.callCount("registerGlobalHotkey"), 1);
   EXPECT_TRUE(fixture.store.getString("settings.shortcuts")->contains("CTRL+SHIFT+A"));
+}
+
+TEST_F(ShortcutPageTest, ARepeatSplitIntoARealReleaseAndPressRecordsTheKeyOnce) {
+  open();
+  page->beginRecording("capture.start");
+  press(Qt::Key_Control);
+  press(Qt::Key_Shift);
+  press(Qt::Key_A);
+  for (int i = 0; i < 3; ++i) {  // the window system's repeats, not paired by Qt: one time stamp each
+    const quint64 at = ++clock;
+    key(QEvent::KeyRelease, Qt::Key_A, false, at);
+    key(QEvent::KeyPress, Qt::Key_A, false, at);
+  }
+  EXPECT_EQ(page->recordedTokens(), (QStringList{"CTRL", "SHIFT", "A"}));
+  release(Qt::Key_Control);
+  release(Qt::Key_Shift);
+  release(Qt::Key_A);
+  settleUntil([&] { return !page->recordingAction(); });
+  EXPECT_EQ(stored("capture.start"), "CTRL+SHIFT+A");
+
+  // A real second press of the main key while the others are held is still recorded twice.
+  page->beginRecording("capture.start");
+  press(Qt::Key_Control);
+  press(Qt::Key_B);
+  release(Qt::Key_B);
+  press(Qt::Key_B);
+  EXPECT_EQ(page->recordedTokens(), (QStringList{"CTRL", "B", "B"}));
 }
 
 TEST_F(ShortcutPageTest, KeysOutsideARecordingAreNotConsumedAndKeysWithoutTokenAreSwallowed) {
