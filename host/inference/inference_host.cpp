@@ -21,6 +21,7 @@ constexpr char kNoSession[] = "INFERENCE_NO_SESSION";
 constexpr char kShutdown[] = "INFERENCE_SHUTDOWN";
 constexpr char kLoadFailed[] = "INFERENCE_LOAD_FAILED";
 constexpr char kRunFailed[] = "INFERENCE_RUN_FAILED";
+constexpr char kUnknownSession[] = "Unknown sessionId.";
 constexpr char kPolicyUnavailable[] = "INFERENCE_RESOURCE_POLICY_UNAVAILABLE";
 constexpr char kIsTornDown[] = "Inference host is torn down.";
 constexpr char kTornDownWhilePending[] = "Inference host torn down.";
@@ -66,6 +67,15 @@ bool startDetached(std::function<void()> body) {
   }
 }
 
+std::optional<platform::MethodReply> takeFrom(std::unordered_map<std::int64_t, platform::MethodReply>& pending,
+                                              std::int64_t pendingId) {
+  auto it = pending.find(pendingId);
+  if (it == pending.end()) return std::nullopt;
+  platform::MethodReply reply = std::move(it->second);
+  pending.erase(it);
+  return reply;
+}
+
 }  // namespace
 
 InferenceHost::InferenceHost(CpuGuardCheck cpuGuardInForce, int logicalProcessors)
@@ -99,8 +109,8 @@ void InferenceHost::tearDown() {
   PendingReplies multiRuns;
   PendingReplies translationRuns;
   PendingReplies translationLoads;
-  std::unordered_map<std::int64_t, std::shared_ptr<TranslationNativeRuntime>> translationSessions;
-  std::unordered_map<std::int64_t, std::shared_ptr<SessionEntry>> sessions;
+  SessionMap<TranslationNativeRuntime> translationSessions;
+  SessionMap<SessionEntry> sessions;
   {
     std::lock_guard lock(mutex_);
     tornDown_ = true;
@@ -176,20 +186,27 @@ CpuCapEvidence InferenceHost::cpuCapEvidence() const {
 
 std::optional<platform::MethodReply> InferenceHost::takePending(PendingReplies& pending, std::int64_t pendingId) {
   std::lock_guard lock(mutex_);
-  auto it = pending.find(pendingId);
-  if (it == pending.end()) return std::nullopt;
-  Reply reply = std::move(it->second);
-  pending.erase(it);
+  return takeFrom(pending, pendingId);
+}
+
+std::optional<platform::MethodReply> InferenceHost::claimCompletion(PendingReplies& pending, std::int64_t pendingId,
+                                                                   const std::function<void()>& whileLocked) {
+  std::lock_guard lock(mutex_);
+  if (tornDown_) return std::nullopt;
+  std::optional<Reply> reply = takeFrom(pending, pendingId);
+  if (reply && whileLocked) whileLocked();
   return reply;
+}
+
+bool InferenceHost::refuseWhenTornDown(const Reply& reply) const {
+  if (tornDown_) reply.error(kShutdown, kIsTornDown);
+  return tornDown_;
 }
 
 void InferenceHost::handleLoadModel(const Json& arguments, Reply reply) {
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
+    if (refuseWhenTornDown(reply)) return;
   }
   std::string path = readStringArgument(arguments, "path");
   const int threads = intraOpThreadCount(findArgument(arguments, "executionPlan"), logicalProcessors_);
@@ -204,19 +221,15 @@ void InferenceHost::handleLoadModel(const Json& arguments, Reply reply) {
   std::int64_t pendingId = 0;
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
+    if (refuseWhenTornDown(reply)) return;
     pendingId = nextLoadId_++;
     pendingLoads_.emplace(pendingId, std::move(reply));
   }
   auto work = [path = std::move(path), threads](OnnxLoadCompletion& completion) {
     loadOnnxSession(path, threads, completion);
   };
-  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeLoad))) {
-    if (auto stored = takePending(pendingLoads_, pendingId)) stored->error(kLoadFailed, kLoadThreadFailed);
-  }
+  startPendingJob(pendingLoads_, pendingId, std::move(work), &InferenceHost::completeLoad, kLoadFailed,
+                  kLoadThreadFailed);
 }
 
 void InferenceHost::handleRun(const Json& arguments, Reply reply) {
@@ -242,15 +255,8 @@ void InferenceHost::handleRun(const Json& arguments, Reply reply) {
   std::int64_t pendingId = 0;
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
-    auto it = onnxSessions_.find(sessionId);
-    if (it == onnxSessions_.end()) {
-      reply.error(kNoSession, "Unknown sessionId.");
-      return;
-    }
+    auto it = findSession(onnxSessions_, sessionId, reply, kNoSession, kUnknownSession);
+    if (it == onnxSessions_.end()) return;
     entry = it->second;
     if (entry->session == nullptr || !contains(entry->inputNames, inputName) ||
         !contains(entry->outputNames, outputName)) {
@@ -264,9 +270,8 @@ void InferenceHost::handleRun(const Json& arguments, Reply reply) {
                shape = std::move(shape), data = std::move(data)](OnnxRunCompletion& completion) mutable {
     runOnnxSession(*entry, inputName, outputName, shape, data, completion);
   };
-  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeRun))) {
-    if (auto stored = takePending(pendingRuns_, pendingId)) stored->error(kRunFailed, kRunThreadFailed);
-  }
+  startPendingJob(pendingRuns_, pendingId, std::move(work), &InferenceHost::completeRun, kRunFailed,
+                  kRunThreadFailed);
 }
 
 void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
@@ -353,15 +358,8 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
   std::int64_t pendingId = 0;
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
-    auto it = onnxSessions_.find(sessionId);
-    if (it == onnxSessions_.end()) {
-      reply.error(kNoSession, "Unknown sessionId.");
-      return;
-    }
+    auto it = findSession(onnxSessions_, sessionId, reply, kNoSession, kUnknownSession);
+    if (it == onnxSessions_.end()) return;
     entry = it->second;
     if (entry->session == nullptr) {
       reply.error(kNoSession, "Session is no longer valid.");
@@ -386,9 +384,8 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
                outputs = std::move(outputs)](OnnxRunMultiCompletion& completion) mutable {
     runOnnxSessionMulti(*entry, inputs, outputs, completion);
   };
-  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeRunMulti))) {
-    if (auto stored = takePending(pendingMultiRuns_, pendingId)) stored->error(kRunFailed, kRunThreadFailed);
-  }
+  startPendingJob(pendingMultiRuns_, pendingId, std::move(work), &InferenceHost::completeRunMulti, kRunFailed,
+                  kRunThreadFailed);
 }
 
 void InferenceHost::handleUnload(const Json& arguments, Reply reply) {
@@ -400,15 +397,8 @@ void InferenceHost::handleUnload(const Json& arguments, Reply reply) {
   std::shared_ptr<SessionEntry> entry;
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
-    auto it = onnxSessions_.find(sessionId);
-    if (it == onnxSessions_.end()) {
-      reply.error(kNoSession, "Unknown sessionId.");
-      return;
-    }
+    auto it = findSession(onnxSessions_, sessionId, reply, kNoSession, kUnknownSession);
+    if (it == onnxSessions_.end()) return;
     entry = std::move(it->second);
     onnxSessions_.erase(it);
   }
@@ -418,41 +408,24 @@ void InferenceHost::handleUnload(const Json& arguments, Reply reply) {
 }
 
 void InferenceHost::completeLoad(const OnnxLoadCompletion& completion) {
-  std::int64_t sessionId = 0;
-  std::optional<Reply> reply;
-  {
-    std::lock_guard lock(mutex_);
-    if (tornDown_) return;
-    auto it = pendingLoads_.find(completion.pendingId);
-    if (it == pendingLoads_.end()) return;
-    reply = std::move(it->second);
-    pendingLoads_.erase(it);
-    if (completion.ok && completion.entry) {
-      sessionId = nextSessionId_++;
-      onnxSessions_.emplace(sessionId, completion.entry);
-    }
-  }
+  auto claimed = claimLoadCompletion(pendingLoads_, completion.pendingId,
+                                     completion.ok ? completion.entry : nullptr, onnxSessions_);
+  if (!claimed) return;
+  auto& [reply, sessionId] = *claimed;
   if (sessionId == 0) {
-    reply->error(kLoadFailed, QString::fromStdString(completion.failure));
+    reply.error(kLoadFailed, QString::fromStdString(completion.failure));
     return;
   }
   Json answer = Json::object();
   answer["sessionId"] = sessionId;
   answer["inputs"] = completion.entry->inputNames;
   answer["outputs"] = completion.entry->outputNames;
-  reply->success(answer);
+  reply.success(answer);
 }
 
 void InferenceHost::completeRun(const OnnxRunCompletion& completion) {
-  std::optional<Reply> reply;
-  {
-    std::lock_guard lock(mutex_);
-    if (tornDown_) return;
-    auto it = pendingRuns_.find(completion.pendingId);
-    if (it == pendingRuns_.end()) return;
-    reply = std::move(it->second);
-    pendingRuns_.erase(it);
-  }
+  std::optional<Reply> reply = claimCompletion(pendingRuns_, completion.pendingId);
+  if (!reply) return;
   if (!completion.ok) {
     reply->error(kRunFailed, QString::fromStdString(completion.failure));
     return;
@@ -461,15 +434,8 @@ void InferenceHost::completeRun(const OnnxRunCompletion& completion) {
 }
 
 void InferenceHost::completeRunMulti(const OnnxRunMultiCompletion& completion) {
-  std::optional<Reply> reply;
-  {
-    std::lock_guard lock(mutex_);
-    if (tornDown_) return;
-    auto it = pendingMultiRuns_.find(completion.pendingId);
-    if (it == pendingMultiRuns_.end()) return;
-    reply = std::move(it->second);
-    pendingMultiRuns_.erase(it);
-  }
+  std::optional<Reply> reply = claimCompletion(pendingMultiRuns_, completion.pendingId);
+  if (!reply) return;
   if (!completion.ok) {
     reply->error(kRunFailed, QString::fromStdString(completion.failure));
     return;

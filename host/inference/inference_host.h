@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "common/json.h"
 #include "host/inference/onnx_session.h"
@@ -45,6 +46,8 @@ class InferenceHost : public InferenceSlot {
   using Json = common::Json;
   using Reply = platform::MethodReply;
   using PendingReplies = std::unordered_map<std::int64_t, Reply>;
+  template <class Session>
+  using SessionMap = std::unordered_map<std::int64_t, std::shared_ptr<Session>>;
   // Runs on a job thread and gives back what the GUI thread then runs.
   using Job = std::function<std::function<void()>()>;
 
@@ -78,8 +81,47 @@ class InferenceHost : public InferenceSlot {
   // Runs `job` on a detached thread and what it gives back, if anything, on the GUI thread; false
   // when no thread could be started.
   bool startJob(Job job);
+  // Starts the job whose reply waits in `pending`; when no thread starts, that reply gets `code`.
+  template <class Completion, class Work>
+  void startPendingJob(PendingReplies& pending, std::int64_t pendingId, Work work,
+                       void (InferenceHost::*complete)(const Completion&), const char* code, const char* message) {
+    if (startJob(makeJob(pendingId, std::move(work), complete))) return;
+    if (auto stored = takePending(pending, pendingId)) stored->error(code, message);
+  }
   // Takes a stored reply back after a thread failed to start.
   std::optional<Reply> takePending(PendingReplies& pending, std::int64_t pendingId);
+  // Takes a finished job's reply unless the host was torn down meanwhile; `whileLocked` runs once
+  // it is taken, under the same lock.
+  std::optional<Reply> claimCompletion(PendingReplies& pending, std::int64_t pendingId,
+                                       const std::function<void()>& whileLocked = {});
+  // Claims a finished load's reply and files `loaded`, when there is one, under a new session id;
+  // the id is 0 when the load gave nothing.
+  template <class Session>
+  std::optional<std::pair<Reply, std::int64_t>> claimLoadCompletion(PendingReplies& pending, std::int64_t pendingId,
+                                                                    const std::shared_ptr<Session>& loaded,
+                                                                    SessionMap<Session>& sessions) {
+    std::int64_t sessionId = 0;
+    std::optional<Reply> reply = claimCompletion(pending, pendingId, [&] {
+      if (!loaded) return;
+      sessionId = nextSessionId_++;
+      sessions.emplace(sessionId, loaded);
+    });
+    if (!reply) return std::nullopt;
+    return std::pair{std::move(*reply), sessionId};
+  }
+  // Under mutex_: true once `reply` has been refused because the host is torn down.
+  bool refuseWhenTornDown(const Reply& reply) const;
+  // Under mutex_: where `sessionId` is filed in `sessions`, or its end once `reply` has been
+  // refused (host torn down, or no such session).
+  template <class Session>
+  typename SessionMap<Session>::iterator findSession(SessionMap<Session>& sessions, std::int64_t sessionId,
+                                                     const Reply& reply, const char* noSessionCode,
+                                                     const char* unknownMessage) const {
+    if (refuseWhenTornDown(reply)) return sessions.end();
+    auto it = sessions.find(sessionId);
+    if (it == sessions.end()) reply.error(noSessionCode, unknownMessage);
+    return it;
+  }
   // The CPU guard's verdict as report maps carry it.
   CpuCapEvidence cpuCapEvidence() const;
 
@@ -90,11 +132,11 @@ class InferenceHost : public InferenceSlot {
   std::unique_ptr<platform::MethodChannel> channel_;
 
   std::mutex mutex_;  // guards every member below
-  std::unordered_map<std::int64_t, std::shared_ptr<SessionEntry>> onnxSessions_;
+  SessionMap<SessionEntry> onnxSessions_;
   PendingReplies pendingRuns_;
   PendingReplies pendingLoads_;
   PendingReplies pendingMultiRuns_;
-  std::unordered_map<std::int64_t, std::shared_ptr<TranslationNativeRuntime>> translationSessions_;
+  SessionMap<TranslationNativeRuntime> translationSessions_;
   PendingReplies pendingTranslationRuns_;
   PendingReplies pendingTranslationLoads_;
   std::unordered_map<std::string, std::shared_ptr<std::atomic<bool>>> runningTranslations_;

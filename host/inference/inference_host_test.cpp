@@ -1,31 +1,17 @@
-#include "host/inference/inference_host.h"
-
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstring>
 #include <random>
 
+#include "host/inference/inference_channel_fixture.h"
 #include "platform/onnx_runtime/ort_api.h"
-#include "platform/engine/binary_messenger.h"
-#include "platform/engine/method_channel.h"
 
 namespace host {
 namespace {
 
 using common::Json;
 using platform::MethodResult;
-
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "inference_host_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* instance = new QCoreApplication(argc, argv);
-  return *instance;
-}
 
 std::string fixture(const char* name) { return std::string(qgetenv("INFERENCE_FIXTURES_DIR")) + "/" + name; }
 std::string ocrModel(const char* name) { return std::string(qgetenv("OCR_MODELS_DIR")) + "/" + name; }
@@ -44,35 +30,9 @@ std::vector<T> valuesOf(const Json& binary) {
   return values;
 }
 
-class InferenceHostTest : public ::testing::Test {
+class InferenceHostTest : public InferenceChannelTest {
  protected:
-  InferenceHostTest() {
-    app();
-    platform::BinaryMessenger::link(platformSide_, appSide_);
-    host_.setUp(platformSide_, nullptr);
-  }
-
-  MethodResult call(const QString& method, const Json& arguments = nullptr) {
-    std::optional<MethodResult> result;
-    channel_.invokeMethod(method, arguments, [&](const MethodResult& r) { result = r; });
-    waitFor([&] { return result.has_value(); });
-    return result.value_or(MethodResult::error("TEST_TIMEOUT"));
-  }
-
-  static void waitFor(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-
-  std::int64_t load(const std::string& path) {
-    MethodResult result = call("loadModel", {{"path", path}});
-    if (!result.isSuccess()) {
-      ADD_FAILURE() << "load of " << path << " failed: " << result.error().message.toStdString();
-      return 0;
-    }
-    return result.value()["sessionId"].get<std::int64_t>();
-  }
+  std::int64_t load(const std::string& path) { return loadSession("loadModel", {{"path", path}}); }
 
   static void expectError(const MethodResult& result, const char* code, const char* message,
                           const std::string& label = {}) {
@@ -83,12 +43,6 @@ class InferenceHostTest : public ::testing::Test {
     }
     EXPECT_TRUE(result.error().details.is_null()) << label;
   }
-
-  std::atomic<bool> guard_{true};
-  platform::BinaryMessenger platformSide_;
-  platform::BinaryMessenger appSide_;
-  InferenceHost host_{[this] { return guard_.load(); }, 8};
-  platform::MethodChannel channel_{appSide_, "app.inference"};
 };
 
 struct ErrorCase {

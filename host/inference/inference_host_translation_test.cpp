@@ -1,30 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-#include <atomic>
+#include <algorithm>
 #include <dlfcn.h>
-#include <functional>
-#include <optional>
 
-#include "host/inference/inference_host.h"
-#include "platform/engine/binary_messenger.h"
-#include "platform/engine/method_channel.h"
+#include "host/inference/inference_channel_fixture.h"
 
 namespace host {
 namespace {
 
 using common::Json;
 using platform::MethodResult;
-
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "inference_host_translation_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* instance = new QCoreApplication(argc, argv);
-  return *instance;
-}
 
 std::string fixture(const char* name) { return std::string(qgetenv("TRANSLATION_FIXTURES_DIR")) + "/" + name; }
 
@@ -52,46 +37,9 @@ std::vector<std::string> sorted(std::vector<std::string> keys) {
   return keys;
 }
 
-class TranslationChannelTest : public ::testing::Test {
+class TranslationChannelTest : public InferenceChannelTest {
  protected:
-  TranslationChannelTest() {
-    app();
-    platform::BinaryMessenger::link(platformSide_, appSide_);
-    host_.setUp(platformSide_, nullptr);
-  }
-  ~TranslationChannelTest() override {
-    host_.tearDown();
-    waitFor([&] { return host_.jobsUnderWay() == 0; });
-  }
-
-  // Sends a call; its result lands in the returned slot.
-  std::shared_ptr<std::optional<MethodResult>> send(const QString& method, const Json& arguments = nullptr) {
-    auto result = std::make_shared<std::optional<MethodResult>>();
-    channel_.invokeMethod(method, arguments, [result](const MethodResult& r) { *result = r; });
-    return result;
-  }
-
-  MethodResult call(const QString& method, const Json& arguments = nullptr) { return wait(send(method, arguments)); }
-
-  static MethodResult wait(const std::shared_ptr<std::optional<MethodResult>>& result) {
-    waitFor([&] { return result->has_value(); });
-    return result->value_or(MethodResult::error("TEST_TIMEOUT"));
-  }
-
-  static void waitFor(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-
-  std::int64_t load(const Json& arguments = loadArguments()) {
-    MethodResult result = call("loadTranslationModel", arguments);
-    if (!result.isSuccess()) {
-      ADD_FAILURE() << "load failed: " << result.error().message.toStdString();
-      return 0;
-    }
-    return result.value()["sessionId"].get<std::int64_t>();
-  }
+  std::int64_t load(const Json& arguments = loadArguments()) { return loadSession("loadTranslationModel", arguments); }
 
   static void expectError(const MethodResult& result, const char* code, const char* message,
                           const std::string& label = {}) {
@@ -99,12 +47,6 @@ class TranslationChannelTest : public ::testing::Test {
     EXPECT_EQ(result.error().code.toStdString(), code) << label;
     EXPECT_EQ(result.error().message.toStdString(), message) << label;
   }
-
-  std::atomic<bool> guard_{true};
-  platform::BinaryMessenger platformSide_;
-  platform::BinaryMessenger appSide_;
-  InferenceHost host_{[this] { return guard_.load(); }, 8};
-  platform::MethodChannel channel_{appSide_, "app.inference"};
 };
 
 TEST_F(TranslationChannelTest, ArgumentErrorsCarryTheirCodeAndExactMessage) {

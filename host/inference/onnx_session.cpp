@@ -63,9 +63,15 @@ std::string copyOutputTensor(const OrtValue* value, bool float32Required, Copied
   return {};
 }
 
+// Where a run's tensors live; empty, with `failure` set, when the runtime is missing or refuses.
 OrtPtr<OrtMemoryInfo> createCpuMemoryInfo(std::string& failure) {
+  const OrtApi* api = platform::GetOrtApi();
+  if (api == nullptr) {
+    failure = "ONNX Runtime API unavailable.";
+    return nullptr;
+  }
   OrtMemoryInfo* info = nullptr;
-  if (OrtStatus* status = platform::GetOrtApi()->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info)) {
+  if (OrtStatus* status = api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info)) {
     failure = platform::OrtStatusMessage(status);
   }
   return OrtPtr<OrtMemoryInfo>(info);
@@ -189,13 +195,9 @@ void loadOnnxSession(const std::string& path, int intraOpThreads, OnnxLoadComple
 void runOnnxSession(const SessionEntry& entry, const std::string& inputName, const std::string& outputName,
                     const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data,
                     OnnxRunCompletion& completion) {
-  const OrtApi* api = platform::GetOrtApi();
-  if (api == nullptr) {
-    completion.failure = "ONNX Runtime API unavailable.";
-    return;
-  }
   OrtPtr<OrtMemoryInfo> memory = createCpuMemoryInfo(completion.failure);
   if (!memory) return;
+  const OrtApi* api = platform::GetOrtApi();
   OrtPtr<OrtValue> input = wrapTensor(memory.get(), data, shape, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, completion.failure);
   if (!input) return;
   const char* inputNames[] = {inputName.c_str()};
@@ -217,13 +219,9 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
 
 void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inputs,
                          const std::vector<std::string>& outputNames, OnnxRunMultiCompletion& completion) {
-  const OrtApi* api = platform::GetOrtApi();
-  if (api == nullptr) {
-    completion.failure = "ONNX Runtime API unavailable.";
-    return;
-  }
   OrtPtr<OrtMemoryInfo> memory = createCpuMemoryInfo(completion.failure);
   if (!memory) return;
+  const OrtApi* api = platform::GetOrtApi();
   std::vector<OrtPtr<OrtValue>> inputValues;
   std::vector<const OrtValue*> inputPointers;
   std::vector<const char*> inputNamePointers;

@@ -29,6 +29,17 @@ void putOutcome(Json& map, const TranslationRunOutput& output) {
   map["nativeGeneratedTokens"] = output.generatedTokens;
 }
 
+// The keys that the load and run replies share: which backend ran, and why.
+void putBackend(Json& map, const TranslationExecutionReport& r) {
+  map["actualBackend"] = r.actualBackend;
+  map["device"] = r.device;
+  map["requestedGpuLayers"] = r.requestedGpuLayers;
+  map["actualGpuLayers"] = r.actualGpuLayers;
+  map["fallbackReason"] = r.fallbackReason;
+  map["provider"] = r.provider;
+  map["actualRunVerified"] = r.actualRunVerified;
+}
+
 }  // namespace
 
 void updateTokenRates(TranslationExecutionReport& report) {
@@ -96,13 +107,7 @@ Json runReportToMap(const TranslationRunOutput& output, const CpuCapEvidence& cp
 Json translationLoadReply(std::int64_t sessionId, const TranslationExecutionReport& r, const CpuCapEvidence& cpu) {
   Json map = Json::object();
   map["sessionId"] = sessionId;
-  map["actualBackend"] = r.actualBackend;
-  map["device"] = r.device;
-  map["requestedGpuLayers"] = r.requestedGpuLayers;
-  map["actualGpuLayers"] = r.actualGpuLayers;
-  map["fallbackReason"] = r.fallbackReason;
-  map["provider"] = r.provider;
-  map["actualRunVerified"] = r.actualRunVerified;
+  putBackend(map, r);
   map["executionReport"] = translationReportToMap(r, cpu);
   map["modelLoadMs"] = r.modelLoadMs;
   map["contextInitMs"] = r.contextInitMs;
@@ -122,13 +127,7 @@ Json translationRunReply(const TranslationRunOutput& output, const CpuCapEvidenc
   putTimings(map, r);
   map["modelLoadMs"] = r.modelLoadMs;
   map["contextInitMs"] = r.contextInitMs;
-  map["actualBackend"] = r.actualBackend;
-  map["device"] = r.device;
-  map["requestedGpuLayers"] = r.requestedGpuLayers;
-  map["actualGpuLayers"] = r.actualGpuLayers;
-  map["fallbackReason"] = r.fallbackReason;
-  map["provider"] = r.provider;
-  map["actualRunVerified"] = r.actualRunVerified;
+  putBackend(map, r);
   map["executionReport"] = runReportToMap(output, cpu);
   return map;
 }

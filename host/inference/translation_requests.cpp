@@ -14,8 +14,6 @@ namespace {
 constexpr char kBadArgs[] = "TRANSLATION_BAD_ARGS";
 constexpr char kNoSession[] = "TRANSLATION_NO_SESSION";
 constexpr char kUnknownSession[] = "Unknown translation sessionId.";
-constexpr char kShutdown[] = "INFERENCE_SHUTDOWN";
-constexpr char kIsTornDown[] = "Inference host is torn down.";
 constexpr char kInvalidConfig[] = "Invalid translation decodingConfig.";
 constexpr std::int64_t kMaxNewTokens = 8192;
 
@@ -66,21 +64,15 @@ void InferenceHost::handleLoadTranslationModel(const Json& arguments, Reply repl
   std::int64_t pendingId = 0;
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
+    if (refuseWhenTornDown(reply)) return;
     pendingId = nextLoadId_++;
     pendingTranslationLoads_.emplace(pendingId, std::move(reply));
   }
   auto work = [request = std::move(request)](TranslationLoadCompletion& completion) {
     runTranslationLoadJob(request, completion);
   };
-  if (!startJob(makeJob(pendingId, std::move(work), &InferenceHost::completeTranslationLoad))) {
-    if (auto stored = takePending(pendingTranslationLoads_, pendingId)) {
-      stored->error("TRANSLATION_LOAD_FAILED", "Unable to start translation load worker.");
-    }
-  }
+  startPendingJob(pendingTranslationLoads_, pendingId, std::move(work), &InferenceHost::completeTranslationLoad,
+                  "TRANSLATION_LOAD_FAILED", "Unable to start translation load worker.");
 }
 
 void InferenceHost::handleRunTranslation(const Json& arguments, Reply reply) {
@@ -120,15 +112,8 @@ void InferenceHost::handleRunTranslation(const Json& arguments, Reply reply) {
   std::int64_t pendingId = 0;
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
-    auto session = translationSessions_.find(sessionId);
-    if (session == translationSessions_.end()) {
-      reply.error(kNoSession, kUnknownSession);
-      return;
-    }
+    auto session = findSession(translationSessions_, sessionId, reply, kNoSession, kUnknownSession);
+    if (session == translationSessions_.end()) return;
     if (runningTranslations_.count(key) != 0) {
       reply.error("TRANSLATION_DUPLICATE_REQUEST", "A translation request with this id is already running.");
       return;
@@ -180,15 +165,8 @@ void InferenceHost::handleUnloadTranslation(const Json& arguments, Reply reply) 
   std::shared_ptr<TranslationNativeRuntime> runtime;
   {
     std::lock_guard lock(mutex_);
-    if (tornDown_) {
-      reply.error(kShutdown, kIsTornDown);
-      return;
-    }
-    auto session = translationSessions_.find(sessionId);
-    if (session == translationSessions_.end()) {
-      reply.error(kNoSession, kUnknownSession);
-      return;
-    }
+    auto session = findSession(translationSessions_, sessionId, reply, kNoSession, kUnknownSession);
+    if (session == translationSessions_.end()) return;
     runtime = std::move(session->second);
     translationSessions_.erase(session);
     for (auto it = runningTranslations_.begin(); it != runningTranslations_.end();) {
@@ -211,38 +189,21 @@ void InferenceHost::handleUnloadTranslation(const Json& arguments, Reply reply) 
 }
 
 void InferenceHost::completeTranslationLoad(const TranslationLoadCompletion& completion) {
-  std::int64_t sessionId = 0;
-  std::optional<Reply> reply;
-  {
-    std::lock_guard lock(mutex_);
-    if (tornDown_) return;
-    auto it = pendingTranslationLoads_.find(completion.pendingId);
-    if (it == pendingTranslationLoads_.end()) return;
-    reply = std::move(it->second);
-    pendingTranslationLoads_.erase(it);
-    if (completion.ok && completion.runtime) {
-      sessionId = nextSessionId_++;
-      translationSessions_.emplace(sessionId, completion.runtime);
-    }
-  }
+  auto claimed = claimLoadCompletion(pendingTranslationLoads_, completion.pendingId,
+                                     completion.ok ? completion.runtime : nullptr, translationSessions_);
+  if (!claimed) return;
+  auto& [reply, sessionId] = *claimed;
   if (sessionId == 0) {
-    reply->error(kTranslationLoadFailed, kTranslationLoadFailedMessage, translationLoadFailureDetails());
+    reply.error(kTranslationLoadFailed, kTranslationLoadFailedMessage, translationLoadFailureDetails());
     return;
   }
-  reply->success(translationLoadReply(sessionId, completion.runtime->report, cpuCapEvidence()));
+  reply.success(translationLoadReply(sessionId, completion.runtime->report, cpuCapEvidence()));
 }
 
 void InferenceHost::completeTranslationRun(const TranslationRunCompletion& completion) {
-  std::optional<Reply> reply;
-  {
-    std::lock_guard lock(mutex_);
-    if (tornDown_) return;
-    auto it = pendingTranslationRuns_.find(completion.pendingId);
-    if (it == pendingTranslationRuns_.end()) return;
-    reply = std::move(it->second);
-    pendingTranslationRuns_.erase(it);
-    runningTranslations_.erase(completion.requestKey);
-  }
+  std::optional<Reply> reply = claimCompletion(pendingTranslationRuns_, completion.pendingId,
+                                               [&] { runningTranslations_.erase(completion.requestKey); });
+  if (!reply) return;
   if (!completion.ok) {
     reply->error(QString::fromStdString(runFailureCode(completion.output)), kTranslationRunFailedMessage,
                  runFailureDetails(completion.output, cpuCapEvidence()));
