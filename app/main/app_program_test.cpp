@@ -183,6 +183,11 @@ struct Look {
   const AppColorsScheme& colors() const { return appColors(theme); }
 };
 
+// The look of a theme mode with the default palette under a light desktop.
+Look look(AppThemeMode mode, std::optional<QString> themeId = std::nullopt) {
+  return {AppThemeResolver::resolve(AppDarkPalette::blue, mode, PlatformBrightness::light, std::move(themeId))};
+}
+
 class AppProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(program.ready()); }
@@ -315,8 +320,7 @@ TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
   ASSERT_NE(process, nullptr);
   const QRect window = *mainWindow(process->processId());
   EXPECT_EQ(window.size(), QSize(480, 780));
-  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
-                                             std::nullopt)};
+  const Look light = look(AppThemeMode::light);
   QImage shot = grabDesktop();
   saveShot(shot, window, "shell-light.png");
   checkShell(shot, window, light);
@@ -344,8 +348,7 @@ TEST_F(AppProgramTest, MinimiseKeepsItRunningHiddenUntilTheTrayShowsIt) {
   QProcess* process = startAndShowSettings();
   ASSERT_NE(process, nullptr);
   const QRect window = *mainWindow(process->processId());
-  const Look dark{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::light,
-                                            std::nullopt)};
+  const Look dark = look(AppThemeMode::dark);
   QImage shot = grabDesktop();
   saveShot(shot, window, "shell-dark.png");
   checkShell(shot, window, dark);
@@ -403,8 +406,7 @@ TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
   QProcess* process = startAndShowSettings();
   ASSERT_NE(process, nullptr);
   const QRect window = *mainWindow(process->processId());
-  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
-                                             std::nullopt)};
+  const Look light = look(AppThemeMode::light);
   const std::optional<QPoint> shortcuts = menuTile(window, light, 2);
   ASSERT_TRUE(shortcuts) << "no settings menu card";
   click(*shortcuts);
@@ -457,8 +459,7 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   QProcess* process = startAndShowSettings();
   ASSERT_NE(process, nullptr) << program.trace().toStdString();
   const QRect window = *mainWindow(process->processId());
-  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
-                                             std::nullopt)};
+  const Look light = look(AppThemeMode::light);
   click(*menuTile(window, light, 0));
   const QImage before = settledShot(window);
   saveShot(before, window, "appearance-light-before.png");
@@ -471,8 +472,7 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   click({window.left() + window.width() * 3 / 4, *cardsTop + 50});
   ASSERT_TRUE(waitUntil([&] { return program.preference("settings.themeId") == QStringLiteral("morning_pine"); }, 5000))
       << program.preference("settings.themeId").value_or("(none)").toStdString();
-  const Look pine{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
-                                            QStringLiteral("morning_pine"))};
+  const Look pine = look(AppThemeMode::light, QStringLiteral("morning_pine"));
   QImage themed = settledShot(window);
   saveShot(themed, window, "appearance-light-after-theme.png");
   EXPECT_GT(countOf(themed, window, pine.colors().icon.active), 50) << "the new theme did not reach the page";
@@ -483,8 +483,7 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
                                      pine.colors().bg.card);
   click({window.right() - 132, modeRowTop + 41});
   ASSERT_TRUE(waitUntil([&] { return program.preference("settings.themeMode") == QStringLiteral("dark"); }, 5000));
-  const Look pineDark{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::light,
-                                                QStringLiteral("morning_pine"))};
+  const Look pineDark = look(AppThemeMode::dark, QStringLiteral("morning_pine"));
   ASSERT_TRUE(waitUntil([&] {
     return (grabDesktop().pixel(window.left() + 5, window.bottom() - 5) & 0xFFFFFF) == (pineDark.colors().bg.page & 0xFFFFFF);
   }, 5000)) << "the page did not turn dark";
@@ -511,8 +510,7 @@ TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableO
   QProcess* process = startAndShowSettings();
   ASSERT_NE(process, nullptr) << program.trace().toStdString();
   const QRect window = *mainWindow(process->processId());
-  const Look light{AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light,
-                                             std::nullopt)};
+  const Look light = look(AppThemeMode::light);
   click(*menuTile(window, light, 1));
   const QImage page = settledShot(window);
   // "更改" sits at the right end of the location row, the first card below the title.
