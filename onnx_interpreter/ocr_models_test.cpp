@@ -155,6 +155,21 @@ TEST_F(OcrModels, DetectorProbabilityMapMatchesOnnxRuntime)
     std::cout << "detector: max |ours - ONNX Runtime| = " << c.maxDiff << "\n";
 }
 
+TEST_F(OcrModels, DetectorWithThePoolGivesTheSameMapBitForBit)
+{
+    const Tensor x = toInput(renderText(320, 224, "Tolvane 截图 OCR 2026", 28), kImageNetMean, kImageNetStd);
+    const std::string bytes = readFile(modelDir() / "ch_PP-OCRv4_det_infer.onnx");
+    auto alone = OnnxModel::fromBytes(bytes), pooled = OnnxModel::fromBytes(bytes);
+    pooled->parallelize();
+    const std::string in = alone->executor().inputSpecs().at(0).name;
+    const Tensor want = alone->run({{in, x}}, alone->outputNames())[0].second;
+    const Tensor got = pooled->run({{in, x}}, pooled->outputNames())[0].second;
+    ASSERT_EQ(got.shape, want.shape);
+    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+              std::vector<float>(want.floatData.begin(), want.floatData.end()));
+    pooled->dispose();
+}
+
 TEST_F(OcrModels, RecogniserCharacterProbabilitiesMatchOnnxRuntime)
 {
     const QImage line = renderText(320, 48, "识别文字 Hello 123", 32);

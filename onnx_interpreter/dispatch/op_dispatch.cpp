@@ -15,6 +15,7 @@
 #include "onnx_interpreter/kernels/matmul_ops.h"
 #include "onnx_interpreter/kernels/pool_norm_ops.h"
 #include "onnx_interpreter/kernels/reduce_ops.h"
+#include "onnx_interpreter/kernels/scalar_chain.h"
 #include "onnx_interpreter/kernels/selection_ops.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
@@ -226,6 +227,24 @@ R trilu(DispatchCall& c)
     return one(opTrilu(c.need(0), k ? Tensor::floatToInt(*k) : 0, c.attrs.intOr("upper", 1) != 0));
 }
 
+// False for the paths that never read a column matrix: depthwise, the 1 x 1 shortcut and a Winograd plan the
+// kernel is sure to take (explicit pads of 1 are used as given). Their workspace would be dead memory the size
+// of a column matrix, hundreds of megabytes on a large image.
+bool needsColumnMatrix(const Tensor& x, const Tensor& w, int64_t group, const std::string& autoPad,
+                       const OptionalInts& pads, const OptionalInts& strides, const ConvScratch& scratch)
+{
+    if (group >= 1 && w.shape[1] == 1 && w.shape[0] / group == 1)
+        return false;
+    const bool explicitPads = autoPad != "SAME_UPPER" && autoPad != "SAME_LOWER" && autoPad != "VALID";
+    if (scratch.winogradPlan && explicitPads && x.rank() == 4)
+        return false;
+    const auto allEqual = [](const OptionalInts& v, int64_t e) {
+        return !v || std::all_of(v->begin(), v->end(), [e](int64_t s) { return s == e; });
+    };
+    const bool unitKernel = std::all_of(w.shape.begin() + 2, w.shape.end(), [](int64_t k) { return k == 1; });
+    return !(unitKernel && allEqual(strides, 1) && (!explicitPads || allEqual(pads, 0)));
+}
+
 R conv(DispatchCall& c)
 {
     const Tensor& x = c.need(0);
@@ -236,11 +255,11 @@ R conv(DispatchCall& c)
     const int64_t group = c.attrs.intOr("group", 1);
     ConvScratch scratch;
     const std::string& weightName = c.node.input[1];
-    const bool constantWeight = c.executor.initializers().count(weightName) && !c.executor.isOverridable(weightName)
-                                && !c.executor.poolHoldsConv(weightName);
+    const bool constantWeight = c.executor.initializers().count(weightName) && !c.executor.isOverridable(weightName);
     if (x.rank() == 4 && constantWeight && winogradAttributes(w, group, strides, dilations, pads))
         scratch.winogradPlan = &c.executor.winogradPlan(c.node, w);
-    if ((x.rank() == 3 || x.rank() == 4) && w.rank() == x.rank()) {
+    if ((x.rank() == 3 || x.rank() == 4) && w.rank() == x.rank() && needsColumnMatrix(x, w, group, autoPad, pads,
+                                                                                       strides, scratch)) {
         const Shape in(x.shape.begin() + 2, x.shape.end()), kernel(w.shape.begin() + 2, w.shape.end());
         const Shape out = convOutputSpatial(in, kernel, strides, pads, dilations, autoPad);
         const int64_t k = w.shape[1] * shapeProduct(kernel);
@@ -332,6 +351,11 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"_SliceLastSeq", sliceLastSeq},
         {"_FusedGelu", [](DispatchCall& c) { return one(opGelu(c.need(0))); }},
         {"_FusedAddRelu", binary<opAddRelu>},
+        {"_FusedScalarChain",
+         [](DispatchCall& c) {
+             return one(opScalarChain(c.need(0), c.attrs.getInts("steps").value_or(IntVector{}),
+                                      c.attrs.getFloats("values").value_or(std::vector<double>{})));
+         }},
         {"_FusedGlu", [](DispatchCall& c) { return one(opGlu(c.need(0), c.attrs.intOr("axis", 0))); }},
         {"_FusedRMSNorm",
          [](DispatchCall& c) {

@@ -4,6 +4,7 @@
 #include "onnx_interpreter/kernels/winograd_plan.h"
 #include "onnx_interpreter/model/tensor_from_proto.h"
 #include "onnx_interpreter/pool/gemm_pool.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 
@@ -148,6 +149,7 @@ NamedTensors OnnxGraphExecutor::run(const std::map<std::string, Tensor>& inputs,
     for (const auto& [name, t] : inputs)
         values[name] = t;
     const auto release = releasePlan(nodes_, wanted);
+    const ParallelScope parallel(pool.get());
     execNodes(nodes_, values, pool.get(), false, &release);
     NamedTensors out;
     for (const std::string& name : wanted) {
@@ -237,6 +239,14 @@ std::vector<float>& OnnxGraphExecutor::convWorkspace(const NodeProto& node, int6
     if (static_cast<int64_t>(w.size()) < floats)
         w.resize(static_cast<size_t>(floats));
     return w;
+}
+
+int64_t OnnxGraphExecutor::convWorkspaceFloats(const std::string& nodeName) const
+{
+    for (const auto& [node, buffer] : convWorkspaces_)
+        if (node->name == nodeName)
+            return static_cast<int64_t>(buffer.size());
+    return 0;
 }
 
 }  // namespace onnxi

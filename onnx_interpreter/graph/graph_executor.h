@@ -52,8 +52,6 @@ public:
     void parallelize();
     void dispose();
     bool hasPool() const;
-    // True when the parallel pool holds this constant convolution weight (such a Conv gets no Winograd plan).
-    bool poolHoldsConv(const std::string& weightName) const;
 
     NodeList foldConstants(const NodeList& nodes);
     NodeList fusePatterns(const NodeList& nodes) const;
@@ -71,12 +69,12 @@ public:
     // workspace, grown to at least `floats` values. Both live as long as the executor.
     WinogradF2x2Plan& winogradPlan(const NodeProto& node, const Tensor& weight);
     std::vector<float>& convWorkspace(const NodeProto& node, int64_t floats);
+    // The size of the column workspace held for the named Conv node (0 when it has none).
+    int64_t convWorkspaceFloats(const std::string& nodeName) const;
 
 private:
     std::optional<std::vector<Tensor>> tryPoolOffload(GemmPool& pool, const NodeProto& node, const InputList& inputs,
                                                       const AttrMap& attrs);
-    std::optional<std::vector<Tensor>> tryPoolConv(GemmPool& pool, const NodeProto& node, const InputList& inputs,
-                                                   const AttrMap& attrs);
 
     std::shared_ptr<const GraphProto> graph_;
     std::map<std::string, Tensor> initializers_;

@@ -85,29 +85,136 @@ TEST(ConvDispatch, ColumnWorkspaceIsReusedAcrossSizes)
 
 namespace {
 
-TEST(ConvDispatch, PoolSplitsRowsInTwoBandsExceptForWinogradWeights)
+TensorProto initializer(const std::string& name, const Tensor& t)
 {
-    OnnxGraphExecutor winograd(convModel(randomF({5, 4, 3, 3}, 4), {1, 1, 1, 1}));
-    winograd.parallelize();
-    EXPECT_FALSE(winograd.poolHoldsConv("W"));  // a Winograd weight stays with the caller
+    TensorProto p;
+    p.name = name;
+    p.dataType = 1;
+    p.dims = t.shape;
+    p.floatData.assign(t.floatData.begin(), t.floatData.end());
+    return p;
+}
 
-    const Tensor w = randomF({5, 4, 3, 2}, 3);
-    OnnxGraphExecutor executor(convModel(w, {1, 1, 1, 1}));
-    executor.parallelize();
-    ASSERT_TRUE(executor.poolHoldsConv("W"));
-    // 17 rows go to the pool in bands of 9 and 8; 5 rows stay on the caller. Both equal the single-call
-    // column-matrix product bit for bit.
-    for (const Shape& s : {Shape{2, 4, 17, 11}, Shape{1, 4, 5, 6}}) {
+std::shared_ptr<NodeProto> node(const std::string& name, const std::string& op, std::vector<std::string> in,
+                                const std::string& out, std::vector<AttributeProto> attributes = {})
+{
+    auto n = std::make_shared<NodeProto>();
+    n->name = name;
+    n->opType = op;
+    n->input = std::move(in);
+    n->output = {out};
+    n->attribute = std::move(attributes);
+    return n;
+}
+
+AttributeProto ints(const std::string& name, std::vector<int64_t> v)
+{
+    AttributeProto a;
+    a.name = name;
+    a.ints = std::move(v);
+    return a;
+}
+
+AttributeProto integer(const std::string& name, int64_t v)
+{
+    AttributeProto a;
+    a.name = name;
+    a.i = v;
+    return a;
+}
+
+// One Conv of each path (Winograd, depthwise, 1 x 1, column matrix) and an Add, sized so that a pool shares
+// each of their loops.
+ModelProto fourPathModel()
+{
+    ModelProto m;
+    m.graph->initializer = {initializer("W1", randomF({32, 32, 3, 3}, 11)),
+                            initializer("W2", randomF({32, 1, 3, 3}, 12)),
+                            initializer("W3", randomF({16, 32, 1, 1}, 13)),
+                            initializer("W4", randomF({4, 16, 3, 2}, 14))};
+    m.graph->input.push_back(floatValue("X"));
+    m.graph->output.push_back(floatValue("Y"));
+    m.graph->node = {node("winograd", "Conv", {"X", "W1"}, "A", {ints("pads", {1, 1, 1, 1})}),
+                     node("depthwise", "Conv", {"A", "W2"}, "B", {ints("pads", {1, 1, 1, 1}), integer("group", 32)}),
+                     node("pointwise", "Conv", {"B", "W3"}, "C"),
+                     node("sum", "Add", {"C", "C"}, "D"),
+                     node("columns", "Conv", {"D", "W4"}, "Y", {ints("pads", {1, 0, 1, 1})})};
+    m.opsetImport.push_back({"", 17});
+    return m;
+}
+
+TEST(ConvDispatch, OnlyTheColumnMatrixPathKeepsAWorkspace)
+{
+    OnnxGraphExecutor executor(fourPathModel());
+    executor.run({{"X", randomF({1, 32, 20, 24}, 15)}}, {"Y"});
+    EXPECT_EQ(executor.convWorkspaceFloats("winograd"), 0);
+    EXPECT_EQ(executor.convWorkspaceFloats("depthwise"), 0);
+    EXPECT_EQ(executor.convWorkspaceFloats("pointwise"), 0);
+    EXPECT_EQ(executor.convWorkspaceFloats("columns"), 16 * 3 * 2 * 20 * 24);
+}
+
+TEST(ConvDispatch, APoolSharesTheKernelLoopsWithoutChangingAValue)
+{
+    OnnxGraphExecutor alone(fourPathModel()), pooled(fourPathModel());
+    pooled.parallelize();
+    for (const Shape& s : {Shape{1, 32, 64, 64}, Shape{2, 32, 9, 7}}) {
         const Tensor x = randomF(s, static_cast<unsigned>(s[2]));
-        const Tensor want = opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt);
-        const Tensor got = executor.run({{"X", x}}, {"Y"})[0].second;
+        const Tensor want = alone.run({{"X", x}}, {"Y"})[0].second;
+        const Tensor got = pooled.run({{"X", x}}, {"Y"})[0].second;
         ASSERT_EQ(got.shape, want.shape);
         EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
                   std::vector<float>(want.floatData.begin(), want.floatData.end()))
             << shapeToString(s);
     }
-    executor.dispose();
-    EXPECT_FALSE(executor.poolHoldsConv("W"));
+    pooled.dispose();
+}
+
+// Conv, then scale and shift, hard-swish, and a subtraction from and a division of constants; with `watchConv`
+// the Conv's output is also a graph output, which keeps every node separate.
+ModelProto scalarChainModel(bool watchConv)
+{
+    ModelProto m;
+    const auto scalar = [&m](const std::string& name, float v, Shape shape) {
+        m.graph->initializer.push_back(initializer(name, Tensor::fromFloat(FloatBuffer(std::vector<float>{v}), shape)));
+    };
+    m.graph->initializer.push_back(initializer("W", randomF({3, 2, 3, 3}, 21)));
+    scalar("scale", 0.7f, {1});
+    scalar("shift", -0.1f, {1});
+    scalar("three", 3.0f, {});
+    scalar("zero", 0.0f, {});
+    scalar("six", 6.0f, {});
+    scalar("third", 1.0f / 3.0f, {});
+    m.graph->input.push_back(floatValue("X"));
+    m.graph->output.push_back(floatValue("Y"));
+    if (watchConv)
+        m.graph->output.push_back(floatValue("A"));
+    m.graph->node = {node("conv", "Conv", {"X", "W"}, "A", {ints("pads", {1, 1, 1, 1})}),
+                     node("scale", "Mul", {"scale", "A"}, "B"),
+                     node("shift", "Add", {"B", "shift"}, "C"),
+                     node("plus3", "Add", {"C", "three"}, "D"),
+                     node("clip", "Clip", {"D", "zero", "six"}, "E"),
+                     node("swish", "Mul", {"C", "E"}, "F"),
+                     node("by6", "Div", {"F", "six"}, "G"),
+                     node("from3", "Sub", {"three", "G"}, "H"),
+                     node("into", "Div", {"third", "H"}, "Y")};
+    m.opsetImport.push_back({"", 17});
+    return m;
+}
+
+TEST(PatternFusion, ScalarStepsAfterAConvRunAsOnePassWithTheSameValues)
+{
+    OnnxGraphExecutor fused(scalarChainModel(false)), separate(scalarChainModel(true));
+    std::vector<std::string> ops;
+    for (const auto& n : fused.nodes())
+        ops.push_back(n->opType);
+    EXPECT_EQ(ops, (std::vector<std::string>{"Conv", "_FusedScalarChain"}));
+    EXPECT_EQ(separate.nodes().size(), 9u);
+    const Tensor x = randomF({1, 2, 17, 19}, 22);
+    const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
+    const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
+    ASSERT_EQ(got.shape, want.shape);
+    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+              std::vector<float>(want.floatData.begin(), want.floatData.end()));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "onnx_interpreter/kernels/conv_ops.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
+#include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 
@@ -115,75 +119,174 @@ void outputTileRow(const float* const m[16], int64_t base, int64_t tw, double b,
     }
 }
 
+// Channels times tiles of one Winograd block, about: the block's sixteen tile sets (1 MB) then stay in the
+// cache from the input transform through the products to the output transform.
+constexpr int64_t kWinogradBlockFloats = 16384;
+
 void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const Geometry& g, float* out)
 {
     const int64_t C = g.c, O = g.o, H = g.h, W = g.w;
-    const int64_t th = (H + 1) / 2, tw = (W + 1) / 2, T = th * tw;
-    const int64_t Hp = (H + H % 2) + 2, Wp = (W + W % 2) + 2;
-    auto [V, M] = plan.scratch(C, O, T);
-    float* v[16];
-    const float* m[16];
-    for (int p = 0; p < 16; ++p) {
-        v[p] = (*V)[p].data();
-        m[p] = (*M)[p].data();
-    }
-    std::vector<double> rowScratch(static_cast<size_t>(16 * tw));
-    for (int64_t n = 0; n < g.n; ++n) {
-        std::vector<float>& padded = plan.paddedInput(C, Hp, Wp);
-        for (int64_t c = 0; c < C; ++c)
-            for (int64_t r = 0; r < H; ++r)
-                std::copy_n(x + ((n * C + c) * H + r) * W, W, padded.data() + (c * Hp + r + 1) * Wp + 1);
-        // Every V and M element is written before it is read, so neither needs clearing.
-        for (int64_t c = 0; c < C; ++c)
-            for (int64_t ty = 0; ty < th; ++ty)
-                inputTileRow(padded.data() + (c * Hp + 2 * ty) * Wp, Wp, tw, rowScratch.data(), v, c * T + ty * tw);
-        for (int p = 0; p < 16; ++p)
-            matmulKernel(plan.transformedWeights[p].data(), 0, v[p], 0, (*M)[p].data(), 0, O, C, T);
-        for (int64_t o = 0; o < O; ++o) {
-            const double b = bias ? (*bias)[o] : 0.0;
-            for (int64_t ty = 0; ty < th; ++ty)
-                outputTileRow(m, o * T + ty * tw, tw, b, rowScratch.data(), out + (n * O + o) * H * W, 2 * ty, H, W);
+    const int64_t th = (H + 1) / 2, tw = (W + 1) / 2;
+    const int64_t Wp = (W + W % 2) + 2;
+    // Tile rows go in blocks; every product element still sums over all channels in order, as one product over
+    // all tiles would. Blocks are independent, so a pool may take a share of them.
+    const int64_t blockRows = std::clamp<int64_t>(kWinogradBlockFloats / (std::max(C, O) * tw), 1, th);
+    const int64_t blocks = (th + blockRows - 1) / blockRows;
+    const std::thread::id caller = std::this_thread::get_id();
+    parallelFor(g.n * blocks, 1, [&](int64_t from, int64_t to) {
+        WinogradF2x2Plan::Scratch& scratch = plan.scratchSets[std::this_thread::get_id() == caller ? 0 : 1];
+        auto [V, M] = scratch.tiles(C, O, blockRows * tw);
+        float* v[16];
+        const float* m[16];
+        for (int p = 0; p < 16; ++p) {
+            v[p] = (*V)[p].data();
+            m[p] = (*M)[p].data();
         }
+        std::vector<double> rowScratch(static_cast<size_t>(16 * tw));
+        for (int64_t job = from; job < to; ++job) {
+            const int64_t n = job / blocks, ty0 = job % blocks * blockRows;
+            const int64_t rows = std::min(blockRows, th - ty0), tiles = rows * tw, stripRows = 2 * rows + 2;
+            // The padded rows of this block: strip row s holds input row 2 * ty0 - 1 + s at column 1; the border
+            // and, for odd sizes, the extra last row and column are zero. Every value is written here.
+            std::vector<float>& strip = scratch.paddedInput(C, stripRows, Wp);
+            for (int64_t c = 0; c < C; ++c)
+                for (int64_t s = 0; s < stripRows; ++s) {
+                    const int64_t r = 2 * ty0 - 1 + s;
+                    float* row = strip.data() + (c * stripRows + s) * Wp;
+                    if (r < 0 || r >= H) {
+                        std::fill(row, row + Wp, 0.0f);
+                        continue;
+                    }
+                    row[0] = 0.0f;
+                    std::copy_n(x + ((n * C + c) * H + r) * W, W, row + 1);
+                    std::fill(row + 1 + W, row + Wp, 0.0f);
+                }
+            // Every V and M element of the block is written before it is read, so neither needs clearing.
+            for (int64_t c = 0; c < C; ++c)
+                for (int64_t ty = 0; ty < rows; ++ty)
+                    inputTileRow(strip.data() + (c * stripRows + 2 * ty) * Wp, Wp, tw, rowScratch.data(), v,
+                                 c * tiles + ty * tw);
+            for (int p = 0; p < 16; ++p)
+                matmulKernel(plan.transformedWeights[p].data(), 0, v[p], 0, (*M)[p].data(), 0, O, C, tiles);
+            for (int64_t o = 0; o < O; ++o) {
+                const double b = bias ? (*bias)[o] : 0.0;
+                for (int64_t ty = 0; ty < rows; ++ty)
+                    outputTileRow(m, o * tiles + ty * tw, tw, b, rowScratch.data(), out + (n * O + o) * H * W,
+                                  2 * (ty0 + ty), H, W);
+            }
+        }
+    });
+}
+
+typedef float v8f __attribute__((vector_size(32)));
+typedef double v8d __attribute__((vector_size(64)));
+
+// NV groups of eight output columns from x0 of one depthwise row, the accumulators kept in registers over all
+// taps: each starts at the bias and gets the taps in row-major order, a double product added in double, so
+// every output has the same sum as when computed alone.
+template <int NV>
+inline __attribute__((always_inline)) void depthwiseColumns(const float* base, int64_t Wp, const float* k,
+                                                            const Geometry& g, double b, int64_t x0, float* dst)
+{
+    v8d acc[NV];
+    for (int q = 0; q < NV; ++q)
+        acc[q] = v8d{} + b;
+    for (int64_t i = 0; i < g.kh; ++i)
+        for (int64_t j = 0; j < g.kw; ++j) {
+            const double wk = k[i * g.kw + j];
+            const float* row = base + g.dh * i * Wp + g.dw * j + g.sw * x0;
+            for (int q = 0; q < NV; ++q) {
+                v8f f;
+                if (g.sw == 1)
+                    std::memcpy(&f, row + 8 * q, sizeof f);
+                else
+                    for (int l = 0; l < 8; ++l)
+                        f[l] = row[g.sw * (8 * q + l)];
+                acc[q] += __builtin_convertvector(f, v8d) * wk;
+            }
+        }
+    for (int q = 0; q < NV; ++q) {
+        const v8f r = __builtin_convertvector(acc[q], v8f);
+        std::memcpy(dst + x0 + 8 * q, &r, sizeof r);
     }
+}
+
+// One output row of a depthwise plane; the vector lanes change no sum.
+inline __attribute__((always_inline)) void depthwiseRowBody(const float* base, int64_t Wp, const float* k,
+                                                            const Geometry& g, double b, float* dst)
+{
+    int64_t x0 = 0;
+    for (; x0 + 32 <= g.outW; x0 += 32)
+        depthwiseColumns<4>(base, Wp, k, g, b, x0, dst);
+    for (; x0 + 8 <= g.outW; x0 += 8)
+        depthwiseColumns<1>(base, Wp, k, g, b, x0, dst);
+    for (; x0 < g.outW; ++x0) {
+        double acc = b;
+        for (int64_t i = 0; i < g.kh; ++i)
+            for (int64_t j = 0; j < g.kw; ++j)
+                acc += base[g.dh * i * Wp + g.dw * j + g.sw * x0] * static_cast<double>(k[i * g.kw + j]);
+        dst[x0] = static_cast<float>(acc);
+    }
+}
+
+__attribute__((target("avx512f"))) void depthwiseRowAvx512(const float* base, int64_t Wp, const float* k,
+                                                            const Geometry& g, double b, float* dst)
+{
+    depthwiseRowBody(base, Wp, k, g, b, dst);
+}
+
+__attribute__((target("avx2"))) void depthwiseRowAvx2(const float* base, int64_t Wp, const float* k,
+                                                      const Geometry& g, double b, float* dst)
+{
+    depthwiseRowBody(base, Wp, k, g, b, dst);
+}
+
+void depthwiseRowBaseline(const float* base, int64_t Wp, const float* k, const Geometry& g, double b, float* dst)
+{
+    depthwiseRowBody(base, Wp, k, g, b, dst);
+}
+
+// Chosen once by what the processor has (a plain function pointer rather than an ifunc, which the sanitizers'
+// start-up cannot run).
+using DepthwiseRowFn = void (*)(const float*, int64_t, const float*, const Geometry&, double, float*);
+
+DepthwiseRowFn chooseDepthwiseRow()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return depthwiseRowAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return depthwiseRowAvx2;
+    return depthwiseRowBaseline;
 }
 
 void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g, float* out)
 {
+    static const DepthwiseRowFn depthwiseRow = chooseDepthwiseRow();
     const int64_t Hp = g.h + g.padTop + g.padBottom, Wp = g.w + g.padLeft + g.padRight;
-    std::vector<float> padded(static_cast<size_t>(Hp * Wp));
-    for (int64_t n = 0; n < g.n; ++n)
-        for (int64_t c = 0; c < g.c; ++c) {
-            std::fill(padded.begin(), padded.end(), 0.0f);
-            for (int64_t r = 0; r < g.h; ++r)
-                std::copy_n(x + ((n * g.c + c) * g.h + r) * g.w, g.w,
-                            padded.data() + (r + g.padTop) * Wp + g.padLeft);
+    // Planes are independent; a pool may take a share of them, each part with its own padded plane.
+    const int64_t planeWork = std::max<int64_t>(1, g.rows * g.outW * g.kh * g.kw);
+    const int64_t grain = std::max<int64_t>(1, kMinParallelElements / planeWork);
+    parallelFor(g.n * g.c, grain, [&](int64_t from, int64_t to) {
+        std::vector<float> padded(static_cast<size_t>(Hp * Wp));
+        for (int64_t plane = from; plane < to; ++plane) {
+            const int64_t c = plane % g.c;
+            // Only the border needs clearing: every inner row is copied over before it is read.
+            std::fill(padded.begin(), padded.begin() + g.padTop * Wp, 0.0f);
+            std::fill(padded.begin() + (g.padTop + g.h) * Wp, padded.end(), 0.0f);
+            for (int64_t r = 0; r < g.h; ++r) {
+                float* dst = padded.data() + (r + g.padTop) * Wp;
+                std::fill(dst, dst + g.padLeft, 0.0f);
+                std::copy_n(x + (plane * g.h + r) * g.w, g.w, dst + g.padLeft);
+                std::fill(dst + g.padLeft + g.w, dst + Wp, 0.0f);
+            }
             const float* k = w + c * g.kh * g.kw;
             const double b = bias ? (*bias)[c] : 0.0;
-            float* dst = out + (n * g.c + c) * g.rows * g.outW;
-            for (int64_t y = 0; y < g.rows; ++y) {
-                const float* base = padded.data() + g.sh * (g.bandStart + y) * Wp;
-                int64_t x0 = 0;
-                for (; x0 + 4 <= g.outW; x0 += 4) {
-                    double acc[4] = {b, b, b, b};
-                    for (int64_t i = 0; i < g.kh; ++i)
-                        for (int64_t j = 0; j < g.kw; ++j) {
-                            const double wk = k[i * g.kw + j];
-                            const float* row = base + g.dh * i * Wp + g.dw * j;
-                            for (int q = 0; q < 4; ++q)
-                                acc[q] += row[g.sw * (x0 + q)] * wk;
-                        }
-                    for (int q = 0; q < 4; ++q)
-                        dst[y * g.outW + x0 + q] = static_cast<float>(acc[q]);
-                }
-                for (; x0 < g.outW; ++x0) {
-                    double acc = b;
-                    for (int64_t i = 0; i < g.kh; ++i)
-                        for (int64_t j = 0; j < g.kw; ++j)
-                            acc += base[g.dh * i * Wp + g.dw * j + g.sw * x0] * static_cast<double>(k[i * g.kw + j]);
-                    dst[y * g.outW + x0] = static_cast<float>(acc);
-                }
-            }
+            float* dst = out + plane * g.rows * g.outW;
+            for (int64_t y = 0; y < g.rows; ++y)
+                depthwiseRow(padded.data() + g.sh * (g.bandStart + y) * Wp, Wp, k, g, b, dst + y * g.outW);
         }
+    });
 }
 
 void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g,
@@ -421,7 +524,9 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
         throw ArgumentError("Conv: band of rows " + std::to_string(g.bandStart) + ".." + std::to_string(bandEnd)
                             + " outside the " + std::to_string(g.outH) + " output rows");
     g.rows = bandEnd - g.bandStart;
-    Tensor out = Tensor::zerosFloat({g.n, O, g.rows, g.outW});
+    // Every path below writes every output value.
+    Tensor out = Tensor::fromFloat(FloatBuffer::uninitialized(checkedCount({g.n, O, g.rows, g.outW}, "Conv output")),
+                                   {g.n, O, g.rows, g.outW});
     if (winogradFits)
         winograd(xf.data(), *plan, b, g, out.floatData.data());
     else if (g.cg == 1 && g.og == 1)

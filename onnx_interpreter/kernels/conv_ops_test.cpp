@@ -80,12 +80,24 @@ TEST(Conv, WinogradMatchesDirectOnOddSizes)
     ConvScratch scratch;
     scratch.winogradPlan = &plan;
     expectClose(opConv(x, w, b, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch), want);
-    EXPECT_EQ(plan.tileCapacity, 3 * 4);
+    EXPECT_EQ(plan.scratchSets[0].tileCapacity, 3 * 4);
     // A second, smaller run reuses the plan's scratch and still gives the right answer.
     const Tensor small = randomF({1, 3, 4, 4}, 4);
     expectClose(opConv(small, w, b, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch),
                 reference(small, w, b, 1, {1, 1, 1, 1}, {1, 1}, {1, 1}));
-    EXPECT_EQ(plan.tileCapacity, 3 * 4);
+    EXPECT_EQ(plan.scratchSets[0].tileCapacity, 3 * 4);
+}
+
+TEST(Conv, WinogradOnAWideImageRunsInBlocksOfTileRows)
+{
+    // 40 channels and 150 tiles per row: two tile rows per block, the last of the seven rows alone.
+    const Tensor x = randomF({2, 40, 13, 299}, 8), w = randomF({40, 40, 3, 3}, 9), b = randomF({40}, 10);
+    WinogradF2x2Plan plan = pretransformWinogradF2x2(w);
+    ConvScratch scratch;
+    scratch.winogradPlan = &plan;
+    expectClose(opConv(x, w, b, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch),
+                reference(x, w, b, 1, {1, 1, 1, 1}, {1, 1}, {1, 1}), 1e-3);
+    EXPECT_EQ(plan.scratchSets[0].tileCapacity, 2 * 150);
 }
 
 TEST(Conv, DepthwiseWithATailOfColumns)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "onnx_interpreter/pool/parallel_for.h"
+
 namespace onnxi {
 
 Shape broadcastShape(const Shape& a, const Shape& b)
@@ -205,20 +207,44 @@ std::optional<Tensor> arithFloatFast(const Tensor& a, const Tensor& b, Arith op)
                     int64_t bs1) {
         FloatBuffer out = FloatBuffer::uninitialized(shapeProduct(shape));
         float* po = out.data();
-        auto loop = [&](auto fn) {
-            for (int64_t o = 0; o < outer; ++o) {
+        // Single precision gives the same values as the double result rounded to float32: double has more than
+        // twice float's precision plus two bits, so rounding twice equals rounding once for + - * /.
+        // The unit-stride and repeated-operand rows get their own loops so that they vectorise.
+        auto rows = [&](auto fn, int64_t oBegin, int64_t oEnd, int64_t jBegin, int64_t jEnd) {
+            for (int64_t o = oBegin; o < oEnd; ++o) {
                 const float* ra = pa + o * as0;
                 const float* rb = pb + o * bs0;
                 float* ro = po + o * inner;
-                for (int64_t j = 0; j < inner; ++j)
-                    ro[j] = static_cast<float>(fn(static_cast<double>(ra[j * as1]), static_cast<double>(rb[j * bs1])));
+                if (as1 == 1 && bs1 == 1) {
+                    for (int64_t j = jBegin; j < jEnd; ++j)
+                        ro[j] = fn(ra[j], rb[j]);
+                } else if (as1 == 1 && bs1 == 0) {
+                    const float y = rb[0];
+                    for (int64_t j = jBegin; j < jEnd; ++j)
+                        ro[j] = fn(ra[j], y);
+                } else if (as1 == 0 && bs1 == 1) {
+                    const float x = ra[0];
+                    for (int64_t j = jBegin; j < jEnd; ++j)
+                        ro[j] = fn(x, rb[j]);
+                } else {
+                    for (int64_t j = jBegin; j < jEnd; ++j)
+                        ro[j] = fn(ra[j * as1], rb[j * bs1]);
+                }
             }
         };
+        // A pool may take a share of the rows, or of the one long row.
+        auto loop = [&](auto fn) {
+            if (outer == 1)
+                parallelFor(inner, kMinParallelElements, [&](int64_t from, int64_t to) { rows(fn, 0, 1, from, to); });
+            else
+                parallelFor(outer, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(inner, 1)),
+                            [&](int64_t from, int64_t to) { rows(fn, from, to, 0, inner); });
+        };
         switch (op) {
-        case Arith::add: loop([](double x, double y) { return x + y; }); break;
-        case Arith::sub: loop([](double x, double y) { return x - y; }); break;
-        case Arith::mul: loop([](double x, double y) { return x * y; }); break;
-        case Arith::div: loop([](double x, double y) { return x / y; }); break;
+        case Arith::add: loop([](float x, float y) { return x + y; }); break;
+        case Arith::sub: loop([](float x, float y) { return x - y; }); break;
+        case Arith::mul: loop([](float x, float y) { return x * y; }); break;
+        case Arith::div: loop([](float x, float y) { return x / y; }); break;
         }
         return Tensor::fromFloat(out, shape);
     };

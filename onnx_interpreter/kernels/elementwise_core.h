@@ -10,6 +10,9 @@ namespace onnxi {
 
 enum class Arith { add, sub, mul, div };
 
+// Element-wise loops shorter than twice this stay on one thread even when a pool could share them.
+inline constexpr int64_t kMinParallelElements = int64_t{1} << 15;
+
 Shape broadcastShape(const Shape& a, const Shape& b);
 bool shapeEq(const Shape& a, const Shape& b);
 Shape unflatten(int64_t i, const Shape& shape);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "onnx_interpreter/pool/parallel_for.h"
+
 // Built with -ffp-contract=off: a fused multiply-add would change the documented rounding.
 
 namespace onnxi {
@@ -11,6 +13,7 @@ namespace {
 
 typedef float v4 __attribute__((vector_size(16)));
 typedef float v8 __attribute__((vector_size(32)));
+typedef float v16 __attribute__((vector_size(64)));
 
 inline v4 load4(const float* p)
 {
@@ -19,66 +22,116 @@ inline v4 load4(const float* p)
     return v;
 }
 
-inline void storeLanes(float* dst, const float* lanes, int64_t count)
+// R rows of A times NV vectors of the packed panel starting at column j; `lanes` columns of the last vector
+// are stored (all of them when it is full).
+template <class V, int R, int NV>
+inline __attribute__((always_inline)) void tile(const float* a, int64_t k, const float* packed, int64_t rowLen,
+                                                 int64_t j, float* c, int64_t n, int64_t lanes)
 {
-    std::memcpy(dst, lanes, static_cast<size_t>(count) * sizeof(float));
-}
-
-// One panel of w columns: packed holds k rows of v 4-float vectors, zero beyond w.
-__attribute__((target_clones("avx2", "default"))) void panelProduct(const float* a, const float* packed, float* c,
-                                                                        int64_t m, int64_t k, int64_t n, int64_t j0,
-                                                                        int64_t w, int64_t v)
-{
-    int64_t i = 0;
-    for (; i + 4 <= m; i += 4) {
-        const float* a0 = a + i * k;
-        int64_t j = 0;
-        for (; 4 * j + 8 <= w; j += 2) {
-            v8 acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
-            for (int64_t t = 0; t < k; ++t) {
-                v8 bv;
-                std::memcpy(&bv, packed + (t * v + j) * 4, sizeof bv);
-                acc0 += a0[t] * bv;
-                acc1 += a0[k + t] * bv;
-                acc2 += a0[2 * k + t] * bv;
-                acc3 += a0[3 * k + t] * bv;
-            }
-            float* cr = c + i * n + j0 + 4 * j;
-            std::memcpy(cr, &acc0, 32);
-            std::memcpy(cr + n, &acc1, 32);
-            std::memcpy(cr + 2 * n, &acc2, 32);
-            std::memcpy(cr + 3 * n, &acc3, 32);
-        }
-        for (; j < v; ++j) {
-            v4 acc[4] = {};
-            for (int64_t t = 0; t < k; ++t) {
-                const v4 bv = load4(packed + (t * v + j) * 4);
-                for (int r = 0; r < 4; ++r)
-                    acc[r] += a0[r * k + t] * bv;
-            }
-            const int64_t lanes = std::min<int64_t>(4, w - 4 * j);
-            for (int r = 0; r < 4; ++r)
-                storeLanes(c + (i + r) * n + j0 + 4 * j, reinterpret_cast<const float*>(&acc[r]), lanes);
+    constexpr int W = sizeof(V) / sizeof(float);
+    V acc[R][NV] = {};
+    const float* p = packed + j;
+    for (int64_t t = 0; t < k; ++t, p += rowLen) {
+        V bv[NV];
+        for (int q = 0; q < NV; ++q)
+            std::memcpy(&bv[q], p + q * W, sizeof(V));
+        for (int r = 0; r < R; ++r) {
+            const float ar = a[r * k + t];
+            for (int q = 0; q < NV; ++q)
+                acc[r][q] += ar * bv[q];
         }
     }
-    for (; i < m; ++i) {
-        const float* ar = a + i * k;
-        int64_t j = 0;
-        for (; 4 * j + 8 <= w; j += 2) {
-            v8 acc = {};
-            for (int64_t t = 0; t < k; ++t) {
-                v8 bv;
-                std::memcpy(&bv, packed + (t * v + j) * 4, sizeof bv);
-                acc += ar[t] * bv;
-            }
-            std::memcpy(c + i * n + j0 + 4 * j, &acc, 32);
+    for (int r = 0; r < R; ++r)
+        for (int q = 0; q < NV; ++q) {
+            const int64_t count = q + 1 < NV ? W : lanes;
+            std::memcpy(c + r * n + j + q * W, &acc[r][q], static_cast<size_t>(count) * sizeof(float));
         }
-        for (; j < v; ++j) {
-            v4 acc = {};
-            for (int64_t t = 0; t < k; ++t)
-                acc += ar[t] * load4(packed + (t * v + j) * 4);
-            storeLanes(c + i * n + j0 + 4 * j, reinterpret_cast<const float*>(&acc), std::min<int64_t>(4, w - 4 * j));
+}
+
+// R rows over the whole panel of w columns (rowLen packed floats per row, zero beyond w).
+template <class V, int R>
+inline __attribute__((always_inline)) void rowBlock(const float* a, int64_t k, const float* packed, int64_t rowLen,
+                                                     float* c, int64_t n, int64_t w)
+{
+    constexpr int W = sizeof(V) / sizeof(float);
+    int64_t j = 0;
+    for (; j + 2 * W <= w; j += 2 * W)
+        tile<V, R, 2>(a, k, packed, rowLen, j, c, n, W);
+    for (; j + W <= w; j += W)
+        tile<V, R, 1>(a, k, packed, rowLen, j, c, n, W);
+    for (; j < w; j += 4)
+        tile<v4, R, 1>(a, k, packed, rowLen, j, c, n, std::min<int64_t>(4, w - j));
+}
+
+template <class V, int R>
+inline __attribute__((always_inline)) void panelRows(const float* a, const float* packed, float* c, int64_t m,
+                                                      int64_t k, int64_t n, int64_t w, int64_t rowLen)
+{
+    int64_t i = 0;
+    for (; i + R <= m; i += R)
+        rowBlock<V, R>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+    if (R > 4 && i + 4 <= m) {
+        rowBlock<V, 4>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+        i += 4;
+    }
+    for (; i + 2 <= m; i += 2)
+        rowBlock<V, 2>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+    if (i < m)
+        rowBlock<V, 1>(a + i * k, k, packed, rowLen, c + i * n, n, w);
+}
+
+__attribute__((target("avx512f"))) void panelAvx512(const float* a, const float* packed, float* c, int64_t m,
+                                                     int64_t k, int64_t n, int64_t w, int64_t rowLen)
+{
+    panelRows<v16, 8>(a, packed, c, m, k, n, w, rowLen);
+}
+
+__attribute__((target("avx2"))) void panelAvx2(const float* a, const float* packed, float* c, int64_t m, int64_t k,
+                                                int64_t n, int64_t w, int64_t rowLen)
+{
+    panelRows<v8, 6>(a, packed, c, m, k, n, w, rowLen);
+}
+
+void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int64_t k, int64_t n, int64_t w,
+                   int64_t rowLen)
+{
+    panelRows<v8, 4>(a, packed, c, m, k, n, w, rowLen);
+}
+
+// The widest vectors the processor has, with as many row accumulators as its registers hold. Every lane still
+// sums its products in order, unfused, so the choice never changes a value.
+using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
+
+PanelFn choosePanel()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return panelAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return panelAvx2;
+    return panelBaseline;
+}
+
+constexpr int64_t kColumnUnit = 16;
+constexpr int64_t kMinParallelProducts = int64_t{1} << 18;
+
+// Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
+// size of the L2 cache and is reused by every row group of A).
+void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t from,
+                    int64_t to)
+{
+    static const PanelFn panel = choosePanel();
+    const int64_t p = std::min(matmulPanelWidth(k), to - from);
+    std::vector<float> packed(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
+    for (int64_t j0 = from; j0 < to; j0 += p) {
+        const int64_t w = std::min(p, to - j0);
+        const int64_t rowLen = (w + 3) / 4 * 4;
+        for (int64_t t = 0; t < k; ++t) {
+            float* row = packed.data() + t * rowLen;
+            std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
+            std::fill(row + w, row + rowLen, 0.0f);
         }
+        panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
     }
 }
 
@@ -108,19 +161,12 @@ void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffs
             c[i] = 0.0f;
         return;
     }
-    const int64_t p = std::min(matmulPanelWidth(k), n);
-    const int64_t vMax = (p + 3) / 4;
-    std::vector<float> packed(static_cast<size_t>(k * vMax * 4));
-    for (int64_t j0 = 0; j0 < n; j0 += p) {
-        const int64_t w = std::min(p, n - j0);
-        const int64_t v = (w + 3) / 4;
-        for (int64_t t = 0; t < k; ++t) {
-            float* row = packed.data() + t * v * 4;
-            std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
-            std::fill(row + w, row + v * 4, 0.0f);
-        }
-        panelProduct(a, packed.data(), c, m, k, n, j0, w, v);
-    }
+    // Columns are independent, so a pool may take a share of them; the values stay the same.
+    const int64_t units = (n + kColumnUnit - 1) / kColumnUnit;
+    const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (m * k * kColumnUnit));
+    parallelFor(units, grain, [&](int64_t from, int64_t to) {
+        productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit));
+    });
 }
 
 void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include "onnx_interpreter/pool/gemm_pool.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 using namespace onnxi;
 
@@ -45,7 +49,10 @@ TEST(MatmulKernel, PanelWidths)
 
 TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
 {
-    const std::vector<std::array<int64_t, 3>> shapes{{5, 3, 10}, {4, 7, 8}, {9, 384, 130}, {2, 1, 3}, {3, 64, 771}};
+    // Row counts and widths that leave every kind of remainder after the widest row groups and column tiles.
+    const std::vector<std::array<int64_t, 3>> shapes{{5, 3, 10},  {4, 7, 8},   {9, 384, 130}, {2, 1, 3},
+                                                     {3, 64, 771}, {6, 5, 45}, {7, 9, 63},   {8, 16, 64},
+                                                     {15, 33, 100}, {17, 2, 33}, {24, 96, 120}};
     for (auto [m, k, n] : shapes) {
         const auto a = randomValues(static_cast<size_t>(m * k), 1), b = randomValues(static_cast<size_t>(k * n), 2);
         std::vector<float> c(static_cast<size_t>(m * n + 2), 99.0f);
@@ -57,6 +64,22 @@ TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
                 ASSERT_TRUE(bitEqual(c[static_cast<size_t>(1 + r * n + col)], sequential(a, b, r, col, k, n)))
                     << m << "x" << k << "x" << n << " at " << r << "," << col;
     }
+}
+
+TEST(MatmulKernel, ColumnsSharedWithAPoolGiveTheSameValues)
+{
+    const int64_t m = 24, k = 96, n = 4001;
+    const auto a = randomValues(static_cast<size_t>(m * k), 3), b = randomValues(static_cast<size_t>(k * n), 4);
+    std::vector<float> alone(static_cast<size_t>(m * n)), shared(alone.size());
+    matmulKernel(a.data(), 0, b.data(), 0, alone.data(), 0, m, k, n);
+    auto pool = GemmPool::spawn({});
+    {
+        const ParallelScope scope(pool.get());
+        matmulKernel(a.data(), 0, b.data(), 0, shared.data(), 0, m, k, n);
+    }
+    EXPECT_EQ(shared, alone);
+    for (int64_t col : {int64_t{0}, n / 2, n - 1})
+        EXPECT_TRUE(bitEqual(shared[static_cast<size_t>((m - 1) * n + col)], sequential(a, b, m - 1, col, k, n)));
 }
 
 TEST(MatmulKernel, SingleRowTailColumnsAreSummedInDouble)

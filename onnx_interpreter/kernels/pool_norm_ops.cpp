@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 
@@ -99,16 +103,27 @@ Tensor opGlobalPool(const Tensor& x, bool max)
     const int64_t s = shapeProduct(Shape(x.shape.begin() + 2, x.shape.end()));
     const FloatBuffer xf = x.asFloatList();
     Tensor out = Tensor::zerosFloat(outShape);
-    for (int64_t p = 0; p < planes; ++p) {
-        double best = -std::numeric_limits<double>::infinity(), sum = 0;
-        for (int64_t i = 0; i < s; ++i) {
-            const double v = xf[p * s + i];
-            if (v > best)
-                best = v;
-            sum += v;
-        }
-        out.floatData[p] = static_cast<float>(max ? best : sum / static_cast<double>(s));
-    }
+    const float* in = xf.data();
+    float* dst = out.floatData.data();
+    // Planes are independent: a pool may take a share of them.
+    parallelFor(planes, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(s, 1)),
+                [&](int64_t from, int64_t to) {
+                    for (int64_t p = from; p < to; ++p) {
+                        const float* plane = in + p * s;
+                        if (max) {
+                            double best = -std::numeric_limits<double>::infinity();
+                            for (int64_t i = 0; i < s; ++i)
+                                if (const double v = plane[i]; v > best)
+                                    best = v;
+                            dst[p] = static_cast<float>(best);
+                        } else {
+                            double sum = 0;
+                            for (int64_t i = 0; i < s; ++i)
+                                sum += plane[i];
+                            dst[p] = static_cast<float>(sum / static_cast<double>(s));
+                        }
+                    }
+                });
     return out;
 }
 
@@ -123,15 +138,23 @@ Tensor opBatchNormalization(const Tensor& x, const Tensor& scale, const Tensor& 
     const int64_t s = x.length() / std::max<int64_t>(x.shape[0] * C, 1);
     const FloatBuffer xf = x.asFloatList();
     Tensor out = Tensor::zerosFloat(x.shape);
+    std::vector<float> as(static_cast<size_t>(C)), bs(static_cast<size_t>(C));
     for (int64_t c = 0; c < C; ++c) {
-        const float a = static_cast<float>(scale.getD(c) / std::sqrt(variance.getD(c) + epsilon));
-        const float b = static_cast<float>(bias.getD(c) - mean.getD(c) * static_cast<double>(a));
-        for (int64_t n = 0; n < x.shape[0]; ++n)
-            for (int64_t i = 0; i < s; ++i) {
-                const int64_t at = (n * C + c) * s + i;
-                out.floatData[at] = static_cast<float>(static_cast<double>(xf[at]) * a + b);
-            }
+        as[static_cast<size_t>(c)] = static_cast<float>(scale.getD(c) / std::sqrt(variance.getD(c) + epsilon));
+        const double a = as[static_cast<size_t>(c)];
+        bs[static_cast<size_t>(c)] = static_cast<float>(bias.getD(c) - mean.getD(c) * a);
     }
+    const float* in = xf.data();
+    float* dst = out.floatData.data();
+    // Planes are independent: a pool may take a share of them.
+    parallelFor(x.shape[0] * C, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(s, 1)),
+                [&](int64_t from, int64_t to) {
+                    for (int64_t p = from; p < to; ++p) {
+                        const double a = as[static_cast<size_t>(p % C)], b = bs[static_cast<size_t>(p % C)];
+                        for (int64_t i = p * s; i < (p + 1) * s; ++i)
+                            dst[i] = static_cast<float>(static_cast<double>(in[i]) * a + b);
+                    }
+                });
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 #include "onnx_interpreter/tensor/float16.h"
 
 namespace onnxi {
@@ -116,8 +117,20 @@ Tensor opClip(const Tensor& x, const std::optional<Tensor>& min, const std::opti
         FloatBuffer out = FloatBuffer::uninitialized(n);
         const float* in = x.floatData.data();
         float* dst = out.data();
-        for (int64_t i = 0; i < n; ++i)
-            dst[i] = static_cast<float>(clamp(in[i]));
+        const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
+        if (flo == lo && fhi == hi) {
+            // Bounds that are float32 values compare the same in single precision; this form vectorises.
+            parallelFor(n, kMinParallelElements, [&](int64_t b, int64_t e) {
+                for (int64_t i = b; i < e; ++i) {
+                    const float v = in[i];
+                    const float up = v > fhi ? fhi : v;
+                    dst[i] = v < flo ? flo : up;
+                }
+            });
+        } else {
+            for (int64_t i = 0; i < n; ++i)
+                dst[i] = static_cast<float>(clamp(in[i]));
+        }
         return Tensor::fromFloat(out, x.shape);
     }
     Int64Buffer out(x.length());

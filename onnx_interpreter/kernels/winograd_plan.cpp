@@ -31,27 +31,25 @@ WinogradF2x2Plan pretransformWinogradF2x2(const Tensor& weight)
     return plan;
 }
 
-std::vector<float>& WinogradF2x2Plan::paddedInput(int64_t channels, int64_t height, int64_t width)
+std::vector<float>& WinogradF2x2Plan::Scratch::paddedInput(int64_t channels, int64_t height, int64_t width)
 {
     const auto need = static_cast<size_t>(channels * height * width);
     if (!paddedBuffer || paddedBuffer->size() < need)
         paddedBuffer.emplace(need, 0.0f);
-    else
-        std::fill(paddedBuffer->begin(), paddedBuffer->begin() + static_cast<std::ptrdiff_t>(need), 0.0f);
     return *paddedBuffer;
 }
 
-std::pair<std::array<std::vector<float>, 16>*, std::array<std::vector<float>, 16>*> WinogradF2x2Plan::scratch(
-    int64_t inputChannels, int64_t outputChannels, int64_t tiles)
+std::pair<WinogradF2x2Plan::TileSet*, WinogradF2x2Plan::TileSet*> WinogradF2x2Plan::Scratch::tiles(
+    int64_t inputChannels, int64_t outputChannels, int64_t count)
 {
-    if (!inputTiles || tileCapacity < tiles) {
-        tileCapacity = tiles;
+    if (!inputTiles || tileCapacity < count) {
+        tileCapacity = count;
         inputTiles.emplace();
         productTiles.emplace();
         for (auto& t : *inputTiles)
-            t.assign(static_cast<size_t>(inputChannels * tiles), 0.0f);
+            t.assign(static_cast<size_t>(inputChannels * count), 0.0f);
         for (auto& t : *productTiles)
-            t.assign(static_cast<size_t>(outputChannels * tiles), 0.0f);
+            t.assign(static_cast<size_t>(outputChannels * count), 0.0f);
     }
     return {&*inputTiles, &*productTiles};
 }

@@ -11,17 +11,23 @@ namespace onnxi {
 
 // Pre-transformed weights of one 3x3 convolution plus the scratch the convolution reuses between runs.
 struct WinogradF2x2Plan {
+    using TileSet = std::array<std::vector<float>, 16>;
+    // The scratch of one thread: the calling thread uses set 0, a pool worker sharing the convolution set 1.
+    struct Scratch {
+        std::optional<TileSet> inputTiles;
+        std::optional<TileSet> productTiles;
+        std::optional<std::vector<float>> paddedBuffer;
+        int64_t tileCapacity = 0;
+
+        // At least channels x height x width values; the caller writes every value it reads.
+        std::vector<float>& paddedInput(int64_t channels, int64_t height, int64_t width);
+        std::pair<TileSet*, TileSet*> tiles(int64_t inputChannels, int64_t outputChannels, int64_t count);
+    };
+
     std::array<std::vector<float>, 16> transformedWeights;
-    std::optional<std::array<std::vector<float>, 16>> inputTiles;
-    std::optional<std::array<std::vector<float>, 16>> productTiles;
-    std::optional<std::vector<float>> paddedBuffer;
-    int64_t tileCapacity = 0;
+    std::array<Scratch, 2> scratchSets;
     int64_t outChannels = 0;
     int64_t inChannels = 0;
-
-    std::vector<float>& paddedInput(int64_t channels, int64_t height, int64_t width);
-    std::pair<std::array<std::vector<float>, 16>*, std::array<std::vector<float>, 16>*> scratch(
-        int64_t inputChannels, int64_t outputChannels, int64_t tiles);
 };
 
 WinogradF2x2Plan pretransformWinogradF2x2(const Tensor& weight);

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "onnx_interpreter/graph/graph_executor.h"
+#include "onnx_interpreter/kernels/scalar_chain.h"
 
 namespace onnxi {
 namespace {
@@ -19,6 +21,9 @@ struct FusionTables {
     std::map<std::string, size_t> producer;
     std::set<size_t> removed;
     std::map<size_t, std::shared_ptr<const NodeProto>> replacement;
+    std::function<bool(const std::string&)> overridable = [](const std::string&) { return false; };
+
+    bool taken(size_t i) const { return removed.count(i) || replacement.count(i); }
 
     const NodeProto* soleConsumer(const std::string& name, size_t* at = nullptr) const
     {
@@ -316,11 +321,145 @@ void fuseSdpa(FusionTables& t)
     }
 }
 
+// A float32 constant of one value, of rank 0 or 1 (so it broadcasts without changing a shape), that no graph
+// input can replace.
+std::optional<float> floatScalar(const FusionTables& t, const std::string& name)
+{
+    auto it = t.constants.find(name);
+    if (it == t.constants.end() || !it->second.isFloat() || it->second.length() != 1 || it->second.rank() > 1
+        || t.overridable(name))
+        return std::nullopt;
+    return it->second.floatData[0];
+}
+
+struct Chain {
+    std::vector<int64_t> steps;
+    std::vector<float> values;
+    std::vector<size_t> nodes;
+
+    void add(ChainStep step, std::initializer_list<float> constants, std::initializer_list<size_t> at)
+    {
+        steps.push_back(static_cast<int64_t>(step));
+        values.insert(values.end(), constants);
+        nodes.insert(nodes.end(), at);
+    }
+};
+
+// The node at `at`, sole reader of `v`, as one step on v: arithmetic with a scalar constant or a Clip.
+bool scalarStep(const FusionTables& t, size_t at, const std::string& v, Chain& chain)
+{
+    const NodeProto& n = *t.nodes[at];
+    if (n.output.empty() || n.output[0].empty())
+        return false;
+    if (n.opType == "Clip") {
+        if (n.input.size() != 3 || n.input[0] != v)
+            return false;
+        const auto lo = floatScalar(t, n.input[1]), hi = floatScalar(t, n.input[2]);
+        if (!lo || !hi || *lo > *hi)  // the node itself reports the bad bounds
+            return false;
+        chain.add(ChainStep::clip, {*lo, *hi}, {at});
+        return true;
+    }
+    if (n.input.size() != 2 || (n.input[0] == v) == (n.input[1] == v))
+        return false;
+    const bool left = n.input[0] == v;
+    const auto c = floatScalar(t, n.input[left ? 1 : 0]);
+    if (!c)
+        return false;
+    ChainStep step;
+    if (n.opType == "Add")
+        step = ChainStep::add;
+    else if (n.opType == "Mul")
+        step = ChainStep::mul;
+    else if (n.opType == "Sub")
+        step = left ? ChainStep::sub : ChainStep::subFrom;
+    else if (n.opType == "Div")
+        step = left ? ChainStep::div : ChainStep::divInto;
+    else
+        return false;
+    chain.add(step, {*c}, {at});
+    return true;
+}
+
+// v * Clip(v + s, lo, hi), v's only two readers being the Add and the Mul: hard-swish as exporters write it.
+bool hardSwishStep(const FusionTables& t, const std::string& v, Chain& chain, std::string* out)
+{
+    if (t.consumerCount(v) != 2)
+        return false;
+    const auto& readers = t.consumers.at(v);
+    for (size_t addAt : readers) {
+        const NodeProto& add = *t.nodes[addAt];
+        size_t clipAt = 0, mulAt = 0;
+        if (add.opType != "Add" || add.input.size() != 2 || add.output.empty() || t.taken(addAt))
+            continue;
+        const bool left = add.input[0] == v;
+        const auto s = floatScalar(t, add.input[left ? 1 : 0]);
+        const NodeProto* clip = t.soleConsumer(add.output[0], &clipAt);
+        if (!s || (!left && add.input[1] != v) || !clip || clip->opType != "Clip" || clip->input.size() != 3
+            || clip->input[0] != add.output[0] || clip->output.empty() || t.taken(clipAt))
+            continue;
+        const auto lo = floatScalar(t, clip->input[1]), hi = floatScalar(t, clip->input[2]);
+        const NodeProto* mul = t.soleConsumer(clip->output[0], &mulAt);
+        if (!lo || !hi || *lo > *hi || !mul || mul->opType != "Mul" || mul->input.size() != 2 || mul->output.empty()
+            || mul->output[0].empty() || t.taken(mulAt)
+            || std::find(readers.begin(), readers.end(), mulAt) == readers.end()
+            || !((mul->input[0] == v && mul->input[1] == clip->output[0])
+                 || (mul->input[1] == v && mul->input[0] == clip->output[0])))
+            continue;
+        chain.add(ChainStep::mulClipAdd, {*s, *lo, *hi}, {addAt, clipAt, mulAt});
+        *out = mul->output[0];
+        return true;
+    }
+    return false;
+}
+
+// After a Conv (whose output is always float32), a run of element-wise nodes with scalar constants becomes one
+// pass over the data: the scale-and-shift and hard-swish nodes of mobile convolution networks read and write
+// the whole activation each, several times per layer. The values are those of the separate nodes.
+void fuseScalarChains(FusionTables& t)
+{
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        const NodeProto& conv = *t.nodes[i];
+        if (conv.opType != "Conv" || conv.output.empty() || conv.output[0].empty())
+            continue;
+        Chain chain;
+        std::string v = conv.output[0];
+        for (;;) {
+            size_t at;
+            if (t.soleConsumer(v, &at) && !t.taken(at) && scalarStep(t, at, v, chain)) {
+                v = t.nodes[at]->output[0];
+                continue;
+            }
+            std::string next;
+            if (hardSwishStep(t, v, chain, &next)) {
+                v = next;
+                continue;
+            }
+            break;
+        }
+        if (chain.nodes.size() < 2)  // a single node gains nothing
+            continue;
+        for (size_t k = 0; k + 1 < chain.nodes.size(); ++k)
+            t.removed.insert(chain.nodes[k]);
+        auto fused = std::const_pointer_cast<NodeProto>(
+            fusedNode("_FusedScalarChain", "fused_scalar_chain_", {conv.output[0]}, {v}));
+        AttributeProto steps;
+        steps.name = "steps";
+        steps.ints = chain.steps;
+        AttributeProto values;
+        values.name = "values";
+        values.floats = chain.values;
+        fused->attribute = {steps, values};
+        t.replacement[chain.nodes.back()] = fused;
+    }
+}
+
 }  // namespace
 
 NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
 {
     FusionTables t{nodes, initializers_, {}, {}, {}, {}, {}};
+    t.overridable = [this](const std::string& name) { return isOverridable(name); };
     for (size_t i = 0; i < nodes.size(); ++i) {
         for (const std::string& in : nodes[i]->input) {
             ++t.count[in];
@@ -337,6 +476,7 @@ NodeList OnnxGraphExecutor::fusePatterns(const NodeList& nodes) const
     fuseGlu(t);
     fuseRmsNorm(t);
     fuseSdpa(t);
+    fuseScalarChains(t);
     NodeList out;
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (auto r = t.replacement.find(i); r != t.replacement.end())

@@ -1,5 +1,6 @@
 #include "onnx_interpreter/pool/gemm_pool.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "onnx_interpreter/kernels/matmul_kernel.h"
@@ -7,21 +8,21 @@
 namespace onnxi {
 
 struct GemmPool::Message {
-    enum Kind { load, product, convLoad, convBand, stop } kind = stop;
+    enum Kind { load, product, task, stop } kind = stop;
     std::string name;
     std::vector<float> slice;  // load: the worker's own copy of its columns
     int64_t k = 0, n = 0, m = 0;
     FloatBuffer a;  // product: shared read-only with the caller
-    Tensor convWeight;  // convLoad: the worker's own copy
-    ConvRequest conv;   // convBand: input shared read-only with the caller
-    int64_t bandStart = 0, bandEnd = 0;
     std::promise<std::vector<float>> reply;
-    std::promise<Tensor> convReply;  // convBand: the band's output, kept in tensor storage that is reused
+    std::function<void()> work;      // task: a part of a kernel's loop, writing memory no other part touches
+    std::promise<void> done;
 };
 
 // One worker thread with its own slices, handling messages one at a time in arrival order.
 class GemmPool::Worker {
 public:
+    static constexpr int kSpins = 20000;  // about 100 microseconds
+
     Worker() : thread_([this] { loop(); }) {}
     ~Worker() { stop(); }
 
@@ -32,9 +33,9 @@ public:
         return f;
     }
 
-    std::future<Tensor> sendConv(Message msg)
+    std::future<void> sendTask(Message msg)
     {
-        auto f = msg.convReply.get_future();
+        auto f = msg.done.get_future();
         enqueue(std::move(msg));
         return f;
     }
@@ -48,6 +49,7 @@ public:
                 return;
             }
             queue_.push_back(std::move(msg));
+            queued_.fetch_add(1, std::memory_order_release);
         }
         cv_.notify_one();
     }
@@ -69,8 +71,8 @@ private:
     static void fail(Message& m)
     {
         const auto error = std::make_exception_ptr(StateError("Matrix pool is disposed"));
-        if (m.kind == Message::convBand)
-            m.convReply.set_exception(error);
+        if (m.kind == Message::task)
+            m.done.set_exception(error);
         else
             m.reply.set_exception(error);
     }
@@ -81,6 +83,14 @@ private:
             Message msg;
             {
                 std::unique_lock lock(mutex_);
+                if (queue_.empty()) {
+                    // A run hands over loop shares one after the other: look for the next one for a moment
+                    // before sleeping, since waking a sleeping thread costs more than most shares.
+                    lock.unlock();
+                    for (int spin = 0; spin < kSpins && queued_.load(std::memory_order_acquire) == 0; ++spin)
+                        __builtin_ia32_pause();
+                    lock.lock();
+                }
                 cv_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
                 if (stopped_) {
                     // Outstanding products fail instead of leaving their callers waiting.
@@ -91,23 +101,15 @@ private:
                 }
                 msg = std::move(queue_.front());
                 queue_.pop_front();
+                queued_.fetch_sub(1, std::memory_order_relaxed);
             }
             try {
-                if (msg.kind == Message::load) {
+                if (msg.kind == Message::task) {
+                    msg.work();
+                    msg.done.set_value();
+                } else if (msg.kind == Message::load) {
                     slices_[msg.name] = Slice{std::move(msg.slice), msg.k, msg.n};
                     msg.reply.set_value({});
-                } else if (msg.kind == Message::convLoad) {
-                    convs_[msg.name] = ConvSlot{std::move(msg.convWeight), {}};
-                    msg.reply.set_value({});
-                } else if (msg.kind == Message::convBand) {
-                    ConvSlot& slot = convs_.at(msg.name);
-                    const ConvRequest& r = msg.conv;
-                    ConvScratch scratch;
-                    scratch.workspace = &slot.workspace;
-                    scratch.bandStart = msg.bandStart;
-                    scratch.bandEnd = msg.bandEnd;
-                    msg.convReply.set_value(opConv(r.x, slot.weight, r.bias, r.autoPad, r.dilations, r.group, r.pads,
-                                                   r.strides, scratch));
                 } else {
                     const Slice& s = slices_.at(msg.name);
                     std::vector<float> out(static_cast<size_t>(msg.m * s.n));
@@ -116,8 +118,8 @@ private:
                     msg.reply.set_value(std::move(out));
                 }
             } catch (...) {
-                if (msg.kind == Message::convBand)
-                    msg.convReply.set_exception(std::current_exception());
+                if (msg.kind == Message::task)
+                    msg.done.set_exception(std::current_exception());
                 else
                     msg.reply.set_exception(std::current_exception());
             }
@@ -129,20 +131,15 @@ private:
         int64_t k = 0, n = 0;
     };
     std::map<std::string, Slice> slices_;
-    struct ConvSlot {
-        Tensor weight;
-        std::vector<float> workspace;  // the column buffer, grown to the largest band seen
-    };
-    std::map<std::string, ConvSlot> convs_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Message> queue_;
+    std::atomic<int64_t> queued_{0};
     bool stopped_ = false;
     std::thread thread_;
 };
 
-std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights,
-                                          const std::vector<std::pair<std::string, Tensor>>& convWeights)
+std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights)
 {
     std::shared_ptr<GemmPool> pool(new GemmPool());
     for (int i = 0; i < kWorkers; ++i)
@@ -166,17 +163,6 @@ std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::strin
             pool->workers_[static_cast<size_t>(i)]->send(std::move(msg)).get();
         }
         pool->weights_[key] = p;
-    }
-    for (const auto& [key, w] : convWeights) {
-        for (auto& worker : pool->workers_) {
-            Message msg;
-            msg.kind = Message::convLoad;
-            msg.name = key;
-            msg.convWeight = Tensor::fromFloat(FloatBuffer(std::vector<float>(w.floatData.begin(), w.floatData.end())),
-                                               w.shape);
-            worker->send(std::move(msg)).get();
-        }
-        pool->convWeights_[key] = w.shape;
     }
     return pool;
 }
@@ -216,40 +202,12 @@ std::future<FloatBuffer> GemmPool::matmul(const std::string& key, FloatBuffer a,
     });
 }
 
-std::future<Tensor> GemmPool::conv(const std::string& key, ConvRequest request, int64_t outH, int64_t outW)
+std::future<void> GemmPool::runTask(std::function<void()> task)
 {
-    auto it = convWeights_.find(key);
-    if (it == convWeights_.end())
-        throw StateError("Matrix pool holds no convolution weight \"" + key + "\"");
-    const int64_t split = outH - outH / 2;
-    const int64_t bands[3] = {0, split, outH};
-    std::vector<std::future<Tensor>> parts;
-    for (int i = 0; i < kWorkers; ++i) {
-        Message msg;
-        msg.kind = Message::convBand;
-        msg.name = key;
-        msg.conv = request;
-        msg.bandStart = bands[i];
-        msg.bandEnd = bands[i + 1];
-        parts.push_back(workers_[static_cast<size_t>(i)]->sendConv(std::move(msg)));
-    }
-    const int64_t n = request.x.shape[0], o = it->second[0];
-    return std::async(std::launch::deferred, [=, parts = std::move(parts)]() mutable {
-        std::vector<Tensor> blocks;
-        for (auto& part : parts)
-            blocks.push_back(part.get());
-        FloatBuffer result = FloatBuffer::uninitialized(n * o * outH * outW);
-        float* dst = result.data();
-        // Each band holds [N, O, rows, outW]; the output interleaves them plane by plane.
-        for (int64_t plane = 0; plane < n * o; ++plane)
-            for (int i = 0; i < kWorkers; ++i) {
-                const int64_t count = (bands[i + 1] - bands[i]) * outW;
-                std::memcpy(dst, blocks[static_cast<size_t>(i)].floatData.data() + plane * count,
-                            static_cast<size_t>(count) * sizeof(float));
-                dst += count;
-            }
-        return Tensor::fromFloat(result, {n, o, outH, outW});
-    });
+    Message msg;
+    msg.kind = Message::task;
+    msg.work = std::move(task);
+    return workers_.front()->sendTask(std::move(msg));
 }
 
 void GemmPool::dispose()

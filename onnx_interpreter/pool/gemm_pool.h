@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -10,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "onnx_interpreter/kernels/conv_ops.h"
 #include "onnx_interpreter/tensor/tensor.h"
 
 namespace onnxi {
@@ -28,38 +28,22 @@ struct WeightRecord {
     int64_t n = 0;
 };
 
-// The arguments of one two-dimensional convolution the pool computes in two bands of output rows.
-struct ConvRequest {
-    Tensor x;
-    std::optional<Tensor> bias;
-    std::string autoPad = "NOTSET";
-    OptionalInts dilations;
-    int64_t group = 1;
-    OptionalInts pads;
-    OptionalInts strides;
-};
-
-// Two background workers, each holding one column block of every large constant matrix weight and its own copy
-// of every constant convolution weight.
+// Two background workers, each holding one column block of every large constant matrix weight; the first also
+// runs a share of the kernels' loops during a run (parallelFor).
 class GemmPool {
 public:
     static constexpr int kWorkers = 2;
     static constexpr int64_t kMinWeightElements = 65536;
     static constexpr int64_t kMinRows = 4;
 
-    static constexpr int64_t kMinConvRows = 8;
-
-    static std::shared_ptr<GemmPool> spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights,
-                                           const std::vector<std::pair<std::string, Tensor>>& convWeights = {});
+    static std::shared_ptr<GemmPool> spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights);
     ~GemmPool();
 
     const PartitionedWeight* weight(const std::string& key) const;
     // The m x n product of A (m x k) with the named weight; fails if the pool is disposed first.
     std::future<FloatBuffer> matmul(const std::string& key, FloatBuffer a, int64_t m);
-    bool holdsConv(const std::string& key) const { return convWeights_.count(key) != 0; }
-    // The convolution with the named weight, of output size outH x outW: the first half of the rows on one
-    // worker, the rest on the other.
-    std::future<Tensor> conv(const std::string& key, ConvRequest request, int64_t outH, int64_t outW);
+    // Runs one part of a kernel's loop on the first worker (see parallelFor); fails if the pool is disposed.
+    std::future<void> runTask(std::function<void()> task);
     void dispose();
 
 private:
@@ -69,7 +53,6 @@ private:
 
     std::vector<std::unique_ptr<Worker>> workers_;
     std::map<std::string, PartitionedWeight> weights_;
-    std::map<std::string, Shape> convWeights_;
 };
 
 }  // namespace onnxi

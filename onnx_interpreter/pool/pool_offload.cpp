@@ -1,8 +1,5 @@
-#include <algorithm>
-
 #include "onnx_interpreter/graph/graph_executor.h"
 #include "onnx_interpreter/kernels/binary_ops.h"
-#include "onnx_interpreter/kernels/conv_ops.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/pool/gemm_pool.h"
@@ -12,7 +9,6 @@ namespace onnxi {
 void OnnxGraphExecutor::parallelize()
 {
     std::vector<std::pair<std::string, WeightRecord>> records;
-    std::vector<std::pair<std::string, Tensor>> convs;
     auto record = [&records](const std::string& key, const Tensor& t) {
         for (auto& r : records)
             if (r.first == key) {
@@ -21,20 +17,8 @@ void OnnxGraphExecutor::parallelize()
             }
         records.push_back({key, {t.floatData, t.shape[0], t.shape[1]}});
     };
+    // Only matrix weights are split; a convolution's kernel shares its loops with the pool instead (parallelFor).
     for (const auto& node : nodes_) {
-        if (node->opType == "Conv") {
-            auto it = node->input.size() >= 2 ? initializers_.find(node->input[1]) : initializers_.end();
-            // Weights that fit the Winograd path or the 1 x 1 shortcut stay with the caller: a band of rows
-            // would need a column matrix those paths do without.
-            const AttrMap a(*node);
-            if (it != initializers_.end() && it->second.isFloat() && it->second.rank() == 4
-                && !isOverridable(node->input[1]) && !(it->second.shape[2] == 1 && it->second.shape[3] == 1)
-                && !winogradAttributes(it->second, a.intOr("group", 1), a.getInts("strides"), a.getInts("dilations"),
-                                       a.getInts("pads")))
-                if (std::none_of(convs.begin(), convs.end(), [&](const auto& c) { return c.first == "conv:" + it->first; }))
-                    convs.emplace_back("conv:" + it->first, it->second);
-            continue;
-        }
         if (node->opType != "MatMul" && node->opType != "Gemm")
             continue;
         if (node->input.size() < 2)
@@ -50,7 +34,7 @@ void OnnxGraphExecutor::parallelize()
         else
             record("gemm:" + node->input[1], AttrMap(*node).intOr("transB", 0) != 0 ? opTranspose(w, {1, 0}) : w);
     }
-    auto pool = GemmPool::spawn(records, convs);
+    auto pool = GemmPool::spawn(records);
     std::lock_guard lock(poolMutex_);
     pool_ = std::move(pool);
 }
@@ -66,31 +50,6 @@ void OnnxGraphExecutor::dispose()
         pool->dispose();
 }
 
-bool OnnxGraphExecutor::poolHoldsConv(const std::string& weightName) const
-{
-    std::lock_guard lock(poolMutex_);
-    return pool_ && pool_->holdsConv("conv:" + weightName);
-}
-
-// A two-dimensional Conv whose constant weight the pool holds, split into two bands of output rows.
-std::optional<std::vector<Tensor>> OnnxGraphExecutor::tryPoolConv(GemmPool& pool, const NodeProto& node,
-                                                                  const InputList& inputs, const AttrMap& attrs)
-{
-    if (node.input.size() < 2 || inputs.empty() || !inputs[0] || !pool.holdsConv("conv:" + node.input[1]))
-        return std::nullopt;
-    const Tensor& x = *inputs[0];
-    const Tensor& w = initializers_.at(node.input[1]);
-    if (x.rank() != 4 || w.shape[1] * attrs.intOr("group", 1) != x.shape[1])
-        return std::nullopt;
-    ConvRequest r{x, inputs.size() > 2 ? inputs[2] : std::nullopt, attrs.stringOr("auto_pad", "NOTSET"),
-                  attrs.getInts("dilations"), attrs.intOr("group", 1), attrs.getInts("pads"), attrs.getInts("strides")};
-    const IntVector out = convOutputSpatial({x.shape[2], x.shape[3]}, {w.shape[2], w.shape[3]}, r.strides, r.pads,
-                                            r.dilations, r.autoPad);
-    if (out[0] < GemmPool::kMinConvRows)
-        return std::nullopt;
-    return std::vector<Tensor>{pool.conv("conv:" + node.input[1], std::move(r), out[0], out[1]).get()};
-}
-
 bool OnnxGraphExecutor::hasPool() const
 {
     std::lock_guard lock(poolMutex_);
@@ -100,8 +59,6 @@ bool OnnxGraphExecutor::hasPool() const
 std::optional<std::vector<Tensor>> OnnxGraphExecutor::tryPoolOffload(GemmPool& pool, const NodeProto& node,
                                                                      const InputList& inputs, const AttrMap& attrs)
 {
-    if (node.opType == "Conv")
-        return tryPoolConv(pool, node, inputs, attrs);
     const bool isMatMul = node.opType == "MatMul";
     if ((!isMatMul && node.opType != "Gemm") || node.input.size() < 2 || inputs.empty() || !inputs[0])
         return std::nullopt;

@@ -1,0 +1,83 @@
+#include "onnx_interpreter/pool/parallel_for.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "onnx_interpreter/pool/gemm_pool.h"
+
+namespace onnxi {
+
+namespace {
+
+thread_local GemmPool* activePool = nullptr;
+
+// At most this many chunks per loop: enough that the calling thread is never left waiting long for a worker
+// that starts late, few enough that each chunk is worth its hand-over.
+constexpr int64_t kMaxChunks = 16;
+
+// The chunks of one loop, shared by the calling thread and the worker. The worker may start after the caller
+// has taken every chunk; it then finds none left and touches nothing else, so this state outlives the call.
+struct Chunks {
+    const std::function<void(int64_t, int64_t)>* fn = nullptr;
+    int64_t count = 0, chunks = 0;
+    std::atomic<int64_t> next{0};
+    std::atomic<int64_t> finished{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorMutex;
+    std::exception_ptr error;
+
+    // Every chunk is claimed once and counted as finished once, run or (after a failure) skipped.
+    void work()
+    {
+        for (int64_t i = next.fetch_add(1); i < chunks; i = next.fetch_add(1)) {
+            if (!failed)
+                try {
+                    (*fn)(count * i / chunks, count * (i + 1) / chunks);
+                } catch (...) {
+                    std::lock_guard lock(errorMutex);
+                    if (!error)
+                        error = std::current_exception();
+                    failed = true;
+                }
+            if (finished.fetch_add(1) + 1 == chunks)
+                finished.notify_all();
+        }
+    }
+};
+
+}  // namespace
+
+ParallelScope::ParallelScope(GemmPool* pool) : previous_(activePool) { activePool = pool; }
+
+ParallelScope::~ParallelScope() { activePool = previous_; }
+
+void parallelFor(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& fn)
+{
+    if (count <= 0)
+        return;
+    GemmPool* pool = activePool;
+    grain = std::max<int64_t>(grain, 1);
+    if (!pool || count < 2 * grain) {
+        fn(0, count);
+        return;
+    }
+    auto state = std::make_shared<Chunks>();
+    state->fn = &fn;
+    state->count = count;
+    state->chunks = std::min(kMaxChunks, count / grain);
+    pool->runTask([state] { state->work(); });  // a disposed pool leaves every chunk to this thread
+    {
+        // Loops inside a chunk stay on this thread: the worker is busy with this loop's chunks.
+        const ParallelScope inner(nullptr);
+        state->work();
+    }
+    // Chunks claimed by the worker refer to fn and to the caller's buffers: wait until they are done.
+    for (int64_t seen = state->finished.load(); seen < state->chunks; seen = state->finished.load())
+        state->finished.wait(seen);
+    if (state->error)
+        std::rethrow_exception(state->error);
+}
+
+}  // namespace onnxi
