@@ -158,6 +158,14 @@ constexpr const char* kRecordColumns =
     "effective_model_version, fallback_used, annotations_json, colors_json, module_state_json, "
     "content_revision, index_revision, semantic_status, lifecycle_state, created_at, updated_at";
 
+// A record without a current embedding of the semantic model (?1), as the index status counts it.
+constexpr const char* kUnindexedCondition =
+    "r.lifecycle_state = 'active' AND r.kind != 'color' AND r.semantic_status != 'skipped' "
+    "AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks c WHERE c.record_id = r.id AND c.model_id = ?1 "
+    "AND c.revision = r.content_revision) "
+    "AND NOT EXISTS (SELECT 1 FROM history_embeddings e WHERE e.record_id = r.id AND e.model_id = ?1 "
+    "AND e.revision = r.content_revision)";
+
 SqlValue text(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(); }
 SqlValue integer(const std::optional<std::int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); }
 
@@ -175,7 +183,10 @@ QByteArray vectorBytes(const std::vector<float>& values) {
 }  // namespace
 
 HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock)
-    : path_(path), clock_(clock), connection_(path) {}
+    : path_(path),
+      clock_(clock),
+      connection_(path),
+      tally_(connection_, kUnindexedCondition, {QString::fromLatin1(kHistorySemanticModelId)}) {}
 
 std::int64_t HistoryDatabase::userVersion() {
   std::lock_guard lock(connection_.mutex());
@@ -225,6 +236,9 @@ void HistoryDatabase::initialize() {
   connection_.exec("PRAGMA journal_mode=WAL;");
   connection_.exec("PRAGMA foreign_keys=ON;");
   connection_.exec("PRAGMA busy_timeout=5000;");
+  // A page cache that holds the records table of a large history: listings and smart queries read it
+  // whole, and every page that misses the cache costs a read from the file (the default is 2 MB).
+  connection_.exec("PRAGMA cache_size=-65536;");
   if (!hasTable("history_records")) transaction([&] { runBaseScript(); });
 
   const std::int64_t v = userVersion();
@@ -576,19 +590,72 @@ std::optional<std::vector<float>> HistoryDatabase::decodeVector(const SqlValue& 
   return values;
 }
 
-std::vector<std::vector<float>> HistoryDatabase::embeddingChunksFor(const QString& recordId) {
+std::vector<std::vector<float>> HistoryDatabase::embeddingChunksFor(const QString& recordId, std::int64_t revision) {
   std::lock_guard lock(connection_.mutex());
-  const auto record = find(recordId);
-  if (!record) return {};
   auto stmt = connection_.prepare(
       "SELECT dimensions, vector FROM history_embedding_chunks WHERE record_id = ? AND model_id = ? AND revision = ? "
       "ORDER BY chunk_index");
-  stmt.bindAll({recordId, QString::fromLatin1(kHistorySemanticModelId), record->contentRevision});
+  stmt.bindAll({recordId, QString::fromLatin1(kHistorySemanticModelId), revision});
   std::vector<std::vector<float>> chunks;
   while (stmt.step()) {
     if (auto v = decodeVector(stmt.value(1), stmt.value(0))) chunks.push_back(std::move(*v));
   }
   return chunks;
+}
+
+std::vector<HistoryEmbedding> HistoryDatabase::embeddingsFor(
+    const std::vector<std::pair<QString, std::int64_t>>& records) {
+  std::lock_guard lock(connection_.mutex());
+  std::vector<HistoryEmbedding> answers(records.size());
+  std::map<QString, size_t> positions;
+  for (size_t i = 0; i < records.size(); ++i) positions.emplace(records[i].first, i);
+  // Runs head + " IN (?, ...)" + tail for the ids of `which`; each row starts with the record id.
+  const auto forEachRow = [&](const std::vector<size_t>& which, const char* head, const char* tail,
+                              const std::function<void(HistoryEmbedding&, const SqliteStatement&)>& row) {
+    if (which.empty()) return;
+    std::string sql = head;
+    std::vector<SqlValue> params{QString::fromLatin1(kHistorySemanticModelId)};
+    for (size_t i : which) {
+      sql += params.size() == 1 ? " IN (?" : ", ?";
+      params.push_back(records[i].first);
+    }
+    sql += std::string(")") + tail;
+    auto stmt = connection_.prepare(sql.c_str());
+    stmt.bindAll(params);
+    while (stmt.step()) {
+      const SqlValue id = stmt.value(0);
+      if (!std::holds_alternative<QString>(id)) continue;  // equal to no record id
+      if (const auto at = positions.find(std::get<QString>(id)); at != positions.end()) row(answers[at->second], stmt);
+    }
+  };
+  std::vector<size_t> all(records.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  forEachRow(all, "SELECT record_id, MAX(revision) FROM history_embedding_chunks WHERE model_id = ? AND record_id",
+             " GROUP BY record_id",
+             [](HistoryEmbedding& e, const SqliteStatement& row) { e.revision = optionalInt(row.value(1), "revision"); });
+  std::vector<size_t> withoutChunks;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!answers[i].revision) withoutChunks.push_back(i);
+  }
+  forEachRow(withoutChunks, "SELECT record_id, revision FROM history_embeddings WHERE model_id = ? AND record_id", "",
+             [](HistoryEmbedding& e, const SqliteStatement& row) {
+               if (!e.revision) e.revision = optionalInt(row.value(1), "revision");
+             });
+  std::vector<size_t> current;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (answers[i].revision == records[i].second) current.push_back(i);
+  }
+  forEachRow(current,
+             "SELECT record_id, revision, dimensions, vector FROM history_embedding_chunks WHERE model_id = ? "
+             "AND record_id",
+             " ORDER BY record_id, revision, chunk_index", [&](HistoryEmbedding& e, const SqliteStatement& row) {
+               const SqlValue revision = row.value(1);
+               if (!std::holds_alternative<std::int64_t>(revision) || std::get<std::int64_t>(revision) != *e.revision) {
+                 return;
+               }
+               if (auto v = decodeVector(row.value(3), row.value(2))) e.chunks.push_back(std::move(*v));
+             });
+  return answers;
 }
 
 bool HistoryDatabase::saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
@@ -615,14 +682,10 @@ bool HistoryDatabase::saveEmbeddingChunksIfCurrent(const QString& recordId, std:
 }
 
 std::int64_t HistoryDatabase::countUnindexed() {
-  return counts_.count(
-      "SELECT COUNT(*) FROM history_records r WHERE r.lifecycle_state = 'active' AND r.kind != 'color' "
-      "AND r.semantic_status != 'skipped' "
-      "AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks c WHERE c.record_id = r.id AND c.model_id = ?1 "
-      "AND c.revision = r.content_revision) "
-      "AND NOT EXISTS (SELECT 1 FROM history_embeddings e WHERE e.record_id = r.id AND e.model_id = ?1 "
-      "AND e.revision = r.content_revision)",
-      {QString::fromLatin1(kHistorySemanticModelId)});
+  std::lock_guard lock(connection_.mutex());
+  if (const auto known = tally_.countUnindexed()) return *known;
+  return counts_.count(std::string("SELECT COUNT(*) FROM history_records r WHERE ") + kUnindexedCondition,
+                       {QString::fromLatin1(kHistorySemanticModelId)});
 }
 
 std::vector<HistoryLocation> HistoryDatabase::locations() {

@@ -10,6 +10,7 @@
 
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
+#include "app/core/history/history_record_tally.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/history/sqlite_count_memo.h"
 #include "common/clock.h"
@@ -34,6 +35,13 @@ struct HistoryOperationRow {
   QString state;
   std::int64_t createdAt = 0;
   std::int64_t updatedAt = 0;
+};
+
+// A record's stored embedding as the smart ranking reads it: the revision embeddingRevisionFor gives
+// and, when that is the revision asked about, the chunks embeddingChunksFor gives for it.
+struct HistoryEmbedding {
+  std::optional<std::int64_t> revision;
+  std::vector<std::vector<float>> chunks;
 };
 
 // One page of the keyset-paged listing.
@@ -80,7 +88,10 @@ class HistoryDatabase {
   void deleteRecordRow(const QString& id);
 
   std::optional<std::int64_t> embeddingRevisionFor(const QString& recordId);
-  std::vector<std::vector<float>> embeddingChunksFor(const QString& recordId);
+  // The chunk vectors of the semantic model stored for that content revision, by chunk index.
+  std::vector<std::vector<float>> embeddingChunksFor(const QString& recordId, std::int64_t revision);
+  // The same for many records (id, content revision) in three statements; answers in their order.
+  std::vector<HistoryEmbedding> embeddingsFor(const std::vector<std::pair<QString, std::int64_t>>& records);
   bool saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
                                     const std::vector<std::vector<float>>& chunks);
   static std::optional<std::vector<float>> decodeVector(const SqlValue& blob, const SqlValue& dimensions);
@@ -98,8 +109,10 @@ class HistoryDatabase {
   std::vector<HistoryOperationRow> preparedOperations();
   std::vector<HistoryOperationRow> operationsFor(const QString& recordId);
 
-  // withCount false leaves count at 0: callers that read page after page count once.
-  HistoryQueryRows query(const HistoryQuery& query, bool applyText = true, bool withCount = true);
+  // withCount false leaves count at 0: callers that read page after page count once. withAssets false
+  // leaves every asset list empty: callers that rank all pages attach them to the page they return.
+  HistoryQueryRows query(const HistoryQuery& query, bool applyText = true, bool withCount = true,
+                         bool withAssets = true);
   static QString ftsQuery(const QString& text);
 
   std::optional<HistoryRecord> claimPendingOcr();
@@ -132,6 +145,7 @@ class HistoryDatabase {
   QString path_;
   const common::Clock& clock_;
   SqliteConnection connection_;
+  HistoryRecordTally tally_;
   SqliteCountMemo counts_{connection_};
   bool ftsAvailable_ = false;
 };

@@ -28,19 +28,24 @@ QString likePattern(const QString& text) {
 }
 }  // namespace
 
-HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, bool withCount) {
+HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, bool withCount, bool withAssets) {
   // The SQL is assembled only from the fixed fragments below; every value is a bound parameter.
   std::string where = "lifecycle_state = ?";
   std::vector<SqlValue> params{QStringLiteral("active")};
+  // The same conditions for the in-memory count, as long as no text condition joins them.
+  HistoryRecordTally::Filter filter;
+  bool textCondition = false;
   const auto now = nowMillis();
   if (const auto named = HistoryTimeRange::named(q.range, now)) {
     where += " AND created_at >= ? AND created_at < ?";
     params.push_back(named->start);
     params.push_back(named->end);
+    filter.intervals.push_back({named->start, named->end});
   }
   if (q.kind) {
     where += " AND kind = ?";
     params.push_back(nameOf(*q.kind));
+    filter.kind = q.kind;
   }
   const QString trimmed = q.text.trimmed();
   if (q.mode == HistorySearchMode::time) {
@@ -54,6 +59,7 @@ HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, b
       where += " AND created_at >= ? AND created_at < ?";
       params.push_back(parsed.range.start);
       params.push_back(parsed.range.end);
+      filter.intervals.push_back({parsed.range.start, parsed.range.end});
     }
   }
   if (applyText && !trimmed.isEmpty() && q.mode != HistorySearchMode::time) {
@@ -62,6 +68,7 @@ HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, b
       if (!expression.isEmpty()) {
         where += " AND id IN (SELECT record_id FROM history_fts WHERE history_fts MATCH ?)";
         params.push_back(expression);
+        textCondition = true;
       }
     } else {
       const QString pattern = likePattern(trimmed.toLower());
@@ -73,16 +80,25 @@ HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, b
       }
       where += ")";
       for (int i = 0; i < 11; ++i) params.push_back(pattern);
+      textCondition = true;
     }
   }
 
   std::lock_guard lock(connection_.mutex());
   HistoryQueryRows rows;
-  if (withCount) rows.count = counts_.count("SELECT COUNT(*) AS count FROM history_records WHERE " + where, params);
+  if (withCount) {
+    std::optional<std::int64_t> known;
+    if (!textCondition) known = tally_.countActive(filter);
+    rows.count = known ? *known : counts_.count("SELECT COUNT(*) AS count FROM history_records WHERE " + where, params);
+  }
   std::string cursor;
   if (q.cursorCreatedAt && q.cursorId) {
-    cursor = " AND (created_at < ? OR (created_at = ? AND id < ?))";
-    params.push_back(*q.cursorCreatedAt);
+    // One numbered parameter for both uses of the cursor time: with two, SQLite cannot tell that both
+    // branches bound created_at by the same value and scans the index from the newest record on,
+    // so every page would cost as much as all the pages before it.
+    const std::string time = "?" + std::to_string(params.size() + 1);
+    const std::string id = "?" + std::to_string(params.size() + 2);
+    cursor = " AND (created_at < " + time + " OR (created_at = " + time + " AND id < " + id + "))";
     params.push_back(*q.cursorCreatedAt);
     params.push_back(*q.cursorId);
   }
@@ -93,7 +109,7 @@ HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, b
   while (select.step()) rows.records.push_back(recordFromRow(select));
   const bool more = rows.records.size() > static_cast<size_t>(q.pageSize);
   if (more) rows.records.resize(static_cast<size_t>(q.pageSize));
-  attachAssets(rows.records);
+  if (withAssets) attachAssets(rows.records);
   if (more && !rows.records.empty()) {
     rows.nextCursorCreatedAt = rows.records.back().createdAt;
     rows.nextCursorId = rows.records.back().id;

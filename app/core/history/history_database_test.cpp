@@ -82,7 +82,7 @@ PRAGMA user_version = 3;
   EXPECT_FALSE(r->effectiveModelId);
   EXPECT_FALSE(r->fallbackUsed);
   EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM history_embedding_chunks WHERE chunk_index = 0"), 1);
-  EXPECT_EQ(db.embeddingChunksFor("r1"), (std::vector<std::vector<float>>{{1.0f}}));
+  EXPECT_EQ(db.embeddingChunksFor("r1", r->contentRevision), (std::vector<std::vector<float>>{{1.0f}}));
 }
 
 TEST(HistoryDatabase, SaveRevisionRuleAndDeletingRecords) {
@@ -205,7 +205,7 @@ TEST(HistoryDatabase, EmbeddingChunksLocationsAndOrder) {
   EXPECT_EQ(db.activeRecordIds(), (std::vector<QString>{"b", "a"}));
   EXPECT_FALSE(db.saveEmbeddingChunksIfCurrent("a", 2, {{1.0f}}));
   EXPECT_TRUE(db.saveEmbeddingChunksIfCurrent("a", 1, {{1.0f}, {2.0f}, {3.0f}}));
-  EXPECT_EQ(db.embeddingChunksFor("a").size(), 3u);
+  EXPECT_EQ(db.embeddingChunksFor("a", 1).size(), 3u);
   EXPECT_EQ(db.find("a")->semanticStatus, "ready");
   EXPECT_EQ(db.countUnindexed(), 1);
   db.insertLocation("id1", "/r1");
@@ -220,6 +220,59 @@ TEST(HistoryDatabase, EmbeddingChunksLocationsAndOrder) {
   db.transaction([&] { db.deleteRecordRow("a"); });
   EXPECT_EQ(scalar(db.path(), "SELECT COUNT(*) FROM history_operations"), 1);
   EXPECT_EQ(scalar(db.path(), "SELECT COUNT(*) FROM history_embedding_chunks"), 0);
+}
+
+// The smart ranking reads embeddings a batch at a time; each answer must be what the per-record
+// reads give, whatever mix of revisions, models and legacy rows is stored.
+TEST(HistoryDatabase, BatchedEmbeddingsMatchPerRecordReads) {
+  QTemporaryDir dir;
+  HistoryDatabase db(dir.filePath("history.db"));
+  db.initialize();
+  const QString model = QString::fromLatin1(kHistorySemanticModelId);
+  const auto chunk = [&](const char* id, std::int64_t revision, std::int64_t index, float value, const QString& m) {
+    QByteArray bytes(reinterpret_cast<const char*>(&value), 4);
+    db.connection().run("INSERT INTO history_embedding_chunks VALUES (?, ?, ?, ?, 1, ?)",
+                        {QString::fromLatin1(id), m, revision, index, bytes});
+  };
+  const auto legacy = [&](const char* id, std::int64_t revision) {
+    db.connection().run("INSERT INTO history_embeddings VALUES (?, ?, ?, 1, x'0000803f')",
+                        {QString::fromLatin1(id), model, revision});
+  };
+  struct Case {
+    const char* id;
+    std::int64_t contentRevision;
+    std::function<void()> store;
+  };
+  const Case cases[] = {
+      {"current", 2, [&] { chunk("current", 2, 1, 2.0f, model), chunk("current", 2, 0, 1.0f, model); }},
+      {"older chunks", 3, [&] { chunk("older chunks", 2, 0, 1.0f, model); }},
+      {"newer beside current", 2, [&] { chunk("newer beside current", 2, 0, 1.0f, model), chunk("newer beside current", 3, 0, 5.0f, model); }},
+      {"legacy current", 1, [&] { legacy("legacy current", 1); }},
+      {"legacy stale", 2, [&] { legacy("legacy stale", 1); }},
+      {"chunks win over legacy", 1, [&] { legacy("chunks win over legacy", 1), chunk("chunks win over legacy", 4, 0, 1.0f, model); }},
+      {"other model only", 1, [&] { chunk("other model only", 1, 0, 1.0f, QStringLiteral("other-model")); }},
+      {"nothing", 1, [] {}},
+  };
+  std::vector<std::pair<QString, std::int64_t>> keys;
+  for (const Case& c : cases) {
+    auto record = sampleRecord(QString::fromLatin1(c.id), 1);
+    record.contentRevision = c.contentRevision;
+    db.insert(record);
+    c.store();
+    keys.emplace_back(record.id, record.contentRevision);
+  }
+  keys.emplace_back(QStringLiteral("missing"), 1);
+  const auto batched = db.embeddingsFor(keys);
+  ASSERT_EQ(batched.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i].first.toStdString());
+    const auto revision = db.embeddingRevisionFor(keys[i].first);
+    EXPECT_EQ(batched[i].revision, revision);
+    const auto chunks = revision == keys[i].second ? db.embeddingChunksFor(keys[i].first, keys[i].second)
+                                                   : std::vector<std::vector<float>>{};
+    EXPECT_EQ(batched[i].chunks, chunks);
+  }
+  EXPECT_EQ(batched[0].chunks, (std::vector<std::vector<float>>{{1.0f}, {2.0f}}));  // by chunk index
 }
 
 TEST(HistoryDatabase, OcrLeaseBoundary) {

@@ -12,6 +12,19 @@
 namespace app {
 namespace {
 
+QStringList queryTerms(const QString& normalizedQuery) {
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  return normalizedQuery.split(space, Qt::SkipEmptyParts);
+}
+
+double lexicalScoreOfTerms(const QString& t, const QString& q, const QStringList& terms) {
+  if (t.isEmpty() || q.isEmpty()) return 0.0;
+  if (t.contains(q)) return 1.0;
+  int hits = 0;
+  for (const QString& term : terms) hits += t.contains(term) ? 1 : 0;
+  return static_cast<double>(hits) / std::max<qsizetype>(1, terms.size());
+}
+
 size_t rankedStart(const std::vector<HistoryRecord>& records, const HistoryQuery& query) {
   if (!query.cursorId) return 0;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -74,13 +87,7 @@ HistoryIndexProgress HistorySearchEngine::indexProgress() const {
 }
 
 double HistorySearchEngine::lexicalScore(const QString& t, const QString& q) {
-  if (t.isEmpty() || q.isEmpty()) return 0.0;
-  if (t.contains(q)) return 1.0;
-  static const QRegularExpression space(QStringLiteral("\\s+"));
-  const QStringList terms = q.split(space, Qt::SkipEmptyParts);
-  int hits = 0;
-  for (const QString& term : terms) hits += t.contains(term) ? 1 : 0;
-  return static_cast<double>(hits) / std::max<qsizetype>(1, terms.size());
+  return lexicalScoreOfTerms(t, q, queryTerms(q));
 }
 
 bool HistorySearchEngine::matchesColor(const HistoryRecord& record, const QString& code) {
@@ -93,24 +100,15 @@ bool HistorySearchEngine::matchesColor(const HistoryRecord& record, const QStrin
   return false;
 }
 
-double HistorySearchEngine::semanticScore(const HistoryRecord& record,
-                                          const std::optional<std::vector<float>>& queryVector,
-                                          std::vector<QString>* stale) {
-  if (record.kind == HistoryRecordKind::color || !queryVector || record.searchableText().trimmed().isEmpty()) {
-    return 0.0;
-  }
-  if (database_.embeddingRevisionFor(record.id) != record.contentRevision) {
-    if (stale) stale->push_back(record.id);
-    return 0.0;
-  }
+double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query) {
   double queryNorm = 0.0;
-  for (float v : *queryVector) queryNorm += double(v) * v;
+  for (float v : query) queryNorm += double(v) * v;
   double best = 0.0;
-  for (const auto& chunk : database_.embeddingChunksFor(record.id)) {
-    if (chunk.size() != queryVector->size()) continue;
+  for (const auto& chunk : chunks) {
+    if (chunk.size() != query.size()) continue;
     double dot = 0.0, norm = 0.0;
     for (size_t i = 0; i < chunk.size(); ++i) {
-      dot += double(chunk[i]) * (*queryVector)[i];
+      dot += double(chunk[i]) * query[i];
       norm += double(chunk[i]) * chunk[i];
     }
     if (norm == 0.0 || queryNorm == 0.0) continue;
@@ -119,28 +117,70 @@ double HistorySearchEngine::semanticScore(const HistoryRecord& record,
   return best;
 }
 
+std::vector<double> HistorySearchEngine::semanticScores(const std::vector<HistoryRecord>& records,
+                                                        const std::vector<bool>& scorable,
+                                                        const std::vector<float>& query, std::vector<QString>* stale) {
+  std::vector<double> scores(records.size(), 0.0);
+  // The embedding tables are read a batch of records at a time instead of a few statements per record.
+  constexpr size_t kBatch = 200;
+  std::vector<size_t> batch;
+  const auto flush = [&] {
+    std::vector<std::pair<QString, std::int64_t>> keys;
+    for (size_t i : batch) keys.emplace_back(records[i].id, records[i].contentRevision);
+    const std::vector<HistoryEmbedding> stored = database_.embeddingsFor(keys);
+    for (size_t k = 0; k < batch.size(); ++k) {
+      const HistoryRecord& record = records[batch[k]];
+      if (stored[k].revision != record.contentRevision) {
+        if (stale) stale->push_back(record.id);
+        continue;
+      }
+      scores[batch[k]] = bestCosine(stored[k].chunks, query);
+    }
+    batch.clear();
+  };
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (!scorable[i]) continue;
+    batch.push_back(i);
+    if (batch.size() == kBatch) flush();
+  }
+  if (!batch.empty()) flush();
+  return scores;
+}
+
 std::vector<HistoryRecord> HistorySearchEngine::rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
                                                      const std::optional<std::vector<float>>& queryVector,
                                                      std::vector<QString>* stale) {
   const QString trimmed = query.text.trimmed();
   if (query.mode != HistorySearchMode::smart || trimmed.isEmpty()) return records;
   const QString normalized = trimmed.toLower();
+  const QStringList terms = queryTerms(normalized);
   const std::optional<QString> code = colorCode(trimmed);
   const std::int64_t now = database_.nowMillis();
   struct Scored {
-    double score;
-    bool exactColor;
+    double lexical = 0.0;
+    bool contains = false;
+    double age = 0.0;
+    bool exactColor = false;
+    double score = 0.0;
   };
-  std::vector<Scored> scored;
-  scored.reserve(records.size());
-  for (const auto& record : records) {
-    const QString t = record.searchableText().toLower();
-    const double lexical = lexicalScore(t, normalized);
-    const bool contains = !t.isEmpty() && t.contains(normalized);
-    const double age = std::clamp<double>(std::trunc((now - record.createdAt) / 86'400'000.0), 0.0, 3650.0);
-    const double semantic = semanticScore(record, queryVector, stale);
-    const double score = 0.6 * semantic + 0.25 * lexical + 0.1 * (contains ? 1.0 : 0.0) + 0.05 * (1.0 - age / 3650.0);
-    scored.push_back({score, code && matchesColor(record, *code)});
+  std::vector<Scored> scored(records.size());
+  // Colour records and records without searchable text score 0 semantically.
+  std::vector<bool> scorable(records.size(), false);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const HistoryRecord& record = records[i];
+    const QString searchable = record.searchableText();
+    scorable[i] = record.kind != HistoryRecordKind::color && !searchable.trimmed().isEmpty();
+    const QString t = searchable.toLower();
+    scored[i].lexical = lexicalScoreOfTerms(t, normalized, terms);
+    scored[i].contains = !t.isEmpty() && t.contains(normalized);
+    scored[i].age = std::clamp<double>(std::trunc((now - record.createdAt) / 86'400'000.0), 0.0, 3650.0);
+    scored[i].exactColor = code && matchesColor(record, *code);
+  }
+  const std::vector<double> semantic = queryVector ? semanticScores(records, scorable, *queryVector, stale)
+                                                   : std::vector<double>(records.size(), 0.0);
+  for (size_t i = 0; i < records.size(); ++i) {
+    Scored& s = scored[i];
+    s.score = 0.6 * semantic[i] + 0.25 * s.lexical + 0.1 * (s.contains ? 1.0 : 0.0) + 0.05 * (1.0 - s.age / 3650.0);
   }
   // Sorting positions keeps the records themselves from being moved around.
   std::vector<size_t> order(records.size());

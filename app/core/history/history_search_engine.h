@@ -41,8 +41,8 @@ class HistorySearchEngine {
   // queues them on the loop.
   std::vector<HistoryRecord> rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
                                   const std::optional<std::vector<float>>& queryVector, std::vector<QString>* stale);
-  double semanticScore(const HistoryRecord& record, const std::optional<std::vector<float>>& queryVector,
-                       std::vector<QString>* stale);
+  // The largest cosine between the query and a chunk of its length, clamped to 0..1; 0 without one.
+  static double bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query);
   static double lexicalScore(const QString& searchable, const QString& normalizedQuery);
   static bool matchesColor(const HistoryRecord& record, const QString& code);
 
@@ -56,6 +56,10 @@ class HistorySearchEngine {
   static std::optional<QString> colorCode(const QString& text);
 
  private:
+  // Semantic score per record (0 where `scorable` is false or the stored embedding is not current).
+  std::vector<double> semanticScores(const std::vector<HistoryRecord>& records, const std::vector<bool>& scorable,
+                                     const std::vector<float>& query, std::vector<QString>* stale);
+
   HistoryDatabase& database_;
   HistorySemanticIndexer& indexer_;
   HistoryIndexCoordinator* coordinator_;

@@ -42,14 +42,15 @@ HistoryQueryRows HistoryService::loadAll(HistoryQuery q) {
   q.pageSize = 200;
   q.cursorCreatedAt.reset();
   q.cursorId.reset();
-  // The first page carries the count of every matching record; later pages skip it.
-  HistoryQueryRows all = database_->query(q, false);
+  // The first page carries the count of every matching record; later pages skip it. Ranking never
+  // reads assets: the returned page gets them afterwards.
+  HistoryQueryRows all = database_->query(q, false, true, false);
   std::optional<QString> next = all.nextCursorId;
   std::optional<std::int64_t> nextTime = all.nextCursorCreatedAt;
   while (next) {
     q.cursorCreatedAt = nextTime;
     q.cursorId = next;
-    HistoryQueryRows rows = database_->query(q, false, false);
+    HistoryQueryRows rows = database_->query(q, false, false, false);
     std::move(rows.records.begin(), rows.records.end(), std::back_inserter(all.records));
     next = rows.nextCursorId;
     nextTime = rows.nextCursorCreatedAt;
@@ -82,6 +83,7 @@ HistoryQueryResult HistoryService::querySimilarColors(const HistoryQuery& q, con
   for (auto& hit : hits) ranked.push_back(std::move(hit.record));
   HistoryQueryResult result;
   result.records = HistorySearchEngine::pageRanked(ranked, q);
+  database_->attachAssets(result.records);
   resolvePaths(result.records);
   result.total = static_cast<std::int64_t>(ranked.size());
   if (HistorySearchEngine::rankedHasNext(ranked, q) && !result.records.empty()) {
@@ -114,6 +116,7 @@ HistoryService::QueryAnswer HistoryService::queryBlocking(const HistoryQuery& q,
   bool hasNext = false;
   if (smartText) {
     result.records = HistorySearchEngine::pageRanked(ranked, q);
+    database_->attachAssets(result.records);
     hasNext = HistorySearchEngine::rankedHasNext(ranked, q);
   } else {
     result.records = std::move(ranked);

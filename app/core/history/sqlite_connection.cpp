@@ -60,6 +60,8 @@ SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : connection_(other.connection_), stmt_(other.stmt_) {
   other.stmt_ = nullptr;
+  other.names_.clear();
+  other.positions_.clear();
 }
 
 void SqliteStatement::bindAll(const std::vector<SqlValue>& params) {
@@ -98,11 +100,15 @@ QString SqliteStatement::columnName(int index) const {
 }
 
 int SqliteStatement::columnIndex(const char* name) const {
-  const int count = columnCount();
-  for (int i = 0; i < count; ++i) {
-    if (qstrcmp(sqlite3_column_name(stmt_, i), name) == 0) return i;
+  if (names_.empty()) {
+    const int count = columnCount();
+    names_.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) names_.emplace_back(sqlite3_column_name(stmt_, i));
+    // The first of equal names wins, as a search from the left would find it.
+    for (int i = count - 1; i >= 0; --i) positions_[names_[static_cast<size_t>(i)]] = i;
   }
-  return -1;
+  const auto found = positions_.find(name);
+  return found == positions_.end() ? -1 : found->second;
 }
 
 SqlValue SqliteStatement::value(int index) const {

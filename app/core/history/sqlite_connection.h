@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -77,6 +79,10 @@ class SqliteStatement {
  private:
   SqliteConnection* connection_;
   sqlite3_stmt* stmt_;
+  // Column positions by name, read once: rows are read by name, and every sqlite3_column_name call
+  // takes the connection's mutex.
+  mutable std::vector<std::string> names_;
+  mutable std::unordered_map<std::string_view, int> positions_;
 };
 
 // Readers of SqlValue that enforce the stored type (a wrong type is a corrupt row).

@@ -1,8 +1,11 @@
 // Archive throughput for 1920 x 1080 captures, and query latency over 10,000 and 100,000 records:
 // the keyword (full-text) and smart pages and the plain listing through the service, against a plain
 // "SELECT ... LIMIT" of the same page on the same connection; a record save, the listing right after
-// a save, and opening an existing file. Query benchmarks run one query per repetition and report the
-// median and the 95th percentile.
+// a save or after another connection's commit, and opening an existing file. Query benchmarks run one
+// query per repetition and report the median and the 95th percentile (the smart queries, which read
+// every record, repeat 10 times, the rest 40). Every non-colour record carries a current embedding
+// chunk, as after a finished index pass; the embedding model is a stand-in (a fixed vector), so the
+// smart query with semantic scores measures the database and ranking side only.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -85,10 +88,42 @@ void BM_ArchiveCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+constexpr int kDimensions = 384;
+
+std::vector<float> fixedVector(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> v(kDimensions);
+  for (float& x : v) x = value(random);
+  return v;
+}
+
+// Ready or not as the benchmark wants; embeds every text as the same fixed vector.
+class StandInIndexer final : public HistorySemanticIndexer {
+ public:
+  bool ready = false;
+  HistorySemanticStatus status() const override {
+    return ready ? HistorySemanticStatus::ready : HistorySemanticStatus::unavailable;
+  }
+  QCoro::Task<bool> ensureDownloaded() override { co_return ready; }
+  QCoro::Task<std::optional<std::vector<float>>> embed(QString) override { co_return fixedVector(1); }
+  void dispose() override {}
+};
+
+class IdleCoordinator final : public HistoryIndexCoordinator {
+ public:
+  void enqueueRecord(const QString&) override {}
+  void rebuildAll() override {}
+  void requestCancel() override {}
+  HistoryIndexProgress lastProgress() const override { return {}; }
+};
+
 // One history folder per record count, filled once: captures with OCR text (1 % mention "report"),
-// translations and colour records, each non-colour record with its three asset rows.
+// translations and colour records, each non-colour record with its three asset rows and one current
+// embedding chunk.
 struct Corpus {
   QTemporaryDir dir;
+  std::shared_ptr<StandInIndexer> indexer = std::make_shared<StandInIndexer>();
   std::unique_ptr<HistoryService> service;
 };
 
@@ -102,6 +137,10 @@ Corpus& corpus(int count) {
   slot = std::make_unique<Corpus>();
   HistoryServiceConfig config;
   config.historyDirectory = slot->dir.filePath("history");
+  config.semantic.makeIndexer = [indexer = slot->indexer](const std::optional<QString>&) { return indexer; };
+  config.semantic.makeCoordinator = [](HistoryDatabase&, HistorySemanticIndexer&, HistoryIndexProgressListener) {
+    return std::make_unique<IdleCoordinator>();
+  };
   slot->service = std::make_unique<HistoryService>(std::move(config));
   QCoro::waitFor(slot->service->initialize());
   // Rows go in through the service's own connection, so each insert writes its full-text row the way
@@ -112,6 +151,8 @@ Corpus& corpus(int count) {
                                 "季度", "报告", "会议", "发票", "截图", "错误", "设置", "窗口", "表格"};
   std::mt19937 random(7);
   const std::int64_t now = db.nowMillis();
+  QByteArray chunkBytes;
+  for (float f : fixedVector(2)) chunkBytes.append(reinterpret_cast<const char*>(&f), 4);  // little-endian host
   db.transaction([&] {
     for (int i = 0; i < count; ++i) {
       HistoryRecord r;
@@ -132,8 +173,16 @@ Corpus& corpus(int count) {
       } else {
         r.ocrText = text.join(' ');
       }
+      if (r.kind != HistoryRecordKind::color) {
+        r.indexRevision = 1;
+        r.semanticStatus = QStringLiteral("ready");
+      }
       db.insert(r);
       if (r.kind == HistoryRecordKind::color) continue;
+      db.connection().run(
+          "INSERT INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, vector) "
+          "VALUES (?, ?, 1, 0, ?, ?)",
+          {r.id, QString::fromLatin1(kHistorySemanticModelId), std::int64_t{kDimensions}, chunkBytes});
       std::vector<HistoryAsset> assets;
       for (auto role : {HistoryAssetRole::original, HistoryAssetRole::rendered, HistoryAssetRole::thumbnail}) {
         HistoryAsset a;
@@ -158,8 +207,10 @@ double percentile95(const std::vector<double>& v) {
   return sorted[static_cast<size_t>(0.95 * static_cast<double>(sorted.size() - 1))];
 }
 
-void runQuery(benchmark::State& state, const HistoryQuery& query) {
-  HistoryService& service = *corpus(static_cast<int>(state.range(0))).service;
+void runQuery(benchmark::State& state, const HistoryQuery& query, bool semanticReady = false) {
+  Corpus& c = corpus(static_cast<int>(state.range(0)));
+  c.indexer->ready = semanticReady;
+  HistoryService& service = *c.service;
   QCoro::waitFor(service.query(query));  // warm the page cache once
   std::int64_t returned = 0;
   for (auto _ : state) returned = static_cast<std::int64_t>(QCoro::waitFor(service.query(query)).records.size());
@@ -177,6 +228,13 @@ void BM_SmartQuery(benchmark::State& state) {
   HistoryQuery q;
   q.text = QStringLiteral("report");
   runQuery(state, q);
+}
+
+// The same with the semantic model ready: every candidate is also scored against its chunk vectors.
+void BM_SmartQuerySemantic(benchmark::State& state) {
+  HistoryQuery q;
+  q.text = QStringLiteral("report");
+  runQuery(state, q, true);
 }
 
 void BM_ListingPage(benchmark::State& state) {
@@ -207,7 +265,7 @@ void BM_RecordSave(benchmark::State& state) {
   }
 }
 
-// The listing page right after a save: the remembered counts are void, so both count statements run.
+// The listing page right after a save: the counts re-read the facts of the saved row only.
 void BM_ListingAfterSave(benchmark::State& state) {
   Corpus& c = corpus(static_cast<int>(state.range(0)));
   HistoryDatabase& db = *c.service->database();
@@ -222,6 +280,19 @@ void BM_ListingAfterSave(benchmark::State& state) {
   }
 }
 
+// The listing page right after another connection (another process) changed a record.
+void BM_ListingAfterOtherCommit(benchmark::State& state) {
+  Corpus& c = corpus(static_cast<int>(state.range(0)));
+  HistoryDatabase other(c.service->database()->path());
+  static std::int64_t note = 0;  // a new value each time: writing a row unchanged commits nothing
+  for (auto _ : state) {
+    state.PauseTiming();
+    other.connection().run("UPDATE history_records SET note = ? WHERE rowid = 5", {QString::number(++note)});
+    state.ResumeTiming();
+    QCoro::waitFor(c.service->query(HistoryQuery{}));
+  }
+}
+
 // Opening an existing file whose full-text rows already share their records' rowids: the check only.
 void BM_OpenTiedDatabase(benchmark::State& state) {
   const QString path = corpus(static_cast<int>(state.range(0))).service->database()->path();
@@ -231,24 +302,26 @@ void BM_OpenTiedDatabase(benchmark::State& state) {
   }
 }
 
-#define HISTORY_QUERY_BENCH(fn)                                                              \
+#define HISTORY_QUERY_BENCH(fn, repetitions)                                                 \
   BENCHMARK(fn)                                                                              \
       ->Arg(10'000)                                                                          \
       ->Arg(100'000)                                                                         \
       ->Unit(benchmark::kMillisecond)                                                        \
       ->Iterations(1)                                                                        \
       ->UseRealTime()                                                                        \
-      ->Repetitions(40)                                                                      \
+      ->Repetitions(repetitions)                                                             \
       ->ComputeStatistics("p95", percentile95)                                               \
       ->ReportAggregatesOnly(true)
 
-HISTORY_QUERY_BENCH(BM_PlainSelect);
-HISTORY_QUERY_BENCH(BM_ListingPage);
-HISTORY_QUERY_BENCH(BM_KeywordQuery);
-HISTORY_QUERY_BENCH(BM_SmartQuery);
-HISTORY_QUERY_BENCH(BM_RecordSave);
-HISTORY_QUERY_BENCH(BM_ListingAfterSave);
-HISTORY_QUERY_BENCH(BM_OpenTiedDatabase);
+HISTORY_QUERY_BENCH(BM_PlainSelect, 40);
+HISTORY_QUERY_BENCH(BM_ListingPage, 40);
+HISTORY_QUERY_BENCH(BM_KeywordQuery, 40);
+HISTORY_QUERY_BENCH(BM_SmartQuery, 10);
+HISTORY_QUERY_BENCH(BM_SmartQuerySemantic, 10);
+HISTORY_QUERY_BENCH(BM_RecordSave, 40);
+HISTORY_QUERY_BENCH(BM_ListingAfterSave, 40);
+HISTORY_QUERY_BENCH(BM_ListingAfterOtherCommit, 40);
+HISTORY_QUERY_BENCH(BM_OpenTiedDatabase, 40);
 
 }  // namespace
 

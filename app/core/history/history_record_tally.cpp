@@ -1,0 +1,219 @@
+// The pre-update hook is declared only with this switch; Debian's libsqlite3 is built with it and
+// the constructor checks that the library in use has it.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "app/core/history/history_record_tally.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace app {
+namespace {
+
+constexpr HistoryRecordKind kKinds[] = {HistoryRecordKind::capture, HistoryRecordKind::ocr,
+                                        HistoryRecordKind::translation, HistoryRecordKind::annotation,
+                                        HistoryRecordKind::color};
+// Beyond this many touched rows one full read is cheaper than the lookups.
+constexpr size_t kMaxTouched = 2000;
+// Values per re-read statement.
+constexpr size_t kBatch = 400;
+
+bool isTable(const char* table, const char* name) { return sqlite3_stricmp(table, name) == 0; }
+
+}  // namespace
+
+HistoryRecordTally::HistoryRecordTally(SqliteConnection& connection, std::string unindexedCondition,
+                                       std::vector<SqlValue> unindexedParams)
+    : connection_(connection),
+      unindexedCondition_(std::move(unindexedCondition)),
+      unindexedParams_(std::move(unindexedParams)),
+      hookAvailable_(sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK") != 0) {
+  if (hookAvailable_) sqlite3_preupdate_hook(connection_.handle(), &HistoryRecordTally::preupdate, this);
+}
+
+HistoryRecordTally::~HistoryRecordTally() {
+  if (hookAvailable_) sqlite3_preupdate_hook(connection_.handle(), nullptr, nullptr);
+}
+
+void HistoryRecordTally::preupdate(void* self, sqlite3* db, int op, const char*, const char* table,
+                                   sqlite3_int64 oldRowid, sqlite3_int64 newRowid) {
+  static_cast<HistoryRecordTally*>(self)->noteChange(db, op, table, oldRowid, newRowid);
+}
+
+// Runs inside SQLite before each row change; must not use the connection.
+void HistoryRecordTally::noteChange(sqlite3* db, int op, const char* table, std::int64_t oldRowid,
+                                    std::int64_t newRowid) {
+  std::lock_guard lock(touchedMutex_);
+  if (touched_.tooMany) return;
+  if (isTable(table, "history_records")) {
+    if (op != SQLITE_INSERT) touched_.rowids.insert(oldRowid);
+    if (op != SQLITE_DELETE) touched_.rowids.insert(newRowid);
+  } else if (isTable(table, "history_embedding_chunks") || isTable(table, "history_embeddings")) {
+    const int column = isTable(table, "history_embeddings") ? legacyRecordIdColumn_ : chunkRecordIdColumn_;
+    if (op != SQLITE_INSERT) noteRecordId(db, true, column);
+    if (op != SQLITE_DELETE) noteRecordId(db, false, column);
+  } else {
+    return;
+  }
+  if (touched_.rowids.size() + touched_.recordIds.size() > kMaxTouched) touched_.tooMany = true;
+}
+
+void HistoryRecordTally::noteRecordId(sqlite3* db, bool before, int column) {
+  sqlite3_value* value = nullptr;
+  const int rc = column < 0 ? SQLITE_ERROR
+                 : before   ? sqlite3_preupdate_old(db, column, &value)
+                            : sqlite3_preupdate_new(db, column, &value);
+  if (rc != SQLITE_OK || !value) {
+    touched_.tooMany = true;
+    return;
+  }
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL: return;  // equal to no record id
+    case SQLITE_TEXT:
+      touched_.recordIds.emplace(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                                 static_cast<size_t>(sqlite3_value_bytes(value)));
+      return;
+    default: touched_.tooMany = true;  // a text column holding a blob: not worth matching by hand
+  }
+}
+
+HistoryRecordTally::Stamp HistoryRecordTally::stamp() {
+  const auto read = [&](const char* pragma) {
+    auto stmt = connection_.prepare(pragma);
+    return stmt.step() ? optionalInt(stmt.value(0), pragma).value_or(0) : 0;
+  };
+  const std::int64_t data = read("PRAGMA data_version");
+  return Stamp{data, read("PRAGMA schema_version")};
+}
+
+std::string HistoryRecordTally::factsSelect() const {
+  std::string kind = "CASE r.kind";
+  for (HistoryRecordKind k : kKinds) {
+    kind += " WHEN '" + nameOf(k).toStdString() + "' THEN " + std::to_string(static_cast<int>(k));
+  }
+  kind += " ELSE -1 END";
+  return "SELECT r.rowid, r.lifecycle_state = 'active', " + kind +
+         ", r.created_at, typeof(r.created_at) = 'integer', (" + unindexedCondition_ + ") FROM history_records r";
+}
+
+HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& row) const {
+  const auto flag = [&](int column) {
+    const SqlValue v = row.value(column);
+    return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) != 0;
+  };
+  Fact fact;
+  fact.rowid = std::get<std::int64_t>(row.value(0));
+  fact.active = flag(1);
+  fact.kind = static_cast<int>(std::get<std::int64_t>(row.value(2)));
+  fact.integerTime = flag(4);
+  if (fact.integerTime) fact.createdAt = std::get<std::int64_t>(row.value(3));
+  fact.unindexed = flag(5);
+  return fact;
+}
+
+int HistoryRecordTally::recordIdColumn(const char* table) {
+  const std::string sql = std::string("PRAGMA table_info('") + table + "')";  // fixed table names only
+  auto stmt = connection_.prepare(sql.c_str());
+  while (stmt.step()) {
+    if (optionalText(stmt.value("name"), "name") == QStringLiteral("record_id")) {
+      return static_cast<int>(optionalInt(stmt.value("cid"), "cid").value_or(-1));
+    }
+  }
+  return -1;
+}
+
+void HistoryRecordTally::readAll() {
+  {
+    const int chunks = recordIdColumn("history_embedding_chunks");
+    const int legacy = recordIdColumn("history_embeddings");
+    std::lock_guard lock(touchedMutex_);
+    chunkRecordIdColumn_ = chunks;
+    legacyRecordIdColumn_ = legacy;
+  }
+  std::vector<Fact> facts;
+  auto stmt = connection_.prepare((factsSelect() + " ORDER BY r.rowid").c_str());
+  stmt.bindAll(unindexedParams_);
+  while (stmt.step()) facts.push_back(factFromRow(stmt));
+  facts_ = std::move(facts);
+}
+
+void HistoryRecordTally::reread(const Touched& touched) {
+  std::vector<Fact>& facts = *facts_;
+  // Touched rowids that no re-read returns belong to rows that are gone.
+  std::set<std::int64_t> gone = touched.rowids;
+  const auto readWhere = [&](const char* column, const std::vector<SqlValue>& keys) {
+    for (size_t from = 0; from < keys.size(); from += kBatch) {
+      const size_t to = std::min(keys.size(), from + kBatch);
+      std::string list;
+      std::vector<SqlValue> params = unindexedParams_;
+      for (size_t i = from; i < to; ++i) {
+        list += i == from ? "?" : ", ?";
+        params.push_back(keys[i]);
+      }
+      auto stmt = connection_.prepare((factsSelect() + " WHERE r." + column + " IN (" + list + ")").c_str());
+      stmt.bindAll(params);
+      while (stmt.step()) {
+        const Fact fact = factFromRow(stmt);
+        gone.erase(fact.rowid);
+        const auto at = std::lower_bound(facts.begin(), facts.end(), fact.rowid,
+                                         [](const Fact& f, std::int64_t rowid) { return f.rowid < rowid; });
+        if (at != facts.end() && at->rowid == fact.rowid) {
+          *at = fact;
+        } else {
+          facts.insert(at, fact);
+        }
+      }
+    }
+  };
+  readWhere("rowid", {touched.rowids.begin(), touched.rowids.end()});
+  std::vector<SqlValue> ids;
+  for (const std::string& id : touched.recordIds) ids.emplace_back(QString::fromStdString(id));
+  readWhere("id", ids);
+  std::erase_if(facts, [&](const Fact& f) { return gone.contains(f.rowid); });
+}
+
+bool HistoryRecordTally::bringUpToDate() {
+  if (!hookAvailable_ || sqlite3_get_autocommit(connection_.handle()) == 0) return false;
+  const Stamp before = stamp();
+  Touched touched;
+  {
+    std::lock_guard lock(touchedMutex_);
+    std::swap(touched, touched_);
+  }
+  try {
+    if (!facts_ || before != stamp_ || touched.tooMany) {
+      readAll();
+    } else if (!touched.empty()) {
+      reread(touched);
+    }
+  } catch (...) {
+    facts_.reset();
+    throw;
+  }
+  // Another connection committed while the rows were read: the facts may mix two states.
+  if (stamp() != before) {
+    facts_.reset();
+    return false;
+  }
+  stamp_ = before;
+  nonIntegerTimes_ = std::count_if(facts_->begin(), facts_->end(), [](const Fact& f) { return !f.integerTime; });
+  return true;
+}
+
+std::optional<std::int64_t> HistoryRecordTally::countActive(const Filter& filter) {
+  if (!bringUpToDate()) return std::nullopt;
+  if (!filter.intervals.empty() && nonIntegerTimes_ > 0) return std::nullopt;
+  const int kind = filter.kind ? static_cast<int>(*filter.kind) : -1;
+  return std::count_if(facts_->begin(), facts_->end(), [&](const Fact& f) {
+    if (!f.active || (filter.kind && f.kind != kind)) return false;
+    return std::all_of(filter.intervals.begin(), filter.intervals.end(),
+                       [&](const Interval& i) { return f.createdAt >= i.start && f.createdAt < i.end; });
+  });
+}
+
+std::optional<std::int64_t> HistoryRecordTally::countUnindexed() {
+  if (!bringUpToDate()) return std::nullopt;
+  return std::count_if(facts_->begin(), facts_->end(), [](const Fact& f) { return f.unindexed; });
+}
+
+}  // namespace app

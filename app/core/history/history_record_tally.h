@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/history/history_enums.h"
+#include "app/core/history/sqlite_connection.h"
+
+struct sqlite3;
+
+namespace app {
+
+// The per-record facts behind the two counts every listing carries (the active records that pass the
+// listing's filters, and the records without a current embedding), kept in memory so that a count
+// after this connection's own writes re-reads only the rows those writes touched instead of the whole
+// table. SQLite's pre-update hook names every row this connection changes, cascades and statements
+// that are later rolled back included (re-reading a row that did not change is harmless). A commit by
+// another connection moves data_version and a schema change (VACUUM too, which may renumber rowids)
+// moves schema_version: then every fact is read again. Inside an open transaction nothing is answered.
+class HistoryRecordTally {
+ public:
+  // created_at >= start AND created_at < end
+  struct Interval {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+  };
+  struct Filter {
+    std::vector<Interval> intervals;
+    std::optional<HistoryRecordKind> kind;
+  };
+
+  // `unindexedCondition` is the SQL condition over the alias r that makes a record count as
+  // unindexed; its parameters are numbered from ?1 and given in `unindexedParams`.
+  HistoryRecordTally(SqliteConnection& connection, std::string unindexedCondition,
+                     std::vector<SqlValue> unindexedParams);
+  ~HistoryRecordTally();
+  HistoryRecordTally(const HistoryRecordTally&) = delete;
+  HistoryRecordTally& operator=(const HistoryRecordTally&) = delete;
+
+  // Callers hold the connection's lock. None when the answer has to come from SQL: inside a
+  // transaction, when another connection committed while the facts were read, or when a filter
+  // compares times that a row does not store as integers.
+  std::optional<std::int64_t> countActive(const Filter& filter);
+  std::optional<std::int64_t> countUnindexed();
+
+ private:
+  struct Fact {
+    std::int64_t rowid = 0;
+    std::int64_t createdAt = 0;
+    int kind = -1;  // HistoryRecordKind as an integer; -1 for any other stored text
+    bool active = false;
+    bool integerTime = false;
+    bool unindexed = false;
+  };
+  struct Stamp {
+    std::int64_t dataVersion = 0;
+    std::int64_t schemaVersion = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  // Rows this connection touched since the facts were last brought up to date.
+  struct Touched {
+    std::set<std::int64_t> rowids;
+    std::set<std::string> recordIds;  // record_id values of embedding rows
+    bool tooMany = false;             // or something that calls for a full read
+    bool empty() const { return rowids.empty() && recordIds.empty() && !tooMany; }
+  };
+
+  static void preupdate(void* self, sqlite3* db, int op, const char* database, const char* table,
+                        long long oldRowid, long long newRowid);  // sqlite3_int64
+  void noteChange(sqlite3* db, int op, const char* table, std::int64_t oldRowid, std::int64_t newRowid);
+  void noteRecordId(sqlite3* db, bool before, int column);
+
+  bool bringUpToDate();
+  Stamp stamp();
+  std::string factsSelect() const;
+  Fact factFromRow(const SqliteStatement& row) const;
+  void readAll();
+  void reread(const Touched& touched);
+  int recordIdColumn(const char* table);
+
+  SqliteConnection& connection_;
+  const std::string unindexedCondition_;
+  const std::vector<SqlValue> unindexedParams_;
+  const bool hookAvailable_;
+
+  std::optional<std::vector<Fact>> facts_;  // sorted by rowid
+  Stamp stamp_;
+  std::int64_t nonIntegerTimes_ = 0;
+  // Where record_id sits in each embedding table, as of the last full read (-1: no such column).
+  int chunkRecordIdColumn_ = -1;
+  int legacyRecordIdColumn_ = -1;
+
+  std::mutex touchedMutex_;  // the hook may run on any thread that writes through the connection
+  Touched touched_;
+};
+
+}  // namespace app
