@@ -266,14 +266,12 @@ bool CaptureSelectionStyleDialog::event(QEvent* event) {
 }
 
 AppDialog* CaptureSelectionStyleDialog::inFrame(CaptureSelectionStyleDialog* editor) {
-  AppDialogParams params;
-  params.title = QStringLiteral("截图样式");
-  params.width = 560;
-  params.height = 650;
-  params.showCloseButton = true;
-  params.showHeaderDivider = true;
-  params.headerGap = 12;
-  params.scrollable = true;
+  const AppDialogParams params{.title = QStringLiteral("截图样式"),
+                               .width = 560,
+                               .height = 650,
+                               .showCloseButton = true,
+                               .scrollable = true,
+                               .showHeaderDivider = true};
   auto* cancel = new AppDialogButton(QStringLiteral("取消"), [editor] { AppModalRoute::closeWith(editor); });
   auto* save = new AppDialogButton(
       QStringLiteral("保存"),
@@ -309,11 +307,8 @@ DockHistoryColorDialog::DockHistoryColorDialog(const QList<QRgb>& colors, QWidge
 }
 
 AppDialog* DockHistoryColorDialog::inFrame(DockHistoryColorDialog* body) {
-  AppDialogParams params;
-  params.title = QStringLiteral("Dock 吸色历史");
-  params.width = 360;
-  params.showCloseButton = true;
-  params.showHeaderDivider = true;
+  const AppDialogParams params{
+      .title = QStringLiteral("Dock 吸色历史"), .width = 360, .showCloseButton = true, .showHeaderDivider = true};
   auto* cancel = new AppDialogButton(QStringLiteral("取消"), [body] { AppModalRoute::closeWith(body); });
   return new AppDialog(params, body, new AppDialogActions({cancel}));
 }

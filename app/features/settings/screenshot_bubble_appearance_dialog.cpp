@@ -378,14 +378,11 @@ void ScreenshotBubbleAppearanceDialog::cancel() {
 }
 
 QWidget* ScreenshotBubbleAppearanceDialog::inFrame(ScreenshotBubbleAppearanceDialog* editor) {
-  AppDialogParams params;
-  params.title = QStringLiteral("选择气泡图标");
-  params.width = 480;
-  params.height = 420;
-  params.padding = 24;
-  params.showCloseButton = true;
-  params.showHeaderDivider = true;
-  params.headerGap = 12;
+  const AppDialogParams params{.title = QStringLiteral("选择气泡图标"),
+                               .width = 480,
+                               .height = 420,
+                               .showCloseButton = true,
+                               .showHeaderDivider = true};
   editor->cancelButton_ = new AppDialogButton(QStringLiteral("取消"), [editor] { editor->cancel(); });
   editor->saveButton_ =
       new AppDialogButton(QStringLiteral("保存"), [editor] { editor->save(); }, AppDialogButtonType::primary);

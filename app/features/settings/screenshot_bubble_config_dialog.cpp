@@ -304,14 +304,11 @@ void ScreenshotBubbleConfigDialog::rebuild() {
 }
 
 AppDialog* ScreenshotBubbleConfigDialog::inFrame(ScreenshotBubbleConfigDialog* editor) {
-  AppDialogParams params;
-  params.title = QStringLiteral("自定义截图气泡");
-  params.width = 560;
-  params.height = 720;
-  params.padding = 24;
-  params.showCloseButton = true;
-  params.showHeaderDivider = true;
-  params.headerGap = 12;
+  const AppDialogParams params{.title = QStringLiteral("自定义截图气泡"),
+                               .width = 560,
+                               .height = 720,
+                               .showCloseButton = true,
+                               .showHeaderDivider = true};
   auto* cancel = new AppDialogButton(QStringLiteral("取消"), [editor] { AppModalRoute::closeWith(editor); });
   auto* save = new AppDialogButton(
       QStringLiteral("保存"), [editor] { AppModalRoute::closeWith(editor, QVariant::fromValue(editor->result())); },
