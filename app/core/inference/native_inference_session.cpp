@@ -27,6 +27,21 @@ Json bytesJson(const QByteArray& bytes) {
 
 std::string base64(const QByteArray& bytes) { return bytes.toBase64().toStdString(); }
 
+// A single-input, single-output worker run; `outputMode` asks for a compact output.
+Json workerRun(qint64 sessionId, const QString& inputName, const QString& outputName, const std::vector<qint64>& shape,
+               const QByteArray& input, const InferenceExecutionPlan& plan, const char* outputMode = nullptr) {
+  Json payload = {{"op", "run"}};
+  if (outputMode) payload["output_mode"] = outputMode;
+  payload["session_id"] = std::int64_t{sessionId};
+  payload["input_name"] = inputName.toStdString();
+  payload["output_name"] = outputName.toStdString();
+  payload["shape"] = shapeJson(shape);
+  payload["dtype"] = "float32";
+  payload["data_base64"] = base64(input);
+  payload["execution_plan"] = plan.toJson();
+  return payload;
+}
+
 Json workerTensor(const NativeTensorInput& input) {
   return {{"name", input.name.toStdString()},
           {"shape", shapeJson(input.shape)},
@@ -116,15 +131,8 @@ QCoro::Task<NativeTensor> NativeInferenceSession::run(QByteArray input, Inferenc
     co_return NativeTensor{*outShape, *data};
   }
   const qint64 sessionId = co_await ensureLoaded(f_.priority);
-  Json payload = {{"op", "run"},
-                  {"session_id", std::int64_t{sessionId}},
-                  {"input_name", inputName.toStdString()},
-                  {"output_name", outputName.toStdString()},
-                  {"shape", shapeJson(shape)},
-                  {"dtype", "float32"},
-                  {"data_base64", base64(input)},
-                  {"execution_plan", plan.toJson()}};
-  const auto result = co_await workerCall(std::move(payload), f_.priority, plan.requestId());
+  const auto result = co_await workerCall(workerRun(sessionId, inputName, outputName, shape, input, plan),
+                                          f_.priority, plan.requestId());
   record(result, f_.priority, plan.requestId());
   const auto outShape = replyIntegerList(replyMember(result.message, "shape"));
   const auto data = replyBase64Bytes(replyMember(result.message, "data_base64"));
@@ -206,16 +214,9 @@ QCoro::Task<NativeOcrRecCompactTensor> NativeInferenceSession::runOcrRecCompact(
   if (!workerSupports(kCompactCapability))
     throw CompactOutputUnsupportedException(QStringLiteral("worker does not advertise ocr_rec_ctc_compact_v1"));
   const qint64 sessionId = co_await ensureLoaded(f_.priority);
-  Json payload = {{"op", "run"},
-                  {"output_mode", kCompactCapability},
-                  {"session_id", std::int64_t{sessionId}},
-                  {"input_name", inputName.toStdString()},
-                  {"output_name", outputName.toStdString()},
-                  {"shape", shapeJson(shape)},
-                  {"dtype", "float32"},
-                  {"data_base64", base64(input)},
-                  {"execution_plan", plan.toJson()}};
-  const auto result = co_await workerCall(std::move(payload), f_.priority, plan.requestId());
+  const auto result =
+      co_await workerCall(workerRun(sessionId, inputName, outputName, shape, input, plan, kCompactCapability),
+                          f_.priority, plan.requestId());
   record(result, f_.priority, plan.requestId());
   co_return parseOcrRecCompactTensor(result.message);
 }
