@@ -209,6 +209,14 @@ class AppProgramTest : public ::testing::Test {
   }
   // The close button's centre: the title bar's right-most 40 x 40 square.
   static QPoint closeButton(const QRect& window) { return {window.right() - 20, window.top() + 20}; }
+  // Clicks the close button and grabs the desktop once the dialog is up.
+  static QImage openCloseDialog(const QRect& window, const QString& shotName) {
+    click(closeButton(window));
+    QThread::msleep(700);
+    const QImage shot = grabDesktop();
+    saveShot(shot, window, shotName);
+    return shot;
+  }
 
   void checkShell(const QImage& shot, const QRect& window, const Look& look) {
     // Page background under the title bar and at the bottom; the title bar is transparent over it.
@@ -325,10 +333,7 @@ TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
   saveShot(shot, window, "shell-light.png");
   checkShell(shot, window, light);
 
-  click(closeButton(window));
-  QThread::msleep(700);
-  shot = grabDesktop();
-  saveShot(shot, window, "close-dialog-light.png");
+  shot = openCloseDialog(window, "close-dialog-light.png");
   ASSERT_TRUE(mainWindow(process->processId())) << "the close button must not close the main window";
   const QRect quit = boxOf(shot, window, appThemeControls(light.theme).danger);
   ASSERT_GT(quit.width(), 100) << "no danger button in the close dialog";
@@ -353,10 +358,7 @@ TEST_F(AppProgramTest, MinimiseKeepsItRunningHiddenUntilTheTrayShowsIt) {
   saveShot(shot, window, "shell-dark.png");
   checkShell(shot, window, dark);
 
-  click(closeButton(window));
-  QThread::msleep(700);
-  shot = grabDesktop();
-  saveShot(shot, window, "close-dialog-dark.png");
+  shot = openCloseDialog(window, "close-dialog-dark.png");
   const QRect quit = boxOf(shot, window, appThemeControls(dark.theme).danger);
   ASSERT_GT(quit.width(), 100) << "no danger button in the close dialog";
   // "最小化到托盘" is the second of two equal buttons, 12 px to the right.
