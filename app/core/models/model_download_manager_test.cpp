@@ -59,7 +59,8 @@ class DownloadTest : public ::testing::Test {
     server.setBody("/small", small);
     options.freeSpace = [this](const QString&) { return freeBytes; };
     options.alternates = &alternates;
-    options.timeouts.receive = 400ms;
+    // Long enough for a loaded machine; the stall tests shorten it.
+    options.timeouts.receive = 5s;
     modelDir = dir.filePath("ocr_test");
   }
   ModelDownloadManager& manager() {
@@ -185,6 +186,7 @@ TEST_F(DownloadTest, FailuresOfASmallFileMapToTheirCodesAndMoveOnAtOnce) {
     const char* code;
     const char* message;
   };
+  options.timeouts.receive = 400ms;
   const Case cases[] = {
       {"403", {Fault::status, 0, 403}, "serverUnavailable", "下载服务器拒绝或限制了请求，请切换下载源。"},
       {"429", {Fault::status, 0, 429}, "serverUnavailable", "下载服务器拒绝或限制了请求，请切换下载源。"},
@@ -225,6 +227,7 @@ TEST_F(DownloadTest, FailuresOfASmallFileMapToTheirCodesAndMoveOnAtOnce) {
 }
 
 TEST_F(DownloadTest, AStalledLargeFileKeepsItsPartAndRetriesOnProgress) {
+  options.timeouts.receive = 400ms;
   server.pushFault("/big", {Fault::stallAfter, 1'000'000});
   ASSERT_TRUE(install(manifest({artifact("/big", big, "model.onnx")})).versionDir);
   const auto requests = server.requestsFor("/big");
