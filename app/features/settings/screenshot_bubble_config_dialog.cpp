@@ -1,3 +1,5 @@
+#include "app/features/settings/bubble_image_cache.h"
+#include "app/features/settings/bubble_image_painter.h"
 #include "app/features/settings/screenshot_bubble_config_dialog.h"
 
 #include <QHBoxLayout>
@@ -119,8 +121,9 @@ SettingsPageSelect* screenshotBubbleActionDropdown(ScreenshotBubbleAction action
 }
 
 ScreenshotBubblePreview::ScreenshotBubblePreview(ScreenshotBubbleConfig config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)) {
+    : QWidget(parent), config_(std::move(config)), images_(new BubbleImageCache(this)) {
   setFixedHeight(104);
+  connect(images_, &BubbleImageCache::loaded, this, [this] { update(); });
 }
 
 void ScreenshotBubblePreview::setConfig(const ScreenshotBubbleConfig& config) {
@@ -146,13 +149,8 @@ void ScreenshotBubblePreview::paintEvent(QPaintEvent*) {
   const double rowWidth = 48 + 12 + panelWidth;
   const double x0 = (width() - rowWidth) / 2;
   const double cy = height() / 2.0;
-  // The bubble: the image control of the bubble window is not part of this page; a themed
-  // disc with the bubble glyph stands for it.
   const QRectF bubble(x0, cy - 24, 48, 48);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgba(chrome.accent));
-  painter.drawEllipse(bubble);
-  SettingsIcons::bubble().paint(painter, bubble.adjusted(12, 12, -12, -12), QColor::fromRgba(chrome.bubbleIcon));
+  paintBubbleImage(painter, bubble, config_.appearance(), config_.themeId(), *images_);
 
   const QRectF panel(bubble.right() + 12, cy - 23, panelWidth, 46);
   QPainterPath panelPath;
