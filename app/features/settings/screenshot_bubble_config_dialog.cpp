@@ -33,7 +33,7 @@ namespace {
 constexpr QRgb kPanel = 0xFF1B1D21;
 constexpr QRgb kCellIcon = 0xFFF0F3F9;
 
-// A 20 px check box of the slot rows.
+// A 20 px check box of the slot rows, in the theme's check-box style.
 class SlotCheckBox : public QWidget {
  public:
   SlotCheckBox(bool checked, std::function<void(bool)> onChanged)
@@ -47,15 +47,16 @@ class SlotCheckBox : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppColorsScheme& colors = colorsOf(this);
+    const AppTheme& theme = themeOf(this);
+    QSet<InteractionState> states;
+    if (checked_) states.insert(InteractionState::selected);
     QPainterPath box;
-    box.addRoundedRect(QRectF(1, 1, 18, 18), 5, 5);
+    box.addRoundedRect(QRectF(1, 1, 18, 18), 4, 4);
     if (checked_) {
-      painter.fillPath(box, QColor::fromRgba(colors.brand.primary));
-      paintGlyph(painter, AppGlyph::check, QRectF(3, 3, 14, 14), Qt::white);
-    } else {
-      painter.fillPath(box, QColor::fromRgba(colors.bg.card));
-      painter.setPen(QPen(QColor::fromRgba(colors.border.normal), 1.5));
+      painter.fillPath(box, QColor::fromRgba(theme.controlColor(states)));
+      paintGlyph(painter, AppGlyph::check, QRectF(3, 3, 14, 14), QColor::fromRgba(theme.switchThumb()));
+    } else if (const std::optional<AppTheme::CheckboxBorder> border = theme.checkboxBorder(states)) {
+      painter.setPen(QPen(QColor::fromRgba(border->color), border->width));
       painter.drawPath(box);
     }
   }
