@@ -181,6 +181,8 @@ TEST(SettingsPageFactoryTest, ThePickersAnswerThroughTheFileSelector) {
   ASSERT_EQ(asked.back().filters.size(), 1);
   EXPECT_EQ(asked.back().filters[0].label, "图片");
   EXPECT_EQ(asked.back().filters[0].extensions, (QStringList{"jpg", "jpeg", "png", "webp", "bmp"}));
+  EXPECT_EQ(asked.back().acceptLabel, "选择图片");
+  EXPECT_TRUE(asked.back().title.isEmpty());
   EXPECT_EQ(common::waitForTask(folderPicker(nullptr)()), std::nullopt);
 }
 
