@@ -135,7 +135,6 @@ void MainEngineRoot::mount() {
   if (!view) return;
   QWidget* window = view->window();
   auto* environment = new ViewEnvironment(window);
-  environment->setAssetsPath(engine_.project().assetsPath);
 
   TolvaneAppDependencies d;
   d.enableWindowsSideEffects = kind_ == WindowKind::main;

@@ -56,7 +56,9 @@ AppTheme AppTheme::build(std::shared_ptr<const AppColorsScheme> scheme, Platform
   t.textField.focusBorder = scheme->border.focus;
   t.textField.text = scheme->text.primary;
   t.textField.placeholder = scheme->text.placeholder;
-  t.textField.selection = scheme->nav.selectedBackground;
+  QColor selection = QColor::fromRgba(scheme->brand.primary);
+  selection.setAlphaF(0.28f);  // clearly marked, and the text on it keeps its own colour
+  t.textField.selection = selection.rgba();
   t.textField.selectedText = scheme->text.primary;
   t.raisedButton = {scheme->brand.primary, scheme->text.onPrimary, 8};
   t.textButton = {0, scheme->brand.primary, 8};

@@ -30,8 +30,8 @@ struct AppTextStyle {
   QRgb color;
 };
 
-// Outlined text fields. A selected value is drawn in the body colour on the soft selection fill,
-// so that a pre-selected value stays readable in every look.
+// Outlined text fields. A selected value keeps the text colour on a light tint of the primary
+// colour, so that a pre-selected value stays readable in every look.
 struct TextFieldStyle {
   double radius = 6;
   QRgb border = 0;

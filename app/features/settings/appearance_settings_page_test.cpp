@@ -194,7 +194,10 @@ TEST_F(AppearancePageTest, TheCustomDialogAcceptsOnlyTenToHundred) {
     auto* field = route->findChild<QLineEdit*>("percentage-input-field");
     ASSERT_NE(field, nullptr);
     if (e.stored == 0.1) {
+      // Opens focused with the value selected, ready to be typed over.
       EXPECT_EQ(field->text(), "85");
+      EXPECT_TRUE(field->hasFocus());
+      EXPECT_EQ(field->selectedText(), "85");
     }
     field->setText(e.text);
     QTest::keyClick(field, Qt::Key_Return);
@@ -208,21 +211,6 @@ TEST_F(AppearancePageTest, TheCustomDialogAcceptsOnlyTenToHundred) {
       route->close();
       PageWindow::settle();
     }
-  }
-}
-
-TEST_F(AppearancePageTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    common::waitForTask(fixture.controller.setThemeMode(dark ? AppThemeMode::dark : AppThemeMode::light));
-    common::waitForTask(fixture.controller.setToolWindowTransparencyEnabled(true));
-    common::waitForTask(fixture.controller.setToolWindowOpacity(0.8));
-    open({}, dark);
-    QTest::qWait(250);
-    testing::saveShot(window->window.get(), dark ? "appearance-dark.png" : "appearance-light.png");
-    testing::click(page->toolWindowSetting()->circle("自定义"));
-    PageWindow::settle();
-    QTest::qWait(300);
-    testing::saveShot(window->window.get(), dark ? "opacity-dialog-dark.png" : "opacity-dialog-light.png");
   }
 }
 

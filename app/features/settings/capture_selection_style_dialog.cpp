@@ -204,7 +204,10 @@ void CaptureSelectionStyleDialog::rebuildDots() {
     presets_->layout()->addWidget(new ColorDot(c, c == effective, [this, c] { choosePreset(c); }));
   clearLayout(custom_);
   if (history_.isEmpty()) {
-    custom_->layout()->addWidget(label(QStringLiteral("暂无自定义颜色"), 12, true));
+    auto* none = label(QStringLiteral("暂无自定义颜色"), 12, true);
+    none->setFixedHeight(ColorDot::kBox);  // level with the row's label, as a line of dots would be
+    none->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    custom_->layout()->addWidget(none);
   } else {
     for (QRgb c : history_) {
       const bool selected = !style_.followsThemeColor() && style_.color == c;

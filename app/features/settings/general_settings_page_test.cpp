@@ -151,13 +151,6 @@ TEST_F(GeneralPageTest, SwitchesGoThroughTheControllerAndTrayFailuresAreShown) {
   EXPECT_TRUE(page->startupSwitch()->value());
 }
 
-TEST_F(GeneralPageTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    open(dark);
-    testing::saveShot(window->window.get(), dark ? "general-dark.png" : "general-light.png");
-  }
-}
-
 }  // namespace
 }  // namespace app
 

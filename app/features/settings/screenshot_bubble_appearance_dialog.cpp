@@ -126,15 +126,13 @@ class Divider : public QWidget {
 
 bool mounted(const QPointer<ScreenshotBubbleAppearanceDialog>& d) { return d && d->isVisible(); }
 
-// The whole file, read on a worker thread; a file that cannot be read throws where it is awaited.
-QCoro::Task<QByteArray> readImageFile(QString path) {
-  const std::optional<QByteArray> bytes = co_await QtConcurrent::run([path]() -> std::optional<QByteArray> {
+// The whole file, read on a worker thread; none when it cannot be read.
+QFuture<std::optional<QByteArray>> readImageFile(const QString& path) {
+  return QtConcurrent::run([path]() -> std::optional<QByteArray> {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
     return in.readAll();
   });
-  if (!bytes) throw FileSystemError(QStringLiteral("cannot read the image"), path);
-  co_return *bytes;
 }
 
 }  // namespace
@@ -277,7 +275,11 @@ QCoro::Task<void> ScreenshotBubbleAppearanceDialog::uploadImage() {
   try {
     const std::optional<QString> file = co_await services_.pickImageFile();
     if (!file || !mounted(self)) co_return;
-    const QByteArray bytes = co_await readImageFile(*file);
+    // Awaited as a named future: awaiting the call in place had GCC 12 free a captured string twice.
+    QFuture<std::optional<QByteArray>> reading = readImageFile(*file);
+    const std::optional<QByteArray> read = co_await reading;
+    if (!read) throw FileSystemError(QStringLiteral("cannot read the image"), *file);
+    const QByteArray& bytes = *read;
     if (!mounted(self)) co_return;
     EditAvatarDialogParams params = EditAvatarDialogParams::bubbleImage(bytes);
     const std::optional<QByteArray> png = co_await showEditAvatarDialog(this, std::move(params));

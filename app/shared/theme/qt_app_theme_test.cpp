@@ -67,11 +67,17 @@ TEST(QtAppThemeTest, ASelectedValueIsDrawnInTheTextColourOnTheSoftFill) {
     for (int y = 10; y < 40; ++y) {
       const QColor c = image.pixelColor(x, y);
       dark += c.lightness() < 100;
-      white += c.lightness() > 250 && !near(c, 0xFFEFF6FF, 4);
+      white += c.lightness() > 250;
     }
   }
   EXPECT_GT(dark, 20);
   EXPECT_EQ(white, 0);
+  // The selection is marked: the fill behind the value stands out from the empty end of the field.
+  QColor fill;
+  for (int x = 16; x < 60 && !fill.isValid(); ++x)
+    if (image.pixelColor(x, 25).lightness() > 150) fill = image.pixelColor(x, 25);
+  ASSERT_TRUE(fill.isValid());
+  EXPECT_FALSE(near(fill, image.pixelColor(250, 25).rgba(), 20)) << fill.name().toStdString();
 }
 
 }  // namespace
