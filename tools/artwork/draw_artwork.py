@@ -186,8 +186,12 @@ def brand_mark():
     corners = "".join(f'<path d="{d}" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round" '
                       'stroke-linejoin="round" opacity=".55"/>'
                       for d in ("M24 44 V24 H44", "M84 24 H104 V44", "M104 84 V104 H84", "M44 104 H24 V84"))
-    horns = ('<path d="M58 62 Q48 40 36 30" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round"/>'
-             '<path d="M70 62 Q80 40 92 30" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round"/>')
+    # Lyre-shaped horns, ringed, over small ears laid out to the sides.
+    horns = ('<path d="M58 62 C46 50 38 38 46 18" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round"/>'
+             '<path d="M70 62 C82 50 90 38 82 18" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round"/>'
+             '<path d="M45 42 h7 M41 31 h7 M76 42 h7 M80 31 h7" stroke="#2563EB" stroke-width="2.5" opacity=".45"/>'
+             '<ellipse cx="42" cy="68" rx="10" ry="4.5" fill="#fff" transform="rotate(-25 42 68)"/>'
+             '<ellipse cx="86" cy="68" rx="10" ry="4.5" fill="#fff" transform="rotate(25 86 68)"/>')
     head = ('<path d="M64 58 C80 58 86 70 80 84 C76 94 70 100 64 100 C58 100 52 94 48 84 C42 70 48 58 64 58 Z" '
             'fill="#fff"/><circle cx="56" cy="76" r="3.5" fill="#2563EB"/><circle cx="72" cy="76" r="3.5" '
             'fill="#2563EB"/>')

@@ -31,6 +31,8 @@
 #include "app/shared/widgets/artwork.h"
 #include "app/shared/widgets/settings_page_select.h"
 #include "app/shared/widgets/theme_auth_backdrop.h"
+#include "app/shell/app_shell.h"
+#include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
 namespace {
@@ -127,7 +129,13 @@ void appearancePage(Shots& shots) {
 void otherPages(Shots& shots) {
   for (bool dark : {false, true}) {
     {
-      auto window = pageWindow(new SettingsMenuPage(nullptr, [] {}), {480, 720}, dark);
+      // The menu in the shell, under the window's own title bar.
+      auto* frame = new QWidget;
+      auto window = pageWindow(frame, {480, 720}, dark);
+      platform::WindowManager manager(window->window.get());
+      auto* shell = new AppShell(new SettingsMenuPage(nullptr, [] {}), &manager, frame);
+      shell->setGeometry(frame->rect());
+      shell->show();
       shots.save(window->window.get(), "menu-" + look(dark) + ".png");
     }
     {
