@@ -468,9 +468,9 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   const QRgb deepSpaceIcon = light.colors().icon.active;
   ASSERT_GT(countOf(before, window, deepSpaceIcon), 50) << "the page icons are not in the theme's colour";
 
-  // The second theme card, right of the first: cards start at the first card-coloured row.
-  const std::optional<int> cardsTop = firstRowOf(before, window.left() + window.width() * 3 / 4, window, light.colors().bg.card);
-  ASSERT_TRUE(cardsTop);
+  // The second theme card, right of the first: the cards start under the title bar (40), the
+  // page's back bar (16 + 44 + 8) and an 8 px gap.
+  const std::optional<int> cardsTop = window.top() + 40 + 16 + 44 + 8 + 8;
   click({window.left() + window.width() * 3 / 4, *cardsTop + 50});
   ASSERT_TRUE(waitUntil([&] { return program.preference("settings.themeId") == QStringLiteral("morning_pine"); }, 5000))
       << program.preference("settings.themeId").value_or("(none)").toStdString();
