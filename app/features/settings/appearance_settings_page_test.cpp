@@ -78,6 +78,24 @@ TEST_F(AppearancePageTest, ChangesThatKeepTheLookStartNoReveal) {
   EXPECT_TRUE(reveals.empty());
 }
 
+// Both cards show their theme's cover in every look, never the empty surface.
+TEST_F(AppearancePageTest, BothCardsShowTheirCovers) {
+  for (bool dark : {false, true}) {
+    open({}, dark);
+    for (const QString id : {"deep_space_blue", "morning_pine"}) {
+      ThemeCard* card = page->themeGrid()->card(id);
+      ASSERT_NE(card, nullptr);
+      EXPECT_TRUE(card->hasCover());
+      const QImage shot = card->grab().toImage();
+      const QColor surface = QColor::fromRgba(colorsOf(card).bg.surface);
+      int covered = 0;
+      for (int y = 10; y < card->height() - 40; y += 6)
+        for (int x = 10; x < card->width() - 10; x += 6) covered += !testing::near(shot.pixelColor(x, y), surface, 10);
+      EXPECT_GT(covered, 100) << id.toStdString();
+    }
+  }
+}
+
 TEST_F(AppearancePageTest, ATapOnTheOtherThemeCardSwitchesTheWindowAtOnce) {
   // The window as the root builds it: the page inside the theme transition, which follows the
   // settings state.
