@@ -215,7 +215,7 @@ def deep_space_cover():
              'opacity=".7" transform="rotate(-18 236 58)"/>')
     body += ('<path d="M0 150 Q80 118 160 138 T320 128 V200 H0 Z" fill="#172554"/>'
              '<path d="M0 172 Q100 150 200 166 T320 160 V200 H0 Z" fill="#0B1A3A"/>')
-    body += f'<g transform="translate(44 88) scale(.55)">{gazelle("alert")}</g>'
+    body += f'<g transform="translate(40 74) scale(.55)">{gazelle("alert")}</g>'
     return svg(320, 200, body, defs)
 
 
@@ -241,7 +241,7 @@ def morning_pine_cover():
              '<path d="M0 160 Q110 134 220 154 T320 148 V200 H0 Z" fill="#5AA77C"/>')
     body += bamboo(26, 10, 200, 10, "#4B956C", "#2F7657") + bamboo(50, 40, 200, 8, "#5EAE80", "#3B8B62")
     body += leaves(34, 40, "#2F7657") + leaves(56, 74, "#3B8B62") + leaves(30, 110, "#4B956C")
-    body += f'<g transform="translate(176 104) scale(.7)">{panda("awake")}</g>'
+    body += f'<g transform="translate(204 60) scale(.55)">{panda("awake")}</g>'
     return svg(320, 200, body, defs)
 
 

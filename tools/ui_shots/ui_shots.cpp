@@ -154,7 +154,7 @@ void otherPages(Shots& shots) {
 void bubbleDialogs(Shots& shots) {
   using A = ScreenshotBubbleAction;
   for (bool dark : {false, true}) {
-    auto window = pageWindow(new QWidget, {560, 820}, dark);
+    auto window = pageWindow(new QWidget, {480, 780}, dark);
     const ScreenshotBubbleConfig config = ScreenshotBubbleConfig().copyWith(
         {.shortcuts = QList<ScreenshotBubbleShortcut>{
              {A::capture, true}, {A::captureOcr, true}, {A::translation, true}, {A::history, false}}});
