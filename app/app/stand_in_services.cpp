@@ -21,6 +21,7 @@ QCoro::Task<void> StandInToolWindowCoordinator::handleGlobalHotkey() {
 
 QCoro::Task<bool> IdleCaptureController::start(CaptureOrigin) {
   common::debugLog("capture", QStringLiteral("screen capture is not available in this build"));
+  if (tellUser_) tellUser_(QString::fromUtf8(kNotice));
   co_return false;
 }
 

@@ -28,19 +28,30 @@ class StandInToolWindowCoordinator : public ToolWindowCoordinatorPort {
   Hook hotkeyHook_;
 };
 
-// The capture controller until the capture overlay exists: always idle; a start is refused.
+// The capture controller until the capture overlay exists: always idle; a start is refused, and
+// the user is told so in the main window, which comes back (the tray hid it for the capture).
 class IdleCaptureController : public CaptureControllerPort {
  public:
+  static constexpr const char* kNotice = "截图功能尚未就绪";
+  // `tellUser` shows the main window with a notice.
+  explicit IdleCaptureController(std::function<void(const QString& notice)> tellUser = {})
+      : tellUser_(std::move(tellUser)) {}
   CapturePhase phase() const override { return CapturePhase::idle; }
   bool preservesMainSurface() const override { return false; }
   void cancel() override {}
   QCoro::Task<bool> start(CaptureOrigin origin) override;
+
+ private:
+  std::function<void(const QString&)> tellUser_;
 };
 
 // The main window's services as far as they exist in this build.
 class StandInMainWindowServices : public MainWindowServices {
  public:
-  explicit StandInMainWindowServices(std::function<void()> showMainWindow) : coordinator_(std::move(showMainWindow)) {}
+  // `tellUser` shows the main window with a notice.
+  StandInMainWindowServices(std::function<void()> showMainWindow,
+                            std::function<void(const QString& notice)> tellUser = {})
+      : coordinator_(std::move(showMainWindow)), capture_(std::move(tellUser)) {}
   ToolWindowCoordinatorPort& coordinator() override { return coordinator_; }
   CaptureControllerPort& capture() override { return capture_; }
 

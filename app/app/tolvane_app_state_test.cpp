@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/app/router/app_router.h"
+#include "app/app/stand_in_services.h"
 #include "app/app/tolvane_app.h"
 #include "app/shared/theme/app_theme_transition.h"
 #include "app/shared/widgets/view_environment.h"
@@ -476,6 +477,22 @@ TEST_F(RootStateTest, TheRootViewShowsTheShellAndRevealsAModeChange) {
   common::waitForTask(settings.setThemeId("morning_pine"));
   EXPECT_EQ(root->transition().shownKey(), "morning_pine:dark:blue");
   EXPECT_FALSE(root->transition().switcher()->isAnimating());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Until capture is built, a refused capture brings the window back with a notice saying why.
+TEST(IdleCaptureControllerTest, ARefusedCaptureTellsTheUser) {
+  QStringList told;
+  IdleCaptureController capture([&](const QString& notice) { told << notice; });
+  for (CaptureOrigin origin : {CaptureOrigin::tray, CaptureOrigin::globalHotkey})
+    EXPECT_FALSE(common::waitForTask(capture.start(origin)));
+  EXPECT_EQ(told, (QStringList{"截图功能尚未就绪", "截图功能尚未就绪"}));
+  EXPECT_EQ(capture.phase(), CapturePhase::idle);
 }
 
 }  // namespace

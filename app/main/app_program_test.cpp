@@ -404,6 +404,24 @@ TEST_F(AppProgramTest, ExitFromTheTrayMenuEndsTheProgram) {
   EXPECT_TRUE(program.trace().contains("method=exitApp"));
 }
 
+// Until capture is built: the tray's capture hides the window for the capture, and the refusal
+// brings it back with a notice.
+TEST_F(AppProgramTest, ATrayCaptureBringsTheWindowBackWhileCaptureIsNotBuilt) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr);
+  std::optional<QPoint> icon = trayIcon();
+  ASSERT_TRUE(icon);
+  click(*icon, 3);
+  ASSERT_TRUE(waitUntil([&] { return program.trace().contains("tray menu dpi="); }, 3000)) << "the tray menu did not open";
+  QThread::msleep(300);
+  xdotool({"key", "Home"});  // the capture row is the first one
+  xdotool({"key", "Return"});
+  static const QString refused = QStringLiteral("[capture] screen capture is not available in this build");
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains(refused); }, 5000)) << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return mainWindow(process->processId()).has_value(); }, 5000))
+      << "the main window stayed hidden";
+}
+
 TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
   QProcess* process = startAndShowSettings();
   ASSERT_NE(process, nullptr);
@@ -468,9 +486,9 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   const QRgb deepSpaceIcon = light.colors().icon.active;
   ASSERT_GT(countOf(before, window, deepSpaceIcon), 50) << "the page icons are not in the theme's colour";
 
-  // The second theme card, right of the first: cards start at the first card-coloured row.
-  const std::optional<int> cardsTop = firstRowOf(before, window.left() + window.width() * 3 / 4, window, light.colors().bg.card);
-  ASSERT_TRUE(cardsTop);
+  // The second theme card, right of the first: the cards start under the title bar (40), the
+  // page's back bar (16 + 44 + 8) and an 8 px gap.
+  const std::optional<int> cardsTop = window.top() + 40 + 16 + 44 + 8 + 8;
   click({window.left() + window.width() * 3 / 4, *cardsTop + 50});
   ASSERT_TRUE(waitUntil([&] { return program.preference("settings.themeId") == QStringLiteral("morning_pine"); }, 5000))
       << program.preference("settings.themeId").value_or("(none)").toStdString();

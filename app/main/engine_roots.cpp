@@ -12,6 +12,7 @@
 #include "app/core/window/windows_window_lifecycle.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/main/main_window_services_in_build.h"
+#include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
@@ -51,9 +52,16 @@ struct MainEngineRoot::Graph {
         windowManager(engine.registrar().get<platform::WindowManager>()),
         fileSelector(engine.registrar().get<platform::FileSelector>()),
         bubbleImages(platform::PathProvider().applicationSupportDirectory()),
-        services(engine.registrar(), [this] {
-          if (app) app->state().showMainWindow();
-        }) {}
+        services(
+            engine.registrar(),
+            [this] {
+              if (app) app->state().showMainWindow();
+            },
+            [this](const QString& notice) {
+              if (!app) return;
+              app->state().showMainWindow();
+              app->feedbackHost().showNotice(notice, {.tone = AppFeedbackTone::warning});
+            }) {}
 
   Prefs prefs;
   WindowsWindowLifecycle lifecycle;
@@ -127,7 +135,6 @@ void MainEngineRoot::mount() {
   if (!view) return;
   QWidget* window = view->window();
   auto* environment = new ViewEnvironment(window);
-  environment->setAssetsPath(engine_.project().assetsPath);
 
   TolvaneAppDependencies d;
   d.enableWindowsSideEffects = kind_ == WindowKind::main;

@@ -9,8 +9,9 @@
 namespace app {
 
 MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& registrar,
-                                                     std::function<void()> showMainWindow)
-    : StandInMainWindowServices(std::move(showMainWindow)), registrar_(registrar) {}
+                                                     std::function<void()> showMainWindow,
+                                                     std::function<void(const QString&)> tellUser)
+    : StandInMainWindowServices(std::move(showMainWindow), std::move(tellUser)), registrar_(registrar) {}
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
 

@@ -16,7 +16,8 @@ class HistoryService;
 // for the coordinator and the capture controller.
 class MainWindowServicesInBuild : public StandInMainWindowServices {
  public:
-  MainWindowServicesInBuild(platform::PluginRegistrar& registrar, std::function<void()> showMainWindow);
+  MainWindowServicesInBuild(platform::PluginRegistrar& registrar, std::function<void()> showMainWindow,
+                            std::function<void(const QString& notice)> tellUser);
   ~MainWindowServicesInBuild() override;
 
   QCoro::Task<void> startHistory(QString modelsRoot) override;

@@ -1,5 +1,6 @@
 #include "app/shell/title_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -87,11 +88,28 @@ void TitleBar::resizeEvent(QResizeEvent* event) {
 }
 
 void TitleBar::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && windowManager_) windowManager_->startDragging();
+  // The move starts once the pointer travels: a system move begun on the press would take the
+  // pointer from the window and swallow the second click of a double click.
+  pressedAt_ = event->button() == Qt::LeftButton ? std::optional(event->position().toPoint()) : std::nullopt;
+  event->accept();
+}
+
+void TitleBar::mouseMoveEvent(QMouseEvent* event) {
+  if (pressedAt_ && (event->buttons() & Qt::LeftButton) &&
+      (event->position().toPoint() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    pressedAt_.reset();
+    if (windowManager_) windowManager_->startDragging();
+  }
+  event->accept();
+}
+
+void TitleBar::mouseReleaseEvent(QMouseEvent* event) {
+  pressedAt_.reset();
   event->accept();
 }
 
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
+  pressedAt_.reset();
   if (event->button() == Qt::LeftButton) toggleMaximized();
   event->accept();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -34,6 +37,8 @@ class TitleBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -50,6 +55,7 @@ class TitleBar : public QWidget {
   WindowButton* maximize_;
   WindowButton* close_;
   bool maximized_ = false;
+  std::optional<QPoint> pressedAt_;  // a left press that has not turned into a move yet
 };
 
 }  // namespace app

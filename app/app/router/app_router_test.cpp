@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/app/router/app_routes.h"
 #include "app/app/router/pending_page.h"
+#include "app/shared/widgets/back_bar.h"
+#include "app/shared/widgets/view_environment.h"
 
 namespace app {
 namespace {
@@ -113,6 +116,48 @@ TEST_F(RouterTest, ColorPickerPageKindFollowsTheRequestAndTheCaptureState) {
   preserves = true;
   ASSERT_TRUE(router->push("/color-picker-overlay"));
   EXPECT_TRUE(menu->isVisibleTo(router->view()));
+}
+
+// The pages that are not built yet are settings pages too: a back bar, and the back keys and the
+// mouse's back button return to the menu.
+TEST_F(RouterTest, PlaceholderPagesGoBackToTheMenu) {
+  auto* environment = new ViewEnvironment(router->view());
+  environment->setNavigator([this](const QString& path) { router->go(path); });
+  struct Back {
+    const char* how;
+    std::function<void(QWidget*)> send;
+  };
+  const std::vector<Back> ways{
+      {"Escape", [](QWidget* page) { QTest::keyClick(page, Qt::Key_Escape); }},
+      {"Backspace", [](QWidget* page) { QTest::keyClick(page, Qt::Key_Backspace); }},
+      {"Alt+Left", [](QWidget* page) { QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); }},
+      // With nothing in focus the key goes to the window.
+      {"Escape to the window", [this](QWidget*) { QTest::keyClick(router->view()->window(), Qt::Key_Escape); }},
+      {"mouse back button", [](QWidget* page) { QTest::mouseClick(page, Qt::BackButton); }},
+      {"back button", [](QWidget* page) { QTest::mouseClick(static_cast<PendingPage*>(page)->backBar()->backButton(), Qt::LeftButton); }},
+  };
+  for (const char* path : {"/settings/engines", "/settings/ai", "/settings/capabilities", "/account", "/about"}) {
+    for (const Back& way : ways) {
+      SCOPED_TRACE(std::string(path) + " by " + way.how);
+      ASSERT_TRUE(router->go(path));
+      QApplication::processEvents();
+      auto* page = qobject_cast<PendingPage*>(router->currentContext());
+      ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(page->backBar()->isVisible());
+      EXPECT_FALSE(page->title().isEmpty());
+      way.send(page);
+      QApplication::processEvents();
+      EXPECT_EQ(router->currentPath(), "/");
+    }
+  }
+  // A key a control takes for itself stays with it.
+  ASSERT_TRUE(router->go("/about"));
+  QApplication::processEvents();
+  auto* field = new QLineEdit(router->currentContext());
+  field->show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(router->currentPath(), "/about");
 }
 
 }  // namespace

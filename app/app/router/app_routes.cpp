@@ -25,14 +25,14 @@ RoutePageKind colorPickerPageKind(bool isRequest, bool preservesMainSurface) {
 std::vector<RouteDefinition> appRoutes(AppRoutePages pages) {
   std::vector<RouteDefinition> routes;
   routes.push_back(shellRoute("/", pages.settingsMenu, "设置"));
-  routes.push_back(shellRoute("/settings/appearance", pages.appearance, "外观"));
+  routes.push_back(shellRoute("/settings/appearance", pages.appearance, "外观与主题"));
   routes.push_back(redirect("/settings/theme", "/settings/appearance"));
-  routes.push_back(shellRoute("/settings/general", pages.general, "通用"));
+  routes.push_back(shellRoute("/settings/general", pages.general, "通用设置"));
   routes.push_back(redirect("/settings/capture", "/settings/general"));
-  routes.push_back(shellRoute("/settings/shortcuts", pages.shortcuts, "快捷键"));
-  routes.push_back(shellRoute("/settings/engines", pages.engines, "本地引擎与模型"));
-  routes.push_back(shellRoute("/settings/ai", pages.ai, "AI 服务"));
-  routes.push_back(shellRoute("/settings/capabilities", pages.capabilities, "智能体能力"));
+  routes.push_back(shellRoute("/settings/shortcuts", pages.shortcuts, "快捷键设置"));
+  routes.push_back(shellRoute("/settings/engines", pages.engines, "本地模型"));
+  routes.push_back(shellRoute("/settings/ai", pages.ai, "云端模型"));
+  routes.push_back(shellRoute("/settings/capabilities", pages.capabilities, "模型能力"));
   routes.push_back(shellRoute("/account", pages.account, "账户"));
   routes.push_back(shellRoute("/about", pages.about, "关于"));
   routes.push_back({QStringLiteral("/capture-overlay"), RouteParent::root, std::nullopt,

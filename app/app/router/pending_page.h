@@ -1,19 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "app/shared/widgets/settings_page_shell.h"
 
 namespace app {
 
-// The page of a route whose screen is not part of this build: its title and a short note, in
-// the page's colours.
-class PendingPage : public QWidget {
+// The page of a route whose screen is not part of this build: a settings page with its back bar
+// (and back keys) over a short note.
+class PendingPage : public SettingsPageShell {
   Q_OBJECT
  public:
   explicit PendingPage(QString title, QWidget* parent = nullptr);
   const QString& title() const { return title_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QString title_;

@@ -1,5 +1,7 @@
 #include "app/core/theme/app_theme.h"
 
+#include <QColor>
+
 #include <stdexcept>
 
 namespace app {
@@ -50,6 +52,21 @@ AppTheme AppTheme::build(std::shared_ptr<const AppColorsScheme> scheme, Platform
   t.bodyMedium = {14, 400, "Inter", scheme->text.body};
   t.bodySmall = {12, std::nullopt, "Inter", scheme->text.secondary};
   t.labelSmall = {11, std::nullopt, "Inter", scheme->text.hint};
+  t.textField.border = scheme->border.normal;
+  t.textField.focusBorder = scheme->border.focus;
+  t.textField.text = scheme->text.primary;
+  t.textField.placeholder = scheme->text.placeholder;
+  QColor selection = QColor::fromRgba(scheme->brand.primary);
+  selection.setAlphaF(0.28f);  // clearly marked, and the text on it keeps its own colour
+  t.textField.selection = selection.rgba();
+  t.textField.selectedText = scheme->text.primary;
+  t.raisedButton = {scheme->brand.primary, scheme->text.onPrimary, 8};
+  t.textButton = {0, scheme->brand.primary, 8};
+  t.divider = {scheme->divider.normal, 1};
+  QColor overlay = QColor::fromRgba(controls.accent);
+  overlay.setAlphaF(0.12f);
+  t.slider = {controls.accent, controls.off, controls.accent, overlay.rgba()};
+  t.progress = controls.accent;
   t.colors = std::move(scheme);
   t.chrome = std::move(chrome);
   t.controls = controls;
@@ -59,14 +76,16 @@ AppTheme AppTheme::build(std::shared_ptr<const AppColorsScheme> scheme, Platform
 }
 
 QRgb AppTheme::controlColor(const QSet<InteractionState>& states) const {
-  if (states.contains(InteractionState::disabled)) return controls->disabled;
-  if (states.contains(InteractionState::selected)) return controls->accent;
-  return controls->off;
+  const ThemeControls c = appThemeControls(*this);
+  if (states.contains(InteractionState::disabled)) return c.disabled;
+  if (states.contains(InteractionState::selected)) return c.accent;
+  return c.off;
 }
 
 std::optional<AppTheme::CheckboxBorder> AppTheme::checkboxBorder(const QSet<InteractionState>& states) const {
   if (states.contains(InteractionState::selected)) return std::nullopt;
-  return CheckboxBorder{1.5, states.contains(InteractionState::disabled) ? controls->disabled : controls->neutral};
+  const ThemeControls c = appThemeControls(*this);
+  return CheckboxBorder{1.5, states.contains(InteractionState::disabled) ? c.disabled : c.neutral};
 }
 
 const AppColorsScheme& appColors(const AppTheme& theme) {

@@ -20,11 +20,49 @@ QString darkPaletteName(AppDarkPalette palette);  // "blue", "black"
 std::optional<AppThemeMode> themeModeFromName(const QString& name);
 std::optional<AppDarkPalette> darkPaletteFromName(const QString& name);
 
+struct AppTheme;
+ThemeControls appThemeControls(const AppTheme& theme);  // derives when none is attached
+
 struct AppTextStyle {
   double size;
   std::optional<int> weight;  // nullopt: the default weight
   QString family;
   QRgb color;
+};
+
+// Outlined text fields. A selected value keeps the text colour on a light tint of the primary
+// colour, so that a pre-selected value stays readable in every look.
+struct TextFieldStyle {
+  double radius = 6;
+  QRgb border = 0;
+  double borderWidth = 1;
+  QRgb focusBorder = 0;
+  double focusBorderWidth = 1.4;
+  int paddingHorizontal = 16;
+  int paddingVertical = 12;
+  QRgb text = 0;
+  QRgb placeholder = 0;
+  QRgb selection = 0;
+  QRgb selectedText = 0;
+};
+
+// Raised buttons have a fill; text buttons leave it transparent (0).
+struct ButtonStyle {
+  QRgb background = 0;
+  QRgb foreground = 0;
+  double radius = 8;
+};
+
+struct DividerStyle {
+  QRgb color = 0;
+  double thickness = 1;
+};
+
+struct SliderStyle {
+  QRgb activeTrack = 0;
+  QRgb inactiveTrack = 0;
+  QRgb thumb = 0;
+  QRgb overlay = 0;  // the accent at alpha 0.12, around a pressed thumb
 };
 
 // The application theme of one window: brightness, the widget-level colours and the theme's
@@ -36,6 +74,11 @@ struct AppTheme {
   QRgb primary = 0, surface = 0, error = 0;
   QRgb pageBackground = 0, cardColor = 0, dividerColor = 0, iconColor = 0;
   AppTextStyle headlineLarge, titleLarge, bodyMedium, bodySmall, labelSmall;
+  TextFieldStyle textField;
+  ButtonStyle raisedButton, textButton;
+  DividerStyle divider;
+  SliderStyle slider;
+  QRgb progress = 0;
 
   // Extensions; a missing one is empty.
   std::shared_ptr<const AppColorsScheme> colors;
@@ -50,7 +93,7 @@ struct AppTheme {
 
   // Colour of switches' tracks, check-box fills and radios: disabled wins over selected.
   QRgb controlColor(const QSet<InteractionState>& states) const;
-  QRgb switchThumb() const { return controls->knob; }
+  QRgb switchThumb() const { return appThemeControls(*this).knob; }
   struct CheckboxBorder {
     double width;
     QRgb color;
@@ -62,6 +105,5 @@ struct AppTheme {
 // Throws std::logic_error when the theme carries no scheme.
 const AppColorsScheme& appColors(const AppTheme& theme);
 const ThemeChrome& appThemeChrome(const AppTheme& theme);  // falls back to deep_space_blue's
-ThemeControls appThemeControls(const AppTheme& theme);     // derives when none is attached
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/core/theme/app_theme_resolver.h"
 #include "app/core/theme/theme_registry.h"
 
@@ -123,6 +125,61 @@ TEST(AppThemeTest, ControlStatesAndAccessorFallbacks) {
   bare.colors = MorningPineColors::resolve(false, false);
   EXPECT_EQ(appThemeControls(bare).accent, 0xFF2E8060u);
   EXPECT_EQ(appThemeControls(bare).active, 0xFF60A5FAu);  // the fallback chrome's accent
+}
+
+double relativeLuminance(QRgb c) {
+  auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// `over` composited on `under`, both opaque afterwards.
+QRgb onTop(QRgb over, QRgb under) {
+  const double a = qAlpha(over) / 255.0;
+  auto mix = [a](int o, int u) { return int(std::lround(o * a + u * (1 - a))); };
+  return qRgb(mix(qRed(over), qRed(under)), mix(qGreen(over), qGreen(under)), mix(qBlue(over), qBlue(under)));
+}
+
+TEST(AppThemeTest, ControlStylesFollowTheScheme) {
+  const AppTheme t = AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::light, PlatformBrightness::light, {});
+  const AppColorsScheme& c = *t.colors;
+  EXPECT_EQ(t.textField.radius, 6);
+  EXPECT_EQ(t.textField.border, c.border.normal);
+  EXPECT_EQ(t.textField.borderWidth, 1);
+  EXPECT_EQ(t.textField.focusBorder, c.border.focus);
+  EXPECT_EQ(t.textField.focusBorderWidth, 1.4);
+  EXPECT_EQ(t.textField.paddingHorizontal, 16);
+  EXPECT_EQ(t.textField.paddingVertical, 12);
+  EXPECT_EQ(t.raisedButton.background, c.brand.primary);
+  EXPECT_EQ(t.raisedButton.foreground, c.text.onPrimary);
+  EXPECT_EQ(t.raisedButton.radius, 8);
+  EXPECT_EQ(t.textButton.background, 0u);
+  EXPECT_EQ(t.textButton.foreground, c.brand.primary);
+  EXPECT_EQ(t.divider.color, c.divider.normal);
+  EXPECT_EQ(t.divider.thickness, 1);
+  EXPECT_EQ(t.slider.activeTrack, t.controls->accent);
+  EXPECT_EQ(t.slider.thumb, t.controls->accent);
+  EXPECT_EQ(t.slider.inactiveTrack, t.controls->off);
+  EXPECT_EQ(qAlpha(t.slider.overlay), 31);  // 0.12
+  EXPECT_EQ(t.slider.overlay & 0xFFFFFF, t.controls->accent & 0xFFFFFF);
+  EXPECT_EQ(t.progress, t.controls->accent);
+}
+
+// A pre-selected value of a text field is readable in every look: at least 4.5:1 against its fill.
+TEST(AppThemeTest, SelectedTextIsReadableInEveryLook) {
+  for (const ThemeDefinition* theme : ThemeRegistry::themes()) {
+    for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+      for (AppDarkPalette palette : {AppDarkPalette::blue, AppDarkPalette::black}) {
+        const AppTheme t = AppThemeResolver::resolve(palette, mode, PlatformBrightness::light, theme->id);
+        const QRgb fill = onTop(t.textField.selection, t.colors->bg.card);
+        const double a = relativeLuminance(fill), b = relativeLuminance(t.textField.selectedText);
+        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        EXPECT_GE(ratio, 4.5) << theme->id.toStdString() << " " << themeModeName(mode).toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

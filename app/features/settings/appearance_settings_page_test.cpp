@@ -78,6 +78,24 @@ TEST_F(AppearancePageTest, ChangesThatKeepTheLookStartNoReveal) {
   EXPECT_TRUE(reveals.empty());
 }
 
+// Both cards show their theme's cover in every look, never the empty surface.
+TEST_F(AppearancePageTest, BothCardsShowTheirCovers) {
+  for (bool dark : {false, true}) {
+    open({}, dark);
+    for (const QString id : {"deep_space_blue", "morning_pine"}) {
+      ThemeCard* card = page->themeGrid()->card(id);
+      ASSERT_NE(card, nullptr);
+      EXPECT_TRUE(card->hasCover());
+      const QImage shot = card->grab().toImage();
+      const QColor surface = QColor::fromRgba(colorsOf(card).bg.surface);
+      int covered = 0;
+      for (int y = 10; y < card->height() - 40; y += 6)
+        for (int x = 10; x < card->width() - 10; x += 6) covered += !testing::near(shot.pixelColor(x, y), surface, 10);
+      EXPECT_GT(covered, 100) << id.toStdString();
+    }
+  }
+}
+
 TEST_F(AppearancePageTest, ATapOnTheOtherThemeCardSwitchesTheWindowAtOnce) {
   // The window as the root builds it: the page inside the theme transition, which follows the
   // settings state.
@@ -194,7 +212,10 @@ TEST_F(AppearancePageTest, TheCustomDialogAcceptsOnlyTenToHundred) {
     auto* field = route->findChild<QLineEdit*>("percentage-input-field");
     ASSERT_NE(field, nullptr);
     if (e.stored == 0.1) {
+      // Opens focused with the value selected, ready to be typed over.
       EXPECT_EQ(field->text(), "85");
+      EXPECT_TRUE(field->hasFocus());
+      EXPECT_EQ(field->selectedText(), "85");
     }
     field->setText(e.text);
     QTest::keyClick(field, Qt::Key_Return);
@@ -208,21 +229,6 @@ TEST_F(AppearancePageTest, TheCustomDialogAcceptsOnlyTenToHundred) {
       route->close();
       PageWindow::settle();
     }
-  }
-}
-
-TEST_F(AppearancePageTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    common::waitForTask(fixture.controller.setThemeMode(dark ? AppThemeMode::dark : AppThemeMode::light));
-    common::waitForTask(fixture.controller.setToolWindowTransparencyEnabled(true));
-    common::waitForTask(fixture.controller.setToolWindowOpacity(0.8));
-    open({}, dark);
-    QTest::qWait(250);
-    testing::saveShot(window->window.get(), dark ? "appearance-dark.png" : "appearance-light.png");
-    testing::click(page->toolWindowSetting()->circle("自定义"));
-    PageWindow::settle();
-    QTest::qWait(300);
-    testing::saveShot(window->window.get(), dark ? "opacity-dialog-dark.png" : "opacity-dialog-light.png");
   }
 }
 

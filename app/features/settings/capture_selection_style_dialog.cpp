@@ -24,6 +24,7 @@
 #include "app/shared/widgets/settings_row.h"
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/wrap_layout.h"
 
 namespace app {
 namespace {
@@ -40,16 +41,35 @@ TextBlock* label(const QString& text, double size, bool secondary) {
   return t;
 }
 
-QWidget* labelled(const QString& text, QWidget* control, double size = 14, bool secondary = false) {
+// The label column and a control taking the rest of the row. A wrapping control keeps its label
+// level with its first line.
+QWidget* labelled(const QString& text, QWidget* control, double size = 14, bool secondary = false,
+                  int firstLineHeight = 0) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   auto* l = label(text, size, secondary);
   l->setFixedWidth(kLabelColumn);
-  layout->addWidget(l, 0, Qt::AlignVCenter);
+  if (firstLineHeight > 0) {
+    l->setFixedHeight(firstLineHeight);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(l, 0, Qt::AlignTop);
+  } else {
+    layout->addWidget(l, 0, Qt::AlignVCenter);
+  }
   layout->addWidget(control, 1);
   return row;
+}
+
+// Dots are 24 px circles in 32 px boxes: 2 px between boxes leaves 10 px between circles.
+QWidget* dotFlow() {
+  auto* box = new QWidget;
+  new WrapLayout(2, 2, box);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  box->setSizePolicy(policy);
+  return box;
 }
 
 QWidget* gap(int h) {
@@ -117,14 +137,8 @@ CaptureSelectionStyleDialog::CaptureSelectionStyleDialog(CaptureSelectionStyle s
     else setEditedStyle(style_.copyWith({.transparency = v.toDouble() / 100}));
   });
 
-  presets_ = new QWidget;
-  auto* presetRow = new QHBoxLayout(presets_);
-  presetRow->setContentsMargins(0, 0, 0, 0);
-  presetRow->setSpacing(2);  // dots are 24 px in 32 px boxes: 10 px between circles
-  custom_ = new QWidget;
-  auto* customRow = new QHBoxLayout(custom_);
-  customRow->setContentsMargins(0, 0, 0, 0);
-  customRow->setSpacing(2);
+  presets_ = dotFlow();
+  custom_ = dotFlow();
 
   auto* buttons = new QWidget;
   auto* buttonRow = new QHBoxLayout(buttons);
@@ -146,9 +160,9 @@ CaptureSelectionStyleDialog::CaptureSelectionStyleDialog(CaptureSelectionStyle s
   column->addWidget(gap(12));
   column->addWidget(labelled(QStringLiteral("透明度"), transparency_));
   column->addWidget(gap(16));
-  column->addWidget(labelled(QStringLiteral("颜色"), presets_));
+  column->addWidget(labelled(QStringLiteral("颜色"), presets_, 14, false, ColorDot::kBox));
   column->addWidget(gap(12));
-  column->addWidget(labelled(QStringLiteral("自定义色"), custom_, 12, true));
+  column->addWidget(labelled(QStringLiteral("自定义色"), custom_, 12, true, ColorDot::kBox));
   column->addWidget(gap(12));
   column->addWidget(buttons);
   column->addStretch(1);
@@ -188,10 +202,12 @@ void CaptureSelectionStyleDialog::rebuildDots() {
   clearLayout(presets_);
   for (QRgb c : CaptureSelectionColorHistoryStore::defaultPaletteColors())
     presets_->layout()->addWidget(new ColorDot(c, c == effective, [this, c] { choosePreset(c); }));
-  static_cast<QHBoxLayout*>(presets_->layout())->addStretch(1);
   clearLayout(custom_);
   if (history_.isEmpty()) {
-    custom_->layout()->addWidget(label(QStringLiteral("暂无自定义颜色"), 12, true));
+    auto* none = label(QStringLiteral("暂无自定义颜色"), 12, true);
+    none->setFixedHeight(ColorDot::kBox);  // level with the row's label, as a line of dots would be
+    none->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    custom_->layout()->addWidget(none);
   } else {
     for (QRgb c : history_) {
       const bool selected = !style_.followsThemeColor() && style_.color == c;
@@ -199,7 +215,6 @@ void CaptureSelectionStyleDialog::rebuildDots() {
           new ColorDot(c, selected, [this, c] { setEditedStyle(style_.copyWith({.color = c})); }));
     }
   }
-  static_cast<QHBoxLayout*>(custom_->layout())->addStretch(1);
 }
 
 QCoro::Task<void> CaptureSelectionStyleDialog::loadHistory() {
@@ -292,18 +307,15 @@ DockHistoryColorDialog::DockHistoryColorDialog(const QList<QRgb>& colors, QWidge
     layout->addWidget(empty);
     return;
   }
-  // Rows of eight dots; the 32 px boxes leave 12 px between the circles with 4 px spacing.
-  QHBoxLayout* row = nullptr;
-  for (int i = 0; i < colors_.size(); ++i) {
-    if (i % 8 == 0) {
-      row = new QHBoxLayout;
-      row->setSpacing(4);
-      layout->addLayout(row);
-    }
-    const QRgb c = colors_[i];
-    row->addWidget(new ColorDot(c, false, [this, c] { AppModalRoute::closeWith(this, QVariant::fromValue(c)); }));
-  }
-  row->addStretch(1);
+  // The 32 px boxes leave 12 px between the circles with 4 px spacing.
+  auto* dots = new QWidget;
+  auto* flow = new WrapLayout(4, 4, dots);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  dots->setSizePolicy(policy);
+  for (QRgb c : colors_)
+    flow->addWidget(new ColorDot(c, false, [this, c] { AppModalRoute::closeWith(this, QVariant::fromValue(c)); }));
+  layout->addWidget(dots);
 }
 
 AppDialog* DockHistoryColorDialog::inFrame(DockHistoryColorDialog* body) {

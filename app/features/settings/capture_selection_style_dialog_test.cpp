@@ -167,12 +167,47 @@ TEST_F(StyleDialogTest, SaveReturnsTheEditedStyleAndTheSettingStoresIt) {
   EXPECT_FALSE(fixture.controller.state().captureSelectionStyle.followsThemeColor());
 }
 
-TEST_F(StyleDialogTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    window.window.setDark(dark);
-    open(CaptureSelectionStyle().copyWith({.strokeWidth = 2.0}));
-    QTest::qWait(300);
-    testing::saveShot(window.window.get(), dark ? "capture-style-dark.png" : "capture-style-light.png");
+// The editor in the main window at its narrowest and widest: everything inside the card, the
+// dots on several lines, every menu hanging from its field at the field's width.
+TEST(StyleDialogLayoutTest, TheBodyFitsTheCardAtEveryWindowWidth) {
+  for (int width : {480, 560}) {
+    SCOPED_TRACE(width);
+    testing::ControllerFixture fixture;
+    PageWindow window(new QWidget, {width, 780});
+    auto* editor = new CaptureSelectionStyleDialog(CaptureSelectionStyle(), {{}, {}, &fixture.prefs});
+    AppDialog* card = CaptureSelectionStyleDialog::inFrame(editor);
+    auto future = showAppDialog<CaptureSelectionStyle>(window.window.get(), card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isVisible(); }, 2000));
+    PageWindow::settle();
+    EXPECT_EQ(card->width(), width - 48);  // 560 wanted, 24 px from each window edge
+    const QRect body = card->rect().adjusted(24, 0, -24, 0);
+    auto inBody = [&](QWidget* w) { return body.contains(QRect(w->mapTo(card, QPoint(0, 0)), w->size())); };
+    EXPECT_TRUE(inBody(editor->preview()));
+    EXPECT_EQ(editor->preview()->mapTo(card, QPoint(editor->preview()->width(), 0)).x(), body.right() + 1);
+    QSet<int> lines;
+    for (ColorDot* dot : editor->presetDots()->findChildren<ColorDot*>()) {
+      EXPECT_TRUE(inBody(dot)) << ColorDot::hexText(dot->color()).toStdString();
+      lines.insert(dot->mapTo(card, QPoint(0, 0)).y());
+    }
+    EXPECT_EQ(editor->presetDots()->findChildren<ColorDot*>().size(), 12);
+    EXPECT_GE(lines.size(), 2);
+    for (SettingsPageSelect* select : {editor->lineSelect(), editor->widthSelect(), editor->transparencySelect()}) {
+      // The select takes the rest of the row: from the label column to the body's right edge.
+      const QRect field(select->mapTo(window.window.get(), QPoint(0, 0)), select->size());
+      EXPECT_EQ(select->mapTo(card, QPoint(select->width(), 0)).x(), body.right() + 1);
+      EXPECT_EQ(select->mapTo(card, QPoint(0, 0)).x(), body.left() + 56 + 12);
+      select->openMenu();
+      PageWindow::settle();
+      auto* menu = window.window->findChild<QWidget*>("settings-page-select-menu");
+      ASSERT_NE(menu, nullptr);
+      const QRect shown(menu->mapTo(window.window.get(), QPoint(0, 0)), menu->size());
+      EXPECT_EQ(shown.left(), field.left());
+      EXPECT_EQ(shown.width(), field.width());
+      EXPECT_EQ(shown.top(), field.bottom() + 1 + SettingsPageSelect::kMenuGap);
+      AppModalRoute::openRoutes(menu).last()->close();
+      PageWindow::settle();
+      delete menu;
+    }
     AppModalRoute::openRoutes(editor).last()->close();
     PageWindow::settle();
   }

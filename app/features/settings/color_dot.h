@@ -15,13 +15,16 @@ class ColorDot : public QWidget {
   Q_OBJECT
 
  public:
+  // The box around the circle, with room for the selection shadow.
+  static constexpr int kBox = 32;
+
   ColorDot(QRgb color, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
   QRgb color() const { return color_; }
   bool isSelected() const { return selected_; }
   static QString hexText(QRgb color);
   // The ring: grey on very light colours, white when selected, the divider on very dark ones.
   static QColor borderColor(QRgb color, bool selected, QRgb divider);
-  QSize sizeHint() const override { return {32, 32}; }
+  QSize sizeHint() const override { return {kBox, kBox}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

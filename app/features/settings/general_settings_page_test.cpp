@@ -151,13 +151,6 @@ TEST_F(GeneralPageTest, SwitchesGoThroughTheControllerAndTrayFailuresAreShown) {
   EXPECT_TRUE(page->startupSwitch()->value());
 }
 
-TEST_F(GeneralPageTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    open(dark);
-    testing::saveShot(window->window.get(), dark ? "general-dark.png" : "general-light.png");
-  }
-}
-
 }  // namespace
 }  // namespace app
 
@@ -181,6 +174,8 @@ TEST(SettingsPageFactoryTest, ThePickersAnswerThroughTheFileSelector) {
   ASSERT_EQ(asked.back().filters.size(), 1);
   EXPECT_EQ(asked.back().filters[0].label, "图片");
   EXPECT_EQ(asked.back().filters[0].extensions, (QStringList{"jpg", "jpeg", "png", "webp", "bmp"}));
+  EXPECT_EQ(asked.back().acceptLabel, "选择图片");
+  EXPECT_TRUE(asked.back().title.isEmpty());
   EXPECT_EQ(common::waitForTask(folderPicker(nullptr)()), std::nullopt);
 }
 

@@ -4,7 +4,6 @@
 // and a shown window with a notice host for the page under test.
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -86,15 +85,6 @@ struct PageWindow {
 }  // namespace app::testing
 
 namespace app::testing {
-
-// With TOLVANE_WIDGET_SHOTS set to a folder, saves the window there for a person to look at.
-inline void saveShot(QWidget* window, const QString& name) {
-  const QString dir = qEnvironmentVariable("TOLVANE_WIDGET_SHOTS");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QApplication::processEvents();
-  window->grab().save(QDir(dir).filePath(name));
-}
 
 // Clicks the deepest widget under the point, as the window would deliver it.
 inline void click(QWidget* widget, QPoint at = {-1, -1}) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/view_environment.h"
@@ -15,7 +16,8 @@
 namespace app {
 namespace {
 
-QString hex(QRgb color) { return QColor::fromRgba(color).name(QColor::HexArgb); }
+constexpr int kSuffixInset = 16;
+constexpr int kSuffixRoom = 12;  // the "%" and a little air before it
 
 QFuture<std::optional<double>> showPercentage(QWidget* context, PercentageInputParams params) {
   auto* editor = new PercentageInputDialog(std::move(params));
@@ -31,15 +33,13 @@ PercentageInputDialog::PercentageInputDialog(PercentageInputParams params, QWidg
   field_ = new QLineEdit(QString::number(std::lround(params_.value * 100)), this);
   field_->setObjectName(QStringLiteral("percentage-input-field"));
   field_->setFont(appFont(14));
-  field_->setMinimumHeight(40);
   field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  field_->setTextMargins(8, 0, 28, 0);
   auto* suffix = new QLabel(QStringLiteral("%"), field_);
   suffix->setObjectName(QStringLiteral("percentage-input-suffix"));
   suffix->setFont(appFont(14));
   suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* suffixLayout = new QHBoxLayout(field_);
-  suffixLayout->setContentsMargins(0, 0, 12, 0);
+  suffixLayout->setContentsMargins(0, 0, kSuffixInset, 0);
   suffixLayout->addStretch(1);
   suffixLayout->addWidget(suffix);
   row->addWidget(field_);
@@ -87,14 +87,12 @@ void PercentageInputDialog::showEvent(QShowEvent* event) {
 }
 
 void PercentageInputDialog::applyTheme() {
-  const AppColorsScheme& colors = colorsOf(this);
-  field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                       "border-radius: 10px; selection-background-color: %4; }"
-                                       "QLineEdit:focus { border: 1px solid %5; }")
-                            .arg(hex(colors.bg.muted), hex(colors.text.primary), hex(colors.divider.normal),
-                                 hex(colors.nav.selectedBackground), hex(colors.border.focus)));
-  if (auto* suffix = field_->findChild<QLabel*>(QStringLiteral("percentage-input-suffix")))
-    suffix->setStyleSheet(QStringLiteral("color: %1;").arg(hex(colors.text.secondary)));
+  field_->setStyleSheet(textFieldStyleSheet(themeOf(this), kSuffixRoom));
+  if (auto* suffix = field_->findChild<QLabel*>(QStringLiteral("percentage-input-suffix"))) {
+    QPalette palette = suffix->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(colorsOf(this).text.secondary));
+    suffix->setPalette(palette);
+  }
 }
 
 QFuture<std::optional<double>> showCustomToolWindowOpacityDialog(QWidget* context, double opacity) {

@@ -2,18 +2,20 @@
 
 #include <QFile>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/storage/app_errors.h"
 #include "app/core/theme/theme_registry.h"
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
+#include "app/features/settings/bubble_image_cache.h"
+#include "app/features/settings/bubble_image_painter.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_icons.h"
 #include "app/shared/image_crop/edit_avatar_dialog.h"
@@ -23,6 +25,7 @@
 #include "app/shared/widgets/app_switch.h"
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/wrap_layout.h"
 #include "common/log.h"
 
 namespace app {
@@ -37,49 +40,14 @@ void clearLayout(QWidget* box) {
   }
 }
 
+// 8 px between tiles, 12 px between lines.
 QWidget* wrapRow() {
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  new WrapLayout(8, 12, row);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  row->setSizePolicy(policy);
   return row;
-}
-
-// The bubble image for an appearance. The bubble window's own image control is not part of the
-// settings pages: built-in choices are drawn as the theme's disc with its bubble or pet mark.
-void paintBubbleImage(QPainter& painter, const QRectF& area, const ScreenshotBubbleAppearance& appearance) {
-  const QRectF disc(area.center() - QPointF(26, 26), QSizeF(52, 52));
-  QPainterPath circle;
-  circle.addEllipse(disc);
-  if (const std::optional<QString> path = appearance.selectedCustomPath()) {
-    const QImage image = QImageReader(*path).read();
-    if (!image.isNull()) {
-      painter.save();
-      painter.setClipPath(circle);
-      painter.drawImage(disc, image);
-      painter.restore();
-    } else {
-      painter.fillPath(circle, QColor(0x9C, 0xA3, 0xAF));
-    }
-  } else {
-    const QString id = appearance.selectedId();
-    const QString themeId = id.section(QLatin1Char(':'), 1);
-    const ThemeDefinition& theme = ThemeRegistry::resolve(themeId.isEmpty() ? std::nullopt : std::optional(themeId));
-    painter.fillPath(circle, QColor::fromRgba(theme.chrome->accent));
-    const bool pet = appearance.isPetSelected();
-    if (pet) {
-      painter.setPen(QColor::fromRgba(theme.chrome->bubbleIcon));
-      painter.setFont(appFont(20, 700));
-      painter.drawText(disc, Qt::AlignCenter, theme.petLabel.left(1));
-    } else {
-      SettingsIcons::bubble().paint(painter, disc.adjusted(13, 13, -13, -13), QColor::fromRgba(theme.chrome->bubbleIcon));
-    }
-  }
-  if (appearance.showBorder() && !appearance.isPetSelected()) {
-    painter.setPen(QPen(Qt::white, 3));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(disc.adjusted(1.5, 1.5, -1.5, -1.5));
-  }
 }
 
 class RemoveBadge : public QWidget {
@@ -158,12 +126,21 @@ class Divider : public QWidget {
 
 bool mounted(const QPointer<ScreenshotBubbleAppearanceDialog>& d) { return d && d->isVisible(); }
 
+// The whole file, read on a worker thread; none when it cannot be read.
+QFuture<std::optional<QByteArray>> readImageFile(const QString& path) {
+  return QtConcurrent::run([path]() -> std::optional<QByteArray> {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+    return in.readAll();
+  });
+}
+
 }  // namespace
 
 ScreenshotBubbleChoiceTile::ScreenshotBubbleChoiceTile(QString label, bool selected, ScreenshotBubbleAppearance shown,
-                                                       std::function<void()> onSelect, std::function<void()> onRemove,
-                                                       QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), selected_(selected), shown_(std::move(shown)),
+                                                       BubbleImageCache& images, std::function<void()> onSelect,
+                                                       std::function<void()> onRemove, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), selected_(selected), shown_(std::move(shown)), images_(images),
       onSelect_(std::move(onSelect)) {
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
@@ -182,7 +159,8 @@ void ScreenshotBubbleChoiceTile::paintEvent(QPaintEvent*) {
   QPainterPath box;
   box.addRoundedRect(kBox.adjusted(border / 2, border / 2, -border / 2, -border / 2), 8, 8);
   painter.fillPath(box, QColor::fromRgba(colors.bg.muted));
-  paintBubbleImage(painter, kBox, shown_);
+  const QRectF disc(kBox.center() - QPointF(26, 26), QSizeF(52, 52));
+  paintBubbleImage(painter, disc, shown_, QStringLiteral("deep_space_blue"), images_);
   painter.setPen(QPen(QColor::fromRgba(selected_ ? colors.brand.primary : colors.divider.normal), border));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(box);
@@ -203,6 +181,10 @@ void ScreenshotBubbleChoiceTile::mouseReleaseEvent(QMouseEvent* event) {
 ScreenshotBubbleAppearanceDialog::ScreenshotBubbleAppearanceDialog(ScreenshotBubbleAppearance appearance,
                                                                    BubbleImageServices services, QWidget* parent)
     : QWidget(parent), opening_(appearance), working_(std::move(appearance)), services_(std::move(services)) {
+  images_ = new BubbleImageCache(this);
+  connect(images_, &BubbleImageCache::loaded, this, [this] {
+    for (ScreenshotBubbleChoiceTile* tile : tiles()) tile->update();
+  });
   builtIn_ = wrapRow();
   custom_ = wrapRow();
   auto* divider = new Divider;
@@ -254,10 +236,9 @@ void ScreenshotBubbleAppearanceDialog::rebuild() {
     for (const ScreenshotBubbleChoice& choice : ScreenshotBubbleAppearance::builtInChoices()) {
       const QString id = choice.id;
       builtIn_->layout()->addWidget(new ScreenshotBubbleChoiceTile(choice.label, working_.selectedId() == id,
-                                                                   working_.copyWith({.selectedId = id}),
+                                                                   working_.copyWith({.selectedId = id}), *images_,
                                                                    [this, id] { select(id); }));
     }
-    static_cast<QHBoxLayout*>(builtIn_->layout())->addStretch(1);
     clearLayout(custom_);
     upload_ = new UploadTile(canUpload() ? std::function<void()>([this] { uploadImage(); }) : std::function<void()>());
     custom_->layout()->addWidget(upload_);
@@ -267,9 +248,9 @@ void ScreenshotBubbleAppearanceDialog::rebuild() {
       const QString id = ScreenshotBubbleAppearance::customId(path);
       custom_->layout()->addWidget(new ScreenshotBubbleChoiceTile(
           QStringLiteral("自定义 ") + QString::number(i + 1), working_.selectedId() == id,
-          working_.copyWith({.selectedId = id}), [this, id] { select(id); }, [this, path] { removeImage(path); }));
+          working_.copyWith({.selectedId = id}), *images_, [this, id] { select(id); },
+          [this, path] { removeImage(path); }));
     }
-    static_cast<QHBoxLayout*>(custom_->layout())->addStretch(1);
     const bool pet = working_.isPetSelected();
     border_->setValue(pet ? false : working_.showBorder());
     border_->setOnChanged(pet ? std::function<void(bool)>() : [this](bool v) {
@@ -294,9 +275,11 @@ QCoro::Task<void> ScreenshotBubbleAppearanceDialog::uploadImage() {
   try {
     const std::optional<QString> file = co_await services_.pickImageFile();
     if (!file || !mounted(self)) co_return;
-    QFile in(*file);
-    if (!in.open(QIODevice::ReadOnly)) throw FileSystemError(QStringLiteral("cannot read the image"), *file);
-    const QByteArray bytes = in.readAll();
+    // Awaited as a named future: awaiting the call in place had GCC 12 free a captured string twice.
+    QFuture<std::optional<QByteArray>> reading = readImageFile(*file);
+    const std::optional<QByteArray> read = co_await reading;
+    if (!read) throw FileSystemError(QStringLiteral("cannot read the image"), *file);
+    const QByteArray& bytes = *read;
     if (!mounted(self)) co_return;
     EditAvatarDialogParams params = EditAvatarDialogParams::bubbleImage(bytes);
     const std::optional<QByteArray> png = co_await showEditAvatarDialog(this, std::move(params));

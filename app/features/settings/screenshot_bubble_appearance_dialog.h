@@ -16,6 +16,7 @@ namespace app {
 
 class AppDialogButton;
 class AppSwitch;
+class BubbleImageCache;
 class ScreenshotBubbleImageStore;
 
 struct BubbleImageServices {
@@ -38,7 +39,7 @@ class ScreenshotBubbleChoiceTile : public QWidget {
   Q_OBJECT
 
  public:
-  ScreenshotBubbleChoiceTile(QString label, bool selected, ScreenshotBubbleAppearance shown,
+  ScreenshotBubbleChoiceTile(QString label, bool selected, ScreenshotBubbleAppearance shown, BubbleImageCache& images,
                              std::function<void()> onSelect, std::function<void()> onRemove = {},
                              QWidget* parent = nullptr);
   bool isSelected() const { return selected_; }
@@ -54,6 +55,7 @@ class ScreenshotBubbleChoiceTile : public QWidget {
   QString label_;
   bool selected_;
   ScreenshotBubbleAppearance shown_;
+  BubbleImageCache& images_;
   std::function<void()> onSelect_;
   QWidget* badge_ = nullptr;
 };
@@ -72,6 +74,7 @@ class ScreenshotBubbleAppearanceDialog : public QWidget {
   QWidget* uploadTile() const { return upload_; }
   bool canUpload() const;
   AppSwitch* borderSwitch() const { return border_; }
+  BubbleImageCache* images() const { return images_; }
 
   void select(const QString& id);
   QCoro::Task<void> uploadImage();
@@ -92,6 +95,7 @@ class ScreenshotBubbleAppearanceDialog : public QWidget {
   QStringList created_;
   QStringList removed_;
   bool saving_ = false;
+  BubbleImageCache* images_;
   QWidget* builtIn_;
   QWidget* custom_;
   QWidget* upload_ = nullptr;

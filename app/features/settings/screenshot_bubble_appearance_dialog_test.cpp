@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
 #include "app/shared/image_crop/edit_avatar_dialog.h"
+#include "app/features/settings/bubble_image_cache.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/features/settings/screenshot_bubble_config_dialog.h"
 #include "app/shared/widgets/app_dialog.h"
@@ -129,15 +131,28 @@ TEST_F(BubbleAppearanceTest, AnUploadIsCroppedStoredAndSelectedAndCancelDeletesI
   EXPECT_FALSE(QFile::exists(written));
 }
 
-TEST_F(BubbleAppearanceTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    window.window.setDark(dark);
-    open(withImages({storedImage()}, "bubble:deep_space_blue"));
-    QTest::qWait(300);
-    testing::saveShot(window.window.get(), dark ? "bubble-appearance-dark.png" : "bubble-appearance-light.png");
-    AppModalRoute::openRoutes(editor).last()->close();
-    PageWindow::settle();
-  }
+TEST_F(BubbleAppearanceTest, ACustomImageIsDecodedOnceOffThePaintAndKept) {
+  QImage picture(64, 64, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  picture.save(&buffer, "PNG");
+  const QString path = store.save(png);
+  open(withImages({path}, ScreenshotBubbleAppearance::customId(path)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->images()->image(path).isNull(); }, 3000));
+  const QImage decoded = editor->images()->image(path);
+  EXPECT_EQ(decoded.size(), QSize(64, 64));
+  EXPECT_FALSE(editor->images()->isPending(path));
+  for (ScreenshotBubbleChoiceTile* tile : editor->tiles()) tile->repaint();
+  EXPECT_EQ(editor->images()->image(path).cacheKey(), decoded.cacheKey());  // painted from the kept image
+  // The selected tile shows the picture in its circle.
+  ScreenshotBubbleChoiceTile* mine = nullptr;
+  for (ScreenshotBubbleChoiceTile* tile : editor->tiles())
+    if (tile->label() == "自定义 1") mine = tile;
+  ASSERT_NE(mine, nullptr);
+  const QColor centre = mine->grab().toImage().pixelColor(43, 43);
+  EXPECT_GT(centre.blue(), 200);
+  EXPECT_LT(centre.red(), 60);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "app/features/settings/bubble_image_cache.h"
+#include "app/features/settings/bubble_image_painter.h"
 #include "app/features/settings/screenshot_bubble_config_dialog.h"
 
 #include <QHBoxLayout>
@@ -31,7 +33,7 @@ namespace {
 constexpr QRgb kPanel = 0xFF1B1D21;
 constexpr QRgb kCellIcon = 0xFFF0F3F9;
 
-// A 20 px check box of the slot rows.
+// A 20 px check box of the slot rows, in the theme's check-box style.
 class SlotCheckBox : public QWidget {
  public:
   SlotCheckBox(bool checked, std::function<void(bool)> onChanged)
@@ -45,15 +47,16 @@ class SlotCheckBox : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppColorsScheme& colors = colorsOf(this);
+    const AppTheme& theme = themeOf(this);
+    QSet<InteractionState> states;
+    if (checked_) states.insert(InteractionState::selected);
     QPainterPath box;
-    box.addRoundedRect(QRectF(1, 1, 18, 18), 5, 5);
+    box.addRoundedRect(QRectF(1, 1, 18, 18), 4, 4);
     if (checked_) {
-      painter.fillPath(box, QColor::fromRgba(colors.brand.primary));
-      paintGlyph(painter, AppGlyph::check, QRectF(3, 3, 14, 14), Qt::white);
-    } else {
-      painter.fillPath(box, QColor::fromRgba(colors.bg.card));
-      painter.setPen(QPen(QColor::fromRgba(colors.border.normal), 1.5));
+      painter.fillPath(box, QColor::fromRgba(theme.controlColor(states)));
+      paintGlyph(painter, AppGlyph::check, QRectF(3, 3, 14, 14), QColor::fromRgba(theme.switchThumb()));
+    } else if (const std::optional<AppTheme::CheckboxBorder> border = theme.checkboxBorder(states)) {
+      painter.setPen(QPen(QColor::fromRgba(border->color), border->width));
       painter.drawPath(box);
     }
   }
@@ -119,8 +122,9 @@ SettingsPageSelect* screenshotBubbleActionDropdown(ScreenshotBubbleAction action
 }
 
 ScreenshotBubblePreview::ScreenshotBubblePreview(ScreenshotBubbleConfig config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)) {
+    : QWidget(parent), config_(std::move(config)), images_(new BubbleImageCache(this)) {
   setFixedHeight(104);
+  connect(images_, &BubbleImageCache::loaded, this, [this] { update(); });
 }
 
 void ScreenshotBubblePreview::setConfig(const ScreenshotBubbleConfig& config) {
@@ -146,13 +150,8 @@ void ScreenshotBubblePreview::paintEvent(QPaintEvent*) {
   const double rowWidth = 48 + 12 + panelWidth;
   const double x0 = (width() - rowWidth) / 2;
   const double cy = height() / 2.0;
-  // The bubble: the image control of the bubble window is not part of this page; a themed
-  // disc with the bubble glyph stands for it.
   const QRectF bubble(x0, cy - 24, 48, 48);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgba(chrome.accent));
-  painter.drawEllipse(bubble);
-  SettingsIcons::bubble().paint(painter, bubble.adjusted(12, 12, -12, -12), QColor::fromRgba(chrome.bubbleIcon));
+  paintBubbleImage(painter, bubble, config_.appearance(), config_.themeId(), *images_);
 
   const QRectF panel(bubble.right() + 12, cy - 23, panelWidth, 46);
   QPainterPath panelPath;

@@ -15,6 +15,8 @@
 
 namespace app {
 
+class BubbleImageCache;
+
 class AppDialog;
 class AppSwitch;
 class LongPressReorder;
@@ -51,6 +53,7 @@ class ScreenshotBubblePreview : public QWidget {
 
  private:
   ScreenshotBubbleConfig config_;
+  BubbleImageCache* images_;
 };
 
 // Edits a copy of the bubble configuration; "保存" returns the whole result.

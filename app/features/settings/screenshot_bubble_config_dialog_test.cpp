@@ -185,19 +185,5 @@ TEST_F(BubbleDialogTest, RemovedStoredImagesAreDeletedOnlyAfterTheConfigurationI
   }
 }
 
-TEST_F(BubbleDialogTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    window.window.setDark(dark);
-    auto* editor = new ScreenshotBubbleConfigDialog(
-        configWith({{A::capture, true}, {A::captureOcr, true}, {A::translation, true}, {A::history, false}}));
-    showAppDialog<ScreenshotBubbleConfig>(window.window.get(), ScreenshotBubbleConfigDialog::inFrame(editor));
-    PageWindow::settle();
-    QTest::qWait(300);
-    testing::saveShot(window.window.get(), dark ? "bubble-config-dark.png" : "bubble-config-light.png");
-    AppModalRoute::openRoutes(editor).last()->close();
-    PageWindow::settle();
-  }
-}
-
 }  // namespace
 }  // namespace app

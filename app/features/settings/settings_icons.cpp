@@ -123,13 +123,6 @@ AppIcon SettingsIcons::editNote() {
   return icon;
 }
 
-AppIcon SettingsIcons::brokenImage() {
-  static const AppIcon icon = strokes(
-      R"(<path d="M20 11V5.5c0-.8-.7-1.5-1.5-1.5h-13C4.7 4 4 4.7 4 5.5V13l3-3 3.5 3.5 3-3z"/>)"
-      R"(<path d="M4 16.5v2c0 .8.7 1.5 1.5 1.5h13c.8 0 1.5-.7 1.5-1.5V14l-3-3-3 3-3.5-3.5z"/>)");
-  return icon;
-}
-
 AppIcon SettingsIcons::bubble() {
   static const AppIcon icon = strokes(
       R"(<circle cx="12" cy="12" r="8.5"/><path d="M8.5 9.5a4 4 0 0 1 3-2.5"/>)");

@@ -22,7 +22,6 @@ struct SettingsIcons {
   static AppIcon cropFrame();
   static AppIcon mosaic();
   static AppIcon editNote();
-  static AppIcon brokenImage();
   static AppIcon bubble();
   static AppIcon eyedropper();
   static AppIcon translate();

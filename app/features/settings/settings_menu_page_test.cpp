@@ -28,14 +28,5 @@ TEST(SettingsMenuPageTest, NineEntriesInTwoCardsAndTheirTargets) {
   EXPECT_EQ(historyShown, 1);  // the history entry shows the tool window and does not navigate
 }
 
-TEST(SettingsMenuPageTest, Screenshots) {
-  testing::testApp();
-  for (bool dark : {false, true}) {
-    auto* page = new SettingsMenuPage(nullptr, [] {});
-    testing::PageWindow window(page, {480, 720}, dark);
-    testing::saveShot(window.window.get(), dark ? "menu-dark.png" : "menu-light.png");
-  }
-}
-
 }  // namespace
 }  // namespace app

@@ -31,7 +31,7 @@ std::function<QCoro::Task<std::optional<QString>>()> bubbleImagePicker(platform:
   return [selector = QPointer<platform::FileSelector>(selector)] {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::OpenFile;
-    request.title = QStringLiteral("选择图片");
+    request.acceptLabel = QStringLiteral("选择图片");
     request.filters = {{QStringLiteral("图片"),
                         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
                          QStringLiteral("bmp")}}};

@@ -210,17 +210,5 @@ TEST_F(ShortcutPageTest, KeyCapsShowOneCapPerPiece) {
   EXPECT_EQ(empty.capTexts(), (QStringList{ShortcutBindings::display(QStringLiteral("CTRL")), QString()}));
 }
 
-TEST_F(ShortcutPageTest, Screenshots) {
-  for (bool dark : {false, true}) {
-    open(dark);
-    page->beginRecording("capture.copy");
-    press(Qt::Key_Control);
-    press(Qt::Key_K);
-    PageWindow::settle();
-    QTest::qWait(200);
-    testing::saveShot(window->window.get(), dark ? "shortcuts-dark.png" : "shortcuts-light.png");
-  }
-}
-
 }  // namespace
 }  // namespace app

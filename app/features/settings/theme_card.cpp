@@ -1,7 +1,6 @@
 #include "app/features/settings/theme_card.h"
 
 #include <QGridLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -11,8 +10,8 @@
 #include "app/core/settings/settings_controller.h"
 #include "app/core/theme/theme_registry.h"
 #include "app/features/settings/page_tasks.h"
-#include "app/features/settings/settings_icons.h"
 #include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/artwork.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -40,19 +39,20 @@ void ThemeCard::setSelected(bool selected) {
   update();
 }
 
-void ThemeCard::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  loadCover();
-}
+bool ThemeCard::hasCover() const { return Artwork::exists(coverAsset_); }
 
-void ThemeCard::loadCover() {
-  // The environment that knows the assets folder is only reachable once the card is in a window.
-  if (coverTried_) return;
-  ViewEnvironment* env = ViewEnvironment::of(this);
-  if (!env) return;
-  coverTried_ = true;
-  const QString file = env->resolveAsset(coverAsset_);
-  if (!file.isEmpty()) cover_ = QImageReader(file).read();
+const QImage& ThemeCard::cover() {
+  // Drawn again only when the card's size or the screen's pixel ratio changes.
+  const double dpr = devicePixelRatioF();
+  if (cover_.isNull() || coverFor_ != size() || cover_.devicePixelRatio() != dpr) {
+    coverFor_ = size();
+    // Cover the card: the drawing scaled until it fills both sides.
+    const QSizeF natural = Artwork::naturalSize(coverAsset_);
+    const QSizeF scaled = natural.isEmpty() ? QSizeF() : natural.scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    cover_ = Artwork::render(coverAsset_, (scaled * dpr).toSize());
+    cover_.setDevicePixelRatio(dpr);
+  }
+  return cover_;
 }
 
 void ThemeCard::paintEvent(QPaintEvent*) {
@@ -65,15 +65,13 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(box, kRadius, kRadius);
   painter.save();
   painter.setClipPath(shape);
-  if (cover_.isNull()) {
+  const QImage& image = cover();
+  if (image.isNull()) {
     painter.fillRect(box, QColor::fromRgba(colors.bg.surface));
-    SettingsIcons::brokenImage().paint(painter, QRectF(box.center().x() - 14, (box.height() - kStrip) / 2 - 14, 28, 28),
-                                       QColor::fromRgba(colors.icon.faint));
   } else {
-    // Cover the card, anchored at the left centre.
-    const QSizeF scaled = QSizeF(cover_.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(0, (box.height() - scaled.height()) / 2, scaled.width(), scaled.height());
-    painter.drawImage(target, cover_);
+    // Anchored at the left centre.
+    const QSizeF scaled = image.deviceIndependentSize();
+    painter.drawImage(QRectF(0, (box.height() - scaled.height()) / 2, scaled.width(), scaled.height()), image);
   }
   const QRectF strip(0, box.height() - kStrip, box.width(), kStrip);
   QLinearGradient gradient(strip.topLeft(), strip.bottomLeft());

@@ -12,7 +12,8 @@ namespace app {
 class SettingsController;
 struct ThemeDefinition;
 
-// One theme: its cover with the name on a dark strip; a thicker focus border when selected.
+// One theme: its cover with the name on a dark strip; a thicker focus border when selected. A
+// theme without a cover drawing shows the surface colour.
 class ThemeCard : public QWidget {
   Q_OBJECT
 
@@ -22,22 +23,22 @@ class ThemeCard : public QWidget {
   const QString& themeId() const { return themeId_; }
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
-  bool hasCover() const { return !cover_.isNull(); }
+  bool hasCover() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
-  void loadCover();
+  // The cover drawn for the card's size; null when the theme has no cover drawing.
+  const QImage& cover();
 
   QString themeId_;
   QString name_;
   QString coverAsset_;
   QImage cover_;
-  bool coverTried_ = false;
+  QSize coverFor_;
   std::function<void()> onTap_;
   bool selected_ = false;
 };

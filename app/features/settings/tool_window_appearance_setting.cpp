@@ -1,6 +1,5 @@
 #include "app/features/settings/tool_window_appearance_setting.h"
 
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +19,7 @@
 #include "app/shared/widgets/app_switch.h"
 #include "app/shared/widgets/settings_row.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/wrap_layout.h"
 
 namespace app {
 namespace {
@@ -120,11 +120,13 @@ ToolWindowAppearanceSetting::ToolWindowAppearanceSetting(SettingsController& con
   column->setSpacing(0);
   column->addWidget(
       new SettingsRow({QStringLiteral("工具窗口背景透明度"), {}, SettingsIcons::mosaic(), AppIconMotion::pop}, switch_));
-  // The circles sit under the row's text; all six fit on one line of the page.
+  // The circles sit under the row's text and wrap; their boxes are 20 px wider than the circles.
   auto* circles = new QWidget(this);
-  auto* row = new QHBoxLayout(circles);
+  auto* row = new WrapLayout(32 - 20, 24, circles);
   row->setContentsMargins(16 + 44, 4, 16, 16);
-  row->setSpacing(32 - 20);  // the circles' boxes are 20 px wider than the circles
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  circles->setSizePolicy(policy);
   for (double v : presets()) {
     auto* c = new ToolWindowOpacityCircle(
         percentLabel(v), [this, v] { runIgnoringFailure(controller_.setToolWindowOpacity(v)); }, v, false, circles);
@@ -135,7 +137,6 @@ ToolWindowAppearanceSetting::ToolWindowAppearanceSetting(SettingsController& con
                                              circles);
   circles_.append(custom);
   row->addWidget(custom);
-  row->addStretch(1);
   column->addWidget(circles);
   apply(controller_.state());
   connect(&controller_, &SettingsController::stateChanged, this, &ToolWindowAppearanceSetting::apply);

@@ -221,30 +221,50 @@ TEST_F(AnimatedIconButtonTest, PrimaryButtonLooksByState) {
   EXPECT_TRUE(enabled->hasFocusBorder());
 }
 
-TEST(ThemeAuthBackdropTest, ShowsTheGuestArtworkOfTheLookWhenTheFileExists) {
+TEST(ThemeAuthBackdropTest, ShowsTheGuestArtworkOfTheLookFaintlyAtTheBottomRight) {
   TestWindow window;
   auto* backdrop = new ThemeAuthBackdrop(new QWidget, window.get());
   const QString light = backdrop->artworkAsset();
-  EXPECT_FALSE(light.isEmpty());  // deep_space_blue has guest artwork
-  EXPECT_FALSE(backdrop->showsArtwork());  // no assets folder known yet
-
-  QTemporaryDir assets;
-  QDir(assets.path()).mkpath(QFileInfo(light).path());
-  QImage art(380, 300, QImage::Format_ARGB32);
-  art.fill(Qt::black);
-  ASSERT_TRUE(art.save(QDir(assets.path()).filePath(light)));
-  window.env->setAssetsPath(assets.path());
+  EXPECT_EQ(light, "assets/themes/deep_space_blue/account/gazelle_guest_light.webp");
   EXPECT_TRUE(backdrop->showsArtwork());
   backdrop->setGeometry(0, 0, 400, 400);
   backdrop->show();
-  // Black at 7 % over the light page, at the bottom right; nothing at the top left.
-  const QColor corner = testing::pixelAt(window.get(), {395, 395});
-  const QColor page = testing::pixelAt(window.get(), {5, 5});
-  EXPECT_NEAR(corner.red(), page.red() * 0.93, 3);
+  // The gazelle at 7 % over the page, at the bottom right, in a box 190 px wide; nothing elsewhere.
+  const QImage shot = window->grab().toImage();
+  const QColor page = shot.pixelColor(5, 5);
+  int touched = 0, outside = 0;
+  for (int y = 0; y < 400; y += 4) {
+    for (int x = 0; x < 400; x += 4) {
+      const bool differs = !testing::near(shot.pixelColor(x, y), page, 1);
+      if (x >= 210 && y >= 210) touched += differs;
+      else outside += differs;
+    }
+  }
+  EXPECT_GT(touched, 50);
+  EXPECT_EQ(outside, 0);
+  for (int y = 210; y < 400; y += 4)
+    for (int x = 210; x < 400; x += 4) EXPECT_LE(std::abs(shot.pixelColor(x, y).red() - page.red()), 20);
 
   window.setDark(true);
-  EXPECT_NE(backdrop->artworkAsset(), light);
-  EXPECT_FALSE(backdrop->showsArtwork());  // the dark file is not there
+  EXPECT_EQ(backdrop->artworkAsset(), "assets/themes/deep_space_blue/account/gazelle_guest_dark.webp");
+  EXPECT_TRUE(backdrop->showsArtwork());
+
+  AppTheme bare = window.env->theme();
+  bare.artwork->guestDark.reset();
+  window.env->setTheme(bare);
+  EXPECT_FALSE(backdrop->showsArtwork());  // a theme without guest artwork shows the content alone
+}
+
+TEST(BrandMarkTest, DrawsTheLogoInItsSquare) {
+  TestWindow window;
+  auto* mark = new BrandMark(18, window.get());
+  mark->show();
+  EXPECT_EQ(mark->size(), QSize(18, 18));
+  const QImage shot = mark->grab().toImage();
+  const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2 + 2);
+  const QColor edge = shot.pixelColor(3, shot.height() / 2);
+  EXPECT_GT(centre.lightness(), 200);  // the white head
+  EXPECT_GT(edge.blue(), edge.red() + 60);  // on the blue tile
 }
 
 }  // namespace

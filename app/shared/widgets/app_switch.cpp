@@ -41,21 +41,21 @@ void AppSwitch::setOnChanged(std::function<void(bool)> onChanged) {
 }
 
 QColor AppSwitch::trackColor() const {
-  const ThemeControls controls = controlsOf(this);
-  if (!isEnabledSwitch()) return QColor::fromRgba(withAlpha(controls.off, 0.5));
+  const AppTheme& theme = themeOf(this);
+  const QRgb off = theme.controlColor({});
+  if (!isEnabledSwitch()) return QColor::fromRgba(withAlpha(off, 0.5));
   // Blend through the knob's travel so the colour change runs with the animation.
-  return QColor::fromRgba(lerpColor(controls.off, controls.accent, position_));
+  return QColor::fromRgba(lerpColor(off, theme.controlColor({InteractionState::selected}), position_));
 }
 
 void AppSwitch::paintEvent(QPaintEvent*) {
-  const ThemeControls controls = controlsOf(this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(trackColor());
   painter.drawRoundedRect(QRectF(0, 0, 44, 24), 12, 12);
   painter.setOpacity(isEnabledSwitch() ? 1.0 : 0.55);
-  painter.setBrush(QColor::fromRgba(controls.knob));
+  painter.setBrush(QColor::fromRgba(themeOf(this).switchThumb()));
   const double x = 3 + position_ * (44 - 6 - 18);
   painter.drawEllipse(QRectF(x, 3, 18, 18));
 }

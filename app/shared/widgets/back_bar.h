@@ -21,13 +21,13 @@ class BackBar : public QWidget {
   QWidget* backButton() const { return backButton_; }
   QWidget* trailing() const { return trailing_; }
   void setTitle(const QString& title);
+  // What the back button does: onBack, else the route "/".
+  void goBack();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void goBack();
-
   std::function<void()> onBack_;
   QWidget* trailing_;
   QWidget* backButton_;

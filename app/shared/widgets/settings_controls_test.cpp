@@ -12,6 +12,7 @@
 #include "app/shared/widgets/settings_page_shell.h"
 #include "app/shared/widgets/settings_row.h"
 #include "app/shared/widgets/settings_section.h"
+#include "app/shared/widgets/wrap_layout.h"
 #include "app/shared/widgets/settings_status_badge.h"
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/theme_primary_button.h"
@@ -248,6 +249,31 @@ TEST_F(SettingsControlsTest, VisibilityToggleShowsItsStateAndAsksToFlip) {
   EXPECT_FALSE(toggle->revealed());
   toggle->setRevealed(true);
   EXPECT_EQ(toggle->iconColor(), QColor::fromRgba(colors.border.focus));
+}
+
+TEST(WrapLayoutTest, StartsANewLineWhereTheNextItemWouldPassTheEdge) {
+  testing::testApp();
+  QWidget box;
+  auto* flow = new WrapLayout(2, 4, &box);
+  QList<QWidget*> items;
+  for (int i = 0; i < 7; ++i) {
+    auto* item = new QWidget;
+    item->setFixedSize(32, 32);
+    flow->addWidget(item);
+    items << item;
+  }
+  struct Case {
+    int width, perLine, height;
+  };
+  for (const Case& c : {Case{100, 3, 3 * 32 + 2 * 4}, Case{99, 2, 4 * 32 + 3 * 4}, Case{500, 7, 32}, Case{10, 1, 7 * 32 + 6 * 4}}) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(flow->heightForWidth(c.width), c.height);
+    flow->setGeometry(QRect(0, 0, c.width, c.height));
+    for (int i = 0; i < items.size(); ++i)
+      EXPECT_EQ(items[i]->geometry().topLeft(), QPoint((i % c.perLine) * 34, (i / c.perLine) * 36));
+  }
+  EXPECT_EQ(flow->minimumSize(), QSize(32, 32));
+  EXPECT_EQ(flow->sizeHint(), QSize(7 * 32 + 6 * 2, 32));
 }
 
 }  // namespace

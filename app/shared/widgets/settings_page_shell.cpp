@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/shared/widgets/back_bar.h"
+#include "app/shared/widgets/back_navigation.h"
 
 namespace app {
 
@@ -38,6 +39,7 @@ SettingsPageShell::SettingsPageShell(QString title, const QList<QWidget*>& child
   scroll_->setWidget(column_);
   column_->setAutoFillBackground(false);  // setWidget turns it on; the page shows through
   layout->addWidget(scroll_, 1);
+  new BackNavigation(this, [bar = backBar_] { bar->goBack(); });
 }
 
 }  // namespace app

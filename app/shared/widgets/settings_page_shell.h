@@ -12,7 +12,8 @@ namespace app {
 
 class BackBar;
 
-// A settings page: the back bar and, under it, a scrolling column of sections.
+// A settings page: the back bar and, under it, a scrolling column of sections. The page's back
+// keys and the mouse's back button do what the back button does.
 class SettingsPageShell : public QWidget {
   Q_OBJECT
 

@@ -19,12 +19,13 @@ SettingsSection::SettingsSection(const QList<QWidget*>& children, QWidget* paren
 void SettingsSection::addChild(QWidget* child) { column_->addWidget(child); }
 
 void SettingsSection::paintEvent(QPaintEvent*) {
-  const AppColorsScheme& colors = colorsOf(this);
+  const AppTheme& theme = themeOf(this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(colors.divider.normal), 1));
-  painter.setBrush(QColor::fromRgba(colors.bg.card));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  const double line = theme.divider.thickness;
+  painter.setPen(QPen(QColor::fromRgba(theme.divider.color), line));
+  painter.setBrush(QColor::fromRgba(colorsOf(this).bg.card));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 12, 12);
 }
 
 SettingsModule::SettingsModule(const QList<QWidget*>& items, QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -22,11 +23,10 @@ class ThemeAuthBackdrop : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  const QPixmap& artwork() const;
-
   QWidget* content_;
-  mutable QString loadedFile_;
-  mutable QPixmap pixmap_;
+  QString drawnAsset_;
+  QSizeF drawnRoom_;
+  QImage image_;
 };
 
 // The product logo in a square of the given size.
@@ -44,8 +44,7 @@ class BrandMark : public QWidget {
 
  private:
   double size_;
-  QPixmap logo_;
-  bool loaded_ = false;
+  QImage logo_;
 };
 
 }  // namespace app

@@ -1,8 +1,6 @@
 #include "app/shared/widgets/view_environment.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include "app/core/theme/app_theme_resolver.h"
 #include "common/log.h"
@@ -63,18 +61,6 @@ void ViewEnvironment::setToolWindowOpacity(std::optional<double> opacity) {
   if (toolWindowOpacity_ == opacity) return;
   toolWindowOpacity_ = opacity;
   broadcast();
-}
-
-void ViewEnvironment::setAssetsPath(const QString& path) {
-  if (assetsPath_ == path) return;
-  assetsPath_ = path;
-  broadcast();
-}
-
-QString ViewEnvironment::resolveAsset(const QString& asset) const {
-  if (asset.isEmpty() || assetsPath_.isEmpty()) return {};
-  const QString file = QDir(assetsPath_).filePath(asset);
-  return QFileInfo(file).isFile() ? file : QString();
 }
 
 void ViewEnvironment::navigate(const QString& path) const {

@@ -14,7 +14,7 @@
 namespace app {
 
 // What the views of one window read from their surroundings: the application theme, whether the
-// desktop asks for no animations, where the assets live and how to navigate to a route. A window
+// desktop asks for no animations and how to navigate to a route. A window
 // root creates one; every widget below it finds it with of(). A change sends changedEventType()
 // to every widget of the tree and repaints it.
 class ViewEnvironment : public QObject {
@@ -42,12 +42,6 @@ class ViewEnvironment : public QObject {
   std::optional<double> toolWindowOpacity() const { return toolWindowOpacity_; }
   void setToolWindowOpacity(std::optional<double> opacity);
 
-  // The folder that holds "assets/..." (the engine's assets path); empty when unknown.
-  const QString& assetsPath() const { return assetsPath_; }
-  void setAssetsPath(const QString& path);
-  // The absolute file of an asset name such as "assets/branding/x.png"; empty when not found.
-  QString resolveAsset(const QString& asset) const;
-
   // Navigates the window's router; without a navigator a request only logs.
   using Navigator = std::function<void(const QString& path)>;
   void setNavigator(Navigator navigator) { navigator_ = std::move(navigator); }
@@ -63,7 +57,6 @@ class ViewEnvironment : public QObject {
   AppTheme theme_;
   bool animationsDisabled_ = false;
   std::optional<double> toolWindowOpacity_;
-  QString assetsPath_;
   Navigator navigator_;
 };
 

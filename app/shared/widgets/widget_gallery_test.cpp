@@ -1,7 +1,6 @@
 // Builds one settings page from every shared control, in the light and the dark look, and checks
-// that a theme change repaints all of it. With TOLVANE_WIDGET_SHOTS set to a folder, it also
-// saves screenshots there for a person to look at.
-#include <QDir>
+// that a theme change repaints all of it. tools/ui_shots draws the same controls for a person to
+// look at.
 #include <QHBoxLayout>
 #include <QTest>
 
@@ -115,22 +114,6 @@ struct Gallery {
     statesCard = states->parentWidget();
   }
 
-  void save(const QString& name) {
-    const QString dir = qEnvironmentVariable("TOLVANE_WIDGET_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    window->grab().save(QDir(dir).filePath(name));
-  }
-
-  void saveWidget(const QString& name, QWidget* widget) {
-    const QString dir = qEnvironmentVariable("TOLVANE_WIDGET_SHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    const QRect area(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
-    window->grab(area).save(QDir(dir).filePath(name));
-  }
-
   testing::TestWindow window;
   QWidget* content;
   AppFeedbackHost* host;
@@ -147,58 +130,11 @@ TEST(WidgetGalleryTest, EveryControlRepaintsForANewLook) {
   const QPoint inCard = gallery.section->mapTo(gallery.window.get(), QPoint(8, 8));
   const QColor lightCard = testing::pixelAt(gallery.window.get(), inCard);
   EXPECT_TRUE(testing::near(lightCard, QColor::fromRgba(colorsOf(gallery.section).bg.card), 2));
-  gallery.save("page-light.png");
-  gallery.saveWidget("controls-light.png", gallery.controlsCard);
-  gallery.saveWidget("states-light.png", gallery.statesCard);
 
   gallery.window.setDark(true);
   const QColor darkCard = testing::pixelAt(gallery.window.get(), inCard);
   EXPECT_TRUE(testing::near(darkCard, QColor::fromRgba(colorsOf(gallery.section).bg.card), 2));
   EXPECT_FALSE(testing::near(lightCard, darkCard, 20));
-  gallery.save("page-dark.png");
-  gallery.saveWidget("controls-dark.png", gallery.controlsCard);
-  gallery.saveWidget("states-dark.png", gallery.statesCard);
-}
-
-TEST(WidgetGalleryTest, OverlaysInBothLooks) {
-  for (bool dark : {false, true}) {
-    Gallery gallery(dark);
-    const QString look = dark ? "dark" : "light";
-    AppFeedback::of(gallery.select).show("已复制到剪贴板", {.tone = AppFeedbackTone::success});
-    QTest::qWait(200);
-    gallery.save("notice-" + look + ".png");
-    AppFeedback::of(gallery.select)
-        .show("保存失败：目标文件夹不可写，请在设置中重新选择保存位置后再试一次。这一行会被截断省略。",
-              {.actionLabel = QString("重试"), .onAction = [] {}, .tone = AppFeedbackTone::error});
-    QTest::qWait(200);
-    gallery.save("notice-error-" + look + ".png");
-
-    gallery.select->openMenu();
-    QApplication::processEvents();
-    gallery.save("select-" + look + ".png");
-    AppModalRoute::openRoutes(gallery.select).last()->close();
-
-    showAppConfirmDialog(gallery.select, "删除", "删除后无法恢复，确定要删除这 3 条截图记录吗？", "删除记录",
-                         {.destructive = true});
-    QApplication::processEvents();
-    gallery.save("confirm-danger-" + look + ".png");
-    AppModalRoute::openRoutes(gallery.select).last()->close();
-    auto* banner = new AppDialogErrorBanner("网络连接失败，请检查网络后重试。");
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(banner);
-    bodyLayout->addWidget(new AppLoadingDots(std::nullopt, 6, 4, 32), 0, Qt::AlignHCenter);
-    auto* dialog = new AppDialog(
-        {.title = "登录", .width = 400, .showCloseButton = true, .showHeaderDivider = true},
-        new ThemeAuthBackdrop(body),
-        new AppDialogActions({new AppDialogButton("稍后", nullptr), new AppDialogButton("取消", [] {}),
-                              new AppDialogButton("继续", [] {}, AppDialogButtonType::primary)}));
-    showAppDialog<bool>(gallery.select, dialog);
-    QTest::qWait(200);
-    gallery.save("dialog-" + look + ".png");
-    EXPECT_EQ(AppModalRoute::openRoutes(gallery.select).size(), 1);
-  }
 }
 
 }  // namespace

@@ -1,15 +1,41 @@
 #include "platform/plugins/file_selector/file_selector.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPromise>
+#include <QTranslator>
 #include <QWidget>
 
 #include <memory>
 
 namespace platform {
 
+namespace {
+
+// Qt's translations are the program's, shared by every engine: installed once, owned by the
+// application object.
+void installQtTranslations() {
+  static const bool installed = [] {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      delete translator;
+      return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
 FileSelector::FileSelector(QWidget* view, QObject* parent)
-    : QObject(parent), parentWindow_(view ? view->window() : nullptr) {}
+    : QObject(parent), parentWindow_(view ? view->window() : nullptr) {
+  if (QCoreApplication::instance()) installQtTranslations();
+}
 
 QStringList FileSelector::nameFilters(const QList<FileTypeFilter>& filters) {
   QStringList result;
@@ -47,6 +73,7 @@ QFuture<QStringList> FileSelector::select(const FileDialogRequest& request) {
   if (!request.filters.isEmpty() && request.kind != FileDialogKind::ChooseFolder) {
     dialog->setNameFilters(nameFilters(request.filters));
   }
+  if (!request.acceptLabel.isEmpty()) dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
 
   auto promise = std::make_shared<QPromise<QStringList>>();
   promise->start();

@@ -27,11 +27,13 @@ struct FileDialogRequest {
   QString initialDirectory;
   QString suggestedName;  // save only
   QList<FileTypeFilter> filters;
+  QString acceptLabel;  // the confirm button's text; empty: the dialog's own
 };
 
 // File and folder choosers on QFileDialog, opened window-modal over the engine's window and
 // answered through a future; the caller's event loop keeps running while the dialog is up.
-// A cancelled dialog gives an empty list.
+// A cancelled dialog gives an empty list. The dialogs speak Chinese: the first selector installs
+// Qt's own Chinese translations for the program (Debian's qt6-translations-l10n) when they exist.
 class FileSelector : public QObject {
   Q_OBJECT
 

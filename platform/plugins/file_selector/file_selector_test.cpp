@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +70,27 @@ TEST(FileSelector, DialogAnswersAsynchronously) {
   while (!chosen.isFinished() && timer.elapsed() < 3000) QTest::qWait(10);
   ASSERT_TRUE(chosen.isFinished());
   EXPECT_EQ(chosen.result(), QStringList{dir.path()});
+}
+
+// The dialog speaks Chinese with Qt's own translations, and takes the caller's confirm text.
+TEST(FileSelector, DialogInChineseWithTheCallersConfirmText) {
+  app();
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+    GTEST_SKIP() << "qt6-translations-l10n is not installed";
+  QWidget window;
+  window.show();
+  FileSelector selector(&window);
+  FileDialogRequest request;
+  request.acceptLabel = "选择图片";
+  request.filters = {{"图片", {"png"}}};
+  QFuture<QStringList> answer = selector.select(request);
+  QFileDialog* dialog = window.findChild<QFileDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "选择图片");
+  EXPECT_EQ(dialog->labelText(QFileDialog::Reject), "取消");
+  EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), "查找范围：");
+  dialog->reject();
+  QTest::qWait(20);
 }
 
 }  // namespace

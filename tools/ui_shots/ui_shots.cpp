@@ -1,0 +1,225 @@
+// Draws the settings screens and the shared controls into PNG files for a person to look at:
+//   tolvane_ui_shots OUTPUT_FOLDER
+// Each screen is built as the app builds it, in a window of the main window's sizes, on Qt's
+// offscreen platform unless another is asked for.
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/app/router/pending_page.h"
+#include "app/core/theme/theme_registry.h"
+#include "app/features/settings/appearance_settings_page.h"
+#include "app/features/settings/capture_selection_style_dialog.h"
+#include "app/features/settings/general_settings_page.h"
+#include "app/features/settings/page_test_support.h"
+#include "app/features/settings/percentage_input_dialog.h"
+#include "app/features/settings/screenshot_bubble_appearance_dialog.h"
+#include "app/features/settings/screenshot_bubble_config_dialog.h"
+#include "app/features/settings/settings_menu_page.h"
+#include "app/features/settings/shortcut_settings_page.h"
+#include "app/features/settings/theme_card.h"
+#include "app/features/settings/tool_window_appearance_setting.h"
+#include "app/shared/theme/qt_app_theme.h"
+#include "app/shared/widgets/app_confirm_dialog.h"
+#include "app/shared/widgets/app_dialog.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/app_modal_route.h"
+#include "app/shared/widgets/artwork.h"
+#include "app/shared/widgets/settings_page_select.h"
+#include "app/shared/widgets/theme_auth_backdrop.h"
+#include "app/shell/app_shell.h"
+#include "platform/plugins/window_manager/window_manager.h"
+
+namespace app {
+namespace {
+
+using testing::ControllerFixture;
+using testing::PageWindow;
+
+class Shots {
+ public:
+  explicit Shots(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
+
+  void save(QWidget* window, const QString& name) {
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QTest::qWait(350);  // reveals and fades settle
+    write(window->grab().toImage(), name);
+  }
+  void saveArea(QWidget* window, QWidget* part, const QString& name) {
+    QApplication::processEvents();
+    write(window->grab(QRect(part->mapTo(window, QPoint(0, 0)), part->size())).toImage(), name);
+  }
+  void write(const QImage& image, const QString& name) {
+    const QString file = QDir(folder_).filePath(name);
+    if (image.save(file)) std::printf("%s\n", qPrintable(file));
+    else std::fprintf(stderr, "tolvane_ui_shots: cannot write %s\n", qPrintable(file));
+  }
+
+ private:
+  QString folder_;
+};
+
+QString look(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+
+// The page in a window of the main window's size, in the window's Qt look as the app sets it.
+std::unique_ptr<PageWindow> pageWindow(QWidget* page, QSize size, bool dark) {
+  auto window = std::make_unique<PageWindow>(page, size, dark);
+  applyQtTheme(window->window.get(), window->window.env->theme());
+  PageWindow::settle();
+  return window;
+}
+
+void closeAll(QWidget* window) {
+  for (AppModalRoute* route : AppModalRoute::openRoutes(window)) route->close();
+  PageWindow::settle();
+}
+
+void captureStyleEditor(Shots& shots) {
+  for (int width : {480, 560}) {
+    for (bool dark : {false, true}) {
+      ControllerFixture fixture;
+      auto window = pageWindow(new QWidget, {width, 780}, dark);
+      auto* editor = new CaptureSelectionStyleDialog(CaptureSelectionStyle().copyWith({.strokeWidth = 2.0}),
+                                                     {{}, {}, &fixture.prefs});
+      showAppDialog<CaptureSelectionStyle>(window->window.get(), CaptureSelectionStyleDialog::inFrame(editor));
+      const QString name = QStringLiteral("capture-style-%1-%2").arg(width).arg(look(dark));
+      shots.save(window->window.get(), name + ".png");
+      editor->transparencySelect()->openMenu();
+      shots.save(window->window.get(), name + "-menu.png");
+      closeAll(window->window.get());
+    }
+  }
+}
+
+void placeholderPage(Shots& shots) {
+  for (bool dark : {false, true}) {
+    auto window = pageWindow(new PendingPage(QStringLiteral("本地模型")), {480, 600}, dark);
+    shots.save(window->window.get(), "placeholder-" + look(dark) + ".png");
+  }
+}
+
+void appearancePage(Shots& shots) {
+  for (bool dark : {false, true}) {
+    ControllerFixture fixture;
+    common::waitForTask(fixture.controller.setThemeMode(dark ? AppThemeMode::dark : AppThemeMode::light));
+    common::waitForTask(fixture.controller.setToolWindowTransparencyEnabled(true));
+    common::waitForTask(fixture.controller.setToolWindowOpacity(0.85));
+    auto* page = new AppearanceSettingsPage(fixture.controller, {});
+    auto window = pageWindow(page, {480, 780}, dark);
+    shots.save(window->window.get(), "appearance-" + look(dark) + ".png");
+    shots.saveArea(window->window.get(), page->themeGrid(), "theme-cards-" + look(dark) + ".png");
+    showCustomToolWindowOpacityDialog(page, 0.85);
+    shots.save(window->window.get(), "percentage-dialog-" + look(dark) + ".png");
+    closeAll(window->window.get());
+    showCaptureSelectionOpacityDialog(page, 0.3);
+    shots.save(window->window.get(), "percentage-dialog-transparency-" + look(dark) + ".png");
+    closeAll(window->window.get());
+    showAppConfirmDialog(page, "删除", "删除后无法恢复，确定要删除这 3 条截图记录吗？", "删除记录", {.destructive = true});
+    shots.save(window->window.get(), "confirm-danger-" + look(dark) + ".png");
+    closeAll(window->window.get());
+    AppFeedback::of(page).show("已复制到剪贴板", {.tone = AppFeedbackTone::success});
+    shots.save(window->window.get(), "notice-" + look(dark) + ".png");
+  }
+}
+
+void otherPages(Shots& shots) {
+  for (bool dark : {false, true}) {
+    {
+      // The menu in the shell, under the window's own title bar.
+      auto* frame = new QWidget;
+      auto window = pageWindow(frame, {480, 720}, dark);
+      platform::WindowManager manager(window->window.get());
+      auto* shell = new AppShell(new SettingsMenuPage(nullptr, [] {}), &manager, frame);
+      shell->setGeometry(frame->rect());
+      shell->show();
+      shots.save(window->window.get(), "menu-" + look(dark) + ".png");
+    }
+    {
+      ControllerFixture fixture;
+      auto window = pageWindow(new GeneralSettingsPage(fixture.controller, {}), {480, 600}, dark);
+      shots.save(window->window.get(), "general-" + look(dark) + ".png");
+    }
+    {
+      ControllerFixture fixture;
+      auto window = pageWindow(new ShortcutSettingsPage(fixture.controller), {480, 780}, dark);
+      shots.save(window->window.get(), "shortcuts-" + look(dark) + ".png");
+    }
+  }
+}
+
+void bubbleDialogs(Shots& shots) {
+  using A = ScreenshotBubbleAction;
+  for (bool dark : {false, true}) {
+    auto window = pageWindow(new QWidget, {480, 780}, dark);
+    const ScreenshotBubbleConfig config = ScreenshotBubbleConfig().copyWith(
+        {.shortcuts = QList<ScreenshotBubbleShortcut>{
+             {A::capture, true}, {A::captureOcr, true}, {A::translation, true}, {A::history, false}}});
+    auto* editor = new ScreenshotBubbleConfigDialog(config);
+    showAppDialog<ScreenshotBubbleConfig>(window->window.get(), ScreenshotBubbleConfigDialog::inFrame(editor));
+    shots.save(window->window.get(), "bubble-config-" + look(dark) + ".png");
+    closeAll(window->window.get());
+    for (const QString& selected : {QStringLiteral("pet:morning_pine"), QStringLiteral("pet:deep_space_blue")}) {
+      auto* chooser =
+          new ScreenshotBubbleAppearanceDialog(ScreenshotBubbleAppearance().copyWith({.selectedId = selected}), {});
+      showAppDialog<BubbleAppearanceChoice>(window->window.get(),
+                                            static_cast<AppDialog*>(ScreenshotBubbleAppearanceDialog::inFrame(chooser)));
+      shots.save(window->window.get(), "bubble-appearance-" + selected.section(':', 1) + "-" + look(dark) + ".png");
+      closeAll(window->window.get());
+    }
+  }
+}
+
+// Every drawing the themes name, on a light and a dark square each.
+void artworkSheet(Shots& shots) {
+  QStringList assets{QString::fromUtf8(BrandMark::kAsset)};
+  for (const ThemeDefinition* theme : ThemeRegistry::themes()) {
+    assets << theme->coverAsset;
+    for (const QString& path : theme->artwork.bubble.paths)
+      if (!assets.contains(path)) assets << path;
+    const ThemeAccountArtAssets& account = theme->chrome->accountArt;
+    assets << account.guestLight << account.normalLight << account.guestDark << account.normalDark;
+    for (const std::optional<QString>& path :
+         {theme->chrome->loginArtwork, theme->chrome->loginFoliage, theme->chrome->peekingArtwork})
+      if (path && !assets.contains(*path)) assets << *path;
+  }
+  constexpr int cell = 150, columns = 6;
+  QImage sheet(columns * cell, int((assets.size() + columns - 1) / columns) * (cell + 18), QImage::Format_ARGB32);
+  sheet.fill(QColor(0xF2, 0xF4, 0xF8));
+  QPainter painter(&sheet);
+  painter.setFont(QFont(QStringLiteral("Inter"), 7));
+  for (int i = 0; i < assets.size(); ++i) {
+    const QRect box((i % columns) * cell, (i / columns) * (cell + 18), cell, cell);
+    painter.fillRect(box.adjusted(4, 4, -4, -4), i % 2 ? QColor(0x1A, 0x1D, 0x24) : QColor(Qt::white));
+    const QImage art = Artwork::renderFitted(assets[i], QSizeF(cell - 16, cell - 16), 1);
+    painter.drawImage(box.center() - QPoint(art.width() / 2, art.height() / 2), art);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(box.left(), box.bottom(), cell, 18), Qt::AlignCenter,
+                     assets[i].section('/', -1));
+  }
+  painter.end();
+  shots.write(sheet, "artwork.png");
+}
+
+}  // namespace
+}  // namespace app
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tolvane_ui_shots OUTPUT_FOLDER\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  app::testing::testApp();
+  app::Shots shots(QString::fromLocal8Bit(argv[1]));
+  app::captureStyleEditor(shots);
+  app::placeholderPage(shots);
+  app::appearancePage(shots);
+  app::otherPages(shots);
+  app::bubbleDialogs(shots);
+  app::artworkSheet(shots);
+  return 0;
+}
