@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,36 @@ TEST_F(ServiceFixture, ArchiveStoresThreeVerifiedFiles) {
   const auto bare = QCoro::waitFor(service->archive(empty));
   EXPECT_TRUE(bare.assets.empty());
   EXPECT_EQ(bare.lifecycleState, "active");
+}
+
+// Under the usual umask (0755 folders, 0644 files) captures and history stay the user's alone.
+TEST(HistoryFileModes, FoldersAreOwnerOnlyAndFilesOwnerReadWrite) {
+  testing::ensureApplication();
+  const mode_t previous = ::umask(022);
+  QTemporaryDir dir;
+  HistoryServiceConfig config;
+  config.applicationSupportDirectory = dir.path();
+  HistoryService service(std::move(config));
+  QCoro::waitFor(service.initialize());
+  HistoryArchiveInput input;
+  input.draft.fields.kind = HistoryRecordKind::capture;
+  input.originalBytes = testing::pngBytes(16, 16);
+  const HistoryRecord record = QCoro::waitFor(service.archive(input));
+  ::umask(previous);
+
+  const auto modeOf = [](const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+  };
+  const QString history = dir.filePath("Tolvane/history");
+  for (const QString& folder : {dir.filePath("Tolvane"), history, history + "/assets", history + "/assets/.tmp",
+                                history + "/assets/" + record.id}) {
+    EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+  }
+  QStringList files{history + "/history.db", history + "/history.db-wal"};
+  for (const auto& asset : record.assets) files << *service.assetStore()->resolveOwned(asset);
+  for (const QString& file : files) EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
 }
 
 TEST_F(ServiceFixture, WriteQueueIsolatesFailures) {

@@ -2,11 +2,17 @@
 
 #include <sqlite3.h>
 
+#include "common/private_path.h"
+
 namespace app {
 
 SqliteError::SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
 
 SqliteConnection::SqliteConnection(const QString& path) {
+  // SQLite would create the file (and its WAL and shared-memory files after it) 0644.
+  if (!path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"))) {
+    common::createPrivateFileIfMissing(path);
+  }
   const QByteArray utf8 = path.toUtf8();
   const int rc = sqlite3_open_v2(utf8.constData(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

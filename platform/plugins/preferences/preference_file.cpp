@@ -1,6 +1,7 @@
 #include "platform/plugins/preferences/preference_file.h"
 
 #include "common/atomic_file.h"
+#include "common/private_path.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -149,7 +150,7 @@ PreferenceFile::SetAsideResult PreferenceFile::setAsideIfDamaged() const {
 
 PreferenceFile::WriteResult PreferenceFile::update(const std::function<void(Json&)>& change) const {
   const QString folder = QFileInfo(path_).absolutePath();
-  if (!QDir().mkpath(folder)) {
+  if (!common::makePrivatePath(folder)) {
     return {false, QStringLiteral("cannot create the preference folder %1").arg(folder), std::nullopt};
   }
   FileLock lock(path_ + QStringLiteral(".lock"));
@@ -174,7 +175,7 @@ PreferenceFile::WriteResult PreferenceFile::update(const std::function<void(Json
             setAside};
   }
 
-  const common::AtomicWriteResult written = common::writeFileAtomically(path_, QByteArrayView(text.data(), qsizetype(text.size())));
+  const common::AtomicWriteResult written = common::writeFileAtomically(path_, QByteArrayView(text.data(), qsizetype(text.size())), 0600);
   if (!written.ok) {
     return {false, QStringLiteral("cannot replace preference file %1: %2").arg(path_, written.error), setAside};
   }

@@ -233,6 +233,9 @@ TEST_F(PreferenceStoreTest, MissingFolderIsCreatedOnFirstWrite) {
   EXPECT_TRUE(store.lastError().isEmpty());
   ASSERT_TRUE(awaitResult(store.setBool("flag", true)));
   EXPECT_TRUE(QFile::exists(nested));
+  // Owner only, whatever the umask.
+  EXPECT_EQ((QFileInfo(nested).permissions() & 0x0077).toInt(), 0);
+  EXPECT_EQ((QFileInfo(dir_.filePath("a/b")).permissions() & 0x0077).toInt(), 0);
 }
 
 }  // namespace
