@@ -186,7 +186,14 @@ HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock
     : path_(path),
       clock_(clock),
       connection_(path),
-      tally_(connection_, kUnindexedCondition, {QString::fromLatin1(kHistorySemanticModelId)}) {}
+      tally_(connection_, kUnindexedCondition, {QString::fromLatin1(kHistorySemanticModelId)},
+             [this](const SqliteStatement& row) -> std::optional<HistorySearchEntry> {
+               try {
+                 return HistorySearchEntry::of(recordFromRow(row));
+               } catch (const std::exception&) {
+                 return std::nullopt;  // the listing reports it when it reaches the row
+               }
+             }) {}
 
 std::int64_t HistoryDatabase::userVersion() {
   std::lock_guard lock(connection_.mutex());

@@ -150,6 +150,8 @@ class HistoryService {
     std::vector<QString> stale;  // records met without a current embedding
   };
   QueryAnswer queryBlocking(const HistoryQuery& query, const SemanticView& semantic);
+  // A smart text query ranked from the database's in-memory entries; none when it has none to give.
+  std::optional<QueryAnswer> querySmartFromEntries(const HistoryQuery& query, const SemanticView& semantic);
   HistoryQueryResult querySimilarColors(const HistoryQuery& query, const HistoryColorSearch::Resolved& resolved,
                                         const SemanticView& semantic);
   // Every record the query matches without its text filter, 200 per statement; no cursor.
