@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <QHash>
+
 #include <cstring>
 
 #include "app/core/history/history_errors.h"
@@ -663,6 +665,51 @@ std::vector<HistoryEmbedding> HistoryDatabase::embeddingsFor(
                if (auto v = decodeVector(row.value(3), row.value(2))) e.chunks.push_back(std::move(*v));
              });
   return answers;
+}
+
+std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamChunksOfRevision(
+    const std::vector<std::pair<QString, std::int64_t>>& records,
+    const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk) {
+  std::lock_guard lock(connection_.mutex());
+  std::vector<std::optional<std::int64_t>> revisions(records.size());
+  QHash<QString, size_t> positions;
+  positions.reserve(qsizetype(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) positions.emplace(records[i].first, i);
+
+  // In table order: following the key's order would cost a seek per row.
+  auto stmt = connection_.prepare(
+      "SELECT record_id, revision, dimensions, vector FROM history_embedding_chunks WHERE model_id = ?");
+  stmt.bindAll({QString::fromLatin1(kHistorySemanticModelId)});
+  while (stmt.step()) {
+    const SqlValue id = stmt.value(0);
+    if (!std::holds_alternative<QString>(id)) continue;  // equal to no record id
+    const auto at = positions.constFind(std::get<QString>(id));
+    if (at == positions.cend()) continue;
+    const SqlValue revision = stmt.value(1);
+    if (!std::holds_alternative<std::int64_t>(revision)) return std::nullopt;
+    const std::int64_t value = std::get<std::int64_t>(revision);
+    std::optional<std::int64_t>& newest = revisions[*at];
+    if (!newest || value > *newest) newest = value;
+    if (value != records[*at].second) continue;
+    if (auto vector = decodeVector(stmt.value(3), stmt.value(2))) chunk(*at, *vector);
+  }
+
+  // Records without chunks may still carry a revision in the table of earlier builds.
+  std::vector<std::pair<QString, std::int64_t>> withoutChunks;
+  std::vector<size_t> at;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (revisions[i]) continue;
+    withoutChunks.push_back(records[i]);
+    at.push_back(i);
+  }
+  constexpr size_t kBatch = 200;  // records per statement
+  for (size_t from = 0; from < withoutChunks.size(); from += kBatch) {
+    const size_t to = std::min(withoutChunks.size(), from + kBatch);
+    const std::vector<HistoryEmbedding> legacy = embeddingsFor(
+        {withoutChunks.begin() + std::ptrdiff_t(from), withoutChunks.begin() + std::ptrdiff_t(to)});
+    for (size_t k = 0; k < legacy.size(); ++k) revisions[at[from + k]] = legacy[k].revision;
+  }
+  return revisions;
 }
 
 bool HistoryDatabase::saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,

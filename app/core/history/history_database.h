@@ -92,6 +92,14 @@ class HistoryDatabase {
   std::vector<std::vector<float>> embeddingChunksFor(const QString& recordId, std::int64_t revision);
   // The same for many records (id, content revision) in three statements; answers in their order.
   std::vector<HistoryEmbedding> embeddingsFor(const std::vector<std::pair<QString, std::int64_t>>& records);
+  // As embeddingsFor, streaming instead of collecting: one pass over the model's chunks hands each
+  // chunk stored for its record's own revision to `chunk` (with the record's position), and the answer
+  // holds each record's newest stored revision (none when nothing is stored): the chunks are current
+  // when that is the record's revision. None when a chunk row is not as this build writes them;
+  // embeddingsFor then gives the answer (or the error).
+  std::optional<std::vector<std::optional<std::int64_t>>> streamChunksOfRevision(
+      const std::vector<std::pair<QString, std::int64_t>>& records,
+      const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk);
   bool saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
                                     const std::vector<std::vector<float>>& chunks);
   static std::optional<std::vector<float>> decodeVector(const SqlValue& blob, const SqlValue& dimensions);

@@ -125,50 +125,62 @@ bool HistorySearchEngine::matchesColor(const std::vector<std::uint32_t>& colors,
   return false;
 }
 
-double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query) {
+double HistorySearchEngine::cosine(const std::vector<float>& chunk, const std::vector<float>& query) {
+  if (chunk.size() != query.size()) return 0.0;
   double queryNorm = 0.0;
   for (float v : query) queryNorm += double(v) * v;
-  double best = 0.0;
-  for (const auto& chunk : chunks) {
-    if (chunk.size() != query.size()) continue;
-    double dot = 0.0, norm = 0.0;
-    for (size_t i = 0; i < chunk.size(); ++i) {
-      dot += double(chunk[i]) * query[i];
-      norm += double(chunk[i]) * chunk[i];
-    }
-    if (norm == 0.0 || queryNorm == 0.0) continue;
-    best = std::max(best, std::clamp(dot / (std::sqrt(queryNorm) * std::sqrt(norm)), 0.0, 1.0));
+  double dot = 0.0, norm = 0.0;
+  for (size_t i = 0; i < chunk.size(); ++i) {
+    dot += double(chunk[i]) * query[i];
+    norm += double(chunk[i]) * chunk[i];
   }
+  if (norm == 0.0 || queryNorm == 0.0) return 0.0;
+  return std::clamp(dot / (std::sqrt(queryNorm) * std::sqrt(norm)), 0.0, 1.0);
+}
+
+double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query) {
+  double best = 0.0;
+  for (const auto& chunk : chunks) best = std::max(best, cosine(chunk, query));
   return best;
 }
 
 std::vector<double> HistorySearchEngine::semanticScores(const std::vector<HistorySearchEntry>& entries,
                                                         const std::vector<float>& query, std::vector<QString>* stale) {
   std::vector<double> scores(entries.size(), 0.0);
-  // The embedding tables are read a batch of records at a time instead of a few statements per record.
-  constexpr size_t kBatch = 200;
-  std::vector<size_t> batch;
-  const auto flush = [&] {
-    std::vector<std::pair<QString, std::int64_t>> keys;
-    for (size_t i : batch) keys.emplace_back(entries[i].id, entries[i].contentRevision);
-    const std::vector<HistoryEmbedding> stored = database_.embeddingsFor(keys);
-    for (size_t k = 0; k < batch.size(); ++k) {
-      const HistorySearchEntry& entry = entries[batch[k]];
-      if (stored[k].revision != entry.contentRevision) {
-        if (stale) stale->push_back(entry.id);
-        continue;
-      }
-      scores[batch[k]] = bestCosine(stored[k].chunks, query);
-    }
-    batch.clear();
-  };
   // Colour records and records without searchable text score 0 semantically.
+  std::vector<size_t> scorable;
+  std::vector<std::pair<QString, std::int64_t>> keys;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].scorable) continue;
-    batch.push_back(i);
-    if (batch.size() == kBatch) flush();
+    scorable.push_back(i);
+    keys.emplace_back(entries[i].id, entries[i].contentRevision);
   }
-  if (!batch.empty()) flush();
+  // Kept only for records whose newest stored revision turns out to be their own.
+  std::vector<double> ofRevision(keys.size(), 0.0);
+  std::optional<std::vector<std::optional<std::int64_t>>> revisions = database_.streamChunksOfRevision(
+      keys, [&](size_t k, const std::vector<float>& chunk) { ofRevision[k] = std::max(ofRevision[k], cosine(chunk, query)); });
+  if (revisions) {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if ((*revisions)[k] == keys[k].second) scores[scorable[k]] = ofRevision[k];
+    }
+  }
+  if (!revisions) {
+    // A row the one-pass read does not take: read record by record, as the embeddings say.
+    constexpr size_t kBatch = 200;  // records per statement
+    revisions.emplace();
+    for (size_t from = 0; from < keys.size(); from += kBatch) {
+      const std::vector<std::pair<QString, std::int64_t>> batch(
+          keys.begin() + std::ptrdiff_t(from), keys.begin() + std::ptrdiff_t(std::min(keys.size(), from + kBatch)));
+      const std::vector<HistoryEmbedding> stored = database_.embeddingsFor(batch);
+      for (size_t k = 0; k < stored.size(); ++k) {
+        revisions->push_back(stored[k].revision);
+        if (stored[k].revision == batch[k].second) scores[scorable[from + k]] = bestCosine(stored[k].chunks, query);
+      }
+    }
+  }
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if ((*revisions)[k] != keys[k].second && stale) stale->push_back(keys[k].first);
+  }
   return scores;
 }
 

@@ -46,6 +46,8 @@ class HistorySearchEngine {
   // As rankOrder, for records read from the table; other queries keep their order.
   std::vector<HistoryRecord> rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
                                   const std::optional<std::vector<float>>& queryVector, std::vector<QString>* stale);
+  // The cosine of a chunk of the query's length and the query, clamped to 0..1; 0 for another length.
+  static double cosine(const std::vector<float>& chunk, const std::vector<float>& query);
   // The largest cosine between the query and a chunk of its length, clamped to 0..1; 0 without one.
   static double bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query);
   static double lexicalScore(const QString& searchable, const QString& normalizedQuery);
