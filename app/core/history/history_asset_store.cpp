@@ -190,11 +190,6 @@ QByteArray HistoryAssetStore::makeThumbnail(const QByteArray& bytes) {
   return png;
 }
 
-HistoryAsset HistoryAssetStore::writeThumbnail(const QString& recordId, const QByteArray& bytes) {
-  if (!currentRoot()) throw HistoryStateError(QStringLiteral("HistoryAssetStore is not initialized"));
-  return writeBytes(makeThumbnail(bytes), recordId, HistoryAssetRole::thumbnail);
-}
-
 std::optional<QString> HistoryAssetStore::resolveOwned(const HistoryAsset& asset) const {
   const auto root = rootFor(asset.locationId);
   if (!root) return std::nullopt;

@@ -36,7 +36,6 @@ class HistoryAssetStore {
   // before it exists. Its digest and size are filled in by writePlanned.
   HistoryAsset planAsset(const QString& recordId, HistoryAssetRole role) const;
   void writePlanned(HistoryAsset& asset, const QByteArray& bytes);
-  HistoryAsset writeThumbnail(const QString& recordId, const QByteArray& bytes);
   static QByteArray makeThumbnail(const QByteArray& bytes);
 
   std::optional<QString> resolveOwned(const HistoryAsset& asset) const;
