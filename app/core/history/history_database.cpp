@@ -588,15 +588,21 @@ std::optional<std::int64_t> HistoryDatabase::embeddingRevisionFor(const QString&
 std::optional<std::vector<float>> HistoryDatabase::decodeVector(const SqlValue& blob, const SqlValue& dimensions) {
   const auto* bytes = std::get_if<QByteArray>(&blob);
   const auto* count = std::get_if<std::int64_t>(&dimensions);
-  if (!bytes || !count || *count <= 0 || bytes->size() / 4 < *count) return std::nullopt;
-  std::vector<float> values(static_cast<size_t>(*count));
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes->constData());
+  std::vector<float> values;
+  if (!bytes || !count || !decodeVectorInto(*bytes, *count, values)) return std::nullopt;
+  return values;
+}
+
+bool HistoryDatabase::decodeVectorInto(QByteArrayView blob, std::int64_t dimensions, std::vector<float>& values) {
+  if (dimensions <= 0 || blob.size() / 4 < dimensions) return false;
+  values.resize(static_cast<size_t>(dimensions));
+  const auto* data = reinterpret_cast<const unsigned char*>(blob.data());
   for (size_t i = 0; i < values.size(); ++i) {
     const std::uint32_t bits = std::uint32_t(data[4 * i]) | (std::uint32_t(data[4 * i + 1]) << 8) |
                                (std::uint32_t(data[4 * i + 2]) << 16) | (std::uint32_t(data[4 * i + 3]) << 24);
     std::memcpy(&values[i], &bits, 4);
   }
-  return values;
+  return true;
 }
 
 std::vector<std::vector<float>> HistoryDatabase::embeddingChunksFor(const QString& recordId, std::int64_t revision) {
@@ -672,18 +678,25 @@ std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamC
     const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk) {
   std::lock_guard lock(connection_.mutex());
   std::vector<std::optional<std::int64_t>> revisions(records.size());
-  QHash<QString, size_t> positions;
+  // Looked up by the UTF-8 bytes SQLite holds: no string is made per row.
+  std::vector<QByteArray> ids;
+  ids.reserve(records.size());
+  QHash<QByteArrayView, size_t> positions;
   positions.reserve(qsizetype(records.size()));
-  for (size_t i = 0; i < records.size(); ++i) positions.emplace(records[i].first, i);
+  for (size_t i = 0; i < records.size(); ++i) {
+    ids.push_back(records[i].first.toUtf8());
+    positions.emplace(QByteArrayView(ids.back()), i);
+  }
 
   // In table order: following the key's order would cost a seek per row.
   auto stmt = connection_.prepare(
       "SELECT record_id, revision, dimensions, vector FROM history_embedding_chunks WHERE model_id = ?");
   stmt.bindAll({QString::fromLatin1(kHistorySemanticModelId)});
+  std::vector<float> vector;  // reused: no allocation per row
   while (stmt.step()) {
-    const SqlValue id = stmt.value(0);
-    if (!std::holds_alternative<QString>(id)) continue;  // equal to no record id
-    const auto at = positions.constFind(std::get<QString>(id));
+    const std::optional<QByteArrayView> id = stmt.textBytes(0);
+    if (!id) continue;  // equal to no record id
+    const auto at = positions.constFind(*id);
     if (at == positions.cend()) continue;
     const SqlValue revision = stmt.value(1);
     if (!std::holds_alternative<std::int64_t>(revision)) return std::nullopt;
@@ -691,7 +704,12 @@ std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamC
     std::optional<std::int64_t>& newest = revisions[*at];
     if (!newest || value > *newest) newest = value;
     if (value != records[*at].second) continue;
-    if (auto vector = decodeVector(stmt.value(3), stmt.value(2))) chunk(*at, *vector);
+    const SqlValue dimensions = stmt.value(2);
+    const std::optional<QByteArrayView> blob = stmt.blobBytes(3);
+    if (blob && std::holds_alternative<std::int64_t>(dimensions) &&
+        decodeVectorInto(*blob, std::get<std::int64_t>(dimensions), vector)) {
+      chunk(*at, vector);
+    }
   }
 
   // Records without chunks may still carry a revision in the table of earlier builds.

@@ -103,6 +103,8 @@ class HistoryDatabase {
   bool saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
                                     const std::vector<std::vector<float>>& chunks);
   static std::optional<std::vector<float>> decodeVector(const SqlValue& blob, const SqlValue& dimensions);
+  // The same into `values` (reused between rows); false where decodeVector gives none.
+  static bool decodeVectorInto(QByteArrayView blob, std::int64_t dimensions, std::vector<float>& values);
   std::int64_t countUnindexed();
 
   std::vector<HistoryLocation> locations();

@@ -136,6 +136,18 @@ SqlValue SqliteStatement::value(int index) const {
   }
 }
 
+std::optional<QByteArrayView> SqliteStatement::textBytes(int index) const {
+  if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  return QByteArrayView(text, sqlite3_column_bytes(stmt_, index));
+}
+
+std::optional<QByteArrayView> SqliteStatement::blobBytes(int index) const {
+  if (sqlite3_column_type(stmt_, index) != SQLITE_BLOB) return std::nullopt;
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+  return QByteArrayView(data, sqlite3_column_bytes(stmt_, index));
+}
+
 SqlValue SqliteStatement::value(const char* name) const {
   const int index = columnIndex(name);
   if (index < 0) return std::monostate{};

@@ -1,6 +1,7 @@
 // Archive throughput for 1920 x 1080 captures, and query latency over 10,000 and 100,000 records:
 // the keyword (full-text) and smart pages and the plain listing through the service, against a plain
-// "SELECT ... LIMIT" of the same page and a full ordered scan of every row on the same connection; the
+// "SELECT ... LIMIT" of the same page, a full ordered scan of every row and a scan of every embedding
+// chunk on the same connection; the
 // smart page right after a save and the first smart page of a newly opened history (which reads the
 // search entries of every record); a record save, the listing right after a save or after another
 // connection's commit, and opening an existing file. Query benchmarks run one
@@ -274,6 +275,23 @@ void BM_FullOrderedScan(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(rows);
 }
 
+// Every stored chunk of the model, bytes only: what the smart query with semantic scores reads at least.
+void BM_ChunkScan(benchmark::State& state) {
+  HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    std::lock_guard lock(db.connection().mutex());
+    auto select = db.connection().prepare("SELECT record_id, vector FROM history_embedding_chunks WHERE model_id = ?");
+    select.bindAll({QString::fromLatin1(kHistorySemanticModelId)});
+    rows = 0;
+    while (select.step()) {
+      benchmark::DoNotOptimize(select.blobBytes(1));
+      ++rows;
+    }
+  }
+  state.counters["chunks"] = static_cast<double>(rows);
+}
+
 // The smart page right after a save: the search entries re-read the saved row only.
 void BM_SmartQueryAfterSave(benchmark::State& state) {
   Corpus& c = corpus(static_cast<int>(state.range(0)));
@@ -374,6 +392,7 @@ void BM_OpenTiedDatabase(benchmark::State& state) {
 
 HISTORY_QUERY_BENCH(BM_PlainSelect, 40);
 HISTORY_QUERY_BENCH(BM_FullOrderedScan, 10);
+HISTORY_QUERY_BENCH(BM_ChunkScan, 10);
 HISTORY_QUERY_BENCH(BM_ListingPage, 40);
 HISTORY_QUERY_BENCH(BM_KeywordQuery, 40);
 HISTORY_QUERY_BENCH(BM_SmartQuery, 10);
