@@ -39,7 +39,7 @@ bool writeAll(int fd, QByteArrayView bytes) {
 
 }  // namespace
 
-AtomicWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes) {
+AtomicWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes, int newFileMode) {
   const QFileInfo info(path);
   const QString dir = info.absolutePath();
   const QString name = info.fileName();
@@ -48,7 +48,7 @@ AtomicWriteResult writeFileAtomically(const QString& path, QByteArrayView bytes)
   const QByteArray dirBytes = QFile::encodeName(dir);
 
   // Keep the mode of the file being replaced.
-  mode_t mode = 0644;
+  mode_t mode = mode_t(newFileMode);
   struct stat existing {};
   if (::stat(target.constData(), &existing) == 0) mode = existing.st_mode & 07777;
 

@@ -348,6 +348,30 @@ TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
   EXPECT_TRUE(program.trace().contains("method=setTrayTheme"));
 }
 
+TEST_F(AppProgramTest, ADeeplyNestedPreferenceFileIsSetAsideAndTheUserTold) {
+  // About 65,000 levels once crashed every start.
+  const QByteArray deep = "{\"tolvane.settings.themeMode\":" + QByteArray(65000, '[') + QByteArray(65000, ']') + "}";
+  QDir().mkpath(program.path("data/tolvane"));
+  QFile seed(program.path("data/tolvane/preferences.json"));
+  ASSERT_TRUE(seed.open(QIODevice::WriteOnly) && seed.write(deep) == deep.size());
+  seed.close();
+
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const QRect window = *mainWindow(process->processId());
+  const Look light = look(AppThemeMode::light);
+  // The notice waits for the window that starts hidden: it is on screen once the window is.
+  EXPECT_TRUE(waitUntil([&] { return countOf(grabDesktop(), window, light.colors().brand.warning) >= 20; }, 3000))
+      << "no warning notice";
+  saveShot(grabDesktop(), window, "preferences-set-aside.png");
+  const QStringList aside = QDir(program.path("data/tolvane")).entryList({"preferences.json.damaged-*"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  QFile moved(program.path("data/tolvane/" + aside[0]));
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), deep);
+  EXPECT_EQ(process->state(), QProcess::Running);
+}
+
 TEST_F(AppProgramTest, MinimiseKeepsItRunningHiddenUntilTheTrayShowsIt) {
   program.setPreference("settings.themeMode", "dark");
   QProcess* process = startAndShowSettings();

@@ -1,5 +1,6 @@
 #include "app/main/engine_roots.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include "app/app/tolvane_app.h"
@@ -18,12 +19,28 @@
 #include "platform/engine/engine.h"
 #include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/path_provider/path_provider.h"
+#include "platform/plugins/preferences/preference_store.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
 namespace {
 
 constexpr int kDiagnosticStartDelayMs = 500;
+constexpr std::chrono::milliseconds kSetAsideNoticeDuration{6000};
+
+// The preference store started on defaults after moving a damaged file away: say so once, when
+// the window is first on screen, and again should a later write find the file damaged.
+void tellWhenPreferencesSetAside(platform::PreferenceStore* store, AppFeedbackHost& feedback) {
+  if (!store) return;
+  const auto tell = [&feedback](const QString& movedTo) {
+    feedback.showNoticeWhenVisible(
+        QStringLiteral("偏好设置文件已损坏，已恢复默认设置；原文件另存为 %1").arg(QFileInfo(movedTo).fileName()),
+        {.duration = kSetAsideNoticeDuration, .tone = AppFeedbackTone::warning});
+  };
+  if (store->setAsideFile()) tell(store->setAsideFile()->movedTo);
+  QObject::connect(store, &platform::PreferenceStore::fileSetAside, &feedback,
+                   [tell](const QString& movedTo) { tell(movedTo); });
+}
 
 platform::WindowOptions windowOptions(WindowKind kind) {
   platform::WindowOptions options;
@@ -151,6 +168,7 @@ void MainEngineRoot::mount() {
   auto* app = new TolvaneApp(std::move(d), settingsPages(), environment);
   graph_->app = app;
   view->setContent(app);
+  tellWhenPreferencesSetAside(engine_.registrar().get<platform::PreferenceStore>(), app->feedbackHost());
 
   QObject::connect(&graph_->brightness, &SystemBrightness::changed, app,
                    [app](PlatformBrightness brightness) { app->state().setPlatformBrightness(brightness); });

@@ -10,10 +10,13 @@
 
 #include "app/core/history/history_errors.h"
 #include "common/crypto.h"
+#include "common/private_path.h"
 #include "common/uuid.h"
 
 namespace app {
 namespace {
+
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString normalized(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
 
@@ -64,7 +67,7 @@ QString HistoryAssetStore::safeJoin(const QString& root, const QString& relative
 
 QString HistoryAssetStore::ensureDirectoryWithinRoot(const QString& root, const QString& child) const {
   const QString folder = safeJoin(root, child);
-  if (!QDir().mkpath(folder)) {
+  if (!common::makePrivatePath(folder)) {
     throw HistoryStateError(QStringLiteral("Cannot create history folder ") + folder);
   }
   if (!isWithin(canonical(root), canonical(folder))) {
@@ -75,10 +78,10 @@ QString HistoryAssetStore::ensureDirectoryWithinRoot(const QString& root, const 
 
 void HistoryAssetStore::setRootPath(const QString& path, const std::optional<QString>& locationId) {
   const QString absolute = QDir(path).absolutePath();
-  if (!QDir().mkpath(absolute)) throw HistoryStateError(QStringLiteral("Cannot create history folder ") + absolute);
+  if (!common::makePrivatePath(absolute)) throw HistoryStateError(QStringLiteral("Cannot create history folder ") + absolute);
   const QString id = locationId.value_or(locationIdFor(absolute));
   const QString temp = absolute + QStringLiteral("/.tmp");
-  QDir().mkpath(temp);
+  common::makePrivatePath(temp);
   if (!QFileInfo(temp).isDir() || !isWithin(canonical(absolute), canonical(temp))) {
     throw HistoryStateError(QStringLiteral("History temp directory escapes controlled root"));
   }
@@ -118,21 +121,32 @@ QByteArray HistoryAssetStore::readBack(const QString& path) {
   return file.readAll();
 }
 
-HistoryAsset HistoryAssetStore::writeBytes(const QByteArray& bytes, const QString& recordId, HistoryAssetRole role) {
+HistoryAsset HistoryAssetStore::planAsset(const QString& recordId, HistoryAssetRole role) const {
   const auto root = currentRoot();
   const auto locationId = currentLocationId();
   if (!root || !locationId) throw HistoryStateError(QStringLiteral("HistoryAssetStore is not initialized"));
-  ensureDirectoryWithinRoot(*root, recordId);
+  HistoryAsset asset;
+  asset.id = common::uuidV4();
+  asset.recordId = recordId;
+  asset.locationId = *locationId;
+  asset.role = role;
+  asset.relativePath = recordId + QLatin1Char('/') + nameOf(role) + QLatin1Char('-') + common::uuidV4() +
+                       QStringLiteral(".png");
+  safeJoin(*root, asset.relativePath);  // refuses a record id that leaves the root
+  return asset;
+}
+
+void HistoryAssetStore::writePlanned(HistoryAsset& asset, const QByteArray& bytes) {
+  const auto root = rootFor(asset.locationId);
+  if (!root) throw HistoryStateError(QStringLiteral("History asset location is unknown: ") + asset.locationId);
+  ensureDirectoryWithinRoot(*root, asset.recordId);
   ensureDirectoryWithinRoot(*root, QStringLiteral(".tmp"));
-  const QString relative = recordId + QLatin1Char('/') + nameOf(role) + QLatin1Char('-') + common::uuidV4() +
-                           QStringLiteral(".png");
-  const QString finalPath = safeJoin(*root, relative);
-  QDir().mkpath(QFileInfo(finalPath).absolutePath());
+  const QString finalPath = safeJoin(*root, asset.relativePath);
   const QString tempPath = safeJoin(*root, QStringLiteral(".tmp/") + common::uuidV4() + QStringLiteral(".png"));
   const QString expectedSha = common::sha256Hex(bytes);
   try {
     QFile temp(tempPath);
-    if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
       throw HistoryStateError(QStringLiteral("Cannot create %1: %2").arg(tempPath, temp.errorString()));
     }
     if (temp.write(bytes) != bytes.size() || !temp.flush() || ::fsync(temp.handle()) != 0) {
@@ -152,14 +166,13 @@ HistoryAsset HistoryAssetStore::writeBytes(const QByteArray& bytes, const QStrin
     throw;
   }
   removeIfExists(tempPath);
-  HistoryAsset asset;
-  asset.id = common::uuidV4();
-  asset.recordId = recordId;
-  asset.locationId = *locationId;
-  asset.role = role;
-  asset.relativePath = relative;
   asset.sha256 = expectedSha;
   asset.byteSize = bytes.size();
+}
+
+HistoryAsset HistoryAssetStore::writeBytes(const QByteArray& bytes, const QString& recordId, HistoryAssetRole role) {
+  HistoryAsset asset = planAsset(recordId, role);
+  writePlanned(asset, bytes);
   return asset;
 }
 
@@ -175,11 +188,6 @@ QByteArray HistoryAssetStore::makeThumbnail(const QByteArray& bytes) {
   buffer.open(QIODevice::WriteOnly);
   scaled.save(&buffer, "PNG");
   return png;
-}
-
-HistoryAsset HistoryAssetStore::writeThumbnail(const QString& recordId, const QByteArray& bytes) {
-  if (!currentRoot()) throw HistoryStateError(QStringLiteral("HistoryAssetStore is not initialized"));
-  return writeBytes(makeThumbnail(bytes), recordId, HistoryAssetRole::thumbnail);
 }
 
 std::optional<QString> HistoryAssetStore::resolveOwned(const HistoryAsset& asset) const {

@@ -12,7 +12,8 @@
 namespace app {
 
 // Image files of history records under a controlled root: <root>/<recordId>/<role>-<uuid>.png, written
-// through <root>/.tmp and verified by length and SHA-256. Roots that were used earlier stay known by
+// through <root>/.tmp and verified by length and SHA-256. Folders it creates are 0700 and files
+// 0600: captures are the user's alone. Roots that were used earlier stay known by
 // location id, so files written there keep resolving after the root moves. Thread-safe; every call is
 // blocking file work meant for a worker thread.
 class HistoryAssetStore {
@@ -31,7 +32,10 @@ class HistoryAssetStore {
   static QString locationIdFor(const QString& absoluteRoot);
 
   HistoryAsset writeBytes(const QByteArray& bytes, const QString& recordId, HistoryAssetRole role);
-  HistoryAsset writeThumbnail(const QString& recordId, const QByteArray& bytes);
+  // Names a new file of the record without writing it, so that a journal can list the file
+  // before it exists. Its digest and size are filled in by writePlanned.
+  HistoryAsset planAsset(const QString& recordId, HistoryAssetRole role) const;
+  void writePlanned(HistoryAsset& asset, const QByteArray& bytes);
   static QByteArray makeThumbnail(const QByteArray& bytes);
 
   std::optional<QString> resolveOwned(const HistoryAsset& asset) const;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <QHash>
+
 #include <cstring>
 
 #include "app/core/history/history_errors.h"
@@ -186,7 +188,14 @@ HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock
     : path_(path),
       clock_(clock),
       connection_(path),
-      tally_(connection_, kUnindexedCondition, {QString::fromLatin1(kHistorySemanticModelId)}) {}
+      tally_(connection_, kUnindexedCondition, {QString::fromLatin1(kHistorySemanticModelId)},
+             [this](const SqliteStatement& row) -> std::optional<HistorySearchEntry> {
+               try {
+                 return HistorySearchEntry::of(recordFromRow(row));
+               } catch (const std::exception&) {
+                 return std::nullopt;  // the listing reports it when it reaches the row
+               }
+             }) {}
 
 std::int64_t HistoryDatabase::userVersion() {
   std::lock_guard lock(connection_.mutex());
@@ -579,15 +588,21 @@ std::optional<std::int64_t> HistoryDatabase::embeddingRevisionFor(const QString&
 std::optional<std::vector<float>> HistoryDatabase::decodeVector(const SqlValue& blob, const SqlValue& dimensions) {
   const auto* bytes = std::get_if<QByteArray>(&blob);
   const auto* count = std::get_if<std::int64_t>(&dimensions);
-  if (!bytes || !count || *count <= 0 || bytes->size() / 4 < *count) return std::nullopt;
-  std::vector<float> values(static_cast<size_t>(*count));
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes->constData());
+  std::vector<float> values;
+  if (!bytes || !count || !decodeVectorInto(*bytes, *count, values)) return std::nullopt;
+  return values;
+}
+
+bool HistoryDatabase::decodeVectorInto(QByteArrayView blob, std::int64_t dimensions, std::vector<float>& values) {
+  if (dimensions <= 0 || blob.size() / 4 < dimensions) return false;
+  values.resize(static_cast<size_t>(dimensions));
+  const auto* data = reinterpret_cast<const unsigned char*>(blob.data());
   for (size_t i = 0; i < values.size(); ++i) {
     const std::uint32_t bits = std::uint32_t(data[4 * i]) | (std::uint32_t(data[4 * i + 1]) << 8) |
                                (std::uint32_t(data[4 * i + 2]) << 16) | (std::uint32_t(data[4 * i + 3]) << 24);
     std::memcpy(&values[i], &bits, 4);
   }
-  return values;
+  return true;
 }
 
 std::vector<std::vector<float>> HistoryDatabase::embeddingChunksFor(const QString& recordId, std::int64_t revision) {
@@ -656,6 +671,63 @@ std::vector<HistoryEmbedding> HistoryDatabase::embeddingsFor(
                if (auto v = decodeVector(row.value(3), row.value(2))) e.chunks.push_back(std::move(*v));
              });
   return answers;
+}
+
+std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamChunksOfRevision(
+    const std::vector<std::pair<QString, std::int64_t>>& records,
+    const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk) {
+  std::lock_guard lock(connection_.mutex());
+  std::vector<std::optional<std::int64_t>> revisions(records.size());
+  // Looked up by the UTF-8 bytes SQLite holds: no string is made per row.
+  std::vector<QByteArray> ids;
+  ids.reserve(records.size());
+  QHash<QByteArrayView, size_t> positions;
+  positions.reserve(qsizetype(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    ids.push_back(records[i].first.toUtf8());
+    positions.emplace(QByteArrayView(ids.back()), i);
+  }
+
+  // In table order: following the key's order would cost a seek per row.
+  auto stmt = connection_.prepare(
+      "SELECT record_id, revision, dimensions, vector FROM history_embedding_chunks WHERE model_id = ?");
+  stmt.bindAll({QString::fromLatin1(kHistorySemanticModelId)});
+  std::vector<float> vector;  // reused: no allocation per row
+  while (stmt.step()) {
+    const std::optional<QByteArrayView> id = stmt.textBytes(0);
+    if (!id) continue;  // equal to no record id
+    const auto at = positions.constFind(*id);
+    if (at == positions.cend()) continue;
+    const SqlValue revision = stmt.value(1);
+    if (!std::holds_alternative<std::int64_t>(revision)) return std::nullopt;
+    const std::int64_t value = std::get<std::int64_t>(revision);
+    std::optional<std::int64_t>& newest = revisions[*at];
+    if (!newest || value > *newest) newest = value;
+    if (value != records[*at].second) continue;
+    const SqlValue dimensions = stmt.value(2);
+    const std::optional<QByteArrayView> blob = stmt.blobBytes(3);
+    if (blob && std::holds_alternative<std::int64_t>(dimensions) &&
+        decodeVectorInto(*blob, std::get<std::int64_t>(dimensions), vector)) {
+      chunk(*at, vector);
+    }
+  }
+
+  // Records without chunks may still carry a revision in the table of earlier builds.
+  std::vector<std::pair<QString, std::int64_t>> withoutChunks;
+  std::vector<size_t> at;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (revisions[i]) continue;
+    withoutChunks.push_back(records[i]);
+    at.push_back(i);
+  }
+  constexpr size_t kBatch = 200;  // records per statement
+  for (size_t from = 0; from < withoutChunks.size(); from += kBatch) {
+    const size_t to = std::min(withoutChunks.size(), from + kBatch);
+    const std::vector<HistoryEmbedding> legacy = embeddingsFor(
+        {withoutChunks.begin() + std::ptrdiff_t(from), withoutChunks.begin() + std::ptrdiff_t(to)});
+    for (size_t k = 0; k < legacy.size(); ++k) revisions[at[from + k]] = legacy[k].revision;
+  }
+  return revisions;
 }
 
 bool HistoryDatabase::saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,

@@ -92,9 +92,19 @@ class HistoryDatabase {
   std::vector<std::vector<float>> embeddingChunksFor(const QString& recordId, std::int64_t revision);
   // The same for many records (id, content revision) in three statements; answers in their order.
   std::vector<HistoryEmbedding> embeddingsFor(const std::vector<std::pair<QString, std::int64_t>>& records);
+  // As embeddingsFor, streaming instead of collecting: one pass over the model's chunks hands each
+  // chunk stored for its record's own revision to `chunk` (with the record's position), and the answer
+  // holds each record's newest stored revision (none when nothing is stored): the chunks are current
+  // when that is the record's revision. None when a chunk row is not as this build writes them;
+  // embeddingsFor then gives the answer (or the error).
+  std::optional<std::vector<std::optional<std::int64_t>>> streamChunksOfRevision(
+      const std::vector<std::pair<QString, std::int64_t>>& records,
+      const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk);
   bool saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
                                     const std::vector<std::vector<float>>& chunks);
   static std::optional<std::vector<float>> decodeVector(const SqlValue& blob, const SqlValue& dimensions);
+  // The same into `values` (reused between rows); false where decodeVector gives none.
+  static bool decodeVectorInto(QByteArrayView blob, std::int64_t dimensions, std::vector<float>& values);
   std::int64_t countUnindexed();
 
   std::vector<HistoryLocation> locations();
@@ -111,6 +121,9 @@ class HistoryDatabase {
 
   // withCount false leaves count at 0: callers that read page after page count once. withAssets false
   // leaves every asset list empty: callers that rank all pages attach them to the page they return.
+  // The search entries of every active record a smart text query ranks (its time range and kind
+  // applied, not its text), from memory; none when they have to come from query() instead.
+  std::optional<std::vector<HistorySearchEntry>> smartCandidates(const HistoryQuery& query);
   HistoryQueryRows query(const HistoryQuery& query, bool applyText = true, bool withCount = true,
                          bool withAssets = true);
   static QString ftsQuery(const QString& text);

@@ -28,6 +28,15 @@ QString likePattern(const QString& text) {
 }
 }  // namespace
 
+std::optional<std::vector<HistorySearchEntry>> HistoryDatabase::smartCandidates(const HistoryQuery& q) {
+  if (q.mode != HistorySearchMode::smart) return std::nullopt;
+  HistoryRecordTally::Filter filter;
+  if (const auto named = HistoryTimeRange::named(q.range, nowMillis())) filter.intervals.push_back({named->start, named->end});
+  filter.kind = q.kind;
+  std::lock_guard lock(connection_.mutex());
+  return tally_.activeEntries(filter);
+}
+
 HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, bool withCount, bool withAssets) {
   // The SQL is assembled only from the fixed fragments below; every value is a bound parameter.
   std::string where = "lifecycle_state = ?";

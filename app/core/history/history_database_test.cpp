@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -273,6 +275,18 @@ TEST(HistoryDatabase, BatchedEmbeddingsMatchPerRecordReads) {
     EXPECT_EQ(batched[i].chunks, chunks);
   }
   EXPECT_EQ(batched[0].chunks, (std::vector<std::vector<float>>{{1.0f}, {2.0f}}));  // by chunk index
+
+  // The one-pass read gives the same revisions, and the same chunks wherever they are current.
+  std::vector<std::vector<std::vector<float>>> streamed(keys.size());
+  const auto revisions = db.streamChunksOfRevision(keys, [&](size_t k, const std::vector<float>& v) { streamed[k].push_back(v); });
+  ASSERT_TRUE(revisions.has_value());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i].first.toStdString());
+    EXPECT_EQ((*revisions)[i], batched[i].revision);
+    if ((*revisions)[i] != keys[i].second) continue;
+    std::sort(streamed[i].begin(), streamed[i].end());
+    EXPECT_EQ(streamed[i], batched[i].chunks);
+  }
 }
 
 TEST(HistoryDatabase, OcrLeaseBoundary) {

@@ -93,9 +93,10 @@ void HistoryOperationRecovery::replayUpdate(const QString& recordId, const QStri
   const auto oldAssets = assetList(payload, "oldAssets");
   const auto newAssets = assetList(payload, "newAssets");
   const auto record = database_.findAny(recordId);
-  const bool committed = record && !newAssets.empty() &&
-                         std::any_of(record->assets.begin(), record->assets.end(),
-                                     [&](const HistoryAsset& a) { return containsId(newAssets, a.id); });
+  // Committed when the record holds a file the update added; files it kept prove nothing.
+  const bool committed = record && std::any_of(record->assets.begin(), record->assets.end(), [&](const HistoryAsset& a) {
+                           return containsId(newAssets, a.id) && !containsId(oldAssets, a.id);
+                         });
   if (committed) {
     for (const auto& asset : oldAssets) {
       if (!containsId(newAssets, asset.id) && !store_.deleteOwned(asset)) {

@@ -23,11 +23,12 @@ bool isTable(const char* table, const char* name) { return sqlite3_stricmp(table
 }  // namespace
 
 HistoryRecordTally::HistoryRecordTally(SqliteConnection& connection, std::string unindexedCondition,
-                                       std::vector<SqlValue> unindexedParams)
+                                       std::vector<SqlValue> unindexedParams, EntryReader entryReader)
     : connection_(connection),
       unindexedCondition_(std::move(unindexedCondition)),
       unindexedParams_(std::move(unindexedParams)),
-      hookAvailable_(sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK") != 0) {
+      hookAvailable_(sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK") != 0),
+      entryReader_(std::move(entryReader)) {
   if (hookAvailable_) sqlite3_preupdate_hook(connection_.handle(), &HistoryRecordTally::preupdate, this);
 }
 
@@ -93,7 +94,8 @@ std::string HistoryRecordTally::factsSelect() const {
   }
   kind += " ELSE -1 END";
   return "SELECT r.rowid, r.lifecycle_state = 'active', " + kind +
-         ", r.created_at, typeof(r.created_at) = 'integer', (" + unindexedCondition_ + ") FROM history_records r";
+         ", r.created_at, typeof(r.created_at) = 'integer', (" + unindexedCondition_ + ")" +
+         (keepEntries_ ? ", r.*" : "") + " FROM history_records r";
 }
 
 HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& row) const {
@@ -108,6 +110,7 @@ HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& 
   fact.integerTime = flag(4);
   if (fact.integerTime) fact.createdAt = std::get<std::int64_t>(row.value(3));
   fact.unindexed = flag(5);
+  if (keepEntries_) fact.entry = entryReader_(row);
   return fact;
 }
 
@@ -200,15 +203,33 @@ bool HistoryRecordTally::bringUpToDate() {
   return true;
 }
 
+bool HistoryRecordTally::passes(const Fact& f, const Filter& filter) {
+  if (!f.active || (filter.kind && f.kind != static_cast<int>(*filter.kind))) return false;
+  return std::all_of(filter.intervals.begin(), filter.intervals.end(),
+                     [&](const Interval& i) { return f.createdAt >= i.start && f.createdAt < i.end; });
+}
+
 std::optional<std::int64_t> HistoryRecordTally::countActive(const Filter& filter) {
   if (!bringUpToDate()) return std::nullopt;
   if (!filter.intervals.empty() && nonIntegerTimes_ > 0) return std::nullopt;
-  const int kind = filter.kind ? static_cast<int>(*filter.kind) : -1;
-  return std::count_if(facts_->begin(), facts_->end(), [&](const Fact& f) {
-    if (!f.active || (filter.kind && f.kind != kind)) return false;
-    return std::all_of(filter.intervals.begin(), filter.intervals.end(),
-                       [&](const Interval& i) { return f.createdAt >= i.start && f.createdAt < i.end; });
-  });
+  return std::count_if(facts_->begin(), facts_->end(), [&](const Fact& f) { return passes(f, filter); });
+}
+
+std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries(const Filter& filter) {
+  if (!entryReader_) return std::nullopt;
+  if (!keepEntries_) {
+    keepEntries_ = true;
+    facts_.reset();  // the next bring-up reads every row with its entry
+  }
+  if (!bringUpToDate()) return std::nullopt;
+  if (!filter.intervals.empty() && nonIntegerTimes_ > 0) return std::nullopt;
+  std::vector<HistorySearchEntry> entries;
+  for (const Fact& f : *facts_) {
+    if (!passes(f, filter)) continue;
+    if (!f.entry) return std::nullopt;
+    entries.push_back(*f.entry);
+  }
+  return entries;
 }
 
 std::optional<std::int64_t> HistoryRecordTally::countUnindexed() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/core/history/history_enums.h"
+#include "app/core/history/history_search_entry.h"
 #include "app/core/history/sqlite_connection.h"
 
 struct sqlite3;
@@ -21,6 +23,8 @@ namespace app {
 // that are later rolled back included (re-reading a row that did not change is harmless). A commit by
 // another connection moves data_version and a schema change (VACUUM too, which may renumber rowids)
 // moves schema_version: then every fact is read again. Inside an open transaction nothing is answered.
+// Once the smart query has asked for them, each fact also carries the record's search entry, kept up to
+// date the same way, so a query scores every record without reading the table.
 class HistoryRecordTally {
  public:
   // created_at >= start AND created_at < end
@@ -33,10 +37,14 @@ class HistoryRecordTally {
     std::optional<HistoryRecordKind> kind;
   };
 
+  // Makes a record's search entry from a row that holds every column of history_records; none for a
+  // row that is not a readable record.
+  using EntryReader = std::function<std::optional<HistorySearchEntry>(const SqliteStatement& row)>;
+
   // `unindexedCondition` is the SQL condition over the alias r that makes a record count as
   // unindexed; its parameters are numbered from ?1 and given in `unindexedParams`.
   HistoryRecordTally(SqliteConnection& connection, std::string unindexedCondition,
-                     std::vector<SqlValue> unindexedParams);
+                     std::vector<SqlValue> unindexedParams, EntryReader entryReader = {});
   ~HistoryRecordTally();
   HistoryRecordTally(const HistoryRecordTally&) = delete;
   HistoryRecordTally& operator=(const HistoryRecordTally&) = delete;
@@ -46,6 +54,9 @@ class HistoryRecordTally {
   // compares times that a row does not store as integers.
   std::optional<std::int64_t> countActive(const Filter& filter);
   std::optional<std::int64_t> countUnindexed();
+  // The search entries of the active records that pass the filter, in rowid order. None when the
+  // counts would be none, or when a row is not a readable record (SQL then gives the error).
+  std::optional<std::vector<HistorySearchEntry>> activeEntries(const Filter& filter);
 
  private:
   struct Fact {
@@ -55,6 +66,7 @@ class HistoryRecordTally {
     bool active = false;
     bool integerTime = false;
     bool unindexed = false;
+    std::optional<HistorySearchEntry> entry;  // while entries are kept; none for an unreadable row
   };
   struct Stamp {
     std::int64_t dataVersion = 0;
@@ -78,6 +90,7 @@ class HistoryRecordTally {
   Stamp stamp();
   std::string factsSelect() const;
   Fact factFromRow(const SqliteStatement& row) const;
+  static bool passes(const Fact& fact, const Filter& filter);
   void readAll();
   void reread(const Touched& touched);
   int recordIdColumn(const char* table);
@@ -86,6 +99,8 @@ class HistoryRecordTally {
   const std::string unindexedCondition_;
   const std::vector<SqlValue> unindexedParams_;
   const bool hookAvailable_;
+  const EntryReader entryReader_;
+  bool keepEntries_ = false;
 
   std::optional<std::vector<Fact>> facts_;  // sorted by rowid
   Stamp stamp_;

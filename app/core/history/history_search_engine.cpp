@@ -5,6 +5,10 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <functional>
 
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_semantic_index.h"
@@ -25,14 +29,32 @@ double lexicalScoreOfTerms(const QString& t, const QString& q, const QStringList
   return static_cast<double>(hits) / std::max<qsizetype>(1, terms.size());
 }
 
-size_t rankedStart(const std::vector<HistoryRecord>& records, const HistoryQuery& query) {
+// Position after the query's cursor in a ranked list (of records or entries); 0 without one.
+template <class Item, class Access>
+size_t rankedStart(const std::vector<Item>& ranked, const HistoryQuery& query, Access item) {
   if (!query.cursorId) return 0;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].id == *query.cursorId && (!query.cursorCreatedAt || records[i].createdAt == *query.cursorCreatedAt)) {
-      return i + 1;
-    }
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    const auto& r = item(ranked[i]);
+    if (r.id == *query.cursorId && (!query.cursorCreatedAt || r.createdAt == *query.cursorCreatedAt)) return i + 1;
   }
   return 0;
+}
+
+const HistoryRecord& itself(const HistoryRecord& record) { return record; }
+const HistorySearchEntry& pointee(const HistorySearchEntry* entry) { return *entry; }
+
+// Runs work(begin, end) over [0, count) in slices on the global pool, the caller's thread included.
+void parallelFor(size_t count, const std::function<void(size_t, size_t)>& work) {
+  constexpr size_t kMinSlice = 2048;
+  const size_t threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  const size_t slices = std::clamp<size_t>(count / kMinSlice, 1, threads);
+  if (slices == 1) {
+    work(0, count);
+    return;
+  }
+  std::vector<std::pair<size_t, size_t>> ranges;
+  for (size_t k = 0; k < slices; ++k) ranges.emplace_back(count * k / slices, count * (k + 1) / slices);
+  QtConcurrent::blockingMap(ranges, [&](const std::pair<size_t, size_t>& range) { work(range.first, range.second); });
 }
 
 }  // namespace
@@ -91,8 +113,11 @@ double HistorySearchEngine::lexicalScore(const QString& t, const QString& q) {
 }
 
 bool HistorySearchEngine::matchesColor(const HistoryRecord& record, const QString& code) {
-  if (record.kind != HistoryRecordKind::color) return false;
-  for (std::uint32_t argb : record.colorArgbValues()) {
+  return record.kind == HistoryRecordKind::color && matchesColor(record.colorArgbValues(), code);
+}
+
+bool HistorySearchEngine::matchesColor(const std::vector<std::uint32_t>& colors, const QString& code) {
+  for (std::uint32_t argb : colors) {
     const QString h8 = QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0'));
     const QString h6 = h8.right(6);
     if (code == h6 || code == h8 || code == h6 + h8.left(2)) return true;
@@ -100,116 +125,133 @@ bool HistorySearchEngine::matchesColor(const HistoryRecord& record, const QStrin
   return false;
 }
 
-double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query) {
+double HistorySearchEngine::cosine(const std::vector<float>& chunk, const std::vector<float>& query) {
+  if (chunk.size() != query.size()) return 0.0;
   double queryNorm = 0.0;
   for (float v : query) queryNorm += double(v) * v;
-  double best = 0.0;
-  for (const auto& chunk : chunks) {
-    if (chunk.size() != query.size()) continue;
-    double dot = 0.0, norm = 0.0;
-    for (size_t i = 0; i < chunk.size(); ++i) {
-      dot += double(chunk[i]) * query[i];
-      norm += double(chunk[i]) * chunk[i];
-    }
-    if (norm == 0.0 || queryNorm == 0.0) continue;
-    best = std::max(best, std::clamp(dot / (std::sqrt(queryNorm) * std::sqrt(norm)), 0.0, 1.0));
+  double dot = 0.0, norm = 0.0;
+  for (size_t i = 0; i < chunk.size(); ++i) {
+    dot += double(chunk[i]) * query[i];
+    norm += double(chunk[i]) * chunk[i];
   }
+  if (norm == 0.0 || queryNorm == 0.0) return 0.0;
+  return std::clamp(dot / (std::sqrt(queryNorm) * std::sqrt(norm)), 0.0, 1.0);
+}
+
+double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query) {
+  double best = 0.0;
+  for (const auto& chunk : chunks) best = std::max(best, cosine(chunk, query));
   return best;
 }
 
-std::vector<double> HistorySearchEngine::semanticScores(const std::vector<HistoryRecord>& records,
-                                                        const std::vector<bool>& scorable,
+std::vector<double> HistorySearchEngine::semanticScores(const std::vector<HistorySearchEntry>& entries,
                                                         const std::vector<float>& query, std::vector<QString>* stale) {
-  std::vector<double> scores(records.size(), 0.0);
-  // The embedding tables are read a batch of records at a time instead of a few statements per record.
-  constexpr size_t kBatch = 200;
-  std::vector<size_t> batch;
-  const auto flush = [&] {
-    std::vector<std::pair<QString, std::int64_t>> keys;
-    for (size_t i : batch) keys.emplace_back(records[i].id, records[i].contentRevision);
-    const std::vector<HistoryEmbedding> stored = database_.embeddingsFor(keys);
-    for (size_t k = 0; k < batch.size(); ++k) {
-      const HistoryRecord& record = records[batch[k]];
-      if (stored[k].revision != record.contentRevision) {
-        if (stale) stale->push_back(record.id);
-        continue;
-      }
-      scores[batch[k]] = bestCosine(stored[k].chunks, query);
-    }
-    batch.clear();
-  };
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!scorable[i]) continue;
-    batch.push_back(i);
-    if (batch.size() == kBatch) flush();
+  std::vector<double> scores(entries.size(), 0.0);
+  // Colour records and records without searchable text score 0 semantically.
+  std::vector<size_t> scorable;
+  std::vector<std::pair<QString, std::int64_t>> keys;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].scorable) continue;
+    scorable.push_back(i);
+    keys.emplace_back(entries[i].id, entries[i].contentRevision);
   }
-  if (!batch.empty()) flush();
+  // Kept only for records whose newest stored revision turns out to be their own.
+  std::vector<double> ofRevision(keys.size(), 0.0);
+  std::optional<std::vector<std::optional<std::int64_t>>> revisions = database_.streamChunksOfRevision(
+      keys, [&](size_t k, const std::vector<float>& chunk) { ofRevision[k] = std::max(ofRevision[k], cosine(chunk, query)); });
+  if (revisions) {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if ((*revisions)[k] == keys[k].second) scores[scorable[k]] = ofRevision[k];
+    }
+  }
+  if (!revisions) {
+    // A row the one-pass read does not take: read record by record, as the embeddings say.
+    constexpr size_t kBatch = 200;  // records per statement
+    revisions.emplace();
+    for (size_t from = 0; from < keys.size(); from += kBatch) {
+      const std::vector<std::pair<QString, std::int64_t>> batch(
+          keys.begin() + std::ptrdiff_t(from), keys.begin() + std::ptrdiff_t(std::min(keys.size(), from + kBatch)));
+      const std::vector<HistoryEmbedding> stored = database_.embeddingsFor(batch);
+      for (size_t k = 0; k < stored.size(); ++k) {
+        revisions->push_back(stored[k].revision);
+        if (stored[k].revision == batch[k].second) scores[scorable[from + k]] = bestCosine(stored[k].chunks, query);
+      }
+    }
+  }
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if ((*revisions)[k] != keys[k].second && stale) stale->push_back(keys[k].first);
+  }
   return scores;
 }
 
-std::vector<HistoryRecord> HistorySearchEngine::rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
-                                                     const std::optional<std::vector<float>>& queryVector,
-                                                     std::vector<QString>* stale) {
-  const QString trimmed = query.text.trimmed();
-  if (query.mode != HistorySearchMode::smart || trimmed.isEmpty()) return records;
-  const QString normalized = trimmed.toLower();
+std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, const std::vector<HistorySearchEntry>& entries,
+                                                   const std::optional<std::vector<float>>& queryVector,
+                                                   std::vector<QString>* stale) {
+  const QString normalized = query.text.trimmed().toLower();
   const QStringList terms = queryTerms(normalized);
-  const std::optional<QString> code = colorCode(trimmed);
+  const std::optional<QString> code = colorCode(query.text.trimmed());
   const std::int64_t now = database_.nowMillis();
+  const std::vector<double> semantic = queryVector ? semanticScores(entries, *queryVector, stale)
+                                                   : std::vector<double>(entries.size(), 0.0);
   struct Scored {
-    double lexical = 0.0;
-    bool contains = false;
-    double age = 0.0;
     bool exactColor = false;
     double score = 0.0;
   };
-  std::vector<Scored> scored(records.size());
-  // Colour records and records without searchable text score 0 semantically.
-  std::vector<bool> scorable(records.size(), false);
-  for (size_t i = 0; i < records.size(); ++i) {
-    const HistoryRecord& record = records[i];
-    const QString searchable = record.searchableText();
-    scorable[i] = record.kind != HistoryRecordKind::color && !searchable.trimmed().isEmpty();
-    const QString t = searchable.toLower();
-    scored[i].lexical = lexicalScoreOfTerms(t, normalized, terms);
-    scored[i].contains = !t.isEmpty() && t.contains(normalized);
-    scored[i].age = std::clamp<double>(std::trunc((now - record.createdAt) / 86'400'000.0), 0.0, 3650.0);
-    scored[i].exactColor = code && matchesColor(record, *code);
-  }
-  const std::vector<double> semantic = queryVector ? semanticScores(records, scorable, *queryVector, stale)
-                                                   : std::vector<double>(records.size(), 0.0);
-  for (size_t i = 0; i < records.size(); ++i) {
-    Scored& s = scored[i];
-    s.score = 0.6 * semantic[i] + 0.25 * s.lexical + 0.1 * (s.contains ? 1.0 : 0.0) + 0.05 * (1.0 - s.age / 3650.0);
-  }
-  // Sorting positions keeps the records themselves from being moved around.
-  std::vector<size_t> order(records.size());
+  std::vector<Scored> scored(entries.size());
+  parallelFor(entries.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const HistorySearchEntry& e = entries[i];
+      const double lexical = lexicalScoreOfTerms(e.text, normalized, terms);
+      const bool contains = !e.text.isEmpty() && e.text.contains(normalized);
+      const double age = std::clamp<double>(std::trunc((now - e.createdAt) / 86'400'000.0), 0.0, 3650.0);
+      scored[i].exactColor = code && matchesColor(e.colors, *code);
+      scored[i].score = 0.6 * semantic[i] + 0.25 * lexical + 0.1 * (contains ? 1.0 : 0.0) + 0.05 * (1.0 - age / 3650.0);
+    }
+  });
+  std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
     const Scored& a = scored[x];
     const Scored& b = scored[y];
     if (a.exactColor != b.exactColor) return a.exactColor;
     if (a.score != b.score) return a.score > b.score;
-    if (records[x].createdAt != records[y].createdAt) return records[x].createdAt > records[y].createdAt;
-    if (records[x].id != records[y].id) return records[x].id > records[y].id;
+    if (entries[x].createdAt != entries[y].createdAt) return entries[x].createdAt > entries[y].createdAt;
+    if (entries[x].id != entries[y].id) return entries[x].id > entries[y].id;
     return x < y;
+  });
+  return order;
+}
+
+std::vector<HistoryRecord> HistorySearchEngine::rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
+                                                     const std::optional<std::vector<float>>& queryVector,
+                                                     std::vector<QString>* stale) {
+  if (query.mode != HistorySearchMode::smart || query.text.trimmed().isEmpty()) return records;
+  std::vector<HistorySearchEntry> entries(records.size());
+  parallelFor(records.size(), [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) entries[i] = HistorySearchEntry::of(records[i]);
   });
   std::vector<HistoryRecord> ranked;
   ranked.reserve(records.size());
-  for (size_t i : order) ranked.push_back(std::move(records[i]));
+  for (size_t i : rankOrder(query, entries, queryVector, stale)) ranked.push_back(std::move(records[i]));
   return ranked;
 }
 
 std::vector<HistoryRecord> HistorySearchEngine::pageRanked(const std::vector<HistoryRecord>& records,
                                                            const HistoryQuery& query) {
-  const size_t start = rankedStart(records, query);
+  const size_t start = rankedStart(records, query, itself);
   const size_t end = std::min(records.size(), start + static_cast<size_t>(query.pageSize));
   return {records.begin() + static_cast<std::ptrdiff_t>(std::min(start, records.size())),
           records.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 bool HistorySearchEngine::rankedHasNext(const std::vector<HistoryRecord>& records, const HistoryQuery& query) {
-  return rankedStart(records, query) + static_cast<size_t>(query.pageSize) < records.size();
+  return rankedStart(records, query, itself) + static_cast<size_t>(query.pageSize) < records.size();
+}
+
+std::pair<size_t, bool> HistorySearchEngine::pageOfEntries(const std::vector<const HistorySearchEntry*>& ranked,
+                                                           const HistoryQuery& query) {
+  const size_t start = std::min(ranked.size(), rankedStart(ranked, query, pointee));
+  return {start, start + static_cast<size_t>(query.pageSize) < ranked.size()};
 }
 
 std::int64_t HistorySearchEngine::unindexedCount() { return database_.countUnindexed(); }

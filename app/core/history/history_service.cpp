@@ -18,6 +18,7 @@
 #include "app/core/storage/app_data_migration.h"
 #include "app/core/storage/directory_access_validator.h"
 #include "common/log.h"
+#include "common/private_path.h"
 #include "common/uuid.h"
 
 namespace app {
@@ -78,7 +79,7 @@ void HistoryService::initializeBlocking(std::optional<QString> configuredRoot) {
     QString folder;
     if (config_.historyDirectory) {
       folder = *config_.historyDirectory;
-      if (!QDir().mkpath(folder)) throw HistoryStateError(QStringLiteral("Cannot create history folder ") + folder);
+      if (!common::makePrivatePath(folder)) throw HistoryStateError(QStringLiteral("Cannot create history folder ") + folder);
     } else {
       folder = AppDataMigration(config_.clock).ensureHistoryDirectory(config_.applicationSupportDirectory);
     }
@@ -162,6 +163,17 @@ QCoro::Task<HistoryRecord> HistoryService::archive(const HistoryArchiveInput& in
   co_return record;
 }
 
+namespace {
+bool hasId(const std::vector<HistoryAsset>& assets, const QString& id) {
+  return std::any_of(assets.begin(), assets.end(), [&](const HistoryAsset& a) { return a.id == id; });
+}
+Json assetsJson(const std::vector<HistoryAsset>& assets) {
+  Json list = Json::array();
+  for (const auto& a : assets) list.push_back(a.toJson());
+  return list;
+}
+}  // namespace
+
 HistoryRecord HistoryService::archiveBlocking(const HistoryArchiveInput& input) {
   const std::int64_t now = database_->nowMillis();
   HistoryRecord record = input.draft.fields;
@@ -184,15 +196,18 @@ HistoryRecord HistoryService::archiveBlocking(const HistoryArchiveInput& input) 
     if (input.originalBytes) {
       const QByteArray& original = *input.originalBytes;
       const QByteArray& rendered = input.renderedBytes ? *input.renderedBytes : original;
-      written.push_back(assetStore_->writeBytes(original, record.id, HistoryAssetRole::original));
-      step("archive.originalWritten");
-      written.push_back(assetStore_->writeBytes(rendered, record.id, HistoryAssetRole::rendered));
-      written.push_back(assetStore_->writeThumbnail(record.id, rendered));
+      std::vector<StagedFile> files{{assetStore_->planAsset(record.id, HistoryAssetRole::original), original},
+                                    {assetStore_->planAsset(record.id, HistoryAssetRole::rendered), rendered},
+                                    {assetStore_->planAsset(record.id, HistoryAssetRole::thumbnail),
+                                     HistoryAssetStore::makeThumbnail(rendered)}};
+      // Named in the journal before they exist, as for updates.
+      for (const auto& file : files) written.push_back(file.asset);
+      database_->updateOperationPayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assetsJson(written)}});
+      step("archive.journalled");
+      written = writeStaged(files, "archive.originalWritten");
       step("archive.filesWritten");
     }
-    Json assets = Json::array();
-    for (const auto& asset : written) assets.push_back(asset.toJson());
-    database_->updateOperationPayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assets}});
+    database_->updateOperationPayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assetsJson(written)}});
     step("archive.payloadWritten");
     record.lifecycleState = QStringLiteral("active");
     record.byteSize = 0;
@@ -213,8 +228,25 @@ HistoryRecord HistoryService::archiveBlocking(const HistoryArchiveInput& input) 
   return record;
 }
 
+std::vector<HistoryAsset> HistoryService::writeStaged(std::vector<StagedFile>& files, const char* firstWrittenStep) {
+  std::vector<HistoryAsset> written;
+  try {
+    for (auto& file : files) {
+      assetStore_->writePlanned(file.asset, file.bytes);
+      written.push_back(file.asset);
+      if (written.size() == 1) step(firstWrittenStep);
+    }
+  } catch (...) {
+    // Planned files not written yet are simply missing: removing them is a no-op.
+    for (const auto& file : files) assetStore_->deleteOwned(file.asset);
+    throw;
+  }
+  return written;
+}
+
 std::optional<std::vector<HistoryAsset>> HistoryService::stageAssetReplacement(
-    const HistoryRecord& record, const std::optional<QByteArray>& original, const std::optional<QByteArray>& rendered) {
+    const HistoryRecord& record, const std::optional<QByteArray>& original, const std::optional<QByteArray>& rendered,
+    const std::function<void(const std::vector<HistoryAsset>&)>& journal) {
   if (!original && !rendered) return std::nullopt;
   const HistoryAsset* currentOriginal = record.assetWithRole(HistoryAssetRole::original);
   const HistoryAsset* currentRendered = record.assetWithRole(HistoryAssetRole::rendered);
@@ -222,42 +254,36 @@ std::optional<std::vector<HistoryAsset>> HistoryService::stageAssetReplacement(
   std::optional<QByteArray> originalBytes = original;
   if (!originalBytes && currentOriginal) originalBytes = assetStore_->readOwned(*currentOriginal);
   const std::optional<QByteArray> renderedBytes = rendered ? rendered : original;
-  std::vector<HistoryAsset> staged;
-  try {
-    if (originalBytes) staged.push_back(assetStore_->writeBytes(*originalBytes, record.id, HistoryAssetRole::original));
-    if (renderedBytes) {
-      staged.push_back(assetStore_->writeBytes(*renderedBytes, record.id, HistoryAssetRole::rendered));
-      staged.push_back(assetStore_->writeThumbnail(record.id, *renderedBytes));
-    }
-  } catch (...) {
-    for (const auto& asset : staged) assetStore_->deleteOwned(asset);
-    throw;
+  std::vector<StagedFile> files;
+  if (originalBytes) files.push_back({assetStore_->planAsset(record.id, HistoryAssetRole::original), *originalBytes});
+  if (renderedBytes) {
+    files.push_back({assetStore_->planAsset(record.id, HistoryAssetRole::rendered), *renderedBytes});
+    files.push_back({assetStore_->planAsset(record.id, HistoryAssetRole::thumbnail),
+                     HistoryAssetStore::makeThumbnail(*renderedBytes)});
   }
-  const auto staging = [&](HistoryAssetRole role, const HistoryAsset* current) -> std::optional<HistoryAsset> {
-    for (const auto& asset : staged) {
-      if (asset.role == role) return asset;
+  const auto replacement = [&](const std::vector<HistoryAsset>& staged) {
+    const auto pick = [&](HistoryAssetRole role, const HistoryAsset* current) -> std::optional<HistoryAsset> {
+      for (const auto& asset : staged) {
+        if (asset.role == role) return asset;
+      }
+      return current ? std::optional<HistoryAsset>(*current) : std::nullopt;
+    };
+    std::vector<HistoryAsset> result;
+    for (auto chosen : {pick(HistoryAssetRole::original, currentOriginal),
+                        pick(HistoryAssetRole::rendered, currentRendered),
+                        pick(HistoryAssetRole::thumbnail, currentThumbnail)}) {
+      if (chosen) result.push_back(*chosen);
     }
-    return current ? std::optional<HistoryAsset>(*current) : std::nullopt;
+    return result;
   };
-  std::vector<HistoryAsset> result;
-  for (auto pick : {staging(HistoryAssetRole::original, currentOriginal),
-                    staging(HistoryAssetRole::rendered, currentRendered),
-                    staging(HistoryAssetRole::thumbnail, currentThumbnail)}) {
-    if (pick) result.push_back(*pick);
-  }
-  return result;
+  std::vector<HistoryAsset> planned;
+  for (const auto& file : files) planned.push_back(file.asset);
+  // The journal names every new file before the first byte is written: recovery removes them
+  // whatever moment a crash hits.
+  journal(replacement(planned));
+  step("update.journalled");
+  return replacement(writeStaged(files, "update.fileWritten"));
 }
-
-namespace {
-bool hasId(const std::vector<HistoryAsset>& assets, const QString& id) {
-  return std::any_of(assets.begin(), assets.end(), [&](const HistoryAsset& a) { return a.id == id; });
-}
-Json assetsJson(const std::vector<HistoryAsset>& assets) {
-  Json list = Json::array();
-  for (const auto& a : assets) list.push_back(a.toJson());
-  return list;
-}
-}  // namespace
 
 HistoryRecord HistoryService::saveRecordUpdateBlocking(const HistoryRecord& merged, std::int64_t expectedRevision,
                                                        const std::optional<QByteArray>& original,
@@ -270,7 +296,10 @@ HistoryRecord HistoryService::saveRecordUpdateBlocking(const HistoryRecord& merg
   database_->insertOperation(operationId, QStringLiteral("update"), payload, merged.id);
   std::optional<std::vector<HistoryAsset>> newAssets;
   try {
-    newAssets = stageAssetReplacement(current, original, rendered);
+    newAssets = stageAssetReplacement(current, original, rendered, [&](const std::vector<HistoryAsset>& planned) {
+      payload["newAssets"] = assetsJson(planned);
+      database_->updateOperationPayload(operationId, payload);
+    });
     if (newAssets) {
       payload["newAssets"] = assetsJson(*newAssets);
       database_->updateOperationPayload(operationId, payload);
@@ -290,8 +319,9 @@ HistoryRecord HistoryService::saveRecordUpdateBlocking(const HistoryRecord& merg
     if (newAssets) {
       const auto after = database_->findAny(merged.id);
       const bool committed =
-          after && std::any_of(after->assets.begin(), after->assets.end(),
-                               [&](const HistoryAsset& a) { return hasId(*newAssets, a.id); });
+          after && std::any_of(after->assets.begin(), after->assets.end(), [&](const HistoryAsset& a) {
+            return hasId(*newAssets, a.id) && !hasId(current.assets, a.id);
+          });
       if (!committed) {
         for (const auto& asset : *newAssets) {
           if (!hasId(current.assets, asset.id)) assetStore_->deleteOwned(asset);

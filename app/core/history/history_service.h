@@ -124,9 +124,17 @@ class HistoryService {
   HistoryRecord saveRecordUpdateBlocking(const HistoryRecord& merged, std::int64_t expectedRevision,
                                          const std::optional<QByteArray>& original,
                                          const std::optional<QByteArray>& rendered);
-  std::optional<std::vector<HistoryAsset>> stageAssetReplacement(const HistoryRecord& record,
-                                                                 const std::optional<QByteArray>& original,
-                                                                 const std::optional<QByteArray>& rendered);
+  // A new file of a record: named (and journalled) before its bytes are written.
+  struct StagedFile {
+    HistoryAsset asset;
+    QByteArray bytes;
+  };
+  // Writes planned files in order, stopping at `firstWrittenStep` after the first; removes them all
+  // when one fails.
+  std::vector<HistoryAsset> writeStaged(std::vector<StagedFile>& files, const char* firstWrittenStep);
+  std::optional<std::vector<HistoryAsset>> stageAssetReplacement(
+      const HistoryRecord& record, const std::optional<QByteArray>& original, const std::optional<QByteArray>& rendered,
+      const std::function<void(const std::vector<HistoryAsset>&)>& journal);
   void deleteRecordsBlocking(const std::vector<QString>& ids);
   QString setRootPathBlocking(const QString& absolute);
   void aiChatSaveBlocking(const common::Json& conversation);
@@ -142,6 +150,8 @@ class HistoryService {
     std::vector<QString> stale;  // records met without a current embedding
   };
   QueryAnswer queryBlocking(const HistoryQuery& query, const SemanticView& semantic);
+  // A smart text query ranked from the database's in-memory entries; none when it has none to give.
+  std::optional<QueryAnswer> querySmartFromEntries(const HistoryQuery& query, const SemanticView& semantic);
   HistoryQueryResult querySimilarColors(const HistoryQuery& query, const HistoryColorSearch::Resolved& resolved,
                                         const SemanticView& semantic);
   // Every record the query matches without its text filter, 200 per statement; no cursor.

@@ -93,11 +93,41 @@ HistoryQueryResult HistoryService::querySimilarColors(const HistoryQuery& q, con
   return withStatus(std::move(result), semantic);
 }
 
+std::optional<HistoryService::QueryAnswer> HistoryService::querySmartFromEntries(const HistoryQuery& q,
+                                                                               const SemanticView& semantic) {
+  std::optional<std::vector<HistorySearchEntry>> entries = database_->smartCandidates(q);
+  if (!entries) return std::nullopt;
+  QueryAnswer answer;
+  std::vector<const HistorySearchEntry*> ranked;
+  ranked.reserve(entries->size());
+  for (size_t i : searchEngine_->rankOrder(q, *entries, semantic.queryVector, &answer.stale)) {
+    ranked.push_back(&(*entries)[i]);
+  }
+  const auto [start, hasNext] = HistorySearchEngine::pageOfEntries(ranked, q);
+  HistoryQueryResult result;
+  for (size_t i = start; i < ranked.size() && result.records.size() < static_cast<size_t>(q.pageSize); ++i) {
+    // With its assets; a record deleted since the entries were taken is left out.
+    if (std::optional<HistoryRecord> record = database_->find(ranked[i]->id)) result.records.push_back(std::move(*record));
+  }
+  resolvePaths(result.records);
+  if (hasNext && !result.records.empty()) {
+    result.nextCursorCreatedAt = result.records.back().createdAt;
+    result.nextCursorId = result.records.back().id;
+  }
+  result.total = static_cast<std::int64_t>(entries->size());
+  answer.result = withStatus(std::move(result), semantic);
+  return answer;
+}
+
 HistoryService::QueryAnswer HistoryService::queryBlocking(const HistoryQuery& q, const SemanticView& semantic) {
   if (q.mode != HistorySearchMode::time) {
     if (const auto resolved = HistoryColorSearch::resolve(q.text)) return {querySimilarColors(q, *resolved, semantic), {}};
   }
   const bool smartText = q.mode == HistorySearchMode::smart && !q.text.trimmed().isEmpty();
+  // Ranked from the per-record entries in memory where they can be had; else from every row read.
+  if (smartText) {
+    if (std::optional<QueryAnswer> fromEntries = querySmartFromEntries(q, semantic)) return std::move(*fromEntries);
+  }
   HistoryQueryRows rows;
   if (smartText) {
     rows = loadAll(q);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,8 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
+#include "app/core/history/history_search_engine.h"
+#include "app/core/history/history_semantic_index.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
 #include "app/core/storage/directory_access_validator.h"
@@ -95,6 +99,114 @@ TEST_F(ServiceFixture, ArchiveStoresThreeVerifiedFiles) {
   const auto bare = QCoro::waitFor(service->archive(empty));
   EXPECT_TRUE(bare.assets.empty());
   EXPECT_EQ(bare.lifecycleState, "active");
+}
+
+// Under the usual umask (0755 folders, 0644 files) captures and history stay the user's alone.
+TEST(HistoryFileModes, FoldersAreOwnerOnlyAndFilesOwnerReadWrite) {
+  testing::ensureApplication();
+  const mode_t previous = ::umask(022);
+  QTemporaryDir dir;
+  HistoryServiceConfig config;
+  config.applicationSupportDirectory = dir.path();
+  HistoryService service(std::move(config));
+  QCoro::waitFor(service.initialize());
+  HistoryArchiveInput input;
+  input.draft.fields.kind = HistoryRecordKind::capture;
+  input.originalBytes = testing::pngBytes(16, 16);
+  const HistoryRecord record = QCoro::waitFor(service.archive(input));
+  ::umask(previous);
+
+  const auto modeOf = [](const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+  };
+  const QString history = dir.filePath("Tolvane/history");
+  for (const QString& folder : {dir.filePath("Tolvane"), history, history + "/assets", history + "/assets/.tmp",
+                                history + "/assets/" + record.id}) {
+    EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+  }
+  QStringList files{history + "/history.db", history + "/history.db-wal"};
+  for (const auto& asset : record.assets) files << *service.assetStore()->resolveOwned(asset);
+  for (const QString& file : files) EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
+}
+
+class NoSemanticModel final : public HistorySemanticIndexer {
+ public:
+  HistorySemanticStatus status() const override { return HistorySemanticStatus::unavailable; }
+  QCoro::Task<bool> ensureDownloaded() override { co_return false; }
+  QCoro::Task<std::optional<std::vector<float>>> embed(QString) override { co_return std::nullopt; }
+  void dispose() override {}
+};
+
+// Smart pages ranked from the entries kept in memory are the pages of ranking every row read from
+// the table, also after writes that change, add and remove records.
+TEST_F(ServiceFixture, SmartQueryFromMemoryMatchesRankingEveryRow) {
+  HistoryDatabase& db = *service->database();
+  const std::int64_t now = db.nowMillis();
+  const QStringList words{"report", "Meeting", "invoice", "会议", "截图", "报告", "error", "REPORT"};
+  std::vector<HistoryRecord> records;
+  for (int i = 0; i < 300; ++i) {
+    HistoryRecord r = testing::sampleRecord(QStringLiteral("r-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                            now - std::int64_t(i % 97) * 3'600'000 * 7,
+                                            i % 9 == 0 ? HistoryRecordKind::color
+                                            : i % 4 == 0 ? HistoryRecordKind::translation
+                                                         : HistoryRecordKind::capture);
+    r.title = words[i % words.size()] + QStringLiteral(" %1").arg(i);
+    if (r.kind == HistoryRecordKind::color) r.colorsJson = QStringLiteral("[\"#FF%1\"]").arg(i * 4099 % 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    else r.ocrText = words[(i * 7) % words.size()] + " " + words[(i * 3) % words.size()];
+    insert(r);
+    records.push_back(r);
+  }
+  NoSemanticModel noModel;
+  HistorySearchEngine reference(db, noModel, nullptr);
+  const auto compare = [&](HistoryQuery q) {
+    SCOPED_TRACE(q.text.toStdString());
+    ASSERT_TRUE(db.smartCandidates(q).has_value()) << "the query would not be ranked from memory";
+    HistoryQuery every = q;
+    every.pageSize = 100000;
+    every.cursorCreatedAt.reset();
+    every.cursorId.reset();
+    const std::vector<HistoryRecord> ranked = reference.rank(q, db.query(every, false, false, false).records, std::nullopt, nullptr);
+    for (int page = 0; page < 3; ++page) {
+      const HistoryQueryResult got = QCoro::waitFor(service->query(q));
+      const std::vector<HistoryRecord> want = HistorySearchEngine::pageRanked(ranked, q);
+      ASSERT_EQ(got.records.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got.records[i].id, want[i].id) << "page " << page << " row " << i;
+      EXPECT_EQ(got.total, std::int64_t(ranked.size()));
+      EXPECT_EQ(got.nextCursorId.has_value(), HistorySearchEngine::rankedHasNext(ranked, q));
+      if (!got.nextCursorId) break;
+      q.cursorCreatedAt = got.nextCursorCreatedAt;
+      q.cursorId = got.nextCursorId;
+    }
+  };
+  const auto queries = [&] {
+    for (const char* text : {"report", "会议 截图", "Meeting invoice", "nothing-matches"}) {
+      HistoryQuery q;
+      q.text = QString::fromUtf8(text);
+      q.pageSize = 25;
+      compare(q);
+    }
+    HistoryQuery kinds;
+    kinds.text = QStringLiteral("report");
+    kinds.kind = HistoryRecordKind::translation;
+    compare(kinds);
+    HistoryQuery recent;
+    recent.text = QStringLiteral("报告");
+    recent.range = HistoryDateRange::week;
+    compare(recent);
+  };
+  queries();
+  // A changed text, a new record and a deleted one reach the entries kept in memory.
+  HistoryRecord changed = records[5];
+  changed.ocrText = QStringLiteral("report report");
+  changed.contentRevision = records[5].contentRevision + 1;
+  db.save(changed, records[5].contentRevision);
+  HistoryRecord added = testing::sampleRecord(QStringLiteral("r-new"), now, HistoryRecordKind::capture);
+  added.ocrText = QStringLiteral("report 会议 截图");
+  insert(added);
+  service->database()->transaction([&] { db.deleteRecordRow(records[7].id); });
+  queries();
 }
 
 TEST_F(ServiceFixture, WriteQueueIsolatesFailures) {

@@ -1,12 +1,15 @@
 // history_tool: inspect and drive a history folder from the command line.
-//   history_tool [--kill-at STEP] FOLDER init
+//   history_tool [--kill-at STEP | --kill-after-ms MS] FOLDER init
 //   history_tool [--kill-at STEP] FOLDER archive PNG [TITLE]
 //   history_tool [--kill-at STEP] FOLDER update RECORD_ID EXPECTED_REVISION PNG
 //   history_tool [--kill-at STEP] FOLDER query [TEXT]
 //   history_tool [--kill-at STEP] FOLDER delete RECORD_ID...
-// --kill-at ends the process with SIGKILL when a write reaches the named step (fault-injection tests).
+// --kill-at ends the process with SIGKILL when a write reaches the named step; --kill-after-ms ends it
+// that long after the history has started, wherever the command then is (fault-injection tests).
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +19,7 @@
 
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_service.h"
+#include "common/wait_for_task.h"
 
 namespace {
 
@@ -87,18 +91,33 @@ QCoro::Task<int> runCommand(app::HistoryService& service, const QString& command
   return []() -> QCoro::Task<int> { co_return 2; }();
 }
 
+// Starts the history first, so that the kill timer counts from the command's own start.
+QCoro::Task<int> runWithKillTimer(app::HistoryService& service, const QString& command, const QStringList& args,
+                                  int killAfterMs) {
+  co_await service.initialize();
+  std::thread([killAfterMs] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+    std::raise(SIGKILL);
+  }).detach();
+  co_return co_await runCommand(service, command, args);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   QStringList args = application.arguments().mid(1);
   QString killAt;
+  int killAfterMs = -1;
   if (args.size() >= 2 && args[0] == QLatin1String("--kill-at")) {
     killAt = args[1];
     args = args.mid(2);
+  } else if (args.size() >= 2 && args[0] == QLatin1String("--kill-after-ms")) {
+    killAfterMs = args[1].toInt();
+    args = args.mid(2);
   }
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: history_tool [--kill-at STEP] FOLDER init|archive|update|query|delete ...\n");
+    std::fprintf(stderr, "usage: history_tool [--kill-at STEP | --kill-after-ms MS] FOLDER init|archive|update|query|delete ...\n");
     return 2;
   }
   app::HistoryServiceConfig config;
@@ -111,7 +130,8 @@ int main(int argc, char** argv) {
   app::HistoryService service(std::move(config));
   try {
     const QString command = args.takeFirst();
-    return QCoro::waitFor(runCommand(service, command, args));
+    if (killAfterMs >= 0) return common::waitForTask(runWithKillTimer(service, command, args, killAfterMs));
+    return common::waitForTask(runCommand(service, command, args));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "history_tool: %s\n", e.what());
     return 1;

@@ -2,11 +2,17 @@
 
 #include <sqlite3.h>
 
+#include "common/private_path.h"
+
 namespace app {
 
 SqliteError::SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
 
 SqliteConnection::SqliteConnection(const QString& path) {
+  // SQLite would create the file (and its WAL and shared-memory files after it) 0644.
+  if (!path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"))) {
+    common::createPrivateFileIfMissing(path);
+  }
   const QByteArray utf8 = path.toUtf8();
   const int rc = sqlite3_open_v2(utf8.constData(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -128,6 +134,18 @@ SqlValue SqliteStatement::value(int index) const {
     default:
       return std::monostate{};
   }
+}
+
+std::optional<QByteArrayView> SqliteStatement::textBytes(int index) const {
+  if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  return QByteArrayView(text, sqlite3_column_bytes(stmt_, index));
+}
+
+std::optional<QByteArrayView> SqliteStatement::blobBytes(int index) const {
+  if (sqlite3_column_type(stmt_, index) != SQLITE_BLOB) return std::nullopt;
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+  return QByteArrayView(data, sqlite3_column_bytes(stmt_, index));
 }
 
 SqlValue SqliteStatement::value(const char* name) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -75,6 +76,10 @@ class SqliteStatement {
   SqlValue value(int index) const;
   SqlValue value(const char* name) const;
   bool isNull(const char* name) const;
+  // The bytes of a text or blob column without a copy, valid until the next step(); none for other
+  // types. For reads of many rows where each value would cost an allocation.
+  std::optional<QByteArrayView> textBytes(int index) const;
+  std::optional<QByteArrayView> blobBytes(int index) const;
 
  private:
   SqliteConnection* connection_;

@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/crypto.h"
 #include "common/json.h"
+#include "common/private_path.h"
 
 namespace app {
 namespace {
@@ -42,13 +43,14 @@ void removeIfExists(const QString& path) {
 }
 
 void copyAndVerify(const QString& source, const QString& destination) {
-  if (!QDir().mkpath(QFileInfo(destination).path())) {
+  if (!common::makePrivatePath(QFileInfo(destination).path())) {
     throw FileSystemError(QStringLiteral("cannot create folder"), QFileInfo(destination).path());
   }
   const QString temp = destination + ".migration.tmp";
   removeIfExists(temp);
   try {
     if (!QFile::copy(source, temp)) throw FileSystemError(QStringLiteral("copy failed"), temp);
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // not the source's mode
     verify(source, temp);
     if (!QFile::rename(temp, destination)) throw FileSystemError(QStringLiteral("rename failed"), destination);
   } catch (...) {
@@ -111,7 +113,7 @@ AppDataMigration::AppDataMigration(const common::Clock* clock) : clock_(clock ? 
 QString AppDataMigration::ensureHistoryDirectory(const QString& base) const {
   const QString source = QDir::cleanPath(base + "/Quorvel/history");
   const QString target = QDir::cleanPath(base + "/Tolvane/history");
-  if (!QDir().mkpath(target)) throw FileSystemError(QStringLiteral("cannot create folder"), target);
+  if (!common::makePrivatePath(target)) throw FileSystemError(QStringLiteral("cannot create folder"), target);
   if (!QFileInfo(source).isDir()) return target;
   if (QFileInfo::exists(QDir(target).filePath(kMarker))) return target;
 
@@ -126,7 +128,7 @@ QString AppDataMigration::ensureHistoryDirectory(const QString& base) const {
     if (!info.isFile() || info.isSymLink()) continue;
     const QString relative = QDir(source).relativeFilePath(file);
     const QString destination = QDir(target).filePath(relative);
-    if (!QDir().mkpath(QFileInfo(destination).path())) {
+    if (!common::makePrivatePath(QFileInfo(destination).path())) {
       throw FileSystemError(QStringLiteral("cannot create folder"), QFileInfo(destination).path());
     }
     if (!QFileInfo::exists(destination)) {

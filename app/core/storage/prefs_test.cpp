@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -44,10 +45,9 @@ TEST_F(PrefsTest, AbsentKeysReadAsNothing) {
 }
 
 TEST_F(PrefsTest, FailedWritesAreReported) {
-  QFile damaged(file());
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write("{not json");
-  damaged.close();
+  // A folder where the file should be: it can be neither read nor replaced (a damaged file would
+  // be set aside and the write would succeed).
+  ASSERT_TRUE(QDir().mkpath(file()));
   platform::PreferenceStore store(file());
   Prefs prefs([&] { return &store; });
   EXPECT_EQ(errorOf(prefs.setStringChecked("models.rootPath", "/m")), "preferenceWriteFailed:models.rootPath");

@@ -92,6 +92,14 @@ void AppFeedbackHost::showNotice(const QString& message, const AppFeedbackShowOp
   });
 }
 
+void AppFeedbackHost::showNoticeWhenVisible(const QString& message, const AppFeedbackShowOptions& options) {
+  if (isVisible()) {
+    showNotice(message, options);
+    return;
+  }
+  untilVisible_.emplace(message, options);
+}
+
 void AppFeedbackHost::dismiss() {
   if (!current_) return;
   auto action = current_->onAction;
@@ -144,6 +152,10 @@ void AppFeedbackHost::resizeEvent(QResizeEvent* event) {
 
 bool AppFeedbackHost::event(QEvent* event) {
   const bool result = QWidget::event(event);
+  if (event->type() == QEvent::Show && untilVisible_) {
+    const auto [message, options] = *std::exchange(untilVisible_, std::nullopt);
+    showNotice(message, options);
+  }
   if (event->type() == QEvent::ChildAdded) {
     // Routes opened later stack above the content; notices stay above them.
     for (AppFeedbackNoticeView* view : findChildren<AppFeedbackNoticeView*>(QString(), Qt::FindDirectChildrenOnly))

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/shared/widgets/delay_scheduler.h"
 
@@ -78,6 +79,9 @@ class AppFeedbackHost : public QWidget {
   void setBottomSafeInset(double inset);
 
   void showNotice(const QString& message, const AppFeedbackShowOptions& options = {});
+  // As showNotice, but a host not on screen yet (a window that starts hidden) keeps the notice
+  // until it is first shown, so its time is not spent unseen. A later call replaces a kept one.
+  void showNoticeWhenVisible(const QString& message, const AppFeedbackShowOptions& options = {});
   // What the notice's action button does.
   void dismiss();
 
@@ -100,6 +104,7 @@ class AppFeedbackHost : public QWidget {
   qint64 serial_ = 0;
   double bottomSafeInset_ = 0;
   QPointer<AppFeedbackNoticeView> incoming_;
+  std::optional<std::pair<QString, AppFeedbackShowOptions>> untilVisible_;
 };
 
 }  // namespace app

@@ -79,6 +79,23 @@ TEST_F(AppFeedbackTest, BlankMessagesShowNothingAndKeepTheCurrentNotice) {
   EXPECT_EQ(host->current()->serial, 1);
 }
 
+TEST_F(AppFeedbackTest, ANoticeForAHiddenWindowWaitsUntilItIsShown) {
+  host->hide();
+  host->showNoticeWhenVisible("旧的");
+  host->showNoticeWhenVisible("偏好设置已重置", {.tone = AppFeedbackTone::warning});
+  scheduler.advance(10s);
+  EXPECT_FALSE(host->current());
+  host->show();
+  ASSERT_TRUE(host->current());
+  EXPECT_EQ(host->current()->message, "偏好设置已重置");
+  EXPECT_EQ(host->current()->tone, AppFeedbackTone::warning);
+  scheduler.advance(2500ms);
+  EXPECT_FALSE(host->current());
+  host->hide();
+  host->show();  // told once
+  EXPECT_FALSE(host->current());
+}
+
 TEST(AppFeedbackFallbackTest, AViewWithoutAHostCanShowWithoutEffect) {
   testing::TestWindow window;
   auto* orphan = new QWidget(window.get());

@@ -1,5 +1,6 @@
 #include "platform/plugins/path_provider/path_provider.h"
 
+#include "common/private_path.h"
 #include "common/private_temp.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ QString PathProvider::applicationSupportDirectory() const {
   QString dataHome = absoluteFromEnvironment("XDG_DATA_HOME");
   if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
   const QString folder = dataHome + QLatin1Char('/') + applicationFolderName();
-  QDir().mkpath(folder);
+  common::makePrivatePath(folder);  // preferences, history and captures: the user's alone
   return folder;
 }
 

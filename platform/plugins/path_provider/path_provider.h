@@ -9,7 +9,7 @@ namespace platform {
 // documents, pictures and downloads come from XDG_DOCUMENTS_DIR, XDG_PICTURES_DIR and
 // XDG_DOWNLOAD_DIR when set in the environment, else from user-dirs.dirs, else ~/Documents,
 // ~/Pictures and ~/Downloads; the temporary folder is the per-user private folder (0700).
-// The application-support folder is created when missing; the user folders are not.
+// The application-support folder is created (0700) when missing; the user folders are not.
 class PathProvider {
  public:
   static QString applicationFolderName() { return QStringLiteral("tolvane"); }

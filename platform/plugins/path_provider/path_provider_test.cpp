@@ -43,6 +43,8 @@ class PathProviderTest : public ::testing::Test {
 TEST_F(PathProviderTest, ApplicationSupportFollowsXdgDataHomeAndIsCreated) {
   EXPECT_EQ(paths_.applicationSupportDirectory(), home(".local/share/tolvane"));
   EXPECT_TRUE(QFileInfo(home(".local/share/tolvane")).isDir());
+  // Preferences, history and captures live below it: other users must not read them.
+  EXPECT_EQ((QFileInfo(home(".local/share/tolvane")).permissions() & 0x0077).toInt(), 0);
 
   qputenv("XDG_DATA_HOME", home("data").toUtf8());
   EXPECT_EQ(paths_.applicationSupportDirectory(), home("data/tolvane"));

@@ -1,11 +1,14 @@
 #include "platform/plugins/preferences/preference_file.h"
 
 #include "common/atomic_file.h"
+#include "common/private_path.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,6 +53,44 @@ class FileLock {
   QString error_;
 };
 
+// Depth of the deepest array or object in JSON text, counted without parsing (strings skipped),
+// stopping as soon as it passes `limit`.
+int nestingDepthUpTo(const QByteArray& text, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        deepest = std::max(deepest, ++depth);
+        if (deepest > limit) return deepest;
+        break;
+      case ']':
+      case '}': --depth; break;
+      default: break;
+    }
+  }
+  return deepest;
+}
+
+QString damagedName(const QString& path, int attempt) {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  return path + QStringLiteral(".damaged-") + stamp + (attempt > 0 ? QStringLiteral("-%1").arg(attempt + 1) : QString());
+}
+
 }  // namespace
 
 PreferenceFile::PreferenceFile(QString path) : path_(std::move(path)) {}
@@ -70,40 +111,75 @@ PreferenceFile::ReadResult PreferenceFile::read() const {
     result.ok = true;  // a file that was created but never written holds no keys
     return result;
   }
-  Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    result.error = QStringLiteral("preference file %1 is damaged: %2")
-                       .arg(path_, parsed.is_discarded() ? QStringLiteral("not valid JSON")
-                                                         : QStringLiteral("not a JSON object"));
+  const auto damaged = [&](const QString& reason) {
+    result.damaged = true;
+    result.error = QStringLiteral("preference file %1 is damaged: %2").arg(path_, reason);
     return result;
+  };
+  if (nestingDepthUpTo(bytes, kMaxNestingDepth) > kMaxNestingDepth) {
+    return damaged(QStringLiteral("values nested deeper than %1 levels").arg(kMaxNestingDepth));
   }
+  Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return damaged(QStringLiteral("not valid JSON"));
+  if (!parsed.is_object()) return damaged(QStringLiteral("not a JSON object"));
   result.ok = true;
   result.values = std::move(parsed);
   return result;
 }
 
+PreferenceFile::SetAsideResult PreferenceFile::setAsideLocked(const ReadResult& damaged) const {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString target = damagedName(path_, attempt);
+    if (QFileInfo::exists(target)) continue;
+    if (!QFile::rename(path_, target)) {
+      return {false, std::nullopt,
+              QStringLiteral("%1; it could not be moved to %2 either").arg(damaged.error, target)};
+    }
+    return {true, SetAside{target, damaged.error}, {}};
+  }
+  return {false, std::nullopt, damaged.error + QStringLiteral("; no free name to move it to")};
+}
+
+PreferenceFile::SetAsideResult PreferenceFile::setAsideIfDamaged() const {
+  FileLock lock(path_ + QStringLiteral(".lock"));
+  if (!lock.locked()) return {false, std::nullopt, lock.error()};
+  const ReadResult current = read();
+  if (!current.damaged) return {true, std::nullopt, {}};  // another engine moved it meanwhile
+  return setAsideLocked(current);
+}
+
 PreferenceFile::WriteResult PreferenceFile::update(const std::function<void(Json&)>& change) const {
   const QString folder = QFileInfo(path_).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    return {false, QStringLiteral("cannot create the preference folder %1").arg(folder)};
+  if (!common::makePrivatePath(folder)) {
+    return {false, QStringLiteral("cannot create the preference folder %1").arg(folder), std::nullopt};
   }
   FileLock lock(path_ + QStringLiteral(".lock"));
-  if (!lock.locked()) return {false, lock.error()};
+  if (!lock.locked()) return {false, lock.error(), std::nullopt};
 
   ReadResult current = read();
-  if (!current.ok) return {false, current.error + QStringLiteral("; left as it is, the write was not applied")};
+  std::optional<SetAside> setAside;
+  if (current.damaged) {
+    SetAsideResult moved = setAsideLocked(current);
+    if (!moved.ok) return {false, moved.error + QStringLiteral("; the write was not applied"), std::nullopt};
+    setAside = std::move(moved.setAside);
+    current = ReadResult{true, false, Json::object(), {}};
+  }
+  if (!current.ok) return {false, current.error + QStringLiteral("; the write was not applied"), std::nullopt};
   change(current.values);
 
   std::string text;
   try {
     text = current.values.dump();
   } catch (const Json::exception& e) {
-    return {false, QStringLiteral("cannot encode preferences for %1: %2").arg(path_, QString::fromUtf8(e.what()))};
+    return {false, QStringLiteral("cannot encode preferences for %1: %2").arg(path_, QString::fromUtf8(e.what())),
+            setAside};
   }
 
-  const common::AtomicWriteResult written = common::writeFileAtomically(path_, QByteArrayView(text.data(), qsizetype(text.size())));
-  if (!written.ok) return {false, QStringLiteral("cannot replace preference file %1: %2").arg(path_, written.error)};
-  return {true, {}};
+  const common::AtomicWriteResult written = common::writeFileAtomically(path_, QByteArrayView(text.data(), qsizetype(text.size())), 0600);
+  if (!written.ok) {
+    return {false, QStringLiteral("cannot replace preference file %1: %2").arg(path_, written.error), setAside};
+  }
+  return {true, {}, setAside};
 }
 
 }  // namespace platform

@@ -29,8 +29,16 @@ PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
   PreferenceFile::ReadResult loaded = file_.read();
   if (loaded.ok) {
     values_ = ownEntries(loaded.values);
-  } else {
-    lastError_ = loaded.error;
+    return;
+  }
+  lastError_ = loaded.error;
+  if (!loaded.damaged) return;
+  // Starting on defaults over a file no write could ever replace would lose every change.
+  PreferenceFile::SetAsideResult moved = file_.setAsideIfDamaged();
+  if (!moved.ok) {
+    lastError_ = moved.error;
+  } else if (moved.setAside) {
+    setAside_ = std::move(moved.setAside);
   }
 }
 
@@ -135,6 +143,10 @@ QFuture<bool> PreferenceStore::write(const QString& key, std::optional<Json> val
   const quint64 id = change.id;
   return QtConcurrent::run(&writer_, job).then(this, [this, id](PreferenceFile::WriteResult result) {
     std::erase_if(pending_, [id](const PendingChange& c) { return c.id == id; });
+    if (result.setAside) {
+      setAside_ = result.setAside;
+      emit fileSetAside(result.setAside->movedTo, result.setAside->reason);
+    }
     if (!result.ok) fail(result.error);
     return result.ok;
   });

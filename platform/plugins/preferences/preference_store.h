@@ -17,7 +17,9 @@ namespace platform {
 // construction and refreshed only by reload(), so another engine's writes stay unseen until
 // then. Writes change the copy at once and persist in order on a worker thread; the future
 // reports whether the value reached the file. Integers and doubles are kept apart: a value
-// written with setInt() is not a double and the other way round.
+// written with setInt() is not a double and the other way round. A damaged file is set aside
+// (see PreferenceFile) and the store starts on defaults; setAsideFile() tells the window so it
+// can tell the user.
 class PreferenceStore : public QObject {
   Q_OBJECT
 
@@ -36,6 +38,8 @@ class PreferenceStore : public QObject {
   QString filePath() const { return file_.path(); }
   // Why the last load, reload or write failed; empty when none has.
   QString lastError() const { return lastError_; }
+  // The damaged file this store moved away, at load or at a later write; empty when none.
+  const std::optional<PreferenceFile::SetAside>& setAsideFile() const { return setAside_; }
 
   std::optional<QString> getString(const QString& key) const;
   std::optional<bool> getBool(const QString& key) const;
@@ -58,6 +62,8 @@ class PreferenceStore : public QObject {
 
  signals:
   void errorOccurred(const QString& message);
+  // A write found the file damaged, moved it to `movedTo` and started a fresh one.
+  void fileSetAside(const QString& movedTo, const QString& reason);
 
  private:
   struct PendingChange {
@@ -76,6 +82,7 @@ class PreferenceStore : public QObject {
   std::vector<PendingChange> pending_;
   quint64 nextChangeId_ = 1;
   QString lastError_;
+  std::optional<PreferenceFile::SetAside> setAside_;
   QThreadPool writer_;  // one thread: writes reach the file in call order
 };
 

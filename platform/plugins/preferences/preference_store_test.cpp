@@ -1,6 +1,8 @@
 #include "platform/plugins/preferences/preference_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -151,20 +153,78 @@ TEST_F(PreferenceStoreTest, KeepsEntriesWithoutItsPrefix) {
   EXPECT_EQ(readBytes(path()), QByteArray(R"({"foreign":1,"tolvane.kept":"yes","tolvane.added":"v"})"));
 }
 
-TEST_F(PreferenceStoreTest, DamagedFileIsReportedAndNotOverwritten) {
-  const QByteArray damaged[] = {"{\"tolvane.a\": \"unterminated", "[1,2,3]", "\xff\xfe"};
-  for (const QByteArray& bytes : damaged) {
-    SCOPED_TRACE(bytes.toStdString());
-    writeBytes(path(), bytes);
-    PreferenceStore store(path());
-    EXPECT_TRUE(store.lastError().contains("damaged")) << store.lastError().toStdString();
-    EXPECT_TRUE(store.keys().isEmpty());
+QStringList setAsideFiles(const QString& folder) {
+  return QDir(folder).entryList({PreferenceStore::fileName() + ".damaged-*"}, QDir::Files);
+}
 
-    EXPECT_FALSE(awaitResult(store.setString("a", "b")));
-    EXPECT_TRUE(store.lastError().contains("left as it is")) << store.lastError().toStdString();
-    EXPECT_FALSE(store.reload());
-    EXPECT_EQ(readBytes(path()), bytes);
+QByteArray nestedArrays(int depth) { return "{\"tolvane.deep\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}"; }
+
+TEST_F(PreferenceStoreTest, DamagedFileIsSetAsideAndChangesGoToAFreshFile) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"unterminated", "{\"tolvane.a\": \"unterminated", "not valid JSON"},
+      {"array", "[1,2,3]", "not a JSON object"},
+      {"binary", "\xff\xfe", "not valid JSON"},
+      // About 65,000 levels crashed the load by recursion; brackets inside strings do not count.
+      {"deep", nestedArrays(65000), "deeper than 256"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(PreferenceStore::fileName());
+    writeBytes(file, c.bytes);
+
+    PreferenceStore store(file);
+    EXPECT_TRUE(store.keys().isEmpty());
+    ASSERT_TRUE(store.setAsideFile().has_value()) << store.lastError().toStdString();
+    EXPECT_TRUE(store.setAsideFile()->reason.contains(c.reason)) << store.setAsideFile()->reason.toStdString();
+    EXPECT_EQ(readBytes(store.setAsideFile()->movedTo), c.bytes);
+    EXPECT_EQ(setAsideFiles(dir.path()).size(), 1);
+    EXPECT_FALSE(QFile::exists(file));
+
+    ASSERT_TRUE(awaitResult(store.setString("a", "b")));
+    EXPECT_EQ(readBytes(file), QByteArray(R"({"tolvane.a":"b"})"));
+    // A second engine starting now finds a sound file and nothing to report.
+    PreferenceStore next(file);
+    EXPECT_FALSE(next.setAsideFile().has_value());
+    EXPECT_EQ(next.getString("a"), QString("b"));
   }
+}
+
+TEST_F(PreferenceStoreTest, DepthLimitCountsOnlyStructure) {
+  writeBytes(path(), nestedArrays(PreferenceFile::kMaxNestingDepth - 1));
+  EXPECT_TRUE(PreferenceFile(path()).read().ok);
+  writeBytes(path(), nestedArrays(PreferenceFile::kMaxNestingDepth));
+  EXPECT_TRUE(PreferenceFile(path()).read().damaged);
+  writeBytes(path(), "{\"tolvane.text\":\"" + QByteArray(5000, '[') + "\\\"{\"}");
+  EXPECT_TRUE(PreferenceFile(path()).read().ok);
+}
+
+TEST_F(PreferenceStoreTest, FileDamagedAfterLoadIsSetAsideByTheNextWrite) {
+  PreferenceStore store(path());
+  ASSERT_TRUE(awaitResult(store.setString("a", "1")));
+  writeBytes(path(), "{garbage");
+  QString movedTo;
+  QObject::connect(&store, &PreferenceStore::fileSetAside, [&](const QString& to, const QString&) { movedTo = to; });
+
+  ASSERT_TRUE(awaitResult(store.setString("b", "2")));
+  EXPECT_FALSE(movedTo.isEmpty());
+  EXPECT_EQ(readBytes(movedTo), QByteArray("{garbage"));
+  EXPECT_EQ(readBytes(path()), QByteArray(R"({"tolvane.b":"2"})"));
+}
+
+TEST_F(PreferenceStoreTest, UnreadableFileIsNotSetAside) {
+  ASSERT_TRUE(QDir().mkpath(path()));  // exists but cannot be read as a file
+  PreferenceStore store(path());
+  EXPECT_FALSE(store.setAsideFile().has_value());
+  EXPECT_TRUE(store.lastError().contains("cannot read")) << store.lastError().toStdString();
+  EXPECT_TRUE(setAsideFiles(dir_.path()).isEmpty());
+  EXPECT_FALSE(awaitResult(store.setString("a", "b")));
+  EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
 TEST_F(PreferenceStoreTest, MissingFolderIsCreatedOnFirstWrite) {
@@ -173,6 +233,9 @@ TEST_F(PreferenceStoreTest, MissingFolderIsCreatedOnFirstWrite) {
   EXPECT_TRUE(store.lastError().isEmpty());
   ASSERT_TRUE(awaitResult(store.setBool("flag", true)));
   EXPECT_TRUE(QFile::exists(nested));
+  // Owner only, whatever the umask.
+  EXPECT_EQ((QFileInfo(nested).permissions() & 0x0077).toInt(), 0);
+  EXPECT_EQ((QFileInfo(dir_.filePath("a/b")).permissions() & 0x0077).toInt(), 0);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -15,26 +16,33 @@ struct SecureStorageResult {
   QString error;                 // what failed and why; empty when ok
 };
 
+class SecretServiceLane;
+
 // Text secrets by key in the Secret Service (libsecret over the D-Bus session bus), in the
-// default collection. Calls run one at a time on a worker thread, so the GUI thread never
-// waits on D-Bus or on an unlock prompt, and each call sees the effect of the ones before it.
+// default collection. Calls run one at a time, in call order, off the GUI thread, so each call
+// sees the effect of the ones before it. A locked keyring whose unlock prompt nobody answers
+// makes libsecret wait for ever: every call therefore ends by its time-out (counted from the
+// call) with an error, and destroying the store ends the calls still open at once.
 // There is no fallback: without a Secret Service every call fails and says so.
 class SecureStorage : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr std::chrono::milliseconds kDefaultTimeout{20000};
+
   // Items are stored under this schema with the attribute "key".
   static QString schemaName() { return QStringLiteral("app.tolvane.SecureStorage"); }
 
   explicit SecureStorage(QObject* parent = nullptr);
-  ~SecureStorage() override;  // waits for calls in flight
+  explicit SecureStorage(std::chrono::milliseconds timeout, QObject* parent = nullptr);
+  ~SecureStorage() override;  // never waits on the Secret Service
 
   QFuture<SecureStorageResult> read(const QString& key);
   QFuture<SecureStorageResult> write(const QString& key, const QString& value);
   QFuture<SecureStorageResult> remove(const QString& key);  // removing an absent key succeeds
 
  private:
-  QThreadPool worker_;
+  std::unique_ptr<SecretServiceLane> lane_;
 };
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 // Archive throughput for 1920 x 1080 captures, and query latency over 10,000 and 100,000 records:
 // the keyword (full-text) and smart pages and the plain listing through the service, against a plain
-// "SELECT ... LIMIT" of the same page on the same connection; a record save, the listing right after
-// a save or after another connection's commit, and opening an existing file. Query benchmarks run one
+// "SELECT ... LIMIT" of the same page, a full ordered scan of every row and a scan of every embedding
+// chunk on the same connection; the
+// smart page right after a save and the first smart page of a newly opened history (which reads the
+// search entries of every record); a record save, the listing right after a save or after another
+// connection's commit, and opening an existing file. Query benchmarks run one
 // query per repetition and report the median and the 95th percentile (the smart queries, which read
 // every record, repeat 10 times, the rest 40). Every non-colour record carries a current embedding
 // chunk, as after a finished index pass; the embedding model is a stand-in (a fixed vector), so the
@@ -10,6 +13,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -254,6 +258,79 @@ void BM_PlainSelect(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(rows);
 }
 
+// Every active row with every column, newest first: what ranking from the table has to read at least.
+void BM_FullOrderedScan(benchmark::State& state) {
+  HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    std::lock_guard lock(db.connection().mutex());
+    auto select = db.connection().prepare(
+        "SELECT * FROM history_records WHERE lifecycle_state = 'active' ORDER BY created_at DESC, id DESC");
+    rows = 0;
+    while (select.step()) {
+      for (int column = 0; column < select.columnCount(); ++column) benchmark::DoNotOptimize(select.value(column));
+      ++rows;
+    }
+  }
+  state.counters["records"] = static_cast<double>(rows);
+}
+
+// Every stored chunk of the model, bytes only: what the smart query with semantic scores reads at least.
+void BM_ChunkScan(benchmark::State& state) {
+  HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    std::lock_guard lock(db.connection().mutex());
+    auto select = db.connection().prepare("SELECT record_id, vector FROM history_embedding_chunks WHERE model_id = ?");
+    select.bindAll({QString::fromLatin1(kHistorySemanticModelId)});
+    rows = 0;
+    while (select.step()) {
+      benchmark::DoNotOptimize(select.blobBytes(1));
+      ++rows;
+    }
+  }
+  state.counters["chunks"] = static_cast<double>(rows);
+}
+
+// The smart page right after a save: the search entries re-read the saved row only.
+void BM_SmartQueryAfterSave(benchmark::State& state) {
+  Corpus& c = corpus(static_cast<int>(state.range(0)));
+  c.indexer->ready = false;
+  HistoryDatabase& db = *c.service->database();
+  HistoryRecord record = *db.find(db.activeRecordIds()[static_cast<size_t>(state.range(0) / 4)]);
+  HistoryQuery q;
+  q.text = QStringLiteral("report");
+  QCoro::waitFor(c.service->query(q));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::int64_t expected = record.contentRevision;
+    record.contentRevision = expected + 1;
+    db.save(record, expected);
+    state.ResumeTiming();
+    QCoro::waitFor(c.service->query(q));
+  }
+}
+
+// The first smart page of a history opened anew: every record's search entry is read once.
+void BM_SmartQueryFirstAfterOpen(benchmark::State& state) {
+  Corpus& c = corpus(static_cast<int>(state.range(0)));
+  const QString folder = QFileInfo(c.service->database()->path()).absolutePath();
+  HistoryQuery q;
+  q.text = QStringLiteral("report");
+  for (auto _ : state) {
+    state.PauseTiming();
+    HistoryServiceConfig config;
+    config.historyDirectory = folder;
+    auto opened = std::make_unique<HistoryService>(std::move(config));
+    QCoro::waitFor(opened->initialize());
+    state.ResumeTiming();
+    QCoro::waitFor(opened->query(q));
+    state.PauseTiming();
+    opened.reset();
+    state.ResumeTiming();
+  }
+}
+
 // One revision-checked save of a record, which refreshes its full-text row.
 void BM_RecordSave(benchmark::State& state) {
   HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
@@ -314,10 +391,14 @@ void BM_OpenTiedDatabase(benchmark::State& state) {
       ->ReportAggregatesOnly(true)
 
 HISTORY_QUERY_BENCH(BM_PlainSelect, 40);
+HISTORY_QUERY_BENCH(BM_FullOrderedScan, 10);
+HISTORY_QUERY_BENCH(BM_ChunkScan, 10);
 HISTORY_QUERY_BENCH(BM_ListingPage, 40);
 HISTORY_QUERY_BENCH(BM_KeywordQuery, 40);
 HISTORY_QUERY_BENCH(BM_SmartQuery, 10);
 HISTORY_QUERY_BENCH(BM_SmartQuerySemantic, 10);
+HISTORY_QUERY_BENCH(BM_SmartQueryAfterSave, 10);
+HISTORY_QUERY_BENCH(BM_SmartQueryFirstAfterOpen, 5);
 HISTORY_QUERY_BENCH(BM_RecordSave, 40);
 HISTORY_QUERY_BENCH(BM_ListingAfterSave, 40);
 HISTORY_QUERY_BENCH(BM_ListingAfterOtherCommit, 40);
