@@ -50,13 +50,16 @@ struct ToolTransfer {
   static std::optional<ToolTransfer> fromJson(const common::Json& value);
 };
 
+// The named arguments of ToolTransferCodec::fromCapture.
+struct ToolTransferCaptureOptions {
+  std::optional<QString> text;
+  QString sourceLabel = QStringLiteral("当前截图");
+  common::Json modulePayload = common::Json::object();
+  std::optional<double> captureEndToEndMs;
+};
+
 struct ToolTransferCodec {
-  struct CaptureOptions {
-    std::optional<QString> text;
-    QString sourceLabel = QStringLiteral("当前截图");
-    common::Json modulePayload = common::Json::object();
-    std::optional<double> captureEndToEndMs;
-  };
+  using CaptureOptions = ToolTransferCaptureOptions;
 
   // The transfer that opens a captured image file (or nothing, without a path) in `target`.
   static ToolTransfer fromCapture(DesktopWindowKind target, const std::optional<QString>& imagePath,

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/history/history_record.h"
 #include "app/core/tool_windows/capture_output.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/core/tool_windows/tool_input.h"
@@ -66,6 +67,8 @@ struct ToolWindowCoordinatorDependencies {
   std::function<QString(const QByteArray& png, const QString& fileName)> savePng;
   std::function<void()> showMainWindow;
   ScreenshotBubbleSurface* bubble = nullptr;  // none: no bubble to hide or bring back
+  // The host's display topology for an agent's screen capture; none: the request fails.
+  std::function<QCoro::Task<common::Json>()> captureDisplayTopology;
   const common::Clock* clock = &common::systemClock();
   ToolWindowCoordinatorTimings timings;
 };
@@ -130,7 +133,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   bool isPinnedForTesting(DesktopWindowKind kind) const;
 
   // Tells the history windows that the history changed ({"record": {...}} when one is given).
-  void broadcastHistoryChanged(const std::optional<HistoryRecord>& record = std::nullopt);
+  QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record = std::nullopt);
 
   // Look of new group windows (their launch payload).
   void setToolWindowAppearance(bool transparencyEnabled, double opacity);
@@ -180,10 +183,10 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> applyGroup(QString groupId, common::Json snapshots = common::Json::object());
   QCoro::Task<common::Json> sendTransfer(QString window, DesktopWindowKind kind, common::Json payload);
   QCoro::Task<std::map<QString, common::Json>> snapshot(QString window, std::vector<QString> tabIds);
-  // Sends one envelope and gives the reply; a failed call throws ChannelError.
+  // Sends one envelope and gives the reply; a failed call throws ChannelError. While a capture
+  // hides or restores windows, each call is bounded and throws common::TimeoutError past it.
   QCoro::Task<common::Json> send(QString window, ToolWindowMessage message);
-  // The same with a time limit (capture path): throws common::TimeoutError past it.
-  QCoro::Task<common::Json> sendBounded(QString window, ToolWindowMessage message);
+  QCoro::Task<common::Json> sendUnbounded(QString window, ToolWindowMessage message);
 
   QCoro::Task<void> saveGroups();
   void saveGroupsDetached();
@@ -202,8 +205,9 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<common::Json> openHistory(ToolWindowMessage message);
   QCoro::Task<common::Json> openAnnotationHistory(ToolWindowMessage message);
   QCoro::Task<common::Json> saveHistory(ToolWindowMessage message);
-  void updateBounds(const common::Json& payload);
-  void pinChanged(const ToolWindowMessage& message);
+  QCoro::Task<void> updateBounds(common::Json payload);
+  QCoro::Task<void> reorderTabs(QString groupId, std::vector<QString> tabIds);
+  bool pinChanged(const ToolWindowMessage& message);  // true when a group changed
 
   ToolWindowCoordinatorDependencies d_;
   ToolWindowMessageCodec codec_;
@@ -228,6 +232,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   std::set<QString> destroyRetries_;
   Primary primary_;
   bool initialized_ = false;
+  int boundedCalls_ = 0;  // capture steps under way whose calls are bounded
   bool preserveScreenshotBubble_ = false;
   common::Json appearance_ = {{"transparencyEnabled", false}, {"opacity", 1.0}};
   QString themeId_ = QStringLiteral("deep_space_blue");
