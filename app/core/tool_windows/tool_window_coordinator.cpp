@@ -400,7 +400,9 @@ void ToolWindowCoordinator::discardFailedGroupWindow(const QString& groupId, con
   if (!window) return;
   std::erase_if(groupWindows_, [&](const auto& entry) { return entry.first == groupId && entry.second == *window; });
   std::erase_if(windowsByKind_, [&](const auto& entry) { return entry.second == *window; });
+  // Hidden and then ended: an engine that failed its start is never used again.
   d_.windows->hide(*window);
+  d_.windows->destroy(*window);
 }
 
 void ToolWindowCoordinator::handleGroupReady(const ToolWindowMessage& message) {
@@ -435,14 +437,19 @@ void ToolWindowCoordinator::handleGroupInitializationFailure(const ToolWindowMes
 
 // --- commands to a group window ---
 
-QCoro::Task<Json> ToolWindowCoordinator::send(QString window, ToolWindowMessage message) {
-  if (boundedCalls_ > 0) co_return co_await common::withTimeout(sendUnbounded(window, std::move(message)), d_.timings.captureCallTimeout, *d_.clock);
-  co_return co_await sendUnbounded(window, std::move(message));
+QCoro::Task<Json> ToolWindowCoordinator::send(QString window, const ToolWindowMessage& message) {
+  if (boundedCalls_ > 0) co_return co_await common::withTimeout(sendUnbounded(window, message), d_.timings.captureCallTimeout, *d_.clock);
+  co_return co_await sendUnbounded(window, message);
 }
 
-QCoro::Task<Json> ToolWindowCoordinator::sendUnbounded(QString window, ToolWindowMessage message) {
-  const platform::MethodResult result = co_await d_.windows->call(window, message.method, ToolWindowMessageCodec::encode(message));
-  co_return replyValue(result, window, message.method);
+QCoro::Task<Json> ToolWindowCoordinator::sendUnbounded(QString window, const ToolWindowMessage& message) {
+  // Everything of the message is read before the first wait: a bounded caller may be gone when
+  // a late reply arrives.
+  const QString method = message.method;
+  const Json arguments = ToolWindowMessageCodec::encode(message);
+  const platform::MethodResult result = co_await d_.windows->call(window, method, arguments);
+  Json value = replyValue(result, window, method);
+  co_return value;
 }
 
 QCoro::Task<bool> ToolWindowCoordinator::presentGroupWindow(QString window, DesktopWindowKind kind) {
@@ -547,7 +554,8 @@ QCoro::Task<QString> ToolWindowCoordinator::show(DesktopWindowKind kind, Json pa
     co_await activate(target.id(), ToolTabRef::primaryId(kind));
     if (const ToolWindowGroup* updated = group(target.id())) target = *updated;
   }
-  co_await sendTransfer(window, kind, payload.is_object() ? std::move(payload) : Json::object());
+  if (!payload.is_object()) payload = Json::object();
+  co_await sendTransfer(window, kind, std::move(payload));
   if (!co_await presentGroupWindow(window, target.activeTab().kind))
     throw StateError(QStringLiteral("Tool window group did not become visible: ") + target.id());
   co_await syncScreenshotBubble();
@@ -585,7 +593,9 @@ QCoro::Task<QString> ToolWindowCoordinator::ensure(DesktopWindowKind kind) {
 
 QCoro::Task<Json> ToolWindowCoordinator::invoke(DesktopWindowKind kind, QString method, Json payload) {
   const QString window = co_await ensure(kind);
-  co_return co_await send(window, codec_.message(kind, std::move(method), payload.is_object() ? std::move(payload) : Json::object()));
+  if (!payload.is_object()) payload = Json::object();
+  const ToolWindowMessage message = codec_.message(kind, std::move(method), std::move(payload));
+  co_return co_await send(window, message);
 }
 
 bool ToolWindowCoordinator::hasLiveWindow() const {

@@ -149,6 +149,8 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   const std::optional<QString>& primaryGroupId() const { return primary_.groupId; }
   std::vector<DesktopWindowKind> pinnedToolKinds() const;
   const common::Json* retainedModuleState(DesktopWindowKind kind) const;
+  // A save of the groups is under way: the preferences must outlive it.
+  bool savingGroups() const { return groupStore_.writing(); }
 
  private:
   struct Primary {
@@ -185,8 +187,9 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<std::map<QString, common::Json>> snapshot(QString window, std::vector<QString> tabIds);
   // Sends one envelope and gives the reply; a failed call throws ChannelError. While a capture
   // hides or restores windows, each call is bounded and throws common::TimeoutError past it.
-  QCoro::Task<common::Json> send(QString window, ToolWindowMessage message);
-  QCoro::Task<common::Json> sendUnbounded(QString window, ToolWindowMessage message);
+  // The message is read before the first wait, so a bounded caller may leave before the reply.
+  QCoro::Task<common::Json> send(QString window, const ToolWindowMessage& message);
+  QCoro::Task<common::Json> sendUnbounded(QString window, const ToolWindowMessage& message);
 
   QCoro::Task<void> saveGroups();
   void saveGroupsDetached();

@@ -112,11 +112,13 @@ QCoro::Task<void> ToolWindowCoordinator::completeCaptureTransaction(std::functio
 QCoro::Task<void> ToolWindowCoordinator::restoreCaptureRequester() {
   const std::optional<DesktopWindowKind> requester = gate_.requester();
   co_await notifyCaptureCancelled(requester);
-  co_await completeCaptureTransaction([this, requester]() -> QCoro::Task<void> {
+  // Built before the wait: this compiler mishandles temporaries converted inside a co_await.
+  std::function<QCoro::Task<void>()> showRequester = [this, requester]() -> QCoro::Task<void> {
     if (!requester) co_return;
     BoundedCalls bounded(boundedCalls_);
     co_await show(*requester, Json::object(), preserveScreenshotBubble_);
-  });
+  };
+  co_await completeCaptureTransaction(std::move(showRequester));
 }
 
 void ToolWindowCoordinator::failCaptureRequest() {
@@ -141,8 +143,9 @@ QCoro::Task<void> ToolWindowCoordinator::deliverCapturedInput(QString cropPath, 
   ToolTransferCodec::CaptureOptions options;
   options.modulePayload = std::move(modulePayload);
   options.captureEndToEndMs = endToEndMs;
-  co_await openCapturedTransfer(ToolTransferCodec::fromCapture(*requester, imagePath, output.pixelWidth, output.pixelHeight,
-                                                               std::move(options), *d_.clock));
+  ToolTransfer transfer = ToolTransferCodec::fromCapture(*requester, imagePath, output.pixelWidth, output.pixelHeight,
+                                                         std::move(options), *d_.clock);
+  co_await openCapturedTransfer(std::move(transfer));
 }
 
 QCoro::Task<void> ToolWindowCoordinator::openCapturedTransfer(ToolTransfer transfer) {
@@ -152,9 +155,10 @@ QCoro::Task<void> ToolWindowCoordinator::openCapturedTransfer(ToolTransfer trans
     if (value != transfer.modulePayload.end() && value->is_string()) payload[key] = *value;
   }
   const DesktopWindowKind target = transfer.target;
-  co_await completeCaptureTransaction([this, target, payload]() -> QCoro::Task<void> {
+  std::function<QCoro::Task<void>()> showTarget = [this, target, payload]() -> QCoro::Task<void> {
     co_await show(target, payload, preserveScreenshotBubble_);
-  });
+  };
+  co_await completeCaptureTransaction(std::move(showTarget));
 }
 
 DesktopWindowKind ToolWindowCoordinator::imageTargetFor(const ToolWindowGroup* target) {

@@ -52,6 +52,8 @@ QCoro::Task<void> ToolWindowGroupStore::save(const ToolWindowGroupStoreState& st
   if (batch->failure) std::rethrow_exception(batch->failure);
 }
 
+bool ToolWindowGroupStore::writing() const { return writes_->writing || writes_->next; }
+
 QCoro::Task<ToolWindowGroupStoreState> ToolWindowGroupStore::restoreState() {
   const std::optional<QString> text = co_await prefs_.getString(key());
   co_return decode(text.value_or(QString()));

@@ -42,6 +42,9 @@ class ToolWindowGroupStore {
   // Never fails: an unreadable document gives the empty state, an unreadable group is dropped.
   QCoro::Task<ToolWindowGroupStoreState> restoreState();
 
+  // A write is under way or queued.
+  bool writing() const;
+
   static QString encode(const ToolWindowGroupStoreState& state);
   static ToolWindowGroupStoreState decode(const QString& text);
 

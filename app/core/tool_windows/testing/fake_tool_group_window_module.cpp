@@ -4,7 +4,7 @@
 // test runs the same module with an empty launch text and does nothing.
 //
 // Test controls, bare calls: "fake.configure" {startup: "ready" | "silent" | "failStage",
-// presentVisible, destroyHidden}, "fake.log" (the received envelopes), "fake.launch" (the launch
+// presentVisible, destroyHidden, hang (envelopes get no answer)}, "fake.log" (the received envelopes), "fake.launch" (the launch
 // arguments as a map). The start-up behaviour is read from FAKE_TOOL_GROUP_STARTUP when the
 // window starts, as nothing can reach a window before it exists.
 #include <QTimer>
@@ -58,6 +58,7 @@ class FakeToolGroupWindow : public platform::AppInstance {
       startup_ = QString::fromStdString(call.arguments.value("startup", startup_.toStdString()));
       presentVisible_ = call.arguments.value("presentVisible", presentVisible_);
       destroyHidden_ = call.arguments.value("destroyHidden", destroyHidden_);
+      hang_ = call.arguments.value("hang", hang_);
       return reply.success();
     }
     if (m == QLatin1String("fake.log")) return reply.success(log_);
@@ -72,6 +73,10 @@ class FakeToolGroupWindow : public platform::AppInstance {
     log_.push_back({{"method", message.method.toStdString()},
                     {"kind", app::desktopWindowKindName(message.kind).toStdString()},
                     {"payload", message.payload}});
+    if (hang_) {
+      held_.push_back(reply);  // answered never, while the window lives
+      return;
+    }
     const Json& p = message.payload;
     if (m == QLatin1String("toolWindow.groupPresent")) {
       if (presentVisible_) windows_->show(windows_->windowId());
@@ -115,6 +120,8 @@ class FakeToolGroupWindow : public platform::AppInstance {
   QString startup_;
   bool presentVisible_ = true;
   bool destroyHidden_ = true;
+  bool hang_ = false;
+  std::vector<MethodReply> held_;
   Json states_ = Json::object();
   Json log_ = Json::array();
   QObject lifetime_;

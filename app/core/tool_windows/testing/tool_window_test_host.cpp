@@ -17,10 +17,16 @@ ToolWindowTestHost::ToolWindowTestHost(QString modulePath, ToolWindowCoordinator
   build();
 }
 
-ToolWindowTestHost::~ToolWindowTestHost() {
+ToolWindowTestHost::~ToolWindowTestHost() { tearDown(); }
+
+void ToolWindowTestHost::tearDown() {
+  // Saves still under way would outlive the preferences they write to.
+  waitFor([this] { return !coordinator_ || !coordinator_->savingGroups(); });
   coordinator_.reset();
   engine_.reset();
   host_.reset();
+  prefs_.reset();
+  store_.reset();
 }
 
 void ToolWindowTestHost::build() {
@@ -49,11 +55,7 @@ void ToolWindowTestHost::build() {
 }
 
 void ToolWindowTestHost::restart() {
-  coordinator_.reset();
-  engine_.reset();
-  host_.reset();
-  prefs_.reset();
-  store_.reset();
+  tearDown();
   build();
 }
 

@@ -46,6 +46,7 @@ class ToolWindowTestHost {
 
  private:
   void build();
+  void tearDown();
 
   QString modulePath_;
   ToolWindowCoordinatorTimings timings_;
