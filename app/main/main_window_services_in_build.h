@@ -21,7 +21,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
 
   QCoro::Task<void> startHistory(QString modelsRoot) override;
   // The started history service; none before it started or when its start failed.
-  HistoryService* history() const;
+  HistoryService* history() const override;
 
  private:
   platform::PluginRegistrar& registrar_;
