@@ -30,11 +30,6 @@ auto* findIn(Map& map, const Key& key) {
   return static_cast<decltype(&map.front().second)>(nullptr);
 }
 
-template <class Map, class Key>
-void eraseIn(Map& map, const Key& key) {
-  std::erase_if(map, [&](const auto& entry) { return entry.first == key; });
-}
-
 std::vector<DesktopWindowKind> kindsOf(const std::vector<ToolTabRef>& tabs) {
   std::vector<DesktopWindowKind> kinds;
   for (const ToolTabRef& tab : tabs) kinds.push_back(tab.kind);
@@ -514,20 +509,22 @@ QCoro::Task<bool> ToolWindowCoordinator::destroyGroupWindow(QString window, Desk
 }
 
 void ToolWindowCoordinator::scheduleDestroyRetry(QString groupId, QString window, DesktopWindowKind kind) {
-  if (!destroyRetries_.insert(groupId).second) return;
-  [](QPointer<ToolWindowCoordinator> self, QString groupId, QString window, DesktopWindowKind kind) -> QCoro::Task<void> {
-    const auto delays = self->d_.timings.destroyRetryDelays;
-    bool destroyed = false;
-    for (const auto delay : delays) {
-      co_await QCoro::sleepFor(delay);
-      if (!self) co_return;
-      destroyed = co_await self->destroyGroupWindow(window, kind);
-      if (!self) co_return;
-      if (destroyed) break;
-    }
-    if (!destroyed) common::debugLog("tool-group", QStringLiteral("unable to destroy source group window: ") + groupId);
-    self->destroyRetries_.erase(groupId);
-  }(QPointer<ToolWindowCoordinator>(this), groupId, window, kind);
+  if (destroyRetries_.insert(groupId).second) retryDestroy(groupId, window, kind);
+}
+
+QCoro::Task<void> ToolWindowCoordinator::retryDestroy(QString groupId, QString window, DesktopWindowKind kind) {
+  QPointer<ToolWindowCoordinator> self(this);
+  const auto delays = d_.timings.destroyRetryDelays;
+  bool destroyed = false;
+  for (const auto delay : delays) {
+    co_await QCoro::sleepFor(delay);
+    if (!self) co_return;
+    destroyed = co_await destroyGroupWindow(window, kind);
+    if (!self) co_return;
+    if (destroyed) break;
+  }
+  if (!destroyed) common::debugLog("tool-group", QStringLiteral("unable to destroy source group window: ") + groupId);
+  destroyRetries_.erase(groupId);
 }
 
 QCoro::Task<void> ToolWindowCoordinator::applyGroup(QString groupId, Json snapshots) {

@@ -182,6 +182,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<bool> groupVisibility(QString window, DesktopWindowKind kind);
   QCoro::Task<bool> destroyGroupWindow(QString window, DesktopWindowKind kind);
   void scheduleDestroyRetry(QString groupId, QString window, DesktopWindowKind kind);
+  QCoro::Task<void> retryDestroy(QString groupId, QString window, DesktopWindowKind kind);
   QCoro::Task<void> applyGroup(QString groupId, common::Json snapshots = common::Json::object());
   QCoro::Task<common::Json> sendTransfer(QString window, DesktopWindowKind kind, common::Json payload);
   QCoro::Task<std::map<QString, common::Json>> snapshot(QString window, std::vector<QString> tabIds);

@@ -12,22 +12,27 @@ Json replyValue(const platform::MethodResult& result, const QString& window, con
   throw ChannelError::missingHandler(QStringLiteral("window ") + window, method);
 }
 
-void answerCall(QCoro::Task<Json> answer, platform::MethodReply reply) {
-  [](QCoro::Task<Json> answer, platform::MethodReply reply) -> QCoro::Task<void> {
-    try {
-      reply.success(co_await std::move(answer));
-    } catch (const ChannelError& e) {
-      reply.error(e.code(), e.message(), e.details());
-    } catch (const common::JsonTypeError& e) {
-      reply.error(QStringLiteral("INVALID_ARGUMENT"), QString::fromUtf8(e.what()));
-    } catch (const nlohmann::json::exception& e) {
-      reply.error(QStringLiteral("INVALID_ARGUMENT"), QString::fromUtf8(e.what()));
-    } catch (const std::exception& e) {
-      reply.error(QStringLiteral("HANDLER_FAILED"), QString::fromUtf8(e.what()));
-    } catch (...) {
-      reply.error(QStringLiteral("HANDLER_FAILED"), QStringLiteral("unknown failure"));
-    }
-  }(std::move(answer), std::move(reply));
+namespace {
+
+QCoro::Task<void> answerWhenDone(QCoro::Task<Json> answer, platform::MethodReply reply) {
+  try {
+    Json value = co_await std::move(answer);
+    reply.success(value);
+  } catch (const ChannelError& e) {
+    reply.error(e.code(), e.message(), e.details());
+  } catch (const common::JsonTypeError& e) {
+    reply.error(QStringLiteral("INVALID_ARGUMENT"), QString::fromUtf8(e.what()));
+  } catch (const nlohmann::json::exception& e) {
+    reply.error(QStringLiteral("INVALID_ARGUMENT"), QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    reply.error(QStringLiteral("HANDLER_FAILED"), QString::fromUtf8(e.what()));
+  } catch (...) {
+    reply.error(QStringLiteral("HANDLER_FAILED"), QStringLiteral("unknown failure"));
+  }
 }
+
+}  // namespace
+
+void answerCall(QCoro::Task<Json> answer, platform::MethodReply reply) { answerWhenDone(std::move(answer), std::move(reply)); }
 
 }  // namespace app

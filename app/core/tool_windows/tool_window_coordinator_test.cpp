@@ -253,6 +253,24 @@ TEST_F(ToolWindowCoordinatorQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndCo
   EXPECT_FALSE(coordinator().retainedModuleState(Kind::aiChat));
 }
 
+TEST_F(ToolWindowCoordinatorQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroyedWithRetries) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::aiChat).toJson()})},
+                      {"activeTabId", "aiChat:default"}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 600}, {"height", 400}}},
+                      {"pinned", false}};
+  ASSERT_TRUE(fromWindow(window, "toolWindow.groupReady", Kind::aiChat, {{"group", other}, {"firstFrameRendered", true}}).isSuccess());
+  const QString second = waitForTask(coordinator().ensure(Kind::aiChat));
+  ASSERT_NE(second, window);
+  host().call(second, "fake.configure", {{"destroyHidden", false}});
+
+  waitForTask(coordinator().closeTab("g-other", "aiChat:default"));
+  EXPECT_FALSE(coordinator().group("g-other")) << "forgotten at once";
+  EXPECT_FALSE(coordinator().groupWindow("g-other"));
+  // The first attempt and three retries after 80, 240 and 600 ms.
+  EXPECT_TRUE(ToolWindowTestHost::waitFor([&] { return host().received(second, "toolWindow.groupDestroy").size() == 4; }, 3000));
+  EXPECT_EQ(coordinator().groupIds().size(), 1u);
+}
+
 TEST_F(ToolWindowCoordinatorQuickTest, AHungToolWindowCannotHoldACaptureUp) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   host().call(window, "fake.configure", {{"hang", true}});
