@@ -132,7 +132,9 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   static DesktopWindowKind imageTargetFor(const ToolWindowGroup* group);
   bool isPinnedForTesting(DesktopWindowKind kind) const;
 
-  // Tells the history windows that the history changed ({"record": {...}} when one is given).
+  // Tells every group window with a history tab that the history changed ({"recordId",
+  // "recordRevision"} when a record is given); completes when every send has. The capture path
+  // starts it without waiting.
   QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record = std::nullopt);
 
   // Look of new group windows (their launch payload).

@@ -147,13 +147,13 @@ QCoro::Task<void> ToolWindowCoordinator::reorderTabs(QString groupId, std::vecto
 QCoro::Task<void> ToolWindowCoordinator::updateBounds(Json payload) {
   const auto groupId = payload.find("groupId");
   if (groupId == payload.end() || !groupId->is_string()) co_return;
-  const std::optional<QRectF> bounds = rectFromJson(payload.value("bounds", Json()));
+  const std::optional<QRectF> bounds = groupRectFromJson(payload.value("bounds", Json()));
   // A frame without a finite, positive size would make the stored group unreadable at the next start.
   if (!bounds) throw ChannelError(QStringLiteral("INVALID_TOOL_WINDOW_BOUNDS"), QStringLiteral("bounds need finite numbers and a positive size"));
   const ToolWindowGroup* current = group(QString::fromStdString(groupId->get<std::string>()));
   if (!current) co_return;
   ToolWindowGroup::Changes changes{.bounds = bounds, .residentMode = false};
-  changes.expandedBounds = rectFromJson(payload.value("expandedBounds", Json()));
+  changes.expandedBounds = groupRectFromJson(payload.value("expandedBounds", Json()));
   if (const auto display = payload.find("displayId"); display != payload.end() && display->is_string())
     changes.displayId = QString::fromStdString(display->get<std::string>());
   const ToolWindowGroup next = current->copyWith(std::move(changes));

@@ -28,11 +28,11 @@ bool exactlyTrue(const Json& object, const char* key) {
 
 }  // namespace
 
-Json rectToJson(const QRectF& rect) {
+Json groupRectToJson(const QRectF& rect) {
   return {{"left", rect.left()}, {"top", rect.top()}, {"width", rect.width()}, {"height", rect.height()}};
 }
 
-std::optional<QRectF> rectFromJson(const Json& value) {
+std::optional<QRectF> groupRectFromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   const auto left = finiteNumber(value, "left");
   const auto top = finiteNumber(value, "top");
@@ -127,11 +127,11 @@ Json ToolWindowGroup::toJson() const {
   Json json = {{"id", id_.toStdString()},
                {"tabs", std::move(tabs)},
                {"activeTabId", activeTabId_.toStdString()},
-               {"bounds", rectToJson(bounds_)},
+               {"bounds", groupRectToJson(bounds_)},
                {"pinned", pinned_},
                {"displayId", displayId_.toStdString()},
                {"revision", revision_}};
-  if (expandedBounds_) json["expandedBounds"] = rectToJson(*expandedBounds_);
+  if (expandedBounds_) json["expandedBounds"] = groupRectToJson(*expandedBounds_);
   json["residentMode"] = residentMode_;
   return json;
 }
@@ -150,10 +150,10 @@ std::optional<ToolWindowGroup> ToolWindowGroup::fromJson(const Json& value) {
     if (auto tab = ToolTabRef::fromJson(entry)) group.tabs_.push_back(std::move(*tab));
   }
   if (group.tabs_.empty()) return std::nullopt;
-  const auto frame = rectFromJson(*bounds);
+  const auto frame = groupRectFromJson(*bounds);
   if (!frame) return std::nullopt;
   group.bounds_ = *frame;
-  group.expandedBounds_ = rectFromJson(value.value("expandedBounds", Json()));
+  group.expandedBounds_ = groupRectFromJson(value.value("expandedBounds", Json()));
   const QString active = text(value, "activeTabId");
   group.activeTabId_ = group.tab(active) ? active : group.tabs_.front().id;
   group.pinned_ = pinned->get<bool>();

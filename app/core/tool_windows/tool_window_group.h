@@ -12,9 +12,9 @@
 namespace app {
 
 // {"left", "top", "width", "height"} of a frame in logical desktop coordinates.
-common::Json rectToJson(const QRectF& rect);
+common::Json groupRectToJson(const QRectF& rect);
 // None unless the four are numbers, all finite, with width and height above 0.
-std::optional<QRectF> rectFromJson(const common::Json& value);
+std::optional<QRectF> groupRectFromJson(const common::Json& value);
 
 // One tab of a group.
 struct ToolTabRef {

@@ -70,7 +70,7 @@ QString ToolWindowGroupStore::encode(const ToolWindowGroupStoreState& state) {
                    {"primaryGroupRevision", state.primaryGroupRevision},
                    {"pinnedToolKinds", std::move(kinds)}};
   if (state.primaryGroupId) document["primaryGroupId"] = state.primaryGroupId->toStdString();
-  if (state.primaryWindowBounds) document["primaryWindowBounds"] = rectToJson(*state.primaryWindowBounds);
+  if (state.primaryWindowBounds) document["primaryWindowBounds"] = groupRectToJson(*state.primaryWindowBounds);
   if (state.primaryPinned) document["primaryPinned"] = *state.primaryPinned;
   return QString::fromStdString(common::writeJson(document));
 }
@@ -98,7 +98,7 @@ ToolWindowGroupStoreState ToolWindowGroupStore::decode(const QString& text) {
   };
   if (const Json* id = field("primaryGroupId"); id && id->is_string())
     state.primaryGroupId = QString::fromStdString(id->get<std::string>());
-  if (const Json* bounds = field("primaryWindowBounds")) state.primaryWindowBounds = rectFromJson(*bounds);
+  if (const Json* bounds = field("primaryWindowBounds")) state.primaryWindowBounds = groupRectFromJson(*bounds);
   if (const Json* display = field("primaryDisplayId"); display && display->is_string())
     state.primaryDisplayId = QString::fromStdString(display->get<std::string>());
   if (const Json* pinned = field("primaryPinned"); pinned && pinned->is_boolean()) state.primaryPinned = pinned->get<bool>();
