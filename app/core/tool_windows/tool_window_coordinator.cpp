@@ -76,9 +76,9 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       groupStore_(*d_.prefs),
       geometryStore_(*d_.prefs) {}
 
-ToolWindowCoordinator::~ToolWindowCoordinator() {
-  if (d_.windows && initialized_) d_.windows->setMethodHandler({});
-}
+// The handler stays with the facility, which may outlive the coordinator: it answers calls that
+// arrive afterwards with an error.
+ToolWindowCoordinator::~ToolWindowCoordinator() = default;
 
 QCoro::Task<void> ToolWindowCoordinator::initialize() {
   if (initialized_) co_return;
