@@ -10,7 +10,11 @@
 #include "app/core/tool_windows/tool_window_group_store.h"
 #include "app/core/tool_windows/tool_window_message.h"
 #include "app/core/window/channel_error.h"
+#include "app/core/storage/prefs.h"
 #include "common/async_event.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+#include <QTemporaryDir>
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -227,6 +231,27 @@ TEST(ToolWindowGroupStoreTest, VersionsAndFields) {
   EXPECT_TRUE(written.startsWith(R"({"version":3,"groups":[)"));
   EXPECT_TRUE(written.contains(R"("primaryDisplayId":"DP-2","primaryGroupRevision":9,"pinnedToolKinds":["ocr","nope"],"primaryGroupId":"g1")"));
   EXPECT_EQ(ToolWindowGroupStore::decode(written).groups, v3.groups);
+}
+
+// Saves that overlap are written one after another, and the last state handed in is what stays.
+TEST(ToolWindowGroupStoreTest, OverlappingSavesEndWithTheLatestState) {
+  QTemporaryDir dir;
+  platform::PreferenceStore store(dir.filePath("preferences.json"));
+  Prefs prefs([&] { return &store; });
+  ToolWindowGroupStore groups(prefs);
+  auto stateWithRevision = [](int revision) {
+    ToolWindowGroupStoreState state;
+    state.primaryGroupRevision = revision;
+    return state;
+  };
+  std::vector<QCoro::Task<void>> saves;
+  for (int revision = 1; revision <= 5; ++revision) saves.push_back(groups.save(stateWithRevision(revision)));
+  EXPECT_TRUE(groups.writing());
+  for (auto& save : saves) common::waitForTask(std::move(save));
+  EXPECT_FALSE(groups.writing());
+  EXPECT_EQ(common::waitForTask(groups.restoreState()).primaryGroupRevision, 5);
+  platform::PreferenceStore reread(dir.filePath("preferences.json"));
+  EXPECT_EQ(ToolWindowGroupStore::decode(reread.getString(ToolWindowGroupStore::key()).value_or("")).primaryGroupRevision, 5);
 }
 
 TEST(ToolWindowGeometryTest, Examples) {
