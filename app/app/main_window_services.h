@@ -6,10 +6,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/history/history_record.h"
+#include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
+#include "app/core/tool_windows/tool_window_service_hooks.h"
 #include "common/json.h"
 
 namespace app {
+
+class HistoryService;
 
 enum class CapturePhase { idle, capturing, overlay, colorPicking, done, error };
 enum class CaptureOrigin { settings, tray, toolWindow, globalHotkey, colorPalette, screenshotBubble };
@@ -41,6 +46,12 @@ class ToolWindowCoordinatorPort {
   virtual void setToolWindowAppearance(const ToolWindowAppearance& appearance) = 0;
   // Keeps the secondary theme payload and sends it to every open tool window.
   virtual QCoro::Task<void> setTheme(common::Json payload) = 0;
+  // The main window's services as the coordinator reaches them; the root state fills them in.
+  virtual ToolWindowServiceHooks& serviceHooks() = 0;
+  // Shows a tool with a transfer payload ({"transfer": ...}); fails when it cannot be shown.
+  virtual QCoro::Task<void> showTool(DesktopWindowKind kind, common::Json payload) = 0;
+  // Tells the history windows that the history changed.
+  virtual QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record) = 0;
 };
 
 // What the root state uses of the capture controller.
@@ -73,6 +84,9 @@ class MainWindowServices {
   // The models root folder; empty while no models area exists.
   virtual QCoro::Task<QString> prepareModelsRoot() { co_return QString(); }
   virtual QCoro::Task<void> startHistory(QString /*modelsRoot*/) { co_return; }
+  // The started history service; none before it started, when its start failed or in builds
+  // without one. Its hooks are installed right after the start.
+  virtual HistoryService* history() const { return nullptr; }
   virtual QCoro::Task<void> installHistoryHooks() { co_return; }
   // OCR telemetry, OCR service and its hooks.
   virtual QCoro::Task<void> startOcr(QString /*modelsRoot*/) { co_return; }

@@ -15,6 +15,11 @@ QCoro::Task<void> StandInToolWindowCoordinator::showHistory() {
   co_return;
 }
 
+QCoro::Task<void> StandInToolWindowCoordinator::showTool(DesktopWindowKind kind, common::Json) {
+  throw std::runtime_error(("tool windows are not available in this build: " + desktopWindowKindName(kind)).toStdString());
+  co_return;
+}
+
 QCoro::Task<void> StandInToolWindowCoordinator::handleGlobalHotkey() {
   if (hotkeyHook_) co_await hotkeyHook_();
 }

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/app/router/app_router.h"
+#include "app/core/history/history_save_request_handler.h"
 #include "app/core/settings/settings_controller.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/theme/app_theme_resolver.h"
@@ -106,6 +107,7 @@ QCoro::Task<void> TolvaneAppState::runStartupOrder() {
   }
   if (!self) co_return;
 
+  installToolWindowCaptureHook();
   co_await services.installToolWindowCaptureHook();
   if (!self) co_return;
   co_await timed(coordinator.initialize(), d_.coordinatorTimeout, QStringLiteral("tool-window coordinator"));
@@ -128,12 +130,14 @@ QCoro::Task<void> TolvaneAppState::runStartupOrder() {
   }
   hotkeyReady_ = true;
 
+  installWindowHooks();
   co_await services.installScreenshotBubbleHooks();
   if (!self) co_return;
   const QString modelsRoot = co_await services.prepareModelsRoot();
   if (!self) co_return;
   co_await services.startHistory(modelsRoot);
   if (!self) co_return;
+  installHistoryHooks();
   co_await services.installHistoryHooks();
   if (!self) co_return;
   co_await services.startOcr(modelsRoot);
@@ -142,6 +146,7 @@ QCoro::Task<void> TolvaneAppState::runStartupOrder() {
   if (!self) co_return;
   co_await services.startTranslation(modelsRoot);
   if (!self) co_return;
+  installHistorySaveHook();
   co_await services.installServiceHooks();
   if (!self) co_return;
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,7 @@ class WindowManager;
 namespace app {
 
 class AppRouter;
+class HistorySaveRequestHandler;
 class Prefs;
 class SettingsController;
 class WindowsWindowLifecycle;
@@ -105,6 +107,11 @@ class TolvaneAppState : public QObject {
   QCoro::Task<void> initializeWindowsLifecycle();
   QCoro::Task<void> runStartupOrder();
   void recoverFromFailedStartup(const QString& error);
+  // The coordinator's service hooks that the root state fills, each at its step of the order.
+  void installToolWindowCaptureHook();
+  void installWindowHooks();
+  void installHistoryHooks();
+  void installHistorySaveHook();
   void onSettings(const SettingsState& next);
   QCoro::Task<void> registerHydratedHotkey(QString hotkey);
   QCoro::Task<void> captureFromHotkey();
@@ -131,6 +138,7 @@ class TolvaneAppState : public QObject {
   AppTheme theme_;
   QString initialThemeKey_;
   bool settledScheduled_ = false;
+  std::unique_ptr<HistorySaveRequestHandler> historySave_;
 };
 
 }  // namespace app

@@ -97,6 +97,15 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
     themes.push_back(std::move(payload));
     co_return;
   }
+  ToolWindowServiceHooks& serviceHooks() override { return hooks; }
+  QCoro::Task<void> showTool(DesktopWindowKind kind, Json payload) override {
+    shownTools.emplace_back(kind, std::move(payload));
+    co_return;
+  }
+  QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord>) override { co_return; }
+
+  ToolWindowServiceHooks hooks;
+  std::vector<std::pair<DesktopWindowKind, Json>> shownTools;
 
   CapturePhase phase() const override { return capturePhase; }
   bool preservesMainSurface() const override { return false; }
@@ -236,6 +245,31 @@ TEST_F(RootStateTest, StartupRunsEveryStepInOrder) {
   EXPECT_EQ(services.bubbleSwitches.back(), true);
 }
 
+TEST_F(RootStateTest, StartupInstallsTheCoordinatorsHooksAtTheirSteps) {
+  start();
+  ASSERT_TRUE(waitReady());
+  ToolWindowServiceHooks& hooks = services.hooks;
+  ASSERT_TRUE(hooks.captureRequestHandler && hooks.bubbleCaptureHandler && hooks.openTargetHandler &&
+              hooks.historySettingsHandler);
+  EXPECT_TRUE(common::waitForTask(hooks.captureRequestHandler(DesktopWindowKind::ocr)));
+  EXPECT_TRUE(common::waitForTask(hooks.bubbleCaptureHandler()));
+  EXPECT_EQ(services.captures, (std::vector<CaptureOrigin>{CaptureOrigin::toolWindow, CaptureOrigin::screenshotBubble}));
+
+  ToolTransfer transfer;
+  transfer.transferId = QStringLiteral("t1");
+  transfer.target = DesktopWindowKind::translation;
+  common::waitForTask(hooks.openTargetHandler(transfer));
+  ASSERT_EQ(services.shownTools.size(), 1u);
+  EXPECT_EQ(services.shownTools[0].first, DesktopWindowKind::translation);
+  EXPECT_EQ(services.shownTools[0].second, (Json{{"transfer", transfer.toJson()}}));
+
+  EXPECT_FALSE(window.isVisible());
+  common::waitForTask(hooks.historySettingsHandler());
+  EXPECT_TRUE(window.isVisible());
+  // Without a history service its hooks stay empty, so its messages answer "unavailable".
+  EXPECT_FALSE(hooks.historyQueryHandler || hooks.historySaveHandler || hooks.semanticRebuildHandler);
+}
+
 TEST_F(RootStateTest, StoredTrayVisibilityAndRefusedTrayIconStillStart) {
   common::waitForTask(prefs.setBool("settings.trayIconVisible", false));
   errors["initializeTray"] = "TRAY_ICON_FAILED";
@@ -259,6 +293,8 @@ TEST_F(RootStateTest, CoordinatorTimeOutStopsTheOrderAndShowsTheWindow) {
   EXPECT_TRUE(state->startupFailed());
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(services.steps, (std::vector<std::string>{"captureHook", "coordinator"}));
+  EXPECT_TRUE(services.hooks.captureRequestHandler) << "installed before the coordinator starts";
+  EXPECT_FALSE(services.hooks.openTargetHandler) << "later hooks stay empty";
   EXPECT_TRUE(logged("[windows] tray initialization failed: "));
   EXPECT_TRUE(services.captures.empty());
   EXPECT_FALSE(state->hotkeyReady());

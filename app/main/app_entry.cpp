@@ -15,6 +15,9 @@ extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
     case app::WindowKind::screenshotBubble:
     case app::WindowKind::toolGroup:
       return new app::SecondaryEngineRoot(*engine, kind);
+    case app::WindowKind::unreadable:
+      common::debugLog("windows", QStringLiteral("the window's launch text is not readable; it does not start"));
+      return nullptr;
     case app::WindowKind::diagnosticRun:
     case app::WindowKind::main:
       break;

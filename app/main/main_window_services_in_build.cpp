@@ -5,13 +5,22 @@
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
 #include "common/log.h"
+#include "platform/engine/plugin_registrar.h"
+#include "platform/plugins/multi_window/multi_window.h"
 
 namespace app {
 
 MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& registrar,
                                                      std::function<void()> showMainWindow,
                                                      std::function<void(const QString&)> tellUser)
-    : StandInMainWindowServices(std::move(showMainWindow), std::move(tellUser)), registrar_(registrar) {}
+    : StandInMainWindowServices(showMainWindow, std::move(tellUser)), registrar_(registrar) {
+  if (auto* windows = registrar.get<platform::MultiWindow>())
+    coordinator_ = std::make_unique<MainWindowCoordinator>(registrar, *windows, std::move(showMainWindow));
+}
+
+ToolWindowCoordinatorPort& MainWindowServicesInBuild::coordinator() {
+  return coordinator_ ? static_cast<ToolWindowCoordinatorPort&>(*coordinator_) : StandInMainWindowServices::coordinator();
+}
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "common/json.h"
 
 namespace app {
@@ -24,14 +25,7 @@ std::optional<common::Json> launchObject(const QString& text, const char* window
 LaunchKindParsers LaunchKindParsers::standard() {
   return {
       [](const QString& text) { return launchObject(text, "screenshotBubble").has_value(); },
-      [](const QString& text) {
-        const std::optional<common::Json> json = launchObject(text, "toolGroup");
-        if (!json) return false;
-        const auto group = json->find("group");
-        const auto payload = json->find("payload");
-        return group != json->end() && group->is_object() && !group->empty() &&
-               (payload == json->end() || payload->is_null() || payload->is_object());
-      },
+      [](const QString& text) { return ToolWindowGroupLaunchArgs::tryParse(text).has_value(); },
   };
 }
 
@@ -39,6 +33,7 @@ WindowKind chooseWindowKind(const QString& launchText, const std::vector<std::st
                             const LaunchKindParsers& parsers) {
   if (parsers.screenshotBubble && parsers.screenshotBubble(launchText)) return WindowKind::screenshotBubble;
   if (parsers.toolGroup && parsers.toolGroup(launchText)) return WindowKind::toolGroup;
+  if (!launchText.isEmpty()) return WindowKind::unreadable;
   if (std::find(arguments.begin(), arguments.end(), kVisibleAgentWorkflowArgument) != arguments.end()) {
     return WindowKind::diagnosticRun;
   }

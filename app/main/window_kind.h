@@ -9,22 +9,24 @@
 namespace app {
 
 // What one engine becomes, decided once at its start.
-enum class WindowKind { screenshotBubble, toolGroup, diagnosticRun, main };
+// `unreadable`: a launch text that no secondary kind accepts; that engine does not start.
+enum class WindowKind { screenshotBubble, toolGroup, diagnosticRun, main, unreadable };
 
 // The launch-text recognisers of the two secondary kinds; a recogniser never throws.
 struct LaunchKindParsers {
   std::function<bool(const QString& launchText)> screenshotBubble;
   std::function<bool(const QString& launchText)> toolGroup;
 
-  // JSON with "windowType" "screenshotBubble" / "toolGroup" and a non-empty "mainWindowId"; a
-  // tool group also needs a "group" object and, when present, a "payload" object.
+  // JSON with "windowType" "screenshotBubble" and a non-empty "mainWindowId"; a tool group's text
+  // must read as ToolWindowGroupLaunchArgs.
   static LaunchKindParsers standard();
 };
 
 inline constexpr char kVisibleAgentWorkflowArgument[] = "--visible-agent-workflow";
 
-// Bubble, then tool group on the launch text; then the diagnostic run when the command line holds
-// "--visible-agent-workflow" exactly; otherwise the main window.
+// Bubble, then tool group on the launch text; any other launch text is unreadable: only an engine
+// started without one is the main window (or the diagnostic run when the command line holds
+// "--visible-agent-workflow" exactly).
 WindowKind chooseWindowKind(const QString& launchText, const std::vector<std::string>& arguments,
                             const LaunchKindParsers& parsers = LaunchKindParsers::standard());
 

@@ -8,9 +8,15 @@ namespace {
 TEST(WindowKindTest, LaunchTextThenCommandLine) {
   const std::string diag = kVisibleAgentWorkflowArgument;
   struct Case {
-    const char* launch;
+    std::string launch;
     std::vector<std::string> args;
     WindowKind kind;
+  };
+  const std::string group =
+      R"({"id":"g1","tabs":[{"id":"ocr:default","kind":"ocr"}],"activeTabId":"ocr:default",)"
+      R"("bounds":{"left":0,"top":0,"width":600,"height":400},"pinned":true})";
+  auto toolGroup = [&](const std::string& mainId, const std::string& rest = "") {
+    return R"({"windowType":"toolGroup","mainWindowId":")" + mainId + R"(","group":)" + group + rest + "}";
   };
   const std::vector<Case> cases = {
       {"", {}, WindowKind::main},
@@ -20,23 +26,23 @@ TEST(WindowKindTest, LaunchTextThenCommandLine) {
       // A bubble wins over the diagnostic argument.
       {R"({"windowType":"screenshotBubble","mainWindowId":"0"})", {diag}, WindowKind::screenshotBubble},
       {R"({"windowType":"screenshotBubble","mainWindowId":"0","config":"garbage"})", {}, WindowKind::screenshotBubble},
-      {R"({"windowType":"screenshotBubble","mainWindowId":""})", {}, WindowKind::main},
-      {R"({"windowType":"screenshotBubble"})", {diag}, WindowKind::diagnosticRun},
-      {R"({"windowType":"toolGroup","mainWindowId":"0","group":{"id":"g1"}})", {}, WindowKind::toolGroup},
-      {R"({"windowType":"toolGroup","mainWindowId":"0","group":{"id":"g1"},"payload":{"a":1}})", {diag},
-       WindowKind::toolGroup},
-      {R"({"windowType":"toolGroup","mainWindowId":"","group":{"id":"g1"}})", {}, WindowKind::main},
-      {R"({"windowType":"toolGroup","mainWindowId":"0","group":"g1"})", {diag}, WindowKind::diagnosticRun},
-      {R"({"windowType":"toolGroup","mainWindowId":"0","group":{}})", {}, WindowKind::main},
-      {R"({"windowType":"toolGroup","mainWindowId":"0","group":{"id":"g1"},"payload":[1]})", {}, WindowKind::main},
-      {R"({"windowType":"other","mainWindowId":"0"})", {}, WindowKind::main},
-      {R"({"windowType":"screenshotBubble","mainWindowId":7})", {}, WindowKind::main},
-      {"not json", {diag}, WindowKind::diagnosticRun},
-      {"   ", {}, WindowKind::main},
-      {"[1,2]", {}, WindowKind::main},
+      {toolGroup("0"), {}, WindowKind::toolGroup},
+      {toolGroup("0", R"(,"payload":{"a":1})"), {diag}, WindowKind::toolGroup},
+      {toolGroup("0", R"(,"payload":[1])"), {}, WindowKind::toolGroup},
+      // Any other launch text is unreadable, never a second main window.
+      {R"({"windowType":"screenshotBubble","mainWindowId":""})", {}, WindowKind::unreadable},
+      {R"({"windowType":"screenshotBubble"})", {diag}, WindowKind::unreadable},
+      {toolGroup(""), {}, WindowKind::unreadable},
+      {R"({"windowType":"toolGroup","mainWindowId":"0","group":{"id":"g1"}})", {}, WindowKind::unreadable},
+      {R"({"windowType":"toolGroup","mainWindowId":"0","group":"g1"})", {diag}, WindowKind::unreadable},
+      {R"({"windowType":"other","mainWindowId":"0"})", {}, WindowKind::unreadable},
+      {R"({"windowType":"screenshotBubble","mainWindowId":7})", {}, WindowKind::unreadable},
+      {"not json", {diag}, WindowKind::unreadable},
+      {"   ", {}, WindowKind::unreadable},
+      {"[1,2]", {}, WindowKind::unreadable},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(chooseWindowKind(QString::fromUtf8(c.launch), c.args), c.kind) << c.launch;
+    EXPECT_EQ(chooseWindowKind(QString::fromStdString(c.launch), c.args), c.kind) << c.launch;
   }
 }
 

@@ -106,7 +106,10 @@ TEST(HistoryCrash, EveryInjectedStepConverges) {
     testing::writeFile(png, testing::pngBytes(40, 30, 0x123456));
     testing::writeFile(png2, testing::pngBytes(40, 30, 0x654321));
     QString recordId;
-    if (QLatin1String(c.command) != QLatin1String("archive")) ASSERT_FALSE((recordId = archiveOne(folder, png)).isEmpty());
+    if (QLatin1String(c.command) != QLatin1String("archive")) {
+      recordId = archiveOne(folder, png);
+      ASSERT_FALSE(recordId.isEmpty());
+    }
     QStringList args{"--kill-at", c.step, folder, c.command};
     if (QLatin1String(c.command) == QLatin1String("archive")) args << png;
     if (QLatin1String(c.command) == QLatin1String("update")) args << recordId << "1" << png2;

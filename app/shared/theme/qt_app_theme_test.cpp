@@ -44,7 +44,7 @@ TEST(QtAppThemeTest, TooltipsTakeTheWindowsLook) {
     EXPECT_TRUE(near(tip.pixelColor(3, tip.height() / 2), theme.colors->bg.elevated))
         << tip.pixelColor(3, tip.height() / 2).name().toStdString();
     QToolTip::hideText();
-    QTest::qWaitFor([] { return shownTip() == nullptr; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shownTip() == nullptr; }, 2000));
   }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+#include "common/json.h"
+
+namespace app {
+
+// A tool window's capture request was refused; `reason` is one of the gate's or the reply's.
+class ToolWindowCaptureRejected : public std::runtime_error {
+ public:
+  explicit ToolWindowCaptureRejected(QString reason)
+      : std::runtime_error(("ToolWindowCaptureRejected(" + reason + ")").toStdString()), reason_(std::move(reason)) {}
+  const QString& reason() const { return reason_; }
+
+ private:
+  QString reason_;
+};
+
+// Reads the reply to "toolWindow.requestCapture": returns when accepted, else throws
+// ToolWindowCaptureRejected ("capture_response_missing", the reply's reason or "capture_rejected",
+// "capture_response_invalid").
+void throwIfToolWindowCaptureRejected(const common::Json& reply);
+
+}  // namespace app

@@ -1,0 +1,450 @@
+// The coordinator against group windows in engines of their own, in one process. The group
+// windows are the stand-in module of testing/ (the real group window is not built yet), which
+// answers as a group window does and logs what it receives.
+#include "app/core/tool_windows/tool_window_coordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <optional>
+
+#include "app/core/tool_windows/testing/tool_window_test_host.h"
+#include "app/core/tool_windows/tool_window_group_store.h"
+#include "app/core/window/channel_error.h"
+#include "common/async_event.h"
+#include "common/timeout.h"
+#include "common/wait_for_task.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+using testing::ToolWindowTestHost;
+using Kind = DesktopWindowKind;
+
+QString modulePath() { return QString::fromLocal8Bit(qgetenv("TOOL_GROUP_TEST_MODULE")); }
+
+class ToolWindowCoordinatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qunsetenv("FAKE_TOOL_GROUP_STARTUP");
+    host_.emplace(modulePath(), timings());
+    waitForTask(coordinator().initialize());
+  }
+  void TearDown() override { host_.reset(); }
+  virtual ToolWindowCoordinatorTimings timings() const { return {}; }
+
+  ToolWindowCoordinator& coordinator() { return host_->coordinator(); }
+  ToolWindowTestHost& host() { return *host_; }
+
+  const ToolWindowGroup& onlyGroup() {
+    const auto ids = coordinator().groupIds();
+    EXPECT_EQ(ids.size(), 1u);
+    return *coordinator().group(ids.front());
+  }
+  ToolWindowGroupStoreState stored() {
+    return ToolWindowGroupStore::decode(host().preferences().getString(ToolWindowGroupStore::key()).value_or(QString()));
+  }
+
+  // An enveloped call from a tool window's engine to the main window, as a group window makes it.
+  platform::MethodResult fromWindow(const QString& window, const QString& method, Kind kind, Json payload = Json::object(),
+                                    Json overrides = Json::object()) {
+    Json envelope = {{"protocolVersion", 1}, {"requestId", "1-0"}, {"kind", desktopWindowKindName(kind).toStdString()},
+                     {"method", method.toStdString()}, {"payload", std::move(payload)}};
+    envelope.update(overrides);
+    return fromWindowRaw(window, method, envelope);
+  }
+  platform::MethodResult fromWindowRaw(const QString& window, const QString& method, const Json& arguments) {
+    std::optional<platform::MethodResult> result;
+    host().host().find(window)->invokeMethod(host().mainWindow().windowId(), method, arguments,
+                                             [&](const platform::MethodResult& r) { result = r; });
+    ToolWindowTestHost::waitFor([&] { return result.has_value(); });
+    return result.value_or(platform::MethodResult::error("NO_REPLY"));
+  }
+
+  std::optional<ToolWindowTestHost> host_;
+};
+
+TEST_F(ToolWindowCoordinatorTest, ShowOnAFreshStartCreatesOneStoredGroupAtTheDefaultFrame) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  const ToolWindowGroup& group = onlyGroup();
+  EXPECT_TRUE(group.id().startsWith("group-")) << group.id().toStdString();
+  EXPECT_TRUE(group.id().endsWith("-ocr"));
+  EXPECT_EQ(group.bounds(), QRectF(685, 560, 550, 380)) << "centred, 100 px above the work area's bottom";
+  EXPECT_TRUE(group.pinned());
+  EXPECT_EQ(group.displayId(), "DP-1");
+  EXPECT_EQ(coordinator().groupWindow(group.id()), window);
+  EXPECT_TRUE(host().host().find(window)->window()->isVisible());
+
+  const ToolWindowGroupStoreState saved = stored();
+  ASSERT_EQ(saved.groups.size(), 1u);
+  EXPECT_EQ(saved.groups.front(), group);
+  EXPECT_EQ(saved.primaryGroupId, group.id());
+
+  const Json launch = host().call(window, "fake.launch").value();
+  EXPECT_EQ(launch["windowType"], "toolGroup");
+  EXPECT_EQ(launch["mainWindowId"], host().mainWindow().windowId().toStdString());
+  EXPECT_EQ(launch["payload"]["appearance"], (Json{{"transparencyEnabled", false}, {"opacity", 1.0}}));
+  EXPECT_EQ(launch["payload"]["themeId"], "deep_space_blue");
+  EXPECT_FALSE(launch["payload"].contains("snapshots"));
+  ASSERT_EQ(host().received(window, "toolWindow.transfer").size(), 1u);
+  EXPECT_EQ(host().received(window, "toolWindow.groupPresent").size(), 1u);
+}
+
+TEST_F(ToolWindowCoordinatorTest, TwoShowsAtOnceShareOneGroupAndOneWindow) {
+  auto ocr = coordinator().show(Kind::ocr);
+  auto translation = coordinator().show(Kind::translation);
+  const QString first = waitForTask(std::move(ocr));
+  const QString second = waitForTask(std::move(translation));
+  EXPECT_EQ(first, second);
+  const ToolWindowGroup& group = onlyGroup();
+  ASSERT_EQ(group.tabs().size(), 2u);
+  EXPECT_EQ(group.activeTab().kind, Kind::translation);
+  // The window learnt both tabs, from its launch text or from the group applied to it afterwards.
+  const Json applied = host().received(first, "toolWindow.groupApplyState");
+  const Json known = applied.empty() ? host().call(first, "fake.launch").value()["group"] : applied.back()["payload"]["group"];
+  EXPECT_EQ(known["tabs"].size(), 2u);
+}
+
+TEST_F(ToolWindowCoordinatorTest, StoredGroupsMergeIntoThePrimaryAtRestore) {
+  auto tab = [](const char* kind) { return Json{{"id", std::string(kind) + ":default"}, {"kind", kind}, {"instanceId", "default"}, {"pinned", false}}; };
+  auto group = [](const char* id, Json tabs, bool pinned, int revision) {
+    const Json active = tabs.front()["id"];
+    return Json{{"id", id}, {"tabs", tabs}, {"activeTabId", active},
+                {"bounds", {{"left", 40}, {"top", 50}, {"width", 300}, {"height", 2000}}}, {"pinned", pinned}, {"revision", revision}};
+  };
+  const Json document = {{"version", 3},
+                         {"groups", Json::array({group("a", Json::array({tab("ocr"), tab("translation")}), true, 1),
+                                                 group("b", Json::array({tab("translation"), tab("history")}), false, 7)})},
+                         {"primaryGroupId", "b"},
+                         {"pinnedToolKinds", Json::array({"history", "NotAKind"})}};
+  waitForTask(host().prefs().setStringChecked(ToolWindowGroupStore::key(), QString::fromStdString(document.dump())));
+  host().restart();
+  waitForTask(coordinator().initialize());
+
+  const ToolWindowGroup& merged = onlyGroup();
+  EXPECT_EQ(merged.id(), "b");
+  std::vector<QString> ids;
+  for (const ToolTabRef& t : merged.tabs()) ids.push_back(t.id);
+  EXPECT_EQ(ids, (std::vector<QString>{"translation:default", "history:default", "ocr:default"}));
+  EXPECT_EQ(merged.revision(), 8);
+  EXPECT_TRUE(merged.pinned());
+  EXPECT_EQ(merged.bounds(), QRectF(40, 50, 550, 900)) << "clamped to the least group size and the tabs' largest";
+  EXPECT_EQ(coordinator().pinnedToolKinds(), std::vector<Kind>{Kind::history});
+  EXPECT_EQ(stored().groups.size(), 1u);
+
+  // disposeAll forgets everything but what was saved; the next start restores it.
+  waitForTask(coordinator().disposeAll());
+  EXPECT_TRUE(coordinator().groupIds().empty());
+  waitForTask(coordinator().initialize());
+  EXPECT_EQ(onlyGroup().id(), "b");
+}
+
+TEST_F(ToolWindowCoordinatorTest, AWindowThatNeverReportsReadyFailsAfterFiveSecondsAndIsEnded) {
+  qputenv("FAKE_TOOL_GROUP_STARTUP", "silent");
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_THROW(waitForTask(coordinator().show(Kind::ocr)), common::TimeoutError);
+  EXPECT_GE(clock.elapsed(), 4500) << "the ready wait is 5 s (timers may fire a little early)";
+  const ToolWindowGroup& group = onlyGroup();
+  EXPECT_FALSE(coordinator().groupWindow(group.id())) << "no window stays registered";
+  ToolWindowTestHost::waitFor([&] { return host().host().find("1") == nullptr; }, 200);
+  EXPECT_EQ(host().host().find("1"), nullptr) << "the silent window's engine is ended";
+
+  // The group stays; the next show starts a new window.
+  qunsetenv("FAKE_TOOL_GROUP_STARTUP");
+  EXPECT_FALSE(waitForTask(coordinator().show(Kind::ocr)).isEmpty());
+}
+
+TEST_F(ToolWindowCoordinatorTest, AFailedStageIsRetriedOnceWithANewWindow) {
+  qputenv("FAKE_TOOL_GROUP_STARTUP", "failStage");
+  EXPECT_THROW(waitForTask(coordinator().show(Kind::ocr)), ToolWindowInitializationException);
+  EXPECT_EQ(host().host().find("1"), nullptr);
+  EXPECT_EQ(host().host().find("2"), nullptr) << "both the first window and its one retry are ended";
+}
+
+TEST_F(ToolWindowCoordinatorTest, PresentTriesFourTimesWithItsPausesThenShowFails) {
+  const QString window = waitForTask(coordinator().ensure(Kind::ocr));
+  host().call(window, "fake.configure", {{"presentVisible", false}});
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    waitForTask(coordinator().show(Kind::ocr));
+    ADD_FAILURE() << "shown";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), "Tool window group did not become visible: " + onlyGroup().id());
+  }
+  EXPECT_GE(clock.elapsed(), 120) << "three pauses of 24, 48 and 72 ms (timers may fire a little early)";
+  EXPECT_EQ(host().received(window, "toolWindow.groupPresent").size(), 4u);
+}
+
+TEST_F(ToolWindowCoordinatorTest, AClosedTabComesBackWithItsRetainedState) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  waitForTask(coordinator().show(Kind::translation));
+  const QString groupId = onlyGroup().id();
+
+  waitForTask(coordinator().closeTab(groupId, "translation:default"));
+  ASSERT_EQ(onlyGroup().tabs().size(), 1u);
+  ASSERT_TRUE(coordinator().retainedModuleState(Kind::translation));
+  EXPECT_EQ(host().received(window, "toolWindow.groupSnapshotRequested").back()["kind"], "translation");
+
+  waitForTask(coordinator().show(Kind::translation));
+  EXPECT_EQ(host().received(window, "toolWindow.groupApplyState").back()["payload"]["snapshots"],
+            (Json{{"translation:default", {{"fakeStateOf", "translation:default"}}}}));
+  EXPECT_FALSE(coordinator().retainedModuleState(Kind::translation));
+
+  // A pinned tab is not closed.
+  waitForTask(coordinator().setTabPinned(groupId, "ocr:default", true));
+  waitForTask(coordinator().closeTab(groupId, "ocr:default"));
+  EXPECT_EQ(onlyGroup().tabs().size(), 2u);
+  EXPECT_EQ(stored().pinnedToolKinds, QStringList{"ocr"});
+}
+
+TEST_F(ToolWindowCoordinatorTest, ClosingThePrimaryGroupsLastTabKeepsItsWindowForTheNextTool) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  const QString groupId = onlyGroup().id();
+  waitForTask(coordinator().closeTab(groupId, "ocr:default"));
+  EXPECT_TRUE(coordinator().groupIds().empty());
+  EXPECT_FALSE(host().host().find(window)->window()->isVisible());
+
+  EXPECT_EQ(waitForTask(coordinator().show(Kind::history)), window);
+  EXPECT_EQ(onlyGroup().id(), groupId);
+  EXPECT_EQ(onlyGroup().bounds(), QRectF(685, 560, 550, 380));
+  const Json applied = host().received(window, "toolWindow.groupApplyState").back()["payload"];
+  EXPECT_EQ(applied["group"]["tabs"].size(), 1u);
+  EXPECT_EQ(applied["group"]["activeTabId"], "history:default");
+}
+
+// Short waits for the tests that provoke time-outs on purpose.
+class ToolWindowCoordinatorQuickTest : public ToolWindowCoordinatorTest {
+ protected:
+  ToolWindowCoordinatorTimings timings() const override {
+    ToolWindowCoordinatorTimings t;
+    t.readyTimeout = std::chrono::milliseconds(300);
+    t.captureCallTimeout = std::chrono::milliseconds(100);
+    return t;
+  }
+};
+
+TEST_F(ToolWindowCoordinatorQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndComeBackWhenTheStartFails) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  waitForTask(coordinator().show(Kind::aiChat));
+  waitForTask(coordinator().closeTab(onlyGroup().id(), "aiChat:default"));
+  ASSERT_TRUE(coordinator().retainedModuleState(Kind::aiChat));
+  // A window reports a group of its own that holds the chat: that group has no window yet.
+  const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::aiChat).toJson()})},
+                      {"activeTabId", "aiChat:default"}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 600}, {"height", 400}}},
+                      {"pinned", false}};
+  ASSERT_TRUE(fromWindow(window, "toolWindow.groupReady", Kind::aiChat, {{"group", other}, {"firstFrameRendered", true}}).isSuccess());
+
+  qputenv("FAKE_TOOL_GROUP_STARTUP", "silent");
+  EXPECT_THROW(waitForTask(coordinator().show(Kind::aiChat)), common::TimeoutError);
+  ASSERT_TRUE(coordinator().retainedModuleState(Kind::aiChat)) << "the state taken for the failed start is back";
+
+  qunsetenv("FAKE_TOOL_GROUP_STARTUP");
+  const QString started = waitForTask(coordinator().show(Kind::aiChat));
+  EXPECT_NE(started, window);
+  EXPECT_EQ(host().call(started, "fake.launch").value()["payload"]["snapshots"],
+            (Json{{"aiChat:default", {{"fakeStateOf", "aiChat:default"}}}}));
+  EXPECT_FALSE(coordinator().retainedModuleState(Kind::aiChat));
+}
+
+TEST_F(ToolWindowCoordinatorQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroyedWithRetries) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::aiChat).toJson()})},
+                      {"activeTabId", "aiChat:default"}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 600}, {"height", 400}}},
+                      {"pinned", false}};
+  ASSERT_TRUE(fromWindow(window, "toolWindow.groupReady", Kind::aiChat, {{"group", other}, {"firstFrameRendered", true}}).isSuccess());
+  const QString second = waitForTask(coordinator().ensure(Kind::aiChat));
+  ASSERT_NE(second, window);
+  host().call(second, "fake.configure", {{"destroyHidden", false}});
+
+  waitForTask(coordinator().closeTab("g-other", "aiChat:default"));
+  EXPECT_FALSE(coordinator().group("g-other")) << "forgotten at once";
+  EXPECT_FALSE(coordinator().groupWindow("g-other"));
+  // The first attempt and three retries after 80, 240 and 600 ms.
+  EXPECT_TRUE(ToolWindowTestHost::waitFor([&] { return host().received(second, "toolWindow.groupDestroy").size() == 4; }, 3000));
+  EXPECT_EQ(coordinator().groupIds().size(), 1u);
+}
+
+TEST_F(ToolWindowCoordinatorQuickTest, AHungToolWindowCannotHoldACaptureUp) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  host().call(window, "fake.configure", {{"hang", true}});
+  QElapsedTimer clock;
+  clock.start();
+  const ToolWindowCaptureSnapshot snapshot = waitForTask(coordinator().prepareForCapture());
+  ASSERT_EQ(snapshot.entries.size(), 1u);
+  EXPECT_TRUE(snapshot.entries.front().visible) << "a window that does not answer counts as visible";
+  waitForTask(coordinator().restoreAfterCapture(snapshot));
+  EXPECT_LT(clock.elapsed(), 3000) << "each call is bounded";
+}
+
+TEST_F(ToolWindowCoordinatorTest, CaptureHidesTheVisibleUnpinnedGroupAndBringsItBack) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  host().call(window, "fake.configure", {});
+  fromWindow(window, "toolWindow.pinChanged", Kind::ocr, {{"groupId", onlyGroup().id().toStdString()}, {"pinned", false}});
+  QWidget* frame = host().host().find(window)->window();
+  const ToolWindowCaptureSnapshot snapshot = waitForTask(coordinator().prepareForCapture());
+  ASSERT_EQ(snapshot.entries.size(), 1u);
+  EXPECT_TRUE(snapshot.entries.front().visible);
+  EXPECT_FALSE(snapshot.entries.front().pinned);
+  EXPECT_FALSE(frame->isVisible());
+  waitForTask(coordinator().restoreAfterCapture(snapshot));
+  EXPECT_TRUE(frame->isVisible());
+
+  // The requester's own window is left to the delivery.
+  ASSERT_TRUE(coordinator().captureGate().tryAcquire(Kind::ocr));
+  const ToolWindowCaptureSnapshot again = waitForTask(coordinator().prepareForCapture());
+  waitForTask(coordinator().restoreAfterCapture(again));
+  EXPECT_FALSE(frame->isVisible());
+  waitForTask(coordinator().restoreCaptureRequester());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_FALSE(coordinator().captureRequester());
+}
+
+TEST_F(ToolWindowCoordinatorTest, CaptureRequestsGoThroughTheGate) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  auto request = [&](Kind kind) { return fromWindow(window, "toolWindow.requestCapture", kind).value(); };
+  EXPECT_EQ(request(Kind::ocr), (Json{{"accepted", false}, {"reason", "capture_handler_unavailable"}}));
+  EXPECT_FALSE(coordinator().captureRequester());
+
+  bool answer = false;
+  coordinator().hooks().captureRequestHandler = [&](Kind) -> QCoro::Task<bool> { co_return answer; };
+  EXPECT_EQ(request(Kind::ocr), (Json{{"accepted", false}, {"reason", "capture_start_failed"}}));
+  EXPECT_FALSE(coordinator().captureRequester());
+  answer = true;
+  EXPECT_EQ(request(Kind::ocr), (Json{{"accepted", true}}));
+  EXPECT_EQ(request(Kind::aiChat), (Json{{"accepted", false}, {"reason", "capture_in_progress"}}));
+  EXPECT_EQ(coordinator().captureRequester(), Kind::ocr);
+  coordinator().failCaptureRequest();
+  EXPECT_FALSE(coordinator().captureRequester());
+
+  coordinator().hooks().captureRequestHandler = [](Kind) -> QCoro::Task<bool> {
+    throw std::runtime_error("no screen");
+    co_return true;
+  };
+  EXPECT_EQ(request(Kind::ocr), (Json{{"accepted", false}, {"reason", "capture_start_failed"}}));
+  EXPECT_FALSE(coordinator().captureRequester());
+}
+
+// A dock hand-off of a capture that no tool asked for must not free a gate that a tool window
+// took while the hand-off was showing its target.
+TEST_F(ToolWindowCoordinatorTest, AHandOffWithoutRequesterLeavesALaterRequesterHoldingTheGate) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  coordinator().hooks().captureRequestHandler = [](Kind) -> QCoro::Task<bool> { co_return true; };
+  ASSERT_FALSE(coordinator().captureRequester());
+  auto handOff = coordinator().openCapturedTransfer(
+      ToolTransferCodec::fromCapture(Kind::translation, QStringLiteral("/tmp/crop.png"), 10, 10));
+  EXPECT_EQ(fromWindow(window, "toolWindow.requestCapture", Kind::aiChat).value(), (Json{{"accepted", true}}));
+  waitForTask(std::move(handOff));
+  EXPECT_EQ(coordinator().captureRequester(), Kind::aiChat);
+  EXPECT_EQ(onlyGroup().activeTab().kind, Kind::translation);
+}
+
+TEST_F(ToolWindowCoordinatorTest, ADeliveryToTheChatCarriesTheOriginalAndTheResult) {
+  const QString window = waitForTask(coordinator().show(Kind::aiChat));
+  ASSERT_TRUE(coordinator().captureGate().tryAcquire(Kind::aiChat));
+  CaptureOutput output{QStringLiteral("capture-42"), QByteArray("crop"), QByteArray("result"),
+                       {MarkSnapshot{{{"id", "m1"}}}, MarkSnapshot{{{"id", "m2"}}}}, 30, 20};
+  waitForTask(coordinator().deliverCapturedInput(QStringLiteral("/tmp/session-crop.png"), 12.5, output));
+  EXPECT_FALSE(coordinator().captureRequester());
+  const QString original = QDir(host().picturesFolder()).filePath("capture-42-original.png");
+  const QString result = QDir(host().picturesFolder()).filePath("capture-42-result.png");
+  EXPECT_TRUE(QFile::exists(original));
+  EXPECT_TRUE(QFile::exists(result));
+  const Json payload = host().received(window, "toolWindow.transfer").back()["payload"];
+  EXPECT_EQ(payload["transfer"]["input"]["path"], original.toStdString());
+  EXPECT_EQ(payload["transfer"]["input"]["captureEndToEndMs"], 12.5);
+  EXPECT_EQ(payload["modulePayload"], (Json{{"originalPath", original.toStdString()}, {"resultPath", result.toStdString()}}));
+
+  // Other requesters get the plain crop file written for the capture.
+  ASSERT_TRUE(coordinator().captureGate().tryAcquire(Kind::ocr));
+  waitForTask(coordinator().deliverCapturedInput(QStringLiteral("/tmp/session-crop.png"), std::nullopt, output));
+  const Json ocr = host().received(window, "toolWindow.transfer").back()["payload"]["transfer"];
+  EXPECT_EQ(ocr["target"], "ocr");
+  EXPECT_EQ(ocr["input"]["path"], "/tmp/session-crop.png");
+  EXPECT_EQ(ocr["input"]["revision"], 1);
+  EXPECT_EQ(ocr["sourceLabel"], "当前截图");
+}
+
+TEST_F(ToolWindowCoordinatorTest, DispatchAnswersWithTheCodesOfItsTables) {
+  const QString window = waitForTask(coordinator().show(Kind::history));
+  auto code = [](const platform::MethodResult& r) { return r.isError() ? r.error().code : QStringLiteral("<success>"); };
+  EXPECT_EQ(code(fromWindowRaw(window, "toolWindow.hidden", Json::array())), "INVALID_TOOL_WINDOW_MESSAGE");
+  EXPECT_EQ(code(fromWindow(window, "history.query", Kind::history, {}, {{"protocolVersion", 2}})), "UNSUPPORTED_TOOL_WINDOW_PROTOCOL");
+  EXPECT_EQ(code(fromWindow(window, "history.query", Kind::history, {}, {{"kind", "History"}})), "INVALID_TOOL_WINDOW_MESSAGE");
+  EXPECT_EQ(code(fromWindow(window, "ocr.notAMessage", Kind::ocr)), "TOOL_WINDOW_DELEGATE_NOT_FOUND");
+  struct Case {
+    const char* method;
+    Json payload;
+    const char* code;
+  };
+  const Case unavailable[] = {
+      {"history.query", Json::object(), "HISTORY_SERVICE_UNAVAILABLE"},
+      {"history.deleteRequested", Json::object(), "HISTORY_SERVICE_UNAVAILABLE"},
+      {"history.clearRequested", Json::object(), "HISTORY_SERVICE_UNAVAILABLE"},
+      {"history.saveRequested", Json::object(), "HISTORY_SERVICE_UNAVAILABLE"},
+      {"history.semanticRebuildRequested", Json::object(), "HISTORY_SERVICE_UNAVAILABLE"},
+      {"history.semanticCancelRequested", Json::object(), "HISTORY_SERVICE_UNAVAILABLE"},
+      {"history.settingsRequested", Json::object(), "HISTORY_SETTINGS_UNAVAILABLE"},
+      {"history.openRequested", {{"recordId", " "}}, "HISTORY_LOADER_UNAVAILABLE"},
+      {"history.openRequested", {{"recordId", ""}}, "INVALID_HISTORY_RECORD_ID"},
+      {"annotationEditor.openHistory", {{"recordId", " "}}, "INVALID_HISTORY_RECORD_ID"},
+      {"agent.taskCancelRequested", {{"reason", "user"}}, "AGENT_CANCEL_UNAVAILABLE"},
+      {"toolWindow.openTarget", {{"transfer", {{"transferId", "t"}, {"target", "ocr"}}}}, "TOOL_TARGET_OPENER_UNAVAILABLE"},
+      {"toolWindow.openTarget", {{"transfer", 5}}, "INVALID_TOOL_TRANSFER"},
+      {"toolWindow.groupActivateRequested", {{"groupId", 5}, {"tabId", "x"}}, "INVALID_ARGUMENT"},
+      {"toolWindow.groupReady", {{"group", 1}}, "TOOL_WINDOW_FIRST_FRAME_MISSING"},
+      {"toolWindow.groupReady", {{"firstFrameRendered", true}}, "INVALID_TOOL_WINDOW_GROUP"},
+      {"toolWindow.groupInitFailed", {{"groupId", 1}}, "INVALID_TOOL_WINDOW_FAILURE"},
+  };
+  for (const Case& c : unavailable) EXPECT_EQ(code(fromWindow(window, c.method, Kind::history, c.payload)), c.code) << c.method;
+
+  // A bounds report whose size is not positive is refused, and the stored group keeps its frame.
+  const QString groupId = onlyGroup().id();
+  const QRectF before = onlyGroup().bounds();
+  EXPECT_EQ(code(fromWindow(window, "toolWindow.groupBoundsChanged", Kind::history,
+                            {{"groupId", groupId.toStdString()}, {"bounds", {{"left", 0}, {"top", 0}, {"width", -3}, {"height", 10}}}})),
+            "INVALID_TOOL_WINDOW_BOUNDS");
+  EXPECT_EQ(onlyGroup().bounds(), before);
+  EXPECT_EQ(code(fromWindow(window, "toolWindow.groupBoundsChanged", Kind::history,
+                            {{"groupId", groupId.toStdString()}, {"bounds", {{"left", 5}, {"top", 6}, {"width", 700}, {"height", 500}}}})),
+            "<success>");
+  EXPECT_EQ(stored().groups.front().bounds(), QRectF(5, 6, 700, 500));
+
+  // Installed hooks answer with their fixed replies.
+  std::vector<QString> deleted{"placeholder"};
+  coordinator().hooks().historyDeleteHandler = [&](std::vector<QString> ids) -> QCoro::Task<void> {
+    deleted = std::move(ids);
+    co_return;
+  };
+  EXPECT_EQ(fromWindow(window, "history.deleteRequested", Kind::history).value(), (Json{{"deleted", true}}));
+  EXPECT_TRUE(deleted.empty());
+  EXPECT_EQ(fromWindow(window, "history.deleteRequested", Kind::history, {{"recordIds", Json::array({"a", 2, "b"})}}).value(),
+            (Json{{"deleted", true}}));
+  EXPECT_EQ(deleted, (std::vector<QString>{"a", "b"}));
+  EXPECT_TRUE(fromWindow(window, "toolWindow.groupTabsReordered", Kind::history, {{"groupId", groupId.toStdString()}, {"tabIds", 3}})
+                  .value()
+                  .is_null());
+}
+
+TEST_F(ToolWindowCoordinatorTest, PaletteMessagesGoToItsDelegate) {
+  struct Palette : ToolWindowDelegate {
+    QCoro::Task<Json> handle(ToolWindowMessage message) override {
+      if (message.method != QLatin1String("colorPalette.listSamples")) throw ChannelError("UNKNOWN_COLOR_PALETTE_METHOD", QString());
+      co_return Json::array({1});
+    }
+  } palette;
+  coordinator().registerPaletteDelegate(&palette);
+  const QString window = waitForTask(coordinator().show(Kind::colorPalette));
+  EXPECT_EQ(fromWindow(window, "colorPalette.listSamples", Kind::colorPalette).value(), Json::array({1}));
+  EXPECT_EQ(fromWindow(window, "colorPalette.nope", Kind::colorPalette).error().code, "UNKNOWN_COLOR_PALETTE_METHOD");
+  coordinator().registerPaletteDelegate(nullptr);
+}
+
+}  // namespace
+}  // namespace app

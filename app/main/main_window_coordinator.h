@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include "app/app/main_window_services.h"
+#include "app/core/storage/image_output_store.h"
+#include "app/core/storage/prefs.h"
+#include "app/core/tool_windows/tool_window_coordinator.h"
+#include "platform/plugins/screen_info/screen_info.h"
+
+namespace platform {
+class MultiWindow;
+class PluginRegistrar;
+}  // namespace platform
+
+namespace app {
+
+// The main engine's tool-window coordinator, as the root state uses it. The screenshot bubble is
+// not part of this build, so its switch and configuration change nothing yet.
+class MainWindowCoordinator : public ToolWindowCoordinatorPort {
+ public:
+  MainWindowCoordinator(platform::PluginRegistrar& registrar, platform::MultiWindow& windows,
+                        std::function<void()> showMainWindow);
+  ~MainWindowCoordinator() override;
+
+  ToolWindowCoordinator& coordinator() { return *coordinator_; }
+
+  QCoro::Task<void> initialize() override;
+  QCoro::Task<void> disposeAll() override;
+  QCoro::Task<void> openToolsFromTray() override;
+  QCoro::Task<void> showHistory() override;
+  QCoro::Task<void> handleGlobalHotkey() override;
+  void setHotkeyCaptureHook(Hook hook) override;
+  QCoro::Task<void> setScreenshotBubbleEnabled(bool) override { co_return; }
+  void setScreenshotBubbleConfig(const ScreenshotBubbleConfig&) override {}
+  void setToolWindowAppearance(const ToolWindowAppearance& appearance) override;
+  QCoro::Task<void> setTheme(common::Json payload) override;
+  ToolWindowServiceHooks& serviceHooks() override;
+  QCoro::Task<void> showTool(DesktopWindowKind kind, common::Json payload) override;
+  QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record) override;
+
+ private:
+  Prefs prefs_;
+  ImageOutputStore images_;
+  platform::ScreenInfo screens_;
+  std::unique_ptr<ToolWindowCoordinator> coordinator_;
+};
+
+}  // namespace app
