@@ -102,7 +102,9 @@ int main(int argc, char** argv) {
   const std::size_t jobsLeft = inferenceHost->waitForJobs(kExitJobWait) ? 0 : inferenceHost->jobsUnderWay();
   window.reset();
   if (jobsLeft > 0) {
-    std::fprintf(stderr, "tolvane_app: %zu inference job(s) still running %lld ms after the window closed; exiting without them\n",
+    std::fprintf(stderr,
+                 "tolvane_app: %zu inference job(s) still running %lld ms after the window closed; "
+                 "exiting without them\n",
                  jobsLeft, static_cast<long long>(kExitJobWait.count()));
     std::fflush(nullptr);
     std::_Exit(0);

@@ -64,7 +64,8 @@ TEST(TrayPopupTest, ShowReturnsAtOnceAndTheChoiceArrivesFromTheLoop) {
 TEST(TrayPopupTest, MenuGoesWithItsOwnerWithoutACall) {
   auto owner = std::make_unique<QWidget>();
   bool called = false;
-  ASSERT_TRUE(TrayPopup::showTrayPopupMenu(QPoint(10, 10), TrayMenuLook{}, owner.get(), [&called](int) { called = true; }));
+  ASSERT_TRUE(
+      TrayPopup::showTrayPopupMenu(QPoint(10, 10), TrayMenuLook{}, owner.get(), [&called](int) { called = true; }));
   QPointer<TrayPopup> menu = TrayPopup::openMenu();
   owner.reset();
   EXPECT_TRUE(menu.isNull());

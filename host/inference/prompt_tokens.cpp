@@ -50,7 +50,8 @@ std::vector<SpecialToken> specialTokens(const llama_vocab* vocab) {
     if ((attributes & kFound) == 0) continue;
     const char* text = llama_vocab_get_text(vocab, id);
     if (text == nullptr || *text == '\0') continue;
-    special.push_back({text, id, (attributes & LLAMA_TOKEN_ATTR_LSTRIP) != 0, (attributes & LLAMA_TOKEN_ATTR_RSTRIP) != 0});
+    special.push_back({text, id, (attributes & LLAMA_TOKEN_ATTR_LSTRIP) != 0,
+                       (attributes & LLAMA_TOKEN_ATTR_RSTRIP) != 0});
   }
   std::stable_sort(special.begin(), special.end(),
                    [](const SpecialToken& a, const SpecialToken& b) { return a.text.size() > b.text.size(); });

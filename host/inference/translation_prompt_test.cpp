@@ -147,7 +147,8 @@ class PromptTokensTest : public ::testing::TestWithParam<std::pair<const char*, 
   // One llama_tokenize call on the whole text, special tokens added and special text parsed.
   std::vector<llama_token> wholePromptCall(const std::string& text) const {
     const auto length = static_cast<int32_t>(text.size());
-    std::vector<llama_token> tokens(static_cast<std::size_t>(-llama_tokenize(vocab_, text.data(), length, nullptr, 0, true, true)));
+    const int32_t count = -llama_tokenize(vocab_, text.data(), length, nullptr, 0, true, true);
+    std::vector<llama_token> tokens(static_cast<std::size_t>(count));
     const int32_t written =
         llama_tokenize(vocab_, text.data(), length, tokens.data(), static_cast<int32_t>(tokens.size()), true, true);
     EXPECT_EQ(written, static_cast<int32_t>(tokens.size()));
@@ -218,7 +219,9 @@ TEST_P(PromptTokensTest, TextCannotInjectControlTokens) {
 INSTANTIATE_TEST_SUITE_P(Vocabularies, PromptTokensTest,
                          ::testing::Values(std::pair{"LLAMA_VOCAB_DIR", "ggml-vocab-qwen2.gguf"},
                                            std::pair{"TRANSLATION_FIXTURES_DIR", "tiny_translator.gguf"}),
-                         [](const auto& vocabulary) { return vocabulary.index == 0 ? std::string("Bpe") : std::string("SentencePiece"); });
+                         [](const auto& vocabulary) {
+                           return vocabulary.index == 0 ? std::string("Bpe") : std::string("SentencePiece");
+                         });
 
 }  // namespace
 }  // namespace host

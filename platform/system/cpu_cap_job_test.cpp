@@ -45,7 +45,8 @@ std::string readFile(const std::string& path) {
 // The quota in force on a job's cgroup, as a fraction of one processor's time.
 double quotaInProcessors(const CpuCapJob& job) {
   if (job.mechanism() == "cgroup1")
-    return std::stod(readFile(job.name() + "/cpu.cfs_quota_us")) / std::stod(readFile(job.name() + "/cpu.cfs_period_us"));
+    return std::stod(readFile(job.name() + "/cpu.cfs_quota_us")) /
+           std::stod(readFile(job.name() + "/cpu.cfs_period_us"));
   std::istringstream max(readFile(job.name() + "/cpu.max"));
   double quota = 0;
   double period = 1;
