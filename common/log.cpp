@@ -1,6 +1,7 @@
 #include "common/log.h"
 
-#include <mutex>
+#include <atomic>
+#include <memory>
 
 #include <QDebug>
 
@@ -8,30 +9,26 @@ namespace common {
 
 namespace {
 
-std::mutex& hookMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-RedactionHook& hookSlot() {
-  static RedactionHook hook;
+// Set once and never freed: lines may be logged from any thread until the process ends.
+std::atomic<const RedactionHook*>& hookSlot() {
+  static std::atomic<const RedactionHook*> hook{nullptr};
   return hook;
 }
 
 }  // namespace
 
-void setRedactionHook(RedactionHook hook) {
-  std::lock_guard lock(hookMutex());
-  hookSlot() = std::move(hook);
+bool installRedactionHook(RedactionHook hook) {
+  if (!hook) return false;
+  auto installed = std::make_unique<const RedactionHook>(std::move(hook));
+  const RedactionHook* none = nullptr;
+  if (!hookSlot().compare_exchange_strong(none, installed.get(), std::memory_order_acq_rel)) return false;
+  installed.release();
+  return true;
 }
 
 QString redact(const QString& line) {
-  RedactionHook hook;
-  {
-    std::lock_guard lock(hookMutex());
-    hook = hookSlot();
-  }
-  return hook ? hook(line) : line;
+  const RedactionHook* hook = hookSlot().load(std::memory_order_acquire);
+  return hook ? (*hook)(line) : line;
 }
 
 QString formatLogLine(std::string_view area, const QString& message) {

@@ -18,6 +18,7 @@ using platform::system::CpuRatePolicy;
 constexpr std::uint32_t kCapFlags =
     platform::system::kCpuRateControlEnable | platform::system::kCpuRateControlHardCap;
 constexpr std::uint32_t kCapPercent = 70;
+constexpr char kJobPrefix[] = "Orlisk.CpuGuard.";
 
 struct Guard {
   std::mutex mutex;
@@ -67,8 +68,10 @@ void runGuard(Guard& g) {
   }
   state.anyJobMembership = anyJob;
 
+  // Earlier hosts leave their cgroups behind when they end; the next start clears them.
+  CpuCapJob::removeAbandoned(kJobPrefix);
   std::optional<CpuCapJob> job;
-  const std::string leaf = "Orlisk.CpuGuard." + std::to_string(::getpid());
+  const std::string leaf = std::string(kJobPrefix) + std::to_string(::getpid());
   if (auto result = CpuCapJob::create(leaf, job); !result.ok() || !job) {
     // EEXIST: a job of that name belongs to someone else; it is not joined.
     state.errorCode = static_cast<std::uint32_t>(result.ok() ? ENOENT : result.error);

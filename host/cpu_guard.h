@@ -20,8 +20,10 @@ struct CpuGuardState {
 inline constexpr char kCpuGuardJobNameVariable[] = "QUORVEL_CPU_GUARD_JOB_NAME";
 inline constexpr std::uint32_t kCpuGuardRate = 7000;  // hundredths of a percent
 
-// The first call puts the process into the job "Orlisk.CpuGuard.<pid>"; every call returns a
-// copy of the cached verdict. Thread-safe.
+// The first call removes the jobs that ended hosts left behind and puts the process into the
+// job "Orlisk.CpuGuard.<pid>", capped at 70 % of the processors it may use; every call returns
+// a copy of the cached verdict. Without a writable cgroup cpu controller (an ordinary user
+// without a delegated one) the cap is not applied and errorCode says why. Thread-safe.
 CpuGuardState ensureCpuGuardJob();
 CpuGuardState getCpuGuardState();
 // Whether local inference may run: the cap is applied, the process is in the job and the cap

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "host/host_program.h"
+#include "platform/system/cpu_cap_job.h"
 #include "platform/system/desktop_grab.h"
 
 namespace host {
@@ -314,6 +315,9 @@ TEST_F(HostProgramTest, InferenceChannelAnswersOnTheMainEngine) {
     if (line.contains("method")) replies.push_back(line);
   }
   ASSERT_EQ(replies.size(), 3u);
+  if (replies[0]["code"] == "INFERENCE_RESOURCE_POLICY_UNAVAILABLE") {
+    GTEST_SKIP() << "the host could not apply its CPU cap here, so it refuses inference";
+  }
   EXPECT_EQ(replies[0]["code"], "INFERENCE_BAD_ARGS");
   EXPECT_EQ(replies[0]["message"], "loadModel requires 'path'.");
   ASSERT_EQ(replies[1]["kind"], "success") << replies[1].dump();
@@ -347,22 +351,27 @@ TEST_F(HostProgramTest, CpuGuardCapsTheHostAndItsChildren) {
   for (const Json& line : program.output()) if (line.contains("spawned")) spawned = line;
   const qint64 hostPid = spawned["host"].get<qint64>();
   const qint64 childPid = spawned["spawned"].get<qint64>();
+  if (spawned["jobName"].get<std::string>().empty()) {
+    EXPECT_EQ(program.runToEnd(process), 0);
+    GTEST_SKIP() << "the host could not apply its CPU cap here (no writable cgroup cpu controller for this user)";
+  }
   const std::string hostGroup = cpuCgroupOf(hostPid);
   const std::string childGroup = cpuCgroupOf(childPid);
   EXPECT_NE(hostGroup.find("Orlisk.CpuGuard." + std::to_string(hostPid)), std::string::npos) << hostGroup;
   EXPECT_EQ(childGroup, hostGroup);
   EXPECT_NE(spawned["jobName"].get<std::string>().find("Orlisk.CpuGuard." + std::to_string(hostPid)), std::string::npos);
-  const long processors = QThread::idealThreadCount();
+  // The cap is a share of the processors the host may run on, which the test shares.
+  const long long processors = platform::system::usableProcessorCount();
   if (QFile::exists(QStringLiteral("/sys/fs/cgroup/cpu/cpu.cfs_quota_us"))) {
     const std::string dir = "/sys/fs/cgroup/cpu" + hostGroup;
-    const long period = std::stol(readText(dir + "/cpu.cfs_period_us"));
-    const long quota = std::stol(readText(dir + "/cpu.cfs_quota_us"));
+    const long long period = std::stoll(readText(dir + "/cpu.cfs_period_us"));
+    const long long quota = std::stoll(readText(dir + "/cpu.cfs_quota_us"));
     EXPECT_EQ(quota, period * processors * 7 / 10);
   } else {
     const std::string max = readText("/sys/fs/cgroup" + hostGroup + "/cpu.max");
     const auto blank = max.find(' ');
     ASSERT_NE(blank, std::string::npos) << max;
-    EXPECT_EQ(std::stol(max.substr(0, blank)), std::stol(max.substr(blank + 1)) * processors * 7 / 10);
+    EXPECT_EQ(std::stoll(max.substr(0, blank)), std::stoll(max.substr(blank + 1)) * processors * 7 / 10);
   }
   EXPECT_EQ(program.runToEnd(process), 0);
 }

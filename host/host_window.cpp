@@ -101,8 +101,8 @@ bool HostWindow::onCreate(QString* error) {
 
   trayIcon_ = std::make_unique<TrayIcon>(this);
   connect(trayIcon_.get(), &TrayIcon::clicked, this, [this] { trayCommands_->dispatchTrayCommand(57607); });
-  // The menu runs its own event loop and its command may remove the icon: neither belongs inside
-  // the icon's mouse handler that reports the click.
+  // The menu's command may remove the icon, which does not belong inside the icon's mouse handler
+  // that reports the click.
   connect(trayIcon_.get(), &TrayIcon::menuRequested, this, &HostWindow::showTrayPopupMenu, Qt::QueuedConnection);
   trayAdded_ = addTrayIcon();
   if (!trayAdded_) {
@@ -260,8 +260,8 @@ void HostWindow::showTrayPopupMenu() {
   look.theme = *trayTheme_;
   look.startupChecked = trayStartupChecked_;
   look.bubbleChecked = trayBubbleChecked_;
-  const int chosen = TrayPopup::showTrayPopupMenu(QPoint(icon.center().x(), icon.top()), look);
-  trayCommands_->dispatchTrayCommand(chosen);
+  TrayPopup::showTrayPopupMenu(QPoint(icon.center().x(), icon.top()), look, this,
+                               [this](int chosen) { trayCommands_->dispatchTrayCommand(chosen); });
 }
 
 }  // namespace host

@@ -2,7 +2,9 @@
 // app module and lives until the app destroys it.
 #include <QApplication>
 #include <QThread>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@
 #include "platform/system/single_instance.h"
 
 namespace {
+
+// How long the end of the program waits for inference jobs still running.
+constexpr std::chrono::milliseconds kExitJobWait{5000};
 
 bool isTestInstance() {
   // Set when the value starts with "1" and is shorter than eight characters.
@@ -92,10 +97,17 @@ int main(int argc, char** argv) {
   application.exec();
   instance.release();
   // The window's teardown answered every pending inference call; a job still inside ONNX Runtime
-  // must finish before the runtime shuts down with the process.
-  while (inferenceHost->jobsUnderWay() > 0) {
-    QThread::msleep(10);
-  }
+  // must finish before the runtime shuts down with the process. One that does not end in time is
+  // left behind: the process ends without the static teardown it could run into.
+  const std::size_t jobsLeft = inferenceHost->waitForJobs(kExitJobWait) ? 0 : inferenceHost->jobsUnderWay();
   window.reset();
+  if (jobsLeft > 0) {
+    std::fprintf(stderr,
+                 "tolvane_app: %zu inference job(s) still running %lld ms after the window closed; "
+                 "exiting without them\n",
+                 jobsLeft, static_cast<long long>(kExitJobWait.count()));
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }

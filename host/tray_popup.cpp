@@ -4,12 +4,11 @@
 #include <cmath>
 #include <optional>
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 
 #include "host/native_trace.h"
@@ -24,9 +23,11 @@ TrayPopup* openPopup = nullptr;
 
 bool TrayPopup::isOpen() { return openPopup != nullptr; }
 
-int TrayPopup::showTrayPopupMenu(QPoint anchor, TrayMenuLook look) {
+TrayPopup* TrayPopup::openMenu() { return openPopup; }
+
+bool TrayPopup::showTrayPopupMenu(QPoint anchor, TrayMenuLook look, QWidget* owner, std::function<void(int)> closed) {
   if (openPopup != nullptr) {
-    return 0;
+    return false;
   }
   QScreen* screen = QGuiApplication::screenAt(anchor);
   if (screen == nullptr) {
@@ -38,8 +39,8 @@ int TrayPopup::showTrayPopupMenu(QPoint anchor, TrayMenuLook look) {
                    " width=" + std::to_string(look.metrics.contentWidth) +
                    " itemHeight=" + std::to_string(look.metrics.rowHeight));
   const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-  TrayPopup popup(look, ratio);
-  const QSize size = popup.size();
+  auto* popup = new TrayPopup(look, ratio, owner);
+  const QSize size = popup->size();
   int x = anchor.x() - size.width() / 2;
   int y = anchor.y() - static_cast<int>(std::lround(look.metrics.anchorGap / ratio)) - size.height();
   if (screen != nullptr) {
@@ -47,12 +48,16 @@ int TrayPopup::showTrayPopupMenu(QPoint anchor, TrayMenuLook look) {
     x = std::max(work.left(), std::min(x, work.left() + work.width() - size.width()));
     y = std::max(work.top(), std::min(y, work.top() + work.height() - size.height()));
   }
-  popup.move(x, y);
-  return popup.exec();
+  popup->move(x, y);
+  // Queued: the choice is handled after the input event that made it, never inside it.
+  QObject* receiver = owner ? static_cast<QObject*>(owner) : QCoreApplication::instance();
+  connect(popup, &TrayPopup::closed, receiver, std::move(closed), Qt::QueuedConnection);
+  popup->open();
+  return true;
 }
 
-TrayPopup::TrayPopup(TrayMenuLook look, qreal devicePixelRatio)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+TrayPopup::TrayPopup(TrayMenuLook look, qreal devicePixelRatio, QWidget* owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
       look_(std::move(look)),
       ratio_(devicePixelRatio > 0 ? devicePixelRatio : 1.0) {
   setWindowTitle(QStringLiteral("Tolvane"));
@@ -64,23 +69,36 @@ TrayPopup::TrayPopup(TrayMenuLook look, qreal devicePixelRatio)
   repaintPopup();
 }
 
-int TrayPopup::exec() {
+TrayPopup::~TrayPopup() {
+  if (openPopup == this) {
+    openPopup = nullptr;
+  }
+}
+
+void TrayPopup::open() {
   openPopup = this;
   show();
   activateWindow();
   setFocus();
-  QEventLoop loop;
-  QPointer<TrayPopup> guard(this);
-  connect(this, &TrayPopup::destroyed, &loop, &QEventLoop::quit);
-  while (guard && !state_.done() && isVisible()) {
-    loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool TrayPopup::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  finishWhenDone();
+  return handled;
+}
+
+void TrayPopup::finishWhenDone() {
+  if (finished_ || !state_.done()) {
+    return;
   }
-  const int chosen = guard ? state_.chosen() : 0;
-  if (guard) {
-    hide();
+  finished_ = true;
+  if (openPopup == this) {
+    openPopup = nullptr;
   }
-  openPopup = nullptr;
-  return chosen;
+  hide();
+  emit closed(state_.chosen());
+  deleteLater();
 }
 
 void TrayPopup::repaintPopup() {

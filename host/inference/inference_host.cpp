@@ -164,17 +164,17 @@ void InferenceHost::handleMethodCall(const platform::MethodCall& call, Reply rep
 }
 
 bool InferenceHost::startJob(Job job) {
-  jobsUnderWay_->fetch_add(1);
-  const bool started = startDetached([job = std::move(job), poster = poster_, jobs = jobsUnderWay_]() mutable {
+  jobs_->add();
+  const bool started = startDetached([job = std::move(job), poster = poster_, jobs = jobs_]() mutable {
     std::function<void()> complete = job();
     // What the job holds (a session or runtime among it) goes before the job counts as done.
     job = nullptr;
     // A failed post means the host is gone; its teardown has answered the request already, and the
     // record goes with this thread.
     if (complete) poster->post(std::move(complete));
-    jobs->fetch_sub(1);
+    jobs->remove();
   });
-  if (!started) jobsUnderWay_->fetch_sub(1);
+  if (!started) jobs_->remove();
   return started;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "common/json.h"
+#include "host/inference/job_counter.h"
 #include "host/inference/onnx_session.h"
 #include "host/inference/translation_jobs.h"
 #include "host/inference_slot.h"
@@ -40,7 +42,9 @@ class InferenceHost : public InferenceSlot {
   // Job threads still running, torn-down ones included. The program waits for none at teardown,
   // but should let this reach 0 before it exits: a job inside ONNX Runtime must not outlive the
   // library's own shutdown.
-  std::size_t jobsUnderWay() const { return jobsUnderWay_->load(); }
+  std::size_t jobsUnderWay() const { return jobs_->count(); }
+  // Waits until no job runs or `limit` has passed; true when none runs. Any thread.
+  bool waitForJobs(std::chrono::milliseconds limit) const { return jobs_->waitForNone(limit); }
 
  private:
   using Json = common::Json;
@@ -128,7 +132,8 @@ class InferenceHost : public InferenceSlot {
   CpuGuardCheck cpuGuardInForce_;
   int logicalProcessors_;
   std::shared_ptr<GuiThreadPoster> poster_;
-  std::shared_ptr<std::atomic<std::size_t>> jobsUnderWay_ = std::make_shared<std::atomic<std::size_t>>(0);
+  // Shared with the job threads, which may outlive the host.
+  std::shared_ptr<JobCounter> jobs_ = std::make_shared<JobCounter>();
   std::unique_ptr<platform::MethodChannel> channel_;
 
   std::mutex mutex_;  // guards every member below

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -308,6 +309,19 @@ TEST_F(SlowRunTest, UnloadDuringRunAnswersAtOnceAndTheRunStillCompletes) {
   waitFor([&] { return ran.has_value(); });
   ASSERT_TRUE(ran && ran->isSuccess()) << ran->error().message.toStdString();
   EXPECT_EQ(ran->value()["shape"], Json::array({1, 1, 640, 640}));
+}
+
+// The program's exit waits for running jobs only as long as it is told to.
+TEST_F(SlowRunTest, WaitForJobsEndsAtItsLimitOrWithTheLastJob) {
+  const std::int64_t id = load(ocrModel("ch_PP-OCRv4_det_infer.onnx"));
+  EXPECT_TRUE(host_.waitForJobs(std::chrono::milliseconds(0)));
+  const Result ran = send("run", slowRun(id));
+  waitFor([&] { return host_.jobsUnderWay() == 1; });
+  ASSERT_EQ(host_.jobsUnderWay(), 1u);
+  EXPECT_FALSE(host_.waitForJobs(std::chrono::milliseconds(1)));
+  EXPECT_TRUE(host_.waitForJobs(std::chrono::minutes(1)));
+  EXPECT_EQ(host_.jobsUnderWay(), 0u);
+  EXPECT_TRUE(wait(ran).isSuccess());
 }
 
 TEST_F(SlowRunTest, TeardownAnswersPendingRequestsAndIdsGoOnAfterNewSetUp) {

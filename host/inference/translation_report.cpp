@@ -1,10 +1,22 @@
 #include "host/inference/translation_report.h"
 
+#include <QString>
+
+#include "common/utf16.h"
+
 namespace host {
 
 namespace {
 
 using common::Json;
+
+// Generated pieces are bytes: a run that stops inside a character, or a model that emits stray
+// byte tokens, gives text that the channel cannot carry. Such bytes become U+FFFD.
+std::string channelText(const std::string& bytes) {
+  const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (common::decodeUtf8Strict(view)) return bytes;
+  return QString::fromUtf8(view).toUtf8().toStdString();
+}
 
 double perSecond(double tokens, double ms) { return ms > 0.0 ? tokens * 1000.0 / ms : 0.0; }
 
@@ -117,7 +129,7 @@ Json translationLoadReply(std::int64_t sessionId, const TranslationExecutionRepo
 Json translationRunReply(const TranslationRunOutput& output, const CpuCapEvidence& cpu) {
   const TranslationExecutionReport& r = output.report;
   Json map = Json::object();
-  map["text"] = output.text;
+  map["text"] = channelText(output.text);
   map["acceptedOutput"] = true;
   putOutcome(map, output);
   map["totalMs"] = r.totalMs;

@@ -1,5 +1,7 @@
 #include "host/inference/translation_report.h"
 
+#include "common/utf16.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +150,15 @@ TEST(TranslationReportTest, RunValuesGoWhereTheyBelong) {
   const Json details = runFailureDetails(output, kGuarded);
   EXPECT_EQ(details["requestedBackend"], "vulkan");
   EXPECT_EQ(details["executionReport"]["generated_tokens"], 8);
+
+  // A run cut off inside a character, or stray byte tokens: the reply still carries valid text,
+  // with U+FFFD where bytes were unusable.
+  for (const std::string& bytes : {std::string("ok\xE4\xB8"), std::string("ok\xFF" "a\xC0\xAF")}) {
+    output.text = bytes;
+    const std::string text = translationRunReply(output, kGuarded)["text"].get<std::string>();
+    EXPECT_TRUE(common::decodeUtf8Strict(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))));
+    EXPECT_EQ(text.rfind("ok\xEF\xBF\xBD", 0), 0u) << text;
+  }
 }
 
 TEST(TranslationReportTest, RunFailureCodeFromStageAndStatus) {

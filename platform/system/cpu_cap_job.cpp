@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
-#include <linux/magic.h>
+#include <optional>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace platform::system {
 namespace {
@@ -135,11 +138,6 @@ CpuJobResult readQuota(const std::string& directory, const std::string& mechanis
   return {};
 }
 
-long long processorCount() {
-  const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? count : 1;
-}
-
 bool validName(const std::string& name) {
   if (name.size() < 2 || name.front() != '/' || name.back() == '/') return false;
   if (name.find('\n') != std::string::npos || name.find('\0') != std::string::npos) return false;
@@ -188,6 +186,36 @@ CpuJobResult makeJobDirectory(const std::string& directory) {
   return {::mkdir(directory.c_str(), 0755) == 0 ? 0 : errno};
 }
 
+// The cgroup new jobs go into in `hierarchy`, or nullopt where no job can hold a quota.
+std::optional<std::string> jobBase(const Hierarchy& hierarchy) {
+  std::string own;
+  if (!processCgroup(::getpid(), hierarchy.mechanism, own).ok()) return std::nullopt;
+  if (hierarchy.mechanism != "cgroup2") return own;
+  // No processes may sit beside child groups in v2, so the job goes beside our own group
+  // (or under the root, which is exempt), where cpu must be delegated.
+  const std::string base = own == "/" ? own : parentPath(own);
+  std::string subtree;
+  if (!readText(joinPath(hierarchy.mountPoint, base) + "/cgroup.subtree_control", subtree).ok() ||
+      !contains(split(subtree, ' '), "cpu"))
+    return std::nullopt;
+  return base;
+}
+
+std::string childPath(const std::string& base, const std::string& leafName) {
+  return base == "/" ? "/" + leafName : base + "/" + leafName;
+}
+
+// The process id that ends a job name made of `prefix` and decimal digits; 0 for any other name.
+pid_t namedProcess(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string digits = name.substr(prefix.size());
+  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  return static_cast<pid_t>(std::stol(digits));
+}
+
+bool processEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 bool isPermissionError(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -204,19 +232,9 @@ CpuJobResult CpuCapJob::create(const std::string& leafName, std::optional<CpuCap
     return {EINVAL};
   int lastError = ENOTSUP;
   for (const auto& hierarchy : cpuHierarchies()) {
-    std::string own;
-    if (!processCgroup(::getpid(), hierarchy.mechanism, own).ok()) continue;
-    std::string base = own;
-    if (hierarchy.mechanism == "cgroup2") {
-      // No processes may sit beside child groups in v2, so the job goes beside our
-      // own group (or under the root, which is exempt), where cpu must be delegated.
-      if (own != "/") base = parentPath(own);
-      std::string subtree;
-      if (!readText(joinPath(hierarchy.mountPoint, base) + "/cgroup.subtree_control", subtree).ok() ||
-          !contains(split(subtree, ' '), "cpu"))
-        continue;
-    }
-    const std::string path = base == "/" ? "/" + leafName : base + "/" + leafName;
+    const auto base = jobBase(hierarchy);
+    if (!base) continue;
+    const std::string path = childPath(*base, leafName);
     const std::string directory = joinPath(hierarchy.mountPoint, path);
     const auto made = makeJobDirectory(directory);
     if (made.error == EEXIST) return made;
@@ -250,6 +268,28 @@ CpuJobResult CpuCapJob::open(const std::string& name, std::optional<CpuCapJob>& 
   return {};
 }
 
+int CpuCapJob::removeAbandoned(const std::string& leafPrefix) {
+  int removed = 0;
+  if (leafPrefix.empty() || leafPrefix.find('/') != std::string::npos) return removed;
+  for (const auto& hierarchy : cpuHierarchies()) {
+    const auto base = jobBase(hierarchy);
+    if (!base) continue;
+    const std::string directory = joinPath(hierarchy.mountPoint, *base);
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) continue;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+      const pid_t owner = entry->d_type == DT_DIR ? namedProcess(entry->d_name, leafPrefix) : 0;
+      if (owner > 0 && processEnded(owner)) leftovers.push_back(directory + "/" + entry->d_name);
+    }
+    ::closedir(dir);
+    // A child that outlived its host keeps the job alive; rmdir refuses a cgroup in use anyway.
+    for (const auto& leftover : leftovers)
+      if (isAbandoned(leftover) && ::rmdir(leftover.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 CpuJobResult CpuCapJob::setCpuRate(const CpuRatePolicy& policy) {
   const std::uint32_t known = kCpuRateControlEnable | kCpuRateControlHardCap;
   if ((policy.controlFlags & ~known) != 0) return {EINVAL};
@@ -258,10 +298,10 @@ CpuJobResult CpuCapJob::setCpuRate(const CpuRatePolicy& policy) {
   if (hardCap && !enabled) return {EINVAL};
   if (enabled && (policy.cpuRate == 0 || policy.cpuRate > kFullRate)) return {EINVAL};
 
-  // Hard cap: a quota over all processors. Enabled without the hard cap: a relative
+  // Hard cap: a quota over the processors we may use. Enabled without the hard cap: a relative
   // weight, the nearest Linux has to a soft rate; the rate itself is the weight so
   // it reads back unchanged.
-  const long long quota = hardCap ? kPeriodMicros * processorCount() * policy.cpuRate / kFullRate : -1;
+  const long long quota = hardCap ? kPeriodMicros * usableProcessorCount() * policy.cpuRate / kFullRate : -1;
   const bool v1 = mechanism_ == "cgroup1";
   const long long weight = enabled && !hardCap ? std::max<long long>(policy.cpuRate, v1 ? 2 : 1)
                                                : (v1 ? kV1DefaultShares : kV2DefaultWeight);
@@ -284,7 +324,7 @@ CpuJobResult CpuCapJob::queryCpuRate(CpuRatePolicy& policy) const {
   long long period = kPeriodMicros;
   if (auto r = readQuota(name_, mechanism_, quota, period); !r.ok()) return r;
   if (quota > 0 && period > 0) {
-    const long long all = period * processorCount();
+    const long long all = period * usableProcessorCount();
     const long long rate = (quota * kFullRate + all / 2) / all;
     policy.controlFlags = kCpuRateControlEnable | kCpuRateControlHardCap;
     policy.cpuRate = static_cast<std::uint32_t>(std::min<long long>(rate, UINT32_MAX));
@@ -316,6 +356,23 @@ CpuJobResult CpuCapJob::containsProcess(pid_t pid, bool& member) const {
 
 CpuJobResult CpuCapJob::destroy() {
   return {::rmdir(name_.c_str()) == 0 ? 0 : errno};
+}
+
+long long usableProcessorCount() {
+  // Grows the mask for machines with more processors than a plain cpu_set_t holds.
+  for (int size = CPU_SETSIZE; size <= (1 << 20); size *= 2) {
+    cpu_set_t* set = CPU_ALLOC(size);
+    if (!set) break;
+    const std::size_t bytes = CPU_ALLOC_SIZE(size);
+    const bool got = ::sched_getaffinity(0, bytes, set) == 0;
+    const int error = errno;
+    const int count = got ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (got) return count > 0 ? count : 1;
+    if (error != EINVAL) break;  // EINVAL: the kernel's mask is wider than ours
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? online : 1;
 }
 
 CpuJobResult isProcessInAnyCpuJob(pid_t pid, bool& member) {

@@ -7,8 +7,8 @@
 
 // A CPU-rate cap shared by a process and every child it starts, in the shape of a
 // job object: a named container with a CPU-rate policy that processes join.
-// On Linux a job is a cgroup with a CPU quota (cgroup v2 cpu.max, cgroup v1
-// cpu.cfs_quota_us, or a systemd transient user scope); its name is the cgroup
+// On Linux a job is a cgroup with a CPU quota (cgroup v2 cpu.max where the cpu
+// controller is delegated, else cgroup v1 cpu.cfs_quota_us); its name is the cgroup
 // path, which is what travels in QUORVEL_CPU_GUARD_JOB_NAME.
 // Plain C++ on purpose: the inference worker links it without Qt.
 namespace platform::system {
@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kCpuRateControlHardCap = 0x4;
 
 struct CpuRatePolicy {
   std::uint32_t controlFlags = 0;
-  // Hundredths of a percent of all processors: 7000 is 70 %.
+  // Hundredths of a percent of the processors the process may use: 7000 is 70 %.
   std::uint32_t cpuRate = 0;
 };
 
@@ -37,13 +37,16 @@ class CpuCapJob {
   static CpuJobResult create(const std::string& leafName, std::optional<CpuCapJob>& job);
   // Opens an existing job by the full name that `name()` returns.
   static CpuJobResult open(const std::string& name, std::optional<CpuCapJob>& job);
+  // Removes the jobs named `leafPrefix` + a process id, where create() would put a new one,
+  // whose process has ended and which no process belongs to any more. Gives how many went.
+  static int removeAbandoned(const std::string& leafPrefix);
 
   // The full name published to children.
   const std::string& name() const { return name_; }
-  // The mechanism in use: "cgroup2", "cgroup1" or "systemd-scope".
+  // The mechanism in use: "cgroup2" or "cgroup1".
   const std::string& mechanism() const { return mechanism_; }
 
-  // Enable + hard cap: a quota of cpuRate/10000 of all processors. Enable alone: a
+  // Enable + hard cap: a quota of cpuRate/10000 of usableProcessorCount(). Enable alone: a
   // relative CPU weight holding cpuRate (reads back without the hard-cap flag).
   // Flags 0: no limit. EINVAL for other flags, a hard cap without enable, or an
   // enabled rate outside 1..10000.
@@ -61,6 +64,10 @@ class CpuCapJob {
   std::string mechanism_;
   std::string directory_;
 };
+
+// The processors this process may run on (its affinity mask, which a cpuset narrows too);
+// rates are shares of these, so a process pinned to 2 of 8 processors gets 70 % of 2.
+long long usableProcessorCount();
 
 // Whether `pid` belongs to any CPU-capped job at all (a cgroup below the root with
 // a CPU quota in force on it or on an ancestor).

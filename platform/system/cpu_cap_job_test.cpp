@@ -1,9 +1,16 @@
 #include "platform/system/cpu_cap_job.h"
 
 #include <cerrno>
+#include <cmath>
+#include <deque>
 #include <csignal>
+#include <fstream>
+#include <sched.h>
 #include <spawn.h>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,24 +28,60 @@ std::string uniqueLeaf(const std::string& tag) {
   return "Tolvane.Test." + tag + "." + std::to_string(::getpid());
 }
 
-// Creates a job for one test and removes it at the end, whatever happened.
+pid_t endedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The quota in force on a job's cgroup, as a fraction of one processor's time.
+double quotaInProcessors(const CpuCapJob& job) {
+  if (job.mechanism() == "cgroup1")
+    return std::stod(readFile(job.name() + "/cpu.cfs_quota_us")) /
+           std::stod(readFile(job.name() + "/cpu.cfs_period_us"));
+  std::istringstream max(readFile(job.name() + "/cpu.max"));
+  double quota = 0;
+  double period = 1;
+  max >> quota >> period;
+  return quota / period;
+}
+
+// Creates jobs for one test and removes them at the end, whatever happened. Skips where this
+// user cannot create CPU jobs at all (no writable cgroup cpu controller is delegated to it).
 class CpuCapJobTest : public ::testing::Test {
  protected:
-  CpuCapJob& makeJob(const std::string& tag) {
-    const auto result = CpuCapJob::create(uniqueLeaf(tag), job_);
-    if (result.error == ENOTSUP) {
-      ADD_FAILURE() << "no writable cgroup cpu controller on this machine";
-    }
-    EXPECT_EQ(result.error, 0) << "creating the job failed";
-    return *job_;
+  void SetUp() override {
+    std::optional<CpuCapJob> probe;
+    const int error = CpuCapJob::create(uniqueLeaf("Probe"), probe).error;
+    if (probe) probe->destroy();
+    if (error == EACCES || error == EPERM || error == EROFS || error == ENOTSUP)
+      GTEST_SKIP() << "no writable cgroup cpu controller for this user (errno " << error << ")";
+    ASSERT_EQ(error, 0) << "creating a probe job failed";
   }
+  CpuCapJob& makeJob(const std::string& leaf) {
+    std::optional<CpuCapJob> job;
+    EXPECT_EQ(CpuCapJob::create(leaf, job).error, 0) << "creating the job " << leaf << " failed";
+    if (!job) throw std::runtime_error("no job " + leaf);
+    jobs_.push_back(std::move(*job));
+    return jobs_.back();
+  }
+  CpuCapJob& makeTestJob(const std::string& tag) { return makeJob(uniqueLeaf(tag)); }
   void TearDown() override {
     for (const pid_t pid : children_) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
-    if (job_) {
-      EXPECT_EQ(job_->destroy().error, 0) << "leftover cgroup " << job_->name();
+    for (auto& job : jobs_) {
+      const int error = job.destroy().error;
+      EXPECT_TRUE(error == 0 || error == ENOENT) << "leftover cgroup " << job.name();
     }
   }
   pid_t startSleeper() {
@@ -50,13 +93,12 @@ class CpuCapJobTest : public ::testing::Test {
     children_.push_back(pid);
     return pid;
   }
-  std::optional<CpuCapJob> job_;
+  std::deque<CpuCapJob> jobs_;  // stable references
   std::vector<pid_t> children_;
 };
 
 TEST_F(CpuCapJobTest, ChildMovedIntoTheJobVerifiesItFromInside) {
-  auto& job = makeJob("Child");
-  ASSERT_TRUE(job_);
+  auto& job = makeTestJob("Child");
   ASSERT_EQ(job.setCpuRate({kHardCapFlags, 7000}).error, 0);
   CpuRatePolicy readBack;
   ASSERT_EQ(job.queryCpuRate(readBack).error, 0);
@@ -106,8 +148,7 @@ TEST_F(CpuCapJobTest, ChildMovedIntoTheJobVerifiesItFromInside) {
 }
 
 TEST_F(CpuCapJobTest, PoliciesReadBackAsSet) {
-  auto& job = makeJob("Policy");
-  ASSERT_TRUE(job_);
+  auto& job = makeTestJob("Policy");
   struct Case {
     CpuRatePolicy set;
     int error;
@@ -134,8 +175,7 @@ TEST_F(CpuCapJobTest, PoliciesReadBackAsSet) {
 }
 
 TEST_F(CpuCapJobTest, NameOfALiveJobIsTaken) {
-  auto& job = makeJob("Taken");
-  ASSERT_TRUE(job_);
+  auto& job = makeTestJob("Taken");
   ASSERT_EQ(job.assignProcess(startSleeper()).error, 0);
   std::optional<CpuCapJob> second;
   EXPECT_EQ(CpuCapJob::create(uniqueLeaf("Taken"), second).error, EEXIST);
@@ -144,8 +184,7 @@ TEST_F(CpuCapJobTest, NameOfALiveJobIsTaken) {
 }
 
 TEST_F(CpuCapJobTest, AbandonedJobOfTheSameNameIsReplacedByAFreshOne) {
-  auto& job = makeJob("Abandoned");
-  ASSERT_TRUE(job_);
+  auto& job = makeTestJob("Abandoned");
   ASSERT_EQ(job.setCpuRate({kHardCapFlags, 5000}).error, 0);
   std::optional<CpuCapJob> fresh;
   ASSERT_EQ(CpuCapJob::create(uniqueLeaf("Abandoned"), fresh).error, 0);
@@ -156,8 +195,7 @@ TEST_F(CpuCapJobTest, AbandonedJobOfTheSameNameIsReplacedByAFreshOne) {
 }
 
 TEST_F(CpuCapJobTest, OpenChecksTheName) {
-  auto& job = makeJob("Open");
-  ASSERT_TRUE(job_);
+  auto& job = makeTestJob("Open");
   std::optional<CpuCapJob> opened;
   ASSERT_EQ(CpuCapJob::open(job.name(), opened).error, 0);
   EXPECT_EQ(opened->mechanism(), job.mechanism());
@@ -182,8 +220,7 @@ TEST_F(CpuCapJobTest, OpenChecksTheName) {
 }
 
 TEST_F(CpuCapJobTest, MembershipQueries) {
-  auto& job = makeJob("Member");
-  ASSERT_TRUE(job_);
+  auto& job = makeTestJob("Member");
   const pid_t outside = startSleeper();
   bool member = true;
   EXPECT_EQ(job.containsProcess(outside, member).error, 0);
@@ -195,6 +232,63 @@ TEST_F(CpuCapJobTest, MembershipQueries) {
   EXPECT_TRUE(member);
   EXPECT_EQ(job.containsProcess(999999999, member).error, ESRCH);
   EXPECT_EQ(job.assignProcess(0).error, EINVAL);
+}
+
+// The hard cap is a share of the processors the process may run on, not of all online ones: a
+// process pinned to one processor gets 70 % of one.
+TEST_F(CpuCapJobTest, HardCapIsAShareOfTheUsableProcessors) {
+  auto& job = makeTestJob("Share");
+  cpu_set_t allowed;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(usableProcessorCount(), CPU_COUNT(&allowed));
+  ASSERT_EQ(job.setCpuRate({kHardCapFlags, 7000}).error, 0);
+  EXPECT_NEAR(quotaInProcessors(job), 0.7 * CPU_COUNT(&allowed), 1e-6);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    CpuRatePolicy readBack;
+    const bool ok = ::sched_setaffinity(0, sizeof one, &one) == 0 && usableProcessorCount() == 1 &&
+                    job.setCpuRate({kHardCapFlags, 7000}).ok() && job.queryCpuRate(readBack).ok() &&
+                    readBack.cpuRate == 7000 && std::abs(quotaInProcessors(job) - 0.7) < 1e-6;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the pinned child did not get 70 % of one processor";
+}
+
+TEST_F(CpuCapJobTest, RemovesOnlyTheAbandonedJobsOfEndedProcesses) {
+  const std::string prefix = uniqueLeaf("Leftover") + ".";
+  const pid_t ended = endedProcess();
+  const pid_t alive = startSleeper();
+  struct Case {
+    std::string leaf;
+    pid_t member;  // a process left in the job, or 0
+    bool removed;
+  };
+  const Case cases[] = {
+      {prefix + std::to_string(ended), 0, true},
+      {prefix + std::to_string(alive), 0, false},         // its process still runs
+      {prefix + std::to_string(endedProcess()), alive, false},  // a child outlived it
+      {prefix + "x" + std::to_string(ended), 0, false},  // not a process id
+  };
+  for (const auto& c : cases) {
+    CpuCapJob& job = makeJob(c.leaf);
+    if (c.member) {
+      ASSERT_EQ(job.assignProcess(c.member).error, 0);
+    }
+  }
+  EXPECT_EQ(CpuCapJob::removeAbandoned(prefix), 1);
+  for (const auto& c : cases) {
+    struct stat info {};
+    const std::string path = jobs_.front().name().substr(0, jobs_.front().name().rfind('/')) + "/" + c.leaf;
+    EXPECT_EQ(::stat(path.c_str(), &info) != 0, c.removed) << c.leaf;
+  }
 }
 
 }  // namespace
