@@ -5,8 +5,8 @@
 #include "worker/small100_decoder.h"
 #include "worker/worker_session.h"
 
-#include <istream>
 #include <ostream>
+#include <string_view>
 
 namespace worker {
 
@@ -17,13 +17,13 @@ class WorkerLoop {
   ~WorkerLoop();
 
   void WriteHello();
-  // Serves lines until shutdown or end of input.
-  void Serve(std::istream& in);
+  // Serves the lines of a file descriptor until shutdown or end of input.
+  void Serve(int fd);
   // One line as read (without its line feed); false once the worker must end.
-  bool HandleLine(std::string line);
+  bool HandleLine(std::string_view line);
 
  private:
-  void ServeRun(const Json& request);
+  void ServeRun(const Json& request, double lineDecodeMs);
   void Unload(const Json& request, int cpuThreads);
   void Clear();
 

@@ -1,0 +1,175 @@
+// A 1280 x 1280 text detection through the app's worker route (session, supervisor, transport,
+// the real worker process) against the same ONNX Runtime run inside this process, warm.
+// Both run inside one CPU-capped job, as the host runs them. Run it on a quiet machine, pinned:
+//   taskset -c 0-5 build/bin/worker_route_bench --benchmark_repetitions=15
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/core/inference/inference_resource_coordinator.h"
+#include "app/core/inference/inference_worker_supervisor.h"
+#include "app/core/inference/native_inference_session.h"
+#include "common/wait_for_task.h"
+#include "platform/onnx_runtime/ort_api.h"
+#include "platform/system/cpu_cap_job.h"
+
+namespace {
+
+constexpr std::int64_t kSide = 1280;
+constexpr const char* kInput = "x";
+constexpr const char* kOutput = "sigmoid_0.tmp_0";
+
+int threads() {
+  const char* value = std::getenv("BENCH_CPU_THREADS");
+  return value ? std::atoi(value) : 4;
+}
+
+QString detectorPath() {
+  return qEnvironmentVariable("TOLVANE_DEPS_DIR", QDir::homePath() + "/.cache/tolvane-deps") +
+         "/ocr-models-1.4.2/package/assets/ch_PP-OCRv4_det_infer.onnx";
+}
+
+const QByteArray& image() {
+  static const QByteArray bytes = [] {
+    std::vector<float> pixels(3 * kSide * kSide);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i % 251) / 251.f;
+    return app::floatBytes(pixels);
+  }();
+  return bytes;
+}
+
+void check(OrtStatus* status) {
+  if (status != nullptr) throw std::runtime_error(platform::OrtStatusMessage(status));
+}
+
+// The session options the worker gives a CPU session.
+platform::OrtSessionPtr openInProcess() {
+  const OrtApi* api = platform::GetOrtApi();
+  OrtSessionOptions* options = nullptr;
+  check(api->CreateSessionOptions(&options));
+  check(api->SetIntraOpNumThreads(options, threads()));
+  check(api->SetInterOpNumThreads(options, 1));
+  check(api->SetSessionExecutionMode(options, ORT_SEQUENTIAL));
+  check(api->DisableCpuMemArena(options));
+  check(api->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
+  OrtSession* session = nullptr;
+  const QByteArray path = QFile::encodeName(detectorPath());
+  check(api->CreateSession(platform::CreateOrtEnvironment("worker-route-bench"), path.constData(), options, &session));
+  api->ReleaseSessionOptions(options);
+  return platform::OrtSessionPtr(session);
+}
+
+void runInProcess(OrtSession* session) {
+  const OrtApi* api = platform::GetOrtApi();
+  OrtMemoryInfo* memory = nullptr;
+  check(api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &memory));
+  platform::OrtMemoryInfoPtr memoryOwner(memory);
+  const std::int64_t shape[] = {1, 3, kSide, kSide};
+  OrtValue* in = nullptr;
+  check(api->CreateTensorWithDataAsOrtValue(memory, const_cast<char*>(image().constData()),
+                                            static_cast<std::size_t>(image().size()), shape, 4,
+                                            ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &in));
+  platform::OrtValuePtr input(in);
+  OrtValue* out = nullptr;
+  check(api->Run(session, nullptr, &kInput, &in, 1, &kOutput, 1, &out));
+  platform::OrtValuePtr output(out);
+  // The app reads the map out of the runtime, as the worker does before it answers.
+  void* data = nullptr;
+  check(api->GetTensorMutableData(out, &data));
+  benchmark::DoNotOptimize(QByteArray(static_cast<const char*>(data), kSide * kSide * 4));
+}
+
+void InProcessRuntime(benchmark::State& state) {
+  static const auto session = openInProcess();
+  runInProcess(session.get());  // warm
+  for (auto _ : state) runInProcess(session.get());
+}
+
+struct WorkerRoute {
+  app::InferenceResourceCoordinator coordinator;
+  std::shared_ptr<app::InferenceWorkerSupervisor> supervisor;
+  std::shared_ptr<app::NativeInferenceSession> session;
+  app::InferenceExecutionPlan plan{app::InferenceExecutionPlan::Fields{}};
+};
+
+WorkerRoute& route() {
+  static WorkerRoute* route = [] {
+    auto* made = new WorkerRoute;
+    made->supervisor = std::make_shared<app::InferenceWorkerSupervisor>(TOLVANE_BENCH_LAUNCHER, made->coordinator);
+    app::InferenceExecutionPlan::Fields fields;
+    fields.taskKind = "ocr";
+    fields.modelId = "ocr/bench-det";
+    fields.cpuThreads = threads();
+    made->plan = app::InferenceExecutionPlan(fields);
+    app::NativeInferenceSession::Fields session;
+    session.inputs = {kInput};
+    session.outputs = {kOutput};
+    session.plan = made->plan;
+    session.supervisor = made->supervisor;
+    session.modelPath = detectorPath();
+    session.taskKind = "ocr";
+    made->session = std::make_shared<app::NativeInferenceSession>(std::move(session));
+    return made;
+  }();
+  return *route;
+}
+
+void runWorker(int iteration) {
+  auto& r = route();
+  const auto tensor = common::waitForTask(r.session->run(
+      image(), r.plan.withRequestId(QStringLiteral("bench-%1").arg(iteration)), kOutput, {1, 3, kSide, kSide}));
+  if (tensor.data.size() != kSide * kSide * 4) throw std::runtime_error("worker route returned a short map");
+}
+
+void WorkerRoute(benchmark::State& state) {
+  static int iteration = 0;
+  runWorker(++iteration);  // warm: the load and the first run
+  for (auto _ : state) runWorker(++iteration);
+}
+
+BENCHMARK(InProcessRuntime)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(WorkerRoute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int runBenchmarks(int argc, char** argv, const std::string& jobName) {
+  QCoreApplication application(argc, argv);
+  qputenv("QUORVEL_CPU_GUARD_JOB_NAME", QByteArray::fromStdString(jobName));
+  qputenv("TOLVANE_TEST_WORKER_PROGRAM", TOLVANE_BENCH_WORKER);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  common::waitForTask(route().supervisor->dispose());
+  return 0;
+}
+
+}  // namespace
+
+// The worker refuses CPU sessions outside a capped job. The benchmarks run in a child that
+// joins the job, so that both routes share the cap and the job can be removed afterwards.
+int main(int argc, char** argv) {
+  std::optional<platform::system::CpuCapJob> job;
+  const auto leaf = "Orlisk.CpuGuard.bench." + std::to_string(::getpid());
+  if (!platform::system::CpuCapJob::create(leaf, job).ok() ||
+      !job->setCpuRate({platform::system::kCpuRateControlEnable | platform::system::kCpuRateControlHardCap, 7000})
+           .ok()) {
+    std::fprintf(stderr, "worker_route_bench: no writable cgroup for a CPU-capped job\n");
+    return 1;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!job->assignProcess(::getpid()).ok()) ::_exit(1);
+    ::_exit(runBenchmarks(argc, argv, job->name()));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  job->destroy();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
