@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace common::base64 {
 
 static_assert(std::endian::native == std::endian::little, "the word stores below assume little-endian");
@@ -75,11 +79,88 @@ DecodeError decodeTail(std::string_view text, std::size_t at, std::uint8_t* out,
   return DecodeError::none;
 }
 
+#if defined(__x86_64__)
+
+// 24 bytes to 32 characters and back per step with AVX2, after W. Mula and D. Lemire, "Faster
+// Base64 Encoding and Decoding using AVX2 Instructions" (2018). Each lane of 16 bytes holds 12
+// input bytes of a step.
+bool hasAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+// Encodes whole steps while 28 bytes can be read; returns the bytes consumed.
+__attribute__((target("avx2"))) std::size_t encodeAvx2(const std::uint8_t* data, std::size_t size, char* out) {
+  const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+  const __m256i offsets = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0,  //
+                                           65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+  std::size_t i = 0;
+  for (; i + 28 <= size; i += 24, out += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 12));
+    __m256i in = _mm256_shuffle_epi8(_mm256_set_m128i(high, low), spread);
+    // Four 6-bit indices per 3 bytes, each in its own byte.
+    const __m256i t0 = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)),
+                                          _mm256_set1_epi32(0x04000040));
+    const __m256i t1 = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)),
+                                          _mm256_set1_epi32(0x01000010));
+    in = _mm256_or_si256(t0, t1);
+    // Index to character: one offset per range A-Z, a-z, 0-9, "+", "/".
+    __m256i range = _mm256_subs_epu8(in, _mm256_set1_epi8(51));
+    range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(in, _mm256_set1_epi8(25)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_add_epi8(in, _mm256_shuffle_epi8(offsets, range)));
+  }
+  return i;
+}
+
+// Decodes whole steps of plain characters while 64 remain, so that the 32-byte stores stay inside
+// the output and the last group is left to the exact reader; stops at the first step holding
+// anything else. Returns the characters consumed.
+__attribute__((target("avx2"))) std::size_t decodeAvx2(const unsigned char* in, std::size_t size, std::uint8_t* out) {
+  const __m256i lowClass = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1a,
+                                            0x1b, 0x1b, 0x1b, 0x1a,  //
+                                            0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1a,
+                                            0x1b, 0x1b, 0x1b, 0x1a);
+  const __m256i highClass = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                             0x10, 0x10, 0x10, 0x10,  //
+                                             0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                             0x10, 0x10, 0x10, 0x10);
+  const __m256i roll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                        0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i slash = _mm256_set1_epi8(0x2f);
+  const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  std::size_t at = 0;
+  for (; at + 64 <= size; at += 32, out += 24) {
+    __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), slash);
+    const __m256i low = _mm256_and_si256(text, slash);
+    if (!_mm256_testz_si256(_mm256_shuffle_epi8(lowClass, low), _mm256_shuffle_epi8(highClass, high))) break;
+    text = _mm256_add_epi8(text, _mm256_shuffle_epi8(roll, _mm256_add_epi8(_mm256_cmpeq_epi8(text, slash), high)));
+    // Four 6-bit values to three bytes, then the 12 bytes of each lane side by side.
+    const __m256i pairs = _mm256_maddubs_epi16(text, _mm256_set1_epi32(0x01400140));
+    const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, pack), join);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+  }
+  return at;
+}
+
+#endif
+
 }  // namespace
 
 void encode(const std::uint8_t* data, std::size_t size, char* out) {
   const auto& pairs = pairTable();
   std::size_t i = 0;
+#if defined(__x86_64__)
+  if (hasAvx2()) {
+    i = encodeAvx2(data, size, out);
+    out += i / 3 * 4;
+  }
+#endif
   for (; i + 3 <= size; i += 3, out += 4) {
     const std::uint32_t group = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
     std::memcpy(out, &pairs[group >> 12], 2);
@@ -104,6 +185,12 @@ DecodeError decode(std::string_view text, std::uint8_t* out, std::size_t& writte
   const auto& t = decodeTables().at;
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t at = 0;
+#if defined(__x86_64__)
+  if (hasAvx2()) {
+    at = decodeAvx2(in, text.size(), out);
+    written = at / 4 * 3;
+  }
+#endif
   // Every group but the last: four plain characters, three bytes, stored as one 4-byte word
   // whose spare byte the next group overwrites (the last group still follows, so it fits).
   for (; at + 4 < text.size(); at += 4) {

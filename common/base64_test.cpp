@@ -37,13 +37,30 @@ TEST(Base64, MatchesTheStandardVectors) {
   }
 }
 
+// Bit by bit, as the standard describes it.
+std::string reference(const std::vector<std::uint8_t>& bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t bit = 0; bit < bytes.size() * 8; bit += 6) {
+    int value = 0;
+    for (std::size_t b = bit; b < bit + 6; ++b)
+      value = value << 1 | (b < bytes.size() * 8 ? (bytes[b / 8] >> (7 - b % 8)) & 1 : 0);
+    text += alphabet[value];
+  }
+  while (text.size() % 4) text += '=';
+  return text;
+}
+
+// Lengths on both sides of every step of the vector and word loops.
 TEST(Base64, RoundTripsEveryLengthAndByte) {
   std::mt19937 random(7);
-  for (std::size_t size = 0; size < 300; ++size) {
+  for (std::size_t size = 0; size < 700; ++size) {
     std::vector<std::uint8_t> bytes(size);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    const auto text = encoded(bytes);
+    ASSERT_EQ(text, reference(bytes)) << size;
     std::vector<std::uint8_t> back;
-    ASSERT_EQ(decoded(encoded(bytes), back), DecodeError::none) << size;
+    ASSERT_EQ(decoded(text, back), DecodeError::none) << size;
     EXPECT_EQ(back, bytes) << size;
   }
 }
@@ -58,7 +75,8 @@ TEST(Base64, ReportsTheFirstFault) {
       {"QU_J", DecodeError::data},           {"QU\nJ", DecodeError::data},
       {"QQ==QUJD", DecodeError::padding},    {"QQ=A", DecodeError::padding},
       {"QUI=QUJD", DecodeError::padding},    {body + "QU=J" + body, DecodeError::padding},
-      {body + "QU\"J" + body, DecodeError::data}, {body + "QUI=", DecodeError::none},
+      {body + "QU\"J" + body, DecodeError::data}, {body + "QU\xc3\xa9" + body, DecodeError::data},
+      {body + "QUI=", DecodeError::none},
       {body + "QQ==", DecodeError::none},     {"QR==", DecodeError::none},  // spare bits are not checked
   };
   for (const auto& [text, expected] : cases) {

@@ -99,7 +99,7 @@ void InferenceWorkerSupervisor::handleLine(const QByteArray& line, qint64 lineGe
     const QString message = response->errorMessage.value_or(response->errorCode.value_or(QStringLiteral("Worker request failed.")));
     reply.fail(InferenceWorkerException(message));
   } else if (response->type == InferenceWorkerMessageType::result) {
-    reply.complete(InferenceWorkerResult{response->message});
+    reply.complete(InferenceWorkerResult{std::move(response->message), std::move(response->tensors)});
   }
 }
 
@@ -169,8 +169,9 @@ void InferenceWorkerSupervisor::dropTransport(bool kill) {
   }(transport, exit);
 }
 
-QCoro::Task<InferenceWorkerResult> InferenceWorkerSupervisor::run(common::Json payload, InferencePriority priority,
-                                                                  QString requestId, QString taskKind) {
+QCoro::Task<InferenceWorkerResult> InferenceWorkerSupervisor::run(InferenceWorkerPayload payload,
+                                                                  InferencePriority priority, QString requestId,
+                                                                  QString taskKind) {
   co_await start();
   if (state_ != InferenceWorkerState::running)
     throw InferenceWorkerStartException(QStringLiteral("Worker did not reach the running state."));

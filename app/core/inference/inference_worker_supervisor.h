@@ -40,8 +40,8 @@ class InferenceWorkerSupervisor {
   InferenceWorkerSupervisor& operator=(const InferenceWorkerSupervisor&) = delete;
 
   QCoro::Task<void> start();
-  QCoro::Task<InferenceWorkerResult> run(common::Json payload, InferencePriority priority, QString requestId,
-                                         QString taskKind);
+  QCoro::Task<InferenceWorkerResult> run(InferenceWorkerPayload payload, InferencePriority priority,
+                                         QString requestId, QString taskKind);
   void cancel(const QString& requestId);
   QCoro::Task<void> dispose();
 

@@ -1,8 +1,11 @@
 // A 1280 x 1280 text detection through the app's worker route (session, supervisor, transport,
 // the real worker process) against the same ONNX Runtime run inside this process, warm.
 // Both run inside one CPU-capped job, as the host runs them. Run it on a quiet machine, pinned:
-//   taskset -c 0-5 build/bin/worker_route_bench --benchmark_repetitions=15
+//   taskset -c 0-5 build/bin/worker_route_bench
+// BENCH_CPU_THREADS sets the runtime's intra-op threads (4 by default) on both routes.
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -88,12 +91,6 @@ void runInProcess(OrtSession* session) {
   benchmark::DoNotOptimize(QByteArray(static_cast<const char*>(data), kSide * kSide * 4));
 }
 
-void InProcessRuntime(benchmark::State& state) {
-  static const auto session = openInProcess();
-  runInProcess(session.get());  // warm
-  for (auto _ : state) runInProcess(session.get());
-}
-
 struct WorkerRoute {
   app::InferenceResourceCoordinator coordinator;
   std::shared_ptr<app::InferenceWorkerSupervisor> supervisor;
@@ -130,14 +127,38 @@ void runWorker(int iteration) {
   if (tensor.data.size() != kSide * kSide * 4) throw std::runtime_error("worker route returned a short map");
 }
 
-void WorkerRoute(benchmark::State& state) {
-  static int iteration = 0;
-  runWorker(++iteration);  // warm: the load and the first run
-  for (auto _ : state) runWorker(++iteration);
+double millisecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-BENCHMARK(InProcessRuntime)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(WorkerRoute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const auto middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The two routes take turns, so that load which comes and goes on a shared machine falls on both.
+void WorkerRouteAgainstInProcess(benchmark::State& state) {
+  static const auto session = openInProcess();
+  static int iteration = 0;
+  runInProcess(session.get());
+  runWorker(++iteration);  // warm: the worker's load and first run
+  std::vector<double> inProcess, worker;
+  for (auto _ : state) {
+    inProcess.push_back(millisecondsOf([&] { runInProcess(session.get()); }));
+    worker.push_back(millisecondsOf([&] { runWorker(++iteration); }));
+  }
+  const double direct = median(inProcess);
+  const double routed = median(worker);
+  state.counters["in_process_ms"] = direct;
+  state.counters["worker_route_ms"] = routed;
+  state.counters["overhead_ms"] = routed - direct;
+  state.counters["overhead_percent"] = 100.0 * (routed - direct) / direct;
+}
+
+BENCHMARK(WorkerRouteAgainstInProcess)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 int runBenchmarks(int argc, char** argv, const std::string& jobName) {
   QCoreApplication application(argc, argv);
