@@ -1,8 +1,11 @@
 #include "common/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -150,9 +153,7 @@ __attribute__((target("avx2"))) std::size_t decodeAvx2(const unsigned char* in, 
 
 #endif
 
-}  // namespace
-
-void encode(const std::uint8_t* data, std::size_t size, char* out) {
+void encodeRange(const std::uint8_t* data, std::size_t size, char* out) {
   const auto& pairs = pairTable();
   std::size_t i = 0;
 #if defined(__x86_64__)
@@ -179,7 +180,7 @@ void encode(const std::uint8_t* data, std::size_t size, char* out) {
   }
 }
 
-DecodeError decode(std::string_view text, std::uint8_t* out, std::size_t& written) {
+DecodeError decodeRange(std::string_view text, std::uint8_t* out, std::size_t& written) {
   written = 0;
   if (text.size() % 4 != 0) return DecodeError::length;
   const auto& t = decodeTables().at;
@@ -201,6 +202,57 @@ DecodeError decode(std::string_view text, std::uint8_t* out, std::size_t& writte
     written += 3;
   }
   return decodeTail(text, at, out, written);
+}
+
+// Tensor texts run to tens of megabytes and one core's memory bandwidth bounds the loops: large
+// inputs are split into slices that a few threads convert side by side.
+constexpr std::size_t kSliceBytes = 4u << 20;
+constexpr std::size_t kMaxSlices = 4;
+
+std::size_t sliceCount(std::size_t bytes) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(bytes / kSliceBytes, 1, std::min(kMaxSlices, cores));
+}
+
+// Runs work(0) .. work(count - 1), all but the first on threads of their own.
+template <class Work>
+void inSlices(std::size_t count, Work work) {
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < count; ++i) helpers.emplace_back(work, i);
+  work(0);
+  for (auto& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+void encode(const std::uint8_t* data, std::size_t size, char* out) {
+  const std::size_t slices = sliceCount(size);
+  const std::size_t step = size / slices / 3 * 3;
+  inSlices(slices, [&](std::size_t i) {
+    const std::size_t begin = i * step;
+    const std::size_t end = i + 1 == slices ? size : begin + step;
+    encodeRange(data + begin, end - begin, out + begin / 3 * 4);
+  });
+}
+
+DecodeError decode(std::string_view text, std::uint8_t* out, std::size_t& written) {
+  const std::size_t slices = text.size() % 4 == 0 ? sliceCount(text.size()) : 1;
+  if (slices == 1) return decodeRange(text, out, written);
+  // Only the last slice may end in padding; any fault anywhere is located by one exact pass.
+  const std::size_t step = text.size() / slices / 4 * 4;
+  std::vector<std::size_t> lengths(slices);
+  std::vector<DecodeError> faults(slices);
+  inSlices(slices, [&](std::size_t i) {
+    const std::size_t begin = i * step;
+    const std::size_t end = i + 1 == slices ? text.size() : begin + step;
+    faults[i] = decodeRange(text.substr(begin, end - begin), out + begin / 4 * 3, lengths[i]);
+  });
+  bool clean = true;
+  for (std::size_t i = 0; i < slices; ++i)
+    clean = clean && faults[i] == DecodeError::none && (i + 1 == slices || lengths[i] == step / 4 * 3);
+  if (!clean) return decodeRange(text, out, written);
+  written = (slices - 1) * (step / 4 * 3) + lengths.back();
+  return DecodeError::none;
 }
 
 }  // namespace common::base64

@@ -85,5 +85,26 @@ TEST(Base64, ReportsTheFirstFault) {
   }
 }
 
+// Large texts are converted in slices side by side; the result and the first fault are the same.
+TEST(Base64, LargeInputsGiveTheSameResultAndFirstFault) {
+  std::mt19937 random(9);
+  std::vector<std::uint8_t> bytes(9'000'001);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  const auto text = encoded(bytes);
+  EXPECT_TRUE(text.compare(0, 64, reference({bytes.begin(), bytes.begin() + 48})) == 0);
+  EXPECT_TRUE(text.compare(text.size() - 8, 8, reference({bytes.end() - 4, bytes.end()}).substr(0)) == 0);
+  std::vector<std::uint8_t> back;
+  ASSERT_EQ(decoded(text, back), DecodeError::none);
+  EXPECT_TRUE(back == bytes);
+
+  const auto at = [&](std::size_t fraction) { return text.size() * fraction / 8 / 4 * 4; };
+  std::string padded = text;
+  padded.replace(at(3), 4, "QQ==");
+  EXPECT_EQ(decoded(padded, back), DecodeError::padding);
+  std::string both = padded;
+  both[at(1) + 1] = '-';
+  EXPECT_EQ(decoded(both, back), DecodeError::data);
+}
+
 }  // namespace
 }  // namespace common::base64

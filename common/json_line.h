@@ -21,43 +21,41 @@ inline constexpr std::string_view kBase64DataKey = "data_base64";
 
 namespace detail {
 
-// The library's document builder with a nesting cap, and with the extracted tensor texts put
-// back: as the binary value the caller made of them under "data_base64", as the original
-// string anywhere else (a key that only ends in that text).
+// Builds the document from the parser's events with a nesting cap, and puts the extracted tensor
+// texts back: as the binary value the caller made of them under "data_base64" (moved in, never
+// copied), as the original string anywhere else (a key that only ends in that text). Members and
+// elements are placed as the library's own builder places them.
 template <class Json>
 class CappedLineBuilder {
  public:
   using Binary = typename Json::binary_t;
 
   CappedLineBuilder(Json& root, std::vector<std::optional<Binary>>& binaries, const std::vector<std::string_view>& texts)
-      : dom_(root, false), binaries_(binaries), texts_(texts) {}
+      : root_(root), binaries_(binaries), texts_(texts) {}
 
-  bool null() { return value([&] { return dom_.null(); }); }
-  bool boolean(bool v) { return value([&] { return dom_.boolean(v); }); }
-  bool number_integer(typename Json::number_integer_t v) { return value([&] { return dom_.number_integer(v); }); }
-  bool number_unsigned(typename Json::number_unsigned_t v) { return value([&] { return dom_.number_unsigned(v); }); }
-  bool number_float(typename Json::number_float_t v, const typename Json::string_t& s) {
-    return value([&] { return dom_.number_float(v, s); });
-  }
-  bool binary(Binary& v) { return value([&] { return dom_.binary(v); }); }
+  bool null() { return put(nullptr) != nullptr; }
+  bool boolean(bool v) { return put(v) != nullptr; }
+  bool number_integer(typename Json::number_integer_t v) { return put(v) != nullptr; }
+  bool number_unsigned(typename Json::number_unsigned_t v) { return put(v) != nullptr; }
+  bool number_float(typename Json::number_float_t v, const typename Json::string_t&) { return put(v) != nullptr; }
+  bool binary(Binary& v) { return put(takeBinary(v)) != nullptr; }
   bool string(typename Json::string_t& v) {
     const bool underDataKey = afterDataKey_;
-    afterDataKey_ = false;
     // Only the extraction writes a NUL first: it runs only on lines without a "\u0000" escape.
-    if (texts_.empty() || v.empty() || v.front() != '\0') return dom_.string(v);
+    if (texts_.empty() || v.empty() || v.front() != '\0') return put(v) != nullptr;
     std::size_t index = 0;
     std::from_chars(v.data() + 1, v.data() + v.size(), index);
-    if (underDataKey) return dom_.binary(*binaries_.at(index));
-    typename Json::string_t original(texts_.at(index));
-    return dom_.string(original);
+    if (underDataKey) return put(takeBinary(*binaries_.at(index))) != nullptr;
+    return put(typename Json::string_t(texts_.at(index))) != nullptr;
   }
-  bool start_object(std::size_t n) { return open() && dom_.start_object(n); }
-  bool start_array(std::size_t n) { return open() && dom_.start_array(n); }
-  bool end_object() { return close() && dom_.end_object(); }
-  bool end_array() { return close() && dom_.end_array(); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
   bool key(typename Json::string_t& k) {
     afterDataKey_ = k == kBase64DataKey;
-    return dom_.key(k);
+    member_ = &(*stack_.back())[k];
+    return true;
   }
   template <class Exception>
   bool parse_error(std::size_t, const std::string&, const Exception&) {
@@ -65,24 +63,37 @@ class CappedLineBuilder {
   }
 
  private:
-  template <class Add>
-  bool value(Add add) {
-    afterDataKey_ = false;
-    return add();
+  static Json takeBinary(Binary& bytes) {
+    auto& container = static_cast<typename Binary::container_type&>(bytes);
+    return bytes.has_subtype() ? Json::binary(std::move(container), bytes.subtype()) : Json::binary(std::move(container));
   }
-  bool open() {
+  // Where the value goes: the root, the next element of the open array, or the member just named.
+  template <class Value>
+  Json* put(Value&& value) {
     afterDataKey_ = false;
-    return ++depth_ <= kJsonLineMaxDepth;
+    if (stack_.empty()) {
+      root_ = Json(std::forward<Value>(value));
+      return &root_;
+    }
+    if (stack_.back()->is_array()) return &stack_.back()->emplace_back(std::forward<Value>(value));
+    *member_ = Json(std::forward<Value>(value));
+    return member_;
+  }
+  bool open(Json container) {
+    if (stack_.size() >= static_cast<std::size_t>(kJsonLineMaxDepth)) return false;
+    stack_.push_back(put(std::move(container)));
+    return true;
   }
   bool close() {
-    --depth_;
+    stack_.pop_back();
     return true;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  Json& root_;
   std::vector<std::optional<Binary>>& binaries_;
   const std::vector<std::string_view>& texts_;
-  int depth_ = 0;
+  std::vector<Json*> stack_;  // the open arrays and objects, innermost last
+  Json* member_ = nullptr;
   bool afterDataKey_ = false;
 };
 
