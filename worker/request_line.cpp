@@ -70,4 +70,9 @@ std::string SerializeLine(const Json& object) {
   return out;
 }
 
+void SerializeLine(const Json& object, std::string& out) {
+  out.clear();
+  append(out, object);
+}
+
 }  // namespace worker

@@ -23,5 +23,7 @@ RequestLine ParseRequestLine(std::string_view line);
 // Compact text with keys in ascending byte order; invalid UTF-8 is replaced; binary values
 // as base64 strings.
 std::string SerializeLine(const Json& object);
+// The same into `out`, which keeps its capacity: a writer reuses one buffer for all its lines.
+void SerializeLine(const Json& object, std::string& out);
 
 }  // namespace worker

@@ -216,7 +216,6 @@ void WorkerLoop::Unload(const Json& request, int cpuThreads) {
 
 int WorkerMain() {
   std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
   // Tensor lines run to tens of megabytes; larger pipe buffers mean fewer hand-overs between
   // the two processes. Best effort: stdio may be no pipe, or the system may refuse the size.
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) ::fcntl(fd, F_SETPIPE_SZ, kPipeBufferBytes);

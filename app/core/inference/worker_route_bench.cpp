@@ -16,6 +16,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "app/core/inference/inference_resource_coordinator.h"
@@ -127,9 +128,18 @@ void runWorker(int iteration) {
   if (tensor.data.size() != kSide * kSide * 4) throw std::runtime_error("worker route returned a short map");
 }
 
-double millisecondsOf(const std::function<void()>& work) {
+double threadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Wall time of the work, and the CPU time this thread (the app's event loop) spent on it.
+double millisecondsOf(const std::function<void()>& work, double* threadCpu = nullptr) {
+  const double cpuStart = threadCpuMs();
   const auto start = std::chrono::steady_clock::now();
   work();
+  if (threadCpu) *threadCpu = threadCpuMs() - cpuStart;
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -145,10 +155,12 @@ void WorkerRouteAgainstInProcess(benchmark::State& state) {
   static int iteration = 0;
   runInProcess(session.get());
   runWorker(++iteration);  // warm: the worker's load and first run
-  std::vector<double> inProcess, worker;
+  std::vector<double> inProcess, worker, eventLoopCpu;
   for (auto _ : state) {
     inProcess.push_back(millisecondsOf([&] { runInProcess(session.get()); }));
-    worker.push_back(millisecondsOf([&] { runWorker(++iteration); }));
+    double cpu = 0.0;
+    worker.push_back(millisecondsOf([&] { runWorker(++iteration); }, &cpu));
+    eventLoopCpu.push_back(cpu);
   }
   const double direct = median(inProcess);
   const double routed = median(worker);
@@ -156,6 +168,8 @@ void WorkerRouteAgainstInProcess(benchmark::State& state) {
   state.counters["worker_route_ms"] = routed;
   state.counters["overhead_ms"] = routed - direct;
   state.counters["overhead_percent"] = 100.0 * (routed - direct) / direct;
+  // What the route costs the app's own thread per request (writing, splitting, parsing).
+  state.counters["event_loop_cpu_ms"] = median(eventLoopCpu);
 }
 
 BENCHMARK(WorkerRouteAgainstInProcess)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
