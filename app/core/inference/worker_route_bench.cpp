@@ -121,10 +121,10 @@ WorkerRoute& route() {
   return *route;
 }
 
-void runWorker(int iteration) {
+void runWorker(int iteration, bool diagnostic = false) {
   auto& r = route();
-  const auto tensor = common::waitForTask(r.session->run(
-      image(), r.plan.withRequestId(QStringLiteral("bench-%1").arg(iteration)), kOutput, {1, 3, kSide, kSide}));
+  const auto plan = r.plan.withRequestId(QStringLiteral("bench-%1").arg(iteration)).withDiagnostic(diagnostic);
+  const auto tensor = common::waitForTask(r.session->run(image(), plan, kOutput, {1, 3, kSide, kSide}));
   if (tensor.data.size() != kSide * kSide * 4) throw std::runtime_error("worker route returned a short map");
 }
 
@@ -170,6 +170,11 @@ void WorkerRouteAgainstInProcess(benchmark::State& state) {
   state.counters["overhead_percent"] = 100.0 * (routed - direct) / direct;
   // What the route costs the app's own thread per request (writing, splitting, parsing).
   state.counters["event_loop_cpu_ms"] = median(eventLoopCpu);
+  // The worker's own stages, from one more request with a diagnostic plan.
+  runWorker(++iteration, true);
+  const auto report = route().session->lastExecutionReport().value_or(common::Json::object());
+  for (const char* key : {"base64_decode_ms", "ort_run_ms", "response_json_dump_ms"})
+    state.counters[std::string("worker_") + key] = report.value(key, -1.0);
 }
 
 BENCHMARK(WorkerRouteAgainstInProcess)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
