@@ -168,7 +168,8 @@ void WorkerRouteAgainstInProcess(benchmark::State& state) {
   state.counters["worker_route_ms"] = routed;
   state.counters["overhead_ms"] = routed - direct;
   state.counters["overhead_percent"] = 100.0 * (routed - direct) / direct;
-  // What the route costs the app's own thread per request (writing, splitting, parsing).
+  // What the route costs the app's event loop per request (writing, splitting, parsing); large
+  // tensors are converted partly on helper threads, which this leaves out.
   state.counters["event_loop_cpu_ms"] = median(eventLoopCpu);
   // The worker's own stages, from one more request with a diagnostic plan.
   runWorker(++iteration, true);
