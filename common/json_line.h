@@ -112,23 +112,32 @@ Json parseJsonLine(std::string_view line, TakeData takeData) {
   std::string rewritten;
   std::vector<std::string_view> texts;
   std::vector<std::optional<typename Json::binary_t>> binaries;
-  if (line.find(kNulEscape) == std::string_view::npos) {
-    std::size_t copied = 0;
-    for (auto at = line.find(dataKey); at != std::string_view::npos; at = line.find(dataKey, at)) {
-      const auto begin = at + dataKey.size();
-      const void* quote = std::memchr(line.data() + begin, '"', line.size() - begin);
-      if (quote == nullptr) break;
-      const auto end = static_cast<std::size_t>(static_cast<const char*>(quote) - line.data());
-      at = end;
-      auto binary = takeData(line.substr(begin, end - begin));
-      if (!binary) continue;
-      rewritten.append(line.substr(copied, begin - copied));
-      rewritten.append(kNulEscape).append(std::to_string(texts.size()));
-      texts.push_back(line.substr(begin, end - begin));
-      binaries.push_back(std::move(binary));
-      copied = end;
-    }
-    if (!texts.empty()) rewritten.append(line.substr(copied));
+  std::size_t copied = 0;
+  // The markers put in place of the texts are told apart by their NUL; a line with a NUL escape of
+  // its own is read as it stands. The texts are plain base64, so only the rest can hold one.
+  bool ownNul = false;
+  for (auto at = line.find(dataKey); at != std::string_view::npos; at = line.find(dataKey, at)) {
+    const auto begin = at + dataKey.size();
+    const void* quote = std::memchr(line.data() + begin, '"', line.size() - begin);
+    if (quote == nullptr) break;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(quote) - line.data());
+    at = end;
+    auto binary = takeData(line.substr(begin, end - begin));
+    if (!binary) continue;
+    ownNul = ownNul || line.substr(copied, begin - copied).find(kNulEscape) != std::string_view::npos;
+    rewritten.append(line.substr(copied, begin - copied));
+    rewritten.append(kNulEscape).append(std::to_string(texts.size()));
+    texts.push_back(line.substr(begin, end - begin));
+    binaries.push_back(std::move(binary));
+    copied = end;
+  }
+  if (!texts.empty()) {
+    ownNul = ownNul || line.substr(copied).find(kNulEscape) != std::string_view::npos;
+    rewritten.append(line.substr(copied));
+  }
+  if (ownNul) {
+    texts.clear();
+    binaries.clear();
   }
   const std::string_view text = texts.empty() ? line : std::string_view(rewritten);
   Json root;
