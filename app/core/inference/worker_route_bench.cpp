@@ -178,7 +178,27 @@ void WorkerRouteAgainstInProcess(benchmark::State& state) {
     state.counters[std::string("worker_") + key] = report.value(key, -1.0);
 }
 
+// The route's cost per request apart from the runtime's run, taken from each request's own report
+// (diagnostic plans), so that the run's swings under load drop out. A diagnostic reply is written
+// twice; the second write, as long as the first, is taken off.
+void WorkerRouteOwnCost(benchmark::State& state) {
+  static int iteration = 1000;
+  runWorker(++iteration, true);
+  std::vector<double> cost, run;
+  for (auto _ : state) {
+    const double wall = millisecondsOf([&] { runWorker(++iteration, true); });
+    const auto report = route().session->lastExecutionReport().value_or(common::Json::object());
+    const double runtime = report.value("ort_run_ms", 0.0);
+    cost.push_back(wall - runtime - report.value("response_json_dump_ms", 0.0));
+    run.push_back(runtime);
+  }
+  state.counters["route_cost_ms"] = median(cost);
+  state.counters["runtime_run_ms"] = median(run);
+  state.counters["route_cost_percent"] = 100.0 * median(cost) / median(run);
+}
+
 BENCHMARK(WorkerRouteAgainstInProcess)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+BENCHMARK(WorkerRouteOwnCost)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 int runBenchmarks(int argc, char** argv, const std::string& jobName) {
   QCoreApplication application(argc, argv);
