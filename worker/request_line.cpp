@@ -50,11 +50,12 @@ void append(std::string& out, const Json& value) {
 
 }  // namespace
 
-RequestLine ParseRequestLine(std::string_view line) {
+RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* spare) {
   RequestLine parsed;
   parsed.value = common::parseJsonLine<Json>(line, [&](std::string_view text) -> std::optional<Json::binary_t> {
     const auto start = MonotonicNow();
     Json::binary_t bytes;
+    if (spare) static_cast<std::vector<std::uint8_t>&>(bytes) = std::exchange(*spare, {});
     std::string error;
     const bool decoded = DecodeBase64(text, bytes, error);
     parsed.base64DecodeMs += ElapsedMsSince(start);

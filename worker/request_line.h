@@ -17,8 +17,9 @@ struct RequestLine {
 };
 
 // Strict parse of one line: one JSON value, nothing but whitespace after it, no comments,
-// valid UTF-8, at most common::kJsonLineMaxDepth deep.
-RequestLine ParseRequestLine(std::string_view line);
+// valid UTF-8, at most common::kJsonLineMaxDepth deep. The first tensor is decoded into `spare`'s
+// allocation when one is given: fresh pages for tens of megabytes cost more than the decoding.
+RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* spare = nullptr);
 
 // Compact text with keys in ascending byte order; invalid UTF-8 is replaced; binary values
 // as base64 strings.

@@ -1,5 +1,6 @@
 #include "worker/worker_main.h"
 
+#include "common/json_line.h"
 #include "worker/line_reader.h"
 #include "worker/single_tensor_run.h"
 
@@ -50,7 +51,7 @@ bool WorkerLoop::HandleLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty()) return true;
   // A line that does not parse, nesting too deep included, gets no reply.
-  const RequestLine parsed = ParseRequestLine(line);
+  RequestLine parsed = ParseRequestLine(line, &spareTensor_);
   const Json& request = parsed.value;
   if (request.is_discarded() || !request.is_object()) return true;
   std::string type;
@@ -64,6 +65,9 @@ bool WorkerLoop::HandleLine(std::string_view line) {
   } else if (type == "run") {
     ServeRun(request, parsed.base64DecodeMs);
   }
+  // The next request decodes into these pages.
+  if (const auto data = parsed.value.find(common::kBase64DataKey); data != parsed.value.end() && data->is_binary())
+    spareTensor_ = std::move(static_cast<std::vector<std::uint8_t>&>(data->get_binary()));
   return true;
 }
 

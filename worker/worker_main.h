@@ -33,6 +33,8 @@ class WorkerLoop {
   DecodeStateTable decodeStates_;
   std::uint64_t nextSessionId_ = 1;
   std::uint64_t decodeStateCounter_ = 1;
+  // The bytes of the last request's tensor, whose pages the next request decodes into.
+  std::vector<std::uint8_t> spareTensor_;
 };
 
 // The program: hello on stdout, then requests from stdin until shutdown or EOF.

@@ -134,6 +134,13 @@ std::optional<common::Json> InferenceWorkerResult::executionReport() const {
 
 QByteArray encodeRunLine(const InferenceWorkerPayload& payload, const QString& requestId, qint64 generation,
                          qint64 deadlineMillis) {
+  QByteArray line;
+  encodeRunLine(payload, requestId, generation, deadlineMillis, line);
+  return line;
+}
+
+void encodeRunLine(const InferenceWorkerPayload& payload, const QString& requestId, qint64 generation,
+                   qint64 deadlineMillis, QByteArray& out) {
   // Assigning replaces a payload key of the same name in place, as in any map.
   common::Json line = common::Json::object();
   line["type"] = "run";
@@ -145,11 +152,14 @@ QByteArray encodeRunLine(const InferenceWorkerPayload& payload, const QString& r
   std::size_t tensorText = 0;
   for (const auto& bytes : payload.tensors.list)
     tensorText += common::base64::encodedSize(static_cast<std::size_t>(bytes.size()));
-  QByteArray out;
+  if (out.isDetached()) {
+    out.resize(0);  // keeps the allocation
+  } else {
+    out = QByteArray();
+  }
   out.reserve(static_cast<qsizetype>(tensorText) + 4096);
   appendLineValue(out, line, payload.tensors);
   out += '\n';
-  return out;
 }
 
 }  // namespace app

@@ -64,5 +64,9 @@ struct InferenceWorkerResult {
 // compact, ending in a line feed. Tensors are written as their base64 text.
 QByteArray encodeRunLine(const InferenceWorkerPayload& payload, const QString& requestId, qint64 generation,
                          qint64 deadlineMillis);
+// The same into `line`, reusing its allocation unless it is still shared (queued for writing):
+// fresh pages for a line of tens of megabytes cost more than writing it.
+void encodeRunLine(const InferenceWorkerPayload& payload, const QString& requestId, qint64 generation,
+                   qint64 deadlineMillis, QByteArray& line);
 
 }  // namespace app

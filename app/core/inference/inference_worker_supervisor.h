@@ -80,6 +80,9 @@ class InferenceWorkerSupervisor {
   std::map<QString, Pending> pending_;
   std::set<QString> inFlight_;
   qint64 cancelSequence_ = 0;
+  // The last request line, kept a few seconds for the next one to reuse its pages.
+  QByteArray runLine_;
+  qint64 runLineUses_ = 0;
 };
 
 }  // namespace app
