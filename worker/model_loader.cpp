@@ -2,9 +2,26 @@
 
 #include "worker/cpu_guard.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace worker {
 
 namespace {
+
+// A path that opens as something other than a regular file (a FIFO, a device, a folder) is
+// refused before the runtime opens it: its own blocking open would wait on a FIFO for ever.
+// Opened without blocking, so the check itself cannot hang. A path that does not open at all
+// is left to the runtime, which names the reason.
+bool opensAsOtherThanRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return !regular;
+}
 
 // The first entry of the runtime's DirectML provider API table.
 struct DirectMlProviderApi {
@@ -171,6 +188,11 @@ LoadOutcome LoadModelSession(const Json& request, SessionTable& sessions, std::u
   std::string path;
   if (!ReadStringField(request, "path", path) || path.empty()) {
     outcome.error = "load_model requires path.";
+    outcome.report = failureReport(request, cpuThreads, "invalid_model_path", {}, environment.checkCpuGuard);
+    return outcome;
+  }
+  if (opensAsOtherThanRegularFile(path)) {
+    outcome.error = "load_model path is not a regular file.";
     outcome.report = failureReport(request, cpuThreads, "invalid_model_path", {}, environment.checkCpuGuard);
     return outcome;
   }

@@ -8,7 +8,8 @@ struct DecodedInput {
   std::string name;
   std::string dtype;
   std::vector<std::int64_t> shape;
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> decoded;                 // filled only for data sent as text
+  const std::vector<std::uint8_t>* bytes = nullptr;  // the line reader's bytes, or `decoded`
 };
 
 // Wraps the views as runtime tensors (no copy), runs once and reads every output.
@@ -108,9 +109,8 @@ bool RunMultiTensor(const Json& request, SessionTable& sessions, TensorResults& 
       return false;
     }
     DecodedInput tensor;
-    std::string base64;
     if (!ReadStringField(input, "name", tensor.name) || !ReadStringField(input, "dtype", tensor.dtype) ||
-        !ReadStringField(input, "data_base64", base64)) {
+        !HasTensorData(input)) {
       error = "run_multi input is incomplete.";
       return false;
     }
@@ -121,16 +121,16 @@ bool RunMultiTensor(const Json& request, SessionTable& sessions, TensorResults& 
       return false;
     }
     const auto start = MonotonicNow();
-    const bool decodedOk = DecodeBase64(base64, tensor.bytes, error);
+    tensor.bytes = TensorDataBytes(input, tensor.decoded, error);
     if (timings) AddTiming(timings->base64DecodeMs, ElapsedMsSince(start));
-    if (!decodedOk) {
+    if (tensor.bytes == nullptr) {
       error = "run_multi input contract is invalid.";
       return false;
     }
-    if (timings) AddTiming(timings->tensorInputBytes, static_cast<std::uint64_t>(tensor.bytes.size()));
+    if (timings) AddTiming(timings->tensorInputBytes, static_cast<std::uint64_t>(tensor.bytes->size()));
     std::uint64_t byteCount = 0;
     if (!TensorByteCount(tensor.shape, dtype.elementSize, byteCount, error)) return false;
-    if (byteCount != tensor.bytes.size()) {
+    if (byteCount != tensor.bytes->size()) {
       error = "run_multi input data length is invalid.";
       return false;
     }
@@ -150,7 +150,7 @@ bool RunMultiTensor(const Json& request, SessionTable& sessions, TensorResults& 
     outputNames.push_back(text);
   }
   std::vector<TensorInputView> views;
-  for (const auto& tensor : decoded) views.push_back({tensor.name, &tensor.shape, &tensor.bytes, tensor.dtype});
+  for (const auto& tensor : decoded) views.push_back({tensor.name, &tensor.shape, tensor.bytes, tensor.dtype});
   return runViews(*session, views, outputNames, results, timings, error);
 }
 

@@ -67,8 +67,8 @@ Json ShapeToJson(const std::vector<std::int64_t>& shape) {
   return dims;
 }
 
-Json BuildRawTensorPayload(const RawTensorOutput& output) {
-  return Json{{"shape", ShapeToJson(output.shape)}, {"data_base64", EncodeBase64(output.bytes)},
+Json BuildRawTensorPayload(RawTensorOutput output) {
+  return Json{{"shape", ShapeToJson(output.shape)}, {"data_base64", Json::binary(std::move(output.bytes))},
               {"dtype", output.dtype}};
 }
 

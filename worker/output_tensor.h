@@ -26,7 +26,8 @@ struct RawTensorOutput {
 };
 
 bool ReadOutputTensor(OrtValue* value, bool requireFloat32, RawTensorOutput& output, std::string& error);
-Json BuildRawTensorPayload(const RawTensorOutput& output);
+// The reply form of an output; its bytes move into the line as a binary value, written as base64.
+Json BuildRawTensorPayload(RawTensorOutput output);
 Json ShapeToJson(const std::vector<std::int64_t>& shape);
 
 }  // namespace worker

@@ -1,35 +1,15 @@
 #include "worker/request_line.h"
 
-#include <vector>
+#include "common/base64.h"
+#include "common/json_line.h"
+#include "worker/execution_report.h"
 
 namespace worker {
 
 namespace {
 
-bool isBase64Char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-         c == '=';
-}
-
-constexpr std::string_view kDataKey = "\"data_base64\":\"";
-// A NUL can only reach a parsed string through this escape, so a line without it
-// cannot hold a marker of its own making.
-constexpr std::string_view kMarkerEscape = "\\u0000";
-constexpr std::string_view kMarkerText = std::string_view("\0b64:", 5);
-
-// Puts the extracted data back where the markers stand; only this code writes a NUL
-// into a parsed string, so any string that starts with the marker is one.
-void restore(Json& value, const std::vector<std::string_view>& spans) {
-  if (value.is_object() || value.is_array()) {
-    for (auto& member : value) restore(member, spans);
-  } else if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() > kMarkerText.size() && std::string_view(text).substr(0, kMarkerText.size()) == kMarkerText) {
-      const auto index = std::stoull(text.substr(kMarkerText.size()));
-      if (index < spans.size()) value = std::string(spans[index]);
-    }
-  }
-}
+// Room for the small members that follow a tensor without growing the line again.
+constexpr std::size_t kTensorSlack = 64 * 1024;
 
 void appendScalar(std::string& out, const Json& value) {
   out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -54,17 +34,15 @@ void append(std::string& out, const Json& value) {
       append(out, value[i]);
     }
     out += ']';
-  } else if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    bool plain = text.size() >= 64;
-    for (std::size_t i = 0; plain && i < text.size(); ++i) plain = isBase64Char(text[i]);
-    if (plain) {
-      out += '"';
-      out += text;
-      out += '"';
-    } else {
-      appendScalar(out, value);
-    }
+  } else if (value.is_binary()) {
+    const auto& bytes = value.get_binary();
+    const auto size = common::base64::encodedSize(bytes.size());
+    out.reserve(out.size() + size + kTensorSlack);
+    out += '"';
+    const auto at = out.size();
+    out.resize(at + size);
+    common::base64::encode(bytes.data(), bytes.size(), out.data() + at);
+    out += '"';
   } else {
     appendScalar(out, value);
   }
@@ -72,33 +50,30 @@ void append(std::string& out, const Json& value) {
 
 }  // namespace
 
-Json ParseRequestLine(std::string_view line) {
-  std::string rewritten;
-  std::vector<std::string_view> spans;
-  if (line.find(kMarkerEscape) == std::string_view::npos) {
-    std::size_t copied = 0;
-    for (auto at = line.find(kDataKey); at != std::string_view::npos; at = line.find(kDataKey, at)) {
-      const auto begin = at + kDataKey.size();
-      auto end = begin;
-      while (end < line.size() && isBase64Char(line[end])) ++end;
-      at = end;
-      if (end == line.size() || line[end] != '"' || end - begin < 64) continue;
-      rewritten.append(line.substr(copied, begin - copied));
-      rewritten.append(kMarkerEscape).append("b64:").append(std::to_string(spans.size()));
-      spans.push_back(line.substr(begin, end - begin));
-      copied = end;
-    }
-    if (!spans.empty()) rewritten.append(line.substr(copied));
-  }
-  Json value = Json::parse(spans.empty() ? line : std::string_view(rewritten), nullptr, false, false);
-  if (!spans.empty() && !value.is_discarded()) restore(value, spans);
-  return value;
+RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* spare) {
+  RequestLine parsed;
+  parsed.value = common::parseJsonLine<Json>(line, [&](std::string_view text) -> std::optional<Json::binary_t> {
+    const auto start = MonotonicNow();
+    Json::binary_t bytes;
+    if (spare) static_cast<std::vector<std::uint8_t>&>(bytes) = std::exchange(*spare, {});
+    std::string error;
+    const bool decoded = DecodeBase64(text, bytes, error);
+    parsed.base64DecodeMs += ElapsedMsSince(start);
+    if (!decoded) return std::nullopt;
+    return bytes;
+  });
+  return parsed;
 }
 
 std::string SerializeLine(const Json& object) {
   std::string out;
   append(out, object);
   return out;
+}
+
+void SerializeLine(const Json& object, std::string& out) {
+  out.clear();
+  append(out, object);
 }
 
 }  // namespace worker

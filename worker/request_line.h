@@ -5,16 +5,26 @@
 #include <string>
 #include <string_view>
 
-// Reading request lines and writing reply lines. Tensor data dominates both, so
-// base64 strings skip the JSON library's per-character string handling; the result
-// is the same as parsing and dumping with the library.
+// Reading request lines and writing reply lines. Tensor data dominates both, so it never
+// passes through the JSON library's per-character string handling: a request's
+// "data_base64" texts are decoded while the line is read and stand in the request as
+// binary values, and binary values in a reply are written as base64 text.
 namespace worker {
 
-// Strict parse of one line: one JSON value, nothing but whitespace after it, no
-// comments, valid UTF-8. A discarded value when the line does not parse.
-Json ParseRequestLine(std::string_view line);
+struct RequestLine {
+  Json value;  // discarded when the line does not parse
+  double base64DecodeMs = 0.0;
+};
 
-// Compact text with keys in ascending byte order; invalid UTF-8 is replaced.
+// Strict parse of one line: one JSON value, nothing but whitespace after it, no comments,
+// valid UTF-8, at most common::kJsonLineMaxDepth deep. The first tensor is decoded into `spare`'s
+// allocation when one is given: fresh pages for tens of megabytes cost more than the decoding.
+RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* spare = nullptr);
+
+// Compact text with keys in ascending byte order; invalid UTF-8 is replaced; binary values
+// as base64 strings.
 std::string SerializeLine(const Json& object);
+// The same into `out`, which keeps its capacity: a writer reuses one buffer for all its lines.
+void SerializeLine(const Json& object, std::string& out);
 
 }  // namespace worker

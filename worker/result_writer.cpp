@@ -6,8 +6,8 @@ ResultWriter::ResultWriter(std::ostream& out, CpuGuardCheck checkGuard)
     : out_(out), checkGuard_(std::move(checkGuard)) {}
 
 void ResultWriter::WriteLine(const Json& object) {
-  const auto text = SerializeLine(object);
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  SerializeLine(object, text_);
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   out_.write("\r\n", 2);
   out_.flush();
 }
@@ -28,7 +28,7 @@ void ResultWriter::WriteWorkerResult(const Json& request, bool success, Json pay
   auto& written = line["execution_report"];
   if (IsDiagnosticRequest(request) && written.is_object()) {
     const auto start = MonotonicNow();
-    (void)SerializeLine(line);
+    SerializeLine(line, text_);
     const double dumpMs = ElapsedMsSince(start);
     written["response_json_dump_ms"] = dumpMs;
     if (encodeMs >= 0.0) written["response_json_base64_encode_ms"] = dumpMs + encodeMs;

@@ -24,6 +24,7 @@ class ResultWriter {
  private:
   std::ostream& out_;
   CpuGuardCheck checkGuard_;
+  std::string text_;  // the line being written, kept so large replies reuse one buffer
 };
 
 }  // namespace worker

@@ -7,10 +7,10 @@ namespace worker {
 bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutput& raw, OcrCompactOutput& compact,
                      bool compactMode, RunTimings* timings, std::string& error) {
   std::uint64_t id = 0;
-  std::string inputName, outputName, dtype, base64;
+  std::string inputName, outputName, dtype;
   if (!ReadUInt64Field(request, "session_id", id) || !ReadStringField(request, "input_name", inputName) ||
       !ReadStringField(request, "output_name", outputName) || !ReadStringField(request, "dtype", dtype) ||
-      !ReadStringField(request, "data_base64", base64)) {
+      !HasTensorData(request)) {
     error = "run requires session_id, names, shape and data.";
     return false;
   }
@@ -25,11 +25,12 @@ bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutpu
     error = "run tensor contract does not match the loaded session.";
     return false;
   }
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> decoded;
   auto start = MonotonicNow();
-  const bool decoded = DecodeBase64(base64, bytes, error);
-  if (timings) timings->base64DecodeMs = ElapsedMsSince(start);
-  if (!decoded) return false;
+  const std::vector<std::uint8_t>* data = TensorDataBytes(request, decoded, error);
+  if (timings) AddTiming(timings->base64DecodeMs, ElapsedMsSince(start));
+  if (data == nullptr) return false;
+  const auto& bytes = *data;
   if (timings) timings->tensorInputBytes = bytes.size();
 
   std::uint64_t count = 1;
@@ -57,9 +58,11 @@ bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutpu
   OrtMemoryInfoPtr memory(rawMemory);
   OrtValuePtr input;
   if (status == nullptr) {
+    // The runtime only reads inputs; the cast is what its C signature asks for.
     static std::uint8_t emptyTensor = 0;
     OrtValue* value = nullptr;
-    status = api->CreateTensorWithDataAsOrtValue(memory.get(), bytes.empty() ? &emptyTensor : bytes.data(),
+    status = api->CreateTensorWithDataAsOrtValue(memory.get(),
+                                                 bytes.empty() ? &emptyTensor : const_cast<std::uint8_t*>(bytes.data()),
                                                  bytes.size(), shape.data(), shape.size(),
                                                  ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, &value);
     input.reset(value);

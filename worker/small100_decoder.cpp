@@ -19,10 +19,10 @@ constexpr const char* kParts[] = {"key", "value"};
 }  // namespace
 
 bool ReadSmall100Tensor(const Json& object, HeldTensor& tensor, RunTimings* timings, std::string& error) {
-  std::string base64;
   error.clear();
   if (!ReadStringField(object, "name", tensor.name) || !ReadStringField(object, "dtype", tensor.dtype) ||
-      !ReadStringField(object, "data_base64", base64) || !ParseTensorShape(object, "shape", tensor.shape, error)) {
+      !HasTensorData(object) ||
+      !ParseTensorShape(object, "shape", tensor.shape, error)) {
     if (error.empty()) error = "small100 tensor input is incomplete.";
     return false;
   }
@@ -32,9 +32,11 @@ bool ReadSmall100Tensor(const Json& object, HeldTensor& tensor, RunTimings* timi
     return false;
   }
   const auto start = MonotonicNow();
-  const bool decoded = DecodeBase64(base64, tensor.bytes, error);
+  const std::vector<std::uint8_t>* data = TensorDataBytes(object, tensor.bytes, error);
   if (timings) AddTiming(timings->base64DecodeMs, ElapsedMsSince(start));
-  if (!decoded) return false;
+  if (data == nullptr) return false;
+  // The state outlives the request line, so it keeps its own copy of these small tensors.
+  if (data != &tensor.bytes) tensor.bytes = *data;
   if (timings) AddTiming(timings->tensorInputBytes, static_cast<std::uint64_t>(tensor.bytes.size()));
   std::uint64_t byteCount = 0;
   if (!TensorByteCount(tensor.shape, dtype.elementSize, byteCount, error)) return false;

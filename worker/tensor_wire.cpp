@@ -1,5 +1,8 @@
 #include "worker/tensor_wire.h"
 
+#include "common/base64.h"
+#include "common/json_line.h"
+
 #include <array>
 #include <chrono>
 #include <limits>
@@ -73,96 +76,39 @@ bool TensorByteCount(const std::vector<std::int64_t>& dims, std::size_t elementS
   return true;
 }
 
-namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-const std::array<std::int8_t, 256>& decodeTable() {
-  static const auto table = [] {
-    std::array<std::int8_t, 256> values{};
-    values.fill(-1);
-    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
-    return values;
-  }();
-  return table;
-}
-
-}  // namespace
-
 bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error) {
+  bytes.resize(common::base64::decodedCapacity(text.size()));
+  std::size_t written = 0;
+  const auto fault = common::base64::decode(text, bytes.data(), written);
+  bytes.resize(written);
+  switch (fault) {
+    case common::base64::DecodeError::none: return true;
+    case common::base64::DecodeError::length: error = "base64 length is invalid."; break;
+    case common::base64::DecodeError::padding: error = "base64 padding is invalid."; break;
+    case common::base64::DecodeError::data: error = "base64 data is invalid."; break;
+  }
   bytes.clear();
-  if (text.size() % 4 != 0) {
-    error = "base64 length is invalid.";
-    return false;
-  }
-  const auto& table = decodeTable();
-  const auto value = [&](char c) { return table[static_cast<unsigned char>(c)]; };
-  bytes.reserve(text.size() / 4 * 3);
-  for (std::size_t at = 0; at < text.size(); at += 4) {
-    const bool last = at + 4 == text.size();
-    const auto a = value(text[at]);
-    const auto b = value(text[at + 1]);
-    if (a < 0 || b < 0) {
-      error = "base64 data is invalid.";
-      return false;
-    }
-    bytes.push_back(static_cast<std::uint8_t>((a << 2) | (b >> 4)));
-    if (text[at + 2] == '=') {
-      if (text[at + 3] != '=' || !last) {
-        error = "base64 padding is invalid.";
-        return false;
-      }
-      return true;
-    }
-    const auto c = value(text[at + 2]);
-    if (c < 0) {
-      error = "base64 data is invalid.";
-      return false;
-    }
-    bytes.push_back(static_cast<std::uint8_t>(((b & 0x0f) << 4) | (c >> 2)));
-    if (text[at + 3] == '=') {
-      if (!last) {
-        error = "base64 padding is invalid.";
-        return false;
-      }
-      return true;
-    }
-    const auto d = value(text[at + 3]);
-    if (d < 0) {
-      error = "base64 data is invalid.";
-      return false;
-    }
-    bytes.push_back(static_cast<std::uint8_t>(((c & 0x03) << 6) | d));
-  }
-  return true;
+  return false;
 }
 
 std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
-  std::string text;
-  text.resize((size + 2) / 3 * 4);
-  char* out = text.data();
-  std::size_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    const std::uint32_t group = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    *out++ = kAlphabet[(group >> 18) & 0x3f];
-    *out++ = kAlphabet[(group >> 12) & 0x3f];
-    *out++ = kAlphabet[(group >> 6) & 0x3f];
-    *out++ = kAlphabet[group & 0x3f];
-  }
-  if (size - i == 1) {
-    const std::uint32_t group = data[i] << 16;
-    *out++ = kAlphabet[(group >> 18) & 0x3f];
-    *out++ = kAlphabet[(group >> 12) & 0x3f];
-    *out++ = '=';
-    *out++ = '=';
-  } else if (size - i == 2) {
-    const std::uint32_t group = (data[i] << 16) | (data[i + 1] << 8);
-    *out++ = kAlphabet[(group >> 18) & 0x3f];
-    *out++ = kAlphabet[(group >> 12) & 0x3f];
-    *out++ = kAlphabet[(group >> 6) & 0x3f];
-    *out++ = '=';
-  }
+  std::string text(common::base64::encodedSize(size), '\0');
+  common::base64::encode(data, size, text.data());
   return text;
+}
+
+bool HasTensorData(const Json& object) {
+  const auto it = object.find(common::kBase64DataKey);
+  return it != object.end() && (it->is_string() || it->is_binary());
+}
+
+const std::vector<std::uint8_t>* TensorDataBytes(const Json& object, std::vector<std::uint8_t>& decoded,
+                                                 std::string& error) {
+  const auto it = object.find(common::kBase64DataKey);
+  if (it == object.end()) return nullptr;
+  if (it->is_binary()) return &it->get_binary();
+  if (!it->is_string() || !DecodeBase64(it->get_ref<const std::string&>(), decoded, error)) return nullptr;
+  return &decoded;
 }
 
 namespace {

@@ -30,6 +30,14 @@ inline std::string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
   return EncodeBase64(bytes.data(), bytes.size());
 }
 
+// A wire tensor's elements under "data_base64": the line reader hands them over decoded (a binary
+// value), any other base64 text is decoded here.
+bool HasTensorData(const Json& object);
+// The decoded bytes: the binary in place, or the text decoded into `decoded`; null with the
+// decoder's message when the text does not decode.
+const std::vector<std::uint8_t>* TensorDataBytes(const Json& object, std::vector<std::uint8_t>& decoded,
+                                                 std::string& error);
+
 std::vector<std::uint8_t> PackUInt64LittleEndian(const std::vector<std::uint64_t>& words);
 std::vector<std::uint8_t> PackUInt32LittleEndian(const std::vector<std::uint32_t>& words);
 

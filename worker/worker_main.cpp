@@ -1,11 +1,21 @@
 #include "worker/worker_main.h"
 
+#include "common/json_line.h"
+#include "worker/line_reader.h"
 #include "worker/single_tensor_run.h"
 
+#include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
 
 namespace worker {
+
+namespace {
+
+// The most an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
+constexpr int kPipeBufferBytes = 1 << 20;
+
+}  // namespace
 
 WorkerLoop::WorkerLoop(std::ostream& out, LoadEnvironment environment)
     : environment_(std::move(environment)), writer_(out, environment_.checkCpuGuard) {}
@@ -27,19 +37,22 @@ void WorkerLoop::WriteHello() {
                          {"cpu_policy", DescribeCpuPolicy(environment_.checkCpuGuard())}});
 }
 
-void WorkerLoop::Serve(std::istream& in) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!HandleLine(std::move(line))) break;
+void WorkerLoop::Serve(int fd) {
+  LineReader reader(fd);
+  std::string_view line;
+  while (reader.next(line)) {
+    if (!HandleLine(line)) break;
   }
   Clear();
 }
 
-bool WorkerLoop::HandleLine(std::string line) {
+bool WorkerLoop::HandleLine(std::string_view line) {
   // The text-mode input layer of the protocol drops the CR of a CRLF line end.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty()) return true;
-  Json request = ParseRequestLine(line);
+  // A line that does not parse, nesting too deep included, gets no reply.
+  RequestLine parsed = ParseRequestLine(line, &spareTensor_);
+  const Json& request = parsed.value;
   if (request.is_discarded() || !request.is_object()) return true;
   std::string type;
   ReadStringField(request, "type", type);
@@ -50,12 +63,15 @@ bool WorkerLoop::HandleLine(std::string line) {
   if (type == "cancel") {
     writer_.WriteWorkerError(request, "cancelled", "Request cancellation acknowledged.", 1, nullptr);
   } else if (type == "run") {
-    ServeRun(request);
+    ServeRun(request, parsed.base64DecodeMs);
   }
+  // The next request decodes into these pages.
+  if (const auto data = parsed.value.find(common::kBase64DataKey); data != parsed.value.end() && data->is_binary())
+    spareTensor_ = std::move(static_cast<std::vector<std::uint8_t>&>(data->get_binary()));
   return true;
 }
 
-void WorkerLoop::ServeRun(const Json& request) {
+void WorkerLoop::ServeRun(const Json& request, double lineDecodeMs) {
   const int cpuThreads = ResolveCpuThreads(request);
   if (IsDeadlineExceeded(request)) {
     writer_.WriteWorkerError(request, "deadline_exceeded", "Worker request deadline exceeded.", cpuThreads, nullptr);
@@ -66,6 +82,8 @@ void WorkerLoop::ServeRun(const Json& request) {
   const bool diagnostic = IsDiagnosticRequest(request);
   RunTimings timingsRecord;
   RunTimings* timings = diagnostic ? &timingsRecord : nullptr;
+  // Tensor texts were decoded while the line was read.
+  if (timings && lineDecodeMs > 0.0) timings->base64DecodeMs = lineDecodeMs;
   const auto& guard = environment_.checkCpuGuard;
   std::string error;
 
@@ -136,7 +154,7 @@ void WorkerLoop::ServeRun(const Json& request) {
     } else {
       report["compact_encode_ms"] = 0.0;
       const auto start = MonotonicNow();
-      payload = BuildRawTensorPayload(raw);
+      payload = BuildRawTensorPayload(std::move(raw));
       if (diagnostic) encodeMs = ElapsedMsSince(start);
     }
     writer_.WriteWorkerResult(request, true, std::move(payload), cpuThreads, &report, encodeMs);
@@ -148,7 +166,7 @@ void WorkerLoop::ServeRun(const Json& request) {
     }
     const auto start = MonotonicNow();
     Json outputs = Json::object();
-    for (const auto& [name, output] : results) outputs[name] = BuildRawTensorPayload(output);
+    for (auto& [name, output] : results) outputs[name] = BuildRawTensorPayload(std::move(output));
     succeedVerified(Json{{"outputs", std::move(outputs)}}, diagnostic ? ElapsedMsSince(start) : -1.0);
   } else if (op == "small100_decode_begin") {
     std::string stateId;
@@ -202,10 +220,12 @@ void WorkerLoop::Unload(const Json& request, int cpuThreads) {
 
 int WorkerMain() {
   std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
+  // Tensor lines run to tens of megabytes; larger pipe buffers mean fewer hand-overs between
+  // the two processes. Best effort: stdio may be no pipe, or the system may refuse the size.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) ::fcntl(fd, F_SETPIPE_SZ, kPipeBufferBytes);
   WorkerLoop loop(std::cout);
   loop.WriteHello();
-  loop.Serve(std::cin);
+  loop.Serve(STDIN_FILENO);
   return 0;
 }
 

@@ -5,8 +5,8 @@
 #include "worker/small100_decoder.h"
 #include "worker/worker_session.h"
 
-#include <istream>
 #include <ostream>
+#include <string_view>
 
 namespace worker {
 
@@ -17,13 +17,13 @@ class WorkerLoop {
   ~WorkerLoop();
 
   void WriteHello();
-  // Serves lines until shutdown or end of input.
-  void Serve(std::istream& in);
+  // Serves the lines of a file descriptor until shutdown or end of input.
+  void Serve(int fd);
   // One line as read (without its line feed); false once the worker must end.
-  bool HandleLine(std::string line);
+  bool HandleLine(std::string_view line);
 
  private:
-  void ServeRun(const Json& request);
+  void ServeRun(const Json& request, double lineDecodeMs);
   void Unload(const Json& request, int cpuThreads);
   void Clear();
 
@@ -33,6 +33,8 @@ class WorkerLoop {
   DecodeStateTable decodeStates_;
   std::uint64_t nextSessionId_ = 1;
   std::uint64_t decodeStateCounter_ = 1;
+  // The bytes of the last request's tensor, whose pages the next request decodes into.
+  std::vector<std::uint8_t> spareTensor_;
 };
 
 // The program: hello on stdout, then requests from stdin until shutdown or EOF.

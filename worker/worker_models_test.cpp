@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -383,6 +385,17 @@ TEST_F(CappedWorker, ProviderChoiceAndSessionIds) {
   const Json missing = run({{"op", "load_model"}, {"path", "/nonexistent/model.onnx"}});
   EXPECT_EQ(missing["error_code"], "load_failed");
   EXPECT_EQ(run({{"op", "load_model"}, {"path", ""}})["error_message"], "load_model requires path.");
+  // A FIFO would block a plain open for ever; it, a device and a folder are refused at once,
+  // and the worker serves the next request.
+  const auto fifo = ::testing::TempDir() + "/model-fifo-" + std::to_string(::getpid()) + ".onnx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), ::testing::TempDir()}) {
+    const Json refused = run({{"op", "load_model"}, {"path", path}});
+    EXPECT_EQ(refused["error_code"], "load_failed") << path;
+    EXPECT_EQ(refused["error_message"], "load_model path is not a regular file.") << path;
+    EXPECT_EQ(refused["execution_report"]["fallback_reason"], "invalid_model_path") << path;
+  }
+  ::unlink(fifo.c_str());
   EXPECT_EQ(load(model), 2u) << "a failed load uses no id";
   EXPECT_EQ(load(model), 3u);
 }

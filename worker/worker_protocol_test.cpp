@@ -106,6 +106,28 @@ TEST(WorkerProtocol, GoldenTranscript) {
   EXPECT_EQ(worker.wait(), 0);
 }
 
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Lines nested deeper than the cap are skipped like any line that does not parse; only
+// shutdown ends the worker.
+TEST(WorkerProtocol, DeepLinesAreSkippedAndTheWorkerServesOn) {
+  WorkerProcess worker;
+  worker.readRawLine();
+  worker.send("{\"type\":\"run\",\"op\":\"run\",\"request_id\":\"deep\",\"output_mode\":" + nestedArrays(22000) +
+              "}\n");
+  worker.send("{\"type\":\"run\",\"op\":\"run\",\"request_id\":\"deep-data\",\"data_base64\":\"" +
+              EncodeBase64(std::vector<std::uint8_t>(3000, 7)) + "\",\"shape\":" + nestedArrays(58000) + "}\n");
+  // Within the cap (the request object is the first level) the line is served.
+  const Json within = worker.request(
+      Json::parse("{\"type\":\"run\",\"op\":\"run\",\"request_id\":\"ok\",\"output_mode\":" + nestedArrays(255) + "}"));
+  EXPECT_EQ(within["request_id"], "ok");
+  EXPECT_EQ(within["error_message"], "Unsupported inference output_mode: " + nestedArrays(255));
+  EXPECT_EQ(worker.request({{"type", "cancel"}, {"request_id", "next"}})["request_id"], "next");
+  worker.send("{\"type\":\"shutdown\"}\n");
+  EXPECT_EQ(worker.readRawLine(), "{\"type\":\"shutdown_ack\"}\r\n");
+  EXPECT_EQ(worker.wait(), 0);
+}
+
 TEST(WorkerProtocol, ShutdownAcknowledgesAndReadsNothingMore) {
   WorkerProcess worker;
   worker.readRawLine();

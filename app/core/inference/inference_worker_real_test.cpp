@@ -72,7 +72,7 @@ TEST_F(RealWorkerTest, HelloLoadRunAndErrorsComeBackAsResults) {
   ASSERT_GT(session, 0);
   const auto output = run(echoRun(session), "run-1");
   ASSERT_TRUE(output.ok()) << common::writeJson(output.message);
-  EXPECT_EQ(output.message["data_base64"], "AADAPw==");
+  EXPECT_EQ(output.tensors.bytesOf(&output.message["data_base64"]), QByteArray::fromBase64("AADAPw=="));
 
   const auto unknown = run({{"op", "no_such_op"}}, "bad-1");
   EXPECT_FALSE(unknown.ok());

@@ -3,7 +3,15 @@
 #include "app/core/inference/inference_worker_errors.h"
 #include "app/core/inference/inference_worker_transport.h"
 
+#include <QTimer>
+
 namespace app {
+
+namespace {
+
+constexpr std::chrono::seconds kRunLineKeep{5};
+
+}  // namespace
 
 InferenceWorkerSupervisor::InferenceWorkerSupervisor(QString executablePath, InferenceResourceCoordinator& coordinator,
                                                      Options options)
@@ -99,7 +107,7 @@ void InferenceWorkerSupervisor::handleLine(const QByteArray& line, qint64 lineGe
     const QString message = response->errorMessage.value_or(response->errorCode.value_or(QStringLiteral("Worker request failed.")));
     reply.fail(InferenceWorkerException(message));
   } else if (response->type == InferenceWorkerMessageType::result) {
-    reply.complete(InferenceWorkerResult{response->message});
+    reply.complete(InferenceWorkerResult{std::move(response->message), std::move(response->tensors)});
   }
 }
 
@@ -169,8 +177,9 @@ void InferenceWorkerSupervisor::dropTransport(bool kill) {
   }(transport, exit);
 }
 
-QCoro::Task<InferenceWorkerResult> InferenceWorkerSupervisor::run(common::Json payload, InferencePriority priority,
-                                                                  QString requestId, QString taskKind) {
+QCoro::Task<InferenceWorkerResult> InferenceWorkerSupervisor::run(InferenceWorkerPayload payload,
+                                                                  InferencePriority priority, QString requestId,
+                                                                  QString taskKind) {
   co_await start();
   if (state_ != InferenceWorkerState::running)
     throw InferenceWorkerStartException(QStringLiteral("Worker did not reach the running state."));
@@ -188,9 +197,14 @@ QCoro::Task<InferenceWorkerResult> InferenceWorkerSupervisor::run(common::Json p
     const qint64 deadline = options_.clock->wallMillis() + options_.requestTimeout.count();
     reply.emplace();
     pending_.insert_or_assign(requestId, Pending{generation, *reply});
-    if (!transport_ || state_ != InferenceWorkerState::running ||
-        !transport_->writeLine(encodeRunLine(payload, requestId, generation, deadline)))
+    if (!transport_ || state_ != InferenceWorkerState::running)
       throw InferenceWorkerException(QStringLiteral("Worker is not running."));
+    encodeRunLine(payload, requestId, generation, deadline, runLine_);
+    const qint64 use = ++runLineUses_;
+    QTimer::singleShot(kRunLineKeep, transport_, [this, use] {
+      if (use == runLineUses_) runLine_ = QByteArray();
+    });
+    if (!transport_->writeLine(runLine_)) throw InferenceWorkerException(QStringLiteral("Worker is not running."));
     if (!co_await reply->settledWithin(options_.requestTimeout)) {
       giveUp(QStringLiteral("request %1 exceeded %2ms").arg(requestId).arg(options_.requestTimeout.count()));
       throw InferenceWorkerTimeoutException("Worker request timed out: " + requestId);

@@ -40,8 +40,8 @@ class InferenceWorkerSupervisor {
   InferenceWorkerSupervisor& operator=(const InferenceWorkerSupervisor&) = delete;
 
   QCoro::Task<void> start();
-  QCoro::Task<InferenceWorkerResult> run(common::Json payload, InferencePriority priority, QString requestId,
-                                         QString taskKind);
+  QCoro::Task<InferenceWorkerResult> run(InferenceWorkerPayload payload, InferencePriority priority,
+                                         QString requestId, QString taskKind);
   void cancel(const QString& requestId);
   QCoro::Task<void> dispose();
 
@@ -80,6 +80,9 @@ class InferenceWorkerSupervisor {
   std::map<QString, Pending> pending_;
   std::set<QString> inFlight_;
   qint64 cancelSequence_ = 0;
+  // The last request line, kept a few seconds for the next one to reuse its pages.
+  QByteArray runLine_;
+  qint64 runLineUses_ = 0;
 };
 
 }  // namespace app

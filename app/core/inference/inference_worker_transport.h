@@ -4,11 +4,10 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QProcess>
 #include <QString>
 
 #include "app/core/inference/completion.h"
-
-class QProcess;
 
 namespace app {
 
@@ -19,7 +18,8 @@ class InferenceWorkerTransport : public QObject {
   using QObject::QObject;
   ~InferenceWorkerTransport() override = default;
 
-  // Writes one line and a line feed to the worker's standard input; false when it cannot.
+  // Writes one line and a line feed (unless it ends in one) to the worker's standard input; false
+  // when it cannot.
   virtual bool writeLine(const QByteArray& line) = 0;
   virtual void kill() = 0;
   virtual std::optional<qint64> pid() const = 0;
@@ -34,6 +34,7 @@ class InferenceWorkerTransport : public QObject {
 };
 
 // A child process started with no arguments and pipes on all three standard streams.
+// Destroying it never waits: a process still running is killed and reaped later by the event loop.
 class ProcessInferenceWorkerTransport : public InferenceWorkerTransport {
   Q_OBJECT
  public:
@@ -46,13 +47,17 @@ class ProcessInferenceWorkerTransport : public InferenceWorkerTransport {
   Completion<int> exitCode() const override { return exit_; }
 
  private:
-  // Splits at LF, CR or CRLF; a CRLF split across two reads still ends one line.
+  // Splits at LF, CR or CRLF; a CRLF split across two reads still ends one line. Reads straight
+  // into one buffer and looks for line ends with memchr: replies carry megabytes of tensor text.
   struct LineSplitter {
-    QByteArray pending;
+    QByteArray buffer;     // the unfinished line
+    qsizetype scanned = 0;  // bytes of it known to hold no line end
     bool afterCarriageReturn = false;
     template <class Emit>
-    void feed(const QByteArray& bytes, Emit emitLine);
+    void feed(QIODevice& device, Emit emitLine);
   };
+  template <class Emit>
+  void read(QProcess::ProcessChannel channel, LineSplitter& splitter, Emit emitLine);
 
   QProcess* process_;
   LineSplitter stdout_;

@@ -25,28 +25,28 @@ Json bytesJson(const QByteArray& bytes) {
   return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-std::string base64(const QByteArray& bytes) { return bytes.toBase64().toStdString(); }
-
 // A single-input, single-output worker run; `outputMode` asks for a compact output.
-Json workerRun(qint64 sessionId, const QString& inputName, const QString& outputName, const std::vector<qint64>& shape,
-               const QByteArray& input, const InferenceExecutionPlan& plan, const char* outputMode = nullptr) {
-  Json payload = {{"op", "run"}};
-  if (outputMode) payload["output_mode"] = outputMode;
-  payload["session_id"] = std::int64_t{sessionId};
-  payload["input_name"] = inputName.toStdString();
-  payload["output_name"] = outputName.toStdString();
-  payload["shape"] = shapeJson(shape);
-  payload["dtype"] = "float32";
-  payload["data_base64"] = base64(input);
-  payload["execution_plan"] = plan.toJson();
+InferenceWorkerPayload workerRun(qint64 sessionId, const QString& inputName, const QString& outputName,
+                                 const std::vector<qint64>& shape, const QByteArray& input,
+                                 const InferenceExecutionPlan& plan, const char* outputMode = nullptr) {
+  InferenceWorkerPayload payload(Json{{"op", "run"}});
+  auto& fields = payload.fields;
+  if (outputMode) fields["output_mode"] = outputMode;
+  fields["session_id"] = std::int64_t{sessionId};
+  fields["input_name"] = inputName.toStdString();
+  fields["output_name"] = outputName.toStdString();
+  fields["shape"] = shapeJson(shape);
+  fields["dtype"] = "float32";
+  fields["data_base64"] = payload.tensors.add(input);
+  fields["execution_plan"] = plan.toJson();
   return payload;
 }
 
-Json workerTensor(const NativeTensorInput& input) {
+Json workerTensor(const NativeTensorInput& input, InferenceWorkerTensors& tensors) {
   return {{"name", input.name.toStdString()},
           {"shape", shapeJson(input.shape)},
           {"dtype", input.dtype.toStdString()},
-          {"data_base64", base64(input.data)}};
+          {"data_base64", tensors.add(input.data)}};
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ bool NativeInferenceSession::workerSupports(const QString& capability) const {
   return f_.supervisor && f_.supervisor->supportsCapability(capability);
 }
 
-QCoro::Task<InferenceWorkerResult> NativeInferenceSession::workerCall(Json payload, InferencePriority priority,
-                                                                      QString requestId) {
+QCoro::Task<InferenceWorkerResult> NativeInferenceSession::workerCall(InferenceWorkerPayload payload,
+                                                                      InferencePriority priority, QString requestId) {
   co_return co_await f_.supervisor->run(std::move(payload), priority, std::move(requestId), f_.taskKind);
 }
 
@@ -135,7 +135,7 @@ QCoro::Task<NativeTensor> NativeInferenceSession::run(QByteArray input, Inferenc
                                           f_.priority, plan.requestId());
   record(result, f_.priority, plan.requestId());
   const auto outShape = replyIntegerList(replyMember(result.message, "shape"));
-  const auto data = replyBase64Bytes(replyMember(result.message, "data_base64"));
+  const auto data = result.tensors.bytesOf(replyMember(result.message, "data_base64"));
   if (!outShape || !data) throw NativeInferenceError(QStringLiteral("Worker run returned an invalid tensor."));
   co_return NativeTensor{*outShape, *data};
 }
@@ -180,17 +180,18 @@ QCoro::Task<std::map<QString, NativeTensor>> NativeInferenceSession::runMulti(st
   }
 
   const qint64 sessionId = co_await ensureLoaded(priority);
+  InferenceWorkerPayload payload;
   Json inputList = Json::array();
   for (const auto& input : inputs)
     inputList.push_back({{"name", input.name.toStdString()},
                          {"shape", shapeJson(input.shape)},
-                         {"data_base64", base64(input.data)},
+                         {"data_base64", payload.tensors.add(input.data)},
                          {"dtype", input.dtype.toStdString()}});
-  Json payload = {{"op", "run_multi"},
-                  {"session_id", std::int64_t{sessionId}},
-                  {"inputs", std::move(inputList)},
-                  {"outputs", outputNames},
-                  {"execution_plan", plan.toJson()}};
+  payload.fields = {{"op", "run_multi"},
+                    {"session_id", std::int64_t{sessionId}},
+                    {"inputs", std::move(inputList)},
+                    {"outputs", outputNames},
+                    {"execution_plan", plan.toJson()}};
   const auto result = co_await workerCall(std::move(payload), priority, callId);
   record(result, priority, callId);
   const auto* outputMap = replyMember(result.message, "outputs");
@@ -199,7 +200,7 @@ QCoro::Task<std::map<QString, NativeTensor>> NativeInferenceSession::runMulti(st
   for (const auto& [name, tensor] : outputMap->items()) {
     if (!tensor.is_object()) throw NativeInferenceError(QStringLiteral("Worker tensor is not a map."));
     const auto shape = replyIntegerList(replyMember(tensor, "shape"));
-    const auto data = replyBase64Bytes(replyMember(tensor, "data_base64"));
+    const auto data = result.tensors.bytesOf(replyMember(tensor, "data_base64"));
     if (!shape || !data) throw NativeInferenceError(QStringLiteral("Worker tensor is missing shape or data."));
     tensors.emplace(QString::fromStdString(name), NativeTensor{*shape, *data});
   }
@@ -234,13 +235,14 @@ QCoro::Task<QString> NativeInferenceSession::small100DecodeBegin(NativeTensorInp
     throw NativeInferenceError(QStringLiteral("small100DecodeStateUnsupported"));
   const qint64 encoderId = co_await encoder->ensureLoaded(priority);
   const qint64 decoderId = co_await ensureLoaded(priority);
-  Json payload = {{"op", "small100_decode_begin"},
-                  {"session_id", std::int64_t{encoderId}},
-                  {"encoder_session_id", std::int64_t{encoderId}},
-                  {"decoder_session_id", std::int64_t{decoderId}},
-                  {"input_ids", workerTensor(inputIds)},
-                  {"attention_mask", workerTensor(attentionMask)},
-                  {"execution_plan", encoder->f_.plan.withRequestId(requestId).toJson()}};
+  InferenceWorkerPayload payload;
+  payload.fields = {{"op", "small100_decode_begin"},
+                    {"session_id", std::int64_t{encoderId}},
+                    {"encoder_session_id", std::int64_t{encoderId}},
+                    {"decoder_session_id", std::int64_t{decoderId}},
+                    {"input_ids", workerTensor(inputIds, payload.tensors)},
+                    {"attention_mask", workerTensor(attentionMask, payload.tensors)},
+                    {"execution_plan", encoder->f_.plan.withRequestId(requestId).toJson()}};
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   encoder->record(result, priority, requestId);
   const auto* state = replyMember(result.message, "decode_state_id");

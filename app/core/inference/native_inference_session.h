@@ -96,7 +96,8 @@ class NativeInferenceSession : public std::enable_shared_from_this<NativeInferen
 
  private:
   QCoro::Task<qint64> ensureLoaded(InferencePriority priority);
-  QCoro::Task<InferenceWorkerResult> workerCall(common::Json payload, InferencePriority priority, QString requestId);
+  QCoro::Task<InferenceWorkerResult> workerCall(InferenceWorkerPayload payload, InferencePriority priority,
+                                                QString requestId);
   void record(const InferenceWorkerResult& result, InferencePriority priority, const QString& requestId);
   bool workerSupports(const QString& capability) const;
   QString timeId(const QString& prefix) const;

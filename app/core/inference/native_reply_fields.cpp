@@ -40,12 +40,4 @@ std::optional<QByteArray> replyBytes(const common::Json* value) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-std::optional<QByteArray> replyBase64Bytes(const common::Json* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(value->get<std::string>()),
-                                                QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return std::nullopt;
-  return std::move(*decoded);
-}
-
 }  // namespace app

@@ -17,7 +17,6 @@ const common::Json* replyMember(const common::Json& map, const char* key);
 std::optional<qint64> replyInteger(const common::Json* value);
 std::optional<std::vector<qint64>> replyIntegerList(const common::Json* value);
 std::optional<QStringList> replyTextList(const common::Json* value);
-std::optional<QByteArray> replyBytes(const common::Json* value);       // a channel byte list
-std::optional<QByteArray> replyBase64Bytes(const common::Json* value);  // standard base64 text
+std::optional<QByteArray> replyBytes(const common::Json* value);  // a channel byte list
 
 }  // namespace app

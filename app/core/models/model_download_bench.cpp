@@ -24,6 +24,7 @@ struct Fixture {
   QString file;
   qint64 size = 0;
   QString sha256;
+  app::ModelFileVerifier verifier;
   app::testing::LoopbackHttpServer server;
 
   Fixture() {
@@ -40,7 +41,7 @@ struct Fixture {
     }
     out.close();
     size = mib << 20;
-    sha256 = common::waitForTask(app::ModelFileVerifier::shared().digestFile(file))->sha256;
+    sha256 = common::waitForTask(verifier.digestFile(file))->sha256;
     server.setFile("/model.bin", file);
   }
 };
@@ -59,7 +60,7 @@ long peakRssKib() {
 void BM_InstallOverLoopback(benchmark::State& state) {
   auto& f = fixture();
   app::ModelInstallTables tables;
-  app::ModelDownloadManager manager(tables);
+  app::ModelDownloadManager manager(tables, f.verifier);
   const app::LocalModelManifest manifest{
       "bench/model", "v1", {{f.server.url("/model.bin"), f.sha256, f.size, "model.bin", {}}}, "MIT", {}};
   const long rssBefore = peakRssKib();

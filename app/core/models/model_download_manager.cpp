@@ -112,11 +112,13 @@ void ModelLease::release() {
   else leases.erase(found);
 }
 
-ModelDownloadManager::ModelDownloadManager(ModelInstallTables& tables, Options options)
-    : tables_(tables), options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {
+ModelDownloadManager::ModelDownloadManager(ModelInstallTables& tables, ModelFileVerifier& verifier, Options options)
+    : tables_(tables),
+      verifier_(verifier),
+      options_(std::move(options)),
+      network_(std::make_unique<QNetworkAccessManager>()) {
   if (!options_.freeSpace) options_.freeSpace = freeBytesOf;
   if (!options_.alternates) options_.alternates = &alternateDownloadTable();
-  if (!options_.verifier) options_.verifier = &ModelFileVerifier::shared();
 }
 
 ModelDownloadManager::~ModelDownloadManager() = default;
@@ -191,14 +193,14 @@ QCoro::Task<QString> ModelDownloadManager::lockedInstall(common::CancelToken can
 QCoro::Task<bool> ModelDownloadManager::matches(const QString& path, const ModelArtifact& artifact) {
   const QFileInfo info(path);
   if (!info.exists() || (artifact.size > 0 && info.size() != artifact.size)) co_return false;
-  co_return co_await options_.verifier->verifyModelFile(path, artifact.sha256, artifact.size);
+  co_return co_await verifier_.verifyModelFile(path, artifact.sha256, artifact.size);
 }
 
 QCoro::Task<void> ModelDownloadManager::downloadArtifact(Install& install, const ModelArtifact& artifact,
                                                          const QString& partPath) {
   const bool resumable = artifact.size >= kResumableBytes;
   if (artifact.size > 0 && fileLength(partPath) == artifact.size &&
-      !co_await options_.verifier->verifyModelFile(partPath, artifact.sha256, artifact.size))
+      !co_await verifier_.verifyModelFile(partPath, artifact.sha256, artifact.size))
     removeFile(partPath);
   const auto candidates = resolveCandidates(artifact, install.source, *options_.alternates);
 
@@ -339,7 +341,7 @@ QCoro::Task<void> ModelDownloadManager::fetchOnce(Install& install, const ModelA
 
   const qint64 length = fileLength(partPath);
   if (artifact.size <= 0 || length == artifact.size) {
-    if (!co_await options_.verifier->verifyModelFile(partPath, artifact.sha256, artifact.size)) {
+    if (!co_await verifier_.verifyModelFile(partPath, artifact.sha256, artifact.size)) {
       removeFile(partPath);
       throw digestMismatch();
     }

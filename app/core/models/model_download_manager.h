@@ -65,11 +65,12 @@ class ModelDownloadManager {
     std::chrono::milliseconds retryBaseDelay{400};
     FreeSpaceQuery freeSpace;  // default: the bytes available to this user on the folder's volume
     const std::map<QString, QString>* alternates = nullptr;  // default: the built-in alternate table
-    ModelFileVerifier* verifier = nullptr;                    // default: the shared verifier
   };
 
-  ModelDownloadManager(ModelInstallTables& tables, Options options);
-  explicit ModelDownloadManager(ModelInstallTables& tables) : ModelDownloadManager(tables, Options{}) {}
+  // The tables and the verifier are the engine's.
+  ModelDownloadManager(ModelInstallTables& tables, ModelFileVerifier& verifier, Options options);
+  ModelDownloadManager(ModelInstallTables& tables, ModelFileVerifier& verifier)
+      : ModelDownloadManager(tables, verifier, Options{}) {}
   ~ModelDownloadManager();
   ModelDownloadManager(const ModelDownloadManager&) = delete;
   ModelDownloadManager& operator=(const ModelDownloadManager&) = delete;
@@ -96,6 +97,7 @@ class ModelDownloadManager {
   int leaseCount(const QString& modelDir) const;
 
   ModelInstallTables& tables_;
+  ModelFileVerifier& verifier_;
   Options options_;
   std::unique_ptr<QNetworkAccessManager> network_;
 };

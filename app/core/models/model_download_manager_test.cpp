@@ -1,5 +1,6 @@
 // Installs against a loopback HTTP server of the test, with its fault modes.
 #include "app/core/models/model_download_manager.h"
+#include "app/core/models/model_file_verifier.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,7 +65,7 @@ class DownloadTest : public ::testing::Test {
     modelDir = dir.filePath("ocr_test");
   }
   ModelDownloadManager& manager() {
-    if (!manager_) manager_ = std::make_unique<ModelDownloadManager>(tables, options);
+    if (!manager_) manager_ = std::make_unique<ModelDownloadManager>(tables, verifier, options);
     return *manager_;
   }
   ModelArtifact artifact(const QString& path, const QByteArray& bytes, const char* relative, qint64 size = -1) {
@@ -99,6 +100,7 @@ class DownloadTest : public ::testing::Test {
   std::map<QString, QString> alternates;
   std::optional<qint64> freeBytes = 100LL << 30;
   ModelInstallTables tables;
+  ModelFileVerifier verifier;
   ModelDownloadManager::Options options;
   std::unique_ptr<ModelDownloadManager> manager_;
   QString modelDir;

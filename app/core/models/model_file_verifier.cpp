@@ -38,8 +38,15 @@ std::optional<ModelFileDigest> hashStableFile(const QString& path, qint64 expect
   const auto before = regularFileStatus(native);
   if (!before) return std::nullopt;
   if (expectedSize >= 1 && before->size != expectedSize) return std::nullopt;
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, and checked again on the open file: a FIFO put in its place since the
+  // status was read would hang the hashing thread.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   common::Sha256Hasher hasher;
   QByteArray chunk(1 << 20, Qt::Uninitialized);
   bool readFailed = false;
@@ -64,11 +71,6 @@ QString modelPathKey(const QString& path) { return QDir::cleanPath(QFileInfo(pat
 ModelFileVerifier::ModelFileVerifier() { pool_.setMaxThreadCount(1); }
 
 ModelFileVerifier::~ModelFileVerifier() { pool_.waitForDone(); }
-
-ModelFileVerifier& ModelFileVerifier::shared() {
-  static ModelFileVerifier verifier;
-  return verifier;
-}
 
 template <class T, class Work>
 Completion<T> ModelFileVerifier::enqueue(std::map<QString, Completion<T>>& table, const QString& key, Work work,
@@ -110,14 +112,6 @@ QCoro::Task<std::optional<ModelFileDigest>> ModelFileVerifier::digestFile(QStrin
   const auto request = enqueue<std::optional<ModelFileDigest>>(
       digests_, modelPathKey(path), [path] { return hashStableFile(path, 0); }, std::nullopt);
   co_return co_await request.result();
-}
-
-QCoro::Task<bool> verifyModelFile(QString path, QString expectedSha256, qint64 expectedSize) {
-  return ModelFileVerifier::shared().verifyModelFile(std::move(path), std::move(expectedSha256), expectedSize);
-}
-
-QCoro::Task<std::optional<ModelFileDigest>> digestModelFile(QString path) {
-  return ModelFileVerifier::shared().digestFile(std::move(path));
 }
 
 }  // namespace app

@@ -17,16 +17,15 @@ struct ModelFileDigest {
   bool operator==(const ModelFileDigest&) const = default;
 };
 
-// The one place that hashes model files: off the event loop, one file at a time for the process
-// in request order, identical pending requests shared, a file that changes while read rejected.
+// The one place that hashes model files: off the event loop, one file at a time in request order,
+// identical pending requests shared, a file that changes while read rejected. One per engine: the
+// engine's root creates it and hands it to the registries and the download manager.
 class ModelFileVerifier {
  public:
   ModelFileVerifier();
   ~ModelFileVerifier();
   ModelFileVerifier(const ModelFileVerifier&) = delete;
   ModelFileVerifier& operator=(const ModelFileVerifier&) = delete;
-
-  static ModelFileVerifier& shared();
 
   // True only for a regular file of the expected size (skipped when <= 0) and digest (either case)
   // that did not change while it was read. Never throws.
@@ -50,8 +49,5 @@ class ModelFileVerifier {
 // The key under which requests for one file are shared: absolute, "." and ".." resolved.
 // Case-sensitive, as paths are on Linux.
 QString modelPathKey(const QString& path);
-
-QCoro::Task<bool> verifyModelFile(QString path, QString expectedSha256, qint64 expectedSize);
-QCoro::Task<std::optional<ModelFileDigest>> digestModelFile(QString path);
 
 }  // namespace app

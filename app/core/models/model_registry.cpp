@@ -64,9 +64,6 @@ std::optional<QString> containedPath(const QString& versionDir, const QString& r
 
 }  // namespace
 
-ModelRegistry::ModelRegistry(QString root, ModelRegistryCaches& caches)
-    : ModelRegistry(std::move(root), caches, ModelFileVerifier::shared()) {}
-
 ModelRegistry::ModelRegistry(QString root, ModelRegistryCaches& caches, ModelFileVerifier& verifier)
     : root_(std::move(root)), caches_(caches), verifier_(verifier) {}
 

@@ -25,7 +25,7 @@ struct ModelRegistryCaches {
 // installations come back as snapshots, never as errors.
 class ModelRegistry {
  public:
-  ModelRegistry(QString root, ModelRegistryCaches& caches);
+  // The caches and the verifier are the engine's, shared by all its registries.
   ModelRegistry(QString root, ModelRegistryCaches& caches, ModelFileVerifier& verifier);
 
   const QString& root() const { return root_; }

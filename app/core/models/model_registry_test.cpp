@@ -1,4 +1,5 @@
 #include "app/core/models/model_registry.h"
+#include "app/core/models/model_file_verifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,8 @@ class ModelRegistryTest : public ::testing::Test {
 
   QTemporaryDir dir;
   ModelRegistryCaches caches;
-  ModelRegistry registry{dir.path(), caches};
+  ModelFileVerifier verifier;
+  ModelRegistry registry{dir.path(), caches, verifier};
   LocalModelManifest manifest;
 };
 

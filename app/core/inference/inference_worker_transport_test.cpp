@@ -1,0 +1,76 @@
+// The process transport against real child processes: line splitting and destruction.
+#include "app/core/inference/inference_worker_transport.h"
+
+#include <csignal>
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(5);
+  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+  if (!done()) loop.exec();
+}
+
+// A shell script as the worker program.
+QString script(QTemporaryDir& dir, const QByteArray& body) {
+  const QString path = dir.filePath("worker.sh");
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\n" + body);
+  file.close();
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+
+TEST(ProcessInferenceWorkerTransport, SplitsAtEveryLineEndAcrossReads) {
+  QTemporaryDir dir;
+  // A CRLF split across two writes ends one line; a bare CR and a bare LF each end one; a long
+  // line arrives in many reads; the last line ends with the output.
+  const QString program = script(dir,
+                                 "printf 'a\\r'; sleep 0.2; printf '\\nb\\rc\\n\\r\\nd'; sleep 0.2\n"
+                                 "head -c 3000000 /dev/zero | tr '\\0' 'x'; printf '\\r\\ne\\n'\n");
+  ProcessInferenceWorkerTransport transport(program);
+  QList<QByteArray> lines;
+  QObject::connect(&transport, &InferenceWorkerTransport::stdoutLine, [&](const QByteArray& line) { lines << line; });
+  spinUntil([&] { return lines.size() >= 6; });
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], "b");
+  EXPECT_EQ(lines[2], "c");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "d" + QByteArray(3000000, 'x'));
+  EXPECT_EQ(lines[5], "e");
+}
+
+// Destroying a transport never waits for its child on the calling thread; the child is killed and
+// reaped by the event loop, and nothing is left behind.
+TEST(ProcessInferenceWorkerTransport, DestructionKillsWithoutWaiting) {
+  QTemporaryDir dir;
+  auto* transport = new ProcessInferenceWorkerTransport(script(dir, "trap '' TERM\nexec sleep 30\n"));
+  spinUntil([&] { return transport->pid().has_value(); });
+  ASSERT_TRUE(transport->pid());
+  const auto pid = static_cast<pid_t>(*transport->pid());
+  QPointer<QProcess> process = transport->findChild<QProcess*>();
+  ASSERT_TRUE(process);
+  delete transport;
+  spinUntil([&] { return process.isNull(); });
+  EXPECT_TRUE(process.isNull()) << "the process object is deleted once the child has been reaped";
+  EXPECT_NE(::kill(pid, 0), 0) << "the child is gone";
+}
+
+}  // namespace
+}  // namespace app
