@@ -72,7 +72,9 @@ TEST(JsonLine, ParsesLikeTheLibrary) {
     const Json expected = Json::parse(line, nullptr, false, false);
     const Json actual = parseJsonLine<Json>(line, decodeText);
     ASSERT_EQ(actual.is_discarded(), expected.is_discarded()) << line.substr(0, 80);
-    if (!expected.is_discarded()) EXPECT_EQ(asText(actual), expected) << line.substr(0, 80);
+    if (!expected.is_discarded()) {
+      EXPECT_EQ(asText(actual), expected) << line.substr(0, 80);
+    }
   }
   const Json parsed = parseJsonLine<Json>(lines[0], decodeText);
   EXPECT_TRUE(parsed["data_base64"].is_binary());
