@@ -7,7 +7,9 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/system/x_connection.h"
 
@@ -171,6 +173,44 @@ bool DesktopGrabber::grab(QImage& image, QString* error) {
     return fail(error, QStringLiteral("the X server did not return the root window's pixels"));
   image = std::move(out);
   return true;
+}
+
+void DesktopGrabber::waitUntilOffScreen(quint32 window, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  XConnection* x = state_->connect(nullptr);
+  if (!x) return;
+  // The frame: the ancestor just below the root (the window itself when it is not reparented).
+  xcb_window_t top = window;
+  while (top != XCB_NONE) {
+    auto* tree = xcb_query_tree_reply(x->get(), xcb_query_tree(x->get(), top), nullptr);
+    if (!tree) {
+      top = XCB_NONE;  // gone: nothing of it is on the screen
+      break;
+    }
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == x->root() || parent == XCB_NONE) break;
+    top = parent;
+  }
+  while (top != XCB_NONE && Clock::now() < deadline) {
+    auto* attributes =
+        xcb_get_window_attributes_reply(x->get(), xcb_get_window_attributes(x->get(), top), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::string selection = "_NET_WM_CM_S" + std::to_string(x->screenNumber());
+  const xcb_atom_t atom = x->atom(selection.c_str());
+  auto* owner = xcb_get_selection_owner_reply(x->get(), xcb_get_selection_owner(x->get(), atom), nullptr);
+  const bool compositing = owner && owner->owner != XCB_NONE;
+  std::free(owner);
+  if (compositing) {
+    // One frame at 60 Hz, so the compositor has drawn the desktop without the hidden windows.
+    const Clock::time_point frame = Clock::now() + std::chrono::milliseconds(17);
+    std::this_thread::sleep_until(std::min(frame, deadline));
+  }
 }
 
 QRect DesktopGrab::virtualDesktopBounds(QString* error) { return DesktopGrabber().virtualDesktopBounds(error); }

@@ -17,6 +17,8 @@ class DesktopPixelSource {
   virtual QRect virtualBounds(QString* error) = 0;
   // An opaque image of the whole desktop (alpha 255); false with `error` on failure.
   virtual bool grab(QImage& image, QString* error) = 0;
+  // Returns once `window` is off the screen (see DesktopGrabber), at most after `timeoutMs`.
+  virtual void waitUntilOffScreen(quint32 /*window*/, int /*timeoutMs*/) {}
 };
 
 // The X11 root window, over one connection and shared-memory segment kept between grabs.

@@ -90,6 +90,10 @@ QString writeDesktopPng(QImage pixels, int fd, QString path) {
   return QString();
 }
 
+void waitOffScreenOnThread(std::shared_ptr<DesktopPixelSource> source, quint32 window, int timeoutMs) {
+  source->waitUntilOffScreen(window, timeoutMs);
+}
+
 struct SavedPicture {
   QString path;
   QString failure;
@@ -187,6 +191,10 @@ QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader read
   QFuture<QString> written = QtConcurrent::run(&writePool_, &writeDesktopPng, pixels, file.fd, path);
   current_ = Capture{path, std::move(pixels), written};
   co_return path;
+}
+
+QCoro::Task<void> ScreenCaptureService::waitUntilOffScreen(quint32 window, std::chrono::milliseconds limit) {
+  co_await QtConcurrent::run(&grabPool_, &waitOffScreenOnThread, source_, window, static_cast<int>(limit.count()));
 }
 
 const ScreenCaptureService::Capture* ScreenCaptureService::captureFor(const QString& path) const {

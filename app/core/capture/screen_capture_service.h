@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ class ScreenCaptureService {
   // Grabs (one retry after a display change) and returns the desktop PNG's path at once; the file
   // itself is written in the background (desktopFileWritten waits for it).
   QCoro::Task<QString> captureFullScreen(TopologyReader readDisplayTopology);
+  // Completes once the window hidden for the capture is off the screen, at most after `limit`.
+  QCoro::Task<void> waitUntilOffScreen(quint32 window, std::chrono::milliseconds limit);
   const std::optional<CaptureSessionGeometry>& lastGeometry() const { return lastGeometry_; }
 
   // The grabbed pixels behind a desktop PNG still held, else a null image.
