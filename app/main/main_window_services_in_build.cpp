@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/history/history_service.h"
+#include "app/features/capture/capture_controller.h"
 #include "app/core/history/history_service_provider.h"
 #include "common/log.h"
 
@@ -13,6 +14,15 @@ MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& 
     : StandInMainWindowServices(std::move(showMainWindow)), registrar_(registrar) {}
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
+
+CaptureControllerPort& MainWindowServicesInBuild::capture() {
+  if (capture_) return *capture_;
+  return StandInMainWindowServices::capture();
+}
+
+void MainWindowServicesInBuild::installCapture(std::unique_ptr<CaptureController> controller) {
+  capture_ = std::move(controller);
+}
 
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {

@@ -13,6 +13,7 @@
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/flushed_file.h"
 #include "app/core/capture/screen_capture_service.h"
+#include "app/core/window/channel_error.h"
 #include "app/features/capture/capture_coordinator_port.h"
 #include "app/features/capture/capture_crop_render.h"
 #include "app/features/capture/capture_navigation_port.h"
@@ -30,6 +31,7 @@ using namespace std::chrono_literals;
 constexpr qint64 kSessionCropAgeMs = 43200LL * 1000;
 const QSize kCaptureMaximumSize(10000, 10000);
 const QSize kMainWindowMaximumSize(560, 1000);
+constexpr auto kPresentRetryPause = 16ms;
 
 QCoro::Task<void> waitFor(common::AsyncEvent event) { co_await event.wait(); }
 
@@ -138,7 +140,7 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
     co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
     timings_.firstFrame = sinceStart();
     step = "等待截图窗口呈现";
-    co_await common::withTimeout(window.presentCaptureFrame(), d_.presentTimeout);
+    co_await common::withTimeout(presentSurface(), d_.presentTimeout);
     window.setOpacity(1);
     timings_.presented = sinceStart();
   } catch (const std::exception& e) {
@@ -158,6 +160,22 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
   }
   startInProgress_ = false;
   co_return failure.isEmpty();
+}
+
+QCoro::Task<void> CaptureController::presentSurface() {
+  // A window manager may still be placing the newly mapped surface: the host then finds the view
+  // off the desktop's bounds. It settles within a few frames.
+  for (;;) {
+    bool misplaced = false;
+    try {
+      co_await d_.window->presentCaptureFrame();
+    } catch (const ChannelError& e) {
+      if (e.code() != QStringLiteral("CAPTURE_VIEW_BOUNDS_FAILED")) throw;
+      misplaced = true;
+    }
+    if (!misplaced) co_return;
+    co_await QCoro::sleepFor(kPresentRetryPause);
+  }
 }
 
 QCoro::Task<void> CaptureController::recoverFromFailure() {

@@ -105,6 +105,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
  private:
   QCoro::Task<bool> startRegion(CaptureOrigin origin);
   QCoro::Task<void> settle();
+  QCoro::Task<void> presentSurface();
   QCoro::Task<void> exitOverlay();
   QCoro::Task<void> restoreWindowFrame(bool visible);
   QCoro::Task<void> restoreWindowVisibility();

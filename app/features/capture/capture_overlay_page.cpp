@@ -54,7 +54,8 @@ QImage loadDecoded(QString path) { return ScreenCaptureService::loadImage(path);
 CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsController* settings, Prefs* prefs,
                                        QWidget* parent)
     : QWidget(parent), controller_(controller), settings_(settings), prefs_(prefs) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not an opaque widget: the engine view under it must paint too, its frames are what the
+  // host's presentation waits for.
   setFocusPolicy(Qt::StrongFocus);
   for (std::size_t i = 0; i < enumCount<MarkType>(); ++i) {
     const auto type = static_cast<MarkType>(i);
