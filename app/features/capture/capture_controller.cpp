@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -106,10 +107,12 @@ QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startR
 QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
   if (state_.phase != CapturePhase::idle || startInProgress_) co_return false;
   startInProgress_ = true;
+  const quint64 generation = ++startGeneration_;
   sessionStopwatch_.emplace();
   sessionStopwatch_->start();
   timings_ = {};
   QString failure;
+  bool ended = false;  // a cancel took the capture away while the start waited
   const char* step = "截图";
   try {
     captureSnapshot_ = co_await coordinator_->prepareForCapture();
@@ -134,17 +137,27 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
     captureRoutePushed_ = true;
     window.setMaximumSize(kCaptureMaximumSize);
     co_await window.setCaptureWindowBounds();
-    co_await window.activateCaptureSurface();
-    common::debugLog("capture", QStringLiteral("bounds set"));
+    if (!(ended = !isCurrent(generation))) co_await window.activateCaptureSurface();
+    if (!ended) common::debugLog("capture", QStringLiteral("bounds set"));
     step = "等待截图覆盖层首帧";
-    co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
+    if (!ended) co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
     timings_.firstFrame = sinceStart();
     step = "等待截图窗口呈现";
-    co_await common::withTimeout(presentSurface(), d_.presentTimeout);
-    window.setOpacity(1);
-    timings_.presented = sinceStart();
+    if (!ended && !(ended = !isCurrent(generation)))
+      co_await common::withTimeout(presentSurface(generation), d_.presentTimeout);
+    if (!ended && !(ended = !isCurrent(generation))) {
+      window.setOpacity(1);
+      timings_.presented = sinceStart();
+      common::debugLog("capture", QStringLiteral("presented: settled %1 ms, grabbed %2 ms, first frame %3 ms, shown %4 ms")
+                                      .arg(timings_.settled, 0, 'f', 1)
+                                      .arg(timings_.grabbed, 0, 'f', 1)
+                                      .arg(timings_.firstFrame, 0, 'f', 1)
+                                      .arg(timings_.presented, 0, 'f', 1));
+    }
   } catch (const std::exception& e) {
-    failure = failureText(e, step);
+    // A step that failed after a cancel took the capture away is no failure of the capture.
+    if (isCurrent(generation)) failure = failureText(e, step);
+    else ended = true;
   }
   if (!failure.isEmpty()) {
     common::debugLog("capture", QStringLiteral("start failed: ") + failure);
@@ -158,14 +171,24 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
     setState({CapturePhase::error, std::nullopt, failure});
     sessionStopwatch_.reset();
   }
-  startInProgress_ = false;
-  co_return failure.isEmpty();
+  if (generation == startGeneration_) startInProgress_ = false;
+  co_return failure.isEmpty() && !ended;
 }
 
-QCoro::Task<void> CaptureController::presentSurface() {
+bool CaptureController::isCurrent(quint64 generation) const {
+  return generation == startGeneration_ &&
+         (state_.phase == CapturePhase::capturing || state_.phase == CapturePhase::overlay) && !exitingOverlay_;
+}
+
+QCoro::Task<void> CaptureController::presentSurface(quint64 generation) {
   // A window manager may still be placing the newly mapped surface: the host then finds the view
-  // off the desktop's bounds. It settles within a few frames.
-  for (;;) {
+  // off the desktop's bounds. It settles within a few frames. The host presents after the view's
+  // next frame; a surface that was exposed late paints only when asked again.
+  QTimer frames;
+  frames.setInterval(kPresentRetryPause);
+  connect(&frames, &QTimer::timeout, this, [window = d_.window] { window->requestFrame(); });
+  frames.start();
+  while (isCurrent(generation)) {
     bool misplaced = false;
     try {
       co_await d_.window->presentCaptureFrame();

@@ -105,7 +105,9 @@ class CaptureController : public QObject, public CaptureControllerPort {
  private:
   QCoro::Task<bool> startRegion(CaptureOrigin origin);
   QCoro::Task<void> settle();
-  QCoro::Task<void> presentSurface();
+  QCoro::Task<void> presentSurface(quint64 generation);
+  // The start of this generation still owns the capture (no cancel or failure took it away).
+  bool isCurrent(quint64 generation) const;
   QCoro::Task<void> exitOverlay();
   QCoro::Task<void> restoreWindowFrame(bool visible);
   QCoro::Task<void> restoreWindowVisibility();
@@ -134,6 +136,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   std::optional<std::any> captureSnapshot_;
   bool transitionsDisabled_ = false;
   bool startInProgress_ = false;
+  quint64 startGeneration_ = 0;
   bool exitingOverlay_ = false;
   bool confirmInProgress_ = false;
   bool captureRoutePushed_ = false;

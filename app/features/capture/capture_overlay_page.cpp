@@ -1,5 +1,6 @@
 #include "app/features/capture/capture_overlay_page.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -68,6 +69,33 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   connect(&controller_, &CaptureController::stateChanged, this, &CaptureOverlayPage::onState);
   onState(controller_.state());
   pushLayer();
+}
+
+void CaptureOverlayPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The host gives the keyboard to the engine's view on every activation; while the overlay is up
+  // the keys that reach the view (or its window) are the overlay's.
+  for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+    if (!keyRoutes_.contains(ancestor)) {
+      ancestor->installEventFilter(this);
+      keyRoutes_.append(ancestor);
+    }
+  }
+}
+
+bool CaptureOverlayPage::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible() &&
+      std::find(keyRoutes_.cbegin(), keyRoutes_.cend(), watched) != keyRoutes_.cend()) {
+    // Only keys whose focus lies outside the page: the page's own keys reach it directly.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus))) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress) keyPressEvent(key);
+    else keyReleaseEvent(key);
+    return key->isAccepted();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 CaptureOverlayPage::~CaptureOverlayPage() = default;
@@ -222,6 +250,12 @@ void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
       controller_.notifyOverlayFrameReady();
     });
   }
+}
+
+void CaptureOverlayPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The surface is activated by the host after the first frame: the keys are the page's.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !layer_->textEditor()) setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool CaptureOverlayPage::event(QEvent* event) {
@@ -384,6 +418,7 @@ QCoro::Task<void> CaptureOverlayPage::saveSelection() {
     if (!self) co_return;
     co_await controller->cancelCapture();
   } catch (const std::exception& e) {
+    common::debugLog("capture", QStringLiteral("save failed: ") + captureErrorText(e));
     if (self) showToast(QStringLiteral("保存失败：") + captureErrorText(e), true);
   }
 }

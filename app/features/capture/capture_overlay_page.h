@@ -62,6 +62,9 @@ class CaptureOverlayPage : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool onKey(const HotkeyKeyEvent& key, const QList<LogicalKey>& held, int qtKey);
@@ -104,6 +107,7 @@ class CaptureOverlayPage : public QWidget {
   bool moveSelectionHeld_ = false;
   QSet<int> heldKeys_;  // non-modifier keys down, by Qt key
   std::pair<int, quint64> lastRelease_{0, 0};
+  QList<QPointer<QWidget>> keyRoutes_;  // ancestors whose key events the page takes
 };
 
 }  // namespace app

@@ -25,6 +25,8 @@ class CaptureWindowPort {
   virtual quint32 nativeId() const = 0;
   // Asks for a frame and completes after it has been drawn.
   virtual QCoro::Task<void> nextFrame() = 0;
+  // Asks for a frame without waiting for it.
+  virtual void requestFrame() = 0;
 
   virtual QCoro::Task<common::Json> getCaptureDisplayTopology() = 0;
   virtual QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool disabled) = 0;

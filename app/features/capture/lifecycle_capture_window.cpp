@@ -34,6 +34,10 @@ QCoro::Task<void> LifecycleCaptureWindow::nextFrame() {
   co_await drawn.wait();
 }
 
+void LifecycleCaptureWindow::requestFrame() {
+  if (view_) view_->update();
+}
+
 QCoro::Task<common::Json> LifecycleCaptureWindow::getCaptureDisplayTopology() {
   return lifecycle_.getCaptureDisplayTopology();
 }

@@ -28,6 +28,7 @@ class LifecycleCaptureWindow : public CaptureWindowPort {
   void hide() override;
   quint32 nativeId() const override;
   QCoro::Task<void> nextFrame() override;
+  void requestFrame() override;
 
   QCoro::Task<common::Json> getCaptureDisplayTopology() override;
   QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool disabled) override;
