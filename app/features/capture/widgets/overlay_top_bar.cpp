@@ -11,6 +11,8 @@ namespace app {
 OverlayTopBar::OverlayTopBar(SettingsController* settings, QWidget* parent)
     : OverlayGlass(new OverlayChromeRow, QMargins(12, 8, 12, 8), 8, kFill, kBorder, parent) {
   row_ = static_cast<OverlayChromeRow*>(child());
+  auto* mark = new BrandMark(17, row_);
+  mark->setGeometry(0, 0, 17, 18);
   if (settings) {
     apply(settings->state());
     connect(settings, &SettingsController::stateChanged, this, [this](const SettingsState& s) { apply(s); });
@@ -29,11 +31,8 @@ QStringList OverlayTopBar::hints(const SettingsState& state) {
 }
 
 void OverlayTopBar::apply(const SettingsState& state) {
-  // The mark at size 17, a gap of 6, the name in bold.
-  auto mark = std::make_shared<BrandMark>(17);
-  mark->resize(17, 17);
-  row_->set([mark](QPainter& p, const QRectF& box) { mark->render(&p, box.topLeft().toPoint()); }, 17, 6,
-            QStringLiteral("Tolvane"), true, hints(state), true);
+  // The mark at size 17 (a child, so it finds the window's assets), a gap of 6, the name in bold.
+  row_->set({}, 17, 6, QStringLiteral("Tolvane"), true, hints(state), true);
   adjustSize();
 }
 
