@@ -741,7 +741,7 @@ TEST_F(CaptureProgramTest, CtrlSWritesOnePictureAndAReadOnlyFolderNone) {
   xdotool({"key", "ctrl+s"});
   ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000)) << "a save ends the capture";
   const QStringList saved = QDir(saves).entryList(QDir::Files | QDir::Hidden);
-  ASSERT_EQ(saved.size(), 1) << saved.join(' ').toStdString();
+  ASSERT_EQ(saved.size(), 1) << saved.join(" ").toStdString() << program.log().toStdString();
   EXPECT_TRUE(saved[0].startsWith("tolvane_") && saved[0].endsWith(".png"));
   EXPECT_EQ(QImage(saves + "/" + saved[0]).size(), QSize(120, 80));
   if (!readOnlyWorks) GTEST_SKIP() << "no way to make a folder read-only here";

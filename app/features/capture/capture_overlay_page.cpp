@@ -409,9 +409,9 @@ QCoro::Task<void> CaptureOverlayPage::saveSelection() {
     }
     const QRectF selection = *selection_;
     // What the user sees: the annotated crop when there are marks.
-    const QByteArray png = marks_.isEmpty()
-                               ? co_await controller->screens().cropToPng(*path, selection, map)
-                               : renderAnnotatedCropPng(map, marks_, selection, sourceImage_, sourceImage_);
+    QByteArray png;
+    if (marks_.isEmpty()) png = co_await controller->screens().cropToPng(*path, selection, map);
+    else png = renderAnnotatedCropPng(map, marks_, selection, sourceImage_, sourceImage_);
     if (!self) co_return;
     const QString saved = co_await controller->screens().savePngToFolder(png, saveDir);
     common::debugLog("capture", QStringLiteral("saved: ") + saved);
