@@ -261,5 +261,24 @@ TEST_F(CaptureControllerTest, KeysWithoutASelectionAndArrowsAtTheEdge) {
   EXPECT_TRUE(waitForPhase(CapturePhase::idle));
 }
 
+TEST_F(CaptureControllerTest, CtrlSSavesWhatTheUserSeesAndEndsTheCapture) {
+  make();
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(100, 100, 200, 100));
+  Mark mark;
+  mark.id = QStringLiteral("m1");
+  mark.rect = QRectF(120, 120, 60, 40);
+  mark.style = MarkStyle::withColor(0xFFFF0000);
+  page->addMark(mark);
+  QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(waitForPhase(CapturePhase::idle));
+  const QStringList saved = QDir(temp.filePath("pics/Tolvane")).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(saved.size(), 1) << saved.join(' ').toStdString();
+  const QImage picture = QImage(temp.filePath("pics/Tolvane/" + saved[0])).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), QSize(200, 100));
+  EXPECT_EQ(picture.pixel(20, 20), qRgb(255, 0, 0)) << "the rectangle's corner is in the saved picture";
+  EXPECT_EQ(picture.pixel(150, 80), PatternSource::desktop().pixel(250, 180));
+}
+
 }  // namespace
 }  // namespace app
