@@ -146,8 +146,10 @@ bool HostWindow::refitCaptureWindow() {
 }
 
 QRect HostWindow::windowRect() const {
-  // An unmapped window has no frame; Qt still answers the margins of the last one it had.
-  return isVisible() ? frameGeometry() : geometry();
+  // An unmapped window has no frame; Qt still answers the margins of the last one it had. A
+  // frameless window has none either, and right after it is mapped Qt may answer a frame of 1 x 1
+  // until the window manager's first configure arrives.
+  return isVisible() && !windowFlags().testFlag(Qt::FramelessWindowHint) ? frameGeometry() : geometry();
 }
 
 bool HostWindow::viewFillsCaptureWindow() const {

@@ -76,7 +76,10 @@ class ScriptApp : public platform::AppInstance {
     }
     if (step.contains("geometry")) {
       const QWidget* window = engine_.view()->window();
-      const QRect frame = window->frameGeometry();
+      // As the host reads it: a frameless window's frame is its geometry (Qt may answer 1 x 1 for
+      // the frame of a window that was just mapped).
+      const QRect frame =
+          window->windowFlags().testFlag(Qt::FramelessWindowHint) ? window->geometry() : window->frameGeometry();
       const QRect client = window->geometry();
       write({{"geometry", step["geometry"]},
              {"frame", {frame.x(), frame.y(), frame.width(), frame.height()}},

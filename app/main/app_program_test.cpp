@@ -1,16 +1,21 @@
 // The real host program with this module under the test display: the tray's settings command
-// shows the shell, the close dialog quits or minimises, the tray menu's exit row quits, and the
-// settings pages record a hotkey, switch theme and mode, and refuse a read-only history folder.
+// shows the shell, the close dialog quits or minimises, the tray menu's exit row quits, the
+// settings pages record a hotkey, switch theme and mode, and refuse a read-only history folder,
+// and the capture hotkey freezes the desktop for a selection that Enter copies and Ctrl+S saves.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <optional>
@@ -95,6 +100,12 @@ class StagedProgram {
     platform::PreferenceStore store(path("data/tolvane/preferences.json"));
     Prefs prefs([&] { return &store; });
     return common::waitForTask(prefs.getString(key));
+  }
+  void setBoolPreference(const QString& key, bool value) {
+    QDir().mkpath(path("data/tolvane"));
+    platform::PreferenceStore store(path("data/tolvane/preferences.json"));
+    Prefs prefs([&] { return &store; });
+    ASSERT_TRUE(common::waitForTask(prefs.setBool(key, value)));
   }
   // Seeds a preference the way the app stores it.
   void setPreference(const QString& key, const QString& value) {
@@ -487,7 +498,7 @@ TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
   saveShot(grabDesktop(), window, "shortcuts-recorded-light.png");
 
   // The old combination no longer reaches the app; the new one does, once.
-  static const QString captured = QStringLiteral("[capture] screen capture is not available in this build");
+  static const QString captured = QStringLiteral("[capture] captured: ");
   xdotool({"key", "ctrl+0"});
   xdotool({"keydown", "ctrl+shift+a"});
   QThread::msleep(500);
@@ -497,6 +508,7 @@ TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
       << "the new hotkey did not fire globalHotkeyPressed\n" << program.log().toStdString();
   QThread::msleep(500);
   EXPECT_EQ(program.log().count(captured), 1) << program.log().toStdString();
+  xdotool({"key", "Escape"});
 }
 
 TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
@@ -595,6 +607,186 @@ TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableO
   EXPECT_EQ(program.preference("history.rootPath"), writable);
   const QString database = program.path("data/tolvane/Tolvane/history/history.db");
   EXPECT_EQ(run("sqlite3", {database, "SELECT root_path FROM history_locations WHERE active = 1"}).trimmed(), writable);
+}
+// A window of known pixels: bands of colour with a fine pattern, so an offset of one pixel shows.
+class KnownPicture : public QRasterWindow {
+ public:
+  static QRgb pixelAt(int x, int y) { return qRgb((x * 7) % 256, (y * 5) % 256, ((x + y) / 8 % 2) ? 200 : 40); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QImage image(width(), height(), QImage::Format_RGB32);
+    for (int y = 0; y < height(); ++y)
+      for (int x = 0; x < width(); ++x) image.setPixel(x, y, pixelAt(x, y));
+    QPainter(this).drawImage(0, 0, image);
+  }
+};
+
+class CaptureProgramTest : public AppProgramTest {
+ protected:
+  // Starts the program (its main window stays hidden) and shows the picture on the left monitor.
+  // Starts the program and waits until its tray icon is up and its hotkey registered.
+  QProcess* startProgram() {
+    const qsizetype registered = program.trace().count(" method=registerGlobalHotkey\n");
+    QProcess* process = program.start();
+    if (!process) return nullptr;
+    if (!waitUntil([&] {
+          return program.trace().count(" method=registerGlobalHotkey\n") > registered && trayIcon();
+        }, 10000))
+      return nullptr;
+    QThread::msleep(300);  // the rest of the start-up order, which installs the hotkey's capture
+    return process;
+  }
+  QProcess* startWithPicture() {
+    QProcess* process = startProgram();
+    if (!process) return nullptr;
+    if (picture.isVisible()) return process;
+    picture.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    picture.setGeometry(kPicture);
+    picture.show();
+    if (!QTest::qWaitForWindowExposed(&picture)) return nullptr;
+    QTest::qWait(300);
+    return process;
+  }
+  // The overlay: a visible window of the process as large as the virtual desktop.
+  static bool overlayShown(qint64 pid) {
+    const QStringList ids =
+        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids)
+      if (geometry(id).size() == QSize(3200, 1200)) return true;
+    return false;
+  }
+  bool startCapture(qint64 pid) {
+    const qsizetype before = program.log().count("[capture] presented: ");
+    xdotool({"key", "ctrl+0"});
+    const bool shown = waitUntil([&] {
+      return program.log().count("[capture] presented: ") > before && overlayShown(pid) && hasKeyboardFocus(pid);
+    }, 5000);
+    // Qt takes the window manager's focus change a moment later; keys before that are lost.
+    QThread::msleep(250);
+    return shown;
+  }
+  static void dragSelection(QPoint from, QPoint to) {
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 4; ++i) {
+      const QPoint at = from + (to - from) * i / 4;
+      xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+      QThread::msleep(30);
+    }
+    xdotool({"mouseup", "1"});
+    QThread::msleep(200);
+  }
+  static QImage clipboardPng() {
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    xclip.waitForFinished(5000);
+    return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+  }
+  int historyRecords() {
+    const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+    return run("sqlite3", {database, "SELECT COUNT(*) FROM history_records"}).trimmed().toInt();
+  }
+
+  static constexpr QRect kPicture{300, 200, 500, 400};
+  KnownPicture picture;
+};
+
+TEST_F(CaptureProgramTest, HotkeyDragAndEnterCopyExactlyTheRegionsPixelsAndArchiveThem) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  QThread::msleep(300);
+  saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-overlay-idle.png");
+  // 220 x 150 from (40, 30) inside the picture.
+  const QPoint from = kPicture.topLeft() + QPoint(40, 30);
+  dragSelection(from, from + QPoint(220, 150));
+  saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-overlay-selection.png");
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000)) << "the overlay stayed up";
+  QImage copied;
+  ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPng()).isNull(); }, 3000)) << program.log().toStdString();
+  ASSERT_EQ(copied.size(), QSize(220, 150));
+  int wrong = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 220; ++x) wrong += (copied.pixel(x, y) & 0xFFFFFF) != (KnownPicture::pixelAt(40 + x, 30 + y) & 0xFFFFFF);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(waitUntil([&] { return historyRecords() == 1; }, 5000)) << "history on: one record";
+  EXPECT_FALSE(mainWindow(process->processId())) << "a hotkey capture over a hidden window leaves it hidden";
+  // The desktop PNG goes with the capture; the session crop stays.
+  EXPECT_TRUE(waitUntil([&] { return QDir(program.path("runtime/tolvane/tmp")).entryList({"tolvane_*.png"}).isEmpty(); }, 3000));
+  EXPECT_EQ(QDir(program.path("runtime/tolvane/tmp/tolvane-session")).entryList({"capture-*.png"}).size(), 1);
+}
+
+TEST_F(CaptureProgramTest, HistoryOffStillCopies) {
+  program.setBoolPreference("settings.saveHistory", false);
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  dragSelection(kPicture.topLeft() + QPoint(10, 10), kPicture.topLeft() + QPoint(110, 90));
+  xdotool({"key", "Return"});
+  QImage copied;
+  ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPng()).isNull() && copied.size() == QSize(100, 80); }, 5000));
+  QThread::msleep(500);
+  EXPECT_EQ(historyRecords(), 0);
+}
+
+TEST_F(CaptureProgramTest, EscapeCancelsAndASecondCaptureWorks) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000))
+      << "Escape did not cancel\n" << program.log().toStdString() << program.trace().toStdString();
+  EXPECT_FALSE(mainWindow(process->processId()));
+  ASSERT_TRUE(startCapture(process->processId())) << "the next capture did not start\n" << program.log().toStdString() << program.trace().toStdString();
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000))
+      << program.log().toStdString() << program.trace().toStdString();
+  EXPECT_EQ(historyRecords(), 0) << "a cancelled capture archives nothing";
+}
+
+TEST_F(CaptureProgramTest, CtrlSWritesOnePictureAndAReadOnlyFolderNone) {
+  QTemporaryDir folders;
+  const QString saves = folders.filePath("saves");
+  const QString readOnly = folders.filePath("read-only");
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  // Root writes through permission bits, so there the folder is made immutable instead.
+  const bool root = run("id", {"-u"}).trimmed() == "0";
+  if (root) run("chattr", {"+i", readOnly});
+  else QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+  const auto restore = qScopeGuard([&] { if (root) run("chattr", {"-i", readOnly}); });
+  QFile probe(readOnly + "/probe");
+  const bool readOnlyWorks = !probe.open(QIODevice::WriteOnly);
+  const QPoint from = kPicture.topLeft() + QPoint(20, 20);
+  const QPoint to = kPicture.topLeft() + QPoint(140, 100);
+
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr);
+  // The save folder is read when saving, so the running program takes each new setting.
+  if (readOnlyWorks) {
+    program.setPreference("settings.saveDir", readOnly);
+    ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+    dragSelection(from, to);
+    xdotool({"key", "ctrl+s"});
+    ASSERT_TRUE(waitUntil([&] { return program.log().contains("[capture] save failed: "); }, 3000)) << program.log().toStdString();
+    QThread::msleep(200);
+    saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-save-refused.png");
+    EXPECT_TRUE(overlayShown(process->processId())) << "a refused save keeps the overlay";
+    EXPECT_TRUE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000));
+  }
+  program.setPreference("settings.saveDir", saves);
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  dragSelection(from, to);
+  xdotool({"key", "ctrl+s"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000)) << "a save ends the capture";
+  const QStringList saved = QDir(saves).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(saved.size(), 1) << saved.join(" ").toStdString() << program.log().toStdString();
+  EXPECT_TRUE(saved[0].startsWith("tolvane_") && saved[0].endsWith(".png"));
+  EXPECT_EQ(QImage(saves + "/" + saved[0]).size(), QSize(120, 80));
+  if (!readOnlyWorks) GTEST_SKIP() << "no way to make a folder read-only here";
 }
 }  // namespace
 }  // namespace app

@@ -3,20 +3,29 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/app/router/app_router.h"
 #include "app/app/tolvane_app.h"
+#include "app/core/capture/screen_capture_service.h"
 #include "app/core/history/history_service.h"
 #include "app/core/settings/settings_controller.h"
+#include "app/core/storage/app_errors.h"
 #include "app/core/storage/directory_access_validator.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/theme/system_brightness.h"
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
 #include "app/core/window/windows_window_lifecycle.h"
+#include "app/features/capture/capture_controller.h"
+#include "app/features/capture/capture_navigation_port.h"
+#include "app/features/capture/capture_overlay_page.h"
+#include "app/features/capture/capture_shortcuts.h"
+#include "app/features/capture/lifecycle_capture_window.h"
 #include "app/features/settings/settings_page_factory.h"
-#include "app/main/main_window_services_in_build.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/main/main_window_services_in_build.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
+#include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -69,6 +78,7 @@ struct MainEngineRoot::Graph {
         windowManager(engine.registrar().get<platform::WindowManager>()),
         fileSelector(engine.registrar().get<platform::FileSelector>()),
         bubbleImages(platform::PathProvider().applicationSupportDirectory()),
+        screens(),
         services(
             engine.registrar(),
             [this] {
@@ -87,6 +97,10 @@ struct MainEngineRoot::Graph {
   platform::WindowManager* windowManager;
   platform::FileSelector* fileSelector;
   ScreenshotBubbleImageStore bubbleImages;
+  // Before the services: the capture controller in them uses these until it goes.
+  ScreenCaptureService screens;
+  CaptureNavigationPort captureNavigation;
+  std::unique_ptr<LifecycleCaptureWindow> captureWindow;
   MainWindowServicesInBuild services;
   SystemBrightness brightness;
   QPointer<TolvaneApp> app;
@@ -100,6 +114,7 @@ MainEngineRoot::MainEngineRoot(platform::Engine& engine, WindowKind kind)
     return;
   }
   const bool diagnostic = kind_ == WindowKind::diagnosticRun;
+  if (!diagnostic) installCapture();
   // The main window stays hidden until the tray, a second start or a failed start-up shows it.
   auto ready = diagnostic ? std::function<void()>([windowManager] {
     windowManager->show();
@@ -119,6 +134,26 @@ MainEngineRoot::~MainEngineRoot() {
 }
 
 TolvaneApp* MainEngineRoot::app() const { return graph_->app; }
+
+void MainEngineRoot::installCapture() {
+  Graph& g = *graph_;
+  g.captureWindow = std::make_unique<LifecycleCaptureWindow>(g.lifecycle, *g.windowManager, engine_.view());
+  CaptureControllerDependencies d;
+  d.window = g.captureWindow.get();
+  d.screens = &g.screens;
+  d.navigation = &g.captureNavigation;
+  d.clipboard = engine_.registrar().get<platform::Clipboard>();
+  const SettingsController* settings = &g.settings;
+  // The dock's workspaces are not part of this build: the setting alone decides.
+  d.historyEnabled = [settings] { return settings->state().saveHistory; };
+  const MainWindowServicesInBuild* services = &g.services;
+  d.archiveHistory = [services](HistoryArchiveInput input) -> QCoro::Task<HistoryRecord> {
+    HistoryService* history = services->history();
+    if (!history) throw StateError(QStringLiteral("HistoryService 未初始化"));
+    co_return co_await history->archive(input);
+  };
+  g.services.installCapture(std::make_unique<CaptureController>(std::move(d)));
+}
 
 AppRoutePages MainEngineRoot::settingsPages() const {
   // The screen colour picker and the dock's colour history join when their services run in this
@@ -140,6 +175,11 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   factory.appearance.bubbleImages = {&graph_->bubbleImages, bubbleImagePicker(graph_->fileSelector)};
 
   AppRoutePages pages;
+  Graph* g = graph_.get();
+  pages.captureOverlay = [g]() -> QWidget* {
+    CaptureController* controller = g->services.captureController();
+    return controller ? new CaptureOverlayPage(*controller, &g->settings, &g->prefs) : nullptr;
+  };
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };
   pages.shortcuts = [factory] { return factory.shortcutsPage(); };
@@ -169,6 +209,13 @@ void MainEngineRoot::mount() {
   graph_->app = app;
   view->setContent(app);
   tellWhenPreferencesSetAside(engine_.registrar().get<platform::PreferenceStore>(), app->feedbackHost());
+  if (CaptureController* capture = graph_->services.captureController()) {
+    AppRouter* router = &app->router();
+    graph_->captureNavigation.bind({[router] { return router->currentContext(); },
+                                    [router](const QString& path) { return router->push(path); },
+                                    [router] { return router->canPop(); }, [router] { router->pop(); }});
+    new CaptureShortcuts(*capture, app->feedbackHost().controller(), app);
+  }
 
   QObject::connect(&graph_->brightness, &SystemBrightness::changed, app,
                    [app](PlatformBrightness brightness) { app->state().setPlatformBrightness(brightness); });

@@ -30,6 +30,7 @@ class MainEngineRoot : public platform::AppInstance {
  private:
   struct Graph;
   void mount();
+  void installCapture();
   AppRoutePages settingsPages() const;
 
   platform::Engine& engine_;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/history/history_service.h"
+#include "app/features/capture/capture_controller.h"
 #include "app/core/history/history_service_provider.h"
 #include "common/log.h"
 #include "platform/engine/plugin_registrar.h"
@@ -23,6 +24,15 @@ ToolWindowCoordinatorPort& MainWindowServicesInBuild::coordinator() {
 }
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
+
+CaptureControllerPort& MainWindowServicesInBuild::capture() {
+  if (capture_) return *capture_;
+  return StandInMainWindowServices::capture();
+}
+
+void MainWindowServicesInBuild::installCapture(std::unique_ptr<CaptureController> controller) {
+  capture_ = std::move(controller);
+}
 
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {

@@ -11,11 +11,12 @@ class PluginRegistrar;
 
 namespace app {
 
+class CaptureController;
 class HistoryService;
 
-// The main window's services as far as this build runs them: the capture history and the
-// tool-window coordinator (the stand-in when the engine has no multi-window facility), with a
-// stand-in for the capture controller.
+// The main window's services as far as this build runs them: the capture history, the capture
+// controller and the tool-window coordinator (the stand-in when the engine has no multi-window
+// facility).
 class MainWindowServicesInBuild : public StandInMainWindowServices {
  public:
   MainWindowServicesInBuild(platform::PluginRegistrar& registrar, std::function<void()> showMainWindow,
@@ -23,6 +24,12 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   ~MainWindowServicesInBuild() override;
 
   ToolWindowCoordinatorPort& coordinator() override;
+
+  // The capture controller once the window can host the overlay; the idle stand-in before.
+  CaptureControllerPort& capture() override;
+  void installCapture(std::unique_ptr<CaptureController> controller);
+  CaptureController* captureController() const { return capture_.get(); }
+
   QCoro::Task<void> startHistory(QString modelsRoot) override;
   // The started history service; none before it started or when its start failed.
   HistoryService* history() const override;
@@ -31,6 +38,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   platform::PluginRegistrar& registrar_;
   std::unique_ptr<HistoryService> history_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
+  std::unique_ptr<CaptureController> capture_;
 };
 
 }  // namespace app

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
+
+#include <memory>
 
 namespace platform::system {
 
@@ -14,13 +17,37 @@ struct DesktopImage {
   QByteArray bgra;
 };
 
+// Grabs the root window again and again over one X connection and one shared-memory segment,
+// both kept between grabs (a new connection and segment cost far more than the copy itself).
+// Use it from one thread at a time.
+class DesktopGrabber {
+ public:
+  DesktopGrabber();
+  ~DesktopGrabber();
+  DesktopGrabber(const DesktopGrabber&) = delete;
+  DesktopGrabber& operator=(const DesktopGrabber&) = delete;
+
+  // The live virtual-desktop rectangle, read from the server now; empty on failure.
+  QRect virtualDesktopBounds(QString* error = nullptr);
+  // Copies the root window into `image` (Format_RGB32, alpha 255, a fresh buffer of the
+  // desktop's size); false with `error` when the display cannot be read.
+  bool grab(QImage& image, QString* error = nullptr);
+  // Waits until `window` (0: none) and the frame a window manager put around it are unmapped,
+  // then for one frame of a compositing manager when one runs; at most `timeoutMs` in all.
+  void waitUntilOffScreen(quint32 window, int timeoutMs);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 class DesktopGrab {
  public:
   // The live virtual-desktop rectangle (the root window); empty on failure.
   static QRect virtualDesktopBounds(QString* error = nullptr);
   // Each monitor's rectangle in virtual-desktop pixels, from RandR.
   static QList<QRect> monitorRects(QString* error = nullptr);
-  // Copies the root window; false with `error` when the display cannot be read.
+  // One grab over a connection of its own; false with `error` when the display cannot be read.
   static bool grab(DesktopImage& image, QString* error = nullptr);
 };
 

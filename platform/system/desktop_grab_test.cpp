@@ -51,6 +51,43 @@ TEST(DesktopGrabTest, WindowOfKnownColoursIsCopiedPixelForPixel) {
   EXPECT_EQ(mismatches, 0) << "window at " << origin.x() << "," << origin.y();
 }
 
+class FillWindow : public QRasterWindow {
+ public:
+  QColor colour;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), colour); }
+};
+
+// One grabber keeps its connection and segment: a second grab must still see what changed.
+TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
+  app();
+  FillWindow window;
+  window.colour = QColor(200, 10, 30);
+  window.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  window.setGeometry(300, 200, 60, 60);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(300);
+  const QPoint centre = window.geometry().center();
+
+  DesktopGrabber grabber;
+  QImage first;
+  QString error;
+  ASSERT_TRUE(grabber.grab(first, &error)) << error.toStdString();
+  EXPECT_EQ(first.format(), QImage::Format_RGB32);
+  EXPECT_EQ(first.rect(), grabber.virtualDesktopBounds());
+  EXPECT_EQ(first.pixel(centre), qRgb(200, 10, 30));
+
+  window.colour = QColor(5, 220, 90);
+  window.update();
+  QTest::qWait(300);
+  QImage second;
+  ASSERT_TRUE(grabber.grab(second, &error)) << error.toStdString();
+  EXPECT_EQ(second.pixel(centre), qRgb(5, 220, 90));
+  EXPECT_EQ(first.pixel(centre), qRgb(200, 10, 30)) << "an earlier grab must keep its own pixels";
+}
+
 TEST(DesktopGrabTest, TopologyMatchesTheScreens) {
   app();
   EXPECT_EQ(DesktopGrab::virtualDesktopBounds(), QGuiApplication::primaryScreen()->virtualGeometry());

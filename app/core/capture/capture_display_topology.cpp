@@ -1,0 +1,104 @@
+#include "app/core/capture/capture_display_topology.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/core/capture/capture_errors.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+void requireObject(const Json& value, const char* subject) {
+  if (!value.is_object()) throw CaptureFormatError(QString::fromUtf8(subject) + QStringLiteral(" 不是对象"));
+}
+
+// An integer, or a number without a fractional part.
+qint64 integerField(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it != object.end()) {
+    if (it->is_number_integer()) return it->get<qint64>();
+    if (it->is_number_float()) {
+      const double value = it->get<double>();
+      if (std::isfinite(value) && std::trunc(value) == value && std::abs(value) < 9.0e15)
+        return static_cast<qint64>(value);
+    }
+  }
+  throw CaptureFormatError(QString::fromUtf8(key) + QStringLiteral(" 缺失或不是整数"));
+}
+
+qint64 positiveField(const Json& object, const char* key) {
+  const qint64 value = integerField(object, key);
+  if (value <= 0) throw CaptureFormatError(QString::fromUtf8(key) + QStringLiteral(" 必须为正数"));
+  return value;
+}
+
+QString boundsText(qint64 left, qint64 top, qint64 width, qint64 height) {
+  return QStringLiteral("(%1,%2 %3×%4)").arg(left).arg(top).arg(width).arg(height);
+}
+
+}  // namespace
+
+QString realText(double value) {
+  if (std::isfinite(value) && std::trunc(value) == value && std::abs(value) < 1e15)
+    return QString::number(static_cast<qint64>(value)) + QStringLiteral(".0");
+  return QString::number(value, 'g', std::numeric_limits<double>::max_digits10);
+}
+
+CaptureDisplayBounds CaptureDisplayBounds::fromJson(const Json& value) {
+  requireObject(value, "display bounds");
+  CaptureDisplayBounds bounds;
+  bounds.left = integerField(value, "left");
+  bounds.top = integerField(value, "top");
+  bounds.width = positiveField(value, "width");
+  bounds.height = positiveField(value, "height");
+  return bounds;
+}
+
+CaptureDisplayInfo CaptureDisplayInfo::fromJson(const Json& value) {
+  requireObject(value, "display");
+  CaptureDisplayInfo info;
+  const auto id = value.find("id");
+  if (id == value.end() || !id->is_string() || QString::fromStdString(id->get<std::string>()).trimmed().isEmpty())
+    throw CaptureFormatError(QStringLiteral("display.id 缺失"));
+  info.id = QString::fromStdString(id->get<std::string>());
+  info.bounds = CaptureDisplayBounds::fromJson(value.contains("bounds") ? value["bounds"] : Json());
+  info.workArea = CaptureDisplayBounds::fromJson(value.contains("workArea") ? value["workArea"] : Json());
+  info.dpiX = positiveField(value, "dpiX");
+  info.dpiY = positiveField(value, "dpiY");
+  return info;
+}
+
+CaptureDisplayTopology CaptureDisplayTopology::fromJson(const Json& value) {
+  requireObject(value, "display topology");
+  const auto displays = value.find("displays");
+  if (displays == value.end() || !displays->is_array())
+    throw CaptureFormatError(QStringLiteral("display topology.displays 缺失"));
+  CaptureDisplayTopology topology;
+  for (const Json& entry : *displays) topology.displays.append(CaptureDisplayInfo::fromJson(entry));
+  if (topology.displays.isEmpty()) throw CaptureFormatError(QStringLiteral("display topology.displays 为空"));
+  topology.virtualBounds =
+      CaptureDisplayBounds::fromJson(value.contains("virtualBounds") ? value["virtualBounds"] : Json());
+  return topology;
+}
+
+void CaptureDisplayTopology::validateBitmapSize(QSizeF bitmapSize) const {
+  if (std::llround(bitmapSize.width()) == virtualBounds.width && std::llround(bitmapSize.height()) == virtualBounds.height)
+    return;
+  throw CaptureTopologyChangedException(QStringLiteral("拓扑虚拟桌面 %1×%2 与截图 %3×%4 不一致")
+                                            .arg(virtualBounds.width)
+                                            .arg(virtualBounds.height)
+                                            .arg(realText(bitmapSize.width()), realText(bitmapSize.height())));
+}
+
+void validateVirtualDesktopCapture(qint64 left, qint64 top, qint64 width, qint64 height,
+                                   const CaptureDisplayTopology& topology) {
+  const CaptureDisplayBounds& v = topology.virtualBounds;
+  if (left == v.left && top == v.top && width == v.width && height == v.height) return;
+  throw CaptureTopologyChangedException(QStringLiteral("BitBlt 虚拟桌面 %1 与拓扑 %2 不一致")
+                                            .arg(boundsText(left, top, width, height),
+                                                 boundsText(v.left, v.top, v.width, v.height)));
+}
+
+}  // namespace app

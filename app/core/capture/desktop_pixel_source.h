@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+namespace app {
+
+// Where the grab's pixels come from: the live virtual-desktop rectangle (the "system metrics")
+// and a copy of the whole desktop. Used from one thread at a time.
+class DesktopPixelSource {
+ public:
+  virtual ~DesktopPixelSource() = default;
+  // Empty with `error` set when it cannot be read.
+  virtual QRect virtualBounds(QString* error) = 0;
+  // An opaque image of the whole desktop (alpha 255); false with `error` on failure.
+  virtual bool grab(QImage& image, QString* error) = 0;
+  // Returns once `window` is off the screen (see DesktopGrabber), at most after `timeoutMs`.
+  virtual void waitUntilOffScreen(quint32 /*window*/, int /*timeoutMs*/) {}
+};
+
+// The X11 root window, over one connection and shared-memory segment kept between grabs.
+std::unique_ptr<DesktopPixelSource> makeX11DesktopPixelSource();
+
+}  // namespace app

@@ -1,0 +1,300 @@
+#include "app/core/capture/screen_capture_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/capture/capture_errors.h"
+#include "app/core/capture/flushed_file.h"
+#include "app/core/capture/png_encoder.h"
+#include "app/core/storage/app_errors.h"
+#include "common/log.h"
+#include "common/private_temp.h"
+#include "platform/plugins/path_provider/path_provider.h"
+
+namespace app {
+
+namespace {
+
+const QString kDefaultSaveLabel = QStringLiteral("系统图片/Tolvane");
+
+// What the grab thread hands back: pixels, or a failure (a topology change is retried).
+struct GrabResult {
+  QImage pixels;
+  QString failure;
+  bool topologyChanged = false;
+};
+
+// Checks the live desktop against the topology; false with the failure in `out`.
+bool liveDesktopMatches(DesktopPixelSource& source, const CaptureDisplayTopology& topology, GrabResult& out) {
+  QString error;
+  const QRect live = source.virtualBounds(&error);
+  if (!error.isEmpty()) {
+    common::debugLog("capture", error);
+    out.failure = QStringLiteral("无法获取屏幕设备上下文");
+    return false;
+  }
+  try {
+    validateVirtualDesktopCapture(live.x(), live.y(), live.width(), live.height(), topology);
+  } catch (const CaptureTopologyChangedException& e) {
+    out.failure = e.reason();
+    out.topologyChanged = true;
+    return false;
+  }
+  if (live.width() <= 0 || live.height() <= 0) {
+    out.failure = QStringLiteral("屏幕尺寸异常：%1×%2").arg(live.width()).arg(live.height());
+    return false;
+  }
+  return true;
+}
+
+// Runs on the grab thread. Coroutines hand work to threads as functions with arguments: GCC 12
+// copies lambda captures of coroutine frames without their copy constructors.
+GrabResult grabOnThread(std::shared_ptr<DesktopPixelSource> source, CaptureDisplayTopology topology) {
+  GrabResult out;
+  if (!liveDesktopMatches(*source, topology, out)) return out;
+  QString error;
+  QImage pixels;
+  if (!source->grab(pixels, &error)) {
+    common::debugLog("capture", error);
+    out.failure = QStringLiteral("复制屏幕像素失败");
+    return out;
+  }
+  // A display change during the copy shows in the live rectangle afterwards.
+  if (!liveDesktopMatches(*source, topology, out)) return out;
+  out.pixels = std::move(pixels);
+  return out;
+}
+
+// Runs on the write thread: the desktop PNG into its reserved file; the failure text or empty.
+QString writeDesktopPng(QImage pixels, int fd, QString path) {
+  try {
+    const QByteArray png = ScreenCaptureService::encodeDesktopPixels(pixels);
+    if (png.isEmpty()) {
+      ::close(fd);
+      QFile::remove(path);
+      return QStringLiteral("截屏未生成图像，请重试");
+    }
+    writeDescriptorFlushed(fd, path, png);
+  } catch (const std::exception& e) {
+    common::debugLog("capture", QStringLiteral("desktop PNG not written: ") + QString::fromUtf8(e.what()));
+    return QStringLiteral("截屏未生成图像，请重试");
+  }
+  return QString();
+}
+
+void waitOffScreenOnThread(std::shared_ptr<DesktopPixelSource> source, quint32 window, int timeoutMs) {
+  source->waitUntilOffScreen(window, timeoutMs);
+}
+
+struct SavedPicture {
+  QString path;
+  QString failure;
+};
+
+// Runs on a worker: probe, temporary file, rename. Failures come back as text.
+SavedPicture saveIntoFolder(QByteArray png, QString folder, const common::Clock* clock) {
+  if (!QDir().mkpath(folder)) return {QString(), QStringLiteral("保存文件夹无法创建：") + folder};
+  const QString probe = folder + QStringLiteral("/.tolvane-write-probe-%1").arg(clock->wallMicros());
+  try {
+    writeNewFileFlushed(probe, QByteArrayView("TOLV"));
+  } catch (const FileSystemError& e) {
+    QFile::remove(probe);
+    return {QString(), QStringLiteral("保存文件夹不可写：%1（%2）").arg(folder, e.message())};
+  }
+  QFile::remove(probe);
+  const QString target = folder + QStringLiteral("/tolvane_%1.png").arg(clock->wallMicros());
+  const QString temporary = target + QStringLiteral(".%1.tmp").arg(clock->wallMicros());
+  try {
+    writeNewFileFlushed(temporary, png, 0644);
+  } catch (const FileSystemError& e) {
+    QFile::remove(temporary);
+    return {QString(), QStringLiteral("图片写入失败：%1（%2）").arg(temporary, e.message())};
+  }
+  if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+    QFile::remove(temporary);
+    return {QString(), QStringLiteral("无法把图片移到目标名称：") + target};
+  }
+  return {target, QString()};
+}
+
+}  // namespace
+
+ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DesktopPixelSource> source, ScreenCaptureFolders folders,
+                                           const common::Clock& clock)
+    : source_(std::move(source)), folders_(std::move(folders)), clock_(clock) {
+  const platform::PathProvider paths;
+  if (folders_.documents.isEmpty()) folders_.documents = paths.documentsDirectory();
+  if (folders_.pictures.isEmpty()) folders_.pictures = paths.picturesDirectory();
+  grabPool_.setMaxThreadCount(1);
+  writePool_.setMaxThreadCount(1);
+}
+
+ScreenCaptureService::~ScreenCaptureService() {
+  if (current_) releaseCapture(current_->path);
+  writePool_.waitForDone();
+  grabPool_.waitForDone();
+}
+
+QString ScreenCaptureService::temporaryFolder() const {
+  if (!folders_.temporary.isEmpty()) {
+    const common::PrivateTempResult folder = common::ensurePrivateDir(folders_.temporary);
+    if (!folder.ok()) throw CaptureError(folder.error);
+    return folder.path;
+  }
+  const common::PrivateTempResult folder = common::privateTempDirChecked();
+  if (!folder.ok()) throw CaptureError(folder.error);
+  return folder.path;
+}
+
+QCoro::Task<QImage> ScreenCaptureService::grabBoundTo(CaptureDisplayTopology topology) {
+  const GrabResult result = co_await QtConcurrent::run(&grabPool_, &grabOnThread, source_, topology);
+  if (result.topologyChanged) throw CaptureTopologyChangedException(result.failure);
+  if (!result.failure.isEmpty()) throw CaptureError(result.failure);
+  co_return result.pixels;
+}
+
+QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader readDisplayTopology) {
+  const QString folder = temporaryFolder();
+  const QString path = folder + QStringLiteral("/tolvane_%1.png").arg(clock_.wallMillis());
+  std::optional<CaptureDisplayTopology> topology;
+  QImage pixels;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::optional<common::Json> map = co_await readDisplayTopology();
+    if (!map || map->is_null()) throw CaptureError(QStringLiteral("无法读取 Windows 显示器拓扑，已阻止坐标不确定的截图"));
+    topology = CaptureDisplayTopology::fromJson(*map);
+    try {
+      pixels = co_await grabBoundTo(*topology);
+      break;
+    } catch (const CaptureTopologyChangedException&) {
+      if (attempt == 1) throw;
+      common::debugLog("capture", QStringLiteral("display topology changed during the grab; grabbing again"));
+    }
+  }
+  if (pixels.isNull() || !topology) throw CaptureError(QStringLiteral("未生成与拓扑绑定的桌面截图"));
+  const QSizeF bitmapSize(pixels.width(), pixels.height());
+  topology->validateBitmapSize(bitmapSize);
+  lastGeometry_ = CaptureSessionGeometry{*topology, bitmapSize};
+
+  // The file is reserved now, so its name is ours, and filled off the critical path.
+  const QString name = QFileInfo(path).fileName();
+  common::ExclusiveTempFile file = common::createExclusiveTempFileIn(folder, name);
+  if (!file.ok()) throw CaptureError(QStringLiteral("截屏未生成图像，请重试"));
+  if (current_) releaseCapture(current_->path);
+  QFuture<QString> written = QtConcurrent::run(&writePool_, &writeDesktopPng, pixels, file.fd, path);
+  current_ = Capture{path, std::move(pixels), written};
+  co_return path;
+}
+
+QCoro::Task<void> ScreenCaptureService::waitUntilOffScreen(quint32 window, std::chrono::milliseconds limit) {
+  co_await QtConcurrent::run(&grabPool_, &waitOffScreenOnThread, source_, window, static_cast<int>(limit.count()));
+}
+
+const ScreenCaptureService::Capture* ScreenCaptureService::captureFor(const QString& path) const {
+  return current_ && current_->path == path ? &*current_ : nullptr;
+}
+
+QImage ScreenCaptureService::desktopImage(const QString& path) const {
+  const Capture* capture = captureFor(path);
+  return capture ? capture->pixels : QImage();
+}
+
+QCoro::Task<void> ScreenCaptureService::desktopFileWritten(QString path) {
+  const Capture* capture = captureFor(path);
+  if (!capture) co_return;  // a file of another capture: it is written or gone
+  QFuture<QString> written = capture->written;
+  const QString failure = co_await written;
+  if (!failure.isEmpty()) throw CaptureError(failure);
+}
+
+void ScreenCaptureService::releaseCapture(const QString& path) {
+  if (!captureFor(path)) return;
+  current_.reset();
+  // Queued behind the write, so the file is complete (or absent) when it goes.
+  writePool_.start([path] { QFile::remove(path); });
+}
+
+QCoro::Task<QImage> ScreenCaptureService::imageForCrop(const QString& path) {
+  QImage image = desktopImage(path);
+  if (!image.isNull()) co_return image;
+  co_await desktopFileWritten(path);
+  image = co_await QtConcurrent::run(&ScreenCaptureService::loadImage, path);
+  co_return image;
+}
+
+QCoro::Task<QByteArray> ScreenCaptureService::cropToPng(QString path, QRectF selection, CaptureImageMapping mapping) {
+  const QImage image = co_await imageForCrop(path);
+  if (image.isNull()) throw CaptureError(QStringLiteral("截图文件无法解析"));
+  if (image.width() != std::llround(mapping.bitmapSize.width()) ||
+      image.height() != std::llround(mapping.bitmapSize.height()))
+    throw CaptureError(QStringLiteral("截图尺寸与覆盖层映射不一致：%1×%2 / %3×%4")
+                           .arg(image.width())
+                           .arg(image.height())
+                           .arg(realText(mapping.bitmapSize.width()), realText(mapping.bitmapSize.height())));
+  const CapturePixelRect r = mapping.selectionToPixelRect(selection);
+  const QImage cut = image.copy(r.x, r.y, r.width, r.height);
+  const QByteArray png = co_await QtConcurrent::run(&encodePngFast, cut);
+  if (png.isEmpty()) throw CaptureError(QStringLiteral("截图编码失败"));
+  co_return png;
+}
+
+QCoro::Task<QString> ScreenCaptureService::createTemporaryCrop(QString path, QRectF selection,
+                                                                CaptureImageMapping mapping) {
+  const QByteArray png = co_await cropToPng(path, selection, mapping);
+  const QString target = temporaryFolder() + QStringLiteral("/tolvane_tool_input_%1.png").arg(clock_.wallMicros());
+  writeNewFileFlushed(target, png);
+  co_return target;
+}
+
+QString ScreenCaptureService::resolveSaveDirectory(const std::optional<QString>& configured) const {
+  const QString text = configured.value_or(QString()).trimmed();
+  if (!text.isEmpty() && text != kDefaultSaveLabel) {
+    return QDir::isAbsolutePath(text) ? QDir::cleanPath(text) : QDir::cleanPath(folders_.documents + "/" + text);
+  }
+  if (!folders_.pictures.isEmpty()) return QDir::cleanPath(folders_.pictures + QStringLiteral("/Tolvane"));
+  return QDir::cleanPath(folders_.documents + QStringLiteral("/Tolvane"));
+}
+
+QCoro::Task<QString> ScreenCaptureService::savePngToFolder(QByteArray png, std::optional<QString> saveDirectory) {
+  const QString folder = resolveSaveDirectory(saveDirectory);
+  const SavedPicture saved = co_await QtConcurrent::run(&saveIntoFolder, png, folder, &clock_);
+  if (!saved.failure.isEmpty()) throw CaptureError(saved.failure);
+  co_return saved.path;
+}
+
+QCoro::Task<QString> ScreenCaptureService::saveToPng(QString path, QRectF selection, CaptureImageMapping mapping,
+                                                      std::optional<QString> saveDirectory) {
+  const QByteArray png = co_await cropToPng(path, selection, mapping);
+  co_return co_await savePngToFolder(png, saveDirectory);
+}
+
+QSize ScreenCaptureService::primaryScreenPhysicalSize() {
+  if (lastGeometry_) return lastGeometry_->bitmapSize.toSize();
+  // A short query on the grab thread: the source is never used from two threads.
+  std::shared_ptr<DesktopPixelSource> source = source_;
+  QFuture<QRect> bounds = QtConcurrent::run(&grabPool_, [source] {
+    QString error;
+    return source->virtualBounds(&error);
+  });
+  return bounds.result().size();
+}
+
+QImage ScreenCaptureService::loadImage(const QString& path) {
+  QImage image(path);
+  return image;
+}
+
+QByteArray ScreenCaptureService::encodeDesktopPixels(const QImage& pixels) {
+  // The grab already forced alpha to 255; an image of any other origin is made opaque here.
+  if (pixels.format() == QImage::Format_RGB32) return encodePngFast(pixels);
+  return encodePngFast(pixels.convertToFormat(QImage::Format_RGB32));
+}
+
+}  // namespace app

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/capture/capture_display_topology.h"
+#include "app/core/capture/capture_image_mapping.h"
+#include "app/core/capture/desktop_pixel_source.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+// Folders the service writes to; empty fields take the user's own (private temp, XDG folders).
+struct ScreenCaptureFolders {
+  QString temporary;  // the per-user private folder
+  QString documents;
+  QString pictures;
+};
+
+// Grabs the whole virtual desktop bound to the host's display topology, keeps its pixels for the
+// overlay and the crops, and writes the desktop PNG in the background while the overlay is up.
+class ScreenCaptureService {
+ public:
+  using TopologyReader = std::function<QCoro::Task<std::optional<common::Json>>()>;
+
+  explicit ScreenCaptureService(std::unique_ptr<DesktopPixelSource> source = makeX11DesktopPixelSource(),
+                                ScreenCaptureFolders folders = {}, const common::Clock& clock = common::systemClock());
+  ~ScreenCaptureService();
+
+  // Grabs (one retry after a display change) and returns the desktop PNG's path at once; the file
+  // itself is written in the background (desktopFileWritten waits for it).
+  QCoro::Task<QString> captureFullScreen(TopologyReader readDisplayTopology);
+  // Completes once the window hidden for the capture is off the screen, at most after `limit`.
+  QCoro::Task<void> waitUntilOffScreen(quint32 window, std::chrono::milliseconds limit);
+  const std::optional<CaptureSessionGeometry>& lastGeometry() const { return lastGeometry_; }
+
+  // The grabbed pixels behind a desktop PNG still held, else a null image.
+  QImage desktopImage(const QString& path) const;
+  // Waits until the desktop PNG is on disk; throws CaptureError with the write's failure.
+  QCoro::Task<void> desktopFileWritten(QString path);
+  // The capture has ended: its pixels are dropped and its desktop PNG deleted once written.
+  void releaseCapture(const QString& path);
+
+  // The selection cut from the desktop's pixels (which are the file's) as PNG bytes.
+  QCoro::Task<QByteArray> cropToPng(QString path, QRectF selection, CaptureImageMapping mapping);
+  // The crop in the private temporary folder as "tolvane_tool_input_<µs>.png".
+  QCoro::Task<QString> createTemporaryCrop(QString path, QRectF selection, CaptureImageMapping mapping);
+  // PNG bytes into the save folder: write probe first, then a temporary file renamed into place.
+  QCoro::Task<QString> savePngToFolder(QByteArray png, std::optional<QString> saveDirectory);
+  QCoro::Task<QString> saveToPng(QString path, QRectF selection, CaptureImageMapping mapping,
+                                 std::optional<QString> saveDirectory);
+  QString resolveSaveDirectory(const std::optional<QString>& configured) const;
+
+  // The virtual desktop's size in physical pixels, read live.
+  QSize primaryScreenPhysicalSize();
+
+  static QImage loadImage(const QString& path);
+  static QByteArray encodeDesktopPixels(const QImage& pixels);
+
+ private:
+  struct Capture {
+    QString path;
+    QImage pixels;
+    QFuture<QString> written;  // the write's failure text, empty when the file is on disk
+  };
+  QCoro::Task<QImage> grabBoundTo(CaptureDisplayTopology topology);
+  const Capture* captureFor(const QString& path) const;
+  QCoro::Task<QImage> imageForCrop(const QString& path);
+  QString temporaryFolder() const;
+
+  std::shared_ptr<DesktopPixelSource> source_;
+  ScreenCaptureFolders folders_;
+  const common::Clock& clock_;
+  QThreadPool grabPool_;    // one thread: the source is used from one thread at a time
+  QThreadPool writePool_;   // one thread: writes and deletions of desktop PNGs, in order
+  std::optional<CaptureSessionGeometry> lastGeometry_;
+  std::optional<Capture> current_;
+};
+
+}  // namespace app

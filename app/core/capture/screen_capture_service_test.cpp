@@ -1,0 +1,202 @@
+#include "app/core/capture/screen_capture_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/core/capture/capture_errors.h"
+#include "app/core/capture/png_encoder.h"
+#include "common/wait_for_task.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+// Live rectangles answered in turn (the last one repeats) and a desktop painted in quadrants.
+class FakeSource : public DesktopPixelSource {
+ public:
+  explicit FakeSource(QList<QRect> live) : live_(std::move(live)) {}
+  QRect virtualBounds(QString*) override { return live_.size() > 1 ? live_.takeFirst() : live_.first(); }
+  bool grab(QImage& image, QString* error) override {
+    if (failGrab) return *error = QStringLiteral("no pixels"), false;
+    image = desktop(current().size());
+    return true;
+  }
+  static QImage desktop(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb(10, 20, 30));
+    image.setPixel(0, 0, qRgb(255, 0, 0));  // the leftmost monitor's top-left
+    for (int x = 0; x < size.width(); ++x) image.setPixel(x, size.height() / 2, qRgb(x % 256, 99, 7));
+    return image;
+  }
+  bool failGrab = false;
+
+ private:
+  QRect current() const { return live_.first(); }
+  QList<QRect> live_;
+};
+
+Json topologyJson(int left, int width, int height) {
+  const Json b = {{"left", left}, {"top", 0}, {"width", width}, {"height", height}};
+  return Json{{"virtualBounds", b},
+              {"displays", Json::array({Json{{"id", "A"}, {"bounds", b}, {"workArea", b}, {"dpiX", 96}, {"dpiY", 96}}})}};
+}
+
+class ScreenCaptureServiceTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ScreenCaptureService> service(QList<QRect> live, FakeSource** fake = nullptr) {
+    auto source = std::make_unique<FakeSource>(std::move(live));
+    if (fake) *fake = source.get();
+    return std::make_unique<ScreenCaptureService>(
+        std::move(source), ScreenCaptureFolders{temp.path() + "/private", temp.path() + "/Documents", temp.path() + "/Pictures"});
+  }
+  // A reader that answers the given topologies in turn and counts its calls.
+  ScreenCaptureService::TopologyReader reader(QList<std::optional<Json>> answers) {
+    return [this, answers]() -> QCoro::Task<std::optional<Json>> {
+      const int i = std::min<int>(reads++, answers.size() - 1);
+      co_return answers[i];
+    };
+  }
+  QString failureOf(ScreenCaptureService& s, ScreenCaptureService::TopologyReader read) {
+    try {
+      waitForTask(s.captureFullScreen(read));
+    } catch (const CaptureError& e) {
+      return e.message();
+    }
+    return QString();
+  }
+
+  QTemporaryDir temp;
+  int reads = 0;
+};
+
+TEST_F(ScreenCaptureServiceTest, NegativeVirtualLeftGrabsTheWholeDesktopFromItsOrigin) {
+  auto s = service({QRect(-1920, 0, 3840, 1080)});
+  const QString path = waitForTask(s->captureFullScreen(reader({topologyJson(-1920, 3840, 1080)})));
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith("tolvane_"));
+  ASSERT_TRUE(s->lastGeometry());
+  EXPECT_EQ(s->lastGeometry()->bitmapSize, QSizeF(3840, 1080));
+  EXPECT_EQ(s->lastGeometry()->topology.virtualBounds.left, -1920);
+  EXPECT_EQ(s->desktopImage(path).pixel(0, 0), qRgb(255, 0, 0));
+  // The file is written in the background and is the grabbed pixels, opaque.
+  waitForTask(s->desktopFileWritten(path));
+  const QImage file(path);
+  ASSERT_EQ(file.size(), QSize(3840, 1080));
+  EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32), s->desktopImage(path).convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  s->releaseCapture(path);
+  EXPECT_TRUE(s->desktopImage(path).isNull());
+  s.reset();  // waits for the queued deletion
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ScreenCaptureServiceTest, TopologyMismatchIsRetriedOnceWithAFreshTopologyThenFails) {
+  auto s = service({QRect(0, 0, 1920, 1080)});
+  EXPECT_EQ(failureOf(*s, reader({topologyJson(0, 3840, 1080)})),
+            QStringLiteral("CaptureTopologyChangedException: BitBlt 虚拟桌面 (0,0 1920×1080) 与拓扑 (0,0 3840×1080) 不一致"));
+  EXPECT_EQ(reads, 2);
+  EXPECT_FALSE(s->lastGeometry());
+  EXPECT_TRUE(QDir(temp.path() + "/private").entryList(QDir::Files).isEmpty()) << "nothing is written on failure";
+
+  // The display changes during the first copy and stays put for the second.
+  reads = 0;
+  auto settled = service({QRect(0, 0, 1920, 1080), QRect(0, 0, 2560, 1080), QRect(0, 0, 2560, 1080)});
+  const QString path =
+      waitForTask(settled->captureFullScreen(reader({topologyJson(0, 1920, 1080), topologyJson(0, 2560, 1080)})));
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(settled->desktopImage(path).size(), QSize(2560, 1080));
+}
+
+TEST_F(ScreenCaptureServiceTest, MissingTopologyOrPixelsRefuseTheGrab) {
+  FakeSource* fake = nullptr;
+  auto s = service({QRect(0, 0, 800, 600)}, &fake);
+  EXPECT_EQ(failureOf(*s, reader({std::nullopt})),
+            QStringLiteral("无法读取 Windows 显示器拓扑，已阻止坐标不确定的截图"));
+  Json empty = topologyJson(0, 800, 600);
+  empty["displays"] = Json::array();
+  EXPECT_EQ(failureOf(*s, reader({empty})), QStringLiteral("display topology.displays 为空"));
+  fake->failGrab = true;
+  EXPECT_EQ(failureOf(*s, reader({topologyJson(0, 800, 600)})), QStringLiteral("复制屏幕像素失败"));
+}
+
+TEST_F(ScreenCaptureServiceTest, CropsAreTheGrabbedPixelsAndCheckTheMapping) {
+  auto s = service({QRect(0, 0, 800, 600)});
+  const QString path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 800, 600)})));
+  const CaptureImageMapping mapping =
+      CaptureImageMapping::forImage(QSizeF(800, 600), QSizeF(400, 300), s->lastGeometry());
+  const QByteArray png = waitForTask(s->cropToPng(path, QRectF(QPointF(10, 140), QPointF(60, 160.5)), mapping));
+  const QImage crop = QImage::fromData(png, "PNG");
+  ASSERT_EQ(crop.size(), QSize(100, 41));
+  const QImage want = FakeSource::desktop(QSize(800, 600)).copy(20, 280, 100, 41);
+  EXPECT_EQ(crop.convertToFormat(QImage::Format_RGB32), want);
+  EXPECT_TRUE(crop.hasAlphaChannel()) << "crops are RGBA";
+
+  const CaptureImageMapping wrong{QSizeF(1920, 1080), QSizeF(400, 300), std::nullopt};
+  try {
+    waitForTask(s->cropToPng(path, QRectF(0, 0, 10, 10), wrong));
+    ADD_FAILURE();
+  } catch (const CaptureError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("截图尺寸与覆盖层映射不一致：800×600 / 1920.0×1080.0"));
+  }
+  // Once released, a crop reads the file (waiting for its write).
+  waitForTask(s->desktopFileWritten(path));
+  const QString file = temp.path() + "/copy.png";
+  QFile::copy(path, file);
+  const QImage fromFile = QImage::fromData(waitForTask(s->cropToPng(file, QRectF(QPointF(10, 140), QPointF(60, 160.5)), mapping)));
+  EXPECT_EQ(fromFile.convertToFormat(QImage::Format_RGB32), want);
+}
+
+TEST_F(ScreenCaptureServiceTest, SaveFolderResolvesLikeTheImageStoreAndWritesOnePicture) {
+  auto s = service({QRect(0, 0, 64, 64)});
+  const QString documents = temp.path() + "/Documents";
+  EXPECT_EQ(s->resolveSaveDirectory(QStringLiteral("shots")), documents + "/shots");
+  EXPECT_EQ(s->resolveSaveDirectory(QStringLiteral(" /srv/shots/ ")), QStringLiteral("/srv/shots"));
+  EXPECT_EQ(s->resolveSaveDirectory(std::nullopt), temp.path() + "/Pictures/Tolvane");
+  EXPECT_EQ(s->resolveSaveDirectory(QStringLiteral("")), temp.path() + "/Pictures/Tolvane");
+  EXPECT_EQ(s->resolveSaveDirectory(QStringLiteral("系统图片/Tolvane")), temp.path() + "/Pictures/Tolvane");
+
+  const QByteArray png = encodePngFast(FakeSource::desktop(QSize(64, 64)));
+  const QString folder = temp.path() + "/out";
+  const QString saved = waitForTask(s->savePngToFolder(png, folder));
+  EXPECT_TRUE(QFileInfo(saved).fileName().startsWith("tolvane_"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(saved).fileName()});
+  QFile written(saved);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), png);
+
+}
+
+TEST_F(ScreenCaptureServiceTest, ReadOnlyFolderFailsAtTheProbeAndWritesNothing) {
+  auto s = service({QRect(0, 0, 64, 64)});
+  QString readOnly = temp.path() + "/locked";
+  QDir().mkpath(readOnly);
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  // Folder modes do not bind root; sysfs refuses new files to everyone.
+  if (::geteuid() == 0) readOnly = QStringLiteral("/sys/kernel");
+  const QStringList before = QDir(readOnly).entryList(QDir::Files | QDir::Hidden);
+  try {
+    waitForTask(s->savePngToFolder(encodePngFast(FakeSource::desktop(QSize(8, 8))), readOnly));
+    ADD_FAILURE();
+  } catch (const CaptureError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("保存文件夹不可写：") + readOnly)) << e.message().toStdString();
+  }
+  EXPECT_EQ(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+TEST(PngEncoderTest, RoundTripsAlphaAndOpaqueImages) {
+  QImage translucent(300, 257, QImage::Format_ARGB32);
+  for (int y = 0; y < translucent.height(); ++y)
+    for (int x = 0; x < translucent.width(); ++x) translucent.setPixel(x, y, qRgba(x % 256, y % 256, (x * y) % 256, (x + y) % 256));
+  const QImage back = QImage::fromData(encodePngFast(translucent), "PNG").convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(back, translucent);
+  EXPECT_TRUE(encodePngFast(QImage()).isEmpty());
+}
+
+}  // namespace
+}  // namespace app

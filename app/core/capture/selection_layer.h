@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "app/core/annotation/mark.h"
+#include "app/core/annotation/mark_raster_cache.h"
+#include "app/core/capture/capture_selection_style.h"
+
+class QPushButton;
+
+namespace app {
+
+class AnnotationTextEditor;
+
+// What the host hands the layer on every update.
+struct SelectionLayerInputs {
+  std::optional<QRectF> selection;
+  QList<Mark> marks;
+  std::optional<QString> activeTool;
+  bool markSelectionMode = false;
+  std::optional<QString> selectedMarkId;
+  bool moveSelectionHeld = false;
+  std::optional<MarkStyle> currentStyle;
+  CaptureSelectionStyle selectionStyle;
+  QRgb themeSelectionColor = 0xFF60A5FA;
+  QImage sourceBitmap;
+  QImage sourceImage;
+  int polylineFinishRequest = 0;
+
+  std::function<void(std::optional<QRectF>)> onSelectionChanged;
+  std::function<void(QPointF)> onCursorMoved;
+  std::function<void(const Mark&)> onAddMark;
+  std::function<void(std::optional<Mark>)> onSelectMark;
+  std::function<void()> onDeleteSelectedMark;
+  std::function<void(const QString& id, const QString& text)> onUpdateMarkText;
+  std::function<void(bool)> onPolylineActiveChanged;
+};
+
+// The interactive surface over the frozen desktop: drags out, moves and resizes the selection,
+// draws marks with the active tool, selects marks and edits their text in place. It owns no
+// marks and no selection: it reports changes and shows what the host hands back. Repaints are
+// limited to what a change touches.
+class SelectionLayer : public QWidget {
+  Q_OBJECT
+ public:
+  enum class DragMode { select, move, resize, draw };
+
+  static constexpr double kHandleTolerance = 14;
+  static constexpr double kMinSelection = 12;
+  static constexpr double kMinMark = 12;
+  static constexpr double kMinPolylineStep = 2;
+  static constexpr int kDoubleClickMs = 450;
+  static constexpr double kDoubleClickDistance = 14;
+
+  explicit SelectionLayer(QWidget* parent = nullptr);
+  ~SelectionLayer() override;
+
+  void setInputs(SelectionLayerInputs inputs);
+  const SelectionLayerInputs& inputs() const { return in_; }
+
+  std::optional<DragMode> dragMode() const { return dragMode_; }
+  const std::optional<Mark>& draftMark() const { return draft_; }
+  const std::optional<QString>& editingMarkId() const { return editingId_; }
+  AnnotationTextEditor* textEditor() const { return editor_; }
+  const MarkRasterCache& rasterCache() const { return cache_; }
+
+  // Handle under p for selection r, in hit-test order, or empty.
+  static QString handleAt(const QRectF& r, QPointF p);
+  static QRectF moveRect(const QRectF& r, QPointF offset, QSizeF layer);
+  static QRectF resizeRect(const QRectF& r, QPointF p, const QString& handle, QSizeF layer);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool isDrawingTool() const;
+  bool inMarkSelectionMode() const;
+  Mark makeMark(const QRectF& rect, QList<QPointF> pathPoints = {}, QList<MarkStrokePoint> strokePoints = {});
+  std::optional<Mark> hitMark(QPointF p) const;
+  void onTap(QPointF p);
+  void addPolylinePoint(QPointF p);
+  void rebuildPolylineDraft();
+  void finishPolyline();
+  void resetPolyline();
+  void resetDrag();
+  void beginTextEditing(const Mark& mark, bool selectFirst);
+  void syncEditor();
+  void commitText(const QString& id, const QString& text);
+  void updateDeleteButton();
+  // Repaints the areas that a selection or draft change touches.
+  void repaintSelectionChange(const std::optional<QRectF>& before, const std::optional<QRectF>& after);
+  void repaintDraftChange(const std::optional<Mark>& before, const std::optional<Mark>& after);
+  QRectF sizeLabelRect(const QRectF& selection) const;
+  QString sizeLabelText(const QRectF& selection) const;
+  const Mark* markById(const QString& id) const;
+
+  SelectionLayerInputs in_;
+  std::optional<DragMode> dragMode_;
+  QString activeHandle_;
+  std::optional<QPointF> dragStart_;
+  std::optional<QRectF> dragBounds_;
+  std::optional<Mark> draft_;
+  QList<MarkStrokePoint> strokePoints_;
+  QList<QPointF> polylinePoints_;
+  std::optional<QPointF> polylineHover_;
+  std::optional<QString> editingId_;
+  std::optional<qint64> lastTapTime_;
+  std::optional<QPointF> lastTapPosition_;
+  int markCounter_ = 0;
+  std::optional<QPointF> pressPoint_;  // for telling a tap from a drag
+  bool pressMoved_ = false;
+  QElapsedTimer clock_;
+  QPointer<AnnotationTextEditor> editor_;
+  QPushButton* deleteButton_ = nullptr;
+  MarkRasterCache cache_;
+};
+
+}  // namespace app

@@ -1,0 +1,146 @@
+// The capture's hot paths on the display it runs on (run it under an Xvfb of the size to measure):
+// the desktop grab with a fresh connection and segment per grab against the kept ones, the
+// desktop PNG written in the background, confirm of a 1920 x 1080 selection to the clipboard, the
+// overlay's first full frame, and the frame time of a selection drag over the desktop with a
+// full-frame blur and a mosaic mark on it.
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <benchmark/benchmark.h>
+
+#include "app/core/annotation/mark_style.h"
+#include "app/core/annotation/selection_painter.h"
+#include "app/core/capture/annotation_text_editor.h"
+#include "app/core/capture/png_encoder.h"
+#include "app/core/capture/selection_layer.h"
+#include "platform/plugins/clipboard/clipboard.h"
+#include "platform/system/desktop_grab.h"
+
+namespace {
+
+using namespace app;
+
+QImage desktop() {
+  static QImage image = [] {
+    QImage grabbed;
+    platform::system::DesktopGrabber().grab(grabbed);
+    // Busy content: the encoder's and the effects' worst case is a desktop full of detail.
+    QPainter p(&grabbed);
+    for (int y = 0; y < grabbed.height(); y += 24)
+      for (int x = 0; x < grabbed.width(); x += 24) p.fillRect(x, y, 24, 24, QColor::fromHsv((x * 3 + y) % 360, 120, 200));
+    p.setPen(Qt::black);
+    for (int y = 12; y < grabbed.height(); y += 18) p.drawText(8, y, QStringLiteral("Tolvane 截图 benchmark 0123456789 abcdefghijklmnopqrstuvwxyz ").repeated(30));
+    return grabbed;
+  }();
+  return image;
+}
+
+void BM_GrabFreshConnectionAndSegment(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::system::DesktopImage image;
+    benchmark::DoNotOptimize(platform::system::DesktopGrab::grab(image));
+  }
+}
+BENCHMARK(BM_GrabFreshConnectionAndSegment)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_GrabKeptConnectionAndSegment(benchmark::State& state) {
+  platform::system::DesktopGrabber grabber;
+  QImage image;
+  grabber.grab(image);  // the first grab creates what the others reuse
+  for (auto _ : state) benchmark::DoNotOptimize(grabber.grab(image));
+}
+BENCHMARK(BM_GrabKeptConnectionAndSegment)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_DesktopPngInBackground(benchmark::State& state) {
+  const QImage image = desktop();
+  for (auto _ : state) benchmark::DoNotOptimize(encodePngFast(image));
+}
+BENCHMARK(BM_DesktopPngInBackground)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ConfirmSelection1920x1080ToClipboard(benchmark::State& state) {
+  const QImage image = desktop();
+  platform::Clipboard clipboard;
+  for (auto _ : state) {
+    const QImage crop = image.copy(0, 0, std::min(1920, image.width()), std::min(1080, image.height()));
+    const QByteArray png = encodePngFast(crop);
+    benchmark::DoNotOptimize(clipboard.setPng(png));
+  }
+}
+BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The overlay's layers as the page draws them: the frozen desktop in the exposed part, then the
+// selection layer (marks, dimming, frame, size label) as a child.
+class BenchPage : public QWidget {
+ public:
+  explicit BenchPage(QImage image) : image_(std::move(image)) { layer = new SelectionLayer(this); }
+  SelectionLayer* layer;
+  int paints = 0;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { layer->setGeometry(rect()); }
+  void paintEvent(QPaintEvent* event) override {
+    QPainter(this).drawImage(event->rect(), image_, event->rect());
+    ++paints;
+  }
+
+ private:
+  QImage image_;
+};
+
+void BM_OverlayFirstFullFrame(benchmark::State& state) {
+  const QImage image = desktop();
+  QImage target(image.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter p(&target);
+    p.drawImage(0, 0, image);
+    SelectionPainter(std::nullopt, CaptureSelectionStyle{}, false, 0xFF60A5FA).paint(p, QSizeF(image.size()));
+  }
+}
+BENCHMARK(BM_OverlayFirstFullFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+Mark fullFrameMark(const char* id, MarkType type, QSizeF size) {
+  Mark m;
+  m.id = QString::fromLatin1(id);
+  m.type = type;
+  m.rect = QRectF(QPointF(0, 0), size);
+  m.style = defaultMarkStyle(type);
+  return m;
+}
+
+// One frame of a selection drag: the layer is handed the moved selection and repaints what it
+// touched, over a desktop carrying a full-frame blur and a full-frame mosaic (cached rasters).
+void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
+  const QImage image = desktop();
+  BenchPage page(image);
+  page.resize(image.size());
+  page.show();
+  SelectionLayerInputs in;
+  in.sourceImage = image;
+  in.sourceBitmap = image;
+  in.marks = {fullFrameMark("blur", MarkType::blur, QSizeF(image.size())),
+              fullFrameMark("mosaic", MarkType::mask, QSizeF(image.size()) / 2)};
+  in.selection = QRectF(200, 200, 900, 600);
+  page.layer->setInputs(in);
+  QApplication::processEvents();  // the first paint fills the raster cache
+  int step = 0;
+  for (auto _ : state) {
+    in.selection = QRectF(200 + (step % 400) * 3, 200 + (step % 200) * 2, 900, 600);
+    ++step;
+    page.layer->setInputs(in);
+    QApplication::processEvents();
+  }
+  state.counters["rasters_reused_last_paint"] = page.layer->rasterCache().lastPaintStats().reused;
+}
+BENCHMARK(BM_SelectionDragFrameOverPixelMarks)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

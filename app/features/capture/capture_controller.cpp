@@ -1,0 +1,445 @@
+#include "app/features/capture/capture_controller.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/core/capture/capture_errors.h"
+#include "app/core/capture/flushed_file.h"
+#include "app/core/capture/screen_capture_service.h"
+#include "app/core/window/channel_error.h"
+#include "app/features/capture/capture_coordinator_port.h"
+#include "app/features/capture/capture_crop_render.h"
+#include "app/features/capture/capture_navigation_port.h"
+#include "app/features/capture/capture_window_port.h"
+#include "common/log.h"
+#include "common/private_temp.h"
+#include "common/timeout.h"
+#include "platform/plugins/clipboard/clipboard.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 kSessionCropAgeMs = 43200LL * 1000;
+const QSize kCaptureMaximumSize(10000, 10000);
+const QSize kMainWindowMaximumSize(560, 1000);
+constexpr auto kPresentRetryPause = 16ms;
+
+QCoro::Task<void> waitFor(common::AsyncEvent event) { co_await event.wait(); }
+
+// The failure's text; time-outs say which wait ran out.
+QString failureText(const std::exception& e, const char* step) {
+  if (dynamic_cast<const common::TimeoutError*>(&e))
+    return QStringLiteral("%1超时").arg(QString::fromUtf8(step));
+  return captureErrorText(e);
+}
+
+}  // namespace
+
+CaptureController::CaptureController(CaptureControllerDependencies dependencies, QObject* parent)
+    : QObject(parent), d_(std::move(dependencies)) {
+  if (!d_.coordinator) noCoordinator_ = std::make_unique<CaptureCoordinatorPort>();
+  coordinator_ = d_.coordinator ? d_.coordinator : noCoordinator_.get();
+  const QString folder = sessionFolder();
+  const qint64 now = d_.clock->wallMillis();
+  if (!folder.isEmpty()) QThreadPool::globalInstance()->start([folder, now] { cleanupSessionCrops(folder, now); });
+}
+
+CaptureController::~CaptureController() { endCaptureFiles(); }
+
+QString CaptureController::sessionFolder() const {
+  if (!d_.sessionFolder.isEmpty()) return d_.sessionFolder;
+  const QString temporary = common::privateTempDir();
+  return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/tolvane-session");
+}
+
+void CaptureController::cleanupSessionCrops(const QString& folder, qint64 nowMillis) {
+  const QDir dir(folder);
+  if (!dir.exists()) return;
+  // No symbolic links: a link in the folder is never followed to what it names.
+  for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(entry.absoluteFilePath());
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (qint64(st.st_mtime) * 1000 < nowMillis - kSessionCropAgeMs) ::unlink(native.constData());
+  }
+}
+
+void CaptureController::setState(CaptureState state) {
+  state_ = std::move(state);
+  emit stateChanged(state_);
+}
+
+double CaptureController::sinceStart() const {
+  return sessionStopwatch_ ? sessionStopwatch_->nsecsElapsed() / 1e6 : 0.0;
+}
+
+QCoro::Task<std::optional<common::Json>> CaptureController::readTopology() {
+  common::Json topology = co_await d_.window->getCaptureDisplayTopology();
+  if (topology.is_null()) co_return std::nullopt;
+  co_return topology;
+}
+
+QCoro::Task<void> CaptureController::setTransitionsDisabled(bool disabled) {
+  if (disabled == transitionsDisabled_) co_return;
+  co_await d_.window->setCaptureWindowTransitionsDisabled(disabled);
+  transitionsDisabled_ = disabled;
+}
+
+QCoro::Task<void> CaptureController::settle() {
+  // The unmap requests of every window hidden for the capture reach the server first; then the
+  // window manager's frames must be gone (and one compositor frame drawn).
+  QGuiApplication::sync();
+  co_await d_.screens->waitUntilOffScreen(d_.window->nativeId(), d_.settleLimit);
+}
+
+QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startRegion(origin); }
+
+QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
+  if (state_.phase != CapturePhase::idle || startInProgress_) co_return false;
+  startInProgress_ = true;
+  const quint64 generation = ++startGeneration_;
+  sessionStopwatch_.emplace();
+  sessionStopwatch_->start();
+  timings_ = {};
+  QString failure;
+  bool ended = false;  // a cancel took the capture away while the start waited
+  const char* step = "截图";
+  try {
+    captureSnapshot_ = co_await coordinator_->prepareForCapture();
+    setState({CapturePhase::capturing});
+    CaptureWindowPort& window = *d_.window;
+    restoreVisible_ = (origin == CaptureOrigin::settings || origin == CaptureOrigin::globalHotkey) && window.isVisible();
+    savedAlwaysOnTop_ = window.isAlwaysOnTop();
+    co_await setTransitionsDisabled(true);
+    savedOpacity_ = window.opacity();
+    window.setOpacity(0);
+    co_await window.prepareCaptureWindow();
+    co_await settle();
+    timings_.settled = sinceStart();
+    const QString path = co_await d_.screens->captureFullScreen(std::bind_front(&CaptureController::readTopology, this));
+    timings_.grabbed = sinceStart();
+    common::debugLog("capture", QStringLiteral("captured: ") + path);
+    overlayFrameReady_.emplace();
+    setState({CapturePhase::overlay, path, std::nullopt, d_.screens->lastGeometry(), false});
+    // Without a compositor an opacity of 0 hides nothing, so the overlay is on the navigator
+    // before the surface is mapped: no frame of the window's earlier content shows.
+    d_.navigation->push(kOverlayRoute);
+    captureRoutePushed_ = true;
+    window.setMaximumSize(kCaptureMaximumSize);
+    co_await window.setCaptureWindowBounds();
+    if (!(ended = !isCurrent(generation))) co_await window.activateCaptureSurface();
+    if (!ended) common::debugLog("capture", QStringLiteral("bounds set"));
+    step = "等待截图覆盖层首帧";
+    if (!ended) co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
+    timings_.firstFrame = sinceStart();
+    step = "等待截图窗口呈现";
+    if (!ended && !(ended = !isCurrent(generation)))
+      co_await common::withTimeout(presentSurface(generation), d_.presentTimeout);
+    if (!ended && !(ended = !isCurrent(generation))) {
+      window.setOpacity(1);
+      timings_.presented = sinceStart();
+      common::debugLog("capture", QStringLiteral("presented: settled %1 ms, grabbed %2 ms, first frame %3 ms, shown %4 ms")
+                                      .arg(timings_.settled, 0, 'f', 1)
+                                      .arg(timings_.grabbed, 0, 'f', 1)
+                                      .arg(timings_.firstFrame, 0, 'f', 1)
+                                      .arg(timings_.presented, 0, 'f', 1));
+    }
+  } catch (const std::exception& e) {
+    // A step that failed after a cancel took the capture away is no failure of the capture.
+    if (isCurrent(generation)) failure = failureText(e, step);
+    else ended = true;
+  }
+  if (!failure.isEmpty()) {
+    common::debugLog("capture", QStringLiteral("start failed: ") + failure);
+    try {
+      co_await recoverFromFailure();
+    } catch (const std::exception& e) {
+      // The state still ends in error below, so later captures are not blocked.
+      common::debugLog("capture", QStringLiteral("leaving the failed capture failed: ") + captureErrorText(e));
+    }
+    endCaptureFiles();
+    setState({CapturePhase::error, std::nullopt, failure});
+    sessionStopwatch_.reset();
+  }
+  if (generation == startGeneration_) startInProgress_ = false;
+  co_return failure.isEmpty() && !ended;
+}
+
+bool CaptureController::isCurrent(quint64 generation) const {
+  return generation == startGeneration_ &&
+         (state_.phase == CapturePhase::capturing || state_.phase == CapturePhase::overlay) && !exitingOverlay_;
+}
+
+QCoro::Task<void> CaptureController::presentSurface(quint64 generation) {
+  // A window manager may still be placing the newly mapped surface: the host then finds the view
+  // off the desktop's bounds. It settles within a few frames. The host presents after the view's
+  // next frame; a surface that was exposed late paints only when asked again.
+  QTimer frames;
+  frames.setInterval(kPresentRetryPause);
+  connect(&frames, &QTimer::timeout, this, [window = d_.window] { window->requestFrame(); });
+  frames.start();
+  while (isCurrent(generation)) {
+    bool misplaced = false;
+    try {
+      co_await d_.window->presentCaptureFrame();
+    } catch (const ChannelError& e) {
+      if (e.code() != QStringLiteral("CAPTURE_VIEW_BOUNDS_FAILED")) throw;
+      misplaced = true;
+    }
+    if (!misplaced) co_return;
+    co_await QCoro::sleepFor(kPresentRetryPause);
+  }
+}
+
+QCoro::Task<void> CaptureController::recoverFromFailure() {
+  std::exception_ptr exitFailure;
+  try {
+    co_await exitOverlay();
+  } catch (...) {
+    exitFailure = std::current_exception();
+  }
+  try {
+    co_await coordinator_->restoreCaptureRequester();
+  } catch (const std::exception& e) {
+    common::debugLog("capture", QStringLiteral("requester restore failed: ") + captureErrorText(e));
+  }
+  coordinator_->failCaptureRequest();
+  if (exitFailure) std::rethrow_exception(exitFailure);
+}
+
+QCoro::Task<void> CaptureController::exitOverlay() {
+  if (exitingOverlay_) co_return;
+  exitingOverlay_ = true;
+  std::exception_ptr failure;
+  try {
+    co_await restoreWindowFrame(false);
+    if (captureRoutePushed_) {
+      d_.navigation->popIfPossible();
+      captureRoutePushed_ = false;
+    }
+    overlayFrameReady_.reset();
+    co_await d_.window->nextFrame();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    co_await restoreWindowVisibility();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (captureSnapshot_) {
+    std::any snapshot = std::move(*captureSnapshot_);
+    captureSnapshot_.reset();
+    try {
+      co_await coordinator_->restoreAfterCapture(std::move(snapshot));
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  exitingOverlay_ = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> CaptureController::restoreWindowFrame(bool visible) {
+  if (!restoreVisible_ && !savedOpacity_ && !savedAlwaysOnTop_) co_return;
+  co_await setTransitionsDisabled(true);
+  co_await d_.window->restoreCaptureWindowFrame(visible);
+  d_.window->setAlwaysOnTop(savedAlwaysOnTop_.value_or(false));
+  d_.window->setMaximumSize(kMainWindowMaximumSize);
+}
+
+QCoro::Task<void> CaptureController::restoreWindowVisibility() {
+  if (!restoreVisible_ && !savedOpacity_ && !savedAlwaysOnTop_) co_return;
+  const bool visible = restoreVisible_.value_or(true);
+  const double opacity = savedOpacity_.value_or(1.0);
+  std::exception_ptr failure;
+  try {
+    if (visible) {
+      d_.window->setOpacity(opacity);
+      co_await d_.window->presentRestoredFrame();
+    } else {
+      d_.window->hide();
+      d_.window->setOpacity(opacity);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    co_await setTransitionsDisabled(false);
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  restoreVisible_.reset();
+  savedOpacity_.reset();
+  savedAlwaysOnTop_.reset();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CaptureController::endCaptureFiles() {
+  if (state_.imagePath && d_.screens) d_.screens->releaseCapture(*state_.imagePath);
+}
+
+void CaptureController::cancel() { cancelAndLog(); }
+
+QCoro::Task<void> CaptureController::cancelAndLog() {
+  try {
+    co_await cancelCapture();
+  } catch (const std::exception& e) {
+    common::debugLog("capture", QStringLiteral("cancel failed: ") + captureErrorText(e));
+  }
+}
+
+QCoro::Task<void> CaptureController::cancelCapture() {
+  if ((state_.phase != CapturePhase::overlay && state_.phase != CapturePhase::colorPicking) || exitingOverlay_ ||
+      confirmInProgress_)
+    co_return;
+  std::exception_ptr failure;
+  try {
+    co_await exitOverlay();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  sessionStopwatch_.reset();
+  endCaptureFiles();
+  setState({CapturePhase::idle});
+  try {
+    co_await coordinator_->restoreCaptureRequester();
+  } catch (const std::exception& e) {
+    common::debugLog("capture", QStringLiteral("requester restore failed: ") + captureErrorText(e));
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> CaptureController::leaveOverlayForToolWindow() {
+  if (state_.phase != CapturePhase::overlay || exitingOverlay_) co_return;
+  restoreVisible_ = false;
+  std::exception_ptr failure;
+  try {
+    co_await exitOverlay();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  sessionStopwatch_.reset();
+  endCaptureFiles();
+  setState({CapturePhase::idle});
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CaptureController::acknowledge() { setState({CapturePhase::idle}); }
+
+void CaptureController::notifyOverlayFrameReady() {
+  if (overlayFrameReady_ && !overlayFrameReady_->isSet()) overlayFrameReady_->set();
+}
+
+QString CaptureController::writeSessionCrop(const QByteArray& png) {
+  const QString folder = sessionFolder();
+  const common::PrivateTempResult checked = common::ensurePrivateDir(folder);
+  if (!checked.ok()) throw CaptureError(checked.error);
+  const QString path = folder + QStringLiteral("/capture-%1.png").arg(d_.clock->wallMicros());
+  writeNewFileFlushed(path, png);
+  return path;
+}
+
+QCoro::Task<void> CaptureController::archive(HistoryArchiveInput input) {
+  HistoryRecord record = co_await common::withTimeout(d_.archiveHistory(std::move(input)), d_.historyTimeout);
+  // Told on the next loop turn: a slow listener never holds up the confirmation.
+  if (d_.broadcastHistoryChanged) {
+    auto broadcast = d_.broadcastHistoryChanged;
+    QMetaObject::invokeMethod(this, std::bind(broadcast, record), Qt::QueuedConnection);
+  }
+}
+
+QCoro::Task<void> CaptureController::confirm(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
+                                             QImage bitmap, QImage sourceImage) {
+  if (state_.phase != CapturePhase::overlay || confirmInProgress_ || exitingOverlay_) co_return;
+  if (!state_.imagePath || !(selection.left() < selection.right()) || !(selection.top() < selection.bottom())) co_return;
+  Q_UNUSED(bitmap);
+  confirmInProgress_ = true;
+  QString failure;
+  try {
+    co_await confirmSteps(selection, mapping, std::move(marks), std::move(sourceImage));
+  } catch (const std::exception& e) {
+    failure = captureErrorText(e);
+  }
+  if (failure.isEmpty()) {
+    confirmInProgress_ = false;
+    co_return;
+  }
+  std::exception_ptr exitFailure;
+  try {
+    co_await recoverFromFailure();
+  } catch (...) {
+    exitFailure = std::current_exception();
+  }
+  endCaptureFiles();
+  setState({CapturePhase::error, std::nullopt, QStringLiteral("复制失败：") + failure});
+  sessionStopwatch_.reset();
+  confirmInProgress_ = false;
+  if (exitFailure) std::rethrow_exception(exitFailure);
+}
+
+QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
+                                                  QImage sourceImage) {
+  const QString path = *state_.imagePath;
+  const QByteArray crop = co_await d_.screens->cropToPng(path, selection, mapping);
+  QByteArray rendered = crop;
+  if (!marks.isEmpty()) {
+    if (sourceImage.isNull()) throw CaptureError(QStringLiteral("标注截图尚未准备完成"));
+    // Pixel marks read the frozen image itself; it is also the bitmap they need.
+    rendered = renderAnnotatedCropPng(mapping, marks, selection, sourceImage, sourceImage);
+  }
+  QString clipboardError;
+  if (!d_.clipboard || !d_.clipboard->setPng(rendered, &clipboardError))
+    throw CaptureError(clipboardError.isEmpty() ? QStringLiteral("剪贴板不可用") : clipboardError);
+  const QString sessionCrop = writeSessionCrop(crop);
+  std::optional<double> endToEndMs;
+  if (sessionStopwatch_) endToEndMs = sessionStopwatch_->nsecsElapsed() / 1e6;
+  sessionStopwatch_.reset();
+
+  const CapturePixelRect pixels = mapping.selectionToPixelRect(selection);
+  CaptureOutput output;
+  output.id = QStringLiteral("capture-%1").arg(d_.clock->wallMicros());
+  output.cropPng = crop;
+  output.resultPng = rendered;
+  output.marks = cropMarkMaps(marks, mapping, pixels);
+  output.pixelWidth = pixels.width;
+  output.pixelHeight = pixels.height;
+
+  if (d_.archiveHistory && (!d_.historyEnabled || d_.historyEnabled())) {
+    HistoryArchiveInput input;
+    HistoryRecord& fields = input.draft.fields;
+    fields.kind = HistoryRecordKind::capture;
+    fields.title = QStringLiteral("未命名截图 ") +
+                   QDateTime::fromMSecsSinceEpoch(d_.clock->wallMillis()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    fields.width = pixels.width;
+    fields.height = pixels.height;
+    fields.ocrStatus = QStringLiteral("pending");
+    fields.fallbackUsed = false;
+    if (!marks.isEmpty()) fields.annotationsJson = QString::fromStdString(common::writeJson(output.marks));
+    fields.moduleStateJson = QStringLiteral("{}");
+    input.originalBytes = crop;
+    input.renderedBytes = rendered;
+    input.operationKind = QStringLiteral("archive");
+    try {
+      co_await archive(std::move(input));
+    } catch (const std::exception& e) {
+      common::debugLog("history", QStringLiteral("capture archive failed after copy: ") + captureErrorText(e));
+    }
+  }
+  co_await exitOverlay();
+  co_await coordinator_->deliverCapturedInput(sessionCrop, endToEndMs, output);
+  endCaptureFiles();
+  setState({CapturePhase::done});
+}
+
+}  // namespace app

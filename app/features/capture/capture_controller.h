@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/app/main_window_services.h"
+#include "app/core/annotation/mark.h"
+#include "app/core/capture/capture_image_mapping.h"
+#include "app/core/history/history_service.h"
+#include "common/async_event.h"
+#include "common/clock.h"
+
+namespace platform {
+class Clipboard;
+}
+
+namespace app {
+
+class CaptureCoordinatorPort;
+class CaptureNavigationPort;
+class CaptureWindowPort;
+class ScreenCaptureService;
+
+struct CaptureState {
+  CapturePhase phase = CapturePhase::idle;
+  std::optional<QString> imagePath;
+  std::optional<QString> error;
+  std::optional<CaptureSessionGeometry> geometry;
+  bool preserveMainSurface = false;
+};
+
+// Milliseconds of the last start's steps, from the start call (for the benchmarks and the log).
+struct CaptureStartTimings {
+  double settled = 0;     // prepared, and the hidden windows are off the screen
+  double grabbed = 0;     // the desktop's pixels are in memory
+  double firstFrame = 0;  // the overlay has painted the frozen desktop
+  double presented = 0;   // the host shows the surface
+};
+
+struct CaptureControllerDependencies {
+  CaptureWindowPort* window = nullptr;
+  ScreenCaptureService* screens = nullptr;
+  CaptureNavigationPort* navigation = nullptr;
+  CaptureCoordinatorPort* coordinator = nullptr;  // none: the do-nothing coordinator
+  platform::Clipboard* clipboard = nullptr;
+  // Both switches: the setting and the active dock workspace.
+  std::function<bool()> historyEnabled;
+  // Archives one entry; none when there is no history service.
+  std::function<QCoro::Task<HistoryRecord>(HistoryArchiveInput)> archiveHistory;
+  std::function<void(const HistoryRecord&)> broadcastHistoryChanged;
+  const common::Clock* clock = &common::systemClock();
+  QString sessionFolder;  // empty: "tolvane-session" in the private temporary folder
+  std::chrono::milliseconds settleLimit{200};
+  std::chrono::milliseconds frameTimeout{2000};
+  std::chrono::milliseconds presentTimeout{3000};
+  std::chrono::milliseconds historyTimeout{3000};
+};
+
+// Runs every capture of the main window: hides what is in the way, grabs the desktop, turns the
+// main window into the overlay surface, and gives everything back by origin when it ends.
+class CaptureController : public QObject, public CaptureControllerPort {
+  Q_OBJECT
+ public:
+  static inline const QString kOverlayRoute = QStringLiteral("/capture-overlay");
+
+  explicit CaptureController(CaptureControllerDependencies dependencies, QObject* parent = nullptr);
+  ~CaptureController() override;
+
+  const CaptureState& state() const { return state_; }
+  const CaptureStartTimings& lastStartTimings() const { return timings_; }
+  ScreenCaptureService& screens() const { return *d_.screens; }
+  CaptureCoordinatorPort& coordinator() const { return *coordinator_; }
+
+  // CaptureControllerPort
+  CapturePhase phase() const override { return state_.phase; }
+  bool preservesMainSurface() const override { return state_.preserveMainSurface; }
+  void cancel() override;
+  QCoro::Task<bool> start(CaptureOrigin origin) override;
+
+  QCoro::Task<void> cancelCapture();
+  QCoro::Task<void> leaveOverlayForToolWindow();
+  QCoro::Task<void> confirm(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks, QImage bitmap,
+                            QImage sourceImage);
+  void acknowledge();
+  void notifyOverlayFrameReady();
+  bool confirmInProgress() const { return confirmInProgress_; }
+
+  // Removes plain files older than 12 hours from the session folder; links are never followed.
+  static void cleanupSessionCrops(const QString& folder, qint64 nowMillis);
+
+ signals:
+  void stateChanged(const app::CaptureState& state);
+
+ private:
+  QCoro::Task<bool> startRegion(CaptureOrigin origin);
+  QCoro::Task<void> settle();
+  QCoro::Task<void> presentSurface(quint64 generation);
+  // The start of this generation still owns the capture (no cancel or failure took it away).
+  bool isCurrent(quint64 generation) const;
+  QCoro::Task<void> exitOverlay();
+  QCoro::Task<void> restoreWindowFrame(bool visible);
+  QCoro::Task<void> restoreWindowVisibility();
+  QCoro::Task<void> setTransitionsDisabled(bool disabled);
+  QCoro::Task<void> archive(HistoryArchiveInput input);
+  QCoro::Task<void> confirmSteps(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
+                                 QImage sourceImage);
+  QCoro::Task<void> recoverFromFailure();
+  QString writeSessionCrop(const QByteArray& png);
+  QString sessionFolder() const;
+  void endCaptureFiles();
+  void setState(CaptureState state);
+  double sinceStart() const;
+
+  QCoro::Task<std::optional<common::Json>> readTopology();
+  QCoro::Task<void> cancelAndLog();
+
+  CaptureControllerDependencies d_;
+  std::unique_ptr<CaptureCoordinatorPort> noCoordinator_;
+  CaptureCoordinatorPort* coordinator_;
+  CaptureState state_;
+  CaptureStartTimings timings_;
+  std::optional<bool> restoreVisible_;
+  std::optional<double> savedOpacity_;
+  std::optional<bool> savedAlwaysOnTop_;
+  std::optional<std::any> captureSnapshot_;
+  bool transitionsDisabled_ = false;
+  bool startInProgress_ = false;
+  quint64 startGeneration_ = 0;
+  bool exitingOverlay_ = false;
+  bool confirmInProgress_ = false;
+  bool captureRoutePushed_ = false;
+  std::optional<QElapsedTimer> sessionStopwatch_;
+  std::optional<common::AsyncEvent> overlayFrameReady_;
+};
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+
+#include "app/core/annotation/mark.h"
+#include "app/core/capture/capture_image_mapping.h"
+#include "common/json.h"
+
+namespace app {
+
+// The selection with its marks painted, at the crop's pixel size (one output pixel is one
+// desktop pixel). Throws CaptureError "标注截图编码失败" when nothing could be encoded.
+QByteArray renderAnnotatedCropPng(const CaptureImageMapping& mapping, const QList<Mark>& marks,
+                                  const QRectF& selection, const QImage& bitmap, const QImage& sourceImage);
+
+// A mark moved from page units into the pixels of the crop at `crop`: rectangle, stroke points and
+// the style's sizes scale with the mapping, so the mark lies where it was drawn on the image.
+Mark markInCropPixels(const Mark& mark, const CaptureImageMapping& mapping, const CapturePixelRect& crop);
+// The capture's mark maps, in crop pixels, in the marks' order.
+common::Json cropMarkMaps(const QList<Mark>& marks, const CaptureImageMapping& mapping, const CapturePixelRect& crop);
+
+}  // namespace app
