@@ -439,24 +439,6 @@ TEST_F(AppProgramTest, ExitFromTheTrayMenuEndsTheProgram) {
   EXPECT_TRUE(program.trace().contains("method=exitApp"));
 }
 
-// Until capture is built: the tray's capture hides the window for the capture, and the refusal
-// brings it back with a notice.
-TEST_F(AppProgramTest, ATrayCaptureBringsTheWindowBackWhileCaptureIsNotBuilt) {
-  QProcess* process = startAndShowSettings();
-  ASSERT_NE(process, nullptr);
-  std::optional<QPoint> icon = trayIcon();
-  ASSERT_TRUE(icon);
-  click(*icon, 3);
-  ASSERT_TRUE(waitUntil([&] { return program.trace().contains("tray menu dpi="); }, 3000)) << "the tray menu did not open";
-  QThread::msleep(300);
-  xdotool({"key", "Home"});  // the capture row is the first one
-  xdotool({"key", "Return"});
-  static const QString refused = QStringLiteral("[capture] screen capture is not available in this build");
-  ASSERT_TRUE(waitUntil([&] { return program.log().contains(refused); }, 5000)) << program.log().toStdString();
-  EXPECT_TRUE(waitUntil([&] { return mainWindow(process->processId()).has_value(); }, 5000))
-      << "the main window stayed hidden";
-}
-
 TEST_F(AppProgramTest, RecordedShortcutIsStoredAndRegisteredWithTheHost) {
   QProcess* process = startAndShowSettings();
   ASSERT_NE(process, nullptr);
@@ -744,6 +726,25 @@ TEST_F(CaptureProgramTest, EscapeCancelsAndASecondCaptureWorks) {
   ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000))
       << program.log().toStdString() << program.trace().toStdString();
   EXPECT_EQ(historyRecords(), 0) << "a cancelled capture archives nothing";
+}
+
+// A capture from the tray ends with the main window hidden, even when it was shown before.
+TEST_F(CaptureProgramTest, ATrayCaptureShowsTheOverlayAndEndsHidden) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr);
+  std::optional<QPoint> icon = trayIcon();
+  ASSERT_TRUE(icon);
+  click(*icon, 3);
+  ASSERT_TRUE(waitUntil([&] { return program.trace().contains("tray menu dpi="); }, 3000)) << "the tray menu did not open";
+  QThread::msleep(300);
+  xdotool({"key", "Home"});  // the capture row is the first one
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains("[capture] presented: ") && overlayShown(process->processId()); },
+                        5000))
+      << program.log().toStdString();
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000)) << program.log().toStdString();
+  EXPECT_FALSE(mainWindow(process->processId())) << "a tray capture leaves the main window hidden";
 }
 
 TEST_F(CaptureProgramTest, CtrlSWritesOnePictureAndAReadOnlyFolderNone) {

@@ -142,6 +142,7 @@ void MainEngineRoot::installCapture() {
   d.window = g.captureWindow.get();
   d.screens = &g.screens;
   d.navigation = &g.captureNavigation;
+  d.coordinator = g.services.captureCoordination();
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
   const SettingsController* settings = &g.settings;
   // The dock's workspaces are not part of this build: the setting alone decides.

@@ -7,7 +7,7 @@ namespace app {
 
 MainWindowCoordinator::MainWindowCoordinator(platform::PluginRegistrar& registrar, platform::MultiWindow& windows,
                                              std::function<void()> showMainWindow)
-    : prefs_(Prefs::forRegistrar(registrar)), images_(prefs_, platform::PathProvider().picturesDirectory()) {
+    : prefs_(Prefs::forRegistrar(registrar)), images_(prefs_, {platform::PathProvider().picturesDirectory(), platform::PathProvider().documentsDirectory()}) {
   ToolWindowCoordinatorDependencies d;
   d.windows = &windows;
   d.prefs = &prefs_;

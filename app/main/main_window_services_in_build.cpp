@@ -23,6 +23,10 @@ ToolWindowCoordinatorPort& MainWindowServicesInBuild::coordinator() {
   return coordinator_ ? static_cast<ToolWindowCoordinatorPort&>(*coordinator_) : StandInMainWindowServices::coordinator();
 }
 
+ToolWindowCaptureCoordination* MainWindowServicesInBuild::captureCoordination() {
+  return coordinator_ ? &coordinator_->coordinator() : nullptr;
+}
+
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
 
 CaptureControllerPort& MainWindowServicesInBuild::capture() {

@@ -24,6 +24,8 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   ~MainWindowServicesInBuild() override;
 
   ToolWindowCoordinatorPort& coordinator() override;
+  // The real coordinator's side of a capture; none without the multi-window facility.
+  ToolWindowCaptureCoordination* captureCoordination();
 
   // The capture controller once the window can host the overlay; the idle stand-in before.
   CaptureControllerPort& capture() override;

@@ -15,6 +15,7 @@
 #include "app/core/capture/flushed_file.h"
 #include "app/core/capture/png_encoder.h"
 #include "app/core/storage/app_errors.h"
+#include "app/core/storage/save_folder.h"
 #include "common/log.h"
 #include "common/private_temp.h"
 #include "platform/plugins/path_provider/path_provider.h"
@@ -23,7 +24,6 @@ namespace app {
 
 namespace {
 
-const QString kDefaultSaveLabel = QStringLiteral("系统图片/Tolvane");
 
 // What the grab thread hands back: pixels, or a failure (a topology change is retried).
 struct GrabResult {
@@ -254,12 +254,7 @@ QCoro::Task<QString> ScreenCaptureService::createTemporaryCrop(QString path, QRe
 }
 
 QString ScreenCaptureService::resolveSaveDirectory(const std::optional<QString>& configured) const {
-  const QString text = configured.value_or(QString()).trimmed();
-  if (!text.isEmpty() && text != kDefaultSaveLabel) {
-    return QDir::isAbsolutePath(text) ? QDir::cleanPath(text) : QDir::cleanPath(folders_.documents + "/" + text);
-  }
-  if (!folders_.pictures.isEmpty()) return QDir::cleanPath(folders_.pictures + QStringLiteral("/Tolvane"));
-  return QDir::cleanPath(folders_.documents + QStringLiteral("/Tolvane"));
+  return resolveSaveFolder(configured.value_or(QString()), {folders_.pictures, folders_.documents});
 }
 
 QCoro::Task<QString> ScreenCaptureService::savePngToFolder(QByteArray png, std::optional<QString> saveDirectory) {

@@ -10,21 +10,19 @@
 
 namespace app {
 
-ImageOutputStore::ImageOutputStore(Prefs& prefs, QString picturesFolder)
-    : prefs_(prefs), pictures_(std::move(picturesFolder)) {}
+ImageOutputStore::ImageOutputStore(Prefs& prefs, UserPictureFolders folders)
+    : prefs_(prefs), folders_(std::move(folders)) {}
 
 QString ImageOutputStore::directory() const {
   platform::PreferenceStore& store = prefs_.store();
   store.reload();
   const QString historyRoot = store.getString("history.rootPath").value_or(QString()).trimmed();
   const QString saveDir = store.getString("settings.saveDir").value_or(QString()).trimmed();
-  const auto absolute = [](const QString& folder) {
-    if (!QDir::isAbsolutePath(folder)) throw StateError(QStringLiteral("设置中的保存位置不是绝对路径"));
-    return QDir::cleanPath(folder);
-  };
-  if (!historyRoot.isEmpty()) return absolute(historyRoot) + "/exports";
-  if (!saveDir.isEmpty() && saveDir != defaultSaveDirLabel()) return absolute(saveDir);
-  return QDir::cleanPath(pictures_ + "/Tolvane");
+  if (!historyRoot.isEmpty()) {
+    if (!QDir::isAbsolutePath(historyRoot)) throw StateError(QStringLiteral("设置中的保存位置不是绝对路径"));
+    return QDir::cleanPath(historyRoot) + "/exports";
+  }
+  return resolveSaveFolder(saveDir, folders_);
 }
 
 QString ImageOutputStore::path(const QString& name, const std::optional<QString>& requestedName) const {

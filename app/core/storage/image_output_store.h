@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "app/core/storage/save_folder.h"
+
 namespace app {
 
 class Prefs;
@@ -13,12 +15,8 @@ class Prefs;
 // chosen in another engine is used at once.
 class ImageOutputStore {
  public:
-  // The default folder's display text in "settings.saveDir"; it stands for the default.
-  static QString defaultSaveDirLabel() { return QStringLiteral("系统图片/Tolvane"); }
-
-  // `picturesFolder`: the user's pictures folder (XDG); the default export folder is
-  // "<pictures>/Tolvane". Not created here.
-  ImageOutputStore(Prefs& prefs, QString picturesFolder);
+  // The export folder follows resolveSaveFolder; not created here.
+  ImageOutputStore(Prefs& prefs, UserPictureFolders folders);
 
   QString directory() const;  // throws StateError
   QString path(const QString& name, const std::optional<QString>& requestedName = std::nullopt) const;
@@ -27,7 +25,7 @@ class ImageOutputStore {
 
  private:
   Prefs& prefs_;
-  QString pictures_;
+  UserPictureFolders folders_;
 };
 
 }  // namespace app

@@ -71,7 +71,7 @@ class ImageOutputStoreTest : public ::testing::Test {
   QTemporaryDir dir;
   platform::PreferenceStore store{prefsFile()};
   Prefs prefs{[this] { return &store; }};
-  ImageOutputStore output{prefs, dir.filePath("Pictures")};
+  ImageOutputStore output{prefs, {dir.filePath("Pictures"), dir.filePath("Documents")}};
 };
 
 TEST_F(ImageOutputStoreTest, ResolvesTheFolder) {
@@ -81,7 +81,7 @@ TEST_F(ImageOutputStoreTest, ResolvesTheFolder) {
   waitForTask(prefs.setString("settings.saveDir", dir.filePath("shots")));
   EXPECT_EQ(output.directory(), dir.filePath("shots"));
   waitForTask(prefs.setString("settings.saveDir", "relative"));
-  EXPECT_THROW(output.directory(), StateError);
+  EXPECT_EQ(output.directory(), dir.filePath("Documents/relative"));
 
   // Another engine's write of the history root is seen without a restart.
   platform::PreferenceStore mainStore(prefsFile());

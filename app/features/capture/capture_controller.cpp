@@ -15,7 +15,7 @@
 #include "app/core/capture/flushed_file.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/window/channel_error.h"
-#include "app/features/capture/capture_coordinator_port.h"
+#include "app/features/capture/idle_capture_coordination.h"
 #include "app/features/capture/capture_crop_render.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_window_port.h"
@@ -47,7 +47,7 @@ QString failureText(const std::exception& e, const char* step) {
 
 CaptureController::CaptureController(CaptureControllerDependencies dependencies, QObject* parent)
     : QObject(parent), d_(std::move(dependencies)) {
-  if (!d_.coordinator) noCoordinator_ = std::make_unique<CaptureCoordinatorPort>();
+  if (!d_.coordinator) noCoordinator_ = std::make_unique<IdleCaptureCoordination>();
   coordinator_ = d_.coordinator ? d_.coordinator : noCoordinator_.get();
   const QString folder = sessionFolder();
   const qint64 now = d_.clock->wallMillis();
@@ -238,7 +238,7 @@ QCoro::Task<void> CaptureController::exitOverlay() {
     if (!failure) failure = std::current_exception();
   }
   if (captureSnapshot_) {
-    std::any snapshot = std::move(*captureSnapshot_);
+    ToolWindowCaptureSnapshot snapshot = std::move(*captureSnapshot_);
     captureSnapshot_.reset();
     try {
       co_await coordinator_->restoreAfterCapture(std::move(snapshot));
@@ -411,7 +411,8 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
   output.id = QStringLiteral("capture-%1").arg(d_.clock->wallMicros());
   output.cropPng = crop;
   output.resultPng = rendered;
-  output.marks = cropMarkMaps(marks, mapping, pixels);
+  const common::Json markMaps = cropMarkMaps(marks, mapping, pixels);
+  for (const common::Json& map : markMaps) output.marks.push_back({map});
   output.pixelWidth = pixels.width;
   output.pixelHeight = pixels.height;
 
@@ -425,7 +426,7 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
     fields.height = pixels.height;
     fields.ocrStatus = QStringLiteral("pending");
     fields.fallbackUsed = false;
-    if (!marks.isEmpty()) fields.annotationsJson = QString::fromStdString(common::writeJson(output.marks));
+    if (!marks.isEmpty()) fields.annotationsJson = QString::fromStdString(common::writeJson(markMaps));
     fields.moduleStateJson = QStringLiteral("{}");
     input.originalBytes = crop;
     input.renderedBytes = rendered;

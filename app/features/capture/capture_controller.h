@@ -6,7 +6,6 @@
 #include <QRectF>
 #include <QString>
 
-#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "app/core/annotation/mark.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/history/history_service.h"
+#include "app/core/tool_windows/tool_window_capture_coordination.h"
 #include "common/async_event.h"
 #include "common/clock.h"
 
@@ -27,7 +27,6 @@ class Clipboard;
 
 namespace app {
 
-class CaptureCoordinatorPort;
 class CaptureNavigationPort;
 class CaptureWindowPort;
 class ScreenCaptureService;
@@ -52,7 +51,7 @@ struct CaptureControllerDependencies {
   CaptureWindowPort* window = nullptr;
   ScreenCaptureService* screens = nullptr;
   CaptureNavigationPort* navigation = nullptr;
-  CaptureCoordinatorPort* coordinator = nullptr;  // none: the do-nothing coordinator
+  ToolWindowCaptureCoordination* coordinator = nullptr;  // none: IdleCaptureCoordination
   platform::Clipboard* clipboard = nullptr;
   // Both switches: the setting and the active dock workspace.
   std::function<bool()> historyEnabled;
@@ -80,7 +79,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   const CaptureState& state() const { return state_; }
   const CaptureStartTimings& lastStartTimings() const { return timings_; }
   ScreenCaptureService& screens() const { return *d_.screens; }
-  CaptureCoordinatorPort& coordinator() const { return *coordinator_; }
+  ToolWindowCaptureCoordination& coordinator() const { return *coordinator_; }
 
   // CaptureControllerPort
   CapturePhase phase() const override { return state_.phase; }
@@ -126,14 +125,14 @@ class CaptureController : public QObject, public CaptureControllerPort {
   QCoro::Task<void> cancelAndLog();
 
   CaptureControllerDependencies d_;
-  std::unique_ptr<CaptureCoordinatorPort> noCoordinator_;
-  CaptureCoordinatorPort* coordinator_;
+  std::unique_ptr<ToolWindowCaptureCoordination> noCoordinator_;
+  ToolWindowCaptureCoordination* coordinator_;
   CaptureState state_;
   CaptureStartTimings timings_;
   std::optional<bool> restoreVisible_;
   std::optional<double> savedOpacity_;
   std::optional<bool> savedAlwaysOnTop_;
-  std::optional<std::any> captureSnapshot_;
+  std::optional<ToolWindowCaptureSnapshot> captureSnapshot_;
   bool transitionsDisabled_ = false;
   bool startInProgress_ = false;
   quint64 startGeneration_ = 0;
