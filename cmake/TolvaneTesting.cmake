@@ -2,14 +2,16 @@
 # A GoogleTest program registered with CTest. Widget tests run on the offscreen
 # platform unless DISPLAY is given, in which case they use the test display
 # (started by scripts/test) and get the label "display". QT_APP gives the test a main that
-# creates that kind of Qt application object first.
+# creates that kind of Qt application object first. A program that skips tests and fails
+# none exits with this code, which CTest reports as skipped.
+set(TOLVANE_TEST_SKIPPED_EXIT_CODE 77)
 function(tolvane_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;QT_APP" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT_APP)
     set(test_main tolvane_qt_test_main_${ARG_QT_APP})
   else()
-    set(test_main GTest::gtest_main)
+    set(test_main tolvane_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main} tolvane_warnings)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
@@ -26,7 +28,8 @@ function(tolvane_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    SKIP_RETURN_CODE ${TOLVANE_TEST_SKIPPED_EXIT_CODE})
   if(ARG_DISPLAY)
     # One display for the whole run: tests that grab keys or the desktop must not overlap.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK test_display)
