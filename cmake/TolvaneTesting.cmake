@@ -2,18 +2,23 @@
 # A GoogleTest program registered with CTest. Widget tests run on the offscreen
 # platform unless DISPLAY is given, in which case they use the test display
 # (started by scripts/test) and get the label "display". QT_APP gives the test a main that
-# creates that kind of Qt application object first.
+# creates that kind of Qt application object first. Every test program shares one
+# precompiled header (tolvane_test_pch in tests/support), and one with several sources is
+# built as one unit.
+# A program that skips tests and fails none exits with this code, which CTest reports as skipped.
+set(TOLVANE_TEST_SKIPPED_EXIT_CODE 77)
 function(tolvane_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;QT_APP" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT_APP)
     set(test_main tolvane_qt_test_main_${ARG_QT_APP})
   else()
-    set(test_main GTest::gtest_main)
+    set(test_main tolvane_test_main)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main} tolvane_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${test_main} tolvane_test_base)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests" UNITY_BUILD ON)
+  target_precompile_headers(${name} REUSE_FROM tolvane_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   set(env ${ARG_ENV} "TOLVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TOLVANE_BIN_DIR=${TOLVANE_BIN_DIR}"
           "TOLVANE_DEPS_DIR=${TOLVANE_DEPS_DIR}")
@@ -26,7 +31,8 @@ function(tolvane_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    SKIP_RETURN_CODE ${TOLVANE_TEST_SKIPPED_EXIT_CODE})
   if(ARG_DISPLAY)
     # One display for the whole run: tests that grab keys or the desktop must not overlap.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK test_display)

@@ -1,6 +1,7 @@
 // Runs Debian's ONNX backend node tests through the interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "onnx_interpreter/dispatch/op_dispatch.h"
 #include "onnx_interpreter/model/onnx_model.h"
@@ -19,6 +21,9 @@ using namespace onnxi;
 namespace {
 
 const fs::path kNodeTests = "/usr/share/libonnx-testdata/data/node";
+
+// Node tests passing today; raise it when more pass so that no operator slips back unnoticed.
+constexpr int kPassingNodeTests = 590;
 
 // Tests of implemented operators that are deliberately not run, with the reason.
 const std::map<std::string, std::string> kSkipList = {
@@ -122,8 +127,12 @@ TEST(OnnxConformance, NodeTestsOfImplementedOperatorsPass)
         const std::string name = dir.filename().string();
         std::set<std::string> ops;
         try {
-            collectOps(*decodeModelProto(readFile(dir / "model.onnx")).graph, ops);
-        } catch (const std::exception&) {
+            const ModelProto proto = decodeModelProto(readFile(dir / "model.onnx"));
+            if (!proto.graph)
+                throw std::runtime_error("the model has no graph");
+            collectOps(*proto.graph, ops);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << name << ": model.onnx does not decode: " << e.what();
             continue;
         }
         const std::string op = ops.empty() ? "?" : *ops.begin();
@@ -159,4 +168,5 @@ TEST(OnnxConformance, NodeTestsOfImplementedOperatorsPass)
               << ", skipped (operators not implemented) " << skippedUnimplemented << "\n";
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
+    EXPECT_GE(passed, kPassingNodeTests) << "fewer node tests pass than before";
 }

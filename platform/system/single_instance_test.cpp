@@ -73,7 +73,7 @@ TEST_F(SingleInstanceTest, LockIsReleasedWhenTheHolderExits) {
   env.insert("TOLVANE_HOLD_INSTANCE", kTestInstanceName);
   holder.setProcessEnvironment(env);
   holder.start(QCoreApplication::applicationFilePath(),
-               {"--gtest_filter=SingleInstanceHolder.HoldsUntilStdinCloses"});
+               {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceHolder.DISABLED_HoldsUntilStdinCloses"});
   ASSERT_TRUE(holder.waitForStarted());
   QByteArray output;
   while (!output.contains("held\n") && holder.waitForReadyRead(5000)) output += holder.readAll();
@@ -108,8 +108,8 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFolderIsRefused) {
   }
 }
 
-// Child side of LockIsReleasedWhenTheHolderExits; does nothing in a normal run.
-TEST(SingleInstanceHolder, HoldsUntilStdinCloses) {
+// Child side of LockIsReleasedWhenTheHolderExits, disabled so a normal run neither runs nor skips it.
+TEST(SingleInstanceHolder, DISABLED_HoldsUntilStdinCloses) {
   const QByteArray name = qgetenv("TOLVANE_HOLD_INSTANCE");
   if (name.isEmpty()) GTEST_SKIP() << "helper for another test";
   app();

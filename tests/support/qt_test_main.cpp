@@ -2,6 +2,8 @@
 // (core, gui, widgets) so test files do not each write their own.
 #include <gtest/gtest.h>
 
+#include "tests/support/run_all_tests.h"
+
 #if defined(TOLVANE_TEST_QT_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
@@ -16,5 +18,5 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv) {
   TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return tolvane::test::runAllTests();
 }
