@@ -26,7 +26,10 @@ public:
         return executor_->run(inputs, wanted);
     }
     void parallelize() { executor_->parallelize(); }
+    // Stops the pool and frees the blocks the model held for reuse; the model stays usable.
     void dispose() { executor_->dispose(); }
+    // Bytes of freed tensor blocks the model keeps for its next runs.
+    size_t cachedBlockBytes() const { return executor_->blockCache().heldBytes(); }
 
     OnnxGraphExecutor& executor() { return *executor_; }
 

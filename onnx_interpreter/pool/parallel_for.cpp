@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "onnx_interpreter/pool/gemm_pool.h"
+#include "onnx_interpreter/tensor/block_cache.h"
 
 namespace onnxi {
 
@@ -21,6 +22,7 @@ constexpr int64_t kMaxChunks = 16;
 // has taken every chunk; it then finds none left and touches nothing else, so this state outlives the call.
 struct Chunks {
     const std::function<void(int64_t, int64_t)>* fn = nullptr;
+    BlockCache* cache = nullptr;  // the caller's: a claimed chunk runs while the caller waits, so it is alive
     int64_t count = 0, chunks = 0;
     std::atomic<int64_t> next{0};
     std::atomic<int64_t> finished{0};
@@ -31,6 +33,7 @@ struct Chunks {
     // Every chunk is claimed once and counted as finished once, run or (after a failure) skipped.
     void work()
     {
+        const BlockCacheScope scope(cache);
         for (int64_t i = next.fetch_add(1); i < chunks; i = next.fetch_add(1)) {
             if (!failed)
                 try {
@@ -65,6 +68,7 @@ void parallelFor(int64_t count, int64_t grain, const std::function<void(int64_t,
     }
     auto state = std::make_shared<Chunks>();
     state->fn = &fn;
+    state->cache = activeBlockCache();
     state->count = count;
     state->chunks = std::min(kMaxChunks, count / grain);
     pool->runTask([state] { state->work(); });  // a disposed pool leaves every chunk to this thread

@@ -48,6 +48,7 @@ void OnnxGraphExecutor::dispose()
     }
     if (pool)
         pool->dispose();
+    blockCache_->trim();
 }
 
 bool OnnxGraphExecutor::hasPool() const
