@@ -265,6 +265,11 @@ R conv(DispatchCall& c)
         const int64_t k = w.shape[1] * shapeProduct(kernel);
         scratch.workspace = &c.executor.convWorkspace(c.node, checkedCount({k, shapeProduct(out)}, "Conv workspace"));
     }
+    if (c.node.opType != "Conv") {  // a Conv with the element-wise steps that followed it
+        const ScalarChain chain(c.attrs.getInts("steps").value_or(IntVector{}),
+                                c.attrs.getFloats("values").value_or(std::vector<double>{}));
+        return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch, &chain));
+    }
     return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch));
 }
 
@@ -351,11 +356,7 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"_SliceLastSeq", sliceLastSeq},
         {"_FusedGelu", [](DispatchCall& c) { return one(opGelu(c.need(0))); }},
         {"_FusedAddRelu", binary<opAddRelu>},
-        {"_FusedScalarChain",
-         [](DispatchCall& c) {
-             return one(opScalarChain(c.need(0), c.attrs.getInts("steps").value_or(IntVector{}),
-                                      c.attrs.getFloats("values").value_or(std::vector<double>{})));
-         }},
+        {"_FusedConvChain", conv},
         {"_FusedGlu", [](DispatchCall& c) { return one(opGlu(c.need(0), c.attrs.intOr("axis", 0))); }},
         {"_FusedRMSNorm",
          [](DispatchCall& c) {

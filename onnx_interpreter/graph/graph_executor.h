@@ -11,11 +11,11 @@
 
 #include "onnx_interpreter/graph/attr_map.h"
 #include "onnx_interpreter/model/onnx_proto.h"
+#include "onnx_interpreter/pool/gemm_pool.h"
 #include "onnx_interpreter/tensor/tensor.h"
 
 namespace onnxi {
 
-class GemmPool;
 struct WinogradF2x2Plan;
 
 using ValueTable = std::unordered_map<std::string, Tensor>;
@@ -49,7 +49,8 @@ public:
                                 const ValueTable& scope);
     static Tensor stack(const std::vector<Tensor>& tensors);
 
-    void parallelize();
+    // Starts the pool (two matrix workers, and loop helpers so that a run uses `threads` cores).
+    void parallelize(int threads = GemmPool::kDefaultThreads);
     // Stops the pool and returns the blocks held for reuse to the system; the executor stays usable.
     void dispose();
     bool hasPool() const;

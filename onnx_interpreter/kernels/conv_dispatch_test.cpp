@@ -169,15 +169,36 @@ TEST(ConvDispatch, APoolSharesTheKernelLoopsWithoutChangingAValue)
     pooled.dispose();
 }
 
-// Conv, then scale and shift, hard-swish, and a subtraction from and a division of constants; with `watchConv`
-// the Conv's output is also a graph output, which keeps every node separate.
-ModelProto scalarChainModel(bool watchConv)
+// One convolution of each kernel path, with a bias where the path adds it separately.
+struct ChainedConv {
+    const char* path;
+    Shape weight;
+    std::vector<AttributeProto> attributes;
+    bool bias;
+};
+
+std::vector<ChainedConv> chainedConvs()
+{
+    return {{"winograd", {3, 2, 3, 3}, {ints("pads", {1, 1, 1, 1})}, false},
+            {"depthwise", {2, 1, 3, 3}, {ints("pads", {1, 1, 1, 1}), integer("group", 2)}, true},
+            {"pointwise", {3, 2, 1, 1}, {}, true},
+            {"columns", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
+}
+
+// The convolution, then scale and shift, hard-swish, and a subtraction from and a division of constants; with
+// `watchConv` the Conv's output is also a graph output, which keeps every node separate.
+ModelProto scalarChainModel(const ChainedConv& conv, bool watchConv)
 {
     ModelProto m;
     const auto scalar = [&m](const std::string& name, float v, Shape shape) {
         m.graph->initializer.push_back(initializer(name, Tensor::fromFloat(FloatBuffer(std::vector<float>{v}), shape)));
     };
-    m.graph->initializer.push_back(initializer("W", randomF({3, 2, 3, 3}, 21)));
+    m.graph->initializer.push_back(initializer("W", randomF(conv.weight, 21)));
+    std::vector<std::string> convInputs = {"X", "W"};
+    if (conv.bias) {
+        m.graph->initializer.push_back(initializer("bias", randomF({conv.weight[0]}, 23)));
+        convInputs.push_back("bias");
+    }
     scalar("scale", 0.7f, {1});
     scalar("shift", -0.1f, {1});
     scalar("three", 3.0f, {});
@@ -188,7 +209,7 @@ ModelProto scalarChainModel(bool watchConv)
     m.graph->output.push_back(floatValue("Y"));
     if (watchConv)
         m.graph->output.push_back(floatValue("A"));
-    m.graph->node = {node("conv", "Conv", {"X", "W"}, "A", {ints("pads", {1, 1, 1, 1})}),
+    m.graph->node = {node("conv", "Conv", convInputs, "A", conv.attributes),
                      node("scale", "Mul", {"scale", "A"}, "B"),
                      node("shift", "Add", {"B", "shift"}, "C"),
                      node("plus3", "Add", {"C", "three"}, "D"),
@@ -201,20 +222,26 @@ ModelProto scalarChainModel(bool watchConv)
     return m;
 }
 
-TEST(PatternFusion, ScalarStepsAfterAConvRunAsOnePassWithTheSameValues)
+TEST(PatternFusion, ScalarStepsAfterAConvRunInsideItWithTheSameValues)
 {
-    OnnxGraphExecutor fused(scalarChainModel(false)), separate(scalarChainModel(true));
-    std::vector<std::string> ops;
-    for (const auto& n : fused.nodes())
-        ops.push_back(n->opType);
-    EXPECT_EQ(ops, (std::vector<std::string>{"Conv", "_FusedScalarChain"}));
-    EXPECT_EQ(separate.nodes().size(), 9u);
-    const Tensor x = randomF({1, 2, 17, 19}, 22);
-    const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
-    const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
-    ASSERT_EQ(got.shape, want.shape);
-    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
-              std::vector<float>(want.floatData.begin(), want.floatData.end()));
+    for (const ChainedConv& conv : chainedConvs()) {
+        OnnxGraphExecutor fused(scalarChainModel(conv, false)), separate(scalarChainModel(conv, true));
+        std::vector<std::string> ops;
+        for (const auto& n : fused.nodes())
+            ops.push_back(n->opType);
+        EXPECT_EQ(ops, (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
+        EXPECT_EQ(separate.nodes().size(), 9u) << conv.path;
+        // Odd sizes give the products a copied remainder panel; 64 x 64 gives them panels read in place.
+        for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{1, 2, 64, 64}}) {
+            const Tensor x = randomF(s, 22);
+            const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
+            const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
+            ASSERT_EQ(got.shape, want.shape) << conv.path;
+            EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                      std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                << conv.path << " " << shapeToString(s);
+        }
+    }
 }
 
 }  // namespace

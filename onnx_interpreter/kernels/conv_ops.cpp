@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
@@ -35,20 +34,6 @@ struct Geometry {
     int64_t padTop, padLeft, padBottom, padRight;
     int64_t bandStart = 0, rows = 0;  // output rows bandStart .. bandStart + rows - 1 are computed
 };
-
-void addBias(float* out, const FloatBuffer* bias, const Geometry& g)
-{
-    if (!bias)
-        return;
-    const int64_t plane = g.rows * g.outW;
-    for (int64_t n = 0; n < g.n; ++n)
-        for (int64_t o = 0; o < g.o; ++o) {
-            float* p = out + (n * g.o + o) * plane;
-            const float b = (*bias)[o];
-            for (int64_t i = 0; i < plane; ++i)
-                p[i] = p[i] + b;
-        }
-}
 
 // Bt * d * B of every patch along one tile row, Bt = rows (1, 0, -1, 0), (0, 1, 1, 0), (0, -1, 1, 0), (0, 1, 0, -1).
 // The matrix holds only 0 and +-1, so the products reduce to additions (exact in double, as the full products
@@ -123,7 +108,8 @@ void outputTileRow(const float* const m[16], int64_t base, int64_t tw, double b,
 // cache from the input transform through the products to the output transform.
 constexpr int64_t kWinogradBlockFloats = 16384;
 
-void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const Geometry& g, float* out)
+void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const ScalarChain* chain,
+              const Geometry& g, float* out)
 {
     const int64_t C = g.c, O = g.o, H = g.h, W = g.w;
     const int64_t th = (H + 1) / 2, tw = (W + 1) / 2;
@@ -132,9 +118,9 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
     // all tiles would. Blocks are independent, so a pool may take a share of them.
     const int64_t blockRows = std::clamp<int64_t>(kWinogradBlockFloats / (std::max(C, O) * tw), 1, th);
     const int64_t blocks = (th + blockRows - 1) / blockRows;
-    const std::thread::id caller = std::this_thread::get_id();
+    plan.scratchSets.resize(std::max(plan.scratchSets.size(), static_cast<size_t>(parallelWidth())));
     parallelFor(g.n * blocks, 1, [&](int64_t from, int64_t to) {
-        WinogradF2x2Plan::Scratch& scratch = plan.scratchSets[std::this_thread::get_id() == caller ? 0 : 1];
+        WinogradF2x2Plan::Scratch& scratch = plan.scratchSets[static_cast<size_t>(parallelParticipant())];
         auto [V, M] = scratch.tiles(C, O, blockRows * tw);
         float* v[16];
         const float* m[16];
@@ -170,9 +156,13 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
                 matmulKernel(plan.transformedWeights[p].data(), 0, v[p], 0, (*M)[p].data(), 0, O, C, tiles);
             for (int64_t o = 0; o < O; ++o) {
                 const double b = bias ? (*bias)[o] : 0.0;
-                for (int64_t ty = 0; ty < rows; ++ty)
-                    outputTileRow(m, o * tiles + ty * tw, tw, b, rowScratch.data(), out + (n * O + o) * H * W,
-                                  2 * (ty0 + ty), H, W);
+                float* plane = out + (n * O + o) * H * W;
+                for (int64_t ty = 0; ty < rows; ++ty) {
+                    const int64_t oy = 2 * (ty0 + ty);
+                    outputTileRow(m, o * tiles + ty * tw, tw, b, rowScratch.data(), plane, oy, H, W);
+                    if (chain)
+                        chain->apply(plane + oy * W, plane + oy * W, std::min<int64_t>(2, H - oy) * W);
+                }
             }
         }
     });
@@ -260,7 +250,8 @@ DepthwiseRowFn chooseDepthwiseRow()
     return depthwiseRowBaseline;
 }
 
-void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g, float* out)
+void depthwise(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain, const Geometry& g,
+               float* out)
 {
     static const DepthwiseRowFn depthwiseRow = chooseDepthwiseRow();
     const int64_t Hp = g.h + g.padTop + g.padBottom, Wp = g.w + g.padLeft + g.padRight;
@@ -283,14 +274,17 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Ge
             const float* k = w + c * g.kh * g.kw;
             const double b = bias ? (*bias)[c] : 0.0;
             float* dst = out + plane * g.rows * g.outW;
-            for (int64_t y = 0; y < g.rows; ++y)
+            for (int64_t y = 0; y < g.rows; ++y) {
                 depthwiseRow(padded.data() + g.sh * (g.bandStart + y) * Wp, Wp, k, g, b, dst + y * g.outW);
+                if (chain)
+                    chain->apply(dst + y * g.outW, dst + y * g.outW, g.outW);
+            }
         }
     });
 }
 
-void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g,
-                   std::vector<float>* workspace, float* out)
+void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
+                   const Geometry& g, std::vector<float>* workspace, float* out)
 {
     const int64_t K = g.cg * g.kh * g.kw, P = g.rows * g.outW;
     const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
@@ -328,9 +322,22 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
                             }
                         }
             }
-            matmulKernel(w, grp * g.og * K, pointwise ? block : col, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
+            // The bias, then the steps after the convolution, on each stretch of the product while it is cached.
+            const ProductEpilogue finish = [&](int64_t row, float* values, int64_t count) {
+                if (bias) {
+                    const float b = (*bias)[grp * g.og + row];
+                    for (int64_t i = 0; i < count; ++i)
+                        values[i] = values[i] + b;
+                }
+                if (chain)
+                    chain->apply(values, values, count);
+            };
+            const float* matrix = pointwise ? block : col;
+            if (bias || chain)
+                matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P, finish);
+            else
+                matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
         }
-    addBias(out, bias, g);
 }
 
 // Three or more spatial dims: a direct loop over every output and kernel position.
@@ -461,7 +468,7 @@ IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const 
 
 Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,
               const OptionalInts& dilations, int64_t group, const OptionalInts& pads, const OptionalInts& strides,
-              ConvScratch scratch)
+              ConvScratch scratch, const ScalarChain* chain)
 {
     if (x.rank() < 3 || w.rank() != x.rank())
         throw ArgumentError("Conv: input " + shapeToString(x.shape) + " and weight " + shapeToString(w.shape)
@@ -494,7 +501,7 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
         x2.shape = {x.shape[0], C, 1, x.shape[2]};
         w2.shape = {O, w.shape[1], 1, w.shape[2]};
         Tensor y = opConv(x2, w2, bias, autoPad, to2d(dilations, 1), group, pads2d, to2d(strides, 1),
-                          {scratch.workspace, nullptr});
+                          {scratch.workspace, nullptr}, chain);
         y.shape = {y.shape[0], y.shape[1], y.shape[3]};
         return y;
     }
@@ -508,8 +515,12 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     if (bias)
         bf = bias->asFloatList();
     const FloatBuffer* b = bf ? &*bf : nullptr;
-    if (n != 2)
-        return directConv(xf, x.shape, wf, w.shape, b, group, rp, st, dl);
+    if (n != 2) {
+        Tensor y = directConv(xf, x.shape, wf, w.shape, b, group, rp, st, dl);
+        if (chain)
+            chain->apply(y.floatData.data(), y.floatData.data(), y.length());
+        return y;
+    }
 
     Geometry g{x.shape[0], C,     x.shape[2], x.shape[3], O,          w.shape[1], O / group,
                      kernel[0],  kernel[1], rp.out[0], rp.out[1], st[0],    st[1],      dl[0],
@@ -528,11 +539,11 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     Tensor out = Tensor::fromFloat(FloatBuffer::uninitialized(checkedCount({g.n, O, g.rows, g.outW}, "Conv output")),
                                    {g.n, O, g.rows, g.outW});
     if (winogradFits)
-        winograd(xf.data(), *plan, b, g, out.floatData.data());
+        winograd(xf.data(), *plan, b, chain, g, out.floatData.data());
     else if (g.cg == 1 && g.og == 1)
-        depthwise(xf.data(), wf.data(), b, g, out.floatData.data());
+        depthwise(xf.data(), wf.data(), b, chain, g, out.floatData.data());
     else
-        columnProduct(xf.data(), wf.data(), b, g, scratch.workspace, out.floatData.data());
+        columnProduct(xf.data(), wf.data(), b, chain, g, scratch.workspace, out.floatData.data());
     return out;
 }
 

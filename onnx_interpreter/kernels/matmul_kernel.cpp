@@ -115,23 +115,32 @@ PanelFn choosePanel()
 constexpr int64_t kColumnUnit = 16;
 constexpr int64_t kMinParallelProducts = int64_t{1} << 18;
 
-// Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
-// size of the L2 cache and is reused by every row group of A).
+// Columns from .. to - 1 of C = A * B, panel by panel (a panel of k rows and p columns is about the size of the
+// L2 cache and is reused by every row group of A). A panel whose width is a multiple of 4 is read in place; only
+// a narrower remainder is copied, to give its last vector zero lanes.
 void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t from,
-                    int64_t to)
+                    int64_t to, const ProductEpilogue* epilogue)
 {
     static const PanelFn panel = choosePanel();
     const int64_t p = std::min(matmulPanelWidth(k), to - from);
-    std::vector<float> packed(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
+    std::vector<float> packed;
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
-        const int64_t rowLen = (w + 3) / 4 * 4;
-        for (int64_t t = 0; t < k; ++t) {
-            float* row = packed.data() + t * rowLen;
-            std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
-            std::fill(row + w, row + rowLen, 0.0f);
+        if (w % 4 == 0) {
+            panel(a, b + j0, c + j0, m, k, n, w, n);
+        } else {
+            const int64_t rowLen = (w + 3) / 4 * 4;
+            packed.resize(static_cast<size_t>(k * rowLen));
+            for (int64_t t = 0; t < k; ++t) {
+                float* row = packed.data() + t * rowLen;
+                std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
+                std::fill(row + w, row + rowLen, 0.0f);
+            }
+            panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
         }
-        panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
+        if (epilogue)
+            for (int64_t r = 0; r < m; ++r)
+                (*epilogue)(r, c + r * n + j0, w);
     }
 }
 
@@ -144,29 +153,43 @@ int64_t matmulPanelWidth(int64_t k)
     return p < 4 ? 4 : p;
 }
 
-void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
-                  int64_t m, int64_t k, int64_t n)
+namespace {
+
+void product(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n,
+             const ProductEpilogue* epilogue)
 {
-    if (m == 1) {
-        gemv(a, aOffset, b, bOffset, c, cOffset, k, n);
-        return;
-    }
-    a += aOffset;
-    b += bOffset;
-    c += cOffset;
     if (n <= 0 || m <= 0)
         return;
-    if (k == 0) {
-        for (int64_t i = 0; i < m * n; ++i)
-            c[i] = 0.0f;
+    if (m == 1 || k == 0) {
+        if (m == 1)
+            gemv(a, 0, b, 0, c, 0, k, n);
+        else
+            std::fill(c, c + m * n, 0.0f);
+        if (epilogue)
+            for (int64_t r = 0; r < m; ++r)
+                (*epilogue)(r, c + r * n, n);
         return;
     }
     // Columns are independent, so a pool may take a share of them; the values stay the same.
     const int64_t units = (n + kColumnUnit - 1) / kColumnUnit;
     const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (m * k * kColumnUnit));
     parallelFor(units, grain, [&](int64_t from, int64_t to) {
-        productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit));
+        productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit), epilogue);
     });
+}
+
+}  // namespace
+
+void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
+                  int64_t m, int64_t k, int64_t n)
+{
+    product(a + aOffset, b + bOffset, c + cOffset, m, k, n, nullptr);
+}
+
+void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
+                  int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue)
+{
+    product(a + aOffset, b + bOffset, c + cOffset, m, k, n, &epilogue);
 }
 
 void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,

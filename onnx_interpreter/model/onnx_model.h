@@ -25,7 +25,8 @@ public:
     {
         return executor_->run(inputs, wanted);
     }
-    void parallelize() { executor_->parallelize(); }
+    // Gives the model its background workers; a run then uses up to `threads` cores, its own included.
+    void parallelize(int threads = GemmPool::kDefaultThreads) { executor_->parallelize(threads); }
     // Stops the pool and frees the blocks the model held for reuse; the model stays usable.
     void dispose() { executor_->dispose(); }
     // Bytes of freed tensor blocks the model keeps for its next runs.

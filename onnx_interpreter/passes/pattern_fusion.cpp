@@ -413,14 +413,15 @@ bool hardSwishStep(const FusionTables& t, const std::string& v, Chain& chain, st
     return false;
 }
 
-// After a Conv (whose output is always float32), a run of element-wise nodes with scalar constants becomes one
-// pass over the data: the scale-and-shift and hard-swish nodes of mobile convolution networks read and write
-// the whole activation each, several times per layer. The values are those of the separate nodes.
+// A Conv (whose output is always float32) followed by a run of element-wise nodes with scalar constants
+// becomes one node that applies the steps to each stretch of its output while it is in the cache: the
+// scale-and-shift and hard-swish nodes of mobile convolution networks would otherwise read and write the whole
+// activation each, several times per layer. The values are those of the separate nodes.
 void fuseScalarChains(FusionTables& t)
 {
     for (size_t i = 0; i < t.nodes.size(); ++i) {
         const NodeProto& conv = *t.nodes[i];
-        if (conv.opType != "Conv" || conv.output.empty() || conv.output[0].empty())
+        if (conv.opType != "Conv" || conv.output.size() != 1 || conv.output[0].empty() || t.taken(i))
             continue;
         Chain chain;
         std::string v = conv.output[0];
@@ -437,20 +438,24 @@ void fuseScalarChains(FusionTables& t)
             }
             break;
         }
-        if (chain.nodes.size() < 2)  // a single node gains nothing
+        if (chain.nodes.empty())
             continue;
-        for (size_t k = 0; k + 1 < chain.nodes.size(); ++k)
-            t.removed.insert(chain.nodes[k]);
-        auto fused = std::const_pointer_cast<NodeProto>(
-            fusedNode("_FusedScalarChain", "fused_scalar_chain_", {conv.output[0]}, {v}));
+        for (size_t k : chain.nodes)
+            t.removed.insert(k);
+        // Its output's readers all come after the last step, so the fused node may run where the Conv ran.
+        auto fused = std::make_shared<NodeProto>(conv);
+        fused->opType = "_FusedConvChain";
+        fused->name = "fused_conv_chain_" + v;
+        fused->output = {v};
         AttributeProto steps;
         steps.name = "steps";
         steps.ints = chain.steps;
         AttributeProto values;
         values.name = "values";
         values.floats = chain.values;
-        fused->attribute = {steps, values};
-        t.replacement[chain.nodes.back()] = fused;
+        fused->attribute.push_back(steps);
+        fused->attribute.push_back(values);
+        t.replacement[i] = fused;
     }
 }
 

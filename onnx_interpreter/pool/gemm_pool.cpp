@@ -1,5 +1,6 @@
 #include "onnx_interpreter/pool/gemm_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -139,10 +140,14 @@ private:
     std::thread thread_;
 };
 
-std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights)
+std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights,
+                                          int threads)
 {
+    if (threads < 1)
+        throw ArgumentError("Matrix pool: " + std::to_string(threads) + " threads, at least 1 needed");
     std::shared_ptr<GemmPool> pool(new GemmPool());
-    for (int i = 0; i < kWorkers; ++i)
+    pool->loopHelpers_ = threads - 1;
+    for (int i = 0; i < std::max(kWorkers, pool->loopHelpers_); ++i)
         pool->workers_.push_back(std::make_unique<Worker>());
     for (const auto& [key, w] : weights) {
         PartitionedWeight p;
@@ -202,12 +207,14 @@ std::future<FloatBuffer> GemmPool::matmul(const std::string& key, FloatBuffer a,
     });
 }
 
-std::future<void> GemmPool::runTask(std::function<void()> task)
+std::future<void> GemmPool::runTask(int helper, std::function<void()> task)
 {
+    if (helper < 0 || helper >= loopHelpers_)
+        throw StateError("Matrix pool has no loop helper " + std::to_string(helper));
     Message msg;
     msg.kind = Message::task;
     msg.work = std::move(task);
-    return workers_.front()->sendTask(std::move(msg));
+    return workers_[static_cast<size_t>(helper)]->sendTask(std::move(msg));
 }
 
 void GemmPool::dispose()
