@@ -168,77 +168,86 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
     });
 }
 
-typedef float v8f __attribute__((vector_size(32)));
-typedef double v8d __attribute__((vector_size(64)));
+typedef float v16f __attribute__((vector_size(64)));
 
-// NV groups of eight output columns from x0 of one depthwise row, the accumulators kept in registers over all
-// taps: each starts at the bias and gets the taps in row-major order, a double product added in double, so
-// every output has the same sum as when computed alone.
+// NV groups of sixteen output columns from x0 of one depthwise row, the accumulators kept in registers over all
+// taps: each starts at the bias and gets the taps in row-major order, each product rounded to single precision
+// and then added (never fused), so every output has the same sum as when computed alone.
 template <int NV>
 inline __attribute__((always_inline)) void depthwiseColumns(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, double b, int64_t x0, float* dst)
+                                                            const Geometry& g, float b, int64_t x0, float* dst)
 {
-    v8d acc[NV];
+    v16f acc[NV];
     for (int q = 0; q < NV; ++q)
-        acc[q] = v8d{} + b;
+        acc[q] = v16f{} + b;
     for (int64_t i = 0; i < g.kh; ++i)
         for (int64_t j = 0; j < g.kw; ++j) {
-            const double wk = k[i * g.kw + j];
+            const float wk = k[i * g.kw + j];
             const float* row = base + g.dh * i * Wp + g.dw * j + g.sw * x0;
             for (int q = 0; q < NV; ++q) {
-                v8f f;
+                v16f f;
                 if (g.sw == 1)
-                    std::memcpy(&f, row + 8 * q, sizeof f);
+                    std::memcpy(&f, row + 16 * q, sizeof f);
                 else
-                    for (int l = 0; l < 8; ++l)
-                        f[l] = row[g.sw * (8 * q + l)];
-                acc[q] += __builtin_convertvector(f, v8d) * wk;
+                    for (int l = 0; l < 16; ++l)
+                        f[l] = row[g.sw * (16 * q + l)];
+                const v16f product = f * wk;
+                acc[q] += product;
             }
         }
-    for (int q = 0; q < NV; ++q) {
-        const v8f r = __builtin_convertvector(acc[q], v8f);
-        std::memcpy(dst + x0 + 8 * q, &r, sizeof r);
-    }
+    for (int q = 0; q < NV; ++q)
+        std::memcpy(dst + x0 + 16 * q, &acc[q], sizeof acc[q]);
 }
 
 // One output row of a depthwise plane; the vector lanes change no sum.
 inline __attribute__((always_inline)) void depthwiseRowBody(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, double b, float* dst)
+                                                            const Geometry& g, float b, float* dst)
 {
     int64_t x0 = 0;
-    for (; x0 + 32 <= g.outW; x0 += 32)
+    for (; x0 + 64 <= g.outW; x0 += 64)
         depthwiseColumns<4>(base, Wp, k, g, b, x0, dst);
-    for (; x0 + 8 <= g.outW; x0 += 8)
+    if (x0 + 32 <= g.outW) {
+        depthwiseColumns<2>(base, Wp, k, g, b, x0, dst);
+        x0 += 32;
+    }
+    for (; x0 + 16 <= g.outW; x0 += 16)
         depthwiseColumns<1>(base, Wp, k, g, b, x0, dst);
+    // The last columns as one group ending at the row's end: the columns it computes again get the same sums.
+    if (x0 < g.outW && g.outW >= 16) {
+        depthwiseColumns<1>(base, Wp, k, g, b, g.outW - 16, dst);
+        return;
+    }
     for (; x0 < g.outW; ++x0) {
-        double acc = b;
+        float acc = b;
         for (int64_t i = 0; i < g.kh; ++i)
-            for (int64_t j = 0; j < g.kw; ++j)
-                acc += base[g.dh * i * Wp + g.dw * j + g.sw * x0] * static_cast<double>(k[i * g.kw + j]);
-        dst[x0] = static_cast<float>(acc);
+            for (int64_t j = 0; j < g.kw; ++j) {
+                const float product = base[g.dh * i * Wp + g.dw * j + g.sw * x0] * k[i * g.kw + j];
+                acc += product;
+            }
+        dst[x0] = acc;
     }
 }
 
 __attribute__((target("avx512f"))) void depthwiseRowAvx512(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, double b, float* dst)
+                                                            const Geometry& g, float b, float* dst)
 {
     depthwiseRowBody(base, Wp, k, g, b, dst);
 }
 
 __attribute__((target("avx2"))) void depthwiseRowAvx2(const float* base, int64_t Wp, const float* k,
-                                                      const Geometry& g, double b, float* dst)
+                                                      const Geometry& g, float b, float* dst)
 {
     depthwiseRowBody(base, Wp, k, g, b, dst);
 }
 
-void depthwiseRowBaseline(const float* base, int64_t Wp, const float* k, const Geometry& g, double b, float* dst)
+void depthwiseRowBaseline(const float* base, int64_t Wp, const float* k, const Geometry& g, float b, float* dst)
 {
     depthwiseRowBody(base, Wp, k, g, b, dst);
 }
 
 // Chosen once by what the processor has (a plain function pointer rather than an ifunc, which the sanitizers'
 // start-up cannot run).
-using DepthwiseRowFn = void (*)(const float*, int64_t, const float*, const Geometry&, double, float*);
+using DepthwiseRowFn = void (*)(const float*, int64_t, const float*, const Geometry&, float, float*);
 
 DepthwiseRowFn chooseDepthwiseRow()
 {
@@ -272,7 +281,7 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Sc
                 std::fill(dst + g.padLeft + g.w, dst + Wp, 0.0f);
             }
             const float* k = w + c * g.kh * g.kw;
-            const double b = bias ? (*bias)[c] : 0.0;
+            const float b = bias ? (*bias)[c] : 0.0f;
             float* dst = out + plane * g.rows * g.outW;
             for (int64_t y = 0; y < g.rows; ++y) {
                 depthwiseRow(padded.data() + g.sh * (g.bandStart + y) * Wp, Wp, k, g, b, dst + y * g.outW);
