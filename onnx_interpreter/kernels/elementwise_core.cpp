@@ -148,8 +148,17 @@ Tensor elementwiseUnary(const Tensor& x, const std::function<double(double)>& f)
 {
     const int64_t n = x.length();
     FloatBuffer out = FloatBuffer::uninitialized(n);
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = static_cast<float>(f(x.getD(i)));
+    // The element functions are pure, so a pool may take a share of the elements.
+    if (x.isFloat()) {
+        const float* in = x.floatData.data();
+        parallelFor(n, kMinParallelElements / 8, [&](int64_t from, int64_t to) {
+            for (int64_t i = from; i < to; ++i)
+                out[i] = static_cast<float>(f(in[i]));
+        });
+    } else {
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = static_cast<float>(f(x.getD(i)));
+    }
     return Tensor::fromFloat(out, x.shape);
 }
 
