@@ -231,7 +231,7 @@ TEST(PatternFusion, ScalarStepsAfterAConvRunInsideItWithTheSameValues)
             ops.push_back(n->opType);
         EXPECT_EQ(ops, (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
         EXPECT_EQ(separate.nodes().size(), 9u) << conv.path;
-        // Odd sizes give the products a copied remainder panel; 64 x 64 gives them panels read in place.
+        // Odd sizes end the rows and product panels in partial vectors; 64 x 64 fills them.
         for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{1, 2, 64, 64}}) {
             const Tensor x = randomF(s, 22);
             const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;

@@ -5,6 +5,7 @@
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -245,24 +246,13 @@ void depthwiseRowBaseline(const float* base, int64_t Wp, const float* k, const G
     depthwiseRowBody(base, Wp, k, g, b, dst);
 }
 
-// Chosen once by what the processor has (a plain function pointer rather than an ifunc, which the sanitizers'
-// start-up cannot run).
 using DepthwiseRowFn = void (*)(const float*, int64_t, const float*, const Geometry&, float, float*);
-
-DepthwiseRowFn chooseDepthwiseRow()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return depthwiseRowAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return depthwiseRowAvx2;
-    return depthwiseRowBaseline;
-}
 
 void depthwise(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain, const Geometry& g,
                float* out)
 {
-    static const DepthwiseRowFn depthwiseRow = chooseDepthwiseRow();
+    static const DepthwiseRowFn depthwiseRow =
+        widestBuild<DepthwiseRowFn>(depthwiseRowAvx512, depthwiseRowAvx2, depthwiseRowBaseline);
     const int64_t Hp = g.h + g.padTop + g.padBottom, Wp = g.w + g.padLeft + g.padRight;
     // Planes are independent; a pool may take a share of them, each part with its own padded plane.
     const int64_t planeWork = std::max<int64_t>(1, g.rows * g.outW * g.kh * g.kw);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 // Built with -ffp-contract=off: a fused multiply-add would change the documented rounding.
@@ -98,46 +99,29 @@ void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int
     panelRows<v8, 4>(a, packed, c, m, k, n, w, rowLen);
 }
 
-// The widest vectors the processor has, with as many row accumulators as its registers hold. Every lane still
-// sums its products in order, unfused, so the choice never changes a value.
+// The widest vectors the processor has, with as many row accumulators as its registers hold.
 using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
-
-PanelFn choosePanel()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return panelAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return panelAvx2;
-    return panelBaseline;
-}
 
 constexpr int64_t kColumnUnit = 16;
 constexpr int64_t kMinParallelProducts = int64_t{1} << 18;
 
-// Columns from .. to - 1 of C = A * B, panel by panel (a panel of k rows and p columns is about the size of the
-// L2 cache and is reused by every row group of A). A panel whose width is a multiple of 4 is read in place; only
-// a narrower remainder is copied, to give its last vector zero lanes.
+// Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
+// size of the L2 cache and is reused by every row group of A).
 void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t from,
                     int64_t to, const ProductEpilogue* epilogue)
 {
-    static const PanelFn panel = choosePanel();
+    static const PanelFn panel = widestBuild<PanelFn>(panelAvx512, panelAvx2, panelBaseline);
     const int64_t p = std::min(matmulPanelWidth(k), to - from);
-    std::vector<float> packed;
+    std::vector<float> packed(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
-        if (w % 4 == 0) {
-            panel(a, b + j0, c + j0, m, k, n, w, n);
-        } else {
-            const int64_t rowLen = (w + 3) / 4 * 4;
-            packed.resize(static_cast<size_t>(k * rowLen));
-            for (int64_t t = 0; t < k; ++t) {
-                float* row = packed.data() + t * rowLen;
-                std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
-                std::fill(row + w, row + rowLen, 0.0f);
-            }
-            panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
+        const int64_t rowLen = (w + 3) / 4 * 4;
+        for (int64_t t = 0; t < k; ++t) {
+            float* row = packed.data() + t * rowLen;
+            std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
+            std::fill(row + w, row + rowLen, 0.0f);
         }
+        panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
         if (epilogue)
             for (int64_t r = 0; r < m; ++r)
                 (*epilogue)(r, c + r * n + j0, w);

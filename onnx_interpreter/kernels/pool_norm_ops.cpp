@@ -137,7 +137,7 @@ Tensor opBatchNormalization(const Tensor& x, const Tensor& scale, const Tensor& 
         needLength(*t, C, what, "BatchNormalization");
     const int64_t s = x.length() / std::max<int64_t>(x.shape[0] * C, 1);
     const FloatBuffer xf = x.asFloatList();
-    Tensor out = Tensor::zerosFloat(x.shape);
+    Tensor out = Tensor::fromFloat(FloatBuffer::uninitialized(xf.size()), x.shape);  // every value is written
     std::vector<float> as(static_cast<size_t>(C)), bs(static_cast<size_t>(C));
     for (int64_t c = 0; c < C; ++c) {
         as[static_cast<size_t>(c)] = static_cast<float>(scale.getD(c) / std::sqrt(variance.getD(c) + epsilon));

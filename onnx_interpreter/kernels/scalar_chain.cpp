@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "onnx_interpreter/kernels/vector_builds.h"
+
 
 namespace onnxi {
 
@@ -67,18 +69,7 @@ void chainBaseline(const Op* ops, size_t n, const float* src, float* dst, int64_
     chainBody(ops, n, src, dst, count);
 }
 
-// The widest vectors the processor has; each lane computes the same single-precision steps.
 using ChainFn = void (*)(const Op*, size_t, const float*, float*, int64_t);
-
-ChainFn chooseChain()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return chainAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return chainAvx2;
-    return chainBaseline;
-}
 
 }  // namespace
 
@@ -111,7 +102,7 @@ ScalarChain::ScalarChain(const std::vector<int64_t>& steps, const std::vector<do
 
 void ScalarChain::apply(const float* src, float* dst, int64_t count) const
 {
-    static const ChainFn chain = chooseChain();
+    static const ChainFn chain = widestBuild<ChainFn>(chainAvx512, chainAvx2, chainBaseline);
     chain(ops_.data(), ops_.size(), src, dst, count);
 }
 
