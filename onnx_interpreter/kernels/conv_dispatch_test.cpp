@@ -185,9 +185,9 @@ std::vector<ChainedConv> chainedConvs()
             {"columns", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
 }
 
-// The convolution, then scale and shift, hard-swish, and a subtraction from and a division of constants; with
-// `watchConv` the Conv's output is also a graph output, which keeps every node separate.
-ModelProto scalarChainModel(const ChainedConv& conv, bool watchConv)
+// The convolution, then scale and shift, hard-swish, and a subtraction from and a division of constants; the
+// `watched` values are graph outputs too, which keeps their producers separate from their readers.
+ModelProto scalarChainModel(const ChainedConv& conv, const std::vector<std::string>& watched)
 {
     ModelProto m;
     const auto scalar = [&m](const std::string& name, float v, Shape shape) {
@@ -207,8 +207,8 @@ ModelProto scalarChainModel(const ChainedConv& conv, bool watchConv)
     scalar("third", 1.0f / 3.0f, {});
     m.graph->input.push_back(floatValue("X"));
     m.graph->output.push_back(floatValue("Y"));
-    if (watchConv)
-        m.graph->output.push_back(floatValue("A"));
+    for (const std::string& name : watched)
+        m.graph->output.push_back(floatValue(name));
     m.graph->node = {node("conv", "Conv", convInputs, "A", conv.attributes),
                      node("scale", "Mul", {"scale", "A"}, "B"),
                      node("shift", "Add", {"B", "shift"}, "C"),
@@ -222,24 +222,36 @@ ModelProto scalarChainModel(const ChainedConv& conv, bool watchConv)
     return m;
 }
 
-TEST(PatternFusion, ScalarStepsAfterAConvRunInsideItWithTheSameValues)
+std::vector<std::string> opTypes(const OnnxGraphExecutor& executor)
 {
+    std::vector<std::string> ops;
+    for (const auto& n : executor.nodes())
+        ops.push_back(n->opType);
+    return ops;
+}
+
+// The steps run inside the Conv; when its output is watched, the steps after the first reader run as one node
+// of their own. Either way the values are those of the separate nodes.
+TEST(PatternFusion, ScalarStepsRunInsideTheConvOrAsOneNodeWithTheSameValues)
+{
+    const std::vector<std::string> everyValue = {"A", "B", "C", "D", "E", "F", "G", "H"};
     for (const ChainedConv& conv : chainedConvs()) {
-        OnnxGraphExecutor fused(scalarChainModel(conv, false)), separate(scalarChainModel(conv, true));
-        std::vector<std::string> ops;
-        for (const auto& n : fused.nodes())
-            ops.push_back(n->opType);
-        EXPECT_EQ(ops, (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
+        OnnxGraphExecutor inConv(scalarChainModel(conv, {})), ownNode(scalarChainModel(conv, {"A"})),
+            separate(scalarChainModel(conv, everyValue));
+        EXPECT_EQ(opTypes(inConv), (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
+        EXPECT_EQ(opTypes(ownNode), (std::vector<std::string>{"Conv", "Mul", "_FusedScalarChain"})) << conv.path;
         EXPECT_EQ(separate.nodes().size(), 9u) << conv.path;
         // Odd sizes end the rows and product panels in partial vectors; 64 x 64 fills them.
         for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{1, 2, 64, 64}}) {
             const Tensor x = randomF(s, 22);
             const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
-            const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
-            ASSERT_EQ(got.shape, want.shape) << conv.path;
-            EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
-                      std::vector<float>(want.floatData.begin(), want.floatData.end()))
-                << conv.path << " " << shapeToString(s);
+            for (OnnxGraphExecutor* fused : {&inConv, &ownNode}) {
+                const Tensor got = fused->run({{"X", x}}, {"Y"})[0].second;
+                ASSERT_EQ(got.shape, want.shape) << conv.path;
+                EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                          std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                    << conv.path << " " << shapeToString(s);
+            }
         }
     }
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/vector_builds.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 
 namespace onnxi {
@@ -104,6 +106,21 @@ void ScalarChain::apply(const float* src, float* dst, int64_t count) const
 {
     static const ChainFn chain = widestBuild<ChainFn>(chainAvx512, chainAvx2, chainBaseline);
     chain(ops_.data(), ops_.size(), src, dst, count);
+}
+
+Tensor opScalarChain(const Tensor& x, const ScalarChain& chain)
+{
+    if (!x.isFloat())
+        throw ArgumentError("Scalar chain needs a float32 input, got " + x.toString());
+    const int64_t n = x.length();
+    FloatBuffer out = FloatBuffer::uninitialized(n);
+    const float* in = x.floatData.data();
+    float* dst = out.data();
+    parallelFor((n + kBlock - 1) / kBlock, kMinParallelElements / kBlock, [&](int64_t from, int64_t to) {
+        const int64_t begin = from * kBlock, end = std::min(n, to * kBlock);
+        chain.apply(in + begin, dst + begin, end - begin);
+    });
+    return Tensor::fromFloat(out, x.shape);
 }
 
 }  // namespace onnxi

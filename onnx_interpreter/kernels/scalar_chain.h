@@ -43,4 +43,7 @@ private:
     std::vector<Op> ops_;
 };
 
+// The chain over a float32 tensor, in one pass over the data.
+Tensor opScalarChain(const Tensor& x, const ScalarChain& chain);
+
 }  // namespace onnxi

@@ -413,49 +413,72 @@ bool hardSwishStep(const FusionTables& t, const std::string& v, Chain& chain, st
     return false;
 }
 
-// A Conv (whose output is always float32) followed by a run of element-wise nodes with scalar constants
-// becomes one node that applies the steps to each stretch of its output while it is in the cache: the
-// scale-and-shift and hard-swish nodes of mobile convolution networks would otherwise read and write the whole
-// activation each, several times per layer. The values are those of the separate nodes.
+// The longest run of element-wise steps with scalar constants that starts at v, each step the sole reader of
+// the value before it (hard-swish reads it twice); `v` becomes the run's last value.
+Chain scalarChainFrom(const FusionTables& t, std::string& v)
+{
+    Chain chain;
+    for (;;) {
+        size_t at;
+        if (t.soleConsumer(v, &at) && !t.taken(at) && scalarStep(t, at, v, chain)) {
+            v = t.nodes[at]->output[0];
+            continue;
+        }
+        std::string next;
+        if (hardSwishStep(t, v, chain, &next)) {
+            v = next;
+            continue;
+        }
+        return chain;
+    }
+}
+
+void addChainAttributes(NodeProto& node, const Chain& chain)
+{
+    AttributeProto steps;
+    steps.name = "steps";
+    steps.ints = chain.steps;
+    AttributeProto values;
+    values.name = "values";
+    values.floats = chain.values;
+    node.attribute.push_back(steps);
+    node.attribute.push_back(values);
+}
+
+// A run of element-wise nodes with scalar constants (the scale-and-shift and hard-swish nodes of mobile
+// networks, each of which would read and write the whole activation) becomes one pass over the data. After a
+// Conv the steps go into the Conv, which applies them to each stretch of its output while it is in the cache;
+// after any other node they become one node of their own, when they are at least two. The values are those of
+// the separate nodes. The steps are float32 arithmetic, so the value they start from is float32.
 void fuseScalarChains(FusionTables& t)
 {
     for (size_t i = 0; i < t.nodes.size(); ++i) {
-        const NodeProto& conv = *t.nodes[i];
-        if (conv.opType != "Conv" || conv.output.size() != 1 || conv.output[0].empty() || t.taken(i))
+        const NodeProto& producer = *t.nodes[i];
+        if (producer.output.size() != 1 || producer.output[0].empty() || t.taken(i))
             continue;
-        Chain chain;
-        std::string v = conv.output[0];
-        for (;;) {
-            size_t at;
-            if (t.soleConsumer(v, &at) && !t.taken(at) && scalarStep(t, at, v, chain)) {
-                v = t.nodes[at]->output[0];
-                continue;
-            }
-            std::string next;
-            if (hardSwishStep(t, v, chain, &next)) {
-                v = next;
-                continue;
-            }
-            break;
+        const bool conv = producer.opType == "Conv";
+        std::string v = producer.output[0];
+        const Chain chain = scalarChainFrom(t, v);
+        if (chain.nodes.size() < (conv ? 1u : 2u))
+            continue;
+        std::shared_ptr<NodeProto> fused;
+        if (conv) {
+            // Its output's readers all come after the last step, so the fused node may run where the Conv ran.
+            fused = std::make_shared<NodeProto>(producer);
+            fused->opType = "_FusedConvChain";
+            fused->name = "fused_conv_chain_" + v;
+            fused->output = {v};
+            t.replacement[i] = fused;
+            for (size_t k : chain.nodes)
+                t.removed.insert(k);
+        } else {
+            fused = std::const_pointer_cast<NodeProto>(
+                fusedNode("_FusedScalarChain", "fused_scalar_chain_", {producer.output[0]}, {v}));
+            t.replacement[chain.nodes.back()] = fused;
+            for (size_t k = 0; k + 1 < chain.nodes.size(); ++k)
+                t.removed.insert(chain.nodes[k]);
         }
-        if (chain.nodes.empty())
-            continue;
-        for (size_t k : chain.nodes)
-            t.removed.insert(k);
-        // Its output's readers all come after the last step, so the fused node may run where the Conv ran.
-        auto fused = std::make_shared<NodeProto>(conv);
-        fused->opType = "_FusedConvChain";
-        fused->name = "fused_conv_chain_" + v;
-        fused->output = {v};
-        AttributeProto steps;
-        steps.name = "steps";
-        steps.ints = chain.steps;
-        AttributeProto values;
-        values.name = "values";
-        values.floats = chain.values;
-        fused->attribute.push_back(steps);
-        fused->attribute.push_back(values);
-        t.replacement[i] = fused;
+        addChainAttributes(*fused, chain);
     }
 }
 
