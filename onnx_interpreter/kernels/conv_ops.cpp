@@ -303,7 +303,7 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
         for (int64_t grp = 0; grp < groups; ++grp) {
             const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
             if (!pointwise) {
-                std::fill(col, col + K * P, 0.0f);
+                // Every value of the column matrix is written once: zero where the window lies in the padding.
                 for (int64_t k = 0; k < g.cg; ++k)
                     for (int64_t i = 0; i < g.kh; ++i)
                         for (int64_t j = 0; j < g.kw; ++j) {
@@ -312,12 +312,17 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
                             const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
                             const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
                             for (int64_t y = 0; y < g.rows; ++y) {
+                                float* dst = row + y * g.outW;
                                 const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
-                                if (r < 0 || r >= g.h)
+                                if (r < 0 || r >= g.h || x0 >= x1) {
+                                    std::fill(dst, dst + g.outW, 0.0f);
                                     continue;
+                                }
+                                std::fill(dst, dst + x0, 0.0f);
                                 const float* src = block + (k * g.h + r) * g.w + c0;
                                 for (int64_t xx = x0; xx < x1; ++xx)
-                                    row[y * g.outW + xx] = src[g.sw * xx];
+                                    dst[xx] = src[g.sw * xx];
+                                std::fill(dst + x1, dst + g.outW, 0.0f);
                             }
                         }
             }
