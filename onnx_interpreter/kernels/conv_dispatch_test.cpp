@@ -185,9 +185,18 @@ std::vector<ChainedConv> chainedConvs()
             {"columns", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
 }
 
+AttributeProto real(const std::string& name, float v)
+{
+    AttributeProto a;
+    a.name = name;
+    a.f = v;
+    return a;
+}
+
 // The convolution, then scale and shift, hard-swish, and a subtraction from and a division of constants; the
-// `watched` values are graph outputs too, which keeps their producers separate from their readers.
-ModelProto scalarChainModel(const ChainedConv& conv, const std::vector<std::string>& watched)
+// `watched` values are graph outputs too, which keeps their producers separate from their readers. The Clip
+// takes its bounds as inputs, or as attributes as before opset 11.
+ModelProto scalarChainModel(const ChainedConv& conv, const std::vector<std::string>& watched, bool clipAttributes)
 {
     ModelProto m;
     const auto scalar = [&m](const std::string& name, float v, Shape shape) {
@@ -213,12 +222,13 @@ ModelProto scalarChainModel(const ChainedConv& conv, const std::vector<std::stri
                      node("scale", "Mul", {"scale", "A"}, "B"),
                      node("shift", "Add", {"B", "shift"}, "C"),
                      node("plus3", "Add", {"C", "three"}, "D"),
-                     node("clip", "Clip", {"D", "zero", "six"}, "E"),
+                     clipAttributes ? node("clip", "Clip", {"D"}, "E", {real("min", 0), real("max", 6)})
+                                    : node("clip", "Clip", {"D", "zero", "six"}, "E"),
                      node("swish", "Mul", {"C", "E"}, "F"),
                      node("by6", "Div", {"F", "six"}, "G"),
                      node("from3", "Sub", {"three", "G"}, "H"),
                      node("into", "Div", {"third", "H"}, "Y")};
-    m.opsetImport.push_back({"", 17});
+    m.opsetImport.push_back({"", clipAttributes ? 10 : 17});
     return m;
 }
 
@@ -235,25 +245,29 @@ std::vector<std::string> opTypes(const OnnxGraphExecutor& executor)
 TEST(PatternFusion, ScalarStepsRunInsideTheConvOrAsOneNodeWithTheSameValues)
 {
     const std::vector<std::string> everyValue = {"A", "B", "C", "D", "E", "F", "G", "H"};
-    for (const ChainedConv& conv : chainedConvs()) {
-        OnnxGraphExecutor inConv(scalarChainModel(conv, {})), ownNode(scalarChainModel(conv, {"A"})),
-            separate(scalarChainModel(conv, everyValue));
-        EXPECT_EQ(opTypes(inConv), (std::vector<std::string>{"_FusedConvChain"})) << conv.path;
-        EXPECT_EQ(opTypes(ownNode), (std::vector<std::string>{"Conv", "Mul", "_FusedScalarChain"})) << conv.path;
-        EXPECT_EQ(separate.nodes().size(), 9u) << conv.path;
-        // Odd sizes end the rows and product panels in partial vectors; 64 x 64 fills them.
-        for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{1, 2, 64, 64}}) {
-            const Tensor x = randomF(s, 22);
-            const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
-            for (OnnxGraphExecutor* fused : {&inConv, &ownNode}) {
-                const Tensor got = fused->run({{"X", x}}, {"Y"})[0].second;
-                ASSERT_EQ(got.shape, want.shape) << conv.path;
-                EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
-                          std::vector<float>(want.floatData.begin(), want.floatData.end()))
-                    << conv.path << " " << shapeToString(s);
+    for (const ChainedConv& conv : chainedConvs())
+        for (const bool clipAttributes : {false, true}) {
+            OnnxGraphExecutor inConv(scalarChainModel(conv, {}, clipAttributes)),
+                ownNode(scalarChainModel(conv, {"A"}, clipAttributes)),
+                separate(scalarChainModel(conv, everyValue, clipAttributes));
+            const std::string what = std::string(conv.path) + (clipAttributes ? ", Clip attributes" : "");
+            EXPECT_EQ(opTypes(inConv), (std::vector<std::string>{"_FusedConvChain"})) << what;
+            EXPECT_EQ(opTypes(ownNode), (std::vector<std::string>{"Conv", "Mul", "_FusedScalarChain"}))
+                << what;
+            EXPECT_EQ(separate.nodes().size(), 9u) << what;
+            // Odd sizes end the rows and product panels in partial vectors; 64 x 64 fills them.
+            for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{1, 2, 64, 64}}) {
+                const Tensor x = randomF(s, 22);
+                const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
+                for (OnnxGraphExecutor* fused : {&inConv, &ownNode}) {
+                    const Tensor got = fused->run({{"X", x}}, {"Y"})[0].second;
+                    ASSERT_EQ(got.shape, want.shape) << what;
+                    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                              std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                        << what << " " << shapeToString(s);
+                }
             }
         }
-    }
 }
 
 }  // namespace

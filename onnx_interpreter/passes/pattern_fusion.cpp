@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -346,18 +347,40 @@ struct Chain {
 };
 
 // The node at `at`, sole reader of `v`, as one step on v: arithmetic with a scalar constant or a Clip.
+// The bounds of a Clip that reads `v`, each a float32 constant input, or (before opset 11) a "min" or "max"
+// attribute, or absent (no bound), as the kernel reads them; none when a bound is anything else or min > max
+// (the node itself reports the bad bounds).
+std::optional<std::pair<float, float>> clipBounds(const FusionTables& t, const NodeProto& clip, const std::string& v)
+{
+    if (clip.opType != "Clip" || clip.input.empty() || clip.input[0] != v || clip.input.size() > 3)
+        return std::nullopt;
+    const AttrMap attrs(clip);
+    auto bound = [&](size_t i, const char* name, float none) -> std::optional<float> {
+        if (i < clip.input.size() && !clip.input[i].empty())
+            return floatScalar(t, clip.input[i]);
+        if (const auto a = attrs.getFloat(name)) {
+            const auto f = static_cast<float>(*a);
+            return f == *a ? std::optional<float>(f) : std::nullopt;
+        }
+        return none;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto lo = bound(1, "min", -inf), hi = bound(2, "max", inf);
+    if (!lo || !hi || *lo > *hi)
+        return std::nullopt;
+    return std::pair{*lo, *hi};
+}
+
 bool scalarStep(const FusionTables& t, size_t at, const std::string& v, Chain& chain)
 {
     const NodeProto& n = *t.nodes[at];
     if (n.output.empty() || n.output[0].empty())
         return false;
     if (n.opType == "Clip") {
-        if (n.input.size() != 3 || n.input[0] != v)
+        const auto bounds = clipBounds(t, n, v);
+        if (!bounds)
             return false;
-        const auto lo = floatScalar(t, n.input[1]), hi = floatScalar(t, n.input[2]);
-        if (!lo || !hi || *lo > *hi)  // the node itself reports the bad bounds
-            return false;
-        chain.add(ChainStep::clip, {*lo, *hi}, {at});
+        chain.add(ChainStep::clip, {bounds->first, bounds->second}, {at});
         return true;
     }
     if (n.input.size() != 2 || (n.input[0] == v) == (n.input[1] == v))
@@ -395,18 +418,17 @@ bool hardSwishStep(const FusionTables& t, const std::string& v, Chain& chain, st
         const bool left = add.input[0] == v;
         const auto s = floatScalar(t, add.input[left ? 1 : 0]);
         const NodeProto* clip = t.soleConsumer(add.output[0], &clipAt);
-        if (!s || (!left && add.input[1] != v) || !clip || clip->opType != "Clip" || clip->input.size() != 3
-            || clip->input[0] != add.output[0] || clip->output.empty() || t.taken(clipAt))
+        if (!s || (!left && add.input[1] != v) || !clip || clip->output.empty() || t.taken(clipAt))
             continue;
-        const auto lo = floatScalar(t, clip->input[1]), hi = floatScalar(t, clip->input[2]);
+        const auto bounds = clipBounds(t, *clip, add.output[0]);
         const NodeProto* mul = t.soleConsumer(clip->output[0], &mulAt);
-        if (!lo || !hi || *lo > *hi || !mul || mul->opType != "Mul" || mul->input.size() != 2 || mul->output.empty()
+        if (!bounds || !mul || mul->opType != "Mul" || mul->input.size() != 2 || mul->output.empty()
             || mul->output[0].empty() || t.taken(mulAt)
             || std::find(readers.begin(), readers.end(), mulAt) == readers.end()
             || !((mul->input[0] == v && mul->input[1] == clip->output[0])
                  || (mul->input[1] == v && mul->input[0] == clip->output[0])))
             continue;
-        chain.add(ChainStep::mulClipAdd, {*s, *lo, *hi}, {addAt, clipAt, mulAt});
+        chain.add(ChainStep::mulClipAdd, {*s, bounds->first, bounds->second}, {addAt, clipAt, mulAt});
         *out = mul->output[0];
         return true;
     }
