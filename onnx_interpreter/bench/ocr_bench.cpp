@@ -72,8 +72,9 @@ void runOnnxRuntime(benchmark::State& state, const OcrCase& c)
     const std::string outName = session.GetOutputNameAllocated(0, allocator).get();
     Tensor x = input(c);
     const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
-    const Ort::Value value = Ort::Value::CreateTensor<float>(memory, x.floatData.data(), static_cast<size_t>(x.length()),
-                                                             x.shape.data(), x.shape.size());
+    const Ort::Value value = Ort::Value::CreateTensor<float>(memory, x.floatData.data(),
+                                                             static_cast<size_t>(x.length()), x.shape.data(),
+                                                             x.shape.size());
     const char* inNames[] = {inName.c_str()};
     const char* outNames[] = {outName.c_str()};
     session.Run(Ort::RunOptions{nullptr}, inNames, &value, 1, outNames, 1);

@@ -27,8 +27,8 @@ int parallelParticipant();
 
 // Calls fn(begin, end) over [0, count). With an active pool that has loop helpers and at least twice `grain`
 // items, the range is cut into up to 8 chunks per thread that the calling thread and the helpers take as each
-// comes free (a late helper takes fewer); otherwise fn(0, count) runs here. Chunks must write disjoint memory. Returns when every chunk is
-// done; the first failure is rethrown and no chunk starts after it.
+// comes free (a late helper takes fewer); otherwise fn(0, count) runs here. Chunks must write disjoint memory.
+// Returns when every chunk is done; the first failure is rethrown and no chunk starts after it.
 void parallelFor(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& fn);
 
 }  // namespace onnxi
