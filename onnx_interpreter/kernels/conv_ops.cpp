@@ -39,7 +39,8 @@ struct Geometry {
 // Bt * d * B of every patch along one tile row, Bt = rows (1, 0, -1, 0), (0, 1, 1, 0), (0, -1, 1, 0), (0, 1, 0, -1).
 // The matrix holds only 0 and +-1, so the products reduce to additions (exact in double, as the full products
 // are); each pass runs along the tile row so that it vectorises.
-void inputTileRow(const float* r0, int64_t Wp, int64_t tw, double* rowT, float* const v[16], int64_t base)
+inline __attribute__((always_inline)) void inputTileRowBody(const float* r0, int64_t Wp, int64_t tw, double* rowT,
+                                                             float* const v[16], int64_t base)
 {
     for (int r = 0; r < 4; ++r) {
         const float* row = r0 + r * Wp;
@@ -74,8 +75,9 @@ void inputTileRow(const float* r0, int64_t Wp, int64_t tw, double* rowT, float* 
 }
 
 // At * m * A plus bias along one tile row, At = rows (1, 1, 1, 0), (0, 1, -1, -1); writes output rows oy, oy + 1.
-void outputTileRow(const float* const m[16], int64_t base, int64_t tw, double b, double* u, float* plane, int64_t oy,
-                   int64_t H, int64_t W)
+inline __attribute__((always_inline)) void outputTileRowBody(const float* const m[16], int64_t base, int64_t tw,
+                                                              double b, double* u, float* plane, int64_t oy, int64_t H,
+                                                              int64_t W)
 {
     for (int k = 0; k < 4; ++k) {
         const float* m0 = m[k] + base;
@@ -105,6 +107,48 @@ void outputTileRow(const float* const m[16], int64_t base, int64_t tw, double b,
     }
 }
 
+// Both transforms in the widest vectors the processor has; the lanes change no value.
+__attribute__((target("avx512f"))) void inputTileRowAvx512(const float* r0, int64_t Wp, int64_t tw, double* rowT,
+                                                            float* const v[16], int64_t base)
+{
+    inputTileRowBody(r0, Wp, tw, rowT, v, base);
+}
+
+__attribute__((target("avx2"))) void inputTileRowAvx2(const float* r0, int64_t Wp, int64_t tw, double* rowT,
+                                                      float* const v[16], int64_t base)
+{
+    inputTileRowBody(r0, Wp, tw, rowT, v, base);
+}
+
+void inputTileRowBaseline(const float* r0, int64_t Wp, int64_t tw, double* rowT, float* const v[16], int64_t base)
+{
+    inputTileRowBody(r0, Wp, tw, rowT, v, base);
+}
+
+using InputTileRowFn = void (*)(const float*, int64_t, int64_t, double*, float* const[16], int64_t);
+
+__attribute__((target("avx512f"))) void outputTileRowAvx512(const float* const m[16], int64_t base, int64_t tw,
+                                                             double b, double* u, float* plane, int64_t oy, int64_t H,
+                                                             int64_t W)
+{
+    outputTileRowBody(m, base, tw, b, u, plane, oy, H, W);
+}
+
+__attribute__((target("avx2"))) void outputTileRowAvx2(const float* const m[16], int64_t base, int64_t tw, double b,
+                                                       double* u, float* plane, int64_t oy, int64_t H, int64_t W)
+{
+    outputTileRowBody(m, base, tw, b, u, plane, oy, H, W);
+}
+
+void outputTileRowBaseline(const float* const m[16], int64_t base, int64_t tw, double b, double* u, float* plane,
+                           int64_t oy, int64_t H, int64_t W)
+{
+    outputTileRowBody(m, base, tw, b, u, plane, oy, H, W);
+}
+
+using OutputTileRowFn = void (*)(const float* const[16], int64_t, int64_t, double, double*, float*, int64_t, int64_t,
+                                 int64_t);
+
 // Channels times tiles of one Winograd block, about: the block's sixteen tile sets (1 MB) then stay in the
 // cache from the input transform through the products to the output transform.
 constexpr int64_t kWinogradBlockFloats = 16384;
@@ -112,6 +156,10 @@ constexpr int64_t kWinogradBlockFloats = 16384;
 void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const ScalarChain* chain,
               const Geometry& g, float* out)
 {
+    static const InputTileRowFn inputTileRow =
+        widestBuild<InputTileRowFn>(inputTileRowAvx512, inputTileRowAvx2, inputTileRowBaseline);
+    static const OutputTileRowFn outputTileRow =
+        widestBuild<OutputTileRowFn>(outputTileRowAvx512, outputTileRowAvx2, outputTileRowBaseline);
     const int64_t C = g.c, O = g.o, H = g.h, W = g.w;
     const int64_t th = (H + 1) / 2, tw = (W + 1) / 2;
     const int64_t Wp = (W + W % 2) + 2;
