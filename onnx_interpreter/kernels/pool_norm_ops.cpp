@@ -93,6 +93,29 @@ Tensor opMaxPool(const Tensor& x, const PoolOptions& options) { return pool(x, o
 
 Tensor opAveragePool(const Tensor& x, const PoolOptions& options) { return pool(x, options, false, "AveragePool"); }
 
+namespace {
+
+// A plane's sum in double over eight interleaved partial sums, added in lane order at the end: the partial sums
+// vectorise where one running sum waits on each addition. Each float is exact in double, so the rounding differs
+// from a single running sum only far below float precision.
+double planeSum(const float* plane, int64_t n)
+{
+    constexpr int kLanes = 8;
+    double lanes[kLanes] = {};
+    int64_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            lanes[l] += plane[i + l];
+    double sum = 0;
+    for (double lane : lanes)
+        sum += lane;
+    for (; i < n; ++i)
+        sum += plane[i];
+    return sum;
+}
+
+}  // namespace
+
 Tensor opGlobalPool(const Tensor& x, bool max)
 {
     needChannelsFirst(x, max ? "GlobalMaxPool" : "GlobalAveragePool");
@@ -117,10 +140,7 @@ Tensor opGlobalPool(const Tensor& x, bool max)
                                     best = v;
                             dst[p] = static_cast<float>(best);
                         } else {
-                            double sum = 0;
-                            for (int64_t i = 0; i < s; ++i)
-                                sum += plane[i];
-                            dst[p] = static_cast<float>(sum / static_cast<double>(s));
+                            dst[p] = static_cast<float>(planeSum(plane, s) / static_cast<double>(s));
                         }
                     }
                 });
