@@ -270,4 +270,28 @@ TEST(PatternFusion, ScalarStepsRunInsideTheConvOrAsOneNodeWithTheSameValues)
         }
 }
 
+// A Relu after a Conv is a Clip to [0, +inf) inside it, with the Relu's values; a Relu alone is left alone.
+TEST(PatternFusion, AReluAfterAConvRunsInsideIt)
+{
+    auto model = [](bool watchConv) {
+        ModelProto m;
+        m.graph->initializer.push_back(initializer("W", randomF({3, 2, 1, 1}, 31)));
+        m.graph->input.push_back(floatValue("X"));
+        m.graph->output.push_back(floatValue("Y"));
+        if (watchConv)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("conv", "Conv", {"X", "W"}, "A"), node("relu", "Relu", {"A"}, "Y")};
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    OnnxGraphExecutor fused(model(false)), separate(model(true));
+    EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedConvChain"}));
+    EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"Conv", "Relu"}));
+    const Tensor x = randomF({1, 2, 9, 13}, 32);
+    const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
+    const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
+    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+              std::vector<float>(want.floatData.begin(), want.floatData.end()));
+}
+
 }  // namespace

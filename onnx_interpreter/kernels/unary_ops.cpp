@@ -92,10 +92,12 @@ Tensor opRelu(const Tensor& x)
     FloatBuffer out = FloatBuffer::uninitialized(n);
     const float* in = x.floatData.data();
     float* dst = out.data();
-    for (int64_t i = 0; i < n; ++i) {
-        const float v = in[i];
-        dst[i] = v < 0 ? 0.0f : v;
-    }
+    parallelFor(n, kMinParallelElements, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            const float v = in[i];
+            dst[i] = v < 0 ? 0.0f : v;
+        }
+    });
     return Tensor::fromFloat(out, x.shape);
 }
 

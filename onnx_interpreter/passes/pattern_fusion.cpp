@@ -346,7 +346,6 @@ struct Chain {
     }
 };
 
-// The node at `at`, sole reader of `v`, as one step on v: arithmetic with a scalar constant or a Clip.
 // The bounds of a Clip that reads `v`, each a float32 constant input, or (before opset 11) a "min" or "max"
 // attribute, or absent (no bound), as the kernel reads them; none when a bound is anything else or min > max
 // (the node itself reports the bad bounds).
@@ -371,11 +370,19 @@ std::optional<std::pair<float, float>> clipBounds(const FusionTables& t, const N
     return std::pair{*lo, *hi};
 }
 
-bool scalarStep(const FusionTables& t, size_t at, const std::string& v, Chain& chain)
+// The node at `at`, sole reader of `v`, as one step on v: arithmetic with a scalar constant, a Clip, or (when v
+// is known to be float32) a Relu, which is a Clip to [0, +inf) for every value, NaN and -0 included.
+bool scalarStep(const FusionTables& t, size_t at, const std::string& v, bool floatInput, Chain& chain)
 {
     const NodeProto& n = *t.nodes[at];
     if (n.output.empty() || n.output[0].empty())
         return false;
+    if (n.opType == "Relu") {
+        if (!floatInput || n.input.size() != 1 || n.input[0] != v)
+            return false;
+        chain.add(ChainStep::clip, {0.0f, std::numeric_limits<float>::infinity()}, {at});
+        return true;
+    }
     if (n.opType == "Clip") {
         const auto bounds = clipBounds(t, n, v);
         if (!bounds)
@@ -436,13 +443,15 @@ bool hardSwishStep(const FusionTables& t, const std::string& v, Chain& chain, st
 }
 
 // The longest run of element-wise steps with scalar constants that starts at v, each step the sole reader of
-// the value before it (hard-swish reads it twice); `v` becomes the run's last value.
-Chain scalarChainFrom(const FusionTables& t, std::string& v)
+// the value before it (hard-swish reads it twice); `v` becomes the run's last value. After the first step with
+// a float32 constant, v is known to be float32 (the operands of these nodes share one type).
+Chain scalarChainFrom(const FusionTables& t, std::string& v, bool floatInput)
 {
     Chain chain;
     for (;;) {
         size_t at;
-        if (t.soleConsumer(v, &at) && !t.taken(at) && scalarStep(t, at, v, chain)) {
+        const bool knownFloat = floatInput || !chain.values.empty();
+        if (t.soleConsumer(v, &at) && !t.taken(at) && scalarStep(t, at, v, knownFloat, chain)) {
             v = t.nodes[at]->output[0];
             continue;
         }
@@ -480,7 +489,7 @@ void fuseScalarChains(FusionTables& t)
             continue;
         const bool conv = producer.opType == "Conv";
         std::string v = producer.output[0];
-        const Chain chain = scalarChainFrom(t, v);
+        const Chain chain = scalarChainFrom(t, v, conv);
         if (chain.nodes.size() < (conv ? 1u : 2u))
             continue;
         std::shared_ptr<NodeProto> fused;
