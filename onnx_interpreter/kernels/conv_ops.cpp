@@ -342,7 +342,7 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
         if (workspace && static_cast<int64_t>(workspace->size()) >= K * P) {
             col = workspace->data();
         } else {
-            own = FloatBuffer(checkedCount({K, P}, "Conv column matrix"));
+            own = FloatBuffer::uninitialized(checkedCount({K, P}, "Conv column matrix"));
             col = own.data();
         }
     }
@@ -352,27 +352,30 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
             const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
             if (!pointwise) {
                 // Every value of the column matrix is written once: zero where the window lies in the padding.
-                for (int64_t k = 0; k < g.cg; ++k)
-                    for (int64_t i = 0; i < g.kh; ++i)
-                        for (int64_t j = 0; j < g.kw; ++j) {
-                            float* row = col + ((k * g.kh + i) * g.kw + j) * P;
-                            const int64_t c0 = g.dw * j - g.padLeft;
-                            const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
-                            const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
-                            for (int64_t y = 0; y < g.rows; ++y) {
-                                float* dst = row + y * g.outW;
-                                const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
-                                if (r < 0 || r >= g.h || x0 >= x1) {
-                                    std::fill(dst, dst + g.outW, 0.0f);
-                                    continue;
-                                }
-                                std::fill(dst, dst + x0, 0.0f);
-                                const float* src = block + (k * g.h + r) * g.w + c0;
-                                for (int64_t xx = x0; xx < x1; ++xx)
-                                    dst[xx] = src[g.sw * xx];
-                                std::fill(dst + x1, dst + g.outW, 0.0f);
+                // Its rows are independent, so a pool may take a share of them.
+                const int64_t grain = std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(P, 1));
+                parallelFor(K, grain, [&](int64_t from, int64_t to) {
+                    for (int64_t kk = from; kk < to; ++kk) {
+                        const int64_t k = kk / (g.kh * g.kw), i = kk / g.kw % g.kh, j = kk % g.kw;
+                        float* row = col + kk * P;
+                        const int64_t c0 = g.dw * j - g.padLeft;
+                        const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
+                        const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
+                        for (int64_t y = 0; y < g.rows; ++y) {
+                            float* dst = row + y * g.outW;
+                            const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
+                            if (r < 0 || r >= g.h || x0 >= x1) {
+                                std::fill(dst, dst + g.outW, 0.0f);
+                                continue;
                             }
+                            std::fill(dst, dst + x0, 0.0f);
+                            const float* src = block + (k * g.h + r) * g.w + c0;
+                            for (int64_t xx = x0; xx < x1; ++xx)
+                                dst[xx] = src[g.sw * xx];
+                            std::fill(dst + x1, dst + g.outW, 0.0f);
                         }
+                    }
+                });
             }
             // The bias, then the steps after the convolution, on each stretch of the product while it is cached.
             const ProductEpilogue finish = [&](int64_t row, float* values, int64_t count) {
