@@ -167,7 +167,9 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
     // all tiles would. Blocks are independent, so a pool may take a share of them.
     const int64_t blockRows = std::clamp<int64_t>(kWinogradBlockFloats / (std::max(C, O) * tw), 1, th);
     const int64_t blocks = (th + blockRows - 1) / blockRows;
-    plan.scratchSets.resize(std::max(plan.scratchSets.size(), static_cast<size_t>(parallelWidth())));
+    // One scratch set per thread that may take part (a loop inside a helper's chunk runs on that helper alone).
+    const auto sets = static_cast<size_t>(std::max(parallelWidth(), parallelParticipant() + 1));
+    plan.scratchSets.resize(std::max(plan.scratchSets.size(), sets));
     parallelFor(g.n * blocks, 1, [&](int64_t from, int64_t to) {
         WinogradF2x2Plan::Scratch& scratch = plan.scratchSets[static_cast<size_t>(parallelParticipant())];
         auto [V, M] = scratch.tiles(C, O, blockRows * tw);
