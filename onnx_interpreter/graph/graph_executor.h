@@ -49,7 +49,7 @@ public:
                                 const ValueTable& scope);
     static Tensor stack(const std::vector<Tensor>& tensors);
 
-    // Starts the pool (two matrix workers, and loop helpers so that a run uses `threads` cores).
+    // Starts the pool: two matrix workers, and loop helpers so that a run's loops use `threads` cores.
     void parallelize(int threads = GemmPool::kDefaultThreads);
     // Stops the pool and returns the blocks held for reuse to the system; the executor stays usable.
     void dispose();

@@ -25,7 +25,8 @@ public:
     {
         return executor_->run(inputs, wanted);
     }
-    // Gives the model its background workers; a run then uses up to `threads` cores, its own included.
+    // Gives the model its background workers: the kernels' loops of a run then use up to `threads` cores, its
+    // own included, and its large matrix products go to the two matrix workers.
     void parallelize(int threads = GemmPool::kDefaultThreads) { executor_->parallelize(threads); }
     // Stops the pool and frees the blocks the model held for reuse; the model stays usable.
     void dispose() { executor_->dispose(); }
