@@ -103,12 +103,14 @@ void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int
 using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
 
 constexpr int64_t kColumnUnit = 16;
+constexpr int64_t kRowUnit = 8;
 constexpr int64_t kMinParallelProducts = int64_t{1} << 18;
 
 // Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
 // size of the L2 cache and is reused by every row group of A).
+// Rows are numbered for the epilogue from `firstRow`, the row of C that c starts at.
 void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t from,
-                    int64_t to, const ProductEpilogue* epilogue)
+                    int64_t to, const ProductEpilogue* epilogue, int64_t firstRow = 0)
 {
     static const PanelFn panel = widestBuild<PanelFn>(panelAvx512, panelAvx2, panelBaseline);
     const int64_t p = std::min(matmulPanelWidth(k), to - from);
@@ -124,7 +126,7 @@ void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t
         panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
         if (epilogue)
             for (int64_t r = 0; r < m; ++r)
-                (*epilogue)(r, c + r * n + j0, w);
+                (*epilogue)(firstRow + r, c + r * n + j0, w);
     }
 }
 
@@ -154,10 +156,19 @@ void product(const float* a, const float* b, float* c, int64_t m, int64_t k, int
                 (*epilogue)(r, c + r * n, n);
         return;
     }
-    // Columns are independent, so a pool may take a share of them; the values stay the same.
-    const int64_t units = (n + kColumnUnit - 1) / kColumnUnit;
+    // Columns are independent, and so are rows, so a pool may take a share of either; the values stay the same.
+    // A product with few columns (a convolution of a small image) is shared by rows.
+    const int64_t columnUnits = (n + kColumnUnit - 1) / kColumnUnit, rowUnits = (m + kRowUnit - 1) / kRowUnit;
+    if (rowUnits > columnUnits) {
+        const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (kRowUnit * k * n));
+        parallelFor(rowUnits, grain, [&](int64_t from, int64_t to) {
+            const int64_t r0 = from * kRowUnit, r1 = std::min(m, to * kRowUnit);
+            productColumns(a + r0 * k, b, c + r0 * n, r1 - r0, k, n, 0, n, epilogue, r0);
+        });
+        return;
+    }
     const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (m * k * kColumnUnit));
-    parallelFor(units, grain, [&](int64_t from, int64_t to) {
+    parallelFor(columnUnits, grain, [&](int64_t from, int64_t to) {
         productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit), epilogue);
     });
 }
