@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "onnx_interpreter/kernels/matmul_kernel.h"
@@ -22,7 +23,7 @@ struct GemmPool::Message {
 // One worker thread with its own slices, handling messages one at a time in arrival order.
 class GemmPool::Worker {
 public:
-    static constexpr int kSpins = 20000;  // about 100 microseconds
+    static constexpr auto kSpin = std::chrono::microseconds(100);
 
     Worker() : thread_([this] { loop(); }) {}
     ~Worker() { stop(); }
@@ -87,9 +88,18 @@ private:
                 if (queue_.empty()) {
                     // A run hands over loop shares one after the other: look for the next one for a moment
                     // before sleeping, since waking a sleeping thread costs more than most shares.
+                    // The wait yields now and then, so that on a busy machine it does not hold a core that the
+                    // run's own thread could use.
                     lock.unlock();
-                    for (int spin = 0; spin < kSpins && queued_.load(std::memory_order_acquire) == 0; ++spin)
+                    const auto until = std::chrono::steady_clock::now() + kSpin;
+                    for (int spin = 1; queued_.load(std::memory_order_acquire) == 0; ++spin) {
                         __builtin_ia32_pause();
+                        if (spin % 64 == 0) {
+                            if (std::chrono::steady_clock::now() >= until)
+                                break;
+                            std::this_thread::yield();
+                        }
+                    }
                     lock.lock();
                 }
                 cv_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
