@@ -36,11 +36,12 @@ Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
     Shape outShape = {x.shape[0], x.shape[1]};
     outShape.insert(outShape.end(), rp.out.begin(), rp.out.end());
     Tensor out = Tensor::zerosFloat(outShape);
+    float* dst = out.floatData.data();
     const FloatBuffer xf = x.asFloatList();
     const int64_t planes = x.shape[0] * x.shape[1], inVolume = shapeProduct(in), outVolume = shapeProduct(rp.out);
     const int64_t kVolume = shapeProduct(opt.kernel);
-    IntVector pos(n), kpos(n);
-    for (int64_t p = 0; p < planes; ++p) {
+    // One output plane; pos and kpos are the calling thread's position scratch.
+    auto poolPlane = [&](int64_t p, IntVector& pos, IntVector& kpos) {
         const float* plane = xf.data() + p * inVolume;
         std::fill(pos.begin(), pos.end(), 0);
         for (int64_t o = 0; o < outVolume; ++o) {
@@ -69,14 +70,21 @@ Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
                 }
             }
             const double divisor = opt.countIncludePad ? static_cast<double>(kVolume) : std::max<int64_t>(count, 1);
-            out.floatData[p * outVolume + o] = static_cast<float>(max ? best : sum / divisor);
+            dst[p * outVolume + o] = static_cast<float>(max ? best : sum / divisor);
             for (size_t d = n; d-- > 0;) {
                 if (++pos[d] < rp.out[d])
                     break;
                 pos[d] = 0;
             }
         }
-    }
+    };
+    // Planes are independent: a pool may take a share of them.
+    parallelFor(planes, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(outVolume * kVolume, 1)),
+                [&](int64_t from, int64_t to) {
+                    IntVector pos(n), kpos(n);
+                    for (int64_t p = from; p < to; ++p)
+                        poolPlane(p, pos, kpos);
+                });
     return out;
 }
 
