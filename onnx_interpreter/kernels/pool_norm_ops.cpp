@@ -18,6 +18,35 @@ void needChannelsFirst(const Tensor& x, const char* op)
                             + " needs [N, C, spatial...] with at least one spatial dim");
 }
 
+// One plane of a two-dimensional pooling, with the same window order and sums as the general walk below: the
+// taps row by row, each in double, the average over the taps inside the plane (or the whole window).
+void poolPlane2d(const float* plane, const IntVector& in, const IntVector& kernel, const IntVector& strides,
+                 const IntVector& dilations, const ResolvedPads& rp, bool countIncludePad, bool max, float* out)
+{
+    const int64_t H = in[0], W = in[1], kh = kernel[0], kw = kernel[1];
+    const double window = static_cast<double>(kh * kw);
+    for (int64_t oy = 0; oy < rp.out[0]; ++oy)
+        for (int64_t ox = 0; ox < rp.out[1]; ++ox) {
+            double best = -std::numeric_limits<double>::infinity(), sum = 0;
+            int64_t count = 0;
+            for (int64_t i = 0; i < kh; ++i) {
+                const int64_t y = oy * strides[0] + i * dilations[0] - rp.pads[0];
+                for (int64_t j = 0; j < kw; ++j) {
+                    const int64_t x = ox * strides[1] + j * dilations[1] - rp.pads[1];
+                    if (y < 0 || y >= H || x < 0 || x >= W)
+                        continue;
+                    const double v = plane[y * W + x];
+                    if (v > best)
+                        best = v;
+                    sum += v;
+                    ++count;
+                }
+            }
+            const double divisor = countIncludePad ? window : static_cast<double>(std::max<int64_t>(count, 1));
+            out[oy * rp.out[1] + ox] = static_cast<float>(max ? best : sum / divisor);
+        }
+}
+
 Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
 {
     needChannelsFirst(x, op);
@@ -43,6 +72,10 @@ Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
     // One output plane; pos and kpos are the calling thread's position scratch.
     auto poolPlane = [&](int64_t p, IntVector& pos, IntVector& kpos) {
         const float* plane = xf.data() + p * inVolume;
+        if (n == 2) {
+            poolPlane2d(plane, in, opt.kernel, strides, dilations, rp, opt.countIncludePad, max, dst + p * outVolume);
+            return;
+        }
         std::fill(pos.begin(), pos.end(), 0);
         for (int64_t o = 0; o < outVolume; ++o) {
             double best = -std::numeric_limits<double>::infinity(), sum = 0;
