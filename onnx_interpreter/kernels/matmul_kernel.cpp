@@ -102,8 +102,10 @@ void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int
 // The widest vectors the processor has, with as many row accumulators as its registers hold.
 using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
 
-constexpr int64_t kColumnUnit = 16;
-constexpr int64_t kRowUnit = 8;
+// Shares of a product: 32 columns (the widest tile's two vectors) or 32 rows, so that each share packs its part
+// of B for enough products to be worth the copy.
+constexpr int64_t kColumnUnit = 32;
+constexpr int64_t kRowUnit = 32;
 constexpr int64_t kMinParallelProducts = int64_t{1} << 18;
 
 // Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
