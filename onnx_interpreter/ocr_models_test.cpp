@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "onnx_interpreter/model/onnx_model.h"
@@ -168,6 +169,28 @@ TEST_F(OcrModels, DetectorWithThePoolGivesTheSameMapBitForBit)
     EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
               std::vector<float>(want.floatData.begin(), want.floatData.end()));
     pooled->dispose();
+}
+
+// An idle program must not keep a run's freed tensors: disposal returns them, and a destroyed model leaves
+// nothing held, even for outputs released after it.
+TEST_F(OcrModels, DisposedDetectorKeepsNoFreedTensors)
+{
+    Tensor x = Tensor::zerosFloat({1, 3, 960, 960});
+    std::fill(x.floatData.begin(), x.floatData.end(), 0.25f);
+    auto model = OnnxModel::fromBytes(readFile(modelDir() / "ch_PP-OCRv4_det_infer.onnx"));
+    const std::string in = model->executor().inputSpecs().at(0).name;
+    std::optional<Tensor> map = model->run({{in, x}}, model->outputNames())[0].second;
+    EXPECT_GT(model->cachedBlockBytes(), size_t{16} << 20) << "the run should have reused its blocks";
+    std::cout << "detector at 960 x 960: " << (model->cachedBlockBytes() >> 20) << " MiB held for reuse\n";
+    model->dispose();
+    constexpr size_t kFewMiB = size_t{4} << 20;
+    EXPECT_LE(model->cachedBlockBytes(), kFewMiB);
+    const std::weak_ptr<const BlockCache> watch = model->executor().blockCache().weak_from_this();
+    model.reset();
+    ASSERT_FALSE(watch.expired()) << "the output still holds the cache";
+    EXPECT_EQ(watch.lock()->heldBytes(), 0u);
+    map.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(OcrModels, RecogniserCharacterProbabilitiesMatchOnnxRuntime)

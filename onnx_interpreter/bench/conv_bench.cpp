@@ -72,6 +72,15 @@ void BM_ConvPointwise(benchmark::State& state)
 }
 BENCHMARK(BM_ConvPointwise)->Unit(benchmark::kMillisecond);
 
+// The squeeze-and-excitation product of a text recogniser: one pixel, many channels.
+void BM_ConvOnePixel(benchmark::State& state)
+{
+    const Tensor x = randomTensor({1, 480, 1, 1}, 9), w = randomTensor({120, 480, 1, 1}, 10);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, std::nullopt, std::nullopt));
+}
+BENCHMARK(BM_ConvOnePixel)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,4 +1,6 @@
-// The PP-OCR text detector at 960 x 960 through the interpreter (alone and with the pool) and ONNX Runtime.
+// The PP-OCR text detector (960 x 960) and recogniser (one 48 x 320 line) through the interpreter and through
+// ONNX Runtime, at the same thread counts: 1 is the interpreter without a pool, more gives it a pool of that
+// width. Run pinned to as many free cores as the widest case, e.g. taskset -c 4-7.
 #include <benchmark/benchmark.h>
 
 #include <onnxruntime_cxx_api.h>
@@ -15,65 +17,87 @@ using namespace onnxi;
 
 namespace {
 
-std::filesystem::path detector()
+struct OcrCase {
+    const char* file;
+    Shape input;
+};
+
+const OcrCase kDetector{"ch_PP-OCRv4_det_infer.onnx", {1, 3, 960, 960}};
+const OcrCase kRecogniser{"ch_PP-OCRv4_rec_infer.onnx", {1, 3, 48, 320}};
+
+std::filesystem::path modelPath(const OcrCase& c)
 {
     const char* deps = std::getenv("TOLVANE_DEPS_DIR");
     const std::filesystem::path root = deps ? deps : std::filesystem::path(std::getenv("HOME")) / ".cache/tolvane-deps";
-    return root / "ocr-models-1.4.2/package/assets/ch_PP-OCRv4_det_infer.onnx";
+    return root / "ocr-models-1.4.2/package/assets" / c.file;
 }
 
-Tensor input()
+Tensor input(const OcrCase& c)
 {
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> d(-2, 2);
-    Tensor t = Tensor::zerosFloat({1, 3, 960, 960});
+    Tensor t = Tensor::zerosFloat(c.input);
     for (float& v : t.floatData)
         v = d(gen);
     return t;
 }
 
-void runOurs(benchmark::State& state, bool pool)
+void runOurs(benchmark::State& state, const OcrCase& c)
 {
-    std::ifstream in(detector(), std::ios::binary);
+    std::ifstream in(modelPath(c), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     auto model = OnnxModel::fromBytes(ss.str());
-    if (pool)
-        model->parallelize();
-    const Tensor x = input();
-    const std::string name = model->executor().inputSpecs().at(0).name;
+    const int threads = static_cast<int>(state.range(0));
+    if (threads > 1)
+        model->parallelize(threads);
+    const Tensor x = input(c);
+    const std::string name = model->inputSpecs().at(0).name;
     const auto outputs = model->outputNames();
     model->run({{name, x}}, outputs);  // the first run makes the plans and workspaces
     for (auto _ : state)
         benchmark::DoNotOptimize(model->run({{name, x}}, outputs));
+    model->dispose();
 }
 
-void BM_DetectorOursSingleThread(benchmark::State& state) { runOurs(state, false); }
-void BM_DetectorOursWithPool(benchmark::State& state) { runOurs(state, true); }
-BENCHMARK(BM_DetectorOursSingleThread)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_DetectorOursWithPool)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-void BM_DetectorOnnxRuntime(benchmark::State& state)
+void runOnnxRuntime(benchmark::State& state, const OcrCase& c)
 {
     static Ort::Env env(ORT_LOGGING_LEVEL_ERROR, "ocr_bench");
     Ort::SessionOptions options;
     options.SetIntraOpNumThreads(static_cast<int>(state.range(0)));
     options.SetInterOpNumThreads(1);
-    Ort::Session session(env, detector().c_str(), options);
+    Ort::Session session(env, modelPath(c).c_str(), options);
     Ort::AllocatorWithDefaultOptions allocator;
     const std::string inName = session.GetInputNameAllocated(0, allocator).get();
     const std::string outName = session.GetOutputNameAllocated(0, allocator).get();
-    Tensor x = input();
+    Tensor x = input(c);
     const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
-    const Ort::Value value = Ort::Value::CreateTensor<float>(memory, x.floatData.data(), static_cast<size_t>(x.length()),
-                                                             x.shape.data(), x.shape.size());
+    const Ort::Value value = Ort::Value::CreateTensor<float>(memory, x.floatData.data(),
+                                                             static_cast<size_t>(x.length()), x.shape.data(),
+                                                             x.shape.size());
     const char* inNames[] = {inName.c_str()};
     const char* outNames[] = {outName.c_str()};
     session.Run(Ort::RunOptions{nullptr}, inNames, &value, 1, outNames, 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(session.Run(Ort::RunOptions{nullptr}, inNames, &value, 1, outNames, 1));
 }
-BENCHMARK(BM_DetectorOnnxRuntime)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_DetectorOurs(benchmark::State& state) { runOurs(state, kDetector); }
+void BM_DetectorOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kDetector); }
+void BM_RecogniserOurs(benchmark::State& state) { runOurs(state, kRecogniser); }
+void BM_RecogniserOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kRecogniser); }
+
+// Each interpreter case next to ONNX Runtime at the same thread count, so that both see the same load.
+#define OCR_PAIR(model, threads, seconds)                                                                      \
+    BENCHMARK(BM_##model##Ours)->Arg(threads)->Unit(benchmark::kMillisecond)->MinTime(seconds)->UseRealTime(); \
+    BENCHMARK(BM_##model##OnnxRuntime)->Arg(threads)->Unit(benchmark::kMillisecond)->MinTime(seconds)->UseRealTime()
+
+OCR_PAIR(Detector, 1, 3);
+OCR_PAIR(Detector, 2, 3);
+OCR_PAIR(Detector, 4, 3);
+OCR_PAIR(Recogniser, 1, 1);
+OCR_PAIR(Recogniser, 2, 1);
+OCR_PAIR(Recogniser, 4, 1);
 
 }  // namespace
 

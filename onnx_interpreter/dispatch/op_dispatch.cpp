@@ -227,6 +227,12 @@ R trilu(DispatchCall& c)
     return one(opTrilu(c.need(0), k ? Tensor::floatToInt(*k) : 0, c.attrs.intOr("upper", 1) != 0));
 }
 
+ScalarChain scalarChainOf(DispatchCall& c)
+{
+    return ScalarChain(c.attrs.getInts("steps").value_or(IntVector{}),
+                       c.attrs.getFloats("values").value_or(std::vector<double>{}));
+}
+
 // False for the paths that never read a column matrix: depthwise, the 1 x 1 shortcut and a Winograd plan the
 // kernel is sure to take (explicit pads of 1 are used as given). Their workspace would be dead memory the size
 // of a column matrix, hundreds of megabytes on a large image.
@@ -264,6 +270,10 @@ R conv(DispatchCall& c)
         const Shape out = convOutputSpatial(in, kernel, strides, pads, dilations, autoPad);
         const int64_t k = w.shape[1] * shapeProduct(kernel);
         scratch.workspace = &c.executor.convWorkspace(c.node, checkedCount({k, shapeProduct(out)}, "Conv workspace"));
+    }
+    if (c.node.opType != "Conv") {  // a Conv with the element-wise steps that followed it
+        const ScalarChain chain = scalarChainOf(c);
+        return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch, &chain));
     }
     return one(opConv(x, w, c.opt(2), autoPad, dilations, group, pads, strides, scratch));
 }
@@ -351,11 +361,8 @@ const std::vector<std::pair<std::string, Kernel>>& table()
         {"_SliceLastSeq", sliceLastSeq},
         {"_FusedGelu", [](DispatchCall& c) { return one(opGelu(c.need(0))); }},
         {"_FusedAddRelu", binary<opAddRelu>},
-        {"_FusedScalarChain",
-         [](DispatchCall& c) {
-             return one(opScalarChain(c.need(0), c.attrs.getInts("steps").value_or(IntVector{}),
-                                      c.attrs.getFloats("values").value_or(std::vector<double>{})));
-         }},
+        {"_FusedConvChain", conv},
+        {"_FusedScalarChain", [](DispatchCall& c) { return one(opScalarChain(c.need(0), scalarChainOf(c))); }},
         {"_FusedGlu", [](DispatchCall& c) { return one(opGlu(c.need(0), c.attrs.intOr("axis", 0))); }},
         {"_FusedRMSNorm",
          [](DispatchCall& c) {

@@ -20,7 +20,12 @@ OnnxGraphExecutor::OnnxGraphExecutor(const ModelProto& model) : graph_(model.gra
     nodes_ = fusePatterns(foldConstants(graph_->node));
 }
 
-OnnxGraphExecutor::~OnnxGraphExecutor() { dispose(); }
+OnnxGraphExecutor::~OnnxGraphExecutor()
+{
+    dispose();
+    // Blocks still in use (outputs the caller keeps, this executor's own caches) go back to the system.
+    blockCache_->close();
+}
 
 int32_t OnnxGraphExecutor::initializerType(const std::string& name) const
 {
@@ -149,6 +154,7 @@ NamedTensors OnnxGraphExecutor::run(const std::map<std::string, Tensor>& inputs,
     for (const auto& [name, t] : inputs)
         values[name] = t;
     const auto release = releasePlan(nodes_, wanted);
+    const BlockCacheScope cacheScope(blockCache_.get());
     const ParallelScope parallel(pool.get());
     execNodes(nodes_, values, pool.get(), false, &release);
     NamedTensors out;

@@ -11,11 +11,11 @@
 
 #include "onnx_interpreter/graph/attr_map.h"
 #include "onnx_interpreter/model/onnx_proto.h"
+#include "onnx_interpreter/pool/gemm_pool.h"
 #include "onnx_interpreter/tensor/tensor.h"
 
 namespace onnxi {
 
-class GemmPool;
 struct WinogradF2x2Plan;
 
 using ValueTable = std::unordered_map<std::string, Tensor>;
@@ -49,7 +49,9 @@ public:
                                 const ValueTable& scope);
     static Tensor stack(const std::vector<Tensor>& tensors);
 
-    void parallelize();
+    // Starts the pool: two matrix workers, and loop helpers so that a run's loops use `threads` cores.
+    void parallelize(int threads = GemmPool::kDefaultThreads);
+    // Stops the pool and returns the blocks held for reuse to the system; the executor stays usable.
     void dispose();
     bool hasPool() const;
 
@@ -71,6 +73,8 @@ public:
     std::vector<float>& convWorkspace(const NodeProto& node, int64_t floats);
     // The size of the column workspace held for the named Conv node (0 when it has none).
     int64_t convWorkspaceFloats(const std::string& nodeName) const;
+    // The cache the runs take their large buffers from; closed when the executor goes.
+    const BlockCache& blockCache() const { return *blockCache_; }
 
 private:
     std::optional<std::vector<Tensor>> tryPoolOffload(GemmPool& pool, const NodeProto& node, const InputList& inputs,
@@ -83,6 +87,7 @@ private:
     std::map<const NodeProto*, std::vector<float>> convWorkspaces_;
     NodeList nodes_;
     std::shared_ptr<GemmPool> pool_;
+    std::shared_ptr<BlockCache> blockCache_ = std::make_shared<BlockCache>();
     std::map<std::string, int32_t> initializerTypes_;
     int64_t opset_ = 0;
     mutable std::mutex poolMutex_;

@@ -169,15 +169,45 @@ TEST(ConvDispatch, APoolSharesTheKernelLoopsWithoutChangingAValue)
     pooled.dispose();
 }
 
-// Conv, then scale and shift, hard-swish, and a subtraction from and a division of constants; with `watchConv`
-// the Conv's output is also a graph output, which keeps every node separate.
-ModelProto scalarChainModel(bool watchConv)
+// One convolution of each kernel path, with a bias where the path adds it separately.
+struct ChainedConv {
+    const char* path;
+    Shape weight;
+    std::vector<AttributeProto> attributes;
+    bool bias;
+};
+
+std::vector<ChainedConv> chainedConvs()
+{
+    return {{"winograd", {3, 2, 3, 3}, {ints("pads", {1, 1, 1, 1})}, false},
+            {"depthwise", {2, 1, 3, 3}, {ints("pads", {1, 1, 1, 1}), integer("group", 2)}, true},
+            {"pointwise", {3, 2, 1, 1}, {}, true},
+            {"columns", {3, 2, 3, 2}, {ints("pads", {1, 0, 1, 1}), ints("strides", {2, 2})}, true}};
+}
+
+AttributeProto real(const std::string& name, float v)
+{
+    AttributeProto a;
+    a.name = name;
+    a.f = v;
+    return a;
+}
+
+// The convolution, then scale and shift, hard-swish, and a subtraction from and a division of constants; the
+// `watched` values are graph outputs too, which keeps their producers separate from their readers. The Clip
+// takes its bounds as inputs, or as attributes as before opset 11.
+ModelProto scalarChainModel(const ChainedConv& conv, const std::vector<std::string>& watched, bool clipAttributes)
 {
     ModelProto m;
     const auto scalar = [&m](const std::string& name, float v, Shape shape) {
         m.graph->initializer.push_back(initializer(name, Tensor::fromFloat(FloatBuffer(std::vector<float>{v}), shape)));
     };
-    m.graph->initializer.push_back(initializer("W", randomF({3, 2, 3, 3}, 21)));
+    m.graph->initializer.push_back(initializer("W", randomF(conv.weight, 21)));
+    std::vector<std::string> convInputs = {"X", "W"};
+    if (conv.bias) {
+        m.graph->initializer.push_back(initializer("bias", randomF({conv.weight[0]}, 23)));
+        convInputs.push_back("bias");
+    }
     scalar("scale", 0.7f, {1});
     scalar("shift", -0.1f, {1});
     scalar("three", 3.0f, {});
@@ -186,33 +216,80 @@ ModelProto scalarChainModel(bool watchConv)
     scalar("third", 1.0f / 3.0f, {});
     m.graph->input.push_back(floatValue("X"));
     m.graph->output.push_back(floatValue("Y"));
-    if (watchConv)
-        m.graph->output.push_back(floatValue("A"));
-    m.graph->node = {node("conv", "Conv", {"X", "W"}, "A", {ints("pads", {1, 1, 1, 1})}),
+    for (const std::string& name : watched)
+        m.graph->output.push_back(floatValue(name));
+    m.graph->node = {node("conv", "Conv", convInputs, "A", conv.attributes),
                      node("scale", "Mul", {"scale", "A"}, "B"),
                      node("shift", "Add", {"B", "shift"}, "C"),
                      node("plus3", "Add", {"C", "three"}, "D"),
-                     node("clip", "Clip", {"D", "zero", "six"}, "E"),
+                     clipAttributes ? node("clip", "Clip", {"D"}, "E", {real("min", 0), real("max", 6)})
+                                    : node("clip", "Clip", {"D", "zero", "six"}, "E"),
                      node("swish", "Mul", {"C", "E"}, "F"),
                      node("by6", "Div", {"F", "six"}, "G"),
                      node("from3", "Sub", {"three", "G"}, "H"),
                      node("into", "Div", {"third", "H"}, "Y")};
-    m.opsetImport.push_back({"", 17});
+    m.opsetImport.push_back({"", clipAttributes ? 10 : 17});
     return m;
 }
 
-TEST(PatternFusion, ScalarStepsAfterAConvRunAsOnePassWithTheSameValues)
+std::vector<std::string> opTypes(const OnnxGraphExecutor& executor)
 {
-    OnnxGraphExecutor fused(scalarChainModel(false)), separate(scalarChainModel(true));
     std::vector<std::string> ops;
-    for (const auto& n : fused.nodes())
+    for (const auto& n : executor.nodes())
         ops.push_back(n->opType);
-    EXPECT_EQ(ops, (std::vector<std::string>{"Conv", "_FusedScalarChain"}));
-    EXPECT_EQ(separate.nodes().size(), 9u);
-    const Tensor x = randomF({1, 2, 17, 19}, 22);
+    return ops;
+}
+
+// The steps run inside the Conv; when its output is watched, the steps after the first reader run as one node
+// of their own. Either way the values are those of the separate nodes.
+TEST(PatternFusion, ScalarStepsRunInsideTheConvOrAsOneNodeWithTheSameValues)
+{
+    const std::vector<std::string> everyValue = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    for (const ChainedConv& conv : chainedConvs())
+        for (const bool clipAttributes : {false, true}) {
+            OnnxGraphExecutor inConv(scalarChainModel(conv, {}, clipAttributes)),
+                ownNode(scalarChainModel(conv, {"A"}, clipAttributes)),
+                separate(scalarChainModel(conv, everyValue, clipAttributes));
+            const std::string what = std::string(conv.path) + (clipAttributes ? ", Clip attributes" : "");
+            EXPECT_EQ(opTypes(inConv), (std::vector<std::string>{"_FusedConvChain"})) << what;
+            EXPECT_EQ(opTypes(ownNode), (std::vector<std::string>{"Conv", "Mul", "_FusedScalarChain"}))
+                << what;
+            EXPECT_EQ(separate.nodes().size(), 9u) << what;
+            // Odd sizes end the rows and product panels in partial vectors; 64 x 64 fills them.
+            for (const Shape& s : {Shape{1, 2, 17, 19}, Shape{1, 2, 64, 64}}) {
+                const Tensor x = randomF(s, 22);
+                const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
+                for (OnnxGraphExecutor* fused : {&inConv, &ownNode}) {
+                    const Tensor got = fused->run({{"X", x}}, {"Y"})[0].second;
+                    ASSERT_EQ(got.shape, want.shape) << what;
+                    EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                              std::vector<float>(want.floatData.begin(), want.floatData.end()))
+                        << what << " " << shapeToString(s);
+                }
+            }
+        }
+}
+
+// A Relu after a Conv is a Clip to [0, +inf) inside it, with the Relu's values; a Relu alone is left alone.
+TEST(PatternFusion, AReluAfterAConvRunsInsideIt)
+{
+    auto model = [](bool watchConv) {
+        ModelProto m;
+        m.graph->initializer.push_back(initializer("W", randomF({3, 2, 1, 1}, 31)));
+        m.graph->input.push_back(floatValue("X"));
+        m.graph->output.push_back(floatValue("Y"));
+        if (watchConv)
+            m.graph->output.push_back(floatValue("A"));
+        m.graph->node = {node("conv", "Conv", {"X", "W"}, "A"), node("relu", "Relu", {"A"}, "Y")};
+        m.opsetImport.push_back({"", 17});
+        return m;
+    };
+    OnnxGraphExecutor fused(model(false)), separate(model(true));
+    EXPECT_EQ(opTypes(fused), (std::vector<std::string>{"_FusedConvChain"}));
+    EXPECT_EQ(opTypes(separate), (std::vector<std::string>{"Conv", "Relu"}));
+    const Tensor x = randomF({1, 2, 9, 13}, 32);
     const Tensor want = separate.run({{"X", x}}, {"Y"})[0].second;
     const Tensor got = fused.run({{"X", x}}, {"Y"})[0].second;
-    ASSERT_EQ(got.shape, want.shape);
     EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
               std::vector<float>(want.floatData.begin(), want.floatData.end()));
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -36,24 +36,11 @@ struct Geometry {
     int64_t bandStart = 0, rows = 0;  // output rows bandStart .. bandStart + rows - 1 are computed
 };
 
-void addBias(float* out, const FloatBuffer* bias, const Geometry& g)
-{
-    if (!bias)
-        return;
-    const int64_t plane = g.rows * g.outW;
-    for (int64_t n = 0; n < g.n; ++n)
-        for (int64_t o = 0; o < g.o; ++o) {
-            float* p = out + (n * g.o + o) * plane;
-            const float b = (*bias)[o];
-            for (int64_t i = 0; i < plane; ++i)
-                p[i] = p[i] + b;
-        }
-}
-
 // Bt * d * B of every patch along one tile row, Bt = rows (1, 0, -1, 0), (0, 1, 1, 0), (0, -1, 1, 0), (0, 1, 0, -1).
 // The matrix holds only 0 and +-1, so the products reduce to additions (exact in double, as the full products
 // are); each pass runs along the tile row so that it vectorises.
-void inputTileRow(const float* r0, int64_t Wp, int64_t tw, double* rowT, float* const v[16], int64_t base)
+inline __attribute__((always_inline)) void inputTileRowBody(const float* r0, int64_t Wp, int64_t tw, double* rowT,
+                                                             float* const v[16], int64_t base)
 {
     for (int r = 0; r < 4; ++r) {
         const float* row = r0 + r * Wp;
@@ -88,8 +75,9 @@ void inputTileRow(const float* r0, int64_t Wp, int64_t tw, double* rowT, float* 
 }
 
 // At * m * A plus bias along one tile row, At = rows (1, 1, 1, 0), (0, 1, -1, -1); writes output rows oy, oy + 1.
-void outputTileRow(const float* const m[16], int64_t base, int64_t tw, double b, double* u, float* plane, int64_t oy,
-                   int64_t H, int64_t W)
+inline __attribute__((always_inline)) void outputTileRowBody(const float* const m[16], int64_t base, int64_t tw,
+                                                              double b, double* u, float* plane, int64_t oy, int64_t H,
+                                                              int64_t W)
 {
     for (int k = 0; k < 4; ++k) {
         const float* m0 = m[k] + base;
@@ -119,12 +107,59 @@ void outputTileRow(const float* const m[16], int64_t base, int64_t tw, double b,
     }
 }
 
+// Both transforms in the widest vectors the processor has; the lanes change no value.
+__attribute__((target("avx512f"))) void inputTileRowAvx512(const float* r0, int64_t Wp, int64_t tw, double* rowT,
+                                                            float* const v[16], int64_t base)
+{
+    inputTileRowBody(r0, Wp, tw, rowT, v, base);
+}
+
+__attribute__((target("avx2"))) void inputTileRowAvx2(const float* r0, int64_t Wp, int64_t tw, double* rowT,
+                                                      float* const v[16], int64_t base)
+{
+    inputTileRowBody(r0, Wp, tw, rowT, v, base);
+}
+
+void inputTileRowBaseline(const float* r0, int64_t Wp, int64_t tw, double* rowT, float* const v[16], int64_t base)
+{
+    inputTileRowBody(r0, Wp, tw, rowT, v, base);
+}
+
+using InputTileRowFn = void (*)(const float*, int64_t, int64_t, double*, float* const[16], int64_t);
+
+__attribute__((target("avx512f"))) void outputTileRowAvx512(const float* const m[16], int64_t base, int64_t tw,
+                                                             double b, double* u, float* plane, int64_t oy, int64_t H,
+                                                             int64_t W)
+{
+    outputTileRowBody(m, base, tw, b, u, plane, oy, H, W);
+}
+
+__attribute__((target("avx2"))) void outputTileRowAvx2(const float* const m[16], int64_t base, int64_t tw, double b,
+                                                       double* u, float* plane, int64_t oy, int64_t H, int64_t W)
+{
+    outputTileRowBody(m, base, tw, b, u, plane, oy, H, W);
+}
+
+void outputTileRowBaseline(const float* const m[16], int64_t base, int64_t tw, double b, double* u, float* plane,
+                           int64_t oy, int64_t H, int64_t W)
+{
+    outputTileRowBody(m, base, tw, b, u, plane, oy, H, W);
+}
+
+using OutputTileRowFn = void (*)(const float* const[16], int64_t, int64_t, double, double*, float*, int64_t, int64_t,
+                                 int64_t);
+
 // Channels times tiles of one Winograd block, about: the block's sixteen tile sets (1 MB) then stay in the
 // cache from the input transform through the products to the output transform.
 constexpr int64_t kWinogradBlockFloats = 16384;
 
-void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const Geometry& g, float* out)
+void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, const ScalarChain* chain,
+              const Geometry& g, float* out)
 {
+    static const InputTileRowFn inputTileRow =
+        widestBuild<InputTileRowFn>(inputTileRowAvx512, inputTileRowAvx2, inputTileRowBaseline);
+    static const OutputTileRowFn outputTileRow =
+        widestBuild<OutputTileRowFn>(outputTileRowAvx512, outputTileRowAvx2, outputTileRowBaseline);
     const int64_t C = g.c, O = g.o, H = g.h, W = g.w;
     const int64_t th = (H + 1) / 2, tw = (W + 1) / 2;
     const int64_t Wp = (W + W % 2) + 2;
@@ -132,9 +167,11 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
     // all tiles would. Blocks are independent, so a pool may take a share of them.
     const int64_t blockRows = std::clamp<int64_t>(kWinogradBlockFloats / (std::max(C, O) * tw), 1, th);
     const int64_t blocks = (th + blockRows - 1) / blockRows;
-    const std::thread::id caller = std::this_thread::get_id();
+    // One scratch set per thread that may take part (a loop inside a helper's chunk runs on that helper alone).
+    const auto sets = static_cast<size_t>(std::max(parallelWidth(), parallelParticipant() + 1));
+    plan.scratchSets.resize(std::max(plan.scratchSets.size(), sets));
     parallelFor(g.n * blocks, 1, [&](int64_t from, int64_t to) {
-        WinogradF2x2Plan::Scratch& scratch = plan.scratchSets[std::this_thread::get_id() == caller ? 0 : 1];
+        WinogradF2x2Plan::Scratch& scratch = plan.scratchSets[static_cast<size_t>(parallelParticipant())];
         auto [V, M] = scratch.tiles(C, O, blockRows * tw);
         float* v[16];
         const float* m[16];
@@ -170,99 +207,102 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
                 matmulKernel(plan.transformedWeights[p].data(), 0, v[p], 0, (*M)[p].data(), 0, O, C, tiles);
             for (int64_t o = 0; o < O; ++o) {
                 const double b = bias ? (*bias)[o] : 0.0;
-                for (int64_t ty = 0; ty < rows; ++ty)
-                    outputTileRow(m, o * tiles + ty * tw, tw, b, rowScratch.data(), out + (n * O + o) * H * W,
-                                  2 * (ty0 + ty), H, W);
+                float* plane = out + (n * O + o) * H * W;
+                for (int64_t ty = 0; ty < rows; ++ty) {
+                    const int64_t oy = 2 * (ty0 + ty);
+                    outputTileRow(m, o * tiles + ty * tw, tw, b, rowScratch.data(), plane, oy, H, W);
+                    if (chain)
+                        chain->apply(plane + oy * W, plane + oy * W, std::min<int64_t>(2, H - oy) * W);
+                }
             }
         }
     });
 }
 
-typedef float v8f __attribute__((vector_size(32)));
-typedef double v8d __attribute__((vector_size(64)));
+typedef float v16f __attribute__((vector_size(64)));
 
-// NV groups of eight output columns from x0 of one depthwise row, the accumulators kept in registers over all
-// taps: each starts at the bias and gets the taps in row-major order, a double product added in double, so
-// every output has the same sum as when computed alone.
+// NV groups of sixteen output columns from x0 of one depthwise row, the accumulators kept in registers over all
+// taps: each starts at the bias and gets the taps in row-major order, each product rounded to single precision
+// and then added (never fused), so every output has the same sum as when computed alone.
 template <int NV>
 inline __attribute__((always_inline)) void depthwiseColumns(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, double b, int64_t x0, float* dst)
+                                                            const Geometry& g, float b, int64_t x0, float* dst)
 {
-    v8d acc[NV];
+    v16f acc[NV];
     for (int q = 0; q < NV; ++q)
-        acc[q] = v8d{} + b;
+        acc[q] = v16f{} + b;
     for (int64_t i = 0; i < g.kh; ++i)
         for (int64_t j = 0; j < g.kw; ++j) {
-            const double wk = k[i * g.kw + j];
+            const float wk = k[i * g.kw + j];
             const float* row = base + g.dh * i * Wp + g.dw * j + g.sw * x0;
             for (int q = 0; q < NV; ++q) {
-                v8f f;
+                v16f f;
                 if (g.sw == 1)
-                    std::memcpy(&f, row + 8 * q, sizeof f);
+                    std::memcpy(&f, row + 16 * q, sizeof f);
                 else
-                    for (int l = 0; l < 8; ++l)
-                        f[l] = row[g.sw * (8 * q + l)];
-                acc[q] += __builtin_convertvector(f, v8d) * wk;
+                    for (int l = 0; l < 16; ++l)
+                        f[l] = row[g.sw * (16 * q + l)];
+                const v16f product = f * wk;
+                acc[q] += product;
             }
         }
-    for (int q = 0; q < NV; ++q) {
-        const v8f r = __builtin_convertvector(acc[q], v8f);
-        std::memcpy(dst + x0 + 8 * q, &r, sizeof r);
-    }
+    for (int q = 0; q < NV; ++q)
+        std::memcpy(dst + x0 + 16 * q, &acc[q], sizeof acc[q]);
 }
 
 // One output row of a depthwise plane; the vector lanes change no sum.
 inline __attribute__((always_inline)) void depthwiseRowBody(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, double b, float* dst)
+                                                            const Geometry& g, float b, float* dst)
 {
     int64_t x0 = 0;
-    for (; x0 + 32 <= g.outW; x0 += 32)
+    for (; x0 + 64 <= g.outW; x0 += 64)
         depthwiseColumns<4>(base, Wp, k, g, b, x0, dst);
-    for (; x0 + 8 <= g.outW; x0 += 8)
+    if (x0 + 32 <= g.outW) {
+        depthwiseColumns<2>(base, Wp, k, g, b, x0, dst);
+        x0 += 32;
+    }
+    for (; x0 + 16 <= g.outW; x0 += 16)
         depthwiseColumns<1>(base, Wp, k, g, b, x0, dst);
+    // The last columns as one group ending at the row's end: the columns it computes again get the same sums.
+    if (x0 < g.outW && g.outW >= 16) {
+        depthwiseColumns<1>(base, Wp, k, g, b, g.outW - 16, dst);
+        return;
+    }
     for (; x0 < g.outW; ++x0) {
-        double acc = b;
+        float acc = b;
         for (int64_t i = 0; i < g.kh; ++i)
-            for (int64_t j = 0; j < g.kw; ++j)
-                acc += base[g.dh * i * Wp + g.dw * j + g.sw * x0] * static_cast<double>(k[i * g.kw + j]);
-        dst[x0] = static_cast<float>(acc);
+            for (int64_t j = 0; j < g.kw; ++j) {
+                const float product = base[g.dh * i * Wp + g.dw * j + g.sw * x0] * k[i * g.kw + j];
+                acc += product;
+            }
+        dst[x0] = acc;
     }
 }
 
 __attribute__((target("avx512f"))) void depthwiseRowAvx512(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, double b, float* dst)
+                                                            const Geometry& g, float b, float* dst)
 {
     depthwiseRowBody(base, Wp, k, g, b, dst);
 }
 
 __attribute__((target("avx2"))) void depthwiseRowAvx2(const float* base, int64_t Wp, const float* k,
-                                                      const Geometry& g, double b, float* dst)
+                                                      const Geometry& g, float b, float* dst)
 {
     depthwiseRowBody(base, Wp, k, g, b, dst);
 }
 
-void depthwiseRowBaseline(const float* base, int64_t Wp, const float* k, const Geometry& g, double b, float* dst)
+void depthwiseRowBaseline(const float* base, int64_t Wp, const float* k, const Geometry& g, float b, float* dst)
 {
     depthwiseRowBody(base, Wp, k, g, b, dst);
 }
 
-// Chosen once by what the processor has (a plain function pointer rather than an ifunc, which the sanitizers'
-// start-up cannot run).
-using DepthwiseRowFn = void (*)(const float*, int64_t, const float*, const Geometry&, double, float*);
+using DepthwiseRowFn = void (*)(const float*, int64_t, const float*, const Geometry&, float, float*);
 
-DepthwiseRowFn chooseDepthwiseRow()
+void depthwise(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain, const Geometry& g,
+               float* out)
 {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return depthwiseRowAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return depthwiseRowAvx2;
-    return depthwiseRowBaseline;
-}
-
-void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g, float* out)
-{
-    static const DepthwiseRowFn depthwiseRow = chooseDepthwiseRow();
+    static const DepthwiseRowFn depthwiseRow =
+        widestBuild<DepthwiseRowFn>(depthwiseRowAvx512, depthwiseRowAvx2, depthwiseRowBaseline);
     const int64_t Hp = g.h + g.padTop + g.padBottom, Wp = g.w + g.padLeft + g.padRight;
     // Planes are independent; a pool may take a share of them, each part with its own padded plane.
     const int64_t planeWork = std::max<int64_t>(1, g.rows * g.outW * g.kh * g.kw);
@@ -281,16 +321,19 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Ge
                 std::fill(dst + g.padLeft + g.w, dst + Wp, 0.0f);
             }
             const float* k = w + c * g.kh * g.kw;
-            const double b = bias ? (*bias)[c] : 0.0;
+            const float b = bias ? (*bias)[c] : 0.0f;
             float* dst = out + plane * g.rows * g.outW;
-            for (int64_t y = 0; y < g.rows; ++y)
+            for (int64_t y = 0; y < g.rows; ++y) {
                 depthwiseRow(padded.data() + g.sh * (g.bandStart + y) * Wp, Wp, k, g, b, dst + y * g.outW);
+                if (chain)
+                    chain->apply(dst + y * g.outW, dst + y * g.outW, g.outW);
+            }
         }
     });
 }
 
-void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const Geometry& g,
-                   std::vector<float>* workspace, float* out)
+void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
+                   const Geometry& g, std::vector<float>* workspace, float* out)
 {
     const int64_t K = g.cg * g.kh * g.kw, P = g.rows * g.outW;
     const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
@@ -301,7 +344,7 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
         if (workspace && static_cast<int64_t>(workspace->size()) >= K * P) {
             col = workspace->data();
         } else {
-            own = FloatBuffer(checkedCount({K, P}, "Conv column matrix"));
+            own = FloatBuffer::uninitialized(checkedCount({K, P}, "Conv column matrix"));
             col = own.data();
         }
     }
@@ -310,27 +353,48 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
         for (int64_t grp = 0; grp < groups; ++grp) {
             const float* block = x + (n * g.c + grp * g.cg) * g.h * g.w;
             if (!pointwise) {
-                std::fill(col, col + K * P, 0.0f);
-                for (int64_t k = 0; k < g.cg; ++k)
-                    for (int64_t i = 0; i < g.kh; ++i)
-                        for (int64_t j = 0; j < g.kw; ++j) {
-                            float* row = col + ((k * g.kh + i) * g.kw + j) * P;
-                            const int64_t c0 = g.dw * j - g.padLeft;
-                            const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
-                            const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
-                            for (int64_t y = 0; y < g.rows; ++y) {
-                                const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
-                                if (r < 0 || r >= g.h)
-                                    continue;
-                                const float* src = block + (k * g.h + r) * g.w + c0;
-                                for (int64_t xx = x0; xx < x1; ++xx)
-                                    row[y * g.outW + xx] = src[g.sw * xx];
+                // Every value of the column matrix is written once: zero where the window lies in the padding.
+                // Its rows are independent, so a pool may take a share of them.
+                const int64_t grain = std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(P, 1));
+                parallelFor(K, grain, [&](int64_t from, int64_t to) {
+                    for (int64_t kk = from; kk < to; ++kk) {
+                        const int64_t k = kk / (g.kh * g.kw), i = kk / g.kw % g.kh, j = kk % g.kw;
+                        float* row = col + kk * P;
+                        const int64_t c0 = g.dw * j - g.padLeft;
+                        const int64_t x0 = c0 < 0 ? (-c0 + g.sw - 1) / g.sw : 0;
+                        const int64_t x1 = c0 >= g.w ? 0 : std::min(g.outW, (g.w - c0 + g.sw - 1) / g.sw);
+                        for (int64_t y = 0; y < g.rows; ++y) {
+                            float* dst = row + y * g.outW;
+                            const int64_t r = g.sh * (g.bandStart + y) + g.dh * i - g.padTop;
+                            if (r < 0 || r >= g.h || x0 >= x1) {
+                                std::fill(dst, dst + g.outW, 0.0f);
+                                continue;
                             }
+                            std::fill(dst, dst + x0, 0.0f);
+                            const float* src = block + (k * g.h + r) * g.w + c0;
+                            for (int64_t xx = x0; xx < x1; ++xx)
+                                dst[xx] = src[g.sw * xx];
+                            std::fill(dst + x1, dst + g.outW, 0.0f);
                         }
+                    }
+                });
             }
-            matmulKernel(w, grp * g.og * K, pointwise ? block : col, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
+            // The bias, then the steps after the convolution, on each stretch of the product while it is cached.
+            const ProductEpilogue finish = [&](int64_t row, float* values, int64_t count) {
+                if (bias) {
+                    const float b = (*bias)[grp * g.og + row];
+                    for (int64_t i = 0; i < count; ++i)
+                        values[i] = values[i] + b;
+                }
+                if (chain)
+                    chain->apply(values, values, count);
+            };
+            const float* matrix = pointwise ? block : col;
+            if (bias || chain)
+                matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P, finish);
+            else
+                matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
         }
-    addBias(out, bias, g);
 }
 
 // Three or more spatial dims: a direct loop over every output and kernel position.
@@ -461,7 +525,7 @@ IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const 
 
 Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,
               const OptionalInts& dilations, int64_t group, const OptionalInts& pads, const OptionalInts& strides,
-              ConvScratch scratch)
+              ConvScratch scratch, const ScalarChain* chain)
 {
     if (x.rank() < 3 || w.rank() != x.rank())
         throw ArgumentError("Conv: input " + shapeToString(x.shape) + " and weight " + shapeToString(w.shape)
@@ -494,7 +558,7 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
         x2.shape = {x.shape[0], C, 1, x.shape[2]};
         w2.shape = {O, w.shape[1], 1, w.shape[2]};
         Tensor y = opConv(x2, w2, bias, autoPad, to2d(dilations, 1), group, pads2d, to2d(strides, 1),
-                          {scratch.workspace, nullptr});
+                          {scratch.workspace, nullptr}, chain);
         y.shape = {y.shape[0], y.shape[1], y.shape[3]};
         return y;
     }
@@ -508,8 +572,12 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     if (bias)
         bf = bias->asFloatList();
     const FloatBuffer* b = bf ? &*bf : nullptr;
-    if (n != 2)
-        return directConv(xf, x.shape, wf, w.shape, b, group, rp, st, dl);
+    if (n != 2) {
+        Tensor y = directConv(xf, x.shape, wf, w.shape, b, group, rp, st, dl);
+        if (chain)
+            chain->apply(y.floatData.data(), y.floatData.data(), y.length());
+        return y;
+    }
 
     Geometry g{x.shape[0], C,     x.shape[2], x.shape[3], O,          w.shape[1], O / group,
                      kernel[0],  kernel[1], rp.out[0], rp.out[1], st[0],    st[1],      dl[0],
@@ -528,11 +596,11 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     Tensor out = Tensor::fromFloat(FloatBuffer::uninitialized(checkedCount({g.n, O, g.rows, g.outW}, "Conv output")),
                                    {g.n, O, g.rows, g.outW});
     if (winogradFits)
-        winograd(xf.data(), *plan, b, g, out.floatData.data());
+        winograd(xf.data(), *plan, b, chain, g, out.floatData.data());
     else if (g.cg == 1 && g.og == 1)
-        depthwise(xf.data(), wf.data(), b, g, out.floatData.data());
+        depthwise(xf.data(), wf.data(), b, chain, g, out.floatData.data());
     else
-        columnProduct(xf.data(), wf.data(), b, g, scratch.workspace, out.floatData.data());
+        columnProduct(xf.data(), wf.data(), b, chain, g, scratch.workspace, out.floatData.data());
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "onnx_interpreter/kernels/scalar_chain.h"
 #include "onnx_interpreter/kernels/winograd_plan.h"
 #include "onnx_interpreter/tensor/tensor.h"
 
@@ -38,9 +39,10 @@ struct ConvScratch {
 bool winogradAttributes(const Tensor& w, int64_t group, const OptionalInts& strides, const OptionalInts& dilations,
                         const OptionalInts& pads);
 
-// Channels-first convolution; a 3x3 unit-stride pad-1 kernel with a plan runs the Winograd path.
+// Channels-first convolution; a 3x3 unit-stride pad-1 kernel with a plan runs the Winograd path. `chain`, when
+// given, is applied to the output as it is made, with the values the separate nodes would give.
 Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bias, const std::string& autoPad,
               const OptionalInts& dilations, int64_t group, const OptionalInts& pads, const OptionalInts& strides,
-              ConvScratch scratch = {});
+              ConvScratch scratch = {}, const ScalarChain* chain = nullptr);
 
 }  // namespace onnxi

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 
@@ -52,29 +54,36 @@ void productPath(const float* x, const float* w, const Plan& p, float* out)
     const int64_t outH = two ? p.out[0] : 1, outW = p.out.back();
     const int64_t L = p.Og * kH * kW, P = H * W;
     std::vector<float> wt(static_cast<size_t>(L * p.Cg));
-    FloatBuffer product(checkedCount({L, P}, "ConvTranspose"));
+    FloatBuffer product = FloatBuffer::uninitialized(checkedCount({L, P}, "ConvTranspose"));  // overwritten whole
     for (int64_t g = 0; g < p.C / p.Cg; ++g) {
         for (int64_t c = 0; c < p.Cg; ++c)
             for (int64_t l = 0; l < L; ++l)
                 wt[l * p.Cg + c] = w[(g * p.Cg + c) * L + l];
-        std::fill(product.begin(), product.end(), 0.0f);
         matmulKernel(wt.data(), 0, x, g * p.Cg * P, product.data(), 0, L, p.Cg, P);
-        for (int64_t j = 0; j < p.Og; ++j)
-            for (int64_t a = 0; a < kH; ++a)
-                for (int64_t b = 0; b < kW; ++b) {
-                    const float* row = product.data() + ((j * kH + a) * kW + b) * P;
-                    float* plane = out + (g * p.Og + j) * outH * outW;
-                    for (int64_t m = 0; m < H; ++m) {
-                        const int64_t u = a * dH + m * sH - padTop;
-                        if (u < 0 || u >= outH)
-                            continue;
-                        for (int64_t v = 0; v < W; ++v) {
-                            const int64_t col = b * dW + v * sW - padLeft;
-                            if (col >= 0 && col < outW)
-                                plane[u * outW + col] = plane[u * outW + col] + row[m * W + v];
+        // Output channels touch disjoint planes, so a pool may take a share of them; within a plane the kernel
+        // positions are added in the same order as before.
+        parallelFor(p.Og, std::max<int64_t>(1, kMinParallelElements / (kH * kW * P)), [&](int64_t from,
+                                                                                               int64_t to) {
+            for (int64_t j = from; j < to; ++j)
+                for (int64_t a = 0; a < kH; ++a)
+                    for (int64_t b = 0; b < kW; ++b) {
+                        const float* row = product.data() + ((j * kH + a) * kW + b) * P;
+                        float* plane = out + (g * p.Og + j) * outH * outW;
+                        // Input columns v whose output column b * dW + v * sW - padLeft lies inside the plane.
+                        const int64_t c0 = b * dW - padLeft;
+                        const int64_t v0 = c0 < 0 ? (-c0 + sW - 1) / sW : 0;
+                        const int64_t v1 = c0 >= outW ? 0 : std::min(W, (outW - c0 + sW - 1) / sW);
+                        for (int64_t m = 0; m < H; ++m) {
+                            const int64_t u = a * dH + m * sH - padTop;
+                            if (u < 0 || u >= outH)
+                                continue;
+                            float* dst = plane + u * outW + c0;
+                            const float* src = row + m * W;
+                            for (int64_t v = v0; v < v1; ++v)
+                                dst[v * sW] = dst[v * sW] + src[v];
                         }
                     }
-                }
+        });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
@@ -148,8 +149,17 @@ Tensor elementwiseUnary(const Tensor& x, const std::function<double(double)>& f)
 {
     const int64_t n = x.length();
     FloatBuffer out = FloatBuffer::uninitialized(n);
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = static_cast<float>(f(x.getD(i)));
+    // The element functions are pure, so a pool may take a share of the elements.
+    if (x.isFloat()) {
+        const float* in = x.floatData.data();
+        parallelFor(n, kMinParallelElements / 8, [&](int64_t from, int64_t to) {
+            for (int64_t i = from; i < to; ++i)
+                out[i] = static_cast<float>(f(in[i]));
+        });
+    } else {
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = static_cast<float>(f(x.getD(i)));
+    }
     return Tensor::fromFloat(out, x.shape);
 }
 
@@ -196,56 +206,108 @@ int64_t leadingBlock(const Shape& s, const Shape& t)
 
 }  // namespace
 
+namespace {
+
+// out[j] = ra[j * as1] op rb[j * bs1] for j in [begin, end). Single precision gives the same values as the double
+// result rounded to float32: double has more than twice float's precision plus two bits, so rounding twice
+// equals rounding once for + - * /. The unit-stride and repeated-operand rows get their own loops so that they
+// vectorise.
+template <Arith op>
+inline __attribute__((always_inline)) void arithRowBody(const float* ra, const float* rb, float* ro, int64_t begin,
+                                                        int64_t end, int64_t as1, int64_t bs1)
+{
+    const auto fn = [](float x, float y) {
+        if constexpr (op == Arith::add)
+            return x + y;
+        else if constexpr (op == Arith::sub)
+            return x - y;
+        else if constexpr (op == Arith::mul)
+            return x * y;
+        else
+            return x / y;
+    };
+    if (as1 == 1 && bs1 == 1) {
+        for (int64_t j = begin; j < end; ++j)
+            ro[j] = fn(ra[j], rb[j]);
+    } else if (as1 == 1 && bs1 == 0) {
+        const float y = rb[0];
+        for (int64_t j = begin; j < end; ++j)
+            ro[j] = fn(ra[j], y);
+    } else if (as1 == 0 && bs1 == 1) {
+        const float x = ra[0];
+        for (int64_t j = begin; j < end; ++j)
+            ro[j] = fn(x, rb[j]);
+    } else {
+        for (int64_t j = begin; j < end; ++j)
+            ro[j] = fn(ra[j * as1], rb[j * bs1]);
+    }
+}
+
+using ArithRowFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t);
+
+template <Arith op>
+__attribute__((target("avx512f"))) void arithRowAvx512(const float* ra, const float* rb, float* ro, int64_t begin,
+                                                        int64_t end, int64_t as1, int64_t bs1)
+{
+    arithRowBody<op>(ra, rb, ro, begin, end, as1, bs1);
+}
+
+template <Arith op>
+__attribute__((target("avx2"))) void arithRowAvx2(const float* ra, const float* rb, float* ro, int64_t begin,
+                                                  int64_t end, int64_t as1, int64_t bs1)
+{
+    arithRowBody<op>(ra, rb, ro, begin, end, as1, bs1);
+}
+
+template <Arith op>
+void arithRowBaseline(const float* ra, const float* rb, float* ro, int64_t begin, int64_t end, int64_t as1,
+                      int64_t bs1)
+{
+    arithRowBody<op>(ra, rb, ro, begin, end, as1, bs1);
+}
+
+template <Arith op>
+ArithRowFn widestArithRow()
+{
+    static const ArithRowFn row = widestBuild<ArithRowFn>(arithRowAvx512<op>, arithRowAvx2<op>, arithRowBaseline<op>);
+    return row;
+}
+
+ArithRowFn arithRow(Arith op)
+{
+    switch (op) {
+    case Arith::add: return widestArithRow<Arith::add>();
+    case Arith::sub: return widestArithRow<Arith::sub>();
+    case Arith::mul: return widestArithRow<Arith::mul>();
+    case Arith::div: break;
+    }
+    return widestArithRow<Arith::div>();
+}
+
+}  // namespace
+
 std::optional<Tensor> arithFloatFast(const Tensor& a, const Tensor& b, Arith op)
 {
     if (!a.isFloat() || !b.isFloat())
         return std::nullopt;
     const float* pa = a.floatData.data();
     const float* pb = b.floatData.data();
-    // out[o * inner + j] = a[o * as0 + j * as1] op b[o * bs0 + j * bs1], the operation chosen once per call.
+    const ArithRowFn row = arithRow(op);
+    // out[o * inner + j] = a[o * as0 + j * as1] op b[o * bs0 + j * bs1].
     auto make = [&](const Shape& shape, int64_t outer, int64_t inner, int64_t as0, int64_t as1, int64_t bs0,
                     int64_t bs1) {
         FloatBuffer out = FloatBuffer::uninitialized(shapeProduct(shape));
         float* po = out.data();
-        // Single precision gives the same values as the double result rounded to float32: double has more than
-        // twice float's precision plus two bits, so rounding twice equals rounding once for + - * /.
-        // The unit-stride and repeated-operand rows get their own loops so that they vectorise.
-        auto rows = [&](auto fn, int64_t oBegin, int64_t oEnd, int64_t jBegin, int64_t jEnd) {
-            for (int64_t o = oBegin; o < oEnd; ++o) {
-                const float* ra = pa + o * as0;
-                const float* rb = pb + o * bs0;
-                float* ro = po + o * inner;
-                if (as1 == 1 && bs1 == 1) {
-                    for (int64_t j = jBegin; j < jEnd; ++j)
-                        ro[j] = fn(ra[j], rb[j]);
-                } else if (as1 == 1 && bs1 == 0) {
-                    const float y = rb[0];
-                    for (int64_t j = jBegin; j < jEnd; ++j)
-                        ro[j] = fn(ra[j], y);
-                } else if (as1 == 0 && bs1 == 1) {
-                    const float x = ra[0];
-                    for (int64_t j = jBegin; j < jEnd; ++j)
-                        ro[j] = fn(x, rb[j]);
-                } else {
-                    for (int64_t j = jBegin; j < jEnd; ++j)
-                        ro[j] = fn(ra[j * as1], rb[j * bs1]);
-                }
-            }
+        auto rows = [&](int64_t oBegin, int64_t oEnd, int64_t jBegin, int64_t jEnd) {
+            for (int64_t o = oBegin; o < oEnd; ++o)
+                row(pa + o * as0, pb + o * bs0, po + o * inner, jBegin, jEnd, as1, bs1);
         };
         // A pool may take a share of the rows, or of the one long row.
-        auto loop = [&](auto fn) {
-            if (outer == 1)
-                parallelFor(inner, kMinParallelElements, [&](int64_t from, int64_t to) { rows(fn, 0, 1, from, to); });
-            else
-                parallelFor(outer, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(inner, 1)),
-                            [&](int64_t from, int64_t to) { rows(fn, from, to, 0, inner); });
-        };
-        switch (op) {
-        case Arith::add: loop([](float x, float y) { return x + y; }); break;
-        case Arith::sub: loop([](float x, float y) { return x - y; }); break;
-        case Arith::mul: loop([](float x, float y) { return x * y; }); break;
-        case Arith::div: loop([](float x, float y) { return x / y; }); break;
-        }
+        if (outer == 1)
+            parallelFor(inner, kMinParallelElements, [&](int64_t from, int64_t to) { rows(0, 1, from, to); });
+        else
+            parallelFor(outer, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(inner, 1)),
+                        [&](int64_t from, int64_t to) { rows(from, to, 0, inner); });
         return Tensor::fromFloat(out, shape);
     };
     const int64_t la = a.length(), lb = b.length();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
 // Built with -ffp-contract=off: a fused multiply-add would change the documented rounding.
@@ -98,29 +99,22 @@ void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int
     panelRows<v8, 4>(a, packed, c, m, k, n, w, rowLen);
 }
 
-// The widest vectors the processor has, with as many row accumulators as its registers hold. Every lane still
-// sums its products in order, unfused, so the choice never changes a value.
+// The widest vectors the processor has, with as many row accumulators as its registers hold.
 using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
 
-PanelFn choosePanel()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return panelAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return panelAvx2;
-    return panelBaseline;
-}
-
-constexpr int64_t kColumnUnit = 16;
+// Shares of a product: 32 columns (the widest tile's two vectors) or 32 rows, so that each share packs its part
+// of B for enough products to be worth the copy.
+constexpr int64_t kColumnUnit = 32;
+constexpr int64_t kRowUnit = 32;
 constexpr int64_t kMinParallelProducts = int64_t{1} << 18;
 
 // Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
 // size of the L2 cache and is reused by every row group of A).
+// Rows are numbered for the epilogue from `firstRow`, the row of C that c starts at.
 void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n, int64_t from,
-                    int64_t to)
+                    int64_t to, const ProductEpilogue* epilogue, int64_t firstRow = 0)
 {
-    static const PanelFn panel = choosePanel();
+    static const PanelFn panel = widestBuild<PanelFn>(panelAvx512, panelAvx2, panelBaseline);
     const int64_t p = std::min(matmulPanelWidth(k), to - from);
     std::vector<float> packed(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
@@ -132,6 +126,9 @@ void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t
             std::fill(row + w, row + rowLen, 0.0f);
         }
         panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
+        if (epilogue)
+            for (int64_t r = 0; r < m; ++r)
+                (*epilogue)(firstRow + r, c + r * n + j0, w);
     }
 }
 
@@ -144,29 +141,52 @@ int64_t matmulPanelWidth(int64_t k)
     return p < 4 ? 4 : p;
 }
 
+namespace {
+
+void product(const float* a, const float* b, float* c, int64_t m, int64_t k, int64_t n,
+             const ProductEpilogue* epilogue)
+{
+    if (n <= 0 || m <= 0)
+        return;
+    if (m == 1 || k == 0) {
+        if (m == 1)
+            gemv(a, 0, b, 0, c, 0, k, n);
+        else
+            std::fill(c, c + m * n, 0.0f);
+        if (epilogue)
+            for (int64_t r = 0; r < m; ++r)
+                (*epilogue)(r, c + r * n, n);
+        return;
+    }
+    // Columns are independent, and so are rows, so a pool may take a share of either; the values stay the same.
+    // A product with few columns (a convolution of a small image) is shared by rows.
+    const int64_t columnUnits = (n + kColumnUnit - 1) / kColumnUnit, rowUnits = (m + kRowUnit - 1) / kRowUnit;
+    if (rowUnits > columnUnits) {
+        const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (kRowUnit * k * n));
+        parallelFor(rowUnits, grain, [&](int64_t from, int64_t to) {
+            const int64_t r0 = from * kRowUnit, r1 = std::min(m, to * kRowUnit);
+            productColumns(a + r0 * k, b, c + r0 * n, r1 - r0, k, n, 0, n, epilogue, r0);
+        });
+        return;
+    }
+    const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (m * k * kColumnUnit));
+    parallelFor(columnUnits, grain, [&](int64_t from, int64_t to) {
+        productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit), epilogue);
+    });
+}
+
+}  // namespace
+
 void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
                   int64_t m, int64_t k, int64_t n)
 {
-    if (m == 1) {
-        gemv(a, aOffset, b, bOffset, c, cOffset, k, n);
-        return;
-    }
-    a += aOffset;
-    b += bOffset;
-    c += cOffset;
-    if (n <= 0 || m <= 0)
-        return;
-    if (k == 0) {
-        for (int64_t i = 0; i < m * n; ++i)
-            c[i] = 0.0f;
-        return;
-    }
-    // Columns are independent, so a pool may take a share of them; the values stay the same.
-    const int64_t units = (n + kColumnUnit - 1) / kColumnUnit;
-    const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (m * k * kColumnUnit));
-    parallelFor(units, grain, [&](int64_t from, int64_t to) {
-        productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit));
-    });
+    product(a + aOffset, b + bOffset, c + cOffset, m, k, n, nullptr);
+}
+
+void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
+                  int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue)
+{
+    product(a + aOffset, b + bOffset, c + cOffset, m, k, n, &epilogue);
 }
 
 void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace onnxi {
 
@@ -8,6 +9,12 @@ namespace onnxi {
 // sum of A[r,t] * B[t,c] for t = 0..k-1 in order, rounded after every product and every addition.
 void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
                   int64_t m, int64_t k, int64_t n);
+// Called for each finished stretch of C while it is still in the cache: `count` values of row `row`, to be
+// changed in place (a convolution adds its bias and the element-wise steps that follow it).
+using ProductEpilogue = std::function<void(int64_t row, float* values, int64_t count)>;
+// The same product, each stretch of C handed to `epilogue` once it holds its final sums.
+void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
+                  int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue);
 // The m = 1 case; the last n mod 4 columns are summed in double and rounded once.
 void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,
           int64_t n);

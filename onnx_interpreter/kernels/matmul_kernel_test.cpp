@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "onnx_interpreter/pool/gemm_pool.h"
@@ -66,20 +68,30 @@ TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
     }
 }
 
-TEST(MatmulKernel, ColumnsSharedWithAPoolGiveTheSameValues)
+// Many columns are shared out by columns, few columns (a small image's convolution) by rows; either way, and
+// with the epilogue seeing each row once under its own number, the values are those of one thread.
+TEST(MatmulKernel, ColumnsOrRowsSharedWithAPoolGiveTheSameValues)
 {
-    const int64_t m = 24, k = 96, n = 4001;
-    const auto a = randomValues(static_cast<size_t>(m * k), 3), b = randomValues(static_cast<size_t>(k * n), 4);
-    std::vector<float> alone(static_cast<size_t>(m * n)), shared(alone.size());
-    matmulKernel(a.data(), 0, b.data(), 0, alone.data(), 0, m, k, n);
-    auto pool = GemmPool::spawn({});
-    {
-        const ParallelScope scope(pool.get());
-        matmulKernel(a.data(), 0, b.data(), 0, shared.data(), 0, m, k, n);
+    for (const auto [m, k, n] : {std::tuple<int64_t, int64_t, int64_t>{24, 96, 4001}, {203, 96, 37}}) {
+        const auto a = randomValues(static_cast<size_t>(m * k), 3), b = randomValues(static_cast<size_t>(k * n), 4);
+        std::vector<float> alone(static_cast<size_t>(m * n)), shared(alone.size());
+        matmulKernel(a.data(), 0, b.data(), 0, alone.data(), 0, m, k, n);
+        std::vector<std::atomic<int64_t>> finished(static_cast<size_t>(m));
+        const ProductEpilogue count = [&](int64_t row, float* values, int64_t stretch) {
+            EXPECT_EQ((values - shared.data()) / n, row);
+            finished[static_cast<size_t>(row)] += stretch;
+        };
+        auto pool = GemmPool::spawn({}, 4);
+        {
+            const ParallelScope scope(pool.get());
+            matmulKernel(a.data(), 0, b.data(), 0, shared.data(), 0, m, k, n, count);
+        }
+        EXPECT_EQ(shared, alone) << m << "x" << k << "x" << n;
+        for (const auto& f : finished)
+            EXPECT_EQ(f, n);
+        for (int64_t col : {int64_t{0}, n / 2, n - 1})
+            EXPECT_TRUE(bitEqual(shared[static_cast<size_t>((m - 1) * n + col)], sequential(a, b, m - 1, col, k, n)));
     }
-    EXPECT_EQ(shared, alone);
-    for (int64_t col : {int64_t{0}, n / 2, n - 1})
-        EXPECT_TRUE(bitEqual(shared[static_cast<size_t>((m - 1) * n + col)], sequential(a, b, m - 1, col, k, n)));
 }
 
 TEST(MatmulKernel, SingleRowTailColumnsAreSummedInDouble)

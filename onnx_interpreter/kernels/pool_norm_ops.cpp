@@ -18,6 +18,35 @@ void needChannelsFirst(const Tensor& x, const char* op)
                             + " needs [N, C, spatial...] with at least one spatial dim");
 }
 
+// One plane of a two-dimensional pooling, with the same window order and sums as the general walk below: the
+// taps row by row, each in double, the average over the taps inside the plane (or the whole window).
+void poolPlane2d(const float* plane, const IntVector& in, const IntVector& kernel, const IntVector& strides,
+                 const IntVector& dilations, const ResolvedPads& rp, bool countIncludePad, bool max, float* out)
+{
+    const int64_t H = in[0], W = in[1], kh = kernel[0], kw = kernel[1];
+    const double window = static_cast<double>(kh * kw);
+    for (int64_t oy = 0; oy < rp.out[0]; ++oy)
+        for (int64_t ox = 0; ox < rp.out[1]; ++ox) {
+            double best = -std::numeric_limits<double>::infinity(), sum = 0;
+            int64_t count = 0;
+            for (int64_t i = 0; i < kh; ++i) {
+                const int64_t y = oy * strides[0] + i * dilations[0] - rp.pads[0];
+                for (int64_t j = 0; j < kw; ++j) {
+                    const int64_t x = ox * strides[1] + j * dilations[1] - rp.pads[1];
+                    if (y < 0 || y >= H || x < 0 || x >= W)
+                        continue;
+                    const double v = plane[y * W + x];
+                    if (v > best)
+                        best = v;
+                    sum += v;
+                    ++count;
+                }
+            }
+            const double divisor = countIncludePad ? window : static_cast<double>(std::max<int64_t>(count, 1));
+            out[oy * rp.out[1] + ox] = static_cast<float>(max ? best : sum / divisor);
+        }
+}
+
 Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
 {
     needChannelsFirst(x, op);
@@ -36,12 +65,17 @@ Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
     Shape outShape = {x.shape[0], x.shape[1]};
     outShape.insert(outShape.end(), rp.out.begin(), rp.out.end());
     Tensor out = Tensor::zerosFloat(outShape);
+    float* dst = out.floatData.data();
     const FloatBuffer xf = x.asFloatList();
     const int64_t planes = x.shape[0] * x.shape[1], inVolume = shapeProduct(in), outVolume = shapeProduct(rp.out);
     const int64_t kVolume = shapeProduct(opt.kernel);
-    IntVector pos(n), kpos(n);
-    for (int64_t p = 0; p < planes; ++p) {
+    // One output plane; pos and kpos are the calling thread's position scratch.
+    auto poolPlane = [&](int64_t p, IntVector& pos, IntVector& kpos) {
         const float* plane = xf.data() + p * inVolume;
+        if (n == 2) {
+            poolPlane2d(plane, in, opt.kernel, strides, dilations, rp, opt.countIncludePad, max, dst + p * outVolume);
+            return;
+        }
         std::fill(pos.begin(), pos.end(), 0);
         for (int64_t o = 0; o < outVolume; ++o) {
             double best = -std::numeric_limits<double>::infinity(), sum = 0;
@@ -69,14 +103,21 @@ Tensor pool(const Tensor& x, const PoolOptions& opt, bool max, const char* op)
                 }
             }
             const double divisor = opt.countIncludePad ? static_cast<double>(kVolume) : std::max<int64_t>(count, 1);
-            out.floatData[p * outVolume + o] = static_cast<float>(max ? best : sum / divisor);
+            dst[p * outVolume + o] = static_cast<float>(max ? best : sum / divisor);
             for (size_t d = n; d-- > 0;) {
                 if (++pos[d] < rp.out[d])
                     break;
                 pos[d] = 0;
             }
         }
-    }
+    };
+    // Planes are independent: a pool may take a share of them.
+    parallelFor(planes, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(outVolume * kVolume, 1)),
+                [&](int64_t from, int64_t to) {
+                    IntVector pos(n), kpos(n);
+                    for (int64_t p = from; p < to; ++p)
+                        poolPlane(p, pos, kpos);
+                });
     return out;
 }
 
@@ -92,6 +133,29 @@ void needLength(const Tensor& t, int64_t n, const char* what, const char* op)
 Tensor opMaxPool(const Tensor& x, const PoolOptions& options) { return pool(x, options, true, "MaxPool"); }
 
 Tensor opAveragePool(const Tensor& x, const PoolOptions& options) { return pool(x, options, false, "AveragePool"); }
+
+namespace {
+
+// A plane's sum in double over eight interleaved partial sums, added in lane order at the end: the partial sums
+// vectorise where one running sum waits on each addition. Each float is exact in double, so the rounding differs
+// from a single running sum only far below float precision.
+double planeSum(const float* plane, int64_t n)
+{
+    constexpr int kLanes = 8;
+    double lanes[kLanes] = {};
+    int64_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            lanes[l] += plane[i + l];
+    double sum = 0;
+    for (double lane : lanes)
+        sum += lane;
+    for (; i < n; ++i)
+        sum += plane[i];
+    return sum;
+}
+
+}  // namespace
 
 Tensor opGlobalPool(const Tensor& x, bool max)
 {
@@ -117,10 +181,7 @@ Tensor opGlobalPool(const Tensor& x, bool max)
                                     best = v;
                             dst[p] = static_cast<float>(best);
                         } else {
-                            double sum = 0;
-                            for (int64_t i = 0; i < s; ++i)
-                                sum += plane[i];
-                            dst[p] = static_cast<float>(sum / static_cast<double>(s));
+                            dst[p] = static_cast<float>(planeSum(plane, s) / static_cast<double>(s));
                         }
                     }
                 });
@@ -137,7 +198,7 @@ Tensor opBatchNormalization(const Tensor& x, const Tensor& scale, const Tensor& 
         needLength(*t, C, what, "BatchNormalization");
     const int64_t s = x.length() / std::max<int64_t>(x.shape[0] * C, 1);
     const FloatBuffer xf = x.asFloatList();
-    Tensor out = Tensor::zerosFloat(x.shape);
+    Tensor out = Tensor::fromFloat(FloatBuffer::uninitialized(xf.size()), x.shape);  // every value is written
     std::vector<float> as(static_cast<size_t>(C)), bs(static_cast<size_t>(C));
     for (int64_t c = 0; c < C; ++c) {
         as[static_cast<size_t>(c)] = static_cast<float>(scale.getD(c) / std::sqrt(variance.getD(c) + epsilon));

@@ -1,10 +1,12 @@
 #include "onnx_interpreter/kernels/reduce_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 namespace {
@@ -96,9 +98,14 @@ Tensor alongAxis(const Tensor& x, int64_t axis, const char* op, Row row)
     const AxisSplit s = splitAt(x, a);
     const FloatBuffer in = x.asFloatList();
     FloatBuffer out(x.length());
-    for (int64_t o = 0; o < s.outer; ++o)
-        for (int64_t k = 0; k < s.inner; ++k)
-            row(in.data() + o * s.n * s.inner + k, out.data() + o * s.n * s.inner + k, s.n, s.inner);
+    // Rows are independent: a pool may take a share of them.
+    parallelFor(s.outer * s.inner, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(s.n, 1)),
+                [&](int64_t from, int64_t to) {
+                    for (int64_t r = from; r < to; ++r) {
+                        const int64_t offset = r / s.inner * s.n * s.inner + r % s.inner;
+                        row(in.data() + offset, out.data() + offset, s.n, s.inner);
+                    }
+                });
     return Tensor::fromFloat(out, x.shape);
 }
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/pool/parallel_for.h"
+
 namespace onnxi {
 
 namespace {
@@ -141,25 +144,29 @@ Tensor opResize(const Tensor& x, const std::string& coordinateMode, const std::s
     const AxisTaps tx = axisTaps(W, outW, coordinateMode, scaleW, mode, nearestMode);
     const FloatBuffer xf = x.asFloatList();
     const bool nearestMode_ = mode == "nearest";
-    for (int64_t p = 0; p < N * C; ++p) {
-        const float* src = xf.data() + p * H * W;
-        float* dst = out.floatData.data() + p * outH * outW;
-        for (int64_t y = 0; y < outH; ++y) {
-            const float* r0 = src + ty.lo[y] * W;
-            const float* r1 = src + ty.hi[y] * W;
-            const double fy = ty.frac[y];
-            for (int64_t c = 0; c < outW; ++c) {
-                if (nearestMode_) {
-                    dst[y * outW + c] = r0[tx.lo[c]];
-                    continue;
-                }
-                const double fx = tx.frac[c];
-                const double top = r0[tx.lo[c]] * (1 - fx) + r0[tx.hi[c]] * fx;
-                const double bottom = r1[tx.lo[c]] * (1 - fx) + r1[tx.hi[c]] * fx;
-                dst[y * outW + c] = static_cast<float>(top * (1 - fy) + bottom * fy);
-            }
-        }
-    }
+    // Planes are independent: a pool may take a share of them.
+    parallelFor(N * C, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(outH * outW, 1)),
+                [&](int64_t from, int64_t to) {
+                    for (int64_t p = from; p < to; ++p) {
+                        const float* src = xf.data() + p * H * W;
+                        float* dst = out.floatData.data() + p * outH * outW;
+                        for (int64_t y = 0; y < outH; ++y) {
+                            const float* r0 = src + ty.lo[y] * W;
+                            const float* r1 = src + ty.hi[y] * W;
+                            const double fy = ty.frac[y];
+                            for (int64_t c = 0; c < outW; ++c) {
+                                if (nearestMode_) {
+                                    dst[y * outW + c] = r0[tx.lo[c]];
+                                    continue;
+                                }
+                                const double fx = tx.frac[c];
+                                const double top = r0[tx.lo[c]] * (1 - fx) + r0[tx.hi[c]] * fx;
+                                const double bottom = r1[tx.lo[c]] * (1 - fx) + r1[tx.hi[c]] * fx;
+                                dst[y * outW + c] = static_cast<float>(top * (1 - fy) + bottom * fy);
+                            }
+                        }
+                    }
+                });
     return out;
 }
 

@@ -4,16 +4,15 @@
 #include <string>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
+
 
 namespace onnxi {
 
 namespace {
 
-struct Op {
-    ChainStep step;
-    float a = 0, b = 0, c = 0;
-};
+using Op = ScalarChain::Op;
 
 inline float clamp(float v, float lo, float hi)
 {
@@ -21,29 +20,58 @@ inline float clamp(float v, float lo, float hi)
     return v < lo ? lo : up;
 }
 
-// One step from src to dst (the same block after the first step); the switch stays outside the loops so that
-// each loop vectorises.
-void apply(const Op& op, const float* src, float* dst, int64_t count)
+// Elements per block: the block runs step by step, so each step is one vectorisable loop over values that stay
+// in the L1 cache.
+constexpr int64_t kBlock = 1024;
+
+// One step in place over `count` values; the switch stays outside the loops so that each loop vectorises.
+inline __attribute__((always_inline)) void step(const Op& op, float* v, int64_t count)
 {
     const float a = op.a, b = op.b, c = op.c;
     switch (op.step) {
-    case ChainStep::add: for (int64_t i = 0; i < count; ++i) dst[i] = src[i] + a; break;
-    case ChainStep::mul: for (int64_t i = 0; i < count; ++i) dst[i] = src[i] * a; break;
-    case ChainStep::sub: for (int64_t i = 0; i < count; ++i) dst[i] = src[i] - a; break;
-    case ChainStep::subFrom: for (int64_t i = 0; i < count; ++i) dst[i] = a - src[i]; break;
-    case ChainStep::div: for (int64_t i = 0; i < count; ++i) dst[i] = src[i] / a; break;
-    case ChainStep::divInto: for (int64_t i = 0; i < count; ++i) dst[i] = a / src[i]; break;
-    case ChainStep::clip: for (int64_t i = 0; i < count; ++i) dst[i] = clamp(src[i], a, b); break;
+    case ChainStep::add: for (int64_t i = 0; i < count; ++i) v[i] = v[i] + a; break;
+    case ChainStep::mul: for (int64_t i = 0; i < count; ++i) v[i] = v[i] * a; break;
+    case ChainStep::sub: for (int64_t i = 0; i < count; ++i) v[i] = v[i] - a; break;
+    case ChainStep::subFrom: for (int64_t i = 0; i < count; ++i) v[i] = a - v[i]; break;
+    case ChainStep::div: for (int64_t i = 0; i < count; ++i) v[i] = v[i] / a; break;
+    case ChainStep::divInto: for (int64_t i = 0; i < count; ++i) v[i] = a / v[i]; break;
+    case ChainStep::clip: for (int64_t i = 0; i < count; ++i) v[i] = clamp(v[i], a, b); break;
     case ChainStep::mulClipAdd:
         for (int64_t i = 0; i < count; ++i)
-            dst[i] = src[i] * clamp(src[i] + a, b, c);
+            v[i] = v[i] * clamp(v[i] + a, b, c);
         break;
     }
 }
 
-// Elements per block: the block runs step by step, so each step is one vectorisable loop over values that stay
-// in the L1 cache.
-constexpr int64_t kBlock = 1024;
+inline __attribute__((always_inline)) void chainBody(const Op* ops, size_t n, const float* src, float* dst,
+                                                     int64_t count)
+{
+    for (int64_t begin = 0; begin < count; begin += kBlock) {
+        const int64_t len = std::min(kBlock, count - begin);
+        if (src != dst)
+            std::copy_n(src + begin, len, dst + begin);
+        for (size_t k = 0; k < n; ++k)
+            step(ops[k], dst + begin, len);
+    }
+}
+
+__attribute__((target("avx512f"))) void chainAvx512(const Op* ops, size_t n, const float* src, float* dst,
+                                                     int64_t count)
+{
+    chainBody(ops, n, src, dst, count);
+}
+
+__attribute__((target("avx2"))) void chainAvx2(const Op* ops, size_t n, const float* src, float* dst, int64_t count)
+{
+    chainBody(ops, n, src, dst, count);
+}
+
+void chainBaseline(const Op* ops, size_t n, const float* src, float* dst, int64_t count)
+{
+    chainBody(ops, n, src, dst, count);
+}
+
+using ChainFn = void (*)(const Op*, size_t, const float*, float*, int64_t);
 
 }  // namespace
 
@@ -56,11 +84,8 @@ int stepArity(ChainStep step)
     }
 }
 
-Tensor opScalarChain(const Tensor& x, const std::vector<int64_t>& steps, const std::vector<double>& constants)
+ScalarChain::ScalarChain(const std::vector<int64_t>& steps, const std::vector<double>& constants)
 {
-    if (!x.isFloat())
-        throw ArgumentError("Scalar chain needs a float32 input, got " + x.toString());
-    std::vector<Op> ops;
     size_t next = 0;
     for (int64_t s : steps) {
         if (s < 0 || s > static_cast<int64_t>(ChainStep::mulClipAdd))
@@ -73,20 +98,27 @@ Tensor opScalarChain(const Tensor& x, const std::vector<int64_t>& steps, const s
                                     + std::to_string(steps.size()) + " steps");
             *slots[i] = static_cast<float>(constants[next]);
         }
-        ops.push_back(op);
+        ops_.push_back(op);
     }
+}
+
+void ScalarChain::apply(const float* src, float* dst, int64_t count) const
+{
+    static const ChainFn chain = widestBuild<ChainFn>(chainAvx512, chainAvx2, chainBaseline);
+    chain(ops_.data(), ops_.size(), src, dst, count);
+}
+
+Tensor opScalarChain(const Tensor& x, const ScalarChain& chain)
+{
+    if (!x.isFloat())
+        throw ArgumentError("Scalar chain needs a float32 input, got " + x.toString());
     const int64_t n = x.length();
     FloatBuffer out = FloatBuffer::uninitialized(n);
     const float* in = x.floatData.data();
     float* dst = out.data();
     parallelFor((n + kBlock - 1) / kBlock, kMinParallelElements / kBlock, [&](int64_t from, int64_t to) {
-        for (int64_t b = from; b < to; ++b) {
-            const int64_t begin = b * kBlock, end = std::min(n, begin + kBlock);
-            if (ops.empty())
-                std::copy(in + begin, in + end, dst + begin);
-            for (size_t k = 0; k < ops.size(); ++k)
-                apply(ops[k], (k == 0 ? in : dst) + begin, dst + begin, end - begin);
-        }
+        const int64_t begin = from * kBlock, end = std::min(n, to * kBlock);
+        chain.apply(in + begin, dst + begin, end - begin);
     });
     return Tensor::fromFloat(out, x.shape);
 }

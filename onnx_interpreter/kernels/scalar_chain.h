@@ -22,8 +22,28 @@ enum class ChainStep : int64_t {
 // Number of constants a step reads.
 int stepArity(ChainStep step);
 
-// The steps in order over a float32 tensor, in single precision, one pass over the data. Each step rounds as
-// its own node would, so the result equals running the nodes one by one.
-Tensor opScalarChain(const Tensor& x, const std::vector<int64_t>& steps, const std::vector<double>& constants);
+// The steps in order, in single precision. Each step rounds as its own node would, so the result equals
+// running the nodes one by one.
+class ScalarChain {
+public:
+    struct Op {
+        ChainStep step;
+        float a = 0, b = 0, c = 0;
+    };
+
+    // Fails on an unknown step or too few constants.
+    ScalarChain(const std::vector<int64_t>& steps, const std::vector<double>& constants);
+
+    bool empty() const { return ops_.empty(); }
+    // dst[i] = the chain of src[i] for `count` values; dst may be src. Best on runs that fit the L1 cache, such
+    // as the row a convolution has just written.
+    void apply(const float* src, float* dst, int64_t count) const;
+
+private:
+    std::vector<Op> ops_;
+};
+
+// The chain over a float32 tensor, in one pass over the data.
+Tensor opScalarChain(const Tensor& x, const ScalarChain& chain);
 
 }  // namespace onnxi

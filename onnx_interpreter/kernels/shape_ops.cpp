@@ -5,6 +5,7 @@
 #include <random>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 namespace {
@@ -227,8 +228,18 @@ Tensor opConcat(const std::vector<Tensor>& inputs, int64_t axis)
             }
     };
     if (first.isFloat()) {
-        FloatBuffer buf(n);
-        fill(buf, [](const Tensor& t, int64_t i) { return t.floatData[i]; });
+        // Every element is copied over; a pool may take a share of each long piece.
+        FloatBuffer buf = FloatBuffer::uninitialized(n);
+        float* w = buf.data();
+        for (int64_t o = 0; o < outer; ++o)
+            for (const Tensor& t : inputs) {
+                const int64_t chunk = t.shape[a] * inner;
+                const float* src = t.floatData.data() + o * chunk;
+                parallelFor(chunk, kMinParallelElements, [&](int64_t from, int64_t to) {
+                    std::copy(src + from, src + to, w + from);
+                });
+                w += chunk;
+            }
         return Tensor::fromFloat(buf, out);
     }
     Int64Buffer buf(n);

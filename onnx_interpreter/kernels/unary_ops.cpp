@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "onnx_interpreter/kernels/elementwise_core.h"
+#include "onnx_interpreter/kernels/vector_builds.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 #include "onnx_interpreter/tensor/float16.h"
 
@@ -91,12 +92,47 @@ Tensor opRelu(const Tensor& x)
     FloatBuffer out = FloatBuffer::uninitialized(n);
     const float* in = x.floatData.data();
     float* dst = out.data();
-    for (int64_t i = 0; i < n; ++i) {
-        const float v = in[i];
-        dst[i] = v < 0 ? 0.0f : v;
-    }
+    parallelFor(n, kMinParallelElements, [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            const float v = in[i];
+            dst[i] = v < 0 ? 0.0f : v;
+        }
+    });
     return Tensor::fromFloat(out, x.shape);
 }
+
+namespace {
+
+inline __attribute__((always_inline)) void clipBody(const float* in, float* dst, int64_t begin, int64_t end, float lo,
+                                                    float hi)
+{
+    for (int64_t i = begin; i < end; ++i) {
+        const float v = in[i];
+        const float up = v > hi ? hi : v;
+        dst[i] = v < lo ? lo : up;
+    }
+}
+
+__attribute__((target("avx512f"))) void clipAvx512(const float* in, float* dst, int64_t begin, int64_t end, float lo,
+                                                    float hi)
+{
+    clipBody(in, dst, begin, end, lo, hi);
+}
+
+__attribute__((target("avx2"))) void clipAvx2(const float* in, float* dst, int64_t begin, int64_t end, float lo,
+                                              float hi)
+{
+    clipBody(in, dst, begin, end, lo, hi);
+}
+
+void clipBaseline(const float* in, float* dst, int64_t begin, int64_t end, float lo, float hi)
+{
+    clipBody(in, dst, begin, end, lo, hi);
+}
+
+using ClipFn = void (*)(const float*, float*, int64_t, int64_t, float, float);
+
+}  // namespace
 
 Tensor opClip(const Tensor& x, const std::optional<Tensor>& min, const std::optional<Tensor>& max)
 {
@@ -120,13 +156,8 @@ Tensor opClip(const Tensor& x, const std::optional<Tensor>& min, const std::opti
         const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi);
         if (flo == lo && fhi == hi) {
             // Bounds that are float32 values compare the same in single precision; this form vectorises.
-            parallelFor(n, kMinParallelElements, [&](int64_t b, int64_t e) {
-                for (int64_t i = b; i < e; ++i) {
-                    const float v = in[i];
-                    const float up = v > fhi ? fhi : v;
-                    dst[i] = v < flo ? flo : up;
-                }
-            });
+            static const ClipFn clipRange = widestBuild<ClipFn>(clipAvx512, clipAvx2, clipBaseline);
+            parallelFor(n, kMinParallelElements, [&](int64_t b, int64_t e) { clipRange(in, dst, b, e, flo, fhi); });
         } else {
             for (int64_t i = 0; i < n; ++i)
                 dst[i] = static_cast<float>(clamp(in[i]));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace onnxi {
 // Pre-transformed weights of one 3x3 convolution plus the scratch the convolution reuses between runs.
 struct WinogradF2x2Plan {
     using TileSet = std::array<std::vector<float>, 16>;
-    // The scratch of one thread: the calling thread uses set 0, a pool worker sharing the convolution set 1.
+    // The scratch of one thread: set i belongs to parallel participant i (parallelParticipant).
     struct Scratch {
         std::optional<TileSet> inputTiles;
         std::optional<TileSet> productTiles;
@@ -25,7 +26,7 @@ struct WinogradF2x2Plan {
     };
 
     std::array<std::vector<float>, 16> transformedWeights;
-    std::array<Scratch, 2> scratchSets;
+    std::deque<Scratch> scratchSets;  // grown before a loop, so sets never move while threads use them
     int64_t outChannels = 0;
     int64_t inChannels = 0;
 };

@@ -25,8 +25,13 @@ public:
     {
         return executor_->run(inputs, wanted);
     }
-    void parallelize() { executor_->parallelize(); }
+    // Gives the model its background workers: the kernels' loops of a run then use up to `threads` cores, its
+    // own included, and its large matrix products go to the two matrix workers.
+    void parallelize(int threads = GemmPool::kDefaultThreads) { executor_->parallelize(threads); }
+    // Stops the pool and frees the blocks the model held for reuse; the model stays usable.
     void dispose() { executor_->dispose(); }
+    // Bytes of freed tensor blocks the model keeps for its next runs.
+    size_t cachedBlockBytes() const { return executor_->blockCache().heldBytes(); }
 
     OnnxGraphExecutor& executor() { return *executor_; }
 

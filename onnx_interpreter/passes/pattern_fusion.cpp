@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -345,19 +346,48 @@ struct Chain {
     }
 };
 
-// The node at `at`, sole reader of `v`, as one step on v: arithmetic with a scalar constant or a Clip.
-bool scalarStep(const FusionTables& t, size_t at, const std::string& v, Chain& chain)
+// The bounds of a Clip that reads `v`, each a float32 constant input, or (before opset 11) a "min" or "max"
+// attribute, or absent (no bound), as the kernel reads them; none when a bound is anything else or min > max
+// (the node itself reports the bad bounds).
+std::optional<std::pair<float, float>> clipBounds(const FusionTables& t, const NodeProto& clip, const std::string& v)
+{
+    if (clip.opType != "Clip" || clip.input.empty() || clip.input[0] != v || clip.input.size() > 3)
+        return std::nullopt;
+    const AttrMap attrs(clip);
+    auto bound = [&](size_t i, const char* name, float none) -> std::optional<float> {
+        if (i < clip.input.size() && !clip.input[i].empty())
+            return floatScalar(t, clip.input[i]);
+        if (const auto a = attrs.getFloat(name)) {
+            const auto f = static_cast<float>(*a);
+            return f == *a ? std::optional<float>(f) : std::nullopt;
+        }
+        return none;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto lo = bound(1, "min", -inf), hi = bound(2, "max", inf);
+    if (!lo || !hi || *lo > *hi)
+        return std::nullopt;
+    return std::pair{*lo, *hi};
+}
+
+// The node at `at`, sole reader of `v`, as one step on v: arithmetic with a scalar constant, a Clip, or (when v
+// is known to be float32) a Relu, which is a Clip to [0, +inf) for every value, NaN and -0 included.
+bool scalarStep(const FusionTables& t, size_t at, const std::string& v, bool floatInput, Chain& chain)
 {
     const NodeProto& n = *t.nodes[at];
     if (n.output.empty() || n.output[0].empty())
         return false;
+    if (n.opType == "Relu") {
+        if (!floatInput || n.input.size() != 1 || n.input[0] != v)
+            return false;
+        chain.add(ChainStep::clip, {0.0f, std::numeric_limits<float>::infinity()}, {at});
+        return true;
+    }
     if (n.opType == "Clip") {
-        if (n.input.size() != 3 || n.input[0] != v)
+        const auto bounds = clipBounds(t, n, v);
+        if (!bounds)
             return false;
-        const auto lo = floatScalar(t, n.input[1]), hi = floatScalar(t, n.input[2]);
-        if (!lo || !hi || *lo > *hi)  // the node itself reports the bad bounds
-            return false;
-        chain.add(ChainStep::clip, {*lo, *hi}, {at});
+        chain.add(ChainStep::clip, {bounds->first, bounds->second}, {at});
         return true;
     }
     if (n.input.size() != 2 || (n.input[0] == v) == (n.input[1] == v))
@@ -395,62 +425,91 @@ bool hardSwishStep(const FusionTables& t, const std::string& v, Chain& chain, st
         const bool left = add.input[0] == v;
         const auto s = floatScalar(t, add.input[left ? 1 : 0]);
         const NodeProto* clip = t.soleConsumer(add.output[0], &clipAt);
-        if (!s || (!left && add.input[1] != v) || !clip || clip->opType != "Clip" || clip->input.size() != 3
-            || clip->input[0] != add.output[0] || clip->output.empty() || t.taken(clipAt))
+        if (!s || (!left && add.input[1] != v) || !clip || clip->output.empty() || t.taken(clipAt))
             continue;
-        const auto lo = floatScalar(t, clip->input[1]), hi = floatScalar(t, clip->input[2]);
+        const auto bounds = clipBounds(t, *clip, add.output[0]);
         const NodeProto* mul = t.soleConsumer(clip->output[0], &mulAt);
-        if (!lo || !hi || *lo > *hi || !mul || mul->opType != "Mul" || mul->input.size() != 2 || mul->output.empty()
+        if (!bounds || !mul || mul->opType != "Mul" || mul->input.size() != 2 || mul->output.empty()
             || mul->output[0].empty() || t.taken(mulAt)
             || std::find(readers.begin(), readers.end(), mulAt) == readers.end()
             || !((mul->input[0] == v && mul->input[1] == clip->output[0])
                  || (mul->input[1] == v && mul->input[0] == clip->output[0])))
             continue;
-        chain.add(ChainStep::mulClipAdd, {*s, *lo, *hi}, {addAt, clipAt, mulAt});
+        chain.add(ChainStep::mulClipAdd, {*s, bounds->first, bounds->second}, {addAt, clipAt, mulAt});
         *out = mul->output[0];
         return true;
     }
     return false;
 }
 
-// After a Conv (whose output is always float32), a run of element-wise nodes with scalar constants becomes one
-// pass over the data: the scale-and-shift and hard-swish nodes of mobile convolution networks read and write
-// the whole activation each, several times per layer. The values are those of the separate nodes.
+// The longest run of element-wise steps with scalar constants that starts at v, each step the sole reader of
+// the value before it (hard-swish reads it twice); `v` becomes the run's last value. After the first step with
+// a float32 constant, v is known to be float32 (the operands of these nodes share one type).
+Chain scalarChainFrom(const FusionTables& t, std::string& v, bool floatInput)
+{
+    Chain chain;
+    for (;;) {
+        size_t at;
+        const bool knownFloat = floatInput || !chain.values.empty();
+        if (t.soleConsumer(v, &at) && !t.taken(at) && scalarStep(t, at, v, knownFloat, chain)) {
+            v = t.nodes[at]->output[0];
+            continue;
+        }
+        std::string next;
+        if (hardSwishStep(t, v, chain, &next)) {
+            v = next;
+            continue;
+        }
+        return chain;
+    }
+}
+
+void addChainAttributes(NodeProto& node, const Chain& chain)
+{
+    AttributeProto steps;
+    steps.name = "steps";
+    steps.ints = chain.steps;
+    AttributeProto values;
+    values.name = "values";
+    values.floats = chain.values;
+    node.attribute.push_back(steps);
+    node.attribute.push_back(values);
+}
+
+// A run of element-wise nodes with scalar constants (the scale-and-shift and hard-swish nodes of mobile
+// networks, each of which would read and write the whole activation) becomes one pass over the data. After a
+// Conv the steps go into the Conv, which applies them to each stretch of its output while it is in the cache;
+// after any other node they become one node of their own, when they are at least two. The values are those of
+// the separate nodes. The steps are float32 arithmetic, so the value they start from is float32.
 void fuseScalarChains(FusionTables& t)
 {
     for (size_t i = 0; i < t.nodes.size(); ++i) {
-        const NodeProto& conv = *t.nodes[i];
-        if (conv.opType != "Conv" || conv.output.empty() || conv.output[0].empty())
+        const NodeProto& producer = *t.nodes[i];
+        if (producer.output.size() != 1 || producer.output[0].empty() || t.taken(i))
             continue;
-        Chain chain;
-        std::string v = conv.output[0];
-        for (;;) {
-            size_t at;
-            if (t.soleConsumer(v, &at) && !t.taken(at) && scalarStep(t, at, v, chain)) {
-                v = t.nodes[at]->output[0];
-                continue;
-            }
-            std::string next;
-            if (hardSwishStep(t, v, chain, &next)) {
-                v = next;
-                continue;
-            }
-            break;
+        const bool conv = producer.opType == "Conv";
+        std::string v = producer.output[0];
+        const Chain chain = scalarChainFrom(t, v, conv);
+        if (chain.nodes.size() < (conv ? 1u : 2u))
+            continue;
+        std::shared_ptr<NodeProto> fused;
+        if (conv) {
+            // Its output's readers all come after the last step, so the fused node may run where the Conv ran.
+            fused = std::make_shared<NodeProto>(producer);
+            fused->opType = "_FusedConvChain";
+            fused->name = "fused_conv_chain_" + v;
+            fused->output = {v};
+            t.replacement[i] = fused;
+            for (size_t k : chain.nodes)
+                t.removed.insert(k);
+        } else {
+            fused = std::const_pointer_cast<NodeProto>(
+                fusedNode("_FusedScalarChain", "fused_scalar_chain_", {producer.output[0]}, {v}));
+            t.replacement[chain.nodes.back()] = fused;
+            for (size_t k = 0; k + 1 < chain.nodes.size(); ++k)
+                t.removed.insert(chain.nodes[k]);
         }
-        if (chain.nodes.size() < 2)  // a single node gains nothing
-            continue;
-        for (size_t k = 0; k + 1 < chain.nodes.size(); ++k)
-            t.removed.insert(chain.nodes[k]);
-        auto fused = std::const_pointer_cast<NodeProto>(
-            fusedNode("_FusedScalarChain", "fused_scalar_chain_", {conv.output[0]}, {v}));
-        AttributeProto steps;
-        steps.name = "steps";
-        steps.ints = chain.steps;
-        AttributeProto values;
-        values.name = "values";
-        values.floats = chain.values;
-        fused->attribute = {steps, values};
-        t.replacement[chain.nodes.back()] = fused;
+        addChainAttributes(*fused, chain);
     }
 }
 

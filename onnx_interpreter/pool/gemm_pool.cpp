@@ -1,6 +1,8 @@
 #include "onnx_interpreter/pool/gemm_pool.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "onnx_interpreter/kernels/matmul_kernel.h"
@@ -21,7 +23,7 @@ struct GemmPool::Message {
 // One worker thread with its own slices, handling messages one at a time in arrival order.
 class GemmPool::Worker {
 public:
-    static constexpr int kSpins = 20000;  // about 100 microseconds
+    static constexpr auto kSpin = std::chrono::microseconds(100);
 
     Worker() : thread_([this] { loop(); }) {}
     ~Worker() { stop(); }
@@ -86,9 +88,18 @@ private:
                 if (queue_.empty()) {
                     // A run hands over loop shares one after the other: look for the next one for a moment
                     // before sleeping, since waking a sleeping thread costs more than most shares.
+                    // The wait yields now and then, so that on a busy machine it does not hold a core that the
+                    // run's own thread could use.
                     lock.unlock();
-                    for (int spin = 0; spin < kSpins && queued_.load(std::memory_order_acquire) == 0; ++spin)
+                    const auto until = std::chrono::steady_clock::now() + kSpin;
+                    for (int spin = 1; queued_.load(std::memory_order_acquire) == 0; ++spin) {
                         __builtin_ia32_pause();
+                        if (spin % 64 == 0) {
+                            if (std::chrono::steady_clock::now() >= until)
+                                break;
+                            std::this_thread::yield();
+                        }
+                    }
                     lock.lock();
                 }
                 cv_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
@@ -139,10 +150,14 @@ private:
     std::thread thread_;
 };
 
-std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights)
+std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights,
+                                          int threads)
 {
+    if (threads < 1)
+        throw ArgumentError("Matrix pool: " + std::to_string(threads) + " threads, at least 1 needed");
     std::shared_ptr<GemmPool> pool(new GemmPool());
-    for (int i = 0; i < kWorkers; ++i)
+    pool->loopHelpers_ = threads - 1;
+    for (int i = 0; i < std::max(kWorkers, pool->loopHelpers_); ++i)
         pool->workers_.push_back(std::make_unique<Worker>());
     for (const auto& [key, w] : weights) {
         PartitionedWeight p;
@@ -202,12 +217,14 @@ std::future<FloatBuffer> GemmPool::matmul(const std::string& key, FloatBuffer a,
     });
 }
 
-std::future<void> GemmPool::runTask(std::function<void()> task)
+std::future<void> GemmPool::runTask(int helper, std::function<void()> task)
 {
+    if (helper < 0 || helper >= loopHelpers_)
+        throw StateError("Matrix pool has no loop helper " + std::to_string(helper));
     Message msg;
     msg.kind = Message::task;
     msg.work = std::move(task);
-    return workers_.front()->sendTask(std::move(msg));
+    return workers_[static_cast<size_t>(helper)]->sendTask(std::move(msg));
 }
 
 void GemmPool::dispose()

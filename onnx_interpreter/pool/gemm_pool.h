@@ -28,22 +28,27 @@ struct WeightRecord {
     int64_t n = 0;
 };
 
-// Two background workers, each holding one column block of every large constant matrix weight; the first also
-// runs a share of the kernels' loops during a run (parallelFor).
+// Background workers for a model's runs: the first two each hold one column block of every large constant matrix
+// weight, and the loop helpers (the first `threads` - 1 workers) each run a share of the kernels' loops
+// (parallelFor), so that a run keeps `threads` cores busy, its own thread included.
 class GemmPool {
 public:
-    static constexpr int kWorkers = 2;
+    static constexpr int kWorkers = 2;  // the matrix workers
+    static constexpr int kDefaultThreads = 2;
     static constexpr int64_t kMinWeightElements = 65536;
     static constexpr int64_t kMinRows = 4;
 
-    static std::shared_ptr<GemmPool> spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights);
+    // `threads` is at least 1; one thread leaves every loop to the caller.
+    static std::shared_ptr<GemmPool> spawn(const std::vector<std::pair<std::string, WeightRecord>>& weights,
+                                           int threads = kDefaultThreads);
     ~GemmPool();
 
     const PartitionedWeight* weight(const std::string& key) const;
     // The m x n product of A (m x k) with the named weight; fails if the pool is disposed first.
     std::future<FloatBuffer> matmul(const std::string& key, FloatBuffer a, int64_t m);
-    // Runs one part of a kernel's loop on the first worker (see parallelFor); fails if the pool is disposed.
-    std::future<void> runTask(std::function<void()> task);
+    int loopHelpers() const { return loopHelpers_; }
+    // Runs one part of a kernel's loop on loop helper `helper` (see parallelFor); fails if the pool is disposed.
+    std::future<void> runTask(int helper, std::function<void()> task);
     void dispose();
 
 private:
@@ -53,6 +58,7 @@ private:
 
     std::vector<std::unique_ptr<Worker>> workers_;
     std::map<std::string, PartitionedWeight> weights_;
+    int loopHelpers_ = 0;
 };
 
 }  // namespace onnxi

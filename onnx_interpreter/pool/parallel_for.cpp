@@ -1,26 +1,30 @@
 #include "onnx_interpreter/pool/parallel_for.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
 
 #include "onnx_interpreter/pool/gemm_pool.h"
+#include "onnx_interpreter/tensor/block_cache.h"
 
 namespace onnxi {
 
 namespace {
 
 thread_local GemmPool* activePool = nullptr;
+thread_local int participant = 0;
 
-// At most this many chunks per loop: enough that the calling thread is never left waiting long for a worker
-// that starts late, few enough that each chunk is worth its hand-over.
-constexpr int64_t kMaxChunks = 16;
+// Chunks per thread taking part: enough that no thread is left waiting long for one that starts late, few enough
+// that each chunk is worth its hand-over.
+constexpr int64_t kChunksPerThread = 8;
 
-// The chunks of one loop, shared by the calling thread and the worker. The worker may start after the caller
-// has taken every chunk; it then finds none left and touches nothing else, so this state outlives the call.
+// The chunks of one loop, shared by the calling thread and the helpers. A helper may start after the caller has
+// taken every chunk; it then finds none left and touches nothing else, so this state outlives the call.
 struct Chunks {
     const std::function<void(int64_t, int64_t)>* fn = nullptr;
+    BlockCache* cache = nullptr;  // the caller's: a claimed chunk runs while the caller waits, so it is alive
     int64_t count = 0, chunks = 0;
     std::atomic<int64_t> next{0};
     std::atomic<int64_t> finished{0};
@@ -29,8 +33,11 @@ struct Chunks {
     std::exception_ptr error;
 
     // Every chunk is claimed once and counted as finished once, run or (after a failure) skipped.
-    void work()
+    void work(int index)
     {
+        const BlockCacheScope scope(cache);
+        const int outer = participant;
+        participant = index;
         for (int64_t i = next.fetch_add(1); i < chunks; i = next.fetch_add(1)) {
             if (!failed)
                 try {
@@ -44,6 +51,7 @@ struct Chunks {
             if (finished.fetch_add(1) + 1 == chunks)
                 finished.notify_all();
         }
+        participant = outer;
     }
 };
 
@@ -53,27 +61,35 @@ ParallelScope::ParallelScope(GemmPool* pool) : previous_(activePool) { activePoo
 
 ParallelScope::~ParallelScope() { activePool = previous_; }
 
+int parallelWidth() { return activePool ? activePool->loopHelpers() + 1 : 1; }
+
+int parallelParticipant() { return participant; }
+
 void parallelFor(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& fn)
 {
     if (count <= 0)
         return;
     GemmPool* pool = activePool;
     grain = std::max<int64_t>(grain, 1);
-    if (!pool || count < 2 * grain) {
+    const int helpers = pool ? pool->loopHelpers() : 0;
+    if (helpers == 0 || count < 2 * grain) {
         fn(0, count);
         return;
     }
     auto state = std::make_shared<Chunks>();
     state->fn = &fn;
+    state->cache = activeBlockCache();
     state->count = count;
-    state->chunks = std::min(kMaxChunks, count / grain);
-    pool->runTask([state] { state->work(); });  // a disposed pool leaves every chunk to this thread
+    state->chunks = std::min(kChunksPerThread * (helpers + 1), count / grain);
+    const int asked = static_cast<int>(std::min<int64_t>(helpers, state->chunks - 1));
+    for (int h = 0; h < asked; ++h)
+        pool->runTask(h, [state, h] { state->work(h + 1); });  // a disposed pool leaves every chunk to this thread
     {
-        // Loops inside a chunk stay on this thread: the worker is busy with this loop's chunks.
+        // Loops inside a chunk stay on this thread: the helpers are busy with this loop's chunks.
         const ParallelScope inner(nullptr);
-        state->work();
+        state->work(0);
     }
-    // Chunks claimed by the worker refer to fn and to the caller's buffers: wait until they are done.
+    // Chunks claimed by a helper refer to fn and to the caller's buffers: wait until they are done.
     for (int64_t seen = state->finished.load(); seen < state->chunks; seen = state->finished.load())
         state->finished.wait(seen);
     if (state->error)

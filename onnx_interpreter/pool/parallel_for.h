@@ -20,10 +20,15 @@ private:
     GemmPool* previous_;
 };
 
-// Calls fn(begin, end) over [0, count). With an active pool and at least twice `grain` items, the range is cut
-// into up to 16 chunks that the calling thread and one pool worker take as each comes free (a late worker takes
-// fewer); otherwise fn(0, count) runs here. Chunks must write disjoint memory. Returns when every chunk is
-// done; the first failure is rethrown and no chunk starts after it.
+// Threads a parallelFor on this thread may use (1 without a pool), and the index of the calling thread among
+// them inside a chunk (0 for the thread that called parallelFor): a kernel keeps per-thread scratch by it.
+int parallelWidth();
+int parallelParticipant();
+
+// Calls fn(begin, end) over [0, count). With an active pool that has loop helpers and at least twice `grain`
+// items, the range is cut into up to 8 chunks per thread that the calling thread and the helpers take as each
+// comes free (a late helper takes fewer); otherwise fn(0, count) runs here. Chunks must write disjoint memory.
+// Returns when every chunk is done; the first failure is rethrown and no chunk starts after it.
 void parallelFor(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& fn);
 
 }  // namespace onnxi

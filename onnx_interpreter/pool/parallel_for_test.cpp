@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -69,6 +71,40 @@ TEST(ParallelFor, WithAPoolEveryIndexRunsOnceAndShortRangesStayHere)
     parallelFor(10, 6, [&](int64_t from, int64_t to) { small(from, to); });
     EXPECT_TRUE(small.eachOnce());
     EXPECT_EQ(small.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// A wider pool spreads a loop over that many threads, each with its own participant index, and one thread
+// keeps every loop on the caller.
+TEST(ParallelFor, APoolOfNThreadsUsesUpToNThreadsWithDistinctIndices)
+{
+    for (int threads : {1, 2, 4}) {
+        auto pool = GemmPool::spawn({}, threads);
+        const ParallelScope scope(pool.get());
+        EXPECT_EQ(parallelWidth(), threads);
+        std::mutex mutex;
+        std::set<std::pair<std::thread::id, int>> seen;
+        Coverage c(64);
+        parallelFor(64, 1, [&](int64_t from, int64_t to) {
+            c(from, to);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // long enough for every helper to join
+            std::lock_guard lock(mutex);
+            seen.insert({std::this_thread::get_id(), parallelParticipant()});
+        });
+        EXPECT_TRUE(c.eachOnce()) << threads;
+        std::set<std::thread::id> ids;
+        std::set<int> indices;
+        for (const auto& [id, index] : seen) {
+            ids.insert(id);
+            indices.insert(index);
+            EXPECT_TRUE(index >= 0 && index < threads) << index;
+        }
+        EXPECT_EQ(ids.size(), seen.size()) << "one index per thread";
+        EXPECT_EQ(indices.size(), seen.size());
+        EXPECT_LE(static_cast<int>(ids.size()), threads);
+        EXPECT_GE(static_cast<int>(ids.size()), std::min(threads, 2)) << "helpers took no share";
+        EXPECT_EQ(parallelParticipant(), 0);
+    }
+    EXPECT_THROW(GemmPool::spawn({}, 0), ArgumentError);
 }
 
 TEST(ParallelFor, AFailingPartIsRethrownAfterEveryPartHasStopped)

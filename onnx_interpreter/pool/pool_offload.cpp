@@ -6,7 +6,7 @@
 
 namespace onnxi {
 
-void OnnxGraphExecutor::parallelize()
+void OnnxGraphExecutor::parallelize(int threads)
 {
     std::vector<std::pair<std::string, WeightRecord>> records;
     auto record = [&records](const std::string& key, const Tensor& t) {
@@ -34,7 +34,7 @@ void OnnxGraphExecutor::parallelize()
         else
             record("gemm:" + node->input[1], AttrMap(*node).intOr("transB", 0) != 0 ? opTranspose(w, {1, 0}) : w);
     }
-    auto pool = GemmPool::spawn(records);
+    auto pool = GemmPool::spawn(records, threads);
     std::lock_guard lock(poolMutex_);
     pool_ = std::move(pool);
 }
@@ -48,6 +48,7 @@ void OnnxGraphExecutor::dispose()
     }
     if (pool)
         pool->dispose();
+    blockCache_->trim();
 }
 
 bool OnnxGraphExecutor::hasPool() const

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 
 namespace onnxi {
@@ -12,86 +10,100 @@ namespace {
 
 constexpr size_t kPage = 4096;
 
-class BlockCache {
-public:
-    std::shared_ptr<void> acquire(size_t bytes, bool zeroed)
-    {
-        void* block = nullptr;
-        size_t capacity = 0;
-        {
-            std::lock_guard lock(mutex_);
-            // A cached block at most a quarter larger than asked for.
-            auto it = free_.lower_bound(bytes);
-            if (it != free_.end() && it->first <= bytes + bytes / 4) {
-                capacity = it->first;
-                block = it->second;
-                free_.erase(it);
-                held_ -= capacity;
-            }
-        }
-        if (!block) {
-            capacity = (bytes + kPage - 1) / kPage * kPage;
-            block = std::aligned_alloc(kPage, capacity);
-            if (!block)
-                throw std::bad_alloc();
-        }
-        if (zeroed)
-            std::memset(block, 0, bytes);
-        return std::shared_ptr<void>(block, [this, capacity](void* p) { release(p, capacity); });
-    }
+thread_local BlockCache* activeCache = nullptr;
 
-    void release(void* block, size_t capacity)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (held_ + capacity <= kBlockCacheLimit) {
-                free_.emplace(capacity, block);
-                held_ += capacity;
-                return;
-            }
-        }
-        std::free(block);
-    }
-
-    size_t held()
-    {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-
-    void trim()
-    {
-        std::multimap<size_t, void*> blocks;
-        {
-            std::lock_guard lock(mutex_);
-            blocks.swap(free_);
-            held_ = 0;
-        }
-        for (auto& [size, p] : blocks)
-            std::free(p);
-    }
-
-private:
-    std::mutex mutex_;
-    std::multimap<size_t, void*> free_;
-    size_t held_ = 0;
-};
-
-// Never destroyed: tensors may be released during static destruction.
-BlockCache& cache()
+void* systemBlock(size_t capacity)
 {
-    static BlockCache* instance = new BlockCache();
-    return *instance;
+    void* block = std::aligned_alloc(kPage, capacity);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
 }
+
+size_t pageRounded(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
 }  // namespace
 
-std::shared_ptr<void> acquireZeroedBlock(size_t bytes) { return cache().acquire(bytes, true); }
+BlockCache::~BlockCache() { trim(); }
 
-std::shared_ptr<void> acquireBlock(size_t bytes) { return cache().acquire(bytes, false); }
+std::shared_ptr<void> BlockCache::acquire(size_t bytes, bool zeroed)
+{
+    void* block = nullptr;
+    size_t capacity = 0;
+    {
+        std::lock_guard lock(mutex_);
+        // A held block at most a quarter larger than asked for.
+        auto it = free_.lower_bound(bytes);
+        if (it != free_.end() && it->first <= bytes + bytes / 4) {
+            capacity = it->first;
+            block = it->second;
+            free_.erase(it);
+            held_ -= capacity;
+        }
+    }
+    if (!block) {
+        capacity = pageRounded(bytes);
+        block = systemBlock(capacity);
+    }
+    if (zeroed)
+        std::memset(block, 0, bytes);
+    return std::shared_ptr<void>(block, [self = shared_from_this(), capacity](void* p) { self->release(p, capacity); });
+}
 
-size_t cachedBlockBytes() { return cache().held(); }
+void BlockCache::release(void* block, size_t capacity)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!closed_ && held_ + capacity <= kBlockCacheLimit) {
+            free_.emplace(capacity, block);
+            held_ += capacity;
+            return;
+        }
+    }
+    std::free(block);
+}
 
-void trimBlockCache() { cache().trim(); }
+size_t BlockCache::heldBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void BlockCache::trim()
+{
+    std::multimap<size_t, void*> blocks;
+    {
+        std::lock_guard lock(mutex_);
+        blocks.swap(free_);
+        held_ = 0;
+    }
+    for (auto& [size, p] : blocks)
+        std::free(p);
+}
+
+void BlockCache::close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    trim();
+}
+
+BlockCacheScope::BlockCacheScope(BlockCache* cache) : previous_(activeCache) { activeCache = cache; }
+
+BlockCacheScope::~BlockCacheScope() { activeCache = previous_; }
+
+BlockCache* activeBlockCache() { return activeCache; }
+
+std::shared_ptr<void> acquireBlock(size_t bytes, bool zeroed)
+{
+    if (activeCache)
+        return activeCache->acquire(bytes, zeroed);
+    void* block = systemBlock(pageRounded(bytes));
+    if (zeroed)
+        std::memset(block, 0, bytes);
+    return std::shared_ptr<void>(block, std::free);
+}
 
 }  // namespace onnxi

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "onnx_interpreter/tensor/float16.h"
 
@@ -86,21 +87,49 @@ TEST(Float16, WideningAndRounding)
 
 namespace {
 
-TEST(BlockCache, LargeBuffersAreReusedAndComeBackZeroed)
+TEST(BlockCache, LargeBuffersComeBackZeroedFromTheActiveCacheOnly)
 {
     const int64_t n = static_cast<int64_t>(onnxi::kMinCachedBlock);  // floats: four times the threshold in bytes
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    auto cache = std::make_shared<onnxi::BlockCache>();
     const float* first = nullptr;
     {
-        onnxi::FloatBuffer b(n);
-        first = b.data();
-        std::fill(b.begin(), b.end(), 7.0f);
+        const onnxi::BlockCacheScope scope(cache.get());
+        {
+            onnxi::FloatBuffer b(n);
+            first = b.data();
+            std::fill(b.begin(), b.end(), 7.0f);
+        }
+        EXPECT_GE(cache->heldBytes(), bytes);
+        onnxi::FloatBuffer again(n);
+        EXPECT_EQ(again.data(), first);
+        EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](float v) { return v == 0.0f; }));
     }
-    EXPECT_GE(onnxi::cachedBlockBytes(), static_cast<size_t>(n) * sizeof(float));
-    onnxi::FloatBuffer again(n);
-    EXPECT_EQ(again.data(), first);
-    EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](float v) { return v == 0.0f; }));
-    onnxi::trimBlockCache();
-    EXPECT_EQ(onnxi::cachedBlockBytes(), 0u);
+    cache->trim();
+    EXPECT_EQ(cache->heldBytes(), 0u);
+    {
+        onnxi::FloatBuffer outside(n);  // no active cache: straight from the system and back
+    }
+    EXPECT_EQ(cache->heldBytes(), 0u);
+}
+
+TEST(BlockCache, BlocksReleasedAfterCloseAreFreed)
+{
+    auto cache = std::make_shared<onnxi::BlockCache>();
+    std::optional<onnxi::FloatBuffer> kept;
+    {
+        const onnxi::BlockCacheScope scope(cache.get());
+        onnxi::FloatBuffer dropped(static_cast<int64_t>(onnxi::kMinCachedBlock));
+        kept.emplace(static_cast<int64_t>(onnxi::kMinCachedBlock));
+    }
+    EXPECT_GT(cache->heldBytes(), 0u);
+    const std::weak_ptr<onnxi::BlockCache> watch = cache;
+    cache->close();
+    cache.reset();
+    EXPECT_FALSE(watch.expired());  // the kept buffer holds it
+    EXPECT_EQ(watch.lock()->heldBytes(), 0u);
+    kept.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace

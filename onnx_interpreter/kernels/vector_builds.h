@@ -1,0 +1,19 @@
+#pragma once
+
+namespace onnxi {
+
+// Of three builds of one loop (for AVX-512, for AVX2, and for any x86-64), the widest this processor runs. The
+// builds compute the same single-precision operations lane by lane, so the choice never changes a value. Kept
+// in a function pointer rather than an ifunc, which the sanitizers' start-up cannot run.
+template <class Fn>
+Fn widestBuild(Fn avx512, Fn avx2, Fn baseline)
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return avx2;
+    return baseline;
+}
+
+}  // namespace onnxi
