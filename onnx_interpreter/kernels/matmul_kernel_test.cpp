@@ -72,7 +72,7 @@ TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
 // with the epilogue seeing each row once under its own number, the values are those of one thread.
 TEST(MatmulKernel, ColumnsOrRowsSharedWithAPoolGiveTheSameValues)
 {
-    for (const auto [m, k, n] : {std::tuple<int64_t, int64_t, int64_t>{24, 96, 4001}, {203, 96, 37}}) {
+    for (const auto& [m, k, n] : {std::tuple<int64_t, int64_t, int64_t>{24, 96, 4001}, {203, 96, 37}}) {
         const auto a = randomValues(static_cast<size_t>(m * k), 3), b = randomValues(static_cast<size_t>(k * n), 4);
         std::vector<float> alone(static_cast<size_t>(m * n)), shared(alone.size());
         matmulKernel(a.data(), 0, b.data(), 0, alone.data(), 0, m, k, n);
