@@ -1,4 +1,4 @@
-# tolvane_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [DISPLAY] [TIMEOUT s] [QT_APP core|gui|widgets])
+# tolvane_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ARGS ...] [DISPLAY] [TIMEOUT s] [QT_APP core|gui|widgets])
 # A GoogleTest program registered with CTest. Widget tests run on the offscreen
 # platform unless DISPLAY is given, in which case they use the test display
 # (started by scripts/test) and get the label "display". QT_APP gives the test a main that
@@ -8,7 +8,7 @@
 # A program that skips tests and fails none exits with this code, which CTest reports as skipped.
 set(TOLVANE_TEST_SKIPPED_EXIT_CODE 77)
 function(tolvane_test name)
-  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;QT_APP" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;QT_APP" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT_APP)
     set(test_main tolvane_qt_test_main_${ARG_QT_APP})
@@ -19,7 +19,7 @@ function(tolvane_test name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests" UNITY_BUILD ON)
   target_precompile_headers(${name} REUSE_FROM tolvane_test_pch)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   set(env ${ARG_ENV} "TOLVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TOLVANE_BIN_DIR=${TOLVANE_BIN_DIR}"
           "TOLVANE_DEPS_DIR=${TOLVANE_DEPS_DIR}")
   set(labels ${ARG_LABELS})

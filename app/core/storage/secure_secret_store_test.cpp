@@ -1,5 +1,5 @@
 // Runs twice: in the test session (real gnome-keyring) and with a D-Bus address that leads
-// nowhere (TOLVANE_EXPECT_NO_SECRET_SERVICE set).
+// nowhere (TOLVANE_EXPECT_NO_SECRET_SERVICE set, running only the test written for both).
 #include "app/core/storage/secure_secret_store.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,6 @@ TEST_F(SecureSecretStoreTest, RoundTripOrClearFailure) {
 }
 
 TEST_F(SecureSecretStoreTest, TokenStoreSharesOneResolution) {
-  if (expectNoService()) GTEST_SKIP() << "needs the Secret Service";
   // "auth.installationId" is a fixed key; the test session's keyring is private to the run.
   waitForTask(secrets.write("auth.installationId", " kept-id-" + suffix + " "));
   TokenStore tokens(secrets, InstallationIdentityStore::forCurrentUser());
@@ -84,7 +83,6 @@ TEST_F(SecureSecretStoreTest, TokenStoreSharesOneResolution) {
 }
 
 TEST_F(SecureSecretStoreTest, FailedResolutionIsRetried) {
-  if (expectNoService()) GTEST_SKIP() << "needs the Secret Service";
   const QString folder = config.filePath("Tolvane/identity");
   QDir().mkpath(folder);
   QFile bad(folder + "/installation-id");
@@ -101,7 +99,6 @@ TEST_F(SecureSecretStoreTest, FailedResolutionIsRetried) {
 
 
 TEST_F(SecureSecretStoreTest, AiSettingsMigrationTakesOnlyMissingValues) {
-  if (expectNoService()) GTEST_SKIP() << "needs the Secret Service";
   const QString source = config.filePath("com.quorvel/quorvel_app");
   QDir().mkpath(source);
   const auto writeFile = [](const QString& path, const QByteArray& bytes) {
