@@ -331,6 +331,7 @@ QCoro::Task<void> ModelRootMigrationFileOperations::promote(ModelRootMigrationJo
     if (!kindAt(journal.target) && kindAt(setAside)) renameOrThrow(setAside, journal.target);
     throw;
   }
+  co_return;
 }
 
 QCoro::Task<void> ModelRootMigrationFileOperations::cleanupSources(ModelRootMigrationJournal journal) {
