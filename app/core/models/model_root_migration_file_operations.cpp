@@ -117,6 +117,10 @@ std::map<QString, ModelFileFingerprint> expectedFiles(const ModelRootMigrationJo
   return expected;
 }
 
+QString setAsidePath(const ModelRootMigrationJournal& journal) {
+  return journal.target + QLatin1String(kSetAsideInfix) + journal.transactionId;
+}
+
 }  // namespace
 
 std::optional<qint64> defaultFreeSpace(const QString& path) {
@@ -251,7 +255,8 @@ QCoro::Task<void> ModelRootMigrationFileOperations::copyDirectoryContents(QStrin
     if (item.kind != Kind::file) throw ModelRootMigrationException(Failure::copyFailed, item.path);
     makeFolders(QFileInfo(target).path());
     if (kindAt(target)) {
-      if (co_await filesEqual(item.path, target)) continue;
+      const bool equal = co_await filesEqual(item.path, target);
+      if (equal) continue;
       throw ModelRootMigrationException(Failure::destinationConflict, target);
     }
     co_await copyOneFile(item.path, target);
@@ -263,10 +268,11 @@ QCoro::Task<void> ModelRootMigrationFileOperations::copyOneFile(QString source, 
   try {
     if (QFile::exists(temporary) && !QFile::remove(temporary))
       throw std::runtime_error(("cannot delete " + temporary).toStdString());
-    if (!co_await QtConcurrent::run(copyFlushed, source, temporary))
-      throw std::runtime_error(("cannot copy " + source + " to " + temporary).toStdString());
+    const bool copied = co_await QtConcurrent::run(copyFlushed, source, temporary);
+    if (!copied) throw std::runtime_error(("cannot copy " + source + " to " + temporary).toStdString());
     point("copy.partial");
-    if (!co_await filesEqual(source, temporary)) throw ModelRootMigrationException(Failure::verificationFailed, source);
+    const bool equal = co_await filesEqual(source, temporary);
+    if (!equal) throw ModelRootMigrationException(Failure::verificationFailed, source);
     renameOrThrow(temporary, destination);
   } catch (const ModelRootMigrationException&) {
     QFile::remove(temporary);
@@ -279,15 +285,18 @@ QCoro::Task<void> ModelRootMigrationFileOperations::copyOneFile(QString source, 
 }
 
 QCoro::Task<bool> ModelRootMigrationFileOperations::verifySources(ModelRootMigrationJournal journal) {
-  for (const auto& entry : journal.sourceEntries)
-    if (!sameFingerprints(co_await fingerprintDirectory(entry.sourcePath), entry.fingerprints)) co_return false;
+  for (const auto& entry : journal.sourceEntries) {
+    const auto now = co_await fingerprintDirectory(entry.sourcePath);
+    if (!sameFingerprints(now, entry.fingerprints)) co_return false;
+  }
   co_return true;
 }
 
 QCoro::Task<bool> ModelRootMigrationFileOperations::matchesFingerprints(QString folder, ModelRootMigrationJournal journal) {
   const auto expected = expectedFiles(journal);
   std::map<QString, ModelFileFingerprint> actual;
-  for (auto& fingerprint : co_await fingerprintDirectory(folder)) actual[fingerprint.relativePath] = fingerprint;
+  const auto listed = co_await fingerprintDirectory(folder);
+  for (const auto& fingerprint : listed) actual[fingerprint.relativePath] = fingerprint;
   if (expected.size() != actual.size()) co_return false;
   for (const auto& [key, fingerprint] : expected) {
     const auto found = actual.find(key);
@@ -299,7 +308,8 @@ QCoro::Task<bool> ModelRootMigrationFileOperations::matchesFingerprints(QString 
 
 QCoro::Task<bool> ModelRootMigrationFileOperations::verifyStaging(ModelRootMigrationJournal journal) {
   if (!isFolder(journal.staging)) co_return false;
-  co_return co_await matchesFingerprints(journal.staging, journal);
+  const bool matches = co_await matchesFingerprints(journal.staging, journal);
+  co_return matches;
 }
 
 QCoro::Task<bool> ModelRootMigrationFileOperations::verifyTarget(ModelRootMigrationJournal journal) {
@@ -307,7 +317,12 @@ QCoro::Task<bool> ModelRootMigrationFileOperations::verifyTarget(ModelRootMigrat
                            journal.phase == ModelRootMigrationPhase::cleanupPending ||
                            journal.phase == ModelRootMigrationPhase::done;
   if (!isFolder(journal.target) || !(afterCommit || hasOwnedMarker(journal.target, journal.transactionId))) co_return false;
-  co_return co_await matchesFingerprints(journal.target, journal);
+  const bool matches = co_await matchesFingerprints(journal.target, journal);
+  co_return matches;
+}
+
+void ModelRootMigrationFileOperations::removeSetAside(const ModelRootMigrationJournal& journal) {
+  removeTree(setAsidePath(journal));
 }
 
 QCoro::Task<void> ModelRootMigrationFileOperations::promote(ModelRootMigrationJournal journal) {
@@ -317,7 +332,7 @@ QCoro::Task<void> ModelRootMigrationFileOperations::promote(ModelRootMigrationJo
   if (targetKind == Kind::folder && hasEntries(journal.target) && !hasOwnedMarker(journal.target, journal.transactionId))
     throw ModelRootMigrationException(Failure::targetNotEmpty, journal.target);
   makeFolders(QFileInfo(journal.target).path());
-  const QString setAside = journal.target + QLatin1String(kSetAsideInfix) + journal.transactionId;
+  const QString setAside = setAsidePath(journal);
   try {
     if (targetKind) {
       removeTree(setAside);
@@ -338,7 +353,8 @@ QCoro::Task<void> ModelRootMigrationFileOperations::cleanupSources(ModelRootMigr
   for (const auto& entry : journal.sourceEntries) {
     if (!kindAt(entry.sourcePath)) continue;
     std::map<QString, ModelFileFingerprint> now;
-    for (auto& fingerprint : co_await fingerprintDirectory(entry.sourcePath)) now[fingerprint.relativePath] = fingerprint;
+    const auto current = co_await fingerprintDirectory(entry.sourcePath);
+    for (const auto& fingerprint : current) now[fingerprint.relativePath] = fingerprint;
     for (const auto& recorded : entry.fingerprints) {
       // A recorded file already gone was deleted by a clean-up that stopped half-way; the
       // committed target holds its verified copy.

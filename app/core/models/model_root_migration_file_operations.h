@@ -64,6 +64,8 @@ class ModelRootMigrationFileOperations {
 
   // Moves the staging folder into place, setting an existing (empty or owned) target aside.
   QCoro::Task<void> promote(ModelRootMigrationJournal journal);
+  // Deletes the set-aside folder that a promotion stopped after its rename left behind.
+  void removeSetAside(const ModelRootMigrationJournal& journal);
   // Deletes the recorded files of every source once they all still match; sourceChanged otherwise.
   QCoro::Task<void> cleanupSources(ModelRootMigrationJournal journal);
 

@@ -108,11 +108,13 @@ QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::execute(ModelRo
   committed_ = countsAsCommitted(journal.phase);
   std::exception_ptr error;
   try {
-    co_return co_await runSequence(std::move(journal));
+    auto result = co_await runSequence(std::move(journal));
+    co_return result;
   } catch (...) {
     error = std::current_exception();
   }
-  co_return co_await recordFailure(error);
+  auto failed = co_await recordFailure(error);
+  co_return failed;
 }
 
 QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::runSequence(ModelRootMigrationJournal journal) {
@@ -120,13 +122,21 @@ QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::runSequence(Mod
   co_await validateJournal(journal);
   if (entered == Phase::requested) save(journal);
   if (entered == Phase::done) co_return resultOf(journal, ModelRootMigrationStatus::completed, journal.target);
-  if (entered == Phase::committed || entered == Phase::cleanupPending) co_return co_await finishCommitted(journal);
+  if (entered == Phase::committed || entered == Phase::cleanupPending) {
+    auto finished = co_await finishCommitted(journal);
+    co_return finished;
+  }
 
-  if (hasOwnedMarker(journal.target, journal.transactionId) && co_await files_.verifyTarget(journal)) {
-    // The promotion had finished before the process stopped.
+  bool promotedBefore = hasOwnedMarker(journal.target, journal.transactionId);
+  if (promotedBefore) promotedBefore = co_await files_.verifyTarget(journal);
+  if (promotedBefore) {
+    // The promotion had finished before the process stopped, perhaps before its set-aside
+    // folder (an empty or owned former target) was deleted.
+    files_.removeSetAside(journal);
     auto promoted = journal.copyWith({.phase = Phase::promoted});
     saveIgnoringFailure(promoted);
-    co_return co_await commitAndCleanup(promoted);
+    auto result = co_await commitAndCleanup(promoted);
+    co_return result;
   }
 
   std::vector<ModelRootMigrationSourceEntry> entries = journal.sourceEntries;
@@ -151,15 +161,18 @@ QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::runSequence(Mod
   journal = journal.copyWith({.copiedBytes = total});
   save(journal);
 
-  if (!co_await files_.verifySources(journal) || !co_await files_.verifyStaging(journal))
-    throw ModelRootMigrationException(Failure::verificationFailed);
+  const bool sourcesUnchanged = co_await files_.verifySources(journal);
+  bool stagingComplete = sourcesUnchanged;
+  if (stagingComplete) stagingComplete = co_await files_.verifyStaging(journal);
+  if (!stagingComplete) throw ModelRootMigrationException(Failure::verificationFailed);
   journal = journal.copyWith({.phase = Phase::verified});
   save(journal);
 
   co_await files_.promote(journal);
   journal = journal.copyWith({.phase = Phase::promoted});
   save(journal);
-  co_return co_await commitAndCleanup(journal);
+  auto result = co_await commitAndCleanup(journal);
+  co_return result;
 }
 
 QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::commitAndCleanup(ModelRootMigrationJournal journal) {
@@ -186,7 +199,11 @@ QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::commitAndCleanu
 }
 
 QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::finishCommitted(ModelRootMigrationJournal journal) {
-  if (co_await files_.verifyTarget(journal)) co_return co_await commitAndCleanup(journal);
+  const bool targetVerified = co_await files_.verifyTarget(journal);
+  if (targetVerified) {
+    auto result = co_await commitAndCleanup(journal);
+    co_return result;
+  }
   journal = journal.copyWith({.phase = Phase::cleanupPending,
                               .errorCode = QStringLiteral("targetVerificationFailed"),
                               .errorMessage = QStringLiteral("已提交的新模型根目录校验失败，保留新目录和旧目录。")});
@@ -195,7 +212,8 @@ QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::finishCommitted
 }
 
 QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::recordFailure(std::exception_ptr error) {
-  const bool afterCommit = committed_ || co_await configPointsTo(current_.target);
+  bool afterCommit = committed_;
+  if (!afterCommit) afterCommit = co_await configPointsTo(current_.target);
   auto journal = current_.copyWith({.phase = afterCommit ? Phase::cleanupPending : Phase::failed,
                                     .errorCode = errorCodeOf(error),
                                     .errorMessage = errorText(error)});
