@@ -1,10 +1,15 @@
 #include "app/main/main_window_services_in_build.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
+#include "app/core/models/model_root_migration_manager.h"
+#include "app/core/storage/prefs.h"
 #include "common/log.h"
+#include "platform/engine/plugin_registrar.h"
+#include "platform/plugins/path_provider/path_provider.h"
 
 namespace app {
 
@@ -13,6 +18,14 @@ MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& 
     : StandInMainWindowServices(std::move(showMainWindow)), registrar_(registrar) {}
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
+
+QCoro::Task<QString> MainWindowServicesInBuild::prepareModelsRoot() {
+  const platform::PathProvider* paths = registrar_.get<platform::PathProvider>();
+  const QString support = paths ? paths->applicationSupportDirectory() : QString();
+  Prefs prefs = Prefs::forRegistrar(registrar_);
+  co_return co_await app::prepareModelsRoot(
+      {prefs.store(), support, verifier_, QCoreApplication::applicationFilePath()});
+}
 
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {
