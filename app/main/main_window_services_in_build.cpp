@@ -23,8 +23,9 @@ QCoro::Task<QString> MainWindowServicesInBuild::prepareModelsRoot() {
   const platform::PathProvider* paths = registrar_.get<platform::PathProvider>();
   const QString support = paths ? paths->applicationSupportDirectory() : QString();
   Prefs prefs = Prefs::forRegistrar(registrar_);
-  co_return co_await app::prepareModelsRoot(
-      {prefs.store(), support, verifier_, QCoreApplication::applicationFilePath()});
+  ModelsRootStartup startup{prefs.store(), support, verifier_, QCoreApplication::applicationFilePath()};
+  const QString root = co_await app::prepareModelsRoot(std::move(startup));
+  co_return root;
 }
 
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {

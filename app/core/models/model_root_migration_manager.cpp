@@ -223,9 +223,10 @@ QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::recordFailure(s
 }
 
 QCoro::Task<bool> ModelRootMigrationManager::configPointsTo(QString target) {
-  const auto active = co_await config_.readActivePath();
+  const std::optional<QString> active = co_await config_.readActivePath();
   if (!active || active->trimmed().isEmpty()) co_return false;
-  co_return canonicalPath(active->trimmed()) == canonicalPath(target);
+  const bool same = canonicalPath(active->trimmed()) == canonicalPath(target);
+  co_return same;
 }
 
 QCoro::Task<void> ModelRootMigrationManager::validateDiskSpace(ModelRootMigrationJournal journal) {
@@ -317,7 +318,8 @@ void logDeferred(const QString& message) {
 QCoro::Task<QString> prepareModelsRoot(ModelsRootStartup startup) {
   if (auto environment = modelRootEnvironmentOverride()) co_return *environment;
   PrefsModelRootConfigStore config(startup.preferences);
-  const QString active = (co_await config.readActivePath()).value_or(QString()).trimmed();
+  const std::optional<QString> configured = co_await config.readActivePath();
+  const QString active = configured.value_or(QString()).trimmed();
   const QString pending = config.readPendingPath().value_or(QString()).trimmed();
   const QString activeRoot = active.isEmpty() ? defaultModelsRoot(startup.applicationSupportDirectory) : active;
 
