@@ -213,7 +213,8 @@ void ModelPickerCard::applyColors() {
 }
 
 bool ModelPickerCard::event(QEvent* event) {
-  if (event->type() == ViewEnvironment::changedEventType()) applyColors();
+  // Colours follow the look of the window the card ends up in.
+  if (event->type() == ViewEnvironment::changedEventType() || event->type() == QEvent::Show) applyColors();
   return QWidget::event(event);
 }
 

@@ -14,14 +14,16 @@ namespace app {
 
 namespace {
 
-QLabel* line(const QString& text, const QFont& font, QRgb color, QWidget* parent) {
+// Which text colour a line takes, kept on the label so a new look can tint it again.
+constexpr auto kRole = "modelDetailsRole";
+enum Role { headingRole, bodyRole, hintRole };
+
+QLabel* line(const QString& text, const QFont& font, Role role, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(font);
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-  label->setPalette(palette);
+  label->setProperty(kRole, int(role));
   return label;
 }
 
@@ -30,9 +32,8 @@ QLabel* line(const QString& text, const QFont& font, QRgb color, QWidget* parent
 ModelPickerDetailsDialog::ModelPickerDetailsDialog(const UnifiedModelCardData& card, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  const auto& colors = colorsOf(this);
   if (!card.details) {
-    layout->addWidget(line(QStringLiteral("暂无能力详情。"), appFont(11), colors.text.secondary, this));
+    layout->addWidget(line(QStringLiteral("暂无能力详情。"), appFont(11), hintRole, this));
     return;
   }
   auto* scroll = new QScrollArea(this);
@@ -43,11 +44,27 @@ ModelPickerDetailsDialog::ModelPickerDetailsDialog(const UnifiedModelCardData& c
   auto* lines = new QVBoxLayout(body);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(6);
-  lines->addWidget(line(card.details->name, appFont(14, 600), colors.text.primary, body));
+  lines->addWidget(line(card.details->name, appFont(14, 600), headingRole, body));
   for (const QString& text : modelDetailLines(*card.details))
-    lines->addWidget(line(text, appFont(11), colors.text.body, body));
+    lines->addWidget(line(text, appFont(11), bodyRole, body));
   scroll->setWidget(body);
+  body->setAutoFillBackground(false);
   layout->addWidget(scroll);
+}
+
+bool ModelPickerDetailsDialog::event(QEvent* event) {
+  if (event->type() == ViewEnvironment::changedEventType() || event->type() == QEvent::Show) {
+    const auto& colors = colorsOf(this);
+    for (auto* label : findChildren<QLabel*>()) {
+      const int role = label->property(kRole).toInt();
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, QColor::fromRgba(role == headingRole ? colors.text.primary
+                                                              : role == hintRole    ? colors.text.secondary
+                                                                              : colors.text.body));
+      label->setPalette(palette);
+    }
+  }
+  return QWidget::event(event);
 }
 
 AppDialog* ModelPickerDetailsDialog::inDialog(ModelPickerDetailsDialog* details, double screenWidth) {

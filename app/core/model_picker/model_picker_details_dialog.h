@@ -15,6 +15,9 @@ class ModelPickerDetailsDialog : public QWidget {
   explicit ModelPickerDetailsDialog(const UnifiedModelCardData& card, QWidget* parent = nullptr);
   // Framed with title "能力详情" and a close button, as wide as the screen allows.
   static AppDialog* inDialog(ModelPickerDetailsDialog* details, double screenWidth);
+
+ protected:
+  bool event(QEvent* event) override;
 };
 
 void showModelPickerDetails(QWidget* context, const UnifiedModelCardData& card);

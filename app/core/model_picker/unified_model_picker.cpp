@@ -64,10 +64,25 @@ UnifiedModelPicker::UnifiedModelPicker(UnifiedModelPickerParams params, QWidget*
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(8);
   scroll->setWidget(list_);
+  list_->setAutoFillBackground(false);  // setWidget turned it on; the dialog's card shows through
+  scroll_ = scroll;
   layout->addWidget(scroll, 1);
   const int greatest = params_.scope == ModelPickerScope::ocr ? 460 : 600;
   setMaximumHeight(greatest - kHeaderAllowance);
   rebuild();
+}
+
+void UnifiedModelPicker::tintEmptyLine(QLabel* empty) const {
+  QPalette palette = empty->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(colorsOf(this).text.secondary));
+  empty->setPalette(palette);
+}
+
+bool UnifiedModelPicker::event(QEvent* event) {
+  // The picker is built before it joins its window, so its colours are settled once shown.
+  if (event->type() == ViewEnvironment::changedEventType() || event->type() == QEvent::Show)
+    if (auto* empty = list_->findChild<QLabel*>(QStringLiteral("model-picker-empty"))) tintEmptyLine(empty);
+  return QWidget::event(event);
 }
 
 void UnifiedModelPicker::setCards(std::vector<UnifiedModelCardData> cards,
@@ -96,19 +111,23 @@ ModelPickerCallback UnifiedModelPicker::pick(ModelPickerCallback ModelPickerCall
 
 void UnifiedModelPicker::rebuild() {
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    // A card may be rebuilt from its own click handler, so it goes later, detached at once.
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
     delete item;
   }
   const bool recognition = isRecognitionView(params_.scope, section_);
   const auto visible = visibleModelCards(params_.scope, section_, params_.cards, params_.recognitionCards);
   if (visible.empty()) {
     auto* empty = new QLabel(QStringLiteral("暂无可用模型"), list_);
+    empty->setObjectName(QStringLiteral("model-picker-empty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setFont(appFont(13));
-    QPalette palette = empty->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(colorsOf(this).text.secondary));
-    empty->setPalette(palette);
     empty->setMinimumHeight(96);
+    tintEmptyLine(empty);
     listLayout_->addWidget(empty);
   }
   for (const auto& card : visible) {
@@ -132,6 +151,9 @@ void UnifiedModelPicker::rebuild() {
     listLayout_->addWidget(widget);
   }
   listLayout_->addStretch(1);
+  // As tall as the cards need, up to the dialog's greatest height; the list scrolls beyond it.
+  const int tabsHeight = tabs_ ? tabs_->sizeHint().height() + 12 : 0;
+  scroll_->setMinimumHeight(std::min(listLayout_->sizeHint().height(), maximumHeight() - tabsHeight));
 }
 
 void UnifiedModelPicker::select(const QString& cardId, ModelPickerCallback callback) {

@@ -9,6 +9,7 @@
 
 #include "app/core/model_picker/unified_model_card_data.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace app {
@@ -51,8 +52,12 @@ class UnifiedModelPicker : public QWidget {
   // The dialog frame: title "模型选择", close button, width for the screen, scope's greatest height.
   static AppDialog* inDialog(UnifiedModelPicker* picker, double screenWidth);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void rebuild();
+  void tintEmptyLine(QLabel* empty) const;
   ModelPickerCallback pick(ModelPickerCallback ModelPickerCallbacks::*which, bool recognition) const;
   void select(const QString& cardId, ModelPickerCallback callback);
   QCoro::Task<void> runRequest(QString cardId, ModelPickerCallback callback, QString failureText);
@@ -61,6 +66,7 @@ class UnifiedModelPicker : public QWidget {
   ModelPickerSection section_ = ModelPickerSection::translation;
   std::set<QString> running_;
   SegmentedTabs* tabs_ = nullptr;
+  QWidget* scroll_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listLayout_ = nullptr;
 };
