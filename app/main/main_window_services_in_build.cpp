@@ -31,7 +31,10 @@ QCoro::Task<QString> MainWindowServicesInBuild::prepareModelsRoot() {
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {
     history_ = historyServiceProvider(registrar_);
-    co_await history_->initialize(modelsRoot.isEmpty() ? std::nullopt : std::optional<QString>(modelsRoot));
+    // A named value: this compiler destroyed a temporary QString inside an awaited expression twice.
+    std::optional<QString> root;
+    if (!modelsRoot.isEmpty()) root = modelsRoot;
+    co_await history_->initialize(std::move(root));
   } catch (const std::exception& e) {
     // The window runs on without a history: saving and the history location move are unavailable.
     common::debugLog("history", QStringLiteral("the history service did not start: ") + QString::fromUtf8(e.what()));
