@@ -4,6 +4,7 @@
 
 #include "app/app/stand_in_services.h"
 #include "app/main/main_window_coordinator.h"
+#include "app/core/models/model_file_verifier.h"
 
 namespace platform {
 class PluginRegistrar;
@@ -14,9 +15,9 @@ namespace app {
 class CaptureController;
 class HistoryService;
 
-// The main window's services as far as this build runs them: the capture history, the capture
-// controller and the tool-window coordinator (the stand-in when the engine has no multi-window
-// facility).
+// The main window's services as far as this build runs them: the models root, the capture history,
+// the capture controller and the tool-window coordinator (the stand-in when the engine has no
+// multi-window facility).
 class MainWindowServicesInBuild : public StandInMainWindowServices {
  public:
   MainWindowServicesInBuild(platform::PluginRegistrar& registrar, std::function<void()> showMainWindow,
@@ -32,12 +33,15 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   void installCapture(std::unique_ptr<CaptureController> controller);
   CaptureController* captureController() const { return capture_.get(); }
 
+  // Runs or resumes a requested move of the models root before any service opens a model file.
+  QCoro::Task<QString> prepareModelsRoot() override;
   QCoro::Task<void> startHistory(QString modelsRoot) override;
   // The started history service; none before it started or when its start failed.
   HistoryService* history() const override;
 
  private:
   platform::PluginRegistrar& registrar_;
+  ModelFileVerifier verifier_;  // this engine's model file hashing
   std::unique_ptr<HistoryService> history_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<CaptureController> capture_;

@@ -1,14 +1,22 @@
 #include "app/core/models/model_root_migration_journal.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <system_error>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "common/json.h"
+#include "common/uuid.h"
 
 namespace app {
 
@@ -118,11 +126,124 @@ std::optional<ModelRootMigrationJournal> decodeFile(const QString& path) {
   return ModelRootMigrationJournal::fromJson(file.readAll());
 }
 
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+Json resourceJson(const ModelResourceRecord& record) {
+  Json object = Json::object();
+  object["stableId"] = utf8(record.stableId);
+  object["category"] = utf8(categoryName(record.category));
+  object["path"] = utf8(record.path);
+  object["relativePath"] = utf8(record.relativePath);
+  object["includedInMigration"] = record.includedInMigration;
+  if (record.reason) object["reason"] = utf8(*record.reason);
+  return object;
+}
+
+QByteArray compact(const Json& value) { return QByteArray::fromStdString(common::writeJson(value)); }
+
+void removeIfPresent(const QString& path) {
+  if (QFile::exists(path) && !QFile::remove(path)) throw std::runtime_error(("cannot delete " + path).toStdString());
+}
+
+void renameOrThrow(const QString& from, const QString& to) {
+  if (!QFile::rename(from, to)) throw std::runtime_error(("cannot rename " + from + " to " + to).toStdString());
+}
+
+void writeFlushed(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush() ||
+      ::fsync(file.handle()) != 0)
+    throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+}
+
 }  // namespace
+
+QString phaseName(ModelRootMigrationPhase phase) {
+  return QString::fromLatin1(kPhaseNames.at(static_cast<std::size_t>(phase)));
+}
+
+QString categoryName(ModelResourceCategory category) {
+  return QString::fromLatin1(kCategoryNames.at(static_cast<std::size_t>(category)));
+}
+
+QString newTransactionId() {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  return QString::number(micros) + QLatin1Char('-') + common::uuidV4();
+}
+
+QString migrationTimeText(const QDateTime& time) {
+  // QDateTime keeps milliseconds, so the optional microsecond digits never arise when writing.
+  return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+Json fingerprintEntriesJson(const std::vector<ModelRootMigrationSourceEntry>& entries) {
+  Json array = Json::array();
+  for (const auto& entry : entries) {
+    Json object = Json::object();
+    object["stableId"] = utf8(entry.stableId);
+    object["category"] = utf8(categoryName(entry.category));
+    object["sourcePath"] = utf8(entry.sourcePath);
+    object["destinationRelativePath"] = utf8(entry.destinationRelativePath);
+    Json fingerprints = Json::array();
+    for (const auto& fingerprint : entry.fingerprints) {
+      Json item = Json::object();
+      item["relativePath"] = utf8(fingerprint.relativePath);
+      item["bytes"] = fingerprint.bytes;
+      item["sha256"] = utf8(fingerprint.sha256);
+      fingerprints.push_back(std::move(item));
+    }
+    object["fingerprints"] = std::move(fingerprints);
+    array.push_back(std::move(object));
+  }
+  return array;
+}
 
 std::optional<double> ModelRootMigrationJournal::progress() const {
   if (totalBytes <= 0) return std::nullopt;
   return std::clamp(static_cast<double>(copiedBytes) / static_cast<double>(totalBytes), 0.0, 1.0);
+}
+
+ModelRootMigrationJournal ModelRootMigrationJournal::copyWith(Change change) const {
+  ModelRootMigrationJournal next = *this;
+  if (change.phase) next.phase = *change.phase;
+  if (change.sourceEntries) next.sourceEntries = std::move(*change.sourceEntries);
+  if (change.fingerprintManifestPath) next.fingerprintManifestPath = std::move(change.fingerprintManifestPath);
+  if (change.clearError) {
+    next.errorCode.reset();
+    next.errorMessage.reset();
+  } else {
+    if (change.errorCode) next.errorCode = std::move(change.errorCode);
+    if (change.errorMessage) next.errorMessage = std::move(change.errorMessage);
+  }
+  if (change.copiedBytes) next.copiedBytes = *change.copiedBytes;
+  if (change.totalBytes) next.totalBytes = *change.totalBytes;
+  next.updatedAt = QDateTime::currentDateTimeUtc();
+  return next;
+}
+
+QByteArray ModelRootMigrationJournal::toJson() const {
+  Json object = Json::object();
+  object["schema"] = 1;
+  object["transactionId"] = utf8(transactionId);
+  object["source"] = utf8(source);
+  object["target"] = utf8(target);
+  object["staging"] = utf8(staging);
+  object["phase"] = utf8(phaseName(phase));
+  object["sourceEntries"] = fingerprintEntriesJson(sourceEntries);
+  Json inventory = Json::array();
+  for (const auto& record : resourceInventory) inventory.push_back(resourceJson(record));
+  object["resourceInventory"] = std::move(inventory);
+  object["createdAt"] = utf8(migrationTimeText(createdAt));
+  object["updatedAt"] = utf8(migrationTimeText(updatedAt));
+  if (fingerprintManifestPath) object["fingerprintManifestPath"] = utf8(*fingerprintManifestPath);
+  if (errorCode) object["errorCode"] = utf8(*errorCode);
+  if (errorMessage) object["errorMessage"] = utf8(*errorMessage);
+  object["cleanupPending"] = phase == ModelRootMigrationPhase::cleanupPending;
+  object["copiedBytes"] = copiedBytes;
+  object["totalBytes"] = totalBytes;
+  return compact(object);
 }
 
 ModelRootMigrationJournal ModelRootMigrationJournal::fromJson(const QByteArray& text) {
@@ -180,8 +301,18 @@ ModelRootMigrationJournalStore ModelRootMigrationJournalStore::open(const QStrin
 }
 
 QString ModelRootMigrationJournalStore::journalFile() const { return QDir(folder_).filePath(QStringLiteral("transaction.json")); }
+QString ModelRootMigrationJournalStore::tempFile() const {
+  return QDir(folder_).filePath(QStringLiteral("transaction.json.tmp"));
+}
 QString ModelRootMigrationJournalStore::backupFile() const {
   return QDir(folder_).filePath(QStringLiteral("transaction.json.bak"));
+}
+QString ModelRootMigrationJournalStore::lockFile() const { return QDir(folder_).filePath(QStringLiteral("transaction.lock")); }
+
+QString ModelRootMigrationJournalStore::fingerprintFile(const QString& transactionId) const {
+  static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+  return QDir(folder_).filePath(QStringLiteral("fingerprints/") + QString(transactionId).replace(unsafe, QStringLiteral("_")) +
+                                QStringLiteral(".json"));
 }
 
 void ModelRootMigrationJournalStore::ensureReady() const {
@@ -213,6 +344,71 @@ std::optional<ModelRootMigrationJournal> ModelRootMigrationJournalStore::load() 
   }
   if (journalError) throw ModelRootMigrationException(ModelRootMigrationFailure::journalCorrupt, journal, journalError);
   return std::nullopt;
+}
+
+void ModelRootMigrationJournalStore::replaceFile(const QString& path, const QByteArray& bytes) const {
+  const QString temporary = path + QStringLiteral(".tmp");
+  const QString backup = path + QStringLiteral(".bak");
+  const auto point = [&](std::string_view name) {
+    if (faultHook_) faultHook_(name);
+  };
+  try {
+    writeFlushed(temporary, bytes);
+    point("journal.tmpWritten");
+    removeIfPresent(backup);
+    if (QFile::exists(path)) renameOrThrow(path, backup);
+    point("journal.backedUp");
+    if (!QFile::rename(temporary, path)) {
+      if (!QFile::exists(path) && QFile::exists(backup)) QFile::rename(backup, path);
+      throw std::runtime_error(("cannot rename " + temporary + " to " + path).toStdString());
+    }
+    removeIfPresent(backup);
+  } catch (...) {
+    QFile::remove(temporary);
+    throw ModelRootMigrationException(ModelRootMigrationFailure::journalWriteFailed, path, std::current_exception());
+  }
+}
+
+void ModelRootMigrationJournalStore::save(const ModelRootMigrationJournal& journal) const {
+  ensureReady();
+  replaceFile(journalFile(), journal.toJson());
+}
+
+void ModelRootMigrationJournalStore::saveFingerprintManifest(const ModelRootMigrationJournal& journal) const {
+  const QString manifest = fingerprintFile(journal.transactionId);
+  if (!QDir().mkpath(QFileInfo(manifest).path()))
+    throw ModelRootMigrationException(ModelRootMigrationFailure::journalWriteFailed, manifest);
+  Json object = Json::object();
+  object["schema"] = 1;
+  object["transactionId"] = journal.transactionId.toStdString();
+  object["sourceEntries"] = fingerprintEntriesJson(journal.sourceEntries);
+  replaceFile(manifest, compact(object));
+}
+
+std::unique_ptr<ModelRootMigrationLock> ModelRootMigrationJournalStore::acquireLock() const {
+  ensureReady();
+  const QString path = lockFile();
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), ("cannot open " + path).toStdString());
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw std::system_error(error, std::generic_category(), ("cannot lock " + path).toStdString());
+  }
+  return std::make_unique<ModelRootMigrationLock>(fd);
+}
+
+ModelRootMigrationLock::~ModelRootMigrationLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing drops the flock as well
+}
+
+void ModelRootMigrationLock::release() {
+  if (fd_ < 0) return;
+  const int unlocked = ::flock(fd_, LOCK_UN);
+  const int error = errno;
+  ::close(fd_);
+  fd_ = -1;
+  if (unlocked != 0) throw std::system_error(error, std::generic_category(), "cannot unlock the migration lock");
 }
 
 }  // namespace app
