@@ -97,13 +97,21 @@ std::size_t NativeTensorRunner::activeRunCount() const {
   return count;
 }
 
-void NativeTensorRunner::keepReport(const SessionPtr& session, const QString& modelFile) {
+std::vector<common::Json> NativeTensorRunner::diagnosticExecutionReports(const QString& ocrRequestId) const {
+  const auto found = reports_.find(ocrRequestId);
+  return found == reports_.end() ? std::vector<common::Json>{} : found->second;
+}
+
+void NativeTensorRunner::keepReport(const OcrRequestContext* context, const SessionPtr& session,
+                                    const QString& modelFile) {
   if (!session->lastExecutionReport()) return;
   common::Json report = *session->lastExecutionReport();
-  if (decision_)
-    for (const auto& [key, value] : decision_->executionReportFields().items()) report[key] = value;
+  if (decision_) {
+    const common::Json fields = decision_->executionReportFields();
+    for (const auto& [key, value] : fields.items()) report[key] = value;
+  }
   report["model_file"] = modelFile.toStdString();
-  reports_.push_back(std::move(report));
+  reports_[currentOcrRequestId(context).value_or(QString())].push_back(std::move(report));
 }
 
 QCoro::Task<OcrTensor> NativeTensorRunner::runWithDiagnostics(QString modelFile, const std::vector<float>& input,
@@ -122,7 +130,7 @@ QCoro::Task<OcrTensor> NativeTensorRunner::runWithDiagnostics(QString modelFile,
     throw;
   }
   untrack(context, session, nativeId);
-  if (diagnostic) keepReport(session, modelFile);
+  if (diagnostic) keepReport(context, session, modelFile);
   co_return OcrTensor{result.shape, result.asFloat32List()};
 }
 
@@ -145,7 +153,7 @@ QCoro::Task<OcrRecCompactTensor> NativeTensorRunner::runRecCompactWithDiagnostic
     throw;
   }
   untrack(context, session, nativeId);
-  if (diagnostic) keepReport(session, modelFile);
+  if (diagnostic) keepReport(context, session, modelFile);
   co_return OcrRecCompactTensor{{result.sourceShape.begin(), result.sourceShape.end()},
                                 result.batch,
                                 result.steps,

@@ -55,8 +55,10 @@ class NativeTensorRunner {
   QCoro::Task<void> cancelRequest(QString ocrRequestId);
   QCoro::Task<void> dispose();
 
-  std::vector<common::Json> diagnosticExecutionReports() const { return reports_; }
-  void clearDiagnosticExecutionReports() { reports_.clear(); }
+  // Reports are kept per OCR request id, so concurrent diagnostic requests on one runner never
+  // see each other's runs.
+  std::vector<common::Json> diagnosticExecutionReports(const QString& ocrRequestId) const;
+  void clearDiagnosticExecutionReports(const QString& ocrRequestId) { reports_.erase(ocrRequestId); }
 
   InferencePlanBackend backend() const { return backend_; }
   const QString& modelFolder() const { return modelFolder_; }
@@ -69,7 +71,7 @@ class NativeTensorRunner {
   QString singleOutput(const SessionPtr& session, const QString& modelFile) const;
   void track(const OcrRequestContext* context, const SessionPtr& session, const QString& nativeId);
   void untrack(const OcrRequestContext* context, const SessionPtr& session, const QString& nativeId);
-  void keepReport(const SessionPtr& session, const QString& modelFile);
+  void keepReport(const OcrRequestContext* context, const SessionPtr& session, const QString& modelFile);
 
   NativeInferenceBridge& bridge_;
   QString modelFolder_;
@@ -77,7 +79,7 @@ class NativeTensorRunner {
   InferencePlanBackend backend_;
   std::vector<std::pair<QString, SessionPtr>> sessions_;  // load order
   std::map<QString, std::map<SessionPtr, std::set<QString>>> activeRuns_;
-  std::vector<common::Json> reports_;
+  std::map<QString, std::vector<common::Json>> reports_;
 };
 
 // A runner and the action that disposes it.
