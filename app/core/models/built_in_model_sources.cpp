@@ -21,10 +21,14 @@ const QString kSemanticRepository = QStringLiteral("Xenova/multilingual-e5-small
 const std::map<QString, std::vector<BuiltInModelFile>>& fileTable() {
   static const std::map<QString, std::vector<BuiltInModelFile>> table = {
       {QStringLiteral("ocr/ppocrv6-small"),
-       {{"det.onnx", 9929594, "onnx/PP-OCRv6/det/PP-OCRv6_det_small.onnx", ""},
-        {"rec.onnx", 21234383, "onnx/PP-OCRv6/rec/PP-OCRv6_rec_small.onnx", ""},
-        {"cls.onnx", 585532, "onnx/PP-OCRv4/cls/ch_ppocr_mobile_v2.0_cls_mobile.onnx", ""},
-        {"keys.txt", 74947, "paddle/PP-OCRv6/rec/PP-OCRv6_rec_small/ppocrv6_dict.txt", ""}}},
+       {{"det.onnx", 9929594, "onnx/PP-OCRv6/det/PP-OCRv6_det_small.onnx",
+         "090f04abcd9d9a7498bc4ebf677e4cb9bdce1fe4197ddb7e529f1ef44e1ff94f"},
+        {"rec.onnx", 21234383, "onnx/PP-OCRv6/rec/PP-OCRv6_rec_small.onnx",
+         "6f327246b50388f3c176ae304bd95767ea6dc0c9ae92153ef8cbe210b3c14884"},
+        {"cls.onnx", 585532, "onnx/PP-OCRv4/cls/ch_ppocr_mobile_v2.0_cls_mobile.onnx",
+         "e47acedf663230f8863ff1ab0e64dd2d82b838fceb5957146dab185a89d6215c"},
+        {"keys.txt", 74947, "paddle/PP-OCRv6/rec/PP-OCRv6_rec_small/ppocrv6_dict.txt",
+         "b5f2bfe2bdd9448429e3e82b51c789775d9b42f2403d082b00662eb77e401c5d"}}},
       {QStringLiteral("ocr/ppocrv5-server"),
        {{"det.onnx", 88118768, "onnx/PP-OCRv5/det/ch_PP-OCRv5_det_server.onnx", ""},
         {"rec.onnx", 84577022, "onnx/PP-OCRv5/rec/ch_PP-OCRv5_rec_server.onnx", ""},

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+
+namespace app::bench {
+
+// A rendered screenshot and the text lines drawn on it, top to bottom.
+struct OcrScene {
+  QString name;
+  QImage image;
+  QStringList lines;
+};
+
+// The benchmark's desktop: a sidebar, a code editor, Chinese and English paragraphs (1920 x 1080).
+OcrScene desktopScene();
+// The quality set: Chinese UI, English prose, code and mixed scenes, light and dark, 11 to 20 px.
+std::vector<OcrScene> qualityScenes();
+
+}  // namespace app::bench

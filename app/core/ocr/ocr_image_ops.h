@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include <QImage>
+
+namespace app {
+
+// Pipeline images are QImage::Format_RGB888; alpha is dropped on the way in.
+QImage toOcrRgb(const QImage& image);
+
+// Exactly width x height; output (x, y) samples source (x * sw / width, y * sh / height), the upper
+// neighbour clamped to the last column and row.
+QImage resizeBilinear(const QImage& source, int width, int height);
+
+// Planar red, green, blue; each channel v becomes (v / 255 - 0.5) / 0.5. Writes 3 x w x h floats.
+void normalizeToChw(const QImage& image, int width, int height, float* out);
+std::vector<float> normalizeToChw(const QImage& image, int width, int height);
+
+QImage rotate180(const QImage& image);
+// Result pixel (x, y) is source pixel (y, h - 1 - x).
+QImage rotate90Clockwise(const QImage& image);
+
+}  // namespace app

@@ -1,0 +1,338 @@
+#include "app/core/ocr/ocr_pipeline.h"
+
+#include <cmath>
+#include <variant>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/inference/ocr_rec_compact_tensor.h"
+#include "app/core/ocr/ocr_crop.h"
+#include "app/core/ocr/ocr_ctc.h"
+#include "app/core/ocr/ocr_image_ops.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kRecHeight = 48;
+constexpr int kRecMinWidth = 8;
+constexpr int kRecMaxWidth = 2048;
+constexpr std::size_t kRecBatchSize = 8;
+constexpr double kRecBatchWidthRatio = 1.35;
+constexpr double kClsThreshold = 0.9;
+
+struct DetInput {
+  std::vector<float> data;
+  int width = 0;
+  int height = 0;
+  double scaleX = 1;
+  double scaleY = 1;
+};
+
+qint64 floatBytes(std::size_t count) { return static_cast<qint64>(count * sizeof(float)); }
+
+void requireCancelledNot(const OcrRequestContext* context) {
+  if (currentOcrRequestIsCancelled(context)) throw OcrRequestCancelled();
+}
+
+void validateDetTensor(const OcrTensor& output, int width, int height, int channels) {
+  const auto& s = output.shape;
+  if (s.size() != 4 || s[0] != 1)
+    throw OcrModelContractFailure("det output shape=" + bracketList(s) + " expected [1,C,H,W]");
+  if (s[1] != 1)
+    throw OcrModelContractFailure("det output channels=" + QString::number(s[1]) + " expected " +
+                                  QString::number(channels));
+  if (s[2] != height || s[3] != width)
+    throw OcrModelContractFailure("det output shape=" + bracketList(s) + " does not match input [1,3," +
+                                  QString::number(height) + "," + QString::number(width) + "]");
+  if (output.data.size() < static_cast<std::size_t>(s[1] * s[2] * s[3]))
+    throw OcrModelContractFailure(QStringLiteral("det output data length mismatches shape"));
+}
+
+// Pixel work runs on the thread pool. Results come back through the caller's variables: GCC 12
+// destroys values returned through co_await of a future twice.
+template <class F>
+QFuture<void> offThread(F&& work) {
+  return QtConcurrent::run(std::forward<F>(work));
+}
+
+}  // namespace
+
+struct OcrPipeline::RecCrop {
+  OcrTextBox box;
+  QImage image;
+  int width = 0;
+  int rotationDegrees = 0;
+};
+
+struct OcrPipeline::RecBatch {
+  std::vector<const RecCrop*> crops;
+  int width = 0;
+};
+
+OcrPipeline::OcrPipeline(std::shared_ptr<NativeTensorRunner> runner, OcrPipelineSpec spec, QStringList dictionary)
+    : runner_(std::move(runner)), spec_(std::move(spec)), dictionary_(std::move(dictionary)) {}
+
+QCoro::Task<void> OcrPipeline::load() {
+  if (dictionary_.isEmpty()) throw OcrModelContractFailure(QStringLiteral("empty OCR dictionary"));
+  QElapsedTimer timer;
+  timer.start();
+  for (const auto* contract : {&OcrModelContract::detector(), &OcrModelContract::classifier(),
+                               &OcrModelContract::recognizer()})
+    co_await runner_->load(*contract);
+  modelLoadMs_ = elapsedMs(timer);
+}
+
+QCoro::Task<void> OcrPipeline::cancelRequest(QString requestId) { co_await runner_->cancelRequest(requestId); }
+
+std::vector<std::pair<std::size_t, std::size_t>> ocrRecBatchRanges(const std::vector<int>& widths) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::size_t begin = 0;
+  while (begin < widths.size()) {
+    int low = widths[begin], high = widths[begin];
+    std::size_t end = begin + 1;
+    while (end < widths.size() && end - begin < kRecBatchSize) {
+      const int nextHigh = std::max(high, widths[end]), nextLow = std::min(low, widths[end]);
+      if (static_cast<double>(nextHigh) / nextLow > kRecBatchWidthRatio) break;
+      high = nextHigh;
+      low = nextLow;
+      ++end;
+    }
+    ranges.emplace_back(begin, end);
+    begin = end;
+  }
+  return ranges;
+}
+
+OcrDecoded decodeOcrRecCompact(const OcrRecCompactTensor& output, std::size_t index, std::size_t crops,
+                               const QStringList& dictionary) {
+  const qint64 classes = dictionary.size() + 1;
+  if (output.shape.size() != 3 || output.batch != static_cast<qint64>(crops) ||
+      static_cast<qint64>(index) >= output.batch || output.steps <= 0 || output.classes != classes)
+    throw OcrModelContractFailure("compact rec output shape=" + bracketList(output.shape) +
+                                  " is incompatible with batch=" + QString::number(crops) +
+                                  " dictionary=" + QString::number(dictionary.size()));
+  return ctcGreedyDecodeCompact(output.indices, output.probabilities, static_cast<int>(output.classes), dictionary,
+                                static_cast<qint64>(index) * output.steps, static_cast<int>(output.steps));
+}
+
+OcrDecoded decodeOcrRecFull(const OcrTensor& output, std::size_t index, std::size_t crops,
+                            const QStringList& dictionary) {
+  const auto& s = output.shape;
+  if (s.size() != 3) throw OcrModelContractFailure("rec output shape=" + bracketList(s) + " expected [batch,steps,classes]");
+  if (s[2] != dictionary.size() + 1)
+    throw OcrModelContractFailure("rec classes=" + QString::number(s[2]) +
+                                  ", dictionary=" + QString::number(dictionary.size()));
+  if (static_cast<qint64>(index) >= s[0])
+    throw OcrModelContractFailure("rec batch=" + QString::number(s[0]) + " smaller than crops=" + QString::number(crops));
+  return ctcGreedyDecode(output.data, static_cast<int>(s[2]), dictionary, index * s[1] * s[2],
+                         static_cast<int>(s[1]));
+}
+
+QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImage& image,
+                                                                     const std::vector<OcrTextBox>& boxes,
+                                                                     OcrDiagnosticCollector& diagnostics,
+                                                                     const OcrRequestContext* context) {
+  struct Prepared {
+    OcrTextBox box;
+    QImage crop;
+    std::vector<float> clsInput;
+    QString sha256;
+    double hashMs = 0;
+    double clsPrepareMs = 0;
+  };
+  const bool diagnostic = diagnostics.enabled();
+  const int clsWidth = spec_.clsWidth, clsHeight = spec_.clsHeight;
+  // Cutting, hashing and the classifier's input are pixel work: one trip off the event loop.
+  std::vector<Prepared> prepared;
+  co_await offThread([&out = prepared, &image, &boxes, diagnostic, clsWidth, clsHeight] {
+    for (const auto& box : boxes) {
+      QImage crop = ocrCropByBox(image, box);
+      if (crop.width() < 4 || crop.height() < 4) continue;
+      Prepared p{box, crop, {}, {}, 0, 0};
+      if (diagnostic) {
+        QElapsedTimer timer;
+        timer.start();
+        p.sha256 = ocrCropSha256(crop);
+        p.hashMs = elapsedMs(timer);
+      }
+      QElapsedTimer timer;
+      timer.start();
+      p.clsInput = normalizeToChw(resizeBilinear(crop, clsWidth, clsHeight), clsWidth, clsHeight);
+      p.clsPrepareMs = elapsedMs(timer);
+      out.push_back(std::move(p));
+    }
+  });
+
+  std::vector<RecCrop> crops;
+  for (auto& p : prepared) {
+    if (diagnostic) {
+      diagnostics.recordCropHash(p.sha256, p.crop.width(), p.crop.height());
+      diagnostics.addStageMs("crop_prepare_ms", p.hashMs);
+      diagnostics.addStageMs("cls_preprocess_ms", p.clsPrepareMs);
+    }
+    // Shapes are named first: braced lists inside a co_await expression trip GCC 12.
+    const std::vector<qint64> shape{1, 3, clsHeight, clsWidth};
+    auto call = diagnostics.startStage();
+    const auto output = co_await runner_->runWithDiagnostics(OcrModelContract::classifier().modelFile, p.clsInput,
+                                                             shape, diagnostic, context);
+    diagnostics.recordWorkerCall(QStringLiteral("cls"), floatBytes(p.clsInput.size()),
+                                 floatBytes(output.data.size()), call);
+    if (output.data.size() < 2)
+      throw OcrModelContractFailure("cls output shape=" + bracketList(output.shape) + " expected [1,2]");
+    requireCancelledNot(context);
+    const bool turned = output.data[1] > output.data[0] && output.data[1] > kClsThreshold;
+    QImage upright = turned ? rotate180(p.crop) : p.crop;
+    const int width = std::clamp(
+        static_cast<int>(std::ceil(static_cast<double>(upright.width()) / upright.height() * kRecHeight)),
+        kRecMinWidth, kRecMaxWidth);
+    crops.push_back({p.box, std::move(upright), width, turned ? 180 : 0});
+  }
+  co_return crops;
+}
+
+QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticCollector& diagnostics,
+                                           const OcrRequestContext* context, std::vector<OcrLine>& lines) {
+  const bool diagnostic = diagnostics.enabled();
+  const int width = batch.width;
+  const std::size_t count = batch.crops.size();
+  auto prepare = diagnostics.startStage();
+  std::vector<QImage> images;
+  for (const auto* crop : batch.crops) images.push_back(crop->image);
+  const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * width;
+  std::vector<float> input(images.size() * perCrop);
+  co_await offThread([&input, &images, width, perCrop] {
+    for (std::size_t i = 0; i < images.size(); ++i)
+      normalizeToChw(resizeBilinear(images[i], width, kRecHeight), width, kRecHeight, input.data() + i * perCrop);
+  });
+  diagnostics.recordStage("rec_preprocess_ms", prepare);
+  const std::vector<qint64> shape{static_cast<qint64>(count), 3, kRecHeight, width};
+
+  std::variant<OcrTensor, OcrRecCompactTensor> output;
+  auto call = diagnostics.startStage();
+  std::optional<QString> fallbackReason;
+  try {
+    auto compact = co_await runner_->runRecCompactWithDiagnostics(input, shape, diagnostic, context);
+    diagnostics.recordWorkerCall(QStringLiteral("rec"), floatBytes(input.size()), compact.compactOutputBytes, call);
+    output = std::move(compact);
+  } catch (const CompactOutputUnsupportedException& error) {
+    fallbackReason = QString::fromUtf8(error.what());
+  } catch (const CompactOutputProtocolException& error) {
+    fallbackReason = QString::fromUtf8(error.what());
+  }
+  if (fallbackReason) {
+    diagnostics.recordCompactFallback(*fallbackReason);
+    call = diagnostics.startStage();
+    auto full = co_await runner_->runWithDiagnostics(OcrModelContract::recognizer().modelFile, input, shape,
+                                                     diagnostic, context);
+    diagnostics.recordWorkerCall(QStringLiteral("rec"), floatBytes(input.size()), floatBytes(full.data.size()), call);
+    output = std::move(full);
+  }
+  requireCancelledNot(context);
+
+  if (diagnostic) {
+    if (const auto* full = std::get_if<OcrTensor>(&output))
+      diagnostics.recordRecOutput(full->shape, ocrTensorStats(full->data.data(), full->data.size()));
+    else if (const auto* compact = std::get_if<OcrRecCompactTensor>(&output))
+      diagnostics.recordCompactOutput(compact->compactOutputBytes, compact->legacyEquivalentOutputBytes);
+  }
+  auto decode = diagnostics.startStage();
+  for (std::size_t i = 0; i < count; ++i) {
+    diagnostics.recordRecInputShape({1, 3, kRecHeight, width});
+    const auto decoded = std::holds_alternative<OcrTensor>(output)
+                             ? decodeOcrRecFull(std::get<OcrTensor>(output), i, count, dictionary_)
+                             : decodeOcrRecCompact(std::get<OcrRecCompactTensor>(output), i, count, dictionary_);
+    if (decoded.text.isEmpty()) continue;
+    diagnostics.recordDecoded(decoded.text, decoded.confidence);
+    const auto& crop = *batch.crops[i];
+    lines.push_back({decoded.text, decoded.confidence, crop.rotationDegrees,
+                     {crop.box.left, crop.box.top, crop.box.right, crop.box.bottom}, crop.box.points});
+  }
+  diagnostics.recordStage("rec_decode_ms", decode);
+}
+
+QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestContext* context,
+                                              std::optional<OcrTraceContext> trace,
+                                              std::function<void(OcrRunTrace)> onTrace) {
+  OcrDiagnosticCollector diagnostics(trace.has_value());
+  const bool diagnostic = diagnostics.enabled();
+  QElapsedTimer run;
+  run.start();
+  OcrStopwatch total = diagnostics.startStage();
+
+  auto stage = diagnostics.startStage();
+  const auto size = spec_.detInputSize(image.width(), image.height());
+  const QImage rgb = toOcrRgb(image);
+  DetInput det;
+  co_await offThread([&in = det, &rgb, size] {
+    in.width = size.width;
+    in.height = size.height;
+    in.scaleX = static_cast<double>(size.width) / rgb.width();
+    in.scaleY = static_cast<double>(size.height) / rgb.height();
+    in.data = normalizeToChw(resizeBilinear(rgb, size.width, size.height), size.width, size.height);
+  });
+  diagnostics.recordStage("det_preprocess_ms", stage);
+
+  const std::vector<qint64> detShape{1, 3, det.height, det.width};
+  auto call = diagnostics.startStage();
+  const auto detOutput = co_await runner_->runWithDiagnostics(OcrModelContract::detector().modelFile, det.data,
+                                                              detShape, diagnostic, context);
+  diagnostics.recordWorkerCall(QStringLiteral("det"), floatBytes(det.data.size()), floatBytes(detOutput.data.size()),
+                               call);
+  validateDetTensor(detOutput, det.width, det.height, spec_.detOutputChannels);
+  requireCancelledNot(context);
+
+  stage = diagnostics.startStage();
+  const std::size_t mapSize = static_cast<std::size_t>(det.width) * det.height;
+  std::optional<OcrTensorStats> detStats;
+  if (diagnostic) detStats = ocrTensorStats(detOutput.data.data(), mapSize);
+  std::vector<OcrTextBox> boxes;
+  co_await offThread([&boxes, &detOutput, &det, &rgb] {
+    boxes = ocrDetectBoxes(det.height, det.width, detOutput.data.data(), rgb.height(), rgb.width(), det.scaleX,
+                           det.scaleY);
+  });
+  diagnostics.recordStage("det_postprocess_ms", stage);
+
+  auto recPipeline = diagnostics.startStage();
+  const auto crops = co_await recCrops(rgb, boxes, diagnostics, context);
+  stage = diagnostics.startStage();
+  std::vector<int> widths;
+  for (const auto& crop : crops) widths.push_back(crop.width);
+  std::vector<RecBatch> batches;
+  for (const auto& [begin, end] : ocrRecBatchRanges(widths)) {
+    RecBatch batch;
+    common::Json cropSizes = common::Json::array();
+    for (std::size_t i = begin; i < end; ++i) {
+      batch.crops.push_back(&crops[i]);
+      batch.width = std::max(batch.width, crops[i].width);
+      cropSizes.push_back({crops[i].image.width(), crops[i].image.height()});
+    }
+    diagnostics.recordBatch(cropSizes, batch.width,
+                            {static_cast<qint64>(batch.crops.size()), 3, kRecHeight, batch.width});
+    batches.push_back(std::move(batch));
+  }
+  diagnostics.recordStage("rec_batch_prepare_ms", stage);
+
+  std::vector<OcrLine> lines;
+  for (const auto& batch : batches) {
+    requireCancelledNot(context);
+    co_await runRecBatch(batch, diagnostics, context, lines);
+  }
+  diagnostics.recordStage("rec_pipeline_ms", recPipeline);
+
+  stage = diagnostics.startStage();
+  sortInReadingOrder(lines, [](const OcrLine& line) -> const OcrBox& { return line.box; });
+  QString text = joinOcrLines(lines);
+  diagnostics.recordStage("final_postprocess_ms", stage);
+  diagnostics.recordPipelineTotal(total);
+  const qint64 elapsed = run.elapsed();
+
+  if (trace && onTrace)
+    onTrace(diagnostics.buildTrace({*trace, boxes, det.scaleX, det.scaleY, modelLoadMs_, detShape,
+                                    {1, 1, det.height, det.width},
+                                    detStats.value_or(OcrTensorStats{}), text}));
+  co_return OcrResult{std::move(lines), elapsed, std::move(text)};
+}
+
+}  // namespace app

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include "app/core/ocr/native_tensor_runner.h"
+#include "app/core/ocr/ocr_ctc.h"
+#include "app/core/ocr/ocr_diagnostics.h"
+#include "app/core/ocr/ocr_line.h"
+#include "app/core/ocr/ocr_pipeline_spec.h"
+#include "app/core/ocr/ocr_request_context.h"
+
+namespace app {
+
+// One local OCR model: detection, orientation and recognition over the runner's sessions. Holds
+// no per-request state, so runs on one pipeline may interleave at their awaits.
+class OcrPipeline {
+ public:
+  OcrPipeline(std::shared_ptr<NativeTensorRunner> runner, OcrPipelineSpec spec, QStringList dictionary);
+
+  // det.onnx, cls.onnx and rec.onnx, in that order, each checked against its contract.
+  QCoro::Task<void> load();
+  // `image` in any format (alpha ignored). A trace context turns diagnostics on; the trace goes to
+  // `onTrace` before the result is returned.
+  QCoro::Task<OcrResult> recognize(QImage image, const OcrRequestContext* context,
+                                   std::optional<OcrTraceContext> trace = std::nullopt,
+                                   std::function<void(OcrRunTrace)> onTrace = {});
+  QCoro::Task<void> cancelRequest(QString requestId);
+
+  const std::shared_ptr<NativeTensorRunner>& runner() const { return runner_; }
+  const QStringList& dictionary() const { return dictionary_; }
+  double modelLoadMs() const { return modelLoadMs_; }
+
+ private:
+  struct RecCrop;
+  struct RecBatch;
+  QCoro::Task<std::vector<RecCrop>> recCrops(const QImage& image, const std::vector<OcrTextBox>& boxes,
+                                             OcrDiagnosticCollector& diagnostics, const OcrRequestContext* context);
+  QCoro::Task<void> runRecBatch(const RecBatch& batch, OcrDiagnosticCollector& diagnostics,
+                                const OcrRequestContext* context, std::vector<OcrLine>& lines);
+
+  std::shared_ptr<NativeTensorRunner> runner_;
+  OcrPipelineSpec spec_;
+  QStringList dictionary_;
+  double modelLoadMs_ = 0;
+};
+
+// Groups recognition widths (reading order kept) into batches of at most 8 whose widths differ
+// by at most the factor 1.35; gives the index ranges [begin, end).
+std::vector<std::pair<std::size_t, std::size_t>> ocrRecBatchRanges(const std::vector<int>& widths);
+
+// Decodes crop `index` of a batch of `crops` crops; OcrModelContractFailure on a shape that does
+// not fit the batch or the dictionary.
+OcrDecoded decodeOcrRecFull(const OcrTensor& output, std::size_t index, std::size_t crops,
+                            const QStringList& dictionary);
+OcrDecoded decodeOcrRecCompact(const OcrRecCompactTensor& output, std::size_t index, std::size_t crops,
+                               const QStringList& dictionary);
+
+}  // namespace app

@@ -1,0 +1,133 @@
+// The pipeline on the real small model, run by the real worker.
+#include "app/core/ocr/ocr_pipeline.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "app/core/ocr/ocr_dictionary.h"
+#include "app/core/ocr/ocr_image_ops.h"
+#include "app/core/ocr/ocr_test_support.h"
+#include "common/wait_for_task.h"
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace app {
+namespace {
+
+using common::waitForTask;
+
+class OcrPipelineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    env = new testing::OcrWorkerEnvironment();
+    if (!env->ready()) return;
+    QString why;
+    folder = testing::installSmallOcrModel(models.path(), &why);
+    if (folder.isEmpty()) return;
+    runner = std::make_shared<NativeTensorRunner>(env->bridge(), folder, std::nullopt);
+    pipeline = std::make_unique<OcrPipeline>(runner, ocrPipelineDescriptor("ocr/ppocrv6-small")->spec,
+                                             readOcrDictionary(folder + "/keys.txt"));
+    waitForTask(pipeline->load());
+  }
+  static void TearDownTestSuite() {
+    pipeline.reset();
+    runner.reset();
+    delete env;
+  }
+  void SetUp() override {
+    if (!env->ready()) GTEST_SKIP() << env->why();
+    if (!pipeline) GTEST_SKIP() << "the small OCR model is not in the dependency cache";
+  }
+
+  static inline QTemporaryDir models;
+  static inline testing::OcrWorkerEnvironment* env = nullptr;
+  static inline QString folder;
+  static inline std::shared_ptr<NativeTensorRunner> runner;
+  static inline std::unique_ptr<OcrPipeline> pipeline;
+};
+
+TEST_F(OcrPipelineTest, RecognisesRenderedLinesInReadingOrder) {
+  const QImage image = testing::renderOcrText(
+      {640, 200}, {{"Hello World", 20, 20, 28}, {QString::fromUtf8("你好，世界"), 360, 22, 28},
+                   {"Second line 42", 20, 110, 24}});
+  std::optional<OcrRunTrace> trace;
+  const auto result = waitForTask(pipeline->recognize(image, nullptr, OcrTraceContext{"r1", "sha", "p", "v"},
+                                                      [&](OcrRunTrace t) { trace = std::move(t); }));
+  EXPECT_EQ(result.text, QString::fromUtf8("Hello World你好，世界\nSecond line 42"));
+  ASSERT_EQ(result.lines.size(), 3u);
+  for (const auto& line : result.lines) {
+    EXPECT_GT(line.confidence, 0.8) << line.text.toStdString();
+    EXPECT_EQ(line.rotationDegrees, 0);
+    EXPECT_GE(line.box.left, 0);
+    EXPECT_LE(line.box.right, 640);
+  }
+  ASSERT_TRUE(trace);
+  const auto& json = trace->toJson();
+  EXPECT_EQ(json["stageCallCounts"]["det"], 1);
+  EXPECT_EQ(json["stageCallCounts"]["cls"], 3);
+  EXPECT_EQ(json["stageCallCounts"]["worker"], 1 + 3 + json["stageCallCounts"]["rec"].get<int>());
+  EXPECT_TRUE(json["compactUsed"]);
+  EXPECT_TRUE(json["recOutputShapes"].empty());
+  EXPECT_EQ(json["detInputShape"], common::Json({1, 3, 256, 736}));
+  EXPECT_EQ(json["joinedText"], result.text.toStdString());
+  EXPECT_EQ(json["cropSha256s"].size(), 3u);
+}
+
+TEST_F(OcrPipelineTest, UpsideDownTextIsTurnedAndReported) {
+  const QImage upright = testing::renderOcrText({400, 80}, {{"Upside down text", 20, 20, 30}});
+  const auto result = waitForTask(pipeline->recognize(rotate180(upright), nullptr));
+  ASSERT_EQ(result.lines.size(), 1u);
+  EXPECT_EQ(result.lines[0].text, "Upside down text");
+  EXPECT_EQ(result.lines[0].rotationDegrees, 180);
+}
+
+TEST_F(OcrPipelineTest, BlankImageRunsOnlyTheDetector) {
+  QImage blank(300, 100, QImage::Format_RGB888);
+  blank.fill(Qt::white);
+  std::optional<OcrRunTrace> trace;
+  const auto result = waitForTask(pipeline->recognize(blank, nullptr, OcrTraceContext{},
+                                                      [&](OcrRunTrace t) { trace = std::move(t); }));
+  EXPECT_TRUE(result.lines.empty());
+  EXPECT_EQ(result.text, "");
+  ASSERT_TRUE(trace);
+  EXPECT_EQ(trace->toJson()["stageCallCounts"]["worker"], 1);
+  EXPECT_TRUE(trace->toJson()["recBatchInputShapes"].empty());
+  for (const char* key : {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms", "rec_batch_prepare_ms",
+                          "rec_pipeline_ms", "final_postprocess_ms", "pipeline_total_ms"})
+    EXPECT_TRUE(trace->stageTimingsMs().contains(key)) << key;
+}
+
+TEST_F(OcrPipelineTest, CompactAndFullRecogniserOutputsDecodeAlike) {
+  const QImage crop = testing::renderOcrText({300, 48}, {{QString::fromUtf8("Mixed 中文 text 123"), 4, 4, 30}});
+  const int width = 300;
+  const auto input = normalizeToChw(resizeBilinear(crop, width, 48), width, 48);
+  const std::vector<qint64> shape{1, 3, 48, width};
+  const auto compact = waitForTask(runner->runRecCompactWithDiagnostics(input, shape, false, nullptr));
+  const auto full = waitForTask(runner->runWithDiagnostics("rec.onnx", input, shape, false, nullptr));
+  const auto& dictionary = pipeline->dictionary();
+  const auto a = decodeOcrRecCompact(compact, 0, 1, dictionary);
+  const auto b = decodeOcrRecFull(full, 0, 1, dictionary);
+  EXPECT_EQ(a.text, QString::fromUtf8("Mixed 中文 text 123"));
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_NEAR(a.confidence, b.confidence, 1e-6);
+  EXPECT_THROW(decodeOcrRecCompact(compact, 0, 2, dictionary), OcrModelContractFailure);  // batch differs
+  EXPECT_NO_THROW(decodeOcrRecFull(full, 0, 1, dictionary));
+}
+
+TEST_F(OcrPipelineTest, CancellationStopsTheRunAndLeavesNoTrackedRun) {
+  const QImage image = testing::renderOcrText({400, 80}, {{"Cancel me", 20, 20, 30}});
+  OcrRequestContext context{"cancel-1", [] { return true; }};
+  EXPECT_THROW(waitForTask(pipeline->recognize(image, &context)), OcrRequestCancelled);
+  EXPECT_EQ(runner->activeRunCount(), 0u);
+  waitForTask(runner->cancelRequest("no-such-request"));  // returns at once
+}
+
+TEST(OcrRecBatches, WidthsGroupByRatioAndSize) {
+  using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+  EXPECT_EQ(ocrRecBatchRanges({100, 120, 140, 300}), (Ranges{{0, 2}, {2, 3}, {3, 4}}));
+  EXPECT_EQ(ocrRecBatchRanges(std::vector<int>(9, 50)), (Ranges{{0, 8}, {8, 9}}));
+  EXPECT_TRUE(ocrRecBatchRanges({}).empty());
+}
+
+}  // namespace
+}  // namespace app
