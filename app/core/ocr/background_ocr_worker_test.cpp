@@ -72,7 +72,7 @@ class BackgroundOcrTest : public ::testing::Test {
   ModelFileVerifier verifier;
   ModelRegistry registry{models.path(), caches, verifier};
   ModelInstallTables tables;
-  ModelDownloadManager downloads{tables, ModelDownloadManager::Options{.verifier = &verifier}};
+  ModelDownloadManager downloads{tables, verifier};
   std::unique_ptr<HistoryService> history;
   std::unique_ptr<OcrInferenceService> service;
   std::unique_ptr<BackgroundOcrWorker> worker;

@@ -107,7 +107,7 @@ class OcrServiceTest : public ::testing::Test {
   ModelFileVerifier verifier;
   ModelRegistry registry{models.path(), caches, verifier};
   ModelInstallTables tables;
-  ModelDownloadManager downloads{tables, ModelDownloadManager::Options{.verifier = &verifier}};
+  ModelDownloadManager downloads{tables, verifier};
   OcrLifecycleTelemetry telemetry{{&env.coordinator(), [] { return envPtr->bridge().workerPid(); }}};
   std::unique_ptr<OcrInferenceService> service;
 };

@@ -38,7 +38,7 @@ struct World {
   app::ModelFileVerifier verifier;
   app::ModelRegistry registry{models.path(), caches, verifier};
   app::ModelInstallTables tables;
-  app::ModelDownloadManager downloads{tables, app::ModelDownloadManager::Options{.verifier = &verifier}};
+  app::ModelDownloadManager downloads{tables, verifier};
   // Host route: the host's inference service on the other side of a messenger pair.
   platform::BinaryMessenger appSide;
   platform::BinaryMessenger hostSide;
