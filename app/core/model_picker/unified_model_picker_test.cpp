@@ -5,7 +5,11 @@
 #include <QFuture>
 #include <QLabel>
 #include <QPromise>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <set>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
 
@@ -206,27 +210,44 @@ TEST(UnifiedModelPicker, DetailsAndToggle) {
   EXPECT_EQ(toggle.size(), QSize(30, 30));
 }
 
-// With TOLVANE_PICKER_SCREENS set, writes the picker of both scopes in both looks there.
-TEST(UnifiedModelPicker, Screenshots) {
-  const QString folder = qEnvironmentVariable("TOLVANE_PICKER_SCREENS");
-  if (folder.isEmpty()) GTEST_SKIP() << "TOLVANE_PICKER_SCREENS not set";
+double meanLightness(const QImage& image) {
+  double sum = 0;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4) sum += QColor(image.pixel(x, y)).lightnessF();
+  return sum / (((image.height() + 3) / 4) * ((image.width() + 3) / 4));
+}
+
+// Both scopes in both looks draw their cards, the dark look darker than the light one. With
+// TOLVANE_PICKER_SCREENS set, the pictures are kept there to be looked at.
+TEST(UnifiedModelPicker, BothScopesDrawInBothLooks) {
+  QTemporaryDir temporary;
+  const QString folder = qEnvironmentVariableIsSet("TOLVANE_PICKER_SCREENS") ? qEnvironmentVariable("TOLVANE_PICKER_SCREENS")
+                                                                             : temporary.path();
   QDir().mkpath(folder);
-  for (bool dark : {false, true}) {
-    for (auto scope : {ModelPickerScope::ocr, ModelPickerScope::translation}) {
+  for (auto scope : {ModelPickerScope::ocr, ModelPickerScope::translation}) {
+    double lightness[2] = {};
+    for (bool dark : {false, true}) {
       PickerWindow window(dark);
       auto* picker = window.open(
           {scope, scope == ModelPickerScope::ocr ? ocrCards() : translationCards(), {}, ModelPickerCallbacks{}});
       QTest::qWait(300);  // the route's fade-in
+      const QImage shot = window.window->grab().toImage();
+      lightness[dark] = meanLightness(shot);
+      std::set<QRgb> colours;
+      for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+      EXPECT_GT(colours.size(), 50u) << scopeName(scope).toStdString() << ": the cards were not drawn";
       const QString name = scopeName(scope) + (dark ? "-dark" : "-light") + ".png";
-      ASSERT_TRUE(window.window->grab().save(QDir(folder).filePath(name)));
+      EXPECT_TRUE(shot.save(QDir(folder).filePath(name)));
       if (scope == ModelPickerScope::translation) {
         picker->setSection(ModelPickerSection::recognition);
         picker->setCards(translationCards(), ocrCards());
         QTest::qWait(100);
-        ASSERT_TRUE(window.window->grab().save(QDir(folder).filePath(QString("translation-recognition") +
-                                                                     (dark ? "-dark" : "-light") + ".png")));
+        EXPECT_TRUE(window.window->grab().save(
+            QDir(folder).filePath(QString("translation-recognition") + (dark ? "-dark" : "-light") + ".png")));
       }
     }
+    EXPECT_LT(lightness[1] + 0.2, lightness[0]) << scopeName(scope).toStdString();
   }
 }
 

@@ -226,8 +226,9 @@ TEST(ModelRootMigrationSources, CandidatesAndCategories) {
   for (const auto& [name, category] : names) EXPECT_EQ(categoryFor(name), category) << name;
 }
 
-// Run by KillAtEveryPointThenResume in a child process: ends the process at the given point.
-TEST(ModelRootMigrationKillPoint, ChildRun) {
+// Run by KillAtEveryPointThenResume in a child process (hence disabled): ends the process at the
+// given point.
+TEST(ModelRootMigrationKillPoint, DISABLED_ChildRun) {
   if (!qEnvironmentVariableIsSet(kChildSupport)) GTEST_SKIP() << "runs only as the child of the kill-point test";
   const int killAt = qEnvironmentVariableIntValue(kChildKillAt);
   int reached = 0;
@@ -254,7 +255,7 @@ TEST_F(MigrationManagerTest, KillAtEveryPointThenResume) {
     environment.insert(kChildSupport, fixture.support);
     environment.insert(kChildKillAt, QString::number(killAt));
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ModelRootMigrationKillPoint.ChildRun"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ModelRootMigrationKillPoint.DISABLED_ChildRun", "--gtest_also_run_disabled_tests"});
     ASSERT_TRUE(child.waitForFinished(30000));
     ASSERT_EQ(child.exitCode(), kKilledExitCode) << "kill point " << killAt << ": " << child.readAll().toStdString();
     const std::string when = "after kill point " + std::to_string(killAt) + " (" + names[killAt - 1] + ")";
