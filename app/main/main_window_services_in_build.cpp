@@ -24,6 +24,11 @@ ToolWindowCoordinatorPort& MainWindowServicesInBuild::coordinator() {
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
 
+QCoro::Task<void> MainWindowServicesInBuild::installScreenshotBubbleHooks() {
+  if (coordinator_) coordinator_->installScreenshotBubbleHooks();
+  co_return;
+}
+
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {
     history_ = historyServiceProvider(registrar_);

@@ -23,6 +23,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   ~MainWindowServicesInBuild() override;
 
   ToolWindowCoordinatorPort& coordinator() override;
+  QCoro::Task<void> installScreenshotBubbleHooks() override;
   QCoro::Task<void> startHistory(QString modelsRoot) override;
   // The started history service; none before it started or when its start failed.
   HistoryService* history() const override;
