@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/tool_windows/screenshot_bubble_launch_args.h"
+#include "app/screenshot_bubble_window_app/screenshot_bubble_window_page.h"
 #include "platform/engine/app_module.h"
 
 namespace platform {
@@ -10,8 +11,6 @@ class Engine;
 }
 
 namespace app {
-
-class ScreenshotBubbleWindowPage;
 
 // The root of the screenshot bubble's engine: its page in the engine's view, on a transparent
 // background.
