@@ -93,7 +93,8 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
     options.transparentBackground = true;
     options.titleBarHidden = true;
     options.backgroundColor = QColor(0, 0, 0, 0);
-    co_await windowManager_.waitUntilReadyToShow(options);
+    QFuture<void> shown = windowManager_.waitUntilReadyToShow(options);
+    co_await shown;
     if (!self) co_return;
     // No frame, no shadow and no window buttons: the window is the bubble and nothing else.
     QWidget* window = windowManager_.window();
@@ -134,7 +135,8 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::enqueueGeometry(std::function<QCor
   QPointer<ScreenshotBubbleWindowPage> self(this);
   std::exception_ptr failure;
   try {
-    co_await geometry_.run(std::move(step));
+    QCoro::Task<void> queued = geometry_.run(std::move(step));
+    co_await std::move(queued);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -150,7 +152,8 @@ void ScreenshotBubbleWindowPage::applyBounds(const QRectF& bounds) {
 
 QCoro::Task<void> ScreenshotBubbleWindowPage::setSurfaceExpanded(bool expanded, bool force) {
   QPointer<ScreenshotBubbleWindowPage> self(this);
-  co_await enqueueGeometry([self, expanded, force]() -> QCoro::Task<void> {
+  // Built before the wait: this compiler mishandles temporaries converted inside a co_await.
+  std::function<QCoro::Task<void>()> step = [self, expanded, force]() -> QCoro::Task<void> {
     if (!self || !self->ready_ || (self->expanded_ == expanded && !force) || self->applyingBounds_) co_return;
     self->applyingBounds_ = true;
     struct Clear {
@@ -175,7 +178,8 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::setSurfaceExpanded(bool expanded, 
       self->bubble_->setCollapsed(false);
     }
     co_return;
-  });
+  };
+  co_await enqueueGeometry(std::move(step));
 }
 
 QCoro::Task<void> ScreenshotBubbleWindowPage::startBubbleDragging() {
@@ -194,7 +198,7 @@ void ScreenshotBubbleWindowPage::onWindowMoved(const QRect& bounds) {
 
 QCoro::Task<void> ScreenshotBubbleWindowPage::dockToWorkAreaEdge() {
   QPointer<ScreenshotBubbleWindowPage> self(this);
-  co_await enqueueGeometry([self]() -> QCoro::Task<void> {
+  std::function<QCoro::Task<void>()> step = [self]() -> QCoro::Task<void> {
     if (!self || !self->ready_ || self->applyingBounds_ || self->docking_) co_return;
     self->docking_ = true;
     struct Clear {
@@ -219,7 +223,8 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::dockToWorkAreaEdge() {
     }
     if (flagChanged) self->bubble_->setExpandLeft(self->expandLeft_);
     co_return;
-  });
+  };
+  co_await enqueueGeometry(std::move(step));
 }
 
 }  // namespace app

@@ -60,14 +60,16 @@ void ScreenshotBubbleWindowHost::setEnabled(bool enabled) {
 
 QCoro::Task<void> ScreenshotBubbleWindowHost::synchronise() {
   QPointer<ScreenshotBubbleWindowHost> self(this);
-  co_await chain_.run([self]() -> QCoro::Task<void> {
+  // Built before the wait: this compiler mishandles temporaries converted inside a co_await.
+  common::SerialQueue::Job step = [self]() -> QCoro::Task<void> {
     if (!self) co_return;
     try {
       co_await self->decide();
     } catch (const std::exception& e) {
       if (self) common::debugLog("screenshot-bubble", QStringLiteral("sync failed: ") + QString::fromUtf8(e.what()));
     }
-  });
+  };
+  co_await chain_.run(std::move(step));
 }
 
 QCoro::Task<void> ScreenshotBubbleWindowHost::decide() {
@@ -82,7 +84,9 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::decide() {
   }
   const QString window = co_await ensureWindow();
   if (!self) co_return;
-  co_await send(window, QStringLiteral("screenshotBubble.present"));
+  const QString method = QStringLiteral("screenshotBubble.present");
+  const Json none;
+  co_await send(window, method, none);
   if (self) presented_ = true;
 }
 
@@ -118,12 +122,13 @@ QCoro::Task<QString> ScreenshotBubbleWindowHost::createWindow() {
     window = d_.windows->createWindow(args.encode(), true, &error);
     if (window.isEmpty()) throw StateError(QStringLiteral("Screenshot bubble could not start: ") + error);
     window_ = window;
-    co_await common::withTimeout(
-        [](common::AsyncEvent event) -> QCoro::Task<void> { co_await event.wait(); }(*ready), d_.readyTimeout,
-        *d_.clock);
+    QCoro::Task<void> readyWait = [](common::AsyncEvent event) -> QCoro::Task<void> { co_await event.wait(); }(*ready);
+    co_await common::withTimeout(std::move(readyWait), d_.readyTimeout, *d_.clock);
     if (!self) throw StateError(QStringLiteral("the bubble's host is gone"));
     // The configuration may have changed while the bubble started.
-    co_await send(window, QStringLiteral("screenshotBubble.configChanged"), config_.toJson());
+    const QString method = QStringLiteral("screenshotBubble.configChanged");
+    const Json config = config_.toJson();
+    co_await send(window, method, config);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -144,8 +149,11 @@ void ScreenshotBubbleWindowHost::handleReady() {
 QCoro::Task<void> ScreenshotBubbleWindowHost::setConfig(ScreenshotBubbleConfig config) {
   config_ = std::move(config);
   if (!window_) co_return;
+  const QString window = *window_;
+  const QString method = QStringLiteral("screenshotBubble.configChanged");
+  const Json json = config_.toJson();
   try {
-    co_await send(*window_, QStringLiteral("screenshotBubble.configChanged"), config_.toJson());
+    co_await send(window, method, json);
   } catch (const std::exception& e) {
     common::debugLog("screenshot-bubble", QStringLiteral("config sync failed: ") + QString::fromUtf8(e.what()));
   }

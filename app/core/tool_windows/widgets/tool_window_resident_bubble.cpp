@@ -1,6 +1,7 @@
 #include "app/core/tool_windows/widgets/tool_window_resident_bubble.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -241,7 +242,12 @@ void ToolWindowResidentBubble::paintEvent(QPaintEvent*) {
 // --- pointer ---
 
 void ToolWindowResidentBubble::enterEvent(QEnterEvent*) { pointerEntered(); }
-void ToolWindowResidentBubble::leaveEvent(QEvent*) { pointerLeft(); }
+
+void ToolWindowResidentBubble::leaveEvent(QEvent*) {
+  // Widening or docking the window under a still pointer reports a leave: only a real one counts.
+  if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
+  pointerLeft();
+}
 
 void ToolWindowResidentBubble::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !boxRect().contains(event->position())) return;
