@@ -91,7 +91,11 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::decide() {
 }
 
 QCoro::Task<QString> ScreenshotBubbleWindowHost::ensureWindow() {
-  if (window_) co_return *window_;
+  // Copies first: this compiler moves from a co_return operand that is not a local.
+  if (window_) {
+    QString existing = *window_;
+    co_return existing;
+  }
   std::shared_ptr<Creation> creation = creation_;
   if (!creation) {
     creation = std::make_shared<Creation>();
@@ -107,7 +111,8 @@ QCoro::Task<QString> ScreenshotBubbleWindowHost::ensureWindow() {
   }
   co_await creation->done.wait();
   if (creation->failure) std::rethrow_exception(creation->failure);
-  co_return creation->window;
+  QString created = creation->window;
+  co_return created;
 }
 
 QCoro::Task<QString> ScreenshotBubbleWindowHost::createWindow() {
