@@ -105,6 +105,7 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
     windowManager_.setAlwaysOnTop(true);
     windowManager_.setPreventClose(true);
     bubble_->setGeometry(rect());
+    bubble_->warmImages();
     ready_ = true;
     bubble_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     send(QStringLiteral("screenshotBubble.ready"));
@@ -127,6 +128,7 @@ void ScreenshotBubbleWindowPage::handleMainMessage(const QString& method, const 
     if (!config) return;
     config_ = *config;
     bubble_->setConfig(config_);
+    bubble_->warmImages();
     setSurfaceExpanded(expanded_, true);
   }
 }

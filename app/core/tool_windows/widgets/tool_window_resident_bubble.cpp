@@ -158,6 +158,10 @@ void ToolWindowResidentBubble::setCollapsed(bool collapsed) {
   update();
 }
 
+void ToolWindowResidentBubble::warmImages() {
+  icon_.warm(config_.appearance(), config_.themeId(), imageSize(), devicePixelRatioF());
+}
+
 QRectF ToolWindowResidentBubble::boxRect() const {
   const double s = imageSize();
   const double surface = usesMorningPine() ? kResidentLargeBubbleSurface : kResidentBubbleSurface;

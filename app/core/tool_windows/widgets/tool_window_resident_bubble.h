@@ -36,6 +36,8 @@ class ToolWindowResidentBubble : public QWidget {
   void setConfig(const ScreenshotBubbleConfig& config);
   void setExpandLeft(bool expandLeft);
   void setCollapsed(bool collapsed);
+  // Renders the images of the current appearance ahead of their first use.
+  void warmImages();
 
   ScreenshotBubblePetState petState() const { return petState_; }
   bool hovered() const { return hovered_; }
