@@ -100,6 +100,9 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
     QWidget* window = windowManager_.window();
     window->setWindowFlag(Qt::NoDropShadowWindowHint, true);
     window->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    // Showing the bubble never takes the keyboard from the window the user works in.
+    window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
     windowManager_.setTitle(QString());
     applyBounds(first);
     windowManager_.setAlwaysOnTop(true);
