@@ -1,6 +1,7 @@
 // The module's entry point: each engine becomes one window kind, decided from its launch text and
 // the program's command line, and gets an object graph of its own.
 #include "app/main/engine_roots.h"
+#include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
 #include "app/main/window_kind.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
@@ -13,6 +14,7 @@ extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
   const app::WindowKind kind = app::chooseWindowKind(launchText, commandLine);
   switch (kind) {
     case app::WindowKind::screenshotBubble:
+      return new app::ScreenshotBubbleWindowApp(*engine, *app::ScreenshotBubbleLaunchArgs::tryParse(launchText));
     case app::WindowKind::toolGroup:
       return new app::SecondaryEngineRoot(*engine, kind);
     case app::WindowKind::unreadable:

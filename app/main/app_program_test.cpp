@@ -155,7 +155,8 @@ std::optional<QPoint> trayIcon() {
   for (auto m = icon.globalMatch(run("xwininfo", {"-root", "-tree"})); m.hasNext();) {
     const auto match = m.next();
     const int w = match.captured(1).toInt(), h = match.captured(2).toInt();
-    if (w <= 64 && h <= 64) return QPoint(match.captured(3).toInt() + w / 2, match.captured(4).toInt() + h / 2);
+    // The tray is 24 px high; the screenshot bubble, also a small window of the program, is 52 or more.
+    if (w <= 32 && h <= 32) return QPoint(match.captured(3).toInt() + w / 2, match.captured(4).toInt() + h / 2);
   }
   return std::nullopt;
 }

@@ -232,9 +232,8 @@ void MainEngineRoot::mount() {
 
 SecondaryEngineRoot::SecondaryEngineRoot(platform::Engine& engine, WindowKind kind) {
   if (platform::EngineView* view = engine.view()) view->setContent(new QWidget);
-  common::debugLog("windows", QStringLiteral("%1 window is not part of this build")
-                                  .arg(kind == WindowKind::screenshotBubble ? QStringLiteral("screenshot bubble")
-                                                                            : QStringLiteral("tool-group")));
+  Q_UNUSED(kind);
+  common::debugLog("windows", QStringLiteral("tool-group window is not part of this build"));
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "app/app/main_window_services.h"
 #include "app/core/storage/image_output_store.h"
 #include "app/core/storage/prefs.h"
+#include "app/core/tool_windows/screenshot_bubble_window_host.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "platform/plugins/screen_info/screen_info.h"
 
@@ -15,8 +16,7 @@ class PluginRegistrar;
 
 namespace app {
 
-// The main engine's tool-window coordinator, as the root state uses it. The screenshot bubble is
-// not part of this build, so its switch and configuration change nothing yet.
+// The main engine's tool-window coordinator with its screenshot bubble, as the root state uses it.
 class MainWindowCoordinator : public ToolWindowCoordinatorPort {
  public:
   MainWindowCoordinator(platform::PluginRegistrar& registrar, platform::MultiWindow& windows,
@@ -31,8 +31,10 @@ class MainWindowCoordinator : public ToolWindowCoordinatorPort {
   QCoro::Task<void> showHistory() override;
   QCoro::Task<void> handleGlobalHotkey() override;
   void setHotkeyCaptureHook(Hook hook) override;
-  QCoro::Task<void> setScreenshotBubbleEnabled(bool) override { co_return; }
-  void setScreenshotBubbleConfig(const ScreenshotBubbleConfig&) override {}
+  QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled) override;
+  void setScreenshotBubbleConfig(const ScreenshotBubbleConfig& config) override;
+  // The bubble's own hooks: its actions and the restore of the tool window.
+  void installScreenshotBubbleHooks();
   void setToolWindowAppearance(const ToolWindowAppearance& appearance) override;
   QCoro::Task<void> setTheme(common::Json payload) override;
   ToolWindowServiceHooks& serviceHooks() override;
@@ -43,6 +45,7 @@ class MainWindowCoordinator : public ToolWindowCoordinatorPort {
   Prefs prefs_;
   ImageOutputStore images_;
   platform::ScreenInfo screens_;
+  std::unique_ptr<ScreenshotBubbleWindowHost> bubble_;
   std::unique_ptr<ToolWindowCoordinator> coordinator_;
 };
 

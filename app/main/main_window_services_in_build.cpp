@@ -51,6 +51,11 @@ QCoro::Task<QString> MainWindowServicesInBuild::prepareModelsRoot() {
   co_return root;
 }
 
+QCoro::Task<void> MainWindowServicesInBuild::installScreenshotBubbleHooks() {
+  if (coordinator_) coordinator_->installScreenshotBubbleHooks();
+  co_return;
+}
+
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {
     history_ = historyServiceProvider(registrar_);

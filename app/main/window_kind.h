@@ -17,7 +17,7 @@ struct LaunchKindParsers {
   std::function<bool(const QString& launchText)> screenshotBubble;
   std::function<bool(const QString& launchText)> toolGroup;
 
-  // JSON with "windowType" "screenshotBubble" and a non-empty "mainWindowId"; a tool group's text
+  // A bubble's text must read as ScreenshotBubbleLaunchArgs, a tool group's text
   // must read as ToolWindowGroupLaunchArgs.
   static LaunchKindParsers standard();
 };

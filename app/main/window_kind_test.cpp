@@ -26,6 +26,10 @@ TEST(WindowKindTest, LaunchTextThenCommandLine) {
       // A bubble wins over the diagnostic argument.
       {R"({"windowType":"screenshotBubble","mainWindowId":"0"})", {diag}, WindowKind::screenshotBubble},
       {R"({"windowType":"screenshotBubble","mainWindowId":"0","config":"garbage"})", {}, WindowKind::screenshotBubble},
+      // A shortcut action that is not a text counts as an unknown one: still the bubble.
+      {R"({"windowType":"screenshotBubble","mainWindowId":"0","config":{"primaryAction":"capture",)"
+       R"("shortcuts":[{"action":7,"enabled":true},{"action":"history","enabled":true}]}})",
+       {}, WindowKind::screenshotBubble},
       {toolGroup("0"), {}, WindowKind::toolGroup},
       {toolGroup("0", R"(,"payload":{"a":1})"), {diag}, WindowKind::toolGroup},
       {toolGroup("0", R"(,"payload":[1])"), {}, WindowKind::toolGroup},

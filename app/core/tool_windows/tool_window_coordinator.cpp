@@ -124,7 +124,7 @@ QCoro::Task<void> ToolWindowCoordinator::restoreGroups() {
 }
 
 QCoro::Task<void> ToolWindowCoordinator::disposeAll() {
-  if (d_.bubble) d_.bubble->hideNow();
+  if (d_.bubble) d_.bubble->dispose();
   preserveScreenshotBubble_ = false;
   std::vector<QString> windows;
   auto note = [&](const QString& window) {

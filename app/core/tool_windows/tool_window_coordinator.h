@@ -16,6 +16,7 @@
 
 #include "app/core/history/history_record.h"
 #include "app/core/tool_windows/capture_output.h"
+#include "app/core/tool_windows/screenshot_bubble_config.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/tool_windows/tool_window_capture_coordination.h"
@@ -57,6 +58,11 @@ class ScreenshotBubbleSurface {
   virtual void hideNow() = 0;
   // Shows or hides the bubble as the visible tool windows ask.
   virtual QCoro::Task<void> synchronise() = 0;
+  virtual void setEnabled(bool enabled) = 0;  // off also forgets a dismissal
+  virtual void dismiss() = 0;                 // hidden until switched off and on again
+  virtual QCoro::Task<void> setConfig(ScreenshotBubbleConfig config) = 0;
+  virtual void handleReady() = 0;             // the bubble reported its start
+  virtual void dispose() = 0;                 // destroys the bubble's window and forgets it
 };
 
 struct ToolWindowCoordinatorDependencies {
@@ -136,6 +142,18 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   // "recordRevision"} when a record is given); completes when every send has. The capture path
   // starts it without waiting.
   QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record = std::nullopt);
+
+  // The screenshot bubble.
+  QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled);
+  QCoro::Task<void> setScreenshotBubbleConfig(ScreenshotBubbleConfig config);
+  QCoro::Task<void> hideScreenshotBubbleForSession();
+  QCoro::Task<void> restorePrimaryWindowFromScreenshotBubble();
+  QCoro::Task<void> openImageFromScreenshotBubble(ToolInput input);
+  // Takes the capture gate for `kind` and starts a bubble capture; false when busy or not started.
+  QCoro::Task<bool> requestScreenshotBubbleCapture(DesktopWindowKind kind);
+  // True when a visible tool window hides the bubble (it was not asked to stay).
+  QCoro::Task<bool> toolWindowsHideScreenshotBubble();
+  const QString& themeId() const { return themeId_; }
 
   // Look of new group windows (their launch payload).
   void setToolWindowAppearance(bool transparencyEnabled, double opacity);

@@ -39,25 +39,6 @@ std::vector<QString> textElements(const Json& payload, const char* key) {
   return texts;
 }
 
-std::optional<ScreenshotBubbleAction> bubbleActionNamed(const QString& name) {
-  static const std::pair<const char*, ScreenshotBubbleAction> actions[] = {
-      {"capture", ScreenshotBubbleAction::capture},
-      {"selectImage", ScreenshotBubbleAction::selectImage},
-      {"translation", ScreenshotBubbleAction::translation},
-      {"aiChat", ScreenshotBubbleAction::aiChat},
-      {"annotationEditor", ScreenshotBubbleAction::annotationEditor},
-      {"captureOcr", ScreenshotBubbleAction::captureOcr},
-      {"captureAiChat", ScreenshotBubbleAction::captureAiChat},
-      {"captureTranslation", ScreenshotBubbleAction::captureTranslation},
-      {"captureAnnotationEditor", ScreenshotBubbleAction::captureAnnotationEditor},
-      {"history", ScreenshotBubbleAction::history},
-  };
-  for (const auto& [text, action] : actions) {
-    if (name == QLatin1String(text)) return action;
-  }
-  return std::nullopt;
-}
-
 bool isOneOf(const QString& method, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* name) { return method == QLatin1String(name); });
 }
@@ -75,10 +56,12 @@ QCoro::Task<Json> ToolWindowCoordinator::dispatch(QString method, Json arguments
 }
 
 QCoro::Task<Json> ToolWindowCoordinator::dispatchBubble(const QString& method, const Json& arguments) {
-  if (method == QLatin1String("screenshotBubble.ready")) co_return Json();  // the bubble's ready wait comes with the bubble
+  if (method == QLatin1String("screenshotBubble.ready")) {
+    if (d_.bubble) d_.bubble->handleReady();
+    co_return Json();
+  }
   if (method == QLatin1String("screenshotBubble.hideRequested")) {
-    preserveScreenshotBubble_ = false;
-    hideScreenshotBubble();
+    co_await hideScreenshotBubbleForSession();
     co_return Json();
   }
   preserveScreenshotBubble_ = true;
@@ -90,7 +73,7 @@ QCoro::Task<Json> ToolWindowCoordinator::dispatchBubble(const QString& method, c
     if (hooks_.bubbleRestoreHandler) co_await hooks_.bubbleRestoreHandler();
   } else {
     const std::optional<QString> name = arguments.is_object() ? textOf(arguments, "action") : std::nullopt;
-    const std::optional<ScreenshotBubbleAction> action = name ? bubbleActionNamed(*name) : std::nullopt;
+    const std::optional<ScreenshotBubbleAction> action = ScreenshotBubbleActionDetails::fromName(name);
     if (action && hooks_.bubbleActionHandler) co_await hooks_.bubbleActionHandler(*action);
   }
   co_return Json();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/tool_windows/screenshot_bubble_launch_args.h"
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/tool_windows/tool_window_capture_failure.h"
 #include "app/core/tool_windows/tool_window_capture_request_gate.h"
@@ -333,6 +334,36 @@ TEST(ToolWindowCaptureRequestGateTest, CompleteReleasesOnlyItsOwnHolder) {
   EXPECT_FALSE(gate.release(DesktopWindowKind::ocr));
   EXPECT_TRUE(gate.release(std::nullopt));
   EXPECT_FALSE(gate.release(std::nullopt));
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(ScreenshotBubbleLaunchArgsTest, ParsesOnlyBubbleTexts) {
+  const ScreenshotBubbleConfig custom = ScreenshotBubbleConfig().copyWith({.primaryAction = ScreenshotBubbleAction::history});
+  const auto round = ScreenshotBubbleLaunchArgs::tryParse(ScreenshotBubbleLaunchArgs{"main-1", custom}.encode());
+  ASSERT_TRUE(round);
+  EXPECT_EQ(round->mainWindowId, QStringLiteral("main-1"));
+  EXPECT_EQ(round->config, custom);
+  for (const char* text : {R"({"windowType":"toolGroup","mainWindowId":"1"})", R"({"windowType":"screenshotBubble","mainWindowId":""})",
+                           "not json", "  "}) {
+    EXPECT_FALSE(ScreenshotBubbleLaunchArgs::tryParse(QString::fromUtf8(text))) << text;
+  }
+  for (const char* text : {R"({"windowType":"screenshotBubble","mainWindowId":"1"})",
+                           R"({"windowType":"screenshotBubble","mainWindowId":"1","config":{"primaryAction":"nope"}})"}) {
+    const auto parsed = ScreenshotBubbleLaunchArgs::tryParse(QString::fromUtf8(text));
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->config, ScreenshotBubbleConfig()) << text;
+  }
+  // A shortcut action that is not a text is dropped like an unknown name; the rest decodes.
+  const auto lenient = ScreenshotBubbleLaunchArgs::tryParse(QString::fromUtf8(
+      R"({"windowType":"screenshotBubble","mainWindowId":"1","config":{"primaryAction":"capture",)"
+      R"("shortcuts":[{"action":["x"],"enabled":true},{"action":"history","enabled":true}]}})"));
+  ASSERT_TRUE(lenient);
+  EXPECT_EQ(lenient->config.shortcuts().front(), (ScreenshotBubbleShortcut{ScreenshotBubbleAction::history, true}));
 }
 
 }  // namespace
