@@ -4,6 +4,7 @@
 
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
+#include "app/core/history/semantic/semantic_history_services.h"
 #include "common/log.h"
 #include "platform/engine/plugin_registrar.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -26,7 +27,8 @@ MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
 
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {
-    history_ = historyServiceProvider(registrar_);
+    if (!semantic_) semantic_ = std::make_unique<SemanticHistoryServices>(registrar_.messenger());
+    history_ = historyServiceProvider(registrar_, {semantic_->factories(modelsRoot), {}});
     co_await history_->initialize(modelsRoot.isEmpty() ? std::nullopt : std::optional<QString>(modelsRoot));
   } catch (const std::exception& e) {
     // The window runs on without a history: saving and the history location move are unavailable.

@@ -12,6 +12,7 @@ class PluginRegistrar;
 namespace app {
 
 class HistoryService;
+class SemanticHistoryServices;
 
 // The main window's services as far as this build runs them: the capture history and the
 // tool-window coordinator (the stand-in when the engine has no multi-window facility), with a
@@ -29,6 +30,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
 
  private:
   platform::PluginRegistrar& registrar_;
+  std::unique_ptr<SemanticHistoryServices> semantic_;  // outlives the history that uses it
   std::unique_ptr<HistoryService> history_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
 };
