@@ -204,7 +204,7 @@ void HistorySearchBar::restyle() {
   const auto& colors = colorsOf(this);
   const auto* environment = ViewEnvironment::of(this);
   const double opacity = environment && environment->toolWindowOpacity() ? *environment->toolWindowOpacity() : 1.0;
-  QColor fill = QColor::fromRgba(chromeOf(this).panelBackground);
+  QColor fill = QColor::fromRgba(colors.bg.surface);
   fill.setAlphaF(float(fill.alphaF() * opacity));
   const QString text = QColor::fromRgba(colors.text.primary).name(QColor::HexArgb);
   field_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
@@ -216,6 +216,13 @@ void HistorySearchBar::restyle() {
                      "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);}")
           .arg(QColor::fromRgba(colors.brand.brand).name(), QColor::fromRgba(chromeOf(this).accent).name()));
   const QString plain = QStringLiteral("color:%1;").arg(text);
+  for (QComboBox* box : {mode_, type_, range_}) {
+    box->setStyleSheet(QStringLiteral("QComboBox{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
+                                      "padding:0 8px;min-height:32px;}"
+                                      "QComboBox QAbstractItemView{background:%1;color:%2;}")
+                           .arg(fill.name(QColor::HexArgb), text,
+                                QColor::fromRgba(colors.border.normal).name(QColor::HexArgb)));
+  }
   for (QWidget* w : {static_cast<QWidget*>(total_), static_cast<QWidget*>(count_)}) w->setStyleSheet(plain);
   for (QPushButton* b : {editButton_, selectAllButton_, cancelButton_}) {
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;padding:0 6px;}")

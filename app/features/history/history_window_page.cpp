@@ -144,7 +144,11 @@ void HistoryWindowPage::rebuild() {
   const auto status = indexStatusText(s);
   statusLine_->setVisible(status.has_value());
   if (status) {
-    statusText_->setText(statusText_->fontMetrics().elidedText(*status, Qt::ElideRight, std::max(40, width() - 100)));
+    statusText_->setProperty("fullText", *status);
+    statusText_->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(colorsOf(this).text.secondary).name()));
+    statusButton_->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;padding:0 6px;}")
+                                     .arg(QColor::fromRgba(chromeOf(this).accent).name()));
+    elideStatus();
     const auto action = indexStatusAction(s);
     statusButton_->setVisible(action.has_value());
     if (action) statusButton_->setText(*action);
@@ -173,7 +177,13 @@ void HistoryWindowPage::rebuild() {
   emit rebuilt();
 }
 
+void HistoryWindowPage::elideStatus() {
+  const QString full = statusText_->property("fullText").toString();
+  statusText_->setText(statusText_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, statusText_->width())));
+}
+
 void HistoryWindowPage::layoutGrid() {
+  elideStatus();
   const int width = scroll_->viewport()->width();
   const HistoryGridMetrics m = HistoryGridMetrics::forWidth(width);
   const int rows = int((cards_.size() + size_t(m.columns) - 1) / size_t(m.columns));

@@ -68,6 +68,7 @@ class HistoryWindowPage : public QWidget {
  private:
   void rebuild();
   void layoutGrid();
+  void elideStatus();
   void maybeLoadMore();
   void cardTapped(const QString& recordId);
   void publishHeaderAction();

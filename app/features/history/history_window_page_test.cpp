@@ -80,7 +80,7 @@ class FakeMainWindow {
     r.createdAt = createdAt;
     r.updatedAt = createdAt;
     r.semanticStatus = id.endsWith('0') ? QStringLiteral("pending") : QStringLiteral("ready");
-    if (kind == HistoryRecordKind::color) r.colorsJson = QStringLiteral("[4281545523,4294940979,4278242559]");
+    if (kind == HistoryRecordKind::color) r.colorsJson = QStringLiteral(R"([{"argb":4281545523},{"argb":4294940979},{"argb":4278242559}])");
     if (!thumbnail.isEmpty()) {
       HistoryAsset asset;
       asset.id = id + "-thumb";
