@@ -1,5 +1,6 @@
 #include "app/features/history/history_window_page.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <qcoro/qcorofuture.h>
 #include <QLabel>
@@ -25,7 +26,21 @@ QCoro::Task<bool> ask(QWidget* context, QString title, QString message) {
   co_return co_await answer;
 }
 
+QCoro::Task<void> requestOpen(MainWindowMessageSender send, QString recordId) {
+  common::Json payload = common::Json::object();
+  payload["recordId"] = recordId.toStdString();
+  const QString requestId = QStringLiteral("history-open-%1").arg(QDateTime::currentMSecsSinceEpoch());
+  co_await send(QString::fromLatin1("history"), QString::fromLatin1("history.openRequested"), requestId,
+                std::move(payload));
+}
+
 }  // namespace
+
+HistoryWindowPage* HistoryWindowPage::mount(MainWindowMessageSender send, QWidget* parent) {
+  auto gateway = std::make_shared<HistoryIpcGateway>(send);
+  return new HistoryWindowPage(std::move(gateway), [send](QString recordId) { return requestOpen(send, recordId); },
+                               parent);
+}
 
 HistoryWindowPage::HistoryWindowPage(std::shared_ptr<HistoryIpcGateway> gateway, OpenRecord openRecord, QWidget* parent)
     : QWidget(parent),

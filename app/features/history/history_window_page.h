@@ -40,6 +40,9 @@ class HistoryWindowPage : public QWidget {
   static constexpr int kLoadMoreWithin = 296;
 
   HistoryWindowPage(std::shared_ptr<HistoryIpcGateway> gateway, OpenRecord openRecord, QWidget* parent = nullptr);
+  // The mount point of a tool-group window: every message, "history.openRequested" {recordId}
+  // included, goes to the main window through `send`.
+  static HistoryWindowPage* mount(MainWindowMessageSender send, QWidget* parent);
   ~HistoryWindowPage() override;
 
   HistoryController& controller() { return *controller_; }

@@ -238,6 +238,19 @@ TEST_F(HistoryPageTest, ASecondTapWhileOpeningDoesNothingAndEditingSelects) {
   EXPECT_EQ(main.opened.size(), 1u);  // taps while editing select
 }
 
+TEST_F(HistoryPageTest, TheMountedPageOpensRecordsThroughTheMainWindow) {
+  addSample(2);
+  window = std::make_unique<testing::TestWindow>(QSize{900, 600});
+  page = HistoryWindowPage::mount(main.sender(), window->get());
+  page->resize(900, 600);
+  page->show();
+  settle();
+  QTest::mouseClick(page->cards()[0], Qt::LeftButton);
+  settle();
+  EXPECT_EQ(main.methods, (std::vector<QString>{"history.query", "history.openRequested"}));
+  EXPECT_FALSE(page->openingRecordId());
+}
+
 TEST_F(HistoryPageTest, DeletingAfterConfirmationReloadsWithoutTheRecord) {
   addSample(3);
   makePage({900, 600});
