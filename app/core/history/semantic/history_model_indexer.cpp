@@ -91,6 +91,10 @@ QString HistoryModelIndexer::versionDir() const {
 }
 
 QCoro::Task<bool> HistoryModelIndexer::loadLocal() {
+  if (modelRootPath().isEmpty()) {  // no models root: nothing is looked up relative to the working folder
+    status_ = HistorySemanticStatus::unavailable;
+    co_return false;
+  }
   const QDir version(versionDir());
   const HistoryModelManifest& manifest = services_.manifest;
   const auto onnx = std::find_if(manifest.files.begin(), manifest.files.end(),
@@ -236,6 +240,7 @@ QCoro::Task<void> HistoryModelIndexer::downloadAndLoad() {
 
 QCoro::Task<void> HistoryModelIndexer::installAndLoad() {
   const HistoryModelManifest& source = services_.manifest;
+  if (modelRootPath().isEmpty()) throw std::runtime_error("no models root is configured");
   LocalModelManifest manifest{QString::fromLatin1(kSemanticRegistryId), source.version, {},
                               QStringLiteral("Apache-2.0"), {QStringLiteral("semantic-search")}};
   for (const auto& file : source.files) {
