@@ -7,12 +7,18 @@
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/storage/prefs.h"
+#include "app/features/history/history_record_launcher.h"
 
 namespace app {
 namespace {
 
 // A hook that outlives the root state has nothing to serve.
 [[noreturn]] void stateGone() { throw std::runtime_error("the main window's state is gone"); }
+
+// The launcher rides in the frame, so it lives until the transfer is built.
+QCoro::Task<ToolTransfer> buildWith(std::shared_ptr<HistoryRecordLauncher> launcher, QString recordId) {
+  co_return co_await launcher->buildTransfer(recordId);
+}
 
 }  // namespace
 
@@ -65,6 +71,9 @@ void TolvaneAppState::installHistoryHooks() {
   hooks.semanticRebuildHandler = thenBroadcast([history] { return history->rebuildSemanticIndex(); });
   hooks.semanticRetryHandler = thenBroadcast([history] { return history->retrySemanticIndex(); });
   hooks.semanticCancelHandler = thenBroadcast([history] { return history->cancelSemanticIndex(); });
+  hooks.historyTransferBuilder = [launcher = std::make_shared<HistoryRecordLauncher>(*history)](QString recordId) {
+    return buildWith(launcher, std::move(recordId));
+  };
 }
 
 void TolvaneAppState::installHistorySaveHook() {

@@ -5,6 +5,7 @@
 
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
+#include "app/core/history/semantic/semantic_history_services.h"
 #include "app/core/models/model_root_migration_manager.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"
@@ -58,7 +59,8 @@ QCoro::Task<void> MainWindowServicesInBuild::installScreenshotBubbleHooks() {
 
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {
-    history_ = historyServiceProvider(registrar_);
+    if (!semantic_) semantic_ = std::make_unique<SemanticHistoryServices>(registrar_.messenger(), verifier_);
+    history_ = historyServiceProvider(registrar_, {semantic_->factories(modelsRoot), {}});
     // A named value: this compiler destroyed a temporary QString inside an awaited expression twice.
     std::optional<QString> root;
     if (!modelsRoot.isEmpty()) root = modelsRoot;

@@ -14,6 +14,7 @@ namespace app {
 
 class CaptureController;
 class HistoryService;
+class SemanticHistoryServices;
 
 // The main window's services as far as this build runs them: the models root, the capture history,
 // the capture controller and the tool-window coordinator (the stand-in when the engine has no
@@ -43,6 +44,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
  private:
   platform::PluginRegistrar& registrar_;
   ModelFileVerifier verifier_;  // this engine's model file hashing
+  std::unique_ptr<SemanticHistoryServices> semantic_;  // outlives the history that uses it
   std::unique_ptr<HistoryService> history_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<CaptureController> capture_;

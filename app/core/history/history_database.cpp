@@ -753,6 +753,20 @@ bool HistoryDatabase::saveEmbeddingChunksIfCurrent(const QString& recordId, std:
   return true;
 }
 
+void HistoryDatabase::markSemanticSkipped(const QString& recordId, std::int64_t revision) {
+  connection_.run(
+      "UPDATE history_records SET index_revision = ?, semantic_status = 'skipped' "
+      "WHERE id = ? AND content_revision = ? AND lifecycle_state = 'active'",
+      {revision, recordId, revision});
+}
+
+void HistoryDatabase::markSemanticFailed(const QString& recordId, std::int64_t revision) {
+  connection_.run(
+      "UPDATE history_records SET semantic_status = 'failed' "
+      "WHERE id = ? AND content_revision = ? AND lifecycle_state = 'active'",
+      {recordId, revision});
+}
+
 std::int64_t HistoryDatabase::countUnindexed() {
   std::lock_guard lock(connection_.mutex());
   if (const auto known = tally_.countUnindexed()) return *known;

@@ -102,6 +102,10 @@ class HistoryDatabase {
       const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk);
   bool saveEmbeddingChunksIfCurrent(const QString& recordId, std::int64_t revision,
                                     const std::vector<std::vector<float>>& chunks);
+  // The indexer's verdict on a record that has no vectors to store, written only while the record is
+  // active at that content revision: skipped also sets index_revision; failed leaves it.
+  void markSemanticSkipped(const QString& recordId, std::int64_t revision);
+  void markSemanticFailed(const QString& recordId, std::int64_t revision);
   static std::optional<std::vector<float>> decodeVector(const SqlValue& blob, const SqlValue& dimensions);
   // The same into `values` (reused between rows); false where decodeVector gives none.
   static bool decodeVectorInto(QByteArrayView blob, std::int64_t dimensions, std::vector<float>& values);

@@ -25,4 +25,18 @@ common::Json HistoryRevisionConflict::toJson() const {
                       {"message", message().toStdString()}};
 }
 
+common::Json HistoryAssetUnavailable::toJson() const {
+  const std::string roleName = nameOf(role).toStdString();
+  return common::Json{{"code", "HistoryAssetUnavailable"},
+                      {"recordId", recordId.toStdString()},
+                      {"assetId", assetId ? common::Json(assetId->toStdString()) : common::Json()},
+                      {"role", roleName},
+                      {"message", "历史记录的受控" + roleName + "文件不可用"}};
+}
+
+QString HistoryAssetUnavailable::text() const {
+  return QStringLiteral("HistoryAssetUnavailable(recordId=") + recordId + QStringLiteral(", assetId=") +
+         assetId.value_or(QString()) + QStringLiteral(", role=") + nameOf(role) + QStringLiteral(")");
+}
+
 }  // namespace app

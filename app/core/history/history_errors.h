@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include <QString>
 
+#include "app/core/history/history_enums.h"
 #include "common/json.h"
 
 namespace app {
@@ -22,6 +24,16 @@ class HistoryArgumentError : public std::invalid_argument {
 };
 
 // A save whose expected revision is not the stored content revision.
+// A source file a record lists but that cannot be used; sent with a transfer, never thrown.
+struct HistoryAssetUnavailable {
+  QString recordId;
+  std::optional<QString> assetId;
+  HistoryAssetRole role = HistoryAssetRole::original;
+
+  common::Json toJson() const;
+  QString text() const;
+};
+
 class HistoryRevisionConflict : public std::runtime_error {
  public:
   HistoryRevisionConflict(QString recordId, std::int64_t expected, std::int64_t actual);

@@ -25,6 +25,9 @@ class HistorySemanticIndexer {
   virtual QCoro::Task<bool> ensureDownloaded() = 0;
   // One text at interactive priority; none when not ready or when the embedding fails.
   virtual QCoro::Task<std::optional<std::vector<float>>> embed(QString text) = 0;
+  // The vectors of every chunk of a text in order, at background priority; empty when not ready or
+  // when any chunk fails.
+  virtual QCoro::Task<std::vector<std::vector<float>>> embedChunks(QString) { co_return {}; }
   // Releases the model, its session and its lease; the indexer is not used afterwards.
   virtual void dispose() = 0;
 };

@@ -50,6 +50,9 @@ struct HistoryServiceConfig {
   std::optional<Prefs> prefs;  // none: no configured root
   const common::Clock* clock = &common::systemClock();
   HistorySemanticFactories semantic;  // none: an indexer that is never ready, nothing queued
+  // The capture folders whose files a save request may name as its input (besides the history
+  // root and the files allowed with allowInputFile).
+  std::vector<QString> inputFolders;
   // The AI chat store on the service's database; without one the chat operations fail
   // with "HistoryService 未初始化".
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
@@ -80,7 +83,10 @@ class HistoryService {
   const std::vector<QString>& setAsideOperations() const { return setAsideOperations_; }
 
   QCoro::Task<HistoryRecord> archive(const HistoryArchiveInput& input);
+  // An input file outside the capture folders, the history root and the allowed files is refused.
   QCoro::Task<HistoryRecord> archivePayload(const common::Json& payload);
+  // A file the user chose (an opened image): save requests may name it as their input.
+  void allowInputFile(const QString& path);
   QCoro::Task<HistoryQueryResult> query(const HistoryQuery& query);
   QCoro::Task<std::optional<HistoryRecord>> findRecord(const QString& id);
   QCoro::Task<HistoryRecord> requireRecord(const QString& id);
@@ -161,6 +167,7 @@ class HistoryService {
 
   HistoryServiceConfig config_;
   QThreadPool pool_;
+  std::vector<QString> chosenInputFiles_;  // canonical paths
   common::SerialQueue writeQueue_;
   common::SerialQueue startQueue_;
   std::unique_ptr<HistoryDatabase> database_;

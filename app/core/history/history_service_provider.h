@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/core/history/history_semantic_index.h"
 
@@ -20,6 +21,7 @@ class HistoryService;
 struct HistoryServiceNeighbours {
   HistorySemanticFactories semantic;
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
+  std::vector<QString> inputFolders;  // the capture folders save requests may read from
 };
 
 // The one history service of a main-window engine, made by the engine's root object and handed to what

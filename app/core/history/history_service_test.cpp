@@ -17,6 +17,7 @@
 #include "app/core/storage/directory_access_validator.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "common/crypto.h"
+#include "common/wait_for_task.h"
 
 namespace app {
 namespace {
@@ -56,6 +57,7 @@ struct ServiceFixture : ::testing::Test {
     HistoryServiceConfig c;
     c.applicationSupportDirectory = dir.path();
     c.prefs = Prefs([store = preferences.get()] { return store; });
+    c.inputFolders = {dir.path()};  // the tests' inputs stand for captures
     return c;
   }
   void SetUp() override {
@@ -222,6 +224,28 @@ TEST_F(ServiceFixture, WriteQueueIsolatesFailures) {
   EXPECT_THROW(rethrowFailure(failing), HistoryStateError);
   EXPECT_EQ(QCoro::waitFor(next), 7);
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(ServiceFixture, InputsComeOnlyFromCaptureFoldersTheHistoryRootOrChosenFiles) {
+  QTemporaryDir elsewhere;
+  const QString outside = elsewhere.filePath("secret.png");
+  testing::writeFile(outside, testing::pngBytes(8, 8));
+  const QString link = dir.filePath("link.png");
+  ASSERT_TRUE(QFile::link(outside, link));
+  for (const QString& path : {outside, link}) {
+    const Json payload{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", path.toStdString()}}}};
+    try {
+      common::waitForTask(service->archivePayload(payload));
+      ADD_FAILURE() << "an input outside the allowed folders must be refused: " << path.toStdString();
+    } catch (const HistoryArgumentError& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(path)) << e.what();
+    }
+  }
+  EXPECT_EQ(service->database()->activeRecordIds().size(), 0u);
+  service->allowInputFile(outside);
+  const auto chosen = common::waitForTask(service->archivePayload(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", outside.toStdString()}}}}));
+  EXPECT_FALSE(chosen.assets.empty());
 }
 
 TEST_F(ServiceFixture, UpdatesFollowTheRevisionRule) {

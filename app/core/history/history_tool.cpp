@@ -61,6 +61,7 @@ QCoro::Task<int> updateCommand(app::HistoryService& service, const QStringList& 
       {"expectedRevision", args[1].toLongLong()},
       {"history", {{"recordId", args[0].toStdString()}, {"recordRevision", args[1].toLongLong()}}},
       {"input", {{"path", QFileInfo(args[2]).absoluteFilePath().toStdString()}}}};
+  service.allowInputFile(args[2]);  // named on the command line: the user's choice
   const app::HistoryRecord saved = co_await service.archivePayload(payload);
   print(saved.toJson());
   co_return 0;
