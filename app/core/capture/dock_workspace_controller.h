@@ -28,6 +28,9 @@ class DockWorkspaceController : public QObject {
                                    QObject* parent = nullptr);
 
   const DockWorkspaceState& state() const { return state_; }
+  // Whether a confirmed capture is archived: the global history setting and the active
+  // workspace's switch must both be on.
+  bool archivesCaptures(bool historySetting) const { return historySetting && state_.active().saveHistory; }
 
   void toggleConfiguring();
   void closeConfiguring();
