@@ -119,7 +119,7 @@ void DockWorkspaceController::insertBefore(const QString& draggedId, const QStri
   QStringList next = order;
   next.removeOne(dragged);
   next.insert(next.indexOf(targetId), dragged);
-  setOrder(limit(next));
+  setOrder(next);
 }
 
 void DockWorkspaceController::addToFront(const QString& id) {
@@ -129,7 +129,7 @@ void DockWorkspaceController::addToFront(const QString& id) {
   for (const QString& existing : order) {
     if (existing != item) next.append(existing);
   }
-  setOrder(limit(next));
+  setOrder(next);
 }
 
 void DockWorkspaceController::removeVisible(const QString& id) {

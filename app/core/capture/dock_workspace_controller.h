@@ -54,7 +54,7 @@ class DockWorkspaceController : public QObject {
  private:
   QCoro::Task<void> load(QList<DockWorkspace> builtIns);
   QStringList limit(const QStringList& order) const;
-  void setOrder(const QStringList& order);
+  void setOrder(const QStringList& order);  // kept within the active workspace's limit
   // The state with `workspace` in place of the one of its name (or appended) and active.
   DockWorkspaceState withWorkspace(DockWorkspace workspace) const;
   void replaceCustom(DockWorkspace workspace);
