@@ -106,6 +106,9 @@ TEST_F(DockWorkspaceControllerTest, PresetsAndTapEdits) {
   EXPECT_EQ(c.state().active().order.mid(0, 3), orderOf("ocr pen translate"));
   c.insertBefore("ocr", "rect");  // a dock item moved to the right
   EXPECT_EQ(c.state().active().order, orderOf("pen translate ai edit color ocr rect arrow text sticky"));
+  c.insertBefore("divider", "ocr");  // the divider card, dropped twice
+  c.insertBefore("divider", "ocr");
+  EXPECT_EQ(c.state().active().order.mid(5, 3), orderOf("divider-1 divider-2 ocr"));
 }
 
 TEST_F(DockWorkspaceControllerTest, TheLastEntryStays) {
