@@ -5,6 +5,7 @@
 
 #include "app/app/router/app_router.h"
 #include "app/app/tolvane_app.h"
+#include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/history/history_service.h"
 #include "app/core/settings/settings_controller.h"
@@ -19,6 +20,7 @@
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/lifecycle_capture_window.h"
+#include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/main/main_window_services_in_build.h"
@@ -75,6 +77,7 @@ struct MainEngineRoot::Graph {
       : prefs(Prefs::forRegistrar(engine.registrar())),
         lifecycle(engine.appMessenger()),
         settings(prefs, &lifecycle, validator),
+        dockWorkspaces(prefs, [this](bool value) { (void)runIgnoringFailure(settings.setSaveHistory(value)); }),
         windowManager(engine.registrar().get<platform::WindowManager>()),
         fileSelector(engine.registrar().get<platform::FileSelector>()),
         bubbleImages(platform::PathProvider().applicationSupportDirectory()),
@@ -94,6 +97,7 @@ struct MainEngineRoot::Graph {
   WindowsWindowLifecycle lifecycle;
   DirectoryAccessValidator validator;
   SettingsController settings;
+  DockWorkspaceController dockWorkspaces;
   platform::WindowManager* windowManager;
   platform::FileSelector* fileSelector;
   ScreenshotBubbleImageStore bubbleImages;
@@ -145,8 +149,8 @@ void MainEngineRoot::installCapture() {
   d.coordinator = g.services.captureCoordination();
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
   const SettingsController* settings = &g.settings;
-  // The dock's workspaces are not part of this build: the setting alone decides.
-  d.historyEnabled = [settings] { return settings->state().saveHistory; };
+  const DockWorkspaceController* dock = &g.dockWorkspaces;
+  d.historyEnabled = [settings, dock] { return dock->archivesCaptures(settings->state().saveHistory); };
   const MainWindowServicesInBuild* services = &g.services;
   d.archiveHistory = [services](HistoryArchiveInput input) -> QCoro::Task<HistoryRecord> {
     HistoryService* history = services->history();

@@ -10,14 +10,17 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/capture/annotation_text_editor.h"
+#include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/capture/selection_layer.h"
 #include "app/core/storage/app_errors.h"
+#include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_window_port.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
+#include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
 namespace {
@@ -93,8 +96,10 @@ class CaptureControllerTest : public ::testing::Test {
                      [this] { return page != nullptr; },
                      [this] { delete page.data(); }});
   }
-  void make(std::function<QCoro::Task<HistoryRecord>(HistoryArchiveInput)> archive = {}) {
+  void make(std::function<QCoro::Task<HistoryRecord>(HistoryArchiveInput)> archive = {},
+            std::function<bool()> historyEnabled = {}) {
     CaptureControllerDependencies d;
+    d.historyEnabled = std::move(historyEnabled);
     d.window = &window;
     d.screens = &screens;
     d.navigation = &navigation;
@@ -158,6 +163,37 @@ TEST_F(CaptureControllerTest, HotkeyCaptureRunsTheHostCallsInOrderAndEnterCopies
   EXPECT_FALSE(page) << "the overlay route is gone";
   controller->acknowledge();
   EXPECT_EQ(controller->phase(), CapturePhase::idle);
+}
+
+TEST_F(CaptureControllerTest, HistoryNeedsTheSettingAndTheActiveWorkspace) {
+  platform::PreferenceStore store(temp.filePath("preferences.json"));
+  Prefs prefs([&store] { return &store; });
+  bool setting = true;  // the settings controller's state, written by the dock's history switch
+  DockWorkspaceController dock(prefs, [&setting](bool v) { setting = v; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dock.state().loading; }, 3000));
+  make(
+      [this](HistoryArchiveInput input) -> QCoro::Task<HistoryRecord> {
+        archived.push_back(input);
+        co_return HistoryRecord{};
+      },
+      [&] { return dock.archivesCaptures(setting); });
+  struct Case {
+    bool setting;
+    bool workspace;
+    bool archives;
+  };
+  for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}, Case{false, false, false}}) {
+    dock.setPreference("history", c.workspace);
+    setting = c.setting;  // changed afterwards on the settings page
+    archived.clear();
+    ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+    page->setSelection(QRectF(10, 10, 40, 30));
+    QTest::keyClick(page, Qt::Key_Return);
+    ASSERT_TRUE(waitForPhase(CapturePhase::done)) << controller->state().error.value_or("").toStdString();
+    EXPECT_EQ(clipboardImage(), PatternSource::desktop().copy(10, 10, 40, 30)) << "the capture itself never depends on it";
+    EXPECT_EQ(archived.size(), c.archives ? 1u : 0u) << c.setting << c.workspace;
+    controller->acknowledge();
+  }
 }
 
 TEST_F(CaptureControllerTest, MarksReachTheClipboardAndTheRenderedImageOnlyInCropPixels) {
