@@ -220,7 +220,7 @@ void AnnotationPainter::paintMarkShape(QPainter& p, const Mark& mark, bool compl
       }
       break;
     case MarkType::blur:
-      if (!paintSourceBlur(p, rect, in_.sourceImage, style, canvasSize_))
+      if (!paintSourceBlur(p, rect, in_.sourceImage, style, canvasSize_, in_.blurredSources))
         paintBlurPattern(p, rect, style.blurPattern, effectPatternAlpha(style.blurIntensity), style.blurRadius);
       break;
   }

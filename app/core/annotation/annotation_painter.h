@@ -10,6 +10,7 @@
 
 namespace app {
 
+class BlurredSourceCache;
 class MarkRasterCache;
 class StickyTemplateImageCache;
 
@@ -25,6 +26,8 @@ struct AnnotationPainterInputs {
   // Rasters of unchanged strokes, mosaics and blurs kept by the canvas between paints; none
   // draws them afresh (the same pixels, only slower).
   MarkRasterCache* rasterCache = nullptr;
+  // The blurred picture kept for blur marks being drawn or resized; none blurs each mark's area.
+  BlurredSourceCache* blurredSources = nullptr;
 };
 
 // Draws a mark list. Stateless apart from the canvas size of its latest paint; users build a

@@ -3,6 +3,7 @@
 #include "app/core/annotation/painter_primitives.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -138,28 +139,48 @@ QRgb averageColor(const QImage& bitmap, const QRectF& rect, double sx, double sy
   const int x1 = int(clampD(std::ceil(rect.right() * sx), x0 + 1, w));
   const int y1 = int(clampD(std::ceil(rect.bottom() * sy), y0 + 1, h));
   const int stepX = stepFor(x1 - x0), stepY = stepFor(y1 - y0);
-  double sumA = 0, sumR = 0, sumG = 0, sumB = 0;
-  int n = 0;
-  for (int y = y0; y < y1; y += stepY) {
-    for (int x = x0; x < x1; x += stepX) {
-      for (int dy = 0; dy <= (stepY > 1 ? 1 : 0) && y + dy < y1; ++dy) {
-        for (int dx = 0; dx <= (stepX > 1 ? 1 : 0) && x + dx < x1; ++dx) {
-          const int px = x + dx, py = y + dy;
-          if (shape && !shape->contains(QPointF((px + 0.5) / sx, (py + 0.5) / sy))) continue;
-          const QRgb c = straightPixel(bitmap, px, py);
-          const double a = qAlpha(c) / 255.0;
-          sumA += a;
-          sumR += qRed(c) * a;
-          sumG += qGreen(c) * a;
-          sumB += qBlue(c) * a;
-          ++n;
+  // Integer sums: exact, and several times faster than summing doubles per pixel.
+  std::int64_t sumA = 0, sumR = 0, sumG = 0, sumB = 0;
+  std::int64_t n = 0;
+  const auto add = [&](QRgb c) {
+    const int a = qAlpha(c);
+    sumA += a;
+    sumR += qRed(c) * a;
+    sumG += qGreen(c) * a;
+    sumB += qBlue(c) * a;
+    ++n;
+  };
+  // Every pixel of a small tile in a 32-bit format: straight row reads, one format test per tile.
+  const auto addRows = [&](auto straight) {
+    for (int y = y0; y < y1; ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
+      for (int x = x0; x < x1; ++x) add(straight(row[x]));
+    }
+  };
+  const bool wholeTile = !shape && stepX == 1 && stepY == 1;
+  if (wholeTile && bitmap.format() == QImage::Format_RGB32) {
+    addRows([](QRgb c) { return c | 0xFF000000u; });
+  } else if (wholeTile && bitmap.format() == QImage::Format_ARGB32) {
+    addRows([](QRgb c) { return c; });
+  } else if (wholeTile && bitmap.format() == QImage::Format_ARGB32_Premultiplied) {
+    addRows([](QRgb c) { return qUnpremultiply(c); });
+  } else {
+    for (int y = y0; y < y1; y += stepY) {
+      for (int x = x0; x < x1; x += stepX) {
+        for (int dy = 0; dy <= (stepY > 1 ? 1 : 0) && y + dy < y1; ++dy) {
+          for (int dx = 0; dx <= (stepX > 1 ? 1 : 0) && x + dx < x1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (shape && !shape->contains(QPointF((px + 0.5) / sx, (py + 0.5) / sy))) continue;
+            add(straightPixel(bitmap, px, py));
+          }
         }
       }
     }
   }
   if (n == 0 || sumA == 0) return 0;
   auto channel = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
-  return qRgba(channel(sumR / sumA), channel(sumG / sumA), channel(sumB / sumA), channel(sumA * 255 / n));
+  const double a = double(sumA);
+  return qRgba(channel(sumR / a), channel(sumG / a), channel(sumB / a), channel(a / double(n)));
 }
 
 bool paintSourceMosaic(QPainter& p, const QRectF& rect, const QImage& bitmap, const MarkStyle& style, QSizeF canvas) {

@@ -497,6 +497,7 @@ void SelectionLayer::paintEvent(QPaintEvent*) {
   marks.sourceBitmap = in_.sourceBitmap;
   marks.sourceImage = in_.sourceImage;
   marks.rasterCache = &cache_;
+  marks.blurredSources = &blurredSources_;
   AnnotationPainter(std::move(marks)).paint(p, size());
   SelectionPainter(in_.selection, in_.selectionStyle, dragMode_ == DragMode::resize, in_.themeSelectionColor)
       .paint(p, size());

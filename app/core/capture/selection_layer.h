@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/core/annotation/mark.h"
+#include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/capture/capture_selection_style.h"
 
@@ -124,6 +125,7 @@ class SelectionLayer : public QWidget {
   QPointer<AnnotationTextEditor> editor_;
   QPushButton* deleteButton_ = nullptr;
   MarkRasterCache cache_;
+  BlurredSourceCache blurredSources_;
 };
 
 }  // namespace app
