@@ -47,7 +47,36 @@ void forEachTile(const QRectF& rect, double t, TileFn fn) {
   }
 }
 
+bool isWhole(double v) { return std::isfinite(v) && v == std::floor(v); }
+
+// Whole-pixel tiles on a device moved by whole pixels: one pixel per tile in a small picture,
+// stretched without smoothing, fills exactly the pixels the tiles' own fills would. Opaque tiles
+// only: a translucent fill and a stretched translucent pixel round differently.
+bool paintPixelTilesStretched(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t) {
+  const QTransform& m = p.transform();
+  if (m.type() > QTransform::TxTranslate || !isWhole(m.dx()) || !isWhole(m.dy()) || !isWhole(rect.left()) ||
+      !isWhole(rect.top()) || !isWhole(t))
+    return false;
+  const int columns = int(std::ceil(rect.width() / t)), rows = int(std::ceil(rect.height() / t));
+  if (columns <= 0 || rows <= 0) return false;
+  QImage tiles(columns, rows, QImage::Format_RGB32);
+  bool opaque = true;
+  forEachTile(rect, t, [&](const QRectF& tile, int row, int column) {
+    if (row >= rows || column >= columns) return;
+    const QRgb color = averageColor(bitmap, tile, sx, sy);
+    opaque = opaque && qAlpha(color) == 255;
+    reinterpret_cast<QRgb*>(tiles.scanLine(row))[column] = color;
+  });
+  if (!opaque) return false;
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRectF(rect.left(), rect.top(), columns * t, rows * t), tiles);
+  p.restore();
+  return true;
+}
+
 void paintPixelTiles(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t) {
+  if (paintPixelTilesStretched(p, rect, bitmap, sx, sy, t)) return;
   forEachTile(rect, t, [&](const QRectF& tile, int, int) {
     p.fillRect(tile, QColor::fromRgba(averageColor(bitmap, tile, sx, sy)));
   });

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/painter_primitives.h"
 #include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
 #include "app/core/annotation/selection_painter.h"
@@ -65,7 +66,8 @@ SelectionLayer::SelectionLayer(QWidget* parent) : QWidget(parent) {
   });
 }
 
-SelectionLayer::~SelectionLayer() = default;
+// The layers of a desktop-sized canvas leave desktop-sized buffers behind.
+SelectionLayer::~SelectionLayer() { PainterLayer::releaseSpareBuffers(); }
 
 bool SelectionLayer::isDrawingTool() const { return toolType(in_.activeTool).has_value(); }
 
