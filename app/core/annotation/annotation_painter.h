@@ -12,6 +12,7 @@ namespace app {
 
 class BlurredSourceCache;
 class MarkRasterCache;
+class MosaicTileCache;
 class StickyTemplateImageCache;
 
 struct AnnotationPainterInputs {
@@ -28,6 +29,8 @@ struct AnnotationPainterInputs {
   MarkRasterCache* rasterCache = nullptr;
   // The blurred picture kept for blur marks being drawn or resized; none blurs each mark's area.
   BlurredSourceCache* blurredSources = nullptr;
+  // The tiles of the latest mosaic, for one being drawn or resized; none averages every tile.
+  MosaicTileCache* mosaicTiles = nullptr;
 };
 
 // Draws a mark list. Stateless apart from the canvas size of its latest paint; users build a

@@ -97,19 +97,23 @@ TEST(MosaicEffects, AlphaWeightedAverages) {
   EXPECT_FALSE(paintSourceMosaic(p, QRectF(0, 0, 5, 5), QImage(0, 0, QImage::Format_ARGB32), MarkStyle{}, QSizeF(10, 10)));
 }
 
-// Opaque whole-pixel tiles take the stretched path; it must fill what the tiles' own fills do.
+// Opaque whole-pixel tiles take the stretched path, with the tiles kept from the latest mosaic;
+// it must fill what the tiles' own fills do.
 TEST(MosaicEffects, StretchedTilesMatchTileFills) {
   QImage bitmap(64, 48, QImage::Format_RGB32);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) bitmap.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + y) % 256, (y * 53) % 256));
   const MarkStyle style = MarkStyle{}.copyWith({.mosaicPattern = MosaicPattern::pixel, .mosaicSize = 8});
   const double t = mosaicTileSize(style);
-  for (const QRectF rect : {QRectF(3, 5, 37, 23), QRectF(0, 0, 64, 48), QRectF(10, 7, 5, 3)}) {
+  // Grown and shrunk from one corner, the tiles kept from the frame before, then elsewhere.
+  MosaicTileCache tiles;
+  for (const QRectF rect : {QRectF(3, 5, 37, 23), QRectF(3, 5, 61, 43), QRectF(3, 5, 20, 9), QRectF(3, 5, 61, 43),
+                            QRectF(0, 0, 64, 48), QRectF(10, 7, 5, 3)}) {
     QImage drawn = canvas(70, 52, 0xFFFFFFFF), want = drawn;
     {
       QPainter p(&drawn);
       p.translate(2, 1);
-      ASSERT_TRUE(paintSourceMosaic(p, rect, bitmap, style, QSizeF(64, 48)));
+      ASSERT_TRUE(paintSourceMosaic(p, rect, bitmap, style, QSizeF(64, 48), &tiles));
     }
     {
       QPainter p(&want);

@@ -52,7 +52,8 @@ bool isWhole(double v) { return std::isfinite(v) && v == std::floor(v); }
 // Whole-pixel tiles on a device moved by whole pixels: one pixel per tile in a small picture,
 // stretched without smoothing, fills exactly the pixels the tiles' own fills would. Opaque tiles
 // only: a translucent fill and a stretched translucent pixel round differently.
-bool paintPixelTilesStretched(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t) {
+bool paintPixelTilesStretched(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t,
+                              MosaicTileCache* cache) {
   const QTransform& m = p.transform();
   if (m.type() > QTransform::TxTranslate || !isWhole(m.dx()) || !isWhole(m.dy()) || !isWhole(rect.left()) ||
       !isWhole(rect.top()) || !isWhole(t))
@@ -60,14 +61,27 @@ bool paintPixelTilesStretched(QPainter& p, const QRectF& rect, const QImage& bit
   const int columns = int(std::ceil(rect.width() / t)), rows = int(std::ceil(rect.height() / t));
   if (columns <= 0 || rows <= 0) return false;
   QImage tiles(columns, rows, QImage::Format_RGB32);
+  MosaicTileCache::Grid grid{bitmap.cacheKey(), rect.topLeft(), t, sx, sy, rect, {}};
+  // Tiles whole in the cached grid and in this one have the same pixels under them.
+  int keptColumns = 0, keptRows = 0;
+  if (cache && cache->grid.sameTiling(grid)) {
+    keptColumns = int(std::floor(std::min(rect.width(), cache->grid.rect.width()) / t));
+    keptRows = int(std::floor(std::min(rect.height(), cache->grid.rect.height()) / t));
+  }
   bool opaque = true;
   forEachTile(rect, t, [&](const QRectF& tile, int row, int column) {
     if (row >= rows || column >= columns) return;
-    const QRgb color = averageColor(bitmap, tile, sx, sy);
+    const QRgb color = row < keptRows && column < keptColumns
+                           ? reinterpret_cast<const QRgb*>(cache->grid.colors.constScanLine(row))[column]
+                           : averageColor(bitmap, tile, sx, sy);
     opaque = opaque && qAlpha(color) == 255;
     reinterpret_cast<QRgb*>(tiles.scanLine(row))[column] = color;
   });
   if (!opaque) return false;
+  if (cache) {
+    grid.colors = tiles;
+    cache->grid = std::move(grid);
+  }
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.drawImage(QRectF(rect.left(), rect.top(), columns * t, rows * t), tiles);
@@ -75,8 +89,9 @@ bool paintPixelTilesStretched(QPainter& p, const QRectF& rect, const QImage& bit
   return true;
 }
 
-void paintPixelTiles(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t) {
-  if (paintPixelTilesStretched(p, rect, bitmap, sx, sy, t)) return;
+void paintPixelTiles(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t,
+                     MosaicTileCache* cache) {
+  if (paintPixelTilesStretched(p, rect, bitmap, sx, sy, t, cache)) return;
   forEachTile(rect, t, [&](const QRectF& tile, int, int) {
     p.fillRect(tile, QColor::fromRgba(averageColor(bitmap, tile, sx, sy)));
   });
@@ -115,7 +130,7 @@ QPainterPath hexagon(QPointF centre, double r, double startDegrees) {
 
 void paintHexagonTiles(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t,
                        QSizeF canvas) {
-  paintPixelTiles(p, rect, bitmap, sx, sy, t);
+  paintPixelTiles(p, rect, bitmap, sx, sy, t, nullptr);
   const double r = t / std::sqrt(3.0);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
@@ -212,7 +227,13 @@ QRgb averageColor(const QImage& bitmap, const QRectF& rect, double sx, double sy
   return qRgba(channel(sumR / a), channel(sumG / a), channel(sumB / a), channel(a / double(n)));
 }
 
-bool paintSourceMosaic(QPainter& p, const QRectF& rect, const QImage& bitmap, const MarkStyle& style, QSizeF canvas) {
+bool MosaicTileCache::Grid::sameTiling(const Grid& other) const {
+  return sourceKey == other.sourceKey && origin == other.origin && tile == other.tile && sx == other.sx &&
+         sy == other.sy && !colors.isNull();
+}
+
+bool paintSourceMosaic(QPainter& p, const QRectF& rect, const QImage& bitmap, const MarkStyle& style, QSizeF canvas,
+                       MosaicTileCache* tiles) {
   if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0) return false;
   if (!(canvas.width() > 0) || !(canvas.height() > 0)) return false;
   if (!(rect.left() < rect.right()) || !(rect.top() < rect.bottom())) return false;
@@ -222,7 +243,7 @@ bool paintSourceMosaic(QPainter& p, const QRectF& rect, const QImage& bitmap, co
   p.setClipRect(rect, Qt::IntersectClip);
   p.setRenderHint(QPainter::Antialiasing, false);
   switch (style.mosaicPattern) {
-    case MosaicPattern::pixel: paintPixelTiles(p, rect, bitmap, sx, sy, t); break;
+    case MosaicPattern::pixel: paintPixelTiles(p, rect, bitmap, sx, sy, t, tiles); break;
     case MosaicPattern::stripe: paintDitherTiles(p, rect, bitmap, sx, sy, t); break;
     case MosaicPattern::grid: paintHexagonTiles(p, rect, bitmap, sx, sy, t, canvas); break;
     case MosaicPattern::solid: p.fillRect(rect, QColor::fromRgba(0xFF202734)); break;

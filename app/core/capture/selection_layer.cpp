@@ -500,6 +500,7 @@ void SelectionLayer::paintEvent(QPaintEvent*) {
   marks.sourceImage = in_.sourceImage;
   marks.rasterCache = &cache_;
   marks.blurredSources = &blurredSources_;
+  marks.mosaicTiles = &mosaicTiles_;
   AnnotationPainter(std::move(marks)).paint(p, size());
   SelectionPainter(in_.selection, in_.selectionStyle, dragMode_ == DragMode::resize, in_.themeSelectionColor)
       .paint(p, size());

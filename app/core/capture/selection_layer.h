@@ -12,6 +12,7 @@
 #include "app/core/annotation/mark.h"
 #include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_raster_cache.h"
+#include "app/core/annotation/mosaic_effects.h"
 #include "app/core/capture/capture_selection_style.h"
 
 class QPushButton;
@@ -126,6 +127,7 @@ class SelectionLayer : public QWidget {
   QPushButton* deleteButton_ = nullptr;
   MarkRasterCache cache_;
   BlurredSourceCache blurredSources_;
+  MosaicTileCache mosaicTiles_;
 };
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/annotation/mark_style.h"
+#include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/selection_painter.h"
 #include "app/core/capture/annotation_text_editor.h"
 #include "app/core/capture/png_encoder.h"
@@ -148,11 +149,13 @@ void BM_PixelMarkDrawOrResizeFrame(benchmark::State& state) {
   QImage target(image.size(), QImage::Format_ARGB32_Premultiplied);
   MarkRasterCache rasters;
   BlurredSourceCache blurred;
+  MosaicTileCache tiles;
   AnnotationPainterInputs in;
   in.sourceBitmap = image;
   in.sourceImage = image;
   in.rasterCache = &rasters;
   in.blurredSources = &blurred;
+  in.mosaicTiles = &tiles;
   int step = 0;
   for (auto _ : state) {
     // From three quarters of the desktop to all of it, one pointer move per frame.
