@@ -120,11 +120,12 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   setWindowFlags(savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   if (wasVisible) {
     showWithoutActivating();
-  } else {
+  } else if (!surfaceWindowKept_) {
     // A window that was shown before keeps the decoration margins and server position of its
     // old frame; a fresh native window starts from the surface's own geometry.
     destroy(true, true);
     QWidget::create();
+    surfaceWindowKept_ = true;
   }
   pendingBoundsReply_ = reply;
   refitBudget_ = kRefitBudget;
@@ -224,6 +225,11 @@ void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
   }
 }
 
+void HostWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!captureMode_) surfaceWindowKept_ = false;
+}
+
 void HostWindow::showWithoutActivating() {
   setAttribute(Qt::WA_ShowWithoutActivating, true);
   show();
@@ -275,7 +281,7 @@ void HostWindow::presentCaptureFrame(platform::MethodReply reply, int attemptsLe
         presentCaptureFrame(reply, attemptsLeft - 1);
       }
     });
-    engine_->forceRedraw();
+    requestPresentFrame();
     return;
   }
   if (attemptsLeft < 1) {
@@ -284,6 +290,17 @@ void HostWindow::presentCaptureFrame(platform::MethodReply reply, int attemptsLe
   }
   refitCaptureWindow();
   presentCaptureFrame(reply, attemptsLeft - 1);
+}
+
+void HostWindow::requestPresentFrame() {
+  platform::EngineView* engineView = view();
+  // A mapped surface already shows its content: a one-pixel frame is enough to complete the
+  // frame callback, where a full repaint of a 4K surface costs tens of milliseconds.
+  if (engineView != nullptr && engineView->isVisible()) {
+    engineView->repaint(QRect(0, 0, 1, 1));
+  } else {
+    engine_->forceRedraw();
+  }
 }
 
 void HostWindow::presentRestoredFrame(const platform::MethodReply& reply) {

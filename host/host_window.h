@@ -58,6 +58,7 @@ class HostWindow : public QWidget {
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -91,6 +92,7 @@ class HostWindow : public QWidget {
   QString describeCaptureBounds() const;
   void restoreCaptureWindowFrame(bool keepVisible);
   void presentCaptureFrame(platform::MethodReply reply, int attemptsLeft);
+  void requestPresentFrame();
   void presentRestoredFrame(const platform::MethodReply& reply);
   void showWithoutActivating();
   void keepCaptureBelowPinnedWindows();
@@ -117,6 +119,9 @@ class HostWindow : public QWidget {
   std::unique_ptr<CaptureHotkey> hotkey_;
 
   bool captureMode_ = false;
+  // The native window last made for the surface, not shown with a frame since: kept for the next
+  // capture with its backing store, which a new one would have to allocate again.
+  bool surfaceWindowKept_ = false;
   Qt::WindowFlags savedFlags_;
   QRect savedFrame_;
   QRect captureTarget_;

@@ -18,6 +18,7 @@ void EngineView::setContent(QWidget* content) {
   delete content_;
   content_ = content;
   if (content_) layout()->addWidget(content_);
+  if (isVisible()) update();  // new content: all of it is new
   scheduleFrame();
 }
 
@@ -36,7 +37,9 @@ void EngineView::forceRedraw() {
 
 void EngineView::scheduleFrame() {
   if (isVisible()) {
-    update();
+    // Any frame completes the callbacks: one pixel is enough, where the whole view of a
+    // desktop-sized window costs a full repaint.
+    update(QRect(0, 0, 1, 1));
     return;
   }
   if (hiddenFrameQueued_ || frameCallbacks_.empty()) return;

@@ -214,13 +214,13 @@ void AnnotationPainter::paintMarkShape(QPainter& p, const Mark& mark, bool compl
       paintSticky(p, mark);
       break;
     case MarkType::mask:
-      if (!paintSourceMosaic(p, rect, in_.sourceBitmap, style, canvasSize_)) {
+      if (!paintSourceMosaic(p, rect, in_.sourceBitmap, style, canvasSize_, in_.mosaicTiles)) {
         const double alpha = style.mosaicPattern == MosaicPattern::solid ? 1.0 : effectPatternAlpha(style.mosaicIntensity);
         paintMosaicPattern(p, rect, style.mosaicPattern, style.mosaicSize, alpha);
       }
       break;
     case MarkType::blur:
-      if (!paintSourceBlur(p, rect, in_.sourceImage, style, canvasSize_))
+      if (!paintSourceBlur(p, rect, in_.sourceImage, style, canvasSize_, in_.blurredSources))
         paintBlurPattern(p, rect, style.blurPattern, effectPatternAlpha(style.blurIntensity), style.blurRadius);
       break;
   }

@@ -10,7 +10,9 @@
 
 namespace app {
 
+class BlurredSourceCache;
 class MarkRasterCache;
+class MosaicTileCache;
 class StickyTemplateImageCache;
 
 struct AnnotationPainterInputs {
@@ -25,6 +27,10 @@ struct AnnotationPainterInputs {
   // Rasters of unchanged strokes, mosaics and blurs kept by the canvas between paints; none
   // draws them afresh (the same pixels, only slower).
   MarkRasterCache* rasterCache = nullptr;
+  // The blurred picture kept for blur marks being drawn or resized; none blurs each mark's area.
+  BlurredSourceCache* blurredSources = nullptr;
+  // The tiles of the latest mosaic, for one being drawn or resized; none averages every tile.
+  MosaicTileCache* mosaicTiles = nullptr;
 };
 
 // Draws a mark list. Stateless apart from the canvas size of its latest paint; users build a

@@ -1,4 +1,6 @@
 #include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/blur_effects.h"
+#include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_map.h"
 #include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/selection_painter.h"
@@ -93,6 +95,74 @@ TEST(MosaicEffects, AlphaWeightedAverages) {
   QPainter p(&target);
   EXPECT_FALSE(paintSourceMosaic(p, QRectF(0, 0, 5, 5), empty, MarkStyle{}, QSizeF(10, 10)));
   EXPECT_FALSE(paintSourceMosaic(p, QRectF(0, 0, 5, 5), QImage(0, 0, QImage::Format_ARGB32), MarkStyle{}, QSizeF(10, 10)));
+}
+
+// Opaque whole-pixel tiles take the stretched path, with the tiles kept from the latest mosaic;
+// it must fill what the tiles' own fills do.
+TEST(MosaicEffects, StretchedTilesMatchTileFills) {
+  QImage bitmap(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) bitmap.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + y) % 256, (y * 53) % 256));
+  const MarkStyle style = MarkStyle{}.copyWith({.mosaicPattern = MosaicPattern::pixel, .mosaicSize = 8});
+  const double t = mosaicTileSize(style);
+  // Grown and shrunk from one corner, the tiles kept from the frame before, then elsewhere.
+  MosaicTileCache tiles;
+  for (const QRectF rect : {QRectF(3, 5, 37, 23), QRectF(3, 5, 61, 43), QRectF(3, 5, 20, 9), QRectF(3, 5, 61, 43),
+                            QRectF(0, 0, 64, 48), QRectF(10, 7, 5, 3)}) {
+    QImage drawn = canvas(70, 52, 0xFFFFFFFF), want = drawn;
+    {
+      QPainter p(&drawn);
+      p.translate(2, 1);
+      ASSERT_TRUE(paintSourceMosaic(p, rect, bitmap, style, QSizeF(64, 48), &tiles));
+    }
+    {
+      QPainter p(&want);
+      p.translate(2, 1);
+      p.setClipRect(rect);
+      for (double y = rect.top(); y < rect.bottom(); y += t)
+        for (double x = rect.left(); x < rect.right(); x += t) {
+          const QRectF tile(x, y, std::min(t, rect.right() - x), std::min(t, rect.bottom() - y));
+          p.fillRect(tile, QColor::fromRgba(averageColor(bitmap, tile, 1, 1)));
+        }
+    }
+    EXPECT_EQ(drawn, want) << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+  }
+}
+
+// A blur cut from the picture blurred once shows what the blur of the mark's area shows, for
+// every rectangle, and the cache blurs the picture once per strength.
+TEST(BlurEffects, CachedBlurMatchesTheAreaBlur) {
+  QImage image(320, 200, QImage::Format_RGB32);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) image.setPixel(x, y, ((x / 16 + y / 16) % 2) ? qRgb(240, x % 256, 30) : qRgb(20, 60, y));
+  const MarkStyle style = MarkStyle{}.copyWith({.blurPattern = BlurPattern::soft, .blurRadius = 8});
+  BlurredSourceCache cache;
+  for (const QRectF rect : {QRectF(40, 30, 100, 60), QRectF(41, 33, 157, 90), QRectF(0, 0, 320, 200)}) {
+    QImage cached = canvas(320, 200, 0xFFFFFFFF), fresh = cached;
+    {
+      QPainter p(&cached);
+      ASSERT_TRUE(paintSourceBlur(p, rect, image, style, QSizeF(320, 200), &cache));
+    }
+    {
+      QPainter p(&fresh);
+      ASSERT_TRUE(paintSourceBlur(p, rect, image, style, QSizeF(320, 200)));
+    }
+    int worst = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const QRgb a = cached.pixel(x, y), b = fresh.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 6) << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+  }
+  EXPECT_EQ(cache.entryCount(), 1);
+  QImage other = image.copy();
+  other.setPixel(0, 0, 0xFF000000);
+  QImage target = canvas(320, 200, 0xFFFFFFFF);
+  QPainter p(&target);
+  paintSourceBlur(p, QRectF(10, 10, 50, 50), other, style, QSizeF(320, 200), &cache);
+  paintSourceBlur(p, QRectF(10, 10, 50, 50), other, style.copyWith({.blurRadius = 16}), QSizeF(320, 200), &cache);
+  EXPECT_EQ(cache.entryCount(), 2);  // the first picture's copy went with it
 }
 
 TEST(SelectionPainter, DimsOutsideOnly) {

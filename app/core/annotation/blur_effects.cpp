@@ -78,7 +78,8 @@ double blurEdgeFeather(const QRectF& rect, double blurRadius) {
   return std::min(std::clamp(finiteOr(blurRadius, 8.0), 1.0, 12.0), 0.15 * shorter);
 }
 
-bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, const MarkStyle& style, QSizeF canvas) {
+bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, const MarkStyle& style, QSizeF canvas,
+                     BlurredSourceCache* cache) {
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
   if (!(canvas.width() > 0) || !(canvas.height() > 0)) return false;
   if (!(rect.left() < rect.right()) || !(rect.top() < rect.bottom())) return false;
@@ -95,14 +96,24 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
   // stays about 2 pixels, then draw it back stretched.
   const double sigmaX = sigma * scaleX, sigmaY = sigma * scaleY;
   const double shrink = std::max(1.0, std::floor(std::min(sigmaX, sigmaY) / 2.0));
-  QImage part = image.copy(sourcePart);
-  if (shrink > 1.0) {
-    part = part.scaled(std::max(1, int(std::lround(part.width() / shrink))),
-                       std::max(1, int(std::lround(part.height() / shrink))), Qt::IgnoreAspectRatio,
-                       Qt::SmoothTransformation);
+  const auto shrunkSize = [shrink](QSize size) {
+    return QSize(std::max(1, int(std::lround(size.width() / shrink))), std::max(1, int(std::lround(size.height() / shrink))));
+  };
+  QImage blurred;
+  QRectF blurredPart;
+  // An unshrunk copy would be one more full picture in memory: those are blurred per area.
+  if (cache && shrink > 1.0) {
+    const QSize size = shrunkSize(image.size());
+    const double fx = double(size.width()) / image.width(), fy = double(size.height()) / image.height();
+    blurred = cache->blurred(image, size, sigmaX * fx, sigmaY * fy);
+    blurredPart = QRectF(sourcePart.left() * fx, sourcePart.top() * fy, sourcePart.width() * fx, sourcePart.height() * fy);
+  } else {
+    QImage part = image.copy(sourcePart);
+    if (shrink > 1.0) part = part.scaled(shrunkSize(part.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blurred = gaussianBlurClamped(part, sigmaX * part.width() / sourcePart.width(),
+                                  sigmaY * part.height() / sourcePart.height());
+    blurredPart = QRectF(blurred.rect());
   }
-  const QImage blurred = gaussianBlurClamped(part, sigmaX * part.width() / sourcePart.width(),
-                                             sigmaY * part.height() / sourcePart.height());
   const QRectF drawnInto(sourcePart.left() / scaleX, sourcePart.top() / scaleY, sourcePart.width() / scaleX,
                          sourcePart.height() / scaleY);
   {
@@ -111,7 +122,7 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
       QPainter& p = layer.painter();
       p.setClipRect(rect);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(drawnInto, blurred);
+      p.drawImage(drawnInto, blurred, blurredPart);
       if (style.blurPattern == BlurPattern::soft) paintBlurEdgeMask(p, rect, style.blurRadius);
       layer.close();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_style.h"
 
 #include <QBrush>
@@ -14,9 +15,11 @@ double blurSigma(const MarkStyle& style);
 double blurEdgeFeather(const QRectF& rect, double blurRadius);
 
 // The picture itself blurred inside the rectangle; false (nothing drawn) without a usable
-// source or when the drawing area lies wholly outside the canvas.
+// source or when the drawing area lies wholly outside the canvas. With a cache a shrunk blur is
+// cut from the whole picture blurred once; without, only the area around it is blurred. The two
+// differ only in how the shrunk pixels line up, well under the blur's own width.
 bool paintSourceBlur(QPainter& painter, const QRectF& rect, const QImage& sourceImage, const MarkStyle& style,
-                     QSizeF canvasSize);
+                     QSizeF canvasSize, BlurredSourceCache* cache = nullptr);
 void paintBlurPattern(QPainter& painter, const QRectF& rect, BlurPattern pattern, double alpha, double blurRadius);
 // Fades the current layer out towards the rectangle's four edges (destination-in).
 void paintBlurEdgeMask(QPainter& painter, const QRectF& rect, double blurRadius);

@@ -3,6 +3,7 @@
 #include "app/core/annotation/painter_primitives.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -46,7 +47,51 @@ void forEachTile(const QRectF& rect, double t, TileFn fn) {
   }
 }
 
-void paintPixelTiles(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t) {
+bool isWhole(double v) { return std::isfinite(v) && v == std::floor(v); }
+
+// Whole-pixel tiles on a device moved by whole pixels: one pixel per tile in a small picture,
+// stretched without smoothing, fills exactly the pixels the tiles' own fills would. Opaque tiles
+// only: a translucent fill and a stretched translucent pixel round differently.
+bool paintPixelTilesStretched(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t,
+                              MosaicTileCache* cache) {
+  const QTransform& m = p.transform();
+  if (m.type() > QTransform::TxTranslate || !isWhole(m.dx()) || !isWhole(m.dy()) || !isWhole(rect.left()) ||
+      !isWhole(rect.top()) || !isWhole(t))
+    return false;
+  const int columns = int(std::ceil(rect.width() / t)), rows = int(std::ceil(rect.height() / t));
+  if (columns <= 0 || rows <= 0) return false;
+  QImage tiles(columns, rows, QImage::Format_RGB32);
+  MosaicTileCache::Grid grid{bitmap.cacheKey(), rect.topLeft(), t, sx, sy, rect, {}};
+  // Tiles whole in the cached grid and in this one have the same pixels under them.
+  int keptColumns = 0, keptRows = 0;
+  if (cache && cache->grid.sameTiling(grid)) {
+    keptColumns = int(std::floor(std::min(rect.width(), cache->grid.rect.width()) / t));
+    keptRows = int(std::floor(std::min(rect.height(), cache->grid.rect.height()) / t));
+  }
+  bool opaque = true;
+  forEachTile(rect, t, [&](const QRectF& tile, int row, int column) {
+    if (row >= rows || column >= columns) return;
+    const QRgb color = row < keptRows && column < keptColumns
+                           ? reinterpret_cast<const QRgb*>(cache->grid.colors.constScanLine(row))[column]
+                           : averageColor(bitmap, tile, sx, sy);
+    opaque = opaque && qAlpha(color) == 255;
+    reinterpret_cast<QRgb*>(tiles.scanLine(row))[column] = color;
+  });
+  if (!opaque) return false;
+  if (cache) {
+    grid.colors = tiles;
+    cache->grid = std::move(grid);
+  }
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRectF(rect.left(), rect.top(), columns * t, rows * t), tiles);
+  p.restore();
+  return true;
+}
+
+void paintPixelTiles(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t,
+                     MosaicTileCache* cache) {
+  if (paintPixelTilesStretched(p, rect, bitmap, sx, sy, t, cache)) return;
   forEachTile(rect, t, [&](const QRectF& tile, int, int) {
     p.fillRect(tile, QColor::fromRgba(averageColor(bitmap, tile, sx, sy)));
   });
@@ -85,7 +130,7 @@ QPainterPath hexagon(QPointF centre, double r, double startDegrees) {
 
 void paintHexagonTiles(QPainter& p, const QRectF& rect, const QImage& bitmap, double sx, double sy, double t,
                        QSizeF canvas) {
-  paintPixelTiles(p, rect, bitmap, sx, sy, t);
+  paintPixelTiles(p, rect, bitmap, sx, sy, t, nullptr);
   const double r = t / std::sqrt(3.0);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
@@ -138,31 +183,57 @@ QRgb averageColor(const QImage& bitmap, const QRectF& rect, double sx, double sy
   const int x1 = int(clampD(std::ceil(rect.right() * sx), x0 + 1, w));
   const int y1 = int(clampD(std::ceil(rect.bottom() * sy), y0 + 1, h));
   const int stepX = stepFor(x1 - x0), stepY = stepFor(y1 - y0);
-  double sumA = 0, sumR = 0, sumG = 0, sumB = 0;
-  int n = 0;
-  for (int y = y0; y < y1; y += stepY) {
-    for (int x = x0; x < x1; x += stepX) {
-      for (int dy = 0; dy <= (stepY > 1 ? 1 : 0) && y + dy < y1; ++dy) {
-        for (int dx = 0; dx <= (stepX > 1 ? 1 : 0) && x + dx < x1; ++dx) {
-          const int px = x + dx, py = y + dy;
-          if (shape && !shape->contains(QPointF((px + 0.5) / sx, (py + 0.5) / sy))) continue;
-          const QRgb c = straightPixel(bitmap, px, py);
-          const double a = qAlpha(c) / 255.0;
-          sumA += a;
-          sumR += qRed(c) * a;
-          sumG += qGreen(c) * a;
-          sumB += qBlue(c) * a;
-          ++n;
+  // Integer sums: exact, and several times faster than summing doubles per pixel.
+  std::int64_t sumA = 0, sumR = 0, sumG = 0, sumB = 0;
+  std::int64_t n = 0;
+  const auto add = [&](QRgb c) {
+    const int a = qAlpha(c);
+    sumA += a;
+    sumR += qRed(c) * a;
+    sumG += qGreen(c) * a;
+    sumB += qBlue(c) * a;
+    ++n;
+  };
+  // Every pixel of a small tile in a 32-bit format: straight row reads, one format test per tile.
+  const auto addRows = [&](auto straight) {
+    for (int y = y0; y < y1; ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
+      for (int x = x0; x < x1; ++x) add(straight(row[x]));
+    }
+  };
+  const bool wholeTile = !shape && stepX == 1 && stepY == 1;
+  if (wholeTile && bitmap.format() == QImage::Format_RGB32) {
+    addRows([](QRgb c) { return c | 0xFF000000u; });
+  } else if (wholeTile && bitmap.format() == QImage::Format_ARGB32) {
+    addRows([](QRgb c) { return c; });
+  } else if (wholeTile && bitmap.format() == QImage::Format_ARGB32_Premultiplied) {
+    addRows([](QRgb c) { return qUnpremultiply(c); });
+  } else {
+    for (int y = y0; y < y1; y += stepY) {
+      for (int x = x0; x < x1; x += stepX) {
+        for (int dy = 0; dy <= (stepY > 1 ? 1 : 0) && y + dy < y1; ++dy) {
+          for (int dx = 0; dx <= (stepX > 1 ? 1 : 0) && x + dx < x1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (shape && !shape->contains(QPointF((px + 0.5) / sx, (py + 0.5) / sy))) continue;
+            add(straightPixel(bitmap, px, py));
+          }
         }
       }
     }
   }
   if (n == 0 || sumA == 0) return 0;
   auto channel = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
-  return qRgba(channel(sumR / sumA), channel(sumG / sumA), channel(sumB / sumA), channel(sumA * 255 / n));
+  const double a = double(sumA);
+  return qRgba(channel(sumR / a), channel(sumG / a), channel(sumB / a), channel(a / double(n)));
 }
 
-bool paintSourceMosaic(QPainter& p, const QRectF& rect, const QImage& bitmap, const MarkStyle& style, QSizeF canvas) {
+bool MosaicTileCache::Grid::sameTiling(const Grid& other) const {
+  return sourceKey == other.sourceKey && origin == other.origin && tile == other.tile && sx == other.sx &&
+         sy == other.sy && !colors.isNull();
+}
+
+bool paintSourceMosaic(QPainter& p, const QRectF& rect, const QImage& bitmap, const MarkStyle& style, QSizeF canvas,
+                       MosaicTileCache* tiles) {
   if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0) return false;
   if (!(canvas.width() > 0) || !(canvas.height() > 0)) return false;
   if (!(rect.left() < rect.right()) || !(rect.top() < rect.bottom())) return false;
@@ -172,7 +243,7 @@ bool paintSourceMosaic(QPainter& p, const QRectF& rect, const QImage& bitmap, co
   p.setClipRect(rect, Qt::IntersectClip);
   p.setRenderHint(QPainter::Antialiasing, false);
   switch (style.mosaicPattern) {
-    case MosaicPattern::pixel: paintPixelTiles(p, rect, bitmap, sx, sy, t); break;
+    case MosaicPattern::pixel: paintPixelTiles(p, rect, bitmap, sx, sy, t, tiles); break;
     case MosaicPattern::stripe: paintDitherTiles(p, rect, bitmap, sx, sy, t); break;
     case MosaicPattern::grid: paintHexagonTiles(p, rect, bitmap, sx, sy, t, canvas); break;
     case MosaicPattern::solid: p.fillRect(rect, QColor::fromRgba(0xFF202734)); break;

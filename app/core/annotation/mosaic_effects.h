@@ -12,10 +12,27 @@ double mosaicTileFactor(EffectIntensity intensity);
 double effectPatternAlpha(EffectIntensity intensity);
 double mosaicTileSize(const MarkStyle& style);
 
+// The tile colours of the latest whole-pixel mosaic of a canvas: a mark drawn or resized from the
+// same corner keeps its whole tiles, so only the tiles along the moving edges are averaged again.
+class MosaicTileCache {
+ public:
+  struct Grid {
+    qint64 sourceKey = 0;
+    QPointF origin;
+    double tile = 0;
+    double sx = 0, sy = 0;
+    QRectF rect;
+    QImage colors;  // one pixel per tile
+
+    bool sameTiling(const Grid& other) const;
+  };
+  Grid grid;
+};
+
 // Mosaic from the picture's own pixels; false (nothing drawn) without a usable source. A
 // bitmap without pixels counts as no source.
 bool paintSourceMosaic(QPainter& painter, const QRectF& rect, const QImage& sourceBitmap, const MarkStyle& style,
-                       QSizeF canvasSize);
+                       QSizeF canvasSize, MosaicTileCache* tiles = nullptr);
 // The placeholder mosaic for a mask without a source.
 void paintMosaicPattern(QPainter& painter, const QRectF& rect, MosaicPattern pattern, double mosaicSize, double alpha);
 

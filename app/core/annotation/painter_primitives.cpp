@@ -1,5 +1,6 @@
 #include "app/core/annotation/painter_primitives.h"
 
+#include <QList>
 #include <QPaintDevice>
 #include <QTextLayout>
 
@@ -154,11 +155,43 @@ void PainterLayer::composite(QPainter& target, QPoint deviceTopLeft, const QImag
   target.restore();
 }
 
+namespace {
+
+// Buffers of finished layers nobody kept. A mark dragged over a 4K desktop needs a 33 MB layer
+// per frame; the allocator hands memory that large straight back to the system, so every fresh
+// one costs its page faults again.
+constexpr qsizetype kMaxSpareBuffers = 2;
+
+QList<QImage>& spareBuffers() {
+  thread_local QList<QImage> spares;
+  return spares;
+}
+
+QImage takeBuffer(QSize size) {
+  QList<QImage>& spares = spareBuffers();
+  for (qsizetype i = 0; i < spares.size(); ++i) {
+    if (spares[i].size() == size) return spares.takeAt(i);
+  }
+  return QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+void giveBack(QImage& buffer) {
+  // Only a buffer no cache shares; one being kept is not ours to reuse.
+  if (buffer.isNull() || !buffer.isDetached()) return;
+  QList<QImage>& spares = spareBuffers();
+  spares.prepend(std::move(buffer));
+  if (spares.size() > kMaxSpareBuffers) spares.removeLast();
+}
+
+}  // namespace
+
+void PainterLayer::releaseSpareBuffers() { spareBuffers().clear(); }
+
 PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds) : target_(target) {
   const QRect device = deviceRectFor(target, bounds);
   if (device.isEmpty()) return;
   deviceRect_ = device;
-  image_ = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+  image_ = takeBuffer(device.size());
   image_.fill(Qt::transparent);
   painter_.begin(&image_);
   painter_.setRenderHints(target.renderHints());
@@ -167,7 +200,10 @@ PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds) : target_(tar
   painter_.setTransform(t);
 }
 
-PainterLayer::~PainterLayer() { close(); }
+PainterLayer::~PainterLayer() {
+  close();
+  giveBack(image_);
+}
 
 void PainterLayer::close() {
   if (closed_) return;

@@ -54,6 +54,8 @@ class PainterLayer {
   static QRect deviceRectFor(const QPainter& target, const QRectF& bounds);
   // Draws layer pixels back onto the target at their device position with source-over.
   static void composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels);
+  // Frees the buffers kept from finished layers for the next ones of the same size.
+  static void releaseSpareBuffers();
 
  private:
   QPainter& target_;

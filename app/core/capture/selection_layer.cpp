@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/painter_primitives.h"
 #include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
 #include "app/core/annotation/selection_painter.h"
@@ -65,7 +66,8 @@ SelectionLayer::SelectionLayer(QWidget* parent) : QWidget(parent) {
   });
 }
 
-SelectionLayer::~SelectionLayer() = default;
+// The layers of a desktop-sized canvas leave desktop-sized buffers behind.
+SelectionLayer::~SelectionLayer() { PainterLayer::releaseSpareBuffers(); }
 
 bool SelectionLayer::isDrawingTool() const { return toolType(in_.activeTool).has_value(); }
 
@@ -497,6 +499,8 @@ void SelectionLayer::paintEvent(QPaintEvent*) {
   marks.sourceBitmap = in_.sourceBitmap;
   marks.sourceImage = in_.sourceImage;
   marks.rasterCache = &cache_;
+  marks.blurredSources = &blurredSources_;
+  marks.mosaicTiles = &mosaicTiles_;
   AnnotationPainter(std::move(marks)).paint(p, size());
   SelectionPainter(in_.selection, in_.selectionStyle, dragMode_ == DragMode::resize, in_.themeSelectionColor)
       .paint(p, size());

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "app/core/annotation/mark.h"
+#include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_raster_cache.h"
+#include "app/core/annotation/mosaic_effects.h"
 #include "app/core/capture/capture_selection_style.h"
 
 class QPushButton;
@@ -124,6 +126,8 @@ class SelectionLayer : public QWidget {
   QPointer<AnnotationTextEditor> editor_;
   QPushButton* deleteButton_ = nullptr;
   MarkRasterCache cache_;
+  BlurredSourceCache blurredSources_;
+  MosaicTileCache mosaicTiles_;
 };
 
 }  // namespace app

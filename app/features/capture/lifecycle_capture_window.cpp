@@ -35,7 +35,9 @@ QCoro::Task<void> LifecycleCaptureWindow::nextFrame() {
 }
 
 void LifecycleCaptureWindow::requestFrame() {
-  if (view_) view_->update();
+  // One pixel completes a frame; the surface's content is already drawn, and a full update
+  // would repaint all of a 4K desktop on every request.
+  if (view_) view_->update(QRect(0, 0, 1, 1));
 }
 
 QCoro::Task<common::Json> LifecycleCaptureWindow::getCaptureDisplayTopology() {

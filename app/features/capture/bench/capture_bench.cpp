@@ -2,7 +2,8 @@
 // the desktop grab with a fresh connection and segment per grab against the kept ones, the
 // desktop PNG written in the background, confirm of a 1920 x 1080 selection to the clipboard, the
 // overlay's first full frame, and the frame time of a selection drag over the desktop with a
-// full-frame blur and a mosaic mark on it.
+// full-frame blur and a mosaic mark on it, and the frame time while a full-frame blur or mosaic
+// mark is drawn or resized.
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
@@ -10,7 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/blurred_source_cache.h"
+#include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/annotation/mark_style.h"
+#include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/selection_painter.h"
 #include "app/core/capture/annotation_text_editor.h"
 #include "app/core/capture/png_encoder.h"
@@ -134,6 +139,43 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
   state.counters["rasters_reused_last_paint"] = page.layer->rasterCache().lastPaintStats().reused;
 }
 BENCHMARK(BM_SelectionDragFrameOverPixelMarks)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// One frame of drawing (the draft) or resizing (a placed mark) a blur or mosaic mark that grows to
+// the full desktop, painted as the selection layer paints it, with its caches.
+void BM_PixelMarkDrawOrResizeFrame(benchmark::State& state) {
+  const QImage image = desktop();
+  const MarkType type = state.range(0) == 0 ? MarkType::blur : MarkType::mask;
+  const bool drawing = state.range(1) == 0;
+  QImage target(image.size(), QImage::Format_ARGB32_Premultiplied);
+  MarkRasterCache rasters;
+  BlurredSourceCache blurred;
+  MosaicTileCache tiles;
+  AnnotationPainterInputs in;
+  in.sourceBitmap = image;
+  in.sourceImage = image;
+  in.rasterCache = &rasters;
+  in.blurredSources = &blurred;
+  in.mosaicTiles = &tiles;
+  int step = 0;
+  for (auto _ : state) {
+    // From three quarters of the desktop to all of it, one pointer move per frame.
+    const double f = 0.75 + 0.25 * (step++ % 20) / 19.0;
+    const Mark mark = fullFrameMark("pixels", type, QSizeF(image.width() * f, image.height() * f));
+    if (drawing) in.draftMark = mark;
+    else in.marks = {mark};
+    QPainter p(&target);
+    p.drawImage(0, 0, image);
+    AnnotationPainter(in).paint(p, QSizeF(image.size()));
+  }
+}
+BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
+    ->ArgNames({"mosaic", "resize"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 
