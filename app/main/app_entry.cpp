@@ -1,9 +1,11 @@
 // The module's entry point: each engine becomes one window kind, decided from its launch text and
 // the program's command line, and gets an object graph of its own.
+#include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/main/engine_roots.h"
 #include "app/main/window_kind.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
+#include "app/tool_group_window_app/tool_group_window_app.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
@@ -12,9 +14,11 @@ extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
   const std::vector<std::string> commandLine = arguments ? arguments->arguments : std::vector<std::string>{};
   const app::WindowKind kind = app::chooseWindowKind(launchText, commandLine);
   switch (kind) {
-    case app::WindowKind::screenshotBubble:
     case app::WindowKind::toolGroup:
-      return new app::SecondaryEngineRoot(*engine, kind);
+      if (auto launch = app::ToolWindowGroupLaunchArgs::tryParse(launchText)) return new app::ToolGroupWindowApp(*engine, std::move(*launch));
+      return nullptr;
+    case app::WindowKind::screenshotBubble:
+      return new app::SecondaryEngineRoot(*engine);
     case app::WindowKind::unreadable:
       common::debugLog("windows", QStringLiteral("the window's launch text is not readable; it does not start"));
       return nullptr;

@@ -182,11 +182,9 @@ void MainEngineRoot::mount() {
   }
 }
 
-SecondaryEngineRoot::SecondaryEngineRoot(platform::Engine& engine, WindowKind kind) {
+SecondaryEngineRoot::SecondaryEngineRoot(platform::Engine& engine) {
   if (platform::EngineView* view = engine.view()) view->setContent(new QWidget);
-  common::debugLog("windows", QStringLiteral("%1 window is not part of this build")
-                                  .arg(kind == WindowKind::screenshotBubble ? QStringLiteral("screenshot bubble")
-                                                                            : QStringLiteral("tool-group")));
+  common::debugLog("windows", QStringLiteral("screenshot bubble window is not part of this build"));
 }
 
 }  // namespace app

@@ -38,11 +38,11 @@ class MainEngineRoot : public platform::AppInstance {
   QObject lifetime_;  // context of the work that waits for the window
 };
 
-// A tool-group or screenshot-bubble engine. Their screens are not part of this build, so the
-// engine keeps an empty view that its coordinator can still create, show and destroy.
+// A screenshot-bubble engine. Its screen is not part of this build, so the engine keeps an empty
+// view that its coordinator can still create, show and destroy.
 class SecondaryEngineRoot : public platform::AppInstance {
  public:
-  SecondaryEngineRoot(platform::Engine& engine, WindowKind kind);
+  explicit SecondaryEngineRoot(platform::Engine& engine);
 };
 
 }  // namespace app
