@@ -38,7 +38,11 @@ class NoTooltips : public QObject {
 }  // namespace
 
 ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroupLaunchArgs launch)
-    : engine_(engine), windows_(engine.registrar().get<platform::MultiWindow>()), launch_(std::move(launch)) {
+    : engine_(engine),
+      windows_(engine.registrar().get<platform::MultiWindow>()),
+      launch_(std::move(launch)),
+      invokeMain_([this](DesktopWindowKind kind, QString method, Json payload) { return sendToMain(kind, method, std::move(payload)); }),
+      visualOcr_(visualOcrHub_, invokeMain_) {
   platform::EngineView* view = engine_.view();
   auto* screens = engine_.registrar().get<platform::ScreenInfo>();
 
@@ -47,13 +51,8 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.windowManager = engine_.registrar().get<platform::WindowManager>();
   d.displays = [screens] { return screens ? screens->displays() : QList<platform::Display>{}; };
   d.primaryDisplay = [screens] { return screens ? screens->primaryDisplay() : platform::ScreenInfo().primaryDisplay(); };
-  d.invokeMain = [this](DesktopWindowKind kind, QString method, Json payload) -> QCoro::Task<Json> {
-    const ToolWindowMessage message = codec_.message(kind, method, std::move(payload));
-    const QString mainWindow = launch_.mainWindowId;
-    const platform::MethodResult result =
-        co_await windows_->call(mainWindow, message.method, ToolWindowMessageCodec::encode(message));
-    co_return replyValue(result, mainWindow, method);
-  };
+  d.invokeMain = invokeMain_;
+  d.visualOcr = &visualOcrHub_;
   QPointer<platform::EngineView> viewGuard(view);
   d.afterNextFrame = [viewGuard](std::function<void()> done) {
     if (!viewGuard) return;
@@ -79,6 +78,13 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   applyOpacity(appearance_.value());
   QObject::connect(&appearance_, &ToolWindowAppearanceController::changed, shell, applyOpacity);
   page_->initializeWindowLifecycle();
+}
+
+QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, QString method, Json payload) {
+  const ToolWindowMessage message = codec_.message(kind, method, std::move(payload));
+  const QString mainWindow = launch_.mainWindowId;
+  const platform::MethodResult result = co_await windows_->call(mainWindow, message.method, ToolWindowMessageCodec::encode(message));
+  co_return replyValue(result, mainWindow, method);
 }
 
 ToolGroupWindowApp::~ToolGroupWindowApp() {

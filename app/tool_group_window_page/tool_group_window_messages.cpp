@@ -4,6 +4,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/annotation/color_sample.h"
+#include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/core/theme/theme_payloads.h"
 #include "app/core/tool_windows/tool_window_geometry.h"
 #include "app/core/tool_windows/tool_window_message.h"
@@ -54,6 +55,12 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
   }
   if (m == QLatin1String("toolWindow.appearanceChanged")) {
     co_await applyAppearance(p.value("appearance", Json()));
+    co_return Json();
+  }
+  if (m == QLatin1String("agent.ocrResult")) {
+    const auto id = p.find("agentRequestId");
+    if (d_.visualOcr && id != p.end() && id->is_string() && !id->get<std::string>().empty())
+      d_.visualOcr->complete(QString::fromStdString(id->get<std::string>()), p);
     co_return Json();
   }
   if (m == QLatin1String("toolWindow.transfer")) {

@@ -28,6 +28,7 @@ class WindowManager;
 
 namespace app {
 
+class AiAgentVisualOcrHub;
 class SecondaryThemeUpdates;
 class ToolWindowGroupHeader;
 
@@ -44,6 +45,7 @@ struct ToolGroupWindowPageDependencies {
   ToolWindowAppearanceController* appearance = nullptr;
   SecondaryThemeUpdates* theme = nullptr;
   ToolSessions* sessions = nullptr;
+  AiAgentVisualOcrHub* visualOcr = nullptr;
   std::chrono::milliseconds frameWait{3000};
   std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
                                                       std::chrono::milliseconds(400)};

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 
 #include <optional>
 
@@ -532,6 +533,20 @@ TEST_F(RealGroupWindowTest, AGroupThatCannotBeReadIsRefusedAndAnUnreadableCallFa
   const platform::MethodResult bare = host().call(window, "toolWindow.groupPresent", Json{{"nothing", 1}});
   ASSERT_TRUE(bare.isError());
   EXPECT_EQ(bare.error().code, "INVALID_TOOL_WINDOW_MESSAGE");
+}
+
+TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {
+  const QString window = waitForTask(coordinator().show(Kind::aiChat));
+  const QString image = host().picturesFolder() + "/agent.png";
+  QDir().mkpath(host().picturesFolder());
+  ASSERT_TRUE(QImage(30, 20, QImage::Format_RGB32).save(image));
+  QElapsedTimer timer;
+  timer.start();
+  // No opener is installed in this main window: it answers with its "unavailable" code.
+  const platform::MethodResult result = host().call(window, "test.visualOcr", {{"imagePath", image.toStdString()}});
+  ASSERT_TRUE(result.isError());
+  EXPECT_EQ(result.error().message, QString::fromUtf8("OCR 界面启动失败：TOOL_TARGET_OPENER_UNAVAILABLE"));
+  EXPECT_LT(timer.elapsed(), 3000);
 }
 
 }  // namespace

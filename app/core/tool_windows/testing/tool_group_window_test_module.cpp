@@ -4,7 +4,8 @@
 // same module with an empty launch text and does nothing.
 //
 // Test controls, bare calls: "test.log" (the received envelopes), "test.launch" (the launch
-// arguments as a map), "test.setBusy" {kind, busy} (the kind's tool is busy: its state stays).
+// arguments as a map), "test.setBusy" {kind, busy} (the kind's tool is busy: its state stays),
+// "test.visualOcr" {imagePath} (an agent's visual OCR from this window).
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/tool_window_message.h"
 #include "app/tool_group_window_app/tool_group_window_app.h"
@@ -39,6 +40,10 @@ class LoggedGroupWindow : public platform::AppInstance {
       if (kind) app_.sessions().of(*kind).setBusy(call.arguments.value("busy", false));
       return reply.success();
     }
+    if (m == QLatin1String("test.visualOcr")) {
+      const QString path = QString::fromStdString(call.arguments.value("imagePath", std::string()));
+      return runVisualOcr(path, std::move(reply));
+    }
     try {
       const app::ToolWindowMessage message = ToolWindowMessageCodec::decode(m, call.arguments);
       log_.push_back({{"method", message.method.toStdString()},
@@ -48,6 +53,21 @@ class LoggedGroupWindow : public platform::AppInstance {
       // Not an envelope: the window answers it with the codec's error.
     }
     windowHandler_(call, std::move(reply));
+  }
+
+  // Replies with the result map, or with the failure's text as the error message.
+  void runVisualOcr(QString path, MethodReply reply) {
+    [](app::ToolGroupWindowApp& app, QString imagePath, MethodReply r) -> QCoro::Task<void> {
+      std::optional<Json> result;
+      QString failure;
+      try {
+        result = co_await app.visualOcr().recognize(imagePath, QStringLiteral("default"), QStringLiteral("agent-test"));
+      } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+      }
+      if (result) r.success(*result);
+      else r.error(QStringLiteral("VISUAL_OCR_FAILED"), failure);
+    }(app_, std::move(path), std::move(reply));
   }
 
   Json launch_;
