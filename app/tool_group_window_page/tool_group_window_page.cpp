@@ -1,7 +1,6 @@
 // The page's layout, its tabs and window operations, and the reports of its bounds.
 #include "app/tool_group_window_page/tool_group_window_page.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -123,8 +122,6 @@ void ToolGroupWindowPage::start(QCoro::Task<void> task, const char* what) {
 }
 
 void ToolGroupWindowPage::resizeEvent(QResizeEvent*) { layoutChildren(); }
-
-void ToolGroupWindowPage::paintEvent(QPaintEvent*) {}
 
 void ToolGroupWindowPage::layoutChildren() {
   frame_->setGeometry(rect());

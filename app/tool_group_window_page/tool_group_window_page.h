@@ -96,7 +96,6 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   // ToolWindowHostScope and ToolWindowActions, for the tool pages.
