@@ -9,6 +9,7 @@
 #include "app/core/history/history_record.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
+#include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/tool_windows/tool_window_service_hooks.h"
 #include "common/json.h"
 
@@ -18,13 +19,6 @@ class HistoryService;
 
 enum class CapturePhase { idle, capturing, overlay, colorPicking, done, error };
 enum class CaptureOrigin { settings, tray, toolWindow, globalHotkey, colorPalette, screenshotBubble };
-
-// How tool windows are drawn: {transparencyEnabled, opacity}, compared by value.
-struct ToolWindowAppearance {
-  bool transparencyEnabled = false;
-  double opacity = 1.0;
-  bool operator==(const ToolWindowAppearance&) const = default;
-};
 
 // What the main window's root state uses of the tool-window coordinator.
 class ToolWindowCoordinatorPort {

@@ -1,8 +1,10 @@
 // The module's entry point: each engine becomes one window kind, decided from its launch text and
 // the program's command line, and gets an object graph of its own.
+#include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/main/engine_roots.h"
-#include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
 #include "app/main/window_kind.h"
+#include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
+#include "app/tool_group_window_app/tool_group_window_app.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -16,7 +18,9 @@ extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
     case app::WindowKind::screenshotBubble:
       return new app::ScreenshotBubbleWindowApp(*engine, *app::ScreenshotBubbleLaunchArgs::tryParse(launchText));
     case app::WindowKind::toolGroup:
-      return new app::SecondaryEngineRoot(*engine, kind);
+      if (auto launch = app::ToolWindowGroupLaunchArgs::tryParse(launchText))
+        return new app::ToolGroupWindowApp(*engine, std::move(*launch));
+      return nullptr;
     case app::WindowKind::unreadable:
       common::debugLog("windows", QStringLiteral("the window's launch text is not readable; it does not start"));
       return nullptr;

@@ -234,10 +234,4 @@ void MainEngineRoot::mount() {
   }
 }
 
-SecondaryEngineRoot::SecondaryEngineRoot(platform::Engine& engine, WindowKind kind) {
-  if (platform::EngineView* view = engine.view()) view->setContent(new QWidget);
-  Q_UNUSED(kind);
-  common::debugLog("windows", QStringLiteral("tool-group window is not part of this build"));
-}
-
 }  // namespace app

@@ -39,11 +39,4 @@ class MainEngineRoot : public platform::AppInstance {
   QObject lifetime_;  // context of the work that waits for the window
 };
 
-// A tool-group engine. Its screens are not part of this build, so the engine keeps an empty view
-// that its coordinator can still create, show and destroy.
-class SecondaryEngineRoot : public platform::AppInstance {
- public:
-  SecondaryEngineRoot(platform::Engine& engine, WindowKind kind);
-};
-
 }  // namespace app

@@ -11,7 +11,11 @@
 #include <functional>
 
 #include "app/app/router/pending_page.h"
+#include "app/core/theme/theme_payloads.h"
 #include "app/core/theme/theme_registry.h"
+#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
+#include "app/shared/theme/secondary_theme_builder.h"
+#include "app/tool_group_window_page/tool_group_window_page.h"
 #include "app/features/settings/appearance_settings_page.h"
 #include "app/features/settings/capture_selection_style_dialog.h"
 #include "app/features/settings/general_settings_page.h"
@@ -204,6 +208,74 @@ void artworkSheet(Shots& shots) {
   shots.write(sheet, "artwork.png");
 }
 
+QCoro::Task<common::Json> noReply();
+
+// A tool-group window of three tabs (one of them pinned) over a grey desktop, as the main window
+// launches it: in the theme of `payload`, with `appearance`.
+void groupWindow(Shots& shots, const common::Json& payload, const common::Json& appearance, const QString& name) {
+  QWidget window;
+  window.setAttribute(Qt::WA_TranslucentBackground);
+  window.resize(720, 460);
+  platform::WindowManager windowManager(&window);
+  ToolWindowAppearanceController appearanceState;
+  SecondaryThemeUpdates theme;
+  ToolSessions sessions;
+  const ToolWindowGroup group =
+      ToolWindowGroup::single("group-shot", ToolTabRef::primary(DesktopWindowKind::history, true), QRectF(0, 0, 720, 460),
+                              "DP-1", true)
+          .appendTab(ToolTabRef::primary(DesktopWindowKind::translation))
+          .appendTab(ToolTabRef::primary(DesktopWindowKind::ocr));
+  ToolGroupWindowPageDependencies d;
+  d.windowManager = &windowManager;
+  d.invokeMain = [](DesktopWindowKind, QString, common::Json) -> QCoro::Task<common::Json> { return noReply(); };
+  d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
+  d.appearance = &appearanceState;
+  d.theme = &theme;
+  d.sessions = &sessions;
+  auto* page = new ToolGroupWindowPage({"main", group, payload}, std::move(d));
+  auto* shell = new SecondaryThemeBuilder(payload, theme, page, &window);
+  shell->resize(window.size());
+  appearanceState.applyJson(appearance);
+  shell->environment()->setToolWindowOpacity(appearanceState.value().effectiveOpacity());
+  ToolWindowActionItem copy;
+  copy.id = "copy";
+  copy.icon = AppGlyph::copy;
+  copy.iconName = "copy";
+  copy.label = "复制";
+  ToolWindowActionItem refresh = copy;
+  refresh.id = "refresh";
+  refresh.icon = AppGlyph::refresh;
+  refresh.iconName = "refresh";
+  page->actionRegistry().publish("ocr:default", {{copy, refresh}});
+  window.show();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  QTest::qWait(350);
+  QImage desktop(window.size() * window.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+  desktop.setDevicePixelRatio(window.devicePixelRatioF());
+  QPainter painter(&desktop);
+  QLinearGradient backdrop(0, 0, window.width(), window.height());
+  backdrop.setColorAt(0, QColor(0x5A, 0x6B, 0x7C));
+  backdrop.setColorAt(1, QColor(0xC8, 0xB4, 0x96));
+  painter.fillRect(QRect(QPoint(0, 0), window.size()), backdrop);
+  painter.drawPixmap(0, 0, window.grab());
+  painter.end();
+  shots.write(desktop, name);
+}
+
+QCoro::Task<common::Json> noReply() { co_return common::Json(); }
+
+void groupWindows(Shots& shots) {
+  const common::Json opaque = {{"transparencyEnabled", false}, {"opacity", 1.0}};
+  const auto payload = [](const char* themeId, const char* mode) {
+    return common::Json{{"themeId", themeId}, {"themeMode", mode}, {"darkPalette", "blue"}, {"platformBrightness", "light"}};
+  };
+  groupWindow(shots, payload("deep_space_blue", "light"), opaque, "group-window-light.png");
+  groupWindow(shots, payload("deep_space_blue", "dark"), opaque, "group-window-dark.png");
+  groupWindow(shots, payload("morning_pine", "light"), opaque, "group-window-morning-pine.png");
+  groupWindow(shots, payload("deep_space_blue", "dark"), {{"transparencyEnabled", true}, {"opacity", 0.6}},
+              "group-window-transparent.png");
+}
+
 }  // namespace
 }  // namespace app
 
@@ -221,5 +293,6 @@ int main(int argc, char** argv) {
   app::otherPages(shots);
   app::bubbleDialogs(shots);
   app::artworkSheet(shots);
+  app::groupWindows(shots);
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/tool_windows/tool_window_call.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "common/async_event.h"
 #include "platform/engine/method_channel.h"
@@ -36,13 +37,5 @@ struct ToolWindowCoordinator::Pending {
     co_return pending->value;
   }
 };
-
-// The value of a call's reply; an error reply throws ChannelError with its code, message and
-// details, a method the window does not know throws the missing-handler error.
-common::Json replyValue(const platform::MethodResult& result, const QString& window, const QString& method);
-
-// Answers one incoming call with the outcome of `answer`: the value, the ChannelError's code, or
-// for any other failure an error carrying its text. Never lets an exception reach the loop.
-void answerCall(QCoro::Task<common::Json> answer, platform::MethodReply reply);
 
 }  // namespace app

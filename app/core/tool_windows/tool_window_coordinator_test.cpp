@@ -1,6 +1,6 @@
 // The coordinator against group windows in engines of their own, in one process. The group
-// windows are the stand-in module of testing/ (the real group window is not built yet), which
-// answers as a group window does and logs what it receives.
+// windows are either the real group window (with its received calls logged) or the stand-in
+// module of testing/, which can also misbehave: stay silent, fail a stage, hang or refuse.
 #include "app/core/tool_windows/tool_window_coordinator.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 
 #include <optional>
 
@@ -27,6 +28,11 @@ using testing::ToolWindowTestHost;
 using Kind = DesktopWindowKind;
 
 QString modulePath() { return QString::fromLocal8Bit(qgetenv("TOOL_GROUP_TEST_MODULE")); }
+bool realWindow() { return qEnvironmentVariableIsSet("TOOL_GROUP_TEST_REAL_WINDOW"); }
+
+// A test that needs a window that stays silent, fails a stage, hangs or refuses: only the stand-in does.
+#define NEEDS_STAND_IN()                                                      \
+  if (realWindow()) GTEST_SKIP() << "needs the stand-in window's misbehaviour"
 
 class ToolWindowCoordinatorTest : public ::testing::Test {
  protected:
@@ -76,7 +82,10 @@ TEST_F(ToolWindowCoordinatorTest, ShowOnAFreshStartCreatesOneStoredGroupAtTheDef
   EXPECT_TRUE(group.id().endsWith("-ocr"));
   EXPECT_EQ(group.bounds(), QRectF(685, 560, 550, 380)) << "centred, 100 px above the work area's bottom";
   EXPECT_TRUE(group.pinned());
-  EXPECT_EQ(group.displayId(), "DP-1");
+  // The real window places itself on the test display's own monitors.
+  if (!realWindow()) {
+    EXPECT_EQ(group.displayId(), "DP-1");
+  }
   EXPECT_EQ(coordinator().groupWindow(group.id()), window);
   EXPECT_TRUE(host().host().find(window)->window()->isVisible());
 
@@ -85,7 +94,7 @@ TEST_F(ToolWindowCoordinatorTest, ShowOnAFreshStartCreatesOneStoredGroupAtTheDef
   EXPECT_EQ(saved.groups.front(), group);
   EXPECT_EQ(saved.primaryGroupId, group.id());
 
-  const Json launch = host().call(window, "fake.launch").value();
+  const Json launch = host().call(window, "test.launch").value();
   EXPECT_EQ(launch["windowType"], "toolGroup");
   EXPECT_EQ(launch["mainWindowId"], host().mainWindow().windowId().toStdString());
   EXPECT_EQ(launch["payload"]["appearance"], (Json{{"transparencyEnabled", false}, {"opacity", 1.0}}));
@@ -106,7 +115,7 @@ TEST_F(ToolWindowCoordinatorTest, TwoShowsAtOnceShareOneGroupAndOneWindow) {
   EXPECT_EQ(group.activeTab().kind, Kind::translation);
   // The window learnt both tabs, from its launch text or from the group applied to it afterwards.
   const Json applied = host().received(first, "toolWindow.groupApplyState");
-  const Json known = applied.empty() ? host().call(first, "fake.launch").value()["group"] : applied.back()["payload"]["group"];
+  const Json known = applied.empty() ? host().call(first, "test.launch").value()["group"] : applied.back()["payload"]["group"];
   EXPECT_EQ(known["tabs"].size(), 2u);
 }
 
@@ -145,6 +154,7 @@ TEST_F(ToolWindowCoordinatorTest, StoredGroupsMergeIntoThePrimaryAtRestore) {
 }
 
 TEST_F(ToolWindowCoordinatorTest, AWindowThatNeverReportsReadyFailsAfterFiveSecondsAndIsEnded) {
+  NEEDS_STAND_IN();
   qputenv("FAKE_TOOL_GROUP_STARTUP", "silent");
   QElapsedTimer clock;
   clock.start();
@@ -161,6 +171,7 @@ TEST_F(ToolWindowCoordinatorTest, AWindowThatNeverReportsReadyFailsAfterFiveSeco
 }
 
 TEST_F(ToolWindowCoordinatorTest, AFailedStageIsRetriedOnceWithANewWindow) {
+  NEEDS_STAND_IN();
   qputenv("FAKE_TOOL_GROUP_STARTUP", "failStage");
   EXPECT_THROW(waitForTask(coordinator().show(Kind::ocr)), ToolWindowInitializationException);
   EXPECT_EQ(host().host().find("1"), nullptr);
@@ -168,6 +179,7 @@ TEST_F(ToolWindowCoordinatorTest, AFailedStageIsRetriedOnceWithANewWindow) {
 }
 
 TEST_F(ToolWindowCoordinatorTest, PresentTriesFourTimesWithItsPausesThenShowFails) {
+  NEEDS_STAND_IN();
   const QString window = waitForTask(coordinator().ensure(Kind::ocr));
   host().call(window, "fake.configure", {{"presentVisible", false}});
   QElapsedTimer clock;
@@ -186,6 +198,15 @@ TEST_F(ToolWindowCoordinatorTest, AClosedTabComesBackWithItsRetainedState) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   waitForTask(coordinator().show(Kind::translation));
   const QString groupId = onlyGroup().id();
+  // The stand-in names its states; the real window keeps what its tool was given.
+  Json state = {{"fakeStateOf", "translation:default"}};
+  if (realWindow()) {
+    const Json transfer = {{"transferId", "t-1"}, {"target", "translation"}, {"text", "hello"}};
+    host().call(window, "toolWindow.transfer",
+                {{"protocolVersion", 1}, {"requestId", "1-0"}, {"kind", "translation"}, {"method", "toolWindow.transfer"},
+                 {"payload", {{"transfer", transfer}}}});
+    state = {{"transfer", ToolTransfer::fromJson(transfer)->toJson()}};
+  }
 
   waitForTask(coordinator().closeTab(groupId, "translation:default"));
   ASSERT_EQ(onlyGroup().tabs().size(), 1u);
@@ -194,7 +215,7 @@ TEST_F(ToolWindowCoordinatorTest, AClosedTabComesBackWithItsRetainedState) {
 
   waitForTask(coordinator().show(Kind::translation));
   EXPECT_EQ(host().received(window, "toolWindow.groupApplyState").back()["payload"]["snapshots"],
-            (Json{{"translation:default", {{"fakeStateOf", "translation:default"}}}}));
+            (Json{{"translation:default", state}}));
   EXPECT_FALSE(coordinator().retainedModuleState(Kind::translation));
 
   // A pinned tab is not closed.
@@ -231,6 +252,7 @@ class ToolWindowCoordinatorQuickTest : public ToolWindowCoordinatorTest {
 };
 
 TEST_F(ToolWindowCoordinatorQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndComeBackWhenTheStartFails) {
+  NEEDS_STAND_IN();
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   waitForTask(coordinator().show(Kind::aiChat));
   waitForTask(coordinator().closeTab(onlyGroup().id(), "aiChat:default"));
@@ -248,12 +270,13 @@ TEST_F(ToolWindowCoordinatorQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndCo
   qunsetenv("FAKE_TOOL_GROUP_STARTUP");
   const QString started = waitForTask(coordinator().show(Kind::aiChat));
   EXPECT_NE(started, window);
-  EXPECT_EQ(host().call(started, "fake.launch").value()["payload"]["snapshots"],
+  EXPECT_EQ(host().call(started, "test.launch").value()["payload"]["snapshots"],
             (Json{{"aiChat:default", {{"fakeStateOf", "aiChat:default"}}}}));
   EXPECT_FALSE(coordinator().retainedModuleState(Kind::aiChat));
 }
 
 TEST_F(ToolWindowCoordinatorQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroyedWithRetries) {
+  NEEDS_STAND_IN();
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::aiChat).toJson()})},
                       {"activeTabId", "aiChat:default"}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 600}, {"height", 400}}},
@@ -272,6 +295,7 @@ TEST_F(ToolWindowCoordinatorQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroy
 }
 
 TEST_F(ToolWindowCoordinatorQuickTest, AHungToolWindowCannotHoldACaptureUp) {
+  NEEDS_STAND_IN();
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   host().call(window, "fake.configure", {{"hang", true}});
   QElapsedTimer clock;
@@ -444,6 +468,85 @@ TEST_F(ToolWindowCoordinatorTest, PaletteMessagesGoToItsDelegate) {
   EXPECT_EQ(fromWindow(window, "colorPalette.listSamples", Kind::colorPalette).value(), Json::array({1}));
   EXPECT_EQ(fromWindow(window, "colorPalette.nope", Kind::colorPalette).error().code, "UNKNOWN_COLOR_PALETTE_METHOD");
   coordinator().registerPaletteDelegate(nullptr);
+}
+
+// What only the real group window does.
+class RealGroupWindowTest : public ToolWindowCoordinatorTest {
+ protected:
+  void SetUp() override {
+    if (!realWindow()) GTEST_SKIP() << "for the real group window";
+    ToolWindowCoordinatorTest::SetUp();
+  }
+  platform::MethodResult toWindow(const QString& window, const QString& method, Json payload = Json::object()) {
+    const Json envelope = {{"protocolVersion", 1}, {"requestId", "1-0"}, {"kind", "ocr"},
+                           {"method", method.toStdString()}, {"payload", std::move(payload)}};
+    return host().call(window, method, envelope);
+  }
+};
+
+TEST_F(RealGroupWindowTest, TheSpawnedWindowReportsReadyAndPresentsItself) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  EXPECT_TRUE(host().host().find(window)->window()->isVisible());
+  const platform::MethodResult present = toWindow(window, "toolWindow.groupPresent");
+  ASSERT_TRUE(present.isSuccess()) << present.error().message.toStdString();
+  EXPECT_EQ(present.value()["visible"], true);
+  EXPECT_EQ(present.value()["alwaysOnTop"], onlyGroup().pinned());
+  const platform::MethodResult visibility = toWindow(window, "toolWindow.groupVisibilityRequested");
+  EXPECT_EQ(visibility.value()["visible"], true);
+  const platform::MethodResult hidden = toWindow(window, "toolWindow.groupHide");
+  EXPECT_EQ(hidden.value()["hidden"], true);
+}
+
+TEST_F(RealGroupWindowTest, ASnapshotWhileATabIsBusyLeavesThatTabOut) {
+  waitForTask(coordinator().show(Kind::ocr));
+  const QString window = waitForTask(coordinator().show(Kind::translation));
+  host().call(window, "test.setBusy", {{"kind", "ocr"}, {"busy", true}});
+  const platform::MethodResult reply =
+      toWindow(window, "toolWindow.groupSnapshotRequested", {{"tabIds", {"ocr:default", "translation:default"}}});
+  ASSERT_TRUE(reply.isSuccess());
+  EXPECT_FALSE(reply.value()["snapshots"].contains("ocr:default"));
+  EXPECT_TRUE(reply.value()["snapshots"].contains("translation:default"));
+  EXPECT_EQ(toWindow(window, "toolWindow.groupSnapshotRequested", {{"tabIds", Json::array()}}).value(),
+            (Json{{"snapshots", Json::object()}}));
+}
+
+TEST_F(RealGroupWindowTest, AgentAnnotationColoursAndToolsAreReadStrictly) {
+  const QString window = waitForTask(coordinator().show(Kind::annotationEditor));
+  const Json colour = toWindow(window, "annotationEditor.setColor", {{"color", "#11223380"}}).value();
+  EXPECT_EQ(colour, (Json{{"ok", true}, {"tool", "rect"}, {"color", "#112233"}}));
+  EXPECT_EQ(toWindow(window, "annotationEditor.setColor", {{"color", "abcdef"}}).value()["color"], "#ABCDEF");
+  for (const Json& bad : {Json("#123"), Json("red"), Json(5)}) {
+    EXPECT_EQ(toWindow(window, "annotationEditor.setColor", {{"color", bad}}).value()["code"], "invalidAnnotationColor");
+  }
+  EXPECT_EQ(toWindow(window, "annotationEditor.selectTool", {{"tool", "arrow"}}).value(), (Json{{"ok", true}, {"tool", "arrow"}}));
+  EXPECT_EQ(toWindow(window, "annotationEditor.setColor", {{"color", "#FFFFFF"}}).value()["tool"], "arrow");
+  for (const char* bad : {"Arrow", " arrow", "star"}) {
+    EXPECT_EQ(toWindow(window, "annotationEditor.selectTool", {{"tool", bad}}).value()["code"], "invalidAnnotationTool");
+  }
+}
+
+TEST_F(RealGroupWindowTest, AGroupThatCannotBeReadIsRefusedAndAnUnreadableCallFailsWithTheCodecsError) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  const platform::MethodResult refused = toWindow(window, "toolWindow.groupApplyState", {{"group", "nope"}});
+  ASSERT_TRUE(refused.isError());
+  EXPECT_EQ(refused.error().code, "INVALID_TOOL_WINDOW_GROUP");
+  const platform::MethodResult bare = host().call(window, "toolWindow.groupPresent", Json{{"nothing", 1}});
+  ASSERT_TRUE(bare.isError());
+  EXPECT_EQ(bare.error().code, "INVALID_TOOL_WINDOW_MESSAGE");
+}
+
+TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {
+  const QString window = waitForTask(coordinator().show(Kind::aiChat));
+  const QString image = host().picturesFolder() + "/agent.png";
+  QDir().mkpath(host().picturesFolder());
+  ASSERT_TRUE(QImage(30, 20, QImage::Format_RGB32).save(image));
+  QElapsedTimer timer;
+  timer.start();
+  // No opener is installed in this main window: it answers with its "unavailable" code.
+  const platform::MethodResult result = host().call(window, "test.visualOcr", {{"imagePath", image.toStdString()}});
+  ASSERT_TRUE(result.isError());
+  EXPECT_EQ(result.error().message, QString::fromUtf8("OCR 界面启动失败：TOOL_TARGET_OPENER_UNAVAILABLE"));
+  EXPECT_LT(timer.elapsed(), 3000);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/tool_windows/tool_window_group.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -162,6 +163,22 @@ std::optional<ToolWindowGroup> ToolWindowGroup::fromJson(const Json& value) {
   group.revision_ = revision != value.end() && revision->is_number_integer() ? revision->get<std::int64_t>() : 0;
   group.residentMode_ = exactlyTrue(value, "residentMode");
   return group;
+}
+
+ToolWindowGroup ToolWindowGroup::reorderTabs(const std::vector<QString>& tabIds) const {
+  if (tabIds.size() != tabs_.size()) return *this;
+  std::vector<ToolTabRef> pinnedTabs;
+  std::vector<ToolTabRef> others;
+  for (const QString& id : tabIds) {
+    const ToolTabRef* found = tab(id);
+    const auto seen = [&](const ToolTabRef& t) { return t.id == id; };
+    if (!found || std::any_of(pinnedTabs.begin(), pinnedTabs.end(), seen) || std::any_of(others.begin(), others.end(), seen))
+      return *this;
+    (found->pinned ? pinnedTabs : others).push_back(*found);
+  }
+  pinnedTabs.insert(pinnedTabs.end(), others.begin(), others.end());
+  if (pinnedTabs == tabs_) return *this;
+  return copyWith({.tabs = std::move(pinnedTabs), .revision = revision_ + 1});
 }
 
 }  // namespace app

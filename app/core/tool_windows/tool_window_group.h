@@ -69,6 +69,9 @@ class ToolWindowGroup {
   ToolWindowGroup copyWith(Changes changes) const;
   // The tab added last and made active; revision + 1.
   ToolWindowGroup appendTab(const ToolTabRef& tab) const;
+  // The tabs in the order of `tabIds` (every id once), pinned tabs kept first; revision + 1.
+  // The same record for a list that misses, adds or repeats an id, or that changes nothing.
+  ToolWindowGroup reorderTabs(const std::vector<QString>& tabIds) const;
 
   common::Json toJson() const;
   static std::optional<ToolWindowGroup> fromJson(const common::Json& value);

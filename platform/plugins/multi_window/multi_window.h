@@ -38,6 +38,7 @@ class MultiWindow : public QObject {
   // Answers calls on this window; without one, callers get "not implemented". A handler that
   // throws answers with an error, as on a method channel.
   void setMethodHandler(MethodChannel::Handler handler) { handler_ = std::move(handler); }
+  const MethodChannel::Handler& methodHandler() const { return handler_; }
 
   // Calls `method` on window `targetId` (may be this window). The reply always arrives later
   // through the event loop; it never times out.

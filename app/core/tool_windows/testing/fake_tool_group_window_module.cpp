@@ -4,7 +4,7 @@
 // test runs the same module with an empty launch text and does nothing.
 //
 // Test controls, bare calls: "fake.configure" {startup: "ready" | "silent" | "failStage",
-// presentVisible, destroyHidden, hang (envelopes get no answer)}, "fake.log" (the received envelopes), "fake.launch" (the launch
+// presentVisible, destroyHidden, hang (envelopes get no answer)}, "test.log" (the received envelopes), "test.launch" (the launch
 // arguments as a map). The start-up behaviour is read from FAKE_TOOL_GROUP_STARTUP when the
 // window starts, as nothing can reach a window before it exists.
 #include <QTimer>
@@ -61,8 +61,8 @@ class FakeToolGroupWindow : public platform::AppInstance {
       hang_ = call.arguments.value("hang", hang_);
       return reply.success();
     }
-    if (m == QLatin1String("fake.log")) return reply.success(log_);
-    if (m == QLatin1String("fake.launch")) return reply.success(common::parseJson(args_.encode().toStdString()).value_or(Json()));
+    if (m == QLatin1String("test.log")) return reply.success(log_);
+    if (m == QLatin1String("test.launch")) return reply.success(common::parseJson(args_.encode().toStdString()).value_or(Json()));
 
     ToolWindowMessage message;
     try {

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+#include "platform/plugins/screen_info/screen_info.h"
+#include "platform/plugins/window_manager/window_manager.h"
+
 namespace app::testing {
 
 using common::Json;
@@ -32,6 +35,11 @@ void ToolWindowTestHost::tearDown() {
 void ToolWindowTestHost::build() {
   project_.appModulePath = modulePath_;
   host_ = std::make_unique<platform::MultiWindowHost>(project_);
+  // Group windows get the window manager and the screens, as the host gives them.
+  host_->setWindowCreatedCallback([](platform::Engine& engine) {
+    engine.registrar().add(std::make_unique<platform::WindowManager>(engine.registrar().view()));
+    engine.registrar().add(std::make_unique<platform::ScreenInfo>());
+  });
   engine_ = std::make_unique<platform::Engine>(project_);
   main_ = host_->attach(*engine_);
   QString error;
@@ -73,7 +81,7 @@ platform::MethodResult ToolWindowTestHost::call(const QString& window, const QSt
 }
 
 Json ToolWindowTestHost::log(const QString& window) {
-  const platform::MethodResult result = call(window, QStringLiteral("fake.log"));
+  const platform::MethodResult result = call(window, QStringLiteral("test.log"));
   return result.isSuccess() ? result.value() : Json::array();
 }
 

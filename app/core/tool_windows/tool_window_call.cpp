@@ -1,4 +1,4 @@
-#include "app/core/tool_windows/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/tool_window_call.h"
 
 #include "app/core/window/channel_error.h"
 

@@ -1,0 +1,147 @@
+#include "app/core/tool_windows/ai_agent_visual_ocr.h"
+
+#include <QImageReader>
+
+#include <stdexcept>
+
+#include "app/core/tool_windows/tool_input.h"
+#include "app/core/window/channel_error.h"
+#include "common/async_event.h"
+#include "common/timeout.h"
+
+namespace app {
+
+using common::Json;
+
+struct AiAgentVisualOcrHub::Slot {
+  common::AsyncEvent done;
+  std::optional<Json> result;
+  QString error;
+
+  void settle(std::optional<Json> value, QString failure) {
+    if (done.isSet()) return;
+    result = std::move(value);
+    error = std::move(failure);
+    done.set();
+  }
+};
+
+void AiAgentVisualOcrHub::begin(const QString& requestId) {
+  // Waiters resume inside settle() and leave the map; settle a copy of it.
+  const auto pending = std::exchange(slots_, {});
+  slots_[requestId] = std::make_shared<Slot>();
+  for (const auto& [id, slot] : pending) {
+    slot->settle(std::nullopt, id == requestId ? QString::fromUtf8("已有一个可视化 OCR 任务正在等待结果")
+                                               : QString::fromUtf8("可视化 OCR 任务已被新的任务替换"));
+  }
+}
+
+QCoro::Task<Json> AiAgentVisualOcrHub::wait(QString requestId) {
+  const auto it = slots_.find(requestId);
+  if (it == slots_.end()) throw std::runtime_error("没有正在等待结果的可视化 OCR 任务");
+  const std::shared_ptr<Slot> slot = it->second;
+  const auto waitFor = [](std::shared_ptr<Slot> s) -> QCoro::Task<void> { co_await s->done.wait(); };
+  std::exception_ptr timedOut;
+  try {
+    co_await common::withTimeout(waitFor(slot), waitLimit_);
+  } catch (...) {
+    timedOut = std::current_exception();
+  }
+  if (const auto current = slots_.find(requestId); current != slots_.end() && current->second == slot) slots_.erase(current);
+  if (timedOut) std::rethrow_exception(timedOut);
+  if (!slot->result) throw std::runtime_error(slot->error.toStdString());
+  co_return *slot->result;
+}
+
+void AiAgentVisualOcrHub::complete(const QString& requestId, Json result) {
+  const auto it = slots_.find(requestId);
+  if (it == slots_.end()) return;
+  const std::shared_ptr<Slot> slot = it->second;
+  slot->settle(std::move(result), {});
+}
+
+void AiAgentVisualOcrHub::fail(const QString& requestId, const QString& error) {
+  const auto it = slots_.find(requestId);
+  if (it == slots_.end()) return;
+  const std::shared_ptr<Slot> slot = it->second;
+  slot->settle(std::nullopt, error);
+}
+
+void AiAgentVisualOcrHub::cancel() {
+  const auto pending = slots_;
+  for (const auto& [id, slot] : pending) slot->settle(std::nullopt, QString::fromUtf8("可视化 OCR 任务已取消"));
+}
+
+QCoro::Task<void> AiAgentVisualOcrService::openTab(QString imagePath, QString pipelineId, QString requestId) {
+  QImageReader reader(imagePath);
+  const QImage image = reader.read();
+  if (image.isNull()) throw std::runtime_error("OCR 原图无法解码");
+  // The model choice of a named pipeline joins once the OCR model catalogue is part of the build.
+  const Json module = {{"agentRequestId", requestId.toStdString()}, {"pipelineId", pipelineId.toStdString()}};
+  const ToolTransfer transfer = ToolTransferCodec::fromCapture(
+      DesktopWindowKind::ocr, imagePath, image.width(), image.height(),
+      {.sourceLabel = QString::fromUtf8("Work 可视化 OCR"), .modulePayload = module});
+  Json sent = {{"transfer", transfer.toJson()}};
+  Json reply;
+  std::optional<QString> refusedCode;
+  try {
+    reply = co_await common::withTimeout(
+        invokeMain_(DesktopWindowKind::ocr, QString::fromUtf8("toolWindow.openTarget"), std::move(sent)), openLimit_);
+  } catch (const ChannelError& e) {
+    refusedCode = e.code();
+  }
+  // The main window answering with an error refuses the tab as a refusal with a reason does.
+  if (refusedCode) throw std::runtime_error("OCR 界面启动失败：" + refusedCode->toStdString());
+  if (reply.is_object() && reply.value("accepted", true) == false) {
+    const Json reason = reply.value("reason", Json());
+    const std::string text = reason.is_string() && !reason.get<std::string>().empty() ? reason.get<std::string>() : "unknown";
+    throw std::runtime_error("OCR 界面启动失败：" + text);
+  }
+}
+
+QCoro::Task<Json> AiAgentVisualOcrService::recognize(QString imagePath, QString pipelineId, QString requestId) {
+  activeRequestId_ = requestId;
+  hub_.begin(requestId);
+  // The wait starts before the tab opens: a result from this engine's own tab may come first.
+  QCoro::Task<Json> result = hub_.wait(requestId);
+  std::exception_ptr openFailure;
+  try {
+    co_await openTab(imagePath, pipelineId, requestId);
+  } catch (...) {
+    openFailure = std::current_exception();
+  }
+  if (openFailure) {
+    // A refused or failed open ends the wait at once instead of after its limit.
+    try {
+      std::rethrow_exception(openFailure);
+    } catch (const std::exception& e) {
+      hub_.fail(requestId, QString::fromUtf8(e.what()));
+    }
+    try {
+      co_await std::move(result);
+    } catch (...) {
+    }
+    if (activeRequestId_ == requestId) activeRequestId_.reset();
+    std::rethrow_exception(openFailure);
+  }
+  Json value;
+  std::exception_ptr waitFailure;
+  try {
+    value = co_await std::move(result);
+  } catch (...) {
+    waitFailure = std::current_exception();
+  }
+  if (activeRequestId_ == requestId) activeRequestId_.reset();
+  if (waitFailure) {
+    QString text;
+    try {
+      std::rethrow_exception(waitFailure);
+    } catch (const std::exception& e) {
+      text = QString::fromUtf8(e.what());
+    }
+    co_return Json{{"ok", false}, {"code", "visualOcrFailed"}, {"error", text.toStdString()}};
+  }
+  co_return value;
+}
+
+}  // namespace app

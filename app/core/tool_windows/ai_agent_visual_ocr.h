@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/desktop_window_kind.h"
+#include "common/json.h"
+
+namespace app {
+
+// Where a visual OCR of an agent waits for the OCR tab's result, one slot per agent request id.
+class AiAgentVisualOcrHub {
+ public:
+  explicit AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(135)) : waitLimit_(waitLimit) {}
+
+  // Opens a slot; a pending slot of the same id and every other pending slot fail.
+  void begin(const QString& requestId);
+  // The result map; fails without a slot, after the wait limit, or with the slot's failure.
+  QCoro::Task<common::Json> wait(QString requestId);
+  void complete(const QString& requestId, common::Json result);
+  void fail(const QString& requestId, const QString& error);
+  void cancel();
+
+ private:
+  struct Slot;
+  std::map<QString, std::shared_ptr<Slot>> slots_;
+  std::chrono::milliseconds waitLimit_;
+};
+
+// Visual OCR for an agent: opens the image in an OCR tab through the main window and waits for
+// that tab's result.
+class AiAgentVisualOcrService {
+ public:
+  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)>;
+
+  AiAgentVisualOcrService(AiAgentVisualOcrHub& hub, Invoke invokeMain,
+                          std::chrono::milliseconds openLimit = std::chrono::seconds(135))
+      : hub_(hub), invokeMain_(std::move(invokeMain)), openLimit_(openLimit) {}
+
+  const std::optional<QString>& activeRequestId() const { return activeRequestId_; }
+
+  // The tab's result map, or {"ok": false, "code": "visualOcrFailed", "error"} when the wait fails
+  // after the tab was opened; a failure to open it fails the call.
+  QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId);
+
+ private:
+  QCoro::Task<void> openTab(QString imagePath, QString pipelineId, QString requestId);
+
+  AiAgentVisualOcrHub& hub_;
+  Invoke invokeMain_;
+  std::chrono::milliseconds openLimit_;
+  std::optional<QString> activeRequestId_;
+};
+
+}  // namespace app

@@ -1,0 +1,88 @@
+// App module that runs the real tool-group window for the coordinator's tests, with a thin wrap
+// around the window's handler: it logs every enveloped call the window receives and answers a few
+// test controls, then hands every call to the window itself. The main engine of a test runs the
+// same module with an empty launch text and does nothing.
+//
+// Test controls, bare calls: "test.log" (the received envelopes), "test.launch" (the launch
+// arguments as a map), "test.setBusy" {kind, busy} (the kind's tool is busy: its state stays),
+// "test.visualOcr" {imagePath} (an agent's visual OCR from this window).
+#include "app/core/tool_windows/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/tool_window_message.h"
+#include "app/tool_group_window_app/tool_group_window_app.h"
+#include "platform/engine/app_module.h"
+#include "platform/engine/engine.h"
+#include "platform/plugins/multi_window/multi_window.h"
+
+namespace {
+
+using app::ToolWindowMessageCodec;
+using common::Json;
+using platform::MethodCall;
+using platform::MethodReply;
+
+class LoggedGroupWindow : public platform::AppInstance {
+ public:
+  LoggedGroupWindow(platform::Engine& engine, app::ToolWindowGroupLaunchArgs args)
+      : launch_(common::parseJson(args.encode().toStdString()).value_or(Json())), app_(engine, std::move(args)) {
+    platform::MultiWindow* windows = engine.registrar().get<platform::MultiWindow>();
+    // The window installs its handler in its first start-up stage, before its constructor returns.
+    windowHandler_ = windows->methodHandler();
+    windows->setMethodHandler([this](const MethodCall& call, MethodReply reply) { handle(call, std::move(reply)); });
+  }
+
+ private:
+  void handle(const MethodCall& call, MethodReply reply) {
+    const QString& m = call.method;
+    if (m == QLatin1String("test.log")) return reply.success(log_);
+    if (m == QLatin1String("test.launch")) return reply.success(launch_);
+    if (m == QLatin1String("test.setBusy")) {
+      const auto kind = app::desktopWindowKindFromName(QString::fromStdString(call.arguments.value("kind", std::string())));
+      if (kind) app_.sessions().of(*kind).setBusy(call.arguments.value("busy", false));
+      return reply.success();
+    }
+    if (m == QLatin1String("test.visualOcr")) {
+      const QString path = QString::fromStdString(call.arguments.value("imagePath", std::string()));
+      return runVisualOcr(path, std::move(reply));
+    }
+    try {
+      const app::ToolWindowMessage message = ToolWindowMessageCodec::decode(m, call.arguments);
+      log_.push_back({{"method", message.method.toStdString()},
+                      {"kind", app::desktopWindowKindName(message.kind).toStdString()},
+                      {"payload", message.payload}});
+    } catch (const std::exception&) {
+      // Not an envelope: the window answers it with the codec's error.
+    }
+    windowHandler_(call, std::move(reply));
+  }
+
+  // Replies with the result map, or with the failure's text as the error message.
+  void runVisualOcr(QString path, MethodReply reply) {
+    [](app::ToolGroupWindowApp& app, QString imagePath, MethodReply r) -> QCoro::Task<void> {
+      std::optional<Json> result;
+      QString failure;
+      try {
+        result = co_await app.visualOcr().recognize(imagePath, QStringLiteral("default"), QStringLiteral("agent-test"));
+      } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+      }
+      if (result) r.success(*result);
+      else r.error(QStringLiteral("VISUAL_OCR_FAILED"), failure);
+    }(app_, std::move(path), std::move(reply));
+  }
+
+  Json launch_;
+  app::ToolGroupWindowApp app_;
+  platform::MethodChannel::Handler windowHandler_;
+  Json log_ = Json::array();
+};
+
+class IdleMainWindow : public platform::AppInstance {};
+
+}  // namespace
+
+extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine, const platform::AppEntryArguments* args) {
+  if (args->launchText.isEmpty()) return new IdleMainWindow();
+  auto launch = app::ToolWindowGroupLaunchArgs::tryParse(args->launchText);
+  if (!launch || !engine->registrar().get<platform::MultiWindow>()) return nullptr;
+  return new LoggedGroupWindow(*engine, std::move(*launch));
+}

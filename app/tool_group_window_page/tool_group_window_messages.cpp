@@ -1,0 +1,253 @@
+// The main window's calls to a group window, transfers, module snapshots and applied groups.
+#include <QRegularExpression>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/core/annotation/color_sample.h"
+#include "app/core/tool_windows/ai_agent_visual_ocr.h"
+#include "app/core/theme/theme_payloads.h"
+#include "app/core/tool_windows/tool_window_geometry.h"
+#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/window/channel_error.h"
+#include "app/tool_group_window_page/tool_group_window_page.h"
+#include "platform/plugins/window_manager/window_manager.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+const QStringList& markTypeNames() {
+  static const QStringList names{"rect", "ellipse", "mask", "blur", "arrow", "polyline", "text", "sticky", "pen"};
+  return names;
+}
+
+std::optional<QString> annotationMarkType(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const QString name = QString::fromStdString(value.get<std::string>());
+  return markTypeNames().contains(name) ? std::optional(name) : std::nullopt;
+}
+
+std::optional<QRgb> annotationColor(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+  if (text.startsWith(QLatin1Char('#'))) text.remove(0, 1);
+  static const QRegularExpression hex(QString::fromUtf8("^[0-9A-Fa-f]+$"));
+  if ((text.size() != 6 && text.size() != 8) || !hex.match(text).hasMatch()) return std::nullopt;
+  const uint rgb = text.left(6).toUInt(nullptr, 16);
+  const uint alpha = text.size() == 8 ? text.mid(6, 2).toUInt(nullptr, 16) : 0xFF;
+  return QRgb((alpha << 24) | rgb);
+}
+
+}  // namespace
+
+QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json arguments) {
+  const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
+  const QString& m = message.method;
+  const Json& p = message.payload;
+  const auto alive = alive_;
+  platform::WindowManager* wm = d_.windowManager;
+
+  if (m == QLatin1String("toolWindow.themeChanged")) {
+    if (d_.theme) d_.theme->apply(p);
+    co_return Json();
+  }
+  if (m == QLatin1String("toolWindow.appearanceChanged")) {
+    co_await applyAppearance(p.value("appearance", Json()));
+    co_return Json();
+  }
+  if (m == QLatin1String("agent.ocrResult")) {
+    const auto id = p.find("agentRequestId");
+    if (d_.visualOcr && id != p.end() && id->is_string() && !id->get<std::string>().empty())
+      d_.visualOcr->complete(QString::fromStdString(id->get<std::string>()), p);
+    co_return Json();
+  }
+  if (m == QLatin1String("toolWindow.transfer")) {
+    const Json value = p.contains("transfer") ? p["transfer"] : p;
+    if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));
+    co_return Json();
+  }
+  if (m == QLatin1String("toolWindow.groupApplyState")) {
+    std::optional<ToolWindowGroup> group = ToolWindowGroup::fromJson(p.value("group", Json()));
+    if (!group) throw ChannelError(QString::fromUtf8("INVALID_TOOL_WINDOW_GROUP"), QString::fromUtf8("the group record cannot be read"));
+    restoreSnapshots(p.value("snapshots", Json()), group);
+    const std::int64_t revision = group->revision();
+    co_await applyGroup(std::move(*group));
+    co_return Json{{"applied", true}, {"revision", revision}};
+  }
+  if (m == QLatin1String("toolWindow.groupSnapshotRequested")) co_return Json{{"snapshots", snapshotsFor(p.value("tabIds", Json()))}};
+  if (m == QLatin1String("toolWindow.groupDestroy")) {
+    co_await flushAnnotationSession();
+    if (!*alive) co_return Json{{"hidden", true}};
+    wm->hide();
+    wm->setPreventClose(false);
+    const bool visible = wm->isVisible();
+    start(destroyWithRetry(), "destroy");
+    co_return Json{{"hidden", !visible}};
+  }
+  if (m == QLatin1String("toolWindow.groupPresent")) {
+    wm->setAlwaysOnTop(group_.pinned());
+    wm->show();
+    wm->focus();
+    const bool visible = co_await waitForWindowVisibility(true);
+    if (!*alive) co_return Json{{"visible", false}};
+    co_return Json{{"visible", visible}, {"alwaysOnTop", wm->isAlwaysOnTop()}};
+  }
+  if (m == QLatin1String("toolWindow.groupEnsurePinned")) {
+    wm->setAlwaysOnTop(group_.pinned());
+    co_return windowState();
+  }
+  if (m == QLatin1String("toolWindow.groupVisibilityRequested")) co_return windowState();
+  if (m == QLatin1String("toolWindow.groupHide")) {
+    wm->hide();
+    const bool hidden = co_await waitForWindowVisibility(false);
+    co_return Json{{"hidden", hidden}};
+  }
+  if (m == QLatin1String("colorPalette.listSamples")) {
+    const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
+    const Json samples = state.value("samples", Json::array());
+    co_return samples.is_array() ? samples : Json::array();
+  }
+  if (m == QLatin1String("annotationEditor.selectTool")) {
+    const std::optional<QString> tool = annotationMarkType(p.value("tool", Json()));
+    if (!tool) co_return Json{{"ok", false}, {"code", "invalidAnnotationTool"}, {"error", "不支持的标注工具"}};
+    d_.sessions->annotationStyle().activeTool = *tool;
+    co_return Json{{"ok", true}, {"tool", tool->toStdString()}};
+  }
+  if (m == QLatin1String("annotationEditor.setColor")) {
+    const std::optional<QRgb> color = annotationColor(p.value("color", Json()));
+    if (!color)
+      co_return Json{{"ok", false}, {"code", "invalidAnnotationColor"}, {"error", "颜色必须是 #RRGGBB 或 #RRGGBBAA"}};
+    AnnotationAgentStyle& style = d_.sessions->annotationStyle();
+    const QString tool = style.activeTool.value_or(QString::fromUtf8("rect"));
+    style.defaultColors[tool] = *color;
+    const QString hex = QString::fromUtf8("#%1").arg(*color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+    co_return Json{{"ok", true}, {"tool", tool.toStdString()}, {"color", hex.toStdString()}};
+  }
+  if (m == QLatin1String("toolWindow.groupMergePreview")) {
+    const auto visible = p.find("visible");
+    if (visible != p.end() && visible->is_boolean()) {
+      mergePreviewVisible_ = visible->get<bool>();
+      rebuild();
+    }
+    co_return Json();
+  }
+  if (m == QLatin1String("colorPicker.globalSamplePicked")) {
+    const auto sample = p.find("sample");
+    // A sample that does not read as one is refused before anything takes it.
+    if (sample != p.end() && sample->is_object()) globalColorSample_ = ColorSample::fromJson(*sample).toJson();
+    co_return Json();
+  }
+  if (m == QLatin1String("history.searchRequested")) {
+    co_await waitForRenderedFrame();
+    throw std::runtime_error("原生历史记录页尚未就绪");
+  }
+  // Model status, agent results, cancelled captures, history changes and palette edits reach tools
+  // that are not part of this build; they change nothing here.
+  co_return Json();
+}
+
+Json ToolGroupWindowPage::windowState() const {
+  const platform::WindowManager* wm = d_.windowManager;
+  const bool visible = wm->isVisible() && !wm->isMinimized();
+  return {{"visible", visible}, {"alwaysOnTop", wm->isAlwaysOnTop()}};
+}
+
+QCoro::Task<bool> ToolGroupWindowPage::waitForWindowVisibility(bool expected) {
+  const auto alive = alive_;
+  for (int pause = 0; pause < d_.visibilityPauses; ++pause) {
+    if (d_.windowManager->isVisible() == expected) co_return true;
+    co_await QCoro::sleepFor(d_.visibilityPause);
+    if (!*alive) co_return false;
+  }
+  co_return d_.windowManager->isVisible() == expected;
+}
+
+QCoro::Task<void> ToolGroupWindowPage::applyAppearance(Json appearance) {
+  const ToolWindowAppearance previous = d_.appearance->value();
+  std::function<QCoro::Task<void>()> mutation = [this, appearance] {
+    return runNow([this, appearance] { d_.appearance->applyJson(appearance); });
+  };
+  try {
+    co_await renderFirstFrame(std::move(mutation));
+  } catch (...) {
+    d_.appearance->apply(previous);
+    throw;
+  }
+}
+
+QCoro::Task<std::optional<Json>> ToolGroupWindowPage::applyTransfer(ToolTransfer transfer) {
+  ToolSession& session = d_.sessions->of(transfer.target);
+  if (transfer.target == DesktopWindowKind::colorPalette) {
+    const auto state = transfer.modulePayload.find("moduleState");
+    if (state == transfer.modulePayload.end() || !state->is_object()) co_return std::nullopt;
+    Json restored = *state;
+    if (transfer.history) restored["history"] = transfer.history->toJson();
+    session.restoreSession(restored);
+    co_return std::nullopt;
+  }
+  std::optional<Json> result = co_await session.acceptTransfer(std::move(transfer));
+  co_return result;
+}
+
+bool ToolGroupWindowPage::canTransfer(DesktopWindowKind kind) const { return d_.sessions->of(kind).canTransfer(); }
+
+void ToolGroupWindowPage::restoreSnapshots(const Json& snapshots, const std::optional<ToolWindowGroup>& group) {
+  if (!snapshots.is_object()) return;
+  for (const ToolTabRef& tab : (group ? *group : group_).tabs()) {
+    const auto entry = snapshots.find(tab.id.toStdString());
+    if (entry != snapshots.end() && entry->is_object()) d_.sessions->of(tab.kind).restoreSession(*entry);
+  }
+}
+
+Json ToolGroupWindowPage::snapshotsFor(const Json& tabIds) const {
+  Json snapshots = Json::object();
+  for (const ToolTabRef& tab : group_.tabs()) {
+    bool requested = !tabIds.is_array();
+    if (tabIds.is_array()) {
+      for (const Json& id : tabIds) requested = requested || (id.is_string() && id.get<std::string>() == tab.id.toStdString());
+    }
+    if (requested && canTransfer(tab.kind)) snapshots[tab.id.toStdString()] = d_.sessions->of(tab.kind).exportSession();
+  }
+  return snapshots;
+}
+
+QCoro::Task<void> ToolGroupWindowPage::applyGroup(ToolWindowGroup group) {
+  const auto alive = alive_;
+  const QSizeF size = clampSizeFor(group, group.bounds().size());
+  const QRectF requested(group.bounds().topLeft(), size);
+  const platform::Display display = displayFor(requested, group.displayId());
+  const QRect work = display.workArea.isEmpty() ? display.bounds : display.workArea;
+  const QSizeF minimum = minimumSizeFor(group);
+  const QRectF bounds = clampToolWindowBoundsToWorkArea(
+      QRectF(group.bounds().topLeft(), fitToolWindowSizeToWorkArea(size, minimum, QSizeF(work.size()))), QRectF(work));
+  platform::WindowManager* wm = d_.windowManager;
+  wm->setMinimumSize(fitToolWindowSizeToWorkArea(minimum, minimum, QSizeF(work.size())).toSize());
+  wm->setMaximumSize(maximumSizeFor(group).toSize());
+  wm->setBounds(bounds.toRect());
+  wm->setAlwaysOnTop(group.pinned());
+  const ToolWindowGroup kept = group_;
+  const bool keptPreview = mergePreviewVisible_;
+  const ToolWindowGroup applied = group.copyWith({.bounds = bounds, .displayId = display.id});
+  std::function<QCoro::Task<void>()> mutation = [this, applied] {
+    return runNow([this, applied] {
+      group_ = applied;
+      mergePreviewVisible_ = false;
+      rebuild();
+    });
+  };
+  // Locals stay outside the try block: the compiler destroys those inside it twice after a suspension.
+  try {
+    co_await renderFirstFrame(std::move(mutation));
+  } catch (...) {
+    if (*alive) {
+      group_ = kept;
+      mergePreviewVisible_ = keptPreview;
+      rebuild();
+    }
+    throw;
+  }
+}
+
+}  // namespace app

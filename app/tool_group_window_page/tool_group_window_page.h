@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/tool_windows/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
+#include "app/core/tool_windows/widgets/tool_window_host_scope.h"
+#include "app/tool_group_window_page/tool_sessions.h"
+#include "common/json.h"
+#include "platform/engine/method_channel.h"
+#include "platform/plugins/screen_info/screen_info.h"
+
+namespace platform {
+class MultiWindow;
+class WindowManager;
+}  // namespace platform
+
+namespace app {
+
+class AiAgentVisualOcrHub;
+class SecondaryThemeUpdates;
+class ToolWindowGroupHeader;
+
+// What a group window's page works with; all of it outlives the page.
+struct ToolGroupWindowPageDependencies {
+  platform::MultiWindow* windows = nullptr;  // this engine's handle
+  platform::WindowManager* windowManager = nullptr;
+  std::function<QList<platform::Display>()> displays;
+  std::function<platform::Display()> primaryDisplay;
+  // Sends one enveloped call of `kind` to the main window; the reply's value, or a throw.
+  std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)> invokeMain;
+  // Runs the callback once after the engine's next frame, and asks for that frame.
+  std::function<void(std::function<void()>)> afterNextFrame;
+  ToolWindowAppearanceController* appearance = nullptr;
+  SecondaryThemeUpdates* theme = nullptr;
+  ToolSessions* sessions = nullptr;
+  AiAgentVisualOcrHub* visualOcr = nullptr;
+  std::chrono::milliseconds frameWait{3000};
+  std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
+                                                      std::chrono::milliseconds(400)};
+  std::chrono::milliseconds visibilityPause{16};
+  int visibilityPauses = 6;
+};
+
+// The only screen of a tool-group window: it brings the window up, answers the main window's
+// calls, shows the group's header and active tab, and reports the window's own changes.
+class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private ToolWindowActions {
+  Q_OBJECT
+ public:
+  ToolGroupWindowPage(ToolWindowGroupLaunchArgs launch, ToolGroupWindowPageDependencies dependencies,
+                      QWidget* parent = nullptr);
+  ~ToolGroupWindowPage() override;
+
+  const ToolWindowGroup& group() const { return group_; }
+  ToolWindowPhase phase() const override { return phase_; }
+  bool initialized() const { return initialized_; }
+  bool mergePreviewVisible() const { return mergePreviewVisible_; }
+  ToolWindowActionRegistry& actionRegistry() { return actionRegistry_; }
+  ToolWindowGroupHeader* header() const { return header_; }
+  QWidget* activeTabPage() const { return tabPage_; }
+
+  // The start-up stages; never fails to its caller.
+  QCoro::Task<void> initializeWindowLifecycle();
+  // Answers one call from the main window.
+  QCoro::Task<common::Json> handleMainMessage(QString method, common::Json arguments);
+
+  // The group's size limits from its tabs' kinds.
+  static QSizeF minimumSizeFor(const ToolWindowGroup& group);
+  static QSizeF maximumSizeFor(const ToolWindowGroup& group);
+  static QSizeF clampSizeFor(const ToolWindowGroup& group, QSizeF size);
+  // The display named `preferredId`, else the one holding the centre, else the nearest.
+  static platform::Display displayForBounds(const QRectF& bounds, const QList<platform::Display>& displays,
+                                            const platform::Display& primary, const QString& preferredId = {});
+
+  // Tab and window operations (also the header's callbacks).
+  QCoro::Task<void> activate(QString tabId);
+  QCoro::Task<void> closeTab(QString tabId);
+  QCoro::Task<void> reorderTabs(std::vector<QString> tabIds);
+  QCoro::Task<void> togglePin() override;
+  QCoro::Task<void> hideAndNotifyMain();
+  QCoro::Task<void> minimizeAndNotifyMain();
+  QCoro::Task<void> requestCapture();
+  QCoro::Task<void> moveWindow();
+  void queueReportBounds(bool clampPosition = false, bool finishMove = false);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // ToolWindowHostScope and ToolWindowActions, for the tool pages.
+  ToolWindowActions& actions() override { return *this; }
+  bool pinned() const override { return group_.pinned(); }
+  QCoro::Task<void> openTransfer(ToolTransfer transfer) override;
+  QCoro::Task<void> capture() override { return requestCapture(); }
+  QCoro::Task<void> hide() override { return hideAndNotifyMain(); }
+
+  // Lifecycle.
+  QCoro::Task<void> runStartup(QString& stage);
+  QCoro::Task<void> configureWindow();
+  QCoro::Task<void> applyLaunchState();
+  // A mutation as a task (lambdas that are coroutines themselves lose their captures here).
+  static QCoro::Task<void> runNow(std::function<void()> change);
+  QCoro::Task<void> renderFirstFrame(std::function<QCoro::Task<void>()> mutation);
+  QCoro::Task<void> waitForRenderedFrame();
+  QCoro::Task<void> reportInitializationFailure(QString stage);
+  QCoro::Task<void> destroyFailedWindow();
+  QCoro::Task<void> destroyWithRetry();
+  void markInitialized();
+  void markInitializationFailed();
+  void watchWindowEvents();
+
+  // Messages.
+  QCoro::Task<std::optional<common::Json>> applyTransfer(ToolTransfer transfer);
+  bool canTransfer(DesktopWindowKind kind) const;
+  void restoreSnapshots(const common::Json& snapshots, const std::optional<ToolWindowGroup>& group = std::nullopt);
+  common::Json snapshotsFor(const common::Json& tabIds) const;
+  QCoro::Task<void> applyGroup(ToolWindowGroup group);
+  QCoro::Task<void> applyAppearance(common::Json appearance);
+  QCoro::Task<bool> waitForWindowVisibility(bool expected);
+  common::Json windowState() const;
+  QCoro::Task<void> flushAnnotationSession();
+
+  // Tabs, actions and bounds.
+  QCoro::Task<common::Json> invokeMain(QString method, common::Json payload);
+  QCoro::Task<void> notifyMain(QString method, common::Json payload = common::Json::object());
+  QCoro::Task<void> togglePinImpl();
+  QCoro::Task<void> notifyMovePhase(const char* phase);
+  QCoro::Task<void> drainBoundsReports();
+  QCoro::Task<void> reportBounds(bool clampPosition, bool finishMove);
+  platform::Display displayFor(const QRectF& bounds, const QString& preferredId = {}) const;
+  QRectF windowBounds() const;
+  void rebuild();
+  void buildTabs();
+  void layoutChildren();
+  // Starts an operation the caller does not wait for; its failure is printed.
+  void start(QCoro::Task<void> task, const char* what);
+
+  ToolWindowGroupLaunchArgs launch_;
+  ToolGroupWindowPageDependencies d_;
+  ToolWindowGroup group_;
+  ToolWindowActionRegistry actionRegistry_;
+  ToolWindowPhase phase_ = ToolWindowPhase::initializing;
+  bool initialized_ = false;
+  bool moving_ = false;
+  bool mergePreviewVisible_ = false;
+  bool boundsReportRunning_ = false;
+  bool boundsReportPending_ = false;
+  bool pendingFinishMove_ = false;
+  bool pendingClampPosition_ = false;
+  std::shared_ptr<struct PendingOperation> pinToggle_;
+  std::optional<common::Json> globalColorSample_;
+
+  QWidget* frame_ = nullptr;
+  ToolWindowGroupHeader* header_ = nullptr;
+  QWidget* tabPage_ = nullptr;
+  QString tabPageId_;
+  QWidget* mergeOverlay_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app
