@@ -1,5 +1,7 @@
 #include "worker/worker_main.h"
 
+#include "platform/onnx_runtime/ort_api.h"
+
 #include "common/json_line.h"
 #include "worker/line_reader.h"
 #include "worker/single_tensor_run.h"
@@ -220,6 +222,7 @@ void WorkerLoop::Unload(const Json& request, int cpuThreads) {
 
 int WorkerMain() {
   std::ios::sync_with_stdio(false);
+  platform::FlushDenormalsOnThisThread();  // this thread runs every session
   // Tensor lines run to tens of megabytes; larger pipe buffers mean fewer hand-overs between
   // the two processes. Best effort: stdio may be no pipe, or the system may refuse the size.
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) ::fcntl(fd, F_SETPIPE_SZ, kPipeBufferBytes);

@@ -1,6 +1,7 @@
 // The real host program with this module under the test display: the tray's settings command
 // shows the shell, the close dialog quits or minimises, the tray menu's exit row quits, the
 // settings pages record a hotkey, switch theme and mode, and refuse a read-only history folder,
+// the start-up starts local OCR and its background worker,
 // and the capture hotkey freezes the desktop for a selection that Enter copies and Ctrl+S saves.
 #include <gtest/gtest.h>
 
@@ -358,6 +359,21 @@ TEST_F(AppProgramTest, SettingsShowTheShellAndQuitEndsTheProgram) {
   EXPECT_TRUE(program.trace().contains("method=exitApp"));
   // The look reached the tray menu after the first frame.
   EXPECT_TRUE(program.trace().contains("method=setTrayTheme"));
+}
+
+TEST_F(AppProgramTest, StartUpStartsLocalOcrAndItsBackgroundWorkerOverTheModelsRoot) {
+  QProcess* process = program.start();
+  ASSERT_NE(process, nullptr);
+  static const QString started = QStringLiteral("[ocr] local OCR service started over ");
+  static const QString background = QStringLiteral("[ocr] background OCR of history records started");
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains(background); }, 10000)) << qPrintable(program.log());
+  const QString log = program.log();
+  EXPECT_FALSE(log.contains(QStringLiteral("did not start"))) << qPrintable(log);
+  const qsizetype at = log.indexOf(started);
+  ASSERT_GE(at, 0) << qPrintable(log);
+  EXPECT_LT(at, log.indexOf(background)) << "the OCR service starts before its background worker";
+  const QString root = log.mid(at + started.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+  EXPECT_TRUE(root.startsWith(program.path("data")) && root.endsWith(QStringLiteral("/models"))) << qPrintable(root);
 }
 
 TEST_F(AppProgramTest, ADeeplyNestedPreferenceFileIsSetAsideAndTheUserTold) {

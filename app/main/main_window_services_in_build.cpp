@@ -1,12 +1,17 @@
 #include "app/main/main_window_services_in_build.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
 #include "app/core/history/semantic/semantic_history_services.h"
+#include "app/core/inference/native_inference_bridge.h"
 #include "app/core/models/model_root_migration_manager.h"
+#include "app/core/ocr/background_ocr_worker.h"
+#include "app/core/ocr/ocr_inference_service.h"
+#include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"
 #include "common/log.h"
@@ -57,9 +62,21 @@ QCoro::Task<void> MainWindowServicesInBuild::installScreenshotBubbleHooks() {
   co_return;
 }
 
+NativeInferenceBridge& MainWindowServicesInBuild::inferenceBridge() {
+  if (!inferenceBridge_) {
+    NativeInferenceBridge::Options options;
+    options.hostProgramDirectory = QCoreApplication::applicationDirPath();
+    inferenceBridge_ = std::make_unique<NativeInferenceBridge>(registrar_.messenger(), inferenceCoordinator_,
+                                                               std::move(options));
+  }
+  return *inferenceBridge_;
+}
+
 QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
   try {
-    if (!semantic_) semantic_ = std::make_unique<SemanticHistoryServices>(registrar_.messenger(), verifier_);
+    if (!semantic_) {
+      semantic_ = std::make_unique<SemanticHistoryServices>(verifier_, installTables_, registryCaches_, inferenceBridge());
+    }
     history_ = historyServiceProvider(registrar_, {semantic_->factories(modelsRoot), {}});
     // A named value: this compiler destroyed a temporary QString inside an awaited expression twice.
     std::optional<QString> root;
@@ -73,6 +90,41 @@ QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
 
 HistoryService* MainWindowServicesInBuild::history() const {
   return history_ && history_->isReady() ? history_.get() : nullptr;
+}
+
+QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
+  if (modelsRoot.isEmpty()) {
+    common::debugLog("ocr", QStringLiteral("no models root; local OCR is unavailable"));
+    co_return;
+  }
+  try {
+    modelRegistry_ = std::make_unique<ModelRegistry>(modelsRoot, registryCaches_, verifier_);
+    modelDownloads_ = std::make_unique<ModelDownloadManager>(installTables_, verifier_);
+    NativeInferenceBridge* bridge = &inferenceBridge();
+    ocrTelemetry_ = std::make_unique<OcrLifecycleTelemetry>(
+        OcrLifecycleTelemetry::Sources{&inferenceCoordinator_, [bridge] { return bridge->workerPid(); }});
+    ocrTelemetry_->configure(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));
+    ocr_ = std::make_unique<OcrInferenceService>(*modelRegistry_, *modelDownloads_, *bridge,
+                                                 OcrInferenceService::Options{ocrTelemetry_.get()});
+    common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
+  } catch (const std::exception& e) {
+    // The window runs on without local OCR; its requests answer that the service is unavailable.
+    ocr_.reset();
+    common::debugLog("ocr", QStringLiteral("the OCR service did not start: ") + QString::fromUtf8(e.what()));
+  }
+  co_return;
+}
+
+QCoro::Task<void> MainWindowServicesInBuild::startBackgroundOcr() {
+  HistoryService* records = history();
+  if (!records || !ocr_) {
+    common::debugLog("ocr", QStringLiteral("background OCR not started: %1 unavailable")
+                                .arg(records ? QStringLiteral("the OCR service") : QStringLiteral("the history")));
+    co_return;
+  }
+  backgroundOcr_ = std::make_unique<BackgroundOcrWorker>(*records, *ocr_);
+  backgroundOcr_->start();
+  common::debugLog("ocr", QStringLiteral("background OCR of history records started"));
 }
 
 }  // namespace app

@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "app/app/stand_in_services.h"
-#include "app/main/main_window_coordinator.h"
+#include "app/core/inference/inference_resource_coordinator.h"
+#include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
+#include "app/core/models/model_registry.h"
+#include "app/main/main_window_coordinator.h"
 
 namespace platform {
 class PluginRegistrar;
@@ -12,13 +15,17 @@ class PluginRegistrar;
 
 namespace app {
 
+class BackgroundOcrWorker;
 class CaptureController;
 class HistoryService;
+class NativeInferenceBridge;
+class OcrInferenceService;
+class OcrLifecycleTelemetry;
 class SemanticHistoryServices;
 
 // The main window's services as far as this build runs them: the models root, the capture history,
-// the capture controller and the tool-window coordinator (the stand-in when the engine has no
-// multi-window facility).
+// local OCR with its background worker, the capture controller and the tool-window coordinator (the
+// stand-in when the engine has no multi-window facility).
 class MainWindowServicesInBuild : public StandInMainWindowServices {
  public:
   MainWindowServicesInBuild(platform::PluginRegistrar& registrar, std::function<void()> showMainWindow,
@@ -40,12 +47,31 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   QCoro::Task<void> startHistory(QString modelsRoot) override;
   // The started history service; none before it started or when its start failed.
   HistoryService* history() const override;
+  // The lifecycle telemetry and the OCR service over the models root; without them on failure.
+  QCoro::Task<void> startOcr(QString modelsRoot) override;
+  // Works off the history's OCR queue; needs the history and the OCR service.
+  QCoro::Task<void> startBackgroundOcr() override;
+  // The started OCR service; none before it started or when its start failed.
+  OcrInferenceService* ocr() const { return ocr_.get(); }
 
  private:
+  // The one bridge of this engine, made at its first use.
+  NativeInferenceBridge& inferenceBridge();
+
   platform::PluginRegistrar& registrar_;
-  ModelFileVerifier verifier_;  // this engine's model file hashing
+  // What this engine's model and inference users share.
+  ModelFileVerifier verifier_;  // model file hashing
+  ModelRegistryCaches registryCaches_;
+  ModelInstallTables installTables_;
+  InferenceResourceCoordinator inferenceCoordinator_;
+  std::unique_ptr<NativeInferenceBridge> inferenceBridge_;
+  std::unique_ptr<ModelRegistry> modelRegistry_;
+  std::unique_ptr<ModelDownloadManager> modelDownloads_;
   std::unique_ptr<SemanticHistoryServices> semantic_;  // outlives the history that uses it
   std::unique_ptr<HistoryService> history_;
+  std::unique_ptr<OcrLifecycleTelemetry> ocrTelemetry_;
+  std::unique_ptr<OcrInferenceService> ocr_;
+  std::unique_ptr<BackgroundOcrWorker> backgroundOcr_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<CaptureController> capture_;
 };

@@ -130,6 +130,8 @@ void loadSessionSteps(const std::string& path, int intraOpThreads, OnnxLoadCompl
   }
   OrtStatus* status = api->SetIntraOpNumThreads(options, intraOpThreads);
   if (status == nullptr) status = api->SetInterOpNumThreads(options, 1);
+  // Denormals flushed to zero on the pool threads (see FlushDenormalsOnThisThread).
+  if (status == nullptr) status = api->AddSessionConfigEntry(options, platform::kOrtDenormalAsZeroKey, "1");
   if (status == nullptr) status = api->SetSessionExecutionMode(options, ORT_SEQUENTIAL);
   if (status != nullptr) {
     completion.failure = "ConfigureSession: " + platform::OrtStatusMessage(status);
@@ -204,6 +206,7 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
   const char* outputNames[] = {outputName.c_str()};
   const OrtValue* inputs[] = {input.get()};
   OrtValue* rawOutput = nullptr;
+  platform::FlushDenormalsOnThisThread();
   if (OrtStatus* status = api->Run(entry.session, nullptr, inputNames, inputs, 1, outputNames, 1, &rawOutput)) {
     completion.failure = platform::OrtStatusMessage(status);
     return;
@@ -239,6 +242,7 @@ void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inp
   std::vector<const char*> outputNamePointers;
   for (const std::string& name : outputNames) outputNamePointers.push_back(name.c_str());
   std::vector<OrtValue*> rawOutputs(outputNames.size(), nullptr);
+  platform::FlushDenormalsOnThisThread();
   OrtStatus* status = api->Run(entry.session, nullptr, inputNamePointers.data(), inputPointers.data(),
                                inputPointers.size(), outputNamePointers.data(), outputNamePointers.size(),
                                rawOutputs.data());

@@ -1,5 +1,9 @@
 #include "platform/onnx_runtime/ort_api.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <pmmintrin.h>
+#endif
+
 namespace platform {
 
 const OrtApi* GetOrtApi() {
@@ -27,6 +31,13 @@ std::string OrtStatusMessage(OrtStatus* status) {
   std::string message = text != nullptr ? text : "";
   GetOrtApi()->ReleaseStatus(status);
   return message;
+}
+
+void FlushDenormalsOnThisThread() {
+#if defined(__x86_64__) || defined(__i386__)
+  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
 }
 
 }  // namespace platform

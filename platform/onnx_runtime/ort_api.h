@@ -20,6 +20,12 @@ OrtEnv* CreateOrtEnvironment(const char* logId);
 // The runtime's message for a failed status (empty for success); releases the status.
 std::string OrtStatusMessage(OrtStatus* status);
 
+// Tiny weights of converted models make denormal operands, which cost the CPU many times the
+// normal time per multiply. The session option flushes them on the runtime's pool threads; the
+// thread that calls Run computes too and is flushed by this call before each run.
+inline constexpr char kOrtDenormalAsZeroKey[] = "session.set_denormal_as_zero";
+void FlushDenormalsOnThisThread();
+
 struct OrtValueRelease {
   void operator()(OrtValue* value) const { GetOrtApi()->ReleaseValue(value); }
 };

@@ -1,25 +1,18 @@
 #include "app/core/history/semantic/semantic_history_services.h"
 
-#include <QCoreApplication>
-
 #include "app/core/history/semantic/history_model_indexer.h"
 #include "app/core/history/semantic/semantic_index_coordinator.h"
 
 namespace app {
 
-SemanticHistoryServices::SemanticHistoryServices(platform::BinaryMessenger& messenger, ModelFileVerifier& verifier)
-    : verifier_(verifier) {
-  NativeInferenceBridge::Options options;
-  options.hostProgramDirectory = QCoreApplication::applicationDirPath();
-  bridge_ = std::make_unique<NativeInferenceBridge>(messenger, capacity_, options);
-}
-
-SemanticHistoryServices::~SemanticHistoryServices() = default;
+SemanticHistoryServices::SemanticHistoryServices(ModelFileVerifier& verifier, ModelInstallTables& installTables,
+                                                 ModelRegistryCaches& registryCaches, NativeInferenceBridge& bridge)
+    : verifier_(verifier), installTables_(installTables), registryCaches_(registryCaches), bridge_(bridge) {}
 
 HistorySemanticFactories SemanticHistoryServices::factories(const QString& configuredModelsRoot) {
   HistorySemanticFactories factories;
   factories.makeIndexer = [this, configuredModelsRoot](const std::optional<QString>& modelsRoot) {
-    HistoryModelIndexer::Services services{verifier_, installTables_, registryCaches_, bridge_.get(),
+    HistoryModelIndexer::Services services{verifier_, installTables_, registryCaches_, &bridge_,
                                            configuredModelsRoot};
     return std::make_shared<HistoryModelIndexer>(std::move(services), modelsRoot);
   };

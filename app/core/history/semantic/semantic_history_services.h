@@ -1,29 +1,22 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include "app/core/history/history_semantic_index.h"
-#include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/inference/native_inference_bridge.h"
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
 
-namespace platform {
-class BinaryMessenger;
-}
-
 namespace app {
 
-// The model services of a main-window engine that its history's semantic indexer runs on: the
-// install tables, the inference capacity and the native bridge, over the engine's file verifier.
-// Outlives the history service it serves.
+// What a main-window engine's history indexer runs on: the engine's file verifier, install tables,
+// registry caches and native bridge, which its other model users share. Outlives the history
+// service it serves.
 class SemanticHistoryServices {
  public:
-  SemanticHistoryServices(platform::BinaryMessenger& messenger, ModelFileVerifier& verifier);
-  ~SemanticHistoryServices();
+  SemanticHistoryServices(ModelFileVerifier& verifier, ModelInstallTables& installTables,
+                          ModelRegistryCaches& registryCaches, NativeInferenceBridge& bridge);
 
   // The indexer on these services, under configuredModelsRoot unless the service gives a root,
   // and the coordinator over it.
@@ -31,10 +24,9 @@ class SemanticHistoryServices {
 
  private:
   ModelFileVerifier& verifier_;
-  ModelInstallTables installTables_;
-  ModelRegistryCaches registryCaches_;
-  InferenceResourceCoordinator capacity_;
-  std::unique_ptr<NativeInferenceBridge> bridge_;
+  ModelInstallTables& installTables_;
+  ModelRegistryCaches& registryCaches_;
+  NativeInferenceBridge& bridge_;
 };
 
 }  // namespace app

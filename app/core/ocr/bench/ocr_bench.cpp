@@ -82,13 +82,15 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
 }
 
 void split(benchmark::State& state, OcrInferenceService& service) {
-  std::vector<double> decode, det, crops, cls, rec, total;
+  std::vector<double> decode, det, detRun, crops, cls, rec, recRun, total;
   for (auto _ : state) {
     const auto reply = recognize(service, world->desktop, true);
     const auto& block = reply["uiDiagnostic"];
     const auto& t = block["stageTimingsMs"];
     decode.push_back(block["imageDecodeMs"].get<double>());
     det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
+    detRun.push_back(stage(t, {"det_worker_call_ms"}));
+    recRun.push_back(stage(t, {"rec_worker_call_ms"}));
     const double clsMs = stage(t, {"cls_preprocess_ms", "cls_worker_call_ms"});
     const double recMs = stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
     cls.push_back(clsMs);
@@ -100,6 +102,8 @@ void split(benchmark::State& state, OcrInferenceService& service) {
   }
   state.counters["decode_ms"] = median(decode);
   state.counters["detection_ms"] = median(det);
+  state.counters["det_model_ms"] = median(detRun);
+  state.counters["rec_model_ms"] = median(recRun);
   state.counters["crops_ms"] = median(crops);
   state.counters["classification_ms"] = median(cls);
   state.counters["recognition_ms"] = median(rec);
@@ -109,9 +113,11 @@ void split(benchmark::State& state, OcrInferenceService& service) {
 void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWorker); }
 void BM_OcrDesktopHostRoute(benchmark::State& state) { endToEnd(state, *world->onHost); }
 void BM_OcrDesktopWorkerSplit(benchmark::State& state) { split(state, *world->onWorker); }
+void BM_OcrDesktopHostRouteSplit(benchmark::State& state) { split(state, *world->onHost); }
 BENCHMARK(BM_OcrDesktopWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK(BM_OcrDesktopHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK(BM_OcrDesktopWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_OcrDesktopHostRouteSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 bool setUp(World& w) {
   QString why;
