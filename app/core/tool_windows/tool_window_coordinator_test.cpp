@@ -30,9 +30,6 @@ using Kind = DesktopWindowKind;
 QString modulePath() { return QString::fromLocal8Bit(qgetenv("TOOL_GROUP_TEST_MODULE")); }
 bool realWindow() { return qEnvironmentVariableIsSet("TOOL_GROUP_TEST_REAL_WINDOW"); }
 
-// A test that needs a window that stays silent, fails a stage, hangs or refuses: only the stand-in does.
-#define NEEDS_STAND_IN()                                                      \
-  if (realWindow()) GTEST_SKIP() << "needs the stand-in window's misbehaviour"
 
 class ToolWindowCoordinatorTest : public ::testing::Test {
  protected:
@@ -153,8 +150,11 @@ TEST_F(ToolWindowCoordinatorTest, StoredGroupsMergeIntoThePrimaryAtRestore) {
   EXPECT_EQ(onlyGroup().id(), "b");
 }
 
-TEST_F(ToolWindowCoordinatorTest, AWindowThatNeverReportsReadyFailsAfterFiveSecondsAndIsEnded) {
-  NEEDS_STAND_IN();
+// Tests that need a window that stays silent, fails a stage, hangs or refuses: only the stand-in
+// does, so the real window's run leaves them out.
+class StandInOnlyTest : public ToolWindowCoordinatorTest {};
+
+TEST_F(StandInOnlyTest, AWindowThatNeverReportsReadyFailsAfterFiveSecondsAndIsEnded) {
   qputenv("FAKE_TOOL_GROUP_STARTUP", "silent");
   QElapsedTimer clock;
   clock.start();
@@ -170,16 +170,14 @@ TEST_F(ToolWindowCoordinatorTest, AWindowThatNeverReportsReadyFailsAfterFiveSeco
   EXPECT_FALSE(waitForTask(coordinator().show(Kind::ocr)).isEmpty());
 }
 
-TEST_F(ToolWindowCoordinatorTest, AFailedStageIsRetriedOnceWithANewWindow) {
-  NEEDS_STAND_IN();
+TEST_F(StandInOnlyTest, AFailedStageIsRetriedOnceWithANewWindow) {
   qputenv("FAKE_TOOL_GROUP_STARTUP", "failStage");
   EXPECT_THROW(waitForTask(coordinator().show(Kind::ocr)), ToolWindowInitializationException);
   EXPECT_EQ(host().host().find("1"), nullptr);
   EXPECT_EQ(host().host().find("2"), nullptr) << "both the first window and its one retry are ended";
 }
 
-TEST_F(ToolWindowCoordinatorTest, PresentTriesFourTimesWithItsPausesThenShowFails) {
-  NEEDS_STAND_IN();
+TEST_F(StandInOnlyTest, PresentTriesFourTimesWithItsPausesThenShowFails) {
   const QString window = waitForTask(coordinator().ensure(Kind::ocr));
   host().call(window, "fake.configure", {{"presentVisible", false}});
   QElapsedTimer clock;
@@ -250,9 +248,9 @@ class ToolWindowCoordinatorQuickTest : public ToolWindowCoordinatorTest {
     return t;
   }
 };
+class StandInOnlyQuickTest : public ToolWindowCoordinatorQuickTest {};
 
-TEST_F(ToolWindowCoordinatorQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndComeBackWhenTheStartFails) {
-  NEEDS_STAND_IN();
+TEST_F(StandInOnlyQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndComeBackWhenTheStartFails) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   waitForTask(coordinator().show(Kind::aiChat));
   waitForTask(coordinator().closeTab(onlyGroup().id(), "aiChat:default"));
@@ -275,8 +273,7 @@ TEST_F(ToolWindowCoordinatorQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndCo
   EXPECT_FALSE(coordinator().retainedModuleState(Kind::aiChat));
 }
 
-TEST_F(ToolWindowCoordinatorQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroyedWithRetries) {
-  NEEDS_STAND_IN();
+TEST_F(StandInOnlyQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroyedWithRetries) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::aiChat).toJson()})},
                       {"activeTabId", "aiChat:default"}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 600}, {"height", 400}}},
@@ -294,8 +291,7 @@ TEST_F(ToolWindowCoordinatorQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroy
   EXPECT_EQ(coordinator().groupIds().size(), 1u);
 }
 
-TEST_F(ToolWindowCoordinatorQuickTest, AHungToolWindowCannotHoldACaptureUp) {
-  NEEDS_STAND_IN();
+TEST_F(StandInOnlyQuickTest, AHungToolWindowCannotHoldACaptureUp) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   host().call(window, "fake.configure", {{"hang", true}});
   QElapsedTimer clock;
@@ -470,11 +466,10 @@ TEST_F(ToolWindowCoordinatorTest, PaletteMessagesGoToItsDelegate) {
   coordinator().registerPaletteDelegate(nullptr);
 }
 
-// What only the real group window does.
+// What only the real group window does; the stand-in's run leaves these out.
 class RealGroupWindowTest : public ToolWindowCoordinatorTest {
  protected:
   void SetUp() override {
-    if (!realWindow()) GTEST_SKIP() << "for the real group window";
     ToolWindowCoordinatorTest::SetUp();
   }
   platform::MethodResult toWindow(const QString& window, const QString& method, Json payload = Json::object()) {
