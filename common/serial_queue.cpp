@@ -1,21 +1,12 @@
 #include "common/serial_queue.h"
 
 #include "common/async_event.h"
+#include "common/exception_text.h"
 #include "common/log.h"
 
 namespace common {
 
 namespace {
-
-QString describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // A coroutine function rather than a capturing coroutine lambda: GCC 12 can destroy a
 // lambda's captures twice when the lambda itself is the coroutine. Parameters are
@@ -33,7 +24,7 @@ QCoro::Task<void> runAndRecord(SerialQueue::Job job, AsyncEvent done, std::share
 
 SerialQueue::SerialQueue(QObject* parent)
     : QObject(parent),
-      onFailure_([](std::exception_ptr error) { debugLog("queue", QStringLiteral("task failed: ") + describe(error)); }),
+      onFailure_([](std::exception_ptr error) { debugLog("queue", QStringLiteral("task failed: ") + exceptionText(error)); }),
       alive_(std::make_shared<bool>(true)) {}
 
 SerialQueue::~SerialQueue() { *alive_ = false; }

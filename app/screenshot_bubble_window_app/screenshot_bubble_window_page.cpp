@@ -7,22 +7,13 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/screenshot_bubble_window_app/screenshot_bubble_geometry.h"
+#include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
 namespace {
-
-QString describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 QRectF workAreaOf(const QScreen* screen) {
   const QRect available = screen->availableGeometry();
@@ -36,7 +27,7 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
     : QWidget(parent), args_(std::move(args)), windows_(windows), windowManager_(windowManager), config_(args_.config) {
   setAttribute(Qt::WA_TranslucentBackground);
   geometry_.setFailureHandler([](std::exception_ptr error) {
-    common::debugLog("screenshot-bubble", QStringLiteral("geometry update failed: ") + describe(error));
+    common::debugLog("screenshot-bubble", QStringLiteral("geometry update failed: ") + common::exceptionText(error));
   });
   dockTimer_.setSingleShot(true);
   dockTimer_.setInterval(kDockDelayMs);
@@ -145,7 +136,7 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::enqueueGeometry(std::function<QCor
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) common::debugLog("screenshot-bubble", QStringLiteral("geometry update failed: ") + describe(failure));
+  if (failure) common::debugLog("screenshot-bubble", QStringLiteral("geometry update failed: ") + common::exceptionText(failure));
 }
 
 void ScreenshotBubbleWindowPage::applyBounds(const QRectF& bounds) {

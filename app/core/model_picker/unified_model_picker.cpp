@@ -14,6 +14,7 @@
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/segmented_tabs.h"
 #include "app/shared/widgets/view_environment.h"
+#include "common/exception_text.h"
 #include "common/log.h"
 
 namespace app {
@@ -22,16 +23,6 @@ namespace {
 
 constexpr double kDialogWidth = 560;
 constexpr int kHeaderAllowance = 64;  // the dialog's title row and paddings
-
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 }  // namespace
 
@@ -166,7 +157,7 @@ void UnifiedModelPicker::select(const QString& cardId, ModelPickerCallback callb
     } catch (...) {
       error = std::current_exception();
     }
-    if (error) common::debugLog("model-picker", QStringLiteral("selection failed: ") + describe(error));
+    if (error) common::debugLog("model-picker", QStringLiteral("selection failed: ") + common::exceptionText(error));
   }(cardId, std::move(callback));
 }
 
@@ -183,7 +174,7 @@ QCoro::Task<void> UnifiedModelPicker::runRequest(QString cardId, ModelPickerCall
   }
   if (!self) co_return;
   if (error) {
-    common::debugLog("model-picker", QStringLiteral("action failed: ") + describe(error));
+    common::debugLog("model-picker", QStringLiteral("action failed: ") + common::exceptionText(error));
     AppFeedback::of(this).show(failureText,
                                {.placement = AppFeedbackPlacement::toolWindow, .tone = AppFeedbackTone::error});
   }

@@ -8,6 +8,7 @@
 
 #include "app/core/models/model_root_path_rules.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "common/exception_text.h"
 
 namespace app {
 
@@ -20,16 +21,6 @@ using Phase = ModelRootMigrationPhase;
 
 bool countsAsCommitted(Phase phase) {
   return phase == Phase::committed || phase == Phase::cleanupPending || phase == Phase::done;
-}
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 QString errorCodeOf(const std::exception_ptr& error) {
@@ -216,7 +207,7 @@ QCoro::Task<ModelRootMigrationResult> ModelRootMigrationManager::recordFailure(s
   if (!afterCommit) afterCommit = co_await configPointsTo(current_.target);
   auto journal = current_.copyWith({.phase = afterCommit ? Phase::cleanupPending : Phase::failed,
                                     .errorCode = errorCodeOf(error),
-                                    .errorMessage = errorText(error)});
+                                    .errorMessage = common::exceptionText(error)});
   saveIgnoringFailure(journal);
   if (afterCommit) co_return resultOf(journal, ModelRootMigrationStatus::cleanupPending, journal.target);
   co_return resultOf(journal, ModelRootMigrationStatus::failed, journal.source);
@@ -348,7 +339,7 @@ QCoro::Task<QString> prepareModelsRoot(ModelsRootStartup startup) {
     error = std::current_exception();
   }
   if (error) {
-    logDeferred(errorText(error));
+    logDeferred(common::exceptionText(error));
     root = activeRoot;
   }
   try {

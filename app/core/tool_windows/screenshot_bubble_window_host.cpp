@@ -5,6 +5,7 @@
 #include "app/core/storage/app_errors.h"
 #include "app/core/tool_windows/screenshot_bubble_launch_args.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
+#include "common/exception_text.h"
 #include "common/log.h"
 #include "common/timeout.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -13,24 +14,10 @@ namespace app {
 
 using common::Json;
 
-namespace {
-
-QString describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
-}  // namespace
-
 ScreenshotBubbleWindowHost::ScreenshotBubbleWindowHost(Dependencies dependencies, QObject* parent)
     : QObject(parent), d_(std::move(dependencies)) {
   chain_.setFailureHandler([](std::exception_ptr error) {
-    common::debugLog("screenshot-bubble", QStringLiteral("sync failed: ") + describe(error));
+    common::debugLog("screenshot-bubble", QStringLiteral("sync failed: ") + common::exceptionText(error));
   });
 }
 

@@ -6,20 +6,11 @@
 #include <QPointer>
 
 #include "app/core/history/history_errors.h"
+#include "common/exception_text.h"
 
 namespace app {
 
 namespace {
-
-QString failureText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // The result's fields every applied page carries; the cursor is cleared when either part is missing.
 HistoryViewState::Changes pageChanges(const HistoryQueryResult& result) {
@@ -83,7 +74,7 @@ QCoro::Task<std::optional<HistoryQueryResult>> HistoryController::firstPage(Hist
   }
   if (!self || serial != serial_) co_return std::nullopt;
   if (failure) {
-    apply({.loading = false, .error = failureText(failure)});
+    apply({.loading = false, .error = common::exceptionText(failure)});
     if (propagate) std::rethrow_exception(failure);
     co_return std::nullopt;
   }
@@ -128,7 +119,7 @@ QCoro::Task<void> HistoryController::loadMore() {
   }
   if (!self || serial != serial_) co_return;
   if (failure) {
-    apply({.loadingMore = false, .error = failureText(failure)});
+    apply({.loadingMore = false, .error = common::exceptionText(failure)});
     co_return;
   }
   std::vector<HistoryRecord> merged = state_.records;
