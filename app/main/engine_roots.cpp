@@ -157,6 +157,10 @@ void MainEngineRoot::installCapture() {
     if (!history) throw StateError(QStringLiteral("HistoryService 未初始化"));
     co_return co_await history->archive(input);
   };
+  MainWindowServicesInBuild* mutableServices = &g.services;
+  d.broadcastHistoryChanged = [mutableServices](const HistoryRecord& record) {
+    mutableServices->coordinator().broadcastHistoryChanged(record);  // not awaited: tool windows catch up
+  };
   g.services.installCapture(std::make_unique<CaptureController>(std::move(d)));
 }
 
