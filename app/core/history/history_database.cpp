@@ -248,6 +248,9 @@ void HistoryDatabase::initialize() {
   // A page cache that holds the records table of a large history: listings and smart queries read it
   // whole, and every page that misses the cache costs a read from the file (the default is 2 MB).
   connection_.exec("PRAGMA cache_size=-65536;");
+  // Pages beyond that cache (the embedding chunks of a large history) are read through a mapping of the
+  // file instead of a copy per page; this only reserves address space.
+  connection_.exec("PRAGMA mmap_size=1073741824;");
   if (!hasTable("history_records")) transaction([&] { runBaseScript(); });
 
   const std::int64_t v = userVersion();

@@ -1,6 +1,7 @@
 #include "app/core/history/history_search_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QDateTime>
@@ -42,6 +43,39 @@ size_t rankedStart(const std::vector<Item>& ranked, const HistoryQuery& query, A
 
 const HistoryRecord& itself(const HistoryRecord& record) { return record; }
 const HistorySearchEntry& pointee(const HistorySearchEntry* entry) { return *entry; }
+
+double squaredNorm(const std::vector<float>& values) {
+  double sum = 0.0;
+  for (float v : values) sum += double(v) * v;
+  return sum;
+}
+
+// The query's norm is worked out once per query, not once per chunk, and the sums run in eight
+// independent float lanes the compiler can vectorise; each lane's partial sum stays far inside float range
+// and precision for embedding lengths of a few hundred.
+double cosineWithQueryNorm(const std::vector<float>& chunk, const std::vector<float>& query, double queryNorm) {
+  if (chunk.size() != query.size() || queryNorm == 0.0) return 0.0;
+  constexpr size_t kLanes = 8;
+  std::array<float, kLanes> dot{}, norm{};
+  const size_t whole = chunk.size() / kLanes * kLanes;
+  for (size_t i = 0; i < whole; i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) {
+      dot[l] += chunk[i + l] * query[i + l];
+      norm[l] += chunk[i + l] * chunk[i + l];
+    }
+  }
+  double dotSum = 0.0, normSum = 0.0;
+  for (size_t l = 0; l < kLanes; ++l) {
+    dotSum += dot[l];
+    normSum += norm[l];
+  }
+  for (size_t i = whole; i < chunk.size(); ++i) {
+    dotSum += double(chunk[i]) * query[i];
+    normSum += double(chunk[i]) * chunk[i];
+  }
+  if (normSum == 0.0) return 0.0;
+  return std::clamp(dotSum / (std::sqrt(queryNorm) * std::sqrt(normSum)), 0.0, 1.0);
+}
 
 // Runs work(begin, end) over [0, count) in slices on the global pool, the caller's thread included.
 void parallelFor(size_t count, const std::function<void(size_t, size_t)>& work) {
@@ -126,21 +160,13 @@ bool HistorySearchEngine::matchesColor(const std::vector<std::uint32_t>& colors,
 }
 
 double HistorySearchEngine::cosine(const std::vector<float>& chunk, const std::vector<float>& query) {
-  if (chunk.size() != query.size()) return 0.0;
-  double queryNorm = 0.0;
-  for (float v : query) queryNorm += double(v) * v;
-  double dot = 0.0, norm = 0.0;
-  for (size_t i = 0; i < chunk.size(); ++i) {
-    dot += double(chunk[i]) * query[i];
-    norm += double(chunk[i]) * chunk[i];
-  }
-  if (norm == 0.0 || queryNorm == 0.0) return 0.0;
-  return std::clamp(dot / (std::sqrt(queryNorm) * std::sqrt(norm)), 0.0, 1.0);
+  return cosineWithQueryNorm(chunk, query, squaredNorm(query));
 }
 
 double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& chunks, const std::vector<float>& query) {
   double best = 0.0;
-  for (const auto& chunk : chunks) best = std::max(best, cosine(chunk, query));
+  const double queryNorm = squaredNorm(query);
+  for (const auto& chunk : chunks) best = std::max(best, cosineWithQueryNorm(chunk, query, queryNorm));
   return best;
 }
 
@@ -157,8 +183,10 @@ std::vector<double> HistorySearchEngine::semanticScores(const std::vector<Histor
   }
   // Kept only for records whose newest stored revision turns out to be their own.
   std::vector<double> ofRevision(keys.size(), 0.0);
+  const double queryNorm = squaredNorm(query);
   std::optional<std::vector<std::optional<std::int64_t>>> revisions = database_.streamChunksOfRevision(
-      keys, [&](size_t k, const std::vector<float>& chunk) { ofRevision[k] = std::max(ofRevision[k], cosine(chunk, query)); });
+      keys, [&](size_t k, const std::vector<float>& chunk) { ofRevision[k] = std::max(ofRevision[k], cosineWithQueryNorm(chunk, query, queryNorm));
+      });
   if (revisions) {
     for (size_t k = 0; k < keys.size(); ++k) {
       if ((*revisions)[k] == keys[k].second) scores[scorable[k]] = ofRevision[k];

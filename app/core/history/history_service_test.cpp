@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
@@ -209,6 +211,33 @@ TEST_F(ServiceFixture, SmartQueryFromMemoryMatchesRankingEveryRow) {
   insert(added);
   service->database()->transaction([&] { db.deleteRecordRow(records[7].id); });
   queries();
+}
+
+// Semantic scores against a plain double-precision cosine, for lengths around the summing lanes' width.
+TEST(HistorySemanticScore, CosineMatchesThePlainFormula) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  for (const size_t length : {size_t(1), size_t(7), size_t(8), size_t(9), size_t(384), size_t(1027)}) {
+    SCOPED_TRACE(length);
+    std::vector<float> chunk(length), query(length);
+    for (size_t i = 0; i < length; ++i) {
+      chunk[i] = value(random);
+      query[i] = value(random);
+    }
+    double dot = 0, chunkNorm = 0, queryNorm = 0;
+    for (size_t i = 0; i < length; ++i) {
+      dot += double(chunk[i]) * query[i];
+      chunkNorm += double(chunk[i]) * chunk[i];
+      queryNorm += double(query[i]) * query[i];
+    }
+    const double want = std::clamp(dot / std::sqrt(chunkNorm * queryNorm), 0.0, 1.0);
+    EXPECT_NEAR(HistorySearchEngine::cosine(chunk, query), want, 1e-6);
+    EXPECT_NEAR(HistorySearchEngine::cosine(query, query), 1.0, 1e-6);
+    EXPECT_NEAR(HistorySearchEngine::bestCosine({chunk, query}, query), 1.0, 1e-6);
+  }
+  EXPECT_EQ(HistorySearchEngine::cosine({1, 2, 3}, {1, 2}), 0.0);
+  EXPECT_EQ(HistorySearchEngine::cosine({0, 0}, {1, 2}), 0.0);
+  EXPECT_EQ(HistorySearchEngine::cosine({1, 2}, {0, 0}), 0.0);
 }
 
 TEST_F(ServiceFixture, WriteQueueIsolatesFailures) {
