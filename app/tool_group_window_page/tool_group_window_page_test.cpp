@@ -6,7 +6,10 @@
 
 #include <QApplication>
 
+#include "app/core/history/history_record.h"
+#include "app/core/storage/app_errors.h"
 #include "app/core/theme/theme_payloads.h"
+#include "app/core/tool_windows/tool_window_message.h"
 #include "common/async_event.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -135,6 +138,87 @@ TEST_F(ToolGroupWindowPageTest, TwoQuickPinPressesMakeOneToggle) {
   EXPECT_EQ(changes[0].payload["pinned"], true);
   EXPECT_TRUE(windowManager_->isAlwaysOnTop());
   EXPECT_TRUE(page_->group().pinned());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A window whose tabs are OCR and history, OCR active; the main window answers history queries
+// with one record and counts them.
+class HistoryTabTest : public ToolGroupWindowPageTest {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<QWidget>();
+    windowManager_ = std::make_unique<platform::WindowManager>(window_.get());
+    ToolWindowGroup group = ToolWindowGroup::single("group-h", ToolTabRef::primary(Kind::ocr), QRectF(0, 0, 1180, 720), "DP-1", false)
+                                .appendTab(ToolTabRef::primary(Kind::history))
+                                .copyWith({.activeTabId = QString("ocr:default")});
+    ToolGroupWindowPageDependencies d;
+    d.windowManager = windowManager_.get();
+    d.invokeMain = [this](Kind kind, QString method, Json payload) -> QCoro::Task<Json> {
+      sent_.push_back({method, payload});
+      kinds_.push_back(kind);
+      if (method != QLatin1String("history.query")) co_return Json::object();
+      HistoryRecord record;
+      record.id = QStringLiteral("record-1");
+      record.kind = HistoryRecordKind::capture;
+      record.title = QStringLiteral("未命名截图");
+      record.lifecycleState = QStringLiteral("active");
+      co_return Json{{"records", Json::array({record.toJson()})}, {"total", 1}};
+    };
+    d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
+    d.appearance = &appearance_;
+    d.theme = &theme_;
+    d.sessions = &sessions_;
+    page_ = new ToolGroupWindowPage({"main", group, Json::object()}, std::move(d), window_.get());
+    page_->resize(1180, 720);
+    window_->show();
+  }
+  Json call(const char* method, Json payload = Json::object()) {
+    const ToolWindowMessage message = codec_.message(Kind::history, QString::fromUtf8(method), std::move(payload));
+    return common::waitForTask(page_->handleMainMessage(message.method, ToolWindowMessageCodec::encode(message)));
+  }
+
+  ToolWindowMessageCodec codec_;
+  std::vector<Kind> kinds_;
+};
+
+TEST_F(HistoryTabTest, SearchesAndChangesReachTheMountedPageOnly) {
+  EXPECT_THROW(call("history.searchRequested", {{"mode", "keyword"}, {"text", "invoice"}}), StateError)
+      << "the history page is not built while the OCR tab shows";
+  call("history.changed");
+  EXPECT_TRUE(sentOf("history.query").empty());
+
+  common::waitForTask(page_->activate("history:default"));
+  settle();
+  ASSERT_EQ(sentOf("history.query").size(), 1u) << "the page runs its first query";
+  EXPECT_EQ(kinds_.back(), Kind::history) << "its messages go out as the history tab's";
+
+  const Json result = call("history.searchRequested", {{"mode", "keyword"}, {"text", "invoice"}, {"pageSize", 60}});
+  ASSERT_EQ(result["records"].size(), 1u);
+  EXPECT_EQ(result["records"][0]["id"], "record-1");
+  EXPECT_EQ(sentOf("history.query").back().payload["text"], "invoice");
+
+  call("history.changed");
+  settle();
+  EXPECT_EQ(sentOf("history.query").size(), 3u) << "a change re-runs the current query";
+}
+
+TEST_F(HistoryTabTest, TheHeaderShowsThePagesClearAllAction) {
+  common::waitForTask(page_->activate("history:default"));
+  settle();
+  const ToolWindowActionModel* model = page_->actionRegistry().modelFor("history:default");
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->items.size(), 1u);
+  const ToolWindowActionItem& item = model->items[0];
+  EXPECT_EQ(item.id, "history-clear-all");
+  EXPECT_EQ(item.label, QString::fromUtf8("清空全部历史记录"));
+  EXPECT_TRUE(item.enabled) << "records are loaded";
+  EXPECT_EQ(item.motion, AppIconMotion::pop);
+  EXPECT_FALSE(item.icon.isNull());
 }
 
 }  // namespace

@@ -228,6 +228,8 @@ void HistoryWindowPage::publishHeaderAction() {
 void HistoryWindowPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   layoutGrid();
+  // A build before the page was shown published nothing.
+  QTimer::singleShot(0, this, &HistoryWindowPage::publishHeaderAction);
 }
 
 void HistoryWindowPage::resizeEvent(QResizeEvent* event) {
