@@ -11,6 +11,7 @@
 #include "app/core/tool_windows/tool_window_message.h"
 #include "app/core/window/channel_error.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
+#include "common/log.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
@@ -207,6 +208,9 @@ QCoro::Task<void> ToolGroupWindowPage::applyAppearance(Json appearance) {
 }
 
 QCoro::Task<std::optional<Json>> ToolGroupWindowPage::applyTransfer(ToolTransfer transfer) {
+  common::debugLog("tool-group", QString::fromUtf8("transfer for %1: %2")
+                                     .arg(desktopWindowKindName(transfer.target),
+                                          transfer.input ? transfer.input->path : QString::fromUtf8("no input")));
   // A capture an agent waited for arrives as a transfer to its AI chat.
   if (transfer.target == DesktopWindowKind::aiChat && d_.visualCapture) d_.visualCapture->complete(transfer);
   ToolSession& session = d_.sessions->of(transfer.target);
