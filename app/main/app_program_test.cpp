@@ -2,13 +2,16 @@
 // shows the shell, the close dialog quits or minimises, the tray menu's exit row quits, the
 // settings pages record a hotkey, switch theme and mode, and refuse a read-only history folder,
 // the start-up starts local OCR and its background worker,
-// and the capture hotkey freezes the desktop for a selection that Enter copies and Ctrl+S saves.
+// the capture hotkey freezes the desktop for a selection that Enter copies and Ctrl+S saves, the
+// history window lists, searches, opens and deletes captures, and the screenshot bubble's capture
+// button starts a capture that hides the bubble until it ends.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -860,12 +863,16 @@ class HistoryTabProgramTest : public CaptureProgramTest {
   bool openHistoryFromTray() {
     const std::optional<QPoint> icon = trayIcon();
     if (!icon) return false;
-    const qsizetype opened = program.trace().count("tray menu dpi=");
-    click(*icon, 3);
-    if (!waitUntil([&] { return program.trace().count("tray menu dpi=") > opened; }, 3000)) return false;
-    QThread::msleep(300);
-    for (const char* key : {"Down", "Down", "Down", "Return"}) xdotool({"key", key});
-    return true;
+    // A click while the last capture's windows still go can miss the menu: try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const qsizetype opened = program.trace().count("tray menu dpi=");
+      click(*icon, 3);
+      if (!waitUntil([&] { return program.trace().count("tray menu dpi=") > opened; }, 3000)) continue;
+      QThread::msleep(300);
+      for (const char* key : {"Down", "Down", "Down", "Return"}) xdotool({"key", key});
+      return true;
+    }
+    return false;
   }
   // The capture colours of the cards' thumbnails, left to right and top to bottom, and where each is.
   static std::vector<int> cardOrder(const QImage& shot, const QRect& window, std::map<int, QPoint>* centres = nullptr) {
@@ -1026,6 +1033,54 @@ TEST_F(HistoryTabProgramTest, WideAndCompactInBothLooks) {
     process->waitForFinished(5000);
     QThread::msleep(500);
   }
+}
+
+
+// The screenshot bubble over the real capture controller.
+class BubbleProgramTest : public CaptureProgramTest {
+ protected:
+  // The bubble: a visible window of the process no larger than its expanded panel's height.
+  static std::optional<QRect> bubble(qint64 pid) {
+    for (const QString& id :
+         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = geometry(id);
+      if (r.height() >= 48 && r.height() <= 80 && r.width() >= 48 && r.width() <= 600) return r;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(BubbleProgramTest, ItsCaptureButtonStartsACaptureThatHidesItUntilTheEnd) {
+  QProcess* process = startProgram();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  std::optional<QRect> collapsed;
+  ASSERT_TRUE(waitUntil([&] { return (collapsed = bubble(pid)).has_value(); }, 8000)) << program.log().toStdString();
+  QThread::msleep(500);
+  collapsed = bubble(pid);
+  saveShot(grabDesktop(), collapsed->adjusted(-20, -20, 20, 20), "bubble-program-collapsed.png");
+  xdotool({"mousemove", QString::number(collapsed->center().x()), QString::number(collapsed->center().y())});
+  QThread::msleep(600);
+  const std::optional<QRect> expanded = bubble(pid);
+  ASSERT_TRUE(expanded);
+  saveShot(grabDesktop(), expanded->adjusted(-20, -40, 20, 20), "bubble-program-expanded.png");
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(collapsed->bottomRight(), work.bottomRight() - QPoint(16, 16)) << "16 px from the primary work area's corner";
+  EXPECT_GT(expanded->width(), collapsed->width()) << "hovering opens the action panel";
+  EXPECT_EQ(expanded->right(), collapsed->right());
+
+  // The panel's first button is the capture; the bubble goes while the overlay is up.
+  const qsizetype presented = program.log().count("[capture] presented: ");
+  click(QPoint(expanded->left() + 27, expanded->center().y()));
+  ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] presented: ") > presented && overlayShown(pid); }, 5000))
+      << program.log().toStdString();
+  EXPECT_FALSE(bubble(pid)) << "the bubble shows over its own capture";
+  QThread::msleep(300);
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
+  std::optional<QRect> back;
+  EXPECT_TRUE(waitUntil([&] { return (back = bubble(pid)).has_value(); }, 5000)) << "the bubble did not come back";
+  if (back) EXPECT_EQ(back->bottomRight(), collapsed->bottomRight());
 }
 
 }  // namespace
