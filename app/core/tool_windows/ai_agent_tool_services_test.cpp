@@ -48,7 +48,8 @@ class AgentToolsTest : public ::testing::Test {
     if (reply == replies_.end()) co_return Json();
     if (reply->second.is_string() && reply->second.get<std::string>().rfind("error:", 0) == 0)
       throw ChannelError(QString::fromStdString(reply->second.get<std::string>().substr(6)), "refused");
-    co_return reply->second;
+    const Json value = reply->second;
+    co_return value;
   }
   // The desktop grab stands in for the X grab (its own tests run on the test display): it reads
   // the topology through the hook and gives a written PNG.
