@@ -2,13 +2,16 @@
 // shows the shell, the close dialog quits or minimises, the tray menu's exit row quits, the
 // settings pages record a hotkey, switch theme and mode, and refuse a read-only history folder,
 // the start-up starts local OCR and its background worker,
-// and the capture hotkey freezes the desktop for a selection that Enter copies and Ctrl+S saves.
+// the capture hotkey freezes the desktop for a selection that Enter copies and Ctrl+S saves, the
+// history window lists, searches, opens and deletes captures, and the screenshot bubble's capture
+// button starts a capture that hides the bubble until it ends.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -806,5 +809,279 @@ TEST_F(CaptureProgramTest, CtrlSWritesOnePictureAndAReadOnlyFolderNone) {
   EXPECT_EQ(QImage(saves + "/" + saved[0]).size(), QSize(120, 80));
   if (!readOnlyWorks) GTEST_SKIP() << "no way to make a folder read-only here";
 }
+
+// One flat colour, so a record's thumbnail shows which capture it is.
+class FlatPicture : public QRasterWindow {
+ public:
+  void setColor(QRgb color) {
+    color_ = color;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor::fromRgb(color_)); }
+
+ private:
+  QRgb color_ = 0;
+};
+
+// Three captures, then the history window from the tray: its cards, a keyword search, opening a
+// record in its tool and deleting one.
+class HistoryTabProgramTest : public CaptureProgramTest {
+ protected:
+  static constexpr QRgb kColors[3] = {0xC83232, 0x32A050, 0x3246C8};
+
+  // Three captures of the flat picture in red, green and blue, in that order.
+  void captureThree(qint64 pid) {
+    flat.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    flat.setGeometry(kPicture);
+    flat.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flat));
+    for (int i = 0; i < 3; ++i) {
+      flat.setColor(kColors[i]);
+      QTest::qWait(300);
+      ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+      dragSelection(kPicture.topLeft() + QPoint(20, 20), kPicture.topLeft() + QPoint(260, 200));
+      xdotool({"key", "Return"});
+      ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid) && historyRecords() == i + 1; }, 6000))
+          << "capture " << i << "\n" << program.log().toStdString();
+      QThread::msleep(400);
+    }
+    flat.hide();
+  }
+  // The history window: the process's largest visible window that is not the main window.
+  static std::optional<std::pair<QString, QRect>> groupWindow(qint64 pid) {
+    std::optional<std::pair<QString, QRect>> found;
+    for (const QString& id :
+         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = geometry(id);
+      if (r.width() >= 500 && r.height() >= 300 && (!found || r.width() * r.height() > found->second.width() * found->second.height()))
+        found = std::make_pair(id, r);
+    }
+    return found;
+  }
+  bool openHistoryFromTray() {
+    const std::optional<QPoint> icon = trayIcon();
+    if (!icon) return false;
+    // A click while the last capture's windows still go can miss the menu: try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const qsizetype opened = program.trace().count("tray menu dpi=");
+      click(*icon, 3);
+      if (!waitUntil([&] { return program.trace().count("tray menu dpi=") > opened; }, 3000)) continue;
+      QThread::msleep(300);
+      for (const char* key : {"Down", "Down", "Down", "Return"}) xdotool({"key", key});
+      return true;
+    }
+    return false;
+  }
+  // The capture colours of the cards' thumbnails, left to right and top to bottom, and where each is.
+  static std::vector<int> cardOrder(const QImage& shot, const QRect& window, std::map<int, QPoint>* centres = nullptr) {
+    std::vector<std::pair<int, int>> firstSeen;  // (scan position, colour index)
+    for (int c = 0; c < 3; ++c) {
+      QRect box;
+      for (int y = window.top(); y <= window.bottom(); y += 2)
+        for (int x = window.left(); x <= window.right(); x += 2)
+          if ((shot.pixel(x, y) & 0xFFFFFF) == kColors[c]) box |= QRect(x, y, 1, 1);
+      if (box.width() < 20 || box.height() < 20) continue;
+      firstSeen.push_back({(box.top() / 40) * 100000 + box.left(), c});
+      if (centres) (*centres)[c] = box.center();
+    }
+    std::sort(firstSeen.begin(), firstSeen.end());
+    std::vector<int> order;
+    for (const auto& seen : firstSeen) order.push_back(seen.second);
+    return order;
+  }
+  std::optional<QRect> settledGroupWindow(qint64 pid) {
+    std::optional<QRect> last;
+    std::optional<QRect> now;
+    waitUntil([&] {
+      const auto found = groupWindow(pid);
+      now = found ? std::optional(found->second) : std::nullopt;
+      const bool same = now && last && *now == *last;
+      last = now;
+      return same;
+    }, 8000);
+    return now;
+  }
+
+  QString sql(const QString& statement) {
+    const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+    return run("sqlite3", {"-cmd", ".timeout 5000", database, statement}).trimmed();
+  }
+  // The absolute path of a record's file of one role.
+  QString assetPath(const QString& recordId, const char* role) {
+    return sql(QStringLiteral("SELECT l.root_path || '/' || a.relative_path FROM history_assets a JOIN history_locations l "
+                              "ON l.id = a.location_id WHERE a.record_id = '%1' AND a.role = '%2'")
+                   .arg(recordId, QString::fromLatin1(role)));
+  }
+
+  static constexpr QPoint kHistoryTab{82, 25};
+  static constexpr QPoint kModeSelect{45, 74};
+  static constexpr QPoint kSearchField{600, 74};
+  FlatPicture flat;
+};
+
+TEST_F(HistoryTabProgramTest, ThreeCapturesListSearchOpenAndDelete) {
+  QProcess* process = startProgram();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  captureThree(pid);
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(openHistoryFromTray());
+  const std::optional<QRect> window = settledGroupWindow(pid);
+  ASSERT_TRUE(window) << "no history window\n" << program.log().toStdString();
+  QThread::msleep(800);
+  const QImage shot = settledShot(*window);
+  saveShot(shot, *window, "history-tab-light.png");
+  EXPECT_EQ(cardOrder(shot, *window), (std::vector<int>{2, 1, 0})) << "three cards, newest first";
+
+  // The red and the blue capture mention an invoice (a note written by another program).
+  const QStringList ids = sql("SELECT id FROM history_records ORDER BY created_at").split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(ids.size(), 3);
+  for (const QString& id : {ids[0], ids[2]}) {
+    sql(QStringLiteral("UPDATE history_records SET note = 'invoice' WHERE id = '%1';"
+                       "UPDATE history_fts SET text = text || ' invoice' WHERE record_id = '%1';").arg(id));
+  }
+  // Keyword mode from the mode select (its second entry), then the search.
+  click(window->topLeft() + kModeSelect);
+  QThread::msleep(300);
+  saveShot(grabDesktop(), window->adjusted(0, 0, 0, 0), "history-tab-mode-menu.png");
+  click(window->topLeft() + kModeSelect + QPoint(0, 34 + 8 + 4 + 34));
+  QThread::msleep(300);
+  click(window->topLeft() + kSearchField);
+  xdotool({"type", "invoice"});
+  xdotool({"key", "Return"});
+  QThread::msleep(800);
+  std::map<int, QPoint> centres;
+  QImage found = settledShot(*window);
+  saveShot(found, *window, "history-tab-keyword.png");
+  ASSERT_EQ(cardOrder(found, *window, &centres), (std::vector<int>{2, 0})) << "the keyword keeps the two invoices";
+
+  // Opening the blue one hands it to the editor with its original file.
+  const QString original = assetPath(ids[2], "original");
+  ASSERT_FALSE(original.isEmpty());
+  click(centres[2]);
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains("transfer for annotationEditor: " + original); }, 5000))
+      << "original " << original.toStdString() << "\n" << program.log().toStdString();
+  QThread::msleep(600);
+  saveShot(grabDesktop(), *window, "history-tab-opened.png");
+
+  // Back in the history tab: "编辑", the red card, "删除" and the confirmation remove its files.
+  const QStringList files = {assetPath(ids[0], "original"), assetPath(ids[0], "rendered"), assetPath(ids[0], "thumbnail")};
+  for (const QString& file : files) ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  click(window->topLeft() + kHistoryTab);
+  QThread::msleep(600);
+  click(QPoint(window->right() - 32, window->top() + kSearchField.y()));
+  QThread::msleep(400);
+  // The page is built afresh with its first query: all three again.
+  centres.clear();
+  ASSERT_EQ(cardOrder(settledShot(*window), *window, &centres), (std::vector<int>{2, 1, 0}));
+  click(centres[0]);
+  QThread::msleep(400);
+  const QRgb danger = appThemeControls(look(AppThemeMode::light).theme).danger;
+  QImage editing = settledShot(*window);
+  saveShot(editing, *window, "history-tab-editing.png");
+  const QRect bar(window->left(), window->top() + 50, window->width(), 50);
+  const QRect deleteButton = boxOf(editing, bar, danger);
+  ASSERT_GT(deleteButton.width(), 30) << "no delete button";
+  click(deleteButton.center());
+  QThread::msleep(700);
+  const QImage dialog = grabDesktop();
+  saveShot(dialog, *window, "history-tab-delete-dialog.png");
+  QRect confirm = boxOf(dialog, window->adjusted(0, 100, 0, 0), danger);
+  ASSERT_GT(confirm.width(), 50) << "no confirmation";
+  click(confirm.center());
+  ASSERT_TRUE(waitUntil([&] { return std::none_of(files.begin(), files.end(), [](const QString& f) { return QFile::exists(f); }); }, 5000))
+      << "the deleted record's files stay";
+  EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM history_records WHERE id = '%1' AND lifecycle_state = 'active'").arg(ids[0])), "0");
+  for (const QString& id : {ids[1], ids[2]}) EXPECT_TRUE(QFile::exists(assetPath(id, "original"))) << "only the chosen record goes";
+  QThread::msleep(600);
+  EXPECT_EQ(cardOrder(settledShot(*window), *window), (std::vector<int>{2, 1}));
+}
+
+// The history tab at the group window's full width and compact, in both looks.
+TEST_F(HistoryTabProgramTest, WideAndCompactInBothLooks) {
+  for (const char* mode : {"light", "dark"}) {
+    SCOPED_TRACE(mode);
+    program.setPreference("settings.themeMode", mode);
+    QProcess* process = startProgram();
+    ASSERT_NE(process, nullptr) << program.log().toStdString();
+    const qint64 pid = process->processId();
+    if (QString::fromLatin1(mode) == "light") captureThree(pid);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(openHistoryFromTray());
+    ASSERT_TRUE(settledGroupWindow(pid)) << "no history window\n" << program.log().toStdString();
+    const auto group = groupWindow(pid);
+    ASSERT_TRUE(group);
+    // The size the last run left is kept: set the wide one first.
+    xdotool({"windowsize", group->first, "1180", "760"});
+    QThread::msleep(800);
+    const QRect wide = *settledGroupWindow(pid);
+    EXPECT_EQ(wide.width(), 1180);
+    const QImage wideShot = settledShot(wide);
+    saveShot(wideShot, wide, QStringLiteral("history-tab-1180-%1.png").arg(mode));
+    EXPECT_EQ(cardOrder(wideShot, wide), (std::vector<int>{2, 1, 0}));
+    xdotool({"windowsize", group->first, "600", "600"});
+    QThread::msleep(800);
+    const QRect compact = *settledGroupWindow(pid);
+    EXPECT_EQ(compact.width(), 600);
+    const QImage compactShot = settledShot(compact);
+    saveShot(compactShot, compact, QStringLiteral("history-tab-compact-%1.png").arg(mode));
+    EXPECT_EQ(cardOrder(compactShot, compact), (std::vector<int>{2, 1, 0}));
+    process->kill();
+    process->waitForFinished(5000);
+    QThread::msleep(500);
+  }
+}
+
+
+// The screenshot bubble over the real capture controller.
+class BubbleProgramTest : public CaptureProgramTest {
+ protected:
+  // The bubble: a visible window of the process no larger than its expanded panel's height.
+  static std::optional<QRect> bubble(qint64 pid) {
+    for (const QString& id :
+         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = geometry(id);
+      if (r.height() >= 48 && r.height() <= 80 && r.width() >= 48 && r.width() <= 600) return r;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(BubbleProgramTest, ItsCaptureButtonStartsACaptureThatHidesItUntilTheEnd) {
+  QProcess* process = startProgram();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  std::optional<QRect> collapsed;
+  ASSERT_TRUE(waitUntil([&] { return (collapsed = bubble(pid)).has_value(); }, 8000)) << program.log().toStdString();
+  QThread::msleep(500);
+  collapsed = bubble(pid);
+  saveShot(grabDesktop(), collapsed->adjusted(-20, -20, 20, 20), "bubble-program-collapsed.png");
+  xdotool({"mousemove", QString::number(collapsed->center().x()), QString::number(collapsed->center().y())});
+  QThread::msleep(600);
+  const std::optional<QRect> expanded = bubble(pid);
+  ASSERT_TRUE(expanded);
+  saveShot(grabDesktop(), expanded->adjusted(-20, -40, 20, 20), "bubble-program-expanded.png");
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(collapsed->bottomRight(), work.bottomRight() - QPoint(16, 16)) << "16 px from the primary work area's corner";
+  EXPECT_GT(expanded->width(), collapsed->width()) << "hovering opens the action panel";
+  EXPECT_EQ(expanded->right(), collapsed->right());
+
+  // The panel's first button is the capture; the bubble goes while the overlay is up.
+  const qsizetype presented = program.log().count("[capture] presented: ");
+  click(QPoint(expanded->left() + 27, expanded->center().y()));
+  ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] presented: ") > presented && overlayShown(pid); }, 5000))
+      << program.log().toStdString();
+  EXPECT_FALSE(bubble(pid)) << "the bubble shows over its own capture";
+  QThread::msleep(300);
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
+  std::optional<QRect> back;
+  EXPECT_TRUE(waitUntil([&] { return (back = bubble(pid)).has_value(); }, 5000)) << "the bubble did not come back";
+  if (back) EXPECT_EQ(back->bottomRight(), collapsed->bottomRight());
+}
+
 }  // namespace
 }  // namespace app

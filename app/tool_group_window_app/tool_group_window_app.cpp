@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 
+#include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -42,7 +43,10 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
       windows_(engine.registrar().get<platform::MultiWindow>()),
       launch_(std::move(launch)),
       invokeMain_([this](DesktopWindowKind kind, QString method, Json payload) { return sendToMain(kind, method, std::move(payload)); }),
-      visualOcr_(visualOcrHub_, invokeMain_) {
+      visualOcr_(visualOcrHub_, invokeMain_),
+      agentTools_(invokeMain_, {translationHub_, captureHub_, colorHub_},
+                  [this](AiAgentToolServices::TopologyReader read) { return grabDesktop(std::move(read)); }) {
+  cancellation_.setHook([this] { return agentTools_.requestTaskCancel(visualOcr_.activeRequestId()); });
   platform::EngineView* view = engine_.view();
   auto* screens = engine_.registrar().get<platform::ScreenInfo>();
 
@@ -53,6 +57,9 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.primaryDisplay = [screens] { return screens ? screens->primaryDisplay() : platform::ScreenInfo().primaryDisplay(); };
   d.invokeMain = invokeMain_;
   d.visualOcr = &visualOcrHub_;
+  d.visualTranslation = &translationHub_;
+  d.visualCapture = &captureHub_;
+  d.visualColor = &colorHub_;
   QPointer<platform::EngineView> viewGuard(view);
   d.afterNextFrame = [viewGuard](std::function<void()> done) {
     if (!viewGuard) return;
@@ -85,6 +92,13 @@ QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, QString
   const QString mainWindow = launch_.mainWindowId;
   const platform::MethodResult result = co_await windows_->call(mainWindow, message.method, ToolWindowMessageCodec::encode(message));
   co_return replyValue(result, mainWindow, method);
+}
+
+QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::TopologyReader readTopology) {
+  if (!screens_) screens_ = std::make_unique<ScreenCaptureService>();
+  const QString path = co_await screens_->captureFullScreen(std::move(readTopology));
+  co_await screens_->desktopFileWritten(path);
+  co_return path;
 }
 
 ToolGroupWindowApp::~ToolGroupWindowApp() {

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/core/theme/theme_payloads.h"
+#include "app/core/tool_windows/ai_agent_tool_services.h"
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
@@ -17,6 +19,7 @@ class MultiWindow;
 
 namespace app {
 
+class ScreenCaptureService;
 class ToolGroupWindowPage;
 
 // The root of a tool-group window's engine: the link to the main window, the engine's tool
@@ -28,12 +31,17 @@ class ToolGroupWindowApp : public platform::AppInstance {
 
   ToolGroupWindowPage* page() const { return page_; }
   ToolSessions& sessions() { return sessions_; }
-  // The visual OCR an agent of this window runs.
+  // What the agent of this window's AI chat tab is given: visual OCR, the other tools, and the
+  // hub that stops its waits when the user stops it.
   AiAgentVisualOcrService& visualOcr() { return visualOcr_; }
+  AiAgentToolServices& agentTools() { return agentTools_; }
+  AiAgentVisualCancellationHub& agentCancellation() { return cancellation_; }
 
  private:
   // One enveloped call to the main window; the reply's value, or a throw.
   QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
+  // The silent desktop grab, on disk when it returns.
+  QCoro::Task<QString> grabDesktop(AiAgentToolServices::TopologyReader readTopology);
 
   platform::Engine& engine_;
   platform::MultiWindow* windows_;
@@ -45,6 +53,12 @@ class ToolGroupWindowApp : public platform::AppInstance {
   ToolSessions sessions_;
   AiAgentVisualOcrHub visualOcrHub_;
   AiAgentVisualOcrService visualOcr_;
+  AiAgentVisualTranslationHub translationHub_;
+  AiAgentVisualCaptureHub captureHub_;
+  AiAgentVisualColorHub colorHub_;
+  AiAgentVisualCancellationHub cancellation_;
+  std::unique_ptr<ScreenCaptureService> screens_;  // made on the first grab
+  AiAgentToolServices agentTools_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };
 

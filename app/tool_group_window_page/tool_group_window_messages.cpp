@@ -4,12 +4,14 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/annotation/color_sample.h"
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/core/theme/theme_payloads.h"
 #include "app/core/tool_windows/tool_window_geometry.h"
 #include "app/core/tool_windows/tool_window_message.h"
 #include "app/core/window/channel_error.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
+#include "common/log.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
@@ -27,6 +29,13 @@ std::optional<QString> annotationMarkType(const Json& value) {
   if (!value.is_string()) return std::nullopt;
   const QString name = QString::fromStdString(value.get<std::string>());
   return markTypeNames().contains(name) ? std::optional(name) : std::nullopt;
+}
+
+// The agent request id a result names, when it is a non-empty text.
+std::optional<QString> agentRequestId(const Json& payload) {
+  const auto id = payload.find("agentRequestId");
+  if (id == payload.end() || !id->is_string() || id->get<std::string>().empty()) return std::nullopt;
+  return QString::fromStdString(id->get<std::string>());
 }
 
 std::optional<QRgb> annotationColor(const Json& value) {
@@ -58,14 +67,20 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     co_return Json();
   }
   if (m == QLatin1String("agent.ocrResult")) {
-    const auto id = p.find("agentRequestId");
-    if (d_.visualOcr && id != p.end() && id->is_string() && !id->get<std::string>().empty())
-      d_.visualOcr->complete(QString::fromStdString(id->get<std::string>()), p);
+    if (const auto id = agentRequestId(p); id && d_.visualOcr) d_.visualOcr->complete(*id, p);
+    co_return Json();
+  }
+  if (m == QLatin1String("agent.translationResult")) {
+    if (const auto id = agentRequestId(p); id && d_.visualTranslation) d_.visualTranslation->complete(*id, p);
     co_return Json();
   }
   if (m == QLatin1String("toolWindow.transfer")) {
     const Json value = p.contains("transfer") ? p["transfer"] : p;
     if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));
+    co_return Json();
+  }
+  if (m == QLatin1String("toolWindow.captureCancelled")) {
+    if (d_.visualCapture) d_.visualCapture->fail(QString::fromUtf8("截图操作已取消"));
     co_return Json();
   }
   if (m == QLatin1String("toolWindow.groupApplyState")) {
@@ -135,16 +150,31 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
   }
   if (m == QLatin1String("colorPicker.globalSamplePicked")) {
     const auto sample = p.find("sample");
-    // A sample that does not read as one is refused before anything takes it.
-    if (sample != p.end() && sample->is_object()) globalColorSample_ = ColorSample::fromJson(*sample).toJson();
+    if (sample == p.end() || !sample->is_object()) co_return Json();
+    // A sample that does not read as one is refused before an agent takes it; the agent hears why
+    // at once instead of waiting for a colour that never comes.
+    std::optional<ColorSample> picked;
+    try {
+      picked = ColorSample::fromJson(*sample);
+    } catch (const ColorSampleFormatError& e) {
+      if (d_.visualColor) d_.visualColor->fail(QString::fromUtf8(e.what()));
+      throw;
+    }
+    if (d_.visualColor) {
+      Json result = {{"ok", true}};
+      result.update(*sample);
+      d_.visualColor->complete(std::move(result));
+    }
+    globalColorSample_ = picked->toJson();
     co_return Json();
   }
-  if (m == QLatin1String("history.searchRequested")) {
-    co_await waitForRenderedFrame();
-    throw std::runtime_error("原生历史记录页尚未就绪");
+  if (m == QLatin1String("history.searchRequested")) co_return co_await searchHistory(p);
+  if (m == QLatin1String("history.changed")) {
+    refreshHistoryPages();
+    co_return Json();
   }
-  // Model status, agent results, cancelled captures, history changes and palette edits reach tools
-  // that are not part of this build; they change nothing here.
+  // Model status, agent results, cancelled captures and palette edits reach tools that are not
+  // part of this build; they change nothing here.
   co_return Json();
 }
 
@@ -178,6 +208,11 @@ QCoro::Task<void> ToolGroupWindowPage::applyAppearance(Json appearance) {
 }
 
 QCoro::Task<std::optional<Json>> ToolGroupWindowPage::applyTransfer(ToolTransfer transfer) {
+  common::debugLog("tool-group", QString::fromUtf8("transfer for %1: %2")
+                                     .arg(desktopWindowKindName(transfer.target),
+                                          transfer.input ? transfer.input->path : QString::fromUtf8("no input")));
+  // A capture an agent waited for arrives as a transfer to its AI chat.
+  if (transfer.target == DesktopWindowKind::aiChat && d_.visualCapture) d_.visualCapture->complete(transfer);
   ToolSession& session = d_.sessions->of(transfer.target);
   if (transfer.target == DesktopWindowKind::colorPalette) {
     const auto state = transfer.modulePayload.find("moduleState");

@@ -145,11 +145,18 @@ void ToolGroupWindowPage::buildTabs() {
     tabPage_->hide();
     tabPage_->deleteLater();
   }
-  tabPage_ = placeholderPage(column);
+  tabPage_ = buildTabPage(tab, column);
   tabPage_->setObjectName(QString::fromUtf8("tool-group-page-") + tab.id);
   ToolWindowTabActionScope::attach(tabPage_, tab.id, &actionRegistry_);
   tabPageId_ = tab.id;
   static_cast<QVBoxLayout*>(column->layout())->addWidget(tabPage_, 1);
+}
+
+QWidget* ToolGroupWindowPage::buildTabPage(const ToolTabRef& tab, QWidget* parent) {
+  switch (tab.kind) {
+    case DesktopWindowKind::history: return mountHistoryPage(tab, parent);
+    default: return placeholderPage(parent);
+  }
 }
 
 // --- Size limits and displays ---

@@ -28,7 +28,11 @@ class WindowManager;
 
 namespace app {
 
+class AiAgentVisualCaptureHub;
+class AiAgentVisualColorHub;
 class AiAgentVisualOcrHub;
+class AiAgentVisualTranslationHub;
+class HistoryWindowPage;
 class SecondaryThemeUpdates;
 class ToolWindowGroupHeader;
 
@@ -45,7 +49,11 @@ struct ToolGroupWindowPageDependencies {
   ToolWindowAppearanceController* appearance = nullptr;
   SecondaryThemeUpdates* theme = nullptr;
   ToolSessions* sessions = nullptr;
+  // Where this window's agent waits for results that the main window forwards.
   AiAgentVisualOcrHub* visualOcr = nullptr;
+  AiAgentVisualTranslationHub* visualTranslation = nullptr;
+  AiAgentVisualCaptureHub* visualCapture = nullptr;
+  AiAgentVisualColorHub* visualColor = nullptr;
   std::chrono::milliseconds frameWait{3000};
   std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
                                                       std::chrono::milliseconds(400)};
@@ -142,7 +150,13 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   QRectF windowBounds() const;
   void rebuild();
   void buildTabs();
+  QWidget* buildTabPage(const ToolTabRef& tab, QWidget* parent);
   void layoutChildren();
+
+  // The history tab.
+  QWidget* mountHistoryPage(const ToolTabRef& tab, QWidget* parent);
+  QCoro::Task<common::Json> searchHistory(common::Json query);
+  void refreshHistoryPages();
   // Starts an operation the caller does not wait for; its failure is printed.
   void start(QCoro::Task<void> task, const char* what);
 
@@ -160,6 +174,7 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   bool pendingClampPosition_ = false;
   std::shared_ptr<struct PendingOperation> pinToggle_;
   std::optional<common::Json> globalColorSample_;
+  QHash<QString, QPointer<HistoryWindowPage>> historyPages_;  // by tab id, while mounted
 
   QWidget* frame_ = nullptr;
   ToolWindowGroupHeader* header_ = nullptr;

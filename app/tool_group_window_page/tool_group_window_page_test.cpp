@@ -1,14 +1,22 @@
 // The page's own operations, offscreen: merged bounds reports, the choice of display, tab
-// operations and the messages they send.
+// operations and the messages they send, the history tab, the agent's waits and a failed start-up.
 #include "app/tool_group_window_page/tool_group_window_page.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "app/core/annotation/color_sample.h"
+#include "app/core/history/history_record.h"
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
+#include "app/core/storage/app_errors.h"
 #include "app/core/theme/theme_payloads.h"
+#include "app/core/tool_windows/tool_window_message.h"
 #include "common/async_event.h"
 #include "common/wait_for_task.h"
+#include "platform/engine/engine.h"
+#include "platform/plugins/multi_window/multi_window.h"
+#include "platform/plugins/multi_window/multi_window_host.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
@@ -135,6 +143,208 @@ TEST_F(ToolGroupWindowPageTest, TwoQuickPinPressesMakeOneToggle) {
   EXPECT_EQ(changes[0].payload["pinned"], true);
   EXPECT_TRUE(windowManager_->isAlwaysOnTop());
   EXPECT_TRUE(page_->group().pinned());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A window whose tabs are OCR and history, OCR active; the main window answers history queries
+// with one record and counts them.
+class HistoryTabTest : public ToolGroupWindowPageTest {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<QWidget>();
+    windowManager_ = std::make_unique<platform::WindowManager>(window_.get());
+    ToolWindowGroup group = ToolWindowGroup::single("group-h", ToolTabRef::primary(Kind::ocr), QRectF(0, 0, 1180, 720), "DP-1", false)
+                                .appendTab(ToolTabRef::primary(Kind::history))
+                                .copyWith({.activeTabId = QString("ocr:default")});
+    ToolGroupWindowPageDependencies d;
+    d.windowManager = windowManager_.get();
+    d.invokeMain = [this](Kind kind, QString method, Json payload) -> QCoro::Task<Json> {
+      sent_.push_back({method, payload});
+      kinds_.push_back(kind);
+      if (method != QLatin1String("history.query")) co_return Json::object();
+      HistoryRecord record;
+      record.id = QStringLiteral("record-1");
+      record.kind = HistoryRecordKind::capture;
+      record.title = QStringLiteral("未命名截图");
+      record.lifecycleState = QStringLiteral("active");
+      co_return Json{{"records", Json::array({record.toJson()})}, {"total", 1}};
+    };
+    d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
+    d.appearance = &appearance_;
+    d.theme = &theme_;
+    d.sessions = &sessions_;
+    page_ = new ToolGroupWindowPage({"main", group, Json::object()}, std::move(d), window_.get());
+    page_->resize(1180, 720);
+    window_->show();
+  }
+  Json call(const char* method, Json payload = Json::object()) {
+    const ToolWindowMessage message = codec_.message(Kind::history, QString::fromUtf8(method), std::move(payload));
+    return common::waitForTask(page_->handleMainMessage(message.method, ToolWindowMessageCodec::encode(message)));
+  }
+
+  ToolWindowMessageCodec codec_;
+  std::vector<Kind> kinds_;
+};
+
+TEST_F(HistoryTabTest, SearchesAndChangesReachTheMountedPageOnly) {
+  EXPECT_THROW(call("history.searchRequested", {{"mode", "keyword"}, {"text", "invoice"}}), StateError)
+      << "the history page is not built while the OCR tab shows";
+  call("history.changed");
+  EXPECT_TRUE(sentOf("history.query").empty());
+
+  common::waitForTask(page_->activate("history:default"));
+  settle();
+  ASSERT_EQ(sentOf("history.query").size(), 1u) << "the page runs its first query";
+  EXPECT_EQ(kinds_.back(), Kind::history) << "its messages go out as the history tab's";
+
+  const Json result = call("history.searchRequested", {{"mode", "keyword"}, {"text", "invoice"}, {"pageSize", 60}});
+  ASSERT_EQ(result["records"].size(), 1u);
+  EXPECT_EQ(result["records"][0]["id"], "record-1");
+  EXPECT_EQ(sentOf("history.query").back().payload["text"], "invoice");
+
+  call("history.changed");
+  settle();
+  EXPECT_EQ(sentOf("history.query").size(), 3u) << "a change re-runs the current query";
+}
+
+TEST_F(HistoryTabTest, TheHeaderShowsThePagesClearAllAction) {
+  common::waitForTask(page_->activate("history:default"));
+  settle();
+  const ToolWindowActionModel* model = page_->actionRegistry().modelFor("history:default");
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->items.size(), 1u);
+  const ToolWindowActionItem& item = model->items[0];
+  EXPECT_EQ(item.id, "history-clear-all");
+  EXPECT_EQ(item.label, QString::fromUtf8("清空全部历史记录"));
+  EXPECT_TRUE(item.enabled) << "records are loaded";
+  EXPECT_EQ(item.motion, AppIconMotion::pop);
+  EXPECT_FALSE(item.icon.isNull());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The agent's waits as the main window's messages settle them.
+class AgentMessagesTest : public HistoryTabTest {
+ protected:
+  void SetUp() override {
+    HistoryTabTest::SetUp();
+    // The fixture's page gets the hubs through a fresh page with the same dependencies.
+    delete page_;
+    ToolGroupWindowPageDependencies d;
+    d.windowManager = windowManager_.get();
+    d.invokeMain = [this](Kind, QString method, Json payload) -> QCoro::Task<Json> {
+      sent_.push_back({method, payload});
+      co_return Json::object();
+    };
+    d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
+    d.appearance = &appearance_;
+    d.theme = &theme_;
+    d.sessions = &sessions_;
+    d.visualTranslation = &translation_;
+    d.visualCapture = &capture_;
+    d.visualColor = &color_;
+    const ToolWindowGroup group = ToolWindowGroup::single("group-a", ToolTabRef::primary(Kind::aiChat), QRectF(0, 0, 800, 600), "DP-1", false);
+    page_ = new ToolGroupWindowPage({"main", group, Json::object()}, std::move(d), window_.get());
+  }
+  template <class T>
+  static std::string failureOf(QCoro::Task<T> task) {
+    try {
+      common::waitForTask(std::move(task));
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "no failure";
+  }
+
+  AiAgentVisualTranslationHub translation_;
+  AiAgentVisualCaptureHub capture_;
+  AiAgentVisualColorHub color_;
+};
+
+TEST_F(AgentMessagesTest, ResultsCancelsAndCapturesReachTheirWaits) {
+  translation_.begin("agent-1");
+  call("agent.translationResult", {{"agentRequestId", "agent-1"}, {"text", "你好"}});
+  // The slot was completed and removed: the answer is gone with it unless a wait held it.
+  EXPECT_EQ(failureOf(translation_.wait("agent-1")), "没有正在等待结果的可视化翻译任务");
+  translation_.begin("agent-2");
+  auto waiting = translation_.wait("agent-2");
+  call("agent.translationResult", {{"agentRequestId", "agent-2"}, {"text", "你好"}});
+  EXPECT_EQ(common::waitForTask(std::move(waiting))["text"], "你好");
+
+  capture_.begin();
+  auto cancelled = capture_.wait();
+  call("toolWindow.captureCancelled");
+  EXPECT_EQ(failureOf(std::move(cancelled)), "截图操作已取消");
+
+  capture_.begin();
+  auto confirmed = capture_.wait();
+  const ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::aiChat, QString("/tmp/crop.png"), 40, 30);
+  call("toolWindow.transfer", {{"transfer", transfer.toJson()}});
+  EXPECT_EQ(common::waitForTask(std::move(confirmed)).input->path, "/tmp/crop.png");
+}
+
+TEST_F(AgentMessagesTest, APickedSampleIsCheckedBeforeTheAgentGetsIt) {
+  color_.begin();
+  auto refused = color_.wait();
+  EXPECT_THROW(call("colorPicker.globalSamplePicked", {{"sample", {{"id", "s1"}, {"argb", "red"}}}}), ColorSampleFormatError);
+  EXPECT_NE(failureOf(std::move(refused)).find("argb"), std::string::npos) << "the agent hears why at once";
+
+  color_.begin();
+  auto picked = color_.wait();
+  const Json sample = {{"id", "s2"}, {"argb", 0xFF112233}, {"screenX", 10}, {"screenY", 20}, {"pixelX", 10}, {"pixelY", 20},
+                       {"createdAt", "2026-01-02T03:04:05.000Z"}};
+  call("colorPicker.globalSamplePicked", {{"sample", sample}});
+  const Json result = common::waitForTask(std::move(picked));
+  EXPECT_EQ(result["ok"], true);
+  EXPECT_EQ(result["argb"], 0xFF112233);
+  EXPECT_EQ(result["id"], "s2");
+}
+
+// A start-up whose first frame never comes: the main window hears the stage, nothing of a ready
+// window, and the window hides and lets itself be closed before it goes.
+TEST(ToolGroupWindowStartupTest, AFirstFrameThatNeverComesReportsTheStageAndTheWindowGoes) {
+  platform::EngineProject project;
+  platform::MultiWindowHost host(project);
+  platform::Engine engine(project);
+  platform::MultiWindow* windows = host.attach(engine);
+  QWidget window;
+  platform::WindowManager windowManager(&window);
+  ToolWindowAppearanceController appearance;
+  SecondaryThemeUpdates theme;
+  ToolSessions sessions;
+  std::vector<QString> sent;
+  Json failure;
+  ToolGroupWindowPageDependencies d;
+  d.windows = windows;
+  d.windowManager = &windowManager;
+  d.invokeMain = [&](Kind, QString method, Json payload) -> QCoro::Task<Json> {
+    sent.push_back(method);
+    if (method == QLatin1String("toolWindow.groupInitFailed")) failure = payload;
+    co_return Json();
+  };
+  d.afterNextFrame = [](std::function<void()>) {};  // no frame is ever rendered
+  d.appearance = &appearance;
+  d.theme = &theme;
+  d.sessions = &sessions;
+  d.frameWait = std::chrono::milliseconds(50);
+  d.destroyPauses = {std::chrono::milliseconds(0), std::chrono::milliseconds(1), std::chrono::milliseconds(1)};
+  const ToolWindowGroup group = ToolWindowGroup::single("group-f", ToolTabRef::primary(Kind::ocr), QRectF(0, 0, 700, 500), "DP-1", false);
+  auto* page = new ToolGroupWindowPage({"main", group, Json::object()}, std::move(d), &window);
+  common::waitForTask(page->initializeWindowLifecycle());
+  EXPECT_EQ(sent, std::vector<QString>{"toolWindow.groupInitFailed"}) << "no ready report";
+  EXPECT_EQ(failure, (Json{{"groupId", "group-f"}, {"stage", "firstFrame"}, {"errorCode", "TOOL_WINDOW_INITIALIZATION_FAILED"}}));
+  EXPECT_EQ(page->phase(), ToolWindowPhase::failed);
+  EXPECT_FALSE(windowManager.isVisible());
+  EXPECT_FALSE(windowManager.isPreventClose());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QResizeEvent>
-#include <QSignalBlocker>
 
+#include "app/core/tool_windows/widgets/tool_window_select.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -20,13 +20,22 @@ QPushButton* textButton(const QString& text, const char* key, QWidget* parent) {
   return button;
 }
 
-template <class E>
-QComboBox* select(const char* key, std::initializer_list<std::pair<E, const char*>> entries, QWidget* parent) {
-  auto* box = new QComboBox(parent);
+ToolWindowSelect* select(const char* key, std::initializer_list<std::pair<const char*, const char*>> entries,
+                         QWidget* parent) {
+  std::vector<ToolWindowSelectEntry> choices;
+  for (const auto& [value, label] : entries) choices.push_back({QString::fromLatin1(value), QString::fromUtf8(label)});
+  const QString first = choices.front().value;
+  auto* box = new ToolWindowSelect(first, std::move(choices), parent);
   box->setObjectName(QString::fromLatin1(key));
-  for (const auto& [value, label] : entries) box->addItem(QString::fromUtf8(label), int(value));
   return box;
 }
+
+QString typeFilterName(HistoryTypeFilter filter) {
+  const std::optional<HistoryRecordKind> kind = kindOf(filter);
+  return kind ? nameOf(*kind) : QStringLiteral("all");
+}
+
+HistoryTypeFilter typeFilterNamed(const QString& name) { return filterFor(recordKindNamed(name)); }
 
 QIcon searchIcon(const QColor& color) {
   QPixmap pixmap(16, 16);
@@ -53,21 +62,15 @@ HistorySearchBar::HistorySearchBar(QWidget* parent) : QWidget(parent) {
 
   auto* row = new QHBoxLayout(normal_);
   row->setContentsMargins(0, 0, 0, 0);
-  mode_ = select<HistorySearchMode>("historyModeSelect",
-                                    {{HistorySearchMode::smart, "智能"}, {HistorySearchMode::keyword, "关键词"},
-                                     {HistorySearchMode::time, "时间"}},
-                                    normal_);
-  type_ = select<HistoryTypeFilter>("historyTypeSelect",
-                                    {{HistoryTypeFilter::all, "全部类型"}, {HistoryTypeFilter::capture, "截图"},
-                                     {HistoryTypeFilter::ocr, "OCR"}, {HistoryTypeFilter::translation, "翻译"},
-                                     {HistoryTypeFilter::annotation, "标注编辑"}, {HistoryTypeFilter::color, "吸色"}},
-                                    normal_);
-  range_ = select<HistoryDateRange>(
-      "historyRangeSelect",
-      {{HistoryDateRange::all, "全部时间"}, {HistoryDateRange::today, "今天"}, {HistoryDateRange::week, "最近 7 天"},
-       {HistoryDateRange::month, "最近 30 天"}, {HistoryDateRange::threeMonths, "最近 3 个月"},
-       {HistoryDateRange::year, "最近 1 年"}, {HistoryDateRange::threeYears, "最近 3 年"}},
-      normal_);
+  mode_ = select("historyModeSelect", {{"smart", "智能"}, {"keyword", "关键词"}, {"time", "时间"}}, normal_);
+  type_ = select("historyTypeSelect",
+                 {{"all", "全部类型"}, {"capture", "截图"}, {"ocr", "OCR"}, {"translation", "翻译"},
+                  {"annotation", "标注编辑"}, {"color", "吸色"}},
+                 normal_);
+  range_ = select("historyRangeSelect",
+                  {{"all", "全部时间"}, {"today", "今天"}, {"week", "最近 7 天"}, {"month", "最近 30 天"},
+                   {"threeMonths", "最近 3 个月"}, {"year", "最近 1 年"}, {"threeYears", "最近 3 年"}},
+                  normal_);
   field_ = new QLineEdit(normal_);
   field_->setObjectName(QStringLiteral("historySearchInput"));
   field_->setFixedHeight(36);
@@ -124,9 +127,13 @@ HistorySearchBar::HistorySearchBar(QWidget* parent) : QWidget(parent) {
   editRow->addWidget(cancelButton_);
   editing_->hide();
 
-  connect(mode_, &QComboBox::activated, this, [this] { emit modeChanged(HistorySearchMode(mode_->currentData().toInt())); });
-  connect(type_, &QComboBox::activated, this, [this] { emit typeChanged(HistoryTypeFilter(type_->currentData().toInt())); });
-  connect(range_, &QComboBox::activated, this, [this] { emit rangeChanged(HistoryDateRange(range_->currentData().toInt())); });
+  connect(mode_, &ToolWindowSelect::changed, this, [this](const QString& name) {
+    if (const auto mode = searchModeNamed(name)) emit modeChanged(*mode);
+  });
+  connect(type_, &ToolWindowSelect::changed, this, [this](const QString& name) { emit typeChanged(typeFilterNamed(name)); });
+  connect(range_, &ToolWindowSelect::changed, this, [this](const QString& name) {
+    if (const auto range = dateRangeNamed(name)) emit rangeChanged(*range);
+  });
   connect(field_, &QLineEdit::textEdited, this, &HistorySearchBar::draftChanged);
   // The clear button empties the field without a textEdited: report it as a draft too.
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -157,10 +164,9 @@ void HistorySearchBar::onSelectAll() {
 }
 
 void HistorySearchBar::show(const HistoryViewState& s) {
-  const QSignalBlocker blockMode(mode_), blockType(type_), blockRange(range_);
-  mode_->setCurrentIndex(mode_->findData(int(s.mode)));
-  type_->setCurrentIndex(type_->findData(int(s.typeFilter)));
-  range_->setCurrentIndex(range_->findData(int(s.range)));
+  mode_->setValue(nameOf(s.mode));
+  type_->setValue(typeFilterName(s.typeFilter));
+  range_->setValue(nameOf(s.range));
   field_->setPlaceholderText(hintFor(s.mode));
   restyle();
   total_->setText(QString::number(s.total));
@@ -185,17 +191,17 @@ void HistorySearchBar::resizeEvent(QResizeEvent* event) {
 void HistorySearchBar::applyWidths() {
   static_cast<QHBoxLayout*>(normal_->layout())->setSpacing(compact_ ? 8 : 12);
   if (compact_) {
-    mode_->setFixedWidth(64);
-    type_->setFixedWidth(76);
-    range_->setFixedWidth(88);
+    mode_->setControlWidth(64);
+    type_->setControlWidth(76);
+    range_->setControlWidth(88);
     field_->setMinimumWidth(72);
   } else {
-    for (QComboBox* box : {mode_, type_}) {
-      box->setMinimumWidth(0);
-      box->setMaximumWidth(QWIDGETSIZE_MAX);
-      box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Natural widths: as wide as the chosen entry's text and the arrow.
+    for (ToolWindowSelect* box : {mode_, type_}) {
+      box->setControlWidth(std::nullopt);
+      box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    range_->setFixedWidth(112);
+    range_->setControlWidth(112);
     field_->setMinimumWidth(220);
   }
 }
@@ -215,14 +221,8 @@ void HistorySearchBar::restyle() {
       QStringLiteral("QPushButton{border:none;border-radius:10px;color:white;padding:0 16px;"
                      "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);}")
           .arg(QColor::fromRgba(colors.brand.brand).name(), QColor::fromRgba(chromeOf(this).accent).name()));
-  const QString plain = QStringLiteral("color:%1;").arg(text);
-  for (QComboBox* box : {mode_, type_, range_}) {
-    box->setStyleSheet(QStringLiteral("QComboBox{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
-                                      "padding:0 8px;min-height:32px;}"
-                                      "QComboBox QAbstractItemView{background:%1;color:%2;}")
-                           .arg(fill.name(QColor::HexArgb), text,
-                                QColor::fromRgba(colors.border.normal).name(QColor::HexArgb)));
-  }
+  // The counts sit on the window's frame, not on a field: the secondary text reads on both looks.
+  const QString plain = QStringLiteral("color:%1;").arg(QColor::fromRgba(colors.text.secondary).name(QColor::HexArgb));
   for (QWidget* w : {static_cast<QWidget*>(total_), static_cast<QWidget*>(count_)}) w->setStyleSheet(plain);
   for (QPushButton* b : {editButton_, selectAllButton_, cancelButton_}) {
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;padding:0 6px;}")

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,8 @@ namespace app {
 // The bar above the grid: mode, type and range selects, the search field and button, the result
 // count and "编辑"; while editing, select-all, "删除" and "<selected>/<total>" with "取消". Compact
 // below 700 px. It reports what the user does and shows what it is told.
+class ToolWindowSelect;
+
 class HistorySearchBar : public QWidget {
   Q_OBJECT
 
@@ -53,9 +54,9 @@ class HistorySearchBar : public QWidget {
   bool allSelected_ = false;
   QWidget* normal_;
   QWidget* editing_;
-  QComboBox* mode_;
-  QComboBox* type_;
-  QComboBox* range_;
+  ToolWindowSelect* mode_;
+  ToolWindowSelect* type_;
+  ToolWindowSelect* range_;
   QLineEdit* field_;
   QPushButton* searchButton_;
   QLabel* total_;

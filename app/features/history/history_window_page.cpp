@@ -80,8 +80,8 @@ HistoryWindowPage::HistoryWindowPage(std::shared_ptr<HistoryIpcGateway> gateway,
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
   grid_ = new QWidget;
-  grid_->setAutoFillBackground(false);
   scroll_->setWidget(grid_);
+  grid_->setAutoFillBackground(false);  // after setWidget, which turns it on
   column->addWidget(loadingDots_, 1, Qt::AlignCenter);
   column->addWidget(empty_, 1, Qt::AlignCenter);
   column->addWidget(scroll_, 1);
@@ -228,6 +228,8 @@ void HistoryWindowPage::publishHeaderAction() {
 void HistoryWindowPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   layoutGrid();
+  // A build before the page was shown published nothing.
+  QTimer::singleShot(0, this, &HistoryWindowPage::publishHeaderAction);
 }
 
 void HistoryWindowPage::resizeEvent(QResizeEvent* event) {
