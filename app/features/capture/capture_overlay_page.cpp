@@ -14,6 +14,7 @@
 #include "app/core/annotation/controls/annotation_style_dropdown.h"
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/mark_style.h"
+#include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/capture/annotation_text_editor.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/screen_capture_service.h"
@@ -429,6 +430,7 @@ void CaptureOverlayPage::syncContextBar() {
   if (!contextCard_) {
     contextBar_ = new AnnotationContextBar;
     contextCard_ = new AnnotationParameterCard(contextBar_, std::nullopt, this);
+    stickyImages_ = new StickyTemplateImageCache(QCoreApplication::applicationDirPath() + QStringLiteral("/data"), this);
   }
   AnnotationContextBarInputs in;
   in.activeTool = *a.annotationType();
@@ -438,6 +440,7 @@ void CaptureOverlayPage::syncContextBar() {
   in.customColors = a.customColors();
   in.colorHistory = a.colorHistory();
   in.stickyTextSettings = a.stickyTextSettings();
+  in.stickyImages = stickyImages_;
   const AnnotationContextBarInputs& shown = contextBar_->inputs();
   const bool same = contextCard_->isVisible() && shown.activeTool == in.activeTool && shown.style == in.style &&
                     shown.activeModule == in.activeModule && shown.stickyTemplateRecents == in.stickyTemplateRecents &&
@@ -561,6 +564,7 @@ QCoro::Task<void> CaptureOverlayPage::copyPinnedSnapshot() {
       throw CaptureError(error.isEmpty() ? QStringLiteral("剪贴板不可用") : error);
     showToast(QStringLiteral("已复制贴图原图。"));
   } catch (const std::exception& e) {
+    common::debugLog("capture", QStringLiteral("pinned copy failed: ") + captureErrorText(e));
     if (self) showToast(QStringLiteral("复制贴图失败：") + captureErrorText(e), true);
   }
 }

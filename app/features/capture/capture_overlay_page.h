@@ -29,6 +29,7 @@ class OverlayTopBar;
 class Prefs;
 class SelectionLayer;
 class SettingsController;
+class StickyTemplateImageCache;
 class ShortcutBar;
 struct CaptureState;
 
@@ -133,6 +134,7 @@ class CaptureOverlayPage : public QWidget {
   bool moveSelectionHeld_ = false;
   AnnotationParameterCard* contextCard_ = nullptr;  // made when first shown
   AnnotationContextBar* contextBar_ = nullptr;
+  StickyTemplateImageCache* stickyImages_ = nullptr;
   std::optional<PinnedSnapshot> pinnedSnapshot_;
   bool pinnedSnapshotActive_ = false;
   PinnedSnapshotCard* pinCard_ = nullptr;

@@ -304,6 +304,9 @@ void AnnotationColorModule::setInputs(AnnotationColorModuleInputs inputs) {
   row->addWidget(pickButton_, 0, Qt::AlignVCenter);
   row->addSpacing(4);
   row->addWidget(history_, 0, Qt::AlignVCenter);
+  // Shown now, so that the bar measures them in this rebuild.
+  pickButton_->show();
+  history_->show();
 
   AnnotationStyleModuleConfig config;
   config.isOpen = in_.historyOpen;
@@ -332,7 +335,8 @@ void AnnotationColorModule::setInputs(AnnotationColorModuleInputs inputs) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedHeight(kHistoryEntry);
     entries.append(scroll);
   }
@@ -372,18 +376,22 @@ void AnnotationColorModule::rebuildDots() {
                                   },
                                   std::move(onLongPress), dots_);
   };
-  dotsRow->addWidget(new ColorDivider(dots_));
+  const auto add = [dotsRow](QWidget* widget) {
+    dotsRow->addWidget(widget);
+    widget->show();
+  };
+  add(new ColorDivider(dots_));
   for (QRgb color : AnnotationColorPalette::colors()) {
     defaultDots_.append(makeDot(color, false));
-    dotsRow->addWidget(defaultDots_.last());
+    add(defaultDots_.last());
   }
   const QList<QRgb> custom = AnnotationColorPalette::customOnly(in_.customColors).mid(0, kMaxCustomShown);
   if (custom.isEmpty()) return;
   customDivider_ = new ColorDivider(dots_);
-  dotsRow->addWidget(customDivider_);
+  add(customDivider_);
   for (QRgb color : custom) {
     customDots_.append(makeDot(color, true));
-    dotsRow->addWidget(customDots_.last());
+    add(customDots_.last());
   }
 }
 

@@ -329,9 +329,9 @@ AnnotationContextBar::AnnotationContextBar(QWidget* parent) : QWidget(parent) {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setAlignment(Qt::AlignCenter);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll_->viewport()->setAutoFillBackground(false);
+  // The row fills the bar and centres its modules between two stretches; when they do not fit
+  // it keeps their width and scrolls.
+  scroll_->setWidgetResizable(true);
   scroll_->viewport()->installEventFilter(this);
   outer->addWidget(scroll_);
   row_ = new QWidget;
@@ -340,6 +340,10 @@ AnnotationContextBar::AnnotationContextBar(QWidget* parent) : QWidget(parent) {
   rowLayout_->setContentsMargins(8, 0, 8, 0);
   rowLayout_->setSpacing(0);
   scroll_->setWidget(row_);
+  // The bar's backdrop shows through the scrolling row.
+  row_->setAutoFillBackground(false);
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->setAutoFillBackground(false);
 }
 
 AnnotationContextBar::~AnnotationContextBar() = default;
@@ -379,6 +383,7 @@ void AnnotationContextBar::rebuild() {
     }
   modules_ = next;
   while (QLayoutItem* item = rowLayout_->takeAt(0)) delete item;
+  rowLayout_->addStretch();
 
   Builder builder(*this, in_);
   const int gap = in_.activeTool == MarkType::sticky ? 8 : 16;
@@ -444,7 +449,7 @@ void AnnotationContextBar::rebuild() {
     rowLayout_->addWidget(colorModule_, 0, Qt::AlignVCenter);
     colorModule_->show();
   }
-  row_->adjustSize();
+  rowLayout_->addStretch();
 
   // The template grid follows the window's size.
   QWidget* root = window();
@@ -455,7 +460,7 @@ void AnnotationContextBar::rebuild() {
   }
 }
 
-QSize AnnotationContextBar::sizeHint() const { return {row_->sizeHint().width(), kHeight}; }
+QSize AnnotationContextBar::sizeHint() const { return {rowLayout_->sizeHint().width(), kHeight}; }
 
 void AnnotationContextBar::paintEvent(QPaintEvent*) {
   QPainter p(this);

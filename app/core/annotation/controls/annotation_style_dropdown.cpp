@@ -58,15 +58,18 @@ void AnnotationStyleDropdown::setHeightLimit(std::optional<double> limit) {
     option->setSizePolicy(QSizePolicy::Preferred, limit ? QSizePolicy::Ignored : QSizePolicy::Fixed);
     layout_->setStretchFactor(option, limit ? 1 : 0);
   }
-  if (limit) setFixedHeight(std::min(int(std::floor(*limit)), QWidget::sizeHint().height()));
-  else setFixedHeight(QWidget::sizeHint().height());
+  setFixedHeight(sizeHint().height());
+}
+
+int AnnotationStyleDropdown::naturalHeight() const {
+  int natural = 2 * kDropdownInset + kOptionSpacing * int(std::max<qsizetype>(0, options_.size() - 1));
+  for (QWidget* option : options_) natural += std::max(option->minimumHeight(), option->sizeHint().height());
+  return natural;
 }
 
 QSize AnnotationStyleDropdown::sizeHint() const {
-  int natural = 2 * kDropdownInset + kOptionSpacing * std::max<qsizetype>(0, options_.size() - 1);
-  for (QWidget* option : options_) natural += option->sizeHint().height();
-  if (heightLimit_) natural = std::min(natural, int(std::floor(*heightLimit_)));
-  return {width(), natural};
+  const int natural = naturalHeight();
+  return {width(), heightLimit_ ? std::min(natural, int(std::floor(*heightLimit_))) : natural};
 }
 
 void AnnotationStyleDropdown::paintEvent(QPaintEvent*) {

@@ -31,6 +31,7 @@ class AnnotationStyleDropdown : public QWidget {
   // Gives the options a flexible share of a limited height (none: natural height).
   void setHeightLimit(std::optional<double> limit);
   QSize sizeHint() const override;
+  int naturalHeight() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -188,9 +188,7 @@ void AnnotationStyleModule::placeFloating() {
   QWidget* root = window();
   const AnnotationDropdownPlacement where = placement();
   config_.dropdown->setHeightLimit(where.maxHeight);
-  const QSize size = config_.dropdown->size().expandedTo(config_.dropdown->sizeHint());
-  const QSize panel(config_.dropdown->width(), where.maxHeight ? std::min(size.height(), int(*where.maxHeight))
-                                                              : config_.dropdown->sizeHint().height());
+  const QSize panel(config_.dropdown->width(), config_.dropdown->sizeHint().height());
   config_.dropdown->setGeometry(QRect(QPoint(0, 0), panel));
   const QPoint buttonTopLeft = button_->mapTo(root, QPoint(0, 0));
   // Centred on the window's middle; vertically attached to the button.

@@ -91,7 +91,6 @@ StickyTemplateGrid::StickyTemplateGrid(const StickyTemplateGridMetrics& metrics,
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   outer->addWidget(scroll);
   column_ = new QWidget;
   auto* column = new QVBoxLayout(column_);
@@ -126,6 +125,8 @@ StickyTemplateGrid::StickyTemplateGrid(const StickyTemplateGridMetrics& metrics,
   }
   column->addStretch();
   scroll->setWidget(column_);
+  column_->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
   setMaximumHeight(int(metrics_.listHeight));
   setMinimumHeight(std::min(int(metrics_.listHeight), column_->sizeHint().height()));
 }

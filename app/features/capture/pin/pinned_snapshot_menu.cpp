@@ -49,6 +49,7 @@ class MenuLabel : public QWidget {
     hovered_ = false;
     update();
   }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onChoose_();
   }
