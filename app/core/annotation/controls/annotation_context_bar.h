@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>

@@ -11,7 +11,6 @@
 
 #include "app/core/annotation/controls/annotation_style_module.h"
 #include "app/shared/widgets/app_fonts.h"
-#include "app/shared/widgets/soft_shadow.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -19,7 +18,6 @@ namespace {
 
 constexpr int kDropdownInset = 8;
 constexpr int kOptionSpacing = 2;
-constexpr int kShadowMargin = 0;
 
 }  // namespace
 
@@ -75,9 +73,8 @@ QSize AnnotationStyleDropdown::sizeHint() const {
 void AnnotationStyleDropdown::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
   QPainterPath path;
-  path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   p.fillPath(path, annotationPanelColor(0xFA141414, backgroundOpacity_));
   p.setPen(QPen(QColor::fromRgba(0x2EFFFFFF), 1));
   p.drawPath(path);
