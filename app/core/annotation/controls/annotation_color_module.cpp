@@ -15,11 +15,13 @@
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/wrap_layout.h"
 
 namespace app {
 namespace {
 
 constexpr int kDotSpacing = 8;
+constexpr int kMaxGroupWidth = 640;
 constexpr int kHistoryEntry = 24;
 constexpr int kHistorySpacing = 12;
 constexpr QRgb kIconActive = 0xFFD0D5E2;
@@ -29,16 +31,19 @@ QString hexOf(QRgb color) {
   return QStringLiteral("#%1").arg(color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
 }
 
-// Gap 12, a line 1 x 30 in white at 20 %, gap 12.
+// Gap 12, a line 1 x 30 in white at 20 %, gap 12; among the dots their own spacing is part of the gap.
 class ColorDivider : public QWidget {
  public:
-  explicit ColorDivider(QWidget* parent = nullptr) : QWidget(parent) {
-    setFixedSize(25, 30);
+  explicit ColorDivider(int spacingAround, QWidget* parent = nullptr) : QWidget(parent), side_(12 - spacingAround) {
+    setFixedSize(2 * side_ + 1, 30);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRectF(12, 0, 1, 30), QColor::fromRgba(0x33FFFFFF)); }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRectF(side_, 0, 1, 30), QColor::fromRgba(0x33FFFFFF)); }
+
+ private:
+  int side_;
 };
 
 void paintEyedropper(QPainter& p, const QRectF& box, const QColor& color) {
@@ -246,7 +251,7 @@ void AnnotationColorDot::paintEvent(QPaintEvent*) {
   const AnnotationColorDotLook l = look();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF circle(1, 1, kDiameter, kDiameter);
+  const QRectF circle((width() - kDiameter) / 2.0, (height() - kDiameter) / 2.0, kDiameter, kDiameter);
   if (l.halo) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(0xA6000000));
@@ -280,12 +285,10 @@ AnnotationColorModule::AnnotationColorModule(QWidget* parent) : QWidget(parent) 
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   dots_ = new QWidget(this);
-  dots_->setMaximumWidth(640);
-  auto* dotsRow = new QHBoxLayout(dots_);
+  auto* dotsRow = new WrapLayout(kDotSpacing, kDotSpacing, dots_);
   dotsRow->setContentsMargins(0, 0, 0, 0);
-  dotsRow->setSpacing(kDotSpacing);
   row->addWidget(dots_, 0, Qt::AlignVCenter);
-  row->addWidget(new ColorDivider(this), 0, Qt::AlignVCenter);
+  row->addWidget(new ColorDivider(0, this), 0, Qt::AlignVCenter);
   pickButton_ = nullptr;
   history_ = new AnnotationStyleModule(QString::fromUtf8(kHistoryModuleId), this);
 }
@@ -356,7 +359,7 @@ void AnnotationColorModule::toggleHistory() {
 }
 
 void AnnotationColorModule::rebuildDots() {
-  auto* dotsRow = static_cast<QHBoxLayout*>(dots_->layout());
+  auto* dotsRow = static_cast<WrapLayout*>(dots_->layout());
   // Later: the dot being tapped may be the caller.
   while (QLayoutItem* item = dotsRow->takeAt(0)) {
     item->widget()->hide();
@@ -370,29 +373,36 @@ void AnnotationColorModule::rebuildDots() {
     const bool selected = in_.enabled && in_.selectedColorEnabled && in_.selectedColor && *in_.selectedColor == color;
     std::function<void()> onLongPress;
     if (custom && in_.enabled && in_.onDeleteCustomColor) onLongPress = [this, color] { in_.onDeleteCustomColor(color); };
-    return new AnnotationColorDot(color, selected, in_.enabled,
-                                  [this, color] {
-                                    if (in_.onColorSelected) in_.onColorSelected(color);
-                                  },
-                                  std::move(onLongPress), dots_);
+    auto* dot = new AnnotationColorDot(color, selected, in_.enabled,
+                                       [this, color] {
+                                         if (in_.onColorSelected) in_.onColorSelected(color);
+                                       },
+                                       std::move(onLongPress), dots_);
+    // As tall as the dividers between them, so a line of dots stays centred on theirs.
+    dot->setFixedHeight(30);
+    return dot;
   };
   const auto add = [dotsRow](QWidget* widget) {
     dotsRow->addWidget(widget);
     widget->show();
   };
-  add(new ColorDivider(dots_));
+  add(new ColorDivider(kDotSpacing, dots_));
   for (QRgb color : AnnotationColorPalette::colors()) {
     defaultDots_.append(makeDot(color, false));
     add(defaultDots_.last());
   }
   const QList<QRgb> custom = AnnotationColorPalette::customOnly(in_.customColors).mid(0, kMaxCustomShown);
-  if (custom.isEmpty()) return;
-  customDivider_ = new ColorDivider(dots_);
-  add(customDivider_);
+  if (!custom.isEmpty()) {
+    customDivider_ = new ColorDivider(kDotSpacing, dots_);
+    add(customDivider_);
+  }
   for (QRgb color : custom) {
     customDots_.append(makeDot(color, true));
     add(customDots_.last());
   }
+  // At most 640 wide, wrapping onto further lines beyond.
+  const int width = std::min(kMaxGroupWidth, dotsRow->sizeHint().width());
+  dots_->setFixedSize(width, dotsRow->heightForWidth(width));
 }
 
 }  // namespace app
