@@ -328,9 +328,9 @@ void AnnotationColorModule::setInputs(AnnotationColorModuleInputs inputs) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kHistorySpacing);
     for (const ColorSample& sample : in_.colorHistory) {
-      line->addWidget(new HistoryEntry(sample, [this, sample] {
-        if (in_.onHistorySelected) in_.onHistorySelected(sample);
-        if (in_.onActiveModuleChanged) in_.onActiveModuleChanged(std::nullopt);
+      line->addWidget(new HistoryEntry(sample, [select = in_.onHistorySelected, close = in_.onActiveModuleChanged, sample] {
+        if (select) select(sample);
+        if (close) close(std::nullopt);
       }));
     }
     auto* scroll = new QScrollArea;
@@ -349,12 +349,14 @@ void AnnotationColorModule::setInputs(AnnotationColorModuleInputs inputs) {
 }
 
 void AnnotationColorModule::toggleHistory() {
-  if (!in_.enabled) return;
-  if (!in_.historyOpen) {
-    if (in_.onActiveModuleChanged) in_.onActiveModuleChanged(QString::fromUtf8(kHistoryModuleId));
-    if (in_.onLoadColorHistory) in_.onLoadColorHistory();
-  } else if (in_.onActiveModuleChanged) {
-    in_.onActiveModuleChanged(std::nullopt);
+  // Copies: each call may rebuild this module with new inputs.
+  const AnnotationColorModuleInputs in = in_;
+  if (!in.enabled) return;
+  if (!in.historyOpen) {
+    if (in.onActiveModuleChanged) in.onActiveModuleChanged(QString::fromUtf8(kHistoryModuleId));
+    if (in.onLoadColorHistory) in.onLoadColorHistory();
+  } else if (in.onActiveModuleChanged) {
+    in.onActiveModuleChanged(std::nullopt);
   }
 }
 
@@ -372,10 +374,11 @@ void AnnotationColorModule::rebuildDots() {
   const auto makeDot = [this](QRgb color, bool custom) {
     const bool selected = in_.enabled && in_.selectedColorEnabled && in_.selectedColor && *in_.selectedColor == color;
     std::function<void()> onLongPress;
-    if (custom && in_.enabled && in_.onDeleteCustomColor) onLongPress = [this, color] { in_.onDeleteCustomColor(color); };
+    if (custom && in_.enabled && in_.onDeleteCustomColor)
+      onLongPress = [remove = in_.onDeleteCustomColor, color] { remove(color); };
     auto* dot = new AnnotationColorDot(color, selected, in_.enabled,
-                                       [this, color] {
-                                         if (in_.onColorSelected) in_.onColorSelected(color);
+                                       [select = in_.onColorSelected, color] {
+                                         if (select) select(color);
                                        },
                                        std::move(onLongPress), dots_);
     // As tall as the dividers between them, so a line of dots stays centred on theirs.

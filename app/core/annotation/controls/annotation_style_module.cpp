@@ -56,7 +56,9 @@ class ModuleButton : public QWidget {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
     update();
-    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+    // A copy: the tap may rebuild the bar, which gives this button a new action.
+    const std::function<void()> tap = onTap_;
+    if (rect().contains(event->position().toPoint()) && tap) tap();
   }
   void enterEvent(QEnterEvent*) override {
     hovered_ = true;
