@@ -468,6 +468,9 @@ TEST_F(CaptureControllerTest, ShotsOfTheContextBarAndThePinnedCard) {
     shot("context-bar-arrow-open");
     page->toggleTool("sticky");
     shot("context-bar-sticky");
+    page->annotations().setOpenStyleModule(QStringLiteral("sticky-template"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->contextBar()->module("sticky-template")->floatingDropdown(); }));
+    shot("context-bar-sticky-templates");
     page->toggleTool("sticky");
     page->setSelection(QRectF(120, 120, 220, 160));
     page->pinSelection();

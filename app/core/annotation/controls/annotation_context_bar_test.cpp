@@ -175,6 +175,26 @@ TEST(AnnotationContextBar, ChoicesGoToTheOwnerStyleFirstThenTheModuleCloses) {
   EXPECT_EQ(f.buttonText("fill"), "实心");
 }
 
+TEST(AnnotationContextBar, AnOpenDropdownStaysCentredWhenTheWindowResizesAndGoesWithItsModule) {
+  BarFixture f({900, 700});
+  f.activeModule = QStringLiteral("width");
+  f.show(MarkType::pen, defaultMarkStyle(MarkType::pen));
+  AnnotationStyleModule* module = f.bar->module("width");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return module->floatingDropdown() != nullptr; }));
+  EXPECT_EQ(module->floatingDropdown()->geometry().center().x(), 450 - 1);
+  f.root->resize(1200, 700);
+  f.bar->setGeometry(0, 300, 1200, AnnotationContextBar::kHeight);
+  QApplication::processEvents();
+  EXPECT_EQ(module->floatingDropdown()->geometry().center().x(), 600 - 1);
+  EXPECT_EQ(module->floatingDropdown()->geometry().bottom() + 1, module->button()->mapTo(f.root.get(), QPoint()).y() - 8);
+  // A kind without the module takes its drop-down at once.
+  QPointer<QWidget> floating = module->floatingDropdown();
+  f.show(MarkType::text, defaultMarkStyle(MarkType::text));
+  EXPECT_FALSE(f.bar->module("width"));
+  QApplication::processEvents();
+  EXPECT_TRUE(floating.isNull() || !floating->isVisible());
+}
+
 TEST(AnnotationContextBar, RowsMarkOnlyExactValues) {
   BarFixture f;
   f.show(MarkType::text, defaultMarkStyle(MarkType::text).copyWith({.fontSize = 18}));

@@ -89,7 +89,9 @@ StickyTemplateGrid::StickyTemplateGrid(const StickyTemplateGridMetrics& metrics,
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Scrolled by the wheel; a bar would take the last column's room.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   outer->addWidget(scroll);
   column_ = new QWidget;
@@ -172,6 +174,8 @@ QWidget* StickyTemplateGrid::tile(const StickyTemplateOption& option, bool recen
   auto* row = new AnnotationStyleOption(std::move(onTap), content, selected, kTileHeight,
                                         AnnotationOptionAlignment::center);
   row->setFixedWidth(int(metrics_.tileWidth));
+  // The preview is the tile less 8: 4 on each side.
+  row->layout()->setContentsMargins(4, 0, 4, 0);
   row->setObjectName(QStringLiteral("sticky-template-") + option.id);
   (recent ? recentTiles_ : tiles_).append(row);
   return row;
