@@ -10,11 +10,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/annotation/controls/annotation_context_bar.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/mark_style.h"
-#include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/capture/annotation_text_editor.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/screen_capture_service.h"
@@ -24,13 +20,11 @@
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_crop_render.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
-#include "app/features/capture/pin/pinned_snapshot_menu.h"
 #include "app/features/capture/widgets/display_control.h"
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "common/log.h"
-#include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
@@ -38,8 +32,6 @@ namespace {
 
 constexpr int kChromeInset = 13;
 constexpr int kDisplayRightInset = 14;
-constexpr int kContextCardGap = 8;
-constexpr int kContextCardSideRoom = 24;
 const QString kNoSelection = QStringLiteral("请先拖出选区。");
 const QString kNoToolSelection = QStringLiteral("请先拖出需要处理的选区。");
 
@@ -406,176 +398,5 @@ void CaptureOverlayPage::showToast(const QString& message, bool error) {
   AppFeedback::of(this).show(message, {.placement = AppFeedbackPlacement::captureOverlay,
                                        .tone = error ? AppFeedbackTone::error : AppFeedbackTone::success});
 }
-
-AnnotationParameterCard* CaptureOverlayPage::contextCard() const {
-  return contextCard_ && contextCard_->isVisible() ? contextCard_ : nullptr;
-}
-
-void CaptureOverlayPage::onAnnotationsChanged() {
-  pushLayer();
-  syncContextBar();
-}
-
-bool CaptureOverlayPage::contextBarVisible() const {
-  return selection_ && annotations_->contextBarOpen() && annotations_->annotationType() &&
-         annotations_->currentAnnotationStyle();
-}
-
-void CaptureOverlayPage::syncContextBar() {
-  if (!contextBarVisible()) {
-    if (contextCard_) contextCard_->hide();
-    return;
-  }
-  CaptureOverlayAnnotations& a = *annotations_;
-  if (!contextCard_) {
-    contextBar_ = new AnnotationContextBar;
-    contextCard_ = new AnnotationParameterCard(contextBar_, std::nullopt, this);
-    stickyImages_ = new StickyTemplateImageCache(QCoreApplication::applicationDirPath() + QStringLiteral("/data"), this);
-  }
-  AnnotationContextBarInputs in;
-  in.activeTool = *a.annotationType();
-  in.style = *a.currentAnnotationStyle();
-  in.activeModule = a.openStyleModuleId();
-  in.stickyTemplateRecents = a.recentStickyTemplates();
-  in.customColors = a.customColors();
-  in.colorHistory = a.colorHistory();
-  in.stickyTextSettings = a.stickyTextSettings();
-  in.stickyImages = stickyImages_;
-  const AnnotationContextBarInputs& shown = contextBar_->inputs();
-  const bool same = contextCard_->isVisible() && shown.activeTool == in.activeTool && shown.style == in.style &&
-                    shown.activeModule == in.activeModule && shown.stickyTemplateRecents == in.stickyTemplateRecents &&
-                    shown.customColors == in.customColors && shown.colorHistory == in.colorHistory &&
-                    shown.stickyTextSettings == in.stickyTextSettings;
-  if (!same) {
-    in.onActiveModuleChanged = [&a](std::optional<QString> id) { a.setOpenStyleModule(std::move(id)); };
-    in.onStyleChanged = [&a](const MarkStyle& style) { a.updateAnnotationStyle(style); };
-    in.onPickColor = [&a] { a.startColorPicking(false); };
-    in.onPickTextColor = [&a] { a.startColorPicking(true); };
-    in.onPickStickyImage = [&a] { a.pickStickyImage(); };
-    in.onStickyTemplateUsed = [&a](const StickyTemplateOption& option) { a.rememberStickyTemplate(option); };
-    in.onDeleteStickyTemplateRecent = [&a](const StickyTemplateOption& option) { a.deleteStickyTemplateRecent(option); };
-    in.onDeleteCustomColor = [&a](QRgb color) { a.deleteCustomColor(color); };
-    in.onLoadColorHistory = [&a] { a.loadColorHistory(); };
-    in.onHistorySelected = [&a](const ColorSample& sample) { a.applyHistoryColor(sample, false); };
-    in.onTextHistorySelected = [&a](const ColorSample& sample) { a.applyHistoryColor(sample, true); };
-    in.onStickyTextSettingsChanged = [&a](bool text) { a.setStickyTextSettings(text); };
-    contextBar_->setInputs(std::move(in));
-  }
-  contextCard_->show();
-  layoutContextCard();
-}
-
-void CaptureOverlayPage::layoutContextCard() {
-  if (!contextCard_ || !contextCard_->isVisible() || !selection_) return;
-  const int natural = contextBar_->sizeHint().width() + 2 * AnnotationParameterCard::kInset;
-  const int width = std::max(0, std::min(natural, this->width() - kContextCardSideRoom));
-  const int height = contextCard_->height();
-  // Under the selection, or over it when the page ends first.
-  const QRectF s = *selection_;
-  int top = int(s.bottom()) + kContextCardGap;
-  if (top + height > this->height()) top = std::max(kContextCardGap, int(s.top()) - kContextCardGap - height);
-  contextCard_->setGeometry((this->width() - width) / 2, top, width, height);
-  contextCard_->raise();
-  if (pinCard_) pinCard_->raise();
-}
-
-QCoro::Task<QList<ColorSample>> CaptureOverlayPage::paletteSamples() {
-  // No palette window runs in this build: the palette's stored samples.
-  if (!prefs_) co_return QList<ColorSample>{};
-  platform::PreferenceStore& store = prefs_->store();
-  store.reload();
-  co_return DockColorHistoryStore::load(store);
-}
-
-void CaptureOverlayPage::setPinnedSnapshot(std::optional<PinnedSnapshot> snapshot, bool active) {
-  pinnedSnapshot_ = std::move(snapshot);
-  pinnedSnapshotActive_ = pinnedSnapshot_ && active;
-  if (!pinnedSnapshot_) {
-    delete pinCard_;
-    pinCard_ = nullptr;
-    return;
-  }
-  if (!pinCard_) {
-    PinnedSnapshotCardActions actions;
-    actions.activate = [this] { setPinnedSnapshot(pinnedSnapshot_, true); };
-    actions.deactivate = [this] { setPinnedSnapshot(pinnedSnapshot_, false); };
-    // Later: the card that asks is the one that goes.
-    actions.unpin = [this] { QTimer::singleShot(0, this, [this] { unpinSnapshot(); }); };
-    actions.openMenu = [this](QPoint global) { showPinnedSnapshotMenu(global); };
-    actions.move = [this](QPointF offset) { movePinnedSnapshot(offset); };
-    actions.resize = [this](QPointF offset) { resizePinnedSnapshot(offset); };
-    pinCard_ = new PinnedSnapshotCard(std::move(actions), this);
-  }
-  pinCard_->present(sourceImage_, QSizeF(size()), *pinnedSnapshot_, pinnedSnapshotActive_);
-}
-
-void CaptureOverlayPage::pinSelection() {
-  if (!selection_) {
-    showToast(kNoSelection);
-    return;
-  }
-  setPinnedSnapshot(PinnedSnapshot{*selection_, *selection_}, true);
-}
-
-void CaptureOverlayPage::movePinnedSnapshot(QPointF offset) {
-  if (!pinnedSnapshot_) return;
-  setPinnedSnapshot(pinnedSnapshot_->withCardRect(pinnedSnapshotMovedRect(pinnedSnapshot_->cardRect, offset, QSizeF(size()))),
-                    true);
-}
-
-void CaptureOverlayPage::resizePinnedSnapshot(QPointF offset) {
-  if (!pinnedSnapshot_) return;
-  setPinnedSnapshot(
-      pinnedSnapshot_->withCardRect(pinnedSnapshotResizedRect(pinnedSnapshot_->cardRect, offset, QSizeF(size()))), true);
-}
-
-void CaptureOverlayPage::showPinnedSnapshotMenu(QPoint globalPosition) {
-  if (!pinnedSnapshot_) return;
-  setPinnedSnapshot(pinnedSnapshot_, true);
-  QWidget* area = window();
-  if (!area) return;
-  const QPointF corner = pinnedSnapshotContextMenuOffset(QPointF(area->mapFromGlobal(globalPosition)), QSizeF(area->size()));
-  QPointer<CaptureOverlayPage> self(this);
-  new PinnedSnapshotMenu(area, corner, [self](std::optional<PinnedSnapshotMenuAction> action) {
-    if (!self || !action) return;
-    switch (*action) {
-      case PinnedSnapshotMenuAction::unpin: self->unpinSnapshot(); break;
-      case PinnedSnapshotMenuAction::copy: self->copyPinnedSnapshot(); break;
-      case PinnedSnapshotMenuAction::edit: self->editPinnedSnapshot(); break;
-    }
-    self->setFocus(Qt::PopupFocusReason);
-  });
-}
-
-QCoro::Task<void> CaptureOverlayPage::copyPinnedSnapshot() {
-  const std::optional<QString> path = controller_.state().imagePath;
-  if (!pinnedSnapshot_ || !path || sourceImage_.isNull()) co_return;
-  QPointer<CaptureOverlayPage> self(this);
-  CaptureController* controller = &controller_;
-  const QRectF region = pinnedSnapshot_->sourceRect;
-  const CaptureImageMapping map = mapping();
-  try {
-    // The region's own pixels at full size, whatever the card's size, and no marks.
-    const QByteArray png = co_await controller->screens().cropToPng(*path, region, map);
-    if (!self) co_return;
-    QString error;
-    platform::Clipboard* clipboard = controller->clipboard();
-    if (!clipboard || !clipboard->setPng(png, &error))
-      throw CaptureError(error.isEmpty() ? QStringLiteral("剪贴板不可用") : error);
-    showToast(QStringLiteral("已复制贴图原图。"));
-  } catch (const std::exception& e) {
-    common::debugLog("capture", QStringLiteral("pinned copy failed: ") + captureErrorText(e));
-    if (self) showToast(QStringLiteral("复制贴图失败：") + captureErrorText(e), true);
-  }
-}
-
-void CaptureOverlayPage::editPinnedSnapshot() {
-  if (!pinnedSnapshot_) return;
-  setSelection(pinnedSnapshot_->cardRect);
-  annotations_->leaveTools();
-  setPinnedSnapshot(pinnedSnapshot_, false);
-}
-
-void CaptureOverlayPage::unpinSnapshot() { setPinnedSnapshot(std::nullopt, false); }
 
 }  // namespace app
