@@ -17,7 +17,6 @@
 #include "app/core/window/windows_window_lifecycle.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_navigation_port.h"
-#include "app/features/capture/annotation_color_picker_request.h"
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/lifecycle_capture_window.h"
@@ -192,20 +191,14 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     if (!controller) return nullptr;
     auto* page = new CaptureOverlayPage(*controller, &g->settings, &g->prefs);
     CaptureOverlayPage::Hooks hooks;
-    QPointer<TolvaneApp> app = g->app;
-    hooks.pickColor = [app](AnnotationColorPickerRequest request) {
-      if (app) app->router().push(QStringLiteral("/color-picker-overlay"), std::any(std::move(request)));
-    };
+    // Screen colours (hooks.pickColor) join with the colour picker page: pushed over the capture,
+    // a placeholder page would outlive it.
     hooks.chooseStickyImage = [g, view]() {
       return chooseStickyImage(g->fileSelector, view, g->windowManager,
                                platform::PathProvider().applicationSupportDirectory());
     };
     page->setHooks(std::move(hooks));
     return page;
-  };
-  // The overlay's colour requests keep the overlay painted beneath the picker.
-  pages.isColorPickerRequest = [](const std::any& extra) {
-    return std::any_cast<AnnotationColorPickerRequest>(&extra) != nullptr;
   };
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };
