@@ -748,6 +748,39 @@ TEST_F(CaptureProgramTest, EscapeCancelsAndASecondCaptureWorks) {
   EXPECT_EQ(historyRecords(), 0) << "a cancelled capture archives nothing";
 }
 
+// Ctrl+P pins the selection as a card; grown by its handle it still copies the region's own
+// pixels, at their own size, from its menu.
+TEST_F(CaptureProgramTest, APinnedRegionCopiesItsOwnPixelsFromTheCardsMenu) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  // 160 x 120 from (60, 50) inside the picture.
+  const QPoint from = kPicture.topLeft() + QPoint(60, 50);
+  dragSelection(from, from + QPoint(160, 120));
+  xdotool({"key", "ctrl+p"});
+  QThread::msleep(300);
+  // The handle's dot sits 3 inside the card's bottom-right corner.
+  dragSelection(from + QPoint(157, 117), from + QPoint(237, 177));
+  saveShot(grabDesktop(), QRect(kPicture.topLeft() - QPoint(40, 40), QSize(420, 360)), "capture-pinned-card-program.png");
+  const QPoint inCard = from + QPoint(40, 40);
+  click(inCard, 3);
+  QThread::msleep(300);
+  saveShot(grabDesktop(), QRect(kPicture.topLeft() - QPoint(40, 40), QSize(420, 360)), "capture-pinned-menu-program.png");
+  // The menu opens at the pointer: "编辑", "复制", "取消", 34 high each under an 8-pixel margin.
+  click(inCard + QPoint(40, 8 + 34 + 17));
+  QImage copied;
+  ASSERT_TRUE(waitUntil([&] { return (copied = clipboardPng()).size() == QSize(160, 120); }, 5000))
+      << copied.width() << "x" << copied.height() << "\n" << program.log().toStdString();
+  int wrong = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) wrong += (copied.pixel(x, y) & 0xFFFFFF) != (KnownPicture::pixelAt(60 + x, 50 + y) & 0xFFFFFF);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(overlayShown(process->processId())) << "copying a pinned region keeps the capture open";
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000)) << program.log().toStdString();
+  EXPECT_EQ(historyRecords(), 0);
+}
+
 // A capture from the tray ends with the main window hidden, even when it was shown before.
 TEST_F(CaptureProgramTest, ATrayCaptureShowsTheOverlayAndEndsHidden) {
   QProcess* process = startAndShowSettings();

@@ -20,6 +20,7 @@
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/lifecycle_capture_window.h"
+#include "app/features/capture/sticky_image_chooser.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -185,9 +186,19 @@ AppRoutePages MainEngineRoot::settingsPages() const {
 
   AppRoutePages pages;
   Graph* g = graph_.get();
-  pages.captureOverlay = [g]() -> QWidget* {
+  pages.captureOverlay = [g, view = engine_.view()]() -> QWidget* {
     CaptureController* controller = g->services.captureController();
-    return controller ? new CaptureOverlayPage(*controller, &g->settings, &g->prefs) : nullptr;
+    if (!controller) return nullptr;
+    auto* page = new CaptureOverlayPage(*controller, &g->settings, &g->prefs);
+    CaptureOverlayPage::Hooks hooks;
+    // Screen colours (hooks.pickColor) join with the colour picker page: pushed over the capture,
+    // a placeholder page would outlive it.
+    hooks.chooseStickyImage = [g, view]() {
+      return chooseStickyImage(g->fileSelector, view, g->windowManager,
+                               platform::PathProvider().applicationSupportDirectory());
+    };
+    page->setHooks(std::move(hooks));
+    return page;
   };
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };

@@ -18,6 +18,13 @@
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_window_port.h"
+#include "app/features/capture/pin/pinned_snapshot_card.h"
+#include "app/features/capture/pin/pinned_snapshot_menu.h"
+#include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/core/annotation/controls/annotation_style_module.h"
+#include "app/core/theme/app_theme_resolver.h"
+#include "app/shared/widgets/view_environment.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -314,6 +321,167 @@ TEST_F(CaptureControllerTest, CtrlSSavesWhatTheUserSeesAndEndsTheCapture) {
   ASSERT_EQ(picture.size(), QSize(200, 100));
   EXPECT_EQ(picture.pixel(20, 20), qRgb(255, 0, 0)) << "the rectangle's corner is in the saved picture";
   EXPECT_EQ(picture.pixel(150, 80), PatternSource::desktop().pixel(250, 180));
+}
+
+TEST(PinnedSnapshotGeometry, MoveResizeAndMenuPlacement) {
+  const QSizeF page(800, 600);
+  // Dragged against an edge it stops there; larger than the page it stays at 0.
+  EXPECT_EQ(pinnedSnapshotMovedRect(QRectF(700, 500, 80, 60), QPointF(50, 50), page), QRectF(720, 540, 80, 60));
+  EXPECT_EQ(pinnedSnapshotMovedRect(QRectF(0, 0, 900, 700), QPointF(30, 30), page), QRectF(0, 0, 900, 700));
+  // Never below 48, never past the right or bottom edge, but 48 even near the right edge.
+  EXPECT_EQ(pinnedSnapshotResizedRect(QRectF(100, 100, 60, 60), QPointF(-50, -50), page), QRectF(100, 100, 48, 48));
+  EXPECT_EQ(pinnedSnapshotResizedRect(QRectF(700, 500, 60, 60), QPointF(500, 500), page), QRectF(700, 500, 100, 100));
+  EXPECT_EQ(pinnedSnapshotResizedRect(QRectF(780, 100, 20, 60), QPointF(10, 0), page), QRectF(780, 100, 48, 60));
+  // Low on the page it opens 118 above the pointer; near the right edge it ends 8 before it.
+  EXPECT_EQ(pinnedSnapshotContextMenuOffset(QPointF(300, 550), page), QPointF(300, 432));
+  EXPECT_EQ(pinnedSnapshotContextMenuOffset(QPointF(790, 100), page), QPointF(644, 100));
+  EXPECT_EQ(pinnedSnapshotContextMenuOffset(QPointF(2, 3), page), QPointF(8, 8));
+}
+
+TEST_F(CaptureControllerTest, APinnedRegionMovesResizesAndCopiesItsOwnPixels) {
+  make();
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  clipboard.setText(QStringLiteral("before"));
+  QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_FALSE(page->pinnedSnapshot()) << "nothing to pin without a selection";
+  page->setSelection(QRectF(100, 100, 200, 150));
+  QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(page->pinnedSnapshot());
+  EXPECT_EQ(page->pinnedSnapshot()->cardRect, QRectF(100, 100, 200, 150));
+  EXPECT_TRUE(page->pinnedSnapshotActive());
+  PinnedSnapshotCard* card = page->pinnedSnapshotCard();
+  ASSERT_TRUE(card && card->isVisible());
+
+  // A drag moves the card; the handle resizes it (never below 48); leaving hides the handle.
+  // The pointer's own path: the card moves under it.
+  const QPoint grip = card->mapToGlobal(QPoint(50, 50));
+  QTest::mousePress(card, Qt::LeftButton, {}, QPoint(50, 50));
+  for (int i = 1; i <= 5; ++i) QTest::mouseMove(card, card->mapFromGlobal(grip + QPoint(20 * i, 10 * i)));
+  QTest::mouseRelease(card, Qt::LeftButton, {}, card->mapFromGlobal(grip + QPoint(100, 50)));
+  EXPECT_EQ(page->pinnedSnapshot()->cardRect, QRectF(200, 150, 200, 150));
+  EXPECT_EQ(page->pinnedSnapshot()->sourceRect, QRectF(100, 100, 200, 150));
+  page->resizePinnedSnapshot(QPointF(-500, -30));
+  EXPECT_EQ(page->pinnedSnapshot()->cardRect, QRectF(200, 150, 48, 120));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(card, &leave);
+  EXPECT_FALSE(page->pinnedSnapshotActive());
+
+  // The menu's copy: the pinned region's own pixels at full size, whatever the card's size.
+  page->showPinnedSnapshotMenu(page->mapToGlobal(QPoint(220, 200)));
+  EXPECT_TRUE(page->pinnedSnapshotActive());
+  auto* menu = surface.findChild<PinnedSnapshotMenu*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->geometry(), QRect(220, 200, 148, 118));
+  QTest::mouseClick(menu->item(PinnedSnapshotMenuAction::copy), Qt::LeftButton);
+  const QImage region = PatternSource::desktop().copy(100, 100, 200, 150);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.png() && clipboardImage() == region; }));
+
+  // A press beside a menu closes it without a choice.
+  page->showPinnedSnapshotMenu(page->mapToGlobal(QPoint(220, 200)));
+  menu = surface.findChild<PinnedSnapshotMenu*>();
+  QTest::mouseClick(page->selectionLayer(), Qt::LeftButton, {}, QPoint(700, 500));
+  QApplication::processEvents();
+  EXPECT_TRUE(page->pinnedSnapshot());
+
+  // Edit selects the region under the card; the card stays pinned.
+  page->toggleTool("rect");
+  page->editPinnedSnapshot();
+  EXPECT_EQ(page->selection(), QRectF(200, 150, 48, 120));
+  EXPECT_FALSE(page->activeToolId());
+  EXPECT_FALSE(page->annotations().markSelectionMode());
+  EXPECT_TRUE(page->pinnedSnapshot());
+  // Pinning again replaces it; a double click unpins.
+  page->pinSelection();
+  EXPECT_EQ(page->pinnedSnapshot()->sourceRect, QRectF(200, 150, 48, 120));
+  QTest::mouseDClick(page->pinnedSnapshotCard(), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->pinnedSnapshot(); }));
+  EXPECT_EQ(page->pinnedSnapshotCard(), nullptr);
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_TRUE(waitForPhase(CapturePhase::idle));
+}
+
+TEST_F(CaptureControllerTest, TheContextBarFollowsTheToolAndTheSelectedMark) {
+  make();
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(100, 100, 400, 300));
+  page->toggleTool("rect");
+  ASSERT_TRUE(page->contextCard());
+  EXPECT_EQ(page->contextBar()->moduleIds(), (QStringList{"width", "line", "fill", "opacity"}));
+  EXPECT_EQ(page->contextCard()->geometry().top(), 408) << "8 under the selection";
+  QTest::mousePress(page->selectionLayer(), Qt::LeftButton, {}, QPoint(150, 150));
+  QTest::mouseMove(page->selectionLayer(), QPoint(200, 190));
+  QTest::mouseRelease(page->selectionLayer(), Qt::LeftButton, {}, QPoint(250, 230));
+  ASSERT_EQ(page->marks().size(), 1);
+  // A choice in the bar restyles the new mark and the tool; undo takes it back.
+  page->contextBar()->module("fill")->button();
+  QTest::mouseClick(page->contextBar()->module("fill")->button(), Qt::LeftButton);
+  EXPECT_EQ(page->annotations().openStyleModuleId(), "fill");
+  auto rows = page->contextBar()->module("fill")->dropdown()->findChildren<AnnotationStyleOption*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(rows.size(), 2);
+  rows[1]->tap();
+  EXPECT_EQ(page->marks()[0].style.fillMode, MarkFillMode::filled);
+  EXPECT_FALSE(page->annotations().openStyleModuleId());
+  page->annotations().undo();
+  EXPECT_EQ(page->marks()[0].style.fillMode, MarkFillMode::outline);
+  // Leaving the tool folds the bar; selecting a text mark shows the text modules.
+  page->toggleTool("rect");
+  EXPECT_FALSE(page->contextCard());
+  page->toggleTool("text");
+  Mark text;
+  text.id = "t";
+  text.type = MarkType::text;
+  text.rect = QRectF(300, 300, 80, 30);
+  text.style = defaultMarkStyle(MarkType::text);
+  text.text = QStringLiteral("hi");
+  page->addMark(text);
+  page->toggleTool("text");
+  EXPECT_FALSE(page->contextCard());
+  page->annotations().selectMark(page->marks().last());
+  ASSERT_TRUE(page->contextCard());
+  EXPECT_EQ(page->contextBar()->moduleIds(), (QStringList{"font", "size", "background"}));
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_TRUE(waitForPhase(CapturePhase::idle));
+}
+
+// Pictures of the context bar (three kinds, one with a drop-down open) and of the pinned card, in
+// the light and the dark look, beside the build.
+TEST_F(CaptureControllerTest, ShotsOfTheContextBarAndThePinnedCard) {
+  make();
+  auto* environment = new ViewEnvironment(&surface);
+  for (const bool dark : {false, true}) {
+    environment->setTheme(AppThemeResolver::resolve(AppDarkPalette::blue, dark ? AppThemeMode::dark : AppThemeMode::light,
+                                                    PlatformBrightness::light, QStringLiteral("deep_space_blue")));
+    const QString look = dark ? "dark" : "light";
+    const auto shot = [&](const QString& name) {
+      QApplication::processEvents();
+      QTest::qWait(50);
+      surface.grab().save(qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../capture-" + name + "-" + look + ".png");
+    };
+    ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+    page->setSelection(QRectF(60, 60, 680, 300));
+    page->annotations().rememberCustomColor(0xFF123456);
+    page->toggleTool("rect");
+    shot("context-bar-rect");
+    page->toggleTool("arrow");
+    page->annotations().setOpenStyleModule(QStringLiteral("arrow-head"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->contextBar()->module("arrow-head")->floatingDropdown(); }));
+    shot("context-bar-arrow-open");
+    page->toggleTool("sticky");
+    shot("context-bar-sticky");
+    page->annotations().setOpenStyleModule(QStringLiteral("sticky-template"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->contextBar()->module("sticky-template")->floatingDropdown(); }));
+    shot("context-bar-sticky-templates");
+    page->toggleTool("sticky");
+    page->setSelection(QRectF(120, 120, 220, 160));
+    page->pinSelection();
+    page->movePinnedSnapshot(QPointF(300, 100));
+    shot("pinned-card-active");
+    page->showPinnedSnapshotMenu(page->mapToGlobal(QPoint(500, 300)));
+    shot("pinned-card-menu");
+    surface.findChild<PinnedSnapshotMenu*>()->choose(std::nullopt);
+    QTest::keyClick(page, Qt::Key_Escape);
+    ASSERT_TRUE(waitForPhase(CapturePhase::idle));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_crop_render.h"
+#include "app/features/capture/pin/pinned_snapshot_card.h"
 #include "app/features/capture/widgets/display_control.h"
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
@@ -58,10 +59,19 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   // Not an opaque widget: the engine view under it must paint too, its frames are what the
   // host's presentation waits for.
   setFocusPolicy(Qt::StrongFocus);
-  for (std::size_t i = 0; i < enumCount<MarkType>(); ++i) {
-    const auto type = static_cast<MarkType>(i);
-    toolStyles_[type] = defaultMarkStyle(type);
-  }
+  CaptureOverlayAnnotationsDependencies annotations;
+  annotations.prefs = prefs_ ? &prefs_->store() : nullptr;
+  annotations.notify = [this](const QString& message) { showToast(message); };
+  annotations.pickColor = [this](AnnotationColorPickerRequest request) {
+    if (hooks_.pickColor) hooks_.pickColor(std::move(request));
+  };
+  annotations.paletteSamples = [this] { return paletteSamples(); };
+  annotations.chooseStickyImage = [this]() -> QCoro::Task<std::optional<QString>> {
+    if (!hooks_.chooseStickyImage) co_return std::nullopt;
+    co_return co_await hooks_.chooseStickyImage();
+  };
+  annotations_ = new CaptureOverlayAnnotations(std::move(annotations), this);
+  connect(annotations_, &CaptureOverlayAnnotations::changed, this, &CaptureOverlayPage::onAnnotationsChanged);
   layer_ = new SelectionLayer(this);
   topBar_ = new OverlayTopBar(settings_, this);
   shortcutBar_ = new ShortcutBar(settings_, this);
@@ -140,26 +150,25 @@ CaptureImageMapping CaptureOverlayPage::mapping() const {
 }
 
 void CaptureOverlayPage::pushLayer() {
+  CaptureOverlayAnnotations& a = *annotations_;
   SelectionLayerInputs in;
   in.selection = selection_;
-  in.marks = marks_;
-  in.activeTool = activeToolId_;
-  in.markSelectionMode = markSelectionMode_;
-  in.selectedMarkId = selectedMarkId_;
+  in.marks = a.marks();
+  in.activeTool = a.activeToolId();
+  in.markSelectionMode = a.markSelectionMode();
+  in.selectedMarkId = a.selectedMarkId();
   in.moveSelectionHeld = moveSelectionHeld_;
-  if (activeToolId_) {
-    if (const auto type = enumByName<MarkType>(activeToolId_->toStdString())) in.currentStyle = toolStyles_[*type];
-  }
+  in.currentStyle = a.currentAnnotationStyle();
   if (settings_) in.selectionStyle = settings_->state().captureSelectionStyle;
   in.sourceBitmap = sourceImage_;
   in.sourceImage = sourceImage_;
   in.polylineFinishRequest = polylineFinishRequests_;
   in.onSelectionChanged = [this](std::optional<QRectF> r) { setSelection(r); };
   in.onCursorMoved = [this](QPointF p) { cursorPosition_ = p; };
-  in.onAddMark = [this](const Mark& m) { addMark(m); };
-  in.onSelectMark = [this](std::optional<Mark> m) { selectMark(std::move(m)); };
-  in.onDeleteSelectedMark = [this] { deleteSelectedMark(); };
-  in.onUpdateMarkText = [this](const QString& id, const QString& text) { updateMarkText(id, text); };
+  in.onAddMark = [&a](const Mark& m) { a.addMark(m); };
+  in.onSelectMark = [&a](std::optional<Mark> m) { a.selectMark(m); };
+  in.onDeleteSelectedMark = [&a] { a.deleteSelectedMark(); };
+  in.onUpdateMarkText = [&a](const QString& id, const QString& text) { a.updateMarkText(id, text); };
   in.onPolylineActiveChanged = [this](bool active) { polylineDraftActive_ = active; };
   layer_->setInputs(std::move(in));
 }
@@ -167,53 +176,7 @@ void CaptureOverlayPage::pushLayer() {
 void CaptureOverlayPage::setSelection(std::optional<QRectF> selection) {
   selection_ = selection;
   pushLayer();
-}
-
-void CaptureOverlayPage::toggleTool(const QString& toolId) {
-  if (activeToolId_ == toolId) {
-    activeToolId_.reset();
-    markSelectionMode_ = true;
-  } else {
-    activeToolId_ = toolId;
-    markSelectionMode_ = false;
-  }
-  selectedMarkId_.reset();
-  pushLayer();
-}
-
-void CaptureOverlayPage::pushUndo() {
-  undoStack_.append(marks_);
-  redoStack_.clear();
-}
-
-void CaptureOverlayPage::addMark(const Mark& mark) {
-  pushUndo();
-  marks_.append(mark);
-  selectedMarkId_ = mark.id;
-  markSelectionMode_ = false;
-  pushLayer();
-}
-
-void CaptureOverlayPage::selectMark(std::optional<Mark> mark) {
-  selectedMarkId_ = mark ? std::optional<QString>(mark->id) : std::nullopt;
-  pushLayer();
-}
-
-void CaptureOverlayPage::deleteSelectedMark() {
-  if (!selectedMarkId_) return;
-  pushUndo();
-  const QString id = *selectedMarkId_;
-  marks_.removeIf([&](const Mark& m) { return m.id == id; });
-  selectedMarkId_.reset();
-  pushLayer();
-}
-
-void CaptureOverlayPage::updateMarkText(const QString& id, const QString& text) {
-  const auto it = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.id == id; });
-  if (it == marks_.end() || it->text == text) return;
-  pushUndo();
-  *it = it->copyWith({.text = text});
-  pushLayer();
+  syncContextBar();
 }
 
 void CaptureOverlayPage::layoutChrome() {
@@ -226,6 +189,8 @@ void CaptureOverlayPage::layoutChrome() {
   topBar_->raise();
   shortcutBar_->raise();
   if (displayControl_) displayControl_->raise();
+  layoutContextCard();
+  if (pinCard_) pinCard_->raise();
 }
 
 void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }
@@ -248,6 +213,11 @@ void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
     QTimer::singleShot(0, this, [this] {
       setFocus(Qt::OtherFocusReason);
       controller_.notifyOverlayFrameReady();
+      // Off the first frame's path: what the context bar offers.
+      QTimer::singleShot(0, this, [this] {
+        annotations_->loadCustomColors();
+        annotations_->loadRecentStickyTemplates();
+      });
     });
   }
 }
@@ -321,15 +291,16 @@ bool CaptureOverlayPage::onKey(const HotkeyKeyEvent& key, const QList<LogicalKey
     return true;
   }
   if (!down) return false;
-  if (qtKey == Qt::Key_Escape && activeToolId_ == QStringLiteral("polyline") && polylineDraftActive_) {
+  if (qtKey == Qt::Key_Escape && annotations_->activeToolId() == QStringLiteral("polyline") && polylineDraftActive_) {
     ++polylineFinishRequests_;
     pushLayer();
     return true;
   }
-  if ((qtKey == Qt::Key_Delete || qtKey == Qt::Key_Backspace) && !isAnnotationTextInputFocused() && selectedMarkId_) {
-    const auto it = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.id == *selectedMarkId_; });
-    if (it != marks_.end() && it->type != MarkType::sticky) {
-      deleteSelectedMark();
+  if ((qtKey == Qt::Key_Delete || qtKey == Qt::Key_Backspace) && !isAnnotationTextInputFocused() &&
+      annotations_->selectedMarkId()) {
+    const Mark* selected = annotations_->selectedMark();
+    if (selected && selected->type != MarkType::sticky) {
+      annotations_->deleteSelectedMark();
       return true;
     }
   }
@@ -351,8 +322,7 @@ bool CaptureOverlayPage::onKey(const HotkeyKeyEvent& key, const QList<LogicalKey
     return true;
   }
   if (matches(QStringLiteral("capture.pin"), key, held)) {
-    if (!selection_) showToast(kNoSelection);
-    else common::debugLog("capture", QStringLiteral("pinned snapshots are not part of this build"));
+    pinSelection();
     return true;
   }
   if (matches(QStringLiteral("capture.translate"), key, held) || matches(QStringLiteral("capture.ai"), key, held)) {
@@ -381,7 +351,7 @@ void CaptureOverlayPage::confirm() {
     showToast(kNoSelection);
     return;
   }
-  controller_.confirm(*selection_, mapping(), marks_, sourceImage_, sourceImage_);
+  controller_.confirm(*selection_, mapping(), annotations_->marks(), sourceImage_, sourceImage_);
 }
 
 void CaptureOverlayPage::cancel() { controller_.cancel(); }
@@ -409,9 +379,10 @@ QCoro::Task<void> CaptureOverlayPage::saveSelection() {
     }
     const QRectF selection = *selection_;
     // What the user sees: the annotated crop when there are marks.
+    const QList<Mark> marks = annotations_->marks();
     QByteArray png;
-    if (marks_.isEmpty()) png = co_await controller->screens().cropToPng(*path, selection, map);
-    else png = renderAnnotatedCropPng(map, marks_, selection, sourceImage_, sourceImage_);
+    if (marks.isEmpty()) png = co_await controller->screens().cropToPng(*path, selection, map);
+    else png = renderAnnotatedCropPng(map, marks, selection, sourceImage_, sourceImage_);
     if (!self) co_return;
     const QString saved = co_await controller->screens().savePngToFolder(png, saveDir);
     common::debugLog("capture", QStringLiteral("saved: ") + saved);
