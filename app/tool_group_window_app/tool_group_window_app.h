@@ -17,6 +17,7 @@ class MultiWindow;
 
 namespace app {
 
+class OcrToolTab;
 class ToolGroupWindowPage;
 
 // The root of a tool-group window's engine: the link to the main window, the engine's tool
@@ -34,6 +35,10 @@ class ToolGroupWindowApp : public platform::AppInstance {
  private:
   // One enveloped call to the main window; the reply's value, or a throw.
   QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
+  // The same with the caller's envelope (or request id).
+  QCoro::Task<common::Json> callMain(QString method, common::Json envelope);
+  QCoro::Task<common::Json> sendEnveloped(QString kind, QString method, QString requestId, common::Json payload);
+  void mountOcr(struct ToolGroupWindowPageDependencies& d);
 
   platform::Engine& engine_;
   platform::MultiWindow* windows_;
@@ -45,6 +50,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   ToolSessions sessions_;
   AiAgentVisualOcrHub visualOcrHub_;
   AiAgentVisualOcrService visualOcr_;
+  std::unique_ptr<OcrToolTab> ocr_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };
 

@@ -63,6 +63,10 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
       d_.visualOcr->complete(QString::fromStdString(id->get<std::string>()), p);
     co_return Json();
   }
+  if (m == QLatin1String("ocr.statusChanged")) {
+    if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
+    co_return Json();
+  }
   if (m == QLatin1String("toolWindow.transfer")) {
     const Json value = p.contains("transfer") ? p["transfer"] : p;
     if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));

@@ -145,7 +145,7 @@ void ToolGroupWindowPage::buildTabs() {
     tabPage_->hide();
     tabPage_->deleteLater();
   }
-  tabPage_ = placeholderPage(column);
+  tabPage_ = tab.kind == DesktopWindowKind::ocr && d_.ocrPage ? d_.ocrPage(column) : placeholderPage(column);
   tabPage_->setObjectName(QString::fromUtf8("tool-group-page-") + tab.id);
   ToolWindowTabActionScope::attach(tabPage_, tab.id, &actionRegistry_);
   tabPageId_ = tab.id;
