@@ -13,6 +13,7 @@
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
+#include "app/features/ocr/ocr_test_gateway.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -22,54 +23,8 @@ namespace {
 using common::Json;
 using common::waitForTask;
 
-// Lets queued continuations, preference writes and deferred steps run.
-void settle() {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// The main window as a script: every recognition waits until the test answers it.
-class ScriptedGateway : public OcrGatewayApi {
- public:
-  struct Call {
-    QString imagePath;
-    std::optional<QString> pipelineId;
-    QString requestId;
-    Completion<Json> reply;
-  };
-
-  QCoro::Task<Json> recognize(QString imagePath, std::optional<QString> pipelineId, QString requestId) override {
-    calls.push_back({imagePath, pipelineId, requestId, {}});
-    const Completion<Json> reply = calls.back().reply;
-    co_return co_await reply.result();
-  }
-  QCoro::Task<std::vector<Json>> pipelines() override { co_return pipelineList; }
-  QCoro::Task<std::vector<Json>> models() override { co_return modelList; }
-  QCoro::Task<void> downloadModel(QString) override { co_return; }
-  QCoro::Task<void> cancelModelDownload(QString) override { co_return; }
-  QCoro::Task<void> retryModelDownload(QString) override { co_return; }
-  QCoro::Task<void> uninstallModel(QString) override { co_return; }
-  QCoro::Task<void> selectModel(QString) override { co_return; }
-
-  // A well-formed success reply for call `index`.
-  void answer(std::size_t index, const QString& text, Json extra = Json::object()) {
-    Json reply = {{"ok", true},
-                  {"requestId", calls[index].requestId.toStdString()},
-                  {"pipelineId", calls[index].pipelineId.value_or(QString()).toStdString()},
-                  {"modelVersion", "1.0.0"},
-                  {"elapsedMs", 42},
-                  {"text", text.toStdString()},
-                  {"lines", Json::array({Json{{"text", text.toStdString()}}})}};
-    reply.update(extra);
-    calls[index].reply.complete(reply);
-    settle();
-  }
-
-  std::vector<Call> calls;
-  std::vector<Json> modelList;
-  std::vector<Json> pipelineList;
-};
+using testing::ScriptedGateway;
+using testing::settle;
 
 class ScriptedCloud : public CloudOcrGateway {
  public:
