@@ -120,8 +120,11 @@ void OcrResultPane::changeEvent(QEvent* event) {
 void OcrResultPane::restyle() {
   const QColor background =
       toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
-  const QColor text = QColor::fromRgba(colorsOf(this).text.primary);
-  QColor hint = QColor::fromRgba(colorsOf(this).text.hint);
+  // The text keeps its contrast on whatever background the theme's chrome gives.
+  const bool darkBackground = background.lightnessF() < 0.5;
+  const QColor text = darkBackground ? QColor::fromRgba(0xFFF0F3F9) : QColor::fromRgba(colorsOf(this).text.primary);
+  QColor hint = text;
+  hint.setAlphaF(0.45);
   editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
                              .arg(cssColor(background), cssColor(text)));
   QPalette palette = editor_->palette();
