@@ -3,8 +3,6 @@
 
 #include <QFile>
 
-#include <cmath>
-#include <limits>
 
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "common/timeout.h"
