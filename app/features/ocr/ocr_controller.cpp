@@ -3,7 +3,6 @@
 
 #include <QFile>
 
-
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "common/timeout.h"
 

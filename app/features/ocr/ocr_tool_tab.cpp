@@ -22,7 +22,9 @@ namespace {
 class OcrToolSession : public ToolSession {
  public:
   explicit OcrToolSession(OcrController& controller) : controller_(controller) {}
-  bool canTransfer() const override { return controller_.state().status != OcrStatus::recognizing; }
+  bool canTransfer() const override {
+    return ToolSession::canTransfer() && controller_.state().status != OcrStatus::recognizing;
+  }
   Json exportSession() const override { return controller_.exportSession(); }
   void restoreSession(const Json& snapshot) override { controller_.restoreSession(snapshot); }
   QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer transfer) override {
