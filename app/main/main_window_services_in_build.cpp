@@ -12,6 +12,7 @@
 #include "app/core/ocr/background_ocr_worker.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
+#include "app/core/ocr/ocr_message_hooks.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"
 #include "common/log.h"
@@ -106,6 +107,9 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     ocrTelemetry_->configure(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));
     ocr_ = std::make_unique<OcrInferenceService>(*modelRegistry_, *modelDownloads_, *bridge,
                                                  OcrInferenceService::Options{ocrTelemetry_.get()});
+    ocrPrefs_ = std::make_unique<Prefs>(Prefs::forRegistrar(registrar_));
+    // The status broadcast to the OCR tabs joins with the coordinator's OCR dispatch.
+    installOcrServiceHooks(coordinator().serviceHooks(), *ocr_, *ocrPrefs_, {});
     common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
   } catch (const std::exception& e) {
     // The window runs on without local OCR; its requests answer that the service is unavailable.

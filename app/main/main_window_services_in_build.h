@@ -21,6 +21,7 @@ class HistoryService;
 class NativeInferenceBridge;
 class OcrInferenceService;
 class OcrLifecycleTelemetry;
+class Prefs;
 class SemanticHistoryServices;
 
 // The main window's services as far as this build runs them: the models root, the capture history,
@@ -71,6 +72,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<HistoryService> history_;
   std::unique_ptr<OcrLifecycleTelemetry> ocrTelemetry_;
   std::unique_ptr<OcrInferenceService> ocr_;
+  std::unique_ptr<Prefs> ocrPrefs_;  // the OCR hooks' store of the model choice
   std::unique_ptr<BackgroundOcrWorker> backgroundOcr_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<CaptureController> capture_;

@@ -5,12 +5,15 @@
 
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
+#include "app/features/ocr/ocr_tool_tab.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "platform/engine/engine.h"
+#include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/multi_window/multi_window.h"
+#include "platform/plugins/preferences/preference_store.h"
 #include "platform/plugins/screen_info/screen_info.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
@@ -69,6 +72,7 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.appearance = &appearance_;
   d.theme = &theme_;
   d.sessions = &sessions_;
+  mountOcr(d);
 
   page_ = new ToolGroupWindowPage(launch_, std::move(d));
   auto* feedback = new AppFeedbackHost(page_, AppFeedbackPlacement::toolWindow);
@@ -99,6 +103,41 @@ QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::Topolo
   const QString path = co_await screens_->captureFullScreen(std::move(readTopology));
   co_await screens_->desktopFileWritten(path);
   co_return path;
+}
+
+QCoro::Task<Json> ToolGroupWindowApp::callMain(QString method, Json envelope) {
+  const QString mainWindow = launch_.mainWindowId;
+  const platform::MethodResult result = co_await windows_->call(mainWindow, method, std::move(envelope));
+  co_return replyValue(result, mainWindow, method);
+}
+
+QCoro::Task<Json> ToolGroupWindowApp::sendEnveloped(QString kind, QString method, QString requestId, Json payload) {
+  ToolWindowMessage message;
+  message.requestId = std::move(requestId);
+  message.kind = desktopWindowKindFromName(kind).value_or(DesktopWindowKind::ocr);
+  message.method = method;
+  message.payload = std::move(payload);
+  Json envelope = ToolWindowMessageCodec::encode(message);
+  Json reply = co_await callMain(std::move(method), std::move(envelope));
+  co_return reply;
+}
+
+void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
+  if (!windows_) return;
+  OcrToolTab::Links links;
+  links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
+  links.send = [this](QString kind, QString method, QString requestId, Json payload) {
+    return sendEnveloped(std::move(kind), std::move(method), std::move(requestId), std::move(payload));
+  };
+  platform::PluginRegistrar* registrar = &engine_.registrar();
+  links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
+  links.visualOcr = &visualOcrHub_;
+  links.files = registrar->get<platform::FileSelector>();
+  links.dialogHost = [this]() -> QWidget* { return page_; };
+  ocr_ = std::make_unique<OcrToolTab>(std::move(links));
+  sessions_.install(DesktopWindowKind::ocr, ocr_->makeSession());
+  d.ocrPage = [tab = ocr_.get()](QWidget* parent) { return tab->makePage(parent); };
+  d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
 }
 
 ToolGroupWindowApp::~ToolGroupWindowApp() {

@@ -20,6 +20,7 @@ class MultiWindow;
 namespace app {
 
 class ScreenCaptureService;
+class OcrToolTab;
 class ToolGroupWindowPage;
 
 // The root of a tool-group window's engine: the link to the main window, the engine's tool
@@ -42,6 +43,10 @@ class ToolGroupWindowApp : public platform::AppInstance {
   QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
   // The silent desktop grab, on disk when it returns.
   QCoro::Task<QString> grabDesktop(AiAgentToolServices::TopologyReader readTopology);
+  // The same with the caller's envelope (or request id).
+  QCoro::Task<common::Json> callMain(QString method, common::Json envelope);
+  QCoro::Task<common::Json> sendEnveloped(QString kind, QString method, QString requestId, common::Json payload);
+  void mountOcr(struct ToolGroupWindowPageDependencies& d);
 
   platform::Engine& engine_;
   platform::MultiWindow* windows_;
@@ -59,6 +64,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentVisualCancellationHub cancellation_;
   std::unique_ptr<ScreenCaptureService> screens_;  // made on the first grab
   AiAgentToolServices agentTools_;
+  std::unique_ptr<OcrToolTab> ocr_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };
 

@@ -74,6 +74,10 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     if (const auto id = agentRequestId(p); id && d_.visualTranslation) d_.visualTranslation->complete(*id, p);
     co_return Json();
   }
+  if (m == QLatin1String("ocr.statusChanged")) {
+    if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
+    co_return Json();
+  }
   if (m == QLatin1String("toolWindow.transfer")) {
     const Json value = p.contains("transfer") ? p["transfer"] : p;
     if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));

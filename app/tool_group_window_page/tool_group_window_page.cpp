@@ -155,6 +155,7 @@ void ToolGroupWindowPage::buildTabs() {
 QWidget* ToolGroupWindowPage::buildTabPage(const ToolTabRef& tab, QWidget* parent) {
   switch (tab.kind) {
     case DesktopWindowKind::history: return mountHistoryPage(tab, parent);
+    case DesktopWindowKind::ocr: return d_.ocrPage ? d_.ocrPage(parent) : placeholderPage(parent);
     default: return placeholderPage(parent);
   }
 }

@@ -54,6 +54,9 @@ struct ToolGroupWindowPageDependencies {
   AiAgentVisualTranslationHub* visualTranslation = nullptr;
   AiAgentVisualCaptureHub* visualCapture = nullptr;
   AiAgentVisualColorHub* visualColor = nullptr;
+  // The OCR tab's page and its model status messages; none while OCR is not mounted.
+  std::function<QWidget*(QWidget* parent)> ocrPage;
+  std::function<void(const common::Json& payload)> ocrStatusChanged;
   std::chrono::milliseconds frameWait{3000};
   std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
                                                       std::chrono::milliseconds(400)};

@@ -55,6 +55,8 @@ class ToolSessions {
  public:
   ToolSessions();
   ToolSession& of(DesktopWindowKind kind) { return *sessions_.at(kind); }
+  // A tool that is part of the build replaces its kind's stand-in.
+  void install(DesktopWindowKind kind, std::unique_ptr<ToolSession> session) { sessions_[kind] = std::move(session); }
   AnnotationAgentStyle& annotationStyle() { return annotationStyle_; }
 
  private:

@@ -37,6 +37,15 @@ struct ToolWindowServiceHooks {
   Hook<void> historyClearHandler;
   Hook<void> historySettingsHandler;
   Hook<HistoryRecord, common::Json> historySaveHandler;
+  Hook<common::Json, common::Json> ocrRecognizeHandler;  // payload -> the service's reply map
+  Hook<void, QString> ocrCancelHandler;                   // request id
+  Hook<common::Json> ocrPipelinesHandler;                 // -> list
+  Hook<common::Json> ocrModelsStatusSource;               // -> list of model cards
+  Hook<void, QString> ocrModelDownloadHandler;            // pipeline id; returns at once
+  Hook<void, QString> ocrModelCancelHandler;
+  Hook<void, QString> ocrModelRetryHandler;
+  Hook<void, QString> ocrModelUninstallHandler;           // completes when uninstalled
+  Hook<void, QString> ocrModelSelectHandler;              // selection id
   Hook<void> semanticRebuildHandler;
   Hook<void> semanticRetryHandler;
   Hook<void> semanticCancelHandler;

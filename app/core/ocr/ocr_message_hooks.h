@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/ocr/ocr_model_catalog.h"
+#include "common/json.h"
+
+namespace app {
+
+class OcrInferenceService;
+class Prefs;
+struct ToolWindowServiceHooks;
+
+// Sends one "ocr.statusChanged" payload to the tool-group windows that hold an OCR tab.
+using OcrStatusBroadcast = std::function<QCoro::Task<void>(common::Json payload)>;
+
+// The broadcast after a model selection: only the selection and pipeline ids are set.
+common::Json ocrSelectionStatusPayload(OcrModelChoice choice);
+
+// One model card per OCR model choice in catalog order: the model's status row with the card keys
+// on top. The rows come from the service's install check of each pipeline.
+QCoro::Task<common::Json> ocrModelsStatus(OcrInferenceService& service, Prefs& prefs);
+
+// Stores the choice in "settings.ocrModel" and broadcasts it; fails "未知 OCR 模型" for an
+// unknown selection id.
+QCoro::Task<void> selectOcrModel(Prefs& prefs, OcrStatusBroadcast broadcast, QString selectionId);
+
+// The main window's OCR hooks once the OCR service exists: recognition, cancellation, pipelines,
+// the model list and the model choice. Download, cancel, retry and uninstall belong to the model
+// settings and stay empty here (their messages answer that the model service is unavailable).
+void installOcrServiceHooks(ToolWindowServiceHooks& hooks, OcrInferenceService& service, Prefs& prefs,
+                            OcrStatusBroadcast broadcast);
+
+}  // namespace app

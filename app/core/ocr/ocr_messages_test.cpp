@@ -1,0 +1,81 @@
+// The OCR gateway's envelopes and reply rules, and the main window's model choice hook.
+#include "app/core/ocr/ocr_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/storage/prefs.h"
+#include "app/core/tool_windows/tool_window_message.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+struct Recorder {
+  std::vector<ToolWindowMessage> sent;
+  Json reply;
+  OcrGateway gateway{[this](QString method, Json envelope) -> QCoro::Task<Json> {
+    sent.push_back(ToolWindowMessageCodec::decode(method, envelope));
+    co_return reply;
+  }};
+};
+
+TEST(OcrGatewayTest, RecognitionCarriesItsRequestIdAndMalformedRepliesReadSafely) {
+  Recorder r;
+  r.reply = Json::array();
+  const Json reply = waitForTask(r.gateway.recognize("/tmp/a.png", std::nullopt, "req-1"));
+  EXPECT_EQ(reply, (Json{{"ok", false}, {"code", "badResponse"}}));
+  ASSERT_EQ(r.sent.size(), 1u);
+  EXPECT_EQ(r.sent[0].method, "ocr.recognizeRequested");
+  EXPECT_EQ(r.sent[0].requestId, "req-1");
+  EXPECT_EQ(r.sent[0].kind, DesktopWindowKind::ocr);
+  EXPECT_EQ(r.sent[0].payload, (Json{{"imagePath", "/tmp/a.png"}, {"pipelineId", nullptr}, {"requestId", "req-1"}}));
+
+  r.reply = Json{{"models", Json::array({Json{{"id", "ocr/ppocrv6-small"}}, 3, "x"})}};
+  EXPECT_EQ(waitForTask(r.gateway.models()).size(), 1u) << "only map items count";
+  r.reply = Json{{"pipelines", "not a list"}};
+  EXPECT_TRUE(waitForTask(r.gateway.pipelines()).empty());
+  waitForTask(r.gateway.selectModel("high-accuracy"));
+  EXPECT_EQ(r.sent.back().method, "ocr.modelSelectRequested");
+  EXPECT_EQ(r.sent.back().payload, (Json{{"selectionId", "high-accuracy"}}));
+  EXPECT_FALSE(r.sent.back().requestId.isEmpty());
+}
+
+TEST(OcrMessageHooksTest, SelectionStoresTheChoiceAndBroadcastsOnlyItsIds) {
+  QTemporaryDir folder;
+  platform::PreferenceStore store(folder.filePath("preferences.json"));
+  Prefs prefs([&] { return &store; });
+  std::vector<Json> broadcasts;
+  const OcrStatusBroadcast broadcast = [&broadcasts](Json payload) -> QCoro::Task<void> {
+    broadcasts.push_back(payload);
+    co_return;
+  };
+  try {
+    waitForTask(selectOcrModel(prefs, broadcast, "fast-zh"));
+    ADD_FAILURE() << "older ids are not migrated here";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "未知 OCR 模型");
+  }
+  waitForTask(selectOcrModel(prefs, broadcast, "high-accuracy"));
+  EXPECT_EQ(store.getString("settings.ocrModel"), "high-accuracy");
+  ASSERT_EQ(broadcasts.size(), 1u);
+  const Json& payload = broadcasts[0];
+  EXPECT_EQ(payload["selectionId"], "high-accuracy");
+  EXPECT_EQ(payload["pipelineId"], "ocr/ppocrv6-medium");
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : payload.items()) {
+    keys.push_back(key);
+    if (key != "selectionId" && key != "pipelineId") EXPECT_TRUE(value.is_null()) << key;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"selectionId", "pipelineId", "status", "downloadState", "installed",
+                                            "progress", "remainingSeconds", "errorCode", "errorMessage", "models"}));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/tool_input.h"
+#include "common/cancel_token.h"
+
+namespace app {
+
+// A cloud provider's failure as the AI gateway reports it.
+struct AiGatewayFailure {
+  QString code;
+  QString message;
+  std::optional<int> statusCode;
+  std::optional<QString> responseBody;
+  std::optional<QString> requestId;
+
+  // A status code, or a body that is not blank.
+  bool hasProviderResponse() const { return statusCode || (responseBody && !responseBody->trimmed().isEmpty()); }
+};
+
+enum class CloudOcrFailureCode {
+  invalidImage,
+  unsupportedModel,
+  configurationMissing,
+  authenticationFailed,
+  rateLimited,
+  timedOut,
+  emptyResponse,
+  providerUnavailable,
+  cancelled
+};
+
+class CloudOcrFailure : public std::runtime_error {
+ public:
+  CloudOcrFailure(CloudOcrFailureCode code, QString message, std::optional<AiGatewayFailure> providerFailure = {})
+      : std::runtime_error(message.toStdString()),
+        code_(code),
+        message_(std::move(message)),
+        providerFailure_(std::move(providerFailure)) {}
+  CloudOcrFailureCode code() const { return code_; }
+  const QString& userMessage() const { return message_; }
+  const std::optional<AiGatewayFailure>& providerFailure() const { return providerFailure_; }
+
+ private:
+  CloudOcrFailureCode code_;
+  QString message_;
+  std::optional<AiGatewayFailure> providerFailure_;
+};
+
+class TencentCloudFailure : public std::runtime_error {
+ public:
+  TencentCloudFailure(bool cancelled, QString userMessage)
+      : std::runtime_error(userMessage.toStdString()), cancelled_(cancelled), userMessage_(std::move(userMessage)) {}
+  bool cancelled() const { return cancelled_; }
+  const QString& userMessage() const { return userMessage_; }
+
+ private:
+  bool cancelled_;
+  QString userMessage_;
+};
+
+// One cloud model offered to the OCR window.
+struct CloudOcrModelOption {
+  QString providerId;
+  QString providerName;
+  QString cloudModelId;
+  QString label;
+  bool credentialReady = false;
+};
+
+struct CloudOcrResult {
+  QString text;
+  QString providerId;
+  QString modelAlias;
+  std::int64_t elapsedMs = 0;
+};
+
+struct TencentOcrResult {
+  QString text;
+  std::int64_t elapsedMs = 0;
+};
+
+// OCR by a vision model of a configured AI provider. Fails with CloudOcrFailure.
+class CloudOcrGateway {
+ public:
+  virtual ~CloudOcrGateway() = default;
+  virtual QCoro::Task<CloudOcrResult> recognize(common::CancelToken token, ToolInput input, QString cloudModelId,
+                                                QString providerId) = 0;
+  virtual QCoro::Task<std::vector<CloudOcrModelOption>> availableModels() = 0;
+};
+
+// The professional cloud OCR service. Fails with TencentCloudFailure.
+class TencentProfessionalOcrGateway {
+ public:
+  virtual ~TencentProfessionalOcrGateway() = default;
+  virtual QCoro::Task<TencentOcrResult> recognize(common::CancelToken token, QByteArray image) = 0;
+};
+
+}  // namespace app

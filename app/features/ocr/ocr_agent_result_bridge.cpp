@@ -1,0 +1,69 @@
+#include "app/features/ocr/ocr_agent_result_bridge.h"
+
+#include <QTimer>
+
+#include "app/core/tool_windows/ai_agent_visual_ocr.h"
+#include "app/features/ocr/ocr_controller.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+bool isFinal(OcrStatus status) {
+  return status == OcrStatus::success || status == OcrStatus::failed || status == OcrStatus::empty ||
+         status == OcrStatus::modelMissing;
+}
+
+}  // namespace
+
+OcrAgentResultBridge::OcrAgentResultBridge(OcrController& controller, AiAgentVisualOcrHub& hub, Later later,
+                                           QObject* parent)
+    : QObject(parent), controller_(controller), hub_(hub), later_(std::move(later)) {
+  if (!later_) later_ = [](std::function<void()> run) { QTimer::singleShot(0, std::move(run)); };
+  connect(&controller_, &OcrController::stateChanged, this, &OcrAgentResultBridge::onChange);
+}
+
+OcrAgentResultBridge::~OcrAgentResultBridge() { *alive_ = false; }
+
+Json OcrAgentResultBridge::resultMap(const OcrState& s, const std::vector<Json>& lines) {
+  Json result = {{"agentRequestId", s.agentRequestId ? Json(s.agentRequestId->toStdString()) : Json()},
+                 {"ok", s.status == OcrStatus::success},
+                 {"text", s.recognizedText.toStdString()},
+                 {"imagePath", s.input ? Json(s.input->path.toStdString()) : Json()},
+                 {"lines", Json(lines)},
+                 {"coordinateSpace", "imagePixels"},
+                 {"status", ocrStatusName(s.status).toStdString()}};
+  if (s.error) result["error"] = s.error->toStdString();
+  if (s.status == OcrStatus::empty) result["code"] = "emptyOutput";
+  if (s.status == OcrStatus::modelMissing) result["code"] = "modelMissing";
+  if (s.status == OcrStatus::failed) result["code"] = "ocrFailed";
+  return result;
+}
+
+void OcrAgentResultBridge::onChange(const OcrState& previous, const OcrState& next) {
+  if (previous.agentRequestId && previous.status == OcrStatus::recognizing &&
+      (next.agentRequestId != previous.agentRequestId || next.status == OcrStatus::idle ||
+       !sameToolInput(next.input, previous.input))) {
+    hub_.complete(*previous.agentRequestId, Json{{"ok", false},
+                                                 {"agentRequestId", previous.agentRequestId->toStdString()},
+                                                 {"code", "ocrRequestReplaced"},
+                                                 {"error", "OCR 请求已取消或被新输入替换"}});
+  }
+  if (!next.agentRequestId || !isFinal(next.status)) return;
+  const QString id = *next.agentRequestId;
+  const std::vector<Json> lines = next.status == OcrStatus::success ? controller_.agentTextLines() : std::vector<Json>{};
+  const std::optional<ToolInput> input = next.input;
+  const OcrStatus status = next.status;
+  // A change made in this same step (a new input or request) wins over this completion.
+  later_([this, alive = alive_, id, lines, input, status] {
+    if (!*alive) return;
+    const OcrState& now = controller_.state();
+    if (now.agentRequestId != id || !sameToolInput(now.input, input) || now.status != status) return;
+    hub_.complete(id, resultMap(now, lines));
+    controller_.clearAgentRequestId();
+  });
+}
+
+}  // namespace app

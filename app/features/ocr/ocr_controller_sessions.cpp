@@ -1,0 +1,195 @@
+// The controller's session map, transfers into and out of the window, and the agent's lines.
+#include <cmath>
+
+#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/features/ocr/ocr_controller.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
+
+std::optional<QString> textOf(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QString> nonEmptyText(const Json& object, const char* key) {
+  std::optional<QString> text = textOf(object, key);
+  return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+Json rectToJson(const QRectF& rect) {
+  return Json{{"left", rect.left()}, {"top", rect.top()}, {"width", rect.width()}, {"height", rect.height()}};
+}
+
+std::optional<QRectF> rectFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  for (const char* key : {"left", "top", "width", "height"}) {
+    const auto it = value.find(key);
+    if (it == value.end() || !it->is_number()) return std::nullopt;
+  }
+  return QRectF(value["left"].get<double>(), value["top"].get<double>(), value["width"].get<double>(),
+                value["height"].get<double>());
+}
+
+// A number truncated; none when absent; any other type is a format error.
+std::optional<std::int64_t> truncatedOrThrow(const Json& session, const char* key) {
+  const auto it = session.find(key);
+  if (it == session.end() || it->is_null()) return std::nullopt;
+  if (!it->is_number()) throw common::JsonTypeError(key, "number", common::jsonTypeName(*it));
+  return static_cast<std::int64_t>(std::trunc(it->get<double>()));
+}
+
+std::optional<ToolInput> inputFrom(const Json& session, const char* key) {
+  const auto it = session.find(key);
+  if (it == session.end()) return std::nullopt;
+  try {
+    return ToolInput::fromJson(*it);
+  } catch (const common::JsonTypeError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Json OcrController::exportSession() const {
+  const OcrState& s = state_;
+  return Json{{"sessionId", s.sessionId.toStdString()},
+              {"originalInput", s.originalInput ? s.originalInput->toJson() : Json()},
+              {"input", s.input ? s.input->toJson() : Json()},
+              {"cropRect", s.cropRectOnOriginal ? rectToJson(*s.cropRectOnOriginal) : Json()},
+              {"status", ocrStatusName(s.status).toStdString()},
+              {"source", ocrSourceName(s.source).toStdString()},
+              {"cloudTier", s.cloudTier ? Json(ocrCloudTierName(*s.cloudTier).toStdString()) : Json()},
+              {"modelId", s.modelId.toStdString()},
+              {"language", s.language.toStdString()},
+              {"recognizedText", s.recognizedText.toStdString()},
+              {"editedText", s.editedText.toStdString()},
+              {"manuallyEdited", s.manuallyEdited},
+              {"requestRevision", s.requestRevision},
+              {"error", textOrNull(s.error)},
+              {"completedPipelineId", textOrNull(s.completedPipelineId)},
+              {"completedModelVersion", textOrNull(s.completedModelVersion)},
+              {"completedRequestId", textOrNull(s.completedRequestId)},
+              {"providerId", textOrNull(s.providerId)},
+              {"modelAlias", textOrNull(s.modelAlias)},
+              {"cloudModelId", cloudOption_ ? Json(cloudOption_->cloudModelId.toStdString()) : Json()},
+              {"durationMs", s.durationMs ? Json(*s.durationMs) : Json()},
+              {"history", s.history ? s.history->toJson() : Json()}};
+}
+
+void OcrController::restoreSession(const Json& session) {
+  if (!session.is_object()) return;
+  // Type checks first: a format error leaves everything as it was.
+  const Json error = session.value("error", Json());
+  if (!error.is_null() && !error.is_string()) throw common::JsonTypeError("error", "string", common::jsonTypeName(error));
+  const std::int64_t revision = truncatedOrThrow(session, "requestRevision").value_or(0);
+  const std::optional<std::int64_t> duration = truncatedOrThrow(session, "durationMs");
+
+  cancelCloudRequest(QStringLiteral("OCR request replaced"));
+  const std::optional<QString> storedModel = textOf(session, "modelId");
+  std::optional<QString> model;
+  if (storedModel) {
+    model = migrateModelId(*storedModel);
+    ++selectionGeneration_;
+    if (*model != *storedModel) writeModelPreference(*model);
+  }
+  const OcrSource source = ocrSourceFromName(textOf(session, "source").value_or(QString())).value_or(OcrSource::local);
+  std::optional<OcrCloudTier> tier;
+  if (source == OcrSource::cloud)
+    tier = ocrCloudTierFromName(textOf(session, "cloudTier").value_or(QString())).value_or(OcrCloudTier::intelligent);
+  const std::optional<QString> provider = nonEmptyText(session, "providerId");
+  const std::optional<QString> cloudModel = nonEmptyText(session, "cloudModelId");
+  const std::optional<QString> alias = nonEmptyText(session, "modelAlias");
+  if (source == OcrSource::cloud && provider && cloudModel)
+    cloudOption_ = CloudOcrModelOption{*provider, QString(), *cloudModel, alias.value_or(*cloudModel), false};
+  else
+    cloudOption_.reset();
+
+  OcrState next;
+  next.sessionId = textOf(session, "sessionId").value_or(state_.sessionId);
+  next.originalInput = inputFrom(session, "originalInput");
+  next.input = inputFrom(session, "input");
+  next.cropRectOnOriginal = rectFromJson(session.value("cropRect", Json()));
+  // A recognition does not survive the session: one that was running comes back idle.
+  OcrStatus status = ocrStatusFromName(textOf(session, "status").value_or(QString())).value_or(OcrStatus::idle);
+  if (status == OcrStatus::recognizing) status = OcrStatus::idle;
+  next.status = status;
+  next.source = source;
+  next.cloudTier = tier;
+  next.modelId = model.value_or(state_.modelId);
+  next.language = textOf(session, "language").value_or(state_.language);
+  next.recognizedText = textOf(session, "recognizedText").value_or(QString());
+  next.editedText = textOf(session, "editedText").value_or(QString());
+  next.manuallyEdited = session.value("manuallyEdited", Json()) == Json(true);
+  next.requestRevision = revision;
+  if (error.is_string()) next.error = QString::fromStdString(error.get<std::string>());
+  next.durationMs = duration;
+  next.completedModelVersion = nonEmptyText(session, "completedModelVersion");
+  next.modelAlias = alias;
+  next.completedRequestId = textOf(session, "completedRequestId");
+  next.providerId = provider;
+  next.history = HistoryToolContext::fromJson(session.value("history", Json()));
+  // A result is kept only with the provenance of the model the session names.
+  const std::optional<QString> completed = nonEmptyText(session, "completedPipelineId");
+  if (completed && (!model || *completed == OcrModelCatalog::pipelineIdFor(*model))) next.completedPipelineId = completed;
+  next.pipelineInstalled = state_.pipelineInstalled;
+  ++requestSerial_;
+  setState(std::move(next));
+}
+
+QCoro::Task<void> OcrController::acceptTransfer(ToolTransfer transfer) {
+  const Json& module = transfer.modulePayload;
+  const auto state = module.find("moduleState");
+  if (state != module.end() && state->is_object()) {
+    restoreSession(*state);
+    if (transfer.history) update({.history = transfer.history});
+    co_return;
+  }
+  if (!transfer.input) co_return;
+  if (const std::optional<QString> model = nonEmptyText(module, "modelId")) selectModel(*model);
+  const std::optional<QString> dock = nonEmptyText(module, "dockRequestId");
+  const std::optional<QString> agent = nonEmptyText(module, "agentRequestId");
+  const std::optional<QString> requestId = dock ? dock : agent;
+  QCoro::Task<void> next = acceptInput(*transfer.input, agent, transfer.history, requestId);
+  co_await std::move(next);
+}
+
+ToolTransfer OcrController::toTranslation(const QString& requestId) const {
+  ToolTransfer transfer;
+  transfer.transferId = QStringLiteral("ocr-") + QString::number(d_.clock->wallMicros());
+  transfer.target = DesktopWindowKind::translation;
+  if (state_.status == OcrStatus::success && !state_.editedText.trimmed().isEmpty()) {
+    transfer.input = state_.input;
+    transfer.text = state_.editedText;
+  }
+  transfer.sourceLabel = QStringLiteral("OCR 修订文本");
+  transfer.modulePayload = {{"parentRequestId", requestId.toStdString()}, {"translationRequestId", requestId.toStdString()}};
+  return transfer;
+}
+
+ToolTransfer OcrController::toAiChat() const {
+  ToolTransfer transfer;
+  transfer.transferId = QStringLiteral("ocr-") + QString::number(d_.clock->wallMicros());
+  transfer.target = DesktopWindowKind::aiChat;
+  transfer.text = state_.editedText;
+  transfer.sourceLabel = QStringLiteral("OCR 修订文本");
+  return transfer;
+}
+
+std::vector<Json> OcrController::agentTextLines() const {
+  if (state_.status != OcrStatus::success || !state_.input) return {};
+  if (state_.input->path != lastLocalImagePath_ || state_.completedRequestId != lastLocalRequestId_) return {};
+  return lastLocalLines_;
+}
+
+void OcrController::clearAgentRequestId() {
+  if (state_.agentRequestId) update({.clearAgentRequestId = true});
+}
+
+}  // namespace app

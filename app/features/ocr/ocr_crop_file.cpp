@@ -1,0 +1,72 @@
+#include "app/features/ocr/ocr_crop_file.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/private_temp.h"
+
+namespace app {
+
+QRectF mapCropOntoSource(const QRectF& sel, const QRectF& base, double a, double b) {
+  a = std::max(a, 1.0);
+  b = std::max(b, 1.0);
+  return QRectF(base.left() + sel.left() / a * base.width(), base.top() + sel.top() / b * base.height(),
+                sel.width() / a * base.width(), sel.height() / b * base.height());
+}
+
+QRectF clampCropToImage(const QRectF& r, double w, double h) {
+  const double left = std::clamp(r.left(), 0.0, std::max(w - 1, 0.0));
+  const double top = std::clamp(r.top(), 0.0, std::max(h - 1, 0.0));
+  const double right = std::clamp(r.right(), left + 1, std::max(w, left + 1));
+  const double bottom = std::clamp(r.bottom(), top + 1, std::max(h, top + 1));
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
+                         std::optional<double> displayedWidth, std::optional<double> displayedHeight,
+                         const common::Clock& clock) {
+  QImageReader reader(sourcePath);
+  const QImage source = reader.read();
+  if (source.isNull()) return {std::nullopt, {}, QStringLiteral("原始图片无法解码")};
+  const QRectF whole(0, 0, source.width(), source.height());
+  const QRectF from = base.value_or(whole);
+  const double a = displayedWidth.value_or(std::round(selection.width()));
+  const double b = displayedHeight.value_or(std::round(selection.height()));
+  const QRectF clamped = clampCropToImage(mapCropOntoSource(selection, from, a, b), source.width(), source.height());
+  const QRect cut(int(std::lround(clamped.left())), int(std::lround(clamped.top())),
+                  std::max(int(std::lround(clamped.width())), 1), std::max(int(std::lround(clamped.height())), 1));
+  const QImage pixels = source.copy(cut);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!pixels.save(&buffer, "PNG")) return {std::nullopt, {}, QStringLiteral("裁剪图片无法编码")};
+  const qint64 micros = clock.wallMicros();
+  const common::ExclusiveTempFile file =
+      common::createExclusiveTempFile(QStringLiteral("tolvane_ocr_crop_%1.png").arg(micros));
+  if (!file.ok()) return {std::nullopt, {}, QStringLiteral("裁剪图片无法写入：") + file.error};
+  QFile out;
+  if (!out.open(file.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(file.fd);
+    return {std::nullopt, {}, QStringLiteral("裁剪图片无法写入：") + file.path};
+  }
+  const bool written = out.write(png) == png.size() && out.flush();
+  out.close();
+  if (!written) return {std::nullopt, {}, QStringLiteral("裁剪图片无法写入：") + file.path};
+  ToolInput input;
+  input.assetId = QStringLiteral("ocr-crop-%1").arg(micros);
+  input.kind = ToolInputKind::screenshot;
+  input.path = file.path;
+  input.revision = micros;
+  input.width = pixels.width();
+  input.height = pixels.height();
+  return {input, clamped, QString()};
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+#include "app/core/tool_windows/tool_input.h"
+#include "common/clock.h"
+
+namespace app {
+
+// A selection in the displayed image's pixels mapped onto the source image through the base
+// rectangle (where the displayed image lies on the source).
+QRectF mapCropOntoSource(const QRectF& selection, const QRectF& base, double displayedWidth, double displayedHeight);
+
+// Clamped into a W x H image: at least one pixel wide and high.
+QRectF clampCropToImage(const QRectF& rect, double width, double height);
+
+struct OcrCropResult {
+  std::optional<ToolInput> input;  // the crop as a new input
+  QRectF rectOnOriginal;           // clamped, in source pixels
+  QString error;                   // why there is no crop
+};
+
+// Cuts the clamped rectangle from the source file into "tolvane_ocr_crop_<micros>.png" in the
+// private temporary folder. Runs on any thread.
+OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
+                         std::optional<double> displayedWidth, std::optional<double> displayedHeight,
+                         const common::Clock& clock);
+
+}  // namespace app

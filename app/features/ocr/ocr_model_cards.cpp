@@ -1,0 +1,213 @@
+#include "app/features/ocr/ocr_model_cards.h"
+
+#include <QUrl>
+
+#include <map>
+
+#include "app/core/ocr/ocr_model_catalog.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+std::optional<QString> textOf(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+const char* localSubtitle(OcrModelChoice choice) {
+  switch (choice) {
+    case OcrModelChoice::standard: return "本地 OCR · 轻量 · 兼容大多数主机";
+    case OcrModelChoice::chineseEnhanced: return "本地模型 · 中文复杂文本";
+    case OcrModelChoice::highAccuracy: return "本地模型 · 精度与速度平衡";
+  }
+  return "";
+}
+
+UnifiedModelActionState actionStateFrom(const Json& entry) {
+  const std::optional<QString> state = textOf(entry, "downloadState");
+  if (state == QStringLiteral("downloading")) return UnifiedModelActionState::downloading;
+  if (state == QStringLiteral("uninstalling")) return UnifiedModelActionState::uninstalling;
+  if (state == QStringLiteral("failed")) return UnifiedModelActionState::failed;
+  return entry.value("installed", Json()) == Json(true) ? UnifiedModelActionState::installed
+                                                        : UnifiedModelActionState::notInstalled;
+}
+
+std::optional<UnifiedModelActionState> actionStateNamed(const QString& name) {
+  if (name == QLatin1String("downloading")) return UnifiedModelActionState::downloading;
+  if (name == QLatin1String("uninstalling")) return UnifiedModelActionState::uninstalling;
+  if (name == QLatin1String("failed")) return UnifiedModelActionState::failed;
+  if (name == QLatin1String("installed")) return UnifiedModelActionState::installed;
+  if (name == QLatin1String("notInstalled")) return UnifiedModelActionState::notInstalled;
+  return std::nullopt;
+}
+
+const QString kUpload = QStringLiteral("会上传图片；首次调用前需要确认，可能产生费用。");
+
+UnifiedModelCardData localCard(OcrModelChoice choice, const Json& entry, const OcrState& state) {
+  UnifiedModelCardData card;
+  card.cardId = pipelineId(choice);
+  card.title = choice == OcrModelChoice::standard ? QStringLiteral("轻量识别") : displayName(choice);
+  card.subtitle = QString::fromUtf8(localSubtitle(choice));
+  card.category = UnifiedModelCategory::ocr;
+  card.actionState = actionStateFrom(entry);
+  card.installed = entry.value("installed", Json()) == Json(true);
+  card.selectionKey = selectionId(choice);
+  card.selected = state.source == OcrSource::local && entry.value("selected", Json()) == Json(true);
+  card.groupLabel = QStringLiteral("常规");
+  card.cloud = false;
+  card.cloudAvailable = true;
+  card.errorMessage = textOf(entry, "errorMessage");
+  const Json progress = entry.value("progress", Json());
+  card.progress = progress.is_number() ? progress.get<double>() : 0;
+  const Json remaining = entry.value("remainingSeconds", Json());
+  card.remainingSeconds = remaining.is_number() ? int(remaining.get<double>()) : 0;
+  card.details = UnifiedModelCapabilityDetails{displayName(choice),
+                                               QStringLiteral("Tolvane 本地识别引擎"),
+                                               QStringLiteral("本机"),
+                                               {QStringLiteral("离线识别"), QStringLiteral("图片不离开设备")},
+                                               {QStringLiteral("隐私优先、无网络环境")},
+                                               QStringLiteral("不会上传图片。"),
+                                               QStringLiteral("本地运行，不产生云端调用费用。"),
+                                               {},
+                                               QStringLiteral("配置")};
+  return card;
+}
+
+UnifiedModelCardData cloudCard(const CloudOcrModelOption& option, const OcrState& state) {
+  UnifiedModelCardData card;
+  card.cardId = cloudOcrModelCardId(option.providerId, option.cloudModelId);
+  card.title = option.label.trimmed().isEmpty() ? option.cloudModelId : option.label.trimmed();
+  card.subtitle = option.providerName;
+  card.category = UnifiedModelCategory::ocr;
+  card.actionState = UnifiedModelActionState::installed;
+  const QString alias = option.label.isEmpty() ? option.cloudModelId : option.label;
+  card.selected = state.source == OcrSource::cloud && state.cloudTier == OcrCloudTier::intelligent &&
+                  state.providerId == option.providerId && state.modelAlias == alias;
+  card.groupLabel = QStringLiteral("云端");
+  card.cloud = true;
+  card.cloudAvailable = option.credentialReady;
+  card.details = UnifiedModelCapabilityDetails{card.title,
+                                               option.providerName,
+                                               QStringLiteral("以供应商配置为准"),
+                                               {QStringLiteral("图片输入"), QStringLiteral("大模型 OCR")},
+                                               {QStringLiteral("复杂版式、跨语言图片")},
+                                               kUpload,
+                                               QStringLiteral("按实际供应商 API 用量计费，价格以供应商控制台为准。"),
+                                               {card.title},
+                                               QStringLiteral("配置")};
+  return card;
+}
+
+UnifiedModelCardData professionalCard(const OcrCloudOffer& cloud, const OcrState& state) {
+  const QString name = cloud.professionalName && !cloud.professionalName->trimmed().isEmpty()
+                           ? cloud.professionalName->trimmed()
+                           : QStringLiteral("云端识别·专业版");
+  UnifiedModelCardData card;
+  card.cardId = QString::fromLatin1(kProfessionalOcrCardId);
+  card.title = name;
+  card.subtitle = QStringLiteral("GeneralAccurateOCR");
+  card.category = UnifiedModelCategory::ocr;
+  card.actionState = UnifiedModelActionState::installed;
+  card.selected = state.source == OcrSource::cloud && state.cloudTier == OcrCloudTier::professional;
+  card.groupLabel = QStringLiteral("云端");
+  card.cloud = true;
+  card.cloudAvailable = cloud.professionalReady;
+  card.details = UnifiedModelCapabilityDetails{
+      QStringLiteral("云端识别·专业版"),
+      name,
+      QStringLiteral("中国大陆地域（ap-guangzhou）"),
+      {QStringLiteral("通用印刷体 OCR"), QStringLiteral("高精识别"), QStringLiteral("文字框与置信度")},
+      {QStringLiteral("证件/文档之外的通用印刷体图片")},
+      kUpload,
+      QStringLiteral("按腾讯云 OCR API 用量计费，余额与接口资格以腾讯云为准。"),
+      {QStringLiteral("GeneralAccurateOCR")},
+      QStringLiteral("配置")};
+  return card;
+}
+
+bool installedFlag(const UnifiedModelCardData& card) {
+  if (card.installed) return *card.installed;
+  return card.actionState == UnifiedModelActionState::installed ||
+         card.actionState == UnifiedModelActionState::uninstalling;
+}
+
+}  // namespace
+
+QString cloudOcrModelCardId(const QString& providerId, const QString& cloudModelId) {
+  return QStringLiteral("cloud/ocr/model/") + QString::fromLatin1(QUrl::toPercentEncoding(providerId)) +
+         QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(cloudModelId));
+}
+
+std::vector<UnifiedModelCardData> buildOcrModelCards(const std::vector<Json>& entries, const OcrState& state,
+                                                     const OcrCloudOffer& cloud) {
+  std::map<QString, Json> byPipeline;
+  for (const Json& entry : entries) {
+    std::optional<QString> id = textOf(entry, "pipelineId");
+    if (!id) id = textOf(entry, "id");
+    if (id) byPipeline[*id] = entry;
+  }
+  std::vector<UnifiedModelCardData> cards;
+  for (OcrModelChoice choice : OcrModelCatalog::choices()) {
+    const auto entry = byPipeline.find(pipelineId(choice));
+    cards.push_back(localCard(choice, entry == byPipeline.end() ? Json::object() : entry->second, state));
+  }
+  for (const CloudOcrModelOption& option : cloud.options) cards.push_back(cloudCard(option, state));
+  cards.push_back(professionalCard(cloud, state));
+  return cards;
+}
+
+std::optional<std::vector<UnifiedModelCardData>> syncOcrModelCards(const std::vector<UnifiedModelCardData>& cards,
+                                                                   const OcrState& state) {
+  bool changed = false;
+  std::vector<UnifiedModelCardData> next = cards;
+  for (UnifiedModelCardData& card : next) {
+    const QString& id = card.cardId;
+    const auto stateName = state.modelDownloadStates.find(id);
+    const auto installed = state.pipelineInstalled.find(id);
+    const auto progress = state.modelProgress.find(id);
+    const auto remaining = state.modelRemainingSeconds.find(id);
+    const auto error = state.modelErrors.find(id);
+    if (stateName == state.modelDownloadStates.end() && installed == state.pipelineInstalled.end() &&
+        progress == state.modelProgress.end() && remaining == state.modelRemainingSeconds.end() &&
+        error == state.modelErrors.end())
+      continue;
+    UnifiedModelCardData updated = card;
+    std::optional<UnifiedModelActionState> action;
+    if (stateName != state.modelDownloadStates.end()) action = actionStateNamed(stateName->second);
+    if (!action && installed != state.pipelineInstalled.end() && installed->second)
+      action = UnifiedModelActionState::installed;
+    if (action) updated.actionState = *action;
+    if (installed != state.pipelineInstalled.end()) updated.installed = installed->second;
+    if (progress != state.modelProgress.end()) updated.progress = progress->second;
+    if (remaining != state.modelRemainingSeconds.end()) updated.remainingSeconds = int(remaining->second);
+    if (error != state.modelErrors.end()) updated.errorMessage = error->second;
+    if (updated.actionState != card.actionState || installedFlag(updated) != installedFlag(card) ||
+        updated.progress != card.progress || updated.remainingSeconds != card.remainingSeconds ||
+        updated.errorMessage != card.errorMessage) {
+      changed = true;
+      card = std::move(updated);
+    }
+  }
+  if (!changed) return std::nullopt;
+  return next;
+}
+
+const std::vector<std::pair<QString, QString>>& OcrLanguageCatalog::options() {
+  static const std::vector<std::pair<QString, QString>> all{{QStringLiteral("zh-Hans"), QStringLiteral("中文")},
+                                                            {QStringLiteral("en"), QStringLiteral("English")},
+                                                            {QStringLiteral("ja"), QStringLiteral("日本語")}};
+  return all;
+}
+
+std::optional<QString> OcrLanguageCatalog::codeForLabel(const QString& label) {
+  const QString text = label.trimmed();
+  for (const auto& [code, name] : options())
+    if (name == text || code == text) return code;
+  return std::nullopt;
+}
+
+}  // namespace app

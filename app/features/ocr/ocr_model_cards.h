@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "app/core/model_picker/unified_model_card_data.h"
+#include "app/features/ocr/ocr_state.h"
+#include "common/json.h"
+
+namespace app {
+
+inline constexpr const char* kProfessionalOcrCardId = "cloud/ocr/tencent-professional";
+
+// "cloud/ocr/model/<provider>/<model>", both ids URI-component encoded.
+QString cloudOcrModelCardId(const QString& providerId, const QString& cloudModelId);
+
+// What the picker offers beside the local models.
+struct OcrCloudOffer {
+  std::vector<CloudOcrModelOption> options;  // intelligent tier
+  bool professionalReady = false;
+  std::optional<QString> professionalName;
+};
+
+// The local cards in catalog order, one card per cloud option, then the professional card;
+// `entries` are the main window's model cards ("ocr.modelsRequested").
+std::vector<UnifiedModelCardData> buildOcrModelCards(const std::vector<common::Json>& entries, const OcrState& state,
+                                                     const OcrCloudOffer& cloud);
+
+// The cards brought up to date with the state's model status; none when no card changed.
+std::optional<std::vector<UnifiedModelCardData>> syncOcrModelCards(const std::vector<UnifiedModelCardData>& cards,
+                                                                   const OcrState& state);
+
+// The OCR language options, as (code, label).
+struct OcrLanguageCatalog {
+  static const std::vector<std::pair<QString, QString>>& options();
+  // The code of the first option whose label or code equals the trimmed text.
+  static std::optional<QString> codeForLabel(const QString& label);
+};
+
+}  // namespace app

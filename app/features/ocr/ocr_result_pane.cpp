@@ -1,0 +1,172 @@
+#include "app/features/ocr/ocr_result_pane.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "app/core/model_picker/model_picker_toggle.h"
+#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/features/ocr/ocr_model_cards.h"
+#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/tool_windows/widgets/ocr_panel.h"
+#include "app/core/tool_windows/widgets/tool_window_opacity.h"
+#include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/settings_page_select.h"
+#include "app/shared/widgets/view_environment.h"
+
+namespace app {
+
+namespace {
+
+QString cssColor(const QColor& color) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+bool modelKnownMissing(const OcrState& state) {
+  const auto entry = state.pipelineInstalled.find(OcrModelCatalog::pipelineIdFor(state.modelId));
+  return entry != state.pipelineInstalled.end() && !entry->second;
+}
+
+}  // namespace
+
+QString OcrResultPane::hintFor(OcrStatus status) {
+  switch (status) {
+    case OcrStatus::idle: return QStringLiteral("识别结果会显示在这里。");
+    case OcrStatus::recognizing: return QStringLiteral("正在识别当前选区...");
+    case OcrStatus::success: return QStringLiteral("可直接修订识别文本。");
+    case OcrStatus::failed: return QStringLiteral("识别失败，请重试。");
+    case OcrStatus::empty:
+    case OcrStatus::modelMissing: return QString();
+  }
+  return {};
+}
+
+OcrResultPane::OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(10, 8, 10, 0);
+  layout->setSpacing(6);
+
+  auto* header = new QHBoxLayout;
+  modelButton_ = new ModelPickerToggle([this] {
+    if (callbacks_.onOpenModelPicker) callbacks_.onOpenModelPicker();
+  });
+  modelButton_->setToolTip(QStringLiteral("模型选择"));
+  QList<SettingsPageSelectEntry> languages{{QString::fromUtf8(kOcrAutoLanguage), QString::fromUtf8(kOcrAutoLanguage)}};
+  for (const auto& [code, label] : OcrLanguageCatalog::options()) languages.push_back({label, label});
+  language_ = new SettingsPageSelect(QString::fromUtf8(kOcrAutoLanguage), languages, [this](const QString& label) {
+    if (callbacks_.onLanguage) callbacks_.onLanguage(label);
+  });
+  language_->setFixedWidth(132);
+  header->addWidget(modelButton_);
+  header->addWidget(language_);
+  header->addStretch(1);
+  layout->addLayout(header);
+
+  notice_ = new QLabel;
+  notice_->setWordWrap(true);
+  notice_->setFont(appFont(12));
+  notice_->setAccessibleName(QStringLiteral("OCR 状态"));
+  layout->addWidget(notice_);
+
+  caption_ = new QLabel;
+  caption_->setFont(appFont(12, 600));
+  layout->addWidget(caption_);
+
+  editor_ = new QPlainTextEdit;
+  editor_->setFont(appFont(13));
+  editor_->setFrameShape(QFrame::NoFrame);
+  connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+    if (!applying_ && callbacks_.onTextEdited) callbacks_.onTextEdited(editor_->toPlainText());
+  });
+  layout->addWidget(editor_, 1);
+
+  recognize_ = new OcrPanelIconButton(AppGlyph::refresh, [this] {
+    if (callbacks_.onRecognize) callbacks_.onRecognize();
+  });
+  copy_ = new OcrPanelIconButton(AppGlyph::copy, [this] {
+    if (callbacks_.onCopy) callbacks_.onCopy();
+  });
+  translate_ = new OcrPanelIconButton(OcrPanelIcons::translate(), [this] {
+    if (callbacks_.onTranslate) callbacks_.onTranslate();
+  });
+  chat_ = new OcrPanelIconButton(OcrPanelIcons::chat(), [this] {
+    if (callbacks_.onChat) callbacks_.onChat();
+  });
+  recognize_->setAccessibleName(QStringLiteral("重新识别"));
+  copy_->setAccessibleName(QStringLiteral("复制"));
+  translate_->setAccessibleName(QStringLiteral("翻译"));
+  chat_->setAccessibleName(QStringLiteral("发送到对话"));
+  toolbar_ = new OcrPanelToolbar({recognize_}, {copy_, translate_, chat_});
+  toolbar_->setContentsMargins(-10, 0, -10, 0);
+  layout->addWidget(toolbar_);
+
+  auto* panel = new OcrPanel(column);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(panel);
+  restyle();
+}
+
+void OcrResultPane::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();
+}
+
+void OcrResultPane::restyle() {
+  const QColor background =
+      toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
+  // The text keeps its contrast on whatever background the theme's chrome gives.
+  const bool darkBackground = background.lightnessF() < 0.5;
+  const QColor text = darkBackground ? QColor::fromRgba(0xFFF0F3F9) : QColor::fromRgba(colorsOf(this).text.primary);
+  QColor hint = text;
+  hint.setAlphaF(0.45);
+  editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
+                             .arg(cssColor(background), cssColor(text)));
+  QPalette palette = editor_->palette();
+  palette.setColor(QPalette::PlaceholderText, hint);
+  editor_->setPalette(palette);
+  caption_->setStyleSheet(QStringLiteral("color: rgba(240, 243, 249, 200);"));
+  notice_->setStyleSheet(QStringLiteral("color: #FFB4A8;"));
+}
+
+void OcrResultPane::setState(const OcrState& state, bool compact) {
+  language_->setVisible(!compact);
+  language_->setValue(state.language);
+  const bool showsNotice = state.status == OcrStatus::empty || state.status == OcrStatus::failed;
+  const QString notice = state.status == OcrStatus::empty ? QStringLiteral("当前图片未识别到文字。")
+                                                          : sanitizeOcrFailureMessage(state.error);
+  if (showsNotice && notice_->text() != notice) {
+    notice_->setText(notice);
+    QAccessibleEvent announce(notice_, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
+  }
+  notice_->setVisible(showsNotice);
+  QString caption = QStringLiteral("识别结果");
+  if (state.status == OcrStatus::success) {
+    caption += QStringLiteral("  ") + (state.source == OcrSource::cloud ? QStringLiteral("云端") : QStringLiteral("本地"));
+    if (state.durationMs) caption += QStringLiteral(" · ") + QString::number(*state.durationMs) + QStringLiteral(" ms");
+  }
+  caption_->setText(caption);
+  editor_->setPlaceholderText(hintFor(state.status));
+  if (editor_->toPlainText() != state.editedText) {
+    applying_ = true;
+    editor_->setPlainText(state.editedText);
+    editor_->moveCursor(QTextCursor::End);
+    applying_ = false;
+  }
+  toolbar_->setVisible(!compact);
+  // The local-model check counts only while recognising locally.
+  const bool missing = state.source == OcrSource::local && modelKnownMissing(state);
+  recognize_->setButtonEnabled(state.input && !missing && state.status != OcrStatus::recognizing);
+  const bool hasResult = state.status == OcrStatus::success && !state.editedText.trimmed().isEmpty();
+  copy_->setButtonEnabled(hasResult);
+  translate_->setButtonEnabled(hasResult);
+  chat_->setButtonEnabled(hasResult);
+}
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "app/features/ocr/ocr_state.h"
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace app {
+
+class ModelPickerToggle;
+class OcrPanelIconButton;
+class SettingsPageSelect;
+
+struct OcrResultPaneCallbacks {
+  std::function<void()> onOpenModelPicker;
+  std::function<void(QString label)> onLanguage;
+  std::function<void(QString text)> onTextEdited;
+  std::function<void()> onRecognize;
+  std::function<void()> onCopy;
+  std::function<void()> onTranslate;
+  std::function<void()> onChat;
+};
+
+// The text half of the OCR page: model and language, the status notice, the caption, the
+// editable result and its toolbar.
+class OcrResultPane : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent = nullptr);
+  void setState(const OcrState& state, bool compact);
+
+  QPlainTextEdit* editor() const { return editor_; }
+  QLabel* statusNotice() const { return notice_; }
+  QLabel* caption() const { return caption_; }
+  SettingsPageSelect* languageSelect() const { return language_; }
+  ModelPickerToggle* modelButton() const { return modelButton_; }
+  OcrPanelIconButton* recognizeButton() const { return recognize_; }
+  OcrPanelIconButton* copyButton() const { return copy_; }
+  OcrPanelIconButton* translateButton() const { return translate_; }
+  OcrPanelIconButton* chatButton() const { return chat_; }
+
+  // The editor's hint for a status.
+  static QString hintFor(OcrStatus status);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void restyle();
+
+  OcrResultPaneCallbacks callbacks_;
+  ModelPickerToggle* modelButton_;
+  SettingsPageSelect* language_;
+  QLabel* notice_;
+  QLabel* caption_;
+  QPlainTextEdit* editor_;
+  QWidget* toolbar_;
+  OcrPanelIconButton* recognize_;
+  OcrPanelIconButton* copy_;
+  OcrPanelIconButton* translate_;
+  OcrPanelIconButton* chat_;
+  bool applying_ = false;
+};
+
+}  // namespace app

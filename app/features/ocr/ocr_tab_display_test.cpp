@@ -1,0 +1,234 @@
+// The OCR tab on the test display with the real small model behind the main window's OCR hooks:
+// a rendered picture shows its text in the result pane, "复制" puts it on the clipboard (read back
+// with xclip), and a crop dragged in the image pane re-recognises only that region. It also
+// saves screenshots of the tab in the light and dark looks ($OCR_SHOTS_DIR, else build/ocr-shots).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include "app/core/models/model_download_manager.h"
+#include "app/core/models/model_file_verifier.h"
+#include "app/core/models/model_registry.h"
+#include "app/core/ocr/ocr_gateway.h"
+#include "app/core/ocr/ocr_inference_service.h"
+#include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/ocr/ocr_test_support.h"
+#include "app/core/storage/prefs.h"
+#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/tool_windows/tool_window_service_hooks.h"
+#include "app/core/tool_windows/widgets/ocr_image_pane.h"
+#include "app/core/tool_windows/widgets/ocr_panel.h"
+#include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_result_pane.h"
+#include "app/features/ocr/ocr_window_page.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/widget_test_support.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// The main window's answer to the OCR messages this tab sends, as its dispatch hands them to the
+// installed hooks.
+QCoro::Task<Json> dispatch(ToolWindowServiceHooks* hooks, QString method, Json envelope) {
+  const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, envelope);
+  if (method == QLatin1String("ocr.recognizeRequested")) {
+    Json reply = co_await hooks->ocrRecognizeHandler(message.payload);
+    co_return reply;
+  }
+  if (method == QLatin1String("ocr.modelsRequested")) {
+    Json models = co_await hooks->ocrModelsStatusSource();
+    co_return Json{{"models", models}};
+  }
+  if (method == QLatin1String("ocr.pipelinesRequested")) {
+    Json pipelines = co_await hooks->ocrPipelinesHandler();
+    co_return Json{{"pipelines", pipelines}};
+  }
+  if (method == QLatin1String("ocr.modelSelectRequested")) {
+    QString selection = QString::fromStdString(message.payload.value("selectionId", std::string()));
+    co_await hooks->ocrModelSelectHandler(std::move(selection));
+    co_return Json{{"ok", true}};
+  }
+  co_return Json();
+}
+
+QString clipboardFromXclip() {
+  QProcess xclip;
+  xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+  // Our own event loop answers xclip's request for the clipboard, so it must keep running.
+  waitUntil([&xclip] { return xclip.state() == QProcess::NotRunning; }, 10000);
+  return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+class OcrTabDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { env = new testing::OcrWorkerEnvironment(); }
+  static void TearDownTestSuite() { delete env; }
+
+  void SetUp() override {
+    if (!env->ready()) GTEST_FAIL() << env->why();
+    QString why;
+    ASSERT_FALSE(testing::installSmallOcrModel(models_.path(), &why).isEmpty()) << why.toStdString();
+    service_ = std::make_unique<OcrInferenceService>(registry_, downloads_, env->bridge());
+    installOcrServiceHooks(hooks_, *service_, mainPrefs_, {});
+    picture_ = testing::saveTempImage(
+        files_, "two-lines.png",
+        testing::renderOcrText({640, 200}, {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}}));
+    shots_ = qEnvironmentVariable("OCR_SHOTS_DIR", QStringLiteral(TOLVANE_BUILD_DIR "/ocr-shots"));
+    QDir().mkpath(shots_);
+  }
+
+  void openPage(bool dark) {
+    gateway_ = std::make_unique<OcrGateway>([this](QString method, Json envelope) {
+      return dispatch(&hooks_, std::move(method), std::move(envelope));
+    });
+    OcrControllerDependencies c;
+    c.gateway = gateway_.get();
+    c.prefs = &windowPrefs_;
+    controller_ = std::make_unique<OcrController>(std::move(c));
+    window_ = std::make_unique<testing::TestWindow>(QSize(820, 440), dark);
+    OcrWindowPageDependencies d;
+    d.controller = controller_.get();
+    page_ = new OcrWindowPage(std::move(d));
+    auto* host = new AppFeedbackHost(page_, AppFeedbackPlacement::toolWindow, window_->get());
+    host->setGeometry(0, 0, 820, 440);
+    host->show();
+    waitUntil([] { return false; }, 300);
+  }
+
+  void shoot(const QString& name) {
+    waitUntil([] { return false; }, 250);
+    ASSERT_TRUE(window_->get()->grab().save(shots_ + "/" + name + ".png"));
+  }
+
+  ToolInput pictureInput() const {
+    ToolInput input;
+    input.assetId = "two-lines";
+    input.path = picture_;
+    input.revision = 1;
+    input.width = 640;
+    input.height = 200;
+    return input;
+  }
+
+  bool waitForResult(int ms = 90000) {
+    return waitUntil([this] { return controller_->state().status != OcrStatus::recognizing; }, ms);
+  }
+
+  QString editorText() const { return page_->resultPane()->editor()->toPlainText(); }
+
+  void TearDown() override {
+    if (controller_) common::waitForTask(controller_->preferenceWritesDone());
+    window_.reset();
+    controller_.reset();
+    gateway_.reset();
+    service_.reset();
+  }
+
+  static inline testing::OcrWorkerEnvironment* env = nullptr;
+  QTemporaryDir models_;
+  QTemporaryDir files_;
+  ModelRegistryCaches caches_;
+  ModelFileVerifier verifier_;
+  ModelRegistry registry_{models_.path(), caches_, verifier_};
+  ModelInstallTables tables_;
+  ModelDownloadManager downloads_{tables_, verifier_};
+  platform::PreferenceStore store_{files_.filePath("preferences.json")};
+  Prefs mainPrefs_{[this] { return &store_; }};
+  Prefs windowPrefs_{[this] { return &store_; }};
+  ToolWindowServiceHooks hooks_;
+  std::unique_ptr<OcrInferenceService> service_;
+  std::unique_ptr<OcrGateway> gateway_;
+  std::unique_ptr<OcrController> controller_;
+  std::unique_ptr<testing::TestWindow> window_;
+  OcrWindowPage* page_ = nullptr;
+  QString picture_;
+  QString shots_;
+};
+
+TEST_F(OcrTabDisplayTest, RecognisesCopiesAndRecognisesACropOnly) {
+  openPage(false);
+  shoot("ocr-idle-light");
+  controller_->acceptInput(pictureInput());
+  shoot("ocr-recognizing-light");
+  ASSERT_TRUE(waitForResult());
+  ASSERT_EQ(controller_->state().status, OcrStatus::success) << controller_->state().error.value_or("").toStdString();
+  EXPECT_TRUE(editorText().contains("Quarterly report")) << editorText().toStdString();
+  EXPECT_TRUE(editorText().contains("Second line 2026")) << editorText().toStdString();
+  shoot("ocr-result-light");
+
+  page_->resultPane()->copyButton()->trigger();
+  EXPECT_EQ(clipboardFromXclip(), editorText());
+
+  // A crop drawn over the second line in the image pane.
+  page_->imagePane()->cropButton()->trigger();
+  ASSERT_TRUE(page_->cropping());
+  OcrImageCanvas* canvas = page_->imagePane()->canvas();
+  const OcrImageCropGeometry geometry = canvas->geometry();
+  const QRectF frame = geometry.imageRectToCanvas(QRectF(8, 100, 600, 70));
+  // The drag starts outside the default frame, so it draws a new one.
+  QTest::mousePress(canvas, Qt::LeftButton, {}, frame.topLeft().toPoint());
+  QMouseEvent move(QEvent::MouseMove, frame.bottomRight(), canvas->mapToGlobal(frame.bottomRight()), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &move);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, frame.bottomRight().toPoint());
+  ASSERT_TRUE(page_->cropSelection().has_value());
+  page_->imagePane()->confirmButton()->trigger();
+  ASSERT_TRUE(waitUntil([this] { return controller_->state().cropRectOnOriginal.has_value(); }, 10000));
+  ASSERT_TRUE(waitForResult());
+  EXPECT_EQ(controller_->state().status, OcrStatus::success);
+  EXPECT_TRUE(editorText().contains("Second line 2026")) << editorText().toStdString();
+  EXPECT_FALSE(editorText().contains("Quarterly")) << editorText().toStdString();
+  shoot("ocr-crop-result-light");
+}
+
+TEST_F(OcrTabDisplayTest, ScreenshotsOfFailureAndThePickerInBothLooks) {
+  for (const bool dark : {false, true}) {
+    const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    openPage(dark);
+    if (dark) shoot("ocr-idle-dark");
+    const QString broken = files_.filePath("broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    ToolInput input = pictureInput();
+    input.assetId = "broken";
+    input.path = broken;
+    controller_->acceptInput(input);
+    ASSERT_TRUE(waitForResult());
+    EXPECT_EQ(controller_->state().status, OcrStatus::failed);
+    EXPECT_TRUE(page_->resultPane()->statusNotice()->isVisible());
+    shoot("ocr-failure-" + look);
+    if (dark) {
+      controller_->acceptInput(pictureInput());
+      ASSERT_TRUE(waitForResult());
+      shoot("ocr-result-dark");
+    }
+    common::waitForTask(page_->openModelPicker());
+    ASSERT_NE(page_->openPicker(), nullptr);
+    EXPECT_EQ(page_->modelCards()[0].actionState, UnifiedModelActionState::installed) << "the small model is installed";
+    shoot("ocr-model-picker-" + look);
+    window_.reset();
+    controller_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace app

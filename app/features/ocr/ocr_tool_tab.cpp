@@ -1,0 +1,106 @@
+#include "app/features/ocr/ocr_tool_tab.h"
+
+#include <QFuture>
+#include <QWidget>
+
+#include <qcoro/qcorofuture.h>
+
+#include "app/features/ocr/ocr_agent_result_bridge.h"
+#include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_window_page.h"
+#include "app/shared/widgets/app_confirm_dialog.h"
+#include "common/log.h"
+#include "platform/plugins/file_selector/file_selector.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+// The OCR kind's session: the controller's session map; busy while it recognises.
+class OcrToolSession : public ToolSession {
+ public:
+  explicit OcrToolSession(OcrController& controller) : controller_(controller) {}
+  bool canTransfer() const override {
+    return ToolSession::canTransfer() && controller_.state().status != OcrStatus::recognizing;
+  }
+  Json exportSession() const override { return controller_.exportSession(); }
+  void restoreSession(const Json& snapshot) override { controller_.restoreSession(snapshot); }
+  QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer transfer) override {
+    // The transfer is taken at once; its recognition goes on after the reply.
+    started(controller_.acceptTransfer(std::move(transfer)));
+    co_return std::nullopt;
+  }
+
+ private:
+  static void started(QCoro::Task<void> task) {
+    [](QCoro::Task<void> t) -> QCoro::Task<void> {
+      try {
+        co_await std::move(t);
+      } catch (const std::exception& e) {
+        common::debugLog("ocr", QStringLiteral("transfer failed: ") + QString::fromUtf8(e.what()));
+      }
+    }(std::move(task));
+  }
+
+  OcrController& controller_;
+};
+
+QCoro::Task<bool> askConsent(std::function<QWidget*()> host, QString label) {
+  QWidget* context = host ? host() : nullptr;
+  if (!context) co_return false;
+  const QString message = QStringLiteral("云端 OCR 会把当前图片上传到「%1」识别，可能产生费用。确认后本机会记住你的选择。").arg(label);
+  QFuture<bool> asking = showAppConfirmDialog(context, QStringLiteral("确认上传"), message, QStringLiteral("上传图片到云端？"));
+  const bool agreed = co_await asking;
+  co_return agreed;
+}
+
+QCoro::Task<std::optional<QString>> pickImageFile(QPointer<platform::FileSelector> files) {
+  if (!files) co_return std::nullopt;
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::OpenFile;
+  request.filters = {{QStringLiteral("图片"), {"png", "jpg", "jpeg", "webp", "bmp"}}};
+  QFuture<QStringList> choosing = files->select(request);
+  const QStringList chosen = co_await choosing;
+  if (chosen.isEmpty()) co_return std::nullopt;
+  co_return chosen.front();
+}
+
+}  // namespace
+
+OcrToolTab::OcrToolTab(Links links) : links_(std::move(links)), prefs_(links_.preferences) {
+  gateway_ = std::make_unique<OcrGateway>(links_.callMain);
+  OcrControllerDependencies d;
+  d.gateway = gateway_.get();
+  d.prefs = &prefs_;
+  d.askCloudConsent = [host = links_.dialogHost](QString, QString label) { return askConsent(host, std::move(label)); };
+  controller_ = std::make_unique<OcrController>(std::move(d));
+  if (links_.visualOcr) bridge_ = std::make_unique<OcrAgentResultBridge>(*controller_, *links_.visualOcr);
+}
+
+OcrToolTab::~OcrToolTab() = default;
+
+std::unique_ptr<ToolSession> OcrToolTab::makeSession() { return std::make_unique<OcrToolSession>(*controller_); }
+
+QWidget* OcrToolTab::makePage(QWidget* parent) {
+  OcrWindowPageDependencies d;
+  d.controller = controller_.get();
+  d.send = links_.send;
+  d.pickImage = [files = QPointer<platform::FileSelector>(links_.files)] { return pickImageFile(files); };
+  return new OcrWindowPage(std::move(d), parent);
+}
+
+void OcrToolTab::applyStatusChanged(const Json& payload) {
+  const auto models = payload.find("models");
+  if (models != payload.end() && models->is_array()) {
+    std::vector<Json> entries;
+    for (const Json& entry : *models)
+      if (entry.is_object()) entries.push_back(entry);
+    controller_->applyModelStatusSnapshot(entries);
+    return;
+  }
+  controller_->applyModelStatusBroadcast(payload);
+}
+
+}  // namespace app

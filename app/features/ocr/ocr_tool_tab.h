@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "app/core/history/history_save_client.h"
+#include "app/core/ocr/ocr_gateway.h"
+#include "app/core/storage/prefs.h"
+#include "app/tool_group_window_page/tool_sessions.h"
+
+class QWidget;
+
+namespace platform {
+class FileSelector;
+}
+
+namespace app {
+
+class AiAgentVisualOcrHub;
+class OcrAgentResultBridge;
+class OcrController;
+
+// The OCR tool of one tool-group window engine: its gateway to the main window, the controller,
+// the agent result bridge and the tab's session; it makes the tab's page.
+class OcrToolTab {
+ public:
+  struct Links {
+    OcrGateway::Call callMain;       // an enveloped call to the main window
+    MainWindowMessageSender send;    // the same, enveloped here
+    Prefs::StoreSource preferences;  // this engine's preference store
+    AiAgentVisualOcrHub* visualOcr = nullptr;
+    platform::FileSelector* files = nullptr;
+    // The widget over which questions (cloud consent) are asked.
+    std::function<QWidget*()> dialogHost;
+  };
+
+  explicit OcrToolTab(Links links);
+  ~OcrToolTab();
+
+  OcrController& controller() { return *controller_; }
+  // The session the group window keeps for the OCR kind.
+  std::unique_ptr<ToolSession> makeSession();
+  QWidget* makePage(QWidget* parent);
+  // An "ocr.statusChanged" payload from the main window.
+  void applyStatusChanged(const common::Json& payload);
+
+ private:
+  Links links_;
+  Prefs prefs_;
+  std::unique_ptr<OcrGateway> gateway_;
+  std::unique_ptr<OcrController> controller_;
+  std::unique_ptr<OcrAgentResultBridge> bridge_;
+};
+
+}  // namespace app

@@ -1,0 +1,579 @@
+#include "app/features/ocr/ocr_window_page.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/model_picker/model_picker_details_dialog.h"
+#include "app/core/model_picker/unified_model_picker.h"
+#include "app/core/tool_windows/widgets/ocr_image_pane.h"
+#include "app/core/tool_windows/widgets/ocr_panel.h"
+#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
+#include "app/core/tool_windows/widgets/tool_window_host_scope.h"
+#include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_crop_file.h"
+#include "app/features/ocr/ocr_result_pane.h"
+#include "app/shared/widgets/app_confirm_dialog.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/app_request_failure_dialog.h"
+#include "app/shared/widgets/view_environment.h"
+#include "common/exception_text.h"
+#include "common/log.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+bool isFinal(OcrStatus status) {
+  return status == OcrStatus::success || status == OcrStatus::failed || status == OcrStatus::empty ||
+         status == OcrStatus::modelMissing;
+}
+
+struct PickedImage {
+  QString path;
+  QSize size;  // empty when the file does not decode
+};
+
+PickedImage decodeSize(const QString& path) {
+  QImageReader reader(path);
+  const QImage image = reader.read();
+  return {path, image.isNull() ? QSize() : image.size()};
+}
+
+}  // namespace
+
+OcrWindowPage::OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* parent)
+    : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller) {
+  setFocusPolicy(Qt::StrongFocus);
+  OcrImagePaneCallbacks image;
+  image.onZoomChanged = [this](double factor) { setZoom(factor); };
+  image.onCroppingChanged = [this](bool on) { setCropping(on); };
+  image.onCropChanged = [this](QRectF rect) { setCropSelection(rect); };
+  image.onConfirmCrop = [this] { start(confirmCrop(), "crop"); };
+  image.onRestoreOriginal = [this] { start(restoreOriginal(), "restore original"); };
+  imagePane_ = new OcrImagePane(std::move(image));
+
+  OcrResultPaneCallbacks result;
+  result.onOpenModelPicker = [this] { start(openModelPicker(), "model picker"); };
+  result.onLanguage = [this](QString label) { controller_.selectLanguage(std::move(label)); };
+  result.onTextEdited = [this](QString text) { controller_.editText(std::move(text)); };
+  result.onRecognize = [this] { start(recognize(), "recognize"); };
+  result.onCopy = [this] { copy(); };
+  result.onTranslate = [this] { start(translate(), "translate"); };
+  result.onChat = [this] { start(chat(), "chat"); };
+  resultPane_ = new OcrResultPane(std::move(result));
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(10, 6, 10, 10);
+  row->setSpacing(10);
+  row->addWidget(imagePane_, 46);
+  row->addWidget(resultPane_, 54);
+  connect(&controller_, &OcrController::stateChanged, this, &OcrWindowPage::onStateChanged);
+  build();
+  start(refreshModelPicker(), "model cards");
+}
+
+OcrWindowPage::~OcrWindowPage() { *alive_ = false; }
+
+void OcrWindowPage::start(QCoro::Task<void> task, const char* what) {
+  [](QCoro::Task<void> t, QString name) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      common::debugLog("ocr", QStringLiteral("%1 failed: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+  }(std::move(task), QString::fromLatin1(what));
+}
+
+void OcrWindowPage::later(std::function<void()> run) {
+  auto alive = alive_;
+  auto guarded = [alive, run = std::move(run)] {
+    if (*alive) run();
+  };
+  if (d_.afterFrame) d_.afterFrame(std::move(guarded));
+  else QTimer::singleShot(0, this, std::move(guarded));
+}
+
+void OcrWindowPage::notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration,
+                           QString actionLabel, std::function<void()> onAction) {
+  AppFeedbackShowOptions options;
+  if (!actionLabel.isEmpty()) options.actionLabel = actionLabel;
+  options.duration = duration;
+  options.onAction = std::move(onAction);
+  options.placement = AppFeedbackPlacement::toolWindow;
+  options.tone = static_cast<AppFeedbackTone>(tone);
+  AppFeedback::of(this).show(message, options);
+}
+
+// --- State changes and builds ---
+
+void OcrWindowPage::onStateChanged(const OcrState& previous, const OcrState& next) {
+  if (!next.requestFailure && next.status == OcrStatus::failed && previous.status != OcrStatus::failed) {
+    const QString message = next.error.value_or(QStringLiteral("OCR 识别失败"));
+    later([this, message] {
+      notify(QStringLiteral("识别未完成，可查看错误详情"), int(AppFeedbackTone::error), std::chrono::seconds(8),
+             QStringLiteral("查看详情"), [this, message] {
+               showAppRequestFailureDialog(this, message, QString(),
+                                           {.errorCode = QStringLiteral("ocr_recognize_failed"),
+                                            .errorLocation = QStringLiteral("ocr.recognize"),
+                                            .title = QStringLiteral("OCR 识别失败")});
+             });
+    });
+  }
+  if (next.requestFailure && !previous.requestFailure && next.requestFailure->hasProviderResponse() && isVisible()) {
+    const AiGatewayFailure failure = *next.requestFailure;
+    const QString body = failure.responseBody && !failure.responseBody->trimmed().isEmpty()
+                             ? *failure.responseBody
+                             : QStringLiteral("供应商未返回响应正文");
+    QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->dismissRequestFailure(); });
+    later([this, failure, body] {
+      showAppRequestFailureDialog(this, failure.message, body,
+                                  {.errorCode = failure.code,
+                                   .errorLocation = QStringLiteral("ocr.cloud.recognize"),
+                                   .statusCode = failure.statusCode,
+                                   .title = QStringLiteral("OCR 识别失败")});
+    });
+  }
+  // A new original (picked image, transfer, clear) starts from a plain view.
+  if (!sameToolInput(previous.originalInput, next.originalInput)) {
+    cropping_ = false;
+    cropSelection_.reset();
+    zoomMode_ = OcrZoomMode::fit;
+    zoomFactor_ = 1.0;
+  }
+  build();
+}
+
+void OcrWindowPage::resetView() {
+  cropping_ = false;
+  cropSelection_.reset();
+  zoomMode_ = OcrZoomMode::fit;
+  zoomFactor_ = 1.0;
+  build();
+}
+
+void OcrWindowPage::build() {
+  const OcrState& state = controller_.state();
+  if (state.status == OcrStatus::modelMissing && lastStatus_ != OcrStatus::modelMissing)
+    later([this] {
+      notify(QStringLiteral("当前 OCR 模型未安装，请前往设置→模型管理下载。"), int(AppFeedbackTone::warning));
+    });
+  lastStatus_ = state.status;
+  syncModelCards(true);
+  const std::optional<QString> historyKey =
+      state.history ? std::optional(state.history->recordId + QLatin1Char(':') + QString::number(state.history->recordRevision))
+                    : std::nullopt;
+  if (state.history && (!seenHistory_ || historyKey != seenHistoryId_)) {
+    historyContext_ = state.history;
+    historyEnabled_ = true;
+  }
+  if (state.history) {
+    seenHistory_ = true;
+    seenHistoryId_ = historyKey;
+  }
+  reportDockRendering(state);
+  later([this] { publishActions(); });
+  if (historyEnabled_ && state.status == OcrStatus::success) {
+    const QString key = (historyContext_ ? historyContext_->recordId : state.sessionId) + QLatin1Char(':') +
+                        QString::number(state.requestRevision) + QLatin1Char(':') + state.editedText;
+    if (key != lastHistorySaveKey_) {
+      lastHistorySaveKey_ = key;
+      start(saveHistory(), "history save");
+    }
+  }
+  OcrImagePaneState image;
+  image.input = state.input;
+  image.cropApplied = state.cropRectOnOriginal.has_value();
+  image.zoomMode = zoomMode_;
+  image.zoom = zoomFactor_;
+  image.cropping = cropping_;
+  image.cropRect = cropSelection_;
+  image.compact = compact();
+  imagePane_->setState(image);
+  resultPane_->setState(state, compact());
+  emit built();
+}
+
+void OcrWindowPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  build();
+}
+
+void OcrWindowPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (cropping_) {
+    cropping_ = false;  // the selection stays until the next crop start
+    build();
+    return;
+  }
+  if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().hide(), "dismiss");
+}
+
+// --- Image pane ---
+
+void OcrWindowPage::setZoom(double factor) {
+  zoomMode_ = OcrZoomMode::actual;
+  zoomFactor_ = std::clamp(factor, 0.25, 4.0);
+  build();
+}
+
+void OcrWindowPage::setCropping(bool on) {
+  const std::optional<ToolInput>& input = controller_.state().input;
+  if (!input) return;
+  cropping_ = on;
+  if (on) {
+    const double w = input->width ? double(*input->width) : 1.0;
+    const double h = input->height ? double(*input->height) : 1.0;
+    cropSelection_ = QRectF(0.1 * w, 0.1 * h, 0.8 * w, 0.8 * h);
+  } else {
+    cropSelection_.reset();
+  }
+  build();
+}
+
+void OcrWindowPage::setCropSelection(QRectF rect) {
+  cropSelection_ = rect;
+  build();
+}
+
+QCoro::Task<void> OcrWindowPage::confirmCrop() {
+  const OcrState state = controller_.state();
+  const std::optional<ToolInput> source = state.originalInput ? state.originalInput : state.input;
+  if (!source || !state.input || !cropSelection_) co_return;
+  const ToolInput shown = *state.input;
+  const QRectF selection = *cropSelection_;
+  const std::optional<QRectF> base = state.cropRectOnOriginal;
+  std::optional<QRectF> baseRect = base;
+  if (!baseRect && source->width && source->height) baseRect = QRectF(0, 0, double(*source->width), double(*source->height));
+  const std::optional<double> a = shown.width ? std::optional(double(*shown.width)) : std::nullopt;
+  const std::optional<double> b = shown.height ? std::optional(double(*shown.height)) : std::nullopt;
+  const common::Clock* clock = d_.clock;
+  const QString path = source->path;
+  const auto alive = alive_;
+  QFuture<OcrCropResult> cutting =
+      QtConcurrent::run([path, selection, baseRect, a, b, clock] { return cutOcrCrop(path, selection, baseRect, a, b, *clock); });
+  const OcrCropResult cut = co_await cutting;
+  if (!*alive) co_return;
+  if (!cut.input) {
+    notify(cut.error, int(AppFeedbackTone::error));
+    co_return;
+  }
+  start(controller_.acceptCroppedInput(*cut.input, cut.rectOnOriginal), "crop recognition");
+  resetView();
+}
+
+QCoro::Task<void> OcrWindowPage::restoreOriginal() {
+  start(controller_.restoreOriginalInput(), "original recognition");
+  resetView();
+  co_return;
+}
+
+QCoro::Task<void> OcrWindowPage::pickImage() {
+  if (!d_.pickImage) co_return;
+  const auto alive = alive_;
+  QCoro::Task<std::optional<QString>> picking = d_.pickImage();
+  const std::optional<QString> path = co_await std::move(picking);
+  if (!*alive || !path) co_return;
+  const QString chosen = *path;
+  QFuture<PickedImage> decoding = QtConcurrent::run([chosen] { return decodeSize(chosen); });
+  const PickedImage picked = co_await decoding;
+  if (!*alive) co_return;
+  if (picked.size.isEmpty()) {
+    notify(QStringLiteral("图片无法解码，旧输入仍保留"), int(AppFeedbackTone::error));
+    co_return;
+  }
+  const qint64 micros = d_.clock->wallMicros();
+  ToolInput input;
+  input.assetId = QStringLiteral("upload-%1").arg(micros);
+  input.kind = ToolInputKind::uploadedImage;
+  input.path = picked.path;
+  input.revision = micros;
+  input.width = picked.size.width();
+  input.height = picked.size.height();
+  start(controller_.acceptInput(input), "upload recognition");
+  resetView();
+}
+
+void OcrWindowPage::clear() {
+  controller_.clearInput();
+  resetView();
+}
+
+// --- Result pane ---
+
+QCoro::Task<void> OcrWindowPage::recognize() {
+  if (!controller_.state().manuallyEdited) {
+    QCoro::Task<void> recognition = controller_.recognize();
+    co_await std::move(recognition);
+    co_return;
+  }
+  const auto alive = alive_;
+  QFuture<bool> asking = showAppConfirmDialog(this, QStringLiteral("覆盖"), QStringLiteral("重新识别会替换当前已手动校正的文字。"),
+                                              QStringLiteral("覆盖手工修订？"));
+  const bool confirmed = co_await asking;
+  if (!*alive || !confirmed) co_return;
+  QCoro::Task<void> recognition = controller_.recognize(true);
+  co_await std::move(recognition);
+}
+
+void OcrWindowPage::copy() {
+  const QString text = controller_.state().editedText;
+  if (text.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(text);
+  notify(QStringLiteral("已复制识别文本"), int(AppFeedbackTone::success));
+}
+
+QCoro::Task<void> OcrWindowPage::translate() {
+  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
+  if (!host) co_return;
+  // The dock translation timing lives in the main window; this window names the request itself.
+  const QString requestId = QStringLiteral("ocr-translation-") + QString::number(d_.clock->wallMicros());
+  ToolTransfer transfer = controller_.toTranslation(requestId);
+  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
+  co_await std::move(opening);
+}
+
+QCoro::Task<void> OcrWindowPage::chat() {
+  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
+  if (!host) co_return;
+  ToolTransfer transfer = controller_.toAiChat();
+  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
+  co_await std::move(opening);
+}
+
+// --- History ---
+
+QCoro::Task<void> OcrWindowPage::toggleHistory() {
+  historyEnabled_ = !historyEnabled_;
+  publishActions();
+  if (historyEnabled_ && controller_.state().status == OcrStatus::success) {
+    const OcrState& state = controller_.state();
+    lastHistorySaveKey_ = (historyContext_ ? historyContext_->recordId : state.sessionId) + QLatin1Char(':') +
+                          QString::number(state.requestRevision) + QLatin1Char(':') + state.editedText;
+    co_await saveHistory();
+  }
+}
+
+QCoro::Task<void> OcrWindowPage::saveHistory() {
+  const OcrState state = controller_.state();
+  if (!state.input || state.editedText.trimmed().isEmpty() || !d_.send) co_return;
+  Json payload = {{"kind", "ocr"},
+                  {"title", "OCR 识别记录"},
+                  {"input", state.input->toJson()},
+                  {"ocrStatus", "success"},
+                  {"ocrText", state.recognizedText.toStdString()},
+                  {"correctedOcrText", state.editedText.toStdString()},
+                  {"moduleState", controller_.exportSession()}};
+  if (historyContext_) payload["history"] = historyContext_->toJson();
+  const auto alive = alive_;
+  HistorySaveClient client(d_.send, *d_.clock);
+  std::optional<HistoryToolContext> saved;
+  std::optional<QString> failure;
+  try {
+    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(payload));
+    saved = co_await std::move(saving);
+  } catch (...) {
+    failure = common::exceptionText(std::current_exception());
+  }
+  if (!*alive) co_return;
+  if (failure) {
+    notify(QStringLiteral("历史保存失败：") + *failure, int(AppFeedbackTone::error));
+    co_return;
+  }
+  if (saved) historyContext_ = saved;
+}
+
+// --- Action bar ---
+
+void OcrWindowPage::publishActions() {
+  ToolWindowActionModel model;
+  ToolWindowActionItem history;
+  history.id = QStringLiteral("history");
+  history.icon = AppGlyph::history;
+  history.iconName = QStringLiteral("history");
+  history.label = historyEnabled_ ? QStringLiteral("关闭历史记录") : QStringLiteral("开启历史记录");
+  history.tooltip = history.label;
+  history.onPressed = [this] { start(toggleHistory(), "history toggle"); };
+  history.selected = historyEnabled_;
+  if (historyEnabled_) history.color = QColor::fromRgba(chromeOf(this).accent);
+  model.items.push_back(std::move(history));
+  ToolWindowActionItem separator;
+  separator.id = QStringLiteral("ocr-content");
+  separator.separator = true;
+  model.items.push_back(std::move(separator));
+  const auto item = [this](const char* id, AppIcon icon, const char* iconName, const char* label, std::function<void()> run) {
+    ToolWindowActionItem entry;
+    entry.id = QString::fromLatin1(id);
+    entry.icon = std::move(icon);
+    entry.iconName = QString::fromLatin1(iconName);
+    entry.label = QString::fromUtf8(label);
+    entry.tooltip = entry.label;
+    entry.onPressed = std::move(run);
+    return entry;
+  };
+  model.items.push_back(item("screenshot", OcrPanelIcons::crop(), "crop", "重新截图", [this] {
+    if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().capture(), "recapture");
+  }));
+  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(pickImage(), "pick image"); }));
+  model.items.push_back(item("clear", OcrPanelIcons::sweep(), "sweep", "清空 OCR 记录", [this] { clear(); }));
+  ToolWindowTabActionScope::publish(this, std::move(model));
+}
+
+// --- Dock rendering report ---
+
+void OcrWindowPage::reportDockRendering(const OcrState& state) {
+  const std::optional<QString>& id = state.completedRequestId;
+  if (!id || !id->startsWith(QLatin1String("dock-ocr-")) || !isFinal(state.status) || id == lastDiagnosticRequestId_)
+    return;
+  lastDiagnosticRequestId_ = id;
+  const QString requestId = *id;
+  const bool success = state.status == OcrStatus::success;
+  later([this, requestId, success] {
+    if (isVisible()) start(sendDockReport(requestId, success), "dock report");
+  });
+}
+
+QCoro::Task<void> OcrWindowPage::sendDockReport(QString requestId, bool success) {
+  if (!d_.send) co_return;
+  common::debugLog("ocr-dock", QStringLiteral("frame requestId=") + requestId);
+  QString kind = QStringLiteral("ocr");
+  QString rendered = QStringLiteral("ocr.resultRendered");
+  Json payload = {{"requestId", requestId.toStdString()}, {"success", success}};
+  QCoro::Task<Json> call = d_.send(kind, rendered, requestId, std::move(payload));
+  const Json reply = co_await std::move(call);
+  common::debugLog("ocr-dock", QStringLiteral("rendered response requestId=%1 response=%2")
+                                   .arg(requestId, QString::fromStdString(reply.dump())));
+  QString written = QStringLiteral("ocr.diagnosticRecordWritten");
+  Json record = {{"requestId", requestId.toStdString()}};
+  QCoro::Task<Json> note = d_.send(kind, written, requestId, std::move(record));
+  co_await std::move(note);
+}
+
+// --- Model picker ---
+
+QCoro::Task<void> OcrWindowPage::refreshModelPicker() {
+  const auto alive = alive_;
+  std::vector<Json> entries;
+  if (OcrGatewayApi* gateway = controller_.gateway()) {
+    try {
+      entries = co_await gateway->models();
+    } catch (...) {
+      entries.clear();
+    }
+  }
+  if (!*alive) co_return;
+  publishCards(entries);
+  co_await refreshCloudCards(std::move(entries));
+}
+
+QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
+  const auto alive = alive_;
+  std::vector<CloudOcrModelOption> options;
+  try {
+    options = co_await controller_.availableCloudModels();
+  } catch (...) {
+    options.clear();
+  }
+  if (!*alive) co_return;
+  // No provider catalog is part of this build: the professional service is not configured.
+  cloudOffer_ = {std::move(options), false, std::nullopt};
+  publishCards(entries);
+}
+
+void OcrWindowPage::publishCards(const std::vector<Json>& entries) {
+  modelEntries_ = entries;
+  modelCards_ = buildOcrModelCards(entries, controller_.state(), cloudOffer_);
+  if (picker_) picker_->setCards(modelCards_);
+}
+
+void OcrWindowPage::syncModelCards(bool defer) {
+  if (modelCards_.empty()) return;
+  std::optional<std::vector<UnifiedModelCardData>> next = syncOcrModelCards(modelCards_, controller_.state());
+  if (!next) return;
+  if (defer) {
+    if (cardSyncScheduled_) return;
+    cardSyncScheduled_ = true;
+    later([this] {
+      cardSyncScheduled_ = false;
+      syncModelCards(false);
+    });
+    return;
+  }
+  modelCards_ = std::move(*next);
+  if (picker_) picker_->setCards(modelCards_);
+}
+
+QCoro::Task<void> OcrWindowPage::openModelPicker() {
+  const auto alive = alive_;
+  co_await refreshModelPicker();
+  if (!*alive || !isVisible()) co_return;
+  OcrGatewayApi* gateway = controller_.gateway();
+  const auto modelAction = [this, gateway](QCoro::Task<void> (OcrGatewayApi::*action)(QString)) -> ModelPickerCallback {
+    return [this, gateway, action](QString id) -> QCoro::Task<void> {
+      if (!gateway) {
+        notify(QStringLiteral("模型服务不可用，请重启应用后重试"), int(AppFeedbackTone::error));
+        return []() -> QCoro::Task<void> { co_return; }();
+      }
+      return (gateway->*action)(std::move(id));
+    };
+  };
+  UnifiedModelPickerParams params;
+  params.scope = ModelPickerScope::ocr;
+  params.cards = modelCards_;
+  params.callbacks.onSelect = [this](QString id) { return chooseCard(std::move(id)); };
+  params.callbacks.onDownload = modelAction(&OcrGatewayApi::downloadModel);
+  params.callbacks.onRetry = modelAction(&OcrGatewayApi::retryModelDownload);
+  params.callbacks.onCancel = modelAction(&OcrGatewayApi::cancelModelDownload);
+  params.callbacks.onUninstall = modelAction(&OcrGatewayApi::uninstallModel);
+  params.callbacks.onDetails = [this](QString id) -> QCoro::Task<void> {
+    for (const UnifiedModelCardData& card : modelCards_)
+      if (card.cardId == id) showModelPickerDetails(this, card);
+    return []() -> QCoro::Task<void> { co_return; }();
+  };
+  picker_ = showUnifiedModelPicker(this, std::move(params));
+}
+
+QCoro::Task<void> OcrWindowPage::chooseCard(QString cardId) {
+  const auto card = std::find_if(modelCards_.begin(), modelCards_.end(),
+                                 [&cardId](const UnifiedModelCardData& c) { return c.cardId == cardId; });
+  if (card == modelCards_.end()) throw std::runtime_error("未知模型");
+  if (card->cloud) {
+    if (cardId == QLatin1String(kProfessionalOcrCardId)) {
+      QCoro::Task<void> choice = controller_.selectCloudModel(
+          QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
+          QStringLiteral("腾讯云专业 OCR"), true, OcrCloudTier::professional);
+      co_await std::move(choice);
+      co_return;
+    }
+    for (const CloudOcrModelOption& option : cloudOffer_.options) {
+      if (cloudOcrModelCardId(option.providerId, option.cloudModelId) != cardId) continue;
+      QCoro::Task<void> choice = controller_.selectCloudModel(option.providerId, option.cloudModelId, option.label);
+      co_await std::move(choice);
+      co_return;
+    }
+    co_return;
+  }
+  if (!card->selectionKey) throw std::runtime_error("未知 OCR 模型");
+  const QString selection = *card->selectionKey;
+  const auto alive = alive_;
+  QCoro::Task<void> choice = controller_.selectModelAndRecognize(selection);
+  co_await std::move(choice);
+  if (!*alive) co_return;
+  OcrGatewayApi* gateway = controller_.gateway();
+  if (!gateway) co_return;
+  QCoro::Task<void> stored = gateway->selectModel(selection);
+  co_await std::move(stored);
+}
+
+}  // namespace app

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/history/history_save_client.h"
+#include "app/core/model_picker/unified_model_card_data.h"
+#include "app/core/model_picker/unified_model_picker.h"
+#include "app/core/tool_windows/widgets/ocr_image_crop_geometry.h"
+#include "app/features/ocr/ocr_model_cards.h"
+#include "app/features/ocr/ocr_state.h"
+#include "common/clock.h"
+
+namespace app {
+
+class OcrController;
+class OcrImagePane;
+class OcrResultPane;
+
+struct OcrWindowPageDependencies {
+  OcrController* controller = nullptr;
+  // Enveloped calls to the main window: history saves and the dock's rendering report.
+  MainWindowMessageSender send;
+  // The image the user picks for "选择图片"; none when cancelled.
+  std::function<QCoro::Task<std::optional<QString>>()> pickImage;
+  // Runs a callback after the next frame; by default on the next turn of the event loop.
+  std::function<void(std::function<void()>)> afterFrame;
+  const common::Clock* clock = &common::systemClock();
+};
+
+// The OCR tab: the image pane on the left (46 parts), the result pane on the right (54 parts).
+// It holds view state only; everything else is the controller's.
+class OcrWindowPage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kCompactHeight = 190;
+
+  OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* parent = nullptr);
+  ~OcrWindowPage() override;
+
+  OcrImagePane* imagePane() const { return imagePane_; }
+  OcrResultPane* resultPane() const { return resultPane_; }
+  const std::vector<UnifiedModelCardData>& modelCards() const { return modelCards_; }
+  UnifiedModelPicker* openPicker() const { return picker_; }
+  bool historyEnabled() const { return historyEnabled_; }
+  bool cropping() const { return cropping_; }
+  const std::optional<QRectF>& cropSelection() const { return cropSelection_; }
+  OcrZoomMode zoomMode() const { return zoomMode_; }
+  double zoomFactor() const { return zoomFactor_; }
+  const std::optional<HistoryToolContext>& historyContext() const { return historyContext_; }
+
+  // The page's actions (also what its controls call).
+  void setCropping(bool on);
+  void setCropSelection(QRectF rect);
+  void setZoom(double factor);
+  QCoro::Task<void> confirmCrop();
+  QCoro::Task<void> restoreOriginal();
+  QCoro::Task<void> pickImage();
+  void clear();
+  QCoro::Task<void> recognize();
+  void copy();
+  QCoro::Task<void> translate();
+  QCoro::Task<void> chat();
+  QCoro::Task<void> toggleHistory();
+  QCoro::Task<void> openModelPicker();
+  QCoro::Task<void> refreshModelPicker();
+  QCoro::Task<void> chooseCard(QString cardId);
+
+ signals:
+  // After each build: the panes show the controller's current state.
+  void built();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void onStateChanged(const OcrState& previous, const OcrState& next);
+  void scheduleBuild();
+  void build();
+  void resetView();
+  void later(std::function<void()> run);
+  void publishActions();
+  void syncModelCards(bool defer);
+  void publishCards(const std::vector<common::Json>& entries);
+  QCoro::Task<void> refreshCloudCards(std::vector<common::Json> entries);
+  QCoro::Task<void> saveHistory();
+  void reportDockRendering(const OcrState& state);
+  QCoro::Task<void> sendDockReport(QString requestId, bool success);
+  void notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration = std::nullopt,
+              QString actionLabel = {}, std::function<void()> onAction = {});
+  bool compact() const { return height() < kCompactHeight; }
+  void start(QCoro::Task<void> task, const char* what);
+
+  OcrWindowPageDependencies d_;
+  OcrController& controller_;
+  OcrImagePane* imagePane_;
+  OcrResultPane* resultPane_;
+  QPointer<UnifiedModelPicker> picker_;
+  std::vector<UnifiedModelCardData> modelCards_;
+  std::vector<common::Json> modelEntries_;
+  OcrCloudOffer cloudOffer_;
+  bool cardSyncScheduled_ = false;
+  bool buildScheduled_ = false;
+  OcrZoomMode zoomMode_ = OcrZoomMode::fit;
+  double zoomFactor_ = 1.0;
+  bool historyEnabled_ = false;
+  bool cropping_ = false;
+  std::optional<QRectF> cropSelection_;
+  std::optional<HistoryToolContext> historyContext_;
+  std::optional<QString> seenHistoryId_;
+  bool seenHistory_ = false;
+  std::optional<QString> lastHistorySaveKey_;
+  std::optional<QString> lastDiagnosticRequestId_;
+  std::optional<OcrStatus> lastStatus_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app
