@@ -13,6 +13,7 @@
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/storage/prefs.h"
+#include "app/main/ocr_service_hooks.h"
 #include "app/features/capture/capture_controller.h"
 #include "common/log.h"
 #include "platform/engine/plugin_registrar.h"
@@ -106,6 +107,7 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     ocrTelemetry_->configure(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));
     ocr_ = std::make_unique<OcrInferenceService>(*modelRegistry_, *modelDownloads_, *bridge,
                                                  OcrInferenceService::Options{ocrTelemetry_.get()});
+    if (coordinator_) installOcrServiceHooks(coordinator_->serviceHooks(), *ocr_);
     common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
   } catch (const std::exception& e) {
     // The window runs on without local OCR; its requests answer that the service is unavailable.
