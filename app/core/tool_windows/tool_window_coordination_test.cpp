@@ -88,6 +88,45 @@ TEST_F(ToolWindowCoordinationTest, AMergeChangesNothingUnlessEveryStepSucceeds) 
   EXPECT_EQ(waitForTask(coordinator().show(Kind::aiChat)), primary);
 }
 
+TEST_F(ToolWindowCoordinationTest, AChangeToTheKeeperWhileAMergeWaitsIsKept) {
+  const QString primary = waitForTask(coordinator().show(Kind::ocr));
+  const QString primaryId = onlyGroup().id();
+  startSecondGroup(primary, Kind::aiChat, QRectF(0, 0, 600, 400));
+  auto merging = coordinator().merge("g-other", primaryId);  // now waiting for the chat's state
+  waitForTask(coordinator().setTabPinned(primaryId, "ocr:default", true));
+  waitForTask(std::move(merging));
+  const ToolWindowGroup& merged = onlyGroup();
+  ASSERT_EQ(merged.tabs().size(), 2u);
+  EXPECT_TRUE(merged.tabs().front().pinned) << "the pin set during the merge survives its commit";
+  EXPECT_TRUE(stored().groups.front().tabs().front().pinned);
+  EXPECT_EQ(host().received(primary, "toolWindow.groupApplyState").back()["payload"]["group"], merged.toJson())
+      << "the window shows the committed group";
+}
+
+TEST_F(ToolWindowCoordinationTest, ReorderKeepsPinnedTabsFirstAndDetachOnlyActivates) {
+  waitForTask(coordinator().show(Kind::ocr));
+  waitForTask(coordinator().show(Kind::translation));
+  const QString window = waitForTask(coordinator().show(Kind::history));
+  const QString groupId = onlyGroup().id();
+  waitForTask(coordinator().setTabPinned(groupId, "history:default", true));
+  const std::int64_t revision = onlyGroup().revision();
+  const std::size_t applied = host().received(window, "toolWindow.groupApplyState").size();
+  waitForTask(coordinator().reorderTabs(groupId, {"translation:default", "history:default", "ocr:default"}));
+  std::vector<QString> order;
+  for (const ToolTabRef& tab : onlyGroup().tabs()) order.push_back(tab.id);
+  EXPECT_EQ(order, (std::vector<QString>{"history:default", "translation:default", "ocr:default"}));
+  EXPECT_EQ(onlyGroup().revision(), revision + 1);
+  EXPECT_EQ(host().received(window, "toolWindow.groupApplyState").size(), applied + 1);
+  waitForTask(coordinator().reorderTabs(groupId, {"history:default", "translation:default", "ocr:default"}));
+  EXPECT_EQ(onlyGroup().revision(), revision + 1) << "the same order changes nothing";
+  EXPECT_EQ(host().received(window, "toolWindow.groupApplyState").size(), applied + 1);
+
+  fromWindow(window, "toolWindow.groupDetachRequested", Kind::ocr,
+             {{"groupId", groupId.toStdString()}, {"tabId", "ocr:default"}, {"x", 5}, {"y", 6}});
+  EXPECT_EQ(coordinator().groupIds().size(), 1u) << "no group is made";
+  EXPECT_EQ(onlyGroup().activeTabId(), "ocr:default");
+}
+
 TEST_F(ToolWindowCoordinationTest, ADragThatEndsOverACandidateMergesAfterOnePreview) {
   const QString primary = waitForTask(coordinator().show(Kind::ocr));
   const QString primaryId = onlyGroup().id();  // at (685, 560) 550 x 380
