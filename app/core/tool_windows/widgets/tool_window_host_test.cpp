@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QWidget>
 
 #include "app/core/tool_windows/testing/tool_window_test_host.h"
 #include "app/core/tool_windows/tool_window_capture_failure.h"
+#include "app/core/tool_windows/widgets/tool_window_opacity.h"
+#include "app/shared/widgets/view_environment.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/multi_window/multi_window.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -152,6 +155,22 @@ TEST_F(ToolWindowHostTest, AnswersTheMainWindowsCalls) {
   EXPECT_EQ(visibility, (Json{{"visible", false}, {"alwaysOnTop", true}}));
   EXPECT_TRUE(toHost("toolWindow.somethingElse").value().is_null());
   EXPECT_EQ(main_->call(toolWindow_, "toolWindow.transfer", Json::array()).error().code, "INVALID_TOOL_WINDOW_MESSAGE");
+}
+
+TEST(ToolWindowVisualOpacityTest, FollowsTheWindowsEffectiveOpacity) {
+  QWidget root;
+  ViewEnvironment environment(&root);
+  auto* child = new QWidget(&root);
+  new ToolWindowVisualOpacity(child);
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(child->graphicsEffect());
+  ASSERT_TRUE(effect);
+  EXPECT_FALSE(effect->isEnabled()) << "outside a tool window content is opaque";
+  environment.setToolWindowOpacity(0.3);
+  EXPECT_TRUE(effect->isEnabled());
+  EXPECT_DOUBLE_EQ(effect->opacity(), 0.3);
+  environment.setToolWindowOpacity(std::nullopt);
+  EXPECT_FALSE(effect->isEnabled());
+  EXPECT_DOUBLE_EQ(effect->opacity(), 1.0);
 }
 
 }  // namespace
