@@ -56,20 +56,23 @@ TEST_F(ToolWindowGroupDragTest, DroppingOneGroupBesideAnotherMergesThemIntoOneWi
   const QPoint grab = free->mapToGlobal(free->rect().center());
   const QPoint delta(to.left() - 8 - from.width() - from.left(), to.top() - from.top());
   // The press and the first motion start the window's move; this window manager does not follow
-  // synthetic pointer motion, so the frame is then carried as a move would carry it, in steps
-  // closer than the 200 ms after which a move counts as ended.
+  // synthetic pointer motion, so the frame is then carried as a move would carry it.
   pointerTo(grab);
   xdotool({"mousedown", "1"});
   ToolWindowTestHost::waitFor([] { return false; }, 50);
   pointerTo(grab + QPoint(0, 20));
   ToolWindowTestHost::waitFor([] { return false; }, 100);
   xdotool({"mouseup", "1"});
+  // One xdotool run for the whole carry: a loaded machine cannot stretch a pause between two
+  // steps past the move's end.
   const QString id = QString::number(moving->winId());
-  for (int step = 1; step <= 20; ++step) {
-    const QPoint at = from.topLeft() + delta * step / 20;
-    xdotool({"windowmove", id, QString::number(at.x()), QString::number(at.y())});
-    ToolWindowTestHost::waitFor([] { return false; }, 30);
+  QStringList carry;
+  for (int step = 1; step <= 10; ++step) {
+    const QPoint at = from.topLeft() + delta * step / 10;
+    if (step > 1) carry << "sleep" << "0.02";
+    carry << "windowmove" << id << QString::number(at.x()) << QString::number(at.y());
   }
+  xdotool(carry);
   EXPECT_TRUE(ToolWindowTestHost::waitFor([&] { return previewSeen(dragged) && previewSeen(primary); }, 3000))
       << "the window now stands at " << moving->frameGeometry().x() << ", " << moving->frameGeometry().y();
 
