@@ -83,13 +83,12 @@ void MainWindowCoordinator::installScreenshotBubbleHooks() {
 }
 
 void MainWindowCoordinator::setToolWindowAppearance(const ToolWindowAppearance& appearance) {
-  coordinator_->setToolWindowAppearance(appearance.transparencyEnabled, appearance.opacity);
+  // Each window that fails to take it is logged by the broadcast itself.
+  [](QCoro::Task<void> broadcast) -> QCoro::Task<void> { co_await std::move(broadcast); }(
+      coordinator_->setToolWindowAppearance(appearance));
 }
 
-QCoro::Task<void> MainWindowCoordinator::setTheme(common::Json payload) {
-  coordinator_->setTheme(std::move(payload));
-  co_return;
-}
+QCoro::Task<void> MainWindowCoordinator::setTheme(common::Json payload) { co_await coordinator_->setTheme(std::move(payload)); }
 
 ToolWindowServiceHooks& MainWindowCoordinator::serviceHooks() { return coordinator_->hooks(); }
 

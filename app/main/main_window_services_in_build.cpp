@@ -108,8 +108,12 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     ocr_ = std::make_unique<OcrInferenceService>(*modelRegistry_, *modelDownloads_, *bridge,
                                                  OcrInferenceService::Options{ocrTelemetry_.get()});
     ocrPrefs_ = std::make_unique<Prefs>(Prefs::forRegistrar(registrar_));
-    // The status broadcast to the OCR tabs joins with the coordinator's OCR dispatch.
-    installOcrServiceHooks(coordinator().serviceHooks(), *ocr_, *ocrPrefs_, {});
+    if (coordinator_) {
+      ToolWindowCoordinator* tools = &coordinator_->coordinator();
+      installOcrServiceHooks(tools->hooks(), *ocr_, *ocrPrefs_, [tools](OcrStatusChange change) {
+        return tools->broadcastOcrStatusChanged(std::move(change));
+      });
+    }
     common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
   } catch (const std::exception& e) {
     // The window runs on without local OCR; its requests answer that the service is unavailable.

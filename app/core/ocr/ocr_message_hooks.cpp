@@ -43,17 +43,11 @@ Json statusRow(const Json& pipeline) {
 
 }  // namespace
 
-Json ocrSelectionStatusPayload(OcrModelChoice choice) {
-  return Json{{"selectionId", selectionId(choice).toStdString()},
-              {"pipelineId", pipelineId(choice).toStdString()},
-              {"status", Json()},
-              {"downloadState", Json()},
-              {"installed", Json()},
-              {"progress", Json()},
-              {"remainingSeconds", Json()},
-              {"errorCode", Json()},
-              {"errorMessage", Json()},
-              {"models", Json()}};
+OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice) {
+  OcrStatusChange change;
+  change.selectionId = selectionId(choice).toStdString();
+  change.pipelineId = pipelineId(choice);
+  return change;
 }
 
 QCoro::Task<Json> ocrModelsStatus(OcrInferenceService& service, Prefs& prefs) {
@@ -89,8 +83,8 @@ QCoro::Task<void> selectOcrModel(Prefs& prefs, OcrStatusBroadcast broadcast, QSt
   QString key = QString::fromLatin1(kModelPreference);
   co_await prefs.setString(std::move(key), selection);
   if (!broadcast) co_return;
-  Json payload = ocrSelectionStatusPayload(*choice);
-  co_await broadcast(std::move(payload));
+  OcrStatusChange change = ocrSelectionStatusChange(*choice);
+  co_await broadcast(std::move(change));
 }
 
 void installOcrServiceHooks(ToolWindowServiceHooks& hooks, OcrInferenceService& service, Prefs& prefs,

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/tool_windows/tool_window_coordinator.h"
 #include "common/json.h"
 
 namespace app {
@@ -13,11 +14,11 @@ class OcrInferenceService;
 class Prefs;
 struct ToolWindowServiceHooks;
 
-// Sends one "ocr.statusChanged" payload to the tool-group windows that hold an OCR tab.
-using OcrStatusBroadcast = std::function<QCoro::Task<void>(common::Json payload)>;
+// Sends one "ocr.statusChanged" to the tool-group windows that hold an OCR tab.
+using OcrStatusBroadcast = std::function<QCoro::Task<void>(OcrStatusChange change)>;
 
 // The broadcast after a model selection: only the selection and pipeline ids are set.
-common::Json ocrSelectionStatusPayload(OcrModelChoice choice);
+OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice);
 
 // One model card per OCR model choice in catalog order: the model's status row with the card keys
 // on top. The rows come from the service's install check of each pipeline.

@@ -51,9 +51,9 @@ TEST(OcrMessageHooksTest, SelectionStoresTheChoiceAndBroadcastsOnlyItsIds) {
   QTemporaryDir folder;
   platform::PreferenceStore store(folder.filePath("preferences.json"));
   Prefs prefs([&] { return &store; });
-  std::vector<Json> broadcasts;
-  const OcrStatusBroadcast broadcast = [&broadcasts](Json payload) -> QCoro::Task<void> {
-    broadcasts.push_back(payload);
+  std::vector<OcrStatusChange> broadcasts;
+  const OcrStatusBroadcast broadcast = [&broadcasts](OcrStatusChange change) -> QCoro::Task<void> {
+    broadcasts.push_back(change);
     co_return;
   };
   try {
@@ -65,16 +65,13 @@ TEST(OcrMessageHooksTest, SelectionStoresTheChoiceAndBroadcastsOnlyItsIds) {
   waitForTask(selectOcrModel(prefs, broadcast, "high-accuracy"));
   EXPECT_EQ(store.getString("settings.ocrModel"), "high-accuracy");
   ASSERT_EQ(broadcasts.size(), 1u);
-  const Json& payload = broadcasts[0];
-  EXPECT_EQ(payload["selectionId"], "high-accuracy");
-  EXPECT_EQ(payload["pipelineId"], "ocr/ppocrv6-medium");
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : payload.items()) {
-    keys.push_back(key);
-    if (key != "selectionId" && key != "pipelineId") EXPECT_TRUE(value.is_null()) << key;
+  const OcrStatusChange& change = broadcasts[0];
+  EXPECT_EQ(change.selectionId, "high-accuracy");
+  EXPECT_EQ(change.pipelineId, "ocr/ppocrv6-medium");
+  for (const Json* value : {&change.status, &change.downloadState, &change.installed, &change.progress,
+                            &change.remainingSeconds, &change.errorCode, &change.errorMessage, &change.models}) {
+    EXPECT_TRUE(value->is_null());
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"selectionId", "pipelineId", "status", "downloadState", "installed",
-                                            "progress", "remainingSeconds", "errorCode", "errorMessage", "models"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/core/tool_windows/tool_window_descriptor.h"
 #include "app/core/tool_windows/tool_window_geometry.h"
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/tool_window_group_merge.h"
 #include "app/core/storage/app_errors.h"
 #include "app/core/window/channel_error.h"
 #include "common/log.h"
@@ -30,12 +31,6 @@ auto* findIn(Map& map, const Key& key) {
   return static_cast<decltype(&map.front().second)>(nullptr);
 }
 
-std::vector<DesktopWindowKind> kindsOf(const std::vector<ToolTabRef>& tabs) {
-  std::vector<DesktopWindowKind> kinds;
-  for (const ToolTabRef& tab : tabs) kinds.push_back(tab.kind);
-  return kinds;
-}
-
 // The keeper of a restore: more tabs, then the higher revision, then the earlier one.
 const ToolWindowGroup& chooseKeeper(const std::vector<ToolWindowGroup>& groups) {
   const ToolWindowGroup* keeper = &groups.front();
@@ -47,26 +42,6 @@ const ToolWindowGroup& chooseKeeper(const std::vector<ToolWindowGroup>& groups) 
   return *keeper;
 }
 
-ToolWindowGroup buildMergedPrimaryGroup(const ToolWindowGroup& keeper, const std::vector<ToolWindowGroup>& others) {
-  std::vector<ToolTabRef> tabs = keeper.tabs();
-  auto hasKind = [&](DesktopWindowKind kind) {
-    return std::any_of(tabs.begin(), tabs.end(), [kind](const ToolTabRef& t) { return t.kind == kind; });
-  };
-  bool pinned = keeper.pinned();
-  for (const ToolWindowGroup& other : others) {
-    pinned = pinned || other.pinned();
-    for (const ToolTabRef& tab : other.tabs()) {
-      if (!hasKind(tab.kind)) tabs.push_back(tab);
-    }
-  }
-  const QRectF base = keeper.expandedBounds().value_or(keeper.bounds());
-  const QRectF frame(base.topLeft(), clampToolGroupSize(base.size(), kindsOf(tabs)));
-  ToolWindowGroup::Changes changes{.tabs = std::move(tabs), .bounds = frame, .pinned = pinned,
-                                   .residentMode = false, .revision = keeper.revision() + 1};
-  if (keeper.expandedBounds()) changes.expandedBounds = frame;
-  return keeper.copyWith(std::move(changes));
-}
-
 }  // namespace
 
 ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies dependencies, QObject* parent)
@@ -74,7 +49,9 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       d_(std::move(dependencies)),
       codec_(*d_.clock),
       groupStore_(*d_.prefs),
-      geometryStore_(*d_.prefs) {}
+      geometryStore_(*d_.prefs),
+      dockOcr_(*d_.clock),
+      dockTranslation_(*d_.clock) {}
 
 // The handler stays with the facility, which may outlive the coordinator: it answers calls that
 // arrive afterwards with an error.
@@ -115,7 +92,14 @@ QCoro::Task<void> ToolWindowCoordinator::restoreGroups() {
   for (const ToolWindowGroup& group : state.groups) {
     if (group.id() != keeper->id()) others.push_back(group);
   }
-  const ToolWindowGroup merged = buildMergedPrimaryGroup(*keeper, others);
+  std::vector<ToolTabRef> moved;
+  bool pinned = false;
+  for (const ToolWindowGroup& other : others) {
+    pinned = pinned || other.pinned();
+    const std::vector<ToolTabRef> contributed = tabsToMerge(keeper->tabs(), moved, other.tabs());
+    moved.insert(moved.end(), contributed.begin(), contributed.end());
+  }
+  const ToolWindowGroup merged = buildMergedPrimaryGroup(*keeper, moved, pinned, std::nullopt);
   storeGroup(merged);
   for (const ToolTabRef& tab : merged.tabs()) groupIdByKind_[tab.kind] = merged.id();
   primary_.groupId = merged.id();
@@ -242,20 +226,27 @@ void ToolWindowCoordinator::saveGroupsDetached() {
 
 // --- choosing and creating a group ---
 
-QCoro::Task<ToolWindowGroup> ToolWindowCoordinator::ensureGroupFor(DesktopWindowKind kind) {
+QCoro::Task<void> ToolWindowCoordinator::serialised(std::function<QCoro::Task<void>()> mutation) {
   std::shared_ptr<Pending> previous = ensureTail_;
   auto mine = std::make_shared<Pending>();
   ensureTail_ = mine;
   if (previous) co_await previous->done.wait();
   std::exception_ptr failure;
-  std::optional<ToolWindowGroup> group;
   try {
-    group = co_await ensureGroupForUnlocked(kind);
+    co_await mutation();
   } catch (...) {
     failure = std::current_exception();
   }
   mine->succeed();
   if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<ToolWindowGroup> ToolWindowCoordinator::ensureGroupFor(DesktopWindowKind kind) {
+  std::optional<ToolWindowGroup> group;
+  std::function<QCoro::Task<void>()> choose = [this, kind, &group]() -> QCoro::Task<void> {
+    group = co_await ensureGroupForUnlocked(kind);
+  };
+  co_await serialised(std::move(choose));
   co_return std::move(*group);
 }
 
@@ -344,7 +335,7 @@ QCoro::Task<QString> ToolWindowCoordinator::ensureRenderableGroupWindow(QString 
 }
 
 Json ToolWindowCoordinator::launchPayload(const Json& snapshots) const {
-  Json payload = {{"appearance", appearance_}, {"themeId", themeId_.toStdString()}};
+  Json payload = {{"appearance", appearance_.toJson()}, {"themeId", themeId_.toStdString()}};
   for (const auto& [key, value] : themePayload_.items()) payload[key] = value;
   if (!snapshots.empty()) payload["snapshots"] = snapshots;
   return payload;
@@ -547,12 +538,15 @@ QCoro::Task<QString> ToolWindowCoordinator::show(DesktopWindowKind kind, Json pa
   if (!preserveScreenshotBubble) hideScreenshotBubble();
   ToolWindowGroup target = co_await ensureGroupFor(kind);
   const QString window = co_await ensureRenderableGroupWindow(target.id());
+  markDockWindowReady(kind, payload);
   if (target.activeTab().kind != kind) {
     co_await activate(target.id(), ToolTabRef::primaryId(kind));
     if (const ToolWindowGroup* updated = group(target.id())) target = *updated;
   }
   if (!payload.is_object()) payload = Json::object();
+  const Json sent = payload;
   co_await sendTransfer(window, kind, std::move(payload));
+  markDockScreenshotHandoff(kind, sent);
   if (!co_await presentGroupWindow(window, target.activeTab().kind))
     throw StateError(QStringLiteral("Tool window group did not become visible: ") + target.id());
   co_await syncScreenshotBubble();
@@ -601,7 +595,7 @@ bool ToolWindowCoordinator::hasLiveWindow() const {
   return windowsByKind_.count(DesktopWindowKind::colorPalette) > 0;
 }
 
-// --- bubble, appearance and theme ---
+// --- the screenshot bubble ---
 
 QCoro::Task<void> ToolWindowCoordinator::syncScreenshotBubble() {
   if (d_.bubble) co_await d_.bubble->synchronise();
@@ -609,35 +603,6 @@ QCoro::Task<void> ToolWindowCoordinator::syncScreenshotBubble() {
 
 void ToolWindowCoordinator::hideScreenshotBubble() {
   if (d_.bubble) d_.bubble->hideNow();
-}
-
-void ToolWindowCoordinator::setToolWindowAppearance(bool transparencyEnabled, double opacity) {
-  appearance_ = {{"transparencyEnabled", transparencyEnabled}, {"opacity", std::clamp(opacity, 0.1, 1.0)}};
-}
-
-void ToolWindowCoordinator::setTheme(Json themePayload) {
-  themePayload_ = themePayload.is_object() ? std::move(themePayload) : Json::object();
-  const auto id = themePayload_.find("themeId");
-  themeId_ = id != themePayload_.end() && id->is_string() ? QString::fromStdString(id->get<std::string>())
-                                                          : QStringLiteral("deep_space_blue");
-}
-
-QCoro::Task<void> ToolWindowCoordinator::broadcastHistoryChanged(std::optional<HistoryRecord> record) {
-  Json payload = Json::object();
-  if (record) payload = {{"recordId", record->id.toStdString()}, {"recordRevision", record->contentRevision}};
-  const ToolWindowMessage message = codec_.message(DesktopWindowKind::history, QStringLiteral("history.changed"), payload);
-  std::vector<QString> receivers;
-  for (const auto& [groupId, current] : groups_) {
-    const auto window = groupWindow(groupId);
-    if (window && current.containsKind(DesktopWindowKind::history)) receivers.push_back(*window);
-  }
-  for (const QString& window : receivers) {
-    try {
-      co_await sendUnbounded(window, message);
-    } catch (const std::exception& e) {
-      common::debugLog("history", QStringLiteral("refresh broadcast failed: ") + describe(e));
-    }
-  }
 }
 
 }  // namespace app

@@ -16,11 +16,14 @@
 
 #include "app/core/history/history_record.h"
 #include "app/core/tool_windows/capture_output.h"
+#include "app/core/tool_windows/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_translation_timing.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/tool_windows/tool_window_capture_coordination.h"
 #include "app/core/tool_windows/tool_window_capture_request_gate.h"
+#include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/tool_windows/tool_window_capture_snapshot.h"
 #include "app/core/tool_windows/tool_window_delegate.h"
 #include "app/core/tool_windows/tool_window_geometry_store.h"
@@ -63,6 +66,17 @@ class ScreenshotBubbleSurface {
   virtual QCoro::Task<void> setConfig(ScreenshotBubbleConfig config) = 0;
   virtual void handleReady() = 0;             // the bubble reported its start
   virtual void dispose() = 0;                 // destroys the bubble's window and forgets it
+};
+
+// One "ocr.statusChanged": every field but the pipeline id may stay null.
+struct OcrStatusChange {
+  QString pipelineId;
+  common::Json selectionId, status, downloadState, installed, progress, remainingSeconds, errorCode, errorMessage, models;
+};
+
+// One "translation.statusChanged"; null fields are sent as null.
+struct TranslationStatusChange {
+  common::Json profile, modelId, status, downloadState, installed, progress, remainingSeconds, errorCode, errorMessage, models;
 };
 
 struct ToolWindowCoordinatorDependencies {
@@ -142,6 +156,18 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   // "recordRevision"} when a record is given); completes when every send has. The capture path
   // starts it without waiting.
   QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record = std::nullopt);
+  // Model status to every group window with a tab of that kind; a failed send is logged.
+  QCoro::Task<void> broadcastOcrStatusChanged(OcrStatusChange change);
+  QCoro::Task<void> broadcastTranslationStatusChanged(TranslationStatusChange change);
+
+  // Dock timing: the stage times of OCR and translation started from the capture dock.
+  QString beginDockOcrRequest();
+  // `inheritOcrClock` with the id of a dock OCR measurement counts from that OCR's dock click.
+  QString beginDockTranslationRequest(std::optional<QString> requestId = std::nullopt, bool inheritOcrClock = false);
+  void cancelDockOcrRequest(const QString& id) { dockOcr_.cancel(id); }
+  void cancelDockTranslationRequest(const QString& id) { dockTranslation_.cancel(id); }
+  // The translation result with the OCR stage values of the same id, when OCR measured it.
+  common::Json translationRenderedEvidence(const QString& id, const DockTranslationTimingResult& result) const;
 
   // The screenshot bubble.
   QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled);
@@ -155,9 +181,22 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<bool> toolWindowsHideScreenshotBubble();
   const QString& themeId() const { return themeId_; }
 
-  // Look of new group windows (their launch payload).
-  void setToolWindowAppearance(bool transparencyEnabled, double opacity);
-  void setTheme(common::Json themePayload);
+  // Stores the clamped appearance and, once initialised and when it changed, sends it to every
+  // tool window; a window that fails to answer is logged and the others still hear of it.
+  QCoro::Task<void> setToolWindowAppearance(ToolWindowAppearance appearance);
+  const ToolWindowAppearance& toolWindowAppearance() const { return appearance_; }
+  // Stores the theme payload (the id resolved to a known theme) and sends it to every tool window.
+  QCoro::Task<void> setTheme(common::Json themePayload);
+
+  // Group moves: a drag that ends over another group's window merges the two.
+  QCoro::Task<void> handleMovePhase(common::Json payload);
+  // Moves the tabs of `source` and `target` that the keeper lacks into the keeper (the primary
+  // group when there is one, else the target) and destroys the absorbed windows; all or nothing.
+  QCoro::Task<void> merge(QString sourceGroupId, QString targetGroupId);
+  // The tab becomes its group's active tab; no window is created.
+  QCoro::Task<void> detach(QString groupId, QString tabId);
+  QCoro::Task<void> reorderTabs(QString groupId, std::vector<QString> tabIds);
+  const std::optional<QString>& mergeCandidate() const { return move_.candidateId; }
 
   // The one handler of calls on the main window: the reply, or a ChannelError with its code.
   QCoro::Task<common::Json> dispatch(QString method, common::Json arguments);
@@ -230,7 +269,34 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<common::Json> openAnnotationHistory(ToolWindowMessage message);
   QCoro::Task<common::Json> saveHistory(ToolWindowMessage message);
   QCoro::Task<void> updateBounds(common::Json payload);
-  QCoro::Task<void> reorderTabs(QString groupId, std::vector<QString> tabIds);
+  QCoro::Task<std::optional<common::Json>> dispatchServiceMessage(ToolWindowMessage message);
+  QCoro::Task<common::Json> recognize(common::Json payload);
+  common::Json ocrResultRendered(const common::Json& payload);
+  QCoro::Task<common::Json> translate(common::Json payload);
+  QCoro::Task<common::Json> translationResultRendered(common::Json payload);
+  QCoro::Task<common::Json> dispatchModelAction(common::Json payload, const ToolWindowServiceHooks::Hook<void, QString>& hook,
+                                                bool ocr, bool awaitCompletion);
+  // Starts a background model action; its failures only reach the log.
+  void launchModelAction(const char* area, QString id, const ToolWindowServiceHooks::Hook<void, QString>& hook);
+  void recordTranslationEvent(const QString& requestId, const QString& event, common::Json fields);
+  void markDockWindowReady(DesktopWindowKind kind, const common::Json& payload);
+  void markDockScreenshotHandoff(DesktopWindowKind kind, const common::Json& payload);
+
+  // Broadcasts.
+  QCoro::Task<void> broadcastToGroupsWithTab(DesktopWindowKind kind, ToolWindowMessage message, const char* area,
+                                             const char* failureText);
+  QCoro::Task<void> broadcastToolWindowAppearance();
+  QCoro::Task<void> sendToolWindowAppearance(QString window, DesktopWindowKind kind);
+  void sendAppearanceDetached(QString window, DesktopWindowKind kind);
+
+  // Moves and merges.
+  void updateMergeCandidate(const QString& movingGroupId);
+  void clearMergeCandidate();
+  QCoro::Task<void> showMergePreview(QString movingGroupId, QString targetGroupId, bool visible,
+                                     std::optional<QRectF> snapBounds = std::nullopt);
+  QCoro::Task<void> mergeUnlocked(QString sourceGroupId, QString targetGroupId);
+  // Runs `mutation` after every group mutation started before it (the one chain of them).
+  QCoro::Task<void> serialised(std::function<QCoro::Task<void>()> mutation);
   bool pinChanged(const ToolWindowMessage& message);  // true when a group changed
 
   ToolWindowCoordinatorDependencies d_;
@@ -258,7 +324,15 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   bool initialized_ = false;
   int boundedCalls_ = 0;  // capture steps under way whose calls are bounded
   bool preserveScreenshotBubble_ = false;
-  common::Json appearance_ = {{"transparencyEnabled", false}, {"opacity", 1.0}};
+  ToolWindowAppearance appearance_;
+  DockOcrTimingOwner dockOcr_;
+  DockTranslationTimingOwner dockTranslation_;
+  struct MoveState {
+    std::optional<QString> movingGroupId;
+    std::optional<QString> candidateId;
+    bool previewShown = false;
+    std::optional<QRectF> candidateSnapBounds;
+  } move_;
   QString themeId_ = QStringLiteral("deep_space_blue");
   common::Json themePayload_ = common::Json::object();
 };

@@ -111,16 +111,20 @@ QCoro::Task<Json> ToolWindowCoordinator::dispatchMessage(ToolWindowMessage messa
     const QString tabId = requiredText(p, "tabId");
     common::readDouble(p, "x");
     common::readDouble(p, "y");
-    co_await activate(groupId, tabId);
+    co_await detach(groupId, tabId);
     co_return Json();
   }
   if (m == QLatin1String("toolWindow.groupBoundsChanged")) {
     co_await updateBounds(p);
     co_return Json();
   }
-  if (m == QLatin1String("toolWindow.groupMovePhase")) co_return Json();  // merging comes with group drags
+  if (m == QLatin1String("toolWindow.groupMovePhase")) {
+    co_await handleMovePhase(p);
+    co_return Json();
+  }
   if (m == QLatin1String("toolWindow.ready")) {
     if (const auto pinned = boolOf(p, "pinned")) setLegacyPinned(kind, *pinned);
+    if (const auto window = windowsByKind_.find(kind); window != windowsByKind_.end()) sendAppearanceDetached(window->second, kind);
     co_return Json();
   }
   if (m == QLatin1String("toolWindow.pinChanged")) {
@@ -210,6 +214,10 @@ QCoro::Task<Json> ToolWindowCoordinator::dispatchMessage(ToolWindowMessage messa
     co_return cancel ? Json{{"cancelled", true}} : Json{{"started", true}};
   }
   if (m == QLatin1String("history.saveRequested")) co_return co_await saveHistory(std::move(message));
+
+  // OCR, translation, AI chat and the agents' results.
+  std::optional<Json> serviceReply = co_await dispatchServiceMessage(message);
+  if (serviceReply) co_return std::move(*serviceReply);
 
   const auto delegate = delegates_.find(kind);
   if (delegate == delegates_.end() || !delegate->second) fail("TOOL_WINDOW_DELEGATE_NOT_FOUND");

@@ -1,4 +1,6 @@
-// The coordinator's side of tabs: activation, closing with the tool's state kept, pins, order.
+// The coordinator's side of tabs: activation, closing with the tool's state kept, pins, bounds.
+#include <QPointer>
+
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -119,31 +121,6 @@ void ToolWindowCoordinator::setLegacyPinned(DesktopWindowKind kind, bool pinned)
   }
 }
 
-QCoro::Task<void> ToolWindowCoordinator::reorderTabs(QString groupId, std::vector<QString> tabIds) {
-  const ToolWindowGroup* current = group(groupId);
-  if (!current) co_return;
-  // Pinned tabs first, each part in the order asked; tabs not named keep their place at the end.
-  std::vector<ToolTabRef> pinnedTabs;
-  std::vector<ToolTabRef> others;
-  std::vector<QString> placed;
-  for (const QString& id : tabIds) {
-    const ToolTabRef* tab = current->tab(id);
-    if (!tab || std::find(placed.begin(), placed.end(), id) != placed.end()) continue;
-    placed.push_back(id);
-    (tab->pinned ? pinnedTabs : others).push_back(*tab);
-  }
-  for (const ToolTabRef& tab : current->tabs()) {
-    if (std::find(placed.begin(), placed.end(), tab.id) == placed.end()) others.push_back(tab);
-  }
-  pinnedTabs.insert(pinnedTabs.end(), others.begin(), others.end());
-  if (pinnedTabs == current->tabs()) co_return;
-  const ToolWindowGroup next = current->copyWith({.tabs = std::move(pinnedTabs), .revision = current->revision() + 1});
-  storeGroup(next);
-  if (isPrimaryGroup(groupId)) rememberPrimary(next);
-  co_await applyGroup(groupId);
-  co_await saveGroups();
-}
-
 QCoro::Task<void> ToolWindowCoordinator::updateBounds(Json payload) {
   const auto groupId = payload.find("groupId");
   if (groupId == payload.end() || !groupId->is_string()) co_return;
@@ -159,7 +136,9 @@ QCoro::Task<void> ToolWindowCoordinator::updateBounds(Json payload) {
   const ToolWindowGroup next = current->copyWith(std::move(changes));
   storeGroup(next);
   if (isPrimaryGroup(next.id())) rememberPrimary(next);
+  QPointer<ToolWindowCoordinator> self(this);
   co_await saveGroups();
+  if (self && move_.movingGroupId == next.id()) updateMergeCandidate(next.id());
 }
 
 }  // namespace app

@@ -58,20 +58,23 @@ QPointF clampToolWindowPosition(QPointF position, QSizeF windowSize, QPointF wor
   return {std::clamp(position.x(), minX, maxX), std::clamp(position.y(), minY, maxY)};
 }
 
+QSizeF toolGroupMinimumSize(const std::vector<DesktopWindowKind>& kinds) {
+  QSizeF least(kToolGroupMinimumWidth, kToolGroupMinimumHeight);
+  for (DesktopWindowKind kind : kinds) least = least.expandedTo(ToolWindowDescriptor::of(kind).minimumSize);
+  return least;
+}
+
+QSizeF toolGroupMaximumSize(const std::vector<DesktopWindowKind>& kinds) {
+  QSizeF most(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+  for (DesktopWindowKind kind : kinds) most = most.boundedTo(ToolWindowDescriptor::of(kind).maximumSize);
+  return most;
+}
+
 QSizeF clampToolGroupSize(QSizeF size, const std::vector<DesktopWindowKind>& kinds) {
-  double minWidth = kToolGroupMinimumWidth;
-  double minHeight = kToolGroupMinimumHeight;
-  double maxWidth = std::numeric_limits<double>::infinity();
-  double maxHeight = std::numeric_limits<double>::infinity();
-  for (DesktopWindowKind kind : kinds) {
-    const ToolWindowDescriptor& d = ToolWindowDescriptor::of(kind);
-    minWidth = std::max(minWidth, d.minimumSize.width());
-    minHeight = std::max(minHeight, d.minimumSize.height());
-    maxWidth = std::min(maxWidth, d.maximumSize.width());
-    maxHeight = std::min(maxHeight, d.maximumSize.height());
-  }
-  return {std::clamp(size.width(), minWidth, std::max(minWidth, maxWidth)),
-          std::clamp(size.height(), minHeight, std::max(minHeight, maxHeight))};
+  const QSizeF least = toolGroupMinimumSize(kinds);
+  const QSizeF most = toolGroupMaximumSize(kinds);
+  return {std::clamp(size.width(), least.width(), std::max(least.width(), most.width())),
+          std::clamp(size.height(), least.height(), std::max(least.height(), most.height()))};
 }
 
 }  // namespace app

@@ -22,6 +22,10 @@ QRectF clampToolWindowBoundsToWorkArea(QRectF bounds, QRectF workArea);
 QRectF clampToolWindowBoundsToVisibleAnchor(QRectF bounds, QRectF workArea);
 // A 12 px margin; a window too large sits 12 px from the left or top edge.
 QPointF clampToolWindowPosition(QPointF position, QSizeF windowSize, QPointF workOrigin, QSizeF workSize);
+// The component-wise largest of 550 x 380 and the kinds' minimum sizes.
+QSizeF toolGroupMinimumSize(const std::vector<DesktopWindowKind>& kinds);
+// The component-wise smallest of the kinds' maximum sizes; infinite for no kinds.
+QSizeF toolGroupMaximumSize(const std::vector<DesktopWindowKind>& kinds);
 // A group's size: at least 550 x 380, at most the smallest maximum size of its tabs' kinds.
 QSizeF clampToolGroupSize(QSizeF size, const std::vector<DesktopWindowKind>& kinds);
 

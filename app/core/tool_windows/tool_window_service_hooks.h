@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -37,18 +38,43 @@ struct ToolWindowServiceHooks {
   Hook<void> historyClearHandler;
   Hook<void> historySettingsHandler;
   Hook<HistoryRecord, common::Json> historySaveHandler;
-  Hook<common::Json, common::Json> ocrRecognizeHandler;  // payload -> the service's reply map
-  Hook<void, QString> ocrCancelHandler;                   // request id
-  Hook<common::Json> ocrPipelinesHandler;                 // -> list
-  Hook<common::Json> ocrModelsStatusSource;               // -> list of model cards
-  Hook<void, QString> ocrModelDownloadHandler;            // pipeline id; returns at once
-  Hook<void, QString> ocrModelCancelHandler;
-  Hook<void, QString> ocrModelRetryHandler;
-  Hook<void, QString> ocrModelUninstallHandler;           // completes when uninstalled
-  Hook<void, QString> ocrModelSelectHandler;              // selection id
   Hook<void> semanticRebuildHandler;
   Hook<void> semanticRetryHandler;
   Hook<void> semanticCancelHandler;
+
+  // Local OCR. Download, cancel and retry start a background action and return at once.
+  Hook<common::Json, common::Json> ocrRecognizeHandler;  // payload -> result map
+  Hook<void, QString> ocrCancelHandler;                  // request id
+  Hook<common::Json> ocrPipelinesHandler;                // a list
+  Hook<common::Json> ocrModelsStatusSource;              // a list of model rows
+  Hook<void, QString> ocrModelDownloadHandler;           // pipeline id
+  Hook<void, QString> ocrModelCancelHandler;
+  Hook<void, QString> ocrModelRetryHandler;
+  Hook<void, QString> ocrModelUninstallHandler;  // completes when uninstalled
+  Hook<void, QString> ocrModelSelectHandler;     // selection id
+
+  // Local translation.
+  Hook<common::Json, common::Json> translateHandler;
+  Hook<common::Json, common::Json> translationPrewarmHandler;
+  Hook<common::Json, common::Json> translationPrefetchHandler;
+  // One event of the translation timing ledger (request id, event, fields); not waited for.
+  std::function<void(QString, QString, common::Json)> translationEventRecorder;
+  Hook<void, QString, common::Json> translationRenderedRecorder;  // request id, evidence
+  Hook<void, QString> translationCancelHandler;
+  Hook<common::Json, std::optional<QString>> translationPairsHandler;  // profile -> list
+  Hook<common::Json> translationPairsStatusSource;
+  Hook<common::Json> translationProfilesStatusSource;
+  Hook<common::Json> translationModelsStatusSource;
+  Hook<void, QString> translationModelDownloadHandler;  // model id
+  Hook<void, QString> translationModelCancelHandler;
+  Hook<void, QString> translationModelRetryHandler;
+  Hook<void, QString> translationModelUninstallHandler;
+
+  // Conversations of the AI chat and its provider catalog (without keys).
+  Hook<common::Json> aiChatLoadHandler;  // a list of conversation maps
+  Hook<void, common::Json> aiChatSaveHandler;
+  Hook<void, QString> aiChatDeleteHandler;
+  Hook<common::Json> aiChatConfigHandler;
 };
 
 }  // namespace app

@@ -4,7 +4,9 @@
 // test runs the same module with an empty launch text and does nothing.
 //
 // Test controls, bare calls: "fake.configure" {startup: "ready" | "silent" | "failStage",
-// presentVisible, destroyHidden, hang (envelopes get no answer)}, "test.log" (the received envelopes), "test.launch" (the launch
+// presentVisible, destroyHidden, hang (envelopes get no answer), applyRefused ({"applied": false}),
+// snapshotsMissing (no module states), hideFails ({"hidden": false} to a hide), failing (a method
+// whose envelopes fail with "FAKE_REFUSED")}, "test.log" (the received envelopes), "test.launch" (the launch
 // arguments as a map). The start-up behaviour is read from FAKE_TOOL_GROUP_STARTUP when the
 // window starts, as nothing can reach a window before it exists.
 #include <QTimer>
@@ -59,6 +61,10 @@ class FakeToolGroupWindow : public platform::AppInstance {
       presentVisible_ = call.arguments.value("presentVisible", presentVisible_);
       destroyHidden_ = call.arguments.value("destroyHidden", destroyHidden_);
       hang_ = call.arguments.value("hang", hang_);
+      applyRefused_ = call.arguments.value("applyRefused", applyRefused_);
+      snapshotsMissing_ = call.arguments.value("snapshotsMissing", snapshotsMissing_);
+      hideFails_ = call.arguments.value("hideFails", hideFails_);
+      failing_ = QString::fromStdString(call.arguments.value("failing", failing_.toStdString()));
       return reply.success();
     }
     if (m == QLatin1String("test.log")) return reply.success(log_);
@@ -78,11 +84,13 @@ class FakeToolGroupWindow : public platform::AppInstance {
       return;
     }
     const Json& p = message.payload;
+    if (!failing_.isEmpty() && m == failing_) return reply.error(QStringLiteral("FAKE_REFUSED"), QStringLiteral("refused by the test"));
     if (m == QLatin1String("toolWindow.groupPresent")) {
       if (presentVisible_) windows_->show(windows_->windowId());
       return reply.success(Json{{"visible", presentVisible_ && window() && window()->isVisible()}});
     }
     if (m == QLatin1String("toolWindow.groupHide")) {
+      if (hideFails_) return reply.success(Json{{"hidden", false}});
       windows_->hide(windows_->windowId());
       return reply.success(Json{{"hidden", true}});
     }
@@ -97,12 +105,14 @@ class FakeToolGroupWindow : public platform::AppInstance {
       return;
     }
     if (m == QLatin1String("toolWindow.groupApplyState")) {
+      if (applyRefused_) return reply.success(Json{{"applied", false}});
       if (auto applied = ToolWindowGroup::fromJson(p.value("group", Json()))) group_ = std::move(*applied);
       if (const auto it = p.find("snapshots"); it != p.end() && it->is_object()) states_.update(*it);
-      return reply.success();
+      return reply.success(Json{{"applied", true}, {"revision", group_.revision()}});
     }
     if (m == QLatin1String("toolWindow.groupSnapshotRequested")) {
       Json snapshots = Json::object();
+      if (snapshotsMissing_) return reply.success(Json{{"snapshots", std::move(snapshots)}});
       for (const Json& id : p.value("tabIds", Json::array())) {
         const std::string tabId = id.is_string() ? id.get<std::string>() : std::string();
         snapshots[tabId] = states_.value(tabId, Json{{"fakeStateOf", tabId}});
@@ -121,6 +131,10 @@ class FakeToolGroupWindow : public platform::AppInstance {
   bool presentVisible_ = true;
   bool destroyHidden_ = true;
   bool hang_ = false;
+  bool applyRefused_ = false;
+  bool snapshotsMissing_ = false;
+  bool hideFails_ = false;
+  QString failing_;
   std::vector<MethodReply> held_;
   Json states_ = Json::object();
   Json log_ = Json::array();
