@@ -187,7 +187,7 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   Graph* g = graph_.get();
   pages.captureOverlay = [g]() -> QWidget* {
     CaptureController* controller = g->services.captureController();
-    return controller ? new CaptureOverlayPage(*controller, &g->settings, &g->prefs) : nullptr;
+    return controller ? new CaptureOverlayPage(*controller, &g->settings, &g->prefs, &g->dockWorkspaces) : nullptr;
   };
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };

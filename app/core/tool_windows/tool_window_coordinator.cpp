@@ -74,7 +74,8 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       d_(std::move(dependencies)),
       codec_(*d_.clock),
       groupStore_(*d_.prefs),
-      geometryStore_(*d_.prefs) {}
+      geometryStore_(*d_.prefs),
+      dockTiming_(*d_.clock) {}
 
 // The handler stays with the facility, which may outlive the coordinator: it answers calls that
 // arrive afterwards with an error.

@@ -88,7 +88,7 @@ class CaptureControllerTest : public ::testing::Test {
     navigation.bind({[this]() -> QWidget* { return page; },
                      [this](const QString&) {
                        if (!pagesPainted) return true;  // an overlay that never paints
-                       page = new CaptureOverlayPage(*controller, nullptr, nullptr, &surface);
+                       page = new CaptureOverlayPage(*controller, nullptr, nullptr, nullptr, &surface);
                        page->resize(surface.size());
                        page->show();
                        return true;

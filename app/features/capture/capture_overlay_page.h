@@ -15,11 +15,14 @@
 #include "app/core/annotation/mark.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/settings/hotkey_descriptor.h"
+#include "app/core/tool_windows/desktop_window_kind.h"
 
 namespace app {
 
 class CaptureController;
+class CaptureOverlayDock;
 class DisplayControl;
+class DockWorkspaceController;
 class OverlayTopBar;
 class Prefs;
 class SelectionLayer;
@@ -33,8 +36,9 @@ struct CaptureState;
 class CaptureOverlayPage : public QWidget {
   Q_OBJECT
  public:
+  // Without dock workspaces the page has no dock.
   CaptureOverlayPage(CaptureController& controller, SettingsController* settings, Prefs* prefs,
-                     QWidget* parent = nullptr);
+                     DockWorkspaceController* dockWorkspaces, QWidget* parent = nullptr);
   ~CaptureOverlayPage() override;
 
   const std::optional<QRectF>& selection() const { return selection_; }
@@ -42,6 +46,7 @@ class CaptureOverlayPage : public QWidget {
   const std::optional<QString>& activeToolId() const { return activeToolId_; }
   bool moveSelectionHeld() const { return moveSelectionHeld_; }
   SelectionLayer* selectionLayer() const { return layer_; }
+  CaptureOverlayDock* dock() const { return dock_; }
   const QImage& sourceImage() const { return sourceImage_; }
 
   // What a tap on an annotation tool of the dock does: the tool becomes active, or, when it is
@@ -55,6 +60,13 @@ class CaptureOverlayPage : public QWidget {
   QCoro::Task<void> saveSelection();
   void showToast(const QString& message, bool error = false);
   CaptureImageMapping mapping() const;
+
+  // A tap on a dock item: in configuring mode it removes the item, otherwise it acts on its id.
+  void onDockItemTap(const QString& id);
+  // Cuts the selection into a temporary file and hands it to the tool's window, leaving the
+  // overlay; the request ids tie the transfer to the dock's timing records.
+  QCoro::Task<void> openToolWindow(DesktopWindowKind kind, std::optional<QString> dockRequestId = std::nullopt,
+                                   std::optional<QString> parentRequestId = std::nullopt);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -79,6 +91,10 @@ class CaptureOverlayPage : public QWidget {
   void deleteSelectedMark();
   void updateMarkText(const QString& id, const QString& text);
   void pushUndo();
+  void pinSelection();
+  void updateDock();
+  QCoro::Task<void> handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,
+                            std::optional<QString> parentRequestId);
 
   CaptureController& controller_;
   SettingsController* settings_;
@@ -87,6 +103,7 @@ class CaptureOverlayPage : public QWidget {
   OverlayTopBar* topBar_;
   ShortcutBar* shortcutBar_;
   DisplayControl* displayControl_ = nullptr;
+  CaptureOverlayDock* dock_ = nullptr;
 
   QImage sourceImage_;  // the frozen desktop (also the pixels marks read)
   QString sourcePath_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/tool_windows/dock_timing.h"
 #include "app/core/tool_windows/tool_window_capture_coordination.h"
 
 namespace app {
@@ -17,6 +18,15 @@ class IdleCaptureCoordination final : public ToolWindowCaptureCoordination {
   QCoro::Task<void> openCapturedTransfer(ToolTransfer) override { co_return; }
   QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, common::Json) override { co_return; }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind) override { co_return; }
+  QString beginDockOcrRequest() override { return dockTiming_.beginOcr(); }
+  QString beginDockTranslationRequest(std::optional<QString> requestId, bool inheritOcrClock) override {
+    return dockTiming_.beginTranslation(requestId, inheritOcrClock);
+  }
+  void cancelDockOcrRequest(const QString& requestId) override { dockTiming_.cancelOcr(requestId); }
+  void cancelDockTranslationRequest(const QString& requestId) override { dockTiming_.cancelTranslation(requestId); }
+
+ private:
+  DockTiming dockTiming_;
 };
 
 }  // namespace app
