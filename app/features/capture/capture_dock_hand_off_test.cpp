@@ -1,0 +1,254 @@
+// The overlay page's dock items against a real capture controller, a real workspace controller
+// and a coordination that records what it is given.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/core/annotation/mark_style.h"
+#include "app/core/capture/dock_workspace_controller.h"
+#include "app/core/capture/screen_capture_service.h"
+#include "app/core/storage/prefs.h"
+#include "app/core/tool_windows/dock_timing.h"
+#include "app/core/tool_windows/tool_window_capture_coordination.h"
+#include "app/features/capture/capture_controller.h"
+#include "app/features/capture/capture_navigation_port.h"
+#include "app/features/capture/capture_overlay_page.h"
+#include "app/features/capture/dock/capture_dock.h"
+#include "app/features/capture/dock/capture_overlay_dock.h"
+#include "app/features/capture/dock/dock_button.h"
+#include "app/features/capture/testing/capture_test_fakes.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/clipboard/clipboard.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+// The coordinator's capture side as the overlay sees it: transfers and deliveries are recorded,
+// the dock timing is the real one.
+class RecordingCoordination final : public ToolWindowCaptureCoordination {
+ public:
+  std::optional<DesktopWindowKind> requester;
+  std::vector<ToolTransfer> transfers;
+  int deliveries = 0;
+  bool failOpen = false;
+  QStringList cancelled;
+  DockTiming timing;
+
+  std::optional<DesktopWindowKind> captureRequester() const override { return requester; }
+  QCoro::Task<ToolWindowCaptureSnapshot> prepareForCapture() override { co_return ToolWindowCaptureSnapshot{}; }
+  QCoro::Task<void> restoreAfterCapture(ToolWindowCaptureSnapshot) override { co_return; }
+  QCoro::Task<void> restoreCaptureRequester() override { co_return; }
+  void failCaptureRequest() override {}
+  QCoro::Task<void> deliverCapturedInput(QString, std::optional<double>, CaptureOutput) override {
+    ++deliveries;
+    co_return;
+  }
+  QCoro::Task<void> openCapturedTransfer(ToolTransfer transfer) override {
+    if (failOpen) throw std::runtime_error("the tool window did not start");
+    transfers.push_back(std::move(transfer));
+    co_return;
+  }
+  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, Json) override { co_return; }
+  QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind) override { co_return; }
+  QString beginDockOcrRequest() override { return timing.beginOcr(); }
+  QString beginDockTranslationRequest(std::optional<QString> id, bool inherit) override {
+    return timing.beginTranslation(id, inherit);
+  }
+  void cancelDockOcrRequest(const QString& id) override { cancelled << id, timing.cancelOcr(id); }
+  void cancelDockTranslationRequest(const QString& id) override { cancelled << id, timing.cancelTranslation(id); }
+};
+
+class DockHandOffTest : public ::testing::Test {
+ protected:
+  DockHandOffTest()
+      : screens(std::make_unique<testing::PatternSource>(),
+                ScreenCaptureFolders{temp.filePath("private"), temp.filePath("docs"), temp.filePath("pics")}),
+        store(temp.filePath("preferences.json")),
+        prefs([this] { return &store; }),
+        workspaces(prefs, [](bool) {}) {
+    content = new QWidget;
+    feedback = new AppFeedbackHost(content, AppFeedbackPlacement::main, &surface);
+    surface.resize(800, 600);
+    feedback->resize(800, 600);
+    surface.show();
+    navigation.bind({[this]() -> QWidget* { return page; },
+                     [this](const QString&) {
+                       page = new CaptureOverlayPage(*controller, nullptr, &prefs, &workspaces, content);
+                       page->resize(800, 600);
+                       page->show();
+                       return true;
+                     },
+                     [this] { return page != nullptr; }, [this] { delete page.data(); }});
+    CaptureControllerDependencies d;
+    d.window = &window;
+    d.screens = &screens;
+    d.navigation = &navigation;
+    d.coordinator = &coordination;
+    d.clipboard = &clipboard;
+    d.sessionFolder = temp.filePath("private/tolvane-session");
+    controller = std::make_unique<CaptureController>(std::move(d));
+  }
+  // A capture in its overlay phase with a selection of 300 x 200 at (100, 50).
+  void startWithSelection() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspaces.state().loading; }, 2000));
+    ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::globalHotkey)));
+    ASSERT_TRUE(page);
+    page->setSelection(kSelection);
+    ASSERT_TRUE(page->dock()->dock());
+  }
+  void tap(const QString& id) {
+    DockButton* button = page->dock()->dock()->item(id);
+    ASSERT_TRUE(button) << id.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  QString notice() const { return feedback->current() ? feedback->current()->message : QString(); }
+  QStringList order() const { return workspaces.state().active().order; }
+
+  static constexpr QRectF kSelection{100, 50, 300, 200};
+  QTemporaryDir temp;
+  testing::FakeWindow window;
+  ScreenCaptureService screens;
+  platform::PreferenceStore store;
+  Prefs prefs;
+  DockWorkspaceController workspaces;
+  RecordingCoordination coordination;
+  CaptureNavigationPort navigation;
+  platform::Clipboard clipboard;
+  QWidget surface;
+  QWidget* content = nullptr;
+  AppFeedbackHost* feedback = nullptr;
+  QPointer<CaptureOverlayPage> page;
+  std::unique_ptr<CaptureController> controller;
+};
+
+TEST_F(DockHandOffTest, EachToolItemHandsThePlainCropOverWithItsOwnRecords) {
+  struct Case {
+    const char* item;
+    DesktopWindowKind kind;
+    QStringList keys;  // of the module payload
+    std::optional<QString> text;
+  };
+  const Case cases[] = {
+      {"ocr", DesktopWindowKind::ocr, {"dockRequestId"}, std::nullopt},
+      {"translate", DesktopWindowKind::translation, {"parentRequestId", "translationRequestId"}, std::nullopt},
+      {"ai", DesktopWindowKind::aiChat, {}, QStringLiteral("请分析当前截图。")},
+      {"edit", DesktopWindowKind::annotationEditor, {}, std::nullopt},
+  };
+  const QImage want = testing::PatternSource::desktop().copy(kSelection.toRect());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    coordination.transfers.clear();
+    startWithSelection();
+    // The workspace's items: "ai" and "edit" join the default order first.
+    if (!page->dock()->dock()->item(c.item)) {
+      workspaces.addToFront(c.item);
+      ASSERT_TRUE(page->dock()->dock()->item(c.item));
+    }
+    // A mark on the overlay never reaches the tool's image.
+    page->addMark({.id = "m1", .type = MarkType::rect, .rect = QRectF(120, 60, 80, 50), .style = defaultMarkStyle(MarkType::rect)});
+    tap(c.item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordination.transfers.size() == 1; }, 3000));
+    const ToolTransfer& transfer = coordination.transfers[0];
+    EXPECT_EQ(transfer.target, c.kind);
+    QStringList keys;
+    for (const auto& [key, value] : transfer.modulePayload.items()) keys << QString::fromStdString(key);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(transfer.text, c.text);
+    if (c.kind == DesktopWindowKind::translation) {
+      EXPECT_EQ(transfer.modulePayload["parentRequestId"], transfer.modulePayload["translationRequestId"]);
+      EXPECT_TRUE(coordination.timing.translation().isActive(
+          QString::fromStdString(transfer.modulePayload["parentRequestId"].get<std::string>())));
+    }
+    if (c.kind == DesktopWindowKind::ocr) {
+      const QString id = QString::fromStdString(transfer.modulePayload["dockRequestId"].get<std::string>());
+      EXPECT_TRUE(id.startsWith("dock-ocr-"));
+      EXPECT_TRUE(coordination.timing.ocr().isActive(id));
+    }
+    ASSERT_TRUE(transfer.input);
+    EXPECT_EQ(transfer.input->width, 300);
+    EXPECT_EQ(transfer.input->height, 200);
+    EXPECT_EQ(transfer.sourceLabel, QStringLiteral("当前截图"));
+    EXPECT_EQ(QImage(transfer.input->path).convertToFormat(QImage::Format_RGB32), want);
+    EXPECT_EQ(controller->phase(), CapturePhase::idle);
+    EXPECT_FALSE(page) << "the overlay closed";
+    EXPECT_EQ(coordination.deliveries, 0) << "a hand-off is no confirm";
+  }
+  EXPECT_TRUE(coordination.cancelled.isEmpty());
+}
+
+TEST_F(DockHandOffTest, TheTranslateKeyCarriesNoRecordsAndStopsCancelTheirRequests) {
+  startWithSelection();
+  QTest::keyClick(page, Qt::Key_T, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordination.transfers.size() == 1; }, 3000));
+  EXPECT_EQ(coordination.transfers[0].target, DesktopWindowKind::translation);
+  EXPECT_TRUE(coordination.transfers[0].modulePayload.empty());
+
+  // Without a selection the request is begun and cancelled at once.
+  startWithSelection();
+  page->setSelection(std::nullopt);
+  page->onDockItemTap("ocr");
+  ASSERT_EQ(coordination.cancelled.size(), 1);
+  EXPECT_TRUE(coordination.cancelled[0].startsWith("dock-ocr-"));
+  EXPECT_FALSE(coordination.timing.ocr().isActive(coordination.cancelled[0]));
+  EXPECT_EQ(notice(), QStringLiteral("请先拖出需要处理的选区。"));
+  EXPECT_EQ(controller->phase(), CapturePhase::overlay);
+
+  // A tool window that does not open: the request goes too.
+  coordination.failOpen = true;
+  page->setSelection(kSelection);
+  tap("translate");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return coordination.cancelled.size() == 2; }, 3000));
+  EXPECT_TRUE(coordination.cancelled[1].startsWith("dock-translation-"));
+  EXPECT_EQ(controller->phase(), CapturePhase::idle) << "the overlay had already closed";
+}
+
+TEST_F(DockHandOffTest, ConfiguringTapsEditTheDockOnly) {
+  startWithSelection();
+  workspaces.toggleConfiguring();
+  ASSERT_TRUE(page->dock()->popover());
+  tap("copy");
+  EXPECT_EQ(controller->phase(), CapturePhase::overlay) << "copy does nothing while configuring";
+  ASSERT_TRUE(order().contains("rect"));
+  tap("rect");
+  EXPECT_FALSE(order().contains("rect"));
+  EXPECT_FALSE(page->dock()->dock()->item("rect")) << "the dock shows the edit";
+  // The last item stays.
+  while (order().size() > 1) page->onDockItemTap(order().last());
+  const QString last = order().first();
+  page->onDockItemTap(last);
+  EXPECT_EQ(order(), QStringList{last});
+  EXPECT_TRUE(coordination.transfers.empty());
+}
+
+TEST_F(DockHandOffTest, ToolsToggleAndNextStepNeedsARequester) {
+  startWithSelection();
+  tap("rect");
+  EXPECT_EQ(page->activeToolId(), QStringLiteral("rect"));
+  EXPECT_TRUE(page->dock()->dock()->item("rect")->state().selected);
+  tap("arrow");
+  EXPECT_EQ(page->activeToolId(), QStringLiteral("arrow"));
+  tap("arrow");
+  EXPECT_EQ(page->activeToolId(), std::nullopt) << "the active tool again leaves it";
+  tap("color");
+  EXPECT_EQ(page->activeToolId(), std::nullopt) << "the colour item is no tool";
+
+  EXPECT_FALSE(page->dock()->dock()->item("next-step")->state().enabled);
+  page->onDockItemTap("next-step");
+  EXPECT_EQ(controller->phase(), CapturePhase::overlay);
+  coordination.requester = DesktopWindowKind::ocr;
+  page->setSelection(kSelection);  // the page reads the requester on its next change
+  EXPECT_TRUE(page->dock()->dock()->item("next-step")->state().enabled);
+  tap("next-step");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::done; }, 3000));
+  EXPECT_EQ(coordination.deliveries, 1);
+}
+
+}  // namespace
+}  // namespace app
