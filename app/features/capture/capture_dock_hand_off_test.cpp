@@ -20,6 +20,7 @@
 #include "app/features/capture/dock/dock_button.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -68,20 +69,21 @@ class RecordingCoordination final : public ToolWindowCaptureCoordination {
 class DockHandOffTest : public ::testing::Test {
  protected:
   DockHandOffTest()
-      : screens(std::make_unique<testing::PatternSource>(),
+      : screens(std::make_unique<testing::PatternSource>(kDesktop),
                 ScreenCaptureFolders{temp.filePath("private"), temp.filePath("docs"), temp.filePath("pics")}),
         store(temp.filePath("preferences.json")),
         prefs([this] { return &store; }),
         workspaces(prefs, [](bool) {}) {
     content = new QWidget;
     feedback = new AppFeedbackHost(content, AppFeedbackPlacement::main, &surface);
-    surface.resize(800, 600);
-    feedback->resize(800, 600);
+    window.desktop = kDesktop;
+    surface.resize(kDesktop);
+    feedback->resize(kDesktop);
     surface.show();
     navigation.bind({[this]() -> QWidget* { return page; },
                      [this](const QString&) {
                        page = new CaptureOverlayPage(*controller, nullptr, &prefs, &workspaces, content);
-                       page->resize(800, 600);
+                       page->resize(kDesktop);
                        page->show();
                        return true;
                      },
@@ -111,6 +113,7 @@ class DockHandOffTest : public ::testing::Test {
   QString notice() const { return feedback->current() ? feedback->current()->message : QString(); }
   QStringList order() const { return workspaces.state().active().order; }
 
+  static constexpr QSize kDesktop{1280, 800};
   static constexpr QRectF kSelection{100, 50, 300, 200};
   QTemporaryDir temp;
   testing::FakeWindow window;
@@ -141,7 +144,7 @@ TEST_F(DockHandOffTest, EachToolItemHandsThePlainCropOverWithItsOwnRecords) {
       {"ai", DesktopWindowKind::aiChat, {}, QStringLiteral("请分析当前截图。")},
       {"edit", DesktopWindowKind::annotationEditor, {}, std::nullopt},
   };
-  const QImage want = testing::PatternSource::desktop().copy(kSelection.toRect());
+  const QImage want = testing::PatternSource::desktop(kDesktop).copy(kSelection.toRect());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     coordination.transfers.clear();
@@ -248,6 +251,28 @@ TEST_F(DockHandOffTest, ToolsToggleAndNextStepNeedsARequester) {
   tap("next-step");
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::done; }, 3000));
   EXPECT_EQ(coordination.deliveries, 1);
+}
+
+// The dock and its popover as the user sees them, beside the build, in both looks.
+TEST_F(DockHandOffTest, Screenshots) {
+  const QString folder = qEnvironmentVariable("TOLVANE_BIN_DIR");
+  if (folder.isEmpty()) GTEST_SKIP() << "screenshots go beside the build";
+  auto* environment = new ViewEnvironment(&surface, testing::lookFor(false));
+  startWithSelection();
+  page->setSelection(QRectF(340, 80, 600, 220));
+  page->onDockItemTap("arrow");
+  for (bool dark : {false, true}) {
+    environment->setTheme(testing::lookFor(dark));
+    const QString look = dark ? "dark" : "light";
+    if (workspaces.state().configuring) workspaces.toggleConfiguring();
+    QTest::qWait(50);
+    surface.grab().save(folder + "/../capture-dock-normal-" + look + ".png");
+    workspaces.toggleConfiguring();
+    QTest::qWait(50);
+    ASSERT_TRUE(page->dock()->popover());
+    EXPECT_TRUE(page->dock()->popoverRect().top() > page->dock()->placement()->rect.bottom()) << "room below";
+    surface.grab().save(folder + "/../capture-dock-configuring-" + look + ".png");
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace app::testing {
 class FakeWindow : public CaptureWindowPort {
  public:
   QStringList calls;
+  QSize desktop{800, 600};
   bool visible = false;
   double windowOpacity = 1;
   bool isVisible() const override { return visible; }
@@ -29,7 +30,7 @@ class FakeWindow : public CaptureWindowPort {
   QCoro::Task<void> nextFrame() override { co_return; }
   void requestFrame() override {}
   QCoro::Task<common::Json> getCaptureDisplayTopology() override {
-    const common::Json b = {{"left", 0}, {"top", 0}, {"width", 800}, {"height", 600}};
+    const common::Json b = {{"left", 0}, {"top", 0}, {"width", desktop.width()}, {"height", desktop.height()}};
     co_return common::Json{{"virtualBounds", b}, {"displays", common::Json::array({{{"id", "A"}, {"bounds", b}, {"workArea", b}, {"dpiX", 96}, {"dpiY", 96}}})}};
   }
   QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool d) override { co_return record(d ? "transitionsOff" : "transitionsOn"); }
@@ -49,16 +50,21 @@ class FakeWindow : public CaptureWindowPort {
   void record(const char* call) { calls << QString::fromLatin1(call); }
 };
 
+// A desktop whose every pixel tells where it is.
 class PatternSource : public DesktopPixelSource {
  public:
-  static QImage desktop() {
-    QImage image(800, 600, QImage::Format_RGB32);
-    for (int y = 0; y < 600; ++y)
-      for (int x = 0; x < 800; ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+  explicit PatternSource(QSize size = {800, 600}) : size_(size) {}
+  static QImage desktop(QSize size = {800, 600}) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, 90));
     return image;
   }
-  QRect virtualBounds(QString*) override { return QRect(0, 0, 800, 600); }
-  bool grab(QImage& image, QString*) override { return image = desktop(), true; }
+  QRect virtualBounds(QString*) override { return QRect(QPoint(0, 0), size_); }
+  bool grab(QImage& image, QString*) override { return image = desktop(size_), true; }
+
+ private:
+  QSize size_;
 };
 
 }  // namespace app::testing
