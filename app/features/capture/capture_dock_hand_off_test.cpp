@@ -18,6 +18,8 @@
 #include "app/features/capture/dock/capture_dock.h"
 #include "app/features/capture/dock/capture_overlay_dock.h"
 #include "app/features/capture/dock/dock_button.h"
+#include "app/features/capture/dock/dock_width_grip.h"
+#include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/widget_test_support.h"
@@ -251,6 +253,46 @@ TEST_F(DockHandOffTest, ToolsToggleAndNextStepNeedsARequester) {
   tap("next-step");
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::done; }, 3000));
   EXPECT_EQ(coordination.deliveries, 1);
+}
+
+TEST_F(DockHandOffTest, TheWidthAndThePopoverPlaceLastAsLongAsTheOverlayAndTheSelection) {
+  ASSERT_TRUE(common::waitForTask(prefs.setDouble("capture.dockWidth", 700)));
+  startWithSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dock()->dockWidth() == 700; }, 2000)) << "read after the first frame";
+  EXPECT_EQ(page->dock()->placement()->rect.width(), 700);
+  EXPECT_EQ(page->dock()->placement()->rect.left(), (1280 - 700) / 2);
+
+  // A drag of the grip: live, and stored at its end.
+  DockWidthGrip* grip = page->dock()->grip();
+  ASSERT_TRUE(grip->isVisible());
+  QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(6, 20));
+  QMouseEvent move(QEvent::MouseMove, QPointF(106, 20), grip->mapToGlobal(QPointF(106, 20)), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(grip, &move);
+  EXPECT_EQ(page->dock()->placement()->rect.width(), 800);
+  QTest::mouseRelease(page->dock()->grip(), Qt::LeftButton, {}, QPoint(106, 20));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return common::waitForTask(prefs.getDouble("capture.dockWidth")) == 800.0; }, 2000));
+
+  // The popover: dragged past an edge it stays 8 inside, and keeps its place while the selection does.
+  workspaces.toggleConfiguring();
+  ASSERT_TRUE(page->dock()->popover());
+  page->dock()->startConfigDrag();
+  page->dock()->updateConfigDrag(QPointF(-5000, -5000));
+  page->dock()->endConfigDrag();
+  EXPECT_EQ(page->dock()->popoverRect().topLeft(), QPointF(8, 8));
+  page->dock()->updateConfigDrag(QPointF(100, 100));  // no drag under way
+  EXPECT_EQ(page->dock()->popoverRect().topLeft(), QPointF(8, 8));
+  workspaces.toggleConfiguring();
+  workspaces.toggleConfiguring();
+  EXPECT_EQ(page->dock()->popoverRect().topLeft(), QPointF(8, 8));
+  EXPECT_FALSE(feedback->findChild<ShortcutBar*>()->isVisible()) << "no shortcut bar while configuring";
+
+  page->setSelection(std::nullopt);
+  EXPECT_FALSE(workspaces.state().configuring) << "no selection: configuring closes";
+  EXPECT_FALSE(page->dock()->popoverPosition());
+  EXPECT_TRUE(feedback->findChild<ShortcutBar*>()->isVisible());
+  page->setSelection(kSelection);
+  workspaces.toggleConfiguring();
+  EXPECT_EQ(page->dock()->popoverRect().top(), page->dock()->placement()->rect.bottom() + 8) << "back under the dock";
 }
 
 // The dock and its popover as the user sees them, beside the build, in both looks.
