@@ -1,4 +1,5 @@
 // The dock's widths and placement, and the dock and its popover as widgets.
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 #include "app/features/capture/dock/dock_config_controls.h"
 #include "app/features/capture/dock/dock_config_popover.h"
 #include "app/features/capture/dock/dock_width_grip.h"
+#include "app/shared/widgets/app_modal_route.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -275,6 +277,38 @@ TEST_F(DockConfigPopoverTest, PresetsCardsChipsAndButtonsEditTheWorkspaces) {
   workspaces.toggleConfiguring();
   QTest::mouseClick(find<QWidget>("capture-dock-config-close"), Qt::LeftButton);
   EXPECT_FALSE(workspaces.state().configuring);
+}
+
+TEST_F(DockConfigPopoverTest, SaveAsAsksForANameAndCancelStoresNothing) {
+  auto dialogField = [&]() -> QLineEdit* {
+    for (AppModalRoute* route : AppModalRoute::openRoutes(&window))
+      if (auto* field = route->findChild<QLineEdit*>("workspace-name-field")) return field;
+    return nullptr;
+  };
+  QTest::mouseClick(find<DockSmallButton>("capture-dock-button-另存为"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogField() != nullptr; }, 2000));
+  QLineEdit* field = dialogField();
+  EXPECT_EQ(field->text(), DockPresets::defaultName()) << "pre-filled with the active name";
+  EXPECT_EQ(field->placeholderText(), QStringLiteral("请输入工作区名称"));
+  field->setText(QStringLiteral("  我的工作区 "));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 2000));
+  EXPECT_EQ(toasts, QStringList{"已另存为。"});
+  EXPECT_EQ(workspaces.state().activeName, QStringLiteral("我的工作区")) << "the controller trims";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(find<DockSmallButton>("capture-dock-button-删除")->params().onTap) << "a workspace of one's own can go";
+
+  QTest::mouseClick(find<DockSmallButton>("capture-dock-button-另存为"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogField() != nullptr; }, 2000));
+  QTest::keyClick(dialogField(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogField() == nullptr; }, 2000));
+  QTest::qWait(50);
+  EXPECT_EQ(toasts.size(), 1) << "cancelled: no toast";
+
+  QTest::mouseClick(find<DockSmallButton>("capture-dock-button-删除"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 2; }, 2000));
+  EXPECT_EQ(toasts.last(), "已删除。");
+  EXPECT_EQ(workspaces.state().activeName, DockPresets::defaultName());
 }
 
 TEST_F(DockConfigPopoverTest, ItsHeightFollowsItsWidthAndTheCardsScrollPast170) {
