@@ -270,7 +270,12 @@ TEST_F(DockHandOffTest, TheWidthAndThePopoverPlaceLastAsLongAsTheOverlayAndTheSe
   QApplication::sendEvent(grip, &move);
   EXPECT_EQ(page->dock()->placement()->rect.width(), 800);
   QTest::mouseRelease(page->dock()->grip(), Qt::LeftButton, {}, QPoint(106, 20));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return common::waitForTask(prefs.getDouble("capture.dockWidth")) == 800.0; }, 2000));
+  // On disk: the write runs on after the drag.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    platform::PreferenceStore onDisk(temp.filePath("preferences.json"));
+    return onDisk.getDouble("capture.dockWidth") == 800.0;
+  }, 2000));
+  QTest::qWait(100);  // and its completion reaches the waiting write before the store goes
 
   // The popover: dragged past an edge it stays 8 inside, and keeps its place while the selection does.
   workspaces.toggleConfiguring();
