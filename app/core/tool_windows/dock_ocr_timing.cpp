@@ -6,15 +6,15 @@ namespace app {
 
 QString DockOcrTimingOwner::begin() {
   const QString id = QStringLiteral("dock-ocr-%1-%2").arg(clock_.wallMicros()).arg(counter_++);
-  if (isActive(id)) throw StateError(QStringLiteral("duplicate Dock OCR requestId: ") + id);
+  if (active_.count(id)) throw StateError(QStringLiteral("duplicate Dock OCR requestId: ") + id);
   active_[id].start();
   return id;
 }
 
-void DockOcrTimingOwner::cancel(const QString& requestId) { active_.erase(requestId); }
+void DockOcrTimingOwner::cancel(const QString& id) { active_.erase(id); }
 
-std::optional<double> DockOcrTimingOwner::elapsedMsForRequest(const QString& requestId) const {
-  const auto entry = active_.find(requestId);
+std::optional<double> DockOcrTimingOwner::elapsedMsForRequest(const QString& id) const {
+  const auto entry = active_.find(id);
   if (entry == active_.end()) return std::nullopt;
   return entry->second.nsecsElapsed() / 1e6;
 }

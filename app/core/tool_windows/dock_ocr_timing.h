@@ -10,23 +10,22 @@
 
 namespace app {
 
-// The running measurements of OCR opened from the capture dock, by request id: each counts from
-// the dock click. The stage marks join as the tool windows report them.
+// The running measurements of OCR started from the capture dock, by request id: each counts from
+// the dock click (main engine only).
 class DockOcrTimingOwner {
  public:
   explicit DockOcrTimingOwner(const common::Clock& clock = common::systemClock()) : clock_(clock) {}
 
-  // "dock-ocr-<µs>-<counter>"; throws StateError when that id is already running.
+  // "dock-ocr-<microseconds>-<counter>"; throws StateError when that id is already running.
   QString begin();
-  void cancel(const QString& requestId);
-  bool isActive(const QString& requestId) const { return active_.count(requestId) > 0; }
+  void cancel(const QString& id);
   // Milliseconds since the dock click of a running measurement, else none.
-  std::optional<double> elapsedMsForRequest(const QString& requestId) const;
+  std::optional<double> elapsedMsForRequest(const QString& id) const;
 
  private:
   const common::Clock& clock_;
   std::map<QString, QElapsedTimer> active_;
-  int counter_ = 0;
+  std::uint64_t counter_ = 0;
 };
 
 }  // namespace app

@@ -1,47 +1,37 @@
-#include "app/core/tool_windows/dock_timing.h"
-
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include "app/core/storage/app_errors.h"
+#include "app/core/tool_windows/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_translation_timing.h"
 
 namespace app {
 namespace {
 
 TEST(DockTimingTest, IdsAreUniqueWithinOneMicrosecondAndCancelEndsTheMeasurement) {
   const common::ManualClock clock(1'700'000'000'000'000);
-  DockTiming timing(clock);
-  const QString first = timing.beginOcr();
-  const QString second = timing.beginOcr();
+  DockOcrTimingOwner ocr(clock);
+  const QString first = ocr.begin();
+  const QString second = ocr.begin();
   EXPECT_EQ(first, "dock-ocr-1700000000000000-0");
   EXPECT_EQ(second, "dock-ocr-1700000000000000-1");
-  EXPECT_TRUE(timing.ocr().isActive(first));
-  timing.cancelOcr(first);
-  EXPECT_FALSE(timing.ocr().isActive(first));
-  EXPECT_TRUE(timing.ocr().isActive(second));
-  timing.cancelOcr("unknown");  // nothing to cancel
+  EXPECT_TRUE(ocr.elapsedMsForRequest(first));
+  ocr.cancel(first);
+  EXPECT_FALSE(ocr.elapsedMsForRequest(first));
+  EXPECT_TRUE(ocr.elapsedMsForRequest(second));
+  ocr.cancel("unknown");  // nothing to cancel
 
-  const QString translation = timing.beginTranslation(std::nullopt, false);
-  EXPECT_EQ(translation, "dock-translation-1700000000000000-0");
-  EXPECT_EQ(timing.beginTranslation(std::nullopt, false), "dock-translation-1700000000000000-1");
-  timing.cancelTranslation(translation);
-  EXPECT_FALSE(timing.translation().isActive(translation));
+  DockTranslationTimingOwner translation(clock);
+  EXPECT_EQ(translation.begin(std::nullopt, 0), "dock-translation-1700000000000000-0");
+  EXPECT_EQ(translation.begin(std::nullopt, 0), "dock-translation-1700000000000000-1");
+  EXPECT_EQ(translation.begin(first, 12.5), first) << "a given id is kept";
 }
 
-TEST(DockTimingTest, ATranslationOfAnOcrIdMayContinueItsClock) {
-  DockTiming timing;
-  const QString ocr = timing.beginOcr();
-  QThread::msleep(30);
-  EXPECT_EQ(timing.beginTranslation(ocr, true), ocr) << "the given id is kept";
-  EXPECT_GE(*timing.translation().elapsedMs(ocr), 30) << "counted from the OCR's dock click";
-  const QString plain = timing.beginTranslation(QStringLiteral("t-1"), true);
-  EXPECT_LT(*timing.translation().elapsedMs(plain), 30) << "an unknown OCR id inherits nothing";
-  // A second begin of a running id keeps the running entry.
-  QThread::msleep(5);
-  timing.beginTranslation(QStringLiteral("t-1"), false);
-  EXPECT_GE(*timing.translation().elapsedMs(plain), 5);
-  EXPECT_EQ(timing.translation().elapsedMs("none"), std::nullopt);
+TEST(DockTimingTest, AnOcrMeasurementCountsFromItsDockClick) {
+  DockOcrTimingOwner ocr;
+  const QString id = ocr.begin();
+  QThread::msleep(20);
+  EXPECT_GE(*ocr.elapsedMsForRequest(id), 20);
 }
 
 }  // namespace

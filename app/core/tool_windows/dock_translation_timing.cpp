@@ -4,7 +4,7 @@ namespace app {
 
 QString DockTranslationTimingOwner::begin(const std::optional<QString>& requestId, double offsetMs) {
   const QString id = requestId ? *requestId : QStringLiteral("dock-translation-%1-%2").arg(clock_.wallMicros()).arg(counter_++);
-  if (!isActive(id)) {
+  if (!active_.count(id)) {
     Entry& entry = active_[id];
     entry.offsetMs = offsetMs;
     entry.stopwatch.start();
@@ -12,12 +12,6 @@ QString DockTranslationTimingOwner::begin(const std::optional<QString>& requestI
   return id;
 }
 
-void DockTranslationTimingOwner::cancel(const QString& requestId) { active_.erase(requestId); }
-
-std::optional<double> DockTranslationTimingOwner::elapsedMs(const QString& requestId) const {
-  const auto entry = active_.find(requestId);
-  if (entry == active_.end()) return std::nullopt;
-  return entry->second.offsetMs + entry->second.stopwatch.nsecsElapsed() / 1e6;
-}
+void DockTranslationTimingOwner::cancel(const QString& id) { active_.erase(id); }
 
 }  // namespace app

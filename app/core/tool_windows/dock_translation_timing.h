@@ -10,17 +10,16 @@
 
 namespace app {
 
-// The running measurements of translation opened from the capture dock, by request id. A
+// The running measurements of translation started from the capture dock, by request id. A
 // translation may continue the clock of an OCR measurement: its readings then add that offset.
 class DockTranslationTimingOwner {
  public:
   explicit DockTranslationTimingOwner(const common::Clock& clock = common::systemClock()) : clock_(clock) {}
 
-  // The given id, else "dock-translation-<µs>-<counter>"; a running entry of that id is kept.
+  // The given id, else "dock-translation-<microseconds>-<counter>"; a running entry of that id
+  // is kept as it is.
   QString begin(const std::optional<QString>& requestId, double offsetMs);
-  void cancel(const QString& requestId);
-  bool isActive(const QString& requestId) const { return active_.count(requestId) > 0; }
-  std::optional<double> elapsedMs(const QString& requestId) const;
+  void cancel(const QString& id);
 
  private:
   struct Entry {
@@ -29,7 +28,7 @@ class DockTranslationTimingOwner {
   };
   const common::Clock& clock_;
   std::map<QString, Entry> active_;
-  int counter_ = 0;
+  std::uint64_t counter_ = 0;
 };
 
 }  // namespace app

@@ -75,7 +75,8 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       codec_(*d_.clock),
       groupStore_(*d_.prefs),
       geometryStore_(*d_.prefs),
-      dockTiming_(*d_.clock) {}
+      dockOcr_(*d_.clock),
+      dockTranslation_(*d_.clock) {}
 
 // The handler stays with the facility, which may outlive the coordinator: it answers calls that
 // arrive afterwards with an error.

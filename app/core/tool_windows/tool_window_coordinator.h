@@ -18,7 +18,8 @@
 #include "app/core/tool_windows/capture_output.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
-#include "app/core/tool_windows/dock_timing.h"
+#include "app/core/tool_windows/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_translation_timing.h"
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/tool_windows/tool_window_capture_coordination.h"
 #include "app/core/tool_windows/tool_window_capture_request_gate.h"
@@ -132,13 +133,13 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   void failCaptureRequest() override;
   QCoro::Task<void> deliverCapturedInput(QString cropPath, std::optional<double> endToEndMs, CaptureOutput output) override;
   QCoro::Task<void> openCapturedTransfer(ToolTransfer transfer) override;
-  QString beginDockOcrRequest() override { return dockTiming_.beginOcr(); }
-  QString beginDockTranslationRequest(std::optional<QString> requestId, bool inheritOcrClock) override {
-    return dockTiming_.beginTranslation(requestId, inheritOcrClock);
-  }
-  void cancelDockOcrRequest(const QString& requestId) override { dockTiming_.cancelOcr(requestId); }
-  void cancelDockTranslationRequest(const QString& requestId) override { dockTiming_.cancelTranslation(requestId); }
-  const DockTiming& dockTiming() const { return dockTiming_; }
+  // Dock timing: the stage times of OCR and translation started from the capture dock.
+  QString beginDockOcrRequest() override { return dockOcr_.begin(); }
+  // `inheritOcrClock` with the id of a dock OCR measurement counts from that OCR's dock click.
+  QString beginDockTranslationRequest(std::optional<QString> requestId = std::nullopt,
+                                      bool inheritOcrClock = false) override;
+  void cancelDockOcrRequest(const QString& id) override { dockOcr_.cancel(id); }
+  void cancelDockTranslationRequest(const QString& id) override { dockTranslation_.cancel(id); }
   QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, common::Json sample) override;
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind kind) override;
   QCoro::Task<void> restoreAgentWindowAfterCancel(DesktopWindowKind kind);
@@ -247,7 +248,8 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   ToolWindowGeometryStore geometryStore_;
   ToolWindowServiceHooks hooks_;
   ToolWindowCaptureRequestGate gate_;
-  DockTiming dockTiming_;
+  DockOcrTimingOwner dockOcr_;
+  DockTranslationTimingOwner dockTranslation_;
 
   QString mainWindow_;
   std::map<DesktopWindowKind, QString> windowsByKind_;

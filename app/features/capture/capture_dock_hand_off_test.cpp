@@ -10,7 +10,8 @@
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/storage/prefs.h"
-#include "app/core/tool_windows/dock_timing.h"
+#include "app/core/tool_windows/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_translation_timing.h"
 #include "app/core/tool_windows/tool_window_capture_coordination.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_navigation_port.h"
@@ -33,16 +34,18 @@ namespace {
 using common::Json;
 using common::waitForTask;
 
-// The coordinator's capture side as the overlay sees it: transfers and deliveries are recorded,
-// the dock timing is the real one.
+// The coordinator's capture side as the overlay sees it: transfers, deliveries and the dock
+// timing requests begun and cancelled are recorded.
 class RecordingCoordination final : public ToolWindowCaptureCoordination {
  public:
   std::optional<DesktopWindowKind> requester;
   std::vector<ToolTransfer> transfers;
   int deliveries = 0;
   bool failOpen = false;
+  QStringList begun;
   QStringList cancelled;
-  DockTiming timing;
+  DockOcrTimingOwner ocrTiming;
+  DockTranslationTimingOwner translationTiming;
 
   std::optional<DesktopWindowKind> captureRequester() const override { return requester; }
   QCoro::Task<ToolWindowCaptureSnapshot> prepareForCapture() override { co_return ToolWindowCaptureSnapshot{}; }
@@ -60,12 +63,12 @@ class RecordingCoordination final : public ToolWindowCaptureCoordination {
   }
   QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, Json) override { co_return; }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind) override { co_return; }
-  QString beginDockOcrRequest() override { return timing.beginOcr(); }
-  QString beginDockTranslationRequest(std::optional<QString> id, bool inherit) override {
-    return timing.beginTranslation(id, inherit);
+  QString beginDockOcrRequest() override { return begun << ocrTiming.begin(), begun.last(); }
+  QString beginDockTranslationRequest(std::optional<QString> id, bool) override {
+    return begun << translationTiming.begin(id, 0), begun.last();
   }
-  void cancelDockOcrRequest(const QString& id) override { cancelled << id, timing.cancelOcr(id); }
-  void cancelDockTranslationRequest(const QString& id) override { cancelled << id, timing.cancelTranslation(id); }
+  void cancelDockOcrRequest(const QString& id) override { cancelled << id, ocrTiming.cancel(id); }
+  void cancelDockTranslationRequest(const QString& id) override { cancelled << id, translationTiming.cancel(id); }
 };
 
 class DockHandOffTest : public ::testing::Test {
@@ -166,15 +169,16 @@ TEST_F(DockHandOffTest, EachToolItemHandsThePlainCropOverWithItsOwnRecords) {
     for (const auto& [key, value] : transfer.modulePayload.items()) keys << QString::fromStdString(key);
     EXPECT_EQ(keys, c.keys);
     EXPECT_EQ(transfer.text, c.text);
+    // The ids are the ones the dock click began.
     if (c.kind == DesktopWindowKind::translation) {
       EXPECT_EQ(transfer.modulePayload["parentRequestId"], transfer.modulePayload["translationRequestId"]);
-      EXPECT_TRUE(coordination.timing.translation().isActive(
-          QString::fromStdString(transfer.modulePayload["parentRequestId"].get<std::string>())));
+      EXPECT_EQ(QString::fromStdString(transfer.modulePayload["parentRequestId"].get<std::string>()), coordination.begun.last());
     }
     if (c.kind == DesktopWindowKind::ocr) {
       const QString id = QString::fromStdString(transfer.modulePayload["dockRequestId"].get<std::string>());
       EXPECT_TRUE(id.startsWith("dock-ocr-"));
-      EXPECT_TRUE(coordination.timing.ocr().isActive(id));
+      EXPECT_EQ(id, coordination.begun.last());
+      EXPECT_TRUE(coordination.ocrTiming.elapsedMsForRequest(id)) << "still running";
     }
     ASSERT_TRUE(transfer.input);
     EXPECT_EQ(transfer.input->width, 300);
@@ -200,8 +204,9 @@ TEST_F(DockHandOffTest, TheTranslateKeyCarriesNoRecordsAndStopsCancelTheirReques
   page->setSelection(std::nullopt);
   page->onDockItemTap("ocr");
   ASSERT_EQ(coordination.cancelled.size(), 1);
+  EXPECT_EQ(coordination.cancelled, coordination.begun.mid(0, 1)) << "the one begun for the tap";
   EXPECT_TRUE(coordination.cancelled[0].startsWith("dock-ocr-"));
-  EXPECT_FALSE(coordination.timing.ocr().isActive(coordination.cancelled[0]));
+  EXPECT_FALSE(coordination.ocrTiming.elapsedMsForRequest(coordination.cancelled[0]));
   EXPECT_EQ(notice(), QStringLiteral("请先拖出需要处理的选区。"));
   EXPECT_EQ(controller->phase(), CapturePhase::overlay);
 
