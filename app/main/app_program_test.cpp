@@ -2,9 +2,10 @@
 // shows the shell, the close dialog quits or minimises, the tray menu's exit row quits, the
 // settings pages record a hotkey, switch theme and mode, and refuse a read-only history folder,
 // the start-up starts local OCR and its background worker,
-// the capture hotkey freezes the desktop for a selection that Enter copies and Ctrl+S saves, the
-// history window lists, searches, opens and deletes captures, and the screenshot bubble's capture
-// button starts a capture that hides the bubble until it ends.
+// the capture hotkey freezes the desktop for a selection that Enter copies, Ctrl+S saves and the
+// dock's OCR item hands to the OCR tool, the history window lists, searches, opens and deletes
+// captures, and the screenshot bubble's capture button starts a capture that hides the bubble until
+// it ends.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,6 +27,7 @@
 
 #include "app/core/storage/prefs.h"
 #include "app/core/theme/app_theme_resolver.h"
+#include "common/json.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "platform/system/desktop_grab.h"
@@ -1116,5 +1118,40 @@ TEST_F(BubbleProgramTest, ItsCaptureButtonStartsACaptureThatHidesItUntilTheEnd) 
   if (back) EXPECT_EQ(back->bottomRight(), collapsed->bottomRight());
 }
 
+// The dock's OCR item hands the plain crop to the OCR tool through the coordinator, with the id of
+// its timing record.
+TEST_F(CaptureProgramTest, TheDocksOcrItemHandsThePlainCropToTheCoordinator) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  const QPoint from = kPicture.topLeft() + QPoint(40, 30);
+  dragSelection(from, from + QPoint(220, 150));
+  // The default dock: 1040 wide, centred on the 3200 wide overlay, 24 under the selection; OCR is
+  // its first item (8 padding, 56 x 62 boxes).
+  const QPoint ocr(1080 + 8 + 28, from.y() + 150 + 24 + 8 + 31);
+  saveShot(grabDesktop(), QRect(1000, 150, 1200, 400), "capture-dock-program.png");
+  click(ocr, 1);
+  const QString marker = QStringLiteral("[tool-window] captured transfer: ");
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains(marker); }, 5000)) << program.log().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000)) << "the overlay stayed up";
+  const QString log = program.log();
+  const qsizetype at = log.indexOf(marker) + marker.size();
+  const std::optional<common::Json> parsed = common::parseJson(log.mid(at, log.indexOf('\n', at) - at).toStdString());
+  ASSERT_TRUE(parsed);
+  const common::Json& payload = *parsed;
+  ASSERT_TRUE(payload["dockRequestId"].is_string());
+  EXPECT_TRUE(QString::fromStdString(payload["dockRequestId"].get<std::string>()).startsWith("dock-ocr-"));
+  EXPECT_EQ(payload["modulePayload"], common::Json({{"dockRequestId", payload["dockRequestId"]}}));
+  const common::Json& transfer = payload["transfer"];
+  EXPECT_EQ(transfer["target"], "ocr");
+  const QImage crop(QString::fromStdString(transfer["input"]["path"].get<std::string>()));
+  ASSERT_EQ(crop.size(), QSize(220, 150));
+  EXPECT_EQ(transfer["input"]["width"], 220);
+  int wrong = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 220; ++x) wrong += (crop.pixel(x, y) & 0xFFFFFF) != (KnownPicture::pixelAt(40 + x, 30 + y) & 0xFFFFFF);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(historyRecords(), 0) << "a hand-off archives nothing";
+}
 }  // namespace
 }  // namespace app

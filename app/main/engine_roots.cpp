@@ -189,7 +189,7 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   pages.captureOverlay = [g, view = engine_.view()]() -> QWidget* {
     CaptureController* controller = g->services.captureController();
     if (!controller) return nullptr;
-    auto* page = new CaptureOverlayPage(*controller, &g->settings, &g->prefs);
+    auto* page = new CaptureOverlayPage(*controller, &g->settings, &g->prefs, &g->dockWorkspaces);
     CaptureOverlayPage::Hooks hooks;
     // Screen colours (hooks.pickColor) join with the colour picker page: pushed over the capture,
     // a placeholder page would outlive it.

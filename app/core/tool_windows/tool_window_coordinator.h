@@ -161,11 +161,12 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> broadcastTranslationStatusChanged(TranslationStatusChange change);
 
   // Dock timing: the stage times of OCR and translation started from the capture dock.
-  QString beginDockOcrRequest();
+  QString beginDockOcrRequest() override;
   // `inheritOcrClock` with the id of a dock OCR measurement counts from that OCR's dock click.
-  QString beginDockTranslationRequest(std::optional<QString> requestId = std::nullopt, bool inheritOcrClock = false);
-  void cancelDockOcrRequest(const QString& id) { dockOcr_.cancel(id); }
-  void cancelDockTranslationRequest(const QString& id) { dockTranslation_.cancel(id); }
+  QString beginDockTranslationRequest(std::optional<QString> requestId = std::nullopt,
+                                      bool inheritOcrClock = false) override;
+  void cancelDockOcrRequest(const QString& id) override { dockOcr_.cancel(id); }
+  void cancelDockTranslationRequest(const QString& id) override { dockTranslation_.cancel(id); }
   // The translation result with the OCR stage values of the same id, when OCR measured it.
   common::Json translationRenderedEvidence(const QString& id, const DockTranslationTimingResult& result) const;
 

@@ -155,6 +155,7 @@ QCoro::Task<void> ToolWindowCoordinator::openCapturedTransfer(ToolTransfer trans
     if (value != transfer.modulePayload.end() && value->is_string()) payload[key] = *value;
   }
   const DesktopWindowKind target = transfer.target;
+  common::debugLog("tool-window", QStringLiteral("captured transfer: ") + QString::fromStdString(common::writeJson(payload)));
   std::function<QCoro::Task<void>()> showTarget = [this, target, payload]() -> QCoro::Task<void> {
     co_await show(target, payload, preserveScreenshotBubble_);
   };

@@ -25,6 +25,7 @@
 #include "app/core/annotation/controls/annotation_style_module.h"
 #include "app/core/theme/app_theme_resolver.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/features/capture/testing/capture_test_fakes.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -36,55 +37,8 @@ using namespace std::chrono_literals;
 using common::Json;
 using common::waitForTask;
 
-// The host's side answered at once; the calls are recorded in order. The host process itself is
-// covered by the program tests.
-class FakeWindow : public CaptureWindowPort {
- public:
-  QStringList calls;
-  bool visible = false;
-  double windowOpacity = 1;
-  bool isVisible() const override { return visible; }
-  bool isAlwaysOnTop() const override { return false; }
-  void setAlwaysOnTop(bool) override {}
-  double opacity() const override { return windowOpacity; }
-  void setOpacity(double o) override { windowOpacity = o; }
-  void setMaximumSize(QSize) override {}
-  void hide() override { visible = false, calls << "hide"; }
-  quint32 nativeId() const override { return 0; }
-  QCoro::Task<void> nextFrame() override { co_return; }
-  void requestFrame() override {}
-  QCoro::Task<Json> getCaptureDisplayTopology() override {
-    const Json b = {{"left", 0}, {"top", 0}, {"width", 800}, {"height", 600}};
-    co_return Json{{"virtualBounds", b}, {"displays", Json::array({{{"id", "A"}, {"bounds", b}, {"workArea", b}, {"dpiX", 96}, {"dpiY", 96}}})}};
-  }
-  QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool d) override { co_return record(d ? "transitionsOff" : "transitionsOn"); }
-  QCoro::Task<void> prepareCaptureWindow() override { co_return record("prepareCaptureWindow"); }
-  QCoro::Task<void> setCaptureWindowBounds() override { co_return record("setCaptureWindowBounds"); }
-  QCoro::Task<void> activateCaptureSurface() override { co_return record("activateCaptureSurface"); }
-  QCoro::Task<void> presentCaptureFrame() override { co_return record("presentCaptureFrame"); }
-  QCoro::Task<void> restoreCaptureWindowFrame(bool v) override {
-    co_return record(v ? "restoreCaptureWindowFrameVisible" : "restoreCaptureWindowFrame");
-  }
-  QCoro::Task<void> presentRestoredFrame() override {
-    visible = true;
-    co_return record("presentRestoredFrame");
-  }
-
- private:
-  void record(const char* call) { calls << QString::fromLatin1(call); }
-};
-
-class PatternSource : public DesktopPixelSource {
- public:
-  static QImage desktop() {
-    QImage image(800, 600, QImage::Format_RGB32);
-    for (int y = 0; y < 600; ++y)
-      for (int x = 0; x < 800; ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, 90));
-    return image;
-  }
-  QRect virtualBounds(QString*) override { return QRect(0, 0, 800, 600); }
-  bool grab(QImage& image, QString*) override { return image = desktop(), true; }
-};
+using testing::FakeWindow;
+using testing::PatternSource;
 
 class CaptureControllerTest : public ::testing::Test {
  protected:
@@ -95,7 +49,7 @@ class CaptureControllerTest : public ::testing::Test {
     navigation.bind({[this]() -> QWidget* { return page; },
                      [this](const QString&) {
                        if (!pagesPainted) return true;  // an overlay that never paints
-                       page = new CaptureOverlayPage(*controller, nullptr, nullptr, &surface);
+                       page = new CaptureOverlayPage(*controller, nullptr, nullptr, nullptr, &surface);
                        page->resize(surface.size());
                        page->show();
                        return true;

@@ -20,6 +20,7 @@
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_crop_render.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
+#include "app/features/capture/dock/capture_overlay_dock.h"
 #include "app/features/capture/widgets/display_control.h"
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr int kChromeInset = 13;
 constexpr int kDisplayRightInset = 14;
 const QString kNoSelection = QStringLiteral("请先拖出选区。");
-const QString kNoToolSelection = QStringLiteral("请先拖出需要处理的选区。");
 
 bool isModifier(int key) {
   return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
@@ -54,7 +54,7 @@ QImage loadDecoded(QString path) { return ScreenCaptureService::loadImage(path);
 }  // namespace
 
 CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsController* settings, Prefs* prefs,
-                                       QWidget* parent)
+                                       DockWorkspaceController* dockWorkspaces, QWidget* parent)
     : QWidget(parent), controller_(controller), settings_(settings), prefs_(prefs) {
   // Not an opaque widget: the engine view under it must paint too, its frames are what the
   // host's presentation waits for.
@@ -75,6 +75,17 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   layer_ = new SelectionLayer(this);
   topBar_ = new OverlayTopBar(settings_, this);
   shortcutBar_ = new ShortcutBar(settings_, this);
+  if (dockWorkspaces) {
+    // Its widgets are made with the first selection: none of it is in the first frame.
+    CaptureOverlayDock::Hooks hooks;
+    hooks.onItemTap = [this](const QString& id) { onDockItemTap(id); };
+    hooks.showToast = [this](const QString& message, bool error) { showToast(message, error); };
+    hooks.shortcutFor = [this](const QString& action) {
+      return settings_ ? settings_->state().shortcutFor(action) : std::nullopt;
+    };
+    dock_ = new CaptureOverlayDock(this, *dockWorkspaces, prefs_, std::move(hooks));
+    connect(dock_, &CaptureOverlayDock::configuringChanged, this, [this](bool on) { shortcutBar_->setVisible(!on); });
+  }
   if (settings_) connect(settings_, &SettingsController::stateChanged, this, [this] { pushLayer(), layoutChrome(); });
   connect(&controller_, &CaptureController::stateChanged, this, &CaptureOverlayPage::onState);
   onState(controller_.state());
@@ -171,9 +182,11 @@ void CaptureOverlayPage::pushLayer() {
   in.onUpdateMarkText = [&a](const QString& id, const QString& text) { a.updateMarkText(id, text); };
   in.onPolylineActiveChanged = [this](bool active) { polylineDraftActive_ = active; };
   layer_->setInputs(std::move(in));
+  updateDock();
 }
 
 void CaptureOverlayPage::setSelection(std::optional<QRectF> selection) {
+  if (!selection && dock_) dock_->selectionCleared();
   selection_ = selection;
   pushLayer();
   syncContextBar();
@@ -191,6 +204,7 @@ void CaptureOverlayPage::layoutChrome() {
   if (displayControl_) displayControl_->raise();
   layoutContextCard();
   if (pinCard_) pinCard_->raise();
+  updateDock();
 }
 
 void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }
@@ -218,6 +232,7 @@ void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
         annotations_->loadCustomColors();
         annotations_->loadRecentStickyTemplates();
       });
+      if (dock_) dock_->afterFirstFrame();
     });
   }
 }
@@ -325,9 +340,12 @@ bool CaptureOverlayPage::onKey(const HotkeyKeyEvent& key, const QList<LogicalKey
     pinSelection();
     return true;
   }
-  if (matches(QStringLiteral("capture.translate"), key, held) || matches(QStringLiteral("capture.ai"), key, held)) {
-    if (!selection_) showToast(kNoToolSelection);
-    else common::debugLog("capture", QStringLiteral("tool hand-off from the overlay is not part of this build"));
+  if (matches(QStringLiteral("capture.translate"), key, held)) {
+    handOff(DesktopWindowKind::translation, std::nullopt, std::nullopt);
+    return true;
+  }
+  if (matches(QStringLiteral("capture.ai"), key, held)) {
+    handOff(DesktopWindowKind::aiChat, std::nullopt, std::nullopt);
     return true;
   }
   if (!selection_) return false;

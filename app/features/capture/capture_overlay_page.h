@@ -17,14 +17,17 @@
 #include "app/core/settings/hotkey_descriptor.h"
 #include "app/features/capture/capture_overlay_annotations.h"
 #include "app/features/capture/pin/pinned_snapshot.h"
+#include "app/core/tool_windows/desktop_window_kind.h"
 
 namespace app {
 
 class AnnotationContextBar;
 class AnnotationParameterCard;
 class CaptureController;
+class CaptureOverlayDock;
 class DisplayControl;
 class PinnedSnapshotCard;
+class DockWorkspaceController;
 class OverlayTopBar;
 class Prefs;
 class SelectionLayer;
@@ -39,8 +42,9 @@ struct CaptureState;
 class CaptureOverlayPage : public QWidget {
   Q_OBJECT
  public:
+  // Without dock workspaces the page has no dock.
   CaptureOverlayPage(CaptureController& controller, SettingsController* settings, Prefs* prefs,
-                     QWidget* parent = nullptr);
+                     DockWorkspaceController* dockWorkspaces, QWidget* parent = nullptr);
   ~CaptureOverlayPage() override;
 
   // What the overlay reaches outside the capture: the screen colour picker and the user's
@@ -56,6 +60,7 @@ class CaptureOverlayPage : public QWidget {
   const std::optional<QString>& activeToolId() const { return annotations_->activeToolId(); }
   bool moveSelectionHeld() const { return moveSelectionHeld_; }
   SelectionLayer* selectionLayer() const { return layer_; }
+  CaptureOverlayDock* dock() const { return dock_; }
   const QImage& sourceImage() const { return sourceImage_; }
   CaptureOverlayAnnotations& annotations() const { return *annotations_; }
   // The context bar's card while it is shown, else none.
@@ -86,6 +91,13 @@ class CaptureOverlayPage : public QWidget {
   void showToast(const QString& message, bool error = false);
   CaptureImageMapping mapping() const;
 
+  // A tap on a dock item: in configuring mode it removes the item, otherwise it acts on its id.
+  void onDockItemTap(const QString& id);
+  // Cuts the selection into a temporary file and hands it to the tool's window, leaving the
+  // overlay; the request ids tie the transfer to the dock's timing records.
+  QCoro::Task<void> openToolWindow(DesktopWindowKind kind, std::optional<QString> dockRequestId = std::nullopt,
+                                   std::optional<QString> parentRequestId = std::nullopt);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -111,6 +123,9 @@ class CaptureOverlayPage : public QWidget {
   bool contextBarVisible() const;
   void setPinnedSnapshot(std::optional<PinnedSnapshot> snapshot, bool active);
   QCoro::Task<QList<ColorSample>> paletteSamples();
+  void updateDock();
+  QCoro::Task<void> handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,
+                            std::optional<QString> parentRequestId);
 
   CaptureController& controller_;
   SettingsController* settings_;
@@ -119,6 +134,7 @@ class CaptureOverlayPage : public QWidget {
   OverlayTopBar* topBar_;
   ShortcutBar* shortcutBar_;
   DisplayControl* displayControl_ = nullptr;
+  CaptureOverlayDock* dock_ = nullptr;
 
   QImage sourceImage_;  // the frozen desktop (also the pixels marks read)
   QString sourcePath_;
