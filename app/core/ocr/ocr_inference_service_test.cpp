@@ -129,7 +129,7 @@ TEST_F(OcrServiceTest, SecondRequestHitsTheCacheAndTheLogKeepsItsOrder) {
   EXPECT_EQ(block["compactUsed"], true);
   EXPECT_EQ(block["compactFallbackCount"], 0);
   EXPECT_EQ(block["lineCount"], 2);
-  EXPECT_EQ(block["workerCallCount"], 1 + 2 + block["recBatchCount"].get<int>());
+  EXPECT_EQ(block["workerCallCount"], 1 + 1 + block["recBatchCount"].get<int>());  // one classifier run
   EXPECT_EQ(block["quality"]["boxCount"], 2);
   EXPECT_EQ(leases(), 1);
 
