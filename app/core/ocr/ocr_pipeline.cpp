@@ -60,6 +60,14 @@ QFuture<void> offThread(F&& work) {
   return QtConcurrent::run(std::forward<F>(work));
 }
 
+// Runs work(i) for i in [0, count) over the global thread pool; from a pool thread, as in offThread.
+template <class F>
+void forEachIndex(std::size_t count, F&& work) {
+  std::vector<std::size_t> indices(count);
+  std::iota(indices.begin(), indices.end(), std::size_t{0});
+  QtConcurrent::blockingMap(indices, std::forward<F>(work));
+}
+
 }  // namespace
 
 struct OcrPipeline::RecCrop {
@@ -157,21 +165,22 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
   };
   const bool diagnostic = diagnostics.enabled();
   const int clsWidth = spec_.clsWidth, clsHeight = spec_.clsHeight;
-  // Cutting and hashing are pixel work: one trip off the event loop.
+  // Cutting and hashing are pixel work: one trip off the event loop, the boxes shared out.
   std::vector<Cut> cuts;
   co_await offThread([&out = cuts, &image, &boxes, diagnostic] {
-    for (const auto& box : boxes) {
-      QImage crop = ocrCropByBox(image, box);
-      if (crop.width() < 4 || crop.height() < 4) continue;
-      Cut cut{box, std::move(crop), {}, 0};
-      if (diagnostic) {
-        QElapsedTimer timer;
-        timer.start();
-        cut.sha256 = ocrCropSha256(cut.crop);
-        cut.hashMs = elapsedMs(timer);
-      }
-      out.push_back(std::move(cut));
-    }
+    std::vector<Cut> all(boxes.size());
+    forEachIndex(boxes.size(), [&](std::size_t i) {
+      Cut& cut = all[i];
+      cut.box = boxes[i];
+      cut.crop = ocrCropByBox(image, boxes[i]);
+      if (!diagnostic || cut.crop.width() < 4 || cut.crop.height() < 4) return;
+      QElapsedTimer timer;
+      timer.start();
+      cut.sha256 = ocrCropSha256(cut.crop);
+      cut.hashMs = elapsedMs(timer);
+    });
+    for (auto& cut : all)
+      if (cut.crop.width() >= 4 && cut.crop.height() >= 4) out.push_back(std::move(cut));
   });
   if (diagnostic) {
     for (const auto& cut : cuts) {
@@ -188,8 +197,9 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
     std::vector<float> input(count * perCrop);
     auto prepare = diagnostics.startStage();
     co_await offThread([&input, &cuts, begin, count, perCrop, clsWidth, clsHeight] {
-      for (std::size_t i = 0; i < count; ++i)
+      forEachIndex(count, [&](std::size_t i) {
         resizeToChw(cuts[begin + i].crop, clsWidth, clsHeight, input.data() + i * perCrop);
+      });
     });
     diagnostics.recordStage("cls_preprocess_ms", prepare);
     // Shapes are named first: braced lists inside a co_await expression trip GCC 12.
@@ -229,9 +239,7 @@ QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticC
   const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * width;
   std::vector<float> input(images.size() * perCrop);
   co_await offThread([&input, &images, width, perCrop] {
-    std::vector<std::size_t> rows(images.size());
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    QtConcurrent::blockingMap(rows, [&](std::size_t i) {
+    forEachIndex(images.size(), [&](std::size_t i) {
       resizeToChw(images[i], width, kRecHeight, input.data() + i * perCrop);
     });
   });
