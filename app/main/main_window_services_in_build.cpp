@@ -13,19 +13,24 @@
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/history/history_asset_store.h"
 #include "app/core/storage/prefs.h"
+#include "app/core/storage/save_folder.h"
 #include "app/features/capture/capture_controller.h"
 #include "common/log.h"
 #include "platform/engine/plugin_registrar.h"
 #include "platform/plugins/multi_window/multi_window.h"
 #include "platform/plugins/path_provider/path_provider.h"
+#include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
 
 MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& registrar,
                                                      std::function<void()> showMainWindow,
                                                      std::function<void(const QString&)> tellUser)
-    : StandInMainWindowServices(showMainWindow, std::move(tellUser)), registrar_(registrar) {
+    : StandInMainWindowServices(showMainWindow, std::move(tellUser)),
+      registrar_(registrar),
+      inputRule_(std::make_shared<InputFileRule>([this] { return readableFolders(); })) {
   if (auto* windows = registrar.get<platform::MultiWindow>())
     coordinator_ = std::make_unique<MainWindowCoordinator>(registrar, *windows, std::move(showMainWindow));
 }
@@ -39,6 +44,26 @@ ToolWindowCaptureCoordination* MainWindowServicesInBuild::captureCoordination() 
 }
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
+
+std::vector<QString> MainWindowServicesInBuild::readableFolders() const {
+  QString saveDir;
+  try {
+    platform::PreferenceStore& store = Prefs::forRegistrar(registrar_).store();
+    store.reload();  // another engine may have moved the save folder
+    saveDir = store.getString(QStringLiteral("settings.saveDir")).value_or(QString());
+  } catch (const std::exception& e) {
+    common::debugLog("files", QStringLiteral("save folder unknown: ") + QString::fromUtf8(e.what()));
+  }
+  const platform::PathProvider fallback;
+  const platform::PathProvider* paths = registrar_.get<platform::PathProvider>();
+  if (!paths) paths = &fallback;
+  std::vector<QString> folders = captureFolders(saveDir, {paths->picturesDirectory(), paths->documentsDirectory()});
+  if (HistoryService* records = history()) {
+    const std::vector<QString> roots = records->assetStore()->knownRoots();
+    folders.insert(folders.end(), roots.begin(), roots.end());
+  }
+  return folders;
+}
 
 CaptureControllerPort& MainWindowServicesInBuild::capture() {
   if (capture_) return *capture_;
@@ -78,7 +103,7 @@ QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
     if (!semantic_) {
       semantic_ = std::make_unique<SemanticHistoryServices>(verifier_, installTables_, registryCaches_, inferenceBridge());
     }
-    history_ = historyServiceProvider(registrar_, {semantic_->factories(modelsRoot), {}});
+    history_ = historyServiceProvider(registrar_, {semantic_->factories(modelsRoot), {}, inputRule_});
     // A named value: this compiler destroyed a temporary QString inside an awaited expression twice.
     std::optional<QString> root;
     if (!modelsRoot.isEmpty()) root = modelsRoot;
@@ -106,7 +131,8 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
         OcrLifecycleTelemetry::Sources{&inferenceCoordinator_, [bridge] { return bridge->workerPid(); }});
     ocrTelemetry_->configure(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));
     ocr_ = std::make_unique<OcrInferenceService>(*modelRegistry_, *modelDownloads_, *bridge,
-                                                 OcrInferenceService::Options{ocrTelemetry_.get()});
+                                                 OcrInferenceService::Options{.telemetry = ocrTelemetry_.get(),
+                                                                              .inputRule = inputRule_.get()});
     ocrPrefs_ = std::make_unique<Prefs>(Prefs::forRegistrar(registrar_));
     if (coordinator_) {
       ToolWindowCoordinator* tools = &coordinator_->coordinator();
@@ -114,6 +140,9 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
         return tools->broadcastOcrStatusChanged(std::move(change));
       });
     }
+    // An uninstall first retires an idle pipeline on the model; a running one makes it fail as in use.
+    modelDownloads_->setUninstallGate(
+        [service = ocr_.get()](QString modelId) { return service->releaseModelForUninstall(std::move(modelId)); });
     common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
   } catch (const std::exception& e) {
     // The window runs on without local OCR; its requests answer that the service is unavailable.

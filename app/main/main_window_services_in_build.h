@@ -7,6 +7,7 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
+#include "app/core/storage/input_file_rule.h"
 #include "app/main/main_window_coordinator.h"
 
 namespace platform {
@@ -58,6 +59,8 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
  private:
   // The one bridge of this engine, made at its first use.
   NativeInferenceBridge& inferenceBridge();
+  // Where files named in messages may be read: the capture folders and the history's roots.
+  std::vector<QString> readableFolders() const;
 
   platform::PluginRegistrar& registrar_;
   // What this engine's model and inference users share.
@@ -68,6 +71,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<NativeInferenceBridge> inferenceBridge_;
   std::unique_ptr<ModelRegistry> modelRegistry_;
   std::unique_ptr<ModelDownloadManager> modelDownloads_;
+  std::shared_ptr<InputFileRule> inputRule_;  // shared by the history and the OCR service
   std::unique_ptr<SemanticHistoryServices> semantic_;  // outlives the history that uses it
   std::unique_ptr<HistoryService> history_;
   std::unique_ptr<OcrLifecycleTelemetry> ocrTelemetry_;

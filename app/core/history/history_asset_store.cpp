@@ -106,6 +106,13 @@ std::optional<QString> HistoryAssetStore::currentLocationId() const {
   return locationId_;
 }
 
+std::vector<QString> HistoryAssetStore::knownRoots() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<QString> roots;
+  for (const auto& [id, root] : roots_) roots.push_back(root);
+  return roots;
+}
+
 std::optional<QString> HistoryAssetStore::rootFor(const QString& locationId) const {
   std::lock_guard lock(mutex_);
   const auto it = roots_.find(locationId);

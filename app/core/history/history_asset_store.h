@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,8 @@ class HistoryAssetStore {
 
   std::optional<QString> currentRoot() const;
   std::optional<QString> currentLocationId() const;
+  // Every root records may own files under: the current one and the earlier ones.
+  std::vector<QString> knownRoots() const;
   static QString locationIdFor(const QString& absoluteRoot);
 
   HistoryAsset writeBytes(const QByteArray& bytes, const QString& recordId, HistoryAssetRole role);

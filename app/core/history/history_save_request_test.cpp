@@ -73,7 +73,7 @@ struct SaveRequestFixture : ::testing::Test {
     HistoryServiceConfig config;
     config.applicationSupportDirectory = dir.path();
     config.prefs = prefs();
-    config.inputFolders = {dir.path()};  // the tests' inputs stand for captures
+    config.inputRule = std::make_shared<InputFileRule>(std::vector<QString>{dir.path()});  // the tests' inputs stand for captures
     service = std::make_unique<HistoryService>(std::move(config));
     handler = std::make_unique<HistorySaveRequestHandler>(
         *service, prefs(), [this](const std::optional<HistoryRecord>& r) { announced.push_back(r); });

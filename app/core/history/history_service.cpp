@@ -25,7 +25,9 @@ namespace app {
 
 using common::Json;
 
-HistoryService::HistoryService(HistoryServiceConfig config) : config_(std::move(config)) {
+HistoryService::HistoryService(HistoryServiceConfig config)
+    : config_(std::move(config)),
+      inputRule_(config_.inputRule ? config_.inputRule : std::make_shared<InputFileRule>()) {
   // One worker: the connection and the files are touched by one thread at a time, in request order.
   pool_.setMaxThreadCount(1);
   pool_.setExpiryTimeout(-1);

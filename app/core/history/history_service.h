@@ -14,6 +14,7 @@
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
 #include "app/core/history/history_semantic_index.h"
+#include "app/core/storage/input_file_rule.h"
 #include "app/core/storage/prefs.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -50,9 +51,10 @@ struct HistoryServiceConfig {
   std::optional<Prefs> prefs;  // none: no configured root
   const common::Clock* clock = &common::systemClock();
   HistorySemanticFactories semantic;  // none: an indexer that is never ready, nothing queued
-  // The capture folders whose files a save request may name as its input (besides the history
-  // root and the files allowed with allowInputFile).
-  std::vector<QString> inputFolders;
+  // Which files a save request may name as its input; the history root is always allowed. The
+  // engine's one rule, shared with its other readers of named files; none: only the history root
+  // and the files allowed with allowInputFile.
+  std::shared_ptr<InputFileRule> inputRule;
   // The AI chat store on the service's database; without one the chat operations fail
   // with "HistoryService 未初始化".
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
@@ -167,7 +169,7 @@ class HistoryService {
 
   HistoryServiceConfig config_;
   QThreadPool pool_;
-  std::vector<QString> chosenInputFiles_;  // canonical paths
+  std::shared_ptr<InputFileRule> inputRule_;
   common::SerialQueue writeQueue_;
   common::SerialQueue startQueue_;
   std::unique_ptr<HistoryDatabase> database_;

@@ -18,7 +18,7 @@ std::unique_ptr<HistoryService> historyServiceProvider(platform::PluginRegistrar
   config.prefs = Prefs::forRegistrar(registrar);
   config.semantic = std::move(neighbours.semantic);
   config.makeAiChatStore = std::move(neighbours.makeAiChatStore);
-  config.inputFolders = std::move(neighbours.inputFolders);
+  config.inputRule = std::move(neighbours.inputRule);
   return std::make_unique<HistoryService>(std::move(config));
 }
 

@@ -2,8 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
-
 #include "app/core/history/history_semantic_index.h"
 
 namespace platform {
@@ -15,13 +13,14 @@ namespace app {
 class AiChatStore;
 class HistoryDatabase;
 class HistoryService;
+class InputFileRule;
 
 // What the main window's engine hands its history service besides its own plug-ins: the parts that
 // belong to other subsystems (the semantic indexer and its coordinator, the AI chat store).
 struct HistoryServiceNeighbours {
   HistorySemanticFactories semantic;
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
-  std::vector<QString> inputFolders;  // the capture folders save requests may read from
+  std::shared_ptr<InputFileRule> inputRule;  // which files save requests may read
 };
 
 // The one history service of a main-window engine, made by the engine's root object and handed to what

@@ -120,22 +120,6 @@ ParsedPayload parsePayload(const Json& payload) {
   return p;
 }
 
-bool insideFolder(const QString& canonicalFile, const QString& folder) {
-  const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-  return !canonicalFolder.isEmpty() && canonicalFile.startsWith(canonicalFolder + QLatin1Char('/'));
-}
-
-// Links are resolved first, so a link inside an allowed folder cannot point elsewhere.
-void requireAllowedInput(const QString& path, const std::vector<QString>& folders, const std::vector<QString>& files) {
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  if (canonical.isEmpty()) return;  // missing: archived without an image, as before
-  const bool allowed = std::find(files.begin(), files.end(), canonical) != files.end() ||
-                       std::any_of(folders.begin(), folders.end(), [&](const QString& f) { return insideFolder(canonical, f); });
-  if (!allowed) {
-    throw HistoryArgumentError(QStringLiteral("History input is not in a capture folder, the history root or a chosen file: ") + path);
-  }
-}
-
 std::optional<QByteArray> readInput(const std::optional<QString>& path) {
   if (!path || !QFileInfo(*path).isFile()) return std::nullopt;
   QFile file(*path);
@@ -171,23 +155,22 @@ HistoryRecord copyOf(const HistoryRecord& stored, const ParsedPayload& p, const 
 
 }  // namespace
 
-void HistoryService::allowInputFile(const QString& path) {
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  if (!canonical.isEmpty() && std::find(chosenInputFiles_.begin(), chosenInputFiles_.end(), canonical) == chosenInputFiles_.end()) {
-    chosenInputFiles_.push_back(canonical);
-  }
-}
+void HistoryService::allowInputFile(const QString& path) { inputRule_->allowChosenFile(path); }
 
 QCoro::Task<HistoryRecord> HistoryService::archivePayload(const Json& payloadRef) {
   Json payload = payloadRef;
   co_await ensureReady();
   const ParsedPayload p = parsePayload(payload);
+  // The vetted file is read by its resolved path, so a link swapped in after the check is not followed.
+  std::optional<QString> readable;
   if (p.inputPath) {
-    std::vector<QString> folders = config_.inputFolders;
-    if (const auto root = assetStore_->currentRoot()) folders.push_back(*root);
-    requireAllowedInput(*p.inputPath, folders, chosenInputFiles_);
+    try {
+      readable = inputRule_->vet(*p.inputPath, assetStore_->knownRoots());
+    } catch (const InputFileRefused& refused) {
+      throw HistoryArgumentError(QStringLiteral("History ") + QString::fromUtf8(refused.what()));
+    }
   }
-  const std::optional<QByteArray> bytes = co_await offThread(pool_, std::bind_front(&readInput, p.inputPath));
+  const std::optional<QByteArray> bytes = co_await offThread(pool_, std::bind_front(&readInput, readable));
 
   HistoryArchiveInput archiveInput{{std::nullopt, p.draft}, bytes, bytes, QStringLiteral("archive")};
   if (!p.context) {

@@ -59,7 +59,7 @@ struct ServiceFixture : ::testing::Test {
     HistoryServiceConfig c;
     c.applicationSupportDirectory = dir.path();
     c.prefs = Prefs([store = preferences.get()] { return store; });
-    c.inputFolders = {dir.path()};  // the tests' inputs stand for captures
+    c.inputRule = std::make_shared<InputFileRule>(std::vector<QString>{dir.path()});  // the tests' inputs stand for captures
     return c;
   }
   void SetUp() override {

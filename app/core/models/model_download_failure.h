@@ -30,6 +30,8 @@ class ModelInUseException : public std::runtime_error {
   explicit ModelInUseException(QString modelId)
       : std::runtime_error(("模型正在使用中，无法卸载：" + modelId).toStdString()), modelId_(std::move(modelId)) {}
   const QString& modelId() const { return modelId_; }
+  // The code the model settings show and answer with.
+  static QString code() { return QStringLiteral("MODEL_IN_USE"); }
 
  private:
   QString modelId_;

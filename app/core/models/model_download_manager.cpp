@@ -359,6 +359,11 @@ int ModelDownloadManager::leaseCount(const QString& modelDir) const {
 }
 
 QCoro::Task<void> ModelDownloadManager::uninstall(LocalModelManifest manifest, QString modelDir) {
+  if (uninstallGate_) {
+    QCoro::Task<bool> asked = uninstallGate_(manifest.id);
+    const bool released = co_await std::move(asked);
+    if (!released) throw ModelInUseException(manifest.id);
+  }
   if (leaseCount(modelDir) > 0) throw ModelInUseException(manifest.id);
   auto lock = ModelInstallLock::acquire(modelDir);
   if (leaseCount(modelDir) > 0) throw ModelInUseException(manifest.id);

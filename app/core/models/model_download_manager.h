@@ -83,6 +83,11 @@ class ModelDownloadManager {
                                std::optional<QString> source = std::nullopt);
   // Removes the model folder; ModelInUseException while it is leased.
   QCoro::Task<void> uninstall(LocalModelManifest manifest, QString modelDir);
+  // Asked with the model id before every uninstall, so that a holder of an idle lease (a cached
+  // pipeline) gives it back first; false means the model is in use and the uninstall fails with
+  // ModelInUseException.
+  using UninstallGate = std::function<QCoro::Task<bool>(QString modelId)>;
+  void setUninstallGate(UninstallGate gate) { uninstallGate_ = std::move(gate); }
   // ModelStateError "模型未安装：<id>" when the version folder does not exist.
   ModelLease acquireLease(const QString& versionDir, const QString& modelId);
 
@@ -100,6 +105,7 @@ class ModelDownloadManager {
   ModelFileVerifier& verifier_;
   Options options_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  UninstallGate uninstallGate_;
 };
 
 // The key of a model folder in the install and lease tables: its absolute path.

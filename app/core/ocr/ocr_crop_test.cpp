@@ -86,5 +86,18 @@ TEST(OcrImageOps, ResizeSamplesWithoutHalfPixelOffsetAndNormalises) {
   EXPECT_EQ(normalizeToChw(source, 3, 1)[2], -1);  // a missing pixel counts as 0
 }
 
+TEST(OcrImageOps, OnePassResizeGivesTheTwoStepValues) {
+  QImage source(997, 613, QImage::Format_RGB888);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) source.setPixelColor(x, y, QColor(x % 256, (x * y) % 256, (3 * y) % 256));
+  // A crop-sized output in one piece and a detector-sized one shared out over the pool.
+  for (const QSize size : {QSize(193, 48), QSize(1344, 832)}) {
+    std::vector<float> fused(3 * static_cast<std::size_t>(size.width()) * size.height());
+    resizeToChw(source, size.width(), size.height(), fused.data());
+    EXPECT_EQ(fused, normalizeToChw(resizeBilinear(source, size.width(), size.height()), size.width(), size.height()))
+        << size.width();
+  }
+}
+
 }  // namespace
 }  // namespace app

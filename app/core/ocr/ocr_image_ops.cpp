@@ -1,7 +1,10 @@
 #include "app/core/ocr/ocr_image_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace app {
 
@@ -9,39 +12,76 @@ QImage toOcrRgb(const QImage& image) {
   return image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage resizeBilinear(const QImage& source, int width, int height) {
-  QImage out(width, height, QImage::Format_RGB888);
-  const int sw = source.width(), sh = source.height();
-  struct Tap {
-    int low, high;
-    float weight;
-  };
-  const auto taps = [](int outSize, int inSize) {
-    std::vector<Tap> result(static_cast<std::size_t>(outSize));
-    for (int i = 0; i < outSize; ++i) {
-      const double at = static_cast<double>(i) * inSize / outSize;
-      const int low = std::min(static_cast<int>(at), inSize - 1);
-      result[i] = {low, std::min(low + 1, inSize - 1), static_cast<float>(at - low)};
-    }
-    return result;
-  };
-  const auto xs = taps(width, sw);
-  const auto ys = taps(height, sh);
-  for (int y = 0; y < height; ++y) {
+namespace {
+
+struct Tap {
+  int low, high;
+  float weight;
+};
+
+std::vector<Tap> taps(int outSize, int inSize) {
+  std::vector<Tap> result(static_cast<std::size_t>(outSize));
+  for (int i = 0; i < outSize; ++i) {
+    const double at = static_cast<double>(i) * inSize / outSize;
+    const int low = std::min(static_cast<int>(at), inSize - 1);
+    result[i] = {low, std::min(low + 1, inSize - 1), static_cast<float>(at - low)};
+  }
+  return result;
+}
+
+// Rows [from, to) of the bilinear resize; put(x, y, channel, value) takes each output value.
+template <class Put>
+void resizeRows(const QImage& source, const std::vector<Tap>& xs, const std::vector<Tap>& ys, int from, int to,
+                Put&& put) {
+  const int width = static_cast<int>(xs.size());
+  for (int y = from; y < to; ++y) {
     const uchar* top = source.constScanLine(ys[y].low);
     const uchar* bottom = source.constScanLine(ys[y].high);
     const float fy = ys[y].weight;
-    uchar* row = out.scanLine(y);
     for (int x = 0; x < width; ++x) {
       const auto& t = xs[x];
       for (int c = 0; c < 3; ++c) {
         const float upper = top[t.low * 3 + c] + (top[t.high * 3 + c] - top[t.low * 3 + c]) * t.weight;
         const float lower = bottom[t.low * 3 + c] + (bottom[t.high * 3 + c] - bottom[t.low * 3 + c]) * t.weight;
-        row[x * 3 + c] = static_cast<uchar>(std::clamp(std::lround(upper + (lower - upper) * fy), 0L, 255L));
+        put(x, y, c, static_cast<uchar>(std::clamp(std::lround(upper + (lower - upper) * fy), 0L, 255L)));
       }
     }
   }
+}
+
+float normalized(uchar v) { return (v / 255.0f - 0.5f) / 0.5f; }
+
+}  // namespace
+
+QImage resizeBilinear(const QImage& source, int width, int height) {
+  QImage out(width, height, QImage::Format_RGB888);
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  resizeRows(source, taps(width, source.width()), taps(height, source.height()), 0, height,
+             [bits, stride](int x, int y, int c, uchar v) { bits[y * stride + x * 3 + c] = v; });
   return out;
+}
+
+void resizeToChw(const QImage& source, int width, int height, float* out) {
+  std::array<float, 256> values;
+  for (int v = 0; v < 256; ++v) values[v] = normalized(static_cast<uchar>(v));
+  const auto xs = taps(width, source.width());
+  const auto ys = taps(height, source.height());
+  const std::size_t plane = static_cast<std::size_t>(width) * height;
+  const auto rows = [&](int from, int to) {
+    resizeRows(source, xs, ys, from, to, [&](int x, int y, int c, uchar v) {
+      out[c * plane + static_cast<std::size_t>(y) * width + x] = values[v];
+    });
+  };
+  // A detector input has millions of values: its rows are shared out; a crop's are not worth it.
+  constexpr int kRowsPerPart = 64;
+  if (plane < (1u << 18)) {
+    rows(0, height);
+    return;
+  }
+  std::vector<int> starts;
+  for (int y = 0; y < height; y += kRowsPerPart) starts.push_back(y);
+  QtConcurrent::blockingMap(starts, [&](int from) { rows(from, std::min(height, from + kRowsPerPart)); });
 }
 
 void normalizeToChw(const QImage& image, int width, int height, float* out) {
@@ -51,8 +91,7 @@ void normalizeToChw(const QImage& image, int width, int height, float* out) {
     for (int x = 0; x < width; ++x) {
       const bool inside = row && x < image.width();
       for (int c = 0; c < 3; ++c) {
-        const float v = inside ? row[x * 3 + c] : 0.0f;
-        out[c * plane + static_cast<std::size_t>(y) * width + x] = (v / 255.0f - 0.5f) / 0.5f;
+        out[c * plane + static_cast<std::size_t>(y) * width + x] = normalized(inside ? row[x * 3 + c] : 0);
       }
     }
   }

@@ -16,6 +16,9 @@ QImage resizeBilinear(const QImage& source, int width, int height);
 // Planar red, green, blue; each channel v becomes (v / 255 - 0.5) / 0.5. Writes 3 x w x h floats.
 void normalizeToChw(const QImage& image, int width, int height, float* out);
 std::vector<float> normalizeToChw(const QImage& image, int width, int height);
+// normalizeToChw(resizeBilinear(source, width, height), ...) in one pass, the same values; a large
+// image's rows are shared out over the global thread pool.
+void resizeToChw(const QImage& source, int width, int height, float* out);
 
 QImage rotate180(const QImage& image);
 // Result pixel (x, y) is source pixel (y, h - 1 - x).

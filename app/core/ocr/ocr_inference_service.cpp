@@ -270,8 +270,18 @@ QCoro::Task<common::Json> OcrInferenceService::run(std::shared_ptr<Request> requ
                       {"modelVersion", request->manifest.modelVersion.toStdString()}, {"requestId", id.toStdString()}},
                      "validate");
 
-  const QString path = *request->imagePath;
-  if (!QFileInfo(path).isFile())
+  // A named file is read by its resolved path, so a link swapped in after the check is not followed.
+  QString path = *request->imagePath;
+  if (options_.inputRule) {
+    bool refused = false;
+    try {
+      path = options_.inputRule->vet(path).value_or(QString());
+    } catch (const InputFileRefused&) {
+      refused = true;
+    }
+    if (refused) co_return finish(*request, ids({{"ok", false}, {"code", "inputRefused"}}, true), "validate");
+  }
+  if (path.isEmpty() || !QFileInfo(path).isFile())
     co_return finish(*request, ids({{"ok", false}, {"code", "inputMissing"}}, true), "validate");
 
   record(*request, "ocr_input_read_started", "input");

@@ -19,6 +19,7 @@
 #include "app/core/ocr/native_tensor_runner.h"
 #include "app/core/ocr/ocr_pipeline.h"
 #include "app/core/ocr/ocr_pipeline_spec.h"
+#include "app/core/storage/input_file_rule.h"
 #include "common/json.h"
 #include "common/serial_queue.h"
 
@@ -39,6 +40,8 @@ class OcrInferenceService {
   struct Options {
     OcrLifecycleTelemetry* telemetry = nullptr;
     std::chrono::milliseconds cancellationMemory{5000};
+    // Which image files a request may name; a path outside it answers "inputRefused". None: any.
+    const InputFileRule* inputRule = nullptr;
   };
 
   OcrInferenceService(ModelRegistry& registry, ModelDownloadManager& downloads, NativeInferenceBridge& bridge,

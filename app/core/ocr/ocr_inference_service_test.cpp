@@ -129,7 +129,7 @@ TEST_F(OcrServiceTest, SecondRequestHitsTheCacheAndTheLogKeepsItsOrder) {
   EXPECT_EQ(block["compactUsed"], true);
   EXPECT_EQ(block["compactFallbackCount"], 0);
   EXPECT_EQ(block["lineCount"], 2);
-  EXPECT_EQ(block["workerCallCount"], 1 + 2 + block["recBatchCount"].get<int>());
+  EXPECT_EQ(block["workerCallCount"], 1 + 1 + block["recBatchCount"].get<int>());  // one classifier run
   EXPECT_EQ(block["quality"]["boxCount"], 2);
   EXPECT_EQ(leases(), 1);
 
@@ -261,6 +261,60 @@ TEST_F(OcrServiceTest, UninstallRetiresAnIdlePipelineButNotARunningOne) {
   EXPECT_EQ(leases(), 0);
   waitForTask(downloads.uninstall(ocrPpOcrV6Small(), registry.modelDir("ocr/ppocrv6-small")));
   EXPECT_EQ(recognize({{"imagePath", image.toStdString()}})["code"], "modelMissing");
+}
+
+TEST_F(OcrServiceTest, UninstallThroughTheDownloadsAsksTheServiceFirst) {
+  downloads.setUninstallGate([this](QString modelId) { return service->releaseModelForUninstall(std::move(modelId)); });
+  const QString modelDir = registry.modelDir("ocr/ppocrv6-small");
+  ASSERT_EQ(recognize({{"imagePath", image.toStdString()}})["ok"], true);
+
+  std::optional<QString> whileRunning;
+  QTimer::singleShot(30, [&] {
+    [](ModelDownloadManager& d, QString dir, std::optional<QString>& out) -> QCoro::Task<void> {
+      try {
+        co_await d.uninstall(ocrPpOcrV6Small(), dir);
+        out = QStringLiteral("uninstalled");
+      } catch (const ModelInUseException& e) {
+        out = e.code();
+      }
+    }(downloads, modelDir, whileRunning);
+  });
+  ASSERT_EQ(recognize({{"imagePath", image.toStdString()}, {"requestId", "busy"}})["ok"], true);
+  spin(20);
+  EXPECT_EQ(whileRunning, QStringLiteral("MODEL_IN_USE"));
+  EXPECT_TRUE(QFileInfo(smallFolder).isDir());
+
+  // Idle now: the cached pipeline is retired and its lease given back by the uninstall itself.
+  waitForTask(downloads.uninstall(ocrPpOcrV6Small(), modelDir));
+  EXPECT_EQ(leases(), 0);
+  EXPECT_FALSE(QFileInfo(smallFolder).exists());
+  EXPECT_EQ(service->cachedReferenceCount("ocr/ppocrv6-small"), std::nullopt);
+  EXPECT_EQ(recognize({{"imagePath", image.toStdString()}})["code"], "modelMissing");
+}
+
+TEST_F(OcrServiceTest, NamedImagesAreReadOnlyFromAllowedPlaces) {
+  QTemporaryDir captures, elsewhere;
+  InputFileRule rule(std::vector<QString>{captures.path()});
+  service = std::make_unique<OcrInferenceService>(registry, downloads, env.bridge(),
+                                                  OcrInferenceService::Options{.telemetry = &telemetry,
+                                                                               .inputRule = &rule});
+  const QString inside = captures.filePath("shot.png");
+  const QString outside = elsewhere.filePath("secret.png");
+  const QString link = captures.filePath("link.png");
+  ASSERT_TRUE(QFile::copy(image, inside));
+  ASSERT_TRUE(QFile::copy(image, outside));
+  ASSERT_TRUE(QFile::link(outside, link));
+  const QString dotted = captures.path() + "/../" + QFileInfo(elsewhere.path()).fileName() + "/secret.png";
+  const std::pair<QString, Json> cases[] = {
+      {inside, true}, {outside, "inputRefused"}, {link, "inputRefused"}, {dotted, "inputRefused"},
+      {captures.filePath("none.png"), "inputMissing"}, {elsewhere.filePath("none.png"), "inputMissing"}};
+  for (const auto& [path, expected] : cases) {
+    const Json reply = recognize({{"imagePath", path.toStdString()}});
+    EXPECT_EQ(expected.is_boolean() ? reply["ok"] : reply["code"], expected) << path.toStdString();
+  }
+  rule.allowChosenFile(outside);
+  EXPECT_EQ(recognize({{"imagePath", outside.toStdString()}})["text"],
+            recognize({{"imagePath", inside.toStdString()}})["text"]);
 }
 
 TEST_F(OcrServiceTest, PipelinesUseTheFastCheck) {

@@ -1,8 +1,10 @@
 #include "app/core/ocr/ocr_pipeline.h"
 
 #include <cmath>
+#include <numeric>
 #include <variant>
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -21,6 +23,7 @@ constexpr int kRecMaxWidth = 2048;
 constexpr std::size_t kRecBatchSize = 8;
 constexpr double kRecBatchWidthRatio = 1.35;
 constexpr double kClsThreshold = 0.9;
+constexpr std::size_t kClsBatchSize = 16;
 
 struct DetInput {
   std::vector<float> data;
@@ -57,6 +60,14 @@ QFuture<void> offThread(F&& work) {
   return QtConcurrent::run(std::forward<F>(work));
 }
 
+// Runs work(i) for i in [0, count) over the global thread pool; from a pool thread, as in offThread.
+template <class F>
+void forEachIndex(std::size_t count, F&& work) {
+  std::vector<std::size_t> indices(count);
+  std::iota(indices.begin(), indices.end(), std::size_t{0});
+  QtConcurrent::blockingMap(indices, std::forward<F>(work));
+}
+
 }  // namespace
 
 struct OcrPipeline::RecCrop {
@@ -67,6 +78,7 @@ struct OcrPipeline::RecCrop {
 };
 
 struct OcrPipeline::RecBatch {
+  std::vector<std::size_t> indices;  // into the run's crops, which are in reading order
   std::vector<const RecCrop*> crops;
   int width = 0;
 };
@@ -105,6 +117,17 @@ std::vector<std::pair<std::size_t, std::size_t>> ocrRecBatchRanges(const std::ve
   return ranges;
 }
 
+std::vector<std::vector<std::size_t>> ocrRecBatchesByWidth(const std::vector<int>& widths) {
+  std::vector<std::size_t> order(widths.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return widths[a] < widths[b]; });
+  std::vector<int> sorted;
+  for (const std::size_t i : order) sorted.push_back(widths[i]);
+  std::vector<std::vector<std::size_t>> batches;
+  for (const auto& [begin, end] : ocrRecBatchRanges(sorted)) batches.emplace_back(order.begin() + begin, order.begin() + end);
+  return batches;
+}
+
 OcrDecoded decodeOcrRecCompact(const OcrRecCompactTensor& output, std::size_t index, std::size_t crops,
                                const QStringList& dictionary) {
   const qint64 classes = dictionary.size() + 1;
@@ -134,66 +157,79 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
                                                                      const std::vector<OcrTextBox>& boxes,
                                                                      OcrDiagnosticCollector& diagnostics,
                                                                      const OcrRequestContext* context) {
-  struct Prepared {
+  struct Cut {
     OcrTextBox box;
     QImage crop;
-    std::vector<float> clsInput;
     QString sha256;
     double hashMs = 0;
-    double clsPrepareMs = 0;
   };
   const bool diagnostic = diagnostics.enabled();
   const int clsWidth = spec_.clsWidth, clsHeight = spec_.clsHeight;
-  // Cutting, hashing and the classifier's input are pixel work: one trip off the event loop.
-  std::vector<Prepared> prepared;
-  co_await offThread([&out = prepared, &image, &boxes, diagnostic, clsWidth, clsHeight] {
-    for (const auto& box : boxes) {
-      QImage crop = ocrCropByBox(image, box);
-      if (crop.width() < 4 || crop.height() < 4) continue;
-      Prepared p{box, crop, {}, {}, 0, 0};
-      if (diagnostic) {
-        QElapsedTimer timer;
-        timer.start();
-        p.sha256 = ocrCropSha256(crop);
-        p.hashMs = elapsedMs(timer);
-      }
+  // Cutting and hashing are pixel work: one trip off the event loop, the boxes shared out.
+  std::vector<Cut> cuts;
+  co_await offThread([&out = cuts, &image, &boxes, diagnostic] {
+    std::vector<Cut> all(boxes.size());
+    forEachIndex(boxes.size(), [&](std::size_t i) {
+      Cut& cut = all[i];
+      cut.box = boxes[i];
+      cut.crop = ocrCropByBox(image, boxes[i]);
+      if (!diagnostic || cut.crop.width() < 4 || cut.crop.height() < 4) return;
       QElapsedTimer timer;
       timer.start();
-      p.clsInput = normalizeToChw(resizeBilinear(crop, clsWidth, clsHeight), clsWidth, clsHeight);
-      p.clsPrepareMs = elapsedMs(timer);
-      out.push_back(std::move(p));
-    }
+      cut.sha256 = ocrCropSha256(cut.crop);
+      cut.hashMs = elapsedMs(timer);
+    });
+    for (auto& cut : all)
+      if (cut.crop.width() >= 4 && cut.crop.height() >= 4) out.push_back(std::move(cut));
   });
-
-  std::vector<RecCrop> crops;
-  for (auto& p : prepared) {
-    if (diagnostic) {
-      diagnostics.recordCropHash(p.sha256, p.crop.width(), p.crop.height());
-      diagnostics.addStageMs("crop_prepare_ms", p.hashMs);
-      diagnostics.addStageMs("cls_preprocess_ms", p.clsPrepareMs);
+  if (diagnostic) {
+    for (const auto& cut : cuts) {
+      diagnostics.recordCropHash(cut.sha256, cut.crop.width(), cut.crop.height());
+      diagnostics.addStageMs("crop_prepare_ms", cut.hashMs);
     }
+  }
+
+  // The classifier's input has one size for every crop: several crops share a run.
+  std::vector<RecCrop> crops;
+  const std::size_t perCrop = 3 * static_cast<std::size_t>(clsHeight) * clsWidth;
+  for (std::size_t begin = 0; begin < cuts.size(); begin += kClsBatchSize) {
+    const std::size_t count = std::min(kClsBatchSize, cuts.size() - begin);
+    std::vector<float> input(count * perCrop);
+    auto prepare = diagnostics.startStage();
+    co_await offThread([&input, &cuts, begin, count, perCrop, clsWidth, clsHeight] {
+      forEachIndex(count, [&](std::size_t i) {
+        resizeToChw(cuts[begin + i].crop, clsWidth, clsHeight, input.data() + i * perCrop);
+      });
+    });
+    diagnostics.recordStage("cls_preprocess_ms", prepare);
     // Shapes are named first: braced lists inside a co_await expression trip GCC 12.
-    const std::vector<qint64> shape{1, 3, clsHeight, clsWidth};
+    const std::vector<qint64> shape{static_cast<qint64>(count), 3, clsHeight, clsWidth};
     auto call = diagnostics.startStage();
-    const auto output = co_await runner_->runWithDiagnostics(OcrModelContract::classifier().modelFile, p.clsInput,
-                                                             shape, diagnostic, context);
-    diagnostics.recordWorkerCall(QStringLiteral("cls"), floatBytes(p.clsInput.size()),
-                                 floatBytes(output.data.size()), call);
-    if (output.data.size() < 2)
-      throw OcrModelContractFailure("cls output shape=" + bracketList(output.shape) + " expected [1,2]");
+    const auto output = co_await runner_->runWithDiagnostics(OcrModelContract::classifier().modelFile, input, shape,
+                                                             diagnostic, context);
+    diagnostics.recordWorkerCall(QStringLiteral("cls"), floatBytes(input.size()), floatBytes(output.data.size()),
+                                 call);
+    if (output.data.size() < 2 * count)
+      throw OcrModelContractFailure("cls output shape=" + bracketList(output.shape) + " expected [" +
+                                    QString::number(count) + ",2]");
     requireCancelledNot(context);
-    const bool turned = output.data[1] > output.data[0] && output.data[1] > kClsThreshold;
-    QImage upright = turned ? rotate180(p.crop) : p.crop;
-    const int width = std::clamp(
-        static_cast<int>(std::ceil(static_cast<double>(upright.width()) / upright.height() * kRecHeight)),
-        kRecMinWidth, kRecMaxWidth);
-    crops.push_back({p.box, std::move(upright), width, turned ? 180 : 0});
+    for (std::size_t i = 0; i < count; ++i) {
+      Cut& cut = cuts[begin + i];
+      const float p0 = output.data[2 * i], p1 = output.data[2 * i + 1];
+      const bool turned = p1 > p0 && p1 > kClsThreshold;
+      QImage upright = turned ? rotate180(cut.crop) : std::move(cut.crop);
+      const int width = std::clamp(
+          static_cast<int>(std::ceil(static_cast<double>(upright.width()) / upright.height() * kRecHeight)),
+          kRecMinWidth, kRecMaxWidth);
+      crops.push_back({cut.box, std::move(upright), width, turned ? 180 : 0});
+    }
   }
   co_return crops;
 }
 
 QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticCollector& diagnostics,
-                                           const OcrRequestContext* context, std::vector<OcrLine>& lines) {
+                                           const OcrRequestContext* context,
+                                           std::vector<std::optional<OcrLine>>& lines) {
   const bool diagnostic = diagnostics.enabled();
   const int width = batch.width;
   const std::size_t count = batch.crops.size();
@@ -203,8 +239,9 @@ QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticC
   const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * width;
   std::vector<float> input(images.size() * perCrop);
   co_await offThread([&input, &images, width, perCrop] {
-    for (std::size_t i = 0; i < images.size(); ++i)
-      normalizeToChw(resizeBilinear(images[i], width, kRecHeight), width, kRecHeight, input.data() + i * perCrop);
+    forEachIndex(images.size(), [&](std::size_t i) {
+      resizeToChw(images[i], width, kRecHeight, input.data() + i * perCrop);
+    });
   });
   diagnostics.recordStage("rec_preprocess_ms", prepare);
   const std::vector<qint64> shape{static_cast<qint64>(count), 3, kRecHeight, width};
@@ -246,8 +283,8 @@ QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticC
     if (decoded.text.isEmpty()) continue;
     diagnostics.recordDecoded(decoded.text, decoded.confidence);
     const auto& crop = *batch.crops[i];
-    lines.push_back({decoded.text, decoded.confidence, crop.rotationDegrees,
-                     {crop.box.left, crop.box.top, crop.box.right, crop.box.bottom}, crop.box.points});
+    lines[batch.indices[i]] = OcrLine{decoded.text, decoded.confidence, crop.rotationDegrees,
+                                      {crop.box.left, crop.box.top, crop.box.right, crop.box.bottom}, crop.box.points};
   }
   diagnostics.recordStage("rec_decode_ms", decode);
 }
@@ -270,7 +307,8 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
     in.height = size.height;
     in.scaleX = static_cast<double>(size.width) / rgb.width();
     in.scaleY = static_cast<double>(size.height) / rgb.height();
-    in.data = normalizeToChw(resizeBilinear(rgb, size.width, size.height), size.width, size.height);
+    in.data.resize(3 * static_cast<std::size_t>(size.width) * size.height);
+    resizeToChw(rgb, size.width, size.height, in.data.data());
   });
   diagnostics.recordStage("det_preprocess_ms", stage);
 
@@ -300,25 +338,30 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
   std::vector<int> widths;
   for (const auto& crop : crops) widths.push_back(crop.width);
   std::vector<RecBatch> batches;
-  for (const auto& [begin, end] : ocrRecBatchRanges(widths)) {
+  for (auto& indices : ocrRecBatchesByWidth(widths)) {
     RecBatch batch;
     common::Json cropSizes = common::Json::array();
-    for (std::size_t i = begin; i < end; ++i) {
+    for (const std::size_t i : indices) {
       batch.crops.push_back(&crops[i]);
       batch.width = std::max(batch.width, crops[i].width);
       cropSizes.push_back({crops[i].image.width(), crops[i].image.height()});
     }
     diagnostics.recordBatch(cropSizes, batch.width,
                             {static_cast<qint64>(batch.crops.size()), 3, kRecHeight, batch.width});
+    batch.indices = std::move(indices);
     batches.push_back(std::move(batch));
   }
   diagnostics.recordStage("rec_batch_prepare_ms", stage);
 
-  std::vector<OcrLine> lines;
+  // Lines go back to the crops' reading order before the row sort, which depends on its input order.
+  std::vector<std::optional<OcrLine>> byCrop(crops.size());
   for (const auto& batch : batches) {
     requireCancelledNot(context);
-    co_await runRecBatch(batch, diagnostics, context, lines);
+    co_await runRecBatch(batch, diagnostics, context, byCrop);
   }
+  std::vector<OcrLine> lines;
+  for (auto& line : byCrop)
+    if (line) lines.push_back(std::move(*line));
   diagnostics.recordStage("rec_pipeline_ms", recPipeline);
 
   stage = diagnostics.startStage();

@@ -41,8 +41,9 @@ class OcrPipeline {
   struct RecBatch;
   QCoro::Task<std::vector<RecCrop>> recCrops(const QImage& image, const std::vector<OcrTextBox>& boxes,
                                              OcrDiagnosticCollector& diagnostics, const OcrRequestContext* context);
+  // Puts each crop's line, if any, at the crop's index in `lines`.
   QCoro::Task<void> runRecBatch(const RecBatch& batch, OcrDiagnosticCollector& diagnostics,
-                                const OcrRequestContext* context, std::vector<OcrLine>& lines);
+                                const OcrRequestContext* context, std::vector<std::optional<OcrLine>>& lines);
 
   std::shared_ptr<NativeTensorRunner> runner_;
   OcrPipelineSpec spec_;
@@ -53,6 +54,9 @@ class OcrPipeline {
 // Groups recognition widths (reading order kept) into batches of at most 8 whose widths differ
 // by at most the factor 1.35; gives the index ranges [begin, end).
 std::vector<std::pair<std::size_t, std::size_t>> ocrRecBatchRanges(const std::vector<int>& widths);
+// The same over the widths in ascending order (ties in reading order), so that crops of similar
+// width share a run wherever they stand; gives each batch's indices into `widths`.
+std::vector<std::vector<std::size_t>> ocrRecBatchesByWidth(const std::vector<int>& widths);
 
 // Decodes crop `index` of a batch of `crops` crops; OcrModelContractFailure on a shape that does
 // not fit the batch or the dictionary.

@@ -64,8 +64,8 @@ TEST_F(OcrPipelineTest, RecognisesRenderedLinesInReadingOrder) {
   ASSERT_TRUE(trace);
   const auto& json = trace->toJson();
   EXPECT_EQ(json["stageCallCounts"]["det"], 1);
-  EXPECT_EQ(json["stageCallCounts"]["cls"], 3);
-  EXPECT_EQ(json["stageCallCounts"]["worker"], 1 + 3 + json["stageCallCounts"]["rec"].get<int>());
+  EXPECT_EQ(json["stageCallCounts"]["cls"], 1);  // the three crops share one classifier run
+  EXPECT_EQ(json["stageCallCounts"]["worker"], 1 + 1 + json["stageCallCounts"]["rec"].get<int>());
   EXPECT_TRUE(json["compactUsed"]);
   EXPECT_TRUE(json["recOutputShapes"].empty());
   EXPECT_EQ(json["detInputShape"], common::Json({1, 3, 256, 736}));
@@ -127,6 +127,10 @@ TEST(OcrRecBatches, WidthsGroupByRatioAndSize) {
   EXPECT_EQ(ocrRecBatchRanges({100, 120, 140, 300}), (Ranges{{0, 2}, {2, 3}, {3, 4}}));
   EXPECT_EQ(ocrRecBatchRanges(std::vector<int>(9, 50)), (Ranges{{0, 8}, {8, 9}}));
   EXPECT_TRUE(ocrRecBatchRanges({}).empty());
+  using Batches = std::vector<std::vector<std::size_t>>;
+  EXPECT_EQ(ocrRecBatchesByWidth({300, 100, 140, 120, 310}), (Batches{{1, 3}, {2}, {0, 4}}));
+  EXPECT_EQ(ocrRecBatchesByWidth({50, 90, 50, 50}), (Batches{{0, 2, 3}, {1}}));
+  EXPECT_TRUE(ocrRecBatchesByWidth({}).empty());
 }
 
 }  // namespace

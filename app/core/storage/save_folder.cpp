@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "common/private_temp.h"
+
 namespace app {
 
 QString resolveSaveFolder(const QString& configured, const UserPictureFolders& folders) {
@@ -11,6 +13,12 @@ QString resolveSaveFolder(const QString& configured, const UserPictureFolders& f
   }
   const QString base = folders.pictures.isEmpty() ? folders.documents : folders.pictures;
   return QDir::cleanPath(base + QStringLiteral("/Tolvane"));
+}
+
+std::vector<QString> captureFolders(const QString& configured, const UserPictureFolders& folders) {
+  std::vector<QString> result{resolveSaveFolder(configured, folders)};
+  if (const QString temporary = common::privateTempDir(); !temporary.isEmpty()) result.push_back(temporary);
+  return result;
 }
 
 }  // namespace app

@@ -29,6 +29,26 @@ QRectF clampCropToImage(const QRectF& r, double w, double h) {
   return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
+namespace {
+
+// Writes `bytes` to a new file of that name in the private temporary folder: the path, or an error
+// that starts with `failure`.
+std::pair<QString, QString> writePrivateCopy(const QByteArray& bytes, const QString& name, const QString& failure) {
+  const common::ExclusiveTempFile file = common::createExclusiveTempFile(name);
+  if (!file.ok()) return {QString(), failure + file.error};
+  QFile out;
+  if (!out.open(file.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(file.fd);
+    return {QString(), failure + file.path};
+  }
+  const bool written = out.write(bytes) == bytes.size() && out.flush();
+  out.close();
+  if (!written) return {QString(), failure + file.path};
+  return {file.path, QString()};
+}
+
+}  // namespace
+
 OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
                          std::optional<double> displayedWidth, std::optional<double> displayedHeight,
                          const common::Clock& clock) {
@@ -48,25 +68,43 @@ OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std
   buffer.open(QIODevice::WriteOnly);
   if (!pixels.save(&buffer, "PNG")) return {std::nullopt, {}, QStringLiteral("裁剪图片无法编码")};
   const qint64 micros = clock.wallMicros();
-  const common::ExclusiveTempFile file =
-      common::createExclusiveTempFile(QStringLiteral("tolvane_ocr_crop_%1.png").arg(micros));
-  if (!file.ok()) return {std::nullopt, {}, QStringLiteral("裁剪图片无法写入：") + file.error};
-  QFile out;
-  if (!out.open(file.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(file.fd);
-    return {std::nullopt, {}, QStringLiteral("裁剪图片无法写入：") + file.path};
-  }
-  const bool written = out.write(png) == png.size() && out.flush();
-  out.close();
-  if (!written) return {std::nullopt, {}, QStringLiteral("裁剪图片无法写入：") + file.path};
+  const auto [path, error] =
+      writePrivateCopy(png, QStringLiteral("tolvane_ocr_crop_%1.png").arg(micros), QStringLiteral("裁剪图片无法写入："));
+  if (path.isEmpty()) return {std::nullopt, {}, error};
   ToolInput input;
   input.assetId = QStringLiteral("ocr-crop-%1").arg(micros);
   input.kind = ToolInputKind::screenshot;
-  input.path = file.path;
+  input.path = path;
   input.revision = micros;
   input.width = pixels.width();
   input.height = pixels.height();
   return {input, clamped, QString()};
+}
+
+OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& clock) {
+  QFile in(chosenPath);
+  if (!in.open(QIODevice::ReadOnly)) return {std::nullopt, QStringLiteral("图片无法读取：") + chosenPath};
+  const QByteArray bytes = in.readAll();
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  const QString suffix = QString::fromLatin1(QImageReader::imageFormat(&buffer)).toLower();
+  QImageReader reader(&buffer);
+  const QImage image = reader.read();
+  if (image.isNull()) return {std::nullopt, QStringLiteral("图片无法解码，旧输入仍保留")};
+  const qint64 micros = clock.wallMicros();
+  const auto [path, error] = writePrivateCopy(
+      bytes, QStringLiteral("tolvane_ocr_upload_%1.%2").arg(micros).arg(suffix.isEmpty() ? QStringLiteral("img") : suffix),
+      QStringLiteral("图片无法暂存："));
+  if (path.isEmpty()) return {std::nullopt, error};
+  ToolInput input;
+  input.assetId = QStringLiteral("upload-%1").arg(micros);
+  input.kind = ToolInputKind::uploadedImage;
+  input.path = path;
+  input.revision = micros;
+  input.width = image.width();
+  input.height = image.height();
+  return {input, QString()};
 }
 
 }  // namespace app

@@ -29,4 +29,13 @@ OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std
                          std::optional<double> displayedWidth, std::optional<double> displayedHeight,
                          const common::Clock& clock);
 
+struct OcrPickedImage {
+  std::optional<ToolInput> input;  // the staged copy as a new input
+  QString error;                   // why there is none
+};
+
+// A picked image copied into the private temporary folder, where the main window's OCR reads
+// inputs from; the user's file is read once and never written. Runs on any thread.
+OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& clock);
+
 }  // namespace app

@@ -37,17 +37,6 @@ bool isFinal(OcrStatus status) {
          status == OcrStatus::modelMissing;
 }
 
-struct PickedImage {
-  QString path;
-  QSize size;  // empty when the file does not decode
-};
-
-PickedImage decodeSize(const QString& path) {
-  QImageReader reader(path);
-  const QImage image = reader.read();
-  return {path, image.isNull() ? QSize() : image.size()};
-}
-
 }  // namespace
 
 OcrWindowPage::OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* parent)
@@ -286,21 +275,15 @@ QCoro::Task<void> OcrWindowPage::pickImage() {
   const std::optional<QString> path = co_await std::move(picking);
   if (!*alive || !path) co_return;
   const QString chosen = *path;
-  QFuture<PickedImage> decoding = QtConcurrent::run([chosen] { return decodeSize(chosen); });
-  const PickedImage picked = co_await decoding;
+  const common::Clock* clock = d_.clock;
+  QFuture<OcrPickedImage> staging = QtConcurrent::run([chosen, clock] { return stagePickedImage(chosen, *clock); });
+  const OcrPickedImage picked = co_await staging;
   if (!*alive) co_return;
-  if (picked.size.isEmpty()) {
-    notify(QStringLiteral("图片无法解码，旧输入仍保留"), int(AppFeedbackTone::error));
+  if (!picked.input) {
+    notify(picked.error, int(AppFeedbackTone::error));
     co_return;
   }
-  const qint64 micros = d_.clock->wallMicros();
-  ToolInput input;
-  input.assetId = QStringLiteral("upload-%1").arg(micros);
-  input.kind = ToolInputKind::uploadedImage;
-  input.path = picked.path;
-  input.revision = micros;
-  input.width = picked.size.width();
-  input.height = picked.size.height();
+  const ToolInput input = *picked.input;
   start(controller_.acceptInput(input), "upload recognition");
   resetView();
 }

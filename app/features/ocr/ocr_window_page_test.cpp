@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/private_temp.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -99,6 +101,34 @@ TEST(OcrCropFileTest, SelectionsMapThroughTheFirstCropAndAreClamped) {
   QFile::remove(cut.input->path);
   EXPECT_EQ(cutOcrCrop(folder.filePath("missing.png"), QRectF(0, 0, 5, 5), std::nullopt, 5.0, 5.0, clock).error,
             "原始图片无法解码");
+}
+
+// A picked file is copied into the private temporary folder, byte for byte, since the main
+// window's OCR reads only from there, the capture folders and the history.
+TEST(OcrCropFileTest, APickedImageIsStagedInThePrivateFolder) {
+  QTemporaryDir folder;
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  const QString path = folder.filePath("holiday.jpg");
+  ASSERT_TRUE(image.save(path, "JPEG"));
+  common::ManualClock clock;
+  const OcrPickedImage picked = stagePickedImage(path, clock);
+  ASSERT_TRUE(picked.input.has_value()) << picked.error.toStdString();
+  EXPECT_EQ(picked.input->kind, ToolInputKind::uploadedImage);
+  EXPECT_EQ(QSize(picked.input->width.value_or(0), picked.input->height.value_or(0)), QSize(64, 48));
+  EXPECT_TRUE(picked.input->path.startsWith(common::privateTempDir()));
+  EXPECT_TRUE(picked.input->path.endsWith(".jpeg"));
+  QFile staged(picked.input->path), original(path);
+  ASSERT_TRUE(staged.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(staged.readAll(), original.readAll());
+  QFile::remove(picked.input->path);
+
+  const QString text = folder.filePath("notes.png");
+  QFile bad(text);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write("not a picture") > 0);
+  bad.close();
+  EXPECT_EQ(stagePickedImage(text, clock).error, "图片无法解码，旧输入仍保留");
+  EXPECT_TRUE(stagePickedImage(folder.filePath("missing.png"), clock).error.startsWith("图片无法读取："));
 }
 
 // The page in a window, over a scripted main window; sent messages are kept.

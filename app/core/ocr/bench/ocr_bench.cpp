@@ -3,6 +3,7 @@
 //   ocr_bench [benchmark flags]        the benchmarks
 //   ocr_bench --write-set DIR          writes the quality set (PNG files and truth.json)
 //   ocr_bench --recognize-set DIR      recognises it into DIR/predictions.json (score.py scores it)
+//   ocr_bench --desktop-lines FILE     writes the desktop's lines (text, box, rotation) from the worker
 #include <algorithm>
 #include <cstring>
 
@@ -79,6 +80,8 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
     if (reply["ok"] != true) state.SkipWithError(common::writeJson(reply).c_str());
   }
   state.counters["median_ms"] = median(times);
+  // On a shared machine the fastest run is the one least slowed by other work.
+  state.counters["min_ms"] = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }
 
 void split(benchmark::State& state, OcrInferenceService& service) {
@@ -192,6 +195,17 @@ int main(int argc, char** argv) {
   world = &w;
   if (!setUp(w)) return 1;
   if (argc == 3 && std::strcmp(argv[1], "--recognize-set") == 0) return recognizeSet(w, QString::fromLocal8Bit(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--desktop-lines") == 0) {
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    const Json reply = recognize(*w.onWorker, w.desktop, false);
+    for (const auto& line : reply["lines"]) {
+      Json kept = line;
+      kept.erase("confidence");
+      file.write(QByteArray::fromStdString(common::writeJson(kept) + "\n"));
+    }
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   w.onWorker.reset();
