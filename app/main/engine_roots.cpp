@@ -17,9 +17,11 @@
 #include "app/core/window/windows_window_lifecycle.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_navigation_port.h"
+#include "app/features/capture/annotation_color_picker_request.h"
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/lifecycle_capture_window.h"
+#include "app/features/capture/sticky_image_chooser.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -185,9 +187,25 @@ AppRoutePages MainEngineRoot::settingsPages() const {
 
   AppRoutePages pages;
   Graph* g = graph_.get();
-  pages.captureOverlay = [g]() -> QWidget* {
+  pages.captureOverlay = [g, view = engine_.view()]() -> QWidget* {
     CaptureController* controller = g->services.captureController();
-    return controller ? new CaptureOverlayPage(*controller, &g->settings, &g->prefs) : nullptr;
+    if (!controller) return nullptr;
+    auto* page = new CaptureOverlayPage(*controller, &g->settings, &g->prefs);
+    CaptureOverlayPage::Hooks hooks;
+    QPointer<TolvaneApp> app = g->app;
+    hooks.pickColor = [app](AnnotationColorPickerRequest request) {
+      if (app) app->router().push(QStringLiteral("/color-picker-overlay"), std::any(std::move(request)));
+    };
+    hooks.chooseStickyImage = [g, view]() {
+      return chooseStickyImage(g->fileSelector, view, g->windowManager,
+                               platform::PathProvider().applicationSupportDirectory());
+    };
+    page->setHooks(std::move(hooks));
+    return page;
+  };
+  // The overlay's colour requests keep the overlay painted beneath the picker.
+  pages.isColorPickerRequest = [](const std::any& extra) {
+    return std::any_cast<AnnotationColorPickerRequest>(&extra) != nullptr;
   };
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };

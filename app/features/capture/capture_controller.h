@@ -79,6 +79,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   const CaptureState& state() const { return state_; }
   const CaptureStartTimings& lastStartTimings() const { return timings_; }
   ScreenCaptureService& screens() const { return *d_.screens; }
+  platform::Clipboard* clipboard() const { return d_.clipboard; }
   ToolWindowCaptureCoordination& coordinator() const { return *coordinator_; }
 
   // CaptureControllerPort

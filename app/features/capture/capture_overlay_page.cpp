@@ -10,6 +10,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/mark_style.h"
 #include "app/core/capture/annotation_text_editor.h"
 #include "app/core/capture/capture_errors.h"
@@ -19,11 +22,14 @@
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_crop_render.h"
+#include "app/features/capture/pin/pinned_snapshot_card.h"
+#include "app/features/capture/pin/pinned_snapshot_menu.h"
 #include "app/features/capture/widgets/display_control.h"
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "common/log.h"
+#include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
@@ -31,6 +37,8 @@ namespace {
 
 constexpr int kChromeInset = 13;
 constexpr int kDisplayRightInset = 14;
+constexpr int kContextCardGap = 8;
+constexpr int kContextCardSideRoom = 24;
 const QString kNoSelection = QStringLiteral("请先拖出选区。");
 const QString kNoToolSelection = QStringLiteral("请先拖出需要处理的选区。");
 
@@ -58,10 +66,19 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   // Not an opaque widget: the engine view under it must paint too, its frames are what the
   // host's presentation waits for.
   setFocusPolicy(Qt::StrongFocus);
-  for (std::size_t i = 0; i < enumCount<MarkType>(); ++i) {
-    const auto type = static_cast<MarkType>(i);
-    toolStyles_[type] = defaultMarkStyle(type);
-  }
+  CaptureOverlayAnnotationsDependencies annotations;
+  annotations.prefs = prefs_ ? &prefs_->store() : nullptr;
+  annotations.notify = [this](const QString& message) { showToast(message); };
+  annotations.pickColor = [this](AnnotationColorPickerRequest request) {
+    if (hooks_.pickColor) hooks_.pickColor(std::move(request));
+  };
+  annotations.paletteSamples = [this] { return paletteSamples(); };
+  annotations.chooseStickyImage = [this]() -> QCoro::Task<std::optional<QString>> {
+    if (!hooks_.chooseStickyImage) co_return std::nullopt;
+    co_return co_await hooks_.chooseStickyImage();
+  };
+  annotations_ = new CaptureOverlayAnnotations(std::move(annotations), this);
+  connect(annotations_, &CaptureOverlayAnnotations::changed, this, &CaptureOverlayPage::onAnnotationsChanged);
   layer_ = new SelectionLayer(this);
   topBar_ = new OverlayTopBar(settings_, this);
   shortcutBar_ = new ShortcutBar(settings_, this);
@@ -140,26 +157,25 @@ CaptureImageMapping CaptureOverlayPage::mapping() const {
 }
 
 void CaptureOverlayPage::pushLayer() {
+  CaptureOverlayAnnotations& a = *annotations_;
   SelectionLayerInputs in;
   in.selection = selection_;
-  in.marks = marks_;
-  in.activeTool = activeToolId_;
-  in.markSelectionMode = markSelectionMode_;
-  in.selectedMarkId = selectedMarkId_;
+  in.marks = a.marks();
+  in.activeTool = a.activeToolId();
+  in.markSelectionMode = a.markSelectionMode();
+  in.selectedMarkId = a.selectedMarkId();
   in.moveSelectionHeld = moveSelectionHeld_;
-  if (activeToolId_) {
-    if (const auto type = enumByName<MarkType>(activeToolId_->toStdString())) in.currentStyle = toolStyles_[*type];
-  }
+  in.currentStyle = a.currentAnnotationStyle();
   if (settings_) in.selectionStyle = settings_->state().captureSelectionStyle;
   in.sourceBitmap = sourceImage_;
   in.sourceImage = sourceImage_;
   in.polylineFinishRequest = polylineFinishRequests_;
   in.onSelectionChanged = [this](std::optional<QRectF> r) { setSelection(r); };
   in.onCursorMoved = [this](QPointF p) { cursorPosition_ = p; };
-  in.onAddMark = [this](const Mark& m) { addMark(m); };
-  in.onSelectMark = [this](std::optional<Mark> m) { selectMark(std::move(m)); };
-  in.onDeleteSelectedMark = [this] { deleteSelectedMark(); };
-  in.onUpdateMarkText = [this](const QString& id, const QString& text) { updateMarkText(id, text); };
+  in.onAddMark = [&a](const Mark& m) { a.addMark(m); };
+  in.onSelectMark = [&a](std::optional<Mark> m) { a.selectMark(m); };
+  in.onDeleteSelectedMark = [&a] { a.deleteSelectedMark(); };
+  in.onUpdateMarkText = [&a](const QString& id, const QString& text) { a.updateMarkText(id, text); };
   in.onPolylineActiveChanged = [this](bool active) { polylineDraftActive_ = active; };
   layer_->setInputs(std::move(in));
 }
@@ -167,53 +183,7 @@ void CaptureOverlayPage::pushLayer() {
 void CaptureOverlayPage::setSelection(std::optional<QRectF> selection) {
   selection_ = selection;
   pushLayer();
-}
-
-void CaptureOverlayPage::toggleTool(const QString& toolId) {
-  if (activeToolId_ == toolId) {
-    activeToolId_.reset();
-    markSelectionMode_ = true;
-  } else {
-    activeToolId_ = toolId;
-    markSelectionMode_ = false;
-  }
-  selectedMarkId_.reset();
-  pushLayer();
-}
-
-void CaptureOverlayPage::pushUndo() {
-  undoStack_.append(marks_);
-  redoStack_.clear();
-}
-
-void CaptureOverlayPage::addMark(const Mark& mark) {
-  pushUndo();
-  marks_.append(mark);
-  selectedMarkId_ = mark.id;
-  markSelectionMode_ = false;
-  pushLayer();
-}
-
-void CaptureOverlayPage::selectMark(std::optional<Mark> mark) {
-  selectedMarkId_ = mark ? std::optional<QString>(mark->id) : std::nullopt;
-  pushLayer();
-}
-
-void CaptureOverlayPage::deleteSelectedMark() {
-  if (!selectedMarkId_) return;
-  pushUndo();
-  const QString id = *selectedMarkId_;
-  marks_.removeIf([&](const Mark& m) { return m.id == id; });
-  selectedMarkId_.reset();
-  pushLayer();
-}
-
-void CaptureOverlayPage::updateMarkText(const QString& id, const QString& text) {
-  const auto it = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.id == id; });
-  if (it == marks_.end() || it->text == text) return;
-  pushUndo();
-  *it = it->copyWith({.text = text});
-  pushLayer();
+  syncContextBar();
 }
 
 void CaptureOverlayPage::layoutChrome() {
@@ -226,6 +196,8 @@ void CaptureOverlayPage::layoutChrome() {
   topBar_->raise();
   shortcutBar_->raise();
   if (displayControl_) displayControl_->raise();
+  layoutContextCard();
+  if (pinCard_) pinCard_->raise();
 }
 
 void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }
@@ -248,6 +220,11 @@ void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
     QTimer::singleShot(0, this, [this] {
       setFocus(Qt::OtherFocusReason);
       controller_.notifyOverlayFrameReady();
+      // Off the first frame's path: what the context bar offers.
+      QTimer::singleShot(0, this, [this] {
+        annotations_->loadCustomColors();
+        annotations_->loadRecentStickyTemplates();
+      });
     });
   }
 }
@@ -321,15 +298,16 @@ bool CaptureOverlayPage::onKey(const HotkeyKeyEvent& key, const QList<LogicalKey
     return true;
   }
   if (!down) return false;
-  if (qtKey == Qt::Key_Escape && activeToolId_ == QStringLiteral("polyline") && polylineDraftActive_) {
+  if (qtKey == Qt::Key_Escape && annotations_->activeToolId() == QStringLiteral("polyline") && polylineDraftActive_) {
     ++polylineFinishRequests_;
     pushLayer();
     return true;
   }
-  if ((qtKey == Qt::Key_Delete || qtKey == Qt::Key_Backspace) && !isAnnotationTextInputFocused() && selectedMarkId_) {
-    const auto it = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.id == *selectedMarkId_; });
-    if (it != marks_.end() && it->type != MarkType::sticky) {
-      deleteSelectedMark();
+  if ((qtKey == Qt::Key_Delete || qtKey == Qt::Key_Backspace) && !isAnnotationTextInputFocused() &&
+      annotations_->selectedMarkId()) {
+    const Mark* selected = annotations_->selectedMark();
+    if (selected && selected->type != MarkType::sticky) {
+      annotations_->deleteSelectedMark();
       return true;
     }
   }
@@ -351,8 +329,7 @@ bool CaptureOverlayPage::onKey(const HotkeyKeyEvent& key, const QList<LogicalKey
     return true;
   }
   if (matches(QStringLiteral("capture.pin"), key, held)) {
-    if (!selection_) showToast(kNoSelection);
-    else common::debugLog("capture", QStringLiteral("pinned snapshots are not part of this build"));
+    pinSelection();
     return true;
   }
   if (matches(QStringLiteral("capture.translate"), key, held) || matches(QStringLiteral("capture.ai"), key, held)) {
@@ -381,7 +358,7 @@ void CaptureOverlayPage::confirm() {
     showToast(kNoSelection);
     return;
   }
-  controller_.confirm(*selection_, mapping(), marks_, sourceImage_, sourceImage_);
+  controller_.confirm(*selection_, mapping(), annotations_->marks(), sourceImage_, sourceImage_);
 }
 
 void CaptureOverlayPage::cancel() { controller_.cancel(); }
@@ -409,9 +386,10 @@ QCoro::Task<void> CaptureOverlayPage::saveSelection() {
     }
     const QRectF selection = *selection_;
     // What the user sees: the annotated crop when there are marks.
+    const QList<Mark> marks = annotations_->marks();
     QByteArray png;
-    if (marks_.isEmpty()) png = co_await controller->screens().cropToPng(*path, selection, map);
-    else png = renderAnnotatedCropPng(map, marks_, selection, sourceImage_, sourceImage_);
+    if (marks.isEmpty()) png = co_await controller->screens().cropToPng(*path, selection, map);
+    else png = renderAnnotatedCropPng(map, marks, selection, sourceImage_, sourceImage_);
     if (!self) co_return;
     const QString saved = co_await controller->screens().savePngToFolder(png, saveDir);
     common::debugLog("capture", QStringLiteral("saved: ") + saved);
@@ -427,5 +405,173 @@ void CaptureOverlayPage::showToast(const QString& message, bool error) {
   AppFeedback::of(this).show(message, {.placement = AppFeedbackPlacement::captureOverlay,
                                        .tone = error ? AppFeedbackTone::error : AppFeedbackTone::success});
 }
+
+AnnotationParameterCard* CaptureOverlayPage::contextCard() const {
+  return contextCard_ && contextCard_->isVisible() ? contextCard_ : nullptr;
+}
+
+void CaptureOverlayPage::onAnnotationsChanged() {
+  pushLayer();
+  syncContextBar();
+}
+
+bool CaptureOverlayPage::contextBarVisible() const {
+  return selection_ && annotations_->contextBarOpen() && annotations_->annotationType() &&
+         annotations_->currentAnnotationStyle();
+}
+
+void CaptureOverlayPage::syncContextBar() {
+  if (!contextBarVisible()) {
+    if (contextCard_) contextCard_->hide();
+    return;
+  }
+  CaptureOverlayAnnotations& a = *annotations_;
+  if (!contextCard_) {
+    contextBar_ = new AnnotationContextBar;
+    contextCard_ = new AnnotationParameterCard(contextBar_, std::nullopt, this);
+  }
+  AnnotationContextBarInputs in;
+  in.activeTool = *a.annotationType();
+  in.style = *a.currentAnnotationStyle();
+  in.activeModule = a.openStyleModuleId();
+  in.stickyTemplateRecents = a.recentStickyTemplates();
+  in.customColors = a.customColors();
+  in.colorHistory = a.colorHistory();
+  in.stickyTextSettings = a.stickyTextSettings();
+  const AnnotationContextBarInputs& shown = contextBar_->inputs();
+  const bool same = contextCard_->isVisible() && shown.activeTool == in.activeTool && shown.style == in.style &&
+                    shown.activeModule == in.activeModule && shown.stickyTemplateRecents == in.stickyTemplateRecents &&
+                    shown.customColors == in.customColors && shown.colorHistory == in.colorHistory &&
+                    shown.stickyTextSettings == in.stickyTextSettings;
+  if (!same) {
+    in.onActiveModuleChanged = [&a](std::optional<QString> id) { a.setOpenStyleModule(std::move(id)); };
+    in.onStyleChanged = [&a](const MarkStyle& style) { a.updateAnnotationStyle(style); };
+    in.onPickColor = [&a] { a.startColorPicking(false); };
+    in.onPickTextColor = [&a] { a.startColorPicking(true); };
+    in.onPickStickyImage = [&a] { a.pickStickyImage(); };
+    in.onStickyTemplateUsed = [&a](const StickyTemplateOption& option) { a.rememberStickyTemplate(option); };
+    in.onDeleteStickyTemplateRecent = [&a](const StickyTemplateOption& option) { a.deleteStickyTemplateRecent(option); };
+    in.onDeleteCustomColor = [&a](QRgb color) { a.deleteCustomColor(color); };
+    in.onLoadColorHistory = [&a] { a.loadColorHistory(); };
+    in.onHistorySelected = [&a](const ColorSample& sample) { a.applyHistoryColor(sample, false); };
+    in.onTextHistorySelected = [&a](const ColorSample& sample) { a.applyHistoryColor(sample, true); };
+    in.onStickyTextSettingsChanged = [&a](bool text) { a.setStickyTextSettings(text); };
+    contextBar_->setInputs(std::move(in));
+  }
+  contextCard_->show();
+  layoutContextCard();
+}
+
+void CaptureOverlayPage::layoutContextCard() {
+  if (!contextCard_ || !contextCard_->isVisible() || !selection_) return;
+  const int natural = contextBar_->sizeHint().width() + 2 * AnnotationParameterCard::kInset;
+  const int width = std::max(0, std::min(natural, this->width() - kContextCardSideRoom));
+  const int height = contextCard_->height();
+  // Under the selection, or over it when the page ends first.
+  const QRectF s = *selection_;
+  int top = int(s.bottom()) + kContextCardGap;
+  if (top + height > this->height()) top = std::max(kContextCardGap, int(s.top()) - kContextCardGap - height);
+  contextCard_->setGeometry((this->width() - width) / 2, top, width, height);
+  contextCard_->raise();
+  if (pinCard_) pinCard_->raise();
+}
+
+QCoro::Task<QList<ColorSample>> CaptureOverlayPage::paletteSamples() {
+  // No palette window runs in this build: the palette's stored samples.
+  if (!prefs_) co_return QList<ColorSample>{};
+  platform::PreferenceStore& store = prefs_->store();
+  store.reload();
+  co_return DockColorHistoryStore::load(store);
+}
+
+void CaptureOverlayPage::setPinnedSnapshot(std::optional<PinnedSnapshot> snapshot, bool active) {
+  pinnedSnapshot_ = std::move(snapshot);
+  pinnedSnapshotActive_ = pinnedSnapshot_ && active;
+  if (!pinnedSnapshot_) {
+    delete pinCard_;
+    pinCard_ = nullptr;
+    return;
+  }
+  if (!pinCard_) {
+    PinnedSnapshotCardActions actions;
+    actions.activate = [this] { setPinnedSnapshot(pinnedSnapshot_, true); };
+    actions.deactivate = [this] { setPinnedSnapshot(pinnedSnapshot_, false); };
+    // Later: the card that asks is the one that goes.
+    actions.unpin = [this] { QTimer::singleShot(0, this, [this] { unpinSnapshot(); }); };
+    actions.openMenu = [this](QPoint global) { showPinnedSnapshotMenu(global); };
+    actions.move = [this](QPointF offset) { movePinnedSnapshot(offset); };
+    actions.resize = [this](QPointF offset) { resizePinnedSnapshot(offset); };
+    pinCard_ = new PinnedSnapshotCard(std::move(actions), this);
+  }
+  pinCard_->present(sourceImage_, QSizeF(size()), *pinnedSnapshot_, pinnedSnapshotActive_);
+}
+
+void CaptureOverlayPage::pinSelection() {
+  if (!selection_) {
+    showToast(kNoSelection);
+    return;
+  }
+  setPinnedSnapshot(PinnedSnapshot{*selection_, *selection_}, true);
+}
+
+void CaptureOverlayPage::movePinnedSnapshot(QPointF offset) {
+  if (!pinnedSnapshot_) return;
+  setPinnedSnapshot(pinnedSnapshot_->withCardRect(pinnedSnapshotMovedRect(pinnedSnapshot_->cardRect, offset, QSizeF(size()))),
+                    true);
+}
+
+void CaptureOverlayPage::resizePinnedSnapshot(QPointF offset) {
+  if (!pinnedSnapshot_) return;
+  setPinnedSnapshot(
+      pinnedSnapshot_->withCardRect(pinnedSnapshotResizedRect(pinnedSnapshot_->cardRect, offset, QSizeF(size()))), true);
+}
+
+void CaptureOverlayPage::showPinnedSnapshotMenu(QPoint globalPosition) {
+  if (!pinnedSnapshot_) return;
+  setPinnedSnapshot(pinnedSnapshot_, true);
+  QWidget* area = window();
+  if (!area) return;
+  const QPointF corner = pinnedSnapshotContextMenuOffset(QPointF(area->mapFromGlobal(globalPosition)), QSizeF(area->size()));
+  QPointer<CaptureOverlayPage> self(this);
+  new PinnedSnapshotMenu(area, corner, [self](std::optional<PinnedSnapshotMenuAction> action) {
+    if (!self || !action) return;
+    switch (*action) {
+      case PinnedSnapshotMenuAction::unpin: self->unpinSnapshot(); break;
+      case PinnedSnapshotMenuAction::copy: self->copyPinnedSnapshot(); break;
+      case PinnedSnapshotMenuAction::edit: self->editPinnedSnapshot(); break;
+    }
+    self->setFocus(Qt::PopupFocusReason);
+  });
+}
+
+QCoro::Task<void> CaptureOverlayPage::copyPinnedSnapshot() {
+  const std::optional<QString> path = controller_.state().imagePath;
+  if (!pinnedSnapshot_ || !path || sourceImage_.isNull()) co_return;
+  QPointer<CaptureOverlayPage> self(this);
+  CaptureController* controller = &controller_;
+  const QRectF region = pinnedSnapshot_->sourceRect;
+  const CaptureImageMapping map = mapping();
+  try {
+    // The region's own pixels at full size, whatever the card's size, and no marks.
+    const QByteArray png = co_await controller->screens().cropToPng(*path, region, map);
+    if (!self) co_return;
+    QString error;
+    platform::Clipboard* clipboard = controller->clipboard();
+    if (!clipboard || !clipboard->setPng(png, &error))
+      throw CaptureError(error.isEmpty() ? QStringLiteral("剪贴板不可用") : error);
+    showToast(QStringLiteral("已复制贴图原图。"));
+  } catch (const std::exception& e) {
+    if (self) showToast(QStringLiteral("复制贴图失败：") + captureErrorText(e), true);
+  }
+}
+
+void CaptureOverlayPage::editPinnedSnapshot() {
+  if (!pinnedSnapshot_) return;
+  setSelection(pinnedSnapshot_->cardRect);
+  annotations_->leaveTools();
+  setPinnedSnapshot(pinnedSnapshot_, false);
+}
+
+void CaptureOverlayPage::unpinSnapshot() { setPinnedSnapshot(std::nullopt, false); }
 
 }  // namespace app

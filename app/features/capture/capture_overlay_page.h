@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QWidget>
 
-#include <map>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -15,11 +15,16 @@
 #include "app/core/annotation/mark.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/settings/hotkey_descriptor.h"
+#include "app/features/capture/capture_overlay_annotations.h"
+#include "app/features/capture/pin/pinned_snapshot.h"
 
 namespace app {
 
+class AnnotationContextBar;
+class AnnotationParameterCard;
 class CaptureController;
 class DisplayControl;
+class PinnedSnapshotCard;
 class OverlayTopBar;
 class Prefs;
 class SelectionLayer;
@@ -37,18 +42,42 @@ class CaptureOverlayPage : public QWidget {
                      QWidget* parent = nullptr);
   ~CaptureOverlayPage() override;
 
+  // What the overlay reaches outside the capture: the screen colour picker and the user's
+  // pictures for sticky notes. Without them those actions do nothing.
+  struct Hooks {
+    std::function<void(AnnotationColorPickerRequest)> pickColor;
+    std::function<QCoro::Task<std::optional<QString>>()> chooseStickyImage;
+  };
+  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
   const std::optional<QRectF>& selection() const { return selection_; }
-  const QList<Mark>& marks() const { return marks_; }
-  const std::optional<QString>& activeToolId() const { return activeToolId_; }
+  const QList<Mark>& marks() const { return annotations_->marks(); }
+  const std::optional<QString>& activeToolId() const { return annotations_->activeToolId(); }
   bool moveSelectionHeld() const { return moveSelectionHeld_; }
   SelectionLayer* selectionLayer() const { return layer_; }
   const QImage& sourceImage() const { return sourceImage_; }
+  CaptureOverlayAnnotations& annotations() const { return *annotations_; }
+  // The context bar's card while it is shown, else none.
+  AnnotationParameterCard* contextCard() const;
+  AnnotationContextBar* contextBar() const { return contextBar_; }
 
   // What a tap on an annotation tool of the dock does: the tool becomes active, or, when it is
   // already active, mark-selection mode takes over.
-  void toggleTool(const QString& toolId);
+  void toggleTool(const QString& toolId) { annotations_->toggleTool(toolId); }
   void setSelection(std::optional<QRectF> selection);
-  void addMark(const Mark& mark);
+  void addMark(const Mark& mark) { annotations_->addMark(mark); }
+
+  // The pinned region of the desktop over the overlay.
+  void pinSelection();
+  const std::optional<PinnedSnapshot>& pinnedSnapshot() const { return pinnedSnapshot_; }
+  bool pinnedSnapshotActive() const { return pinnedSnapshotActive_; }
+  PinnedSnapshotCard* pinnedSnapshotCard() const { return pinCard_; }
+  void movePinnedSnapshot(QPointF offset);
+  void resizePinnedSnapshot(QPointF offset);
+  void showPinnedSnapshotMenu(QPoint globalPosition);
+  QCoro::Task<void> copyPinnedSnapshot();
+  void editPinnedSnapshot();
+  void unpinSnapshot();
 
   void confirm();
   void cancel();
@@ -75,10 +104,12 @@ class CaptureOverlayPage : public QWidget {
   QCoro::Task<void> loadImageFromFile(QString path);
   void pushLayer();
   void layoutChrome();
-  void selectMark(std::optional<Mark> mark);
-  void deleteSelectedMark();
-  void updateMarkText(const QString& id, const QString& text);
-  void pushUndo();
+  void onAnnotationsChanged();
+  void syncContextBar();
+  void layoutContextCard();
+  bool contextBarVisible() const;
+  void setPinnedSnapshot(std::optional<PinnedSnapshot> snapshot, bool active);
+  QCoro::Task<QList<ColorSample>> paletteSamples();
 
   CaptureController& controller_;
   SettingsController* settings_;
@@ -95,16 +126,16 @@ class CaptureOverlayPage : public QWidget {
 
   std::optional<QRectF> selection_;
   QPointF cursorPosition_;
-  QList<Mark> marks_;
-  QList<QList<Mark>> undoStack_;
-  QList<QList<Mark>> redoStack_;
-  std::map<MarkType, MarkStyle> toolStyles_;
-  std::optional<QString> activeToolId_;
+  CaptureOverlayAnnotations* annotations_;
+  Hooks hooks_;
   int polylineFinishRequests_ = 0;
   bool polylineDraftActive_ = false;
-  bool markSelectionMode_ = false;
-  std::optional<QString> selectedMarkId_;
   bool moveSelectionHeld_ = false;
+  AnnotationParameterCard* contextCard_ = nullptr;  // made when first shown
+  AnnotationContextBar* contextBar_ = nullptr;
+  std::optional<PinnedSnapshot> pinnedSnapshot_;
+  bool pinnedSnapshotActive_ = false;
+  PinnedSnapshotCard* pinCard_ = nullptr;
   QSet<int> heldKeys_;  // non-modifier keys down, by Qt key
   std::pair<int, quint64> lastRelease_{0, 0};
   QList<QPointer<QWidget>> keyRoutes_;  // ancestors whose key events the page takes

@@ -1,0 +1,231 @@
+#include "app/core/annotation/controls/annotation_style_module.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/shared/widgets/view_environment.h"
+
+namespace app {
+namespace {
+
+constexpr double kEdge = 8;
+constexpr double kGap = 8;
+
+// The module's button: its label centred with 8 padding, rounded 4, a highlight while pressed.
+class ModuleButton : public QWidget {
+ public:
+  explicit ModuleButton(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+    setCursor(Qt::PointingHandCursor);
+  }
+  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+  void setLabel(QWidget* label) {
+    auto* layout = static_cast<QHBoxLayout*>(this->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) delete item;
+    if (!label) return;
+    label->setParent(this);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(label, 0, Qt::AlignCenter);
+    label->show();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!pressed_ && !hovered_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    p.fillPath(path, QColor::fromRgba(pressed_ ? 0x24FFFFFF : 0x12FFFFFF));
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    update();
+    if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  }
+  void enterEvent(QEnterEvent*) override {
+    hovered_ = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    hovered_ = pressed_ = false;
+    update();
+  }
+
+ private:
+  std::function<void()> onTap_;
+  bool pressed_ = false;
+  bool hovered_ = false;
+};
+
+}  // namespace
+
+AnnotationDropdownPlacement annotationDropdownPlacement(std::optional<double> maxDropdownHeight,
+                                                        std::optional<double> buttonTop, double buttonHeight,
+                                                        double windowHeight) {
+  if (!maxDropdownHeight) return {false, -kGap, std::nullopt};
+  if (!buttonTop) return {false, -kGap, maxDropdownHeight};
+  const double wanted = *maxDropdownHeight;
+  const double above = std::max(*buttonTop - kGap - kEdge, 0.0);
+  const double below = std::max(windowHeight - kEdge - (*buttonTop + buttonHeight) - kGap, 0.0);
+  const bool opensBelow = above < wanted && above < below;
+  return {opensBelow, opensBelow ? kGap : -kGap, std::min(wanted, opensBelow ? below : above)};
+}
+
+AnnotationStyleModule::AnnotationStyleModule(QString id, QWidget* parent) : QWidget(parent), id_(std::move(id)) {
+  setObjectName(id_);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  divider_ = new AnnotationStyleDivider(this);
+  button_ = new ModuleButton({}, this);
+  row->addWidget(divider_, 0, Qt::AlignVCenter);
+  row->addWidget(button_, 0, Qt::AlignVCenter);
+}
+
+AnnotationStyleModule::~AnnotationStyleModule() { removeFloating(); }
+
+QRgb AnnotationStyleModule::labelColor() const {
+  return config_.isOpen ? chromeOf(this).accent : controlsOf(this).neutral;
+}
+
+void AnnotationStyleModule::setConfig(AnnotationStyleModuleConfig config) {
+  QWidget* oldLabel = config_.label;
+  AnnotationStyleDropdown* oldDropdown = config_.dropdown;
+  config_ = std::move(config);
+  auto* button = static_cast<ModuleButton*>(button_);
+  button->setOnTap(config_.onTap);
+  button->setLabel(config_.label);
+  button->setFixedHeight(int(config_.height));
+  divider_->setVisible(config_.showDivider);
+  // Later: a tap inside them may be what rebuilt the bar.
+  if (oldLabel && oldLabel != config_.label) {
+    oldLabel->hide();
+    oldLabel->deleteLater();
+  }
+  if (config_.dropdown) {
+    // Kept hidden under the module until it floats.
+    config_.dropdown->setParent(this);
+    config_.dropdown->hide();
+    config_.dropdown->setHeightLimit(std::nullopt);
+  }
+  if (floating_ && config_.dropdown) {
+    // Rebuilt in place: the open panel takes the new content.
+    config_.dropdown->setParent(floating_);
+    config_.dropdown->show();
+  }
+  if (oldDropdown && oldDropdown != config_.dropdown) {
+    oldDropdown->hide();
+    oldDropdown->deleteLater();
+  }
+  update();
+  syncOverlay();
+}
+
+void AnnotationStyleModule::syncOverlay() {
+  watchAncestors();
+  if (floating_) placeFloating();
+  if (syncQueued_) return;
+  syncQueued_ = true;
+  // After the frame in which isOpen changed.
+  QTimer::singleShot(0, this, [this] {
+    syncQueued_ = false;
+    if (config_.isOpen && isVisible()) showFloating();
+    else removeFloating();
+  });
+}
+
+void AnnotationStyleModule::showFloating() {
+  if (!config_.dropdown) return;
+  QWidget* root = window();
+  if (!floating_) {
+    floating_ = new QWidget(root);
+    floating_->setObjectName(id_ + QStringLiteral("-dropdown"));
+    floating_->setAttribute(Qt::WA_TranslucentBackground);
+  }
+  if (config_.dropdown->parentWidget() != floating_) config_.dropdown->setParent(floating_);
+  config_.dropdown->show();
+  placeFloating();
+  floating_->show();
+  floating_->raise();
+}
+
+void AnnotationStyleModule::removeFloating() {
+  if (!floating_) return;
+  if (config_.dropdown && config_.dropdown->parentWidget() == floating_) {
+    config_.dropdown->hide();
+    config_.dropdown->setParent(this);
+    config_.dropdown->hide();
+  }
+  delete floating_;
+  floating_ = nullptr;
+}
+
+AnnotationDropdownPlacement AnnotationStyleModule::placement() const {
+  const QWidget* root = window();
+  std::optional<double> top;
+  if (button_->isVisible() && root) top = button_->mapTo(root, QPoint(0, 0)).y();
+  return annotationDropdownPlacement(config_.maxDropdownHeight, top, button_->height(), root ? root->height() : 0);
+}
+
+void AnnotationStyleModule::placeFloating() {
+  if (!floating_ || !config_.dropdown) return;
+  QWidget* root = window();
+  const AnnotationDropdownPlacement where = placement();
+  config_.dropdown->setHeightLimit(where.maxHeight);
+  const QSize size = config_.dropdown->size().expandedTo(config_.dropdown->sizeHint());
+  const QSize panel(config_.dropdown->width(), where.maxHeight ? std::min(size.height(), int(*where.maxHeight))
+                                                              : config_.dropdown->sizeHint().height());
+  config_.dropdown->setGeometry(QRect(QPoint(0, 0), panel));
+  const QPoint buttonTopLeft = button_->mapTo(root, QPoint(0, 0));
+  // Centred on the window's middle; vertically attached to the button.
+  const int x = root->width() / 2 - panel.width() / 2;
+  const int y = where.below ? buttonTopLeft.y() + button_->height() + int(where.gap)
+                            : buttonTopLeft.y() + int(where.gap) - panel.height();
+  floating_->setGeometry(QRect(QPoint(x, y), panel));
+  floating_->setVisible(button_->isVisible());
+  floating_->raise();
+}
+
+void AnnotationStyleModule::watchAncestors() {
+  // Anything between the button and the window moving or resizing moves the button.
+  QList<QPointer<QObject>> next;
+  for (QWidget* up = this; up; up = up->parentWidget()) {
+    next.append(up);
+    if (up->isWindow()) break;
+  }
+  for (const QPointer<QObject>& old : watched_)
+    if (old && !next.contains(old)) old->removeEventFilter(this);
+  for (const QPointer<QObject>& now : next)
+    if (!watched_.contains(now)) now->installEventFilter(this);
+  watched_ = next;
+}
+
+bool AnnotationStyleModule::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (floating_ && (type == QEvent::Move || type == QEvent::Resize)) {
+    placeFloating();
+    // Once more after the layout that follows a window change has run.
+    if (watched == window()) QTimer::singleShot(0, this, [this] { placeFloating(); });
+  }
+  if (type == QEvent::Hide && watched == this) removeFloating();
+  if (type == QEvent::Show && watched == this && config_.isOpen) syncOverlay();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace app
