@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/core/storage/image_output_store.h"
+#include "app/core/storage/prefs.h"
 #include "app/core/theme/theme_payloads.h"
 #include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/core/tool_windows/tool_window_appearance.h"
@@ -18,6 +20,7 @@ class MultiWindow;
 namespace app {
 
 class ToolGroupWindowPage;
+struct ToolGroupWindowPageDependencies;
 
 // The root of a tool-group window's engine: the link to the main window, the engine's tool
 // sessions, appearance and theme, and the page as its only screen. It owns no long-lived service.
@@ -32,6 +35,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentVisualOcrService& visualOcr() { return visualOcr_; }
 
  private:
+  // The editor tab: the engine's one controller and its page.
+  void mountAnnotationEditor(ToolGroupWindowPageDependencies& d);
   // One enveloped call to the main window; the reply's value, or a throw.
   QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
 
@@ -45,6 +50,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
   ToolSessions sessions_;
   AiAgentVisualOcrHub visualOcrHub_;
   AiAgentVisualOcrService visualOcr_;
+  Prefs prefs_;
+  ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };
 

@@ -145,7 +145,8 @@ void ToolGroupWindowPage::buildTabs() {
     tabPage_->hide();
     tabPage_->deleteLater();
   }
-  tabPage_ = placeholderPage(column);
+  const auto page = d_.tabPages.find(tab.kind);
+  tabPage_ = page != d_.tabPages.end() ? page->second(tab, column) : placeholderPage(column);
   tabPage_->setObjectName(QString::fromUtf8("tool-group-page-") + tab.id);
   ToolWindowTabActionScope::attach(tabPage_, tab.id, &actionRegistry_);
   tabPageId_ = tab.id;
@@ -279,8 +280,7 @@ QCoro::Task<void> ToolGroupWindowPage::minimizeAndNotifyMain() {
 }
 
 QCoro::Task<void> ToolGroupWindowPage::flushAnnotationSession() {
-  // The editor keeps no local session file until its tool is part of the build.
-  co_return;
+  co_await d_.sessions->of(DesktopWindowKind::annotationEditor).flush();
 }
 
 QCoro::Task<void> ToolGroupWindowPage::requestCapture() {

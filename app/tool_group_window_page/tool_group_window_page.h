@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,8 @@ struct ToolGroupWindowPageDependencies {
   SecondaryThemeUpdates* theme = nullptr;
   ToolSessions* sessions = nullptr;
   AiAgentVisualOcrHub* visualOcr = nullptr;
+  // The page of each tool kind that is part of the build; other kinds show the empty state.
+  std::map<DesktopWindowKind, std::function<QWidget*(const ToolTabRef& tab, QWidget* parent)>> tabPages;
   std::chrono::milliseconds frameWait{3000};
   std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
                                                       std::chrono::milliseconds(400)};

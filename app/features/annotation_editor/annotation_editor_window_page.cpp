@@ -19,7 +19,6 @@
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/sticky_template_recent_store.h"
 #include "app/core/capture/annotation_text_editor.h"
-#include "app/core/history/history_save_client.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/widgets/tool_window_action_registry.h"
 #include "app/core/tool_windows/widgets/tool_window_host_scope.h"
@@ -122,16 +121,6 @@ ToolWindowActions* AnnotationEditorWindowPage::windowActions() const {
   if (d_.inDialog) return nullptr;
   ToolWindowHostScope* scope = ToolWindowHostScope::maybeOf(this);
   return scope ? &scope->actions() : nullptr;
-}
-
-AnnotationHistorySave AnnotationEditorWindowPage::historySave() const {
-  auto invoke = d_.invokeMain;
-  auto client = std::make_shared<HistorySaveClient>(
-      [invoke](QString, QString method, QString, Json payload) -> QCoro::Task<Json> {
-        if (!invoke) throw std::runtime_error("no main window to save to");
-        co_return co_await invoke(DesktopWindowKind::history, std::move(method), std::move(payload));
-      });
-  return [client](Json payload) { return client->save(std::move(payload)); };
 }
 
 // --- Refresh ---
@@ -649,7 +638,7 @@ QCoro::Task<void> AnnotationEditorWindowPage::saveHistory(AnnotationEditorState 
     co_return;
   }
   const QString path = state.input->path;
-  AnnotationHistorySave save = historySave();
+  AnnotationHistorySave save = d_.historySave;
   try {
     QCoro::Task<Json> saving = controller_.saveAgentHistory(path, save, explicitSave);
     const Json result = co_await std::move(saving);
@@ -713,7 +702,7 @@ QCoro::Task<void> AnnotationEditorWindowPage::acceptTransfer(ToolTransfer transf
   const auto alive = alive_;
   const std::optional<HistoryToolContext> history = transfer.history;
   try {
-    AnnotationHistorySave save = historySave();
+    AnnotationHistorySave save = d_.historySave;
     QCoro::Task<Json> accepting = controller_.preserveAndAcceptTransfer(std::move(transfer), save);
     co_await std::move(accepting);
     if (!*alive) co_return;

@@ -56,6 +56,8 @@ struct AnnotationEditorPageDependencies {
   platform::FileSelector* files = nullptr;
   // One enveloped call to the main window; the reply's value, or a throw.
   std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)> invokeMain;
+  // Saves into the main window's history.
+  AnnotationHistorySave historySave;
   // A user picture for a sticky note: the stored file's path, or none when cancelled.
   std::function<QCoro::Task<std::optional<QString>>()> chooseStickyImage;
   ColorSampleNotifier* colorSamples = nullptr;
@@ -133,7 +135,6 @@ class AnnotationEditorWindowPage : public QWidget {
   QCoro::Task<void> saveHistory(AnnotationEditorState state, bool explicitSave);
   QCoro::Task<void> pickStickyImage(MarkType target);
   QCoro::Task<void> setSequenceEnabled(bool enabled);
-  AnnotationHistorySave historySave() const;
   ToolWindowActions* windowActions() const;
   void start(QCoro::Task<void> task, const char* what);
   void showNotice(const QString& message, bool error);
