@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -323,6 +324,12 @@ void AnnotationEditorWindowPage::setActiveModule(std::optional<QString> module) 
 void AnnotationEditorWindowPage::showStylePanel() {
   removeStylePanel();
   auto* bar = new AnnotationContextBar;
+  // The card paints the panel; the bar's scrolling strip must not paint a window colour over it.
+  for (QScrollArea* area : bar->findChildren<QScrollArea*>()) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
+    if (area->widget()) area->widget()->setAutoFillBackground(false);
+  }
   stylePanel_ = new AnnotationParameterCard(bar, toolWindowOpacity(this), this);
   stylePanel_->setObjectName(QStringLiteral("annotation-style-panel"));
   rebuildStylePanel();
