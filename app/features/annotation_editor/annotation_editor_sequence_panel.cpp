@@ -1,6 +1,7 @@
 // The sequence panel of the editor page: the numbering switch and, for a selected mark, its
 // badge's number, shape, size, position, opacity and colour.
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -201,8 +202,15 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
     return;
   }
   sequencePanel_->setProperty("contentKey", key);
-  const QObjectList previous = sequencePanel_->children();
-  qDeleteAll(previous);
+  // The old controls go after this turn: the one that caused the rebuild may still be handling
+  // its own event (Enter in the number field, a click on the switch).
+  QLayout* previousLayout = sequencePanel_->layout();
+  for (QObject* child : sequencePanel_->children()) {
+    if (!child->isWidgetType()) continue;
+    static_cast<QWidget*>(child)->hide();
+    child->deleteLater();
+  }
+  delete previousLayout;
   sequenceNumber_ = nullptr;
 
   auto* row = new QWidget;
