@@ -6,6 +6,8 @@
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
 #include "app/features/ocr/ocr_tool_tab.h"
+#include "app/features/annotation_editor/annotation_editor_tool_session.h"
+#include "app/features/capture/sticky_image_chooser.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/view_environment.h"
@@ -14,6 +16,10 @@
 #include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/multi_window/multi_window.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "platform/plugins/clipboard/clipboard.h"
+#include "platform/plugins/file_selector/file_selector.h"
+#include "platform/plugins/multi_window/multi_window.h"
+#include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/screen_info/screen_info.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
@@ -48,7 +54,10 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
       invokeMain_([this](DesktopWindowKind kind, QString method, Json payload) { return sendToMain(kind, method, std::move(payload)); }),
       visualOcr_(visualOcrHub_, invokeMain_),
       agentTools_(invokeMain_, {translationHub_, captureHub_, colorHub_},
-                  [this](AiAgentToolServices::TopologyReader read) { return grabDesktop(std::move(read)); }) {
+                  [this](AiAgentToolServices::TopologyReader read) { return grabDesktop(std::move(read)); }),
+      prefs_(Prefs::forRegistrar(engine.registrar())),
+      imageOutput_(prefs_, UserPictureFolders{platform::PathProvider().picturesDirectory(),
+                                              platform::PathProvider().documentsDirectory()}) {
   cancellation_.setHook([this] { return agentTools_.requestTaskCancel(visualOcr_.activeRequestId()); });
   platform::EngineView* view = engine_.view();
   auto* screens = engine_.registrar().get<platform::ScreenInfo>();
@@ -73,6 +82,7 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.theme = &theme_;
   d.sessions = &sessions_;
   mountOcr(d);
+  mountAnnotationEditor(d);
 
   page_ = new ToolGroupWindowPage(launch_, std::move(d));
   auto* feedback = new AppFeedbackHost(page_, AppFeedbackPlacement::toolWindow);
@@ -89,6 +99,35 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   applyOpacity(appearance_.value());
   QObject::connect(&appearance_, &ToolWindowAppearanceController::changed, shell, applyOpacity);
   page_->initializeWindowLifecycle();
+}
+
+void ToolGroupWindowApp::mountAnnotationEditor(ToolGroupWindowPageDependencies& d) {
+  auto owned = std::make_unique<AnnotationEditorToolSession>(
+      &prefs_, &imageOutput_, QCoreApplication::applicationDirPath() + QStringLiteral("/data"), invokeMain_);
+  AnnotationEditorToolSession* editor = owned.get();
+  sessions_.install(DesktopWindowKind::annotationEditor, std::move(owned));
+  platform::PluginRegistrar& registrar = engine_.registrar();
+  platform::WindowManager* window = d.windowManager;
+  d.tabPages[DesktopWindowKind::annotationEditor] = [editor, &registrar, window](const ToolTabRef& tab, QWidget* parent) {
+    AnnotationEditorPageDependencies p;
+    p.controller = &editor->controller();
+    p.exporter = &editor->exporter();
+    p.prefs = editor->prefs();
+    p.stickyImages = &editor->stickyImages();
+    p.clipboard = registrar.get<platform::Clipboard>();
+    p.files = registrar.get<platform::FileSelector>();
+    p.invokeMain = editor->invokeMain();
+    p.historySave = editor->historySave();
+    p.colorSamples = &editor->colorSamples();
+    p.tabId = tab.id;
+    QPointer<QWidget> host(parent);
+    p.chooseStickyImage = [registrar = &registrar, window, host]() {
+      return chooseStickyImage(registrar->get<platform::FileSelector>(), host ? host->window() : nullptr, window,
+                               platform::PathProvider().applicationSupportDirectory());
+    };
+    auto* page = new AnnotationEditorWindowPage(std::move(p), parent);
+    return page;
+  };
 }
 
 QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, QString method, Json payload) {
@@ -136,7 +175,9 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   links.dialogHost = [this]() -> QWidget* { return page_; };
   ocr_ = std::make_unique<OcrToolTab>(std::move(links));
   sessions_.install(DesktopWindowKind::ocr, ocr_->makeSession());
-  d.ocrPage = [tab = ocr_.get()](QWidget* parent) { return tab->makePage(parent); };
+  d.tabPages[DesktopWindowKind::ocr] = [tab = ocr_.get()](const ToolTabRef&, QWidget* parent) {
+    return tab->makePage(parent);
+  };
   d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
 }
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/core/storage/image_output_store.h"
+#include "app/core/storage/prefs.h"
 #include "app/core/theme/theme_payloads.h"
 #include "app/core/tool_windows/ai_agent_tool_services.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
@@ -22,6 +24,7 @@ namespace app {
 class ScreenCaptureService;
 class OcrToolTab;
 class ToolGroupWindowPage;
+struct ToolGroupWindowPageDependencies;
 
 // The root of a tool-group window's engine: the link to the main window, the engine's tool
 // sessions, appearance and theme, and the page as its only screen. It owns no long-lived service.
@@ -39,6 +42,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentVisualCancellationHub& agentCancellation() { return cancellation_; }
 
  private:
+  // The editor tab: the engine's one controller and its page.
+  void mountAnnotationEditor(ToolGroupWindowPageDependencies& d);
   // One enveloped call to the main window; the reply's value, or a throw.
   QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
   // The silent desktop grab, on disk when it returns.
@@ -65,6 +70,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
   std::unique_ptr<ScreenCaptureService> screens_;  // made on the first grab
   AiAgentToolServices agentTools_;
   std::unique_ptr<OcrToolTab> ocr_;
+  Prefs prefs_;
+  ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };
 

@@ -128,6 +128,11 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     const Json samples = state.value("samples", Json::array());
     co_return samples.is_array() ? samples : Json::array();
   }
+  if (m.startsWith(QLatin1String("annotationEditor.")) || m == QLatin1String("colorPicker.globalSamplePicked")) {
+    QCoro::Task<std::optional<Json>> handling = d_.sessions->of(DesktopWindowKind::annotationEditor).handleMessage(m, p);
+    std::optional<Json> reply = co_await std::move(handling);
+    if (reply) co_return *reply;
+  }
   if (m == QLatin1String("annotationEditor.selectTool")) {
     const std::optional<QString> tool = annotationMarkType(p.value("tool", Json()));
     if (!tool) co_return Json{{"ok", false}, {"code", "invalidAnnotationTool"}, {"error", "不支持的标注工具"}};

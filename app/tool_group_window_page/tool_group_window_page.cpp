@@ -155,8 +155,10 @@ void ToolGroupWindowPage::buildTabs() {
 QWidget* ToolGroupWindowPage::buildTabPage(const ToolTabRef& tab, QWidget* parent) {
   switch (tab.kind) {
     case DesktopWindowKind::history: return mountHistoryPage(tab, parent);
-    case DesktopWindowKind::ocr: return d_.ocrPage ? d_.ocrPage(parent) : placeholderPage(parent);
-    default: return placeholderPage(parent);
+    default: {
+      const auto page = d_.tabPages.find(tab.kind);
+      return page != d_.tabPages.end() ? page->second(tab, parent) : placeholderPage(parent);
+    }
   }
 }
 
@@ -287,8 +289,7 @@ QCoro::Task<void> ToolGroupWindowPage::minimizeAndNotifyMain() {
 }
 
 QCoro::Task<void> ToolGroupWindowPage::flushAnnotationSession() {
-  // The editor keeps no local session file until its tool is part of the build.
-  co_return;
+  co_await d_.sessions->of(DesktopWindowKind::annotationEditor).flush();
 }
 
 QCoro::Task<void> ToolGroupWindowPage::requestCapture() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,9 +55,10 @@ struct ToolGroupWindowPageDependencies {
   AiAgentVisualTranslationHub* visualTranslation = nullptr;
   AiAgentVisualCaptureHub* visualCapture = nullptr;
   AiAgentVisualColorHub* visualColor = nullptr;
-  // The OCR tab's page and its model status messages; none while OCR is not mounted.
-  std::function<QWidget*(QWidget* parent)> ocrPage;
+  // The OCR tab's model status messages; none while OCR is not mounted.
   std::function<void(const common::Json& payload)> ocrStatusChanged;
+  // The page of each tool kind that is part of the build; other kinds show the empty state.
+  std::map<DesktopWindowKind, std::function<QWidget*(const ToolTabRef& tab, QWidget* parent)>> tabPages;
   std::chrono::milliseconds frameWait{3000};
   std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
                                                       std::chrono::milliseconds(400)};

@@ -7,6 +7,8 @@ QCoro::Task<std::optional<common::Json>> ToolSession::acceptTransfer(ToolTransfe
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<common::Json>> ToolSession::handleMessage(QString, common::Json) { co_return std::nullopt; }
+
 ToolSessions::ToolSessions() {
   for (DesktopWindowKind kind : {DesktopWindowKind::colorPalette, DesktopWindowKind::ocr, DesktopWindowKind::translation,
                                  DesktopWindowKind::aiChat, DesktopWindowKind::annotationEditor}) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,10 @@ class ToolSession {
   virtual void restoreSession(const common::Json& snapshot) { state_ = snapshot; }
   // The result map for kinds that answer a transfer (the annotation editor), else none.
   virtual QCoro::Task<std::optional<common::Json>> acceptTransfer(ToolTransfer transfer);
+  // The reply to a main-window message meant for this tool, or none when the tool does not take it.
+  virtual QCoro::Task<std::optional<common::Json>> handleMessage(QString method, common::Json payload);
+  // Writes what the tool keeps locally before its window hides or goes away.
+  virtual QCoro::Task<void> flush() { co_return; }
 
   void setBusy(bool busy) { busy_ = busy; }
 

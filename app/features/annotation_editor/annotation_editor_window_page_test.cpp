@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/core/storage/image_output_store.h"
+#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
+#include "app/features/annotation_editor/annotation_editor_canvas.h"
+#include "app/features/annotation_editor/annotation_editor_export_service.h"
+#include "app/features/annotation_editor/annotation_editor_test_support.h"
+#include "app/features/annotation_editor/annotation_editor_tool_dock.h"
+#include "app/features/annotation_editor/annotation_editor_window_page.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/empty_state_view.h"
+#include "app/shared/widgets/widget_test_support.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/clipboard/clipboard.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+// The page in a shown window with a notice host and a tab's action registry; the main window is
+// a recorder and history saves answer with a record.
+struct PageFixture {
+  explicit PageFixture(bool dark = false, QSize size = {980, 640}) : window(size, dark) {
+    controller = std::make_unique<AnnotationEditorController>(f.prefs.get(), false);
+    output = std::make_unique<ImageOutputStore>(*f.prefs, UserPictureFolders{f.dir.filePath("p"), f.dir.filePath("d")});
+    exporter = std::make_unique<AnnotationEditorExportService>(output.get(), nullptr);
+    AnnotationEditorPageDependencies d;
+    d.controller = controller.get();
+    d.exporter = exporter.get();
+    d.prefs = f.prefs.get();
+    d.clipboard = &clipboard;
+    d.tabId = QStringLiteral("tab-1");
+    d.invokeMain = [this](DesktopWindowKind, QString method, Json) -> QCoro::Task<Json> {
+      calls.append(method);
+      co_return Json::object();
+    };
+    d.historySave = [this](Json payload) -> QCoro::Task<std::optional<HistoryToolContext>> {
+      saves.push_back(payload);
+      co_return HistoryToolContext{"rec-1", 1, true};
+    };
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = new AnnotationEditorWindowPage(std::move(d));
+    ToolWindowTabActionScope::attach(page, QStringLiteral("tab-1"), &registry);
+    layout->addWidget(page);
+    host = new AppFeedbackHost(column, AppFeedbackPlacement::toolWindow, window.get());
+    host->setGeometry(window->rect());
+    host->show();
+    settle();
+  }
+  // Preference writes the page started finish before their store goes.
+  ~PageFixture() { QTest::qWait(150); }
+  void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+  void load(int w = 400, int h = 300) { controller->acceptInput(test::imageInput(f.image("shot.png", w, h, QColor(240, 244, 250)), w, h)); settle(); }
+  const ToolWindowActionItem* item(const QString& id) {
+    settle();
+    const ToolWindowActionModel* model = registry.modelFor(QStringLiteral("tab-1"));
+    if (!model) return nullptr;
+    for (const ToolWindowActionItem& i : model->items)
+      if (i.id == id) return &i;
+    return nullptr;
+  }
+  void press(const QString& id) {
+    const ToolWindowActionItem* i = item(id);
+    ASSERT_TRUE(i && i->onPressed) << id.toStdString();
+    i->onPressed();
+    settle();
+  }
+  void key(int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(page, &down);
+    settle();
+  }
+  QString notice() const { return host->current() ? host->current()->message : QString(); }
+
+  test::PreferenceFixture f;
+  testing::TestWindow window;
+  platform::Clipboard clipboard;
+  std::unique_ptr<AnnotationEditorController> controller;
+  std::unique_ptr<ImageOutputStore> output;
+  std::unique_ptr<AnnotationEditorExportService> exporter;
+  ToolWindowActionRegistry registry;
+  AnnotationEditorWindowPage* page = nullptr;
+  AppFeedbackHost* host = nullptr;
+  QStringList calls;
+  std::vector<Json> saves;
+};
+
+TEST(AnnotationEditorWindowPage, ActionBarEntriesFollowTheState) {
+  PageFixture p;
+  QStringList ids;
+  for (const ToolWindowActionItem& i : p.registry.modelFor("tab-1")->items) ids << i.id;
+  EXPECT_EQ(ids, (QStringList{"history", "annotation-zoom", "zoom-out", "zoom-value", "zoom-in", "undo", "redo",
+                              "annotation-content", "screenshot", "upload", "copy", "save", "clear"}));
+  EXPECT_EQ(p.item("zoom-value")->text, "100%");
+  EXPECT_FALSE(p.item("undo")->enabled);
+  EXPECT_FALSE(p.item("redo")->enabled);
+  EXPECT_FALSE(p.item("clear")->enabled);
+  for (int i = 0; i < 25; ++i) p.press("zoom-in");
+  EXPECT_EQ(p.item("zoom-value")->text, "300%");
+  for (int i = 0; i < 30; ++i) p.press("zoom-out");
+  EXPECT_EQ(p.item("zoom-value")->text, "50%");
+
+  p.load();
+  p.controller->addMark(test::rectMark("a"));
+  EXPECT_TRUE(p.item("undo")->enabled);
+  EXPECT_TRUE(p.item("clear")->enabled);
+  EXPECT_EQ(p.item("history")->label, "开启历史记录");
+  EXPECT_FALSE(p.item("history")->selected);
+}
+
+TEST(AnnotationEditorWindowPage, CopyAndSaveSayWhyTheyCannot) {
+  PageFixture p;
+  EXPECT_TRUE(p.page->findChild<ToolWindowEmptyState*>()->isVisible());
+  p.press("copy");
+  for (int i = 0; i < 300 && p.notice().isEmpty(); ++i) QTest::qWait(10);
+  EXPECT_EQ(p.notice(), "复制标注图片失败，请确认已载入有效图片");
+  p.press("save");
+  EXPECT_TRUE(p.saves.empty());
+  EXPECT_EQ(p.notice(), "没有可保存到历史的标注");
+
+  p.load();
+  p.controller->addMark(test::rectMark("a"));
+  p.press("save");
+  ASSERT_EQ(p.saves.size(), 1u);
+  EXPECT_EQ(p.saves[0]["explicitSave"], true) << "the button asks for the save";
+  EXPECT_EQ(p.controller->state().savedRevision, p.controller->state().revision);
+}
+
+TEST(AnnotationEditorWindowPage, AutomaticSavingStartsOneSavePerRevision) {
+  PageFixture p;
+  p.load();
+  p.press("history");
+  EXPECT_EQ(p.item("history")->label, "关闭历史记录");
+  EXPECT_TRUE(p.item("history")->selected);
+  EXPECT_EQ(waitForTask(p.f.prefs->getBool("annotationEditor.autoHistory")), true);
+  p.controller->addMark(test::rectMark("a"));
+  p.settle();
+  ASSERT_EQ(p.saves.size(), 1u);
+  EXPECT_EQ(p.saves[0]["explicitSave"], false);
+  p.controller->selectMark(std::nullopt);  // a refresh without a new revision
+  p.settle();
+  EXPECT_EQ(p.saves.size(), 1u);
+  p.controller->addMark(test::rectMark("b"));
+  p.settle();
+  EXPECT_EQ(p.saves.size(), 2u);
+  p.press("history");
+  EXPECT_EQ(waitForTask(p.f.prefs->getBool("annotationEditor.autoHistory")), false);
+}
+
+TEST(AnnotationEditorWindowPage, ToolsPanelsAndKeys) {
+  PageFixture p;
+  p.load();
+  p.page->activateTool(MarkType::rect);
+  p.settle();
+  ASSERT_TRUE(p.page->stylePanel());
+  EXPECT_TRUE(p.page->stylePanel()->isVisible());
+  EXPECT_TRUE(p.page->dock()->button("矩形")->highlighted());
+  p.page->activateTool(MarkType::rect);
+  p.settle();
+  EXPECT_FALSE(p.page->stylePanel());
+  EXPECT_FALSE(p.controller->state().activeTool);
+
+  // Delete removes a selected rectangle but never a sticky note.
+  p.controller->addMark(test::rectMark("r"));
+  p.key(Qt::Key_Delete);
+  EXPECT_TRUE(p.controller->state().marks.isEmpty());
+  Mark sticky = test::rectMark("s", QRectF(20, 20, 120, 90), MarkType::sticky);
+  sticky.text = QStringLiteral("便签");
+  p.controller->addMark(sticky);
+  p.page->setFocus();
+  p.key(Qt::Key_Backspace);
+  EXPECT_EQ(p.controller->state().marks.size(), 1);
+
+  // Escape: the panel first, then the tool.
+  p.page->activateTool(MarkType::arrow);
+  p.settle();
+  ASSERT_TRUE(p.page->stylePanel());
+  p.key(Qt::Key_Escape);
+  EXPECT_FALSE(p.page->stylePanel());
+  EXPECT_EQ(p.controller->state().activeTool, MarkType::arrow);
+  p.key(Qt::Key_Escape);
+  EXPECT_FALSE(p.controller->state().activeTool);
+
+  // The selection button is highlighted only once a mark is selected.
+  EXPECT_FALSE(p.page->dock()->button("选择")->highlighted());
+  p.controller->selectMark(QStringLiteral("s"));
+  p.settle();
+  EXPECT_TRUE(p.page->dock()->button("选择")->highlighted());
+}
+
+TEST(AnnotationEditorWindowPage, SequencePanelShowsTheSelectedBadge) {
+  PageFixture p;
+  p.load();
+  p.page->toggleSequenceModule();
+  p.settle();
+  ASSERT_TRUE(p.page->sequencePanel());
+  EXPECT_TRUE(p.page->sequencePanel()->findChild<QWidget*>("sequence-enabled-switch"));
+  EXPECT_FALSE(p.page->sequencePanel()->findChild<QWidget*>("sequence-renumber-button"));
+  p.controller->setSequenceEnabled(true);
+  p.controller->addMark(test::rectMark("a"));
+  p.settle();
+  auto* field = p.page->sequencePanel()->findChild<QLineEdit*>("sequence-number-field");
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->text(), "1");
+  field->setText("abc");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(p.controller->state().marks[0].sequenceBadge->number, 1);
+  field = p.page->sequencePanel()->findChild<QLineEdit*>("sequence-number-field");
+  field->setText("12");
+  QTest::keyClick(field, Qt::Key_Return);
+  p.settle();
+  EXPECT_EQ(p.controller->state().marks[0].sequenceBadge->number, 12);
+  EXPECT_TRUE(p.page->sequencePanel()->findChild<QWidget*>("sequence-position-option-内容右下") ||
+              p.page->sequencePanel()->findChild<QWidget*>("sequence-renumber-button"));
+}
+
+// Screenshots of the editor with several kinds of mark, light and dark, for a person to look at.
+TEST(AnnotationEditorWindowPage, Screenshots) {
+  const QString folder = qEnvironmentVariable("TOLVANE_SCREENSHOT_DIR");
+  if (folder.isEmpty()) GTEST_SKIP() << "TOLVANE_SCREENSHOT_DIR not set";
+  for (bool dark : {false, true}) {
+    PageFixture p(dark);
+    p.load(640, 400);
+    p.controller->setSequenceEnabled(true);
+    Mark rect = test::rectMark("r", QRectF(40, 40, 180, 110));
+    rect.style.color = 0xFFEF4444;
+    rect.style.strokeWidth = 4;
+    p.controller->addMark(rect);
+    Mark arrow = test::rectMark("a", QRectF(260, 60, 140, 90), MarkType::arrow);
+    arrow.style.color = 0xFF2563EB;
+    arrow.style.strokeWidth = 5;
+    arrow.pathPoints = {QPointF(0, 1), QPointF(1, 0)};
+    p.controller->addMark(arrow);
+    Mark text = test::rectMark("t", QRectF(60, 200, 220, 40), MarkType::text);
+    text.text = QStringLiteral("登录按钮在这里");
+    text.style.color = 0xFF111827;
+    text.style.fontSize = 24;
+    p.controller->addMark(text);
+    Mark ellipse = test::rectMark("e", QRectF(420, 220, 160, 120), MarkType::ellipse);
+    ellipse.style.color = 0xFF14B8A6;
+    ellipse.style.strokeWidth = 3;
+    p.controller->addMark(ellipse);
+    Mark mask = test::rectMark("m", QRectF(320, 280, 80, 60), MarkType::mask);
+    p.controller->addMark(mask);
+    p.controller->selectMark(QStringLiteral("r"));
+    p.page->toggleSequenceModule();
+    p.settle();
+    QTest::qWait(200);
+    p.settle();
+    const QString name = QDir(folder).filePath(dark ? "annotation-editor-dark.png" : "annotation-editor-light.png");
+    ASSERT_TRUE(p.window->grab().save(name)) << name.toStdString();
+    p.page->activateTool(MarkType::rect);
+    p.settle();
+    QTest::qWait(200);
+    ASSERT_TRUE(p.window->grab().save(QDir(folder).filePath(dark ? "annotation-editor-style-dark.png" : "annotation-editor-style-light.png")));
+  }
+}
+
+}  // namespace
+}  // namespace app

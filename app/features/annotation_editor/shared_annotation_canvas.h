@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QTransform>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "app/core/annotation/mark.h"
+#include "app/core/capture/annotation_text_editor.h"
+
+class QPushButton;
+
+namespace app {
+
+class StickyTemplateImageCache;
+
+// What the page hands the canvas on every update; positions are image pixels.
+struct SharedAnnotationCanvasInputs {
+  QList<Mark> marks;
+  std::optional<QString> selectedMarkId;
+  std::optional<MarkType> activeTool;
+  std::optional<MarkStyle> style;  // none: the tool's default style
+  bool sequenceEnabled = false;
+  std::optional<QString> imagePath;
+  QSizeF imageSize;  // the input's pixel size; empty: the surface itself is the image
+  StickyTemplateImageCache* stickyImages = nullptr;
+  int polylineFinishRequest = 0;
+
+  std::function<void(const Mark&, bool inheritSequence)> onAddMark;
+  std::function<void(std::optional<Mark>)> onSelectMark;
+  std::function<void(QPointF)> onMoveSelected;
+  std::function<void(const QRectF&)> onResizeSelected;
+  std::function<void()> onDeleteSticky;
+  std::function<void(const QString& id, const QString& text)> onTextChanged;
+  std::function<void(bool)> onPolylineActiveChanged;
+};
+
+// The editor's interactive surface over the image: paints the marks and turns pointer input into
+// new marks, selection, moves, resizes and inline text edits. It owns no marks; it works in image
+// pixels, the view scale being one transform from the image to the widget.
+class SharedAnnotationCanvas : public QWidget {
+  Q_OBJECT
+ public:
+  enum class DragMode { draw, move, resize };
+  enum class ResizeHandle { topLeft, top, topRight, right, bottomRight, bottom, bottomLeft, left };
+
+  static constexpr double kMinShape = 8;
+  static constexpr double kHandleTolerance = 12;
+  static constexpr double kMinResize = 12;
+  static constexpr double kMinPolylineStep = 2;
+  static constexpr int kDoubleClickMs = 450;
+  static constexpr double kDoubleClickDistance = 14;
+
+  explicit SharedAnnotationCanvas(QWidget* parent = nullptr);
+  ~SharedAnnotationCanvas() override;
+
+  void setInputs(SharedAnnotationCanvasInputs inputs);
+  const SharedAnnotationCanvasInputs& inputs() const { return in_; }
+
+  // Image pixels to widget coordinates (scaled to fit, centred).
+  QTransform imageToView() const;
+  std::optional<QString> editingMarkId() const { return editingId_; }
+  AnnotationTextEditor* textEditor() const { return editor_; }
+  const std::optional<Mark>& draftMark() const { return draft_; }
+  bool hasSourceImage() const { return !sourceImage_.isNull(); }
+
+  static std::optional<ResizeHandle> hitHandle(const QRectF& rect, QPointF p);
+  static QRectF resizeRect(const QRectF& rect, ResizeHandle handle, QPointF p);
+
+ signals:
+  void sourceImageLoaded();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QPointF toImage(QPointF view) const;
+  std::optional<Mark> hitMark(QPointF p) const;
+  const Mark* markById(const QString& id) const;
+  QList<Mark> renderList() const;
+  void rebuildDraft();
+  Mark newMark(MarkType type, const QRectF& rect) const;
+  bool insideEditedMark(QPointF p) const;
+
+  void tapDown(QPointF p);
+  void tapUp(QPointF p);
+  void dragStart(QPointF p);
+  void dragUpdate(QPointF p);
+  void dragEnd();
+  void clearDrag();
+
+  void addPolylineVertex(QPointF p);
+  void finishPolyline();
+  void clearPolyline();
+
+  void beginTextEditing(const Mark& mark);
+  void endTextEditing();
+  void placeOverlays();
+  void loadSourceImage();
+
+  SharedAnnotationCanvasInputs in_;
+  std::optional<QPointF> pressPos_;
+  bool dragging_ = false;
+  std::optional<QPointF> dragStart_, lastPos_;
+  std::optional<QRectF> draftRect_;
+  QList<MarkStrokePoint> strokePoints_;
+  bool penStroke_ = false;
+  QList<QPointF> polylineVertices_;
+  std::optional<QPointF> polylineHover_;
+  std::optional<Mark> draft_;
+  std::optional<DragMode> dragMode_;
+  std::optional<ResizeHandle> handle_;
+  std::optional<QString> dragMarkId_;
+  std::optional<QRectF> originRect_, dragRect_;
+  QImage sourceBitmap_, sourceImage_;
+  QString loadedPath_;
+  std::optional<QString> editingId_;
+  QPointer<AnnotationTextEditor> editor_;
+  std::optional<qint64> lastTapTime_;
+  std::optional<QPointF> lastTapPos_;
+  QElapsedTimer clock_;
+  QPushButton* deleteButton_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app
