@@ -61,11 +61,16 @@ class CopyRow : public QWidget {
     p.setPen(primary_ ? QColor(255, 255, 255) : QColor(255, 255, 255, 153));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(text_, Qt::ElideRight, width()));
   }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && onCopy_) onCopy_(value_);
+  // A tap copies; a press that turns into a drag of the card does not.
+  void mousePressEvent(QMouseEvent* event) override { pressed_ = event->button() == Qt::LeftButton; }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const bool tap = pressed_ && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (tap && onCopy_) onCopy_(value_);
   }
 
  private:
+  bool pressed_ = false;
   bool primary_;
   QString text_;
   QString value_;
