@@ -20,6 +20,8 @@
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/lifecycle_capture_window.h"
+#include "app/core/color/color_palette_window_coordinator.h"
+#include "app/features/color/color_picker_page.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -148,6 +150,7 @@ void MainEngineRoot::installCapture() {
   d.navigation = &g.captureNavigation;
   d.coordinator = g.services.captureCoordination();
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
+  d.palette = g.services.colorPalette();
   const SettingsController* settings = &g.settings;
   const DockWorkspaceController* dock = &g.dockWorkspaces;
   d.historyEnabled = [settings, dock] { return dock->archivesCaptures(settings->state().saveHistory); };
@@ -188,6 +191,21 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   pages.captureOverlay = [g]() -> QWidget* {
     CaptureController* controller = g->services.captureController();
     return controller ? new CaptureOverlayPage(*controller, &g->settings, &g->prefs) : nullptr;
+  };
+  pages.colorPicker = [g](const std::any& request) -> QWidget* {
+    CaptureController* controller = g->services.captureController();
+    if (!controller) return nullptr;
+    const auto* asked = std::any_cast<AnnotationColorPickerRequest>(&request);
+    auto* page = new ColorPickerPage(*controller, asked ? std::optional(*asked) : std::nullopt);
+    CaptureNavigationPort* navigation = &g->captureNavigation;
+    QObject::connect(page, &ColorPickerPage::closeRequested, page, [navigation] { navigation->popIfPossible(); },
+                     Qt::QueuedConnection);
+    return page;
+  };
+  pages.isColorPickerRequest = [](const std::any& extra) { return std::any_cast<AnnotationColorPickerRequest>(&extra) != nullptr; };
+  pages.capturePreservesMainSurface = [g] {
+    const CaptureController* controller = g->services.captureController();
+    return controller && controller->state().preserveMainSurface;
   };
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };

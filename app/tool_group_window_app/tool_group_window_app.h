@@ -2,7 +2,13 @@
 
 #include <memory>
 
+#include <QPointer>
+
+#include "app/core/color/color_picker_controller.h"
+#include "app/core/history/history_save_client.h"
+#include "app/core/storage/prefs.h"
 #include "app/core/theme/theme_payloads.h"
+#include "app/features/color/color_palette_window_page.h"
 #include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
@@ -27,6 +33,9 @@ class ToolGroupWindowApp : public platform::AppInstance {
   ~ToolGroupWindowApp() override;
 
   ToolGroupWindowPage* page() const { return page_; }
+  ColorPickerController& palette() { return palette_; }
+  // The palette tab's page while it is shown.
+  ColorPaletteWindowPage* palettePage() const { return palettePage_; }
   ToolSessions& sessions() { return sessions_; }
   // The visual OCR an agent of this window runs.
   AiAgentVisualOcrService& visualOcr() { return visualOcr_; }
@@ -34,6 +43,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
  private:
   // One enveloped call to the main window; the reply's value, or a throw.
   QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
+  QWidget* createPalettePage(QWidget* parent);
+  QCoro::Task<void> openPaletteRecord(common::Json moduleState);
 
   platform::Engine& engine_;
   platform::MultiWindow* windows_;
@@ -42,7 +53,11 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentVisualOcrService::Invoke invokeMain_;
   ToolWindowAppearanceController appearance_;
   SecondaryThemeUpdates theme_;
+  Prefs prefs_;
+  ColorPickerController palette_;
+  HistorySaveClient historySaves_;
   ToolSessions sessions_;
+  QPointer<ColorPaletteWindowPage> palettePage_;
   AiAgentVisualOcrHub visualOcrHub_;
   AiAgentVisualOcrService visualOcr_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view

@@ -145,7 +145,8 @@ void ToolGroupWindowPage::buildTabs() {
     tabPage_->hide();
     tabPage_->deleteLater();
   }
-  tabPage_ = placeholderPage(column);
+  const bool palette = tab.kind == DesktopWindowKind::colorPalette && d_.colorPalettePage;
+  tabPage_ = palette ? d_.colorPalettePage(column) : placeholderPage(column);
   tabPage_->setObjectName(QString::fromUtf8("tool-group-page-") + tab.id);
   ToolWindowTabActionScope::attach(tabPage_, tab.id, &actionRegistry_);
   tabPageId_ = tab.id;

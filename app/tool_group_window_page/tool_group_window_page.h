@@ -29,6 +29,7 @@ class WindowManager;
 namespace app {
 
 class AiAgentVisualOcrHub;
+class ColorPickerController;
 class SecondaryThemeUpdates;
 class ToolWindowGroupHeader;
 
@@ -46,6 +47,10 @@ struct ToolGroupWindowPageDependencies {
   SecondaryThemeUpdates* theme = nullptr;
   ToolSessions* sessions = nullptr;
   AiAgentVisualOcrHub* visualOcr = nullptr;
+  // The colour palette of this engine, its tab page and how a colour record's palette opens in it.
+  ColorPickerController* palette = nullptr;
+  std::function<QWidget*(QWidget* parent)> colorPalettePage;
+  std::function<QCoro::Task<void>(common::Json moduleState)> openPaletteRecord;
   std::chrono::milliseconds frameWait{3000};
   std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
                                                       std::chrono::milliseconds(400)};

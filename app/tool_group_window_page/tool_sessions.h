@@ -55,6 +55,8 @@ class ToolSessions {
  public:
   ToolSessions();
   ToolSession& of(DesktopWindowKind kind) { return *sessions_.at(kind); }
+  // A kind whose tool is part of the build keeps its state in its own session.
+  void install(DesktopWindowKind kind, std::unique_ptr<ToolSession> session) { sessions_[kind] = std::move(session); }
   AnnotationAgentStyle& annotationStyle() { return annotationStyle_; }
 
  private:

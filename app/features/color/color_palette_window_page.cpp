@@ -6,11 +6,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorofuture.h>
+
 #include "app/core/color/palette_history_saver.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/widgets/tool_window_host_scope.h"
 #include "app/features/color/color_card_stack.h"
 #include "app/features/color/palette_icons.h"
+#include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/atomic_file.h"
@@ -74,6 +77,30 @@ ColorPaletteWindowPage::ColorPaletteWindowPage(ColorPaletteWindowPageDependencie
 }
 
 ColorPaletteWindowPage::~ColorPaletteWindowPage() = default;
+
+QCoro::Task<bool> ColorPaletteWindowPage::openRecord(Json moduleState) {
+  QPointer<ColorPaletteWindowPage> self(this);
+  const ColorPickerState current = d_.palette->state();
+  const Json incoming = moduleState.value("samples", Json::array());
+  const bool replaces = !current.samples.isEmpty() && incoming != ColorSample::listJson(current.samples);
+  if (replaces && initialized_ && saveToHistory_) {
+    saver_->queue(current);
+    co_await saver_->drained();
+  } else if (replaces) {
+    const int count = int(current.samples.size());
+    bool confirmed = false;
+    if (confirmReplace_) {
+      confirmed = co_await confirmReplace_(count);
+    } else {
+      QString message = QStringLiteral("打开这条颜色记录会替换当前色卡中的 %1 个颜色，且它们没有保存到历史。").arg(count);
+      confirmed = co_await showAppConfirmDialog(this, QStringLiteral("替换"), message, QStringLiteral("替换当前色卡"));
+    }
+    if (!confirmed) co_return false;
+  }
+  if (!self) co_return false;
+  d_.palette->restoreSession(moduleState);
+  co_return true;
+}
 
 QCoro::Task<void> ColorPaletteWindowPage::initializeEmbedded() {
   QPointer<ColorPaletteWindowPage> self(this);

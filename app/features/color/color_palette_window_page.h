@@ -55,6 +55,12 @@ class ColorPaletteWindowPage : public QWidget {
   // The export text for a chosen path: CSV, CSS or (anything else) JSON.
   static QString exportText(const QString& path, const QList<ColorSample>& samples);
 
+  // Opens a colour record's palette. A non-empty palette that would be replaced is first saved to
+  // the history when saving is on, else the user is asked; false when the palette stays.
+  QCoro::Task<bool> openRecord(common::Json moduleState);
+  // How the page asks before replacing colours; the default is the confirm dialog.
+  void setReplaceConfirmation(std::function<QCoro::Task<bool>(int count)> confirm) { confirmReplace_ = std::move(confirm); }
+
   void toggleHistory();
   void copyAll();
   void copyValue(const QString& value);
@@ -75,6 +81,7 @@ class ColorPaletteWindowPage : public QWidget {
 
   ColorPaletteWindowPageDependencies d_;
   std::unique_ptr<PaletteHistorySaver> saver_;
+  std::function<QCoro::Task<bool>(int count)> confirmReplace_;
   ColorCardStack* stack_;
   bool saveToHistory_ = false;
   bool initialized_ = false;
