@@ -59,7 +59,8 @@ QCoro::Task<std::optional<QRgb>> CaptureController::pickGlobalColor() {
   pendingColorPick_ = pick;
   co_await startColorPicking(CaptureOrigin::settings, std::nullopt, false);
   std::optional<QRgb> colour;
-  if (state_.phase == CapturePhase::colorPicking) {
+  // A colour picked while the start was still finishing counts too.
+  if (state_.phase == CapturePhase::colorPicking || pick->sample) {
     co_await pick->done.wait();
     if (pick->sample) colour = pick->sample->argb;
   }

@@ -155,7 +155,7 @@ EditablePaletteName::EditablePaletteName(std::function<void(const QString&)> onR
   setFixedHeight(30);
 }
 
-QString EditablePaletteName::displayText() const { return QStringLiteral("%1  %2").arg(name_).arg(count_); }
+QString EditablePaletteName::displayText() const { return QStringLiteral("%1  %2").arg(name_, QString::number(count_)); }
 
 void EditablePaletteName::setName(const QString& name, int count) {
   const bool changed = name != name_;

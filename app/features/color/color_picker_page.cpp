@@ -184,7 +184,10 @@ void ColorPickerPage::paintEvent(QPaintEvent*) {
     area.setFillRule(Qt::OddEvenFill);
   }
   // In request mode the capture overlay underneath already shows the desktop.
-  if (request_) return;
+  if (request_) {
+    if (!bitmap_.isNull()) notifyFrameReady();
+    return;
+  }
   p.setClipPath(area);
   p.fillRect(rect(), Qt::black);
   if (bitmap_.isNull() || width() <= 0 || height() <= 0) return;

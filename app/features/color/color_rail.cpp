@@ -25,13 +25,13 @@ constexpr double kMagnification = 5;
 
 long r(double v) { return std::lround(v); }
 
-QString selectionText(const QRectF& s, const char* separator, const char* cross) {
-  return QStringLiteral("%1%5%2%5%3%6%4")
+// "left, top, width x height", each rounded.
+QString selectionText(const QRectF& s) {
+  return QStringLiteral("%1, %2, %3 x %4")
       .arg(r(s.left()))
       .arg(r(s.top()))
       .arg(r(s.right() - s.left()))
-      .arg(r(s.bottom() - s.top()))
-      .arg(QString::fromLatin1(separator), QString::fromLatin1(cross));
+      .arg(r(s.bottom() - s.top()));
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void ColorRail::paintParams(QPainter& p, const QRectF& box) const {
       {QStringLiteral("RGB"), sample_ ? sample_->rgb : reading},
       {QStringLiteral("HSL"), sample_ ? sample_->hsl : reading},
       {QStringLiteral("PX"), sample_ ? QStringLiteral("%1, %2").arg(sample_->pixel.x()).arg(sample_->pixel.y()) : reading},
-      {QStringLiteral("SEL"), selectionText(selection_, ", ", " x ")},
+      {QStringLiteral("SEL"), selectionText(selection_)},
   };
   const QFont font = appFont(9);
   p.setFont(font);
