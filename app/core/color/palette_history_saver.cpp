@@ -65,6 +65,17 @@ void PaletteHistorySaver::queue(const ColorPickerState& state) {
   });
 }
 
+void PaletteHistorySaver::finishThenDelete() {
+  setParent(nullptr);
+  const bool enabled = enabled_();
+  enabled_ = [enabled] { return enabled; };
+  if (chain_.isIdle()) {
+    deleteLater();
+    return;
+  }
+  connect(&chain_, &common::SerialQueue::idle, this, &QObject::deleteLater);
+}
+
 QCoro::Task<void> PaletteHistorySaver::drained() {
   co_await chain_.run([]() -> QCoro::Task<void> { co_return; });
 }

@@ -48,6 +48,9 @@ class PaletteHistorySaver : public QObject {
   // Completes once every queued pass has finished.
   QCoro::Task<void> drained();
   bool idle() const { return chain_.isIdle(); }
+  // For an owner that goes away first: the queued passes still run, with saving as it is now,
+  // and the saver deletes itself after the last one.
+  void finishThenDelete();
 
  signals:
   // A pass failed; the text is the notice to show.

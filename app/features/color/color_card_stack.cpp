@@ -64,6 +64,8 @@ class DraggableColorCard : public QWidget {
     });
   }
   int index() const { return index_; }
+  void setIndex(int index) { index_ = index; }
+  const ColorSample& sample() const { return sample_; }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -207,7 +209,8 @@ void EditablePaletteName::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QFont font = appFont(12, 700);
   p.setFont(font);
-  p.setPen(QColor::fromRgba(colorsOf(this).text.primary));
+  // Tool windows are dark in every theme: the chrome's label colour.
+  p.setPen(QColor::fromRgba(chromeOf(this).actionLabel));
   p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(displayText(), Qt::ElideRight, width()));
 }
 
@@ -243,12 +246,28 @@ std::optional<int> ResponsiveColorGrid::dropIndex(int dragged, int target) {
 void ResponsiveColorGrid::setSamples(const QList<ColorSample>& samples) {
   if (samples == samples_ && !cards_.isEmpty()) return;
   samples_ = samples;
-  qDeleteAll(cards_);
+  // Cards move with their colours; a card that goes is deleted later, as the change may come from
+  // its own drop or delete button.
+  QList<QWidget*> previous = cards_;
   cards_.clear();
   for (int i = 0; i < samples_.size(); ++i) {
-    auto* card = new DraggableColorCard(samples_[i], i, handlers_, content_);
+    DraggableColorCard* card = nullptr;
+    for (QWidget* candidate : previous) {
+      auto* kept = static_cast<DraggableColorCard*>(candidate);
+      if (kept->sample() == samples_[i]) {
+        card = kept;
+        previous.removeOne(candidate);
+        break;
+      }
+    }
+    if (!card) card = new DraggableColorCard(samples_[i], i, handlers_, content_);
+    card->setIndex(i);
     card->show();
     cards_.append(card);
+  }
+  for (QWidget* gone : previous) {
+    gone->hide();
+    gone->deleteLater();
   }
   layoutCards();
 }

@@ -76,7 +76,10 @@ ColorPaletteWindowPage::ColorPaletteWindowPage(ColorPaletteWindowPageDependencie
   runDetached(initializeEmbedded(), "starting the palette");
 }
 
-ColorPaletteWindowPage::~ColorPaletteWindowPage() = default;
+ColorPaletteWindowPage::~ColorPaletteWindowPage() {
+  // Colours queued for the history are still written when the tab goes.
+  saver_.release()->finishThenDelete();
+}
 
 QCoro::Task<bool> ColorPaletteWindowPage::openRecord(Json moduleState) {
   QPointer<ColorPaletteWindowPage> self(this);
