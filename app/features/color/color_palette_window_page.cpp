@@ -108,7 +108,14 @@ QCoro::Task<bool> ColorPaletteWindowPage::openRecord(Json moduleState) {
 QCoro::Task<void> ColorPaletteWindowPage::initializeEmbedded() {
   QPointer<ColorPaletteWindowPage> self(this);
   d_.palette->loadPersistedSamples();
-  const std::optional<bool> stored = co_await d_.prefs->getBool(kSaveToHistoryKey);
+  std::optional<bool> stored;
+  try {
+    stored = co_await d_.prefs->getBool(kSaveToHistoryKey);
+  } catch (...) {
+    // Without a readable preference the default holds; saves then report their own failures.
+    common::debugLog("color", QStringLiteral("the palette's history switch could not be read: ") +
+                                  common::exceptionText(std::current_exception()));
+  }
   if (!self) co_return;
   saveToHistory_ = stored.value_or(true);
   initialized_ = true;
