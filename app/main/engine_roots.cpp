@@ -21,6 +21,7 @@
 #include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/lifecycle_capture_window.h"
 #include "app/core/color/color_palette_window_coordinator.h"
+#include "app/core/color/global_color_picker_port.h"
 #include "app/features/color/color_picker_page.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_page_factory.h"
@@ -168,8 +169,6 @@ void MainEngineRoot::installCapture() {
 }
 
 AppRoutePages MainEngineRoot::settingsPages() const {
-  // The screen colour picker and the dock's colour history join when their services run in this
-  // window; until then those pages change only the settings.
   SettingsPageFactory factory;
   factory.controller = &graph_->settings;
   factory.general.pickFolder = folderPicker(graph_->fileSelector);
@@ -184,6 +183,9 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   const SystemBrightness* brightness = &graph_->brightness;
   factory.appearance.brightness = [brightness] { return brightness->current(); };
   factory.appearance.captureSelection.prefs = &graph_->prefs;
+  GlobalColorPickerPort* picker = &graph_->services.globalColorPicker();
+  factory.appearance.captureSelection.pickColor = [picker] { return picker->request(); };
+  factory.appearance.captureSelection.dockHistory = [picker] { return picker->requestHistory(); };
   factory.appearance.bubbleImages = {&graph_->bubbleImages, bubbleImagePicker(graph_->fileSelector)};
 
   AppRoutePages pages;
