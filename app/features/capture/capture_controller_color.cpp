@@ -101,6 +101,8 @@ QCoro::Task<void> CaptureController::exitColorPicking() {
 }
 
 QCoro::Task<void> CaptureController::handleGlobalColorSample(ColorSample sample) {
+  // A click that lands after the pick ended goes nowhere.
+  if (state_.phase != CapturePhase::colorPicking) co_return;
   if (const std::shared_ptr<PendingColorPick> pick = pendingColorPick_) {
     if (!pick->done.isSet()) {
       pick->sample = sample;

@@ -85,6 +85,28 @@ class RecordingPalette : public ColorPaletteCapturePort {
   }
 };
 
+// The coordinator's side of a colour requested by a tool window.
+class RequesterCoordination : public ToolWindowCaptureCoordination {
+ public:
+  std::vector<std::pair<DesktopWindowKind, Json>> delivered;
+  std::vector<DesktopWindowKind> restored;
+  std::optional<DesktopWindowKind> captureRequester() const override { return std::nullopt; }
+  QCoro::Task<ToolWindowCaptureSnapshot> prepareForCapture() override { co_return ToolWindowCaptureSnapshot{}; }
+  QCoro::Task<void> restoreAfterCapture(ToolWindowCaptureSnapshot) override { co_return; }
+  QCoro::Task<void> restoreCaptureRequester() override { co_return; }
+  void failCaptureRequest() override {}
+  QCoro::Task<void> deliverCapturedInput(QString, std::optional<double>, CaptureOutput) override { co_return; }
+  QCoro::Task<void> openCapturedTransfer(ToolTransfer) override { co_return; }
+  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, Json sample) override {
+    delivered.emplace_back(kind, std::move(sample));
+    co_return;
+  }
+  QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind kind) override {
+    restored.push_back(kind);
+    co_return;
+  }
+};
+
 QString screenshotDir() {
   const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
   QDir().mkpath(dir);
@@ -118,12 +140,14 @@ class ColorPickerPageTest : public ::testing::Test {
                        page->show();
                        return true;
                      },
-                     [this] { return page != nullptr; }, [this] { delete page.data(); }});
+                     // As the router does: the page goes once its own event has been handled.
+                     [this] { return page != nullptr; }, [this] { page->deleteLater(); }});
     CaptureControllerDependencies d;
     d.window = &window;
     d.screens = &screens;
     d.navigation = &navigation;
     d.palette = &palette;
+    d.coordinator = &coordination;
     d.sessionFolder = temp.filePath("private/tolvane-session");
     controller = std::make_unique<CaptureController>(std::move(d));
   }
@@ -136,6 +160,7 @@ class ColorPickerPageTest : public ::testing::Test {
   ScreenCaptureService screens;
   CaptureNavigationPort navigation;
   RecordingPalette palette;
+  RequesterCoordination coordination;
   QWidget surface;
   QPointer<ColorPickerPage> page;
   std::optional<AnnotationColorPickerRequest> request;
@@ -184,7 +209,7 @@ TEST_F(ColorPickerPageTest, AClickOnTheScaledDesktopReadsTheFlooredPixelAndThePi
   QTest::keyClick(page, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::idle; }, 2000));
   EXPECT_EQ(palette.calls.last(), "sampling off");
-  EXPECT_FALSE(page);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !page; }, 1000));
 }
 
 TEST_F(ColorPickerPageTest, ASinglePickForASettingsPageKeepsItsSurfaceAndReturnsTheColour) {
@@ -192,12 +217,27 @@ TEST_F(ColorPickerPageTest, ASinglePickForASettingsPageKeepsItsSurfaceAndReturns
   ASSERT_TRUE(QTest::qWaitFor([&] { return page && controller->phase() == CapturePhase::colorPicking; }, 2000))
       << controller->state().error.value_or("").toStdString();
   EXPECT_TRUE(controller->state().preserveMainSurface);
+  QTest::qWait(200);  // the surface is presented before anyone can click on it
   EXPECT_EQ(page->overlay()->regions().size(), 4) << "the bands around the page in the middle";
   EXPECT_EQ(page->effectiveCursor(), QPointF(305.5, 540));
   press(page->overlay()->regions()[0], {10, 10});
   EXPECT_EQ(waitForTask(std::move(pick)), FourKSource::at(20, 20));
   EXPECT_EQ(controller->phase(), CapturePhase::idle);
   EXPECT_FALSE(palette.calls.contains("showAfterCapture")) << "no palette window for a single pick";
+}
+
+TEST_F(ColorPickerPageTest, AToolWindowGetsExactlyOneColourAndIsGivenBack) {
+  waitForTask(controller->startColorPicking(CaptureOrigin::colorPalette, DesktopWindowKind::aiChat));
+  ASSERT_TRUE(page);
+  QWidget* region = page->overlay()->regions().front();
+  press(region, {100.6, 50.2});
+  press(region, {200, 100});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::idle; }, 2000));
+  ASSERT_EQ(coordination.delivered.size(), 1u);
+  EXPECT_EQ(coordination.delivered[0].first, DesktopWindowKind::aiChat);
+  EXPECT_EQ(coordination.delivered[0].second["pixelX"], 201);
+  EXPECT_EQ(palette.added.size(), 1);
+  EXPECT_EQ(coordination.restored, std::vector<DesktopWindowKind>{DesktopWindowKind::aiChat});
 }
 
 TEST_F(ColorPickerPageTest, ARequestTakesOneColourAndCloses) {
