@@ -84,6 +84,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   const CaptureStartTimings& lastStartTimings() const { return timings_; }
   ScreenCaptureService& screens() const { return *d_.screens; }
   ToolWindowCaptureCoordination& coordinator() const { return *coordinator_; }
+  platform::Clipboard* clipboard() const { return d_.clipboard; }
 
   // CaptureControllerPort
   CapturePhase phase() const override { return state_.phase; }

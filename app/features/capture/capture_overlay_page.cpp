@@ -19,11 +19,13 @@
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_crop_render.h"
+#include "app/features/capture/widgets/color_rail.h"
 #include "app/features/capture/widgets/display_control.h"
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "common/log.h"
+#include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
@@ -31,6 +33,7 @@ namespace {
 
 constexpr int kChromeInset = 13;
 constexpr int kDisplayRightInset = 14;
+constexpr int kRailRightInset = 14;
 const QString kNoSelection = QStringLiteral("请先拖出选区。");
 const QString kNoToolSelection = QStringLiteral("请先拖出需要处理的选区。");
 
@@ -65,6 +68,16 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   layer_ = new SelectionLayer(this);
   topBar_ = new OverlayTopBar(settings_, this);
   shortcutBar_ = new ShortcutBar(settings_, this);
+  rail_ = new ColorRail({[this](const ColorRailSample& sample) {
+                           if (platform::Clipboard* clipboard = controller_.clipboard()) clipboard->setText(sample.clipboardText());
+                           showToast(QStringLiteral("已复制颜色与坐标参数。"));
+                         },
+                         [this] {
+                           railClosed_ = true;
+                           updateRail();
+                         }},
+                        this);
+  rail_->hide();
   if (settings_) connect(settings_, &SettingsController::stateChanged, this, [this] { pushLayer(), layoutChrome(); });
   connect(&controller_, &CaptureController::stateChanged, this, &CaptureOverlayPage::onState);
   onState(controller_.state());
@@ -155,7 +168,10 @@ void CaptureOverlayPage::pushLayer() {
   in.sourceImage = sourceImage_;
   in.polylineFinishRequest = polylineFinishRequests_;
   in.onSelectionChanged = [this](std::optional<QRectF> r) { setSelection(r); };
-  in.onCursorMoved = [this](QPointF p) { cursorPosition_ = p; };
+  in.onCursorMoved = [this](QPointF p) {
+    cursorPosition_ = p;
+    updateRail();
+  };
   in.onAddMark = [this](const Mark& m) { addMark(m); };
   in.onSelectMark = [this](std::optional<Mark> m) { selectMark(std::move(m)); };
   in.onDeleteSelectedMark = [this] { deleteSelectedMark(); };
@@ -167,6 +183,7 @@ void CaptureOverlayPage::pushLayer() {
 void CaptureOverlayPage::setSelection(std::optional<QRectF> selection) {
   selection_ = selection;
   pushLayer();
+  updateRail();
 }
 
 void CaptureOverlayPage::toggleTool(const QString& toolId) {
@@ -229,6 +246,15 @@ void CaptureOverlayPage::layoutChrome() {
 }
 
 void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }
+
+void CaptureOverlayPage::updateRail() {
+  const bool shown = selection_ && selection_->contains(cursorPosition_) && !railClosed_;
+  rail_->setVisible(shown);
+  if (!shown) return;
+  rail_->setView(sourceImage_, QSizeF(size()), cursorPosition_, *selection_);
+  rail_->move(width() - kRailRightInset - ColorRail::kWidth, (height() - rail_->height()) / 2);
+  rail_->raise();
+}
 
 void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
   QPainter p(this);

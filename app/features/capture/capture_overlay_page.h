@@ -19,6 +19,7 @@
 namespace app {
 
 class CaptureController;
+class ColorRail;
 class DisplayControl;
 class OverlayTopBar;
 class Prefs;
@@ -55,6 +56,7 @@ class CaptureOverlayPage : public QWidget {
   QCoro::Task<void> saveSelection();
   void showToast(const QString& message, bool error = false);
   CaptureImageMapping mapping() const;
+  ColorRail* colorRail() const { return rail_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -79,6 +81,8 @@ class CaptureOverlayPage : public QWidget {
   void deleteSelectedMark();
   void updateMarkText(const QString& id, const QString& text);
   void pushUndo();
+  // The colour rail shows while the pointer is inside the selection, until it is closed.
+  void updateRail();
 
   CaptureController& controller_;
   SettingsController* settings_;
@@ -87,6 +91,8 @@ class CaptureOverlayPage : public QWidget {
   OverlayTopBar* topBar_;
   ShortcutBar* shortcutBar_;
   DisplayControl* displayControl_ = nullptr;
+  ColorRail* rail_ = nullptr;
+  bool railClosed_ = false;
 
   QImage sourceImage_;  // the frozen desktop (also the pixels marks read)
   QString sourcePath_;

@@ -16,7 +16,7 @@
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_window_port.h"
 #include "app/features/color/color_picker_overlay.h"
-#include "app/features/color/color_rail.h"
+#include "app/features/capture/widgets/color_rail.h"
 #include "common/wait_for_task.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/features/color/color_rail.h"
+#include "app/features/capture/widgets/color_rail.h"
 
 #include <QMouseEvent>
 #include <QPainter>
