@@ -21,6 +21,9 @@
 #include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/lifecycle_capture_window.h"
 #include "app/features/capture/sticky_image_chooser.h"
+#include "app/core/color/color_palette_window_coordinator.h"
+#include "app/core/color/global_color_picker_port.h"
+#include "app/features/color/color_picker_page.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -149,6 +152,7 @@ void MainEngineRoot::installCapture() {
   d.navigation = &g.captureNavigation;
   d.coordinator = g.services.captureCoordination();
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
+  d.palette = g.services.colorPalette();
   const SettingsController* settings = &g.settings;
   const DockWorkspaceController* dock = &g.dockWorkspaces;
   d.historyEnabled = [settings, dock] { return dock->archivesCaptures(settings->state().saveHistory); };
@@ -166,8 +170,6 @@ void MainEngineRoot::installCapture() {
 }
 
 AppRoutePages MainEngineRoot::settingsPages() const {
-  // The screen colour picker and the dock's colour history join when their services run in this
-  // window; until then those pages change only the settings.
   SettingsPageFactory factory;
   factory.controller = &graph_->settings;
   factory.general.pickFolder = folderPicker(graph_->fileSelector);
@@ -182,6 +184,9 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   const SystemBrightness* brightness = &graph_->brightness;
   factory.appearance.brightness = [brightness] { return brightness->current(); };
   factory.appearance.captureSelection.prefs = &graph_->prefs;
+  GlobalColorPickerPort* picker = &graph_->services.globalColorPicker();
+  factory.appearance.captureSelection.pickColor = [picker] { return picker->request(); };
+  factory.appearance.captureSelection.dockHistory = [picker] { return picker->requestHistory(); };
   factory.appearance.bubbleImages = {&graph_->bubbleImages, bubbleImagePicker(graph_->fileSelector)};
 
   AppRoutePages pages;
@@ -199,6 +204,21 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     };
     page->setHooks(std::move(hooks));
     return page;
+  };
+  pages.colorPicker = [g](const std::any& request) -> QWidget* {
+    CaptureController* controller = g->services.captureController();
+    if (!controller) return nullptr;
+    const auto* asked = std::any_cast<AnnotationColorPickerRequest>(&request);
+    auto* page = new ColorPickerPage(*controller, asked ? std::optional(*asked) : std::nullopt);
+    CaptureNavigationPort* navigation = &g->captureNavigation;
+    QObject::connect(page, &ColorPickerPage::closeRequested, page, [navigation] { navigation->popIfPossible(); },
+                     Qt::QueuedConnection);
+    return page;
+  };
+  pages.isColorPickerRequest = [](const std::any& extra) { return std::any_cast<AnnotationColorPickerRequest>(&extra) != nullptr; };
+  pages.capturePreservesMainSurface = [g] {
+    const CaptureController* controller = g->services.captureController();
+    return controller && controller->state().preserveMainSurface;
   };
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };

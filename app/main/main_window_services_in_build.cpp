@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QPointer>
 
+#include "app/core/color/color_palette_window_channel.h"
+#include "app/core/color/color_palette_window_coordinator.h"
+#include "app/core/color/global_color_picker_port.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
 #include "app/core/history/semantic/semantic_history_services.h"
@@ -30,9 +33,39 @@ MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& 
                                                      std::function<void(const QString&)> tellUser)
     : StandInMainWindowServices(showMainWindow, std::move(tellUser)),
       registrar_(registrar),
-      inputRule_(std::make_shared<InputFileRule>([this] { return readableFolders(); })) {
-  if (auto* windows = registrar.get<platform::MultiWindow>())
+      inputRule_(std::make_shared<InputFileRule>([this] { return readableFolders(); })),
+      globalColorPicker_(std::make_unique<GlobalColorPickerPort>()) {
+  if (auto* windows = registrar.get<platform::MultiWindow>()) {
     coordinator_ = std::make_unique<MainWindowCoordinator>(registrar, *windows, std::move(showMainWindow));
+    paletteChannel_ = std::make_unique<ToolWindowPaletteChannel>(coordinator_->coordinator());
+    colorPalette_ = std::make_unique<ColorPaletteWindowCoordinator>(*paletteChannel_, registrar.get<platform::PreferenceStore>());
+  }
+}
+
+QCoro::Task<void> MainWindowServicesInBuild::initializeColorPaletteCoordinator() {
+  if (!colorPalette_) co_return;
+  CaptureController* capture = capture_.get();
+  const auto stop = [capture]() -> QCoro::Task<void> {
+    if (capture && capture->phase() == CapturePhase::colorPicking) co_await capture->exitColorPicking();
+  };
+  const auto toggle = [capture, stop]() -> QCoro::Task<void> {
+    if (!capture) co_return;
+    if (capture->phase() == CapturePhase::colorPicking) co_await stop();
+    else if (capture->phase() == CapturePhase::idle) co_await capture->startColorPicking();
+  };
+  co_await colorPalette_->initialize(stop, toggle);
+  if (!capture) co_return;
+  coordinator_->coordinator().hooks().globalColorPickHandler = [capture](DesktopWindowKind requester) -> QCoro::Task<void> {
+    co_await capture->startColorPicking(CaptureOrigin::colorPalette, requester);
+  };
+  ColorPaletteWindowCoordinator* palette = colorPalette_.get();
+  globalColorPicker_->bind([capture] { return capture->pickGlobalColor(); },
+                           [palette]() -> QCoro::Task<QList<QRgb>> {
+                             const QList<ColorSample> samples = co_await palette->listSamples();
+                             QList<QRgb> colours;
+                             for (const ColorSample& s : samples) colours.append(s.argb);
+                             co_return colours;
+                           });
 }
 
 ToolWindowCoordinatorPort& MainWindowServicesInBuild::coordinator() {

@@ -18,6 +18,9 @@ namespace app {
 
 class BackgroundOcrWorker;
 class CaptureController;
+class ColorPaletteWindowChannel;
+class ColorPaletteWindowCoordinator;
+class GlobalColorPickerPort;
 class HistoryService;
 class NativeInferenceBridge;
 class OcrInferenceService;
@@ -42,6 +45,12 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   CaptureControllerPort& capture() override;
   void installCapture(std::unique_ptr<CaptureController> controller);
   CaptureController* captureController() const { return capture_.get(); }
+
+  // The main window's end of the colour palette; none without the multi-window facility.
+  ColorPaletteWindowCoordinator* colorPalette() const { return colorPalette_.get(); }
+  GlobalColorPickerPort& globalColorPicker() { return *globalColorPicker_; }
+  // Starts the palette coordinator with the capture's sampling callbacks and binds the global picker.
+  QCoro::Task<void> initializeColorPaletteCoordinator() override;
 
   // Runs or resumes a requested move of the models root before any service opens a model file.
   QCoro::Task<QString> prepareModelsRoot() override;
@@ -79,6 +88,9 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<Prefs> ocrPrefs_;  // the OCR hooks' store of the model choice
   std::unique_ptr<BackgroundOcrWorker> backgroundOcr_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
+  std::unique_ptr<ColorPaletteWindowChannel> paletteChannel_;
+  std::unique_ptr<ColorPaletteWindowCoordinator> colorPalette_;
+  std::unique_ptr<GlobalColorPickerPort> globalColorPicker_;
   std::unique_ptr<CaptureController> capture_;
 };
 

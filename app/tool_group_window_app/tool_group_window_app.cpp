@@ -8,6 +8,9 @@
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/annotation_editor/annotation_editor_tool_session.h"
 #include "app/features/capture/sticky_image_chooser.h"
+#include <qcoro/qcorofuture.h>
+
+#include "app/features/color/color_palette_window_page.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/view_environment.h"
@@ -17,8 +20,6 @@
 #include "platform/plugins/multi_window/multi_window.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "platform/plugins/clipboard/clipboard.h"
-#include "platform/plugins/file_selector/file_selector.h"
-#include "platform/plugins/multi_window/multi_window.h"
 #include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/screen_info/screen_info.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -45,6 +46,17 @@ class NoTooltips : public QObject {
   QWidget* window_;
 };
 
+// The palette kept in its window's controller, so that it moves with its tab.
+class ColorPaletteToolSession : public ToolSession {
+ public:
+  explicit ColorPaletteToolSession(ColorPickerController& palette) : palette_(palette) {}
+  Json exportSession() const override { return palette_.exportSession(); }
+  void restoreSession(const Json& snapshot) override { palette_.restoreSession(snapshot); }
+
+ private:
+  ColorPickerController& palette_;
+};
+
 }  // namespace
 
 ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroupLaunchArgs launch)
@@ -52,13 +64,18 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
       windows_(engine.registrar().get<platform::MultiWindow>()),
       launch_(std::move(launch)),
       invokeMain_([this](DesktopWindowKind kind, QString method, Json payload) { return sendToMain(kind, method, std::move(payload)); }),
+      prefs_(Prefs::forRegistrar(engine.registrar())),
+      palette_(engine.registrar().get<platform::PreferenceStore>()),
+      historySaves_([this](QString, QString method, QString, Json payload) {
+        return sendToMain(DesktopWindowKind::history, std::move(method), std::move(payload));
+      }),
       visualOcr_(visualOcrHub_, invokeMain_),
       agentTools_(invokeMain_, {translationHub_, captureHub_, colorHub_},
                   [this](AiAgentToolServices::TopologyReader read) { return grabDesktop(std::move(read)); }),
-      prefs_(Prefs::forRegistrar(engine.registrar())),
       imageOutput_(prefs_, UserPictureFolders{platform::PathProvider().picturesDirectory(),
                                               platform::PathProvider().documentsDirectory()}) {
   cancellation_.setHook([this] { return agentTools_.requestTaskCancel(visualOcr_.activeRequestId()); });
+  sessions_.install(DesktopWindowKind::colorPalette, std::make_unique<ColorPaletteToolSession>(palette_));
   platform::EngineView* view = engine_.view();
   auto* screens = engine_.registrar().get<platform::ScreenInfo>();
 
@@ -83,6 +100,9 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.sessions = &sessions_;
   mountOcr(d);
   mountAnnotationEditor(d);
+  d.palette = &palette_;
+  d.tabPages[DesktopWindowKind::colorPalette] = [this](const ToolTabRef&, QWidget* parent) { return createPalettePage(parent); };
+  d.openPaletteRecord = [this](Json moduleState) { return openPaletteRecord(std::move(moduleState)); };
 
   page_ = new ToolGroupWindowPage(launch_, std::move(d));
   auto* feedback = new AppFeedbackHost(page_, AppFeedbackPlacement::toolWindow);
@@ -179,6 +199,41 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
     return tab->makePage(parent);
   };
   d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
+}
+
+QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
+  ColorPaletteWindowPageDependencies d;
+  d.palette = &palette_;
+  d.prefs = &prefs_;
+  d.clipboard = engine_.registrar().get<platform::Clipboard>();
+  d.invokeMain = [this](QString method, Json payload) {
+    return sendToMain(DesktopWindowKind::colorPalette, std::move(method), std::move(payload));
+  };
+  d.saveHistory = [this](Json request) { return historySaves_.save(std::move(request)); };
+  platform::FileSelector* files = engine_.registrar().get<platform::FileSelector>();
+  d.chooseExportPath = [files](QString suggestedName) -> QCoro::Task<std::optional<QString>> {
+    if (!files) co_return std::nullopt;
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::SaveFile;
+    request.title = QStringLiteral("保存颜色");
+    request.suggestedName = suggestedName;
+    request.filters = {{QStringLiteral("JSON"), {QStringLiteral("json")}}, {QStringLiteral("CSV"), {QStringLiteral("csv")}},
+                       {QStringLiteral("CSS"), {QStringLiteral("css")}}};
+    const QStringList chosen = co_await files->select(request);
+    if (chosen.isEmpty()) co_return std::nullopt;
+    co_return chosen.front();
+  };
+  auto* page = new ColorPaletteWindowPage(std::move(d), parent);
+  palettePage_ = page;
+  return page;
+}
+
+QCoro::Task<void> ToolGroupWindowApp::openPaletteRecord(Json moduleState) {
+  if (palettePage_) {
+    co_await palettePage_->openRecord(std::move(moduleState));
+    co_return;
+  }
+  palette_.restoreSession(moduleState);
 }
 
 ToolGroupWindowApp::~ToolGroupWindowApp() {

@@ -7,6 +7,11 @@
 #include "app/core/theme/theme_payloads.h"
 #include "app/core/tool_windows/ai_agent_tool_services.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
+#include <QPointer>
+
+#include "app/core/color/color_picker_controller.h"
+#include "app/core/history/history_save_client.h"
+#include "app/features/color/color_palette_window_page.h"
 #include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
@@ -34,6 +39,9 @@ class ToolGroupWindowApp : public platform::AppInstance {
   ~ToolGroupWindowApp() override;
 
   ToolGroupWindowPage* page() const { return page_; }
+  ColorPickerController& palette() { return palette_; }
+  // The palette tab's page while it is shown.
+  ColorPaletteWindowPage* palettePage() const { return palettePage_; }
   ToolSessions& sessions() { return sessions_; }
   // What the agent of this window's AI chat tab is given: visual OCR, the other tools, and the
   // hub that stops its waits when the user stops it.
@@ -52,6 +60,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
   QCoro::Task<common::Json> callMain(QString method, common::Json envelope);
   QCoro::Task<common::Json> sendEnveloped(QString kind, QString method, QString requestId, common::Json payload);
   void mountOcr(struct ToolGroupWindowPageDependencies& d);
+  QWidget* createPalettePage(QWidget* parent);
+  QCoro::Task<void> openPaletteRecord(common::Json moduleState);
 
   platform::Engine& engine_;
   platform::MultiWindow* windows_;
@@ -60,7 +70,11 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentVisualOcrService::Invoke invokeMain_;
   ToolWindowAppearanceController appearance_;
   SecondaryThemeUpdates theme_;
+  Prefs prefs_;
+  ColorPickerController palette_;
+  HistorySaveClient historySaves_;
   ToolSessions sessions_;
+  QPointer<ColorPaletteWindowPage> palettePage_;
   AiAgentVisualOcrHub visualOcrHub_;
   AiAgentVisualOcrService visualOcr_;
   AiAgentVisualTranslationHub translationHub_;
@@ -70,7 +84,6 @@ class ToolGroupWindowApp : public platform::AppInstance {
   std::unique_ptr<ScreenCaptureService> screens_;  // made on the first grab
   AiAgentToolServices agentTools_;
   std::unique_ptr<OcrToolTab> ocr_;
-  Prefs prefs_;
   ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };

@@ -5,6 +5,7 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
+#include "app/core/color/color_picker_controller.h"
 #include "app/core/tool_windows/ai_agent_visual_ocr.h"
 #include "app/core/theme/theme_payloads.h"
 #include "app/core/tool_windows/tool_window_geometry.h"
@@ -123,6 +124,16 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     const bool hidden = co_await waitForWindowVisibility(false);
     co_return Json{{"hidden", hidden}};
   }
+  if (m == QLatin1String("colorPalette.setSampling")) {
+    const auto sampling = p.find("sampling");
+    if (d_.palette) d_.palette->setSampling(sampling != p.end() && sampling->is_boolean() && sampling->get<bool>());
+    co_return Json();
+  }
+  if (m == QLatin1String("colorPalette.addSample")) {
+    const auto sample = p.find("sample");
+    if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(ColorSample::fromJson(*sample));
+    co_return Json();
+  }
   if (m == QLatin1String("colorPalette.listSamples")) {
     const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
     const Json samples = state.value("samples", Json::array());
@@ -228,7 +239,8 @@ QCoro::Task<std::optional<Json>> ToolGroupWindowPage::applyTransfer(ToolTransfer
     if (state == transfer.modulePayload.end() || !state->is_object()) co_return std::nullopt;
     Json restored = *state;
     if (transfer.history) restored["history"] = transfer.history->toJson();
-    session.restoreSession(restored);
+    if (d_.openPaletteRecord) co_await d_.openPaletteRecord(std::move(restored));
+    else session.restoreSession(restored);
     co_return std::nullopt;
   }
   std::optional<Json> result = co_await session.acceptTransfer(std::move(transfer));

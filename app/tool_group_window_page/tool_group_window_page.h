@@ -34,6 +34,7 @@ class AiAgentVisualColorHub;
 class AiAgentVisualOcrHub;
 class AiAgentVisualTranslationHub;
 class HistoryWindowPage;
+class ColorPickerController;
 class SecondaryThemeUpdates;
 class ToolWindowGroupHeader;
 
@@ -59,6 +60,9 @@ struct ToolGroupWindowPageDependencies {
   std::function<void(const common::Json& payload)> ocrStatusChanged;
   // The page of each tool kind that is part of the build; other kinds show the empty state.
   std::map<DesktopWindowKind, std::function<QWidget*(const ToolTabRef& tab, QWidget* parent)>> tabPages;
+  // The colour palette of this engine and how a colour record's palette opens in it.
+  ColorPickerController* palette = nullptr;
+  std::function<QCoro::Task<void>(common::Json moduleState)> openPaletteRecord;
   std::chrono::milliseconds frameWait{3000};
   std::vector<std::chrono::milliseconds> destroyPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(120),
                                                       std::chrono::milliseconds(400)};

@@ -464,6 +464,20 @@ TEST_F(RealGroupWindowTest, ASnapshotWhileATabIsBusyLeavesThatTabOut) {
             (Json{{"snapshots", Json::object()}}));
 }
 
+TEST_F(RealGroupWindowTest, ThePaletteTabTakesSamplesAndSamplingFromTheMainWindow) {
+  const QString window = waitForTask(coordinator().show(Kind::colorPalette));
+  const Json sample = {{"id", "color-1"}, {"argb", 4281558732u}, {"screenX", 1}, {"screenY", 2}, {"pixelX", 3},
+                       {"pixelY", 4}, {"createdAt", "2026-01-02T03:04:05.000"}};
+  EXPECT_TRUE(waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.addSample", {{"sample", sample}})).is_null());
+  waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.addSample", {{"sample", "not a map"}}));
+  waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.setSampling", {{"sampling", true}}));
+  const Json listed = waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.listSamples"));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["hex"], "#3366CC");
+  const Json snapshot = toWindow(window, "toolWindow.groupSnapshotRequested", {{"tabIds", {"colorPalette:default"}}}).value();
+  EXPECT_EQ(snapshot["snapshots"]["colorPalette:default"]["sampling"], true);
+}
+
 TEST_F(RealGroupWindowTest, AgentAnnotationColoursAndToolsAreReadStrictly) {
   const QString window = waitForTask(coordinator().show(Kind::annotationEditor));
   const Json colour = toWindow(window, "annotationEditor.setColor", {{"color", "#11223380"}}).value();

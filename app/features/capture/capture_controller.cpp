@@ -102,9 +102,9 @@ QCoro::Task<void> CaptureController::settle() {
   co_await d_.screens->waitUntilOffScreen(d_.window->nativeId(), d_.settleLimit);
 }
 
-QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startRegion(origin); }
+QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startCapture(false, origin); }
 
-QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
+QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrigin origin) {
   if (state_.phase != CapturePhase::idle || startInProgress_) co_return false;
   startInProgress_ = true;
   const quint64 generation = ++startGeneration_;
@@ -114,6 +114,10 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
   QString failure;
   bool ended = false;  // a cancel took the capture away while the start waited
   const char* step = "截图";
+  // A pick from a main-window page keeps that page on screen around the picker.
+  const bool preserve = colorPicking && origin == CaptureOrigin::settings;
+  const QString route = colorPicking ? kColorPickerRoute : kOverlayRoute;
+  const CapturePhase surfacePhase = colorPicking ? CapturePhase::colorPicking : CapturePhase::overlay;
   try {
     captureSnapshot_ = co_await coordinator_->prepareForCapture();
     setState({CapturePhase::capturing});
@@ -122,19 +126,25 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
     savedAlwaysOnTop_ = window.isAlwaysOnTop();
     co_await setTransitionsDisabled(true);
     savedOpacity_ = window.opacity();
-    window.setOpacity(0);
-    co_await window.prepareCaptureWindow();
-    co_await settle();
+    if (!preserve) {
+      window.setOpacity(0);
+      co_await window.prepareCaptureWindow();
+      co_await settle();
+    }
     timings_.settled = sinceStart();
     const QString path = co_await d_.screens->captureFullScreen(std::bind_front(&CaptureController::readTopology, this));
     timings_.grabbed = sinceStart();
     common::debugLog("capture", QStringLiteral("captured: ") + path);
     overlayFrameReady_.emplace();
-    setState({CapturePhase::overlay, path, std::nullopt, d_.screens->lastGeometry(), false});
+    setState({surfacePhase, path, std::nullopt, d_.screens->lastGeometry(), preserve});
     // Without a compositor an opacity of 0 hides nothing, so the overlay is on the navigator
     // before the surface is mapped: no frame of the window's earlier content shows.
-    d_.navigation->push(kOverlayRoute);
+    d_.navigation->push(route);
     captureRoutePushed_ = true;
+    if (preserve) {
+      step = "等待取色层首帧";
+      co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
+    }
     window.setMaximumSize(kCaptureMaximumSize);
     co_await window.setCaptureWindowBounds();
     if (!(ended = !isCurrent(generation))) co_await window.activateCaptureSurface();
@@ -143,8 +153,12 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
     if (!ended) co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
     timings_.firstFrame = sinceStart();
     step = "等待截图窗口呈现";
-    if (!ended && !(ended = !isCurrent(generation)))
+    if (preserve && !ended && !(ended = !isCurrent(generation))) {
+      co_await window.nextFrame();
+      co_await window.activateCaptureSurface();
+    } else if (!ended && !(ended = !isCurrent(generation))) {
       co_await common::withTimeout(presentSurface(generation), d_.presentTimeout);
+    }
     if (!ended && !(ended = !isCurrent(generation))) {
       window.setOpacity(1);
       timings_.presented = sinceStart();
@@ -177,7 +191,9 @@ QCoro::Task<bool> CaptureController::startRegion(CaptureOrigin origin) {
 
 bool CaptureController::isCurrent(quint64 generation) const {
   return generation == startGeneration_ &&
-         (state_.phase == CapturePhase::capturing || state_.phase == CapturePhase::overlay) && !exitingOverlay_;
+         (state_.phase == CapturePhase::capturing || state_.phase == CapturePhase::overlay ||
+          state_.phase == CapturePhase::colorPicking) &&
+         !exitingOverlay_;
 }
 
 QCoro::Task<void> CaptureController::presentSurface(quint64 generation) {
@@ -221,8 +237,15 @@ QCoro::Task<void> CaptureController::exitOverlay() {
   if (exitingOverlay_) co_return;
   exitingOverlay_ = true;
   std::exception_ptr failure;
+  const bool preserve = state_.preserveMainSurface;
   try {
-    co_await restoreWindowFrame(false);
+    // The page's own content stays on screen: the picker goes first.
+    if (preserve && captureRoutePushed_) {
+      d_.navigation->popIfPossible();
+      captureRoutePushed_ = false;
+      co_await d_.window->nextFrame();
+    }
+    co_await restoreWindowFrame(preserve);
     if (captureRoutePushed_) {
       d_.navigation->popIfPossible();
       captureRoutePushed_ = false;
@@ -303,6 +326,8 @@ QCoro::Task<void> CaptureController::cancelCapture() {
   if ((state_.phase != CapturePhase::overlay && state_.phase != CapturePhase::colorPicking) || exitingOverlay_ ||
       confirmInProgress_)
     co_return;
+  if (pendingColorPick_) pendingColorPick_->done.set();
+  const std::optional<DesktopWindowKind> requester = colorPickRequester_;
   std::exception_ptr failure;
   try {
     co_await exitOverlay();
@@ -317,6 +342,17 @@ QCoro::Task<void> CaptureController::cancelCapture() {
   } catch (const std::exception& e) {
     common::debugLog("capture", QStringLiteral("requester restore failed: ") + captureErrorText(e));
   }
+  co_await paletteSampling(false);
+  if (requester) {
+    try {
+      co_await coordinator_->restoreAfterGlobalColorPick(*requester);
+    } catch (const std::exception& e) {
+      common::debugLog("capture", QStringLiteral("colour requester restore failed: ") + captureErrorText(e));
+    }
+  }
+  colorPickRequester_.reset();
+  requesterSampleDelivered_ = false;
+  pickerOpenedFromOverlay_ = false;
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/app/main_window_services.h"
+#include "app/core/annotation/color_sample.h"
 #include "app/core/annotation/mark.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/history/history_service.h"
@@ -28,6 +29,7 @@ class Clipboard;
 namespace app {
 
 class CaptureNavigationPort;
+class ColorPaletteCapturePort;
 class CaptureWindowPort;
 class ScreenCaptureService;
 
@@ -53,6 +55,7 @@ struct CaptureControllerDependencies {
   CaptureNavigationPort* navigation = nullptr;
   ToolWindowCaptureCoordination* coordinator = nullptr;  // none: IdleCaptureCoordination
   platform::Clipboard* clipboard = nullptr;
+  ColorPaletteCapturePort* palette = nullptr;  // none: picked colours reach no palette
   // Both switches: the setting and the active dock workspace.
   std::function<bool()> historyEnabled;
   // Archives one entry; none when there is no history service.
@@ -72,6 +75,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   Q_OBJECT
  public:
   static inline const QString kOverlayRoute = QStringLiteral("/capture-overlay");
+  static inline const QString kColorPickerRoute = QStringLiteral("/color-picker-overlay");
 
   explicit CaptureController(CaptureControllerDependencies dependencies, QObject* parent = nullptr);
   ~CaptureController() override;
@@ -94,6 +98,18 @@ class CaptureController : public QObject, public CaptureControllerPort {
                             QImage sourceImage);
   void acknowledge();
   void notifyOverlayFrameReady();
+
+  // Colour picking: a capture whose surface shows the colour picker.
+  QCoro::Task<void> startColorPicking(CaptureOrigin origin = CaptureOrigin::colorPalette,
+                                      std::optional<DesktopWindowKind> requester = std::nullopt, bool showPalette = true);
+  // One colour from the screen for a main-window page; none when the pick ends without one.
+  QCoro::Task<std::optional<QRgb>> pickGlobalColor();
+  // From the overlay: shows the picker over it.
+  QCoro::Task<void> openColorPicker();
+  // Back to the overlay when the picker was opened from it, else the pick ends.
+  QCoro::Task<void> exitColorPicking();
+  // Routes one sample picked on the picker page; not awaited by the page.
+  QCoro::Task<void> handleGlobalColorSample(ColorSample sample);
   bool confirmInProgress() const { return confirmInProgress_; }
 
   // Removes plain files older than 12 hours from the session folder; links are never followed.
@@ -103,7 +119,9 @@ class CaptureController : public QObject, public CaptureControllerPort {
   void stateChanged(const app::CaptureState& state);
 
  private:
-  QCoro::Task<bool> startRegion(CaptureOrigin origin);
+  QCoro::Task<bool> startCapture(bool colorPicking, CaptureOrigin origin);
+  QCoro::Task<void> paletteSampling(bool sampling);
+  QCoro::Task<void> giveBackRequester();
   QCoro::Task<void> settle();
   QCoro::Task<void> presentSurface(quint64 generation);
   // The start of this generation still owns the capture (no cancel or failure took it away).
@@ -142,6 +160,14 @@ class CaptureController : public QObject, public CaptureControllerPort {
   bool captureRoutePushed_ = false;
   std::optional<QElapsedTimer> sessionStopwatch_;
   std::optional<common::AsyncEvent> overlayFrameReady_;
+  bool pickerOpenedFromOverlay_ = false;
+  std::optional<DesktopWindowKind> colorPickRequester_;
+  bool requesterSampleDelivered_ = false;
+  struct PendingColorPick {
+    common::AsyncEvent done;
+    std::optional<ColorSample> sample;
+  };
+  std::shared_ptr<PendingColorPick> pendingColorPick_;
 };
 
 }  // namespace app

@@ -26,6 +26,7 @@
 #include "app/core/theme/app_theme_resolver.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
+#include "app/features/capture/widgets/color_rail.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -124,6 +125,29 @@ TEST_F(CaptureControllerTest, HotkeyCaptureRunsTheHostCallsInOrderAndEnterCopies
   EXPECT_FALSE(page) << "the overlay route is gone";
   controller->acknowledge();
   EXPECT_EQ(controller->phase(), CapturePhase::idle);
+}
+
+TEST_F(CaptureControllerTest, TheColourRailFollowsThePointerInsideTheSelectionAndCopiesItsValues) {
+  make();
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  ColorRail* rail = page->colorRail();
+  ASSERT_TRUE(rail);
+  page->setSelection(QRectF(100, 50, 300, 200));
+  QTest::mouseMove(page->selectionLayer(), QPoint(500, 400));
+  EXPECT_FALSE(rail->isVisible()) << "outside the selection";
+  QTest::mouseMove(page->selectionLayer(), QPoint(120, 60));
+  ASSERT_TRUE(rail->isVisible());
+  EXPECT_EQ(rail->geometry().right() + 1, page->width() - 14);
+  ASSERT_TRUE(rail->sample());
+  EXPECT_EQ(rail->sample()->pixel, QPoint(120, 60));
+  EXPECT_EQ(rail->sample()->color, PatternSource::desktop().pixel(120, 60));
+  QTest::mouseClick(rail, Qt::LeftButton, {}, QPoint(40, 120));
+  EXPECT_EQ(*clipboard.text(), rail->sample()->clipboardText());
+  QTest::mouseClick(rail, Qt::LeftButton, {}, QPoint(ColorRail::kWidth - 20, 20));
+  EXPECT_FALSE(rail->isVisible()) << "closed for this capture";
+  QTest::mouseMove(page->selectionLayer(), QPoint(130, 70));
+  EXPECT_FALSE(rail->isVisible());
+  controller->cancel();
 }
 
 TEST_F(CaptureControllerTest, HistoryNeedsTheSettingAndTheActiveWorkspace) {

@@ -21,11 +21,13 @@
 #include "app/features/capture/capture_crop_render.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
 #include "app/features/capture/dock/capture_overlay_dock.h"
+#include "app/features/capture/widgets/color_rail.h"
 #include "app/features/capture/widgets/display_control.h"
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "common/log.h"
+#include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
@@ -33,6 +35,7 @@ namespace {
 
 constexpr int kChromeInset = 13;
 constexpr int kDisplayRightInset = 14;
+constexpr int kRailRightInset = 14;
 const QString kNoSelection = QStringLiteral("请先拖出选区。");
 
 bool isModifier(int key) {
@@ -86,6 +89,16 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
     dock_ = new CaptureOverlayDock(this, *dockWorkspaces, prefs_, std::move(hooks));
     connect(dock_, &CaptureOverlayDock::configuringChanged, this, [this](bool on) { shortcutBar_->setVisible(!on); });
   }
+  rail_ = new ColorRail({[this](const ColorRailSample& sample) {
+                           if (platform::Clipboard* clipboard = controller_.clipboard()) clipboard->setText(sample.clipboardText());
+                           showToast(QStringLiteral("已复制颜色与坐标参数。"));
+                         },
+                         [this] {
+                           railClosed_ = true;
+                           updateRail();
+                         }},
+                        this);
+  rail_->hide();
   if (settings_) connect(settings_, &SettingsController::stateChanged, this, [this] { pushLayer(), layoutChrome(); });
   connect(&controller_, &CaptureController::stateChanged, this, &CaptureOverlayPage::onState);
   onState(controller_.state());
@@ -175,7 +188,10 @@ void CaptureOverlayPage::pushLayer() {
   in.sourceImage = sourceImage_;
   in.polylineFinishRequest = polylineFinishRequests_;
   in.onSelectionChanged = [this](std::optional<QRectF> r) { setSelection(r); };
-  in.onCursorMoved = [this](QPointF p) { cursorPosition_ = p; };
+  in.onCursorMoved = [this](QPointF p) {
+    cursorPosition_ = p;
+    updateRail();
+  };
   in.onAddMark = [&a](const Mark& m) { a.addMark(m); };
   in.onSelectMark = [&a](std::optional<Mark> m) { a.selectMark(m); };
   in.onDeleteSelectedMark = [&a] { a.deleteSelectedMark(); };
@@ -190,6 +206,7 @@ void CaptureOverlayPage::setSelection(std::optional<QRectF> selection) {
   selection_ = selection;
   pushLayer();
   syncContextBar();
+  updateRail();
 }
 
 void CaptureOverlayPage::layoutChrome() {
@@ -208,6 +225,15 @@ void CaptureOverlayPage::layoutChrome() {
 }
 
 void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }
+
+void CaptureOverlayPage::updateRail() {
+  const bool shown = selection_ && selection_->contains(cursorPosition_) && !railClosed_;
+  rail_->setVisible(shown);
+  if (!shown) return;
+  rail_->setView(sourceImage_, QSizeF(size()), cursorPosition_, *selection_);
+  rail_->move(width() - kRailRightInset - ColorRail::kWidth, (height() - rail_->height()) / 2);
+  rail_->raise();
+}
 
 void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
   QPainter p(this);

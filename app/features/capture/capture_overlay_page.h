@@ -25,6 +25,7 @@ class AnnotationContextBar;
 class AnnotationParameterCard;
 class CaptureController;
 class CaptureOverlayDock;
+class ColorRail;
 class DisplayControl;
 class PinnedSnapshotCard;
 class DockWorkspaceController;
@@ -90,6 +91,7 @@ class CaptureOverlayPage : public QWidget {
   QCoro::Task<void> saveSelection();
   void showToast(const QString& message, bool error = false);
   CaptureImageMapping mapping() const;
+  ColorRail* colorRail() const { return rail_; }
 
   // A tap on a dock item: in configuring mode it removes the item, otherwise it acts on its id.
   void onDockItemTap(const QString& id);
@@ -126,6 +128,8 @@ class CaptureOverlayPage : public QWidget {
   void updateDock();
   QCoro::Task<void> handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,
                             std::optional<QString> parentRequestId);
+  // The colour rail shows while the pointer is inside the selection, until it is closed.
+  void updateRail();
 
   CaptureController& controller_;
   SettingsController* settings_;
@@ -135,6 +139,8 @@ class CaptureOverlayPage : public QWidget {
   ShortcutBar* shortcutBar_;
   DisplayControl* displayControl_ = nullptr;
   CaptureOverlayDock* dock_ = nullptr;
+  ColorRail* rail_ = nullptr;
+  bool railClosed_ = false;
 
   QImage sourceImage_;  // the frozen desktop (also the pixels marks read)
   QString sourcePath_;

@@ -8,7 +8,7 @@ namespace app {
 
 // The controller's coordination when no coordinator is installed: no tool window is in the way and
 // nobody waits for the capture.
-class IdleCaptureCoordination final : public ToolWindowCaptureCoordination {
+class IdleCaptureCoordination : public ToolWindowCaptureCoordination {
  public:
   std::optional<DesktopWindowKind> captureRequester() const override { return std::nullopt; }
   QCoro::Task<ToolWindowCaptureSnapshot> prepareForCapture() override { co_return ToolWindowCaptureSnapshot{}; }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/annotation/color_sample.h"
+
+namespace app {
+
+// What the capture controller uses of the palette while it picks colours.
+class ColorPaletteCapturePort {
+ public:
+  virtual ~ColorPaletteCapturePort() = default;
+  // Shows the palette window with sampling on.
+  virtual QCoro::Task<void> show() = 0;
+  // Shows the palette window only.
+  virtual QCoro::Task<void> showAfterCapture() = 0;
+  virtual QCoro::Task<void> setSampling(bool sampling) = 0;
+  virtual QCoro::Task<void> addSample(ColorSample sample) = 0;
+};
+
+}  // namespace app

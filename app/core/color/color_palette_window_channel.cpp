@@ -1,0 +1,22 @@
+#include "app/core/color/color_palette_window_channel.h"
+
+#include "app/core/tool_windows/tool_window_coordinator.h"
+
+namespace app {
+
+bool ToolWindowPaletteChannel::hasLiveWindow() const { return coordinator_.hasLiveWindow(); }
+
+QCoro::Task<common::Json> ToolWindowPaletteChannel::invoke(QString method, common::Json payload) {
+  common::Json reply = co_await coordinator_.invoke(DesktopWindowKind::colorPalette, std::move(method), std::move(payload));
+  co_return reply;
+}
+
+QCoro::Task<void> ToolWindowPaletteChannel::show() {
+  co_await coordinator_.show(DesktopWindowKind::colorPalette);
+}
+
+void ToolWindowPaletteChannel::setPinned(bool pinned) { coordinator_.setPinned(pinned); }
+
+void ToolWindowPaletteChannel::registerHandler(ToolWindowDelegate* handler) { coordinator_.registerPaletteDelegate(handler); }
+
+}  // namespace app

@@ -1,0 +1,99 @@
+#include "app/core/color/color_palette_window_coordinator.h"
+
+#include "app/core/annotation/dock_color_history_store.h"
+#include "app/core/window/channel_error.h"
+#include "common/exception_text.h"
+#include "common/log.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+
+using common::Json;
+
+ColorPaletteWindowCoordinator::ColorPaletteWindowCoordinator(ColorPaletteWindowChannel& channel,
+                                                             platform::PreferenceStore* prefs)
+    : channel_(channel), prefs_(prefs) {}
+
+ColorPaletteWindowCoordinator::~ColorPaletteWindowCoordinator() {
+  if (registered_) channel_.registerHandler(nullptr);
+}
+
+QCoro::Task<void> ColorPaletteWindowCoordinator::initialize(Callback stopSampling, Callback toggleSampling) {
+  stopSampling_ = std::move(stopSampling);
+  toggleSampling_ = std::move(toggleSampling);
+  pinned_ = prefs_ ? prefs_->getBool(kPinnedKey).value_or(true) : true;
+  channel_.registerHandler(this);
+  registered_ = true;
+  channel_.setPinned(pinned_);
+  co_return;
+}
+
+QCoro::Task<Json> ColorPaletteWindowCoordinator::handle(ToolWindowMessage message) {
+  const QString& m = message.method;
+  if (m == QLatin1String("colorPalette.toggleSampling")) {
+    if (toggleSampling_) co_await toggleSampling_();
+    co_return Json();
+  }
+  if (m == QLatin1String("colorPalette.stopSampling") || m == QLatin1String("toolWindow.closeRequested")) {
+    if (stopSampling_) co_await stopSampling_();
+    co_return Json();
+  }
+  if (m == QLatin1String("colorPalette.pinChanged")) {
+    const auto pinned = message.payload.find("pinned");
+    if (pinned != message.payload.end() && pinned->is_boolean()) {
+      pinned_ = pinned->get<bool>();
+      channel_.setPinned(pinned_);
+    }
+    co_return Json();
+  }
+  if (m == QLatin1String("colorPalette.listSamples")) {
+    const QList<ColorSample> samples = co_await listSamples();
+    co_return ColorSample::listJson(samples);
+  }
+  throw ChannelError(QStringLiteral("UNKNOWN_COLOR_PALETTE_METHOD"), QString());
+}
+
+QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listSamples() {
+  if (!channel_.hasLiveWindow()) co_return prefs_ ? DockColorHistoryStore::load(*prefs_) : QList<ColorSample>{};
+  try {
+    QList<ColorSample> samples = co_await listFromWindow();
+    co_return samples;
+  } catch (...) {
+    common::debugLog("color", QStringLiteral("the palette's colours could not be listed: ") +
+                                  common::exceptionText(std::current_exception()));
+  }
+  co_return QList<ColorSample>{};
+}
+
+QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listFromWindow() {
+  QString method = QStringLiteral("colorPalette.listSamples");
+  Json payload = Json::object();
+  const Json reply = co_await channel_.invoke(std::move(method), std::move(payload));
+  QList<ColorSample> samples;
+  if (!reply.is_array()) co_return samples;
+  for (const Json& entry : reply)
+    if (entry.is_object()) samples.append(ColorSample::fromJson(entry));
+  co_return samples;
+}
+
+QCoro::Task<void> ColorPaletteWindowCoordinator::show() {
+  co_await channel_.show();
+  co_await setSampling(true);
+}
+
+QCoro::Task<void> ColorPaletteWindowCoordinator::showAfterCapture() { co_await channel_.show(); }
+
+QCoro::Task<void> ColorPaletteWindowCoordinator::setSampling(bool sampling) {
+  if (!channel_.hasLiveWindow()) co_return;
+  QString method = QStringLiteral("colorPalette.setSampling");
+  Json payload = {{"sampling", sampling}};
+  co_await channel_.invoke(std::move(method), std::move(payload));
+}
+
+QCoro::Task<void> ColorPaletteWindowCoordinator::addSample(ColorSample sample) {
+  QString method = QStringLiteral("colorPalette.addSample");
+  Json payload = {{"sample", sample.toJson()}};
+  co_await channel_.invoke(std::move(method), std::move(payload));
+}
+
+}  // namespace app

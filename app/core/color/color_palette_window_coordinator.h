@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/color/color_palette_capture_port.h"
+#include "app/core/color/color_palette_window_channel.h"
+
+namespace platform {
+class PreferenceStore;
+}
+
+namespace app {
+
+// The main window's end of the colour palette: shows its window, switches its sampling display,
+// adds picked colours, lists them for other tools and answers the palette page's messages.
+class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, public ToolWindowDelegate {
+ public:
+  static inline const QString kPinnedKey = QStringLiteral("colorPicker.palettePinned");
+  using Callback = std::function<QCoro::Task<void>()>;
+
+  ColorPaletteWindowCoordinator(ColorPaletteWindowChannel& channel, platform::PreferenceStore* prefs);
+  ~ColorPaletteWindowCoordinator() override;
+
+  QCoro::Task<void> initialize(Callback stopSampling, Callback toggleSampling);
+  bool pinned() const { return pinned_; }
+
+  // ToolWindowDelegate: throws ChannelError "UNKNOWN_COLOR_PALETTE_METHOD" for another method.
+  QCoro::Task<common::Json> handle(ToolWindowMessage message) override;
+  // Never fails: a broken reply or store gives an empty list.
+  QCoro::Task<QList<ColorSample>> listSamples();
+
+  // ColorPaletteCapturePort; failures reach the caller.
+  QCoro::Task<void> show() override;
+  QCoro::Task<void> showAfterCapture() override;
+  QCoro::Task<void> setSampling(bool sampling) override;
+  QCoro::Task<void> addSample(ColorSample sample) override;
+
+ private:
+  QCoro::Task<QList<ColorSample>> listFromWindow();
+
+  ColorPaletteWindowChannel& channel_;
+  platform::PreferenceStore* prefs_;
+  Callback stopSampling_;
+  Callback toggleSampling_;
+  bool pinned_ = true;
+  bool registered_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,117 @@
+#include "app/core/color/color_picker_controller.h"
+
+#include <QFutureWatcher>
+
+#include "app/core/annotation/dock_color_history_store.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+
+using common::Json;
+
+Json ColorPickerState::sessionMap() const {
+  Json map = Json::object();
+  map["name"] = name.toStdString();
+  map["samples"] = ColorSample::listJson(samples);
+  map["pinned"] = pinned;
+  map["sampling"] = sampling;
+  map["history"] = history ? history->toJson() : Json();
+  return map;
+}
+
+ColorPickerController::ColorPickerController(platform::PreferenceStore* prefs, QObject* parent)
+    : QObject(parent), prefs_(prefs) {}
+
+void ColorPickerController::replace(ColorPickerState state) {
+  state_ = std::move(state);
+  emit changed(state_);
+}
+
+void ColorPickerController::loadPersistedSamples() {
+  if (persistedLoaded_) return;
+  persistedLoaded_ = true;
+  if (!prefs_) return;
+  QList<ColorSample> stored = DockColorHistoryStore::load(*prefs_);
+  if (stored.isEmpty()) return;
+  ColorPickerState next = state_;
+  next.samples = std::move(stored);
+  replace(std::move(next));
+}
+
+void ColorPickerController::add(const ColorSample& sample) {
+  ColorPickerState next = state_;
+  next.samples.append(sample);
+  replace(std::move(next));
+  persistSamples();
+}
+
+void ColorPickerController::remove(const QString& sampleId) {
+  ColorPickerState next = state_;
+  next.samples.removeIf([&](const ColorSample& s) { return s.id == sampleId; });
+  replace(std::move(next));
+  persistSamples();
+}
+
+void ColorPickerController::reorder(int from, int to) {
+  ColorPickerState next = state_;
+  const ColorSample moved = next.samples.takeAt(from);
+  next.samples.insert(to, moved);
+  replace(std::move(next));
+  persistSamples();
+}
+
+void ColorPickerController::rename(const QString& name) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty()) return;
+  ColorPickerState next = state_;
+  next.name = trimmed;
+  replace(std::move(next));
+}
+
+void ColorPickerController::clearSamples() {
+  if (state_.samples.isEmpty()) return;
+  ColorPickerState next = state_;
+  next.samples.clear();
+  replace(std::move(next));
+  persistSamples();
+}
+
+const ColorPickerState& ColorPickerController::setSampling(bool sampling) {
+  ColorPickerState next = state_;
+  next.sampling = sampling;
+  replace(std::move(next));
+  return state_;
+}
+
+void ColorPickerController::restoreSession(const Json& map) {
+  QList<ColorSample> samples;
+  const auto list = map.find("samples");
+  if (list != map.end() && !list->is_null()) {
+    if (!list->is_array()) throw ColorSampleFormatError("palette session: \"samples\" is not a list");
+    for (const Json& entry : *list)
+      if (entry.is_object()) samples.append(ColorSample::fromJson(entry));
+  }
+  ColorPickerState next;
+  next.samples = std::move(samples);
+  const auto name = map.find("name");
+  next.name = name != map.end() && name->is_string() ? QString::fromStdString(name->get<std::string>()) : state_.name;
+  const auto pinned = map.find("pinned");
+  next.pinned = pinned != map.end() && pinned->is_boolean() ? pinned->get<bool>() : state_.pinned;
+  const auto sampling = map.find("sampling");
+  next.sampling = sampling != map.end() && sampling->is_boolean() && sampling->get<bool>();
+  next.history = HistoryToolContext::fromJson(map.value("history", Json()));
+  replace(std::move(next));
+  persistSamples();
+}
+
+void ColorPickerController::persistSamples() {
+  if (!prefs_) return;
+  auto* watcher = new QFutureWatcher<bool>(this);
+  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    if (!watcher->result()) emit persistFailed(prefs_->lastError());
+  });
+  watcher->setFuture(DockColorHistoryStore::save(*prefs_, state_.samples));
+}
+
+}  // namespace app

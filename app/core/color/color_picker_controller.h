@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+#include "app/core/annotation/color_sample.h"
+#include "app/core/history/history_query.h"
+#include "common/json.h"
+
+namespace platform {
+class PreferenceStore;
+}
+
+namespace app {
+
+// The palette of one tool-group window.
+struct ColorPickerState {
+  QString name = QStringLiteral("未命名色卡");
+  QList<ColorSample> samples;
+  bool pinned = true;
+  bool sampling = false;
+  std::optional<HistoryToolContext> history;
+
+  // The map that moves the palette between windows and into history records.
+  common::Json sessionMap() const;
+};
+
+// Holds the palette of its window engine; only the sample list is stored, so that the colours come
+// back after a restart. Every change replaces the state as a whole.
+class ColorPickerController : public QObject {
+  Q_OBJECT
+ public:
+  // Without a store nothing is loaded or written.
+  explicit ColorPickerController(platform::PreferenceStore* prefs, QObject* parent = nullptr);
+
+  const ColorPickerState& state() const { return state_; }
+
+  // Once per controller: the stored samples, when there are any, replace the list.
+  void loadPersistedSamples();
+  void add(const ColorSample& sample);
+  void remove(const QString& sampleId);
+  // Callers pass valid indices.
+  void reorder(int from, int to);
+  void rename(const QString& name);
+  void clearSamples();
+  const ColorPickerState& setSampling(bool sampling);
+
+  common::Json exportSession() const { return state_.sessionMap(); }
+  // Throws ColorSampleFormatError (or common JSON errors) and keeps the state on a bad map.
+  void restoreSession(const common::Json& map);
+
+ signals:
+  void changed(const app::ColorPickerState& state);
+  // The sample list could not be stored; the colours would be gone after a restart.
+  void persistFailed(const QString& error);
+
+ private:
+  void replace(ColorPickerState state);
+  void persistSamples();
+
+  platform::PreferenceStore* prefs_;
+  ColorPickerState state_;
+  bool persistedLoaded_ = false;
+};
+
+}  // namespace app

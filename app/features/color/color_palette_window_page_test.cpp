@@ -1,0 +1,357 @@
+#include "app/features/color/color_palette_window_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/core/color/palette_history_saver.h"
+#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_request_handler.h"
+#include "app/core/history/history_service.h"
+#include "app/core/storage/input_file_rule.h"
+#include "app/core/storage/prefs.h"
+#include "app/core/theme/app_theme_resolver.h"
+#include "app/core/tool_windows/widgets/tool_window_frame.h"
+#include "app/core/tool_windows/widgets/tool_window_host_scope.h"
+#include "app/features/color/color_card_stack.h"
+#include "app/shared/color_value_card/color_value_card.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/view_environment.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/clipboard/clipboard.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+ColorSample colour(const char* id, QRgb argb) {
+  return {QString::fromLatin1(id), argb, {10, 20}, {20, 40}, QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 10))};
+}
+
+QStringList ids(const QList<ColorSample>& samples) {
+  QStringList out;
+  for (const ColorSample& s : samples) out << s.id;
+  return out;
+}
+
+QString screenshotDir() {
+  const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+AppTheme theme(bool dark) {
+  return AppThemeResolver::resolve(AppDarkPalette::blue, dark ? AppThemeMode::dark : AppThemeMode::light,
+                                   dark ? PlatformBrightness::dark : PlatformBrightness::light, std::nullopt);
+}
+
+// The group window as the page sees it: its pin and its hide.
+class WindowActions : public ToolWindowHostScope, public ToolWindowActions {
+ public:
+  bool isPinned = false;
+  int hides = 0;
+  ToolWindowActions& actions() override { return *this; }
+  ToolWindowPhase phase() const override { return ToolWindowPhase::idle; }
+  bool pinned() const override { return isPinned; }
+  QCoro::Task<void> openTransfer(ToolTransfer) override { co_return; }
+  QCoro::Task<void> capture() override { co_return; }
+  QCoro::Task<void> hide() override {
+    ++hides;
+    co_return;
+  }
+  QCoro::Task<void> togglePin() override { co_return; }
+};
+
+// The palette tab over the real history of a main window: the save client's messages go straight
+// to the main window's save handler and its SQLite history.
+class PaletteWindowPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HistoryServiceConfig config;
+    config.applicationSupportDirectory = dir.path();
+    config.prefs = prefs;
+    config.inputRule = std::make_shared<InputFileRule>(std::vector<QString>{dir.path()});
+    history = std::make_unique<HistoryService>(std::move(config));
+    waitForTask(history->initialize());
+    handler = std::make_unique<HistorySaveRequestHandler>(*history, prefs, [](const std::optional<HistoryRecord>&) {});
+    saves = std::make_unique<HistorySaveClient>([this](QString, QString, QString, Json payload) -> QCoro::Task<Json> {
+      ++saveMessages;
+      co_return co_await HistorySaveRequestHandler::reply(handler.get(), std::move(payload));
+    });
+  }
+  // Writes the page started without waiting finish while their store is still there.
+  void TearDown() override {
+    if (page) settle();
+    QTest::qWait(50);
+  }
+  void open(bool dark = false) {
+    environment = new ViewEnvironment(&window, theme(dark));
+    ToolWindowHostScope::attach(&window, &actions);
+    ColorPaletteWindowPageDependencies d;
+    d.palette = &palette;
+    d.prefs = &prefs;
+    d.clipboard = &clipboard;
+    d.invokeMain = [this](QString method, Json) -> QCoro::Task<Json> {
+      sentToMain << method;
+      co_return Json();
+    };
+    d.saveHistory = [this](Json request) { return saves->save(std::move(request)); };
+    d.chooseExportPath = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
+      suggestedNames << suggested;
+      std::optional<QString> chosen = exportPath;  // this QCoro moves from what co_return names
+      co_return chosen;
+    };
+    page = new ColorPaletteWindowPage(std::move(d));
+    feedback = new AppFeedbackHost(page, AppFeedbackPlacement::toolWindow);
+    auto* frame = new ToolWindowFrame(feedback, true, &window);
+    window.resize(520, 420);
+    frame->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->initialized(); }, 2000));
+  }
+  void settle() {
+    waitForTask(page->historySaver().drained());
+    QCoreApplication::processEvents();
+  }
+  Json records() const {
+    const auto text = store.getString(PaletteHistorySaver::kRecordsKey);
+    return text ? Json::parse(text->toStdString()) : Json::object();
+  }
+  HistoryRecord recordOf(const char* sampleId) {
+    const QString id = QString::fromStdString(records()[sampleId]["history"]["recordId"].get<std::string>());
+    return *waitForTask(history->findRecord(id));
+  }
+  QList<QWidget*> cards() const { return page->stack()->grid()->cards(); }
+
+  QTemporaryDir dir;
+  platform::PreferenceStore store{dir.filePath("preferences.json")};
+  Prefs prefs{[this] { return &store; }};
+  std::unique_ptr<HistoryService> history;
+  std::unique_ptr<HistorySaveRequestHandler> handler;
+  std::unique_ptr<HistorySaveClient> saves;
+  int saveMessages = 0;
+  ColorPickerController palette{&store};
+  platform::Clipboard clipboard;
+  QWidget window;
+  ViewEnvironment* environment = nullptr;
+  WindowActions actions;
+  ColorPaletteWindowPage* page = nullptr;
+  AppFeedbackHost* feedback = nullptr;
+  QStringList sentToMain;
+  QStringList suggestedNames;
+  std::optional<QString> exportPath;
+};
+
+TEST_F(PaletteWindowPageTest, ThreePicksMakeThreeCardsAndRecordsAndARenameUpdatesThem) {
+  open();
+  for (const auto& [id, argb] : {std::pair{"A", 0xFF3366CCu}, {"B", 0xFFFF8000u}, {"C", 0xFF3366CCu}}) {
+    palette.add(colour(id, argb));
+    settle();
+  }
+  EXPECT_EQ(cards().size(), 3);
+  EXPECT_EQ(page->stack()->nameView()->displayText(), "未命名色卡  3");
+  EXPECT_EQ(saveMessages, 3);
+  const HistoryRecord a = recordOf("A");
+  EXPECT_EQ(a.kind, HistoryRecordKind::color);
+  EXPECT_EQ(a.title, "未命名色卡 · #3366CC");
+  EXPECT_NE(recordOf("A").id, recordOf("C").id) << "equal colours, two records";
+
+  palette.reorder(2, 0);
+  settle();
+  EXPECT_EQ(saveMessages, 3) << "a new order changes no save key";
+
+  EditablePaletteName* name = page->stack()->nameView();
+  QTest::mouseClick(name, Qt::LeftButton);
+  ASSERT_TRUE(name->editing());
+  name->field()->setText("  品牌 ");
+  QTest::keyClick(name->field(), Qt::Key_Return);
+  EXPECT_FALSE(name->editing());
+  EXPECT_EQ(palette.state().name, "品牌");
+  settle();
+  EXPECT_EQ(saveMessages, 6);
+  const HistoryRecord renamed = recordOf("A");
+  EXPECT_EQ(renamed.id, a.id) << "updated, not copied";
+  EXPECT_EQ(renamed.title, "品牌 · #3366CC");
+  EXPECT_EQ(renamed.contentRevision, a.contentRevision + 1);
+}
+
+TEST_F(PaletteWindowPageTest, DroppingACardOnAnotherMovesItBeforeThatCard) {
+  open();
+  for (const char* id : {"A", "B", "C", "D"}) palette.add(colour(id, 0xFF000000));
+  const auto drop = [this](int from, int on) {
+    auto* mime = new QMimeData;
+    mime->setData("application/x-tolvane-color-card-index", QByteArray::number(from));
+    QWidget* target = cards()[on];
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    const bool accepted = enter.isAccepted();
+    QDropEvent dropped(QPointF(20, 20), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    if (accepted) QApplication::sendEvent(target, &dropped);
+    delete mime;
+    return accepted;
+  };
+  EXPECT_TRUE(drop(0, 3));
+  EXPECT_EQ(ids(palette.state().samples), (QStringList{"B", "C", "A", "D"}));
+  EXPECT_TRUE(drop(3, 0));
+  EXPECT_EQ(ids(palette.state().samples), (QStringList{"D", "B", "C", "A"}));
+  EXPECT_TRUE(drop(1, 2));
+  EXPECT_EQ(ids(palette.state().samples), (QStringList{"D", "B", "C", "A"})) << "onto the right neighbour: stays";
+  EXPECT_FALSE(drop(2, 2)) << "never onto itself";
+}
+
+TEST_F(PaletteWindowPageTest, ExportFollowsTheChosenExtensionAndReportsAFailedWrite) {
+  open();
+  palette.rename("a/b:c");
+  palette.add(colour("A", 0xFF3366CC));
+  palette.add(colour("B", 0x80FF8000));
+  struct Case { const char* name; QString (*expected)(const QList<ColorSample>&); };
+  for (const Case c : {Case{"p.CSS", &ColorSample::cssFor}, Case{"p.csv", &ColorSample::csvFor}, Case{"no-point", &ColorSample::jsonFor},
+                       Case{"p.css.json", &ColorSample::jsonFor}}) {
+    exportPath = dir.filePath(QString::fromLatin1(c.name));
+    waitForTask(page->exportSamples());
+    QFile file(*exportPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), c.expected(palette.state().samples)) << c.name;
+  }
+  EXPECT_EQ(suggestedNames.front(), "a-b-c.json");
+  EXPECT_EQ(feedback->current()->message, "已导出 2 个颜色。");
+  exportPath = dir.filePath("missing-folder/p.json");
+  waitForTask(page->exportSamples());
+  ASSERT_TRUE(feedback->current());
+  EXPECT_EQ(feedback->current()->tone, AppFeedbackTone::error);
+  EXPECT_TRUE(feedback->current()->message.startsWith("导出失败："));
+}
+
+TEST_F(PaletteWindowPageTest, ActionsFollowThePaletteAndCopyWhatTheySay) {
+  open();
+  const auto item = [this](const char* id) {
+    for (const ToolWindowActionItem& i : page->actionModel().items)
+      if (i.id == QLatin1String(id)) return i;
+    return ToolWindowActionItem{};
+  };
+  for (const char* id : {"copy", "save", "clear"}) EXPECT_FALSE(item(id).enabled) << id;
+  EXPECT_TRUE(item("palette-content").separator);
+  EXPECT_EQ(item("history").tooltip, "保存到历史：已开启，点击关闭");
+  page->copyAll();
+  EXPECT_FALSE(feedback->current());
+
+  palette.add(colour("A", 0xFF3366CC));
+  palette.add(colour("B", 0xFF000000));
+  for (const char* id : {"copy", "save", "clear"}) EXPECT_TRUE(item(id).enabled) << id;
+  page->copyAll();
+  EXPECT_EQ(*clipboard.text(), palette.state().samples[0].clipboardText() + "\n\n" + palette.state().samples[1].clipboardText());
+  EXPECT_EQ(feedback->current()->message, "已按当前顺序复制 2 个颜色。");
+  QTest::mouseClick(page->findChild<QWidget*>("color-copy-A-RGB"), Qt::LeftButton);
+  EXPECT_EQ(*clipboard.text(), "rgb(51, 102, 204)");
+  EXPECT_EQ(feedback->current()->message, "已复制 rgb(51, 102, 204)");
+
+  item("sampling").onPressed();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sentToMain, QStringList{"colorPalette.toggleSampling"});
+  palette.setSampling(true);
+  EXPECT_EQ(item("sampling").tooltip, "停止吸色");
+  EXPECT_TRUE(item("sampling").selected);
+
+  // Escape: first the sampling, then (unpinned) the window.
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_EQ(sentToMain.last(), "colorPalette.stopSampling");
+  palette.setSampling(false);
+  actions.isPinned = true;
+  QTest::keyClick(page, Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_EQ(actions.hides, 0);
+  actions.isPinned = false;
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return actions.hides == 1; }, 2000));
+
+  page->toggleHistory();
+  EXPECT_FALSE(page->saveToHistory());
+  EXPECT_EQ(store.getBool(ColorPaletteWindowPage::kSaveToHistoryKey), false);
+  page->clearSamples();
+  EXPECT_TRUE(palette.state().samples.isEmpty());
+  EXPECT_TRUE(page->stack()->emptyState()->isVisibleTo(page));
+}
+
+TEST_F(PaletteWindowPageTest, OpeningARecordOverColoursAsksOrSavesThemFirst) {
+  open();
+  palette.add(colour("A", 0xFF3366CC));
+  settle();
+  const Json incoming = {{"name", "记录"}, {"samples", Json::array({colour("R", 0xFF000000).toJson()})}};
+  // History on: the current colours are in the history before they are replaced.
+  EXPECT_TRUE(waitForTask(page->openRecord(incoming)));
+  EXPECT_TRUE(records().contains("A"));
+  EXPECT_EQ(ids(palette.state().samples), QStringList{"R"});
+
+  page->toggleHistory();
+  int asked = 0;
+  bool answer = false;
+  page->setReplaceConfirmation([&](int count) -> QCoro::Task<bool> {
+    asked = count;
+    co_return answer;
+  });
+  const Json other = {{"samples", Json::array({colour("S", 0xFFFFFFFF).toJson()})}};
+  EXPECT_FALSE(waitForTask(page->openRecord(other)));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ids(palette.state().samples), QStringList{"R"}) << "refused: nothing replaced";
+  answer = true;
+  EXPECT_TRUE(waitForTask(page->openRecord(other)));
+  EXPECT_EQ(ids(palette.state().samples), QStringList{"S"});
+}
+
+void shoot(ColorPaletteWindowPage* page, QWidget& window, const char* name) {
+  QTest::qWait(50);
+  window.grab().save(QDir(screenshotDir()).filePath(QString::fromLatin1(name)));
+  Q_UNUSED(page);
+}
+
+TEST_F(PaletteWindowPageTest, ScreenshotsLight) {
+  open(false);
+  for (const auto& [id, argb] : {std::pair{"A", 0xFF3366CCu}, {"B", 0xFFFF8000u}, {"C", 0xFF1E90FFu}, {"D", 0xFFFFFFFFu}, {"E", 0xFF101214u}})
+    palette.add(colour(id, argb));
+  palette.rename("品牌");
+  shoot(page, window, "color-palette-light.png");
+}
+
+TEST_F(PaletteWindowPageTest, ScreenshotsDark) {
+  open(true);
+  for (const auto& [id, argb] : {std::pair{"A", 0xFF3366CCu}, {"B", 0xFFFF8000u}, {"C", 0xFF1E90FFu}, {"D", 0xFFFFFFFFu}, {"E", 0xFF101214u}})
+    palette.add(colour(id, argb));
+  palette.rename("品牌");
+  shoot(page, window, "color-palette-dark.png");
+}
+
+TEST(ColorValueCardShots, LightAndDark) {
+  for (const bool dark : {false, true}) {
+    QWidget window;
+    new ViewEnvironment(&window, theme(dark));
+    QPalette background = window.palette();
+    background.setColor(QPalette::Window, dark ? QColor(0x1b1d22) : QColor(0xf4f5f7));
+    window.setPalette(background);
+    window.setAutoFillBackground(true);
+    auto* one = new ColorValueCard({.id = "one", .colors = {0xFF1E90FF}, .onCopy = [](const QString&) {}}, &window);
+    auto* many = new ColorValueCard({.id = "many", .colors = {0xFFFFFFFF, 0xFF3366CC, 0xFF000000}, .initialIndex = 1,
+                                     .matchedColors = {0xFF3366CC}, .onCopy = [](const QString&) {}, .onDelete = [] {}},
+                                    &window);
+    one->setGeometry(12, 12, 154, ColorValueCard::kHeight);
+    many->setGeometry(178, 12, 154, ColorValueCard::kHeight);
+    window.resize(344, 172);
+    window.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(many, &enter);
+    QTest::qWait(200);
+    window.grab().save(QDir(screenshotDir()).filePath(dark ? "color-value-card-dark.png" : "color-value-card-light.png"));
+  }
+}
+
+}  // namespace
+}  // namespace app
