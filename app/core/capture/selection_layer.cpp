@@ -1,5 +1,7 @@
 #include "app/core/capture/selection_layer.h"
 
+#include "app/core/capture/sticky_delete_button.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QMouseEvent>
@@ -53,14 +55,7 @@ SelectionLayer::SelectionLayer(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::CrossCursor);
   setFocusPolicy(Qt::NoFocus);
   clock_.start();
-  deleteButton_ = new QPushButton(QStringLiteral("×"), this);
-  deleteButton_->setAccessibleName(QStringLiteral("删除便签"));
-  deleteButton_->setFixedSize(24, 24);
-  deleteButton_->setCursor(Qt::PointingHandCursor);
-  deleteButton_->setFocusPolicy(Qt::NoFocus);
-  deleteButton_->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#BB3E48;color:white;border:none;border-radius:12px;font-size:15px;font-weight:600;}"));
-  deleteButton_->hide();
+  deleteButton_ = createStickyDeleteButton(this);
   connect(deleteButton_, &QPushButton::clicked, this, [this] {
     if (in_.onDeleteSelectedMark) in_.onDeleteSelectedMark();
   });

@@ -1,5 +1,7 @@
 #include "app/features/annotation_editor/shared_annotation_canvas.h"
 
+#include "app/core/capture/sticky_delete_button.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -88,14 +90,7 @@ SharedAnnotationCanvas::SharedAnnotationCanvas(QWidget* parent) : QWidget(parent
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
   clock_.start();
-  deleteButton_ = new QPushButton(QStringLiteral("×"), this);
-  deleteButton_->setAccessibleName(QStringLiteral("删除便签"));
-  deleteButton_->setFixedSize(24, 24);
-  deleteButton_->setCursor(Qt::PointingHandCursor);
-  deleteButton_->setFocusPolicy(Qt::NoFocus);
-  deleteButton_->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#BB3E48;color:white;border:none;border-radius:12px;font-size:15px;font-weight:600;}"));
-  deleteButton_->hide();
+  deleteButton_ = createStickyDeleteButton(this);
   connect(deleteButton_, &QPushButton::clicked, this, [this] {
     if (in_.onDeleteSticky) in_.onDeleteSticky();
   });

@@ -1,5 +1,7 @@
 #include "app/shared/widgets/app_icon.h"
 
+#include "app/shared/widgets/glyph_paths.h"
+
 #include <QImage>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -12,34 +14,11 @@ namespace {
 
 using Path = QPainterPath;
 
-Path polyline(std::initializer_list<QPointF> points) {
-  Path path;
-  bool first = true;
-  for (const QPointF& p : points) {
-    if (first) path.moveTo(p);
-    else path.lineTo(p);
-    first = false;
-  }
-  return path;
-}
-
-Path roundedRect(double x, double y, double w, double h, double r) {
-  Path path;
-  path.addRoundedRect(QRectF(x, y, w, h), r, r);
-  return path;
-}
-
-Path circle(double cx, double cy, double r) {
-  Path path;
-  path.addEllipse(QPointF(cx, cy), r, r);
-  return path;
-}
-
 Path arrowHead(QPointF tip, double angle, double length = 3.2) {
   // Two short strokes from the tip, 40 degrees either side of the way back along the shaft.
   const double back = angle + std::numbers::pi;
   const double spread = 0.7;
-  return polyline({tip + QPointF(std::cos(back - spread), std::sin(back - spread)) * length, tip,
+  return glyphPolyline({tip + QPointF(std::cos(back - spread), std::sin(back - spread)) * length, tip,
                    tip + QPointF(std::cos(back + spread), std::sin(back + spread)) * length});
 }
 
@@ -80,24 +59,24 @@ GlyphShape shapeOf(AppGlyph glyph) {
   GlyphShape s;
   auto dot = [&](double x, double y, double r = 1.3) { s.fill.addEllipse(QPointF(x, y), r, r); };
   switch (glyph) {
-    case AppGlyph::chevronLeft: s.stroke = polyline({{14.5, 6}, {8.5, 12}, {14.5, 18}}); break;
-    case AppGlyph::chevronRight: s.stroke = polyline({{9.5, 6}, {15.5, 12}, {9.5, 18}}); break;
-    case AppGlyph::expandMore: s.stroke = polyline({{6, 9.5}, {12, 15.5}, {18, 9.5}}); break;
-    case AppGlyph::expandLess: s.stroke = polyline({{6, 14.5}, {12, 8.5}, {18, 14.5}}); break;
+    case AppGlyph::chevronLeft: s.stroke = glyphPolyline({{14.5, 6}, {8.5, 12}, {14.5, 18}}); break;
+    case AppGlyph::chevronRight: s.stroke = glyphPolyline({{9.5, 6}, {15.5, 12}, {9.5, 18}}); break;
+    case AppGlyph::expandMore: s.stroke = glyphPolyline({{6, 9.5}, {12, 15.5}, {18, 9.5}}); break;
+    case AppGlyph::expandLess: s.stroke = glyphPolyline({{6, 14.5}, {12, 8.5}, {18, 14.5}}); break;
     case AppGlyph::close:
-      s.stroke = polyline({{6.5, 6.5}, {17.5, 17.5}});
-      s.stroke.addPath(polyline({{17.5, 6.5}, {6.5, 17.5}}));
+      s.stroke = glyphPolyline({{6.5, 6.5}, {17.5, 17.5}});
+      s.stroke.addPath(glyphPolyline({{17.5, 6.5}, {6.5, 17.5}}));
       break;
-    case AppGlyph::check: s.stroke = polyline({{5, 12.5}, {9.8, 17.2}, {19, 7.2}}); break;
+    case AppGlyph::check: s.stroke = glyphPolyline({{5, 12.5}, {9.8, 17.2}, {19, 7.2}}); break;
     case AppGlyph::add:
-      s.stroke = polyline({{12, 5}, {12, 19}});
-      s.stroke.addPath(polyline({{5, 12}, {19, 12}}));
+      s.stroke = glyphPolyline({{12, 5}, {12, 19}});
+      s.stroke.addPath(glyphPolyline({{5, 12}, {19, 12}}));
       break;
     case AppGlyph::remove:
-    case AppGlyph::minimize: s.stroke = polyline({{6, 12}, {18, 12}}); break;
-    case AppGlyph::maximize: s.stroke = roundedRect(6, 6, 12, 12, 2); break;
+    case AppGlyph::minimize: s.stroke = glyphPolyline({{6, 12}, {18, 12}}); break;
+    case AppGlyph::maximize: s.stroke = glyphRoundedRect(6, 6, 12, 12, 2); break;
     case AppGlyph::unmaximize: {
-      s.stroke = roundedRect(5.5, 8.5, 10, 10, 1.8);
+      s.stroke = glyphRoundedRect(5.5, 8.5, 10, 10, 1.8);
       Path back;
       back.moveTo(8.5, 5.5);
       back.lineTo(16.5, 5.5);
@@ -110,18 +89,18 @@ GlyphShape shapeOf(AppGlyph glyph) {
     case AppGlyph::visibility: s.stroke = eye(); break;
     case AppGlyph::visibilityOff:
       s.stroke = eye();
-      s.stroke.addPath(polyline({{4, 4}, {20, 20}}));
+      s.stroke.addPath(glyphPolyline({{4, 4}, {20, 20}}));
       break;
     case AppGlyph::refresh: {
       Path arc;
       arc.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 60);
       arc.arcTo(QRectF(4.5, 4.5, 15, 15), 60, 290);
       s.stroke = arc;
-      s.stroke.addPath(polyline({{15.2, 3.6}, {16.2, 5.9}, {13.8, 7.2}}));
+      s.stroke.addPath(glyphPolyline({{15.2, 3.6}, {16.2, 5.9}, {13.8, 7.2}}));
       break;
     }
     case AppGlyph::copy: {
-      s.stroke = roundedRect(8.5, 8.5, 11, 11, 2);
+      s.stroke = glyphRoundedRect(8.5, 8.5, 11, 11, 2);
       Path back;
       back.moveTo(4.5, 15.5);
       back.lineTo(4.5, 6.5);
@@ -131,8 +110,8 @@ GlyphShape shapeOf(AppGlyph glyph) {
       break;
     }
     case AppGlyph::deleteOutline: {
-      s.stroke = polyline({{4.5, 7}, {19.5, 7}});
-      s.stroke.addPath(polyline({{9.5, 4}, {14.5, 4}}));
+      s.stroke = glyphPolyline({{4.5, 7}, {19.5, 7}});
+      s.stroke.addPath(glyphPolyline({{9.5, 4}, {14.5, 4}}));
       Path body;
       body.moveTo(6.5, 7);
       body.lineTo(7.4, 18.2);
@@ -141,14 +120,14 @@ GlyphShape shapeOf(AppGlyph glyph) {
       body.quadTo(16.4, 20, 16.6, 18.2);
       body.lineTo(17.5, 7);
       s.stroke.addPath(body);
-      s.stroke.addPath(polyline({{10.3, 10.5}, {10.3, 16.5}}));
-      s.stroke.addPath(polyline({{13.7, 10.5}, {13.7, 16.5}}));
+      s.stroke.addPath(glyphPolyline({{10.3, 10.5}, {10.3, 16.5}}));
+      s.stroke.addPath(glyphPolyline({{13.7, 10.5}, {13.7, 16.5}}));
       break;
     }
     case AppGlyph::pushPin:
-      s.stroke = polyline({{8.5, 4}, {15.5, 4}});
-      s.stroke.addPath(polyline({{10, 4}, {10, 9.5}, {6.5, 13.5}, {17.5, 13.5}, {14, 9.5}, {14, 4}}));
-      s.stroke.addPath(polyline({{12, 13.5}, {12, 20}}));
+      s.stroke = glyphPolyline({{8.5, 4}, {15.5, 4}});
+      s.stroke.addPath(glyphPolyline({{10, 4}, {10, 9.5}, {6.5, 13.5}, {17.5, 13.5}, {14, 9.5}, {14, 4}}));
+      s.stroke.addPath(glyphPolyline({{12, 13.5}, {12, 20}}));
       break;
     case AppGlyph::dragIndicator:
       for (double y : {6.0, 12.0, 18.0}) {
@@ -157,16 +136,16 @@ GlyphShape shapeOf(AppGlyph glyph) {
       }
       break;
     case AppGlyph::moveWindow:
-      s.stroke = polyline({{12, 3.5}, {12, 20.5}});
-      s.stroke.addPath(polyline({{3.5, 12}, {20.5, 12}}));
+      s.stroke = glyphPolyline({{12, 3.5}, {12, 20.5}});
+      s.stroke.addPath(glyphPolyline({{3.5, 12}, {20.5, 12}}));
       s.stroke.addPath(arrowHead({12, 3.5}, -std::numbers::pi / 2));
       s.stroke.addPath(arrowHead({12, 20.5}, std::numbers::pi / 2));
       s.stroke.addPath(arrowHead({3.5, 12}, std::numbers::pi));
       s.stroke.addPath(arrowHead({20.5, 12}, 0));
       break;
     case AppGlyph::image:
-      s.stroke = roundedRect(4, 4, 16, 16, 2.5);
-      s.stroke.addPath(polyline({{4.5, 17}, {9.5, 12}, {13, 15.5}, {15.5, 13}, {19.5, 17}}));
+      s.stroke = glyphRoundedRect(4, 4, 16, 16, 2.5);
+      s.stroke.addPath(glyphPolyline({{4.5, 17}, {9.5, 12}, {13, 15.5}, {15.5, 13}, {19.5, 17}}));
       dot(15, 8.8, 1.6);
       break;
     case AppGlyph::history: {
@@ -174,12 +153,12 @@ GlyphShape shapeOf(AppGlyph glyph) {
       arc.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 200);
       arc.arcTo(QRectF(3.5, 3.5, 17, 17), 200, -320);
       s.stroke = arc;
-      s.stroke.addPath(polyline({{12, 8}, {12, 12}, {14.8, 14}}));
+      s.stroke.addPath(glyphPolyline({{12, 8}, {12, 12}, {14.8, 14}}));
       break;
     }
     case AppGlyph::info:
-      s.stroke = circle(12, 12, 9);
-      s.stroke.addPath(polyline({{12, 11}, {12, 16.5}}));
+      s.stroke = glyphCircle(12, 12, 9);
+      s.stroke.addPath(glyphPolyline({{12, 11}, {12, 16.5}}));
       dot(12, 7.8);
       break;
     case AppGlyph::warning: {
@@ -192,13 +171,13 @@ GlyphShape shapeOf(AppGlyph glyph) {
       tri.quadTo(1.7, 19.8, 3.2, 17);
       tri.closeSubpath();
       s.stroke = tri;
-      s.stroke.addPath(polyline({{12, 9.5}, {12, 13.5}}));
+      s.stroke.addPath(glyphPolyline({{12, 9.5}, {12, 13.5}}));
       dot(12, 16.6);
       break;
     }
     case AppGlyph::error:
-      s.stroke = circle(12, 12, 9);
-      s.stroke.addPath(polyline({{12, 7.5}, {12, 12.5}}));
+      s.stroke = glyphCircle(12, 12, 9);
+      s.stroke.addPath(glyphPolyline({{12, 7.5}, {12, 12.5}}));
       dot(12, 16);
       break;
   }

@@ -2,27 +2,12 @@
 
 #include <QPainterPath>
 
+#include "app/shared/widgets/glyph_paths.h"
+
 namespace app {
 namespace {
 
 using Path = QPainterPath;
-
-Path lines(std::initializer_list<QPointF> points) {
-  Path path;
-  bool first = true;
-  for (const QPointF& p : points) {
-    if (first) path.moveTo(p);
-    else path.lineTo(p);
-    first = false;
-  }
-  return path;
-}
-
-Path rounded(double x, double y, double w, double h, double r) {
-  Path path;
-  path.addRoundedRect(QRectF(x, y, w, h), r, r);
-  return path;
-}
 
 struct Glyph {
   Path stroke;
@@ -34,39 +19,39 @@ Glyph glyphOf(DockItemIcon icon) {
   Glyph g;
   auto dot = [&](double x, double y, double r) { g.fill.addEllipse(QPointF(x, y), r, r); };
   switch (icon) {
-    case DockItemIcon::roundedSquare: g.stroke = rounded(5, 5, 14, 14, 3); break;
+    case DockItemIcon::roundedSquare: g.stroke = glyphRoundedRect(5, 5, 14, 14, 3); break;
     case DockItemIcon::circle: g.stroke.addEllipse(QPointF(12, 12), 7.5, 7.5); break;
     case DockItemIcon::arrowUpRight:
-      g.stroke = lines({{6, 18}, {18, 6}});
-      g.stroke.addPath(lines({{9.5, 6}, {18, 6}, {18, 14.5}}));
+      g.stroke = glyphPolyline({{6, 18}, {18, 6}});
+      g.stroke.addPath(glyphPolyline({{9.5, 6}, {18, 6}, {18, 14.5}}));
       break;
     case DockItemIcon::polyline:
-      g.stroke = lines({{4.5, 17}, {9.5, 8}, {14.5, 15}, {19.5, 6}});
+      g.stroke = glyphPolyline({{4.5, 17}, {9.5, 8}, {14.5, 15}, {19.5, 6}});
       dot(4.5, 17, 1.6), dot(9.5, 8, 1.6), dot(14.5, 15, 1.6), dot(19.5, 6, 1.6);
       break;
     case DockItemIcon::pencil:
-      g.stroke = lines({{5, 19}, {5.8, 15}, {15.5, 5.3}, {18.7, 8.5}, {9, 18.2}, {5, 19}});
-      g.stroke.addPath(lines({{13.3, 7.5}, {16.5, 10.7}}));
+      g.stroke = glyphPolyline({{5, 19}, {5.8, 15}, {15.5, 5.3}, {18.7, 8.5}, {9, 18.2}, {5, 19}});
+      g.stroke.addPath(glyphPolyline({{13.3, 7.5}, {16.5, 10.7}}));
       break;
     case DockItemIcon::titleLetter:
-      g.stroke = lines({{6, 7}, {6, 5.5}, {18, 5.5}, {18, 7}});
-      g.stroke.addPath(lines({{12, 5.5}, {12, 18.5}}));
-      g.stroke.addPath(lines({{9.5, 18.5}, {14.5, 18.5}}));
+      g.stroke = glyphPolyline({{6, 7}, {6, 5.5}, {18, 5.5}, {18, 7}});
+      g.stroke.addPath(glyphPolyline({{12, 5.5}, {12, 18.5}}));
+      g.stroke.addPath(glyphPolyline({{9.5, 18.5}, {14.5, 18.5}}));
       break;
     case DockItemIcon::stickyNote:
-      g.stroke = lines({{14, 19}, {6.5, 19}, {5, 17.5}, {5, 6.5}, {6.5, 5}, {17.5, 5}, {19, 6.5}, {19, 14}, {14, 19}});
-      g.stroke.addPath(lines({{14, 19}, {14, 14}, {19, 14}}));
+      g.stroke = glyphPolyline({{14, 19}, {6.5, 19}, {5, 17.5}, {5, 6.5}, {6.5, 5}, {17.5, 5}, {19, 6.5}, {19, 14}, {14, 19}});
+      g.stroke.addPath(glyphPolyline({{14, 19}, {14, 14}, {19, 14}}));
       break;
     case DockItemIcon::notePencil:
-      g.stroke = lines({{11, 5}, {6.5, 5}, {5, 6.5}, {5, 17.5}, {6.5, 19}, {17.5, 19}, {19, 17.5}, {19, 13}});
-      g.stroke.addPath(lines({{10, 14}, {10.6, 11.2}, {17.3, 4.5}, {19.5, 6.7}, {12.8, 13.4}, {10, 14}}));
+      g.stroke = glyphPolyline({{11, 5}, {6.5, 5}, {5, 6.5}, {5, 17.5}, {6.5, 19}, {17.5, 19}, {19, 17.5}, {19, 13}});
+      g.stroke.addPath(glyphPolyline({{10, 14}, {10.6, 11.2}, {17.3, 4.5}, {19.5, 6.7}, {12.8, 13.4}, {10, 14}}));
       break;
     case DockItemIcon::grid:
-      g.stroke = rounded(4.5, 4.5, 15, 15, 2);
-      g.stroke.addPath(lines({{9.5, 4.5}, {9.5, 19.5}}));
-      g.stroke.addPath(lines({{14.5, 4.5}, {14.5, 19.5}}));
-      g.stroke.addPath(lines({{4.5, 9.5}, {19.5, 9.5}}));
-      g.stroke.addPath(lines({{4.5, 14.5}, {19.5, 14.5}}));
+      g.stroke = glyphRoundedRect(4.5, 4.5, 15, 15, 2);
+      g.stroke.addPath(glyphPolyline({{9.5, 4.5}, {9.5, 19.5}}));
+      g.stroke.addPath(glyphPolyline({{14.5, 4.5}, {14.5, 19.5}}));
+      g.stroke.addPath(glyphPolyline({{4.5, 9.5}, {19.5, 9.5}}));
+      g.stroke.addPath(glyphPolyline({{4.5, 14.5}, {19.5, 14.5}}));
       break;
     case DockItemIcon::blurDots:
       for (int row = 0; row < 4; ++row)
@@ -76,30 +61,30 @@ Glyph glyphOf(DockItemIcon icon) {
         }
       break;
     case DockItemIcon::eyedropper:
-      g.stroke = lines({{5, 19}, {5.5, 16}, {13.5, 8}, {16, 10.5}, {8, 18.5}, {5, 19}});
-      g.stroke.addPath(lines({{12, 6.5}, {17.5, 12}}));
-      g.stroke.addPath(lines({{15, 9}, {17.3, 6.7}, {19, 5.8}}));
+      g.stroke = glyphPolyline({{5, 19}, {5.5, 16}, {13.5, 8}, {16, 10.5}, {8, 18.5}, {5, 19}});
+      g.stroke.addPath(glyphPolyline({{12, 6.5}, {17.5, 12}}));
+      g.stroke.addPath(glyphPolyline({{15, 9}, {17.3, 6.7}, {19, 5.8}}));
       dot(17.6, 6.4, 2.2);
       break;
     case DockItemIcon::documentScanner:
-      g.stroke = lines({{4.5, 8.5}, {4.5, 4.5}, {8.5, 4.5}});
-      g.stroke.addPath(lines({{15.5, 4.5}, {19.5, 4.5}, {19.5, 8.5}}));
-      g.stroke.addPath(lines({{19.5, 15.5}, {19.5, 19.5}, {15.5, 19.5}}));
-      g.stroke.addPath(lines({{8.5, 19.5}, {4.5, 19.5}, {4.5, 15.5}}));
-      g.stroke.addPath(lines({{8.5, 9.5}, {15.5, 9.5}}));
-      g.stroke.addPath(lines({{8.5, 12.5}, {15.5, 12.5}}));
-      g.stroke.addPath(lines({{8.5, 15.5}, {12.5, 15.5}}));
+      g.stroke = glyphPolyline({{4.5, 8.5}, {4.5, 4.5}, {8.5, 4.5}});
+      g.stroke.addPath(glyphPolyline({{15.5, 4.5}, {19.5, 4.5}, {19.5, 8.5}}));
+      g.stroke.addPath(glyphPolyline({{19.5, 15.5}, {19.5, 19.5}, {15.5, 19.5}}));
+      g.stroke.addPath(glyphPolyline({{8.5, 19.5}, {4.5, 19.5}, {4.5, 15.5}}));
+      g.stroke.addPath(glyphPolyline({{8.5, 9.5}, {15.5, 9.5}}));
+      g.stroke.addPath(glyphPolyline({{8.5, 12.5}, {15.5, 12.5}}));
+      g.stroke.addPath(glyphPolyline({{8.5, 15.5}, {12.5, 15.5}}));
       break;
     case DockItemIcon::translate:
-      g.stroke = lines({{4, 6}, {12, 6}});
-      g.stroke.addPath(lines({{8, 4}, {8, 6}}));
-      g.stroke.addPath(lines({{10.5, 6}, {9, 10}, {5, 14}}));
-      g.stroke.addPath(lines({{6.5, 9}, {11.5, 13.5}}));
-      g.stroke.addPath(lines({{12.5, 20}, {16, 11}, {19.5, 20}}));
-      g.stroke.addPath(lines({{13.7, 17}, {18.3, 17}}));
+      g.stroke = glyphPolyline({{4, 6}, {12, 6}});
+      g.stroke.addPath(glyphPolyline({{8, 4}, {8, 6}}));
+      g.stroke.addPath(glyphPolyline({{10.5, 6}, {9, 10}, {5, 14}}));
+      g.stroke.addPath(glyphPolyline({{6.5, 9}, {11.5, 13.5}}));
+      g.stroke.addPath(glyphPolyline({{12.5, 20}, {16, 11}, {19.5, 20}}));
+      g.stroke.addPath(glyphPolyline({{13.7, 17}, {18.3, 17}}));
       break;
     case DockItemIcon::aiChat: {
-      Path bubble = lines({{8, 18}, {5, 20}, {5, 7}, {7, 5}, {17, 5}, {19, 7}, {19, 16}, {17, 18}, {8, 18}});
+      Path bubble = glyphPolyline({{8, 18}, {5, 20}, {5, 7}, {7, 5}, {17, 5}, {19, 7}, {19, 16}, {17, 18}, {8, 18}});
       g.stroke = bubble;
       // A four-pointed spark inside.
       Path spark;
@@ -132,13 +117,13 @@ Glyph glyphOf(DockItemIcon icon) {
       g.stroke.lineTo(13, 19);
       break;
     case DockItemIcon::arrowForward:
-      g.stroke = lines({{4.5, 12}, {19, 12}});
-      g.stroke.addPath(lines({{13, 6}, {19, 12}, {13, 18}}));
+      g.stroke = glyphPolyline({{4.5, 12}, {19, 12}});
+      g.stroke.addPath(glyphPolyline({{13, 6}, {19, 12}, {13, 18}}));
       break;
     case DockItemIcon::floppyDisk:
-      g.stroke = lines({{5, 6.5}, {6.5, 5}, {16, 5}, {19, 8}, {19, 17.5}, {17.5, 19}, {6.5, 19}, {5, 17.5}, {5, 6.5}});
-      g.stroke.addPath(lines({{8.5, 5}, {8.5, 9}, {14.5, 9}, {14.5, 5}}));
-      g.stroke.addPath(rounded(8, 13, 8, 6, 1));
+      g.stroke = glyphPolyline({{5, 6.5}, {6.5, 5}, {16, 5}, {19, 8}, {19, 17.5}, {17.5, 19}, {6.5, 19}, {5, 17.5}, {5, 6.5}});
+      g.stroke.addPath(glyphPolyline({{8.5, 5}, {8.5, 9}, {14.5, 9}, {14.5, 5}}));
+      g.stroke.addPath(glyphRoundedRect(8, 13, 8, 6, 1));
       break;
     case DockItemIcon::verticalEllipsis: dot(12, 6, 1.8), dot(12, 12, 1.8), dot(12, 18, 1.8); break;
     case DockItemIcon::copy:
