@@ -95,7 +95,8 @@ struct MainEngineRoot::Graph {
               if (!app) return;
               app->state().showMainWindow();
               app->feedbackHost().showNotice(notice, {.tone = AppFeedbackTone::warning});
-            }) {}
+            },
+            [this] { return lifecycle.getCaptureDisplayTopology(); }) {}
 
   Prefs prefs;
   WindowsWindowLifecycle lifecycle;

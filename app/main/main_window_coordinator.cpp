@@ -6,7 +6,8 @@
 namespace app {
 
 MainWindowCoordinator::MainWindowCoordinator(platform::PluginRegistrar& registrar, platform::MultiWindow& windows,
-                                             std::function<void()> showMainWindow)
+                                             std::function<void()> showMainWindow,
+                                             std::function<QCoro::Task<common::Json>()> captureDisplayTopology)
     : prefs_(Prefs::forRegistrar(registrar)), images_(prefs_, {platform::PathProvider().picturesDirectory(), platform::PathProvider().documentsDirectory()}) {
   bubble_ = std::make_unique<ScreenshotBubbleWindowHost>(ScreenshotBubbleWindowHost::Dependencies{.windows = &windows});
   ToolWindowCoordinatorDependencies d;
@@ -16,6 +17,7 @@ MainWindowCoordinator::MainWindowCoordinator(platform::PluginRegistrar& registra
   d.primaryDisplay = [this] { return screens_.primaryDisplay(); };
   d.savePng = [this](const QByteArray& png, const QString& name) { return images_.savePng(png, name); };
   d.showMainWindow = std::move(showMainWindow);
+  d.captureDisplayTopology = std::move(captureDisplayTopology);
   coordinator_ = std::make_unique<ToolWindowCoordinator>(std::move(d));
   bubble_->attach(coordinator_.get());
 }

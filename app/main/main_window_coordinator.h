@@ -19,8 +19,10 @@ namespace app {
 // The main engine's tool-window coordinator with its screenshot bubble, as the root state uses it.
 class MainWindowCoordinator : public ToolWindowCoordinatorPort {
  public:
+  // `captureDisplayTopology` asks the host for the screens a desktop grab covers.
   MainWindowCoordinator(platform::PluginRegistrar& registrar, platform::MultiWindow& windows,
-                        std::function<void()> showMainWindow);
+                        std::function<void()> showMainWindow,
+                        std::function<QCoro::Task<common::Json>()> captureDisplayTopology);
   ~MainWindowCoordinator() override;
 
   ToolWindowCoordinator& coordinator() { return *coordinator_; }

@@ -30,13 +30,15 @@ namespace app {
 
 MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& registrar,
                                                      std::function<void()> showMainWindow,
-                                                     std::function<void(const QString&)> tellUser)
+                                                     std::function<void(const QString&)> tellUser,
+                                                     std::function<QCoro::Task<common::Json>()> captureDisplayTopology)
     : StandInMainWindowServices(showMainWindow, std::move(tellUser)),
       registrar_(registrar),
       inputRule_(std::make_shared<InputFileRule>([this] { return readableFolders(); })),
       globalColorPicker_(std::make_unique<GlobalColorPickerPort>()) {
   if (auto* windows = registrar.get<platform::MultiWindow>()) {
-    coordinator_ = std::make_unique<MainWindowCoordinator>(registrar, *windows, std::move(showMainWindow));
+    coordinator_ = std::make_unique<MainWindowCoordinator>(registrar, *windows, std::move(showMainWindow),
+                                                           std::move(captureDisplayTopology));
     paletteChannel_ = std::make_unique<ToolWindowPaletteChannel>(coordinator_->coordinator());
     colorPalette_ = std::make_unique<ColorPaletteWindowCoordinator>(*paletteChannel_, registrar.get<platform::PreferenceStore>());
   }

@@ -33,8 +33,10 @@ class SemanticHistoryServices;
 // stand-in when the engine has no multi-window facility).
 class MainWindowServicesInBuild : public StandInMainWindowServices {
  public:
+  // `captureDisplayTopology` asks the host for the screens a tool window's desktop grab covers.
   MainWindowServicesInBuild(platform::PluginRegistrar& registrar, std::function<void()> showMainWindow,
-                            std::function<void(const QString& notice)> tellUser);
+                            std::function<void(const QString& notice)> tellUser,
+                            std::function<QCoro::Task<common::Json>()> captureDisplayTopology);
   ~MainWindowServicesInBuild() override;
 
   ToolWindowCoordinatorPort& coordinator() override;
