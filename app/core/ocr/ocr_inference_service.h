@@ -18,7 +18,7 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/ocr/native_tensor_runner.h"
 #include "app/core/ocr/ocr_pipeline.h"
-#include "app/core/ocr/ocr_pipeline_spec.h"
+#include "app/core/ocr/ocr_pipeline_settings.h"
 #include "app/core/storage/input_file_rule.h"
 #include "common/json.h"
 #include "common/serial_queue.h"

@@ -12,7 +12,7 @@
 #include "app/core/ocr/ocr_ctc.h"
 #include "app/core/ocr/ocr_diagnostics.h"
 #include "app/core/ocr/ocr_line.h"
-#include "app/core/ocr/ocr_pipeline_spec.h"
+#include "app/core/ocr/ocr_pipeline_settings.h"
 #include "app/core/ocr/ocr_request_context.h"
 
 namespace app {

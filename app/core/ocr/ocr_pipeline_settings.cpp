@@ -1,4 +1,4 @@
-#include "app/core/ocr/ocr_pipeline_spec.h"
+#include "app/core/ocr/ocr_pipeline_settings.h"
 
 #include <algorithm>
 #include <cmath>
