@@ -136,6 +136,7 @@ void ToolGroupWindowApp::mountAnnotationEditor(ToolGroupWindowPageDependencies& 
     p.stickyImages = &editor->stickyImages();
     p.clipboard = registrar.get<platform::Clipboard>();
     p.files = registrar.get<platform::FileSelector>();
+    p.windowManager = window;
     p.invokeMain = editor->invokeMain();
     p.historySave = editor->historySave();
     p.colorSamples = &editor->colorSamples();

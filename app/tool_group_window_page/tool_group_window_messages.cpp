@@ -1,6 +1,4 @@
 // The main window's calls to a group window, transfers, module snapshots and applied groups.
-#include <QRegularExpression>
-
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/annotation/color_sample.h"
@@ -21,33 +19,11 @@ using common::Json;
 
 namespace {
 
-const QStringList& markTypeNames() {
-  static const QStringList names{"rect", "ellipse", "mask", "blur", "arrow", "polyline", "text", "sticky", "pen"};
-  return names;
-}
-
-std::optional<QString> annotationMarkType(const Json& value) {
-  if (!value.is_string()) return std::nullopt;
-  const QString name = QString::fromStdString(value.get<std::string>());
-  return markTypeNames().contains(name) ? std::optional(name) : std::nullopt;
-}
-
 // The agent request id a result names, when it is a non-empty text.
 std::optional<QString> agentRequestId(const Json& payload) {
   const auto id = payload.find("agentRequestId");
   if (id == payload.end() || !id->is_string() || id->get<std::string>().empty()) return std::nullopt;
   return QString::fromStdString(id->get<std::string>());
-}
-
-std::optional<QRgb> annotationColor(const Json& value) {
-  if (!value.is_string()) return std::nullopt;
-  QString text = QString::fromStdString(value.get<std::string>()).trimmed();
-  if (text.startsWith(QLatin1Char('#'))) text.remove(0, 1);
-  static const QRegularExpression hex(QString::fromUtf8("^[0-9A-Fa-f]+$"));
-  if ((text.size() != 6 && text.size() != 8) || !hex.match(text).hasMatch()) return std::nullopt;
-  const uint rgb = text.left(6).toUInt(nullptr, 16);
-  const uint alpha = text.size() == 8 ? text.mid(6, 2).toUInt(nullptr, 16) : 0xFF;
-  return QRgb((alpha << 24) | rgb);
 }
 
 }  // namespace
@@ -143,22 +119,6 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     QCoro::Task<std::optional<Json>> handling = d_.sessions->of(DesktopWindowKind::annotationEditor).handleMessage(m, p);
     std::optional<Json> reply = co_await std::move(handling);
     if (reply) co_return *reply;
-  }
-  if (m == QLatin1String("annotationEditor.selectTool")) {
-    const std::optional<QString> tool = annotationMarkType(p.value("tool", Json()));
-    if (!tool) co_return Json{{"ok", false}, {"code", "invalidAnnotationTool"}, {"error", "不支持的标注工具"}};
-    d_.sessions->annotationStyle().activeTool = *tool;
-    co_return Json{{"ok", true}, {"tool", tool->toStdString()}};
-  }
-  if (m == QLatin1String("annotationEditor.setColor")) {
-    const std::optional<QRgb> color = annotationColor(p.value("color", Json()));
-    if (!color)
-      co_return Json{{"ok", false}, {"code", "invalidAnnotationColor"}, {"error", "颜色必须是 #RRGGBB 或 #RRGGBBAA"}};
-    AnnotationAgentStyle& style = d_.sessions->annotationStyle();
-    const QString tool = style.activeTool.value_or(QString::fromUtf8("rect"));
-    style.defaultColors[tool] = *color;
-    const QString hex = QString::fromUtf8("#%1").arg(*color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
-    co_return Json{{"ok", true}, {"tool", tool.toStdString()}, {"color", hex.toStdString()}};
   }
   if (m == QLatin1String("toolWindow.groupMergePreview")) {
     const auto visible = p.find("visible");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <map>
@@ -49,12 +48,6 @@ class HistoryToolSession : public ToolSession {
   QCoro::Task<std::optional<common::Json>> acceptTransfer(ToolTransfer) override { co_return std::nullopt; }
 };
 
-// The annotation editor's tool choice and default colours as agents set them.
-struct AnnotationAgentStyle {
-  std::optional<QString> activeTool;
-  std::map<QString, QRgb> defaultColors;  // by tool name
-};
-
 // One session per kind, for the engine's life.
 class ToolSessions {
  public:
@@ -62,11 +55,9 @@ class ToolSessions {
   ToolSession& of(DesktopWindowKind kind) { return *sessions_.at(kind); }
   // A tool that is part of the build replaces its kind's stand-in.
   void install(DesktopWindowKind kind, std::unique_ptr<ToolSession> session) { sessions_[kind] = std::move(session); }
-  AnnotationAgentStyle& annotationStyle() { return annotationStyle_; }
 
  private:
   std::map<DesktopWindowKind, std::unique_ptr<ToolSession>> sessions_;
-  AnnotationAgentStyle annotationStyle_;
 };
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
+#include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
 namespace {
@@ -123,6 +124,45 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   EXPECT_EQ(exported.pixel(edgeX, 200), edge);
   const QString shots = qEnvironmentVariable("TOLVANE_SCREENSHOT_DIR");
   if (!shots.isEmpty()) window->grab().save(QDir(shots).filePath("annotation-editor-display.png"));
+}
+
+// The corner hands the drag to the window manager, which resizes the window.
+TEST(AnnotationEditorDisplay, TheResizeCornerResizesTheWindow) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs the test display";
+  test::PreferenceFixture f;
+  testing::TestWindow window({700, 480});
+  window->setWindowTitle("annotation-editor-resize-test");
+  platform::WindowManager windowManager(window.get());
+  AnnotationEditorController controller(f.prefs.get(), false);
+  AnnotationEditorPageDependencies d;
+  d.controller = &controller;
+  d.windowManager = &windowManager;
+  auto* layout = new QVBoxLayout(window.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* page = new AnnotationEditorWindowPage(std::move(d));
+  layout->addWidget(page);
+  QTest::qWaitForWindowExposed(window.get());
+  QTest::qWait(200);
+  const QSize before = window->size();
+  QWidget* corner = page->resizeCorner();
+  ASSERT_EQ(corner->mapTo(page, QPoint(corner->width(), corner->height())), QPoint(page->width(), page->height()));
+  const QPoint from = corner->mapToGlobal(QPoint(corner->width() - 5, corner->height() - 5));
+  const QPoint to = from + QPoint(120, 80);
+  xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+  xdotool({"mousedown", "1"});
+  QTest::qWait(100);
+  for (int i = 1; i <= 8; ++i) {
+    const QPoint p = from + (to - from) * i / 8;
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(30);
+  }
+  xdotool({"mouseup", "1"});
+  for (int i = 0; i < 200 && window->size() == before; ++i) QTest::qWait(10);
+  QTest::qWait(100);
+  EXPECT_NEAR(window->width(), before.width() + 120, 6);
+  EXPECT_NEAR(window->height(), before.height() + 80, 6);
+  EXPECT_EQ(corner->mapTo(page, QPoint(corner->width(), corner->height())), QPoint(page->width(), page->height()))
+      << "the corner follows the page's new size";
 }
 
 }  // namespace

@@ -226,9 +226,10 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
     const std::optional<double> opacity = ViewEnvironment::of(this) ? ViewEnvironment::of(this)->toolWindowOpacity() : std::nullopt;
     const QRgb accent = chromeOf(this).accent;
     auto divider = [&] { layout->addWidget(new PanelDivider(25, 46, 30, 0.24, row)); };
-    auto module = [&](const QString& id, QWidget* head, QList<QWidget*> options, double width) {
+    auto module = [&](const QString& id, QWidget* head, QList<QWidget*> options, double width, double height = 30) {
       auto* m = new AnnotationStyleModule(id, row);
       AnnotationStyleModuleConfig config;
+      config.height = height;
       config.isOpen = activeModule_ == id;
       config.onTap = [this, id] { setActiveModule(activeModule_ == id ? std::nullopt : std::optional(id)); };
       config.label = head;
@@ -307,7 +308,9 @@ void AnnotationEditorWindowPage::rebuildSequencePanel() {
     scroll->setFixedHeight(42);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     scroll->setWidget(strip);
-    module(QStringLiteral("sequencePosition"), head, {scroll}, std::clamp(width() - 24.0, 160.0, 606.0));
+    // The head's preview keeps its full 44 x 34 inside the button's padding of 8.
+    module(QStringLiteral("sequencePosition"), head, {scroll}, std::clamp(width() - 24.0, 160.0, 606.0),
+           head->height() + 16);
     divider();
 
     const double badgeOpacity = qAlpha(shown.backgroundColor) / 255.0;

@@ -37,6 +37,12 @@ class AnnotationEditorToolSession : public ToolSession {
   Prefs* prefs() const { return prefs_; }
 
  private:
+  common::Json selectTool(const common::Json& payload);
+  common::Json setColor(const common::Json& payload);
+  // Hands the transfer over like any other, then checks that the editor shows its image (and the
+  // expected history record) and reports the loaded session.
+  QCoro::Task<common::Json> loadImage(common::Json payload);
+
   Prefs* prefs_;
   MainInvoke invokeMain_;
   AnnotationEditorController controller_;

@@ -67,7 +67,7 @@ TEST(AnnotationEditorToolSession, AnswersTheAgentsMessages) {
   EXPECT_EQ(picked, 1);
   EXPECT_EQ(s.message("colorPicker.globalSamplePicked", {{"sample", {{"id", 3}}}}), Json("<none>"));
   EXPECT_EQ(picked, 1);
-  EXPECT_EQ(s.message("annotationEditor.selectTool", {{"tool", "rect"}}), Json("<none>"));
+  EXPECT_EQ(s.message("toolWindow.groupHide"), Json("<none>"));
 
   // Snapshots travel as the session map.
   const Json snapshot = s.session.exportSession();
@@ -75,6 +75,92 @@ TEST(AnnotationEditorToolSession, AnswersTheAgentsMessages) {
   EXPECT_THROW(s.session.restoreSession({{"zoom", "x"}}), common::JsonTypeError);
   waitForTask(s.session.flush());
   EXPECT_TRUE(waitForTask(s.f.prefs->getString("annotationEditor.session")));
+}
+
+TEST(AnnotationEditorToolSession, TheAgentsToolAndColourBecomeTheEditors) {
+  SessionFixture s;
+  const AnnotationEditorController& c = s.session.controller();
+  EXPECT_EQ(s.message("annotationEditor.setColor", {{"color", "#11223380"}}),
+            (Json{{"ok", true}, {"tool", "rect"}, {"color", "#112233"}}));
+  EXPECT_EQ(c.state().styleFor(MarkType::rect).color, 0x80112233u) << "the alpha comes from the last two digits";
+  EXPECT_EQ(s.message("annotationEditor.selectTool", {{"tool", "mask"}}), (Json{{"ok", true}, {"tool", "mask"}}));
+  EXPECT_EQ(c.state().activeTool, MarkType::mask);
+  EXPECT_EQ(s.message("annotationEditor.setColor", {{"color", " abcdef "}})["color"], "#ABCDEF");
+  EXPECT_EQ(c.state().styleFor(MarkType::mask).color, 0xFFABCDEFu);
+  EXPECT_EQ(c.state().styleFor(MarkType::rect).color, 0x80112233u);
+  for (const Json& bad : {Json("#123"), Json("red"), Json(5), Json("#1122334")}) {
+    EXPECT_EQ(s.message("annotationEditor.setColor", {{"color", bad}}),
+              (Json{{"ok", false}, {"code", "invalidAnnotationColor"}, {"error", "颜色必须是 #RRGGBB 或 #RRGGBBAA"}}))
+        << bad.dump();
+  }
+  for (const Json& bad : {Json("Arrow"), Json(" arrow"), Json("star"), Json(nullptr)}) {
+    EXPECT_EQ(s.message("annotationEditor.selectTool", {{"tool", bad}}),
+              (Json{{"ok", false}, {"code", "invalidAnnotationTool"}, {"error", "不支持的标注工具"}}))
+        << bad.dump();
+  }
+  EXPECT_EQ(c.state().activeTool, MarkType::mask) << "a refused tool changes nothing";
+}
+
+TEST(AnnotationEditorToolSession, LoadsTheAgentsImageAndReportsTheSession) {
+  SessionFixture s;
+  const QString first = s.f.image("first.png", 120, 80);
+  const QString second = s.f.image("second.png", 300, 200);
+  waitForTask(s.session.acceptTransfer(ToolTransfer{"t0", DesktopWindowKind::annotationEditor, test::imageInput(first, 120, 80)}));
+  s.session.controller().addMark(test::rectMark("m1"));
+
+  const ToolTransfer load{"agent-1", DesktopWindowKind::annotationEditor, test::imageInput(second, 300, 200, "asset-2")};
+  const Json loaded = s.message("annotationEditor.loadImage", {{"transfer", load.toJson()}});
+  EXPECT_EQ(loaded["ok"], true);
+  EXPECT_EQ(loaded["path"], second.toStdString());
+  EXPECT_EQ(loaded["imagePath"], second.toStdString());
+  EXPECT_EQ(loaded["width"], 300);
+  EXPECT_EQ(loaded["height"], 200);
+  EXPECT_EQ(loaded["markCount"], 0);
+  EXPECT_TRUE(loaded["recordId"].is_null());
+  EXPECT_EQ(loaded["pendingChanges"], false);
+  EXPECT_EQ(loaded["coordinateSpace"], "imagePixels");
+  EXPECT_EQ(loaded["nextAction"], "annotation.addMark");
+  EXPECT_EQ(loaded["previousImagePath"], first.toStdString()) << "the earlier image is archived first";
+  EXPECT_EQ(loaded["previousMarkCount"], 1);
+  EXPECT_EQ(loaded["previousSavedToHistory"], true);
+  EXPECT_EQ(loaded["supportedMarkTypes"],
+            (Json{"rect", "ellipse", "arrow", "polyline", "pen", "text", "sticky", "mask", "blur"}));
+  EXPECT_EQ(loaded["sequenceAction"], "annotation.setSequence");
+  EXPECT_EQ(loaded["historyAction"], "annotation.saveHistory");
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0].first, "history.saveRequested");
+
+  // A history record's session, as the agent's history open sends it.
+  ToolTransfer record{"agent-history-1", DesktopWindowKind::annotationEditor, test::imageInput(first, 120, 80, "asset-3")};
+  record.history = HistoryToolContext{"rec-9", 3, true};
+  Json session = s.session.exportSession();
+  session["input"] = record.input->toJson();
+  record.modulePayload = {{"moduleState", session}};
+  const Json reopened = s.message("annotationEditor.loadImage", {{"transfer", record.toJson()}, {"expectedRecordId", "rec-9"}});
+  EXPECT_EQ(reopened["recordId"], "rec-9");
+  EXPECT_EQ(reopened["imagePath"], first.toStdString());
+
+  const auto failure = [&](Json payload) {
+    try {
+      waitForTask(s.session.handleMessage("annotationEditor.loadImage", std::move(payload)));
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("<no failure>");
+  };
+  record.transferId = "agent-history-2";
+  EXPECT_EQ(failure({{"transfer", record.toJson()}, {"expectedRecordId", "rec-1"}}), "批注编辑器未恢复目标历史记录");
+  ToolTransfer forOcr = load;
+  forOcr.target = DesktopWindowKind::ocr;
+  ToolTransfer noInput = load;
+  noInput.input.reset();
+  for (const Json& bad : {Json("nope"), forOcr.toJson(), noInput.toJson()}) {
+    EXPECT_EQ(failure({{"transfer", bad}}), "批注换图请求无效") << bad.dump();
+  }
+  ToolTransfer missing{"agent-3", DesktopWindowKind::annotationEditor, test::imageInput(s.f.dir.filePath("gone.png"), 10, 10)};
+  missing.modulePayload = {{"moduleState", {{"input", test::imageInput(second, 300, 200).toJson()}}}};
+  EXPECT_EQ(failure({{"transfer", missing.toJson()}}), "批注编辑器未载入目标原图")
+      << "the editor shows another image than the transfer names";
 }
 
 }  // namespace

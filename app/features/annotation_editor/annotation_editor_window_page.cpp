@@ -27,6 +27,7 @@
 #include "app/features/annotation_editor/annotation_editor_export_service.h"
 #include "app/features/annotation_editor/annotation_editor_icons.h"
 #include "app/features/annotation_editor/annotation_editor_tool_dock.h"
+#include "app/features/annotation_editor/window_resize_corner.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
@@ -80,6 +81,7 @@ AnnotationEditorWindowPage::AnnotationEditorWindowPage(AnnotationEditorPageDepen
   dock_ = new AnnotationEditorToolDock([this](std::optional<MarkType> tool) { activateTool(tool); },
                                        [this] { toggleSequenceModule(); }, this);
   layout->addWidget(dock_);
+  resizeCorner_ = new WindowResizeCorner(d_.windowManager, this);
 
   connect(&controller_, &AnnotationEditorController::changed, this, [this] { refresh(); });
   start(loadEditorPanelPreferences(), "panel preferences");
@@ -117,6 +119,8 @@ void AnnotationEditorWindowPage::showNotice(const QString& message, bool error) 
   AppFeedback::of(this).show(message, {.placement = AppFeedbackPlacement::toolWindow,
                                        .tone = error ? AppFeedbackTone::error : AppFeedbackTone::success});
 }
+
+QWidget* AnnotationEditorWindowPage::resizeCorner() const { return resizeCorner_; }
 
 ToolWindowActions* AnnotationEditorWindowPage::windowActions() const {
   if (d_.inDialog) return nullptr;
@@ -404,6 +408,7 @@ void AnnotationEditorWindowPage::closePanels() {
 
 void AnnotationEditorWindowPage::resizeEvent(QResizeEvent*) {
   if (emptyState_) emptyState_->setGeometry(canvasArea_->rect());
+  resizeCorner_->place();
   placePanels();
 }
 

@@ -19,6 +19,7 @@ class QLineEdit;
 namespace platform {
 class Clipboard;
 class FileSelector;
+class WindowManager;
 }  // namespace platform
 
 namespace app {
@@ -28,6 +29,7 @@ class AnnotationEditorExportService;
 class AnnotationEditorToolDock;
 class StickyTemplateImageCache;
 class ToolWindowActions;
+class WindowResizeCorner;
 
 // The latest screen colour the group window was told about; the page listens while it lives.
 class ColorSampleNotifier : public QObject {
@@ -54,6 +56,8 @@ struct AnnotationEditorPageDependencies {
   StickyTemplateImageCache* stickyImages = nullptr;
   platform::Clipboard* clipboard = nullptr;
   platform::FileSelector* files = nullptr;
+  // The window the page's resize corner resizes; none resizes the page's top-level widget.
+  platform::WindowManager* windowManager = nullptr;
   // One enveloped call to the main window; the reply's value, or a throw.
   std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)> invokeMain;
   // Saves into the main window's history.
@@ -76,6 +80,7 @@ class AnnotationEditorWindowPage : public QWidget {
 
   AnnotationEditorCanvas* canvas() const { return canvas_; }
   AnnotationEditorToolDock* dock() const { return dock_; }
+  QWidget* resizeCorner() const;
   QWidget* stylePanel() const { return stylePanel_; }
   QWidget* sequencePanel() const { return sequencePanel_; }
   bool autoHistory() const { return autoHistory_; }
@@ -145,6 +150,7 @@ class AnnotationEditorWindowPage : public QWidget {
   QWidget* canvasArea_ = nullptr;
   QWidget* emptyState_ = nullptr;
   AnnotationEditorToolDock* dock_ = nullptr;
+  WindowResizeCorner* resizeCorner_ = nullptr;
   QPointer<QWidget> stylePanel_;
   QPointer<QWidget> sequencePanel_;
   QLineEdit* sequenceNumber_ = nullptr;

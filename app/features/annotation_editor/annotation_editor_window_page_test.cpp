@@ -227,6 +227,62 @@ TEST(AnnotationEditorWindowPage, SequencePanelShowsTheSelectedBadge) {
               p.page->sequencePanel()->findChild<QWidget*>("sequence-renumber-button"));
 }
 
+TEST(AnnotationEditorWindowPage, SequencePanelShowsTwelveColourDotsAndAWholePositionPreview) {
+  PageFixture p;
+  p.load();
+  p.controller->setSequenceEnabled(true);
+  p.controller->addMark(test::rectMark("a"));
+  p.page->toggleSequenceModule();
+  p.settle();
+  QTest::qWait(50);
+  ASSERT_TRUE(p.page->sequencePanel());
+  const auto dots = [&] {
+    int count = 0;
+    for (QWidget* w : p.page->sequencePanel()->findChildren<QWidget*>())
+      if (w->accessibleName() == "序号颜色" && w->isVisible()) ++count;
+    return count;
+  };
+  // The disc before the dots is the opacity drop-down's head, not a colour.
+  EXPECT_EQ(dots(), 12);
+  QWidget* opacity = p.page->sequencePanel()->findChild<QWidget*>("sequenceOpacity");
+  ASSERT_TRUE(opacity);
+  EXPECT_NE(opacity->accessibleName(), "序号颜色");
+
+  // The position head shows its whole preview inside its button.
+  QWidget* position = p.page->sequencePanel()->findChild<QWidget*>("sequencePosition");
+  ASSERT_TRUE(position);
+  QWidget* head = nullptr;
+  for (QWidget* w : position->findChildren<QWidget*>())
+    if (w->accessibleName().startsWith("序号位置 ")) head = w;
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->size(), QSize(44, 34));
+  EXPECT_TRUE(QRect(QPoint(), head->parentWidget()->size()).adjusted(8, 8, -8, -8).contains(head->geometry()))
+      << "head at " << head->geometry().y() << " in a button " << head->parentWidget()->height() << " high";
+}
+
+// Without a window manager (the chat's dialog) the corner resizes the top-level widget itself.
+TEST(AnnotationEditorWindowPage, TheResizeCornerResizesItsWindow) {
+  PageFixture p;
+  const QSize before = p.window->size();
+  QWidget* corner = p.page->resizeCorner();
+  ASSERT_TRUE(corner->isVisible());
+  EXPECT_EQ(corner->size(), QSize(18, 18));
+  EXPECT_EQ(corner->mapTo(p.page, QPoint(18, 18)), QPoint(p.page->width(), p.page->height()));
+  const QPoint at(9, 9);
+  const QPoint global = corner->mapToGlobal(at);
+  const auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at + offset), QPointF(global + offset), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(corner, &event);
+  };
+  send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+  send(QEvent::MouseMove, {60, 40}, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {60, 40}, Qt::NoButton);
+  p.settle();
+  EXPECT_EQ(p.window->size(), before + QSize(60, 40));
+  send(QEvent::MouseMove, {200, 200}, Qt::NoButton);
+  EXPECT_EQ(p.window->size(), before + QSize(60, 40)) << "a move after the release resizes nothing";
+}
+
 // Screenshots of the editor with several kinds of mark, light and dark, for a person to look at.
 TEST(AnnotationEditorWindowPage, Screenshots) {
   const QString folder = qEnvironmentVariable("TOLVANE_SCREENSHOT_DIR");
