@@ -37,6 +37,7 @@
 #include "app/shared/widgets/theme_auth_backdrop.h"
 #include "app/shell/app_shell.h"
 #include "platform/plugins/window_manager/window_manager.h"
+#include "tools/ui_shots/annotation_editor_shots.h"
 
 namespace app {
 namespace {
@@ -294,5 +295,6 @@ int main(int argc, char** argv) {
   app::bubbleDialogs(shots);
   app::artworkSheet(shots);
   app::groupWindows(shots);
+  app::annotationEditorShots([&shots](const QImage& image, const QString& name) { shots.write(image, name); });
   return 0;
 }

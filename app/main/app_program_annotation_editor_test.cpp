@@ -1,0 +1,151 @@
+// The annotation editor in the real program: a capture handed to it from the overlay's dock, a
+// rectangle dragged with the real pointer, "复制" read back from the X11 clipboard, and the
+// session saved into the history with its mark in the picture's pixels.
+#include "app/main/app_program_fixture.h"
+
+#include "common/json.h"
+
+namespace app {
+namespace {
+
+// One flat colour over the whole window, so the editor's picture of it is easy to find on screen.
+class FlatWindow : public QRasterWindow {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor::fromRgb(kFlat)); }
+
+ public:
+  static constexpr QRgb kFlat = 0xFFE8D2B4;
+};
+
+// The rectangle tool's colour, as the editor starts with it.
+constexpr QRgb kMarkColor = 0xFF60A5FA;
+
+class AnnotationEditorProgramTest : public CaptureProgramTest {
+ protected:
+  void SetUp() override {
+    CaptureProgramTest::SetUp();
+    // The default dock with the editor's item first, where the OCR item usually is.
+    program.setPreference("capture.dockWorkspaces",
+                          QString::fromStdString(common::writeJson(common::Json::array({{
+                              {"name", "默认工作区"},
+                              {"order", {"edit", "rect", "ellipse", "arrow", "polyline", "pen", "text", "sticky", "mask",
+                                         "blur", "color", "translate"}},
+                          }}))));
+    // The editor remembers its last tool: the rectangle.
+    program.setPreference("annotationEditor.preferences.v1", R"({"activeTool":"rect"})");
+  }
+  // The group window: the process's largest visible window that is not the overlay.
+  static std::optional<QRect> editorWindow(qint64 pid) {
+    std::optional<QRect> found;
+    for (const QString& id :
+         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = geometry(id);
+      if (r.width() >= 500 && r.height() >= 300 && r.size() != QSize(3200, 1200) &&
+          (!found || r.width() * r.height() > found->width() * found->height()))
+        found = r;
+    }
+    return found;
+  }
+  QString sql(const QString& statement) {
+    return run("sqlite3", {"-cmd", ".timeout 5000", program.path("data/tolvane/Tolvane/history/history.db"), statement})
+        .trimmed();
+  }
+
+  FlatWindow flat;
+};
+
+TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatCopyAndSaveCarry) {
+  QProcess* process = startProgram();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  flat.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  flat.setGeometry(kPicture);
+  flat.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&flat));
+  QTest::qWait(300);
+
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  const QPoint from = kPicture.topLeft() + QPoint(40, 30);
+  dragSelection(from, from + QPoint(220, 150));
+  // The dock's first item (see the OCR hand-off test for its place).
+  click(QPoint(1080 + 8 + 28, from.y() + 150 + 24 + 8 + 31), 1);
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains("transfer for annotationEditor: "); }, 6000))
+      << program.log().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
+  flat.hide();
+
+  std::optional<QRect> window;
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<QRect> now = editorWindow(pid);
+    const bool same = now && window && *now == *window;
+    window = now;
+    return same;
+  }, 8000)) << "no editor window\n" << program.log().toStdString();
+  QImage shot = settledShot(*window);
+  saveShot(shot, *window, "annotation-editor-program-opened.png");
+  // The 220 x 150 capture, scaled to fit the canvas.
+  const QRect picture = boxOf(shot, *window, FlatWindow::kFlat);
+  ASSERT_GT(picture.width(), 200) << "the capture is not shown";
+  EXPECT_NEAR(double(picture.width()) / picture.height(), 220.0 / 150.0, 0.03);
+  const double scale = picture.width() / 220.0;
+  const auto onScreen = [&](QPointF image) { return picture.topLeft() + (image * scale).toPoint(); };
+
+  // A drag from (40, 30) to (180, 120) in the picture's pixels.
+  const QPoint start = onScreen({40, 30});
+  const QPoint end = onScreen({180, 120});
+  xdotool({"mousemove", "--sync", QString::number(start.x()), QString::number(start.y())});
+  xdotool({"mousedown", "1"});
+  for (int i = 1; i <= 8; ++i) {
+    const QPoint at = start + (end - start) * i / 8;
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(30);
+  }
+  xdotool({"mouseup", "1"});
+  QThread::msleep(400);
+  shot = settledShot(*window);
+  saveShot(shot, *window, "annotation-editor-program-drawn.png");
+  const QRect drawn = boxOf(shot, picture, kMarkColor);
+  ASSERT_GT(drawn.width(), 100) << "no rectangle on the canvas";
+
+  // "复制": the third entry from the right of the tab's actions, which end where the window's
+  // minimise and close buttons begin.
+  const QPoint copy(window->right() + 1 - 7 - 77 - 34 - 34 - 17, window->top() + 6 + 16);
+  click(copy, 1);
+  QImage copied;
+  ASSERT_TRUE(waitUntil([&] { return (copied = clipboardPng()).size() == QSize(220, 150); }, 5000))
+      << copied.width() << "x" << copied.height() << "\n" << program.log().toStdString();
+  const auto markAt = [](const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == (kMarkColor & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  const QRect mark = markAt(copied);
+  EXPECT_NEAR(mark.left(), 40, 3);
+  EXPECT_NEAR(mark.top(), 30, 3);
+  EXPECT_NEAR(mark.right(), 180, 3);
+  EXPECT_NEAR(mark.bottom(), 120, 3);
+  EXPECT_EQ(copied.pixel(110, 75) & 0xFFFFFF, FlatWindow::kFlat & 0xFFFFFF) << "the rectangle is an outline";
+  EXPECT_EQ(copied.pixel(5, 5) & 0xFFFFFF, FlatWindow::kFlat & 0xFFFFFF);
+
+  // "保存标注历史" stores the session in the history: the capture and its mark in the picture's pixels.
+  click(copy + QPoint(34, 0), 1);
+  QString marks;
+  ASSERT_TRUE(waitUntil([&] {
+    marks = sql("SELECT annotations_json FROM history_records WHERE kind = 'annotation'");
+    return !marks.isEmpty();
+  }, 8000)) << program.log().toStdString();
+  const std::optional<common::Json> saved = common::parseJson(marks.toStdString());
+  ASSERT_TRUE(saved && saved->is_array() && saved->size() == 1) << marks.toStdString();
+  EXPECT_EQ((*saved)[0]["type"], "rect");
+  const common::Json& rect = (*saved)[0]["rect"];
+  EXPECT_NEAR(rect["left"].get<double>(), 40, 3) << marks.toStdString();
+  EXPECT_NEAR(rect["top"].get<double>(), 30, 3);
+  EXPECT_NEAR(rect["width"].get<double>(), 140, 4);
+  EXPECT_NEAR(rect["height"].get<double>(), 90, 4);
+  EXPECT_EQ(sql("SELECT width || 'x' || height FROM history_records WHERE kind = 'annotation'"), "220x150");
+}
+
+}  // namespace
+}  // namespace app
