@@ -77,7 +77,7 @@ Json AnnotationEditorToolSession::setColor(const Json& payload) {
 QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
   const std::optional<ToolTransfer> transfer = ToolTransfer::fromJson(payload.value("transfer", Json()));
   if (!transfer || transfer->target != DesktopWindowKind::annotationEditor || !transfer->input)
-    throw std::runtime_error("批注换图请求无效");
+    co_return refusal("invalidAnnotationTransfer", "批注换图请求无效");
   const QString expectedPath = transfer->input->path;
   QCoro::Task<std::optional<Json>> accepting = acceptTransfer(*transfer);
   const std::optional<Json> accepted = co_await std::move(accepting);
@@ -85,11 +85,11 @@ QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
   QCoro::Task<void> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
   co_await std::move(nextTurn);
   const AnnotationEditorState& s = controller_.state();
-  if (!s.input || s.input->path != expectedPath) throw std::runtime_error("批注编辑器未载入目标原图");
+  if (!s.input || s.input->path != expectedPath) co_return refusal("annotationImageNotLoaded", "批注编辑器未载入目标原图");
   const Json recordId = s.history ? Json(s.history->recordId.toStdString()) : Json(nullptr);
   const auto expected = payload.find("expectedRecordId");
   if (expected != payload.end() && !expected->is_null() && *expected != recordId)
-    throw std::runtime_error("批注编辑器未恢复目标历史记录");
+    co_return refusal("annotationHistoryMismatch", "批注编辑器未恢复目标历史记录");
   const std::string path = s.input->path.toStdString();
   Json reply = {{"ok", true}, {"path", path}, {"imagePath", path}, {"width", optionalJson(s.input->width)},
                 {"height", optionalJson(s.input->height)}, {"markCount", s.marks.size()}, {"recordId", recordId},

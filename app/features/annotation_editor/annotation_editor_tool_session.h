@@ -40,7 +40,8 @@ class AnnotationEditorToolSession : public ToolSession {
   common::Json selectTool(const common::Json& payload);
   common::Json setColor(const common::Json& payload);
   // Hands the transfer over like any other, then checks that the editor shows its image (and the
-  // expected history record) and reports the loaded session.
+  // expected history record) and reports the loaded session; a refusal is a reply with "ok" false.
+  // A failed hand-over throws its own error.
   QCoro::Task<common::Json> loadImage(common::Json payload);
 
   Prefs* prefs_;

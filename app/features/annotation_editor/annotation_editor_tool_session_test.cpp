@@ -140,27 +140,25 @@ TEST(AnnotationEditorToolSession, LoadsTheAgentsImageAndReportsTheSession) {
   EXPECT_EQ(reopened["recordId"], "rec-9");
   EXPECT_EQ(reopened["imagePath"], first.toStdString());
 
-  const auto failure = [&](Json payload) {
-    try {
-      waitForTask(s.session.handleMessage("annotationEditor.loadImage", std::move(payload)));
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::string("<no failure>");
+  const auto refused = [&](Json payload, const char* code, const char* error) {
+    EXPECT_EQ(s.message("annotationEditor.loadImage", std::move(payload)),
+              (Json{{"ok", false}, {"code", code}, {"error", error}}));
   };
   record.transferId = "agent-history-2";
-  EXPECT_EQ(failure({{"transfer", record.toJson()}, {"expectedRecordId", "rec-1"}}), "批注编辑器未恢复目标历史记录");
+  refused({{"transfer", record.toJson()}, {"expectedRecordId", "rec-1"}}, "annotationHistoryMismatch",
+          "批注编辑器未恢复目标历史记录");
   ToolTransfer forOcr = load;
   forOcr.target = DesktopWindowKind::ocr;
   ToolTransfer noInput = load;
   noInput.input.reset();
   for (const Json& bad : {Json("nope"), forOcr.toJson(), noInput.toJson()}) {
-    EXPECT_EQ(failure({{"transfer", bad}}), "批注换图请求无效") << bad.dump();
+    SCOPED_TRACE(bad.dump());
+    refused({{"transfer", bad}}, "invalidAnnotationTransfer", "批注换图请求无效");
   }
   ToolTransfer missing{"agent-3", DesktopWindowKind::annotationEditor, test::imageInput(s.f.dir.filePath("gone.png"), 10, 10)};
   missing.modulePayload = {{"moduleState", {{"input", test::imageInput(second, 300, 200).toJson()}}}};
-  EXPECT_EQ(failure({{"transfer", missing.toJson()}}), "批注编辑器未载入目标原图")
-      << "the editor shows another image than the transfer names";
+  // The handed-over session shows another image than the transfer names.
+  refused({{"transfer", missing.toJson()}}, "annotationImageNotLoaded", "批注编辑器未载入目标原图");
 }
 
 }  // namespace
