@@ -63,7 +63,7 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   auto* host = new AppFeedbackHost(column, AppFeedbackPlacement::toolWindow, window.get());
   host->setGeometry(window->rect());
   host->show();
-  QTest::qWaitForWindowExposed(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
   // The image arrives as a transfer, as a capture does.
   const QString image = f.image("capture.png", 800, 500, QColor(250, 250, 250));
@@ -141,7 +141,7 @@ TEST(AnnotationEditorDisplay, TheResizeCornerResizesTheWindow) {
   layout->setContentsMargins(0, 0, 0, 0);
   auto* page = new AnnotationEditorWindowPage(std::move(d));
   layout->addWidget(page);
-  QTest::qWaitForWindowExposed(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QTest::qWait(200);
   const QSize before = window->size();
   QWidget* corner = page->resizeCorner();
