@@ -25,7 +25,9 @@ constexpr int kCrashed = -1;
 int runTool(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
   QProcess tool;
   tool.start(qEnvironmentVariable("HISTORY_TOOL"), args);
-  tool.waitForFinished(60000);
+  if (!tool.waitForFinished(60000)) {
+    ADD_FAILURE() << "history_tool " << args.join(' ').toStdString() << " did not end: " << tool.errorString().toStdString();
+  }
   if (out) *out = tool.readAllStandardOutput();
   if (err) *err = tool.readAllStandardError();
   return tool.exitStatus() == QProcess::CrashExit ? kCrashed : tool.exitCode();
@@ -114,7 +116,10 @@ TEST(HistoryCrash, EveryInjectedStepConverges) {
     if (QLatin1String(c.command) == QLatin1String("archive")) args << png;
     if (QLatin1String(c.command) == QLatin1String("update")) args << recordId << "1" << png2;
     if (QLatin1String(c.command) == QLatin1String("delete")) args << recordId;
-    EXPECT_EQ(runTool(args), kCrashed) << "the child did not reach the step";
+    QByteArray out;
+    QByteArray err;
+    EXPECT_EQ(runTool(args, &out, &err), kCrashed)
+        << "the child did not reach the step; it printed: " << out.toStdString() << err.toStdString();
     expectConverged(folder);
   }
 }
