@@ -1,5 +1,6 @@
 // The tool-window coordinator's service hooks that the root state installs during its start-up
-// order: capture starts, the bubble's image selection, the open-target hook, the history settings page and the history service.
+// order: capture starts, the bubble's image selection, the open-target hook, the history settings
+// page and the history service.
 #include <QPointer>
 
 #include "app/app/router/app_router.h"

@@ -104,9 +104,8 @@ TEST_F(BubbleImageProgramTest, AFileThatIsNoImageOpensNothing) {
   QThread::msleep(300);
   xdotool({"type", "--delay", "5", notes});
   xdotool({"key", "Return"});
-  ASSERT_TRUE(waitUntil([&] { return program.log().contains("[screenshot-bubble] selected image could not be decoded"); },
-                        5000))
-      << program.log().toStdString();
+  const QString refused = QStringLiteral("[screenshot-bubble] selected image could not be decoded");
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains(refused); }, 5000)) << program.log().toStdString();
   QThread::msleep(500);
   EXPECT_FALSE(largeWindow(pid).has_value()) << "a tool window opened for a file that is no image";
 }

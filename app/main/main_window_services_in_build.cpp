@@ -130,7 +130,8 @@ QCoro::Task<void> MainWindowServicesInBuild::selectImageFromScreenshotBubble() {
   ScreenshotBubbleImageSelection selection;
   selection.files = registrar_.get<platform::FileSelector>();
   selection.inputRule = inputRule_;
-  selection.open = [tools = QPointer<ToolWindowCoordinator>(&coordinator_->coordinator())](ToolInput input) -> QCoro::Task<void> {
+  QPointer<ToolWindowCoordinator> tools(&coordinator_->coordinator());
+  selection.open = [tools](ToolInput input) -> QCoro::Task<void> {
     if (tools) co_await tools->openImageFromScreenshotBubble(std::move(input));
   };
   co_await app::selectImageFromScreenshotBubble(std::move(selection));

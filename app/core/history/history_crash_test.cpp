@@ -26,7 +26,8 @@ int runTool(const QStringList& args, QByteArray* out = nullptr, QByteArray* err 
   QProcess tool;
   tool.start(qEnvironmentVariable("HISTORY_TOOL"), args);
   if (!tool.waitForFinished(60000)) {
-    ADD_FAILURE() << "history_tool " << args.join(' ').toStdString() << " did not end: " << tool.errorString().toStdString();
+    ADD_FAILURE() << "history_tool " << args.join(' ').toStdString()
+                  << " did not end: " << tool.errorString().toStdString();
   }
   if (out) *out = tool.readAllStandardOutput();
   if (err) *err = tool.readAllStandardError();
