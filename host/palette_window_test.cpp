@@ -10,6 +10,7 @@
 #include "host/native_window_id.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
+#include "platform/system/x_connection.h"
 
 namespace host {
 namespace {
@@ -31,6 +32,26 @@ platform::MethodResult call(platform::MethodChannel& channel, const char* method
   });
   if (!result) loop.exec();
   return *result;
+}
+
+// True once the window manager has let go of a hidden window: its WM_STATE is gone (or Withdrawn)
+// and the window is back on the root, out of the manager's frame. A window mapped again before
+// that is dropped by the manager as it finishes the withdrawal.
+bool withdrawnByWindowManager(const QWidget& w) {
+  if (!w.windowHandle()) return true;  // never shown
+  static const platform::system::XConnection x;
+  // The handle's id: the widget's own one is stale once a flag change re-created the native window.
+  const auto window = xcb_window_t(w.windowHandle()->winId());
+  const xcb_atom_t wmState = x.atom("WM_STATE");
+  xcb_get_property_reply_t* state =
+      xcb_get_property_reply(x.get(), xcb_get_property(x.get(), 0, window, wmState, wmState, 0, 1), nullptr);
+  const bool stateGone = !state || xcb_get_property_value_length(state) < 4 ||
+                         *static_cast<const quint32*>(xcb_get_property_value(state)) == 0;
+  std::free(state);
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr);
+  const bool onRoot = tree && tree->parent == tree->root;
+  std::free(tree);
+  return stateGone && onRoot;
 }
 
 // One sub-window engine with its palette channel, in a top-level window of its own.
@@ -115,6 +136,8 @@ TEST_F(PaletteWindowTest, PinAndVisibilityTogetherDecideTheTopmostBand) {
     EXPECT_EQ(p.marked(), s.marked) << s.method;
     if (s.visible) {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(p.frame.get())) << s.method;
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return withdrawnByWindowManager(*p.frame); })) << s.method;
     }
   }
   EXPECT_TRUE(p.call("noSuchMethod").isNotImplemented());

@@ -75,6 +75,8 @@ class MainWindowServices {
   virtual QCoro::Task<void> createAiProviderCatalog() { co_return; }
   // Bubble hooks, global colour pick hook and open-target hook.
   virtual QCoro::Task<void> installScreenshotBubbleHooks() { co_return; }
+  // The bubble's "选择图片": asks for an image file and opens it in a tool; nothing without one.
+  virtual QCoro::Task<void> selectImageFromScreenshotBubble() { co_return; }
   // The models root folder; empty while no models area exists.
   virtual QCoro::Task<QString> prepareModelsRoot() { co_return QString(); }
   virtual QCoro::Task<void> startHistory(QString /*modelsRoot*/) { co_return; }

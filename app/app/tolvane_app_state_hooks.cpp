@@ -1,5 +1,6 @@
 // The tool-window coordinator's service hooks that the root state installs during its start-up
-// order: capture starts, the open-target hook, the history settings page and the history service.
+// order: capture starts, the bubble's image selection, the open-target hook, the history settings
+// page and the history service.
 #include <QPointer>
 
 #include "app/app/router/app_router.h"
@@ -8,6 +9,8 @@
 #include "app/core/history/history_service.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/history/history_record_launcher.h"
+#include "common/exception_text.h"
+#include "common/log.h"
 
 namespace app {
 namespace {
@@ -36,6 +39,18 @@ void TolvaneAppState::installWindowHooks() {
   hooks.bubbleCaptureHandler = [self]() -> QCoro::Task<bool> {
     if (!self) co_return false;
     co_return co_await self->d_.services->capture().start(CaptureOrigin::screenshotBubble);
+  };
+  hooks.bubbleImageHandler = [self]() -> QCoro::Task<void> {
+    if (!self) co_return;
+    // The bubble answers nothing back: a failure ends here, in the log.
+    try {
+      co_await self->servicesReady_.wait();
+      if (!self) co_return;
+      co_await self->d_.services->selectImageFromScreenshotBubble();
+    } catch (...) {
+      common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") +
+                                                common::exceptionText(std::current_exception()));
+    }
   };
   hooks.openTargetHandler = [self](ToolTransfer transfer) -> QCoro::Task<void> {
     if (!self) stateGone();

@@ -45,6 +45,9 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
  public:
   std::vector<std::string> steps;
   bool coordinatorHangs = false;
+  bool paletteHangs = false;
+  int imageSelections = 0;
+  bool imageSelectionFails = false;
   bool modelsRootFails = false;
   std::vector<Json> themes;
   std::vector<ToolWindowAppearance> appearances;
@@ -72,7 +75,15 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
   QCoro::Task<void> startBackgroundOcr() override { return step("backgroundOcr"); }
   QCoro::Task<void> startTranslation(QString root) override { return step("translation " + root.toStdString()); }
   QCoro::Task<void> installServiceHooks() override { return step("serviceHooks"); }
-  QCoro::Task<void> initializeColorPaletteCoordinator() override { return step("palette"); }
+  QCoro::Task<void> initializeColorPaletteCoordinator() override {
+    steps.push_back("palette");
+    if (paletteHangs) co_await QCoro::sleepFor(milliseconds(5000));
+  }
+  QCoro::Task<void> selectImageFromScreenshotBubble() override {
+    ++imageSelections;
+    if (imageSelectionFails) throw std::runtime_error("the chosen file could not be read: /gone.png");
+    co_return;
+  }
 
   QCoro::Task<void> initialize() override {
     steps.push_back("coordinator");
@@ -268,6 +279,29 @@ TEST_F(RootStateTest, StartupInstallsTheCoordinatorsHooksAtTheirSteps) {
   EXPECT_TRUE(window.isVisible());
   // Without a history service its hooks stay empty, so its messages answer "unavailable".
   EXPECT_FALSE(hooks.historyQueryHandler || hooks.historySaveHandler || hooks.semanticRebuildHandler);
+}
+
+TEST_F(RootStateTest, BubbleImageSelectionWaitsForTheStartupAndLogsItsFailure) {
+  services.paletteHangs = true;
+  start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(services.hooks.bubbleImageHandler); }, 3000));
+  ASSERT_FALSE(state->servicesReady().isSet());
+  bool done = false;
+  auto pick = [](ToolWindowServiceHooks& hooks, bool& finished) -> QCoro::Task<void> {
+    co_await hooks.bubbleImageHandler();
+    finished = true;
+  };
+  QCoro::Task<void> picking = pick(services.hooks, done);
+  QTest::qWait(20);
+  EXPECT_EQ(services.imageSelections, 0) << "the file dialog waits for the end of the start-up";
+  ASSERT_TRUE(waitReady());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+  EXPECT_EQ(services.imageSelections, 1);
+
+  services.imageSelectionFails = true;
+  common::waitForTask(services.hooks.bubbleImageHandler());  // not passed on
+  EXPECT_EQ(services.imageSelections, 2);
+  EXPECT_TRUE(logged("[screenshot-bubble] image selection failed: the chosen file could not be read: /gone.png"));
 }
 
 TEST_F(RootStateTest, StoredTrayVisibilityAndRefusedTrayIconStillStart) {

@@ -20,8 +20,10 @@
 #include "app/core/storage/prefs.h"
 #include "app/core/storage/save_folder.h"
 #include "app/features/capture/capture_controller.h"
+#include "app/main/screenshot_bubble_image_selection.h"
 #include "common/log.h"
 #include "platform/engine/plugin_registrar.h"
+#include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/multi_window/multi_window.h"
 #include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -121,6 +123,18 @@ QCoro::Task<QString> MainWindowServicesInBuild::prepareModelsRoot() {
 QCoro::Task<void> MainWindowServicesInBuild::installScreenshotBubbleHooks() {
   if (coordinator_) coordinator_->installScreenshotBubbleHooks();
   co_return;
+}
+
+QCoro::Task<void> MainWindowServicesInBuild::selectImageFromScreenshotBubble() {
+  if (!coordinator_) co_return;
+  ScreenshotBubbleImageSelection selection;
+  selection.files = registrar_.get<platform::FileSelector>();
+  selection.inputRule = inputRule_;
+  QPointer<ToolWindowCoordinator> tools(&coordinator_->coordinator());
+  selection.open = [tools](ToolInput input) -> QCoro::Task<void> {
+    if (tools) co_await tools->openImageFromScreenshotBubble(std::move(input));
+  };
+  co_await app::selectImageFromScreenshotBubble(std::move(selection));
 }
 
 NativeInferenceBridge& MainWindowServicesInBuild::inferenceBridge() {

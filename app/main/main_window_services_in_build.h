@@ -57,6 +57,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   // Runs or resumes a requested move of the models root before any service opens a model file.
   QCoro::Task<QString> prepareModelsRoot() override;
   QCoro::Task<void> installScreenshotBubbleHooks() override;
+  QCoro::Task<void> selectImageFromScreenshotBubble() override;
   QCoro::Task<void> startHistory(QString modelsRoot) override;
   // The started history service; none before it started or when its start failed.
   HistoryService* history() const override;

@@ -25,7 +25,10 @@ constexpr int kCrashed = -1;
 int runTool(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
   QProcess tool;
   tool.start(qEnvironmentVariable("HISTORY_TOOL"), args);
-  tool.waitForFinished(60000);
+  if (!tool.waitForFinished(60000)) {
+    ADD_FAILURE() << "history_tool " << args.join(' ').toStdString()
+                  << " did not end: " << tool.errorString().toStdString();
+  }
   if (out) *out = tool.readAllStandardOutput();
   if (err) *err = tool.readAllStandardError();
   return tool.exitStatus() == QProcess::CrashExit ? kCrashed : tool.exitCode();
@@ -114,7 +117,10 @@ TEST(HistoryCrash, EveryInjectedStepConverges) {
     if (QLatin1String(c.command) == QLatin1String("archive")) args << png;
     if (QLatin1String(c.command) == QLatin1String("update")) args << recordId << "1" << png2;
     if (QLatin1String(c.command) == QLatin1String("delete")) args << recordId;
-    EXPECT_EQ(runTool(args), kCrashed) << "the child did not reach the step";
+    QByteArray out;
+    QByteArray err;
+    EXPECT_EQ(runTool(args, &out, &err), kCrashed)
+        << "the child did not reach the step; it printed: " << out.toStdString() << err.toStdString();
     expectConverged(folder);
   }
 }
@@ -139,8 +145,8 @@ TEST(HistoryCrash, KillsAtRandomMomentsOfUpdatesAndDeletesConverge) {
   const QString probeId = archiveOne(probe, before);
   ASSERT_FALSE(probeId.isEmpty());
   const qint64 startUp = timed({probe, "init"});
-  const qint64 update = std::max<qint64>(10, timed({probe, "update", probeId, "1", after}) - startUp);
-  const qint64 remove = std::max<qint64>(10, timed({probe, "delete", probeId}) - startUp);
+  qint64 update = std::max<qint64>(10, timed({probe, "update", probeId, "1", after}) - startUp);
+  qint64 remove = std::max<qint64>(10, timed({probe, "delete", probeId}) - startUp);
 
   QRandomGenerator random(18);
   int runs = 0;
@@ -148,19 +154,31 @@ TEST(HistoryCrash, KillsAtRandomMomentsOfUpdatesAndDeletesConverge) {
   int inside = 0;  // kills that left the command's journal row open
   for (const char* command : {"update", "delete"}) {
     const bool isUpdate = QLatin1String(command) == QLatin1String("update");
-    for (int run = 0; run < 12; ++run) {
-      SCOPED_TRACE(QString("%1 run %2").arg(command).arg(run).toStdString());
-      const QString folder = dir.filePath(QString("%1-%2").arg(command).arg(run));
+    // A run the timer missed ended within its delay: the command's window is at most that long.
+    // On a busy machine the first measure runs long, so the window narrows as the runs show it,
+    // and the runs go on (to a limit) until enough kills have landed inside the writes.
+    qint64& window = isUpdate ? update : remove;
+    int commandRuns = 0;
+    int commandInside = 0;
+    while (commandRuns < 12 || (commandInside <= commandRuns / 4 && commandRuns < 36)) {
+      SCOPED_TRACE(QString("%1 run %2").arg(command).arg(commandRuns).toStdString());
+      const QString folder = dir.filePath(QString("%1-%2").arg(command).arg(commandRuns));
       const QString id = archiveOne(folder, before);
       ASSERT_FALSE(id.isEmpty());
-      const int delay = int(random.bounded(isUpdate ? update : remove));
+      const int delay = int(random.bounded(window));
       QStringList args{"--kill-after-ms", QString::number(delay), folder, command, id};
       if (isUpdate) args << "1" << after;
       ++runs;
+      ++commandRuns;
       if (runTool(args) == kCrashed) {
         ++kills;
-        inside += testing::scalar(folder + "/history.db",
-                                  "SELECT COUNT(*) FROM history_operations WHERE state IN ('prepared','deleting','cleanup')") > 0;
+        const bool open = testing::scalar(folder + "/history.db",
+                                          "SELECT COUNT(*) FROM history_operations WHERE state IN "
+                                          "('prepared','deleting','cleanup')") > 0;
+        inside += open;
+        commandInside += open;
+      } else {
+        window = std::max<qint64>(10, delay);
       }
       expectConverged(folder);
     }

@@ -22,13 +22,17 @@ QApplication& app() {
   return *instance;
 }
 
-// xclip reads from us, so this process must keep answering selection requests meanwhile.
+// xclip reads from us, so this process must keep answering selection requests meanwhile. The read
+// ends when xclip has its answer; on a busy display that takes as long as the display needs, so
+// only a hung xclip is given up on (and reported, rather than read as an empty clipboard).
 QByteArray xclipRead(const QString& target) {
   QProcess xclip;
   xclip.start("xclip", {"-selection", "clipboard", "-t", target, "-o"});
   QElapsedTimer timer;
   timer.start();
-  while (!xclip.waitForFinished(10) && timer.elapsed() < 5000) QCoreApplication::processEvents();
+  while (!xclip.waitForFinished(10) && timer.elapsed() < 60000) QCoreApplication::processEvents();
+  EXPECT_EQ(xclip.state(), QProcess::NotRunning) << "xclip did not answer within a minute";
+  EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
   return xclip.readAllStandardOutput();
 }
 

@@ -42,7 +42,12 @@ PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
   }
 }
 
-PreferenceStore::~PreferenceStore() { writer_.waitForDone(); }
+PreferenceStore::~PreferenceStore() {
+  writer_.waitForDone();
+  // The answers of the last writes would go with this object, unsent: give them here, so that no
+  // caller waits on a write that never reports back.
+  while (!pending_.empty()) settle(pending_.front().id, pending_.front().job.result());
+}
 
 const PreferenceStore::Json* PreferenceStore::find(const QString& key) const {
   auto it = values_.find(key.toStdString());
@@ -126,30 +131,40 @@ QFuture<bool> PreferenceStore::write(const QString& key, std::optional<Json> val
     fail(QStringLiteral("preference keys must not be empty"));
     return QtFuture::makeReadyFuture(false);
   }
-  PendingChange change{nextChangeId_++, key.toStdString(), std::move(value)};
+  auto written = std::make_shared<QPromise<bool>>();
+  written->start();
+  PendingChange change{nextChangeId_++, key.toStdString(), std::move(value), {}, written};
   applyToCopy(change);
-  pending_.push_back(change);
 
   const PreferenceFile file = file_;
-  auto job = [file, change]() {
-    return file.update([&change](Json& all) {
-      if (change.value) {
-        all[prefixed(change.key)] = *change.value;
+  change.job = QtConcurrent::run(&writer_, [file, key = change.key, value = change.value]() {
+    return file.update([&key, &value](Json& all) {
+      if (value) {
+        all[prefixed(key)] = *value;
       } else {
-        all.erase(prefixed(change.key));
+        all.erase(prefixed(key));
       }
     });
-  };
-  const quint64 id = change.id;
-  return QtConcurrent::run(&writer_, job).then(this, [this, id](PreferenceFile::WriteResult result) {
-    std::erase_if(pending_, [id](const PendingChange& c) { return c.id == id; });
-    if (result.setAside) {
-      setAside_ = result.setAside;
-      emit fileSetAside(result.setAside->movedTo, result.setAside->reason);
-    }
-    if (!result.ok) fail(result.error);
-    return result.ok;
   });
+  const quint64 id = change.id;
+  QFuture<PreferenceFile::WriteResult> job = change.job;
+  pending_.push_back(std::move(change));  // before the continuation, which may run at once
+  job.then(this, [this, id](const PreferenceFile::WriteResult& result) { settle(id, result); });
+  return written->future();
+}
+
+void PreferenceStore::settle(quint64 id, const PreferenceFile::WriteResult& result) {
+  const auto it = std::find_if(pending_.begin(), pending_.end(), [id](const PendingChange& c) { return c.id == id; });
+  if (it == pending_.end()) return;
+  const std::shared_ptr<QPromise<bool>> written = it->written;
+  pending_.erase(it);
+  if (result.setAside) {
+    setAside_ = result.setAside;
+    emit fileSetAside(result.setAside->movedTo, result.setAside->reason);
+  }
+  if (!result.ok) fail(result.error);
+  written->addResult(result.ok);
+  written->finish();
 }
 
 void PreferenceStore::applyToCopy(const PendingChange& change) {

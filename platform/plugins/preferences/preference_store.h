@@ -3,11 +3,13 @@
 #include "platform/plugins/preferences/preference_file.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,11 +72,15 @@ class PreferenceStore : public QObject {
     quint64 id;
     std::string key;
     std::optional<Json> value;  // nullopt removes the key
+    QFuture<PreferenceFile::WriteResult> job;
+    std::shared_ptr<QPromise<bool>> written;  // what the caller of the write awaits
   };
 
   const Json* find(const QString& key) const;
   QFuture<bool> write(const QString& key, std::optional<Json> value);
   void applyToCopy(const PendingChange& change);
+  // Takes a write that reached the file (or failed to) off the pending list and answers its caller.
+  void settle(quint64 id, const PreferenceFile::WriteResult& result);
   void fail(const QString& message);
 
   PreferenceFile file_;

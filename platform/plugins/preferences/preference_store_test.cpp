@@ -101,6 +101,24 @@ TEST_F(PreferenceStoreTest, ReloadKeepsWritesStillInFlight) {
   EXPECT_EQ(first.getString("mine"), QString("value"));
 }
 
+// A store that goes while its writes are still on their way (an engine closing) still answers each
+// write's caller, with whether it reached the file: nobody is left waiting on a write for ever.
+TEST_F(PreferenceStoreTest, WritesInFlightWhenTheStoreGoesStillAnswerTheirCallers) {
+  std::vector<QFuture<bool>> writes;
+  {
+    PreferenceStore store(path());
+    for (int i = 0; i < 20; ++i) writes.push_back(store.setInt(QString("key.%1").arg(i), i));
+  }  // no event loop has run since the writes began
+  for (const QFuture<bool>& w : writes) {
+    ASSERT_TRUE(w.isFinished());
+    EXPECT_FALSE(w.isCanceled());
+    ASSERT_EQ(w.resultCount(), 1);
+    EXPECT_TRUE(w.result());
+  }
+  PreferenceStore reopened(path());
+  EXPECT_EQ(reopened.getInt("key.19"), 19);
+}
+
 TEST_F(PreferenceStoreTest, ValuesRoundTripThroughTheFileWithTheirTypes) {
   const QStringList list{"a", "二", ""};
   {

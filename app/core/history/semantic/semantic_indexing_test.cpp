@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotimer.h>
+
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_test_support.h"
 #include "app/core/history/semantic/history_model_indexer.h"
@@ -252,9 +254,12 @@ class HookedIndexer final : public HistorySemanticIndexer {
   HistorySemanticStatus status() const override { return real_.status(); }
   QCoro::Task<bool> ensureDownloaded() override { return real_.ensureDownloaded(); }
   QCoro::Task<std::optional<std::vector<float>>> embed(QString text) override { return real_.embed(text); }
+  // Answers through the event loop, so a pass is still running when the call that started it
+  // returns: an interpreter run that ends before it is awaited would finish the whole pass inside it.
   QCoro::Task<std::vector<std::vector<float>>> embedChunks(QString text) override {
     if (beforeEmbed) beforeEmbed(text);
-    return real_.embedChunks(text);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_return co_await real_.embedChunks(text);
   }
   void dispose() override {}
   std::function<void(const QString&)> beforeEmbed;

@@ -1,0 +1,64 @@
+#include "app/main/screenshot_bubble_image_selection.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <stdexcept>
+
+#include "app/core/storage/input_file_rule.h"
+#include "common/log.h"
+#include "platform/plugins/file_selector/file_selector.h"
+
+namespace app {
+namespace {
+
+struct DecodedFile {
+  bool readable = false;
+  QSize size;  // empty when the bytes are no image
+};
+
+DecodedFile readAndDecode(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QImage image = QImage::fromData(file.readAll());
+  return {true, image.isNull() ? QSize() : image.size()};
+}
+
+}  // namespace
+
+QCoro::Task<void> selectImageFromScreenshotBubble(ScreenshotBubbleImageSelection selection) {
+  if (!selection.files) co_return;
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::OpenFile;
+  request.filters = {{QStringLiteral("图片"), {"png", "jpg", "jpeg", "webp", "bmp"}}};
+  QFuture<QStringList> choosing = selection.files->select(request);
+  const QStringList chosen = co_await choosing;
+  if (chosen.isEmpty()) co_return;
+  const QString path = chosen.front();
+
+  QFuture<DecodedFile> decoding = QtConcurrent::run([path] { return readAndDecode(path); });
+  const DecodedFile decoded = co_await decoding;
+  if (!decoded.readable) throw std::runtime_error(("the chosen file could not be read: " + path).toStdString());
+  if (decoded.size.isEmpty()) {
+    common::debugLog("screenshot-bubble", QStringLiteral("selected image could not be decoded"));
+    co_return;
+  }
+  const std::shared_ptr<InputFileRule> rule = selection.inputRule.lock();
+  if (!rule) co_return;  // the main window's services are gone
+  // The tool that shows it reads the file back through the main window.
+  rule->allowChosenFile(path);
+
+  ToolInput input;
+  input.assetId = QStringLiteral("upload-%1").arg(selection.clock->wallMicros());
+  input.kind = ToolInputKind::uploadedImage;
+  input.path = path;
+  input.revision = selection.clock->wallMicros();
+  input.width = decoded.size.width();
+  input.height = decoded.size.height();
+  co_await selection.open(std::move(input));
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/tool_input.h"
+#include "common/clock.h"
+
+namespace platform {
+class FileSelector;
+}  // namespace platform
+
+namespace app {
+
+class InputFileRule;
+
+// What picking an image from the screenshot bubble works with.
+struct ScreenshotBubbleImageSelection {
+  QPointer<platform::FileSelector> files;
+  // The main window's rule for files that messages name; the chosen file joins it.
+  std::weak_ptr<InputFileRule> inputRule;
+  // Shows the image in the tool the coordinator picks for it.
+  std::function<QCoro::Task<void>(ToolInput)> open;
+  const common::Clock* clock = &common::systemClock();
+};
+
+// Asks for one image file, decodes it off the event loop and opens it as an uploaded image. A
+// cancelled dialog does nothing; a file that is no image is logged and opened nowhere; a file that
+// cannot be read fails with its path.
+QCoro::Task<void> selectImageFromScreenshotBubble(ScreenshotBubbleImageSelection selection);
+
+}  // namespace app
