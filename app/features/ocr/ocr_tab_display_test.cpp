@@ -18,6 +18,7 @@
 #include "app/core/ocr/ocr_gateway.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/ocr/ocr_model_settings.h"
 #include "app/core/ocr/ocr_test_support.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_message.h"
@@ -86,7 +87,7 @@ class OcrTabDisplayTest : public ::testing::Test {
     QString why;
     ASSERT_FALSE(testing::installSmallOcrModel(models_.path(), &why).isEmpty()) << why.toStdString();
     service_ = std::make_unique<OcrInferenceService>(registry_, downloads_, env->bridge());
-    installOcrServiceHooks(hooks_, *service_, mainPrefs_, {});
+    installOcrServiceHooks(hooks_, *service_, modelRows_, mainPrefs_, {});
     picture_ = testing::saveTempImage(
         files_, "two-lines.png",
         testing::renderOcrText({640, 200}, {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}}));
@@ -154,6 +155,7 @@ class OcrTabDisplayTest : public ::testing::Test {
   Prefs windowPrefs_{[this] { return &store_; }};
   ToolWindowServiceHooks hooks_;
   std::unique_ptr<OcrInferenceService> service_;
+  OcrModelSettings modelRows_{{.registry = registry_, .downloads = downloads_, .broadcast = {}}};
   std::unique_ptr<OcrGateway> gateway_;
   std::unique_ptr<OcrController> controller_;
   std::unique_ptr<testing::TestWindow> window_;
