@@ -1,0 +1,100 @@
+#include "app/main/app_program_fixture.h"
+
+#include <QRegularExpression>
+
+#include <map>
+
+#include "platform/system/desktop_grab.h"
+
+namespace app {
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(10000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void xdotool(const QStringList& arguments) { run(QStringLiteral("xdotool"), arguments); }
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < timeoutMs) {
+    if (done()) return true;
+    QThread::msleep(50);
+  }
+  return done();
+}
+
+QRect geometry(const QString& windowId) {
+  const QString shell = run("xdotool", {"getwindowgeometry", "--shell", windowId});
+  static const QRegularExpression field("(X|Y|WIDTH|HEIGHT)=(-?\\d+)");
+  std::map<QString, int> v;
+  for (auto m = field.globalMatch(shell); m.hasNext();) {
+    const auto match = m.next();
+    v[match.captured(1)] = match.captured(2).toInt();
+  }
+  return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+}
+
+bool hasKeyboardFocus(qint64 pid) {
+  const QString focused = run("xdotool", {"getwindowfocus", "-f"}).trimmed();
+  return !focused.isEmpty() &&
+         run("xdotool", {"search", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts).contains(focused);
+}
+
+// The visible top-level window of a process that is main-window sized (480 x 780).
+std::optional<QRect> mainWindow(qint64 pid) {
+  const QStringList ids =
+      run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+  for (const QString& id : ids) {
+    const QRect r = geometry(id);
+    if (r.width() >= 400 && r.width() <= 560 && r.height() >= 700) return r;
+  }
+  return std::nullopt;
+}
+
+std::optional<QPoint> trayIcon() {
+  static const QRegularExpression icon(
+      "\"tolvane_app\": \\(\"tolvane_app\" \"tolvane_app\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+  for (auto m = icon.globalMatch(run("xwininfo", {"-root", "-tree"})); m.hasNext();) {
+    const auto match = m.next();
+    const int w = match.captured(1).toInt(), h = match.captured(2).toInt();
+    // The tray is 24 px high; the screenshot bubble, also a small window of the program, is 52 or more.
+    if (w <= 32 && h <= 32) return QPoint(match.captured(3).toInt() + w / 2, match.captured(4).toInt() + h / 2);
+  }
+  return std::nullopt;
+}
+
+QImage grabDesktop() {
+  platform::system::DesktopImage desktop;
+  if (!platform::system::DesktopGrab::grab(desktop)) return {};
+  return QImage(reinterpret_cast<const uchar*>(desktop.bgra.constData()), desktop.bounds.width(),
+                desktop.bounds.height(), QImage::Format_RGB32)
+      .copy();
+}
+
+void saveShot(const QImage& image, const QRect& area, const QString& name) {
+  image.copy(area).save(qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../" + name);
+}
+
+// The bounding box of pixels of one colour inside an area.
+QRect boxOf(const QImage& image, const QRect& area, QRgb color) {
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+void click(const QPoint& at, int button) {
+  xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+  QThread::msleep(150);
+  xdotool({"click", QString::number(button)});
+}
+
+
+}  // namespace app
