@@ -92,6 +92,8 @@ class OcrWindowPage : public QWidget {
   void syncModelCards(bool defer);
   void publishCards(const std::vector<common::Json>& entries);
   QCoro::Task<void> refreshCloudCards(std::vector<common::Json> entries);
+  // The record (else the session), the input's revision and the text: one save per key.
+  QString historySaveKey(const OcrState& state) const;
   QCoro::Task<void> saveHistory();
   void reportDockRendering(const OcrState& state);
   QCoro::Task<void> sendDockReport(QString requestId, bool success);

@@ -265,6 +265,9 @@ TEST_F(OcrWindowPageTest, HistorySavesEachCorrectionOnceAndTheDockReportsOnce) {
   EXPECT_EQ(first["operation"], "create");
   EXPECT_EQ(first["correctedOcrText"], "dock text");
   EXPECT_EQ(first["moduleState"]["recognizedText"], "dock text");
+  controller_->selectLanguage(QStringLiteral("日本語"));
+  settle();
+  EXPECT_EQ(sentOf("history.saveRequested").size(), 1u) << "once named, the saved text is not saved again";
   controller_->editText(QStringLiteral("dock text, corrected"));
   settle();
   const std::vector<Json> saves = sentOf("history.saveRequested");
