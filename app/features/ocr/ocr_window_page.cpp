@@ -474,9 +474,16 @@ QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
   } catch (...) {
     options.clear();
   }
+  ProfessionalOcrReadiness professional;
+  if (d_.professionalOcrReadiness) {
+    try {
+      professional = co_await d_.professionalOcrReadiness();
+    } catch (...) {
+      professional = {};  // a catalog or credential failure hides the service
+    }
+  }
   if (!*alive) co_return;
-  // No provider catalog is part of this build: the professional service is not configured.
-  cloudOffer_ = {std::move(options), false, std::nullopt};
+  cloudOffer_ = {std::move(options), professional.ready, professional.name};
   publishCards(entries);
 }
 
