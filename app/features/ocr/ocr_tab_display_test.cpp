@@ -4,6 +4,8 @@
 // saves screenshots of the tab in the light and dark looks ($OCR_SHOTS_DIR, else build/ocr-shots).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,12 +68,14 @@ QCoro::Task<Json> dispatch(ToolWindowServiceHooks* hooks, QString method, Json e
     Json pipelines = co_await hooks->ocrPipelinesHandler();
     co_return Json{{"pipelines", pipelines}};
   }
-  if (method == QLatin1String("ocr.modelDownloadRequested") || method == QLatin1String("ocr.modelCancelRequested")) {
+  const std::map<QString, ToolWindowServiceHooks::Hook<void, QString>*> actions{
+      {"ocr.modelDownloadRequested", &hooks->ocrModelDownloadHandler},
+      {"ocr.modelRetryRequested", &hooks->ocrModelRetryHandler},
+      {"ocr.modelCancelRequested", &hooks->ocrModelCancelHandler}};
+  if (const auto action = actions.find(method); action != actions.end()) {
     // Answered at once; the action runs on, as the main window's dispatch runs it.
     QString id = QString::fromStdString(message.payload.value("pipelineId", std::string()));
-    const bool download = method == QLatin1String("ocr.modelDownloadRequested");
-    [](QCoro::Task<void> action) -> QCoro::Task<void> { co_await std::move(action); }(
-        download ? hooks->ocrModelDownloadHandler(std::move(id)) : hooks->ocrModelCancelHandler(std::move(id)));
+    [](QCoro::Task<void> running) -> QCoro::Task<void> { co_await std::move(running); }((*action->second)(std::move(id)));
     co_return Json{{"accepted", true}};
   }
   if (method == QLatin1String("ocr.modelSelectRequested")) {
@@ -304,6 +308,13 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
     press();  // the downloading card's action is the cancel
     ASSERT_TRUE(waitUntil([&] { return stateOf() == "notInstalled"; }, 20000)) << stateOf().toStdString();
     EXPECT_FALSE(QFile::exists(registry_.modelDir(served) + "/current.json"));
+
+    // A refusing server: the card fails with the download's own text; its action retries.
+    server.pushFault("/keys.txt", {app::testing::LoopbackHttpServer::Fault::status, 0, 401});
+    press();
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::failed; }, 20000));
+    EXPECT_EQ(card()->card().errorMessage, "下载服务拒绝了请求，请切换下载源。");
+    shoot("ocr-model-failed-" + look);
 
     press();
     ASSERT_TRUE(waitUntil([&] { return controller_->state().pipelineInstalled.at(served); }, 30000));
