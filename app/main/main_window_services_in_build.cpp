@@ -16,6 +16,7 @@
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/ocr/ocr_model_settings.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/storage/save_folder.h"
@@ -185,9 +186,19 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     ocrPrefs_ = std::make_unique<Prefs>(Prefs::forRegistrar(registrar_));
     if (coordinator_) {
       ToolWindowCoordinator* tools = &coordinator_->coordinator();
-      installOcrServiceHooks(tools->hooks(), *ocr_, *ocrPrefs_, [tools](OcrStatusChange change) {
+      const OcrStatusBroadcast broadcast = [tools](OcrStatusChange change) {
         return tools->broadcastOcrStatusChanged(std::move(change));
-      });
+      };
+      ocrModels_ = std::make_unique<OcrModelSettings>(OcrModelSettings::Dependencies{
+          .registry = *modelRegistry_,
+          .downloads = *modelDownloads_,
+          .broadcast = broadcast,
+          .downloadSource = [prefs = ocrPrefs_.get()]() -> QCoro::Task<QString> {
+            QString key = QStringLiteral("settings.modelDownloadSource");
+            const std::optional<QString> stored = co_await prefs->getString(std::move(key));
+            co_return stored.value_or(QStringLiteral("auto"));
+          }});
+      installOcrServiceHooks(tools->hooks(), *ocr_, *ocrModels_, *ocrPrefs_, broadcast);
     }
     // An uninstall first retires an idle pipeline on the model; a running one makes it fail as in use.
     modelDownloads_->setUninstallGate(

@@ -25,6 +25,7 @@ class HistoryService;
 class NativeInferenceBridge;
 class OcrInferenceService;
 class OcrLifecycleTelemetry;
+class OcrModelSettings;
 class Prefs;
 class SemanticHistoryServices;
 
@@ -89,6 +90,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<OcrLifecycleTelemetry> ocrTelemetry_;
   std::unique_ptr<OcrInferenceService> ocr_;
   std::unique_ptr<Prefs> ocrPrefs_;  // the OCR hooks' store of the model choice
+  std::unique_ptr<OcrModelSettings> ocrModels_;  // the OCR model rows and their downloads
   std::unique_ptr<BackgroundOcrWorker> backgroundOcr_;
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<ColorPaletteWindowChannel> paletteChannel_;

@@ -22,6 +22,7 @@
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/screen_info/screen_info.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
@@ -193,6 +194,7 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
   links.visualOcr = &visualOcrHub_;
   links.files = registrar->get<platform::FileSelector>();
+  links.secrets = registrar->get<platform::SecureStorage>();
   links.dialogHost = [this]() -> QWidget* { return page_; };
   ocr_ = std::make_unique<OcrToolTab>(std::move(links));
   sessions_.install(DesktopWindowKind::ocr, ocr_->makeSession());

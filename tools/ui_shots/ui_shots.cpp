@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -27,6 +28,9 @@
 #include "app/features/settings/shortcut_settings_page.h"
 #include "app/features/settings/theme_card.h"
 #include "app/features/settings/tool_window_appearance_setting.h"
+#include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_test_gateway.h"
+#include "app/features/ocr/ocr_window_page.h"
 #include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_dialog.h"
@@ -277,6 +281,57 @@ void groupWindows(Shots& shots) {
               "group-window-transparent.png");
 }
 
+// The OCR tab over a scripted main window: a result with its caption, then the model picker with
+// a downloading and a failed model and a configured professional cloud service.
+void ocrTab(Shots& shots) {
+  QTemporaryDir folder;
+  QImage picture(640, 200, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(32);
+    painter.setFont(font);
+    painter.drawText(24, 56, QStringLiteral("Quarterly report"));
+    painter.drawText(24, 148, QStringLiteral("第二行 2026"));
+  }
+  const QString path = folder.filePath("picture.png");
+  picture.save(path);
+  for (bool dark : {false, true}) {
+    testing::ScriptedGateway gateway;
+    using common::Json;
+    gateway.modelList = {
+        Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", true}, {"downloadState", "installed"}, {"selected", true}},
+        Json{{"pipelineId", "ocr/ppocrv5-server"}, {"installed", false}, {"downloadState", "downloading"}, {"progress", 0.42},
+             {"remainingSeconds", 12}},
+        Json{{"pipelineId", "ocr/ppocrv6-medium"}, {"installed", false}, {"downloadState", "failed"},
+             {"errorMessage", "下载服务拒绝了请求，请切换下载源。"}}};
+    OcrControllerDependencies c;
+    c.gateway = &gateway;
+    OcrController controller(std::move(c));
+    OcrWindowPageDependencies d;
+    d.controller = &controller;
+    d.professionalOcrReadiness = []() -> QCoro::Task<ProfessionalOcrReadiness> {
+      co_return ProfessionalOcrReadiness{true, QStringLiteral("我的腾讯云")};
+    };
+    auto window = pageWindow(new OcrWindowPage(std::move(d)), {820, 440}, dark);
+    ToolInput input;
+    input.assetId = "picture";
+    input.path = path;
+    input.revision = 1;
+    input.width = 640;
+    input.height = 200;
+    controller.acceptInput(input);
+    testing::settle();
+    gateway.answer(0, QStringLiteral("Quarterly report\n第二行 2026"), {{"elapsedMs", 412}});
+    shots.save(window->window.get(), "ocr-result-" + look(dark) + ".png");
+    auto* page = static_cast<OcrWindowPage*>(window->feedback->findChild<OcrWindowPage*>());
+    common::waitForTask(page->openModelPicker());
+    shots.save(window->window.get(), "ocr-model-picker-" + look(dark) + ".png");
+    closeAll(window->window.get());
+  }
+}
+
 }  // namespace
 }  // namespace app
 
@@ -296,5 +351,6 @@ int main(int argc, char** argv) {
   app::artworkSheet(shots);
   app::groupWindows(shots);
   app::annotationEditorShots([&shots](const QImage& image, const QString& name) { shots.write(image, name); });
+  app::ocrTab(shots);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/core/ocr/ocr_inference_service.h"
+#include "app/core/ocr/ocr_model_settings.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_service_hooks.h"
 
@@ -23,24 +24,6 @@ const char* metadataOf(OcrModelChoice choice) {
   return "";
 }
 
-// A status row of the model settings' form, from one entry of the service's pipeline list.
-Json statusRow(const Json& pipeline) {
-  const Json id = pipeline.value("id", Json());
-  const bool installed = pipeline.value("installed", Json()) == Json(true);
-  const Json error = pipeline.value("error", Json());
-  const char* state = installed ? "installed" : "notInstalled";
-  return Json{{"id", id},
-              {"modelId", id},
-              {"pipelineId", id},
-              {"status", state},
-              {"installed", installed},
-              {"downloadState", state},
-              {"progress", installed ? 1.0 : 0.0},
-              {"remainingSeconds", 0},
-              {"errorCode", Json()},
-              {"errorMessage", error.is_string() ? error : Json()}};
-}
-
 }  // namespace
 
 OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice) {
@@ -50,17 +33,13 @@ OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice) {
   return change;
 }
 
-QCoro::Task<Json> ocrModelsStatus(OcrInferenceService& service, Prefs& prefs) {
+QCoro::Task<Json> ocrModelsStatus(OcrModelSettings& models, Prefs& prefs) {
   QString key = QString::fromLatin1(kModelPreference);
   const std::optional<QString> stored = co_await prefs.getString(std::move(key));
   const QString chosen = stored.value_or(QStringLiteral("standard"));
-  const Json pipelines = co_await service.pipelines();
+  const Json snapshot = co_await models.snapshot();
   std::map<std::string, Json> rows;
-  if (pipelines.is_array()) {
-    for (const Json& pipeline : pipelines)
-      if (pipeline.is_object() && pipeline.value("id", Json()).is_string())
-        rows[pipeline["id"].get<std::string>()] = statusRow(pipeline);
-  }
+  for (const Json& row : snapshot) rows[row["id"].get<std::string>()] = row;
   Json cards = Json::array();
   for (OcrModelChoice choice : OcrModelCatalog::choices()) {
     const std::string pipeline = pipelineId(choice).toStdString();
@@ -87,14 +66,19 @@ QCoro::Task<void> selectOcrModel(Prefs& prefs, OcrStatusBroadcast broadcast, QSt
   co_await broadcast(std::move(change));
 }
 
-void installOcrServiceHooks(ToolWindowServiceHooks& hooks, OcrInferenceService& service, Prefs& prefs,
-                            OcrStatusBroadcast broadcast) {
+void installOcrServiceHooks(ToolWindowServiceHooks& hooks, OcrInferenceService& service, OcrModelSettings& models,
+                            Prefs& prefs, OcrStatusBroadcast broadcast) {
   OcrInferenceService* ocr = &service;
+  OcrModelSettings* rows = &models;
   Prefs* store = &prefs;
   hooks.ocrRecognizeHandler = [ocr](Json payload) { return ocr->recognize(std::move(payload)); };
   hooks.ocrCancelHandler = [ocr](QString requestId) { return ocr->cancel(std::move(requestId)); };
   hooks.ocrPipelinesHandler = [ocr] { return ocr->pipelines(); };
-  hooks.ocrModelsStatusSource = [ocr, store] { return ocrModelsStatus(*ocr, *store); };
+  hooks.ocrModelsStatusSource = [rows, store] { return ocrModelsStatus(*rows, *store); };
+  hooks.ocrModelDownloadHandler = [rows](QString id) { return rows->install(std::move(id)); };
+  hooks.ocrModelRetryHandler = [rows](QString id) { return rows->install(std::move(id)); };
+  hooks.ocrModelCancelHandler = [rows](QString id) { return rows->cancel(std::move(id)); };
+  hooks.ocrModelUninstallHandler = [rows](QString id) { return rows->uninstall(std::move(id)); };
   hooks.ocrModelSelectHandler = [store, broadcast = std::move(broadcast)](QString selection) {
     return selectOcrModel(*store, broadcast, std::move(selection));
   };

@@ -11,6 +11,7 @@
 namespace app {
 
 class OcrInferenceService;
+class OcrModelSettings;
 class Prefs;
 struct ToolWindowServiceHooks;
 
@@ -21,17 +22,16 @@ using OcrStatusBroadcast = std::function<QCoro::Task<void>(OcrStatusChange chang
 OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice);
 
 // One model card per OCR model choice in catalog order: the model's status row with the card keys
-// on top. The rows come from the service's install check of each pipeline.
-QCoro::Task<common::Json> ocrModelsStatus(OcrInferenceService& service, Prefs& prefs);
+// on top.
+QCoro::Task<common::Json> ocrModelsStatus(OcrModelSettings& models, Prefs& prefs);
 
 // Stores the choice in "settings.ocrModel" and broadcasts it; fails "未知 OCR 模型" for an
 // unknown selection id.
 QCoro::Task<void> selectOcrModel(Prefs& prefs, OcrStatusBroadcast broadcast, QString selectionId);
 
 // The main window's OCR hooks once the OCR service exists: recognition, cancellation, pipelines,
-// the model list and the model choice. Download, cancel, retry and uninstall belong to the model
-// settings and stay empty here (their messages answer that the model service is unavailable).
-void installOcrServiceHooks(ToolWindowServiceHooks& hooks, OcrInferenceService& service, Prefs& prefs,
-                            OcrStatusBroadcast broadcast);
+// the model list, the model actions (download, retry, cancel, uninstall) and the model choice.
+void installOcrServiceHooks(ToolWindowServiceHooks& hooks, OcrInferenceService& service, OcrModelSettings& models,
+                            Prefs& prefs, OcrStatusBroadcast broadcast);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "app/core/ocr/ocr_model_catalog.h"
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/window/channel_error.h"
 #include "common/async_event.h"
@@ -76,8 +77,9 @@ QCoro::Task<void> AiAgentVisualOcrService::openTab(QString imagePath, QString pi
   QImageReader reader(imagePath);
   const QImage image = reader.read();
   if (image.isNull()) throw std::runtime_error("OCR 原图无法解码");
-  // The model choice of a named pipeline joins once the OCR model catalogue is part of the build.
-  const Json module = {{"agentRequestId", requestId.toStdString()}, {"pipelineId", pipelineId.toStdString()}};
+  Json module = {{"agentRequestId", requestId.toStdString()}, {"pipelineId", pipelineId.toStdString()}};
+  // A named pipeline also chooses the tab's model; "default" keeps the tab's own choice.
+  if (pipelineId != QLatin1String("default")) module["modelId"] = OcrModelCatalog::selectionIdFor(pipelineId).toStdString();
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(
       DesktopWindowKind::ocr, imagePath, image.width(), image.height(),
       {.sourceLabel = QString::fromUtf8("Work 可视化 OCR"), .modulePayload = module});

@@ -62,6 +62,11 @@ TEST_F(VisualOcrTest, ARefusedOpenFailsAtOnceWithTheReasonOrUnknown) {
   auto busy = service({{"accepted", false}, {"reason", "capture_in_progress"}});
   EXPECT_EQ(failureOf(busy.recognize(image_, "default", "agent-2")), "OCR 界面启动失败：capture_in_progress");
   EXPECT_EQ(failureOf(busy.recognize(folder_.filePath("missing.png"), "default", "agent-3")), "OCR 原图无法解码");
+
+  // A named pipeline chooses its model in the tab.
+  EXPECT_EQ(failureOf(busy.recognize(image_, "ocr/ppocrv6-medium", "agent-4")), "OCR 界面启动失败：capture_in_progress");
+  EXPECT_EQ(sent_.back()["payload"]["transfer"]["modulePayload"],
+            (Json{{"agentRequestId", "agent-4"}, {"pipelineId", "ocr/ppocrv6-medium"}, {"modelId", "high-accuracy"}}));
 }
 
 TEST_F(VisualOcrTest, AnAcceptedOpenReturnsTheTabsResultOrAFailureMap) {

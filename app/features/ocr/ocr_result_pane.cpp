@@ -13,6 +13,7 @@
 #include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/tool_windows/widgets/ocr_panel.h"
 #include "app/core/tool_windows/widgets/tool_window_opacity.h"
+#include "app/core/translation/text_language_statistics.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/settings_page_select.h"
 #include "app/shared/widgets/view_environment.h"
@@ -73,14 +74,21 @@ OcrResultPane::OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent)
   notice_->setAccessibleName(QStringLiteral("OCR 状态"));
   layout->addWidget(notice_);
 
+  auto* captionRow = new QHBoxLayout;
   caption_ = new QLabel;
   caption_->setFont(appFont(12, 600));
-  layout->addWidget(caption_);
+  statistics_ = new QLabel;
+  statistics_->setFont(appFont(12));
+  captionRow->addWidget(caption_);
+  captionRow->addStretch(1);
+  captionRow->addWidget(statistics_);
+  layout->addLayout(captionRow);
 
   editor_ = new QPlainTextEdit;
   editor_->setFont(appFont(13));
   editor_->setFrameShape(QFrame::NoFrame);
   connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+    showStatistics();
     if (!applying_ && callbacks_.onTextEdited) callbacks_.onTextEdited(editor_->toPlainText());
   });
   layout->addWidget(editor_, 1);
@@ -131,6 +139,7 @@ void OcrResultPane::restyle() {
   palette.setColor(QPalette::PlaceholderText, hint);
   editor_->setPalette(palette);
   caption_->setStyleSheet(QStringLiteral("color: rgba(240, 243, 249, 200);"));
+  statistics_->setStyleSheet(QStringLiteral("color: rgba(240, 243, 249, 150);"));
   notice_->setStyleSheet(QStringLiteral("color: #FFB4A8;"));
 }
 
@@ -152,6 +161,10 @@ void OcrResultPane::setState(const OcrState& state, bool compact) {
     if (state.durationMs) caption += QStringLiteral(" · ") + QString::number(*state.durationMs) + QStringLiteral(" ms");
   }
   caption_->setText(caption);
+  if (const std::optional<QString> code = OcrLanguageCatalog::codeForLabel(state.language); code != languageCode_) {
+    languageCode_ = code;
+    showStatistics();
+  }
   editor_->setPlaceholderText(hintFor(state.status));
   if (editor_->toPlainText() != state.editedText) {
     applying_ = true;
@@ -167,6 +180,10 @@ void OcrResultPane::setState(const OcrState& state, bool compact) {
   copy_->setButtonEnabled(hasResult);
   translate_->setButtonEnabled(hasResult);
   chat_->setButtonEnabled(hasResult);
+}
+
+void OcrResultPane::showStatistics() {
+  statistics_->setText(TextLanguageStatistics::analyze(editor_->toPlainText(), languageCode_).format());
 }
 
 }  // namespace app

@@ -36,6 +36,8 @@ class OcrResultPane : public QWidget {
   QPlainTextEdit* editor() const { return editor_; }
   QLabel* statusNotice() const { return notice_; }
   QLabel* caption() const { return caption_; }
+  // The language statistics of the editor's text.
+  QLabel* statistics() const { return statistics_; }
   SettingsPageSelect* languageSelect() const { return language_; }
   ModelPickerToggle* modelButton() const { return modelButton_; }
   OcrPanelIconButton* recognizeButton() const { return recognize_; }
@@ -51,12 +53,15 @@ class OcrResultPane : public QWidget {
 
  private:
   void restyle();
+  void showStatistics();
 
   OcrResultPaneCallbacks callbacks_;
   ModelPickerToggle* modelButton_;
   SettingsPageSelect* language_;
   QLabel* notice_;
   QLabel* caption_;
+  QLabel* statistics_;
+  std::optional<QString> languageCode_;  // of the chosen recognition language
   QPlainTextEdit* editor_;
   QWidget* toolbar_;
   OcrPanelIconButton* recognize_;

@@ -4,6 +4,8 @@
 // saves screenshots of the tab in the light and dark looks ($OCR_SHOTS_DIR, else build/ocr-shots).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,11 +15,14 @@
 #include <QTest>
 
 #include "app/core/models/model_download_manager.h"
+#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/ocr/ocr_gateway.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/ocr/ocr_model_settings.h"
+#include "app/core/ocr/ocr_pipeline_settings.h"
 #include "app/core/ocr/ocr_test_support.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_message.h"
@@ -29,6 +34,9 @@
 #include "app/features/ocr/ocr_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/widget_test_support.h"
+#include "app/core/model_picker/model_picker_card.h"
+#include "app/shared/widgets/settings_action_button.h"
+#include "common/crypto.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -60,6 +68,16 @@ QCoro::Task<Json> dispatch(ToolWindowServiceHooks* hooks, QString method, Json e
     Json pipelines = co_await hooks->ocrPipelinesHandler();
     co_return Json{{"pipelines", pipelines}};
   }
+  const std::map<QString, ToolWindowServiceHooks::Hook<void, QString>*> actions{
+      {"ocr.modelDownloadRequested", &hooks->ocrModelDownloadHandler},
+      {"ocr.modelRetryRequested", &hooks->ocrModelRetryHandler},
+      {"ocr.modelCancelRequested", &hooks->ocrModelCancelHandler}};
+  if (const auto action = actions.find(method); action != actions.end()) {
+    // Answered at once; the action runs on, as the main window's dispatch runs it.
+    QString id = QString::fromStdString(message.payload.value("pipelineId", std::string()));
+    [](QCoro::Task<void> running) -> QCoro::Task<void> { co_await std::move(running); }((*action->second)(std::move(id)));
+    co_return Json{{"accepted", true}};
+  }
   if (method == QLatin1String("ocr.modelSelectRequested")) {
     QString selection = QString::fromStdString(message.payload.value("selectionId", std::string()));
     co_await hooks->ocrModelSelectHandler(std::move(selection));
@@ -86,7 +104,7 @@ class OcrTabDisplayTest : public ::testing::Test {
     QString why;
     ASSERT_FALSE(testing::installSmallOcrModel(models_.path(), &why).isEmpty()) << why.toStdString();
     service_ = std::make_unique<OcrInferenceService>(registry_, downloads_, env->bridge());
-    installOcrServiceHooks(hooks_, *service_, mainPrefs_, {});
+    installOcrServiceHooks(hooks_, *service_, modelRows_, mainPrefs_, {});
     picture_ = testing::saveTempImage(
         files_, "two-lines.png",
         testing::renderOcrText({640, 200}, {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}}));
@@ -154,6 +172,7 @@ class OcrTabDisplayTest : public ::testing::Test {
   Prefs windowPrefs_{[this] { return &store_; }};
   ToolWindowServiceHooks hooks_;
   std::unique_ptr<OcrInferenceService> service_;
+  OcrModelSettings modelRows_{{.registry = registry_, .downloads = downloads_, .broadcast = {}}};
   std::unique_ptr<OcrGateway> gateway_;
   std::unique_ptr<OcrController> controller_;
   std::unique_ptr<testing::TestWindow> window_;
@@ -225,6 +244,83 @@ TEST_F(OcrTabDisplayTest, ScreenshotsOfFailureAndThePickerInBothLooks) {
     ASSERT_NE(page_->openPicker(), nullptr);
     EXPECT_EQ(page_->modelCards()[0].actionState, UnifiedModelActionState::installed) << "the small model is installed";
     shoot("ocr-model-picker-" + look);
+    window_.reset();
+    controller_.reset();
+  }
+}
+
+// A model downloaded from the picker, served by a loopback server of the test: its card shows the
+// progress, a cancel brings it back to not installed, a second download installs it.
+TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
+  app::testing::LoopbackHttpServer server;
+  QByteArray det(3'000'000, Qt::Uninitialized);
+  for (qsizetype i = 0; i < det.size(); ++i) det[i] = static_cast<char>((i * 131) % 251);
+  const QByteArray keys("a\nb\n");
+  server.setBody("/det.onnx", det);
+  server.setBody("/keys.txt", keys);
+  const QString served = QStringLiteral("ocr/ppocrv5-server");
+  const LocalModelManifest fake{served,
+                                "test-v1",
+                                {{server.url("/det.onnx"), common::sha256Hex(det), det.size(), "det.onnx", {}},
+                                 {server.url("/keys.txt"), common::sha256Hex(keys), keys.size(), "keys.txt", {}}},
+                                "MIT",
+                                {"ocr"}};
+  OcrModelSettings rows({.registry = registry_,
+                         .downloads = downloads_,
+                         .broadcast = [this](OcrStatusChange change) -> QCoro::Task<void> {
+                           if (controller_) controller_->applyModelStatusSnapshot(std::vector<Json>(change.models.begin(), change.models.end()));
+                           co_return;
+                         },
+                         .manifests = {ocrPipelineDescriptor(kDefaultOcrPipelineId)->manifestFactory(), fake}});
+  installOcrServiceHooks(hooks_, *service_, rows, mainPrefs_, {});
+  const auto card = [this, &served]() -> ModelPickerCard* {
+    for (ModelPickerCard* c : page_->openPicker()->cards())
+      if (c->card().cardId == served) return c;
+    return nullptr;
+  };
+  const auto press = [&card] {
+    ASSERT_NE(card(), nullptr);
+    card()->actionButton()->params().onPressed();
+  };
+  const auto stateOf = [this, &served] {
+    const auto& states = controller_->state().modelDownloadStates;
+    const auto found = states.find(served);
+    return found == states.end() ? QString() : found->second;
+  };
+
+  for (const bool dark : {false, true}) {
+    const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    QDir(registry_.modelDir(served)).removeRecursively();
+    common::waitForTask(rows.refresh());
+    openPage(dark);
+    common::waitForTask(page_->openModelPicker());
+    ASSERT_NE(page_->openPicker(), nullptr);
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->card().actionState, UnifiedModelActionState::notInstalled);
+
+    server.pushFault("/det.onnx", {app::testing::LoopbackHttpServer::Fault::stallAfter, 1'200'000});
+    press();
+    ASSERT_TRUE(waitUntil([&] { return stateOf() == "downloading" && controller_->state().modelProgress.at(served) > 0.3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::downloading; }, 3000));
+    EXPECT_GT(card()->card().progress, 0.3);
+    shoot("ocr-model-downloading-" + look);
+
+    press();  // the downloading card's action is the cancel
+    ASSERT_TRUE(waitUntil([&] { return stateOf() == "notInstalled"; }, 20000)) << stateOf().toStdString();
+    EXPECT_FALSE(QFile::exists(registry_.modelDir(served) + "/current.json"));
+
+    // A refusing server: the card fails with the download's own text; its action retries.
+    server.pushFault("/keys.txt", {app::testing::LoopbackHttpServer::Fault::status, 0, 401});
+    press();
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::failed; }, 20000));
+    EXPECT_EQ(card()->card().errorMessage, "下载服务拒绝了请求，请切换下载源。");
+    shoot("ocr-model-failed-" + look);
+
+    press();
+    ASSERT_TRUE(waitUntil([&] { return controller_->state().pipelineInstalled.at(served); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::installed; }, 3000));
+    EXPECT_EQ(stateOf(), "installed");
+    shoot("ocr-model-installed-" + look);
     window_.reset();
     controller_.reset();
   }

@@ -33,8 +33,15 @@ class ScriptedGateway : public OcrGatewayApi {
     const Completion<Json> reply = calls.back().reply;
     co_return co_await reply.result();
   }
-  QCoro::Task<std::vector<Json>> pipelines() override { co_return pipelineList; }
-  QCoro::Task<std::vector<Json>> models() override { co_return modelList; }
+  // Copies: QCoro's task moves from an lvalue named in co_return, which would empty the member.
+  QCoro::Task<std::vector<Json>> pipelines() override {
+    std::vector<Json> list = pipelineList;
+    co_return list;
+  }
+  QCoro::Task<std::vector<Json>> models() override {
+    std::vector<Json> list = modelList;
+    co_return list;
+  }
   QCoro::Task<void> downloadModel(QString) override { co_return; }
   QCoro::Task<void> cancelModelDownload(QString) override { co_return; }
   QCoro::Task<void> retryModelDownload(QString) override { co_return; }

@@ -5,9 +5,11 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_window_page.h"
+#include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "common/log.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -70,6 +72,7 @@ QCoro::Task<std::optional<QString>> pickImageFile(QPointer<platform::FileSelecto
 }  // namespace
 
 OcrToolTab::OcrToolTab(Links links) : links_(std::move(links)), prefs_(links_.preferences) {
+  if (links_.secrets) secrets_ = std::make_unique<SecureSecretStore>(*links_.secrets);
   gateway_ = std::make_unique<OcrGateway>(links_.callMain);
   OcrControllerDependencies d;
   d.gateway = gateway_.get();
@@ -88,6 +91,11 @@ QWidget* OcrToolTab::makePage(QWidget* parent) {
   d.controller = controller_.get();
   d.send = links_.send;
   d.pickImage = [files = QPointer<platform::FileSelector>(links_.files)] { return pickImageFile(files); };
+  if (SecureSecretStore* secrets = secrets_.get()) {
+    d.professionalOcrReadiness = [this, secrets] {
+      return readProfessionalOcrReadiness(prefs_, [secrets](QString name) { return secrets->read(std::move(name)); });
+    };
+  }
   return new OcrWindowPage(std::move(d), parent);
 }
 

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace platform {
 class FileSelector;
+class SecureStorage;
 }
 
 namespace app {
@@ -21,6 +22,7 @@ namespace app {
 class AiAgentVisualOcrHub;
 class OcrAgentResultBridge;
 class OcrController;
+class SecureSecretStore;
 
 // The OCR tool of one tool-group window engine: its gateway to the main window, the controller,
 // the agent result bridge and the tab's session; it makes the tab's page.
@@ -32,6 +34,7 @@ class OcrToolTab {
     Prefs::StoreSource preferences;  // this engine's preference store
     AiAgentVisualOcrHub* visualOcr = nullptr;
     platform::FileSelector* files = nullptr;
+    platform::SecureStorage* secrets = nullptr;  // this engine's secure store; none: no cloud credentials
     // The widget over which questions (cloud consent) are asked.
     std::function<QWidget*()> dialogHost;
   };
@@ -49,6 +52,7 @@ class OcrToolTab {
  private:
   Links links_;
   Prefs prefs_;
+  std::unique_ptr<SecureSecretStore> secrets_;
   std::unique_ptr<OcrGateway> gateway_;
   std::unique_ptr<OcrController> controller_;
   std::unique_ptr<OcrAgentResultBridge> bridge_;

@@ -171,8 +171,7 @@ void OcrWindowPage::build() {
   reportDockRendering(state);
   later([this] { publishActions(); });
   if (historyEnabled_ && state.status == OcrStatus::success) {
-    const QString key = (historyContext_ ? historyContext_->recordId : state.sessionId) + QLatin1Char(':') +
-                        QString::number(state.requestRevision) + QLatin1Char(':') + state.editedText;
+    const QString key = historySaveKey(state);
     if (key != lastHistorySaveKey_) {
       lastHistorySaveKey_ = key;
       start(saveHistory(), "history save");
@@ -341,15 +340,19 @@ QCoro::Task<void> OcrWindowPage::toggleHistory() {
   historyEnabled_ = !historyEnabled_;
   publishActions();
   if (historyEnabled_ && controller_.state().status == OcrStatus::success) {
-    const OcrState& state = controller_.state();
-    lastHistorySaveKey_ = (historyContext_ ? historyContext_->recordId : state.sessionId) + QLatin1Char(':') +
-                          QString::number(state.requestRevision) + QLatin1Char(':') + state.editedText;
+    lastHistorySaveKey_ = historySaveKey(controller_.state());
     co_await saveHistory();
   }
 }
 
+QString OcrWindowPage::historySaveKey(const OcrState& state) const {
+  return (historyContext_ ? historyContext_->recordId : state.sessionId) + QLatin1Char(':') +
+         QString::number(state.requestRevision) + QLatin1Char(':') + state.editedText;
+}
+
 QCoro::Task<void> OcrWindowPage::saveHistory() {
   const OcrState state = controller_.state();
+  const QString savedKey = historySaveKey(state);
   if (!state.input || state.editedText.trimmed().isEmpty() || !d_.send) co_return;
   Json payload = {{"kind", "ocr"},
                   {"title", "OCR 识别记录"},
@@ -374,7 +377,10 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
     notify(QStringLiteral("历史保存失败：") + *failure, int(AppFeedbackTone::error));
     co_return;
   }
-  if (saved) historyContext_ = saved;
+  if (!saved) co_return;
+  historyContext_ = saved;
+  // The first save names the record: the state it saved keeps counting as saved under that name.
+  if (lastHistorySaveKey_ == savedKey) lastHistorySaveKey_ = historySaveKey(state);
 }
 
 // --- Action bar ---
@@ -468,9 +474,16 @@ QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
   } catch (...) {
     options.clear();
   }
+  ProfessionalOcrReadiness professional;
+  if (d_.professionalOcrReadiness) {
+    try {
+      professional = co_await d_.professionalOcrReadiness();
+    } catch (...) {
+      professional = {};  // a catalog or credential failure hides the service
+    }
+  }
   if (!*alive) co_return;
-  // No provider catalog is part of this build: the professional service is not configured.
-  cloudOffer_ = {std::move(options), false, std::nullopt};
+  cloudOffer_ = {std::move(options), professional.ready, professional.name};
   publishCards(entries);
 }
 

@@ -17,6 +17,7 @@
 #include "app/core/tool_windows/widgets/ocr_image_crop_geometry.h"
 #include "app/features/ocr/ocr_model_cards.h"
 #include "app/features/ocr/ocr_state.h"
+#include "app/features/ocr/professional_ocr_readiness.h"
 #include "common/clock.h"
 
 namespace app {
@@ -31,6 +32,8 @@ struct OcrWindowPageDependencies {
   MainWindowMessageSender send;
   // The image the user picks for "选择图片"; none when cancelled.
   std::function<QCoro::Task<std::optional<QString>>()> pickImage;
+  // Whether the professional cloud OCR service is configured; none: it is not.
+  std::function<QCoro::Task<ProfessionalOcrReadiness>()> professionalOcrReadiness;
   // Runs a callback after the next frame; by default on the next turn of the event loop.
   std::function<void(std::function<void()>)> afterFrame;
   const common::Clock* clock = &common::systemClock();
@@ -92,6 +95,8 @@ class OcrWindowPage : public QWidget {
   void syncModelCards(bool defer);
   void publishCards(const std::vector<common::Json>& entries);
   QCoro::Task<void> refreshCloudCards(std::vector<common::Json> entries);
+  // The record (else the session), the input's revision and the text: one save per key.
+  QString historySaveKey(const OcrState& state) const;
   QCoro::Task<void> saveHistory();
   void reportDockRendering(const OcrState& state);
   QCoro::Task<void> sendDockReport(QString requestId, bool success);

@@ -229,13 +229,15 @@ TEST_F(OcrWindowPageTest, TheResultPaneFollowsTheStateAndCopies) {
   gateway_.answer(0, QStringLiteral("recognised words"));
   EXPECT_EQ(pane->editor()->toPlainText(), "recognised words");
   EXPECT_EQ(pane->caption()->text(), "识别结果  本地 · 42 ms");
+  EXPECT_EQ(pane->statistics()->text(), "共计：15 字");
   EXPECT_TRUE(pane->copyButton()->isButtonEnabled());
   pane->copyButton()->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), "recognised words");
 
-  pane->editor()->setPlainText(QStringLiteral("corrected"));
+  pane->editor()->setPlainText(QStringLiteral("corrected 文字"));
   EXPECT_TRUE(controller_->state().manuallyEdited);
-  EXPECT_EQ(controller_->state().editedText, "corrected");
+  EXPECT_EQ(controller_->state().editedText, "corrected 文字");
+  EXPECT_EQ(pane->statistics()->text(), "英语：9 · 中文：2 · 共计：11 字") << "the statistics follow the edits";
 
   // The local check does not hold back a cloud recognition.
   controller_->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", false}}});
@@ -263,6 +265,9 @@ TEST_F(OcrWindowPageTest, HistorySavesEachCorrectionOnceAndTheDockReportsOnce) {
   EXPECT_EQ(first["operation"], "create");
   EXPECT_EQ(first["correctedOcrText"], "dock text");
   EXPECT_EQ(first["moduleState"]["recognizedText"], "dock text");
+  controller_->selectLanguage(QStringLiteral("日本語"));
+  settle();
+  EXPECT_EQ(sentOf("history.saveRequested").size(), 1u) << "once named, the saved text is not saved again";
   controller_->editText(QStringLiteral("dock text, corrected"));
   settle();
   const std::vector<Json> saves = sentOf("history.saveRequested");

@@ -1,0 +1,287 @@
+#include "app/core/ocr/ocr_model_settings.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "app/core/models/model_download_failure.h"
+#include "app/core/models/model_download_manager.h"
+#include "app/core/models/model_registry.h"
+#include "app/core/ocr/ocr_pipeline_settings.h"
+#include "common/log.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+std::vector<LocalModelManifest> builtInManifests() {
+  std::vector<LocalModelManifest> manifests;
+  for (const auto& [id, descriptor] : builtInOcrPipelines()) manifests.push_back(descriptor.manifestFactory());
+  return manifests;
+}
+
+Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
+
+const char* downloadStateOf(OcrModelSettings::Status status) {
+  using Status = OcrModelSettings::Status;
+  switch (status) {
+    case Status::downloading:
+    case Status::finalizing: return "downloading";
+    case Status::uninstalling: return "uninstalling";
+    case Status::failed: return "failed";
+    case Status::installed: return "installed";
+    case Status::notInstalled: return "notInstalled";
+  }
+  return "notInstalled";
+}
+
+int completedPercent(double progress) { return std::clamp(static_cast<int>(std::lround(progress * 100)), 0, 100); }
+
+}  // namespace
+
+const char* ocrModelStatusName(OcrModelSettings::Status status) {
+  using Status = OcrModelSettings::Status;
+  switch (status) {
+    case Status::notInstalled: return "notInstalled";
+    case Status::downloading: return "downloading";
+    case Status::finalizing: return "finalizing";
+    case Status::uninstalling: return "uninstalling";
+    case Status::installed: return "installed";
+    case Status::failed: return "failed";
+  }
+  return "notInstalled";
+}
+
+OcrModelSettings::OcrModelSettings(Dependencies dependencies)
+    : registry_(dependencies.registry),
+      downloads_(dependencies.downloads),
+      broadcast_(std::move(dependencies.broadcast)),
+      clock_(dependencies.clock),
+      manifests_(dependencies.manifests.empty() ? builtInManifests() : std::move(dependencies.manifests)),
+      downloadSource_(std::move(dependencies.downloadSource)) {
+  for (const LocalModelManifest& manifest : manifests_) rows_.push_back(Row{.id = manifest.id});
+}
+
+int OcrModelSettings::remainingSeconds(double progress, qint64 elapsedMs) {
+  if (progress >= 0.99 || progress <= 0.02) return 0;
+  return static_cast<int>(std::lround(static_cast<double>(elapsedMs) / 1000.0 * (1.0 - progress) / progress));
+}
+
+const LocalModelManifest* OcrModelSettings::find(const QString& modelId) const {
+  for (const LocalModelManifest& manifest : manifests_)
+    if (manifest.id == modelId) return &manifest;
+  return nullptr;
+}
+
+OcrModelSettings::Row& OcrModelSettings::row(const QString& modelId) {
+  for (Row& entry : rows_)
+    if (entry.id == modelId) return entry;
+  throw std::logic_error("no OCR model row " + modelId.toStdString());
+}
+
+Json OcrModelSettings::rowJson(const Row& row) const {
+  const std::string id = row.id.toStdString();
+  return Json{{"id", id},
+              {"modelId", id},
+              {"pipelineId", id},
+              {"status", ocrModelStatusName(row.status)},
+              {"installed", row.installed()},
+              {"downloadState", downloadStateOf(row.status)},
+              {"progress", row.progress},
+              {"remainingSeconds", row.remainingSeconds},
+              {"errorCode", optionalText(row.errorCode)},
+              {"errorMessage", optionalText(row.errorMessage)}};
+}
+
+Json OcrModelSettings::rowsJson() const {
+  Json rows = Json::array();
+  for (const Row& entry : rows_) rows.push_back(rowJson(entry));
+  return rows;
+}
+
+QCoro::Task<void> OcrModelSettings::refresh() {
+  const bool first = !firstRefresh_;
+  if (first) firstRefresh_.emplace();
+  for (const LocalModelManifest& manifest : manifests_) {
+    ModelInstallSnapshot snapshot;
+    try {
+      snapshot = co_await registry_.inspectFast(manifest);
+    } catch (const std::exception& e) {
+      common::debugLog("ocr-models", QStringLiteral("inspection of %1 failed: %2").arg(manifest.id, QString::fromUtf8(e.what())));
+      continue;
+    }
+    Row& entry = row(manifest.id);
+    // A running download or removal shows its own state until it ends.
+    if (running_.contains(manifest.id) || entry.status == Status::uninstalling) continue;
+    entry.errorCode.reset();
+    entry.errorMessage.reset();
+    entry.installedFlag.reset();
+    if (snapshot.state == ModelInstallState::installed) {
+      entry.status = Status::installed;
+    } else if (snapshot.state == ModelInstallState::failed) {
+      entry.status = Status::failed;
+      entry.errorCode = QStringLiteral("modelStateInvalid");
+      entry.errorMessage = QStringLiteral("文件校验失败，请重新下载。");
+    } else {
+      entry.status = Status::notInstalled;
+    }
+  }
+  if (first) firstRefresh_->complete(true);
+}
+
+QCoro::Task<void> OcrModelSettings::ensureRefreshed() {
+  if (!firstRefresh_) co_await refresh();
+  if (!firstRefresh_->isOpen()) co_return;
+  const Completion<bool> settled = *firstRefresh_;
+  co_await settled.result();
+}
+
+QCoro::Task<Json> OcrModelSettings::snapshot() {
+  co_await ensureRefreshed();
+  co_return rowsJson();
+}
+
+OcrStatusChange OcrModelSettings::changeOf(const Row& entry) const {
+  const Json state = rowJson(entry);
+  OcrStatusChange change;
+  change.pipelineId = entry.id;
+  change.status = state["status"];
+  change.downloadState = state["downloadState"];
+  change.installed = state["installed"];
+  change.progress = state["progress"];
+  change.remainingSeconds = state["remainingSeconds"];
+  change.errorCode = state["errorCode"];
+  change.errorMessage = state["errorMessage"];
+  change.models = rowsJson();
+  return change;
+}
+
+void OcrModelSettings::update(Row next) {
+  Row& entry = row(next.id);
+  entry = std::move(next);
+  if (!broadcast_) return;
+  // A slow tool window never holds up a download.
+  [](Broadcast send, OcrStatusChange change) -> QCoro::Task<void> {
+    try {
+      co_await send(std::move(change));
+    } catch (const std::exception& e) {
+      common::debugLog("ocr-models", QStringLiteral("status broadcast failed: ") + QString::fromUtf8(e.what()));
+    }
+  }(broadcast_, changeOf(entry));
+}
+
+QCoro::Task<void> OcrModelSettings::updateAndWait(Row next) {
+  Row& entry = row(next.id);
+  entry = std::move(next);
+  if (!broadcast_) co_return;
+  OcrStatusChange change = changeOf(entry);
+  co_await broadcast_(std::move(change));
+}
+
+QCoro::Task<void> OcrModelSettings::install(QString modelId) {
+  const LocalModelManifest* manifest = find(modelId);
+  if (!manifest) co_return;
+  co_await ensureRefreshed();
+  if (const auto running = installs_.find(modelId); running != installs_.end()) {
+    const Completion<bool> joined = running->second;
+    co_await joined.result();
+    co_return;
+  }
+  Completion<bool> done;
+  installs_.emplace(modelId, done);
+  LocalModelManifest copy = *manifest;
+  co_await runInstall(std::move(copy), done);
+}
+
+void OcrModelSettings::showProgress(const QString& modelId, double progress) {
+  const auto download = running_.find(modelId);
+  if (download == running_.end()) return;
+  const Row& current = row(modelId);
+  const qint64 elapsedMs = (clock_.monotonicMicros() - download->second.startedMicros) / 1000;
+  Row next = current;
+  next.status = progress >= 0.99 ? Status::finalizing : Status::downloading;
+  next.progress = progress;
+  next.remainingSeconds = remainingSeconds(progress, elapsedMs);
+  // One send per visible change, not per received chunk.
+  const bool visible = next.status != current.status || completedPercent(next.progress) != completedPercent(current.progress) ||
+                       next.remainingSeconds != current.remainingSeconds;
+  if (!visible) {
+    row(modelId) = next;
+    return;
+  }
+  update(std::move(next));
+}
+
+QCoro::Task<void> OcrModelSettings::runInstall(LocalModelManifest manifest, Completion<bool> done) {
+  const QString id = manifest.id;
+  running_[id] = Download{common::CancelToken(), clock_.monotonicMicros()};
+  const common::CancelToken cancel = running_[id].cancel;
+  update(Row{.id = id, .status = Status::downloading, .installedFlag = false});
+  Row finished{.id = id, .status = Status::installed, .progress = 1.0};
+  try {
+    std::optional<QString> source;
+    if (downloadSource_) source = co_await downloadSource_();
+    const QString folder = registry_.modelDir(id);
+    co_await downloads_.install(cancel, manifest, folder, [this, id](double p) { showProgress(id, p); }, source);
+    const ModelInstallSnapshot snapshot = co_await registry_.inspectFast(manifest);
+    if (snapshot.state != ModelInstallState::installed) {
+      finished.status = Status::failed;
+      finished.errorCode = QStringLiteral("modelStateInvalid");
+      finished.errorMessage = QStringLiteral("文件校验失败，请重新下载。");
+    }
+  } catch (const ModelDownloadFailure& failure) {
+    finished = Row{.id = id, .status = Status::failed, .errorCode = failure.code(), .errorMessage = failure.message()};
+  } catch (const ModelDownloadCancelled&) {
+    finished = Row{.id = id};
+  } catch (const std::exception& e) {
+    common::debugLog("ocr-models", QStringLiteral("install of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
+    finished = Row{.id = id,
+                   .status = Status::failed,
+                   .errorCode = QStringLiteral("downloadFailed"),
+                   .errorMessage = QStringLiteral("模型下载失败，请重试。")};
+  }
+  running_.erase(id);
+  update(std::move(finished));
+  if (const auto entry = installs_.find(id); entry != installs_.end() && entry->second.sameAs(done)) installs_.erase(entry);
+  done.complete(true);
+}
+
+QCoro::Task<void> OcrModelSettings::cancel(QString modelId) {
+  if (const auto download = running_.find(modelId); download != running_.end())
+    download->second.cancel.cancel(QStringLiteral("cancelled by the user"));
+  const auto running = installs_.find(modelId);
+  if (running == installs_.end()) co_return;
+  const Completion<bool> done = running->second;
+  co_await done.result();
+}
+
+QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
+  const LocalModelManifest* found = find(modelId);
+  if (!found) throw std::runtime_error("模型不存在，请刷新列表后重试。");
+  if (running_.contains(modelId)) throw std::runtime_error("模型下载尚未完成，暂时无法卸载。");
+  const LocalModelManifest manifest = *found;
+  co_await ensureRefreshed();
+  co_await updateAndWait(Row{.id = modelId, .status = Status::uninstalling, .installedFlag = true});
+  Row finished{.id = modelId};
+  try {
+    const QString folder = registry_.modelDir(modelId);
+    co_await downloads_.uninstall(manifest, folder);
+  } catch (const ModelInUseException&) {
+    finished = Row{.id = modelId,
+                   .status = Status::failed,
+                   .errorCode = QStringLiteral("modelInUse"),
+                   .errorMessage = QStringLiteral("模型正在使用中，暂时无法卸载。"),
+                   .installedFlag = true};
+  } catch (const std::exception& e) {
+    common::debugLog("model-uninstall", QStringLiteral("failed for %1: %2").arg(modelId, QString::fromUtf8(e.what())));
+    finished = Row{.id = modelId,
+                   .status = Status::failed,
+                   .errorCode = QStringLiteral("uninstallFailed"),
+                   .errorMessage = QStringLiteral("模型卸载失败，请重试。"),
+                   .installedFlag = true};
+  }
+  co_await updateAndWait(std::move(finished));
+}
+
+}  // namespace app

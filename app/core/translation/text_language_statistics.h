@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "common/json.h"
+
+namespace app {
+
+struct TextLanguageCount {
+  QString code;
+  QString label;
+  qint64 count = 0;
+};
+
+// The characters of a text per language, by the Unicode block of each character: the counts in the
+// order each language first occurs, and their total.
+class TextLanguageStatistics {
+ public:
+  // Latin letters count for `preferredLanguageCode` when that is a Latin-script language, else "en".
+  static TextLanguageStatistics analyze(const QString& text,
+                                        const std::optional<QString>& preferredLanguageCode = std::nullopt);
+
+  const std::vector<TextLanguageCount>& counts() const { return counts_; }
+  qint64 total() const { return total_; }
+  // [{code, label, count}, ...]
+  common::Json toJson() const;
+  // "英语：5 · 中文：2 · 共计：7 字"; "共计：12 字" for one language; "" for none.
+  QString format() const;
+
+ private:
+  std::vector<TextLanguageCount> counts_;
+  qint64 total_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,133 @@
+// The real host program with this module under the test display, on the real small OCR model and
+// the real worker: a capture handed to OCR from the overlay's dock shows its recognised text in the
+// OCR tab, "复制" puts it on the clipboard, a crop dragged in the image pane re-recognises only that
+// region, and the history record of the tab gets each text once.
+#include "app/main/app_program_fixture.h"
+
+#include <QRasterWindow>
+
+#include "app/core/ocr/ocr_test_support.h"
+#include "common/json.h"
+
+namespace app {
+namespace {
+
+// A frameless window showing rendered text lines.
+class TextPicture : public QRasterWindow {
+ public:
+  explicit TextPicture(QImage image) : image_(std::move(image)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
+
+ private:
+  QImage image_;
+};
+
+QString clipboardText() {
+  QProcess xclip;
+  xclip.start("xclip", {"-selection", "clipboard", "-o"});
+  xclip.waitForFinished(5000);
+  return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+class OcrProgramTest : public CaptureProgramTest {
+ protected:
+  void SetUp() override {
+    CaptureProgramTest::SetUp();
+    QString why;
+    ASSERT_FALSE(testing::installSmallOcrModel(models.path(), &why).isEmpty()) << why.toStdString();
+    qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
+    qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
+  }
+  void TearDown() override {
+    qunsetenv("TOLVANE_MODELS_ROOT");
+    qunsetenv("QUORVEL_INFERENCE_WORKER");
+  }
+  QProcess* startWithText() {
+    QProcess* process = startProgram();
+    if (!process) return nullptr;
+    text.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    text.setGeometry(kText);
+    text.show();
+    if (!QTest::qWaitForWindowExposed(&text)) return nullptr;
+    QTest::qWait(300);
+    return process;
+  }
+  // The visible windows of the process other than the overlay and the main window.
+  static std::optional<QRect> toolWindow(qint64 pid) {
+    const QStringList ids =
+        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+      const QRect r = geometry(id);
+      if (r.size() != QSize(3200, 1200) && r.size() != QSize(480, 780) && r.width() >= 400 && r.height() >= 300) return r;
+    }
+    return std::nullopt;
+  }
+
+  // The OCR record's text and content revision, "text|revision" per line.
+  QString records() {
+    const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+    return run("sqlite3", {database, "SELECT ocr_text, content_revision FROM history_records WHERE kind = 'ocr'"}).trimmed();
+  }
+
+  static constexpr QRect kText{300, 200, 640, 200};
+  QTemporaryDir models;
+  TextPicture text{testing::renderOcrText(kText.size(), {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}})};
+};
+
+TEST_F(OcrProgramTest, ADockCaptureShowsItsTextCopiesAndACropRecognisesOnlyItsRegion) {
+  QProcess* process = startWithText();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  const QPoint from = kText.topLeft() + QPoint(4, 4);
+  const QPoint to = kText.bottomRight() - QPoint(4, 4);
+  dragSelection(from, to);
+  // The dock's first item, as the capture tests place it.
+  click(QPoint(1080 + 8 + 28, to.y() + 24 + 8 + 31));
+  std::optional<QRect> window;
+  ASSERT_TRUE(waitUntil([&] { return (window = toolWindow(process->processId())).has_value(); }, 10000))
+      << program.log().toStdString();
+  ASSERT_EQ(window->size(), QSize(550, 380));
+  const QString rendered = QStringLiteral("[ocr-dock] rendered response requestId=dock-ocr-");
+  ASSERT_TRUE(waitUntil([&] { return program.log().contains(rendered); }, 60000)) << program.log().toStdString();
+  EXPECT_TRUE(program.log().contains(QStringLiteral("\"success\":true"))) << program.log().toStdString();
+  QThread::msleep(300);
+  saveShot(grabDesktop(), *window, "ocr-program-result.png");
+
+  // Places in the tab of that size: the result pane's copy button, the action bar's history
+  // toggle, and the image pane's crop toggle and confirm button.
+  const QPoint at = window->topLeft();
+  const QPoint copy = at + QPoint(429, 345);
+  const QPoint history = at + QPoint(336, 21);
+  const QPoint cropToggle = at + QPoint(35, 345);
+  const QPoint cropConfirm = at + QPoint(72, 345);
+  const QString both = QStringLiteral("Quarterly report\nSecond line 2026");
+  click(copy);
+  EXPECT_TRUE(waitUntil([&] { return clipboardText() == both; }, 3000)) << clipboardText().toStdString();
+
+  // History on while a result shows: saved at once, and once.
+  click(history);
+  ASSERT_TRUE(waitUntil([&] { return historyRecords() == 1; }, 5000)) << program.log().toStdString();
+  QThread::msleep(1000);
+  EXPECT_EQ(records(), both + QStringLiteral("|1"));
+
+  // A crop over the second line: only that region is recognised, and the record takes that text.
+  click(cropToggle);
+  QThread::msleep(300);
+  dragSelection(at + QPoint(16, 187), at + QPoint(244, 215));
+  saveShot(grabDesktop(), *window, "ocr-program-crop.png");
+  click(cropConfirm);
+  const QString second = QStringLiteral("Second line 2026");
+  EXPECT_TRUE(waitUntil([&] { return records() == second + QStringLiteral("|2"); }, 60000))
+      << records().toStdString() << program.log().toStdString();
+  QThread::msleep(1000);
+  EXPECT_EQ(records(), second + QStringLiteral("|2")) << "one save per text";
+  EXPECT_EQ(historyRecords(), 1);
+  saveShot(grabDesktop(), *window, "ocr-program-crop-result.png");
+  click(copy);
+  EXPECT_TRUE(waitUntil([&] { return clipboardText() == second; }, 3000)) << clipboardText().toStdString();
+}
+
+}  // namespace
+}  // namespace app
