@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "app/core/annotation/controls/annotation_style_dropdown.h"
 #include "app/core/annotation/mark_style.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
@@ -85,14 +87,10 @@ class DockHandOffTest : public ::testing::Test {
     surface.resize(kDesktop);
     feedback->resize(kDesktop);
     surface.show();
-    navigation.bind({[this]() -> QWidget* { return page; },
-                     [this](const QString&) {
-                       page = new CaptureOverlayPage(*controller, nullptr, &prefs, &workspaces, content);
-                       page->resize(kDesktop);
-                       page->show();
-                       return true;
-                     },
-                     [this] { return page != nullptr; }, [this] { delete page.data(); }});
+    navigation.bind({[this]() -> QWidget* { return pages.isEmpty() ? nullptr : pages.last().data(); },
+                     [this](const QString& path) { return pushPage(path); },
+                     [this] { return !pages.isEmpty(); }, [this] { delete pages.takeLast().data(); },
+                     [this](const QString& path, const std::any&) { return pushPage(path); }});
     CaptureControllerDependencies d;
     d.window = &window;
     d.screens = &screens;
@@ -101,6 +99,23 @@ class DockHandOffTest : public ::testing::Test {
     d.clipboard = &clipboard;
     d.sessionFolder = temp.filePath("private/tolvane-session");
     controller = std::make_unique<CaptureController>(std::move(d));
+  }
+  // A stack of pages as the root navigator keeps them; the picker is a stand-in that reports its
+  // first frame (the real one is in capture_overlay_color_pick_test).
+  bool pushPage(const QString& path) {
+    QWidget* pushed = nullptr;
+    if (path == CaptureController::kOverlayRoute) {
+      pushed = page = new CaptureOverlayPage(*controller, nullptr, &prefs, &workspaces, content);
+    } else if (path == CaptureController::kColorPickerRoute) {
+      pushed = new QWidget(content);
+      QTimer::singleShot(0, pushed, [this] { controller->notifyOverlayFrameReady(); });
+    } else {
+      return false;
+    }
+    pushed->resize(kDesktop);
+    pushed->show();
+    pages.append(pushed);
+    return true;
   }
   // A capture in its overlay phase with a selection of 300 x 200 at (100, 50).
   void startWithSelection() {
@@ -132,6 +147,7 @@ class DockHandOffTest : public ::testing::Test {
   QWidget surface;
   QWidget* content = nullptr;
   AppFeedbackHost* feedback = nullptr;
+  QList<QPointer<QWidget>> pages;
   QPointer<CaptureOverlayPage> page;
   std::unique_ptr<CaptureController> controller;
 };
@@ -248,6 +264,11 @@ TEST_F(DockHandOffTest, ToolsToggleAndNextStepNeedsARequester) {
   EXPECT_EQ(page->activeToolId(), std::nullopt) << "the active tool again leaves it";
   tap("color");
   EXPECT_EQ(page->activeToolId(), std::nullopt) << "the colour item is no tool";
+  EXPECT_EQ(controller->phase(), CapturePhase::colorPicking) << "the picker opens over the overlay";
+  waitForTask(controller->exitColorPicking());
+  ASSERT_EQ(controller->phase(), CapturePhase::overlay);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(pages.size(), 1) << "only the overlay is left";
 
   EXPECT_FALSE(page->dock()->dock()->item("next-step")->state().enabled);
   page->onDockItemTap("next-step");
@@ -303,6 +324,40 @@ TEST_F(DockHandOffTest, TheWidthAndThePopoverPlaceLastAsLongAsTheOverlayAndTheSe
   page->setSelection(kSelection);
   workspaces.toggleConfiguring();
   EXPECT_EQ(page->dock()->popoverRect().top(), page->dock()->placement()->rect.bottom() + 8) << "back under the dock";
+}
+
+TEST_F(DockHandOffTest, TheParameterCardSitsUnderTheDockWhoseBlockKeepsRoomForIt) {
+  startWithSelection();
+  auto dockRect = [&] { return page->dock()->placement()->rect; };
+  EXPECT_EQ(dockRect().top(), kSelection.bottom() + 24);
+  tap("rect");
+  AnnotationParameterCard* card = page->contextCard();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(dockRect().top(), kSelection.bottom() + 24) << "room below for dock and card";
+  EXPECT_EQ(card->geometry().top(), dockRect().bottom() + 8);
+  EXPECT_EQ(card->height(), 76);
+  EXPECT_NEAR(QRectF(card->geometry()).center().x(), kDesktop.width() / 2.0, 0.5) << "centred on the overlay";
+
+  // Near the bottom the whole block goes over the selection: dock, 8, card.
+  const QRectF low(100, 500, 300, 200);
+  page->setSelection(low);
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86 - 84);
+  EXPECT_EQ(card->geometry().top(), dockRect().bottom() + 8);
+  EXPECT_LT(card->geometry().bottom(), low.top());
+
+  // Configuring hides the card, and the dock needs only its own room.
+  workspaces.toggleConfiguring();
+  EXPECT_FALSE(page->contextCard());
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86);
+  workspaces.toggleConfiguring();
+  ASSERT_EQ(page->contextCard(), card);
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86 - 84);
+  EXPECT_EQ(card->geometry().top(), dockRect().bottom() + 8);
+
+  // Leaving the tool takes the card and its room away.
+  tap("rect");
+  EXPECT_FALSE(page->contextCard());
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86);
 }
 
 // The dock and its popover as the user sees them, beside the build, in both looks.

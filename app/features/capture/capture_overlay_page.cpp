@@ -65,9 +65,7 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   CaptureOverlayAnnotationsDependencies annotations;
   annotations.prefs = prefs_ ? &prefs_->store() : nullptr;
   annotations.notify = [this](const QString& message) { showToast(message); };
-  annotations.pickColor = [this](AnnotationColorPickerRequest request) {
-    if (hooks_.pickColor) hooks_.pickColor(std::move(request));
-  };
+  annotations.pickColor = [this](AnnotationColorPickerRequest request) { pickAnnotationColor(std::move(request)); };
   annotations.paletteSamples = [this] { return paletteSamples(); };
   annotations.chooseStickyImage = [this]() -> QCoro::Task<std::optional<QString>> {
     if (!hooks_.chooseStickyImage) co_return std::nullopt;
@@ -87,7 +85,10 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
       return settings_ ? settings_->state().shortcutFor(action) : std::nullopt;
     };
     dock_ = new CaptureOverlayDock(this, *dockWorkspaces, prefs_, std::move(hooks));
-    connect(dock_, &CaptureOverlayDock::configuringChanged, this, [this](bool on) { shortcutBar_->setVisible(!on); });
+    connect(dock_, &CaptureOverlayDock::configuringChanged, this, [this](bool on) {
+      shortcutBar_->setVisible(!on);
+      syncContextBar();
+    });
   }
   rail_ = new ColorRail({[this](const ColorRailSample& sample) {
                            if (platform::Clipboard* clipboard = controller_.clipboard()) clipboard->setText(sample.clipboardText());
@@ -121,9 +122,10 @@ bool CaptureOverlayPage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible() &&
       std::find(keyRoutes_.cbegin(), keyRoutes_.cend(), watched) != keyRoutes_.cend()) {
-    // Only keys whose focus lies outside the page: the page's own keys reach it directly.
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus))) return false;
+    // Only keys whose focus is on what holds the page (or nowhere): the page's own keys reach it
+    // directly, and a page over it (the colour picker) keeps its own.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && !keyRoutes_.contains(focus)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyPress) keyPressEvent(key);
     else keyReleaseEvent(key);
@@ -219,9 +221,8 @@ void CaptureOverlayPage::layoutChrome() {
   topBar_->raise();
   shortcutBar_->raise();
   if (displayControl_) displayControl_->raise();
-  layoutContextCard();
-  if (pinCard_) pinCard_->raise();
   updateDock();
+  if (pinCard_) pinCard_->raise();
 }
 
 void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }

@@ -48,10 +48,9 @@ class CaptureOverlayPage : public QWidget {
                      DockWorkspaceController* dockWorkspaces, QWidget* parent = nullptr);
   ~CaptureOverlayPage() override;
 
-  // What the overlay reaches outside the capture: the screen colour picker and the user's
-  // pictures for sticky notes. Without them those actions do nothing.
+  // What the overlay reaches outside the capture: the user's pictures for sticky notes. Without
+  // it that action does nothing.
   struct Hooks {
-    std::function<void(AnnotationColorPickerRequest)> pickColor;
     std::function<QCoro::Task<std::optional<QString>>()> chooseStickyImage;
   };
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
@@ -122,12 +121,18 @@ class CaptureOverlayPage : public QWidget {
   void onAnnotationsChanged();
   void syncContextBar();
   void layoutContextCard();
+  // The current tool or mark has a bar to show; it shows while the dock is not configured.
+  bool contextBarWanted() const;
   bool contextBarVisible() const;
   void setPinnedSnapshot(std::optional<PinnedSnapshot> snapshot, bool active);
   QCoro::Task<QList<ColorSample>> paletteSamples();
   void updateDock();
   QCoro::Task<void> handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,
                             std::optional<QString> parentRequestId);
+  // The screen colour picker over the overlay: for the palette (the dock's item) or for one
+  // colour of the current style (the context bar).
+  QCoro::Task<void> openColorPicker();
+  void pickAnnotationColor(AnnotationColorPickerRequest request);
   // The colour rail shows while the pointer is inside the selection, until it is closed.
   void updateRail();
 

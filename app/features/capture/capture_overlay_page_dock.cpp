@@ -24,7 +24,10 @@ void CaptureOverlayPage::updateDock() {
   inputs.selection = selection_;
   inputs.activeToolId = annotations_->activeToolId();
   inputs.nextStepEnabled = controller_.coordinator().captureRequester().has_value();
+  inputs.parameterCardShown = contextBarWanted();
   dock_->update(inputs);
+  // The card sits under the dock.
+  layoutContextCard();
 }
 
 void CaptureOverlayPage::onDockItemTap(const QString& id) {
@@ -56,10 +59,28 @@ void CaptureOverlayPage::onDockItemTap(const QString& id) {
   }
   if (id == QLatin1String("ai")) return void(handOff(DesktopWindowKind::aiChat, std::nullopt, std::nullopt));
   if (id == QLatin1String("edit")) return void(handOff(DesktopWindowKind::annotationEditor, std::nullopt, std::nullopt));
-  if (id == QLatin1String("color"))
-    return common::debugLog("capture", QStringLiteral("the screen colour picker is not part of this build"));
+  if (id == QLatin1String("color")) return void(openColorPicker());
   const std::optional<DockItemDefinition> item = DockCatalog::itemFor(id);
   if (item && item->kind == DockItemKind::annotation) toggleTool(id);
+}
+
+QCoro::Task<void> CaptureOverlayPage::openColorPicker() {
+  CaptureController* controller = &controller_;
+  try {
+    co_await controller->openColorPicker();
+  } catch (const std::exception& e) {
+    // A picker that did not paint in time stays open; one that could not be pushed left the
+    // overlay as it was.
+    common::debugLog("capture", QStringLiteral("opening the colour picker: ") + captureErrorText(e));
+  }
+}
+
+void CaptureOverlayPage::pickAnnotationColor(AnnotationColorPickerRequest request) {
+  try {
+    controller_.pickAnnotationColor(std::move(request));
+  } catch (const std::exception& e) {
+    showToast(QStringLiteral("取色器无法打开：") + captureErrorText(e), true);
+  }
 }
 
 QCoro::Task<void> CaptureOverlayPage::handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,
