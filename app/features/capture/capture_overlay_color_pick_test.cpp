@@ -71,6 +71,7 @@ class OverlayColorPickTest : public ::testing::Test {
     };
     // As the main window builds the picker: a request closes it while it is on top.
     pages.colorPicker = [this](const std::any& request) -> QWidget* {
+      if (pickerFails) return nullptr;
       const auto* asked = std::any_cast<AnnotationColorPickerRequest>(&request);
       auto* page = new ColorPickerPage(*controller, asked ? std::optional(*asked) : std::nullopt);
       QObject::connect(page, &ColorPickerPage::closeRequested, page, [this, page] {
@@ -170,6 +171,7 @@ class OverlayColorPickTest : public ::testing::Test {
   AppFeedbackHost* feedback = nullptr;
   std::unique_ptr<AppRouter> router;
   QPointer<CaptureOverlayPage> overlay;
+  bool pickerFails = false;
   std::unique_ptr<CaptureController> controller;
 };
 
@@ -248,6 +250,19 @@ TEST_F(OverlayColorPickTest, ACaptureThatEndsUnderEitherPickerLeavesNoPage) {
     waitForTask(controller->cancelCapture());
     expectNothingLeft();
   }
+}
+
+TEST_F(OverlayColorPickTest, APickerThatCannotOpenLeavesTheOverlayAsItWas) {
+  pickerFails = true;
+  startWithSelectionAndMark();
+  openFromDock();
+  EXPECT_EQ(controller->phase(), CapturePhase::overlay) << "no colour-picking phase without a picker";
+  expectOverlayBackIntact();
+  openFromContextBar();
+  expectOverlayBackIntact();
+  ASSERT_TRUE(feedback->current());
+  EXPECT_EQ(feedback->current()->message, QStringLiteral("取色器无法打开：capture route is unknown: /color-picker-overlay"));
+  EXPECT_TRUE(palette.calls.isEmpty());
 }
 
 }  // namespace
