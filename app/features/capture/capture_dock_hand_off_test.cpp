@@ -25,6 +25,7 @@
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
@@ -353,6 +354,23 @@ TEST_F(DockHandOffTest, TheParameterCardSitsUnderTheDockWhoseBlockKeepsRoomForIt
   ASSERT_EQ(page->contextCard(), card);
   EXPECT_EQ(dockRect().top(), low.top() - 24 - 86 - 84);
   EXPECT_EQ(card->geometry().top(), dockRect().bottom() + 8);
+
+  // The glass of the card and of every panel shows the desktop behind it, blurred, at a
+  // quarter of its size.
+  QList<QPointer<GlassBackdropCache>> panes;
+  for (QWidget* panel : page->findChildren<QWidget*>()) {
+    if (!panel->isVisible()) continue;
+    if (auto* glass = panel->findChild<GlassBackdropCache*>(QString(), Qt::FindDirectChildrenOnly)) panes << glass;
+  }
+  EXPECT_GE(panes.size(), 5) << "top bar, shortcut bar, display, dock, card";
+  for (const QPointer<GlassBackdropCache>& glass : panes) {
+    ASSERT_TRUE(glass);
+    auto* panel = static_cast<QWidget*>(glass->parent());
+    SCOPED_TRACE(panel->metaObject()->className());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !glass->image().isNull(); }, 2000));
+    EXPECT_EQ(glass->image().size(), panel->size() / GlassBackdrop::kDownscale);
+  }
+  ASSERT_TRUE(card->findChild<GlassBackdropCache*>());
 
   // Leaving the tool takes the card and its room away.
   tap("rect");

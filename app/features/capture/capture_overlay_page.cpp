@@ -26,6 +26,7 @@
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/glass_backdrop.h"
 #include "common/log.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -74,6 +75,7 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   annotations_ = new CaptureOverlayAnnotations(std::move(annotations), this);
   connect(annotations_, &CaptureOverlayAnnotations::changed, this, &CaptureOverlayPage::onAnnotationsChanged);
   layer_ = new SelectionLayer(this);
+  glass_ = new GlassBackdrop(this, [this](QPainter& p, const QRect& area) { paintBehindGlass(p, area); });
   topBar_ = new OverlayTopBar(settings_, this);
   shortcutBar_ = new ShortcutBar(settings_, this);
   if (dockWorkspaces) {
@@ -152,6 +154,7 @@ void CaptureOverlayPage::loadImage(const QString& path) {
   if (sourceImage_.isNull()) loadImageFromFile(path);
   pushLayer();
   update();
+  glass_->contentChanged();
 }
 
 QCoro::Task<void> CaptureOverlayPage::loadImageFromFile(QString path) {
@@ -165,6 +168,7 @@ QCoro::Task<void> CaptureOverlayPage::loadImageFromFile(QString path) {
     sourceImage_ = image;
     pushLayer();
     update();
+    glass_->contentChanged();
   } catch (const std::exception& e) {
     common::debugLog("capture", QStringLiteral("Screenshot source decode failed: ") + captureErrorText(e));
   }
@@ -260,8 +264,18 @@ void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
         annotations_->loadRecentStickyTemplates();
       });
       if (dock_) dock_->afterFirstFrame();
+      // The glass blurs what is behind it only now: the first frame does not wait for it.
+      glass_->setReady(true);
     });
   }
+}
+
+void CaptureOverlayPage::paintBehindGlass(QPainter& painter, const QRect& area) {
+  if (sourceImage_.isNull() || width() <= 0 || height() <= 0) return;
+  const double sx = sourceImage_.width() / double(width());
+  const double sy = sourceImage_.height() / double(height());
+  painter.drawImage(QRectF(area), sourceImage_, QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
+  layer_->render(&painter, area.topLeft(), QRegion(area), QWidget::DrawChildren);
 }
 
 void CaptureOverlayPage::changeEvent(QEvent* event) {

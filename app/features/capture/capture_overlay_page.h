@@ -27,6 +27,7 @@ class CaptureController;
 class CaptureOverlayDock;
 class ColorRail;
 class DisplayControl;
+class GlassBackdrop;
 class PinnedSnapshotCard;
 class DockWorkspaceController;
 class OverlayTopBar;
@@ -135,11 +136,14 @@ class CaptureOverlayPage : public QWidget {
   void pickAnnotationColor(AnnotationColorPickerRequest request);
   // The colour rail shows while the pointer is inside the selection, until it is closed.
   void updateRail();
+  // What the glass panels blur: the frozen desktop with the selection layer over it.
+  void paintBehindGlass(QPainter& painter, const QRect& area);
 
   CaptureController& controller_;
   SettingsController* settings_;
   Prefs* prefs_;
   SelectionLayer* layer_;
+  GlassBackdrop* glass_;
   OverlayTopBar* topBar_;
   ShortcutBar* shortcutBar_;
   DisplayControl* displayControl_ = nullptr;
