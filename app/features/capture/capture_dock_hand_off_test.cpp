@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/annotation/controls/annotation_context_bar.h"
 #include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/core/annotation/controls/annotation_style_module.h"
 #include "app/core/annotation/mark_style.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
@@ -397,6 +399,20 @@ TEST_F(DockHandOffTest, Screenshots) {
     ASSERT_TRUE(page->dock()->popover());
     EXPECT_TRUE(page->dock()->popoverRect().top() > page->dock()->placement()->rect.bottom()) << "room below";
     surface.grab().save(folder + "/../capture-dock-configuring-" + look + ".png");
+  }
+  // The parameter card under the dock, with the line drop-down open over the glass.
+  if (workspaces.state().configuring) workspaces.toggleConfiguring();
+  page->annotations().setOpenStyleModule(QStringLiteral("line"));
+  for (bool dark : {false, true}) {
+    environment->setTheme(testing::lookFor(dark));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->contextBar()->module("line")->floatingDropdown(); }, 2000));
+    QTest::qWait(50);
+    const QImage shot = surface.grab().toImage();
+    const QString look = dark ? "dark" : "light";
+    shot.save(folder + "/../capture-context-card-under-dock-" + look + ".png");
+    // The drop-down and its shadow, three times as large.
+    const QRect around = page->contextBar()->module("line")->floatingDropdown()->geometry().adjusted(-40, -40, 40, 40);
+    shot.copy(around).scaled(around.size() * 3).save(folder + "/../capture-dropdown-shadow-" + look + ".png");
   }
 }
 
