@@ -114,6 +114,9 @@ QCoro::Task<void> CaptureController::exitColorPicking() {
   setState(std::move(next));
   overlayFrameReady_.reset();
   d_.navigation->popIfPossible();
+  // The overlay is presented again and takes the keyboard back: the palette window shown for
+  // the pick may have had it.
+  co_await d_.window->presentCaptureFrame();
 }
 
 QCoro::Task<void> CaptureController::handleGlobalColorSample(ColorSample sample) {

@@ -200,6 +200,8 @@ TEST_F(OverlayColorPickTest, TheDockItemPicksColoursForThePaletteUntilEscapeRetu
   QTest::keyClick(picker, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::overlay; }, 2000));
   EXPECT_TRUE(palette.calls.endsWith("sampling off"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.calls.endsWith("presentCaptureFrame"); }, 1000))
+      << "the surface is presented again and takes the keyboard from the palette window";
   expectOverlayBackIntact();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !picker; }, 2000)) << "the picker page went";
 
