@@ -257,13 +257,17 @@ TEST_F(OverlayColorPickTest, ACaptureThatEndsUnderEitherPickerLeavesNoPage) {
 TEST_F(OverlayColorPickTest, APickerThatCannotOpenLeavesTheOverlayAsItWas) {
   pickerFails = true;
   startWithSelectionAndMark();
+  const QString notice = QStringLiteral("取色器无法打开：capture route is unknown: /color-picker-overlay");
   openFromDock();
   EXPECT_EQ(controller->phase(), CapturePhase::overlay) << "no colour-picking phase without a picker";
   expectOverlayBackIntact();
+  ASSERT_TRUE(feedback->current());
+  EXPECT_EQ(feedback->current()->message, notice);
+  feedback->controller().show(QStringLiteral("-"));
   openFromContextBar();
   expectOverlayBackIntact();
   ASSERT_TRUE(feedback->current());
-  EXPECT_EQ(feedback->current()->message, QStringLiteral("取色器无法打开：capture route is unknown: /color-picker-overlay"));
+  EXPECT_EQ(feedback->current()->message, notice);
   EXPECT_TRUE(palette.calls.isEmpty());
 }
 

@@ -15,6 +15,7 @@ namespace app {
 namespace {
 
 const QString kNoToolSelection = QStringLiteral("请先拖出需要处理的选区。");
+const QString kNoPicker = QStringLiteral("取色器无法打开：");
 
 }  // namespace
 
@@ -66,12 +67,14 @@ void CaptureOverlayPage::onDockItemTap(const QString& id) {
 
 QCoro::Task<void> CaptureOverlayPage::openColorPicker() {
   CaptureController* controller = &controller_;
+  QPointer<CaptureOverlayPage> self(this);
   try {
     co_await controller->openColorPicker();
   } catch (const std::exception& e) {
-    // A picker that did not paint in time stays open; one that could not be pushed left the
-    // overlay as it was.
     common::debugLog("capture", QStringLiteral("opening the colour picker: ") + captureErrorText(e));
+    // A picker that did not paint in time is open all the same; one that could not be pushed
+    // left the overlay as it was.
+    if (self && controller->phase() == CapturePhase::overlay) self->showToast(kNoPicker + captureErrorText(e), true);
   }
 }
 
@@ -79,7 +82,7 @@ void CaptureOverlayPage::pickAnnotationColor(AnnotationColorPickerRequest reques
   try {
     controller_.pickAnnotationColor(std::move(request));
   } catch (const std::exception& e) {
-    showToast(QStringLiteral("取色器无法打开：") + captureErrorText(e), true);
+    showToast(kNoPicker + captureErrorText(e), true);
   }
 }
 
