@@ -750,5 +750,33 @@ TEST_F(CaptureProgramTest, TheDocksOcrItemHandsThePlainCropToTheCoordinator) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(historyRecords(), 0) << "a hand-off archives nothing";
 }
+// The dock's colour item opens the screen colour picker over the overlay (the frozen desktop
+// without the overlay's dimming); Escape gives the same overlay back, whose Enter then copies
+// the selection it kept.
+TEST_F(CaptureProgramTest, TheDocksColourItemOpensThePickerAndEscapeReturnsToTheOverlay) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  const QPoint from = kPicture.topLeft() + QPoint(40, 30);
+  dragSelection(from, from + QPoint(220, 150));
+  // A point of the picture outside the selection: dimmed on the overlay, plain on the picker.
+  const QPoint outside = kPicture.topLeft() + QPoint(450, 350);
+  const QRgb plain = KnownPicture::pixelAt(450, 350) & 0xFFFFFF;
+  auto shownPlain = [&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) == plain; };
+  ASSERT_TRUE(waitUntil([&] { return !shownPlain(); }, 3000)) << "the overlay dims outside the selection";
+  // "color" is the eleventh item of the default dock.
+  click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
+  ASSERT_TRUE(waitUntil(shownPlain, 5000)) << "the picker did not open\n" << program.log().toStdString();
+  saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-color-picker-over-overlay.png");
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !shownPlain(); }, 5000)) << "Escape did not return to the overlay";
+  EXPECT_TRUE(overlayShown(process->processId()));
+  xdotool({"key", "Return"});
+  QImage copied;
+  ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPng()).isNull(); }, 5000)) << program.log().toStdString();
+  ASSERT_EQ(copied.size(), QSize(220, 150)) << "the overlay kept its selection";
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(process->processId()); }, 5000));
+}
+
 }  // namespace
 }  // namespace app

@@ -197,8 +197,6 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     if (!controller) return nullptr;
     auto* page = new CaptureOverlayPage(*controller, &g->settings, &g->prefs, &g->dockWorkspaces);
     CaptureOverlayPage::Hooks hooks;
-    // Screen colours (hooks.pickColor) join with the colour picker page: pushed over the capture,
-    // a placeholder page would outlive it.
     hooks.chooseStickyImage = [g, view]() {
       return chooseStickyImage(g->fileSelector, view, g->windowManager,
                                platform::PathProvider().applicationSupportDirectory());
@@ -212,8 +210,10 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     const auto* asked = std::any_cast<AnnotationColorPickerRequest>(&request);
     auto* page = new ColorPickerPage(*controller, asked ? std::optional(*asked) : std::nullopt);
     CaptureNavigationPort* navigation = &g->captureNavigation;
-    QObject::connect(page, &ColorPickerPage::closeRequested, page, [navigation] { navigation->popIfPossible(); },
-                     Qt::QueuedConnection);
+    // Only while it is still on top: a capture that ended meanwhile took it away already.
+    QObject::connect(page, &ColorPickerPage::closeRequested, page, [navigation, page] {
+      if (navigation->currentContext() == page) navigation->popIfPossible();
+    }, Qt::QueuedConnection);
     return page;
   };
   pages.isColorPickerRequest = [](const std::any& extra) { return std::any_cast<AnnotationColorPickerRequest>(&extra) != nullptr; };
@@ -254,7 +254,8 @@ void MainEngineRoot::mount() {
     AppRouter* router = &app->router();
     graph_->captureNavigation.bind({[router] { return router->currentContext(); },
                                     [router](const QString& path) { return router->push(path); },
-                                    [router] { return router->canPop(); }, [router] { router->pop(); }});
+                                    [router] { return router->canPop(); }, [router] { router->pop(); },
+                                    [router](const QString& path, const std::any& extra) { return router->push(path, extra); }});
     new CaptureShortcuts(*capture, app->feedbackHost().controller(), app);
   }
 

@@ -241,13 +241,14 @@ QCoro::Task<void> CaptureController::exitOverlay() {
   try {
     // The page's own content stays on screen: the picker goes first.
     if (preserve && captureRoutePushed_) {
-      d_.navigation->popIfPossible();
+      d_.navigation->popPushedPages();
       captureRoutePushed_ = false;
       co_await d_.window->nextFrame();
     }
     co_await restoreWindowFrame(preserve);
+    // The overlay and any picker pushed over it.
     if (captureRoutePushed_) {
-      d_.navigation->popIfPossible();
+      d_.navigation->popPushedPages();
       captureRoutePushed_ = false;
     }
     overlayFrameReady_.reset();

@@ -19,6 +19,7 @@
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/history/history_service.h"
 #include "app/core/tool_windows/tool_window_capture_coordination.h"
+#include "app/features/capture/annotation_color_picker_request.h"
 #include "common/async_event.h"
 #include "common/clock.h"
 
@@ -106,6 +107,9 @@ class CaptureController : public QObject, public CaptureControllerPort {
   QCoro::Task<std::optional<QRgb>> pickGlobalColor();
   // From the overlay: shows the picker over it.
   QCoro::Task<void> openColorPicker();
+  // From the overlay: the picker over it answers the request with one colour and closes; the
+  // capture stays in its overlay phase. False when the capture is not in that phase.
+  bool pickAnnotationColor(AnnotationColorPickerRequest request);
   // Back to the overlay when the picker was opened from it, else the pick ends.
   QCoro::Task<void> exitColorPicking();
   // Routes one sample picked on the picker page; not awaited by the page.

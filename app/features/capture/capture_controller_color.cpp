@@ -80,9 +80,25 @@ QCoro::Task<void> CaptureController::openColorPicker() {
   overlayFrameReady_.emplace();
   const common::AsyncEvent frame = *overlayFrameReady_;
   setState(std::move(next));
-  d_.navigation->push(kColorPickerRoute);
+  try {
+    d_.navigation->push(kColorPickerRoute);
+  } catch (...) {
+    // No picker came up: the overlay goes on as it was.
+    pickerOpenedFromOverlay_ = false;
+    overlayFrameReady_.reset();
+    CaptureState back = state_;
+    back.phase = CapturePhase::overlay;
+    setState(std::move(back));
+    throw;
+  }
   co_await common::withTimeout(waitForEvent(frame), d_.frameTimeout);
   if (d_.palette) co_await d_.palette->show();
+}
+
+bool CaptureController::pickAnnotationColor(AnnotationColorPickerRequest request) {
+  if (state_.phase != CapturePhase::overlay || exitingOverlay_) return false;
+  d_.navigation->push(kColorPickerRoute, std::any(std::move(request)));
+  return true;
 }
 
 QCoro::Task<void> CaptureController::exitColorPicking() {
@@ -98,6 +114,9 @@ QCoro::Task<void> CaptureController::exitColorPicking() {
   setState(std::move(next));
   overlayFrameReady_.reset();
   d_.navigation->popIfPossible();
+  // The overlay is presented again and takes the keyboard back: the palette window shown for
+  // the pick may have had it.
+  co_await d_.window->presentCaptureFrame();
 }
 
 QCoro::Task<void> CaptureController::handleGlobalColorSample(ColorSample sample) {

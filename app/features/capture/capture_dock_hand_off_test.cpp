@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/core/annotation/controls/annotation_style_module.h"
 #include "app/core/annotation/mark_style.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
@@ -23,6 +27,7 @@
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
@@ -85,14 +90,10 @@ class DockHandOffTest : public ::testing::Test {
     surface.resize(kDesktop);
     feedback->resize(kDesktop);
     surface.show();
-    navigation.bind({[this]() -> QWidget* { return page; },
-                     [this](const QString&) {
-                       page = new CaptureOverlayPage(*controller, nullptr, &prefs, &workspaces, content);
-                       page->resize(kDesktop);
-                       page->show();
-                       return true;
-                     },
-                     [this] { return page != nullptr; }, [this] { delete page.data(); }});
+    navigation.bind({[this]() -> QWidget* { return pages.isEmpty() ? nullptr : pages.last().data(); },
+                     [this](const QString& path) { return pushPage(path); },
+                     [this] { return !pages.isEmpty(); }, [this] { delete pages.takeLast().data(); },
+                     [this](const QString& path, const std::any&) { return pushPage(path); }});
     CaptureControllerDependencies d;
     d.window = &window;
     d.screens = &screens;
@@ -101,6 +102,23 @@ class DockHandOffTest : public ::testing::Test {
     d.clipboard = &clipboard;
     d.sessionFolder = temp.filePath("private/tolvane-session");
     controller = std::make_unique<CaptureController>(std::move(d));
+  }
+  // A stack of pages as the root navigator keeps them; the picker is a stand-in that reports its
+  // first frame (the real one is in capture_overlay_color_pick_test).
+  bool pushPage(const QString& path) {
+    QWidget* pushed = nullptr;
+    if (path == CaptureController::kOverlayRoute) {
+      pushed = page = new CaptureOverlayPage(*controller, nullptr, &prefs, &workspaces, content);
+    } else if (path == CaptureController::kColorPickerRoute) {
+      pushed = new QWidget(content);
+      QTimer::singleShot(0, pushed, [this] { controller->notifyOverlayFrameReady(); });
+    } else {
+      return false;
+    }
+    pushed->resize(kDesktop);
+    pushed->show();
+    pages.append(pushed);
+    return true;
   }
   // A capture in its overlay phase with a selection of 300 x 200 at (100, 50).
   void startWithSelection() {
@@ -132,6 +150,7 @@ class DockHandOffTest : public ::testing::Test {
   QWidget surface;
   QWidget* content = nullptr;
   AppFeedbackHost* feedback = nullptr;
+  QList<QPointer<QWidget>> pages;
   QPointer<CaptureOverlayPage> page;
   std::unique_ptr<CaptureController> controller;
 };
@@ -248,6 +267,11 @@ TEST_F(DockHandOffTest, ToolsToggleAndNextStepNeedsARequester) {
   EXPECT_EQ(page->activeToolId(), std::nullopt) << "the active tool again leaves it";
   tap("color");
   EXPECT_EQ(page->activeToolId(), std::nullopt) << "the colour item is no tool";
+  EXPECT_EQ(controller->phase(), CapturePhase::colorPicking) << "the picker opens over the overlay";
+  waitForTask(controller->exitColorPicking());
+  ASSERT_EQ(controller->phase(), CapturePhase::overlay);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(pages.size(), 1) << "only the overlay is left";
 
   EXPECT_FALSE(page->dock()->dock()->item("next-step")->state().enabled);
   page->onDockItemTap("next-step");
@@ -305,6 +329,57 @@ TEST_F(DockHandOffTest, TheWidthAndThePopoverPlaceLastAsLongAsTheOverlayAndTheSe
   EXPECT_EQ(page->dock()->popoverRect().top(), page->dock()->placement()->rect.bottom() + 8) << "back under the dock";
 }
 
+TEST_F(DockHandOffTest, TheParameterCardSitsUnderTheDockWhoseBlockKeepsRoomForIt) {
+  startWithSelection();
+  auto dockRect = [&] { return page->dock()->placement()->rect; };
+  EXPECT_EQ(dockRect().top(), kSelection.bottom() + 24);
+  tap("rect");
+  AnnotationParameterCard* card = page->contextCard();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(dockRect().top(), kSelection.bottom() + 24) << "room below for dock and card";
+  EXPECT_EQ(card->geometry().top(), dockRect().bottom() + 8);
+  EXPECT_EQ(card->height(), 76);
+  EXPECT_NEAR(QRectF(card->geometry()).center().x(), kDesktop.width() / 2.0, 0.5) << "centred on the overlay";
+
+  // Near the bottom the whole block goes over the selection: dock, 8, card.
+  const QRectF low(100, 500, 300, 200);
+  page->setSelection(low);
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86 - 84);
+  EXPECT_EQ(card->geometry().top(), dockRect().bottom() + 8);
+  EXPECT_LT(card->geometry().bottom(), low.top());
+
+  // Configuring hides the card, and the dock needs only its own room.
+  workspaces.toggleConfiguring();
+  EXPECT_FALSE(page->contextCard());
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86);
+  workspaces.toggleConfiguring();
+  ASSERT_EQ(page->contextCard(), card);
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86 - 84);
+  EXPECT_EQ(card->geometry().top(), dockRect().bottom() + 8);
+
+  // The glass of the card and of every panel shows the desktop behind it, blurred, at a
+  // quarter of its size.
+  QList<QPointer<GlassBackdropCache>> panes;
+  for (QWidget* panel : page->findChildren<QWidget*>()) {
+    if (!panel->isVisible()) continue;
+    if (auto* glass = panel->findChild<GlassBackdropCache*>(QString(), Qt::FindDirectChildrenOnly)) panes << glass;
+  }
+  EXPECT_GE(panes.size(), 5) << "top bar, shortcut bar, display, dock, card";
+  for (const QPointer<GlassBackdropCache>& glass : panes) {
+    ASSERT_TRUE(glass);
+    auto* panel = static_cast<QWidget*>(glass->parent());
+    SCOPED_TRACE(panel->metaObject()->className());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !glass->image().isNull(); }, 2000));
+    EXPECT_EQ(glass->image().size(), panel->size() / GlassBackdrop::kDownscale);
+  }
+  ASSERT_TRUE(card->findChild<GlassBackdropCache*>());
+
+  // Leaving the tool takes the card and its room away.
+  tap("rect");
+  EXPECT_FALSE(page->contextCard());
+  EXPECT_EQ(dockRect().top(), low.top() - 24 - 86);
+}
+
 // The dock and its popover as the user sees them, beside the build, in both looks.
 TEST_F(DockHandOffTest, Screenshots) {
   const QString folder = qEnvironmentVariable("TOLVANE_BIN_DIR");
@@ -324,6 +399,20 @@ TEST_F(DockHandOffTest, Screenshots) {
     ASSERT_TRUE(page->dock()->popover());
     EXPECT_TRUE(page->dock()->popoverRect().top() > page->dock()->placement()->rect.bottom()) << "room below";
     surface.grab().save(folder + "/../capture-dock-configuring-" + look + ".png");
+  }
+  // The parameter card under the dock, with the line drop-down open over the glass.
+  if (workspaces.state().configuring) workspaces.toggleConfiguring();
+  page->annotations().setOpenStyleModule(QStringLiteral("line"));
+  for (bool dark : {false, true}) {
+    environment->setTheme(testing::lookFor(dark));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->contextBar()->module("line")->floatingDropdown(); }, 2000));
+    QTest::qWait(50);
+    const QImage shot = surface.grab().toImage();
+    const QString look = dark ? "dark" : "light";
+    shot.save(folder + "/../capture-context-card-under-dock-" + look + ".png");
+    // The drop-down and its shadow, three times as large.
+    const QRect around = page->contextBar()->module("line")->floatingDropdown()->geometry().adjusted(-40, -40, 40, 40);
+    shot.copy(around).scaled(around.size() * 3).save(folder + "/../capture-dropdown-shadow-" + look + ".png");
   }
 }
 

@@ -2,15 +2,18 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include "app/core/annotation/controls/annotation_context_bar.h"
 #include "app/core/annotation/controls/annotation_style_dropdown.h"
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/storage/prefs.h"
+#include "app/features/capture/dock/capture_overlay_dock.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
 #include "platform/plugins/preferences/preference_store.h"
 
-// The overlay page's context bar: shown for the current tool or mark, under the selection.
+// The overlay page's context bar: shown for the current tool or mark, under the dock.
 namespace app {
 namespace {
 
@@ -28,10 +31,12 @@ void CaptureOverlayPage::onAnnotationsChanged() {
   syncContextBar();
 }
 
-bool CaptureOverlayPage::contextBarVisible() const {
+bool CaptureOverlayPage::contextBarWanted() const {
   return selection_ && annotations_->contextBarOpen() && annotations_->annotationType() &&
          annotations_->currentAnnotationStyle();
 }
+
+bool CaptureOverlayPage::contextBarVisible() const { return contextBarWanted() && !(dock_ && dock_->configuring()); }
 
 void CaptureOverlayPage::syncContextBar() {
   if (!contextBarVisible()) {
@@ -82,10 +87,10 @@ void CaptureOverlayPage::layoutContextCard() {
   const int natural = contextBar_->sizeHint().width() + 2 * AnnotationParameterCard::kInset;
   const int width = std::max(0, std::min(natural, this->width() - kContextCardSideRoom));
   const int height = contextCard_->height();
-  // Under the selection, or over it when the page ends first.
-  const QRectF s = *selection_;
-  int top = int(s.bottom()) + kContextCardGap;
-  if (top + height > this->height()) top = std::max(kContextCardGap, int(s.top()) - kContextCardGap - height);
+  // Under the dock, whose block keeps room for it; a page without a dock puts it under the
+  // selection.
+  const std::optional<CaptureDockPlacement> dock = dock_ ? dock_->placement() : std::nullopt;
+  const int top = int(std::lround(dock ? dock->rect.bottom() : selection_->bottom())) + kContextCardGap;
   contextCard_->setGeometry((this->width() - width) / 2, top, width, height);
   contextCard_->raise();
   if (pinCard_) pinCard_->raise();

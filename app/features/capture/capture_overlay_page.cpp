@@ -26,6 +26,7 @@
 #include "app/features/capture/widgets/overlay_top_bar.h"
 #include "app/features/capture/widgets/shortcut_bar.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/glass_backdrop.h"
 #include "common/log.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -65,9 +66,7 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   CaptureOverlayAnnotationsDependencies annotations;
   annotations.prefs = prefs_ ? &prefs_->store() : nullptr;
   annotations.notify = [this](const QString& message) { showToast(message); };
-  annotations.pickColor = [this](AnnotationColorPickerRequest request) {
-    if (hooks_.pickColor) hooks_.pickColor(std::move(request));
-  };
+  annotations.pickColor = [this](AnnotationColorPickerRequest request) { pickAnnotationColor(std::move(request)); };
   annotations.paletteSamples = [this] { return paletteSamples(); };
   annotations.chooseStickyImage = [this]() -> QCoro::Task<std::optional<QString>> {
     if (!hooks_.chooseStickyImage) co_return std::nullopt;
@@ -76,6 +75,7 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
   annotations_ = new CaptureOverlayAnnotations(std::move(annotations), this);
   connect(annotations_, &CaptureOverlayAnnotations::changed, this, &CaptureOverlayPage::onAnnotationsChanged);
   layer_ = new SelectionLayer(this);
+  glass_ = new GlassBackdrop(this, [this](QPainter& p, const QRect& area) { paintBehindGlass(p, area); });
   topBar_ = new OverlayTopBar(settings_, this);
   shortcutBar_ = new ShortcutBar(settings_, this);
   if (dockWorkspaces) {
@@ -87,7 +87,10 @@ CaptureOverlayPage::CaptureOverlayPage(CaptureController& controller, SettingsCo
       return settings_ ? settings_->state().shortcutFor(action) : std::nullopt;
     };
     dock_ = new CaptureOverlayDock(this, *dockWorkspaces, prefs_, std::move(hooks));
-    connect(dock_, &CaptureOverlayDock::configuringChanged, this, [this](bool on) { shortcutBar_->setVisible(!on); });
+    connect(dock_, &CaptureOverlayDock::configuringChanged, this, [this](bool on) {
+      shortcutBar_->setVisible(!on);
+      syncContextBar();
+    });
   }
   rail_ = new ColorRail({[this](const ColorRailSample& sample) {
                            if (platform::Clipboard* clipboard = controller_.clipboard()) clipboard->setText(sample.clipboardText());
@@ -121,9 +124,10 @@ bool CaptureOverlayPage::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible() &&
       std::find(keyRoutes_.cbegin(), keyRoutes_.cend(), watched) != keyRoutes_.cend()) {
-    // Only keys whose focus lies outside the page: the page's own keys reach it directly.
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus))) return false;
+    // Only keys whose focus is on what holds the page (or nowhere): the page's own keys reach it
+    // directly, and a page over it (the colour picker) keeps its own.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && !keyRoutes_.contains(focus)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyPress) keyPressEvent(key);
     else keyReleaseEvent(key);
@@ -150,6 +154,7 @@ void CaptureOverlayPage::loadImage(const QString& path) {
   if (sourceImage_.isNull()) loadImageFromFile(path);
   pushLayer();
   update();
+  glass_->contentChanged();
 }
 
 QCoro::Task<void> CaptureOverlayPage::loadImageFromFile(QString path) {
@@ -163,6 +168,7 @@ QCoro::Task<void> CaptureOverlayPage::loadImageFromFile(QString path) {
     sourceImage_ = image;
     pushLayer();
     update();
+    glass_->contentChanged();
   } catch (const std::exception& e) {
     common::debugLog("capture", QStringLiteral("Screenshot source decode failed: ") + captureErrorText(e));
   }
@@ -219,9 +225,8 @@ void CaptureOverlayPage::layoutChrome() {
   topBar_->raise();
   shortcutBar_->raise();
   if (displayControl_) displayControl_->raise();
-  layoutContextCard();
-  if (pinCard_) pinCard_->raise();
   updateDock();
+  if (pinCard_) pinCard_->raise();
 }
 
 void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }
@@ -259,8 +264,18 @@ void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
         annotations_->loadRecentStickyTemplates();
       });
       if (dock_) dock_->afterFirstFrame();
+      // The glass blurs what is behind it only now: the first frame does not wait for it.
+      glass_->setReady(true);
     });
   }
+}
+
+void CaptureOverlayPage::paintBehindGlass(QPainter& painter, const QRect& area) {
+  if (sourceImage_.isNull() || width() <= 0 || height() <= 0) return;
+  const double sx = sourceImage_.width() / double(width());
+  const double sy = sourceImage_.height() / double(height());
+  painter.drawImage(QRectF(area), sourceImage_, QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy));
+  layer_->render(&painter, area.topLeft(), QRegion(area), QWidget::DrawChildren);
 }
 
 void CaptureOverlayPage::changeEvent(QEvent* event) {

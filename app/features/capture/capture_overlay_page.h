@@ -27,6 +27,7 @@ class CaptureController;
 class CaptureOverlayDock;
 class ColorRail;
 class DisplayControl;
+class GlassBackdrop;
 class PinnedSnapshotCard;
 class DockWorkspaceController;
 class OverlayTopBar;
@@ -48,10 +49,9 @@ class CaptureOverlayPage : public QWidget {
                      DockWorkspaceController* dockWorkspaces, QWidget* parent = nullptr);
   ~CaptureOverlayPage() override;
 
-  // What the overlay reaches outside the capture: the screen colour picker and the user's
-  // pictures for sticky notes. Without them those actions do nothing.
+  // What the overlay reaches outside the capture: the user's pictures for sticky notes. Without
+  // it that action does nothing.
   struct Hooks {
-    std::function<void(AnnotationColorPickerRequest)> pickColor;
     std::function<QCoro::Task<std::optional<QString>>()> chooseStickyImage;
   };
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
@@ -122,19 +122,28 @@ class CaptureOverlayPage : public QWidget {
   void onAnnotationsChanged();
   void syncContextBar();
   void layoutContextCard();
+  // The current tool or mark has a bar to show; it shows while the dock is not configured.
+  bool contextBarWanted() const;
   bool contextBarVisible() const;
   void setPinnedSnapshot(std::optional<PinnedSnapshot> snapshot, bool active);
   QCoro::Task<QList<ColorSample>> paletteSamples();
   void updateDock();
   QCoro::Task<void> handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,
                             std::optional<QString> parentRequestId);
+  // The screen colour picker over the overlay: for the palette (the dock's item) or for one
+  // colour of the current style (the context bar).
+  QCoro::Task<void> openColorPicker();
+  void pickAnnotationColor(AnnotationColorPickerRequest request);
   // The colour rail shows while the pointer is inside the selection, until it is closed.
   void updateRail();
+  // What the glass panels blur: the frozen desktop with the selection layer over it.
+  void paintBehindGlass(QPainter& painter, const QRect& area);
 
   CaptureController& controller_;
   SettingsController* settings_;
   Prefs* prefs_;
   SelectionLayer* layer_;
+  GlassBackdrop* glass_;
   OverlayTopBar* topBar_;
   ShortcutBar* shortcutBar_;
   DisplayControl* displayControl_ = nullptr;

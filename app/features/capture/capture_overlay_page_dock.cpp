@@ -15,6 +15,7 @@ namespace app {
 namespace {
 
 const QString kNoToolSelection = QStringLiteral("请先拖出需要处理的选区。");
+const QString kNoPicker = QStringLiteral("取色器无法打开：");
 
 }  // namespace
 
@@ -24,7 +25,10 @@ void CaptureOverlayPage::updateDock() {
   inputs.selection = selection_;
   inputs.activeToolId = annotations_->activeToolId();
   inputs.nextStepEnabled = controller_.coordinator().captureRequester().has_value();
+  inputs.parameterCardShown = contextBarWanted();
   dock_->update(inputs);
+  // The card sits under the dock.
+  layoutContextCard();
 }
 
 void CaptureOverlayPage::onDockItemTap(const QString& id) {
@@ -56,10 +60,30 @@ void CaptureOverlayPage::onDockItemTap(const QString& id) {
   }
   if (id == QLatin1String("ai")) return void(handOff(DesktopWindowKind::aiChat, std::nullopt, std::nullopt));
   if (id == QLatin1String("edit")) return void(handOff(DesktopWindowKind::annotationEditor, std::nullopt, std::nullopt));
-  if (id == QLatin1String("color"))
-    return common::debugLog("capture", QStringLiteral("the screen colour picker is not part of this build"));
+  if (id == QLatin1String("color")) return void(openColorPicker());
   const std::optional<DockItemDefinition> item = DockCatalog::itemFor(id);
   if (item && item->kind == DockItemKind::annotation) toggleTool(id);
+}
+
+QCoro::Task<void> CaptureOverlayPage::openColorPicker() {
+  CaptureController* controller = &controller_;
+  QPointer<CaptureOverlayPage> self(this);
+  try {
+    co_await controller->openColorPicker();
+  } catch (const std::exception& e) {
+    common::debugLog("capture", QStringLiteral("opening the colour picker: ") + captureErrorText(e));
+    // A picker that did not paint in time is open all the same; one that could not be pushed
+    // left the overlay as it was.
+    if (self && controller->phase() == CapturePhase::overlay) self->showToast(kNoPicker + captureErrorText(e), true);
+  }
+}
+
+void CaptureOverlayPage::pickAnnotationColor(AnnotationColorPickerRequest request) {
+  try {
+    controller_.pickAnnotationColor(std::move(request));
+  } catch (const std::exception& e) {
+    showToast(kNoPicker + captureErrorText(e), true);
+  }
 }
 
 QCoro::Task<void> CaptureOverlayPage::handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,

@@ -334,6 +334,7 @@ void AnnotationColorModule::setInputs(AnnotationColorModuleInputs inputs) {
       }));
     }
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // a tap on an entry leaves the keyboard where it was
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -187,12 +187,24 @@ TEST(AnnotationContextBar, AnOpenDropdownStaysCentredWhenTheWindowResizesAndGoes
   QApplication::processEvents();
   EXPECT_EQ(module->floatingDropdown()->geometry().center().x(), 600 - 1);
   EXPECT_EQ(module->floatingDropdown()->geometry().bottom() + 1, module->button()->mapTo(f.root.get(), QPoint()).y() - 8);
+  // Its shadow lies under it, around it, and lets the pointer through.
+  auto* shadow = f.root->findChild<QWidget*>(QStringLiteral("width-dropdown-shadow"));
+  ASSERT_TRUE(shadow);
+  const QRect panel = module->floatingDropdown()->geometry();
+  EXPECT_TRUE(shadow->geometry().contains(panel.adjusted(-12, -12, 12, 24)));
+  EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const QObjectList stack = f.root->children();
+  EXPECT_LT(stack.indexOf(shadow), stack.indexOf(module->floatingDropdown())) << "painted first";
+  const QImage shot = f.root->grab().toImage();
+  const QColor under = shot.pixelColor(panel.center().x(), panel.bottom() + 6);
+  EXPECT_LT(under.lightness(), f.root->palette().window().color().lightness()) << "darkened under the panel";
   // A kind without the module takes its drop-down at once.
   QPointer<QWidget> floating = module->floatingDropdown();
   f.show(MarkType::text, defaultMarkStyle(MarkType::text));
   EXPECT_FALSE(f.bar->module("width"));
   QApplication::processEvents();
   EXPECT_TRUE(floating.isNull() || !floating->isVisible());
+  EXPECT_FALSE(f.root->findChild<QWidget*>(QStringLiteral("width-dropdown-shadow"))) << "the shadow goes with it";
 }
 
 TEST(AnnotationContextBar, RowsMarkOnlyExactValues) {

@@ -11,6 +11,7 @@
 
 #include "app/core/annotation/controls/annotation_style_module.h"
 #include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -177,7 +178,10 @@ void AnnotationStyleDivider::paintEvent(QPaintEvent*) {
 
 AnnotationParameterCard::AnnotationParameterCard(QWidget* child, std::optional<double> backgroundOpacity,
                                                  QWidget* parent)
-    : QWidget(parent), child_(child), backgroundOpacity_(backgroundOpacity) {
+    : QWidget(parent),
+      child_(child),
+      backgroundOpacity_(backgroundOpacity),
+      backdrop_(new GlassBackdropCache(this, kBlurSigma)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kInset, kInset, kInset, kInset);
   layout->addWidget(child_);
@@ -199,6 +203,7 @@ void AnnotationParameterCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  backdrop_->paint(p, path);
   p.fillPath(path, background());
   QColor border = Qt::white;
   border.setAlphaF(0.24f);

@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 namespace app {
 
+class GlassBackdropCache;
+
 // The colour of a label's text or icon: its own when given, else that of the option row or
 // module button it sits in.
 QRgb annotationContentColor(const QWidget* content, const std::function<QRgb()>& own = {});
@@ -113,13 +115,15 @@ class AnnotationStyleDivider : public QWidget {
 };
 
 // The card a style bar sits in: an 8-pixel inset around a content area 60 high, rounded 8, a
-// border of white at 24 %, background 0xF21E1E1E (alpha 0.98 without a window opacity).
+// border of white at 24 %, background 0xF21E1E1E (alpha 0.98 without a window opacity). On a
+// page with a glass backdrop, what lies behind shows blurred through it.
 class AnnotationParameterCard : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kInset = 8;
   static constexpr int kContentHeight = 60;
+  static constexpr double kBlurSigma = 16;
 
   AnnotationParameterCard(QWidget* child, std::optional<double> backgroundOpacity, QWidget* parent = nullptr);
   QWidget* child() const { return child_; }
@@ -131,6 +135,7 @@ class AnnotationParameterCard : public QWidget {
  private:
   QWidget* child_;
   std::optional<double> backgroundOpacity_;
+  GlassBackdropCache* backdrop_;
 };
 
 }  // namespace app

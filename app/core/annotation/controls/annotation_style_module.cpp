@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/shared/widgets/glass_backdrop.h"
+#include "app/shared/widgets/soft_shadow.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -73,6 +75,68 @@ class ModuleButton : public QWidget {
   std::function<void()> onTap_;
   bool pressed_ = false;
   bool hovered_ = false;
+};
+
+// The soft shadow under a floating drop-down, a sibling below it that takes no pointer input.
+class DropdownShadow : public QWidget {
+ public:
+  static constexpr QRgb kColor = 0x4D000000;
+  static constexpr QPointF kOffset{0, 6};
+  static constexpr double kBlur = 18;
+  static constexpr int kMargin = 40;  // the blur's reach plus the offset
+
+  explicit DropdownShadow(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+  void follow(const QWidget* panel) {
+    setGeometry(panel->geometry().adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    setVisible(panel->isVisible());
+    stackUnder(const_cast<QWidget*>(panel));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRectF panel = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    painter_.paint(p, panel, 6, QColor::fromRgba(kColor), kOffset, kBlur);
+  }
+
+ private:
+  BoxShadowPainter painter_;
+};
+
+// The floating drop-down of one module: a shadow under it and, on a page with a glass backdrop,
+// what lies behind it blurred under the panel's fill.
+class FloatingDropdown : public QWidget {
+ public:
+  FloatingDropdown(QWidget* module, QWidget* root)
+      : QWidget(root), shadow_(new DropdownShadow(root)), backdrop_(new GlassBackdropCache(this, kBlurSigma, module)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    shadow_->setObjectName(module->objectName() + QStringLiteral("-dropdown-shadow"));
+  }
+  ~FloatingDropdown() override { delete shadow_; }
+
+ protected:
+  bool event(QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide ||
+        type == QEvent::ZOrderChange)
+      shadow_->follow(this);
+    return QWidget::event(event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    backdrop_->paint(p, shape);
+  }
+
+ private:
+  static constexpr double kBlurSigma = 16;
+  DropdownShadow* shadow_;
+  GlassBackdropCache* backdrop_;
 };
 
 }  // namespace
@@ -156,9 +220,8 @@ void AnnotationStyleModule::showFloating() {
   if (!config_.dropdown) return;
   QWidget* root = window();
   if (!floating_) {
-    floating_ = new QWidget(root);
+    floating_ = new FloatingDropdown(this, root);
     floating_->setObjectName(id_ + QStringLiteral("-dropdown"));
-    floating_->setAttribute(Qt::WA_TranslucentBackground);
   }
   if (config_.dropdown->parentWidget() != floating_) config_.dropdown->setParent(floating_);
   config_.dropdown->show();

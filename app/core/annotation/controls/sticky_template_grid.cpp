@@ -88,6 +88,7 @@ StickyTemplateGrid::StickyTemplateGrid(const StickyTemplateGridMetrics& metrics,
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
+  scroll->setFocusPolicy(Qt::NoFocus);  // a tap on a tile leaves the keyboard where it was
   scroll->setFrameShape(QFrame::NoFrame);
   // Scrolled by the wheel; a bar would take the last column's room.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,8 +2,8 @@
 // the desktop grab with a fresh connection and segment per grab against the kept ones, the
 // desktop PNG written in the background, confirm of a 1920 x 1080 selection to the clipboard, the
 // overlay's first full frame, and the frame time of a selection drag over the desktop with a
-// full-frame blur and a mosaic mark on it, and the frame time while a full-frame blur or mosaic
-// mark is drawn or resized.
+// full-frame blur and a mosaic mark on it, the frame time while a full-frame blur or mosaic
+// mark is drawn or resized, and the dock glass's blur after a placement.
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
@@ -20,6 +20,8 @@
 #include "app/core/capture/annotation_text_editor.h"
 #include "app/core/capture/png_encoder.h"
 #include "app/core/capture/selection_layer.h"
+#include "app/shared/widgets/glass_backdrop.h"
+#include "app/shared/widgets/soft_shadow.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/system/desktop_grab.h"
 
@@ -176,6 +178,47 @@ BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// The glass of the dock (1040 x 86) after a placement: what lies behind it (the desktop and the
+// selection layer) drawn and blurred with sigma 16 at a quarter of the size, as the overlay does,
+// against the same at full size.
+void BM_DockGlassBackdropPerPlacement(benchmark::State& state) {
+  const bool quarter = state.range(0) == 1;
+  const QImage image = desktop();
+  BenchPage page(image);
+  page.resize(image.size());
+  SelectionLayerInputs in;
+  in.sourceImage = image;
+  in.sourceBitmap = image;
+  in.selection = QRectF(200, 200, 900, 400);
+  page.layer->setInputs(in);
+  auto paintBehind = [&](QPainter& p, const QRect& area) {
+    p.drawImage(QRectF(area), image, QRectF(area));
+    page.layer->render(&p, area.topLeft(), QRegion(area), QWidget::DrawChildren);
+  };
+  GlassBackdrop backdrop(&page, paintBehind);
+  backdrop.setReady(true);
+  auto* panel = new QWidget(&page);
+  panel->setGeometry(200, 624, 1040, 86);
+  page.show();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    if (quarter) {
+      benchmark::DoNotOptimize(backdrop.behind(panel, 16));
+    } else {
+      const QRect area = panel->geometry().adjusted(-48, -48, 48, 48);
+      QImage full(area.size(), QImage::Format_ARGB32_Premultiplied);
+      {
+        QPainter p(&full);
+        p.translate(-area.topLeft());
+        paintBehind(p, area);
+      }
+      blurImage(full, 16);
+      benchmark::DoNotOptimize(full);
+    }
+  }
+}
+BENCHMARK(BM_DockGlassBackdropPerPlacement)->ArgName("quarter")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

@@ -54,9 +54,10 @@ class FixedSeparator : public QWidget {
 };
 
 // Sideways with the wheel: the row has no vertical room to scroll.
+// It never takes the keyboard, which belongs to the overlay (a click on an item would).
 class DockRowScroll : public QScrollArea {
  public:
-  using QScrollArea::QScrollArea;
+  explicit DockRowScroll(QWidget* parent) : QScrollArea(parent) { setFocusPolicy(Qt::NoFocus); }
 
  protected:
   void wheelEvent(QWheelEvent* event) override {

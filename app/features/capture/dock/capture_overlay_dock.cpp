@@ -89,11 +89,16 @@ void CaptureOverlayDock::dropPopover() {
 }
 
 void CaptureOverlayDock::relayout() {
-  const bool isConfiguring = configuring();
-  if (isConfiguring != configuringShown_) {
-    configuringShown_ = isConfiguring;
-    emit configuringChanged(isConfiguring);
+  place();
+  // After the placement: what follows the dock reads where it now is.
+  if (configuring() != configuringShown_) {
+    configuringShown_ = configuring();
+    emit configuringChanged(configuringShown_);
   }
+}
+
+void CaptureOverlayDock::place() {
+  const bool isConfiguring = configuring();
   if (!inputs_.selection) {
     placement_.reset();
     hideWidgets();

@@ -71,11 +71,13 @@ class CaptureOverlayDock : public QObject {
   void endConfigDrag();
 
  signals:
-  // Configuring switched on or off: the shortcut bar shows only while it is off.
+  // Configuring switched on or off (told once the dock is placed): the shortcut bar and the
+  // parameter card show only while it is off.
   void configuringChanged(bool configuring);
 
  private:
   void relayout();
+  void place();
   void ensureWidgets();
   void hideWidgets();
   void dropPopover();

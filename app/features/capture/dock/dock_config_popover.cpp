@@ -125,6 +125,7 @@ DockConfigPopover::DockConfigPopover(DockWorkspaceController& workspaces, DockCo
   column->addWidget(header);
 
   cardsScroll_ = new QScrollArea(this);
+  cardsScroll_->setFocusPolicy(Qt::NoFocus);  // the keyboard stays with the overlay
   cardsScroll_->setFrameShape(QFrame::NoFrame);
   cardsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   cardsScroll_->setWidgetResizable(true);

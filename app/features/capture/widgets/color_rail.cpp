@@ -9,6 +9,7 @@
 #include "app/core/annotation/color_sample.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_icon.h"
+#include "app/shared/widgets/glass_backdrop.h"
 
 namespace app {
 
@@ -66,7 +67,8 @@ QString ColorRailSample::clipboardText() const {
   }.join(QLatin1Char('\n'));
 }
 
-ColorRail::ColorRail(Handlers handlers, QWidget* parent) : QWidget(parent), handlers_(std::move(handlers)) {
+ColorRail::ColorRail(Handlers handlers, QWidget* parent)
+    : QWidget(parent), handlers_(std::move(handlers)), backdrop_(new GlassBackdropCache(this, 16)) {
   setObjectName(QStringLiteral("color-rail"));
   setFixedSize(kWidth, kPadding + kRowHeight + kParamsGap + kParamsHeight + kBottomPadding);
 }
@@ -98,9 +100,13 @@ void ColorRail::mousePressEvent(QMouseEvent* event) {
 void ColorRail::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath panel;
+  panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  // Frosted like the overlay's other panels.
+  backdrop_->paint(p, panel);
   p.setPen(QPen(QColor(255, 255, 255, 31), 1));
   p.setBrush(QColor(0xF21E1E1E));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  p.drawPath(panel);
   const double loupeWidth = width() - 2 * kPadding - 10 - kSummaryWidth;
   paintMagnifier(p, QRectF(kPadding, kPadding, loupeWidth, kRowHeight));
   paintSummary(p, QRectF(width() - kPadding - kSummaryWidth, kPadding, kSummaryWidth, kRowHeight));

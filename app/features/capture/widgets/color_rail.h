@@ -10,6 +10,8 @@
 
 namespace app {
 
+class GlassBackdropCache;
+
 // What the colour rail shows and copies for the pixel under the cursor.
 struct ColorRailSample {
   QRgb color = 0;
@@ -55,6 +57,7 @@ class ColorRail : public QWidget {
   void paintParams(QPainter& p, const QRectF& box) const;
 
   Handlers handlers_;
+  GlassBackdropCache* backdrop_;
   QImage bitmap_;
   QSizeF surface_;
   QPointF cursor_;

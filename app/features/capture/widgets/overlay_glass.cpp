@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/shared/widgets/glass_backdrop.h"
+
 namespace app {
 
 OverlayGlass::OverlayGlass(QWidget* child, QMargins padding, double radius, QRgb fill, QRgb border, QWidget* parent)
-    : QWidget(parent), child_(child), radius_(radius), fill_(fill), border_(border) {
+    : QWidget(parent), child_(child), backdrop_(new GlassBackdropCache(this, kBlurSigma)), radius_(radius), fill_(fill), border_(border) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(padding + QMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin));
@@ -40,6 +42,7 @@ void OverlayGlass::paintEvent(QPaintEvent*) {
   }
   QPainterPath shape;
   shape.addRoundedRect(panel, radius_, radius_);
+  backdrop_->paint(p, shape);
   p.fillPath(shape, QColor::fromRgba(fill_));
   p.setPen(QPen(QColor::fromRgba(border_), 1));
   p.setBrush(Qt::NoBrush);
