@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -48,7 +49,8 @@ class Completion {
     auto state = state_;
     co_await state->settled.wait();
     if (state->error) std::rethrow_exception(state->error);
-    co_return *state->value;
+    // QCoro moves out of a non-const lvalue given to co_return; every waiter needs its own copy.
+    co_return std::as_const(*state->value);
   }
 
   // Waits until the completion settles or `limit` passes; true when it settled.

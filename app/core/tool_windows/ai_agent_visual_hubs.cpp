@@ -1,6 +1,7 @@
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "common/timeout.h"
 
@@ -16,7 +17,7 @@ QCoro::Task<T> waitForAiAgentSlot(std::shared_ptr<AiAgentHubSlot<T>> slot, std::
   const auto waitFor = [](std::shared_ptr<AiAgentHubSlot<T>> s) -> QCoro::Task<void> { co_await s->done.wait(); };
   co_await common::withTimeout(waitFor(slot), limit);
   if (!slot->value) throw std::runtime_error(slot->error.toStdString());
-  co_return *slot->value;
+  co_return std::as_const(*slot->value);  // a plain lvalue would be moved out of the shared slot
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QImageReader>
 
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "app/core/tool_windows/tool_input.h"
@@ -51,7 +52,7 @@ QCoro::Task<Json> AiAgentVisualOcrHub::wait(QString requestId) {
   if (const auto current = slots_.find(requestId); current != slots_.end() && current->second == slot) slots_.erase(current);
   if (timedOut) std::rethrow_exception(timedOut);
   if (!slot->result) throw std::runtime_error(slot->error.toStdString());
-  co_return *slot->result;
+  co_return std::as_const(*slot->result);  // a plain lvalue would be moved out of the shared slot
 }
 
 void AiAgentVisualOcrHub::complete(const QString& requestId, Json result) {

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,7 +35,7 @@ struct ToolWindowCoordinator::Pending {
   static QCoro::Task<QString> wait(std::shared_ptr<Pending> pending) {
     co_await pending->done.wait();
     if (pending->failure) std::rethrow_exception(pending->failure);
-    co_return pending->value;
+    co_return std::as_const(pending->value);  // a plain lvalue would be moved out of the shared state
   }
 };
 
