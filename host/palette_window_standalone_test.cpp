@@ -1,5 +1,6 @@
 // The application's stand-alone colour palette window over this host's palette channel: shown,
-// pinned and closed as a window of its own, on the test display.
+// pinned and closed as a window of its own, on the test display. That a reveal leaves the focus
+// where it was is palette_window_test's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void settle(QFuture<bool> write) {
 // One palette engine: the host's channel on it, the application's window in its view. The main
 // window is a recorder of the messages the palette sends it.
 struct PaletteEngine {
-  explicit PaletteEngine(const QString& preferences)
+  explicit PaletteEngine(const QString& preferences, bool withChannel = true)
       : store(preferences),
         engine(std::make_unique<platform::Engine>(testProject())),
         frame(std::make_unique<QWidget>()),
@@ -52,7 +53,7 @@ struct PaletteEngine {
     auto* layout = new QVBoxLayout(frame.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(engine->view());
-    host = engine->registrar().add(std::make_unique<PaletteWindow>(*engine));
+    if (withChannel) host = engine->registrar().add(std::make_unique<PaletteWindow>(*engine));
     app::ColorPaletteWindowPageDependencies page;
     page.palette = &palette;
     page.prefs = &prefs;
@@ -102,12 +103,6 @@ class StandalonePaletteTest : public ::testing::Test {
 };
 
 TEST_F(StandalonePaletteTest, ShownPinnedAndClosedThroughTheHost) {
-  QWidget other;
-  other.setGeometry(900, 200, 200, 150);
-  other.show();
-  other.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-
   PaletteEngine p(preferences());
   EXPECT_FALSE(p.frame->isVisible()) << "hidden until the palette has registered";
   common::waitForTask(p.window->start());
@@ -117,8 +112,6 @@ TEST_F(StandalonePaletteTest, ShownPinnedAndClosedThroughTheHost) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(p.frame.get()));
   EXPECT_TRUE(p.onTop());
   EXPECT_TRUE(p.marked());
-  QTest::qWait(200);
-  EXPECT_TRUE(other.isActiveWindow()) << "shown without taking the focus";
   EXPECT_EQ(p.frame->size(), QSize(560, 380)) << "the kind's size, kept to its least";
 
   // Pinned, Escape leaves the window where it is.
@@ -182,6 +175,15 @@ TEST_F(StandalonePaletteTest, ANewWindowOpensWhereTheLastOneClosedWithTheStoredP
   EXPECT_FALSE(shown.alwaysOnTop);
   EXPECT_NE(shown.windowId, 0);
   EXPECT_FALSE(common::waitForTask(p.lifecycle.hideForCapture()).visible) << "unpinned, it steps aside for a capture";
+}
+
+// Without the host's channel the palette cannot be pinned or hidden: it stays off screen.
+TEST_F(StandalonePaletteTest, WithoutTheChannelTheWindowFailsToStartAndStaysHidden) {
+  PaletteEngine p(preferences(), false);
+  common::waitForTask(p.window->start());
+  EXPECT_EQ(p.window->phase(), app::ToolWindowPhase::failed);
+  QTest::qWait(100);
+  EXPECT_FALSE(p.frame->isVisible());
 }
 
 }  // namespace
