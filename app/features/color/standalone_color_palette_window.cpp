@@ -133,16 +133,24 @@ QCoro::Task<void> StandaloneColorPaletteWindow::hide() {
 }
 
 QCoro::Task<void> StandaloneColorPaletteWindow::togglePin() {
-  pinned_ = !pinned_;
-  refreshBar();
-  const bool pinned = pinned_;
+  QPointer<StandaloneColorPaletteWindow> self(this);
+  const bool pinned = !pinned_;
   try {
     (void)co_await d_.lifecycle->setPinned(pinned);
+  } catch (...) {
+    // The host kept the window as it was, and so does the bar.
+    logFailure(QStringLiteral("the palette's pin could not be applied"));
+    co_return;
+  }
+  if (!self) co_return;
+  pinned_ = pinned;
+  refreshBar();
+  try {
     QString method = QStringLiteral("colorPalette.pinChanged");
     Json payload = {{"pinned", pinned}};
     co_await tellMain(std::move(method), std::move(payload));
   } catch (...) {
-    logFailure(QStringLiteral("the palette's pin could not be applied"));
+    logFailure(QStringLiteral("the main window did not hear of the palette's pin"));
   }
 }
 
