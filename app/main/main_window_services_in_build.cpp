@@ -64,13 +64,7 @@ QCoro::Task<void> MainWindowServicesInBuild::initializeColorPaletteCoordinator()
     co_await capture->startColorPicking(CaptureOrigin::colorPalette, requester);
   };
   ColorPaletteWindowCoordinator* palette = colorPalette_.get();
-  globalColorPicker_->bind([capture] { return capture->pickGlobalColor(); },
-                           [palette]() -> QCoro::Task<QList<QRgb>> {
-                             const QList<ColorSample> samples = co_await palette->listSamples();
-                             QList<QRgb> colours;
-                             for (const ColorSample& s : samples) colours.append(s.argb);
-                             co_return colours;
-                           });
+  globalColorPicker_->bind([capture] { return capture->pickGlobalColor(); }, [palette] { return palette->listColors(); });
 }
 
 ToolWindowCoordinatorPort& MainWindowServicesInBuild::coordinator() {

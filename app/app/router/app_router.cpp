@@ -1,5 +1,6 @@
 #include "app/app/router/app_router.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -11,7 +12,8 @@ NavigatorView::NavigatorView(QWidget* parent) : QWidget(parent) {}
 
 void NavigatorView::push(QWidget* page, RoutePageKind kind) {
   page->setParent(this);
-  pages_.push_back({page, kind});
+  pages_.push_back({page, kind, {}});
+  pages_.back().entering.start();
   relayout();
   page->raise();
 }
@@ -21,10 +23,23 @@ void NavigatorView::pop() {
   Page page = pages_.back();
   pages_.pop_back();
   if (page.widget && page.kind == RoutePageKind::overlay) {
-    // The exit transition shows the page unchanged, then it goes.
+    // The exit transition shows the page unchanged, then it goes; it turns back an enter
+    // transition that is still running from where that has got to.
+    const qint64 exitMs = std::min<qint64>(AppRouter::kOverlayTransitionMs, page.entering.elapsed());
     page.widget->raise();
-    QTimer::singleShot(AppRouter::kOverlayTransitionMs, page.widget, &QObject::deleteLater);
-  } else if (page.widget) {
+    page.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == page.widget || page.widget->isAncestorOf(focus));
+    QTimer::singleShot(std::chrono::milliseconds(exitMs), page.widget, &QObject::deleteLater);
+    relayout();
+    // The keyboard goes back to the page below at once.
+    if (hadFocus) {
+      focus->clearFocus();
+      if (QWidget* below = top()) below->setFocus(Qt::OtherFocusReason);
+    }
+    return;
+  }
+  if (page.widget) {
     page.widget->deleteLater();
     page.widget->hide();
   }

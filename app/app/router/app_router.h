@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,7 +18,8 @@ namespace app {
 enum class RouteParent { shell, root };
 
 // How a root page is shown: a plain page hides what is below it; an overlay page leaves the page
-// below painted. Overlay pages take 300 ms to enter and to leave, showing the page unchanged.
+// below painted. Overlay pages take 300 ms to enter and to leave, showing the page unchanged: the
+// first frame is never held back, and a leaving page lets the pointer through to the page below.
 enum class RoutePageKind { plain, overlay };
 
 struct RouteMatch {
@@ -99,7 +101,8 @@ class NavigatorView : public QWidget {
   explicit NavigatorView(QWidget* parent = nullptr);
 
   void push(QWidget* page, RoutePageKind kind);
-  // Removes and deletes the top page; an overlay page leaves after its exit transition.
+  // Removes and deletes the top page; an overlay page leaves after its exit transition, which
+  // takes as long as its enter transition had run when that is still running.
   void pop();
   void clear();
   int depth() const { return static_cast<int>(pages_.size()); }
@@ -113,6 +116,7 @@ class NavigatorView : public QWidget {
   struct Page {
     QPointer<QWidget> widget;
     RoutePageKind kind;
+    QElapsedTimer entering;  // since the push
   };
   void relayout();
 

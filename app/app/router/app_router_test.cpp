@@ -118,6 +118,37 @@ TEST_F(RouterTest, ColorPickerPageKindFollowsTheRequestAndTheCaptureState) {
   EXPECT_TRUE(menu->isVisibleTo(router->view()));
 }
 
+// The overlay transitions show the page unchanged: on screen from the push, and while it leaves the
+// pointer and the keyboard already belong to the page below.
+TEST_F(RouterTest, AnOverlayPageEntersAtOnceAndLeavesWithoutTakingInput) {
+  QWidget* menu = router->currentContext();
+  ASSERT_TRUE(router->push("/color-picker-overlay", std::any(PickerRequest{1})));
+  QPointer<QWidget> picker(router->currentContext());
+  EXPECT_TRUE(picker->isVisible()) << "the first frame is not held back by the enter transition";
+  EXPECT_EQ(router->view()->childAt(20, 20), picker.data());
+  QTest::qWait(AppRouter::kOverlayTransitionMs + 50);
+  picker->setFocusPolicy(Qt::StrongFocus);
+  picker->setFocus();
+  menu->setFocusPolicy(Qt::StrongFocus);
+  router->pop();
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_NE(router->view()->childAt(20, 20), picker.data()) << "clicks reach the page below";
+  EXPECT_FALSE(picker->hasFocus());
+  QTest::qWait(AppRouter::kOverlayTransitionMs / 2);
+  EXPECT_TRUE(picker) << "still leaving";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker.isNull(); }, 2000));
+
+  // Closed while still entering: it turns back from there instead of waiting the whole 300 ms.
+  ASSERT_TRUE(router->push("/color-picker-overlay", std::any(PickerRequest{2})));
+  QPointer<QWidget> quick(router->currentContext());
+  QElapsedTimer leaving;
+  leaving.start();
+  router->pop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quick.isNull(); }, 2000));
+  EXPECT_LT(leaving.elapsed(), AppRouter::kOverlayTransitionMs);
+}
+
 // The pages that are not built yet are settings pages too: a back bar, and the back keys and the
 // mouse's back button return to the menu.
 TEST_F(RouterTest, PlaceholderPagesGoBackToTheMenu) {

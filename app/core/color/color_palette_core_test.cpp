@@ -295,6 +295,25 @@ TEST_F(PaletteCore, CoordinatorAnswersItsMessageTable) {
   EXPECT_EQ(channel.sent.back().second["sample"]["id"], "N");
 }
 
+// The settings' dock history dialog shows the colours as the port gives them: palette order,
+// with the user's reordering, from the window or from the stored list.
+TEST_F(PaletteCore, ThePortsHistoryIsThePalettesOrder) {
+  FakeChannel channel;
+  ColorPaletteWindowCoordinator coordinator(channel, &store);
+  GlobalColorPickerPort port;
+  port.bind({}, [&coordinator] { return coordinator.listColors(); });
+
+  DockColorHistoryStore::save(store, {colour("old", 0xFF0000AA), colour("mid", 0xFF00AA00), colour("new", 0xFFAA0000)});
+  EXPECT_EQ(waitForTask(port.requestHistory()), (QList<QRgb>{0xFF0000AA, 0xFF00AA00, 0xFFAA0000}));
+
+  channel.live = true;
+  channel.reply = Json::array({colour("new", 0xFFAA0000).toJson(), colour("old", 0xFF0000AA).toJson(),
+                               colour("again", 0xFFAA0000).toJson()});
+  EXPECT_EQ(waitForTask(port.requestHistory()), (QList<QRgb>{0xFFAA0000, 0xFF0000AA, 0xFFAA0000}));
+  channel.reply.push_back(Json{{"id", "broken"}});
+  EXPECT_TRUE(waitForTask(port.requestHistory()).isEmpty());
+}
+
 TEST(GlobalColorPickerPortTest, UnboundHooksAnswerAtOnce) {
   GlobalColorPickerPort port;
   EXPECT_FALSE(waitForTask(port.request()));

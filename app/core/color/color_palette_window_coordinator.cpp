@@ -65,6 +65,14 @@ QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listSamples() {
   co_return QList<ColorSample>{};
 }
 
+QCoro::Task<QList<QRgb>> ColorPaletteWindowCoordinator::listColors() {
+  const QList<ColorSample> samples = co_await listSamples();
+  QList<QRgb> colors;
+  colors.reserve(samples.size());
+  for (const ColorSample& s : samples) colors.append(s.argb);
+  co_return colors;
+}
+
 QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listFromWindow() {
   QString method = QStringLiteral("colorPalette.listSamples");
   Json payload = Json::object();

@@ -32,6 +32,9 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   QCoro::Task<common::Json> handle(ToolWindowMessage message) override;
   // Never fails: a broken reply or store gives an empty list.
   QCoro::Task<QList<ColorSample>> listSamples();
+  // The listed samples' colours in palette order (oldest first unless reordered): the colour
+  // history the global colour picker offers.
+  QCoro::Task<QList<QRgb>> listColors();
 
   // ColorPaletteCapturePort; failures reach the caller.
   QCoro::Task<void> show() override;

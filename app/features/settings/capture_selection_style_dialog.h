@@ -24,7 +24,7 @@ class SettingsPageSelect;
 struct CaptureSelectionServices {
   // A colour picked on the screen; none when the user gives up or no picker is bound.
   std::function<QCoro::Task<std::optional<QRgb>>()> pickColor;
-  // The dock's colour samples, newest first; none: empty.
+  // The dock's colour samples in palette order (oldest first unless reordered); none: empty.
   std::function<QCoro::Task<QList<QRgb>>()> dockHistory;
   // Where the custom colour history lives; none: the history starts empty and is not kept.
   Prefs* prefs = nullptr;
@@ -78,7 +78,8 @@ class CaptureSelectionStyleDialog : public QWidget {
   QWidget* custom_;
 };
 
-// The dock's colour samples, each ARGB value once; a tap closes with that colour.
+// The dock's colour samples, each ARGB value once where it first appears; a tap closes with that
+// colour.
 class DockHistoryColorDialog : public QWidget {
   Q_OBJECT
 
