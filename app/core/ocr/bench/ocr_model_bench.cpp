@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -44,8 +45,9 @@ void check(OrtStatus* status) {
   if (status != nullptr) throw std::runtime_error(platform::OrtStatusMessage(status));
 }
 
-// 0: the worker's options (no CPU arena); 1: with the arena; 2: no arena, pool threads do not spin.
-enum Variant { kWorker = 0, kArena = 1, kNoSpin = 2 };
+// 0: the worker's options (no CPU arena); 1: with the arena; 2: no arena, pool threads do not spin;
+// 3: the arena and no spinning.
+enum Variant { kWorker = 0, kArena = 1, kNoSpin = 2, kArenaNoSpin = 3 };
 
 platform::OrtSessionPtr openSession(const QString& file, int threads, int variant) {
   const OrtApi* api = platform::GetOrtApi();
@@ -58,8 +60,8 @@ platform::OrtSessionPtr openSession(const QString& file, int threads, int varian
   check(api->AddSessionConfigEntry(options, platform::kOrtDenormalAsZeroKey, "1"));
   check(api->SetSessionExecutionMode(options, ORT_SEQUENTIAL));
   check(api->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
-  if (variant != kArena) check(api->DisableCpuMemArena(options));
-  if (variant == kNoSpin) check(api->AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
+  if (variant != kArena && variant != kArenaNoSpin) check(api->DisableCpuMemArena(options));
+  if (variant == kNoSpin || variant == kArenaNoSpin) check(api->AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
   OrtSession* session = nullptr;
   const std::string path = (modelDir + "/" + file).toStdString();
   check(api->CreateSession(platform::CreateOrtEnvironment("ocr_model_bench"), path.c_str(), options, &session));
@@ -161,10 +163,48 @@ void BM_RecogniserAllBatches(benchmark::State& state) {
     for (auto& batch : inputs->rec) benchmark::DoNotOptimize(run(session.get(), batch));
 }
 
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The four option variants one after the other in every iteration, so that all see the same
+// load; the medians per variant are the counters.
+void alternating(benchmark::State& state, const QString& file, std::vector<Input*> runs) {
+  const int threads = static_cast<int>(state.range(0));
+  std::vector<platform::OrtSessionPtr> sessions;
+  for (const int variant : {kWorker, kArena, kNoSpin, kArenaNoSpin}) sessions.push_back(openSession(file, threads, variant));
+  for (auto& session : sessions)
+    for (Input* input : runs) run(session.get(), *input);
+  std::vector<std::vector<double>> times(sessions.size());
+  for (auto _ : state)
+    for (std::size_t v = 0; v < sessions.size(); ++v) {
+      QElapsedTimer timer;
+      timer.start();
+      for (Input* input : runs) benchmark::DoNotOptimize(run(sessions[v].get(), *input));
+      times[v].push_back(timer.nsecsElapsed() / 1e6);
+    }
+  state.counters["worker_ms"] = medianOf(times[kWorker]);
+  state.counters["arena_ms"] = medianOf(times[kArena]);
+  state.counters["no_spin_ms"] = medianOf(times[kNoSpin]);
+  state.counters["arena_no_spin_ms"] = medianOf(times[kArenaNoSpin]);
+}
+
+void BM_DetectorAlternating(benchmark::State& state) {
+  alternating(state, QStringLiteral("det.onnx"), {&inputs->det});
+}
+void BM_RecogniserAlternating(benchmark::State& state) {
+  std::vector<Input*> batches;
+  for (auto& batch : inputs->rec) batches.push_back(&batch);
+  alternating(state, QStringLiteral("rec.onnx"), batches);
+}
+BENCHMARK(BM_DetectorAlternating)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_RecogniserAlternating)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
 // Threads x option variant, each variant next to the worker's options.
 void cases(benchmark::internal::Benchmark* b) {
   for (const int threads : {1, 3, 4, 6})
-    for (const int variant : {kWorker, kArena, kNoSpin}) b->Args({threads, variant});
+    for (const int variant : {kWorker, kArena, kNoSpin, kArenaNoSpin}) b->Args({threads, variant});
 }
 BENCHMARK(BM_Detector)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RecogniserAllBatches)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
