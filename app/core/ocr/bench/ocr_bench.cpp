@@ -87,7 +87,7 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
 }
 
 void split(benchmark::State& state, OcrInferenceService& service) {
-  std::vector<double> decode, det, detRun, crops, cls, rec, recRun, total;
+  std::vector<double> decode, det, detRun, crops, cls, rec, recRun, total, transport;
   for (auto _ : state) {
     const auto reply = recognize(service, world->desktop, true);
     const auto& block = reply["uiDiagnostic"];
@@ -102,6 +102,8 @@ void split(benchmark::State& state, OcrInferenceService& service) {
     rec.push_back(recMs);
     crops.push_back(t.value("rec_pipeline_ms", 0.0) - clsMs - recMs);
     total.push_back(t.value("pipeline_total_ms", 0.0));
+    // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
+    transport.push_back(block.value("workerTransportSerializationMs", 0.0));
     state.counters["lines"] = block["lineCount"].get<double>();
     state.counters["rec_batches"] = block["recBatchCount"].get<double>();
   }
@@ -113,6 +115,7 @@ void split(benchmark::State& state, OcrInferenceService& service) {
   state.counters["classification_ms"] = median(cls);
   state.counters["recognition_ms"] = median(rec);
   state.counters["pipeline_ms"] = median(total);
+  state.counters["worker_transport_ms"] = median(transport);
 }
 
 void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWorker); }
