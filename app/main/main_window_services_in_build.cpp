@@ -17,6 +17,7 @@
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/ocr_message_hooks.h"
 #include "app/core/ocr/ocr_model_settings.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/storage/save_folder.h"
@@ -43,6 +44,7 @@ MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& 
     coordinator_ = std::make_unique<MainWindowCoordinator>(registrar, *windows, std::move(showMainWindow),
                                                            std::move(captureDisplayTopology));
     paletteChannel_ = std::make_unique<ToolWindowPaletteChannel>(coordinator_->coordinator());
+    installInputFileHooks(coordinator_->coordinator().hooks(), inputRule_);
     colorPalette_ = std::make_unique<ColorPaletteWindowCoordinator>(*paletteChannel_, registrar.get<platform::PreferenceStore>());
   }
 }

@@ -5,6 +5,7 @@
 
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/annotation_editor/annotation_editor_tool_session.h"
 #include "app/features/capture/sticky_image_chooser.h"
@@ -159,6 +160,10 @@ QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, QString
   co_return replyValue(result, mainWindow, method);
 }
 
+QCoro::Task<QStringList> ToolGroupWindowApp::chooseFiles(platform::FileDialogRequest request) {
+  return chooseInputFiles(engine_.registrar().get<platform::FileSelector>(), std::move(request), invokeMain_);
+}
+
 QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::TopologyReader readTopology) {
   if (!screens_) screens_ = std::make_unique<ScreenCaptureService>();
   const QString path = co_await screens_->captureFullScreen(std::move(readTopology));
@@ -193,7 +198,7 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   platform::PluginRegistrar* registrar = &engine_.registrar();
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
   links.visualOcr = &visualOcrHub_;
-  links.files = registrar->get<platform::FileSelector>();
+  links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
   links.secrets = registrar->get<platform::SecureStorage>();
   links.dialogHost = [this]() -> QWidget* { return page_; };
   ocr_ = std::make_unique<OcrToolTab>(std::move(links));

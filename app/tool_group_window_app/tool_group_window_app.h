@@ -18,6 +18,7 @@
 #include "app/core/tool_windows/tool_window_message.h"
 #include "app/tool_group_window_page/tool_sessions.h"
 #include "platform/engine/app_module.h"
+#include "platform/plugins/file_selector/file_selector.h"
 
 namespace platform {
 class Engine;
@@ -48,6 +49,9 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentVisualOcrService& visualOcr() { return visualOcr_; }
   AiAgentToolServices& agentTools() { return agentTools_; }
   AiAgentVisualCancellationHub& agentCancellation() { return cancellation_; }
+  // The engine's file dialog; the files picked to open are registered with the main window as the
+  // user's choice before they are handed out.
+  QCoro::Task<QStringList> chooseFiles(platform::FileDialogRequest request);
 
  private:
   // The editor tab: the engine's one controller and its page.

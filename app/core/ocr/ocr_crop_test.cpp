@@ -97,6 +97,13 @@ TEST(OcrImageOps, OnePassResizeGivesTheTwoStepValues) {
     EXPECT_EQ(fused, normalizeToChw(resizeBilinear(source, size.width(), size.height()), size.width(), size.height()))
         << size.width();
   }
+  // Another normalisation, per channel.
+  std::vector<float> imagenet(3 * 4 * 2);
+  resizeToChw(source, 4, 2, imagenet.data(), {{0.485, 0.456, 0.406}, {0.229, 0.224, 0.225}});
+  const QColor first = source.pixelColor(0, 0);
+  EXPECT_FLOAT_EQ(imagenet[0], (first.red() / 255.0f - 0.485f) / 0.229f);
+  EXPECT_FLOAT_EQ(imagenet[8], (first.green() / 255.0f - 0.456f) / 0.224f);
+  EXPECT_FLOAT_EQ(imagenet[16], (first.blue() / 255.0f - 0.406f) / 0.225f);
 }
 
 }  // namespace

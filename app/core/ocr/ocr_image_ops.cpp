@@ -62,15 +62,19 @@ QImage resizeBilinear(const QImage& source, int width, int height) {
   return out;
 }
 
-void resizeToChw(const QImage& source, int width, int height, float* out) {
-  std::array<float, 256> values;
-  for (int v = 0; v < 256; ++v) values[v] = normalized(static_cast<uchar>(v));
+void resizeToChw(const QImage& source, int width, int height, float* out, const OcrNormalisation& normalisation) {
+  std::array<std::array<float, 256>, 3> values;
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v)
+      // In float, as normalizeToChw computes: the default gives exactly its values.
+      values[c][v] = (v / 255.0f - static_cast<float>(normalisation.mean[c])) /
+                     static_cast<float>(normalisation.deviation[c]);
   const auto xs = taps(width, source.width());
   const auto ys = taps(height, source.height());
   const std::size_t plane = static_cast<std::size_t>(width) * height;
   const auto rows = [&](int from, int to) {
     resizeRows(source, xs, ys, from, to, [&](int x, int y, int c, uchar v) {
-      out[c * plane + static_cast<std::size_t>(y) * width + x] = values[v];
+      out[c * plane + static_cast<std::size_t>(y) * width + x] = values[c][v];
     });
   };
   // A detector input has millions of values: its rows are shared out; a crop's are not worth it.

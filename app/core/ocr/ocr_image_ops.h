@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <QImage>
@@ -16,9 +17,15 @@ QImage resizeBilinear(const QImage& source, int width, int height);
 // Planar red, green, blue; each channel v becomes (v / 255 - 0.5) / 0.5. Writes 3 x w x h floats.
 void normalizeToChw(const QImage& image, int width, int height, float* out);
 std::vector<float> normalizeToChw(const QImage& image, int width, int height);
-// normalizeToChw(resizeBilinear(source, width, height), ...) in one pass, the same values; a large
-// image's rows are shared out over the global thread pool.
-void resizeToChw(const QImage& source, int width, int height, float* out);
+// Per channel (red, green, blue): v becomes (v / 255 - mean) / deviation.
+struct OcrNormalisation {
+  std::array<double, 3> mean{0.5, 0.5, 0.5};
+  std::array<double, 3> deviation{0.5, 0.5, 0.5};
+};
+
+// normalizeToChw(resizeBilinear(source, width, height), ...) in one pass, the same values (with
+// the default normalisation); a large image's rows are shared out over the global thread pool.
+void resizeToChw(const QImage& source, int width, int height, float* out, const OcrNormalisation& normalisation = {});
 
 QImage rotate180(const QImage& image);
 // Result pixel (x, y) is source pixel (y, h - 1 - x).

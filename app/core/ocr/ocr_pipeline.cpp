@@ -302,13 +302,14 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
   const auto size = spec_.detInputSize(image.width(), image.height());
   const QImage rgb = toOcrRgb(image);
   DetInput det;
-  co_await offThread([&in = det, &rgb, size] {
+  const OcrNormalisation detNormalisation{spec_.detMean, spec_.detStd};
+  co_await offThread([&in = det, &rgb, size, &detNormalisation] {
     in.width = size.width;
     in.height = size.height;
     in.scaleX = static_cast<double>(size.width) / rgb.width();
     in.scaleY = static_cast<double>(size.height) / rgb.height();
     in.data.resize(3 * static_cast<std::size_t>(size.width) * size.height);
-    resizeToChw(rgb, size.width, size.height, in.data.data());
+    resizeToChw(rgb, size.width, size.height, in.data.data(), detNormalisation);
   });
   diagnostics.recordStage("det_preprocess_ms", stage);
 

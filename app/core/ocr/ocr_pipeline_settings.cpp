@@ -29,7 +29,11 @@ OcrPipelineSpec::Size OcrPipelineSpec::detInputSize(int sourceWidth, int sourceH
 
 const std::vector<std::pair<QString, OcrPipelineDescriptor>>& builtInOcrPipelines() {
   static const std::vector<std::pair<QString, OcrPipelineDescriptor>> table = [] {
-    OcrPipelineSpec small{.id = "ocr/ppocrv6-small"};
+    // The small detector is normalised as it was trained (ImageNet statistics): with 0.5 and 0.5
+    // it loses small text on large, mostly empty screenshots.
+    OcrPipelineSpec small{.id = "ocr/ppocrv6-small",
+                          .detMean = {0.485, 0.456, 0.406},
+                          .detStd = {0.229, 0.224, 0.225}};
     OcrPipelineSpec server{.id = "ocr/ppocrv5-server", .detLimitSide = 1920, .detLimitType = OcrLimitType::max,
                            .clsHeight = 80, .clsWidth = 160};
     OcrPipelineSpec medium{.id = "ocr/ppocrv6-medium"};

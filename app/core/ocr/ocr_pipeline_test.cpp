@@ -81,6 +81,23 @@ TEST_F(OcrPipelineTest, UpsideDownTextIsTurnedAndReported) {
   EXPECT_EQ(result.lines[0].rotationDegrees, 180);
 }
 
+TEST_F(OcrPipelineTest, SmallWordsOnALargeEmptyScreenAreAllFound) {
+  // 11 px menu words on a 1920 x 1088 screen (no resize before the detector): with the detector
+  // normalised by 0.5 and 0.5 none of them is found; the model itself still misses a few.
+  const QStringList words{QString::fromUtf8("编辑"), QString::fromUtf8("视图"), QString::fromUtf8("设置"),
+                          QString::fromUtf8("帮助"), QString::fromUtf8("历史记录"), QString::fromUtf8("截图")};
+  std::vector<testing::RenderedLine> lines;
+  for (int i = 0; i < words.size(); ++i) lines.push_back({words[i], 660, 380 + 22 * i, 11});
+  const auto result = waitForTask(pipeline->recognize(testing::renderOcrText({1920, 1088}, lines), nullptr));
+  ASSERT_GE(result.lines.size(), 4u) << result.text.toStdString();
+  qsizetype next = 0;
+  for (const auto& line : result.lines) {
+    const qsizetype at = words.indexOf(line.text, next);
+    EXPECT_GE(at, next) << line.text.toStdString() << ": a word of the screen, in reading order";
+    next = at + 1;
+  }
+}
+
 TEST_F(OcrPipelineTest, BlankImageRunsOnlyTheDetector) {
   QImage blank(300, 100, QImage::Format_RGB888);
   blank.fill(Qt::white);

@@ -7,6 +7,7 @@
 
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "app/core/tool_windows/tool_input.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
 #include "app/core/window/channel_error.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
@@ -75,6 +76,18 @@ void AiAgentVisualOcrHub::cancel() {
 }
 
 QCoro::Task<void> AiAgentVisualOcrService::openTab(QString imagePath, QString pipelineId, QString requestId) {
+  // The agent names the path: the main window's rule vets it before anything reads it, and the
+  // resolved path is what is opened and sent on.
+  std::optional<QString> vetted;
+  std::optional<QString> refusedInput;
+  try {
+    vetted = co_await vetInputFile(invokeMain_, imagePath);
+  } catch (const ChannelError& e) {
+    if (e.code() != QLatin1String("inputMissing")) refusedInput = e.code();
+  }
+  if (refusedInput) throw std::runtime_error("OCR 原图不可读取：" + refusedInput->toStdString());
+  if (!vetted) throw std::runtime_error("OCR 原图无法解码");
+  imagePath = *vetted;
   QImageReader reader(imagePath);
   const QImage image = reader.read();
   if (image.isNull()) throw std::runtime_error("OCR 原图无法解码");

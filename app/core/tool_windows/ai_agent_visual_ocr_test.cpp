@@ -6,6 +6,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "app/core/storage/input_file_rule.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
+#include "app/core/tool_windows/tool_window_service_hooks.h"
 
 #include "common/wait_for_task.h"
 
@@ -21,13 +29,23 @@ class VisualOcrTest : public ::testing::Test {
     image_ = folder_.filePath("shot.png");
     QImage(40, 20, QImage::Format_RGB32).save(image_);
   }
+  // The main window's side: its input rule (this test's folder allowed) vets paths first.
   AiAgentVisualOcrService service(Json reply) {
+    installInputFileHooks(hooks_, rule_);
     return AiAgentVisualOcrService(hub_, [this, reply](DesktopWindowKind kind, QString method, Json payload) {
+      if (method == QLatin1String(kInputFileVetMethod)) {
+        vetted_.push_back(payload["path"]);
+        return vet(hooks_, QString::fromStdString(payload["path"].get<std::string>()));
+      }
       sent_.push_back({{"kind", desktopWindowKindName(kind).toStdString()}, {"method", method.toStdString()}, {"payload", payload}});
       return answer(reply);
     });
   }
   static QCoro::Task<Json> answer(Json reply) { co_return reply; }
+  static QCoro::Task<Json> vet(ToolWindowServiceHooks& hooks, QString path) {
+    const QString resolved = co_await hooks.inputFileVetHandler(std::move(path));
+    co_return Json{{"path", resolved.toStdString()}};
+  }
   static std::string failureOf(QCoro::Task<Json> task) {
     try {
       waitForTask(std::move(task));
@@ -39,6 +57,9 @@ class VisualOcrTest : public ::testing::Test {
 
   QTemporaryDir folder_;
   QString image_;
+  std::shared_ptr<InputFileRule> rule_ = std::make_shared<InputFileRule>(std::vector<QString>{folder_.path()});
+  ToolWindowServiceHooks hooks_;
+  std::vector<Json> vetted_;
   AiAgentVisualOcrHub hub_{std::chrono::milliseconds(200)};
   std::vector<Json> sent_;
 };
@@ -81,6 +102,34 @@ TEST_F(VisualOcrTest, AnAcceptedOpenReturnsTheTabsResultOrAFailureMap) {
   const Json late = waitForTask(accepted.recognize(image_, "default", "agent-2"));
   EXPECT_EQ(late["ok"], false);
   EXPECT_EQ(late["code"], "visualOcrFailed");
+}
+
+TEST_F(VisualOcrTest, ThePathIsVettedBeforeItIsOpenedAndTheResolvedPathIsSent) {
+  auto accepted = service({{"accepted", true}});
+  // A pipe outside the allowed folder: opening it first would block for good.
+  QTemporaryDir outside;
+  const QString pipe = outside.filePath("shot.png");
+  ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+  EXPECT_EQ(failureOf(accepted.recognize(pipe, "default", "agent-1")), "OCR 原图不可读取：inputRefused");
+  // A link in the allowed folder to a file outside it is refused the same way.
+  const QString outsideImage = outside.filePath("real.png");
+  ASSERT_TRUE(QImage(10, 10, QImage::Format_RGB32).save(outsideImage));
+  ASSERT_TRUE(QFile::link(outsideImage, folder_.filePath("link.png")));
+  EXPECT_EQ(failureOf(accepted.recognize(folder_.filePath("link.png"), "default", "agent-2")),
+            "OCR 原图不可读取：inputRefused");
+  EXPECT_TRUE(sent_.empty()) << "no tab opened for a refused path";
+  ASSERT_EQ(vetted_.size(), 2u);
+
+  // A link inside the folder: the file it resolves to is the one opened and named to the tab.
+  ASSERT_TRUE(QFile::link(image_, folder_.filePath("inside.png")));
+  auto running = accepted.recognize(folder_.filePath("inside.png"), "default", "agent-3");
+  hub_.complete("agent-3", {{"ok", true}});
+  waitForTask(std::move(running));
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0]["payload"]["transfer"]["input"]["width"], 40);
+  EXPECT_EQ(common::writeJson(sent_[0]["payload"]["transfer"]).find("inside.png"), std::string::npos);
+  EXPECT_NE(common::writeJson(sent_[0]["payload"]["transfer"]).find(QFileInfo(image_).canonicalFilePath().toStdString()),
+            std::string::npos);
 }
 
 TEST_F(VisualOcrTest, ANewSlotFailsThePendingOne) {

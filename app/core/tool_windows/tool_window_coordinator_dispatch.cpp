@@ -3,6 +3,7 @@
 #include "app/core/history/history_errors.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
 #include "platform/plugins/multi_window/multi_window.h"
 #include "app/core/window/channel_error.h"
 #include "common/log.h"
@@ -148,6 +149,20 @@ QCoro::Task<Json> ToolWindowCoordinator::dispatchMessage(ToolWindowMessage messa
     if (!hooks_.openTargetHandler) fail("TOOL_TARGET_OPENER_UNAVAILABLE");
     co_await hooks_.openTargetHandler(*transfer);
     co_return Json();
+  }
+
+  // Files tool windows name.
+  if (m == QLatin1String(kInputFilesChosenMethod)) {
+    if (!hooks_.inputFilesChosenHandler) fail("INPUT_RULE_UNAVAILABLE");
+    std::vector<QString> paths = textElements(p, "paths");
+    co_await hooks_.inputFilesChosenHandler(std::move(paths));
+    co_return Json{{"allowed", true}};
+  }
+  if (m == QLatin1String(kInputFileVetMethod)) {
+    if (!hooks_.inputFileVetHandler) fail("INPUT_RULE_UNAVAILABLE");
+    QString path = requiredText(p, "path");
+    const QString vetted = co_await hooks_.inputFileVetHandler(std::move(path));
+    co_return Json{{"path", vetted.toStdString()}};
   }
 
   // Capture, colour, agent and display.

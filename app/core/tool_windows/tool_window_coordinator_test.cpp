@@ -6,15 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "app/core/tool_windows/testing/tool_window_coordinator_fixture.h"
 #include "app/core/tool_windows/testing/tool_window_test_host.h"
+#include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/tool_window_group_store.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
 #include "app/core/window/channel_error.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
@@ -503,7 +509,53 @@ TEST_F(RealGroupWindowTest, AGroupThatCannotBeReadIsRefusedAndAnUnreadableCallFa
   EXPECT_EQ(bare.error().code, "INVALID_TOOL_WINDOW_MESSAGE");
 }
 
+TEST_F(RealGroupWindowTest, AFileChosenInTheWindowsDialogIsAcceptedAndAnUnchosenOneRefused) {
+  const auto rule = std::make_shared<InputFileRule>();
+  installInputFileHooks(coordinator().hooks(), rule);
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  QTemporaryDir outside;
+  const QString chosen = outside.filePath("chosen.png"), other = outside.filePath("other.png");
+  ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(chosen));
+  ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(other));
+  EXPECT_THROW(rule->vet(chosen), InputFileRefused) << "nothing chosen yet";
+
+  const platform::MethodResult picked = host().call(window, "test.chooseFile", {{"path", chosen.toStdString()}});
+  ASSERT_TRUE(picked.isSuccess()) << picked.error().message.toStdString();
+  EXPECT_EQ(picked.value(), (Json{chosen.toStdString()}));
+  // Registered before the dialog's answer was handed out: the next message naming it is accepted.
+  EXPECT_EQ(rule->vet(chosen), QFileInfo(chosen).canonicalFilePath());
+  EXPECT_THROW(rule->vet(other), InputFileRefused);
+
+  // What a tool window is about to open is vetted by the same rule.
+  const platform::MethodResult vetted = fromWindow(window, kInputFileVetMethod, Kind::ocr, {{"path", chosen.toStdString()}});
+  ASSERT_TRUE(vetted.isSuccess());
+  EXPECT_EQ(vetted.value()["path"], QFileInfo(chosen).canonicalFilePath().toStdString());
+  const platform::MethodResult refused = fromWindow(window, kInputFileVetMethod, Kind::ocr, {{"path", other.toStdString()}});
+  ASSERT_TRUE(refused.isError());
+  EXPECT_EQ(refused.error().code, "inputRefused");
+  const platform::MethodResult missing =
+      fromWindow(window, kInputFileVetMethod, Kind::ocr, {{"path", outside.filePath("gone.png").toStdString()}});
+  ASSERT_TRUE(missing.isError());
+  EXPECT_EQ(missing.error().code, "inputMissing");
+}
+
+TEST_F(RealGroupWindowTest, AnAgentsVisualOcrIsVettedBeforeTheImageIsOpened) {
+  installInputFileHooks(coordinator().hooks(), std::make_shared<InputFileRule>());
+  const QString window = waitForTask(coordinator().show(Kind::aiChat));
+  // A pipe outside every allowed place: opening it first would block this loop for good.
+  QTemporaryDir outside;
+  const QString pipe = outside.filePath("agent.png");
+  ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+  QElapsedTimer timer;
+  timer.start();
+  const platform::MethodResult result = host().call(window, "test.visualOcr", {{"imagePath", pipe.toStdString()}});
+  ASSERT_TRUE(result.isError());
+  EXPECT_EQ(result.error().message, QString::fromUtf8("OCR 原图不可读取：inputRefused"));
+  EXPECT_LT(timer.elapsed(), 3000);
+}
+
 TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {
+  installInputFileHooks(coordinator().hooks(), std::make_shared<InputFileRule>(std::vector<QString>{host().picturesFolder()}));
   const QString window = waitForTask(coordinator().show(Kind::aiChat));
   const QString image = host().picturesFolder() + "/agent.png";
   QDir().mkpath(host().picturesFolder());

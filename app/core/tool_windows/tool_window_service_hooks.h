@@ -32,6 +32,10 @@ struct ToolWindowServiceHooks {
   Hook<void, DesktopWindowKind> globalColorPickHandler;
   Hook<void, common::Json> agentTaskCancelHandler;
   Hook<void, ToolTransfer> openTargetHandler;
+  // Files tool windows name: those the user picked in their own dialogs join the main window's
+  // input rule; a path a tool window is about to open is vetted by that rule (the resolved path).
+  Hook<void, std::vector<QString>> inputFilesChosenHandler;
+  Hook<QString, QString> inputFileVetHandler;
   Hook<ToolTransfer, QString> historyTransferBuilder;
   Hook<HistoryQueryResult, HistoryQuery> historyQueryHandler;
   Hook<void, std::vector<QString>> historyDeleteHandler;

@@ -58,13 +58,13 @@ QCoro::Task<bool> askConsent(std::function<QWidget*()> host, QString label) {
   co_return agreed;
 }
 
-QCoro::Task<std::optional<QString>> pickImageFile(QPointer<platform::FileSelector> files) {
-  if (!files) co_return std::nullopt;
+QCoro::Task<std::optional<QString>> pickImageFile(
+    std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles) {
+  if (!chooseFiles) co_return std::nullopt;
   platform::FileDialogRequest request;
   request.kind = platform::FileDialogKind::OpenFile;
   request.filters = {{QStringLiteral("图片"), {"png", "jpg", "jpeg", "webp", "bmp"}}};
-  QFuture<QStringList> choosing = files->select(request);
-  const QStringList chosen = co_await choosing;
+  const QStringList chosen = co_await chooseFiles(std::move(request));
   if (chosen.isEmpty()) co_return std::nullopt;
   co_return chosen.front();
 }
@@ -90,7 +90,7 @@ QWidget* OcrToolTab::makePage(QWidget* parent) {
   OcrWindowPageDependencies d;
   d.controller = controller_.get();
   d.send = links_.send;
-  d.pickImage = [files = QPointer<platform::FileSelector>(links_.files)] { return pickImageFile(files); };
+  d.pickImage = [choose = links_.chooseFiles] { return pickImageFile(choose); };
   if (SecureSecretStore* secrets = secrets_.get()) {
     d.professionalOcrReadiness = [this, secrets] {
       return readProfessionalOcrReadiness(prefs_, [secrets](QString name) { return secrets->read(std::move(name)); });

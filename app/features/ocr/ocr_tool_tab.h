@@ -3,17 +3,20 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_save_client.h"
 #include "app/core/ocr/ocr_gateway.h"
 #include "app/core/storage/prefs.h"
 #include "app/tool_group_window_page/tool_sessions.h"
+#include "platform/plugins/file_selector/file_selector.h"
 
 class QWidget;
 
 namespace platform {
-class FileSelector;
 class SecureStorage;
 }
 
@@ -33,7 +36,8 @@ class OcrToolTab {
     MainWindowMessageSender send;    // the same, enveloped here
     Prefs::StoreSource preferences;  // this engine's preference store
     AiAgentVisualOcrHub* visualOcr = nullptr;
-    platform::FileSelector* files = nullptr;
+    // The engine's file dialog; the files picked in it are accepted when a message names them.
+    std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles;
     platform::SecureStorage* secrets = nullptr;  // this engine's secure store; none: no cloud credentials
     // The widget over which questions (cloud consent) are asked.
     std::function<QWidget*()> dialogHost;

@@ -2,6 +2,7 @@
 // the host's ONNX Runtime route, with the diagnostic split. Modes:
 //   ocr_bench [benchmark flags]        the benchmarks
 //   ocr_bench --write-set DIR          writes the quality set (PNG files and truth.json)
+//   ocr_bench --write-sparse-set DIR   the same set, each scene on an empty 1920 x 1080 screen
 //   ocr_bench --recognize-set DIR      recognises it into DIR/predictions.json (score.py scores it)
 //   ocr_bench --desktop-lines FILE     writes the desktop's lines (text, box, rotation) from the worker
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include "app/core/models/model_file_verifier.h"
@@ -85,7 +87,7 @@ void endToEnd(benchmark::State& state, OcrInferenceService& service) {
 }
 
 void split(benchmark::State& state, OcrInferenceService& service) {
-  std::vector<double> decode, det, detRun, crops, cls, rec, recRun, total;
+  std::vector<double> decode, det, detRun, crops, cls, rec, recRun, total, transport;
   for (auto _ : state) {
     const auto reply = recognize(service, world->desktop, true);
     const auto& block = reply["uiDiagnostic"];
@@ -100,6 +102,8 @@ void split(benchmark::State& state, OcrInferenceService& service) {
     rec.push_back(recMs);
     crops.push_back(t.value("rec_pipeline_ms", 0.0) - clsMs - recMs);
     total.push_back(t.value("pipeline_total_ms", 0.0));
+    // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
+    transport.push_back(block.value("workerTransportSerializationMs", 0.0));
     state.counters["lines"] = block["lineCount"].get<double>();
     state.counters["rec_batches"] = block["recBatchCount"].get<double>();
   }
@@ -111,6 +115,7 @@ void split(benchmark::State& state, OcrInferenceService& service) {
   state.counters["classification_ms"] = median(cls);
   state.counters["recognition_ms"] = median(rec);
   state.counters["pipeline_ms"] = median(total);
+  state.counters["worker_transport_ms"] = median(transport);
 }
 
 void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWorker); }
@@ -150,11 +155,19 @@ bool setUp(World& w) {
   return viaWorker["ok"] == true && viaHost["ok"] == true;
 }
 
-int writeSet(const QString& dir) {
+// `canvas` empty: the scenes as they are; else each scene on an empty screen of that size, its
+// own background around it.
+int writeSet(const QString& dir, QSize canvas = {}) {
   QDir().mkpath(dir);
   QJsonObject truth;
   for (const auto& scene : app::bench::qualityScenes()) {
-    scene.image.save(dir + "/" + scene.name + ".png", "PNG");
+    QImage image = scene.image;
+    if (!canvas.isEmpty()) {
+      image = QImage(canvas, QImage::Format_RGB888);
+      image.fill(scene.image.pixelColor(0, 0));
+      QPainter(&image).drawImage(canvas.width() / 3, canvas.height() / 3, scene.image);
+    }
+    image.save(dir + "/" + scene.name + ".png", "PNG");
     truth[scene.name] = QJsonArray::fromStringList(scene.lines);
   }
   QFile file(dir + "/truth.json");
@@ -191,6 +204,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--write-set") == 0) return writeSet(QString::fromLocal8Bit(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--write-sparse-set") == 0)
+    return writeSet(QString::fromLocal8Bit(argv[2]), QSize(1920, 1080));
   World w;
   world = &w;
   if (!setUp(w)) return 1;

@@ -5,12 +5,14 @@
 //
 // Test controls, bare calls: "test.log" (the received envelopes), "test.launch" (the launch
 // arguments as a map), "test.setBusy" {kind, busy} (the kind's tool is busy: its state stays),
-// "test.visualOcr" {imagePath} (an agent's visual OCR from this window).
+// "test.visualOcr" {imagePath} (an agent's visual OCR from this window), "test.chooseFile" {path}
+// (the window's file dialog, answered with `path`, as the OCR tab's image picker opens it).
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/tool_window_message.h"
 #include "app/tool_group_window_app/tool_group_window_app.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
+#include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/multi_window/multi_window.h"
 
 namespace {
@@ -23,7 +25,9 @@ using platform::MethodReply;
 class LoggedGroupWindow : public platform::AppInstance {
  public:
   LoggedGroupWindow(platform::Engine& engine, app::ToolWindowGroupLaunchArgs args)
-      : launch_(common::parseJson(args.encode().toStdString()).value_or(Json())), app_(engine, std::move(args)) {
+      : engine_(engine),
+        launch_(common::parseJson(args.encode().toStdString()).value_or(Json())),
+        app_(engine, std::move(args)) {
     platform::MultiWindow* windows = engine.registrar().get<platform::MultiWindow>();
     // The window installs its handler in its first start-up stage, before its constructor returns.
     windowHandler_ = windows->methodHandler();
@@ -43,6 +47,10 @@ class LoggedGroupWindow : public platform::AppInstance {
     if (m == QLatin1String("test.visualOcr")) {
       const QString path = QString::fromStdString(call.arguments.value("imagePath", std::string()));
       return runVisualOcr(path, std::move(reply));
+    }
+    if (m == QLatin1String("test.chooseFile")) {
+      const QString path = QString::fromStdString(call.arguments.value("path", std::string()));
+      return chooseFile(path, std::move(reply));
     }
     try {
       const app::ToolWindowMessage message = ToolWindowMessageCodec::decode(m, call.arguments);
@@ -70,6 +78,24 @@ class LoggedGroupWindow : public platform::AppInstance {
     }(app_, std::move(path), std::move(reply));
   }
 
+  // Replies with the files the dialog handed out.
+  void chooseFile(QString path, MethodReply reply) {
+    // The test host gives sub-windows no standard plug-ins: the selector is added here if absent.
+    platform::PluginRegistrar& registrar = engine_.registrar();
+    auto* files = registrar.get<platform::FileSelector>();
+    if (!files) files = registrar.add(std::make_unique<platform::FileSelector>(registrar.view()));
+    files->setAnswererForTesting([path](const platform::FileDialogRequest&) { return QStringList{path}; });
+    [](app::ToolGroupWindowApp& app, MethodReply r) -> QCoro::Task<void> {
+      platform::FileDialogRequest request;
+      request.kind = platform::FileDialogKind::OpenFile;
+      const QStringList chosen = co_await app.chooseFiles(std::move(request));
+      Json list = Json::array();
+      for (const QString& file : chosen) list.push_back(file.toStdString());
+      r.success(list);
+    }(app_, std::move(reply));
+  }
+
+  platform::Engine& engine_;
   Json launch_;
   app::ToolGroupWindowApp app_;
   platform::MethodChannel::Handler windowHandler_;

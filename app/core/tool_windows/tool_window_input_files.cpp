@@ -1,0 +1,71 @@
+#include "app/core/tool_windows/tool_window_input_files.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/storage/input_file_rule.h"
+#include "app/core/tool_windows/tool_window_service_hooks.h"
+#include "app/core/window/channel_error.h"
+#include "common/log.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+QCoro::Task<void> allowChosen(std::shared_ptr<InputFileRule> rule, std::vector<QString> paths) {
+  for (const QString& path : paths) rule->allowChosenFile(path);
+  co_return;
+}
+
+QCoro::Task<QString> vetWithRule(std::shared_ptr<InputFileRule> rule, QString path) {
+  std::optional<QString> vetted;
+  try {
+    vetted = rule->vet(path);
+  } catch (const InputFileRefused& refused) {
+    throw ChannelError(QStringLiteral("inputRefused"), QString::fromUtf8(refused.what()));
+  }
+  if (!vetted) throw ChannelError(QStringLiteral("inputMissing"), "no file at " + path);
+  co_return *vetted;
+}
+
+bool opensFiles(platform::FileDialogKind kind) {
+  return kind == platform::FileDialogKind::OpenFile || kind == platform::FileDialogKind::OpenFiles;
+}
+
+}  // namespace
+
+void installInputFileHooks(ToolWindowServiceHooks& hooks, std::shared_ptr<InputFileRule> rule) {
+  hooks.inputFilesChosenHandler = [rule](std::vector<QString> paths) { return allowChosen(rule, std::move(paths)); };
+  hooks.inputFileVetHandler = [rule](QString path) { return vetWithRule(rule, std::move(path)); };
+}
+
+QCoro::Task<QStringList> chooseInputFiles(platform::FileSelector* files, platform::FileDialogRequest request,
+                                          MainWindowInvoke invokeMain) {
+  if (!files) co_return QStringList();
+  QFuture<QStringList> choosing = files->select(request);
+  const QStringList chosen = co_await choosing;
+  if (chosen.isEmpty() || !opensFiles(request.kind)) co_return chosen;
+  Json paths = Json::array();
+  for (const QString& path : chosen) paths.push_back(path.toStdString());
+  const QString method = QString::fromLatin1(kInputFilesChosenMethod);
+  Json payload = {{"paths", std::move(paths)}};
+  try {
+    co_await invokeMain(DesktopWindowKind::ocr, method, std::move(payload));
+  } catch (const std::exception& e) {
+    common::debugLog("files", "the main window did not take the chosen files: " + QString::fromUtf8(e.what()));
+  }
+  co_return chosen;
+}
+
+QCoro::Task<QString> vetInputFile(MainWindowInvoke invokeMain, QString path) {
+  const QString method = QString::fromLatin1(kInputFileVetMethod);
+  Json payload = {{"path", path.toStdString()}};
+  const Json reply = co_await invokeMain(DesktopWindowKind::ocr, method, std::move(payload));
+  const auto vetted = reply.find("path");
+  if (vetted == reply.end() || !vetted->is_string() || vetted->get<std::string>().empty())
+    throw ChannelError(QStringLiteral("inputMissing"), "the main window vetted no path for " + path);
+  co_return QString::fromStdString(vetted->get<std::string>());
+}
+
+}  // namespace app
