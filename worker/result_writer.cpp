@@ -7,12 +7,13 @@ ResultWriter::ResultWriter(std::ostream& out, CpuGuardCheck checkGuard)
 
 void ResultWriter::WriteLine(const Json& object) {
   SerializeLine(object, text_);
+  // One write with its line end: the reader sees the whole line at once.
+  text_ += "\r\n";
   out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-  out_.write("\r\n", 2);
   out_.flush();
 }
 
-void ResultWriter::WriteWorkerResult(const Json& request, bool success, Json payload, int cpuThreads,
+Json ResultWriter::WriteWorkerResult(const Json& request, bool success, Json payload, int cpuThreads,
                                      const Json* report, double encodeMs) {
   Json line = payload.is_object() ? std::move(payload) : Json::object();
   line["type"] = "result";
@@ -34,6 +35,7 @@ void ResultWriter::WriteWorkerResult(const Json& request, bool success, Json pay
     if (encodeMs >= 0.0) written["response_json_base64_encode_ms"] = dumpMs + encodeMs;
   }
   WriteLine(line);
+  return line;
 }
 
 void ResultWriter::WriteWorkerError(const Json& request, const std::string& code, const std::string& message,
