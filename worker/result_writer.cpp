@@ -6,10 +6,11 @@ ResultWriter::ResultWriter(std::ostream& out, CpuGuardCheck checkGuard)
     : out_(out), checkGuard_(std::move(checkGuard)) {}
 
 void ResultWriter::WriteLine(const Json& object) {
-  SerializeLine(object, text_);
-  // One write with its line end: the reader sees the whole line at once.
-  text_ += "\r\n";
-  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  // Written as it is made: the reader takes a tensor's first pieces while the rest are encoded. The
+  // text after the last piece and the line end leave in one write, at the flush.
+  SerializeLine(object, text_,
+                [this](std::string_view part) { out_.write(part.data(), static_cast<std::streamsize>(part.size())); });
+  out_.write("\r\n", 2);
   out_.flush();
 }
 
