@@ -98,7 +98,6 @@ void SerializeLine(const Json& object, std::string& out) {
 void SerializeLine(const Json& object, std::string& scratch, const LineSink& sink) {
   scratch.clear();
   append(scratch, object, &sink);
-  sink(scratch);
 }
 
 }  // namespace worker

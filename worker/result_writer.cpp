@@ -7,10 +7,11 @@ ResultWriter::ResultWriter(std::ostream& out, CpuGuardCheck checkGuard)
 
 void ResultWriter::WriteLine(const Json& object) {
   // Written as it is made: the reader takes a tensor's first pieces while the rest are encoded. The
-  // text after the last piece and the line end leave in one write, at the flush.
+  // text after the last piece leaves in one write with the line end.
   SerializeLine(object, text_,
                 [this](std::string_view part) { out_.write(part.data(), static_cast<std::streamsize>(part.size())); });
-  out_.write("\r\n", 2);
+  text_ += "\r\n";
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   out_.flush();
 }
 
