@@ -2,6 +2,7 @@
 
 #include "worker/tensor_wire.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,11 @@ RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* s
 std::string SerializeLine(const Json& object);
 // The same into `out`, which keeps its capacity: a writer reuses one buffer for all its lines.
 void SerializeLine(const Json& object, std::string& out);
+// The same text in consecutive parts: those up to the last tensor go to `sink`, each tensor's base64
+// text in pieces of a mebibyte as it is encoded, so that a reader takes the first pieces while the
+// rest are made; the text after the last tensor (all of a line without one) is left in `scratch`,
+// which keeps its capacity between lines.
+using LineSink = std::function<void(std::string_view)>;
+void SerializeLine(const Json& object, std::string& scratch, const LineSink& sink);
 
 }  // namespace worker

@@ -45,5 +45,32 @@ TEST(RequestLine, SerializesLikeTheLibraryWithBinaryAsBase64) {
   EXPECT_EQ(SerializeLine(Json::object()), "{}");
 }
 
+// Written in parts, a line is the same text: tensors of several pieces with a short last one, of
+// exactly one piece, tiny and empty, beside plain members; no part is longer than a piece's text,
+// and what follows the last tensor is left for the caller.
+TEST(RequestLine, PartsJoinIntoTheWholeLine) {
+  constexpr std::size_t kPiece = 3 << 18;
+  const Json line = {{"a", Json::binary(randomBytes(2 * kPiece + 1001, 7))},
+                     {"b", {{"shape", {1, 2}}, {"data_base64", Json::binary(randomBytes(kPiece, 8))}}},
+                     {"c", Json::binary(randomBytes(5, 9))},
+                     {"d", Json::binary({})},
+                     {"e", "text"}};
+  std::string scratch = "left over";
+  std::string joined;
+  std::size_t longest = 0;
+  const LineSink sink = [&](std::string_view part) {
+    joined += part;
+    longest = std::max(longest, part.size());
+  };
+  SerializeLine(line, scratch, sink);
+  EXPECT_EQ(scratch, R"(","e":"text"})");
+  EXPECT_EQ(joined + scratch, SerializeLine(line));
+  EXPECT_EQ(longest, std::size_t{1} << 20);
+  joined.clear();
+  SerializeLine(Json{{"type", "hello"}}, scratch, sink);
+  EXPECT_EQ(joined, "");
+  EXPECT_EQ(scratch, R"({"type":"hello"})");
+}
+
 }  // namespace
 }  // namespace worker

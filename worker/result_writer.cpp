@@ -6,13 +6,16 @@ ResultWriter::ResultWriter(std::ostream& out, CpuGuardCheck checkGuard)
     : out_(out), checkGuard_(std::move(checkGuard)) {}
 
 void ResultWriter::WriteLine(const Json& object) {
-  SerializeLine(object, text_);
+  // Written as it is made: the reader takes a tensor's first pieces while the rest are encoded. The
+  // text after the last piece leaves in one write with the line end.
+  SerializeLine(object, text_,
+                [this](std::string_view part) { out_.write(part.data(), static_cast<std::streamsize>(part.size())); });
+  text_ += "\r\n";
   out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-  out_.write("\r\n", 2);
   out_.flush();
 }
 
-void ResultWriter::WriteWorkerResult(const Json& request, bool success, Json payload, int cpuThreads,
+Json ResultWriter::WriteWorkerResult(const Json& request, bool success, Json payload, int cpuThreads,
                                      const Json* report, double encodeMs) {
   Json line = payload.is_object() ? std::move(payload) : Json::object();
   line["type"] = "result";
@@ -34,6 +37,7 @@ void ResultWriter::WriteWorkerResult(const Json& request, bool success, Json pay
     if (encodeMs >= 0.0) written["response_json_base64_encode_ms"] = dumpMs + encodeMs;
   }
   WriteLine(line);
+  return line;
 }
 
 void ResultWriter::WriteWorkerError(const Json& request, const std::string& code, const std::string& message,

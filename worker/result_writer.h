@@ -15,8 +15,9 @@ class ResultWriter {
  public:
   ResultWriter(std::ostream& out, CpuGuardCheck checkGuard);
 
-  void WriteWorkerResult(const Json& request, bool success, Json payload, int cpuThreads,
-                         const Json* report, double encodeMs);
+  // Returns the line it wrote, so that a caller may take its tensor pages back.
+  Json WriteWorkerResult(const Json& request, bool success, Json payload, int cpuThreads, const Json* report,
+                         double encodeMs);
   void WriteWorkerError(const Json& request, const std::string& code, const std::string& message, int cpuThreads,
                         const Json* report);
   void WriteLine(const Json& object);

@@ -129,6 +129,7 @@ void WorkerLoop::ServeRun(const Json& request, double lineDecodeMs) {
       return;
     }
     RawTensorOutput raw;
+    if (!compactMode) raw.bytes = std::move(spareOutput_);
     OcrCompactOutput compact;
     if (!RunSingleTensor(request, sessions_, raw, compact, compactMode, timings, error)) {
       base["output_mode"] = mode;
@@ -159,7 +160,10 @@ void WorkerLoop::ServeRun(const Json& request, double lineDecodeMs) {
       payload = BuildRawTensorPayload(std::move(raw));
       if (diagnostic) encodeMs = ElapsedMsSince(start);
     }
-    writer_.WriteWorkerResult(request, true, std::move(payload), cpuThreads, &report, encodeMs);
+    Json written = writer_.WriteWorkerResult(request, true, std::move(payload), cpuThreads, &report, encodeMs);
+    // The next output is copied into these pages.
+    if (const auto data = written.find("data_base64"); data != written.end() && data->is_binary())
+      spareOutput_ = std::move(static_cast<std::vector<std::uint8_t>&>(data->get_binary()));
   } else if (op == "run_multi") {
     TensorResults results;
     if (!RunMultiTensor(request, sessions_, results, timings, error)) {

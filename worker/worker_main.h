@@ -35,6 +35,7 @@ class WorkerLoop {
   std::uint64_t decodeStateCounter_ = 1;
   // The bytes of the last request's tensor, whose pages the next request decodes into.
   std::vector<std::uint8_t> spareTensor_;
+  std::vector<std::uint8_t> spareOutput_;  // the last reply's tensor pages, for the next output
 };
 
 // The program: hello on stdout, then requests from stdin until shutdown or EOF.

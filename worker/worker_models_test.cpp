@@ -121,6 +121,17 @@ TEST_F(CappedWorker, VerifiesTheCapAndRunsTheDetector) {
   EXPECT_EQ(report["compact_output_bytes"], 4 * 64 * 64);
   EXPECT_FALSE(report.contains("ort_run_ms")) << "no timings without diagnostics";
 
+  // Later replies are copied into the pages of earlier ones: a smaller map, then the first image again.
+  const auto detect = [&](std::int64_t size, float value) {
+    const std::vector<float> pixels(static_cast<std::size_t>(3 * size * size), value);
+    const Json reply = run({{"op", "run"}, {"session_id", 1}, {"input_name", "x"}, {"output_name", "sigmoid_0.tmp_0"},
+                            {"dtype", "float32"}, {"shape", {1, 3, size, size}}, {"data_base64", toBase64(pixels)}});
+    EXPECT_EQ(reply["ok"], true) << reply.dump();
+    return fromBase64<float>(reply["data_base64"]);
+  };
+  EXPECT_EQ(detect(32, 0.25f).size(), 32u * 32u);
+  EXPECT_EQ(detect(side, 0.5f), map);
+
   const Json unloaded = run({{"op", "unload"}, {"session_id", 1}});
   EXPECT_EQ(unloaded["ok"], true);
   EXPECT_EQ(unloaded["execution_report"]["actual_run_verified"], true);

@@ -111,21 +111,25 @@ TEST(GraphExecution, NodeFailuresNameTheNode)
     }
 }
 
-TEST(MatrixPool, OffloadedMatMulEqualsTheDispatchAndDisposeIsSafe)
+// One thread: the matrix workers' halves; more: the product's loop shared with the loop helpers.
+TEST(MatrixPool, PooledMatMulEqualsTheDispatchAndDisposeIsSafe)
 {
-    auto model = load("matmul_384x1536.onnx");
     Tensor a = Tensor::zerosFloat({1, 128, 384});
     for (int64_t i = 0; i < a.length(); ++i)
         a.floatData[i] = static_cast<float>((i % 17) - 8) / 8.0f;
-    const auto direct = model->run({{"A", a}}, {"Y"})[0].second;
-    model->parallelize();
-    EXPECT_TRUE(model->executor().hasPool());
-    const auto pooled = model->runAsync({{"A", a}}, {"Y"}).get()[0].second;
-    EXPECT_EQ(pooled.shape, (Shape{1, 128, 1536}));
-    EXPECT_EQ(values(pooled), values(direct));
-    model->dispose();
-    EXPECT_FALSE(model->executor().hasPool());
-    EXPECT_EQ(values(model->run({{"A", a}}, {"Y"})[0].second), values(direct));
+    for (const int threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        auto model = load("matmul_384x1536.onnx");
+        const auto direct = model->run({{"A", a}}, {"Y"})[0].second;
+        model->parallelize(threads);
+        EXPECT_TRUE(model->executor().hasPool());
+        const auto pooled = model->runAsync({{"A", a}}, {"Y"}).get()[0].second;
+        EXPECT_EQ(pooled.shape, (Shape{1, 128, 1536}));
+        EXPECT_EQ(values(pooled), values(direct));
+        model->dispose();
+        EXPECT_FALSE(model->executor().hasPool());
+        EXPECT_EQ(values(model->run({{"A", a}}, {"Y"})[0].second), values(direct));
+    }
 }
 
 TEST(MatrixPool, SplitsColumnsAndFailsOutstandingProductsOnDispose)

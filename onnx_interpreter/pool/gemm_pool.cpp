@@ -157,7 +157,7 @@ std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::strin
         throw ArgumentError("Matrix pool: " + std::to_string(threads) + " threads, at least 1 needed");
     std::shared_ptr<GemmPool> pool(new GemmPool());
     pool->loopHelpers_ = threads - 1;
-    for (int i = 0; i < std::max(kWorkers, pool->loopHelpers_); ++i)
+    for (int i = 0; i < std::max(weights.empty() ? 0 : kWorkers, pool->loopHelpers_); ++i)
         pool->workers_.push_back(std::make_unique<Worker>());
     for (const auto& [key, w] : weights) {
         PartitionedWeight p;

@@ -28,9 +28,9 @@ struct WeightRecord {
     int64_t n = 0;
 };
 
-// Background workers for a model's runs: the first two each hold one column block of every large constant matrix
-// weight, and the loop helpers (the first `threads` - 1 workers) each run a share of the kernels' loops
-// (parallelFor), so that a run keeps `threads` cores busy, its own thread included.
+// Background workers for a model's runs: the loop helpers (the first `threads` - 1 workers) each run a share of
+// the kernels' loops (parallelFor), so that a run keeps `threads` cores busy, its own thread included. Given
+// weights, the first two workers also each hold one column block of every one (matrix workers).
 class GemmPool {
 public:
     static constexpr int kWorkers = 2;  // the matrix workers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,9 @@ thread_local int participant = 0;
 // Chunks per thread taking part: enough that no thread is left waiting long for one that starts late, few enough
 // that each chunk is worth its hand-over.
 constexpr int64_t kChunksPerThread = 8;
+
+// How long the calling thread watches for the helpers' last chunks before it sleeps.
+constexpr auto kCallerWatch = std::chrono::milliseconds(1);
 
 // The chunks of one loop, shared by the calling thread and the helpers. A helper may start after the caller has
 // taken every chunk; it then finds none left and touches nothing else, so this state outlives the call.
@@ -89,7 +93,15 @@ void parallelFor(int64_t count, int64_t grain, const std::function<void(int64_t,
         const ParallelScope inner(nullptr);
         state->work(0);
     }
-    // Chunks claimed by a helper refer to fn and to the caller's buffers: wait until they are done.
+    // Chunks claimed by a helper refer to fn and to the caller's buffers: wait until they are done. The last
+    // ones are mostly a fraction of a millisecond from done, less than a sleeping thread takes to wake on a busy
+    // machine, so the caller watches for them a while before it sleeps.
+    const auto until = std::chrono::steady_clock::now() + kCallerWatch;
+    for (int spin = 1; state->finished.load(std::memory_order_acquire) < state->chunks; ++spin) {
+        __builtin_ia32_pause();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            break;
+    }
     for (int64_t seen = state->finished.load(); seen < state->chunks; seen = state->finished.load())
         state->finished.wait(seen);
     if (state->error)

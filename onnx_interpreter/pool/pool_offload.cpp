@@ -18,22 +18,25 @@ void OnnxGraphExecutor::parallelize(int threads)
         records.push_back({key, {t.floatData, t.shape[0], t.shape[1]}});
     };
     // Only matrix weights are split; a convolution's kernel shares its loops with the pool instead (parallelFor).
-    for (const auto& node : nodes_) {
-        if (node->opType != "MatMul" && node->opType != "Gemm")
-            continue;
-        if (node->input.size() < 2)
-            continue;
-        auto it = initializers_.find(node->input[1]);
-        if (it == initializers_.end())
-            continue;
-        const Tensor& w = it->second;
-        if (!w.isFloat() || w.rank() != 2 || w.length() < GemmPool::kMinWeightElements)
-            continue;
-        if (node->opType == "MatMul")
-            record(node->input[1], w);
-        else
-            record("gemm:" + node->input[1], AttrMap(*node).intOr("transB", 0) != 0 ? opTranspose(w, {1, 0}) : w);
-    }
+    // With loop helpers a product shares its loop too: the run's own thread then takes part and each of the
+    // `threads` cores works on it, where the two matrix workers would leave the caller waiting.
+    if (threads == 1)
+        for (const auto& node : nodes_) {
+            if (node->opType != "MatMul" && node->opType != "Gemm")
+                continue;
+            if (node->input.size() < 2)
+                continue;
+            auto it = initializers_.find(node->input[1]);
+            if (it == initializers_.end())
+                continue;
+            const Tensor& w = it->second;
+            if (!w.isFloat() || w.rank() != 2 || w.length() < GemmPool::kMinWeightElements)
+                continue;
+            if (node->opType == "MatMul")
+                record(node->input[1], w);
+            else
+                record("gemm:" + node->input[1], AttrMap(*node).intOr("transB", 0) != 0 ? opTranspose(w, {1, 0}) : w);
+        }
     auto pool = GemmPool::spawn(records, threads);
     std::lock_guard lock(poolMutex_);
     pool_ = std::move(pool);

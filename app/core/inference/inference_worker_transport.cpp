@@ -36,12 +36,17 @@ void ProcessInferenceWorkerTransport::LineSplitter::feed(QIODevice& device, Emit
     at = end - data + 1;
     const bool lastInBuffer = at == size || (afterCarriageReturn && at + 1 == size && data[at] == '\n');
     if (lineStart == 0 && lastInBuffer) {
-      // The common case of a whole reply: hand the buffer itself over instead of a copy.
+      // The common case of a whole reply: hand the buffer itself over instead of a copy, and take
+      // its pages back for the next reply unless a receiver kept the line.
       QByteArray line = std::exchange(buffer, {});
       line.truncate(length);
       afterCarriageReturn = afterCarriageReturn && at == size;
       scanned = 0;
       emitLine(line);
+      if (line.isDetached() && buffer.isEmpty()) {
+        line.resize(0);  // keeps the allocation
+        buffer = std::move(line);
+      }
       return;
     }
     emitLine(QByteArray(data + lineStart, length));

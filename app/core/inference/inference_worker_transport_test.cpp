@@ -56,6 +56,33 @@ TEST(ProcessInferenceWorkerTransport, SplitsAtEveryLineEndAcrossReads) {
   EXPECT_EQ(lines[5], "e");
 }
 
+// Whole replies one after another reuse the read buffer's pages: a line a receiver keeps stays as
+// it was, and the lines after it, shorter and longer, are read whole.
+TEST(ProcessInferenceWorkerTransport, KeptLinesSurviveTheNextReplies) {
+  QTemporaryDir dir;
+  const QString program = script(dir,
+                                 "head -c 2000000 /dev/zero | tr '\\0' 'a'; printf '\\r\\n'; sleep 0.2\n"
+                                 "printf 'b\\r\\n'; sleep 0.2\n"
+                                 "head -c 1000000 /dev/zero | tr '\\0' 'c'; printf '\\n'; sleep 0.2\n"
+                                 "head -c 3000000 /dev/zero | tr '\\0' 'd'; printf '\\n'\n");
+  ProcessInferenceWorkerTransport transport(program);
+  QList<QByteArray> kept;
+  QList<QByteArray> copies;
+  QObject::connect(&transport, &InferenceWorkerTransport::stdoutLine, [&](const QByteArray& line) {
+    copies << QByteArray(line.constData(), line.size());
+    if (copies.size() % 2) kept << line;
+  });
+  spinUntil([&] { return copies.size() >= 4; });
+  ASSERT_EQ(copies.size(), 4);
+  EXPECT_EQ(copies[0], QByteArray(2000000, 'a'));
+  EXPECT_EQ(copies[1], "b");
+  EXPECT_EQ(copies[2], QByteArray(1000000, 'c'));
+  EXPECT_EQ(copies[3], QByteArray(3000000, 'd'));
+  ASSERT_EQ(kept.size(), 2);
+  EXPECT_EQ(kept[0], copies[0]);
+  EXPECT_EQ(kept[1], copies[2]);
+}
+
 // Destroying a transport never waits for its child on the calling thread; the child is killed and
 // reaped by the event loop, and nothing is left behind.
 TEST(ProcessInferenceWorkerTransport, DestructionKillsWithoutWaiting) {
