@@ -81,11 +81,11 @@ void ToolWindowCoordinator::launchModelAction(const char* area, QString id, cons
     common::debugLog(tag, QStringLiteral("could not start ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     return;
   }
-  [](QCoro::Task<void> action, std::string tag, QString id) -> QCoro::Task<void> {
+  [](QCoro::Task<void> action, std::string logTag, QString actionId) -> QCoro::Task<void> {
     try {
       co_await std::move(action);
     } catch (const std::exception& e) {
-      common::debugLog(tag, QStringLiteral("failed for ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      common::debugLog(logTag, QStringLiteral("failed for ") + actionId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
   }(std::move(*running), tag, id);
 }

@@ -134,19 +134,19 @@ void ColorPickerPage::decodeBitmap(QString path) {
   // The grab's pixels straight from memory; the file is decoded off the GUI thread otherwise.
   QImage image = screens->desktopImage(path);
   if (image.isNull()) {
-    [](QPointer<ColorPickerPage> page, ScreenCaptureService* screens, QString path) -> QCoro::Task<void> {
+    [](QPointer<ColorPickerPage> page, ScreenCaptureService* service, QString file) -> QCoro::Task<void> {
       QImage decoded;
       try {
-        co_await screens->desktopFileWritten(path);
-        decoded = co_await QtConcurrent::run(&ScreenCaptureService::loadImage, path);
+        co_await service->desktopFileWritten(file);
+        decoded = co_await QtConcurrent::run(&ScreenCaptureService::loadImage, file);
       } catch (const std::exception& e) {
         common::debugLog("color", QStringLiteral("the picker could not read the desktop image: ") + QString::fromUtf8(e.what()));
       }
       if (!page) co_return;
-      if (page->pendingPath_ == path) page->pendingPath_.clear();
+      if (page->pendingPath_ == file) page->pendingPath_.clear();
       if (decoded.isNull()) co_return;
       page->bitmap_ = decoded;
-      page->loadedPath_ = path;
+      page->loadedPath_ = file;
       page->refresh();
       page->update();
     }(self, screens, path);
