@@ -19,13 +19,6 @@ std::vector<std::pair<QString, QRect>> windowsOf(qint64 pid) {
   return windows;
 }
 
-// The bubble: a visible window of the process no larger than its expanded panel's height.
-std::optional<QRect> bubble(qint64 pid) {
-  for (const auto& [id, r] : windowsOf(pid))
-    if (r.height() >= 48 && r.height() <= 80 && r.width() >= 48 && r.width() <= 600) return r;
-  return std::nullopt;
-}
-
 // A window of the process taller than the bubble, other than `except`.
 std::optional<std::pair<QString, QRect>> largeWindow(qint64 pid, const QString& except = {}) {
   for (const auto& w : windowsOf(pid))
@@ -33,7 +26,7 @@ std::optional<std::pair<QString, QRect>> largeWindow(qint64 pid, const QString& 
   return std::nullopt;
 }
 
-class BubbleImageProgramTest : public CaptureProgramTest {};
+using BubbleImageProgramTest = BubbleProgramTest;
 
 TEST_F(BubbleImageProgramTest, ItsImageButtonOpensTheChosenFileInTheOcrTool) {
   // Outside the capture folders: only the choice lets the tools read it.
@@ -46,13 +39,9 @@ TEST_F(BubbleImageProgramTest, ItsImageButtonOpensTheChosenFileInTheOcrTool) {
   QProcess* process = startProgram();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
-  std::optional<QRect> collapsed;
-  ASSERT_TRUE(waitUntil([&] { return (collapsed = bubble(pid)).has_value(); }, 8000)) << program.log().toStdString();
-  QThread::msleep(500);
-  collapsed = bubble(pid);
-  xdotool({"mousemove", QString::number(collapsed->center().x()), QString::number(collapsed->center().y())});
-  QThread::msleep(600);
-  const std::optional<QRect> expanded = bubble(pid);
+  const std::optional<QRect> collapsed = settledBubble(pid);
+  ASSERT_TRUE(collapsed) << program.log().toStdString();
+  const std::optional<QRect> expanded = hoverBubble(pid, *collapsed);
   ASSERT_TRUE(expanded && expanded->width() > collapsed->width()) << "hovering opens the action panel";
 
   // The panel's second 30-pixel button, 8 pixels after the capture button, picks an image.
@@ -89,13 +78,9 @@ TEST_F(BubbleImageProgramTest, AFileThatIsNoImageOpensNothing) {
   QProcess* process = startProgram();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
-  std::optional<QRect> collapsed;
-  ASSERT_TRUE(waitUntil([&] { return (collapsed = bubble(pid)).has_value(); }, 8000)) << program.log().toStdString();
-  QThread::msleep(500);
-  collapsed = bubble(pid);
-  xdotool({"mousemove", QString::number(collapsed->center().x()), QString::number(collapsed->center().y())});
-  QThread::msleep(600);
-  const std::optional<QRect> expanded = bubble(pid);
+  const std::optional<QRect> collapsed = settledBubble(pid);
+  ASSERT_TRUE(collapsed) << program.log().toStdString();
+  const std::optional<QRect> expanded = hoverBubble(pid, *collapsed);
   ASSERT_TRUE(expanded && expanded->width() > collapsed->width());
   click(QPoint(expanded->left() + 27 + 38, expanded->center().y()));
   std::optional<std::pair<QString, QRect>> dialog;

@@ -97,4 +97,25 @@ void click(const QPoint& at, int button) {
 }
 
 
+std::optional<QRect> BubbleProgramTest::bubble(qint64 pid) {
+  for (const QString& id :
+       run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+    const QRect r = geometry(id);
+    if (r.height() >= 48 && r.height() <= 80 && r.width() >= 48 && r.width() <= 600) return r;
+  }
+  return std::nullopt;
+}
+
+std::optional<QRect> BubbleProgramTest::settledBubble(qint64 pid) {
+  if (!waitUntil([&] { return bubble(pid).has_value(); }, 8000)) return std::nullopt;
+  QThread::msleep(500);  // its start-up placement
+  return bubble(pid);
+}
+
+std::optional<QRect> BubbleProgramTest::hoverBubble(qint64 pid, const QRect& collapsed) {
+  xdotool({"mousemove", QString::number(collapsed.center().x()), QString::number(collapsed.center().y())});
+  QThread::msleep(600);  // the 160 ms hover delay and the panel's animation
+  return bubble(pid);
+}
+
 }  // namespace app

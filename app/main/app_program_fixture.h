@@ -346,4 +346,15 @@ class CaptureProgramTest : public AppProgramTest {
   KnownPicture picture;
 };
 
+// The screenshot bubble over the real capture controller.
+class BubbleProgramTest : public CaptureProgramTest {
+ protected:
+  // The bubble: a visible window of the process no larger than its expanded panel's height.
+  static std::optional<QRect> bubble(qint64 pid);
+  // The bubble once it has come up and stayed put.
+  static std::optional<QRect> settledBubble(qint64 pid);
+  // Hovers the bubble and returns its frame with the action panel open.
+  static std::optional<QRect> hoverBubble(qint64 pid, const QRect& collapsed);
+};
+
 }  // namespace app

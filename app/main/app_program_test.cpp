@@ -666,32 +666,14 @@ TEST_F(HistoryTabProgramTest, WideAndCompactInBothLooks) {
 }
 
 
-// The screenshot bubble over the real capture controller.
-class BubbleProgramTest : public CaptureProgramTest {
- protected:
-  // The bubble: a visible window of the process no larger than its expanded panel's height.
-  static std::optional<QRect> bubble(qint64 pid) {
-    for (const QString& id :
-         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
-      const QRect r = geometry(id);
-      if (r.height() >= 48 && r.height() <= 80 && r.width() >= 48 && r.width() <= 600) return r;
-    }
-    return std::nullopt;
-  }
-};
-
 TEST_F(BubbleProgramTest, ItsCaptureButtonStartsACaptureThatHidesItUntilTheEnd) {
   QProcess* process = startProgram();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
-  std::optional<QRect> collapsed;
-  ASSERT_TRUE(waitUntil([&] { return (collapsed = bubble(pid)).has_value(); }, 8000)) << program.log().toStdString();
-  QThread::msleep(500);
-  collapsed = bubble(pid);
+  const std::optional<QRect> collapsed = settledBubble(pid);
+  ASSERT_TRUE(collapsed) << program.log().toStdString();
   saveShot(grabDesktop(), collapsed->adjusted(-20, -20, 20, 20), "bubble-program-collapsed.png");
-  xdotool({"mousemove", QString::number(collapsed->center().x()), QString::number(collapsed->center().y())});
-  QThread::msleep(600);
-  const std::optional<QRect> expanded = bubble(pid);
+  const std::optional<QRect> expanded = hoverBubble(pid, *collapsed);
   ASSERT_TRUE(expanded);
   saveShot(grabDesktop(), expanded->adjusted(-20, -40, 20, 20), "bubble-program-expanded.png");
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
