@@ -235,12 +235,13 @@ QCoro::Task<HistoryRecord> HistoryService::archivePayload(const Json& payloadRef
     ownedPath = co_await offThread(
         pool_, std::bind_front(&HistoryAssetStore::resolveExistingOwned, assetStore_.get(), *storedOriginal));
     keepOriginal = storedOriginal->sha256 == common::sha256Hex(*bytes) && ownedPath && p.inputPath &&
-                QFileInfo(*ownedPath).absoluteFilePath() == QFileInfo(*p.inputPath).absoluteFilePath();
+                   QFileInfo(*ownedPath).absoluteFilePath() == QFileInfo(*p.inputPath).absoluteFilePath();
   }
   // The stored original stays when it is the picture saved; the rendered file and thumbnail are
   // replaced whenever the marks drawn in have changed.
   const HistoryAsset* storedRendered = stored.assetWithRole(HistoryAssetRole::rendered);
-  const bool renderedKept = keepOriginal && storedRendered && rendered && storedRendered->sha256 == common::sha256Hex(*rendered);
+  const bool renderedKept =
+      keepOriginal && storedRendered && rendered && storedRendered->sha256 == common::sha256Hex(*rendered);
   const std::optional<QByteArray> newOriginal = keepOriginal ? std::nullopt : bytes;
   const std::optional<QByteArray> newRendered = renderedKept ? std::nullopt : rendered;
   std::optional<HistoryRecord> saved;
