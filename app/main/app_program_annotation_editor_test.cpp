@@ -1,6 +1,7 @@
 // The annotation editor in the real program: a capture handed to it from the overlay's dock, a
 // rectangle dragged with the real pointer, "复制" read back from the X11 clipboard, and the
-// session saved into the history with its mark in the picture's pixels.
+// session saved into the history with its mark in the picture's pixels and drawn into its
+// rendered file.
 #include "app/main/app_program_fixture.h"
 
 #include "common/json.h"
@@ -145,6 +146,26 @@ TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatC
   EXPECT_NEAR(rect["width"].get<double>(), 140, 4);
   EXPECT_NEAR(rect["height"].get<double>(), 90, 4);
   EXPECT_EQ(sql("SELECT width || 'x' || height FROM history_records WHERE kind = 'annotation'"), "220x150");
+
+  // The record's rendered file, which the history window shows, has the mark drawn in; its
+  // original is the capture without it.
+  const auto fileOf = [&](const char* role) {
+    return sql(QStringLiteral("SELECT l.root_path || '/' || a.relative_path FROM history_assets a "
+                              "JOIN history_locations l ON l.id = a.location_id "
+                              "JOIN history_records r ON r.id = a.record_id "
+                              "WHERE r.kind = 'annotation' AND a.role = '%1'")
+                   .arg(QLatin1String(role)));
+  };
+  const QImage rendered(fileOf("rendered"));
+  ASSERT_EQ(rendered.size(), QSize(220, 150)) << fileOf("rendered").toStdString();
+  const QRect renderedMark = markAt(rendered);
+  EXPECT_NEAR(renderedMark.left(), 40, 3);
+  EXPECT_NEAR(renderedMark.top(), 30, 3);
+  EXPECT_NEAR(renderedMark.right(), 180, 3);
+  EXPECT_NEAR(renderedMark.bottom(), 120, 3);
+  const QImage original(fileOf("original"));
+  ASSERT_EQ(original.size(), QSize(220, 150));
+  EXPECT_TRUE(markAt(original).isEmpty()) << "the original carries no mark";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/storage/save_folder.h"
+#include "app/features/annotation_editor/annotation_editor_render.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/main/screenshot_bubble_image_selection.h"
 #include "common/log.h"
@@ -149,7 +150,8 @@ QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
     if (!semantic_) {
       semantic_ = std::make_unique<SemanticHistoryServices>(verifier_, installTables_, registryCaches_, inferenceBridge());
     }
-    history_ = historyServiceProvider(registrar_, {semantic_->factories(modelsRoot), {}, inputRule_});
+    history_ = historyServiceProvider(registrar_,
+                                      {semantic_->factories(modelsRoot), {}, inputRule_, &renderSavedAnnotations});
     // A named value: this compiler destroyed a temporary QString inside an awaited expression twice.
     std::optional<QString> root;
     if (!modelsRoot.isEmpty()) root = modelsRoot;

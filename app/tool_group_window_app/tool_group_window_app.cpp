@@ -130,14 +130,15 @@ void ToolGroupWindowApp::mountAnnotationEditor(ToolGroupWindowPageDependencies& 
   sessions_.install(DesktopWindowKind::annotationEditor, std::move(owned));
   platform::PluginRegistrar& registrar = engine_.registrar();
   platform::WindowManager* window = d.windowManager;
-  d.tabPages[DesktopWindowKind::annotationEditor] = [editor, &registrar, window](const ToolTabRef& tab, QWidget* parent) {
+  d.tabPages[DesktopWindowKind::annotationEditor] = [this, editor, &registrar, window](const ToolTabRef& tab,
+                                                                                        QWidget* parent) {
     AnnotationEditorPageDependencies p;
     p.controller = &editor->controller();
     p.exporter = &editor->exporter();
     p.prefs = editor->prefs();
     p.stickyImages = &editor->stickyImages();
     p.clipboard = registrar.get<platform::Clipboard>();
-    p.files = registrar.get<platform::FileSelector>();
+    p.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
     p.windowManager = window;
     p.invokeMain = editor->invokeMain();
     p.historySave = editor->historySave();

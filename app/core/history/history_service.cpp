@@ -253,11 +253,10 @@ std::optional<std::vector<HistoryAsset>> HistoryService::stageAssetReplacement(
   const HistoryAsset* currentOriginal = record.assetWithRole(HistoryAssetRole::original);
   const HistoryAsset* currentRendered = record.assetWithRole(HistoryAssetRole::rendered);
   const HistoryAsset* currentThumbnail = record.assetWithRole(HistoryAssetRole::thumbnail);
-  std::optional<QByteArray> originalBytes = original;
-  if (!originalBytes && currentOriginal) originalBytes = assetStore_->readOwned(*currentOriginal);
+  // Without new original bytes the stored original stays as it is.
   const std::optional<QByteArray> renderedBytes = rendered ? rendered : original;
   std::vector<StagedFile> files;
-  if (originalBytes) files.push_back({assetStore_->planAsset(record.id, HistoryAssetRole::original), *originalBytes});
+  if (original) files.push_back({assetStore_->planAsset(record.id, HistoryAssetRole::original), *original});
   if (renderedBytes) {
     files.push_back({assetStore_->planAsset(record.id, HistoryAssetRole::rendered), *renderedBytes});
     files.push_back({assetStore_->planAsset(record.id, HistoryAssetRole::thumbnail),

@@ -41,6 +41,11 @@ struct HistoryArchiveInput {
   QString operationKind = QStringLiteral("archive");  // or "copy"
 };
 
+// A save request's payload and its picture's bytes in; the picture with the payload's marks drawn
+// in, or none when there is nothing to draw. Runs on a worker thread; a throw says why the marks
+// could not be drawn (the picture is then stored as its own rendered file).
+using HistoryMarkRenderer = std::function<std::optional<QByteArray>(const common::Json& payload, const QByteArray& picture)>;
+
 // What the service is made with. The history folder is the settings core's `ensureHistoryDirectory`
 // of the application-support folder (which also brings over the earlier product's history); the
 // asset root is the preference "history.rootPath", or "assets" in the history folder.
@@ -58,6 +63,8 @@ struct HistoryServiceConfig {
   // The AI chat store on the service's database; without one the chat operations fail
   // with "HistoryService 未初始化".
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
+  // Draws a save request's marks over its picture for the record's rendered file and thumbnail.
+  HistoryMarkRenderer renderMarks;
   // Called at named steps of multi-step writes ("archive.recordInserted", ...); lets tests stop the
   // process at a precise point. Runs on the worker thread.
   std::function<void(const char* step)> checkpoint;

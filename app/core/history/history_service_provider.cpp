@@ -19,6 +19,7 @@ std::unique_ptr<HistoryService> historyServiceProvider(platform::PluginRegistrar
   config.semantic = std::move(neighbours.semantic);
   config.makeAiChatStore = std::move(neighbours.makeAiChatStore);
   config.inputRule = std::move(neighbours.inputRule);
+  config.renderMarks = std::move(neighbours.renderMarks);
   return std::make_unique<HistoryService>(std::move(config));
 }
 

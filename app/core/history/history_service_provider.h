@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include "app/core/history/history_semantic_index.h"
+#include "app/core/history/history_service.h"
 
 namespace platform {
 class PluginRegistrar;
@@ -16,11 +17,13 @@ class HistoryService;
 class InputFileRule;
 
 // What the main window's engine hands its history service besides its own plug-ins: the parts that
-// belong to other subsystems (the semantic indexer and its coordinator, the AI chat store).
+// belong to other subsystems (the semantic indexer and its coordinator, the AI chat store, the mark
+// painter).
 struct HistoryServiceNeighbours {
   HistorySemanticFactories semantic;
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;
   std::shared_ptr<InputFileRule> inputRule;  // which files save requests may read
+  HistoryMarkRenderer renderMarks;           // the marks of save requests drawn into their pictures
 };
 
 // The one history service of a main-window engine, made by the engine's root object and handed to what

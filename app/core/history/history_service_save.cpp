@@ -10,6 +10,7 @@
 #include "app/core/history/history_errors.h"
 #include "app/core/history/json_fields.h"
 #include "common/crypto.h"
+#include "common/log.h"
 
 namespace app {
 namespace {
@@ -127,6 +128,20 @@ std::optional<QByteArray> readInput(const std::optional<QString>& path) {
   return file.readAll();
 }
 
+// The picture with the payload's marks drawn in; the picture itself when there are none, or when
+// they cannot be drawn (then the reason is logged).
+std::optional<QByteArray> renderedPicture(const HistoryMarkRenderer& render, const Json& payload,
+                                          const std::optional<QByteArray>& picture) {
+  if (!render || !picture) return picture;
+  try {
+    if (std::optional<QByteArray> drawn = render(payload, *picture)) return drawn;
+  } catch (const std::exception& e) {
+    common::debugLog("history", QStringLiteral("the saved picture is stored without its marks: ") +
+                                    QString::fromUtf8(e.what()));
+  }
+  return picture;
+}
+
 bool givenIn(const Json& payload, const char* key) { return payload.contains(key) && !payload.at(key).is_null(); }
 
 // A copy takes the payload's values where it gave them and the copied record's otherwise.
@@ -171,8 +186,11 @@ QCoro::Task<HistoryRecord> HistoryService::archivePayload(const Json& payloadRef
     }
   }
   const std::optional<QByteArray> bytes = co_await offThread(pool_, std::bind_front(&readInput, readable));
+  // Drawn beside the history's own worker, so reads and writes queued there are not held up.
+  const std::optional<QByteArray> rendered = co_await offThread(
+      *QThreadPool::globalInstance(), std::bind_front(&renderedPicture, config_.renderMarks, payload, bytes));
 
-  HistoryArchiveInput archiveInput{{std::nullopt, p.draft}, bytes, bytes, QStringLiteral("archive")};
+  HistoryArchiveInput archiveInput{{std::nullopt, p.draft}, bytes, rendered, QStringLiteral("archive")};
   if (!p.context) {
     if (p.operation != QLatin1String("create")) {
       throw HistoryArgumentError(QStringLiteral("Create history record cannot use ") + p.operation);
@@ -210,20 +228,26 @@ QCoro::Task<HistoryRecord> HistoryService::archivePayload(const Json& payloadRef
   merged.semanticStatus = QStringLiteral("pending");
   merged.updatedAt = database_->nowMillis();
 
-  bool keepFiles = false;
+  bool keepOriginal = false;
   const HistoryAsset* storedOriginal = stored.assetWithRole(HistoryAssetRole::original);
   std::optional<QString> ownedPath;
   if (p.kind == HistoryRecordKind::annotation && bytes && storedOriginal) {
     ownedPath = co_await offThread(
         pool_, std::bind_front(&HistoryAssetStore::resolveExistingOwned, assetStore_.get(), *storedOriginal));
-    keepFiles = storedOriginal->sha256 == common::sha256Hex(*bytes) && ownedPath && p.inputPath &&
-                QFileInfo(*ownedPath).absoluteFilePath() == QFileInfo(*p.inputPath).absoluteFilePath();
+    keepOriginal = storedOriginal->sha256 == common::sha256Hex(*bytes) && ownedPath && p.inputPath &&
+                   QFileInfo(*ownedPath).absoluteFilePath() == QFileInfo(*p.inputPath).absoluteFilePath();
   }
-  const std::optional<QByteArray> replacement = keepFiles ? std::nullopt : bytes;
+  // The stored original stays when it is the picture saved; the rendered file and thumbnail are
+  // replaced whenever the marks drawn in have changed.
+  const HistoryAsset* storedRendered = stored.assetWithRole(HistoryAssetRole::rendered);
+  const bool renderedKept =
+      keepOriginal && storedRendered && rendered && storedRendered->sha256 == common::sha256Hex(*rendered);
+  const std::optional<QByteArray> newOriginal = keepOriginal ? std::nullopt : bytes;
+  const std::optional<QByteArray> newRendered = renderedKept ? std::nullopt : rendered;
   std::optional<HistoryRecord> saved;
   try {
     saved = co_await write(
-        std::bind_front(&HistoryService::saveRecordUpdateBlocking, this, merged, expected, replacement, replacement));
+        std::bind_front(&HistoryService::saveRecordUpdateBlocking, this, merged, expected, newOriginal, newRendered));
   } catch (const HistoryRevisionConflict&) {
     if (!isTrue(payload, "preserveBeforeReplace")) throw;
   }

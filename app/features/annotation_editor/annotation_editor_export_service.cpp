@@ -5,20 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QtConcurrent>
 
 #include <cstdio>
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/sticky_template_catalog.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/capture/flushed_file.h"
 #include "app/core/capture/png_encoder.h"
 #include "app/core/storage/app_errors.h"
 #include "app/core/storage/image_output_store.h"
+#include "app/features/annotation_editor/annotation_editor_render.h"
 #include "common/random_name.h"
 
 namespace app {
@@ -103,21 +102,8 @@ QCoro::Task<QByteArray> AnnotationEditorExportService::renderAnnotatedPng(Source
       co_await load;
     }
   }
-  // The file drawn at its natural size from the top-left corner, cut at the output's edges.
-  const QImage drawn = source.pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QImage canvas(source.width, source.height, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  {
-    QPainter painter(&canvas);
-    painter.drawImage(QPointF(0, 0), drawn);
-    AnnotationPainterInputs inputs;
-    inputs.marks = state.marks;
-    inputs.paintSequenceBadges = state.sequenceEnabled;
-    inputs.sourceBitmap = source.pixels.convertToFormat(QImage::Format_ARGB32);
-    inputs.sourceImage = drawn;
-    inputs.stickyImages = stickyImages_;
-    AnnotationPainter(std::move(inputs)).paint(painter, QSizeF(source.width, source.height));
-  }
+  const QImage canvas = paintAnnotatedImage(source.pixels, QSize(source.width, source.height), state.marks,
+                                            state.sequenceEnabled, stickyImages_);
   QFuture<QByteArray> encoding = QtConcurrent::run([canvas] { return encodePngFast(canvas); });
   QByteArray png = co_await encoding;
   if (png.isEmpty()) throw StateError(QStringLiteral("标注编辑器没有生成 PNG 数据"));

@@ -684,12 +684,13 @@ QCoro::Task<void> AnnotationEditorWindowPage::copyCanvasImage() {
 }
 
 QCoro::Task<void> AnnotationEditorWindowPage::pickImage() {
-  if (!d_.files) co_return;
+  if (!d_.chooseFiles) co_return;
   const auto alive = alive_;
   platform::FileDialogRequest request;
+  request.kind = platform::FileDialogKind::OpenFile;
   request.filters = {{QStringLiteral("图片"), {"png", "jpg", "jpeg", "webp", "bmp"}}};
-  QFuture<QStringList> choosing = d_.files->select(request);
-  const QStringList chosen = co_await choosing;
+  QCoro::Task<QStringList> choosing = d_.chooseFiles(std::move(request));
+  const QStringList chosen = co_await std::move(choosing);
   if (!*alive || chosen.isEmpty()) co_return;
   const QString path = chosen.front();
   QFile file(path);

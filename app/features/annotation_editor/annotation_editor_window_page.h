@@ -13,12 +13,12 @@
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/features/annotation_editor/annotation_editor_controller.h"
 #include "common/json.h"
+#include "platform/plugins/file_selector/file_selector.h"
 
 class QLineEdit;
 
 namespace platform {
 class Clipboard;
-class FileSelector;
 class WindowManager;
 }  // namespace platform
 
@@ -55,7 +55,9 @@ struct AnnotationEditorPageDependencies {
   Prefs* prefs = nullptr;
   StickyTemplateImageCache* stickyImages = nullptr;
   platform::Clipboard* clipboard = nullptr;
-  platform::FileSelector* files = nullptr;
+  // The window's file dialog; files picked to open are first registered with the main window, so
+  // a picture from any folder can be saved to history. None: no image can be picked.
+  std::function<QCoro::Task<QStringList>(platform::FileDialogRequest request)> chooseFiles;
   // The window the page's resize corner resizes; none resizes the page's top-level widget.
   platform::WindowManager* windowManager = nullptr;
   // One enveloped call to the main window; the reply's value, or a throw.

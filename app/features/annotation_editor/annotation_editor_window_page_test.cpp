@@ -7,7 +7,12 @@
 #include <QVBoxLayout>
 
 #include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/core/history/history_asset_store.h"
+#include "app/core/history/history_service.h"
+#include "app/core/storage/input_file_rule.h"
 #include "app/core/storage/image_output_store.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
+#include "app/core/tool_windows/tool_window_service_hooks.h"
 #include "app/core/tool_windows/widgets/tool_window_action_registry.h"
 #include "app/features/annotation_editor/annotation_editor_canvas.h"
 #include "app/features/annotation_editor/annotation_editor_export_service.h"
@@ -29,7 +34,10 @@ using common::waitForTask;
 // The page in a shown window with a notice host and a tab's action registry; the main window is
 // a recorder and history saves answer with a record.
 struct PageFixture {
-  explicit PageFixture(bool dark = false, QSize size = {980, 640}) : window(size, dark) {
+  // `configure` replaces what the test needs of the dependencies before the page is made.
+  explicit PageFixture(bool dark = false, QSize size = {980, 640},
+                       const std::function<void(AnnotationEditorPageDependencies&)>& configure = {})
+      : window(size, dark) {
     controller = std::make_unique<AnnotationEditorController>(f.prefs.get(), false);
     output = std::make_unique<ImageOutputStore>(*f.prefs, UserPictureFolders{f.dir.filePath("p"), f.dir.filePath("d")});
     exporter = std::make_unique<AnnotationEditorExportService>(output.get(), nullptr);
@@ -47,6 +55,7 @@ struct PageFixture {
       saves.push_back(payload);
       co_return HistoryToolContext{"rec-1", 1, true};
     };
+    if (configure) configure(d);
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,6 +167,63 @@ TEST(AnnotationEditorWindowPage, AutomaticSavingStartsOneSavePerRevision) {
   EXPECT_EQ(p.saves.size(), 2u);
   p.press("history");
   EXPECT_EQ(waitForTask(p.f.prefs->getBool("annotationEditor.autoHistory")), false);
+}
+
+TEST(AnnotationEditorWindowPage, APicturePickedOutsideTheCaptureFoldersCanBeSavedToHistory) {
+  // The main window's side: its input rule knows only the capture folder; picked files join it
+  // through its hooks; its history service runs on a real database with that rule.
+  QTemporaryDir mainWindow, captures, elsewhere;
+  const auto rule = std::make_shared<InputFileRule>(std::vector<QString>{captures.path()});
+  ToolWindowServiceHooks hooks;
+  installInputFileHooks(hooks, rule);
+  HistoryServiceConfig config;
+  config.applicationSupportDirectory = mainWindow.path();
+  config.inputRule = rule;
+  HistoryService history(std::move(config));
+
+  const QString picked = elsewhere.filePath("picked.png");
+  ASSERT_TRUE(QImage(160, 100, QImage::Format_RGB32).save(picked));
+  EXPECT_THROW(rule->vet(picked), InputFileRefused) << "not picked yet";
+  platform::FileSelector selector(nullptr);
+  std::vector<platform::FileDialogRequest> asked;
+  selector.setAnswererForTesting([&](const platform::FileDialogRequest& request) {
+    asked.push_back(request);
+    return QStringList{picked};
+  });
+  const MainWindowInvoke toMain = [&hooks](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
+    if (method == QLatin1String(kInputFilesChosenMethod)) {
+      std::vector<QString> paths;
+      for (const Json& path : payload["paths"]) paths.push_back(QString::fromStdString(path.get<std::string>()));
+      co_await hooks.inputFilesChosenHandler(std::move(paths));
+    }
+    co_return Json::object();
+  };
+  std::optional<HistoryRecord> saved;
+  PageFixture p(false, {980, 640}, [&](AnnotationEditorPageDependencies& d) {
+    d.chooseFiles = [&selector, toMain](platform::FileDialogRequest request) {
+      return chooseInputFiles(&selector, std::move(request), toMain);
+    };
+    d.historySave = [&history, &saved](Json payload) -> QCoro::Task<std::optional<HistoryToolContext>> {
+      const HistoryRecord record = co_await history.archivePayload(payload);
+      saved = record;
+      co_return HistoryToolContext{record.id, record.contentRevision, true};
+    };
+  });
+
+  waitForTask(p.page->pickImage());
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_TRUE(p.controller->state().input);
+  EXPECT_EQ(p.controller->state().input->path, picked);
+  p.controller->addMark(test::rectMark("a"));
+  p.press("save");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 5000)) << p.notice().toStdString();
+  EXPECT_EQ(saved->kind, HistoryRecordKind::annotation);
+  const HistoryAsset* original = saved->assetWithRole(HistoryAssetRole::original);
+  ASSERT_NE(original, nullptr);
+  QFile picture(picked);
+  ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+  EXPECT_EQ(history.assetStore()->readOwned(*original), std::optional<QByteArray>(picture.readAll()));
+  EXPECT_EQ(p.notice(), "已保存到历史记录");
 }
 
 TEST(AnnotationEditorWindowPage, ToolsPanelsAndKeys) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+#include <optional>
+
+#include "app/core/annotation/mark.h"
+#include "common/json.h"
+
+namespace app {
+
+class StickyTemplateImageCache;
+
+// The picture with the marks drawn over it, on a canvas of `size`: the picture at its natural size
+// from the top-left corner, cut at the canvas's edges. Safe on any thread when no sticky image cache
+// is given.
+QImage paintAnnotatedImage(const QImage& picture, QSize size, const QList<Mark>& marks, bool paintSequenceBadges,
+                           StickyTemplateImageCache* stickyImages = nullptr);
+
+// The rendered file of a history save: the editor's marks ("annotationsJson", with badges unless the
+// session in "moduleState" has numbering off) drawn over the saved picture, as PNG at the picture's
+// size. None when the payload has no marks to draw. Throws StateError saying why the marks or the
+// picture cannot be read. Blocking: for a worker thread (sticky notes are drawn without their picture).
+std::optional<QByteArray> renderSavedAnnotations(const common::Json& payload, const QByteArray& picture);
+
+}  // namespace app
