@@ -26,6 +26,12 @@ class ColorProgramTest : public CaptureProgramTest {
     const QRgb plain = KnownPicture::pixelAt(kPlainPoint.x(), kPlainPoint.y()) & 0xFFFFFF;
     auto shownPlain = [&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) == plain; };
     if (!waitUntil([&] { return !shownPlain(); }, 3000)) return false;
+    // The colour rail shows while the pointer is inside the selection.
+    xdotool({"mousemove", QString::number(from.x() + 110), QString::number(from.y() + 75)});
+    QThread::msleep(400);
+    const QImage overlay = grabDesktop();
+    saveShot(overlay, kRail, "color-program-overlay-rail.png");
+    EXPECT_GT(countOf(overlay, kRail, KnownPicture::pixelAt(150, 105)), 50) << "the rail does not show the pixel";
     click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
     return waitUntil(shownPlain, 5000);
   }
@@ -44,6 +50,41 @@ class ColorProgramTest : public CaptureProgramTest {
     for (const QString& id : ids) {
       const QRect r = geometry(id);
       if (r.size() != QSize(3200, 1200) && r.width() >= 240 && r.height() >= 200) return PaletteWindow{id, r};
+    }
+    return std::nullopt;
+  }
+  // Clicks the points of the picture on the open picker, each adding one colour record; gives
+  // their HEX forms.
+  QStringList pick(const std::vector<QPoint>& points) {
+    QStringList hexes;
+    for (const QPoint& p : points) {
+      hexes << hexOf(KnownPicture::pixelAt(p.x(), p.y()));
+      const qsizetype before = colorRecords().size();
+      click(kPicture.topLeft() + p, 1);
+      EXPECT_TRUE(waitUntil([&] { return colorRecords().size() > before; }, 5000))
+          << "no record for the pick at " << p.x() << "," << p.y() << "\n" << program.log().toStdString();
+    }
+    return hexes;
+  }
+  // Escape returns to the overlay, a second one ends the capture.
+  bool leavePickerAndCapture(qint64 pid) {
+    xdotool({"key", "Escape"});
+    const QPoint outside = kPicture.topLeft() + kPlainPoint;
+    const QRgb plain = KnownPicture::pixelAt(kPlainPoint.x(), kPlainPoint.y()) & 0xFFFFFF;
+    const bool backOnOverlay = waitUntil([&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) != plain; }, 5000);
+    EXPECT_TRUE(backOnOverlay) << "Escape did not return to the overlay";
+    QThread::msleep(300);
+    xdotool({"key", "Escape"});
+    return backOnOverlay && waitUntil([&] { return !overlayShown(pid); }, 5000);
+  }
+  // A large visible window of the process other than the given one and the overlay (a dialog).
+  static std::optional<PaletteWindow> otherWindowThan(qint64 pid, const QString& except) {
+    const QStringList ids =
+        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+      const QRect r = geometry(id);
+      if (id != except && r.size() != QSize(3200, 1200) && r.width() >= 240 && r.height() >= 200)
+        return PaletteWindow{id, r};
     }
     return std::nullopt;
   }
@@ -76,13 +117,20 @@ class ColorProgramTest : public CaptureProgramTest {
   }
 
   static constexpr QPoint kPlainPoint{450, 350};
+  // The colour rail: at the overlay's right edge, centred vertically.
+  static constexpr QRect kRail{2960, 500, 240, 200};
   // The palette's name in its header, inside the window.
   static constexpr QPoint kNameInWindow{48, 79};
+  // The save button of the palette's action bar, inside the window.
+  static constexpr QPoint kSaveInWindow{423, 22};
   // Three points of the picture with three different colours, away from where windows come up.
-  static constexpr QPoint kPicks[3] = {{30, 260}, {120, 330}, {230, 380}};
+  static constexpr QPoint kPicks[4] = {{30, 260}, {120, 330}, {230, 380}, {330, 120}};
+  // The centre of a card's swatch inside the window: three columns of 152 wide cards, 10 apart.
+  static QPoint swatchInWindow(int index) { return {14 + index % 3 * 162 + 70, 102 + index / 3 * 156 + 40}; }
 };
 
 TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARenameUpdatesThem) {
+  program.setPreference("settings.themeMode", "light");
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
@@ -93,14 +141,7 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
   QThread::msleep(400);
   EXPECT_TRUE(hasKeyboardFocus(pid)) << "the palette window took the keyboard from the picker";
 
-  QStringList hexes;
-  for (const QPoint& p : kPicks) {
-    hexes << hexOf(KnownPicture::pixelAt(p.x(), p.y()));
-    const qsizetype before = colorRecords().size();
-    click(kPicture.topLeft() + p, 1);
-    EXPECT_TRUE(waitUntil([&] { return colorRecords().size() > before; }, 5000))
-        << "no record for the pick at " << p.x() << "," << p.y() << "\n" << program.log().toStdString();
-  }
+  const QStringList hexes = pick({kPicks[0], kPicks[1], kPicks[2]});
   // The loupe card follows the pointer over the frozen picture and names the pixel under it.
   const QPoint hover(150, 300);
   xdotool({"mousemove", QString::number(kPicture.left() + hover.x()), QString::number(kPicture.top() + hover.y())});
@@ -111,21 +152,14 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
   EXPECT_GT(countOf(picking, kPicture.adjusted(-40, -40, 240, 40), KnownPicture::pixelAt(hover.x(), hover.y())), 200)
       << "no loupe card for the pixel under the pointer";
   const QImage cards = palette->grab();
-  cards.save(shotPath("color-program-palette-cards.png"));
+  cards.save(shotPath("color-program-palette-cards-light.png"));
   for (const QString& hex : hexes) {
     EXPECT_GT(countOf(cards, cards.rect(), QColor(hex).rgb()), 4000) << "no card of " << hex.toStdString();
   }
   EXPECT_TRUE(hasKeyboardFocus(pid)) << "the palette window took the keyboard from the picker";
 
-  // Escape returns to the overlay, a second one ends the capture; the palette stays.
-  xdotool({"key", "Escape"});
-  const QPoint outside = kPicture.topLeft() + kPlainPoint;
-  const QRgb plain = KnownPicture::pixelAt(kPlainPoint.x(), kPlainPoint.y()) & 0xFFFFFF;
-  EXPECT_TRUE(waitUntil([&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) != plain; }, 5000))
-      << "Escape did not return to the overlay";
-  QThread::msleep(300);
-  xdotool({"key", "Escape"});
-  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << "the overlay stayed up";
+  // The palette stays after the capture.
+  ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
   ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 3000))
       << "the palette window went with the capture";
 
@@ -160,6 +194,73 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
   EXPECT_EQ(recordIdsOf(storedRecords()), recordIds) << "the same records";
   EXPECT_EQ(revisions(), (QStringList{"2", "2", "2"}));
   palette->grab().save(shotPath("color-program-palette-renamed.png"));
+}
+
+// Four picks, then the palette's save button writes the CSS text to the chosen ".CSS" file, and
+// a drag of the first card onto the fourth puts it before that one.
+TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
+  program.setPreference("settings.themeMode", "dark");
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return paletteWindow(pid).has_value(); }, 5000)) << program.log().toStdString();
+  QThread::msleep(400);
+  const QStringList hexes = pick({kPicks[0], kPicks[1], kPicks[2], kPicks[3]});
+  ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
+  std::optional<PaletteWindow> palette;
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 3000));
+  QThread::msleep(300);
+  const auto order = [&] {
+    const QImage shot = palette->grab();
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) seen << hexOf(shot.pixel(swatchInWindow(i)));
+    return seen;
+  };
+  ASSERT_EQ(order(), hexes);
+
+  // The save button of the action bar, then the file dialog.
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.filePath("brand.CSS");
+  click(palette->frame.topLeft() + kSaveInWindow, 1);
+  std::optional<PaletteWindow> dialog;
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<PaletteWindow> other = otherWindowThan(pid, palette->id);
+    return (dialog = other).has_value();
+  }, 5000)) << "no file dialog\n" << program.log().toStdString();
+  saveShot(grabDesktop(), dialog->frame.adjusted(-10, -30, 10, 10), "color-program-export-dialog.png");
+  xdotool({"windowactivate", "--sync", dialog->id});
+  QThread::msleep(300);
+  xdotool({"key", "ctrl+a"});
+  xdotool({"type", "--delay", "5", target});
+  xdotool({"key", "Return"});
+  QString written;
+  ASSERT_TRUE(waitUntil([&] {
+    QFile file(target);
+    return file.open(QIODevice::ReadOnly) && !(written = QString::fromUtf8(file.readAll())).isEmpty();
+  }, 5000)) << "nothing written\n" << program.log().toStdString();
+  EXPECT_EQ(written, QStringLiteral(":root {\n  --tolvane-color-1: %1;\n  --tolvane-color-2: %2;\n"
+                                    "  --tolvane-color-3: %3;\n  --tolvane-color-4: %4;\n}\n")
+                         .arg(hexes[0], hexes[1], hexes[2], hexes[3]));
+
+  // A real drag with the pointer: card 0 onto card 3.
+  QThread::msleep(500);
+  const QPoint from = palette->frame.topLeft() + swatchInWindow(0);
+  const QPoint to = palette->frame.topLeft() + swatchInWindow(3);
+  xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+  QThread::msleep(150);
+  xdotool({"mousedown", "1"});
+  for (int i = 1; i <= 10; ++i) {
+    const QPoint at = from + (to - from) * i / 10;
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(40);
+  }
+  QThread::msleep(200);
+  xdotool({"mouseup", "1"});
+  const QStringList dragged{hexes[1], hexes[2], hexes[0], hexes[3]};
+  EXPECT_TRUE(waitUntil([&] { return order() == dragged; }, 3000)) << order().join(' ').toStdString();
+  palette->grab().save(shotPath("color-program-palette-dragged-dark.png"));
+  EXPECT_EQ(colorRecords().size(), 4) << "a new order writes no record";
 }
 
 }  // namespace
