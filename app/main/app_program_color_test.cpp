@@ -3,9 +3,7 @@
 #include "app/main/app_program_fixture.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QScreen>
-
 
 #include "common/json.h"
 
@@ -35,24 +33,15 @@ class ColorProgramTest : public CaptureProgramTest {
     click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
     return waitUntil(shownPlain, 5000);
   }
-  struct PaletteWindow {
+  struct ProgramWindow {
     QString id;
     QRect frame;
-    // The window's own pixels: the desktop grab of the test display shows the capture surface
-    // where this window lies above it while a capture runs.
+    // The window's own pixels: while a capture runs the capture surface lies above it.
     QImage grab() const { return QGuiApplication::primaryScreen()->grabWindow(id.toULongLong()).toImage(); }
   };
-  // The palette's tool-group window: a visible window of the process that is neither the overlay
-  // nor a small one.
-  static std::optional<PaletteWindow> paletteWindow(qint64 pid) {
-    const QStringList ids =
-        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-      const QRect r = geometry(id);
-      if (r.size() != QSize(3200, 1200) && r.width() >= 240 && r.height() >= 200) return PaletteWindow{id, r};
-    }
-    return std::nullopt;
-  }
+  // The palette's tool-group window: the only large visible window of the process besides the
+  // overlay.
+  static std::optional<ProgramWindow> paletteWindow(qint64 pid) { return otherWindowThan(pid, QString()); }
   // Clicks the points of the picture on the open picker, each adding one colour record; gives
   // their HEX forms.
   QStringList pick(const std::vector<QPoint>& points) {
@@ -77,14 +66,14 @@ class ColorProgramTest : public CaptureProgramTest {
     xdotool({"key", "Escape"});
     return backOnOverlay && waitUntil([&] { return !overlayShown(pid); }, 5000);
   }
-  // A large visible window of the process other than the given one and the overlay (a dialog).
-  static std::optional<PaletteWindow> otherWindowThan(qint64 pid, const QString& except) {
+  // A large visible window of the process other than the given one and the overlay.
+  static std::optional<ProgramWindow> otherWindowThan(qint64 pid, const QString& except) {
     const QStringList ids =
         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
     for (const QString& id : ids) {
       const QRect r = geometry(id);
       if (id != except && r.size() != QSize(3200, 1200) && r.width() >= 240 && r.height() >= 200)
-        return PaletteWindow{id, r};
+        return ProgramWindow{id, r};
     }
     return std::nullopt;
   }
@@ -123,7 +112,7 @@ class ColorProgramTest : public CaptureProgramTest {
   static constexpr QPoint kNameInWindow{48, 79};
   // The save button of the palette's action bar, inside the window.
   static constexpr QPoint kSaveInWindow{423, 22};
-  // Three points of the picture with three different colours, away from where windows come up.
+  // Four points of the picture with four different colours, away from where windows come up.
   static constexpr QPoint kPicks[4] = {{30, 260}, {120, 330}, {230, 380}, {330, 120}};
   // The centre of a card's swatch inside the window: three columns of 152 wide cards, 10 apart.
   static QPoint swatchInWindow(int index) { return {14 + index % 3 * 162 + 70, 102 + index / 3 * 156 + 40}; }
@@ -135,7 +124,7 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
   ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
-  std::optional<PaletteWindow> palette;
+  std::optional<ProgramWindow> palette;
   ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000))
       << "the palette window did not come up\n" << program.log().toStdString();
   QThread::msleep(400);
@@ -208,7 +197,7 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
   QThread::msleep(400);
   const QStringList hexes = pick({kPicks[0], kPicks[1], kPicks[2], kPicks[3]});
   ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
-  std::optional<PaletteWindow> palette;
+  std::optional<ProgramWindow> palette;
   ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 3000));
   QThread::msleep(300);
   const auto order = [&] {
@@ -223,9 +212,9 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
   QTemporaryDir elsewhere;
   const QString target = elsewhere.filePath("brand.CSS");
   click(palette->frame.topLeft() + kSaveInWindow, 1);
-  std::optional<PaletteWindow> dialog;
+  std::optional<ProgramWindow> dialog;
   ASSERT_TRUE(waitUntil([&] {
-    const std::optional<PaletteWindow> other = otherWindowThan(pid, palette->id);
+    const std::optional<ProgramWindow> other = otherWindowThan(pid, palette->id);
     return (dialog = other).has_value();
   }, 5000)) << "no file dialog\n" << program.log().toStdString();
   saveShot(grabDesktop(), dialog->frame.adjusted(-10, -30, 10, 10), "color-program-export-dialog.png");
@@ -261,6 +250,31 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
   EXPECT_TRUE(waitUntil([&] { return order() == dragged; }, 3000)) << order().join(' ').toStdString();
   palette->grab().save(shotPath("color-program-palette-dragged-dark.png"));
   EXPECT_EQ(colorRecords().size(), 4) << "a new order writes no record";
+}
+
+// The pinned palette shown for a pick from the overlay should lie above the picker, so that its
+// cards can be seen arriving and a click on it reaches it. Today the capture surface stays above
+// the tool-group window (its pin is the window manager's "above" state, which the surface's
+// restack does not count as pinned): run with --gtest_also_run_disabled_tests.
+TEST_F(ColorProgramTest, DISABLED_ThePinnedPaletteLiesAboveThePicker) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
+  std::optional<ProgramWindow> palette;
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000)) << program.log().toStdString();
+  QThread::msleep(400);
+  pick({kPicks[0]});
+  QThread::msleep(300);
+  const QImage own = palette->grab();
+  const QImage shown = grabDesktop().copy(palette->frame);
+  int same = 0;
+  for (int y = 0; y < own.height() && y < shown.height(); ++y)
+    for (int x = 0; x < own.width() && x < shown.width(); ++x) same += (own.pixel(x, y) & 0xFFFFFF) == (shown.pixel(x, y) & 0xFFFFFF);
+  EXPECT_GT(same, own.width() * own.height() * 9 / 10) << "the palette is hidden under the picker";
+  click(palette->frame.topLeft() + QPoint(300, 320), 1);
+  QThread::msleep(1000);
+  EXPECT_EQ(colorRecords().size(), 1) << "a click on the palette became a pick of the desktop under it";
 }
 
 }  // namespace
