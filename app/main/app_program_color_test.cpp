@@ -1,0 +1,281 @@
+// The colour picker of the real program, opened from the capture overlay's dock: clicks on a
+// picture of known pixels become cards of the palette tab and colour records of the history.
+#include "app/main/app_program_fixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "common/json.h"
+
+namespace app {
+namespace {
+
+QString hexOf(QRgb rgb) { return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper(); }
+
+class ColorProgramTest : public CaptureProgramTest {
+ protected:
+  // The capture overlay with a selection on the picture, then the dock's "color" item, the
+  // eleventh of the default dock, 24 under the selection.
+  bool openPickerFromDock(qint64 pid) {
+    if (!startCapture(pid)) return false;
+    const QPoint from = kPicture.topLeft() + QPoint(40, 30);
+    dragSelection(from, from + QPoint(220, 150));
+    const QPoint outside = kPicture.topLeft() + kPlainPoint;
+    const QRgb plain = KnownPicture::pixelAt(kPlainPoint.x(), kPlainPoint.y()) & 0xFFFFFF;
+    auto shownPlain = [&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) == plain; };
+    if (!waitUntil([&] { return !shownPlain(); }, 3000)) return false;
+    // The colour rail shows while the pointer is inside the selection.
+    xdotool({"mousemove", QString::number(from.x() + 110), QString::number(from.y() + 75)});
+    QThread::msleep(400);
+    const QImage overlay = grabDesktop();
+    saveShot(overlay, kRail, "color-program-overlay-rail.png");
+    EXPECT_GT(countOf(overlay, kRail, KnownPicture::pixelAt(150, 105)), 50) << "the rail does not show the pixel";
+    click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
+    return waitUntil(shownPlain, 5000);
+  }
+  struct ProgramWindow {
+    QString id;
+    QRect frame;
+    // The window's own pixels: while a capture runs the capture surface lies above it.
+    QImage grab() const { return QGuiApplication::primaryScreen()->grabWindow(id.toULongLong()).toImage(); }
+  };
+  // The palette's tool-group window: the only large visible window of the process besides the
+  // overlay.
+  static std::optional<ProgramWindow> paletteWindow(qint64 pid) { return otherWindowThan(pid, QString()); }
+  // Clicks the points of the picture on the open picker, each adding one colour record; gives
+  // their HEX forms.
+  QStringList pick(const std::vector<QPoint>& points) {
+    QStringList hexes;
+    for (const QPoint& p : points) {
+      hexes << hexOf(KnownPicture::pixelAt(p.x(), p.y()));
+      const qsizetype before = colorRecords().size();
+      click(kPicture.topLeft() + p, 1);
+      EXPECT_TRUE(waitUntil([&] { return colorRecords().size() > before; }, 5000))
+          << "no record for the pick at " << p.x() << "," << p.y() << "\n" << program.log().toStdString();
+    }
+    return hexes;
+  }
+  // Escape returns to the overlay, a second one ends the capture.
+  bool leavePickerAndCapture(qint64 pid) {
+    xdotool({"key", "Escape"});
+    const QPoint outside = kPicture.topLeft() + kPlainPoint;
+    const QRgb plain = KnownPicture::pixelAt(kPlainPoint.x(), kPlainPoint.y()) & 0xFFFFFF;
+    const bool backOnOverlay = waitUntil([&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) != plain; }, 5000);
+    EXPECT_TRUE(backOnOverlay) << "Escape did not return to the overlay";
+    QThread::msleep(300);
+    xdotool({"key", "Escape"});
+    return backOnOverlay && waitUntil([&] { return !overlayShown(pid); }, 5000);
+  }
+  // A large visible window of the process other than the given one and the overlay.
+  static std::optional<ProgramWindow> otherWindowThan(qint64 pid, const QString& except) {
+    const QStringList ids =
+        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+      const QRect r = geometry(id);
+      if (id != except && r.size() != QSize(3200, 1200) && r.width() >= 240 && r.height() >= 200)
+        return ProgramWindow{id, r};
+    }
+    return std::nullopt;
+  }
+  static QString shotPath(const QString& name) { return qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../" + name; }
+  static QStringList recordIdsOf(const common::Json& stored) {
+    QStringList ids;
+    for (const auto& [id, entry] : stored.items())
+      if (entry["history"]["recordId"].is_string())
+        ids << QString::fromStdString(entry["history"]["recordId"].get<std::string>());
+    return ids;
+  }
+  QStringList revisions() {
+    const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+    return run("sqlite3", {database, "SELECT content_revision FROM history_records WHERE kind = 'color' ORDER BY created_at, rowid"})
+        .split('\n', Qt::SkipEmptyParts);
+  }
+  // The colour records of the history, oldest first: "title|colorsJson" per row.
+  QStringList colorRecords() {
+    const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+    return run("sqlite3", {database, "SELECT title || '|' || colors_json FROM history_records WHERE kind = 'color' "
+                                     "ORDER BY created_at, rowid"})
+        .split('\n', Qt::SkipEmptyParts);
+  }
+  // "colorPicker.historyRecords" as the palette stores it: sample id -> {"key", "history"}.
+  common::Json storedRecords() {
+    const std::optional<QString> text = program.preference(QStringLiteral("colorPicker.historyRecords"));
+    if (!text) return common::Json::object();
+    std::optional<common::Json> parsed = common::parseJson(text->toStdString());
+    return parsed && parsed->is_object() ? *parsed : common::Json::object();
+  }
+
+  static constexpr QPoint kPlainPoint{450, 350};
+  // The colour rail: at the overlay's right edge, centred vertically.
+  static constexpr QRect kRail{2960, 500, 240, 200};
+  // The palette's name in its header, inside the window.
+  static constexpr QPoint kNameInWindow{48, 79};
+  // The save button of the palette's action bar, inside the window.
+  static constexpr QPoint kSaveInWindow{423, 22};
+  // Four points of the picture with four different colours, away from where windows come up.
+  static constexpr QPoint kPicks[4] = {{30, 260}, {120, 330}, {230, 380}, {330, 120}};
+  // The centre of a card's swatch inside the window: three columns of 152 wide cards, 10 apart.
+  static QPoint swatchInWindow(int index) { return {14 + index % 3 * 162 + 70, 102 + index / 3 * 156 + 40}; }
+};
+
+TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARenameUpdatesThem) {
+  program.setPreference("settings.themeMode", "light");
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
+  std::optional<ProgramWindow> palette;
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000))
+      << "the palette window did not come up\n" << program.log().toStdString();
+  QThread::msleep(400);
+  EXPECT_TRUE(hasKeyboardFocus(pid)) << "the palette window took the keyboard from the picker";
+
+  const QStringList hexes = pick({kPicks[0], kPicks[1], kPicks[2]});
+  // The loupe card follows the pointer over the frozen picture and names the pixel under it.
+  const QPoint hover(150, 300);
+  xdotool({"mousemove", QString::number(kPicture.left() + hover.x()), QString::number(kPicture.top() + hover.y())});
+  QThread::msleep(400);
+  const QImage picking = grabDesktop();
+  saveShot(picking, kPicture.adjusted(-40, -40, 240, 40), "color-program-picker.png");
+  // The card's swatch and the loupe's blocks: far more pixels of that colour than the picture has.
+  EXPECT_GT(countOf(picking, kPicture.adjusted(-40, -40, 240, 40), KnownPicture::pixelAt(hover.x(), hover.y())), 200)
+      << "no loupe card for the pixel under the pointer";
+  const QImage cards = palette->grab();
+  cards.save(shotPath("color-program-palette-cards-light.png"));
+  for (const QString& hex : hexes) {
+    EXPECT_GT(countOf(cards, cards.rect(), QColor(hex).rgb()), 4000) << "no card of " << hex.toStdString();
+  }
+  EXPECT_TRUE(hasKeyboardFocus(pid)) << "the palette window took the keyboard from the picker";
+
+  // The palette stays after the capture.
+  ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 3000))
+      << "the palette window went with the capture";
+
+  const QStringList records = colorRecords();
+  ASSERT_EQ(records.size(), 3) << records.join('\n').toStdString();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(records[i].startsWith(QStringLiteral("未命名色卡 · ") + hexes[i] + "|")) << records[i].toStdString();
+    EXPECT_TRUE(records[i].contains(hexes[i])) << "the record's colour: " << records[i].toStdString();
+  }
+  const common::Json stored = storedRecords();
+  EXPECT_EQ(stored.size(), 3u) << stored.dump();
+  QStringList recordIds;
+  for (const auto& [id, entry] : stored.items()) {
+    ASSERT_TRUE(entry["history"]["recordId"].is_string()) << entry.dump();
+    recordIds << QString::fromStdString(entry["history"]["recordId"].get<std::string>());
+  }
+
+  // The name in the palette's header becomes a field on a click; Enter keeps the new name, and
+  // every colour's record is updated under it.
+  click(palette->frame.topLeft() + kNameInWindow, 1);
+  QThread::msleep(300);
+  xdotool({"key", "ctrl+a"});
+  xdotool({"type", "--delay", "30", "Brand"});
+  xdotool({"key", "Return"});
+  EXPECT_TRUE(waitUntil([&] { return colorRecords().filter(QStringLiteral("Brand · ")).size() == 3; }, 5000))
+      << colorRecords().join('\n').toStdString() << "\n" << program.log().toStdString();
+  const QStringList renamed = colorRecords();
+  EXPECT_EQ(renamed.size(), 3) << "a rename updates, it does not copy";
+  for (int i = 0; i < renamed.size() && i < 3; ++i) {
+    EXPECT_TRUE(renamed[i].startsWith(QStringLiteral("Brand · ") + hexes[i] + "|")) << renamed[i].toStdString();
+  }
+  EXPECT_EQ(recordIdsOf(storedRecords()), recordIds) << "the same records";
+  EXPECT_EQ(revisions(), (QStringList{"2", "2", "2"}));
+  palette->grab().save(shotPath("color-program-palette-renamed.png"));
+}
+
+// Four picks, then the palette's save button writes the CSS text to the chosen ".CSS" file, and
+// a drag of the first card onto the fourth puts it before that one.
+TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
+  program.setPreference("settings.themeMode", "dark");
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return paletteWindow(pid).has_value(); }, 5000)) << program.log().toStdString();
+  QThread::msleep(400);
+  const QStringList hexes = pick({kPicks[0], kPicks[1], kPicks[2], kPicks[3]});
+  ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
+  std::optional<ProgramWindow> palette;
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 3000));
+  QThread::msleep(300);
+  const auto order = [&] {
+    const QImage shot = palette->grab();
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) seen << hexOf(shot.pixel(swatchInWindow(i)));
+    return seen;
+  };
+  ASSERT_EQ(order(), hexes);
+
+  // The save button of the action bar, then the file dialog.
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.filePath("brand.CSS");
+  click(palette->frame.topLeft() + kSaveInWindow, 1);
+  std::optional<ProgramWindow> dialog;
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<ProgramWindow> other = otherWindowThan(pid, palette->id);
+    return (dialog = other).has_value();
+  }, 5000)) << "no file dialog\n" << program.log().toStdString();
+  saveShot(grabDesktop(), dialog->frame.adjusted(-10, -30, 10, 10), "color-program-export-dialog.png");
+  xdotool({"windowactivate", "--sync", dialog->id});
+  QThread::msleep(300);
+  xdotool({"key", "ctrl+a"});
+  xdotool({"type", "--delay", "5", target});
+  xdotool({"key", "Return"});
+  QString written;
+  ASSERT_TRUE(waitUntil([&] {
+    QFile file(target);
+    return file.open(QIODevice::ReadOnly) && !(written = QString::fromUtf8(file.readAll())).isEmpty();
+  }, 5000)) << "nothing written\n" << program.log().toStdString();
+  EXPECT_EQ(written, QStringLiteral(":root {\n  --tolvane-color-1: %1;\n  --tolvane-color-2: %2;\n"
+                                    "  --tolvane-color-3: %3;\n  --tolvane-color-4: %4;\n}\n")
+                         .arg(hexes[0], hexes[1], hexes[2], hexes[3]));
+
+  // A real drag with the pointer: card 0 onto card 3.
+  QThread::msleep(500);
+  const QPoint from = palette->frame.topLeft() + swatchInWindow(0);
+  const QPoint to = palette->frame.topLeft() + swatchInWindow(3);
+  xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+  QThread::msleep(150);
+  xdotool({"mousedown", "1"});
+  for (int i = 1; i <= 10; ++i) {
+    const QPoint at = from + (to - from) * i / 10;
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(40);
+  }
+  QThread::msleep(200);
+  xdotool({"mouseup", "1"});
+  const QStringList dragged{hexes[1], hexes[2], hexes[0], hexes[3]};
+  EXPECT_TRUE(waitUntil([&] { return order() == dragged; }, 3000)) << order().join(' ').toStdString();
+  palette->grab().save(shotPath("color-program-palette-dragged-dark.png"));
+  EXPECT_EQ(colorRecords().size(), 4) << "a new order writes no record";
+}
+
+// The pinned palette shown for a pick from the overlay should lie above the picker, so that its
+// cards can be seen arriving and a click on it reaches it. Today the capture surface stays above
+// the tool-group window (its pin is the window manager's "above" state, which the surface's
+// restack does not count as pinned): run with --gtest_also_run_disabled_tests.
+TEST_F(ColorProgramTest, DISABLED_ThePinnedPaletteLiesAboveThePicker) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
+  std::optional<ProgramWindow> palette;
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000)) << program.log().toStdString();
+  QThread::msleep(400);
+  pick({kPicks[0]});
+  QThread::msleep(300);
+  const QImage own = palette->grab();
+  const QImage shown = grabDesktop().copy(palette->frame);
+  int same = 0;
+  for (int y = 0; y < own.height() && y < shown.height(); ++y)
+    for (int x = 0; x < own.width() && x < shown.width(); ++x) same += (own.pixel(x, y) & 0xFFFFFF) == (shown.pixel(x, y) & 0xFFFFFF);
+  EXPECT_GT(same, own.width() * own.height() * 9 / 10) << "the palette is hidden under the picker";
+  click(palette->frame.topLeft() + QPoint(300, 320), 1);
+  QThread::msleep(1000);
+  EXPECT_EQ(colorRecords().size(), 1) << "a click on the palette became a pick of the desktop under it";
+}
+
+}  // namespace
+}  // namespace app
