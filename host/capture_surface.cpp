@@ -1,9 +1,13 @@
 // The main window as the capture surface over the whole virtual desktop, and back.
 #include <QApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 #include "host/host_window.h"
 #include "host/native_trace.h"
@@ -11,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
 #include "platform/engine/monitor_dpi.h"
+#include "platform/plugins/window_manager/window_manager.h"
 #include "platform/system/window_list.h"
 
 namespace host {
@@ -114,6 +119,8 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     captureMode_ = true;
+    // Windows shown or pinned during the capture (the palette of a colour pick) go over it too.
+    qApp->installEventFilter(this);
   }
   captureTarget_ = desktop;
   const bool wasVisible = isVisible();
@@ -213,6 +220,10 @@ void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
   }
   if (captureMode_) {
     captureMode_ = false;
+    qApp->removeEventFilter(this);
+    for (const platform::system::WindowList::WindowId id : std::exchange(transientsOfCapture_, {})) {
+      windowList_->setTransientFor(id, 0);
+    }
     const bool visible = isVisible();
     // Back to the frame and the stacking it had before the capture, topmost state included.
     setWindowFlags(savedFlags_);
@@ -237,17 +248,44 @@ void HostWindow::showWithoutActivating() {
   keepCaptureBelowPinnedWindows();
 }
 
+bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
+  const bool stackingMayChange =
+      event->type() == QEvent::Show ||
+      (event->type() == QEvent::DynamicPropertyChange &&
+       static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == platform::kPinnedAboveProperty);
+  if (stackingMayChange && watched != this && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+    // After the event, once the window is mapped and its pin applied.
+    QTimer::singleShot(0, this, &HostWindow::keepCaptureBelowPinnedWindows);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void HostWindow::keepCaptureBelowPinnedWindows() {
   if (!captureMode_ || !isVisible()) return;
   QSet<platform::system::WindowList::WindowId> pinned;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget != this && widget->isVisible() && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    const bool pinnedAbove = widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
+                             widget->property(platform::kPinnedAboveProperty).toBool();
+    if (widget != this && widget->isVisible() && pinnedAbove) {
       pinned.insert(static_cast<platform::system::WindowList::WindowId>(nativeWindowId(widget)));
     }
   }
   if (pinned.isEmpty()) return;
   if (!windowList_) {
     windowList_ = std::make_unique<platform::system::WindowList>();
+  }
+  // A focused window as large as the screen sits in the manager's full-screen layer, over every
+  // "above" window; only its transients go over it, so pinned windows become transients of the
+  // surface until the capture ends.
+  const auto surface = static_cast<platform::system::WindowList::WindowId>(nativeWindowId(this));
+  for (const platform::system::WindowList::WindowId id : pinned) {
+    if (transientsOfCapture_.contains(id)) continue;
+    QString error;
+    if (windowList_->setTransientFor(id, surface, &error)) {
+      transientsOfCapture_.insert(id);
+    } else {
+      writeNativeTrace(QStringLiteral("capture surface: ") + error);
+    }
   }
   // The stacking list runs from the bottom up: the first pinned window found is the lowest.
   for (const platform::system::WindowList::WindowId id : windowList_->stackingOrder()) {

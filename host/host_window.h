@@ -3,6 +3,7 @@
 #include <QBasicTimer>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -56,6 +57,7 @@ class HostWindow : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -131,6 +133,8 @@ class HostWindow : public QWidget {
   QSize savedMaximumSize_;
   QBasicTimer captureFillTimer_;
   std::unique_ptr<platform::system::WindowList> windowList_;
+  // Pinned windows made transients of the surface for the capture, released when it ends.
+  QSet<std::uint32_t> transientsOfCapture_;
 };
 
 }  // namespace host

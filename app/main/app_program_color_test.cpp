@@ -252,11 +252,9 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
   EXPECT_EQ(colorRecords().size(), 4) << "a new order writes no record";
 }
 
-// The pinned palette shown for a pick from the overlay should lie above the picker, so that its
-// cards can be seen arriving and a click on it reaches it. Today the capture surface stays above
-// the tool-group window (its pin is the window manager's "above" state, which the surface's
-// restack does not count as pinned): run with --gtest_also_run_disabled_tests.
-TEST_F(ColorProgramTest, DISABLED_ThePinnedPaletteLiesAboveThePicker) {
+// The pinned palette shown for a pick from the overlay lies above the picker, so that its cards
+// can be seen arriving and a click on it reaches it instead of picking the desktop under it.
+TEST_F(ColorProgramTest, ThePinnedPaletteLiesAboveThePicker) {
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();

@@ -741,15 +741,17 @@ TEST_F(CaptureProgramTest, TheDocksColourItemOpensThePickerAndEscapeReturnsToThe
   ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
   const QPoint from = kPicture.topLeft() + QPoint(40, 30);
   dragSelection(from, from + QPoint(220, 150));
-  // A point of the picture outside the selection: dimmed on the overlay, plain on the picker.
-  const QPoint outside = kPicture.topLeft() + QPoint(450, 350);
-  const QRgb plain = KnownPicture::pixelAt(450, 350) & 0xFFFFFF;
+  // A point of the picture outside the selection, and above the palette that the picker shows
+  // under the picture: dimmed on the overlay, plain on the picker.
+  const QPoint outside = kPicture.topLeft() + QPoint(420, 60);
+  const QRgb plain = KnownPicture::pixelAt(420, 60) & 0xFFFFFF;
   auto shownPlain = [&] { return (grabDesktop().pixel(outside) & 0xFFFFFF) == plain; };
   ASSERT_TRUE(waitUntil([&] { return !shownPlain(); }, 3000)) << "the overlay dims outside the selection";
   // "color" is the eleventh item of the default dock.
   click(QPoint(1080 + 8 + 10 * 56 + 28, from.y() + 150 + 24 + 8 + 31), 1);
-  ASSERT_TRUE(waitUntil(shownPlain, 5000)) << "the picker did not open\n" << program.log().toStdString();
+  const bool opened = waitUntil(shownPlain, 5000);
   saveShot(grabDesktop(), QRect(0, 0, 3200, 1200), "capture-color-picker-over-overlay.png");
+  ASSERT_TRUE(opened) << "the picker did not open\n" << program.log().toStdString();
   xdotool({"key", "Escape"});
   ASSERT_TRUE(waitUntil([&] { return !shownPlain(); }, 5000)) << "Escape did not return to the overlay";
   EXPECT_TRUE(overlayShown(process->processId()));

@@ -54,6 +54,23 @@ bool WindowList::restackBelow(WindowId window, WindowId sibling, QString* error)
                        error);
 }
 
+bool WindowList::setTransientFor(WindowId window, WindowId parent, QString* error) {
+  if (!x_->isValid()) {
+    if (error) *error = x_->error();
+    return false;
+  }
+  const xcb_atom_t property = x_->atom("WM_TRANSIENT_FOR");
+  const auto cookie = parent != 0 ? xcb_change_property_checked(x_->get(), XCB_PROP_MODE_REPLACE, window, property,
+                                                                XCB_ATOM_WINDOW, 32, 1, &parent)
+                                  : xcb_delete_property_checked(x_->get(), window, property);
+  if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
+    std::free(e);
+    if (error) *error = QStringLiteral("setting the transient parent of window 0x%1 failed").arg(window, 0, 16);
+    return false;
+  }
+  return true;
+}
+
 bool WindowList::sendToManager(WindowId window, const char* type, const std::uint32_t (&data)[3],
                                const QString& failure, QString* error) {
   if (!x_->isValid()) {

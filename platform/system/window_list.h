@@ -25,6 +25,9 @@ class WindowList {
   QList<WindowId> stackingOrder() const;
   // Asks the window manager to put `window` directly below `sibling` (_NET_RESTACK_WINDOW).
   bool restackBelow(WindowId window, WindowId sibling, QString* error = nullptr);
+  // Makes `window` a transient of `parent` (WM_TRANSIENT_FOR), so the manager keeps it above its
+  // parent in the parent's layer; parent 0 removes the property.
+  bool setTransientFor(WindowId window, WindowId parent, QString* error = nullptr);
   // 0 when no window is active or the manager does not say.
   WindowId activeWindow() const;
   // Asks the window manager to raise and focus the window.

@@ -160,6 +160,7 @@ void WindowManager::setSkipTaskbar(bool skip) {
 
 void WindowManager::applyStates(bool mapped) {
   QWindow* handle = window_->windowHandle();
+  window_->setProperty(kPinnedAboveProperty, alwaysOnTop_);
   setNetWmState(handle, kAboveAtom, alwaysOnTop_, mapped);
   setNetWmState(handle, kSkipTaskbarAtom, skipTaskbar_, mapped);
 }

@@ -16,6 +16,11 @@ class QWidget;
 
 namespace platform {
 
+// Set on a window pinned through `WindowManager::setAlwaysOnTop`: the pin is the window manager's
+// above state, not Qt's stays-on-top flag, so whoever stacks windows (the capture surface keeps
+// pinned windows above itself) reads this property.
+inline constexpr char kPinnedAboveProperty[] = "tolvanePinnedAbove";
+
 // What waitUntilReadyToShow applies before the window is first shown. Unset fields leave the
 // window as it is.
 struct WindowOptions {
