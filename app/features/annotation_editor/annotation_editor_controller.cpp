@@ -146,26 +146,18 @@ void AnnotationEditorController::clearAll() {
   record({}, std::nullopt, true);
 }
 
-void AnnotationEditorController::undo() {
-  if (state_.undoStack.isEmpty()) return;
-  QList<QList<Mark>> undo = state_.undoStack;
-  QList<Mark> marks = undo.takeLast();
-  QList<QList<Mark>> redo = state_.redoStack;
-  redo.append(state_.marks);
-  setState(state_.copyWith({.marks = std::move(marks),
-                            .revision = state_.revision + 1,
-                            .undoStack = std::move(undo),
-                            .redoStack = std::move(redo),
-                            .clearSelection = true}));
-  scheduleLocalSessionPersistence();
-}
+void AnnotationEditorController::undo() { stepThroughHistory(true); }
 
-void AnnotationEditorController::redo() {
-  if (state_.redoStack.isEmpty()) return;
-  QList<QList<Mark>> redo = state_.redoStack;
-  QList<Mark> marks = redo.takeLast();
+void AnnotationEditorController::redo() { stepThroughHistory(false); }
+
+void AnnotationEditorController::stepThroughHistory(bool back) {
   QList<QList<Mark>> undo = state_.undoStack;
-  undo.append(state_.marks);
+  QList<QList<Mark>> redo = state_.redoStack;
+  QList<QList<Mark>>& from = back ? undo : redo;
+  QList<QList<Mark>>& to = back ? redo : undo;
+  if (from.isEmpty()) return;
+  QList<Mark> marks = from.takeLast();
+  to.append(state_.marks);
   setState(state_.copyWith({.marks = std::move(marks),
                             .revision = state_.revision + 1,
                             .undoStack = std::move(undo),

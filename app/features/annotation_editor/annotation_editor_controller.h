@@ -102,6 +102,8 @@ class AnnotationEditorController : public QObject {
   void setState(AnnotationEditorState next);
   void record(QList<Mark> marks, std::optional<QString> selectedMarkId = std::nullopt, bool clearSelection = false);
   void replaceSelected(const MarkChanges& changes);
+  // One undo (back) or redo step: the marks swap with the last entry of that stack.
+  void stepThroughHistory(bool back);
   void updateSelectedSequenceBadge(const std::function<SequenceBadgeStyle(const SequenceBadgeStyle&)>& change);
   qint64 nextBadgeNumber() const;
   AnnotationEditorState freshSession(const ToolInput& input, std::optional<HistoryToolContext> history) const;

@@ -9,15 +9,6 @@ namespace app {
 
 using common::Json;
 
-namespace {
-
-bool isFinal(OcrStatus status) {
-  return status == OcrStatus::success || status == OcrStatus::failed || status == OcrStatus::empty ||
-         status == OcrStatus::modelMissing;
-}
-
-}  // namespace
-
 OcrAgentResultBridge::OcrAgentResultBridge(OcrController& controller, AiAgentVisualOcrHub& hub, Later later,
                                            QObject* parent)
     : QObject(parent), controller_(controller), hub_(hub), later_(std::move(later)) {
@@ -51,7 +42,7 @@ void OcrAgentResultBridge::onChange(const OcrState& previous, const OcrState& ne
                                                  {"code", "ocrRequestReplaced"},
                                                  {"error", "OCR 请求已取消或被新输入替换"}});
   }
-  if (!next.agentRequestId || !isFinal(next.status)) return;
+  if (!next.agentRequestId || !isFinalOcrStatus(next.status)) return;
   const QString id = *next.agentRequestId;
   const std::vector<Json> lines = next.status == OcrStatus::success ? controller_.agentTextLines() : std::vector<Json>{};
   const std::optional<ToolInput> input = next.input;

@@ -307,8 +307,8 @@ QCoro::Task<void> OcrController::recognizeCloud(ToolInput input, RequestContext 
         .source = OcrSource::cloud,
         .error = failure->userMessage(),
         .clearResultMetadata = true};
-    const std::optional<AiGatewayFailure>& provider = failure->providerFailure();
-    if (provider && provider->hasProviderResponse()) changes.requestFailure = provider;
+    const std::optional<AiGatewayFailure>& providerFailure = failure->providerFailure();
+    if (providerFailure && providerFailure->hasProviderResponse()) changes.requestFailure = providerFailure;
     else changes.clearRequestFailure = true;
     update(changes);
     co_return;

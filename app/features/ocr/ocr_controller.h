@@ -94,6 +94,8 @@ class OcrController : public QObject {
   bool isStale(const RequestContext& context) const;
   void setState(OcrState next);
   void update(const OcrState::Changes& changes) { setState(state_.copyWith(changes)); }
+  // A new model choice recognises the current picture again, unless the user edited its text.
+  OcrState::Changes restartingUnlessEdited(OcrState::Changes changes) const;
   void cancelCloudRequest(const QString& reason);
   // Closes the request: advances the serial and shows the failure.
   void fail(const QString& message, OcrState::Changes changes = {});

@@ -138,6 +138,15 @@ void OcrController::selectModel(QString selection) {
   writeLocalChoice(selection);
 }
 
+OcrState::Changes OcrController::restartingUnlessEdited(OcrState::Changes changes) const {
+  if (state_.input && !state_.manuallyEdited) {
+    changes.status = OcrStatus::recognizing;
+    changes.recognizedText = QString();
+    changes.editedText = QString();
+  }
+  return changes;
+}
+
 QCoro::Task<void> OcrController::selectModelAndRecognize(QString selection) {
   const std::optional<OcrModelChoice> choice = OcrModelChoices::fromSelectionId(selection);
   if (!choice) co_return;
@@ -152,12 +161,7 @@ QCoro::Task<void> OcrController::selectModelAndRecognize(QString selection) {
                             .clearError = true,
                             .clearCompletedProvenance = true,
                             .clearResultMetadata = true};
-  if (state_.input && !state_.manuallyEdited) {
-    changes.status = OcrStatus::recognizing;
-    changes.recognizedText = QString();
-    changes.editedText = QString();
-  }
-  update(changes);
+  update(restartingUnlessEdited(std::move(changes)));
   writeLocalChoice(selection);
   const auto alive = alive_;
   co_await preferenceWritesDone();
@@ -193,12 +197,7 @@ QCoro::Task<void> OcrController::selectCloudModel(QString providerId, QString cl
                             .clearError = true,
                             .clearCompletedProvenance = true,
                             .clearResultMetadata = true};
-  if (state_.input && !state_.manuallyEdited) {
-    changes.status = OcrStatus::recognizing;
-    changes.recognizedText = QString();
-    changes.editedText = QString();
-  }
-  update(changes);
+  update(restartingUnlessEdited(std::move(changes)));
   const auto alive = alive_;
   QCoro::Task<void> writes = writeCloudChoice(*cloudOption_, tier);
   co_await std::move(writes);

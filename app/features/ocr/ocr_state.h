@@ -17,6 +17,11 @@ enum class OcrStatus { idle, recognizing, success, empty, modelMissing, failed }
 enum class OcrSource { local, cloud };
 enum class OcrCloudTier { intelligent, professional };
 
+// A recognition has ended: with text, without any, without its model or failed.
+inline bool isFinalOcrStatus(OcrStatus status) {
+  return status == OcrStatus::success || status == OcrStatus::failed || status == OcrStatus::empty ||
+         status == OcrStatus::modelMissing;
+}
 QString ocrStatusName(OcrStatus status);
 std::optional<OcrStatus> ocrStatusFromName(const QString& name);
 QString ocrSourceName(OcrSource source);

@@ -30,15 +30,6 @@ namespace app {
 
 using common::Json;
 
-namespace {
-
-bool isFinal(OcrStatus status) {
-  return status == OcrStatus::success || status == OcrStatus::failed || status == OcrStatus::empty ||
-         status == OcrStatus::modelMissing;
-}
-
-}  // namespace
-
 OcrWindowPage::OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* parent)
     : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller) {
   setFocusPolicy(Qt::StrongFocus);
@@ -423,7 +414,7 @@ void OcrWindowPage::publishActions() {
 
 void OcrWindowPage::reportDockRendering(const OcrState& state) {
   const std::optional<QString>& id = state.completedRequestId;
-  if (!id || !id->startsWith(QLatin1String("dock-ocr-")) || !isFinal(state.status) || id == lastDiagnosticRequestId_)
+  if (!id || !id->startsWith(QLatin1String("dock-ocr-")) || !isFinalOcrStatus(state.status) || id == lastDiagnosticRequestId_)
     return;
   lastDiagnosticRequestId_ = id;
   const QString requestId = *id;

@@ -24,7 +24,9 @@ using common::waitForTask;
 class ProfessionalOcrReadinessTest : public ::testing::Test {
  protected:
   ProfessionalOcrReadiness read(const char* providers) {
-    if (providers) EXPECT_TRUE(waitForTask(prefs.setString("settings.aiProviders", QString::fromUtf8(providers))));
+    if (providers) {
+      EXPECT_TRUE(waitForTask(prefs.setString("settings.aiProviders", QString::fromUtf8(providers))));
+    }
     return waitForTask(readProfessionalOcrReadiness(prefs, [this](QString name) -> QCoro::Task<std::optional<QString>> {
       const auto found = secrets.find(name);
       co_return found == secrets.end() ? std::nullopt : std::optional(found->second);
