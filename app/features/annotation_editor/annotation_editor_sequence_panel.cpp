@@ -9,9 +9,9 @@
 #include <QScrollArea>
 #include <QTimer>
 
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/controls/annotation_style_module.h"
-#include "app/core/annotation/style_preview_controls.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_style_module.h"
+#include "app/shared/widgets/annotation/style_preview_controls.h"
 #include "app/features/annotation_editor/annotation_editor_icons.h"
 #include "app/features/annotation_editor/annotation_editor_tool_dock.h"
 #include "app/features/annotation_editor/annotation_editor_window_page.h"

@@ -15,11 +15,11 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/annotation/annotation_color_store.h"
-#include "app/core/annotation/controls/annotation_context_bar.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/sticky_template_recent_store.h"
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/widgets/tool_window_action_registry.h"
 #include "app/core/tool_windows/widgets/tool_window_host_scope.h"

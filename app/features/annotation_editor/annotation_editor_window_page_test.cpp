@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
 #include "app/core/storage/input_file_rule.h"

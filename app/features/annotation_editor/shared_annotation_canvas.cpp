@@ -1,6 +1,6 @@
 #include "app/features/annotation_editor/shared_annotation_canvas.h"
 
-#include "app/core/capture/sticky_delete_button.h"
+#include "app/shared/widgets/annotation/sticky_delete_button.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
 #include "app/core/annotation/sequence_badge_painter.h"
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 namespace app {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/core/annotation/mark.h"
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 class QPushButton;
 

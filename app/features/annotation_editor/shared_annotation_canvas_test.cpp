@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/features/annotation_editor/shared_annotation_canvas.h"
 
 namespace app {

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
-#include "app/core/capture/selection_layer.h"
+#include "app/features/capture/selection_layer.h"
 #include "app/core/storage/app_errors.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_navigation_port.h"
@@ -20,9 +20,9 @@
 #include "app/features/capture/capture_window_port.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
 #include "app/features/capture/pin/pinned_snapshot_menu.h"
-#include "app/core/annotation/controls/annotation_context_bar.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/controls/annotation_style_module.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/core/theme/app_theme_resolver.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/features/capture/testing/capture_test_fakes.h"

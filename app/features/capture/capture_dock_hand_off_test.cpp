@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/annotation/controls/annotation_context_bar.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/controls/annotation_style_module.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/core/annotation/mark_style.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"

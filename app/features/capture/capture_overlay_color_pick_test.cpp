@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app/router/app_routes.h"
-#include "app/core/annotation/controls/annotation_color_module.h"
-#include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_color_module.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/color/color_palette_capture_port.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/core/annotation/controls/annotation_context_bar.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/storage/prefs.h"

@@ -11,10 +11,10 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/annotation/mark_style.h"
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/screen_capture_service.h"
-#include "app/core/capture/selection_layer.h"
+#include "app/features/capture/selection_layer.h"
 #include "app/core/settings/settings_controller.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"

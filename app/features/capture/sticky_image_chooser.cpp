@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/annotation/sticky_image_crop.h"
+#include "app/shared/widgets/annotation/sticky_image_crop.h"
 #include "app/core/annotation/sticky_image_storage.h"
 #include "app/core/capture/capture_errors.h"
 #include "platform/plugins/file_selector/file_selector.h"

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/annotation/style_preview_controls.h"
+#include "app/shared/widgets/annotation/style_preview_controls.h"
 #include "app/core/capture/capture_selection_color_history_store.h"
 #include "app/core/settings/settings_controller.h"
 #include "app/features/settings/capture_selection_preview.h"

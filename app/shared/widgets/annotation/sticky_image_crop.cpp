@@ -1,4 +1,4 @@
-#include "app/core/annotation/sticky_image_crop.h"
+#include "app/shared/widgets/annotation/sticky_image_crop.h"
 
 #include "app/shared/image_crop/edit_avatar_dialog.h"
 #include "common/log.h"

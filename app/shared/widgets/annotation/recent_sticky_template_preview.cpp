@@ -1,4 +1,4 @@
-#include "app/core/annotation/recent_sticky_template_preview.h"
+#include "app/shared/widgets/annotation/recent_sticky_template_preview.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/core/annotation/style_preview_controls.h"
+#include "app/shared/widgets/annotation/style_preview_controls.h"
 
 #include "app/core/annotation/sticky_template_image_cache.h"
 

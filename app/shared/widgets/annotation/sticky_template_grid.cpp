@@ -1,4 +1,4 @@
-#include "app/core/annotation/controls/sticky_template_grid.h"
+#include "app/shared/widgets/annotation/sticky_template_grid.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/recent_sticky_template_preview.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/recent_sticky_template_preview.h"
 #include "app/core/annotation/sticky_template_recent_store.h"
-#include "app/core/annotation/style_preview_controls.h"
+#include "app/shared/widgets/annotation/style_preview_controls.h"
 #include "app/shared/widgets/app_fonts.h"
 
 namespace app {

@@ -1,6 +1,6 @@
-#include "app/core/capture/selection_layer.h"
+#include "app/features/capture/selection_layer.h"
 
-#include "app/core/capture/sticky_delete_button.h"
+#include "app/shared/widgets/annotation/sticky_delete_button.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -17,7 +17,7 @@
 #include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
 #include "app/core/annotation/selection_painter.h"
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 namespace app {
 namespace {

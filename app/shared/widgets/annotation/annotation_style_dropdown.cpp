@@ -1,4 +1,4 @@
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/annotation/controls/annotation_style_module.h"
+#include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/view_environment.h"

@@ -1,8 +1,8 @@
-#include "app/core/annotation/controls/annotation_color_module.h"
-#include "app/core/annotation/controls/annotation_context_bar.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/controls/annotation_style_module.h"
-#include "app/core/annotation/controls/sticky_template_grid.h"
+#include "app/shared/widgets/annotation/annotation_color_module.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_style_module.h"
+#include "app/shared/widgets/annotation/sticky_template_grid.h"
 
 #include <QApplication>
 #include <QTest>

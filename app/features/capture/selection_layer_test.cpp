@@ -1,11 +1,11 @@
-#include "app/core/capture/selection_layer.h"
+#include "app/features/capture/selection_layer.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/core/annotation/controls/annotation_context_bar.h"
+#include "app/shared/widgets/annotation/annotation_context_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,11 +10,11 @@
 
 #include <cmath>
 
-#include "app/core/annotation/controls/annotation_color_module.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/controls/annotation_style_module.h"
-#include "app/core/annotation/controls/sticky_template_grid.h"
-#include "app/core/annotation/style_preview_controls.h"
+#include "app/shared/widgets/annotation/annotation_color_module.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_style_module.h"
+#include "app/shared/widgets/annotation/sticky_template_grid.h"
+#include "app/shared/widgets/annotation/style_preview_controls.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/core/capture/annotation_text_editor.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/core/capture/sticky_delete_button.h"
+#include "app/shared/widgets/annotation/sticky_delete_button.h"
 
 namespace app {
 

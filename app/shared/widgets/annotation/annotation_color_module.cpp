@@ -1,4 +1,4 @@
-#include "app/core/annotation/controls/annotation_color_module.h"
+#include "app/shared/widgets/annotation/annotation_color_module.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "app/core/annotation/annotation_color_store.h"
-#include "app/core/annotation/controls/annotation_style_dropdown.h"
-#include "app/core/annotation/controls/annotation_style_module.h"
+#include "app/shared/widgets/annotation/annotation_style_dropdown.h"
+#include "app/shared/widgets/annotation/annotation_style_module.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"

@@ -1,5 +1,5 @@
-#include "app/core/annotation/recent_sticky_template_preview.h"
-#include "app/core/annotation/style_preview_controls.h"
+#include "app/shared/widgets/annotation/recent_sticky_template_preview.h"
+#include "app/shared/widgets/annotation/style_preview_controls.h"
 
 #include <QApplication>
 #include <QTest>
