@@ -108,6 +108,15 @@ TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatC
   const QRect drawn = boxOf(shot, picture, kMarkColor);
   ASSERT_GT(drawn.width(), 100) << "no rectangle on the canvas";
 
+  // Ctrl+Z takes the rectangle back and Ctrl+Shift+Z brings it again; Ctrl+Y redoes as well.
+  const std::pair<const char*, bool> steps[] = {{"ctrl+z", false}, {"ctrl+shift+z", true}, {"ctrl+z", false}, {"ctrl+y", true}};
+  for (const auto& [keys, shown] : steps) {
+    xdotool({"key", keys});
+    const bool expected = shown;
+    ASSERT_TRUE(waitUntil([&] { return (boxOf(settledShot(*window), picture, kMarkColor).width() > 100) == expected; }, 3000))
+        << keys;
+  }
+
   // "复制": the third entry from the right of the tab's actions, which end where the window's
   // minimise and close buttons begin.
   const QPoint copy(window->right() + 1 - 7 - 77 - 34 - 34 - 17, window->top() + 6 + 16);

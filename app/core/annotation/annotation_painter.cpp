@@ -260,9 +260,6 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipPath(innerPath, Qt::IntersectClip);
-  if (style.stickyBackgroundMode != StickyBackgroundMode::image)
-    p.fillPath(innerPath, withOpacity(style.color, style.fillOpacity));
-
   const double opacity =
       style.stickyBackgroundMode == StickyBackgroundMode::solid ? 0.14 * style.fillOpacity : style.fillOpacity;
   QImage picture;
@@ -271,6 +268,10 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
     if (auto option = stickyTemplateOptionFor(style.stickyAssetId)) assetPath = option->assetPath;
     picture = in_.stickyImages->imageFor(assetPath, style.stickyImagePath);
   }
+  // A picture note whose picture is missing or still loading keeps its body, so its text stays
+  // readable on any background.
+  if (style.stickyBackgroundMode != StickyBackgroundMode::image || picture.isNull())
+    p.fillPath(innerPath, withOpacity(style.color, style.fillOpacity));
   if (!picture.isNull()) {
     p.save();
     p.setOpacity(std::clamp(std::isfinite(opacity) ? opacity : 0.0, 0.0, 1.0));

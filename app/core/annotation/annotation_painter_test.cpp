@@ -5,6 +5,7 @@
 #include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/selection_painter.h"
 #include "app/core/annotation/sequence_badge_painter.h"
+#include "app/core/annotation/sticky_template_art.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -50,6 +51,41 @@ TEST(AnnotationPainter, SolidMaskCoversMarksAboveIt) {
     in.sourceBitmap = canvas(60, 60, 0xFFFFFFFF);
     const QImage out = paint(canvas(60, 60, 0xFFFFFFFF), in);
     EXPECT_EQ(out.pixel(25, 25), pattern == MosaicPattern::solid ? 0xFF202734u : 0xFFFF0000u);
+  }
+}
+
+TEST(AnnotationPainter, APictureNoteWithoutItsPictureKeepsItsBodyOnWhite) {
+  application();
+  AnnotationPainterInputs in;
+  Mark note = mark("s", MarkType::sticky, QRectF(0, 0, 160, 90), defaultMarkStyle(MarkType::sticky));
+  note.text = QString();
+  in.marks = {note};
+  const QImage out = paint(canvas(160, 90, 0xFFFFFFFF), in);
+  // A corner pixel that the decoration leaves alone shows the note's body, not the white page.
+  const QColor body = QColor::fromRgba(out.pixel(20, 80));
+  EXPECT_LT(body.blue(), 200) << "the yellow body over white has little blue";
+}
+
+TEST(StickyTemplateArt, EveryTemplateHasAPictureOfItsOwn) {
+  application();
+  QList<QImage> thumbnails;
+  for (const StickyTemplateOption& option : stickyTemplatePictures()) {
+    const QImage art = drawStickyTemplateArt(option);
+    ASSERT_EQ(art.size(), QSize(option.assetPath->contains(QLatin1String("/wide_")) ? 640 : 480, 360)) << option.id.toStdString();
+    thumbnails.append(art.scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32));
+  }
+  // Pairwise, the thumbnails differ by more than a shade on average.
+  for (int a = 0; a < thumbnails.size(); ++a) {
+    for (int b = a + 1; b < thumbnails.size(); ++b) {
+      double difference = 0;
+      for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const QRgb p = thumbnails[a].pixel(x, y), q = thumbnails[b].pixel(x, y);
+          difference += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+      EXPECT_GT(difference / (32 * 18 * 3), 4.0)
+          << stickyTemplatePictures()[a].id.toStdString() << " and " << stickyTemplatePictures()[b].id.toStdString();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/annotation/mark.h"
+#include "app/core/annotation/undo_stacks.h"
 
 #include <QList>
 
@@ -9,13 +10,12 @@
 namespace app {
 
 // A mark list with undo and redo. Marks are immutable and shared: every step holds pointers to
-// the marks it saw, never copies of them, and at most kLimit steps are kept each way (the
-// oldest go first), so a long session stays small.
+// the marks it saw, never copies of them, and the steps follow the one undo rule of UndoStacks.
 class MarkHistory {
  public:
   using SharedMark = std::shared_ptr<const Mark>;
   using Marks = QList<SharedMark>;
-  static constexpr qsizetype kLimit = 200;
+  static constexpr qsizetype kLimit = UndoStacks<Marks>::kLimit;
 
   const Marks& shared() const { return marks_; }
   // The marks as values (the lists inside them are shared, not copied).
@@ -25,20 +25,19 @@ class MarkHistory {
   // Makes `next` the list, recording the present one as an undo step and dropping the redo steps.
   void change(Marks next);
   // False when there was nothing to undo or redo.
-  bool undo();
-  bool redo();
+  bool undo() { return step(true); }
+  bool redo() { return step(false); }
 
-  qsizetype undoDepth() const { return undo_.size(); }
-  qsizetype redoDepth() const { return redo_.size(); }
+  qsizetype undoDepth() const { return stacks_.undo.size(); }
+  qsizetype redoDepth() const { return stacks_.redo.size(); }
 
  private:
-  void setMarks(Marks marks);
-  static void push(QList<Marks>& stack, Marks marks);
+  bool step(bool back);
+  void refreshValues();
 
   Marks marks_;
   QList<Mark> values_;
-  QList<Marks> undo_;
-  QList<Marks> redo_;
+  UndoStacks<Marks> stacks_;
 };
 
 }  // namespace app

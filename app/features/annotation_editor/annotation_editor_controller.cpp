@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/annotation/freehand_stroke_geometry.h"
+#include "app/core/annotation/undo_stacks.h"
 #include "app/core/storage/app_errors.h"
 #include "app/core/storage/prefs.h"
 
@@ -32,12 +33,12 @@ void AnnotationEditorController::setState(AnnotationEditorState next) {
 }
 
 void AnnotationEditorController::record(QList<Mark> marks, std::optional<QString> selectedMarkId, bool clearSelection) {
-  QList<QList<Mark>> undo = state_.undoStack;
-  undo.append(state_.marks);
+  UndoStacks<QList<Mark>> stacks{state_.undoStack, state_.redoStack};
+  stacks.record(state_.marks);
   AnnotationEditorStateChanges c{.marks = std::move(marks),
                                  .revision = state_.revision + 1,
-                                 .undoStack = std::move(undo),
-                                 .redoStack = QList<QList<Mark>>{}};
+                                 .undoStack = std::move(stacks.undo),
+                                 .redoStack = std::move(stacks.redo)};
   c.selectedMarkId = std::move(selectedMarkId);
   c.clearSelection = clearSelection;
   setState(state_.copyWith(c));
@@ -151,17 +152,13 @@ void AnnotationEditorController::undo() { stepThroughHistory(true); }
 void AnnotationEditorController::redo() { stepThroughHistory(false); }
 
 void AnnotationEditorController::stepThroughHistory(bool back) {
-  QList<QList<Mark>> undo = state_.undoStack;
-  QList<QList<Mark>> redo = state_.redoStack;
-  QList<QList<Mark>>& from = back ? undo : redo;
-  QList<QList<Mark>>& to = back ? redo : undo;
-  if (from.isEmpty()) return;
-  QList<Mark> marks = from.takeLast();
-  to.append(state_.marks);
+  UndoStacks<QList<Mark>> stacks{state_.undoStack, state_.redoStack};
+  QList<Mark> marks = state_.marks;
+  if (!stacks.step(back, marks)) return;
   setState(state_.copyWith({.marks = std::move(marks),
                             .revision = state_.revision + 1,
-                            .undoStack = std::move(undo),
-                            .redoStack = std::move(redo),
+                            .undoStack = std::move(stacks.undo),
+                            .redoStack = std::move(stacks.redo),
                             .clearSelection = true}));
   scheduleLocalSessionPersistence();
 }

@@ -39,6 +39,7 @@ AnnotationToolButton::AnnotationToolButton(QString label, AppIcon icon, double i
     : QWidget(parent), label_(std::move(label)), icon_(std::move(icon)), iconSize_(18 * iconScale), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("annotation-tool-") + label_);
   setAccessibleName(label_);
+  setToolTip(label_);
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(40);
 }

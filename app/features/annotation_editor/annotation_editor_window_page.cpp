@@ -441,6 +441,22 @@ void AnnotationEditorWindowPage::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // Text fields keep their own undo. Elsewhere Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redo,
+  // whatever key scheme the desktop names.
+  if (!isAnnotationTextInputFocused()) {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool undo = event->matches(QKeySequence::Undo) || (event->key() == Qt::Key_Z && mods == Qt::ControlModifier);
+    const bool redo = !undo && (event->matches(QKeySequence::Redo) ||
+                                (event->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+                                (event->key() == Qt::Key_Y && mods == Qt::ControlModifier));
+    if (undo || redo) {
+      if (undo) controller_.undo();
+      else controller_.redo();
+      event->accept();
+      return;
+    }
+  }
   if (event->key() != Qt::Key_Escape) {
     event->ignore();
     return;

@@ -267,6 +267,54 @@ TEST(AnnotationEditorWindowPage, ToolsPanelsAndKeys) {
   EXPECT_TRUE(p.page->dock()->button("选择")->highlighted());
 }
 
+TEST(AnnotationEditorWindowPage, ToolButtonsNameThemselvesAndTheSequenceButtonNumbersNewMarks) {
+  PageFixture p;
+  p.load();
+  for (const char* name : {"选择", "序号", "矩形", "圆形", "箭头", "折线", "画笔", "文字", "便签", "马赛克", "模糊"}) {
+    AnnotationToolButton* button = p.page->dock()->button(QString::fromUtf8(name));
+    ASSERT_TRUE(button) << name;
+    EXPECT_EQ(button->toolTip(), QString::fromUtf8(name));
+  }
+  // Pressed with the pointer, the button opens the panel; its switch numbers the marks that follow.
+  AnnotationToolButton* sequence = p.page->dock()->button("序号");
+  QTest::mouseClick(sequence, Qt::LeftButton, {}, sequence->rect().center());
+  QTest::qWait(20);
+  p.settle();
+  ASSERT_TRUE(p.page->sequencePanel());
+  EXPECT_TRUE(p.page->sequencePanel()->isVisible());
+  EXPECT_TRUE(p.page->rect().contains(p.page->sequencePanel()->geometry())) << "the panel lies inside the page";
+  auto* toggle = p.page->sequencePanel()->findChild<QWidget*>("sequence-enabled-switch");
+  ASSERT_TRUE(toggle);
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+  QTest::qWait(20);
+  p.settle();
+  EXPECT_TRUE(p.controller->state().sequenceEnabled);
+  p.controller->addMark(test::rectMark("a"));
+  p.controller->addMark(test::rectMark("b"));
+  ASSERT_TRUE(p.controller->state().marks[1].sequenceBadge);
+  EXPECT_EQ(p.controller->state().marks[1].sequenceBadge->number, 2);
+}
+
+TEST(AnnotationEditorWindowPage, CtrlZUndoesAndCtrlShiftZOrCtrlYRedoes) {
+  PageFixture p;
+  p.load();
+  p.controller->addMark(test::rectMark("a"));
+  const auto chord = [&](int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(p.page, &down);
+    p.settle();
+    return down.isAccepted();
+  };
+  EXPECT_TRUE(chord(Qt::Key_Z, Qt::ControlModifier));
+  EXPECT_TRUE(p.controller->state().marks.isEmpty());
+  EXPECT_TRUE(chord(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(p.controller->state().marks.size(), 1);
+  chord(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(chord(Qt::Key_Y, Qt::ControlModifier));
+  EXPECT_EQ(p.controller->state().marks.size(), 1);
+  EXPECT_FALSE(chord(Qt::Key_Z, Qt::NoModifier)) << "a plain Z is not a shortcut";
+}
+
 TEST(AnnotationEditorWindowPage, SequencePanelShowsTheSelectedBadge) {
   PageFixture p;
   p.load();

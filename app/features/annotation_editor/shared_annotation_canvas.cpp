@@ -25,36 +25,11 @@ namespace app {
 namespace {
 
 constexpr double kDefaultPenWidth = 4;
-constexpr double kStickyInset = 12;
-constexpr double kMinEditorSide = 20;
 constexpr double kDragSlop = 2;  // view pixels a press moves before it is a drag
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-bool isTextKind(const Mark& m) { return m.type == MarkType::text || m.type == MarkType::sticky; }
-
 QString newMarkId() { return QStringLiteral("mark-%1").arg(QDateTime::currentMSecsSinceEpoch() * 1000); }
-
-QPointF handleCentre(const QRectF& r, SharedAnnotationCanvas::ResizeHandle h) {
-  using H = SharedAnnotationCanvas::ResizeHandle;
-  switch (h) {
-    case H::topLeft: return r.topLeft();
-    case H::top: return {r.center().x(), r.top()};
-    case H::topRight: return r.topRight();
-    case H::right: return {r.right(), r.center().y()};
-    case H::bottomRight: return r.bottomRight();
-    case H::bottom: return {r.center().x(), r.bottom()};
-    case H::bottomLeft: return r.bottomLeft();
-    case H::left: return {r.left(), r.center().y()};
-  }
-  return r.center();
-}
-
-constexpr SharedAnnotationCanvas::ResizeHandle kHandles[] = {
-    SharedAnnotationCanvas::ResizeHandle::topLeft,     SharedAnnotationCanvas::ResizeHandle::top,
-    SharedAnnotationCanvas::ResizeHandle::topRight,    SharedAnnotationCanvas::ResizeHandle::right,
-    SharedAnnotationCanvas::ResizeHandle::bottomRight, SharedAnnotationCanvas::ResizeHandle::bottom,
-    SharedAnnotationCanvas::ResizeHandle::bottomLeft,  SharedAnnotationCanvas::ResizeHandle::left};
 
 // Eight white squares with a blue outline around a selected mark.
 void paintMarkHandles(QPainter& painter, const QRectF& rect) {
@@ -63,7 +38,7 @@ void paintMarkHandles(QPainter& painter, const QRectF& rect) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(QColor::fromRgba(0xFF2563EB), 1.2));
   painter.setBrush(Qt::white);
-  for (auto h : kHandles) {
+  for (ResizeHandle h : kResizeHandles) {
     const QPointF c = handleCentre(rect, h);
     painter.drawRoundedRect(QRectF(c.x() - 4, c.y() - 4, 8, 8), 2, 2);
   }
@@ -103,17 +78,9 @@ void SharedAnnotationCanvas::setInputs(SharedAnnotationCanvasInputs inputs) {
   setCursor(in_.activeTool ? Qt::CrossCursor : Qt::PointingHandCursor);
   if (in_.imagePath != previous.imagePath || loadedPath_.isNull()) loadSourceImage();
 
-  if (editingId_ && !markById(*editingId_)) endTextEditing();
-  if (!editingId_) {
-    for (const Mark& mark : in_.marks) {
-      const bool isNew = std::none_of(previous.marks.begin(), previous.marks.end(),
-                                      [&](const Mark& old) { return old.id == mark.id; });
-      if (isNew && isTextKind(mark)) {
-        beginTextEditing(mark);
-        break;
-      }
-    }
-  }
+  const TextEditSession::Update text = text_.update(previous.marks, in_.marks);
+  if (text.ended) endTextEditing();
+  if (text.opened) beginTextEditing(*text.opened);
 
   if (in_.polylineFinishRequest != previous.polylineFinishRequest) {
     const int request = in_.polylineFinishRequest;
@@ -153,32 +120,8 @@ const Mark* SharedAnnotationCanvas::markById(const QString& id) const {
 }
 
 std::optional<Mark> SharedAnnotationCanvas::hitMark(QPointF p) const {
-  for (auto it = in_.marks.crbegin(); it != in_.marks.crend(); ++it) {
-    if (FreehandStrokeGeometry::hitTest(*it, p)) return *it;
-  }
+  if (const Mark* m = kEditorHitTest.markAt(in_.marks, p)) return *m;
   return std::nullopt;
-}
-
-std::optional<SharedAnnotationCanvas::ResizeHandle> SharedAnnotationCanvas::hitHandle(const QRectF& rect, QPointF p) {
-  for (auto h : kHandles) {
-    const QPointF c = handleCentre(rect, h);
-    const double dx = p.x() - c.x(), dy = p.y() - c.y();
-    if (dx * dx + dy * dy <= kHandleTolerance * kHandleTolerance) return h;
-  }
-  return std::nullopt;
-}
-
-QRectF SharedAnnotationCanvas::resizeRect(const QRectF& r, ResizeHandle h, QPointF p) {
-  using H = ResizeHandle;
-  double left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
-  const double w = r.width(), hgt = r.height();
-  // Outward, a left or top edge may go as far per update as a right or bottom edge; a mark too
-  // thin for the 12 px minimum is widened to it.
-  if (h == H::topLeft || h == H::left || h == H::bottomLeft) left = std::clamp(p.x(), left - w, std::max(left - w, right - kMinResize));
-  if (h == H::topRight || h == H::right || h == H::bottomRight) right = std::max(left + kMinResize, std::min(p.x(), right + w));
-  if (h == H::topLeft || h == H::top || h == H::topRight) top = std::clamp(p.y(), top - hgt, std::max(top - hgt, bottom - kMinResize));
-  if (h == H::bottomLeft || h == H::bottom || h == H::bottomRight) bottom = std::max(top + kMinResize, std::min(p.y(), bottom + hgt));
-  return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 QList<Mark> SharedAnnotationCanvas::renderList() const {
@@ -212,16 +155,13 @@ void SharedAnnotationCanvas::rebuildDraft() {
   mark.text.reset();
   mark.strokePoints = strokePoints_;
   if (*in_.activeTool == MarkType::polyline) {
-    QList<QPointF> visible = polylineVertices_;
-    if (polylineHover_ && (visible.isEmpty() || !samePoint(visible.back(), *polylineHover_))) visible.append(*polylineHover_);
-    mark.pathPoints = AnnotationPathGeometry::normalize(visible, *draftRect_);
+    if (const std::optional<PolylineDraft::Shape> shape = polyline_.draft()) mark.pathPoints = shape->pathPoints;
   }
   draft_ = mark;
 }
 
 bool SharedAnnotationCanvas::insideEditedMark(QPointF p) const {
-  const Mark* edited = editingId_ ? markById(*editingId_) : nullptr;
-  return edited && edited->rect.normalized().contains(p);
+  return text_.contains(in_.marks, p);
 }
 
 // --- Pointer input ---
@@ -257,12 +197,8 @@ void SharedAnnotationCanvas::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (!(event->buttons() & Qt::LeftButton)) {
-    if (in_.activeTool == MarkType::polyline && !polylineVertices_.isEmpty() &&
-        (!polylineHover_ || !samePoint(*polylineHover_, p))) {
-      polylineHover_ = p;
-      QList<QPointF> visible = polylineVertices_;
-      visible.append(p);
-      draftRect_ = AnnotationPathGeometry::bounds(visible);
+    if (in_.activeTool == MarkType::polyline && !polyline_.isEmpty() && polyline_.hover(p)) {
+      draftRect_ = polyline_.draft()->rect;
       rebuildDraft();
       update();
     }
@@ -311,7 +247,9 @@ void SharedAnnotationCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SharedAnnotationCanvas::tapDown(QPointF p) {
-  if (editor_ && editingId_ && !insideEditedMark(p)) editor_->clearFocus();
+  const bool outsideEdit = text_.editingId() && !insideEditedMark(p);
+  pressEndedEditing_ = commitPending_ || outsideEdit;
+  if (editor_ && outsideEdit) editor_->clearFocus();
   if (in_.activeTool) return;
   if (insideEditedMark(p)) return;
   if (in_.onSelectMark) in_.onSelectMark(hitMark(p));
@@ -322,16 +260,15 @@ void SharedAnnotationCanvas::tapUp(QPointF p) {
     addPolylineVertex(p);
     return;
   }
-  if (insideEditedMark(p)) return;
-  const qint64 now = clock_.elapsed();
-  if (lastTapTime_ && now - *lastTapTime_ <= kDoubleClickMs && distance(*lastTapPos_, p) <= kDoubleClickDistance) {
-    lastTapTime_.reset();
-    lastTapPos_.reset();
-    if (const std::optional<Mark> mark = hitMark(p)) beginTextEditing(*mark);
+  if (in_.activeTool == MarkType::text && !pressEndedEditing_ && !insideEditedMark(p) && in_.onAddMark) {
+    // A click with the text tool opens a text box at the pointer.
+    in_.onAddMark(newMark(MarkType::text, TextEditSession::clickBox(p)), true);
     return;
   }
-  lastTapTime_ = now;
-  lastTapPos_ = p;
+  if (insideEditedMark(p)) return;
+  if (text_.tap(p, clock_.elapsed())) {
+    if (const std::optional<Mark> mark = hitMark(p)) beginTextEditing(*mark);
+  }
 }
 
 void SharedAnnotationCanvas::dragStart(QPointF p) {
@@ -350,7 +287,7 @@ void SharedAnnotationCanvas::dragStart(QPointF p) {
     return;
   }
   if (in_.selectedMarkId != mark->id && in_.onSelectMark) in_.onSelectMark(mark);
-  handle_ = hitHandle(mark->rect, p);
+  handle_ = kEditorHitTest.handleAt(mark->rect, p);
   dragMode_ = handle_ ? DragMode::resize : DragMode::move;
   dragMarkId_ = mark->id;
   originRect_ = mark->rect;
@@ -367,7 +304,7 @@ void SharedAnnotationCanvas::dragUpdate(QPointF p) {
       dragRect_ = dragRect_->translated(p - *lastPos_);
       break;
     case DragMode::resize:
-      dragRect_ = resizeRect(*dragRect_, *handle_, p);
+      dragRect_ = resizeRect(*dragRect_, *handle_, p, stepReach(*dragRect_));
       break;
   }
   lastPos_ = p;
@@ -420,21 +357,18 @@ void SharedAnnotationCanvas::clearDrag() {
 // --- Polyline ---
 
 void SharedAnnotationCanvas::addPolylineVertex(QPointF p) {
-  if (!polylineVertices_.isEmpty() && distance(polylineVertices_.back(), p) < kMinPolylineStep) return;
-  const bool first = polylineVertices_.isEmpty();
-  polylineVertices_.append(p);
-  polylineHover_ = p;
-  draftRect_ = AnnotationPathGeometry::bounds(polylineVertices_);
+  const bool first = polyline_.isEmpty();
+  if (!polyline_.add(p)) return;
+  draftRect_ = polyline_.draft()->rect;
   rebuildDraft();
   update();
   if (first && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(true);
 }
 
 void SharedAnnotationCanvas::finishPolyline() {
-  if (polylineVertices_.size() >= 2) {
-    const QRectF rect = AnnotationPathGeometry::bounds(polylineVertices_);
-    Mark mark = newMark(MarkType::polyline, rect);
-    mark.pathPoints = AnnotationPathGeometry::normalize(polylineVertices_, rect);
+  if (const std::optional<PolylineDraft::Shape> shape = polyline_.finished()) {
+    Mark mark = newMark(MarkType::polyline, shape->rect);
+    mark.pathPoints = shape->pathPoints;
     clearPolyline();
     if (in_.onAddMark) in_.onAddMark(mark, true);
     return;
@@ -443,9 +377,7 @@ void SharedAnnotationCanvas::finishPolyline() {
 }
 
 void SharedAnnotationCanvas::clearPolyline() {
-  const bool had = !polylineVertices_.isEmpty();
-  polylineVertices_.clear();
-  polylineHover_.reset();
+  const bool had = polyline_.clear();
   draftRect_.reset();
   draft_.reset();
   update();
@@ -455,18 +387,19 @@ void SharedAnnotationCanvas::clearPolyline() {
 // --- Text editing ---
 
 void SharedAnnotationCanvas::beginTextEditing(const Mark& mark) {
-  if (!isTextKind(mark)) return;
+  if (!TextEditSession::isTextKind(mark)) return;
   if (in_.onSelectMark) in_.onSelectMark(mark);
-  if (editingId_ == mark.id && editor_) return;
+  if (text_.editingId() == mark.id && editor_) return;
   endTextEditing();
   const QString id = mark.id;
-  editingId_ = id;
+  text_.begin(mark);
   const Mark* current = markById(id);
   const Mark& shown = current ? *current : mark;
   editor_ = new AnnotationTextEditor(shown.text.value_or(QString()), shown.style, shown.type == MarkType::sticky,
                                      [this, id, alive = alive_](const QString& text) {
-                                       if (!*alive || editingId_ != id) return;
-                                       editingId_.reset();
+                                       if (!*alive || !text_.commit(id)) return;
+                                       commitPending_ = true;
+                                       QTimer::singleShot(0, this, [this] { commitPending_ = false; });
                                        if (editor_) editor_->deleteLater();
                                        update();
                                        if (in_.onTextChanged) in_.onTextChanged(id, text);
@@ -482,7 +415,7 @@ void SharedAnnotationCanvas::beginTextEditing(const Mark& mark) {
 }
 
 void SharedAnnotationCanvas::endTextEditing() {
-  editingId_.reset();
+  text_.end();
   if (editor_) {
     AnnotationTextEditor* editor = editor_;
     editor_ = nullptr;
@@ -499,13 +432,8 @@ void SharedAnnotationCanvas::placeOverlays() {
       if (m.id == id) return &m;
     return nullptr;
   };
-  if (editor_ && editingId_) {
-    if (const Mark* m = current(*editingId_)) {
-      const double inset = m->type == MarkType::sticky ? kStickyInset : 0;
-      QRectF r = m->rect.normalized().adjusted(inset, inset, -inset, -inset);
-      r.setSize(QSizeF(std::max(r.width(), kMinEditorSide), std::max(r.height(), kMinEditorSide)));
-      editor_->setGeometry(t.mapRect(r).toAlignedRect());
-    }
+  if (editor_ && text_.editingId()) {
+    if (const Mark* m = current(*text_.editingId())) editor_->setGeometry(t.mapRect(TextEditSession::editorRect(*m)).toAlignedRect());
   }
   const Mark* selected = in_.selectedMarkId ? current(*in_.selectedMarkId) : nullptr;
   if (selected && selected->type == MarkType::sticky) {
@@ -533,7 +461,7 @@ void SharedAnnotationCanvas::paintEvent(QPaintEvent*) {
   inputs.marks = marks;
   inputs.draftMark = draft_;
   inputs.selectedMarkId = in_.selectedMarkId;
-  inputs.editingMarkId = editingId_;
+  inputs.editingMarkId = text_.editingId();
   inputs.paintSequenceBadges = false;
   inputs.sourceBitmap = sourceBitmap_;
   inputs.sourceImage = sourceImage_;

@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/annotation/annotation_hit_test.h"
 #include "app/core/annotation/mark.h"
+#include "app/core/annotation/polyline_draft.h"
+#include "app/core/annotation/text_edit_session.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 class QPushButton;
@@ -46,14 +49,8 @@ class SharedAnnotationCanvas : public QWidget {
   Q_OBJECT
  public:
   enum class DragMode { draw, move, resize };
-  enum class ResizeHandle { topLeft, top, topRight, right, bottomRight, bottom, bottomLeft, left };
 
   static constexpr double kMinShape = 8;
-  static constexpr double kHandleTolerance = 12;
-  static constexpr double kMinResize = 12;
-  static constexpr double kMinPolylineStep = 2;
-  static constexpr int kDoubleClickMs = 450;
-  static constexpr double kDoubleClickDistance = 14;
 
   explicit SharedAnnotationCanvas(QWidget* parent = nullptr);
   ~SharedAnnotationCanvas() override;
@@ -63,13 +60,10 @@ class SharedAnnotationCanvas : public QWidget {
 
   // Image pixels to widget coordinates (scaled to fit, centred).
   QTransform imageToView() const;
-  std::optional<QString> editingMarkId() const { return editingId_; }
+  std::optional<QString> editingMarkId() const { return text_.editingId(); }
   AnnotationTextEditor* textEditor() const { return editor_; }
   const std::optional<Mark>& draftMark() const { return draft_; }
   bool hasSourceImage() const { return !sourceImage_.isNull(); }
-
-  static std::optional<ResizeHandle> hitHandle(const QRectF& rect, QPointF p);
-  static QRectF resizeRect(const QRectF& rect, ResizeHandle handle, QPointF p);
 
  signals:
   void sourceImageLoaded();
@@ -109,12 +103,13 @@ class SharedAnnotationCanvas : public QWidget {
   SharedAnnotationCanvasInputs in_;
   std::optional<QPointF> pressPos_;
   bool dragging_ = false;
+  bool pressEndedEditing_ = false;  // the press only finished a text edit
+  bool commitPending_ = false;       // a commit in this event turn, e.g. from the focus moving at the press
   std::optional<QPointF> dragStart_, lastPos_;
   std::optional<QRectF> draftRect_;
   QList<MarkStrokePoint> strokePoints_;
   bool penStroke_ = false;
-  QList<QPointF> polylineVertices_;
-  std::optional<QPointF> polylineHover_;
+  PolylineDraft polyline_;
   std::optional<Mark> draft_;
   std::optional<DragMode> dragMode_;
   std::optional<ResizeHandle> handle_;
@@ -122,10 +117,8 @@ class SharedAnnotationCanvas : public QWidget {
   std::optional<QRectF> originRect_, dragRect_;
   QImage sourceBitmap_, sourceImage_;
   QString loadedPath_;
-  std::optional<QString> editingId_;
+  TextEditSession text_;
   QPointer<AnnotationTextEditor> editor_;
-  std::optional<qint64> lastTapTime_;
-  std::optional<QPointF> lastTapPos_;
   QElapsedTimer clock_;
   QPushButton* deleteButton_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -10,7 +10,7 @@
 namespace app {
 namespace {
 
-using H = SharedAnnotationCanvas::ResizeHandle;
+using H = ResizeHandle;
 
 // A canvas at scale 1 over a 400 x 300 image, its callbacks recorded.
 struct CanvasFixture {
@@ -149,11 +149,11 @@ TEST(SharedAnnotationCanvas, MovesAndResizesReportOnceAtTheEnd) {
   f.drag({100, 112.1}, {{104, 112.1}, {110, 112.1}});
   EXPECT_EQ(f.moves.size(), 2u);
 
-  EXPECT_EQ(SharedAnnotationCanvas::resizeRect(QRectF(0, 0, 100, 50), H::right, {400, 25}).width(), 200);
-  EXPECT_EQ(SharedAnnotationCanvas::resizeRect(QRectF(0, 0, 100, 50), H::left, {300, 25}).left(), 88);
-  EXPECT_EQ(SharedAnnotationCanvas::resizeRect(QRectF(0, 0, 100, 50), H::bottomLeft, {10, 5}).height(), 12);
-  EXPECT_EQ(SharedAnnotationCanvas::hitHandle(QRectF(0, 0, 100, 50), {0, 12}), H::topLeft);
-  EXPECT_EQ(SharedAnnotationCanvas::hitHandle(QRectF(0, 0, 100, 50), {0, 12.1}), std::nullopt);
+  EXPECT_EQ(resizeRect(QRectF(0, 0, 100, 50), H::right, {400, 25}, stepReach(QRectF(0, 0, 100, 50))).width(), 200);
+  EXPECT_EQ(resizeRect(QRectF(0, 0, 100, 50), H::left, {300, 25}, stepReach(QRectF(0, 0, 100, 50))).left(), 88);
+  EXPECT_EQ(resizeRect(QRectF(0, 0, 100, 50), H::bottomLeft, {10, 5}, stepReach(QRectF(0, 0, 100, 50))).height(), 12);
+  EXPECT_EQ(kEditorHitTest.handleAt(QRectF(0, 0, 100, 50), {0, 12}), H::topLeft);
+  EXPECT_EQ(kEditorHitTest.handleAt(QRectF(0, 0, 100, 50), {0, 12.1}), std::nullopt);
 }
 
 TEST(SharedAnnotationCanvas, NewTextMarksOpenTheirEditor) {
@@ -180,6 +180,24 @@ TEST(SharedAnnotationCanvas, NewTextMarksOpenTheirEditor) {
   EXPECT_EQ(f.canvas.textEditor()->geometry(), QRect(212, 112, 96, 76));
   f.marks({});
   EXPECT_FALSE(f.canvas.editingMarkId()) << "a mark that disappears ends its editing";
+}
+
+TEST(SharedAnnotationCanvas, AClickWithTheTextToolOpensATextBoxAtThePointer) {
+  CanvasFixture f;
+  f.tool(MarkType::text);
+  f.click({30, 40});
+  ASSERT_EQ(f.added.size(), 1);
+  EXPECT_EQ(f.added[0].type, MarkType::text);
+  EXPECT_EQ(f.added[0].text, "文字标注");
+  EXPECT_EQ(f.added[0].rect.topLeft(), QPointF(30, 40));
+  EXPECT_GT(f.added[0].rect.width(), SharedAnnotationCanvas::kMinShape);
+  f.marks(f.added);
+  ASSERT_EQ(f.canvas.editingMarkId(), f.added[0].id);
+  f.click({300, 250});  // finishes the edit only
+  EXPECT_EQ(f.added.size(), 1);
+  f.tool(MarkType::rect);
+  f.click({100, 100});
+  EXPECT_EQ(f.added.size(), 1) << "other shapes still need a drag";
 }
 
 TEST(SharedAnnotationCanvas, DoubleClickNeedsTwoCloseQuickTaps) {

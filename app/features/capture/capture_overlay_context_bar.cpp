@@ -38,6 +38,12 @@ bool CaptureOverlayPage::contextBarWanted() const {
 
 bool CaptureOverlayPage::contextBarVisible() const { return contextBarWanted() && !(dock_ && dock_->configuring()); }
 
+StickyTemplateImageCache* CaptureOverlayPage::stickyTemplateImages() {
+  if (!stickyImages_)
+    stickyImages_ = new StickyTemplateImageCache(QCoreApplication::applicationDirPath() + QStringLiteral("/data"), this);
+  return stickyImages_;
+}
+
 void CaptureOverlayPage::syncContextBar() {
   if (!contextBarVisible()) {
     if (contextCard_) contextCard_->hide();
@@ -47,7 +53,6 @@ void CaptureOverlayPage::syncContextBar() {
   if (!contextCard_) {
     contextBar_ = new AnnotationContextBar;
     contextCard_ = new AnnotationParameterCard(contextBar_, std::nullopt, this);
-    stickyImages_ = new StickyTemplateImageCache(QCoreApplication::applicationDirPath() + QStringLiteral("/data"), this);
   }
   AnnotationContextBarInputs in;
   in.activeTool = *a.annotationType();
@@ -57,7 +62,7 @@ void CaptureOverlayPage::syncContextBar() {
   in.customColors = a.customColors();
   in.colorHistory = a.colorHistory();
   in.stickyTextSettings = a.stickyTextSettings();
-  in.stickyImages = stickyImages_;
+  in.stickyImages = stickyTemplateImages();
   const AnnotationContextBarInputs& shown = contextBar_->inputs();
   const bool same = contextCard_->isVisible() && shown.activeTool == in.activeTool && shown.style == in.style &&
                     shown.activeModule == in.activeModule && shown.stickyTemplateRecents == in.stickyTemplateRecents &&

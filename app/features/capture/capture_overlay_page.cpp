@@ -193,6 +193,7 @@ void CaptureOverlayPage::pushLayer() {
   in.sourceBitmap = sourceImage_;
   in.sourceImage = sourceImage_;
   in.polylineFinishRequest = polylineFinishRequests_;
+  in.stickyImages = stickyTemplateImages();
   in.onSelectionChanged = [this](std::optional<QRectF> r) { setSelection(r); };
   in.onCursorMoved = [this](QPointF p) {
     cursorPosition_ = p;

@@ -121,6 +121,8 @@ class CaptureOverlayPage : public QWidget {
   void layoutChrome();
   void onAnnotationsChanged();
   void syncContextBar();
+  // One cache of sticky note pictures for the layer and the context bar, made on first use.
+  StickyTemplateImageCache* stickyTemplateImages();
   void layoutContextCard();
   // The current tool or mark has a bar to show; it shows while the dock is not configured.
   bool contextBarWanted() const;

@@ -17,14 +17,13 @@
 #include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
 #include "app/core/annotation/selection_painter.h"
+#include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 namespace app {
 namespace {
 
 constexpr double kDefaultPenWidth = 4;
-constexpr double kStickyInset = 12;
-constexpr double kMinEditorSide = 20;
 constexpr double kTapSlop = 4;  // a press that moves further is a drag, not a tap
 // Frame, handles and their anti-aliasing around a selection edge.
 constexpr double kFrameMargin = 8;
@@ -45,8 +44,6 @@ std::optional<MarkType> toolType(const std::optional<QString>& tool) {
   if (!tool) return std::nullopt;
   return enumByName<MarkType>(tool->toStdString());
 }
-
-bool isTextKind(const Mark& m) { return m.type == MarkType::text || m.type == MarkType::sticky; }
 
 }  // namespace
 
@@ -90,20 +87,13 @@ void SelectionLayer::setInputs(SelectionLayerInputs next) {
     });
   }
   if (draft_ && in_.activeTool && in_.currentStyle) draft_ = draft_->copyWith({.style = *in_.currentStyle});
+  if (in_.stickyImages != prev.stickyImages && in_.stickyImages)
+    connect(in_.stickyImages, &StickyTemplateImageCache::imageArrived, this, qOverload<>(&QWidget::update),
+            Qt::UniqueConnection);
 
-  if (editingId_ && !markById(*editingId_)) {
-    editingId_.reset();
-    if (editor_) editor_->deleteLater();
-  }
-  if (!editingId_) {
-    for (const Mark& m : in_.marks) {
-      const bool isNew = std::none_of(prev.marks.begin(), prev.marks.end(), [&](const Mark& o) { return o.id == m.id; });
-      if (isNew && isTextKind(m)) {
-        beginTextEditing(m, false);
-        break;
-      }
-    }
-  }
+  const TextEditSession::Update text = text_.update(prev.marks, in_.marks);
+  if (text.ended && editor_) editor_->deleteLater();
+  if (text.opened) beginTextEditing(*text.opened, false);
   syncEditor();
   setCursor(inMarkSelectionMode() ? Qt::PointingHandCursor : Qt::CrossCursor);
 
@@ -122,34 +112,10 @@ void SelectionLayer::setInputs(SelectionLayerInputs next) {
   updateDeleteButton();
 }
 
-QString SelectionLayer::handleAt(const QRectF& r, QPointF p) {
-  const std::pair<const char*, QPointF> corners[] = {
-      {"lt", r.topLeft()}, {"rt", r.topRight()}, {"lb", r.bottomLeft()}, {"rb", r.bottomRight()}};
-  for (const auto& [key, corner] : corners)
-    if (distance(p, corner) <= kHandleTolerance) return QString::fromLatin1(key);
-  const bool withinX = r.left() <= p.x() && p.x() <= r.right();
-  const bool withinY = r.top() <= p.y() && p.y() <= r.bottom();
-  if (std::abs(p.y() - r.top()) <= kHandleTolerance && withinX) return QStringLiteral("t");
-  if (std::abs(p.y() - r.bottom()) <= kHandleTolerance && withinX) return QStringLiteral("b");
-  if (std::abs(p.x() - r.left()) <= kHandleTolerance && withinY) return QStringLiteral("l");
-  if (std::abs(p.x() - r.right()) <= kHandleTolerance && withinY) return QStringLiteral("r");
-  return QString();
-}
-
 QRectF SelectionLayer::moveRect(const QRectF& r, QPointF d, QSizeF layer) {
   const double left = std::clamp(r.left() + d.x(), 0.0, std::max(layer.width() - r.width(), 0.0));
   const double top = std::clamp(r.top() + d.y(), 0.0, std::max(layer.height() - r.height(), 0.0));
   return QRectF(left, top, r.width(), r.height());
-}
-
-QRectF SelectionLayer::resizeRect(const QRectF& r, QPointF p, const QString& handle, QSizeF layer) {
-  double left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
-  // A host-made selection below the minimum keeps its edges inside the layer all the same.
-  if (handle.contains('l')) left = std::clamp(p.x(), 0.0, std::max(0.0, right - kMinSelection));
-  if (handle.contains('r')) right = std::clamp(p.x(), std::min(left + kMinSelection, layer.width()), layer.width());
-  if (handle.contains('t')) top = std::clamp(p.y(), 0.0, std::max(0.0, bottom - kMinSelection));
-  if (handle.contains('b')) bottom = std::clamp(p.y(), std::min(top + kMinSelection, layer.height()), layer.height());
-  return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 Mark SelectionLayer::makeMark(const QRectF& rect, QList<QPointF> pathPoints, QList<MarkStrokePoint> strokePoints) {
@@ -166,8 +132,7 @@ Mark SelectionLayer::makeMark(const QRectF& rect, QList<QPointF> pathPoints, QLi
 }
 
 std::optional<Mark> SelectionLayer::hitMark(QPointF p) const {
-  for (auto it = in_.marks.crbegin(); it != in_.marks.crend(); ++it)
-    if (FreehandStrokeGeometry::hitTest(*it, p, kHandleTolerance)) return *it;
+  if (const Mark* m = kCaptureHitTest.markAt(in_.marks, p)) return *m;
   return std::nullopt;
 }
 
@@ -177,11 +142,11 @@ void SelectionLayer::mousePressEvent(QMouseEvent* event) {
   pressPoint_ = p;
   pressMoved_ = false;
   if (in_.onCursorMoved) in_.onCursorMoved(p);
-  const Mark* editing = editingId_ ? markById(*editingId_) : nullptr;
-  if (editing && !editing->rect.normalized().contains(p)) {
+  pressEndedEditing_ = commitPending_ || text_.editedMark(in_.marks);
+  if (text_.editedMark(in_.marks)) {
+    if (text_.contains(in_.marks, p)) return;
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   }
-  if (editing && editing->rect.normalized().contains(p)) return;
   if (inMarkSelectionMode()) {
     if (in_.onSelectMark) in_.onSelectMark(hitMark(p));
     return;
@@ -195,9 +160,9 @@ void SelectionLayer::mousePressEvent(QMouseEvent* event) {
     } else {
       const QRectF& s = *in_.selection;
       const bool inside = s.left() <= p.x() && p.x() <= s.right() && s.top() <= p.y() && p.y() <= s.bottom();
-      const QString handle = handleAt(s, p);
+      const std::optional<ResizeHandle> handle = kCaptureHitTest.handleAt(s, p);
       if (in_.moveSelectionHeld && inside) dragMode_ = DragMode::move;
-      else if (!handle.isEmpty()) dragMode_ = DragMode::resize, activeHandle_ = handle;
+      else if (handle) dragMode_ = DragMode::resize, activeHandle_ = handle;
       else dragMode_ = inside ? DragMode::move : DragMode::select;
     }
     update();
@@ -225,10 +190,8 @@ void SelectionLayer::mouseMoveEvent(QMouseEvent* event) {
   if (in_.onCursorMoved) in_.onCursorMoved(p);
   if (!(event->buttons() & Qt::LeftButton)) {
     // Hover: the polyline's provisional next point.
-    if (in_.activeTool == QStringLiteral("polyline") && !polylinePoints_.isEmpty() && in_.selection) {
-      const QPointF hover = clampPoint(p, *in_.selection);
-      if (polylineHover_ && samePoint(*polylineHover_, hover)) return;
-      polylineHover_ = hover;
+    if (in_.activeTool == QStringLiteral("polyline") && !polyline_.isEmpty() && in_.selection) {
+      if (!polyline_.hover(clampPoint(p, *in_.selection))) return;
       const std::optional<Mark> before = draft_;
       rebuildPolylineDraft();
       repaintDraftChange(before, draft_);
@@ -268,7 +231,8 @@ void SelectionLayer::mouseMoveEvent(QMouseEvent* event) {
       if (dragBounds_ && in_.onSelectionChanged) in_.onSelectionChanged(moveRect(*dragBounds_, p - *dragStart_, layer));
       break;
     case DragMode::resize:
-      if (dragBounds_ && in_.onSelectionChanged) in_.onSelectionChanged(resizeRect(*dragBounds_, p, activeHandle_, layer));
+      if (dragBounds_ && activeHandle_ && in_.onSelectionChanged)
+        in_.onSelectionChanged(resizeRect(*dragBounds_, *activeHandle_, p, QRectF(QPointF(0, 0), layer)));
       break;
   }
 }
@@ -298,6 +262,8 @@ void SelectionLayer::mouseReleaseEvent(QMouseEvent* event) {
       const bool accepted = arrow ? distance(*dragStart_, end) >= kMinMark : r.width() >= kMinMark && r.height() >= kMinMark;
       if (accepted && in_.onAddMark)
         in_.onAddMark(makeMark(r, arrow ? AnnotationPathGeometry::normalize({*dragStart_, end}, r) : QList<QPointF>{}));
+      else if (tap && !pressEndedEditing_ && toolType(in_.activeTool) == MarkType::text)
+        startTextBox(p);
     }
   }
   resetDrag();
@@ -314,19 +280,20 @@ void SelectionLayer::onTap(QPointF p) {
     addPolylinePoint(p);
     return;
   }
-  if (editingId_) {
-    if (const Mark* m = markById(*editingId_); m && m->rect.normalized().contains(p)) return;
-  }
-  const qint64 now = clock_.elapsed();
-  if (lastTapTime_ && lastTapPosition_ && now - *lastTapTime_ <= kDoubleClickMs &&
-      distance(p, *lastTapPosition_) <= kDoubleClickDistance) {
-    lastTapTime_.reset();
-    lastTapPosition_.reset();
+  if (text_.contains(in_.marks, p)) return;
+  if (text_.tap(p, clock_.elapsed())) {
     if (const auto hit = hitMark(p)) beginTextEditing(*hit, true);
-    return;
   }
-  lastTapTime_ = now;
-  lastTapPosition_ = p;
+}
+
+// A click with the text tool opens a text box at the pointer, kept inside the selection.
+void SelectionLayer::startTextBox(QPointF p) {
+  if (!dragBounds_ || !in_.onAddMark) return;
+  const QRectF& s = *dragBounds_;
+  QRectF box = TextEditSession::clickBox(p);
+  box.moveLeft(std::max(s.left(), std::min(box.left(), s.right() - box.width())));
+  box.moveTop(std::max(s.top(), std::min(box.top(), s.bottom() - box.height())));
+  in_.onAddMark(makeMark(box.intersected(s)));
 }
 
 void SelectionLayer::resetDrag() {
@@ -334,7 +301,7 @@ void SelectionLayer::resetDrag() {
   const std::optional<Mark> before = draft_;
   const bool wasResizing = dragMode_ == DragMode::resize;
   dragMode_.reset();
-  activeHandle_.clear();
+  activeHandle_.reset();
   dragStart_.reset();
   dragBounds_.reset();
   draft_.reset();
@@ -345,31 +312,23 @@ void SelectionLayer::resetDrag() {
 
 void SelectionLayer::addPolylinePoint(QPointF p) {
   if (!in_.selection || !in_.selection->contains(p)) return;
-  const QPointF point = clampPoint(p, *in_.selection);
-  if (!polylinePoints_.isEmpty() && distance(point, polylinePoints_.last()) < kMinPolylineStep) return;
-  polylinePoints_.append(point);
-  polylineHover_ = point;
+  const bool first = polyline_.isEmpty();
+  if (!polyline_.add(clampPoint(p, *in_.selection))) return;
   const std::optional<Mark> before = draft_;
   rebuildPolylineDraft();
-  if (polylinePoints_.size() == 1 && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(true);
+  if (first && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(true);
   repaintDraftChange(before, draft_);
 }
 
 void SelectionLayer::rebuildPolylineDraft() {
-  if (polylinePoints_.isEmpty()) {
-    draft_.reset();
-    return;
-  }
-  QList<QPointF> points = polylinePoints_;
-  if (polylineHover_ && !samePoint(*polylineHover_, points.last())) points.append(*polylineHover_);
-  const QRectF rect = AnnotationPathGeometry::bounds(points);
-  draft_ = makeMark(rect, AnnotationPathGeometry::normalize(points, rect));
+  const std::optional<PolylineDraft::Shape> shape = polyline_.draft();
+  draft_ = shape ? std::optional<Mark>(makeMark(shape->rect, shape->pathPoints)) : std::nullopt;
 }
 
 void SelectionLayer::finishPolyline() {
-  if (polylinePoints_.size() >= 2 && in_.onAddMark) {
-    const QRectF rect = AnnotationPathGeometry::bounds(polylinePoints_);
-    Mark m = makeMark(rect, AnnotationPathGeometry::normalize(polylinePoints_, rect));
+  const std::optional<PolylineDraft::Shape> shape = polyline_.finished();
+  if (shape && in_.onAddMark) {
+    Mark m = makeMark(shape->rect, shape->pathPoints);
     m.type = MarkType::polyline;
     resetPolyline();
     in_.onAddMark(m);
@@ -379,32 +338,27 @@ void SelectionLayer::finishPolyline() {
 }
 
 void SelectionLayer::resetPolyline() {
-  const bool had = !polylinePoints_.isEmpty();
   const std::optional<Mark> before = draft_;
-  polylinePoints_.clear();
-  polylineHover_.reset();
+  const bool had = polyline_.clear();
   draft_.reset();
   if (had && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(false);
   if (isVisible()) repaintDraftChange(before, draft_);
 }
 
 void SelectionLayer::beginTextEditing(const Mark& mark, bool selectFirst) {
-  if (!isTextKind(mark)) return;
+  if (!TextEditSession::isTextKind(mark)) return;
   if (selectFirst && in_.onSelectMark) in_.onSelectMark(mark);
-  if (editingId_ == mark.id) return;
+  if (!text_.begin(mark)) return;
   if (editor_) editor_->deleteLater();
-  editingId_ = mark.id;
   syncEditor();
   update();
 }
 
 void SelectionLayer::syncEditor() {
-  const Mark* m = editingId_ ? markById(*editingId_) : nullptr;
+  const Mark* m = text_.editedMark(in_.marks);
   if (!m) return;
   const bool sticky = m->type == MarkType::sticky;
-  const QRectF r = m->rect.normalized();
-  QRectF area = sticky ? r.adjusted(kStickyInset, kStickyInset, -kStickyInset, -kStickyInset) : r;
-  area.setSize(QSizeF(std::max(area.width(), kMinEditorSide), std::max(area.height(), kMinEditorSide)));
+  const QRectF area = TextEditSession::editorRect(*m);
   if (!editor_) {
     const QString id = m->id;
     editor_ = new AnnotationTextEditor(m->text.value_or(QString()), m->style, sticky,
@@ -417,11 +371,11 @@ void SelectionLayer::syncEditor() {
 }
 
 void SelectionLayer::commitText(const QString& id, const QString& text) {
-  if (editingId_ != id) return;
-  if (in_.onUpdateMarkText) in_.onUpdateMarkText(id, text);
-  if (editingId_ != id) return;  // the update already closed the editor
-  editingId_.reset();
+  if (!text_.commit(id)) return;
+  commitPending_ = true;
+  QTimer::singleShot(0, this, [this] { commitPending_ = false; });
   if (editor_) editor_->deleteLater();
+  if (in_.onUpdateMarkText) in_.onUpdateMarkText(id, text);
   update();
 }
 
@@ -490,12 +444,13 @@ void SelectionLayer::paintEvent(QPaintEvent*) {
   marks.marks = in_.marks;
   marks.draftMark = draft_;
   marks.selectedMarkId = in_.selectedMarkId;
-  marks.editingMarkId = editingId_;
+  marks.editingMarkId = text_.editingId();
   marks.sourceBitmap = in_.sourceBitmap;
   marks.sourceImage = in_.sourceImage;
   marks.rasterCache = &cache_;
   marks.blurredSources = &blurredSources_;
   marks.mosaicTiles = &mosaicTiles_;
+  marks.stickyImages = in_.stickyImages;
   AnnotationPainter(std::move(marks)).paint(p, size());
   SelectionPainter(in_.selection, in_.selectionStyle, dragMode_ == DragMode::resize, in_.themeSelectionColor)
       .paint(p, size());

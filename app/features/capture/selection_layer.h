@@ -9,17 +9,21 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/annotation/mark.h"
+#include "app/core/annotation/annotation_hit_test.h"
 #include "app/core/annotation/blurred_source_cache.h"
+#include "app/core/annotation/mark.h"
 #include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/annotation/mosaic_effects.h"
+#include "app/core/annotation/polyline_draft.h"
+#include "app/core/annotation/text_edit_session.h"
 #include "app/core/capture/capture_selection_style.h"
+#include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 class QPushButton;
 
 namespace app {
 
-class AnnotationTextEditor;
+class StickyTemplateImageCache;
 
 // What the host hands the layer on every update.
 struct SelectionLayerInputs {
@@ -35,6 +39,7 @@ struct SelectionLayerInputs {
   QImage sourceBitmap;
   QImage sourceImage;
   int polylineFinishRequest = 0;
+  StickyTemplateImageCache* stickyImages = nullptr;  // sticky note pictures; none: their decoration
 
   std::function<void(std::optional<QRectF>)> onSelectionChanged;
   std::function<void(QPointF)> onCursorMoved;
@@ -54,12 +59,8 @@ class SelectionLayer : public QWidget {
  public:
   enum class DragMode { select, move, resize, draw };
 
-  static constexpr double kHandleTolerance = 14;
   static constexpr double kMinSelection = 12;
   static constexpr double kMinMark = 12;
-  static constexpr double kMinPolylineStep = 2;
-  static constexpr int kDoubleClickMs = 450;
-  static constexpr double kDoubleClickDistance = 14;
 
   explicit SelectionLayer(QWidget* parent = nullptr);
   ~SelectionLayer() override;
@@ -69,14 +70,11 @@ class SelectionLayer : public QWidget {
 
   std::optional<DragMode> dragMode() const { return dragMode_; }
   const std::optional<Mark>& draftMark() const { return draft_; }
-  const std::optional<QString>& editingMarkId() const { return editingId_; }
+  const std::optional<QString>& editingMarkId() const { return text_.editingId(); }
   AnnotationTextEditor* textEditor() const { return editor_; }
   const MarkRasterCache& rasterCache() const { return cache_; }
 
-  // Handle under p for selection r, in hit-test order, or empty.
-  static QString handleAt(const QRectF& r, QPointF p);
   static QRectF moveRect(const QRectF& r, QPointF offset, QSizeF layer);
-  static QRectF resizeRect(const QRectF& r, QPointF p, const QString& handle, QSizeF layer);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -91,6 +89,7 @@ class SelectionLayer : public QWidget {
   Mark makeMark(const QRectF& rect, QList<QPointF> pathPoints = {}, QList<MarkStrokePoint> strokePoints = {});
   std::optional<Mark> hitMark(QPointF p) const;
   void onTap(QPointF p);
+  void startTextBox(QPointF p);
   void addPolylinePoint(QPointF p);
   void rebuildPolylineDraft();
   void finishPolyline();
@@ -109,19 +108,18 @@ class SelectionLayer : public QWidget {
 
   SelectionLayerInputs in_;
   std::optional<DragMode> dragMode_;
-  QString activeHandle_;
+  std::optional<ResizeHandle> activeHandle_;
   std::optional<QPointF> dragStart_;
   std::optional<QRectF> dragBounds_;
   std::optional<Mark> draft_;
   QList<MarkStrokePoint> strokePoints_;
-  QList<QPointF> polylinePoints_;
-  std::optional<QPointF> polylineHover_;
-  std::optional<QString> editingId_;
-  std::optional<qint64> lastTapTime_;
-  std::optional<QPointF> lastTapPosition_;
+  PolylineDraft polyline_;
+  TextEditSession text_;
   int markCounter_ = 0;
   std::optional<QPointF> pressPoint_;  // for telling a tap from a drag
   bool pressMoved_ = false;
+  bool pressEndedEditing_ = false;  // the press only finished a text edit
+  bool commitPending_ = false;       // a commit in this event turn, e.g. from the focus moving at the press
   QElapsedTimer clock_;
   QPointer<AnnotationTextEditor> editor_;
   QPushButton* deleteButton_ = nullptr;

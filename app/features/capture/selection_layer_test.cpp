@@ -60,11 +60,12 @@ TEST(SelectionLayerTest, HandlesAreHitInOrderAndMovesAndResizesStayInsideTheLaye
     QPointF p;
     const char* handle;
   } cases[] = {{{92, 92}, "lt"}, {{110, 150}, "l"}, {{200, 95}, "t"}, {{300, 200}, "rb"}, {{80, 150}, ""}, {{200, 150}, ""}};
-  for (const Case& c : cases) EXPECT_EQ(SelectionLayer::handleAt(s, c.p), QString::fromLatin1(c.handle));
+  for (const Case& c : cases) EXPECT_EQ(handleKey(kCaptureHitTest.handleAt(s, c.p)), QString::fromLatin1(c.handle));
   const QSizeF layer(800, 600);
   EXPECT_EQ(SelectionLayer::moveRect(s, {900, -500}, layer), QRectF(600, 0, 200, 100));
-  EXPECT_EQ(SelectionLayer::resizeRect(s, {500, 0}, "l", layer), QRectF(QPointF(288, 100), QPointF(300, 200)));
-  EXPECT_EQ(SelectionLayer::resizeRect(s, {900, 700}, "rb", layer), QRectF(QPointF(100, 100), QPointF(800, 600)));
+  const QRectF bounds(QPointF(0, 0), layer);
+  EXPECT_EQ(resizeRect(s, ResizeHandle::left, {500, 0}, bounds), QRectF(QPointF(288, 100), QPointF(300, 200)));
+  EXPECT_EQ(resizeRect(s, ResizeHandle::bottomRight, {900, 700}, bounds), QRectF(QPointF(100, 100), QPointF(800, 600)));
 }
 
 TEST(SelectionLayerTest, DragsMakeSelectionsOfAtLeastTwelveAndPressesPickTheirMode) {
@@ -165,6 +166,7 @@ TEST(SelectionLayerTest, NewTextMarksOpenTheEditorAndCommitOnceOnAPressElsewhere
   ASSERT_EQ(h.textUpdates.size(), 1u);
   EXPECT_EQ(h.textUpdates[0].second, QStringLiteral("abc"));
   EXPECT_FALSE(h.layer.editingMarkId());
+  EXPECT_EQ(h.in.marks.size(), 1) << "the press that finished the edit starts no new box";
   // Deleting the edited mark closes its editor without a commit.
   h.tool("sticky");
   h.drag({150, 250}, {300, 380});
@@ -173,6 +175,28 @@ TEST(SelectionLayerTest, NewTextMarksOpenTheEditorAndCommitOnceOnAPressElsewhere
   h.push();
   EXPECT_FALSE(h.layer.editingMarkId());
   EXPECT_EQ(h.textUpdates.size(), 1u);
+}
+
+TEST(SelectionLayerTest, AClickWithTheTextToolOpensATextBoxAtThePointerInsideTheSelection) {
+  Host h;
+  h.in.selection = QRectF(100, 100, 400, 300);
+  h.tool("text");
+  h.tap({150, 150});
+  ASSERT_EQ(h.in.marks.size(), 1);
+  EXPECT_EQ(h.in.marks[0].type, MarkType::text);
+  EXPECT_EQ(h.in.marks[0].rect.topLeft(), QPointF(150, 150));
+  EXPECT_GE(h.in.marks[0].rect.width(), SelectionLayer::kMinMark);
+  EXPECT_EQ(h.layer.editingMarkId(), h.in.marks[0].id);
+  h.tap({450, 450});  // outside the selection: ends the edit, draws nothing
+  h.in.marks.clear();
+  h.push();
+  h.tap({490, 390});
+  ASSERT_EQ(h.in.marks.size(), 1);
+  EXPECT_TRUE(h.in.selection->contains(h.in.marks[0].rect)) << "near the corner the box moves inside";
+  h.in.marks.clear();
+  h.tool("rect");
+  h.tap({150, 150});
+  EXPECT_TRUE(h.in.marks.isEmpty()) << "other shapes still need a drag";
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ void DockButton::setState(DockButtonState state) {
   if (iconChanged) icon_ = DockAnimatedIcon::iconFor(state_.definition.icon);
   setObjectName(QStringLiteral("capture-dock-item-") + state_.definition.id);
   setAccessibleName(state_.definition.label);
+  setToolTip(isDivider() ? QString() : state_.definition.label);
   setFixedSize(sizeHint());
   setMotion(isDivider() ? AppIconMotion::none : state_.definition.motion);
   setTileEnabled(state_.enabled);
