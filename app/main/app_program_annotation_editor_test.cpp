@@ -165,7 +165,9 @@ TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatC
                               "WHERE r.kind = 'annotation' AND a.role = '%1'")
                    .arg(QLatin1String(role)));
   };
-  const QImage rendered(fileOf("rendered"));
+  // The record's assets are stored a moment after its row.
+  QImage rendered;
+  waitUntil([&] { return (rendered = QImage(fileOf("rendered"))).size() == QSize(220, 150); }, 5000);
   ASSERT_EQ(rendered.size(), QSize(220, 150)) << fileOf("rendered").toStdString();
   const QRect renderedMark = markAt(rendered);
   EXPECT_NEAR(renderedMark.left(), 40, 3);
