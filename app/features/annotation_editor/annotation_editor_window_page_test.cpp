@@ -285,6 +285,9 @@ TEST(AnnotationEditorWindowPage, ToolButtonsNameThemselvesAndTheSequenceButtonNu
   EXPECT_TRUE(p.page->rect().contains(p.page->sequencePanel()->geometry())) << "the panel lies inside the page";
   auto* toggle = p.page->sequencePanel()->findChild<QWidget*>("sequence-enabled-switch");
   ASSERT_TRUE(toggle);
+  QWidget* top = toggle->window();
+  const QPoint onWindow = toggle->mapTo(top, toggle->rect().center());
+  EXPECT_EQ(top->childAt(onWindow), toggle) << "nothing covers the switch";
   QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
   QTest::qWait(20);
   p.settle();
