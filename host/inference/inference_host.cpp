@@ -1,5 +1,7 @@
 #include "host/inference/inference_host.h"
 
+#include "worker/ocr_ctc_compact.h"
+
 #include <algorithm>
 #include <optional>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "host/inference/gui_thread_poster.h"
 #include "platform/onnx_runtime/ort_api.h"
 #include "host/inference/tensor_bytes.h"
+#include "worker/ocr_ctc_compact.h"
 
 namespace host {
 
@@ -243,10 +246,17 @@ void InferenceHost::handleRun(const Json& arguments, Reply reply) {
   std::string outputName = readStringArgument(owned, "outputName");
   std::vector<std::int64_t> shape = integerItems(findArgument(owned, "shape"));
   std::vector<std::uint8_t> data = takeBytes(owned.contains("data") ? &owned["data"] : nullptr);
+  // Optional: the compact OCR recogniser output, as the worker gives it.
+  const std::string outputMode = readStringArgument(owned, "outputMode");
   if (sessionId < 1 || inputName.empty() || outputName.empty()) {
     reply.error(kBadArgs, "run requires sessionId/inputName/shape/data/outputName.");
     return;
   }
+  if (!outputMode.empty() && outputMode != worker::kCompactOutputMode && outputMode != worker::kRawOutputMode) {
+    reply.error(kBadArgs, "run outputMode is not supported.");
+    return;
+  }
+  const bool compact = outputMode == worker::kCompactOutputMode;
   if (std::string failure = checkTensorBytes(shape, 4, data.size()); !failure.empty()) {
     reply.error(kBadArgs, QString::fromStdString(failure));
     return;
@@ -267,8 +277,8 @@ void InferenceHost::handleRun(const Json& arguments, Reply reply) {
     pendingRuns_.emplace(pendingId, std::move(reply));
   }
   auto work = [entry = std::move(entry), inputName = std::move(inputName), outputName = std::move(outputName),
-               shape = std::move(shape), data = std::move(data)](OnnxRunCompletion& completion) mutable {
-    runOnnxSession(*entry, inputName, outputName, shape, data, completion);
+               shape = std::move(shape), data = std::move(data), compact](OnnxRunCompletion& completion) mutable {
+    runOnnxSession(*entry, inputName, outputName, shape, data, compact, completion);
   };
   startPendingJob(pendingRuns_, pendingId, std::move(work), &InferenceHost::completeRun, kRunFailed,
                   kRunThreadFailed);
@@ -428,6 +438,10 @@ void InferenceHost::completeRun(const OnnxRunCompletion& completion) {
   if (!reply) return;
   if (!completion.ok) {
     reply->error(kRunFailed, QString::fromStdString(completion.failure));
+    return;
+  }
+  if (completion.compact) {
+    reply->success(*completion.compact);
     return;
   }
   reply->success(tensorReply(completion.shape, completion.data));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -7,6 +8,8 @@
 
 #include "host/inference/inference_channel_fixture.h"
 #include "platform/onnx_runtime/ort_api.h"
+
+#include <QByteArray>
 
 namespace host {
 namespace {
@@ -285,6 +288,45 @@ TEST_F(InferenceHostTest, RealOrientationModelMatchesDirectRuntimeRun) {
   ASSERT_EQ(viaHost.size(), 2u);
   EXPECT_NEAR(viaHost[0], direct[0], 1e-5);
   EXPECT_NEAR(viaHost[1], direct[1], 1e-5);
+}
+
+TEST_F(InferenceHostTest, CompactRecogniserOutputKeepsEachStepsBestClass) {
+  const std::string path = ocrModel("ch_PP-OCRv4_rec_infer.onnx");
+  MethodResult loaded = call("loadModel", {{"path", path}, {"executionPlan", {{"cpu_threads", 2}}}});
+  ASSERT_TRUE(loaded.isSuccess()) << loaded.error().message.toStdString();
+  const Json id = loaded.value()["sessionId"];
+  const std::string output = loaded.value()["outputs"][0].get<std::string>();
+  const std::vector<std::int64_t> shape = {2, 3, 48, 160};
+  std::vector<float> input(2 * 3 * 48 * 160);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> pixel(-1.0f, 1.0f);
+  for (float& v : input) v = pixel(random);
+  const Json base = {{"sessionId", id}, {"inputName", "x"}, {"outputName", output}, {"shape", shape},
+                     {"data", bytesOf(input)}};
+
+  MethodResult full = call("run", base);
+  ASSERT_TRUE(full.isSuccess()) << full.error().message.toStdString();
+  Json compactArguments = base;
+  compactArguments["outputMode"] = "ocr_rec_ctc_compact_v1";
+  MethodResult compact = call("run", compactArguments);
+  ASSERT_TRUE(compact.isSuccess()) << compact.error().message.toStdString();
+  const Json& reply = compact.value();
+  EXPECT_EQ(reply["output_mode"], "ocr_rec_ctc_compact_v1");
+  EXPECT_EQ(reply["source_shape"], full.value()["shape"]);
+  const auto steps = full.value()["shape"][1].get<std::size_t>(), classes = full.value()["shape"][2].get<std::size_t>();
+  const std::vector<float> scores = valuesOf<float>(full.value()["data"]);
+  const QByteArray indices = QByteArray::fromBase64(QByteArray::fromStdString(reply["indices_base64"].get<std::string>()));
+  ASSERT_EQ(static_cast<std::size_t>(indices.size()), 2 * steps * 4);
+  for (std::size_t row = 0; row < 2 * steps; ++row) {
+    const float* at = scores.data() + row * classes;
+    std::uint32_t index = 0;
+    std::memcpy(&index, indices.constData() + row * 4, 4);
+    EXPECT_EQ(index, static_cast<std::uint32_t>(std::max_element(at, at + classes) - at)) << row;
+  }
+  EXPECT_EQ(reply["compact_output_bytes"], 2 * steps * 12);
+
+  compactArguments["outputMode"] = "bogus";
+  expectError(call("run", compactArguments), "INFERENCE_BAD_ARGS", "run outputMode is not supported.");
 }
 
 class SlowRunTest : public InferenceHostTest {

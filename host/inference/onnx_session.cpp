@@ -6,6 +6,7 @@
 #include "host/inference/channel_arguments.h"
 #include "platform/onnx_runtime/ort_api.h"
 #include "host/inference/tensor_bytes.h"
+#include "worker/ocr_ctc_compact.h"
 
 namespace host {
 
@@ -195,7 +196,7 @@ void loadOnnxSession(const std::string& path, int intraOpThreads, OnnxLoadComple
 }
 
 void runOnnxSession(const SessionEntry& entry, const std::string& inputName, const std::string& outputName,
-                    const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data,
+                    const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data, bool compact,
                     OnnxRunCompletion& completion) {
   OrtPtr<OrtMemoryInfo> memory = createCpuMemoryInfo(completion.failure);
   if (!memory) return;
@@ -212,6 +213,14 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
     return;
   }
   OrtPtr<OrtValue> output(rawOutput);
+  if (compact) {
+    // The recogniser's full scores stay here: the caller needs only each step's best class.
+    worker::OcrCompactOutput reduced;
+    if (!worker::CompactOcrCtcOutput(output.get(), reduced, completion.failure)) return;
+    completion.compact = common::Json::parse(worker::BuildOcrCompactPayload(reduced).dump());
+    completion.ok = true;
+    return;
+  }
   CopiedTensor copied;
   completion.failure = copyOutputTensor(output.get(), true, copied);
   if (!completion.failure.empty()) return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct OnnxRunCompletion {
   std::string failure;
   std::vector<std::int64_t> shape;
   std::vector<std::uint8_t> data;
+  // With the compact OCR output mode: the reply map in the worker's compact form, in place of
+  // shape and data.
+  std::optional<common::Json> compact;
 };
 
 struct OnnxRunMultiCompletion {
@@ -59,8 +63,9 @@ int intraOpThreadCount(const common::Json* executionPlan, int logicalProcessors)
 
 // Job bodies; each fills its completion record and never throws.
 void loadOnnxSession(const std::string& path, int intraOpThreads, OnnxLoadCompletion& completion);
+// `compact`: the output is an OCR recogniser's scores, reduced to the "ocr_rec_ctc_compact_v1" form.
 void runOnnxSession(const SessionEntry& entry, const std::string& inputName, const std::string& outputName,
-                    const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data,
+                    const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data, bool compact,
                     OnnxRunCompletion& completion);
 void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inputs,
                          const std::vector<std::string>& outputNames, OnnxRunMultiCompletion& completion);

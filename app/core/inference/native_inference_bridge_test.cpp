@@ -174,8 +174,10 @@ TEST_F(HostRouteTest, RunsGoThroughTheChannel) {
   EXPECT_TRUE(calls.back().arguments["executionPlan"]["request_id"].get<std::string>().starts_with("run-multi-7-"));
   EXPECT_EQ(outputs.at("y").asFloat32List(), (std::vector<float>{3.0f, 4.0f}));
 
+  // The host is asked for the compact form; a reply without it makes the caller run the full output.
   EXPECT_EQ(errorOf(session->runOcrRecCompact(floatBytes({1.0f}), plan("c"), "x", "y", {1, 1, 1})),
-            "CompactOutputUnsupportedException: worker does not advertise ocr_rec_ctc_compact_v1");
+            "CompactOutputUnsupportedException: host does not give ocr_rec_ctc_compact_v1");
+  EXPECT_EQ(calls.back().arguments["outputMode"], "ocr_rec_ctc_compact_v1");
   EXPECT_EQ(errorOf(session->small100DecodeStep(2, "state", InferencePriority::interactive, "t")),
             "small100DecodeStateUnsupported");
 

@@ -212,6 +212,22 @@ QCoro::Task<NativeOcrRecCompactTensor> NativeInferenceSession::runOcrRecCompact(
                                                                                 QString inputName, QString outputName,
                                                                                 std::vector<qint64> shape) {
   const auto self = shared_from_this();
+  if (!f_.supervisor) {
+    // The host reduces the scores itself and answers in the worker's compact form.
+    Json arguments = {{"sessionId", std::int64_t{f_.sessionId}},
+                      {"inputName", inputName.toStdString()},
+                      {"outputName", outputName.toStdString()},
+                      {"shape", shapeJson(shape)},
+                      {"data", bytesJson(input)},
+                      {"executionPlan", plan.toJson()},
+                      {"outputMode", kCompactCapability}};
+    const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
+    f_.lastExecutionReport =
+        normalizeExecutionReport(std::nullopt, f_.priority, f_.modelLabel, plan.requestId(), f_.taskKind);
+    if (!replyMember(reply, "output_mode"))
+      throw CompactOutputUnsupportedException(QStringLiteral("host does not give ocr_rec_ctc_compact_v1"));
+    co_return parseOcrRecCompactTensor(reply);
+  }
   if (!workerSupports(kCompactCapability))
     throw CompactOutputUnsupportedException(QStringLiteral("worker does not advertise ocr_rec_ctc_compact_v1"));
   const qint64 sessionId = co_await ensureLoaded(f_.priority);

@@ -95,7 +95,11 @@ TEST(OcrLines, JoiningTable) {
   const Case cases[] = {
       {{line("Hello", 0, 0, 50, 20), line("World", 60, 0, 110, 20)}, "Hello World"},
       {{line("Hello", 0, 0, 50, 20), line("World", 54, 0, 104, 20)}, "HelloWorld"},
-      {{line("你好", 0, 0, 50, 20), line("世界", 100, 0, 150, 20)}, "你好世界"},
+      // The gap against the line height decides, whatever the characters at the join.
+      {{line("你好", 0, 0, 50, 20), line("世界", 100, 0, 150, 20)}, "你好 世界"},
+      {{line("你好", 0, 0, 50, 20), line("世界", 54, 0, 104, 20)}, "你好世界"},
+      {{line("26", 0, 0, 20, 20), line("}", 40, 0, 50, 20)}, "26 }"},
+      {{line("查找...", 0, 0, 60, 20), line("Ctrl+F", 120, 0, 180, 20)}, "查找... Ctrl+F"},
       {{line("a", 0, 0, 10, 8), line("b", 20, 5, 30, 13)}, "a\nb"},  // 5 > max(8, 6) / 2
       {{line("v2", 0, 0, 20, 20), line("beta", 200, 0, 240, 20)}, "v2 beta"},
       {{}, ""},

@@ -63,29 +63,54 @@ QImage resizeBilinear(const QImage& source, int width, int height) {
 }
 
 void resizeToChw(const QImage& source, int width, int height, float* out, const OcrNormalisation& normalisation) {
+  resizeToChw(source, width, height, OcrWindow{0, 0, width, height}, out, normalisation);
+}
+
+void resizeToChw(const QImage& source, int width, int height, const OcrWindow& window, float* out,
+                 const OcrNormalisation& normalisation) {
   std::array<std::array<float, 256>, 3> values;
-  for (int c = 0; c < 3; ++c)
+  std::array<std::size_t, 3> planeOf{};
+  for (int c = 0; c < 3; ++c) {
+    const int p = normalisation.bgr ? 2 - c : c;
+    planeOf[c] = static_cast<std::size_t>(p);
     for (int v = 0; v < 256; ++v)
       // In float, as normalizeToChw computes: the default gives exactly its values.
-      values[c][v] = (v / 255.0f - static_cast<float>(normalisation.mean[c])) /
-                     static_cast<float>(normalisation.deviation[c]);
-  const auto xs = taps(width, source.width());
-  const auto ys = taps(height, source.height());
-  const std::size_t plane = static_cast<std::size_t>(width) * height;
+      values[c][v] = (v / 255.0f - static_cast<float>(normalisation.mean[p])) /
+                     static_cast<float>(normalisation.deviation[p]);
+  }
+  const auto allXs = taps(width, source.width());
+  const auto allYs = taps(height, source.height());
+  const std::vector<Tap> xs(allXs.begin() + window.x, allXs.begin() + window.x + window.width);
+  const std::vector<Tap> ys(allYs.begin() + window.y, allYs.begin() + window.y + window.height);
+  const int w = window.width, h = window.height;
+  const std::size_t plane = static_cast<std::size_t>(w) * h;
   const auto rows = [&](int from, int to) {
     resizeRows(source, xs, ys, from, to, [&](int x, int y, int c, uchar v) {
-      out[c * plane + static_cast<std::size_t>(y) * width + x] = values[c][v];
+      out[planeOf[c] * plane + static_cast<std::size_t>(y) * w + x] = values[c][v];
     });
   };
   // A detector input has millions of values: its rows are shared out; a crop's are not worth it.
   constexpr int kRowsPerPart = 64;
   if (plane < (1u << 18)) {
-    rows(0, height);
+    rows(0, h);
     return;
   }
   std::vector<int> starts;
-  for (int y = 0; y < height; y += kRowsPerPart) starts.push_back(y);
-  QtConcurrent::blockingMap(starts, [&](int from) { rows(from, std::min(height, from + kRowsPerPart)); });
+  for (int y = 0; y < h; y += kRowsPerPart) starts.push_back(y);
+  QtConcurrent::blockingMap(starts, [&](int from) { rows(from, std::min(h, from + kRowsPerPart)); });
+}
+
+void resizeToChwPadded(const QImage& source, int width, int height, float* out,
+                       const OcrNormalisation& normalisation) {
+  const int scaled = std::clamp(
+      static_cast<int>(std::ceil(static_cast<double>(height) * source.width() / std::max(1, source.height()))), 1,
+      width);
+  std::vector<float> part(3 * static_cast<std::size_t>(scaled) * height);
+  resizeToChw(source, scaled, height, part.data(), normalisation);
+  std::fill_n(out, 3 * static_cast<std::size_t>(width) * height, 0.0f);
+  for (int row = 0; row < 3 * height; ++row)
+    std::copy_n(part.data() + static_cast<std::size_t>(row) * scaled, scaled,
+                out + static_cast<std::size_t>(row) * width);
 }
 
 void normalizeToChw(const QImage& image, int width, int height, float* out) {

@@ -32,8 +32,8 @@ QString joinOcrLines(const std::vector<OcrLine>& lines) {
       const double dy = std::abs((cur.box.top + cur.box.bottom) / 2 - (prev.box.top + prev.box.bottom) / 2);
       if (dy > floor / 2)
         out += QLatin1Char('\n');
-      else if (cur.box.left - prev.box.right > 0.25 * minHeight && isLatinOrDigit(prev.text.right(1)) &&
-               isLatinOrDigit(cur.text.left(1)))
+      else if (cur.box.left - prev.box.right > 0.25 * minHeight)
+        // The gap decides, not the characters: "26 }", "查找... Ctrl+F".
         out += QLatin1Char(' ');
     }
     out += cur.text;

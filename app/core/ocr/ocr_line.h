@@ -36,7 +36,8 @@ struct OcrResult {
 };
 
 bool isLatinOrDigit(const QString& text);
-// Lines already in reading order: "\n" between rows, " " between far-apart Latin words.
+// Lines already in reading order: "\n" between rows, " " where the gap on a row exceeds a quarter
+// of the line height.
 QString joinOcrLines(const std::vector<OcrLine>& lines);
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "app/core/ocr/ocr_crop.h"
 #include "app/core/ocr/ocr_ctc.h"
 #include "app/core/ocr/ocr_image_ops.h"
+#include "app/core/ocr/ocr_reading_order.h"
 
 namespace app {
 
@@ -24,14 +25,12 @@ constexpr std::size_t kRecBatchSize = 8;
 constexpr double kRecBatchWidthRatio = 1.35;
 constexpr double kClsThreshold = 0.9;
 constexpr std::size_t kClsBatchSize = 16;
-
-struct DetInput {
-  std::vector<float> data;
-  int width = 0;
-  int height = 0;
-  double scaleX = 1;
-  double scaleY = 1;
-};
+// Detector inputs larger than this on a side run in overlapping tiles.
+constexpr int kDetTileSide = 2048;
+constexpr int kDetTileOverlap = 128;
+// Lines the recogniser is less sure of than this are bullets, icons and window buttons, as the
+// models' reference pipeline drops them.
+constexpr double kMinLineConfidence = 0.5;
 
 qint64 floatBytes(std::size_t count) { return static_cast<qint64>(count * sizeof(float)); }
 
@@ -97,6 +96,42 @@ QCoro::Task<void> OcrPipeline::load() {
 }
 
 QCoro::Task<void> OcrPipeline::cancelRequest(QString requestId) { co_await runner_->cancelRequest(requestId); }
+
+namespace {
+
+// Tiles along one side of `length`: starts, tile length, and the cut between neighbours in the
+// middle of their overlap.
+struct TileSpan {
+  int start, length, ownedBegin, ownedEnd;
+};
+
+std::vector<TileSpan> tileSpans(int length) {
+  if (length <= kDetTileSide) return {{0, length, 0, length}};
+  const int count = (length - kDetTileOverlap + kDetTileSide - kDetTileOverlap - 1) / (kDetTileSide - kDetTileOverlap);
+  const int tile = ((length + (count - 1) * kDetTileOverlap + count - 1) / count + 31) / 32 * 32;
+  std::vector<TileSpan> spans;
+  for (int i = 0; i < count; ++i) {
+    const int start = static_cast<int>(std::lround(static_cast<double>(i) * (length - tile) / (count - 1)));
+    spans.push_back({start, tile, 0, length});
+  }
+  for (int i = 0; i + 1 < count; ++i) {
+    const int cut = (spans[i + 1].start + spans[i].start + tile) / 2;
+    spans[i].ownedEnd = cut;
+    spans[i + 1].ownedBegin = cut;
+  }
+  return spans;
+}
+
+}  // namespace
+
+std::vector<OcrDetTile> ocrDetTiles(int width, int height) {
+  std::vector<OcrDetTile> tiles;
+  for (const auto& row : tileSpans(height))
+    for (const auto& column : tileSpans(width))
+      tiles.push_back({column.start, row.start, column.length, row.length, column.ownedBegin, row.ownedBegin,
+                       column.ownedEnd, row.ownedEnd});
+  return tiles;
+}
 
 std::vector<std::pair<std::size_t, std::size_t>> ocrRecBatchRanges(const std::vector<int>& widths) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -196,9 +231,10 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
     const std::size_t count = std::min(kClsBatchSize, cuts.size() - begin);
     std::vector<float> input(count * perCrop);
     auto prepare = diagnostics.startStage();
-    co_await offThread([&input, &cuts, begin, count, perCrop, clsWidth, clsHeight] {
+    const OcrNormalisation normalisation{.bgr = spec_.bgrInput};
+    co_await offThread([&input, &cuts, begin, count, perCrop, clsWidth, clsHeight, &normalisation] {
       forEachIndex(count, [&](std::size_t i) {
-        resizeToChw(cuts[begin + i].crop, clsWidth, clsHeight, input.data() + i * perCrop);
+        resizeToChwPadded(cuts[begin + i].crop, clsWidth, clsHeight, input.data() + i * perCrop, normalisation);
       });
     });
     diagnostics.recordStage("cls_preprocess_ms", prepare);
@@ -238,9 +274,10 @@ QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticC
   for (const auto* crop : batch.crops) images.push_back(crop->image);
   const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * width;
   std::vector<float> input(images.size() * perCrop);
-  co_await offThread([&input, &images, width, perCrop] {
+  const OcrNormalisation normalisation{.bgr = spec_.bgrInput};
+  co_await offThread([&input, &images, width, perCrop, &normalisation] {
     forEachIndex(images.size(), [&](std::size_t i) {
-      resizeToChw(images[i], width, kRecHeight, input.data() + i * perCrop);
+      resizeToChw(images[i], width, kRecHeight, input.data() + i * perCrop, normalisation);
     });
   });
   diagnostics.recordStage("rec_preprocess_ms", prepare);
@@ -282,6 +319,7 @@ QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticC
                              : decodeOcrRecCompact(std::get<OcrRecCompactTensor>(output), i, count, dictionary_);
     if (decoded.text.isEmpty()) continue;
     diagnostics.recordDecoded(decoded.text, decoded.confidence);
+    if (decoded.confidence < kMinLineConfidence) continue;
     const auto& crop = *batch.crops[i];
     lines[batch.indices[i]] = OcrLine{decoded.text, decoded.confidence, crop.rotationDegrees,
                                       {crop.box.left, crop.box.top, crop.box.right, crop.box.bottom}, crop.box.points};
@@ -298,39 +336,55 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
   run.start();
   OcrStopwatch total = diagnostics.startStage();
 
-  auto stage = diagnostics.startStage();
   const auto size = spec_.detInputSize(image.width(), image.height());
   const QImage rgb = toOcrRgb(image);
-  DetInput det;
-  const OcrNormalisation detNormalisation{spec_.detMean, spec_.detStd};
-  co_await offThread([&in = det, &rgb, size, &detNormalisation] {
-    in.width = size.width;
-    in.height = size.height;
-    in.scaleX = static_cast<double>(size.width) / rgb.width();
-    in.scaleY = static_cast<double>(size.height) / rgb.height();
-    in.data.resize(3 * static_cast<std::size_t>(size.width) * size.height);
-    resizeToChw(rgb, size.width, size.height, in.data.data(), detNormalisation);
-  });
-  diagnostics.recordStage("det_preprocess_ms", stage);
+  image = QImage();  // a large screenshot is held once, converted
+  const int detWidth = size.width, detHeight = size.height;
+  const double scaleX = static_cast<double>(detWidth) / rgb.width();
+  const double scaleY = static_cast<double>(detHeight) / rgb.height();
+  const OcrNormalisation detNormalisation{spec_.detMean, spec_.detStd, spec_.bgrInput};
+  const std::size_t mapSize = static_cast<std::size_t>(detWidth) * detHeight;
+  // A large detector input runs in tiles, stitched into one map: the detector's working set
+  // grows with its input, and a whole 4096 x 4096 input takes gigabytes.
+  const auto tiles = ocrDetTiles(detWidth, detHeight);
+  std::vector<float> map;
+  for (const auto& tile : tiles) {
+    auto stage = diagnostics.startStage();
+    std::vector<float> input(3 * static_cast<std::size_t>(tile.width) * tile.height);
+    const OcrWindow window{tile.x, tile.y, tile.width, tile.height};
+    co_await offThread([&input, &rgb, detWidth, detHeight, &window, &detNormalisation] {
+      resizeToChw(rgb, detWidth, detHeight, window, input.data(), detNormalisation);
+    });
+    diagnostics.recordStage("det_preprocess_ms", stage);
+    const std::vector<qint64> tileShape{1, 3, tile.height, tile.width};
+    auto call = diagnostics.startStage();
+    auto output = co_await runner_->runWithDiagnostics(OcrModelContract::detector().modelFile, input, tileShape,
+                                                       diagnostic, context);
+    diagnostics.recordWorkerCall(QStringLiteral("det"), floatBytes(input.size()), floatBytes(output.data.size()),
+                                 call);
+    validateDetTensor(output, tile.width, tile.height, spec_.detOutputChannels);
+    requireCancelledNot(context);
+    if (tiles.size() == 1) {
+      output.data.resize(mapSize);
+      map = std::move(output.data);
+      break;
+    }
+    if (map.empty()) map.assign(mapSize, 0.0f);
+    for (int y = tile.ownedTop; y < tile.ownedBottom; ++y)
+      std::copy(output.data.begin() + static_cast<std::ptrdiff_t>(y - tile.y) * tile.width + (tile.ownedLeft - tile.x),
+                output.data.begin() + static_cast<std::ptrdiff_t>(y - tile.y) * tile.width + (tile.ownedRight - tile.x),
+                map.begin() + static_cast<std::ptrdiff_t>(y) * detWidth + tile.ownedLeft);
+  }
+  const std::vector<qint64> detShape{1, 3, detHeight, detWidth};
 
-  const std::vector<qint64> detShape{1, 3, det.height, det.width};
-  auto call = diagnostics.startStage();
-  const auto detOutput = co_await runner_->runWithDiagnostics(OcrModelContract::detector().modelFile, det.data,
-                                                              detShape, diagnostic, context);
-  diagnostics.recordWorkerCall(QStringLiteral("det"), floatBytes(det.data.size()), floatBytes(detOutput.data.size()),
-                               call);
-  validateDetTensor(detOutput, det.width, det.height, spec_.detOutputChannels);
-  requireCancelledNot(context);
-
-  stage = diagnostics.startStage();
-  const std::size_t mapSize = static_cast<std::size_t>(det.width) * det.height;
+  auto stage = diagnostics.startStage();
   std::optional<OcrTensorStats> detStats;
-  if (diagnostic) detStats = ocrTensorStats(detOutput.data.data(), mapSize);
+  if (diagnostic) detStats = ocrTensorStats(map.data(), mapSize);
   std::vector<OcrTextBox> boxes;
-  co_await offThread([&boxes, &detOutput, &det, &rgb] {
-    boxes = ocrDetectBoxes(det.height, det.width, detOutput.data.data(), rgb.height(), rgb.width(), det.scaleX,
-                           det.scaleY);
+  co_await offThread([&boxes, &map, detWidth, detHeight, scaleX, scaleY, &rgb] {
+    boxes = ocrDetectBoxes(detHeight, detWidth, map.data(), rgb.height(), rgb.width(), scaleX, scaleY);
   });
+  map = {};
   diagnostics.recordStage("det_postprocess_ms", stage);
 
   auto recPipeline = diagnostics.startStage();
@@ -366,15 +420,18 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
   diagnostics.recordStage("rec_pipeline_ms", recPipeline);
 
   stage = diagnostics.startStage();
-  sortInReadingOrder(lines, [](const OcrLine& line) -> const OcrBox& { return line.box; });
-  QString text = joinOcrLines(lines);
+  auto blocks = ocrReadingBlocks(std::move(lines));
+  QString text = joinOcrBlocks(blocks);
+  lines.clear();
+  for (auto& block : blocks)
+    for (auto& line : block) lines.push_back(std::move(line));
   diagnostics.recordStage("final_postprocess_ms", stage);
   diagnostics.recordPipelineTotal(total);
   const qint64 elapsed = run.elapsed();
 
   if (trace && onTrace)
-    onTrace(diagnostics.buildTrace({*trace, boxes, det.scaleX, det.scaleY, modelLoadMs_, detShape,
-                                    {1, 1, det.height, det.width},
+    onTrace(diagnostics.buildTrace({*trace, boxes, scaleX, scaleY, modelLoadMs_, detShape,
+                                    {1, 1, detHeight, detWidth},
                                     detStats.value_or(OcrTensorStats{}), text}));
   co_return OcrResult{std::move(lines), elapsed, std::move(text)};
 }

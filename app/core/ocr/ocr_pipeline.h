@@ -51,6 +51,16 @@ class OcrPipeline {
   double modelLoadMs_ = 0;
 };
 
+// One tile of a detector input: the tile itself and the part of the map it supplies (the cut
+// between two tiles lies in the middle of their overlap).
+struct OcrDetTile {
+  int x, y, width, height;
+  int ownedLeft, ownedTop, ownedRight, ownedBottom;
+};
+// The whole input as one tile when no side exceeds 2048; else overlapping tiles of at most 2048
+// (sides multiples of 32) that cover it.
+std::vector<OcrDetTile> ocrDetTiles(int width, int height);
+
 // Groups recognition widths (reading order kept) into batches of at most 8 whose widths differ
 // by at most the factor 1.35; gives the index ranges [begin, end).
 std::vector<std::pair<std::size_t, std::size_t>> ocrRecBatchRanges(const std::vector<int>& widths);

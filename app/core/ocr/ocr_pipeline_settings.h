@@ -31,6 +31,8 @@ struct OcrPipelineSpec {
   std::array<double, 3> recMean{0.5, 0.5, 0.5};
   std::array<double, 3> recStd{0.5, 0.5, 0.5};
   int detOutputChannels = 1;
+  // The models were trained on blue, green, red planes.
+  bool bgrInput = true;
 
   struct Size {
     int width;

@@ -53,7 +53,8 @@ TEST_F(OcrPipelineTest, RecognisesRenderedLinesInReadingOrder) {
   std::optional<OcrRunTrace> trace;
   const auto result = waitForTask(pipeline->recognize(image, nullptr, OcrTraceContext{"r1", "sha", "p", "v"},
                                                       [&](OcrRunTrace t) { trace = std::move(t); }));
-  EXPECT_EQ(result.text, QString::fromUtf8("Hello World你好，世界\nSecond line 42"));
+  // The two far-apart items of the first row are read as one row, a blank for the gap between them.
+  EXPECT_EQ(result.text, QString::fromUtf8("Hello World 你好，世界\nSecond line 42"));
   ASSERT_EQ(result.lines.size(), 3u);
   for (const auto& line : result.lines) {
     EXPECT_GT(line.confidence, 0.8) << line.text.toStdString();
@@ -148,6 +149,30 @@ TEST(OcrRecBatches, WidthsGroupByRatioAndSize) {
   EXPECT_EQ(ocrRecBatchesByWidth({300, 100, 140, 120, 310}), (Batches{{1, 3}, {2}, {0, 4}}));
   EXPECT_EQ(ocrRecBatchesByWidth({50, 90, 50, 50}), (Batches{{0, 2, 3}, {1}}));
   EXPECT_TRUE(ocrRecBatchesByWidth({}).empty());
+}
+
+TEST(OcrDetTiles, LargeInputsAreCoveredByOverlappingTilesThatShareTheMapOut) {
+  const auto one = ocrDetTiles(1920, 1088);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(std::tie(one[0].width, one[0].height, one[0].ownedRight, one[0].ownedBottom),
+            std::tie(one[0].ownedRight, one[0].ownedBottom, one[0].width, one[0].height));
+  EXPECT_EQ(one[0].width, 1920);
+  for (const auto& [width, height] : {std::pair{4096, 832}, std::pair{4096, 4096}, std::pair{2080, 2080}}) {
+    const auto tiles = ocrDetTiles(width, height);
+    ASSERT_GT(tiles.size(), 1u);
+    std::vector<int> owners(static_cast<std::size_t>(width) * height, 0);
+    for (const auto& t : tiles) {
+      EXPECT_LE(t.width, 2048);
+      EXPECT_EQ(t.width % 32, 0);
+      EXPECT_LE(t.x + t.width, width);
+      EXPECT_LE(t.y + t.height, height);
+      EXPECT_GE(t.ownedLeft, t.x);
+      EXPECT_LE(t.ownedRight, t.x + t.width);
+      for (int y = t.ownedTop; y < t.ownedBottom; ++y)
+        for (int x = t.ownedLeft; x < t.ownedRight; ++x) ++owners[static_cast<std::size_t>(y) * width + x];
+    }
+    EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](int n) { return n == 1; })) << width << "x" << height;
+  }
 }
 
 }  // namespace

@@ -65,9 +65,15 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// A field that may be null: the host route has no worker reports, so no transport time.
+double numberOr0(const Json& block, const char* key) {
+  const auto found = block.find(key);
+  return found != block.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
 double stage(const Json& timings, std::initializer_list<const char*> keys) {
   double sum = 0;
-  for (const char* key : keys) sum += timings.value(key, 0.0);
+  for (const char* key : keys) sum += numberOr0(timings, key);
   return sum;
 }
 
@@ -92,7 +98,7 @@ void split(benchmark::State& state, OcrInferenceService& service) {
     const auto reply = recognize(service, world->desktop, true);
     const auto& block = reply["uiDiagnostic"];
     const auto& t = block["stageTimingsMs"];
-    decode.push_back(block["imageDecodeMs"].get<double>());
+    decode.push_back(numberOr0(block, "imageDecodeMs"));
     det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
     detRun.push_back(stage(t, {"det_worker_call_ms"}));
     recRun.push_back(stage(t, {"rec_worker_call_ms"}));
@@ -100,12 +106,12 @@ void split(benchmark::State& state, OcrInferenceService& service) {
     const double recMs = stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
     cls.push_back(clsMs);
     rec.push_back(recMs);
-    crops.push_back(t.value("rec_pipeline_ms", 0.0) - clsMs - recMs);
-    total.push_back(t.value("pipeline_total_ms", 0.0));
+    crops.push_back(numberOr0(t, "rec_pipeline_ms") - clsMs - recMs);
+    total.push_back(numberOr0(t, "pipeline_total_ms"));
     // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
-    transport.push_back(block.value("workerTransportSerializationMs", 0.0));
-    state.counters["lines"] = block["lineCount"].get<double>();
-    state.counters["rec_batches"] = block["recBatchCount"].get<double>();
+    transport.push_back(numberOr0(block, "workerTransportSerializationMs"));
+    state.counters["lines"] = numberOr0(block, "lineCount");
+    state.counters["rec_batches"] = numberOr0(block, "recBatchCount");
   }
   state.counters["decode_ms"] = median(decode);
   state.counters["detection_ms"] = median(det);

@@ -1,7 +1,8 @@
 // The small OCR model's sessions alone, in process, at the sizes the rendered desktop gives:
 // the detector at its full input size and every recognition batch. Session options and thread
 // counts side by side, to show what the models cost without the pipeline around them.
-//   ocr_model_bench [benchmark flags]    (TOLVANE_DEPS_DIR names the dependency cache)
+//   ocr_model_bench [--image-size=WxH] [benchmark flags]   (TOLVANE_DEPS_DIR names the dependency
+//                                        cache; the desktop scaled to W x H, 1920 x 1080 by default)
 //   ocr_model_bench --sparse-study       small text on large, mostly empty screenshots
 //   ocr_model_bench --detect FILE [W H]  the boxes of one PNG at the pipeline's detection size, on an
 //                                        empty W x H screen if given
@@ -40,6 +41,7 @@ struct Inputs {
 
 Inputs* inputs = nullptr;
 QString modelDir;
+QSize imageSize(1920, 1080);
 
 void check(OrtStatus* status) {
   if (status != nullptr) throw std::runtime_error(platform::OrtStatusMessage(status));
@@ -110,13 +112,16 @@ std::vector<float> run(OrtSession* session, Input& input) {
 
 // The detector's input, and the recognition batches its boxes make (crops taken upright).
 Inputs prepare() {
-  const QImage rgb = app::toOcrRgb(app::bench::desktopScene().image);
+  QImage scene = app::bench::desktopScene().image;
+  if (scene.size() != imageSize) scene = scene.scaled(imageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage rgb = app::toOcrRgb(scene);
   const auto spec = app::ocrPipelineDescriptor(app::kDefaultOcrPipelineId)->spec;
   const auto size = spec.detInputSize(rgb.width(), rgb.height());
   Inputs prepared;
   prepared.det.shape = {1, 3, size.height, size.width};
   prepared.det.data.resize(3 * static_cast<std::size_t>(size.width) * size.height);
-  app::resizeToChw(rgb, size.width, size.height, prepared.det.data.data(), {spec.detMean, spec.detStd});
+  app::resizeToChw(rgb, size.width, size.height, prepared.det.data.data(),
+                   {spec.detMean, spec.detStd, spec.bgrInput});
   const auto det = openSession(QStringLiteral("det.onnx"), 4, kWorker);
   const auto map = run(det.get(), prepared.det);
   const auto boxes = app::ocrDetectBoxes(size.height, size.width, map.data(), rgb.height(), rgb.width(),
@@ -138,7 +143,7 @@ Inputs prepare() {
     const std::size_t perCrop = 3 * 48 * static_cast<std::size_t>(width);
     rec.data.resize(batch.size() * perCrop);
     for (std::size_t k = 0; k < batch.size(); ++k)
-      app::resizeToChw(crops[batch[k]], width, 48, rec.data.data() + k * perCrop);
+      app::resizeToChw(crops[batch[k]], width, 48, rec.data.data() + k * perCrop, {.bgr = spec.bgrInput});
     std::fprintf(stderr, "rec batch [%zu,3,48,%d]\n", batch.size(), width);
     prepared.rec.push_back(std::move(rec));
   }
@@ -373,6 +378,18 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--sparse-study") == 0) return sparseStudy();
   if ((argc == 3 || argc == 5) && std::strcmp(argv[1], "--detect") == 0)
     return detectFile(argv[2], argc == 5 ? QSize(std::atoi(argv[3]), std::atoi(argv[4])) : QSize());
+  for (int i = 1; i < argc; ++i) {
+    int width = 0, height = 0;
+    if (std::sscanf(argv[i], "--image-size=%dx%d", &width, &height) != 2) continue;
+    if (width < 32 || height < 32) {
+      std::fprintf(stderr, "--image-size needs a width and height of at least 32, as in --image-size=2560x1440\n");
+      return 1;
+    }
+    imageSize = QSize(width, height);
+    std::copy(argv + i + 1, argv + argc, argv + i);
+    --argc;
+    break;
+  }
   Inputs prepared = prepare();
   inputs = &prepared;
   benchmark::Initialize(&argc, argv);

@@ -122,6 +122,7 @@ std::vector<OcrScene> qualityScenes() {
       scene.lines = column(painter, *kind.lines, 24, 16, size, rows, n);
       scenes.push_back(std::move(scene));
     }
+  for (auto& scene : screenScenes()) scenes.push_back(std::move(scene));
   return scenes;
 }
 

@@ -14,7 +14,10 @@ struct OcrScene {
 
 // The benchmark's desktop: a sidebar, a code editor, Chinese and English paragraphs (1920 x 1080).
 OcrScene desktopScene();
-// The quality set: Chinese UI, English prose, code and mixed scenes, light and dark, 11 to 20 px.
+// The quality set: Chinese UI, English prose, code and mixed scenes, light and dark, 11 to 20 px,
+// then the full screens.
 std::vector<OcrScene> qualityScenes();
+// Full screens: a settings sidebar, a chat list, an editor with a file tree, and the desktop.
+std::vector<OcrScene> screenScenes();
 
 }  // namespace app::bench
