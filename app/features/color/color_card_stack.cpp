@@ -229,6 +229,13 @@ ResponsiveColorGrid::ResponsiveColorGrid(const ColorCardStackHandlers& handlers,
   content_->setAttribute(Qt::WA_TranslucentBackground);
   scroll_->setWidget(content_);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realizeVisibleCards(); });
+  // The viewport takes its size after the grid's (also once a hidden grid is shown).
+  scroll_->viewport()->installEventFilter(this);
+}
+
+bool ResponsiveColorGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) realizeVisibleCards();
+  return QWidget::eventFilter(watched, event);
 }
 
 int ResponsiveColorGrid::columnsFor(double width, int count) {

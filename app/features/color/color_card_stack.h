@@ -101,6 +101,7 @@ class ResponsiveColorGrid : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The sample indices [first, last) whose cards are in or next to the viewport.

@@ -38,7 +38,8 @@ void BM_PaletteOpen(benchmark::State& state) {
     stack->setGeometry(window.rect());
     stack->setPalette(QStringLiteral("未命名色卡"), palette);
     stack->show();
-    window.repaint();  // paints the grid synchronously
+    QApplication::processEvents();  // the layout's posted events: the grid gets its viewport
+    window.repaint();               // paints the grid synchronously
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     state.counters["cards"] = double(stack->grid()->cards().size());
     delete stack;
