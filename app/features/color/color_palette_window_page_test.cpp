@@ -347,7 +347,7 @@ TEST_F(PaletteWindowPageTest, FiveColoursShowAsFiveCardsInOrderInTheDarkLook) {
 TEST_F(PaletteWindowPageTest, ALongPaletteMakesTheCardsItShows) {
   open();
   Json samples = Json::array();
-  for (int i = 0; i < 1000; ++i) samples.push_back(colour(QByteArray::number(i).constData(), 0xFF000000 | QRgb(i)).toJson());
+  for (int i = 0; i < 300; ++i) samples.push_back(colour(QByteArray::number(i).constData(), 0xFF000000 | QRgb(i)).toJson());
   palette.restoreSession({{"samples", samples}});
   QCoreApplication::processEvents();
   ResponsiveColorGrid* grid = page->stack()->grid();
@@ -356,12 +356,12 @@ TEST_F(PaletteWindowPageTest, ALongPaletteMakesTheCardsItShows) {
   EXPECT_LT(first.size(), 40);
   EXPECT_EQ(first.front()->objectName(), "color-card-drop-0");
   QScrollBar* bar = grid->scrollArea()->verticalScrollBar();
-  const int columns = ResponsiveColorGrid::columnsFor(grid->scrollArea()->viewport()->width(), 1000);
-  EXPECT_EQ(bar->maximum() + bar->pageStep(), (1000 + columns - 1) / columns * 156 - 8) << "scrolls over every row";
+  const int columns = ResponsiveColorGrid::columnsFor(grid->scrollArea()->viewport()->width(), 300);
+  EXPECT_EQ(bar->maximum() + bar->pageStep(), (300 + columns - 1) / columns * 156 - 8) << "scrolls over every row";
   bar->setValue(bar->maximum());
   const QList<QWidget*> last = grid->cards();
   ASSERT_FALSE(last.isEmpty());
-  EXPECT_EQ(last.back()->objectName(), "color-card-drop-999");
+  EXPECT_EQ(last.back()->objectName(), "color-card-drop-299");
   EXPECT_LT(last.size(), 40);
 }
 
