@@ -1,6 +1,8 @@
 #include "app/main/engine_roots.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QWindow>
 #include <QTimer>
 
 #include "app/app/router/app_router.h"
@@ -16,6 +18,7 @@
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
 #include "app/core/window/windows_window_lifecycle.h"
 #include "app/features/capture/capture_controller.h"
+#include "app/features/capture/capture_early_cancel.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_shortcuts.h"
@@ -167,7 +170,12 @@ void MainEngineRoot::installCapture() {
   d.broadcastHistoryChanged = [mutableServices](const HistoryRecord& record) {
     mutableServices->coordinator().broadcastHistoryChanged(record);  // not awaited: tool windows catch up
   };
-  g.services.installCapture(std::make_unique<CaptureController>(std::move(d)));
+  auto controller = std::make_unique<CaptureController>(std::move(d));
+  new CaptureEarlyCancel(
+      *controller, [settings] { return settings->state().shortcutFor(QStringLiteral("capture.cancel")); },
+      [view = QPointer<QWidget>(engine_.view())]() -> QWindow* { return view ? view->window()->windowHandle() : nullptr; },
+      controller.get());
+  g.services.installCapture(std::move(controller));
 }
 
 AppRoutePages MainEngineRoot::settingsPages() const {
@@ -182,6 +190,9 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     if (!history) co_return folder;
     co_return co_await history->setRootPath(folder);
   };
+  MainWindowServicesInBuild* mutableServices = &graph_->services;
+  // Not awaited: the menu stays as it is, and a window that cannot be shown is logged there.
+  factory.showHistory = [mutableServices] { mutableServices->coordinator().showHistory(); };
   const SystemBrightness* brightness = &graph_->brightness;
   factory.appearance.brightness = [brightness] { return brightness->current(); };
   factory.appearance.captureSelection.prefs = &graph_->prefs;

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "app/shared/widgets/app_modal_route.h"
 #include "common/log.h"
 
 namespace app {
@@ -141,7 +142,16 @@ bool AppRouter::show(const QString& path, std::any extra, bool replace) {
   } else {
     root_->push(page.widget, page.kind);
   }
-  history_.push_back({*target, route->parent, page.widget});
+  QList<QPointer<QWidget>> covered;
+  if (route->parent == RouteParent::root && !replace) {
+    for (AppModalRoute* dialog : AppModalRoute::openRoutes(root_)) {
+      if (!dialog->isVisible()) continue;
+      dialog->hide();
+      covered.append(dialog);
+    }
+    if (!covered.isEmpty()) page.widget->setFocus(Qt::OtherFocusReason);
+  }
+  history_.push_back({*target, route->parent, page.widget, std::move(covered)});
   emit locationChanged(*target);
   return true;
 }
@@ -159,6 +169,12 @@ void AppRouter::pop() {
     shell_->pop();
   } else {
     root_->pop();
+  }
+  for (const QPointer<QWidget>& dialog : entry.coveredDialogs) {
+    auto* route = qobject_cast<AppModalRoute*>(dialog.data());
+    if (!route || route->isClosed()) continue;
+    route->show();
+    route->setFocus(Qt::OtherFocusReason);
   }
   emit locationChanged(history_.back().path);
 }

@@ -81,6 +81,9 @@ class AppRouter : public QObject {
     QString path;
     RouteParent parent;
     QPointer<QWidget> widget;
+    // The window's dialogs that a full-surface page was pushed over: out of its way while it is
+    // up (they would sit above it and take its input), back when it goes.
+    QList<QPointer<QWidget>> coveredDialogs;
   };
   const RouteDefinition* find(const QString& path) const;
   bool show(const QString& path, std::any extra, bool replace);

@@ -8,6 +8,7 @@
 
 #include "app/app/router/app_routes.h"
 #include "app/app/router/pending_page.h"
+#include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/back_bar.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -151,6 +152,27 @@ TEST_F(RouterTest, AnOverlayPageEntersAtOnceAndLeavesWithoutTakingInput) {
 
 // The pages that are not built yet are settings pages too: a back bar, and the back keys and the
 // mouse's back button return to the menu.
+// A dialog open over the settings would sit above a full-surface page and take its keys and clicks:
+// the page pushed over it puts it aside until the page goes.
+TEST_F(RouterTest, AFullSurfacePagePutsTheOpenDialogAsideUntilItGoes) {
+  ASSERT_TRUE(router->go("/settings/appearance"));
+  AppModalRoute* dialog = AppModalRoute::open(router->currentContext(), new QLineEdit);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  ASSERT_TRUE(router->push("/color-picker-overlay"));
+  EXPECT_FALSE(dialog->isVisible());
+  QWidget* picker = router->currentContext();
+  QTest::keyClick(picker, Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isClosed()) << "the keys are the page's";
+  router->pop();
+  EXPECT_TRUE(dialog->isVisible());
+  // A dialog closed meanwhile stays closed.
+  ASSERT_TRUE(router->push("/color-picker-overlay"));
+  dialog->close();
+  router->pop();
+  EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(RouterTest, PlaceholderPagesGoBackToTheMenu) {
   auto* environment = new ViewEnvironment(router->view());
   environment->setNavigator([this](const QString& path) { router->go(path); });

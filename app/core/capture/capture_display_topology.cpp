@@ -1,5 +1,6 @@
 #include "app/core/capture/capture_display_topology.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -81,6 +82,21 @@ CaptureDisplayTopology CaptureDisplayTopology::fromJson(const Json& value) {
   topology.virtualBounds =
       CaptureDisplayBounds::fromJson(value.contains("virtualBounds") ? value["virtualBounds"] : Json());
   return topology;
+}
+
+std::optional<qsizetype> CaptureDisplayTopology::displayIndexAt(double x, double y) const {
+  std::optional<qsizetype> nearest;
+  double nearestDistance = std::numeric_limits<double>::infinity();
+  for (qsizetype i = 0; i < displays.size(); ++i) {
+    const CaptureDisplayBounds& b = displays[i].bounds;
+    // Distance to the display's pixels, 0 inside; the first display wins a tie.
+    const double dx = std::max({double(b.left) - x, 0.0, x - double(b.left + b.width)});
+    const double dy = std::max({double(b.top) - y, 0.0, y - double(b.top + b.height)});
+    const bool inside = x >= b.left && x < b.left + b.width && y >= b.top && y < b.top + b.height;
+    const double distance = inside ? -1 : std::hypot(dx, dy);
+    if (distance < nearestDistance) nearestDistance = distance, nearest = i;
+  }
+  return nearest;
 }
 
 void CaptureDisplayTopology::validateBitmapSize(QSizeF bitmapSize) const {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QList>
 
+#include <optional>
+
 #include "common/json.h"
 
 namespace app {
@@ -36,6 +38,9 @@ struct CaptureDisplayTopology {
   QList<CaptureDisplayInfo> displays;
 
   static CaptureDisplayTopology fromJson(const common::Json& value);
+  // The index of the display holding the virtual-desktop point, else of the display nearest to
+  // it; none without displays.
+  std::optional<qsizetype> displayIndexAt(double x, double y) const;
   // Throws CaptureTopologyChangedException unless the size, each rounded, is the virtual size.
   void validateBitmapSize(QSizeF bitmapSize) const;
 };

@@ -86,6 +86,19 @@ TEST(CaptureDisplayTopologyTest, ValidationTextsNameBothSides) {
   }
 }
 
+TEST(CaptureDisplayTopologyTest, APointBelongsToItsDisplayOrToTheNearestOne) {
+  // A 1920 x 1080 display and, to its right, a 1280 x 1024 one; below the second's bottom is no display.
+  const CaptureDisplayTopology t = CaptureDisplayTopology::fromJson(
+      topology(Json::array({display("L"), display("R", bounds(1920, 0, 1280, 1024))}), bounds(0, 0, 3200, 1080)));
+  EXPECT_EQ(t.displayIndexAt(0, 0), 0);
+  EXPECT_EQ(t.displayIndexAt(1919.5, 1079), 0);
+  EXPECT_EQ(t.displayIndexAt(1920, 0), 1);
+  EXPECT_EQ(t.displayIndexAt(3199, 1023), 1);
+  EXPECT_EQ(t.displayIndexAt(3000, 1070), 1) << "the gap under the smaller display is nearest to it";
+  EXPECT_EQ(t.displayIndexAt(1940, 1070), 0) << "...unless the other is nearer";
+  EXPECT_EQ(CaptureDisplayTopology{}.displayIndexAt(0, 0), std::nullopt);
+}
+
 TEST(CaptureImageMappingTest, SelectionsCoverEveryTouchedPixelInsideTheBitmap) {
   const CaptureImageMapping m{QSizeF(2560, 1440), QSizeF(1280, 720), std::nullopt};
   struct Case {

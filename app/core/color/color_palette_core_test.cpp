@@ -94,6 +94,36 @@ TEST_F(PaletteCore, RestoreReadsTheSessionMapOrKeepsTheState) {
   EXPECT_TRUE(palette.state().samples.isEmpty());
 }
 
+TEST_F(PaletteCore, ThePaletteKeepsTheNewestSamplesWithinItsCap) {
+  const qsizetype cap = ColorPickerController::kMaxSamples;
+  const auto numbered = [](qsizetype from, qsizetype count) {
+    QList<ColorSample> samples;
+    for (qsizetype i = from; i < from + count; ++i) {
+      ColorSample s = colour("", 0xFF000000 | QRgb(i));
+      s.id = QString::number(i);
+      samples.append(s);
+    }
+    return samples;
+  };
+  // Adding past the cap drops the oldest.
+  ColorPickerController palette(&store);
+  for (const ColorSample& s : numbered(0, cap + 2)) palette.add(s);
+  ASSERT_EQ(palette.state().samples.size(), cap);
+  EXPECT_EQ(palette.state().samples.front().id, "2");
+  EXPECT_EQ(palette.state().samples.back().id, QString::number(cap + 1));
+  // A longer stored list or session is cut to its newest samples.
+  Json samples = Json::array();
+  for (const ColorSample& s : numbered(0, cap + 5)) samples.push_back(s.toJson());
+  palette.restoreSession({{"samples", samples}});
+  ASSERT_EQ(palette.state().samples.size(), cap);
+  EXPECT_EQ(palette.state().samples.front().id, "5");
+  settled(store.setString(DockColorHistoryStore::kKey, QString::fromStdString(samples.dump())));
+  ColorPickerController fresh(&store);
+  fresh.loadPersistedSamples();
+  ASSERT_EQ(fresh.state().samples.size(), cap);
+  EXPECT_EQ(fresh.state().samples.front().id, "5");
+}
+
 TEST_F(PaletteCore, AFailedWriteOfTheListIsReported) {
   ColorPickerController palette(&store);
   QFile::remove(file());

@@ -9,6 +9,15 @@ namespace app {
 
 using common::Json;
 
+namespace {
+
+// The newest samples within the cap: the oldest (the front of the list) go first.
+void keepNewest(QList<ColorSample>& samples) {
+  if (samples.size() > ColorPickerController::kMaxSamples) samples.remove(0, samples.size() - ColorPickerController::kMaxSamples);
+}
+
+}  // namespace
+
 Json ColorPickerState::sessionMap() const {
   Json map = Json::object();
   map["name"] = name.toStdString();
@@ -35,12 +44,14 @@ void ColorPickerController::loadPersistedSamples() {
   if (stored.isEmpty()) return;
   ColorPickerState next = state_;
   next.samples = std::move(stored);
+  keepNewest(next.samples);
   replace(std::move(next));
 }
 
 void ColorPickerController::add(const ColorSample& sample) {
   ColorPickerState next = state_;
   next.samples.append(sample);
+  keepNewest(next.samples);
   replace(std::move(next));
   persistSamples();
 }
@@ -92,6 +103,7 @@ void ColorPickerController::restoreSession(const Json& map) {
       if (entry.is_object()) samples.append(ColorSample::fromJson(entry));
   }
   ColorPickerState next;
+  keepNewest(samples);
   next.samples = std::move(samples);
   const auto name = map.find("name");
   next.name = name != map.end() && name->is_string() ? QString::fromStdString(name->get<std::string>()) : state_.name;

@@ -33,6 +33,10 @@ struct ColorPickerState {
 class ColorPickerController : public QObject {
   Q_OBJECT
  public:
+  // The palette keeps at most this many samples; beyond it the oldest go, on every add, load and
+  // restore.
+  static constexpr qsizetype kMaxSamples = 1000;
+
   // Without a store nothing is loaded or written.
   explicit ColorPickerController(platform::PreferenceStore* prefs, QObject* parent = nullptr);
 

@@ -51,7 +51,9 @@ QCoro::Task<ToolWindowCaptureSnapshot> ToolWindowCoordinator::prepareForCapture(
     const DesktopWindowKind kind = current.activeTab().kind;
     const bool visible = co_await groupVisibility(*window, kind);
     snapshot.entries.push_back({groupId, kind, visible, current.pinned()});
-    if (visible && !current.pinned()) co_await hideGroupWindow(*window, kind);
+    // Pinned ones too: tool windows start pinned, and one left up would be in the frozen desktop
+    // and over the overlay, taking its clicks.
+    if (visible) co_await hideGroupWindow(*window, kind);
   }
   const auto standalone = windowsByKind_;
   for (const auto& [kind, window] : standalone) {
@@ -59,7 +61,7 @@ QCoro::Task<ToolWindowCaptureSnapshot> ToolWindowCoordinator::prepareForCapture(
     const bool visible = co_await groupVisibility(window, kind);
     const bool pinned = isPinnedForTesting(kind);
     snapshot.entries.push_back({kLegacyPrefix + desktopWindowKindName(kind), kind, visible, pinned});
-    if (visible && !pinned) d_.windows->hide(window);
+    if (visible) d_.windows->hide(window);
   }
   co_return snapshot;
 }
@@ -74,7 +76,7 @@ QCoro::Task<void> ToolWindowCoordinator::restoreAfterCapture(ToolWindowCaptureSn
       if (window == windowsByKind_.end()) continue;
       if (!entry.visible) {
         d_.windows->hide(window->second);
-      } else if (!entry.pinned) {
+      } else {
         d_.windows->show(window->second);
       }
       continue;
@@ -83,9 +85,8 @@ QCoro::Task<void> ToolWindowCoordinator::restoreAfterCapture(ToolWindowCaptureSn
     const auto window = groupWindow(entry.id);
     if (!current || !window) continue;
     const DesktopWindowKind kind = current->activeTab().kind;
-    if (entry.visible && entry.pinned) {
-      co_await ensureGroupPinned(*window, kind);
-    } else if (!entry.visible) {
+    // Presenting a group also sets its pin.
+    if (!entry.visible) {
       co_await hideGroupWindow(*window, kind);
     } else {
       co_await presentGroupWindow(*window, kind);

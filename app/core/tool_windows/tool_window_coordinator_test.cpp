@@ -291,6 +291,30 @@ TEST_F(ToolWindowCoordinatorTest, CaptureHidesTheVisibleUnpinnedGroupAndBringsIt
   EXPECT_FALSE(coordinator().captureRequester());
 }
 
+// Tool windows start pinned: a pinned one steps aside too, so that nothing of ours is in the frozen
+// desktop or over the overlay, and comes back pinned; a hidden one stays hidden.
+TEST_F(ToolWindowCoordinatorTest, CaptureHidesAPinnedGroupTooAndBringsItBackPinned) {
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  host().call(window, "fake.configure", {});
+  ASSERT_TRUE(onlyGroup().pinned()) << "a new tool window is pinned";
+  QWidget* frame = host().host().find(window)->window();
+  const ToolWindowCaptureSnapshot snapshot = waitForTask(coordinator().prepareForCapture());
+  ASSERT_EQ(snapshot.entries.size(), 1u);
+  EXPECT_TRUE(snapshot.entries.front().pinned);
+  EXPECT_FALSE(frame->isVisible());
+  const auto presents = host().received(window, "toolWindow.groupPresent").size();
+  waitForTask(coordinator().restoreAfterCapture(snapshot));
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(host().received(window, "toolWindow.groupPresent").size(), presents + 1) << "presented, which sets the pin";
+  EXPECT_TRUE(onlyGroup().pinned());
+
+  waitForTask(coordinator().hide(Kind::ocr));
+  ASSERT_FALSE(frame->isVisible());
+  const ToolWindowCaptureSnapshot closed = waitForTask(coordinator().prepareForCapture());
+  waitForTask(coordinator().restoreAfterCapture(closed));
+  EXPECT_FALSE(frame->isVisible()) << "a closed window stays closed";
+}
+
 TEST_F(ToolWindowCoordinatorTest, CaptureRequestsGoThroughTheGate) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   auto request = [&](Kind kind) { return fromWindow(window, "toolWindow.requestCapture", kind).value(); };

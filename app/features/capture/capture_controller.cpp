@@ -107,6 +107,7 @@ QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startC
 QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrigin origin) {
   if (state_.phase != CapturePhase::idle || startInProgress_) co_return false;
   startInProgress_ = true;
+  emit starting();
   const quint64 generation = ++startGeneration_;
   sessionStopwatch_.emplace();
   sessionStopwatch_->start();

@@ -121,6 +121,8 @@ class CaptureController : public QObject, public CaptureControllerPort {
 
  signals:
   void stateChanged(const app::CaptureState& state);
+  // A capture or colour pick begins, before anything is hidden or grabbed.
+  void starting();
 
  private:
   QCoro::Task<bool> startCapture(bool colorPicking, CaptureOrigin origin);

@@ -15,6 +15,7 @@
 #include "app/features/capture/selection_layer.h"
 #include "app/core/storage/app_errors.h"
 #include "app/core/storage/prefs.h"
+#include "app/features/capture/capture_early_cancel.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"
 #include "app/features/capture/capture_window_port.h"
@@ -27,6 +28,7 @@
 #include "app/shared/widgets/view_environment.h"
 #include "app/features/capture/testing/capture_test_fakes.h"
 #include "app/features/capture/widgets/color_rail.h"
+#include "app/features/capture/widgets/display_control.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -301,6 +303,44 @@ TEST_F(CaptureControllerTest, CtrlSSavesWhatTheUserSeesAndEndsTheCapture) {
   EXPECT_EQ(picture.pixel(150, 80), PatternSource::desktop().pixel(250, 180));
 }
 
+// Two displays side by side: the chip names the display of the selection, else the one under the
+// pointer, with that display's size.
+TEST_F(CaptureControllerTest, TheDisplayChipNamesTheDisplayOfTheSelectionOrPointer) {
+  window.displays = {QRect(0, 0, 500, 600), QRect(500, 0, 300, 400)};
+  make();
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  auto* chip = page->findChild<DisplayControl*>();
+  ASSERT_NE(chip, nullptr);
+  QTest::mouseMove(page->selectionLayer(), QPoint(600, 100));
+  EXPECT_EQ(chip->number(), 2);
+  EXPECT_EQ(chip->displaySize(), QSize(300, 400));
+  QTest::mouseMove(page->selectionLayer(), QPoint(100, 100));
+  EXPECT_EQ(chip->number(), 1);
+  EXPECT_EQ(chip->displaySize(), QSize(500, 600));
+  page->setSelection(QRectF(450, 100, 200, 100));  // its centre is on the second
+  EXPECT_EQ(chip->number(), 2);
+  EXPECT_EQ(chip->displaySize(), QSize(300, 400));
+  QTest::mouseMove(page->selectionLayer(), QPoint(100, 500));
+  EXPECT_EQ(chip->number(), 2) << "with a selection the pointer does not count";
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_TRUE(waitForPhase(CapturePhase::idle));
+}
+
+TEST(CaptureEarlyCancelTest, BindingsWithOneMainKeyBecomeXKeyCombinations) {
+  using Combination = CaptureEarlyCancel::KeyCombination;
+  const std::pair<const char*, std::optional<Combination>> cases[] = {
+      {"ESC", Combination{0xff1b, 0}},
+      {"CTRL+SHIFT+Q", Combination{'q', 0x4 | 0x1}},
+      {"ALT+F4", Combination{0xffc1, 0x8}},
+      {"WIN+7", Combination{'7', 0x40}},
+      {"CTRL+A+B", std::nullopt},  // a chord
+      {"CTRL+NUMPADADD", std::nullopt},
+      {"NOT A KEY", std::nullopt},
+  };
+  for (const auto& [binding, expected] : cases)
+    EXPECT_EQ(CaptureEarlyCancel::combinationFor(QString::fromLatin1(binding)), expected) << binding;
+}
+
 TEST(PinnedSnapshotGeometry, MoveResizeAndMenuPlacement) {
   const QSizeF page(800, 600);
   // Dragged against an edge it stops there; larger than the page it stays at 0.
@@ -361,14 +401,17 @@ TEST_F(CaptureControllerTest, APinnedRegionMovesResizesAndCopiesItsOwnPixels) {
   QApplication::processEvents();
   EXPECT_TRUE(page->pinnedSnapshot());
 
-  // Edit selects the region under the card; the card stays pinned.
+  // Edit selects what the card shows, the pinned region, not the desktop under the moved card;
+  // the card stays pinned.
   page->toggleTool("rect");
+  page->setSelection(QRectF(500, 400, 60, 60));
   page->editPinnedSnapshot();
-  EXPECT_EQ(page->selection(), QRectF(200, 150, 48, 120));
+  EXPECT_EQ(page->selection(), QRectF(100, 100, 200, 150));
   EXPECT_FALSE(page->activeToolId());
   EXPECT_FALSE(page->annotations().markSelectionMode());
   EXPECT_TRUE(page->pinnedSnapshot());
   // Pinning again replaces it; a double click unpins.
+  page->setSelection(QRectF(200, 150, 48, 120));
   page->pinSelection();
   EXPECT_EQ(page->pinnedSnapshot()->sourceRect, QRectF(200, 150, 48, 120));
   QTest::mouseDClick(page->pinnedSnapshotCard(), Qt::LeftButton, {}, QPoint(10, 10));

@@ -1,6 +1,7 @@
 #include "app/features/capture/capture_overlay_page.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
@@ -136,15 +137,36 @@ bool CaptureOverlayPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-CaptureOverlayPage::~CaptureOverlayPage() = default;
+CaptureOverlayPage::~CaptureOverlayPage() {
+  // Only a page that was on screen: one that never showed its first frame pinned nothing.
+  if (frameReadyNotified_) leaveDesktopPin();
+}
 
 void CaptureOverlayPage::onState(const CaptureState& state) {
   if (state.imagePath && *state.imagePath != sourcePath_) loadImage(*state.imagePath);
   if (!displayControl_ && state.geometry) {
-    displayControl_ = new DisplayControl(controller_.screens().primaryScreenPhysicalSize(), this);
+    displayControl_ = new DisplayControl(1, controller_.screens().primaryScreenPhysicalSize(), this);
     displayControl_->show();
+    updateDisplayControl();
     layoutChrome();
   }
+}
+
+void CaptureOverlayPage::updateDisplayControl() {
+  const std::optional<CaptureSessionGeometry>& geometry = controller_.state().geometry;
+  if (!displayControl_ || !geometry || width() <= 0 || height() <= 0) return;
+  // The display of the selection, else the one under the pointer, in the grab's pixels.
+  const QPointF at = selection_ ? selection_->center() : cursorPosition_;
+  const CaptureDisplayTopology& topology = geometry->topology;
+  const double x = topology.virtualBounds.left + at.x() * topology.virtualBounds.width / width();
+  const double y = topology.virtualBounds.top + at.y() * topology.virtualBounds.height / height();
+  const std::optional<qsizetype> index = topology.displayIndexAt(x, y);
+  if (!index) return;
+  const CaptureDisplayBounds& bounds = topology.displays[*index].bounds;
+  const int before = displayControl_->panelSize().width();
+  displayControl_->setDisplay(int(*index) + 1, QSize(int(bounds.width), int(bounds.height)));
+  if (displayControl_->panelSize().width() != before)
+    displayControl_->placePanel(QPoint(width() - kDisplayRightInset - displayControl_->panelSize().width(), kChromeInset));
 }
 
 void CaptureOverlayPage::loadImage(const QString& path) {
@@ -198,6 +220,7 @@ void CaptureOverlayPage::pushLayer() {
   in.onCursorMoved = [this](QPointF p) {
     cursorPosition_ = p;
     updateRail();
+    if (!selection_) updateDisplayControl();
   };
   in.onAddMark = [&a](const Mark& m) { a.addMark(m); };
   in.onSelectMark = [&a](std::optional<Mark> m) { a.selectMark(m); };
@@ -214,6 +237,7 @@ void CaptureOverlayPage::setSelection(std::optional<QRectF> selection) {
   pushLayer();
   syncContextBar();
   updateRail();
+  updateDisplayControl();
 }
 
 void CaptureOverlayPage::layoutChrome() {
@@ -230,7 +254,12 @@ void CaptureOverlayPage::layoutChrome() {
   if (pinCard_) pinCard_->raise();
 }
 
-void CaptureOverlayPage::resizeEvent(QResizeEvent*) { layoutChrome(); }
+void CaptureOverlayPage::resizeEvent(QResizeEvent*) {
+  // The page now covers the desktop: the pointer is where it is, before it first moves.
+  cursorPosition_ = QPointF(mapFromGlobal(QCursor::pos()));
+  updateDisplayControl();
+  layoutChrome();
+}
 
 void CaptureOverlayPage::updateRail() {
   const bool shown = selection_ && selection_->contains(cursorPosition_) && !railClosed_;

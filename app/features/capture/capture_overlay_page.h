@@ -119,6 +119,8 @@ class CaptureOverlayPage : public QWidget {
   QCoro::Task<void> loadImageFromFile(QString path);
   void pushLayer();
   void layoutChrome();
+  // The display control names the display of the selection, else the one under the pointer.
+  void updateDisplayControl();
   void onAnnotationsChanged();
   void syncContextBar();
   // One cache of sticky note pictures for the layer and the context bar, made on first use.
@@ -128,6 +130,8 @@ class CaptureOverlayPage : public QWidget {
   bool contextBarWanted() const;
   bool contextBarVisible() const;
   void setPinnedSnapshot(std::optional<PinnedSnapshot> snapshot, bool active);
+  // A snapshot still pinned when the page goes stays on the desktop in a window of its own.
+  void leaveDesktopPin();
   QCoro::Task<QList<ColorSample>> paletteSamples();
   void updateDock();
   QCoro::Task<void> handOff(DesktopWindowKind kind, std::optional<QString> dockRequestId,
@@ -170,6 +174,8 @@ class CaptureOverlayPage : public QWidget {
   StickyTemplateImageCache* stickyImages_ = nullptr;
   std::optional<PinnedSnapshot> pinnedSnapshot_;
   bool pinnedSnapshotActive_ = false;
+  QRect pinnedFrame_;   // the card on the desktop, in logical desktop coordinates
+  QRect pinnedPixels_;  // the pinned region in the frozen desktop's pixels
   PinnedSnapshotCard* pinCard_ = nullptr;
   QSet<int> heldKeys_;  // non-modifier keys down, by Qt key
   std::pair<int, quint64> lastRelease_{0, 0};

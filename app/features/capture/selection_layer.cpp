@@ -38,6 +38,13 @@ QRectF clampRect(const QRectF& r, const QRectF& b) {
   return spanned(clampPoint(r.topLeft(), b), clampPoint(r.bottomRight(), b));
 }
 
+// The pointer's last pixel row and column stand for the edge beyond them: the pointer never
+// reaches the layer's width or height, so a drag into a corner would miss one pixel each way.
+QPointF edgeSnapped(QPointF p, QSizeF layer) {
+  const auto snap = [](double v, double extent) { return v >= extent - 1 ? extent : v <= 0 ? 0.0 : v; };
+  return {snap(p.x(), layer.width()), snap(p.y(), layer.height())};
+}
+
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 std::optional<MarkType> toolType(const std::optional<QString>& tool) {
@@ -221,7 +228,7 @@ void SelectionLayer::mouseMoveEvent(QMouseEvent* event) {
       break;
     }
     case DragMode::select: {
-      const QRectF r = spanned(*dragStart_, p);
+      const QRectF r = spanned(edgeSnapped(*dragStart_, layer), edgeSnapped(p, layer));
       if (in_.onSelectionChanged)
         in_.onSelectionChanged(r.width() < kMinSelection || r.height() < kMinSelection ? std::nullopt
                                                                                         : std::optional<QRectF>(r));
@@ -232,7 +239,7 @@ void SelectionLayer::mouseMoveEvent(QMouseEvent* event) {
       break;
     case DragMode::resize:
       if (dragBounds_ && activeHandle_ && in_.onSelectionChanged)
-        in_.onSelectionChanged(resizeRect(*dragBounds_, *activeHandle_, p, QRectF(QPointF(0, 0), layer)));
+        in_.onSelectionChanged(resizeRect(*dragBounds_, *activeHandle_, edgeSnapped(p, layer), QRectF(QPointF(0, 0), layer)));
       break;
   }
 }

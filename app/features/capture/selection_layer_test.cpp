@@ -90,6 +90,26 @@ TEST(SelectionLayerTest, DragsMakeSelectionsOfAtLeastTwelveAndPressesPickTheirMo
   EXPECT_EQ(h.in.selection->left(), 0);
 }
 
+TEST(SelectionLayerTest, ThePointersLastPixelsReachTheLayersEdges) {
+  Host h;
+  // The pointer's far corner is the layer's last pixel, one short of its size (QTest reads (0, 0)
+  // as the centre: the drag runs to the near corner and past it).
+  h.drag({799, 599}, {-1, -1});
+  EXPECT_EQ(h.in.selection, QRectF(0, 0, 800, 600));
+  const auto clear = [&] {
+    h.in.selection.reset();
+    h.push();
+  };
+  clear();
+  h.drag({400, 300}, {600, 500});
+  ASSERT_EQ(h.in.selection, QRectF(400, 300, 200, 200));
+  h.drag({600, 500}, {799, 599});
+  EXPECT_EQ(h.in.selection, QRectF(QPointF(400, 300), QPointF(800, 600))) << "resized by its corner handle";
+  clear();
+  h.drag({799, 599}, {100, 100});
+  EXPECT_EQ(h.in.selection, QRectF(QPointF(100, 100), QPointF(800, 600))) << "dragged out from the far corner";
+}
+
 TEST(SelectionLayerTest, DrawingToolsAddMarksClampedToTheSelection) {
   Host h;
   h.in.selection = QRectF(100, 100, 300, 200);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QMultiHash>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMimeData>
@@ -227,6 +228,14 @@ ResponsiveColorGrid::ResponsiveColorGrid(const ColorCardStackHandlers& handlers,
   content_ = new QWidget;
   content_->setAttribute(Qt::WA_TranslucentBackground);
   scroll_->setWidget(content_);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { realizeVisibleCards(); });
+  // The viewport takes its size after the grid's (also once a hidden grid is shown).
+  scroll_->viewport()->installEventFilter(this);
+}
+
+bool ResponsiveColorGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) realizeVisibleCards();
+  return QWidget::eventFilter(watched, event);
 }
 
 int ResponsiveColorGrid::columnsFor(double width, int count) {
@@ -244,46 +253,67 @@ std::optional<int> ResponsiveColorGrid::dropIndex(int dragged, int target) {
 }
 
 void ResponsiveColorGrid::setSamples(const QList<ColorSample>& samples) {
-  if (samples == samples_ && !cards_.isEmpty()) return;
+  if (samples == samples_ && (samples_.isEmpty() || !cards_.empty())) return;
   samples_ = samples;
+  realizeVisibleCards();
+}
+
+QList<QWidget*> ResponsiveColorGrid::cards() const {
+  QList<QWidget*> out;
+  out.reserve(qsizetype(cards_.size()));
+  for (const auto& [index, card] : cards_) out.append(card);
+  return out;
+}
+
+std::pair<int, int> ResponsiveColorGrid::visibleRange(int columns) const {
+  // The rows in the viewport and one more on each side, so a small scroll shows ready cards.
+  const int rowHeight = kCardHeight + kGap;
+  const int top = scroll_->verticalScrollBar()->value();
+  const int firstRow = std::max(0, top / rowHeight - 1);
+  const int lastRow = (top + scroll_->viewport()->height()) / rowHeight + 1;
+  const int count = int(samples_.size());
+  return {std::min(count, firstRow * columns), std::min(count, (lastRow + 1) * columns)};
+}
+
+void ResponsiveColorGrid::realizeVisibleCards() {
+  const double width = scroll_->viewport()->width();
+  const int count = int(samples_.size());
+  const int columns = columnsFor(width, count);
+  const int rows = (count + columns - 1) / columns;
+  content_->resize(int(contentWidthFor(width, columns)), std::max(0, rows * (kCardHeight + kGap) - kGap));
   // Cards move with their colours; a card that goes is deleted later, as the change may come from
   // its own drop or delete button.
-  QList<QWidget*> previous = cards_;
+  QMultiHash<QString, DraggableColorCard*> previous;
+  for (const auto& [index, widget] : cards_) {
+    auto* card = static_cast<DraggableColorCard*>(widget);
+    previous.insert(card->sample().id, card);
+  }
   cards_.clear();
-  for (int i = 0; i < samples_.size(); ++i) {
+  const auto [first, last] = visibleRange(columns);
+  for (int i = first; i < last; ++i) {
     DraggableColorCard* card = nullptr;
-    for (QWidget* candidate : previous) {
-      auto* kept = static_cast<DraggableColorCard*>(candidate);
-      if (kept->sample() == samples_[i]) {
-        card = kept;
-        previous.removeOne(candidate);
+    for (auto it = previous.find(samples_[i].id); it != previous.end() && it.key() == samples_[i].id; ++it) {
+      if ((*it)->sample() == samples_[i]) {
+        card = *it;
+        previous.erase(it);
         break;
       }
     }
     if (!card) card = new DraggableColorCard(samples_[i], i, handlers_, content_);
     card->setIndex(i);
+    card->move((i % columns) * (kCardWidth + kGap), (i / columns) * (kCardHeight + kGap));
     card->show();
-    cards_.append(card);
+    cards_.emplace(i, card);
   }
-  for (QWidget* gone : previous) {
+  for (DraggableColorCard* gone : std::as_const(previous)) {
     gone->hide();
     gone->deleteLater();
   }
-  layoutCards();
-}
-
-void ResponsiveColorGrid::layoutCards() {
-  const double width = scroll_->viewport()->width();
-  const int columns = columnsFor(width, int(cards_.size()));
-  const int rows = (int(cards_.size()) + columns - 1) / columns;
-  for (int i = 0; i < cards_.size(); ++i)
-    cards_[i]->move((i % columns) * (kCardWidth + kGap), (i / columns) * (kCardHeight + kGap));
-  content_->resize(int(contentWidthFor(width, columns)), std::max(0, rows * (kCardHeight + kGap) - kGap));
 }
 
 void ResponsiveColorGrid::resizeEvent(QResizeEvent*) {
   scroll_->setGeometry(rect());
-  layoutCards();
+  realizeVisibleCards();
 }
 
 // --- Stack ---

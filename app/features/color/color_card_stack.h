@@ -4,6 +4,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "app/core/annotation/color_sample.h"
 
@@ -93,19 +96,24 @@ class ResponsiveColorGrid : public QWidget {
   static std::optional<int> dropIndex(int dragged, int target);
 
   QScrollArea* scrollArea() const { return scroll_; }
-  QList<QWidget*> cards() const { return cards_; }
+  // The cards made so far, in palette order: only those in and next to the viewport exist.
+  QList<QWidget*> cards() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void layoutCards();
+  // The sample indices [first, last) whose cards are in or next to the viewport.
+  std::pair<int, int> visibleRange(int columns) const;
+  // Sizes the content for every sample and makes the cards of the visible rows only.
+  void realizeVisibleCards();
 
   const ColorCardStackHandlers& handlers_;
   QScrollArea* scroll_;
   QWidget* content_;
   QList<ColorSample> samples_;
-  QList<QWidget*> cards_;
+  std::map<int, QWidget*> cards_;  // by sample index
 };
 
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,12 +44,6 @@ QStringList ids(const QList<ColorSample>& samples) {
   QStringList out;
   for (const ColorSample& s : samples) out << s.id;
   return out;
-}
-
-QString screenshotDir() {
-  const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
-  QDir().mkpath(dir);
-  return dir;
 }
 
 AppTheme theme(bool dark) {
@@ -308,36 +304,73 @@ TEST_F(PaletteWindowPageTest, OpeningARecordOverColoursAsksOrSavesThemFirst) {
   EXPECT_EQ(ids(palette.state().samples), QStringList{"S"});
 }
 
-void shoot(ColorPaletteWindowPage* page, QWidget& window, const char* name) {
+// The swatch's colour where the card shows it, in a grab of the window.
+QRgb swatchColour(const QImage& shot, QWidget& window, const QWidget* card) {
+  return shot.pixel(card->mapTo(&window, QPoint(28, 43))) | 0xFF000000;
+}
+
+// Five colours named 品牌: five cards in palette order, row by row, each showing its colour, under
+// the name with its count.
+void expectFiveCardsInOrder(ColorPaletteWindowPage* page, ColorPickerController& palette, QWidget& window) {
+  const std::pair<const char*, QRgb> colours[] = {
+      {"A", 0xFF3366CC}, {"B", 0xFFFF8000}, {"C", 0xFF1E90FF}, {"D", 0xFFFFFFFF}, {"E", 0xFF101214}};
+  for (const auto& [id, argb] : colours) palette.add(colour(id, argb));
+  palette.rename("品牌");
   QTest::qWait(50);
-  window.grab().save(QDir(screenshotDir()).filePath(QString::fromLatin1(name)));
-  Q_UNUSED(page);
+  EXPECT_EQ(page->stack()->nameView()->displayText(), "品牌  5");
+  const QList<QWidget*> shown = page->stack()->grid()->cards();
+  ASSERT_EQ(shown.size(), 5);
+  const QImage shot = window.grab().toImage();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(shown[i]->objectName(), QStringLiteral("color-card-drop-") + colours[i].first);
+    EXPECT_EQ(swatchColour(shot, window, shown[i]), colours[i].second) << "card " << i;
+  }
+  // Left to right, then the next row, 8 apart.
+  const int columns =
+      ResponsiveColorGrid::columnsFor(page->stack()->grid()->scrollArea()->viewport()->width(), int(shown.size()));
+  ASSERT_LT(columns, 5) << "a 520 wide window has no room for five in a row";
+  for (int i = 1; i < 5; ++i)
+    EXPECT_EQ(shown[i]->pos() - shown[0]->pos(), QPoint(i % columns * 162, i / columns * 156)) << "card " << i;
 }
 
-TEST_F(PaletteWindowPageTest, ScreenshotsLight) {
+TEST_F(PaletteWindowPageTest, FiveColoursShowAsFiveCardsInOrderInTheLightLook) {
   open(false);
-  for (const auto& [id, argb] : {std::pair{"A", 0xFF3366CCu}, {"B", 0xFFFF8000u}, {"C", 0xFF1E90FFu}, {"D", 0xFFFFFFFFu}, {"E", 0xFF101214u}})
-    palette.add(colour(id, argb));
-  palette.rename("品牌");
-  shoot(page, window, "color-palette-light.png");
+  expectFiveCardsInOrder(page, palette, window);
 }
 
-TEST_F(PaletteWindowPageTest, ScreenshotsDark) {
+TEST_F(PaletteWindowPageTest, FiveColoursShowAsFiveCardsInOrderInTheDarkLook) {
   open(true);
-  for (const auto& [id, argb] : {std::pair{"A", 0xFF3366CCu}, {"B", 0xFFFF8000u}, {"C", 0xFF1E90FFu}, {"D", 0xFFFFFFFFu}, {"E", 0xFF101214u}})
-    palette.add(colour(id, argb));
-  palette.rename("品牌");
-  shoot(page, window, "color-palette-dark.png");
+  expectFiveCardsInOrder(page, palette, window);
 }
 
-TEST(ColorValueCardShots, LightAndDark) {
+// A long palette makes only the cards near the viewport; scrolling makes the others.
+TEST_F(PaletteWindowPageTest, ALongPaletteMakesTheCardsItShows) {
+  open();
+  Json samples = Json::array();
+  for (int i = 0; i < 300; ++i) samples.push_back(colour(QByteArray::number(i).constData(), 0xFF000000 | QRgb(i)).toJson());
+  palette.restoreSession({{"samples", samples}});
+  QCoreApplication::processEvents();
+  ResponsiveColorGrid* grid = page->stack()->grid();
+  const QList<QWidget*> first = grid->cards();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_LT(first.size(), 40);
+  EXPECT_EQ(first.front()->objectName(), "color-card-drop-0");
+  QScrollBar* bar = grid->scrollArea()->verticalScrollBar();
+  const int columns = ResponsiveColorGrid::columnsFor(grid->scrollArea()->viewport()->width(), 300);
+  EXPECT_EQ(bar->maximum() + bar->pageStep(), (300 + columns - 1) / columns * 156 - 8) << "scrolls over every row";
+  bar->setValue(bar->maximum());
+  const QList<QWidget*> last = grid->cards();
+  ASSERT_FALSE(last.isEmpty());
+  EXPECT_EQ(last.back()->objectName(), "color-card-drop-299");
+  EXPECT_LT(last.size(), 40);
+}
+
+// A single colour and a card of three that opens on its second, matched colour, in either look.
+TEST(ColorValueCardTest, TheSwatchShowsTheCardsCurrentColourInBothLooks) {
   for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
     QWidget window;
     new ViewEnvironment(&window, theme(dark));
-    QPalette background = window.palette();
-    background.setColor(QPalette::Window, dark ? QColor(0x1b1d22) : QColor(0xf4f5f7));
-    window.setPalette(background);
-    window.setAutoFillBackground(true);
     auto* one = new ColorValueCard({.id = "one", .colors = {0xFF1E90FF}, .onCopy = [](const QString&) {}}, &window);
     auto* many = new ColorValueCard({.id = "many", .colors = {0xFFFFFFFF, 0xFF3366CC, 0xFF000000}, .initialIndex = 1,
                                      .matchedColors = {0xFF3366CC}, .onCopy = [](const QString&) {}, .onDelete = [] {}},
@@ -346,10 +379,11 @@ TEST(ColorValueCardShots, LightAndDark) {
     many->setGeometry(178, 12, 154, ColorValueCard::kHeight);
     window.resize(344, 172);
     window.show();
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(many, &enter);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);
-    window.grab().save(QDir(screenshotDir()).filePath(dark ? "color-value-card-dark.png" : "color-value-card-light.png"));
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(swatchColour(shot, window, one), 0xFF1E90FFu);
+    EXPECT_EQ(swatchColour(shot, window, many), 0xFF3366CCu) << "it opens on its second colour";
   }
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/features/capture/capture_controller.h"
+#include "app/features/capture/pin/desktop_pin_window.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
 #include "app/features/capture/pin/pinned_snapshot_menu.h"
 #include "common/log.h"
@@ -33,6 +34,29 @@ void CaptureOverlayPage::setPinnedSnapshot(std::optional<PinnedSnapshot> snapsho
     pinCard_ = new PinnedSnapshotCard(std::move(actions), this);
   }
   pinCard_->present(sourceImage_, QSizeF(size()), *pinnedSnapshot_, pinnedSnapshotActive_);
+  // While the page still covers the desktop: where the card is on it, for the pin it leaves.
+  pinnedFrame_ = QRect(mapToGlobal(pinnedSnapshot_->cardRect.topLeft().toPoint()), pinnedSnapshot_->cardRect.size().toSize());
+  try {
+    const CapturePixelRect pixels = mapping().selectionToPixelRect(pinnedSnapshot_->sourceRect);
+    pinnedPixels_ = QRect(pixels.x, pixels.y, pixels.width, pixels.height);
+  } catch (const std::exception&) {
+    pinnedPixels_ = QRect();  // the desktop is still decoding
+  }
+}
+
+void CaptureOverlayPage::leaveDesktopPin() {
+  if (!pinnedSnapshot_ || sourceImage_.isNull() || pinnedFrame_.isEmpty()) return;
+  QRect pixels = pinnedPixels_;
+  if (pixels.isEmpty()) {
+    try {
+      const CapturePixelRect p = mapping().selectionToPixelRect(pinnedSnapshot_->sourceRect);
+      pixels = QRect(p.x, p.y, p.width, p.height);
+    } catch (const std::exception& e) {
+      common::debugLog("capture", QStringLiteral("the pinned region is not kept: ") + captureErrorText(e));
+      return;
+    }
+  }
+  (new DesktopPinWindow(sourceImage_.copy(pixels), pinnedFrame_, controller_))->show();
 }
 
 void CaptureOverlayPage::pinSelection() {
@@ -41,6 +65,8 @@ void CaptureOverlayPage::pinSelection() {
     return;
   }
   setPinnedSnapshot(PinnedSnapshot{*selection_, *selection_}, true);
+  // The card first lies exactly over the selection: without a word nothing seems to happen.
+  showToast(QStringLiteral("已贴图：拖动移动，双击取消；截图结束后仍留在桌面。"));
 }
 
 void CaptureOverlayPage::movePinnedSnapshot(QPointF offset) {
@@ -97,7 +123,8 @@ QCoro::Task<void> CaptureOverlayPage::copyPinnedSnapshot() {
 
 void CaptureOverlayPage::editPinnedSnapshot() {
   if (!pinnedSnapshot_) return;
-  setSelection(pinnedSnapshot_->cardRect);
+  // What the card shows: the pinned region, wherever the card has been moved since.
+  setSelection(pinnedSnapshot_->sourceRect);
   annotations_->leaveTools();
   setPinnedSnapshot(pinnedSnapshot_, false);
 }

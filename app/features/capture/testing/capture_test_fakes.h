@@ -3,12 +3,15 @@
 // Stand-ins for the host's capture window and the desktop, shared by the capture tests. The host
 // process itself is covered by the program tests.
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QStringList>
 
 #include "app/core/capture/desktop_pixel_source.h"
 #include "app/features/capture/capture_window_port.h"
 #include "common/json.h"
+
+#include <string>
 
 namespace app::testing {
 
@@ -29,9 +32,17 @@ class FakeWindow : public CaptureWindowPort {
   quint32 nativeId() const override { return 0; }
   QCoro::Task<void> nextFrame() override { co_return; }
   void requestFrame() override {}
+  // Each display's bounds; empty: one display over the whole desktop.
+  QList<QRect> displays;
   QCoro::Task<common::Json> getCaptureDisplayTopology() override {
-    const common::Json b = {{"left", 0}, {"top", 0}, {"width", desktop.width()}, {"height", desktop.height()}};
-    co_return common::Json{{"virtualBounds", b}, {"displays", common::Json::array({{{"id", "A"}, {"bounds", b}, {"workArea", b}, {"dpiX", 96}, {"dpiY", 96}}})}};
+    const auto bounds = [](QRect r) {
+      return common::Json{{"left", r.left()}, {"top", r.top()}, {"width", r.width()}, {"height", r.height()}};
+    };
+    common::Json list = common::Json::array();
+    for (const QRect& r : displays.isEmpty() ? QList<QRect>{QRect(QPoint(0, 0), desktop)} : displays)
+      list.push_back({{"id", "D" + std::to_string(list.size() + 1)}, {"bounds", bounds(r)}, {"workArea", bounds(r)},
+                      {"dpiX", 96}, {"dpiY", 96}});
+    co_return common::Json{{"virtualBounds", bounds(QRect(QPoint(0, 0), desktop))}, {"displays", list}};
   }
   QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool d) override { co_return record(d ? "transitionsOff" : "transitionsOn"); }
   QCoro::Task<void> prepareCaptureWindow() override { co_return record("prepareCaptureWindow"); }

@@ -21,15 +21,22 @@ void paintMonitorIcon(QPainter& p, const QRectF& box) {
 
 }  // namespace
 
-QString DisplayControl::sizeText(QSize desktopSize) {
-  return QStringLiteral("%1 × %2").arg(desktopSize.width()).arg(desktopSize.height());
+QString DisplayControl::sizeText(QSize displaySize) {
+  return QStringLiteral("%1 × %2").arg(displaySize.width()).arg(displaySize.height());
 }
 
-DisplayControl::DisplayControl(QSize desktopSize, QWidget* parent)
+DisplayControl::DisplayControl(int number, QSize displaySize, QWidget* parent)
     : OverlayGlass(new OverlayChromeRow, QMargins(12, 8, 12, 8), 8, kFill, kBorder, parent) {
+  setDisplay(number, displaySize);
+}
+
+void DisplayControl::setDisplay(int number, QSize displaySize) {
+  if (number == number_ && displaySize == size_) return;
+  number_ = number;
+  size_ = displaySize;
   // "│" with 8 on each side between the label and the size.
   static_cast<OverlayChromeRow*>(child())
-      ->set(paintMonitorIcon, 14, 5, QStringLiteral("显示器 1"), false, {sizeText(desktopSize)}, true, 8);
+      ->set(paintMonitorIcon, 14, 5, QStringLiteral("显示器 %1").arg(number), false, {sizeText(displaySize)}, true, 8);
   adjustSize();
 }
 

@@ -6,12 +6,20 @@
 
 namespace app {
 
-// "显示器 1" and the virtual desktop's size in physical pixels.
+// "显示器 N" and that display's size in physical pixels.
 class DisplayControl : public OverlayGlass {
   Q_OBJECT
  public:
-  DisplayControl(QSize desktopSize, QWidget* parent = nullptr);
-  static QString sizeText(QSize desktopSize);
+  // `number` counts from 1.
+  DisplayControl(int number, QSize displaySize, QWidget* parent = nullptr);
+  void setDisplay(int number, QSize displaySize);
+  int number() const { return number_; }
+  QSize displaySize() const { return size_; }
+  static QString sizeText(QSize displaySize);
+
+ private:
+  int number_ = 0;
+  QSize size_;
 };
 
 }  // namespace app

@@ -1,0 +1,146 @@
+// The capture road as a new user walks it: the hotkey, a drag, the dock's pin and its menu, the
+// settings' history row and their colour pipette, in the real program over the two-monitor desktop.
+#include "app/main/app_program_fixture.h"
+
+namespace app {
+namespace {
+
+class CaptureRoadTest : public CaptureProgramTest {
+ protected:
+  // The visible windows of the process other than the overlay, by id (not its tray icon).
+  static std::map<QString, QRect> windowsBesideOverlay(qint64 pid) {
+    std::map<QString, QRect> out;
+    for (const QString& id :
+         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+      const QRect r = geometry(id);
+      if (r.size() != QSize(3200, 1200) && r.width() >= 100 && r.height() >= 100) out[id] = r;
+    }
+    return out;
+  }
+  // The pixels of the picture inside an area of a grab that differ from what it shows there.
+  static int wrongPicturePixels(const QImage& shot, const QRect& area, QPoint pictureOrigin) {
+    int wrong = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        wrong += (shot.pixel(x, y) & 0xFFFFFF) !=
+                 (KnownPicture::pixelAt(x - pictureOrigin.x(), y - pictureOrigin.y()) & 0xFFFFFF);
+    return wrong;
+  }
+};
+
+// The pointer's far corner is the desktop's last pixel: a drag from corner to corner selects all of it.
+TEST_F(CaptureRoadTest, ADragFromCornerToCornerCopiesTheWholeDesktop) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  dragSelection(QPoint(0, 0), QPoint(3199, 1199));
+  xdotool({"key", "Return"});
+  QImage copied;
+  ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPng()).isNull(); }, 8000)) << program.log().toStdString();
+  EXPECT_EQ(copied.size(), QSize(3200, 1200));
+  EXPECT_EQ(wrongPicturePixels(copied, kPicture, kPicture.topLeft()), 0) << "the picture at its own place";
+}
+
+// Escape pressed at once after the hotkey, before the overlay is up, ends the capture.
+TEST_F(CaptureRoadTest, EscapeRightAfterTheHotkeyCancelsTheCapture) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  const qsizetype captures = program.log().count("[capture] captured: ");
+  xdotool({"key", "ctrl+0", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] captured: ") > captures; }, 5000))
+      << "the hotkey started no capture\n" << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << program.log().toStdString();
+  QThread::msleep(1000);
+  EXPECT_FALSE(overlayShown(pid)) << "the overlay came up after the early Escape\n" << program.log().toStdString();
+  // The cancel key is the overlay's again: the next capture ends with it as usual.
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << program.log().toStdString();
+  EXPECT_EQ(historyRecords(), 0);
+}
+
+// Pin, move the card away, its menu's 编辑 and Enter: the copy is what the card shows. The card
+// then stays on the desktop after the capture, showing the same pixels, until a double click.
+TEST_F(CaptureRoadTest, AMovedPinEditsAndCopiesWhatItShowsAndStaysOnTheDesktop) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  const QPoint from = kPicture.topLeft() + QPoint(60, 50);
+  dragSelection(from, from + QPoint(160, 120));
+  xdotool({"key", "ctrl+p"});
+  QThread::msleep(300);
+  // Away from the picture, onto the plain desktop.
+  const QPoint moved(1200, 500);
+  dragSelection(from + QPoint(80, 60), moved + QPoint(80, 60));
+  QThread::msleep(300);
+  const QImage card = grabDesktop();
+  EXPECT_LT(wrongPicturePixels(card, QRect(moved + QPoint(4, 4), QSize(152, 112)), moved - QPoint(60, 50)), 200)
+      << "the moved card shows the pinned region";
+  click(moved + QPoint(40, 40), 3);
+  QThread::msleep(300);
+  click(moved + QPoint(40, 40) + QPoint(40, 8 + 17));  // 编辑, the first entry
+  QThread::msleep(300);
+  xdotool({"key", "Return"});
+  QImage copied;
+  ASSERT_TRUE(waitUntil([&] { return (copied = clipboardPng()).size() == QSize(160, 120); }, 5000))
+      << copied.width() << "x" << copied.height() << "\n" << program.log().toStdString();
+  EXPECT_EQ(wrongPicturePixels(copied, copied.rect(), QPoint(-60, -50)), 0) << "the pinned region, not the desktop under the card";
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
+
+  std::optional<std::pair<QString, QRect>> pin;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& [id, r] : windowsBesideOverlay(pid))
+      if (r.size() == QSize(160, 120)) pin = std::make_pair(id, r);
+    return pin.has_value();
+  }, 3000)) << "no pin on the desktop after the capture";
+  EXPECT_EQ(pin->second.topLeft(), moved);
+  QThread::msleep(300);
+  EXPECT_LT(wrongPicturePixels(grabDesktop(), pin->second.adjusted(4, 4, -4, -4), moved - QPoint(60, 50)), 200);
+  // It stays out of a later capture's frozen desktop.
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  dragSelection(moved - QPoint(20, 20), moved + QPoint(100, 100));
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return (copied = clipboardPng()).size() == QSize(120, 120); }, 5000));
+  // Where the pin was, the copy holds the desktop under it, not the pinned pixels.
+  const QRect underPin(24, 24, 92, 92);
+  EXPECT_GT(wrongPicturePixels(copied, underPin, QPoint(20, 20) - QPoint(60, 50)), underPin.width() * underPin.height() / 2)
+      << "the pin was in the frozen desktop";
+  ASSERT_TRUE(waitUntil([&] { return windowsBesideOverlay(pid).count(pin->first) == 1; }, 3000)) << "the pin came not back";
+  xdotool({"mousemove", QString::number(moved.x() + 50), QString::number(moved.y() + 50)});
+  QThread::msleep(150);
+  xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(waitUntil([&] { return windowsBesideOverlay(pid).count(pin->first) == 0; }, 3000)) << "a double click closes it";
+}
+
+// The settings' 历史记录 row opens the history window. A capture hides it (it would lie over the
+// overlay and take its clicks) and gives it back when it ends.
+TEST_F(CaptureRoadTest, TheHistoryRowOpensItsWindowWhichStepsAsideForACapture) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  const QRect main = *mainWindow(pid);
+  const std::optional<QPoint> row = menuTile(main, look(AppThemeMode::light), 6);
+  ASSERT_TRUE(row);
+  click(*row);
+  std::optional<QRect> history;
+  ASSERT_TRUE(waitUntil([&] { return (history = otherWindow(pid, main)).has_value(); }, 8000))
+      << "the history row opened nothing\n" << program.log().toStdString();
+  EXPECT_TRUE(mainWindow(pid)) << "the settings stay on the menu";
+  QThread::msleep(500);
+
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  QThread::msleep(300);
+  EXPECT_TRUE(windowsBesideOverlay(pid).empty()) << "a window of the program lies over the overlay";
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] {
+    const std::optional<QRect> shown = mainWindow(pid);
+    return shown && otherWindow(pid, *shown).has_value();
+  }, 5000))
+      << "the history window did not come back";
+}
+
+}  // namespace
+}  // namespace app
