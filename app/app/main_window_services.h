@@ -7,10 +7,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_record.h"
+#include "app/core/messaging/message_registry.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
 #include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/messaging/message_registry.h"
 #include "common/json.h"
 
 namespace app {

@@ -42,19 +42,20 @@ void TolvaneAppState::installToolWindowCaptureHook() {
 void TolvaneAppState::registerWindowMessages() {
   ToolWindowCoordinatorPort& coordinator = d_.services->coordinator();
   QPointer<TolvaneAppState> self(this);
-  coordinator.bubbleMessages().add(QStringLiteral("screenshotBubble.imageRequested"), [self](MessageContext) -> QCoro::Task<Json> {
-    if (!self) co_return Json();
-    // The bubble answers nothing back: a failure ends here, in the log.
-    try {
-      co_await self->servicesReady_.wait();
-      if (!self) co_return Json();
-      co_await self->d_.services->selectImageFromScreenshotBubble();
-    } catch (...) {
-      common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") +
-                                                common::exceptionText(std::current_exception()));
-    }
-    co_return Json();
-  });
+  coordinator.bubbleMessages().add(
+      QStringLiteral("screenshotBubble.imageRequested"), [self](MessageContext) -> QCoro::Task<Json> {
+        if (!self) co_return Json();
+        // The bubble answers nothing back: a failure ends here, in the log.
+        try {
+          co_await self->servicesReady_.wait();
+          if (!self) co_return Json();
+          co_await self->d_.services->selectImageFromScreenshotBubble();
+        } catch (...) {
+          common::debugLog("screenshot-bubble",
+                           QStringLiteral("image selection failed: ") + common::exceptionText(std::current_exception()));
+        }
+        co_return Json();
+      });
   coordinator.messages().add(
       QStringLiteral("toolWindow.openTarget"),
       [self](MessageContext call) -> QCoro::Task<Json> {
@@ -88,9 +89,9 @@ void TolvaneAppState::registerHistorySaveMessage() {
   HistoryService* history = d_.services->history();
   if (!history) return;
   ToolWindowCoordinatorPort* coordinator = &d_.services->coordinator();
-  historySave_ = std::make_unique<HistorySaveRequestHandler>(*history, *d_.prefs, [coordinator](const std::optional<HistoryRecord>& record) {
-    coordinator->broadcastHistoryChanged(record);
-  });
+  historySave_ = std::make_unique<HistorySaveRequestHandler>(
+      *history, *d_.prefs,
+      [coordinator](const std::optional<HistoryRecord>& record) { coordinator->broadcastHistoryChanged(record); });
   app::registerHistorySaveMessage(coordinator->messages(), *historySave_);
 }
 

@@ -22,8 +22,8 @@ void reserveAiChatMessages(MessageRegistry& registry);
 // Where the conversations are kept: the history service's chat store in the main window.
 struct AiChatConversations {
   std::function<QCoro::Task<std::vector<common::Json>>()> load;  // newest first
-  std::function<QCoro::Task<void>(common::Json)> save;            // one conversation map
-  std::function<QCoro::Task<void>(QString)> remove;               // by id
+  std::function<QCoro::Task<void>(common::Json)> save;           // one conversation map
+  std::function<QCoro::Task<void>(QString)> remove;              // by id
 };
 AiChatConversations aiChatConversationsOf(HistoryService& service);
 void registerAiChatMessages(MessageRegistry& registry, AiChatConversations conversations);

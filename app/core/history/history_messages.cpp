@@ -48,9 +48,9 @@ void reserveHistoryMessages(MessageRegistry& registry) {
     fail("HISTORY_SERVICE_UNAVAILABLE");
     co_return Json();
   });
-  for (const char* name : {"history.deleteRequested", "history.clearRequested", "history.saveRequested",
-                           "history.semanticRebuildRequested", "history.semanticRetryRequested",
-                           "history.semanticCancelRequested"})
+  for (const char* name :
+       {"history.deleteRequested", "history.clearRequested", "history.saveRequested", "history.semanticRebuildRequested",
+        "history.semanticRetryRequested", "history.semanticCancelRequested"})
     registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("HISTORY_SERVICE_UNAVAILABLE"));
   registry.reserve(QStringLiteral("history.settingsRequested"), MessageRegistry::failWith("HISTORY_SETTINGS_UNAVAILABLE"));
   registry.reserve(QStringLiteral("history.openRequested"), loaderUnavailable(true));

@@ -19,7 +19,6 @@ MessageRegistry::Handler chain(MessageRegistry::Handler handler, const std::vect
   return handler;
 }
 
-
 }  // namespace
 
 MessageRegistry::MessageRegistry(Handler unknown) : unknown_(std::move(unknown)) {}

@@ -44,7 +44,8 @@ void launchModelAction(QString id, QCoro::Task<void> action) {
     try {
       co_await std::move(running);
     } catch (const std::exception& e) {
-      common::debugLog("ocr-model-action", QStringLiteral("failed for ") + actionId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      common::debugLog("ocr-model-action",
+                       QStringLiteral("failed for ") + actionId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
   }(std::move(action), std::move(id));
 }
@@ -61,7 +62,8 @@ MessageRegistry::Handler modelActionHandler(ModelAction action, bool awaitComple
       try {
         running.emplace(action(id));
       } catch (const std::exception& e) {
-        common::debugLog("ocr-model-action", QStringLiteral("could not start ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        common::debugLog("ocr-model-action",
+                         QStringLiteral("could not start ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
       }
       if (running) launchModelAction(id, std::move(*running));
     }
@@ -121,7 +123,8 @@ QCoro::Task<void> selectOcrModel(Prefs& prefs, OcrStatusBroadcast broadcast, QSt
 }
 
 void reserveOcrMessages(MessageRegistry& registry) {
-  for (const char* name : kServiceMessages) registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
+  for (const char* name : kServiceMessages)
+    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
   for (const char* name : kModelMessages)
     registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("OCR_MODEL_SERVICE_UNAVAILABLE"));
 }
@@ -156,7 +159,8 @@ std::shared_ptr<OcrMessageTarget> ocrMessageTarget(OcrInferenceService& service,
 }
 
 void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTarget> target) {
-  registry.add(QStringLiteral("ocr.recognizeRequested"), [target](MessageContext call) { return target->recognize(std::move(call.payload)); });
+  registry.add(QStringLiteral("ocr.recognizeRequested"),
+               [target](MessageContext call) { return target->recognize(std::move(call.payload)); });
   registry.add(QStringLiteral("ocr.cancelRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
     const auto id = nonEmptyText(call.payload, "requestId");
     if (!id) fail("OCR_BAD_REQUEST_ID");

@@ -42,8 +42,8 @@ class OcrMessageTarget {
   virtual ~OcrMessageTarget() = default;
   virtual QCoro::Task<common::Json> recognize(common::Json payload) = 0;  // the result map
   virtual QCoro::Task<void> cancel(QString requestId) = 0;
-  virtual QCoro::Task<common::Json> pipelines() = 0;  // a list
-  virtual QCoro::Task<common::Json> models() = 0;     // the model cards
+  virtual QCoro::Task<common::Json> pipelines() = 0;               // a list
+  virtual QCoro::Task<common::Json> models() = 0;                  // the model cards
   virtual QCoro::Task<void> installModel(QString pipelineId) = 0;  // download and retry
   virtual QCoro::Task<void> cancelModel(QString pipelineId) = 0;
   virtual QCoro::Task<void> uninstallModel(QString pipelineId) = 0;

@@ -38,9 +38,8 @@ void reserveAgentCancelMessage(MessageRegistry& registry) {
 }
 
 void registerAgentCancelMessage(MessageRegistry& registry, AgentCancelTargets targets) {
-  registry.add(kMethod, [targets = std::move(targets)](MessageContext call) {
-    return cancelAgentTask(targets, std::move(call.payload));
-  });
+  registry.add(kMethod,
+               [targets = std::move(targets)](MessageContext call) { return cancelAgentTask(targets, std::move(call.payload)); });
 }
 
 }  // namespace app

@@ -15,7 +15,7 @@ class MessageRegistry;
 // What an agent's "agent.taskCancelRequested" stops; an empty member is a service this main window
 // does not have.
 struct AgentCancelTargets {
-  std::function<void()> cancelCapture;  // leaves a running capture overlay or colour pick
+  std::function<void()> cancelCapture;                          // leaves a running capture overlay or colour pick
   std::function<QCoro::Task<void>(QString)> cancelOcr;          // by request id
   std::function<QCoro::Task<void>(QString)> cancelTranslation;  // by request id
   // Brings the tool's window back after its request was cancelled.

@@ -11,9 +11,9 @@
 
 #include <sys/stat.h>
 
+#include "app/core/messaging/message_registry.h"
 #include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/messaging/message_registry.h"
 
 #include "common/wait_for_task.h"
 

@@ -50,8 +50,14 @@ class DockTranslationTimingOwner {
 
  private:
   enum Stage : std::size_t {
-    translationTrigger, windowReady, screenshotHandoff, ocrServiceResult, ocrRendered, translationStart,
-    translationServiceResult, stageCount
+    translationTrigger,
+    windowReady,
+    screenshotHandoff,
+    ocrServiceResult,
+    ocrRendered,
+    translationStart,
+    translationServiceResult,
+    stageCount
   };
   DockStageTimer<DockTranslationTimingResult, stageCount> timer_;
 };

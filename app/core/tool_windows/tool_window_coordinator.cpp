@@ -5,14 +5,14 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/messaging/message_registry.h"
+#include "app/core/storage/app_errors.h"
 #include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
-#include "app/core/tool_windows/tool_window_dock_timings.h"
 #include "app/core/tool_windows/tool_window_descriptor.h"
+#include "app/core/tool_windows/tool_window_dock_timings.h"
 #include "app/core/tool_windows/tool_window_geometry.h"
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/tool_window_group_merge.h"
-#include "app/core/storage/app_errors.h"
 #include "app/core/window/channel_error.h"
 #include "common/log.h"
 #include "common/timeout.h"

@@ -2,11 +2,11 @@
 // delivery of the confirmed capture or of a picked colour.
 #include <QPointer>
 
-#include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_capture_hand_off.h"
+#include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
-#include "platform/plugins/multi_window/multi_window.h"
 #include "common/log.h"
+#include "platform/plugins/multi_window/multi_window.h"
 
 namespace app {
 

@@ -119,7 +119,8 @@ void ToolWindowCoordinator::addOwnMessages() {
   r.add(QStringLiteral("toolWindow.ready"), [this](MessageContext call) -> QCoro::Task<Json> {
     const DesktopWindowKind kind = kindOf(call);
     if (const auto pinned = boolOf(call.payload, "pinned")) setLegacyPinned(kind, *pinned);
-    if (const auto window = windowsByKind_.find(kind); window != windowsByKind_.end()) sendAppearanceDetached(window->second, kind);
+    if (const auto window = windowsByKind_.find(kind); window != windowsByKind_.end())
+      sendAppearanceDetached(window->second, kind);
     co_return Json();
   });
   r.add(QStringLiteral("toolWindow.pinChanged"), [this](MessageContext call) -> QCoro::Task<Json> {

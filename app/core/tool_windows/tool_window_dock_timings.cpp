@@ -156,7 +156,9 @@ QCoro::Task<Json> ToolWindowDockTimings::timeRecognition(Json payload, std::func
   if (failure) {
     if (ledgerId) {
       record(*ledgerId, QStringLiteral("ocr_completed"),
-             {{"attemptId", attemptId.toStdString()}, {"success", false}, {"failureCode", "inferenceUnavailable"},
+             {{"attemptId", attemptId.toStdString()},
+              {"success", false},
+              {"failureCode", "inferenceUnavailable"},
               {"failureStage", "unknown"}});
     }
     std::rethrow_exception(failure);
@@ -164,8 +166,10 @@ QCoro::Task<Json> ToolWindowDockTimings::timeRecognition(Json payload, std::func
   if (requestId) ocr_.markServiceResult(*requestId);
   if (translationId) translation_.markOcrServiceResult(*translationId);
   if (ledgerId) {
-    Json fields = {{"attemptId", attemptId.toStdString()}, {"success", succeeded(*result)},
-                   {"failureCode", failureCodeOf(*result)}, {"failureStage", valueOr(*result, "failureStage")},
+    Json fields = {{"attemptId", attemptId.toStdString()},
+                   {"success", succeeded(*result)},
+                   {"failureCode", failureCodeOf(*result)},
+                   {"failureStage", valueOr(*result, "failureStage")},
                    {"totalElapsedMs", valueOr(*result, "totalElapsedMs")}};
     if (requestId) {
       const bool success = fields["success"].get<bool>();
@@ -208,7 +212,9 @@ QCoro::Task<Json> ToolWindowDockTimings::timeTranslation(Json payload, std::func
   if (failure) {
     if (timingId) {
       record(*timingId, QStringLiteral("translation_failed"),
-             {{"attemptId", attemptId.toStdString()}, {"success", false}, {"failureCode", "inferenceUnavailable"},
+             {{"attemptId", attemptId.toStdString()},
+              {"success", false},
+              {"failureCode", "inferenceUnavailable"},
               {"failureStage", "unknown"}});
     }
     std::rethrow_exception(failure);
@@ -219,9 +225,13 @@ QCoro::Task<Json> ToolWindowDockTimings::timeTranslation(Json payload, std::func
     if (elapsed.is_null()) elapsed = valueOr(valueOr(*result, "translationTiming"), "totalElapsedMs");
     const bool ok = succeeded(*result);
     record(*timingId, ok ? QStringLiteral("translation_completed") : QStringLiteral("translation_failed"),
-           {{"attemptId", attemptId.toStdString()}, {"success", ok}, {"totalElapsedMs", elapsed},
-            {"failureCode", failureCodeOf(*result)}, {"failureStage", valueOr(*result, "failureStage")},
-            {"nativeStatus", valueOr(*result, "nativeStatus")}, {"nativeReturnCode", valueOr(*result, "nativeReturnCode")}});
+           {{"attemptId", attemptId.toStdString()},
+            {"success", ok},
+            {"totalElapsedMs", elapsed},
+            {"failureCode", failureCodeOf(*result)},
+            {"failureStage", valueOr(*result, "failureStage")},
+            {"nativeStatus", valueOr(*result, "nativeStatus")},
+            {"nativeReturnCode", valueOr(*result, "nativeReturnCode")}});
   }
   co_return std::move(*result);
 }

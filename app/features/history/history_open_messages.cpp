@@ -16,9 +16,7 @@ namespace {
 const QString kOpenTarget = QStringLiteral("toolWindow.openTarget");
 const QString kLoadImage = QStringLiteral("annotationEditor.loadImage");
 
-[[noreturn]] void failInvalidAnnotationRecord() {
-  throw ChannelError(QStringLiteral("ANNOTATION_HISTORY_INVALID"), QString());
-}
+[[noreturn]] void failInvalidAnnotationRecord() { throw ChannelError(QStringLiteral("ANNOTATION_HISTORY_INVALID"), QString()); }
 
 // One call made on the same registry on behalf of the original sender.
 MessageContext forwarded(const MessageContext& from, const QString& method, Json payload) {
@@ -50,8 +48,8 @@ QCoro::Task<Json> openAnnotationRecord(MessageRegistry* registry, std::shared_pt
   const QString recordId = historyRecordIdOf(call.payload, false);
   const ToolTransfer transfer = co_await launcher->buildTransfer(recordId);
   const auto moduleState = transfer.modulePayload.find("moduleState");
-  if (transfer.target != DesktopWindowKind::annotationEditor || !transfer.input ||
-      moduleState == transfer.modulePayload.end() || !moduleState->is_object())
+  if (transfer.target != DesktopWindowKind::annotationEditor || !transfer.input || moduleState == transfer.modulePayload.end() ||
+      !moduleState->is_object())
     failInvalidAnnotationRecord();
   Json json = transfer.toJson();
   json["transferId"] = (QStringLiteral("agent-history-") + QString::number(clock->wallMicros())).toStdString();

@@ -14,13 +14,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include "app/core/messaging/message_registry.h"
+#include "app/core/model_picker/model_picker_card.h"
 #include "app/core/models/model_download_manager.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
-#include "app/features/ocr/ocr_gateway.h"
+#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/ocr/ocr_inference_service.h"
-#include "app/core/messaging/message_registry.h"
 #include "app/core/ocr/ocr_messages.h"
 #include "app/core/ocr/ocr_model_settings.h"
 #include "app/core/ocr/ocr_pipeline_settings.h"
@@ -30,12 +30,12 @@
 #include "app/core/tool_windows/widgets/ocr_image_pane.h"
 #include "app/core/tool_windows/widgets/ocr_panel.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/features/ocr/ocr_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
-#include "app/shared/widgets/widget_test_support.h"
-#include "app/core/model_picker/model_picker_card.h"
 #include "app/shared/widgets/settings_action_button.h"
+#include "app/shared/widgets/widget_test_support.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -91,9 +91,8 @@ class OcrTabDisplayTest : public ::testing::Test {
   }
 
   void openPage(bool dark) {
-    gateway_ = std::make_unique<OcrGateway>([this](QString method, Json envelope) {
-      return dispatch(messages_.get(), std::move(method), std::move(envelope));
-    });
+    gateway_ = std::make_unique<OcrGateway>(
+        [this](QString method, Json envelope) { return dispatch(messages_.get(), std::move(method), std::move(envelope)); });
     OcrControllerDependencies c;
     c.gateway = gateway_.get();
     c.prefs = &windowPrefs_;

@@ -21,10 +21,10 @@
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
 #include "app/core/messaging/message_registry.h"
+#include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/ai_agent_cancel_message.h"
 #include "app/core/tool_windows/testing/tool_window_coordinator_fixture.h"
 #include "app/core/tool_windows/testing/tool_window_test_host.h"
-#include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_group_store.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
@@ -421,8 +421,9 @@ TEST_F(ToolWindowCoordinatorTest, DispatchAnswersWithTheCodesOfItsTables) {
   config.historyDirectory = historyFolder.path();
   HistoryService history(config);
   waitForTask(history.initialize(std::nullopt));
-  registerHistoryMessages(coordinator().messages(), history,
-                          [this](std::optional<HistoryRecord> record) { return coordinator().broadcastHistoryChanged(std::move(record)); });
+  registerHistoryMessages(coordinator().messages(), history, [this](std::optional<HistoryRecord> record) {
+    return coordinator().broadcastHistoryChanged(std::move(record));
+  });
   auto archived = [&] {
     HistoryArchiveInput input;
     input.draft.fields = testing::sampleRecord(QString(), 1000);
@@ -446,10 +447,11 @@ TEST_F(ToolWindowCoordinatorTest, DispatchAnswersWithTheCodesOfItsTables) {
                   .is_null());
 }
 
-TEST_F(ToolWindowCoordinatorTest, AnAgentCancelReachesTheCaptureAndTheOcrRequestAndBringsTheOcrWindowBack) {
+TEST_F(ToolWindowCoordinatorTest, AnAgentCancelReachesTheCaptureAndTheOcrRequestAndReturnsToTheChat) {
+  // The agent's chat and the OCR it started share the group; the OCR tab is in front.
+  waitForTask(coordinator().show(Kind::aiChat));
   const QString window = waitForTask(coordinator().show(Kind::ocr));
-  waitForTask(coordinator().hide(Kind::ocr));
-  ASSERT_FALSE(host().host().find(window)->window()->isVisible());
+  ASSERT_EQ(onlyGroup().activeTab().kind, Kind::ocr);
   int captureCancels = 0;
   std::vector<QString> ocrCancels;
   AgentCancelTargets targets;
@@ -465,9 +467,11 @@ TEST_F(ToolWindowCoordinatorTest, AnAgentCancelReachesTheCaptureAndTheOcrRequest
   EXPECT_EQ(fromWindow(window, "agent.taskCancelRequested", Kind::aiChat, cancel).value(), (Json{{"cancelled", true}}));
   EXPECT_EQ(captureCancels, 1);
   EXPECT_EQ(ocrCancels, (std::vector<QString>{"ocr-1"}));
-  EXPECT_TRUE(host().host().find(window)->window()->isVisible()) << "the OCR window is back";
+  EXPECT_EQ(onlyGroup().activeTab().kind, Kind::aiChat) << "the chat is in front again";
+  EXPECT_TRUE(host().host().find(window)->window()->isVisible());
   // Without request ids only the capture is cancelled.
-  EXPECT_EQ(fromWindow(window, "agent.taskCancelRequested", Kind::aiChat, {{"reason", "user"}}).value(), (Json{{"cancelled", true}}));
+  EXPECT_EQ(fromWindow(window, "agent.taskCancelRequested", Kind::aiChat, {{"reason", "user"}}).value(),
+            (Json{{"cancelled", true}}));
   EXPECT_EQ(captureCancels, 2);
   EXPECT_EQ(ocrCancels.size(), 1u);
 }
@@ -610,7 +614,8 @@ TEST_F(RealGroupWindowTest, AnAgentsVisualOcrIsVettedBeforeTheImageIsOpened) {
 }
 
 TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {
-  registerInputFileMessages(coordinator().messages(), std::make_shared<InputFileRule>(std::vector<QString>{host().picturesFolder()}));
+  registerInputFileMessages(coordinator().messages(),
+                            std::make_shared<InputFileRule>(std::vector<QString>{host().picturesFolder()}));
   const QString window = waitForTask(coordinator().show(Kind::aiChat));
   const QString image = host().picturesFolder() + "/agent.png";
   QDir().mkpath(host().picturesFolder());

@@ -43,7 +43,8 @@ void roundTrip(benchmark::State& state, const char* method, Json payload) {
   coordinator.messages().add(QStringLiteral("history.saveRequested"), [](MessageContext) -> QCoro::Task<Json> {
     HistoryRecord record;
     record.id = QStringLiteral("r1");
-    co_return Json{{"saved", true}, {"history", {{"recordId", record.id.toStdString()}, {"recordRevision", record.contentRevision}}}};
+    co_return Json{{"saved", true},
+                   {"history", {{"recordId", record.id.toStdString()}, {"recordRevision", record.contentRevision}}}};
   });
   const QString window = common::waitForTask(coordinator.ensure(DesktopWindowKind::history));
   platform::MultiWindow* toolWindow = host.host().find(window);
