@@ -7,10 +7,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_record.h"
+#include "app/core/messaging/message_registry.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
 #include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/tool_windows/tool_window_service_hooks.h"
 #include "common/json.h"
 
 namespace app {
@@ -24,6 +24,12 @@ enum class CaptureOrigin { settings, tray, toolWindow, globalHotkey, colorPalett
 class ToolWindowCoordinatorPort {
  public:
   using Hook = std::function<QCoro::Task<void>()>;
+  // The capture controller's starts for a tool window's request (its kind) and the bubble's
+  // capture button; each answers true when the capture overlay began.
+  struct CaptureStarters {
+    std::function<QCoro::Task<bool>(DesktopWindowKind)> toolWindow;
+    std::function<QCoro::Task<bool>()> bubble;
+  };
   virtual ~ToolWindowCoordinatorPort() = default;
 
   virtual QCoro::Task<void> initialize() = 0;
@@ -40,8 +46,11 @@ class ToolWindowCoordinatorPort {
   virtual void setToolWindowAppearance(const ToolWindowAppearance& appearance) = 0;
   // Keeps the secondary theme payload and sends it to every open tool window.
   virtual QCoro::Task<void> setTheme(common::Json payload) = 0;
-  // The main window's services as the coordinator reaches them; the root state fills them in.
-  virtual ToolWindowServiceHooks& serviceHooks() = 0;
+  // The names the main window answers, enveloped and the bubble's bare ones; each service adds its
+  // own at its start-up step.
+  virtual MessageRegistry& messages() = 0;
+  virtual MessageRegistry& bubbleMessages() = 0;
+  virtual void setCaptureStarters(CaptureStarters starters) = 0;
   // Shows a tool with a transfer payload ({"transfer": ...}); fails when it cannot be shown.
   virtual QCoro::Task<void> showTool(DesktopWindowKind kind, common::Json payload) = 0;
   // Tells the history windows that the history changed.
@@ -73,7 +82,7 @@ class MainWindowServices {
   virtual QCoro::Task<void> installToolWindowCaptureHook() { co_return; }
   // The AI provider catalog with its configuration hook.
   virtual QCoro::Task<void> createAiProviderCatalog() { co_return; }
-  // Bubble hooks, global colour pick hook and open-target hook.
+  // The bubble's messages that need the main window's services.
   virtual QCoro::Task<void> installScreenshotBubbleHooks() { co_return; }
   // The bubble's "选择图片": asks for an image file and opens it in a tool; nothing without one.
   virtual QCoro::Task<void> selectImageFromScreenshotBubble() { co_return; }
@@ -81,15 +90,15 @@ class MainWindowServices {
   virtual QCoro::Task<QString> prepareModelsRoot() { co_return QString(); }
   virtual QCoro::Task<void> startHistory(QString /*modelsRoot*/) { co_return; }
   // The started history service; none before it started, when its start failed or in builds
-  // without one. Its hooks are installed right after the start.
+  // without one. Its messages are registered right after the start.
   virtual HistoryService* history() const { return nullptr; }
   virtual QCoro::Task<void> installHistoryHooks() { co_return; }
-  // OCR telemetry, OCR service and its hooks.
+  // OCR telemetry, OCR service and its messages.
   virtual QCoro::Task<void> startOcr(QString /*modelsRoot*/) { co_return; }
   virtual QCoro::Task<void> startBackgroundOcr() { co_return; }
   // Translation ledger and service with its cores.
   virtual QCoro::Task<void> startTranslation(QString /*modelsRoot*/) { co_return; }
-  // Chat store, translation, agent cancel, model list and history save hooks.
+  // The messages of the chat store and of an agent's cancel.
   virtual QCoro::Task<void> installServiceHooks() { co_return; }
   virtual QCoro::Task<void> initializeColorPaletteCoordinator() { co_return; }
 };

@@ -22,14 +22,18 @@ class StandInToolWindowCoordinator : public ToolWindowCoordinatorPort {
   void setScreenshotBubbleConfig(const ScreenshotBubbleConfig&) override {}
   void setToolWindowAppearance(const ToolWindowAppearance&) override {}
   QCoro::Task<void> setTheme(common::Json) override { co_return; }
-  ToolWindowServiceHooks& serviceHooks() override { return hooks_; }
+  MessageRegistry& messages() override { return messages_; }
+  MessageRegistry& bubbleMessages() override { return bubbleMessages_; }
+  void setCaptureStarters(CaptureStarters) override {}
   QCoro::Task<void> showTool(DesktopWindowKind kind, common::Json payload) override;
   QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord>) override { co_return; }
 
  private:
   std::function<void()> showMainWindow_;
   Hook hotkeyHook_;
-  ToolWindowServiceHooks hooks_;  // held only: no tool window calls in
+  // Held only: no tool window calls in.
+  MessageRegistry messages_{MessageRegistry::failWith("TOOL_WINDOW_DELEGATE_NOT_FOUND")};
+  MessageRegistry bubbleMessages_{MessageRegistry::replyWith(common::Json())};
 };
 
 // The capture controller until the capture overlay exists: always idle; a start is refused, and

@@ -130,14 +130,14 @@ QCoro::Task<void> TolvaneAppState::runStartupOrder() {
   }
   hotkeyReady_ = true;
 
-  installWindowHooks();
+  registerWindowMessages();
   co_await services.installScreenshotBubbleHooks();
   if (!self) co_return;
   const QString modelsRoot = co_await services.prepareModelsRoot();
   if (!self) co_return;
   co_await services.startHistory(modelsRoot);
   if (!self) co_return;
-  installHistoryHooks();
+  registerHistoryMessages();
   co_await services.installHistoryHooks();
   if (!self) co_return;
   co_await services.startOcr(modelsRoot);
@@ -146,7 +146,7 @@ QCoro::Task<void> TolvaneAppState::runStartupOrder() {
   if (!self) co_return;
   co_await services.startTranslation(modelsRoot);
   if (!self) co_return;
-  installHistorySaveHook();
+  registerHistorySaveMessage();
   co_await services.installServiceHooks();
   if (!self) co_return;
 

@@ -107,11 +107,11 @@ class TolvaneAppState : public QObject {
   QCoro::Task<void> initializeWindowsLifecycle();
   QCoro::Task<void> runStartupOrder();
   void recoverFromFailedStartup(const QString& error);
-  // The coordinator's service hooks that the root state fills, each at its step of the order.
+  // The capture starts and the messages that the root state registers, each at its step of the order.
   void installToolWindowCaptureHook();
-  void installWindowHooks();
-  void installHistoryHooks();
-  void installHistorySaveHook();
+  void registerWindowMessages();
+  void registerHistoryMessages();
+  void registerHistorySaveMessage();
   void onSettings(const SettingsState& next);
   QCoro::Task<void> registerHydratedHotkey(QString hotkey);
   QCoro::Task<void> captureFromHotkey();

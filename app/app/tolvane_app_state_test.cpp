@@ -9,18 +9,19 @@
 #include <QTest>
 
 #include "app/app/router/app_router.h"
+#include "app/app/router/app_routes.h"
 #include "app/app/stand_in_services.h"
 #include "app/app/tolvane_app.h"
-#include "app/shared/theme/app_theme_transition.h"
-#include "app/shared/widgets/view_environment.h"
-#include "app/shell/app_shell.h"
-#include "app/app/router/app_routes.h"
 #include "app/core/settings/settings_controller.h"
 #include "app/core/storage/directory_access_validator.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/theme/app_theme_resolver.h"
 #include "app/core/theme/theme_payloads.h"
+#include "app/core/tool_windows/tool_input.h"
 #include "app/core/window/windows_window_lifecycle.h"
+#include "app/shared/theme/app_theme_transition.h"
+#include "app/shared/widgets/view_environment.h"
+#include "app/shell/app_shell.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/binary_messenger.h"
 #include "platform/engine/method_channel.h"
@@ -38,6 +39,14 @@ using std::chrono::milliseconds;
 QStringList* logLines = nullptr;
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
   if (logLines) logLines->append(message);
+}
+
+// One call answered by a registry, as a window's message would be.
+Json call(MessageRegistry& registry, const char* method, Json payload = Json::object()) {
+  MessageContext request;
+  request.method = QString::fromLatin1(method);
+  request.payload = std::move(payload);
+  return common::waitForTask(registry.dispatch(std::move(request)));
 }
 
 // Records every step of the start-up order; the coordinator can be made to hang or fail.
@@ -108,14 +117,18 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
     themes.push_back(std::move(payload));
     co_return;
   }
-  ToolWindowServiceHooks& serviceHooks() override { return hooks; }
+  MessageRegistry& messages() override { return messages_; }
+  MessageRegistry& bubbleMessages() override { return bubbleMessages_; }
+  void setCaptureStarters(CaptureStarters given) override { starters = std::move(given); }
   QCoro::Task<void> showTool(DesktopWindowKind kind, Json payload) override {
     shownTools.emplace_back(kind, std::move(payload));
     co_return;
   }
   QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord>) override { co_return; }
 
-  ToolWindowServiceHooks hooks;
+  MessageRegistry messages_{MessageRegistry::failWith("TOOL_WINDOW_DELEGATE_NOT_FOUND")};
+  MessageRegistry bubbleMessages_{MessageRegistry::replyWith(Json())};
+  CaptureStarters starters;
   std::vector<std::pair<DesktopWindowKind, Json>> shownTools;
 
   CapturePhase phase() const override { return capturePhase; }
@@ -259,39 +272,43 @@ TEST_F(RootStateTest, StartupRunsEveryStepInOrder) {
 TEST_F(RootStateTest, StartupInstallsTheCoordinatorsHooksAtTheirSteps) {
   start();
   ASSERT_TRUE(waitReady());
-  ToolWindowServiceHooks& hooks = services.hooks;
-  ASSERT_TRUE(hooks.captureRequestHandler && hooks.bubbleCaptureHandler && hooks.openTargetHandler &&
-              hooks.historySettingsHandler);
-  EXPECT_TRUE(common::waitForTask(hooks.captureRequestHandler(DesktopWindowKind::ocr)));
-  EXPECT_TRUE(common::waitForTask(hooks.bubbleCaptureHandler()));
+  MessageRegistry& messages = services.messages_;
+  ASSERT_TRUE(services.starters.toolWindow && services.starters.bubble && messages.knows("toolWindow.openTarget") &&
+              messages.knows("history.settingsRequested"));
+  EXPECT_TRUE(common::waitForTask(services.starters.toolWindow(DesktopWindowKind::ocr)));
+  EXPECT_TRUE(common::waitForTask(services.starters.bubble()));
   EXPECT_EQ(services.captures, (std::vector<CaptureOrigin>{CaptureOrigin::toolWindow, CaptureOrigin::screenshotBubble}));
 
   ToolTransfer transfer;
   transfer.transferId = QStringLiteral("t1");
   transfer.target = DesktopWindowKind::translation;
-  common::waitForTask(hooks.openTargetHandler(transfer));
+  EXPECT_TRUE(call(messages, "toolWindow.openTarget", {{"transfer", transfer.toJson()}}).is_null());
   ASSERT_EQ(services.shownTools.size(), 1u);
   EXPECT_EQ(services.shownTools[0].first, DesktopWindowKind::translation);
   EXPECT_EQ(services.shownTools[0].second, (Json{{"transfer", transfer.toJson()}}));
 
   EXPECT_FALSE(window.isVisible());
-  common::waitForTask(hooks.historySettingsHandler());
+  EXPECT_EQ(call(messages, "history.settingsRequested"), (Json{{"opened", true}}));
   EXPECT_TRUE(window.isVisible());
-  // Without a history service its hooks stay empty, so its messages answer "unavailable".
-  EXPECT_FALSE(hooks.historyQueryHandler || hooks.historySaveHandler || hooks.semanticRebuildHandler);
+  // Without a history service its messages are not added, so they keep their "unavailable" answers.
+  EXPECT_FALSE(messages.knows("history.query") || messages.knows("history.saveRequested") ||
+               messages.knows("history.semanticRebuildRequested"));
 }
 
 TEST_F(RootStateTest, BubbleImageSelectionWaitsForTheStartupAndLogsItsFailure) {
   services.paletteHangs = true;
   start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(services.hooks.bubbleImageHandler); }, 3000));
+  const char* image = "screenshotBubble.imageRequested";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return services.bubbleMessages_.knows(image); }, 3000));
   ASSERT_FALSE(state->servicesReady().isSet());
   bool done = false;
-  auto pick = [](ToolWindowServiceHooks& hooks, bool& finished) -> QCoro::Task<void> {
-    co_await hooks.bubbleImageHandler();
+  auto pick = [](MessageRegistry& bubble, bool& finished) -> QCoro::Task<void> {
+    MessageContext request;
+    request.method = QStringLiteral("screenshotBubble.imageRequested");
+    co_await bubble.dispatch(std::move(request));
     finished = true;
   };
-  QCoro::Task<void> picking = pick(services.hooks, done);
+  QCoro::Task<void> picking = pick(services.bubbleMessages_, done);
   QTest::qWait(20);
   EXPECT_EQ(services.imageSelections, 0) << "the file dialog waits for the end of the start-up";
   ASSERT_TRUE(waitReady());
@@ -299,7 +316,7 @@ TEST_F(RootStateTest, BubbleImageSelectionWaitsForTheStartupAndLogsItsFailure) {
   EXPECT_EQ(services.imageSelections, 1);
 
   services.imageSelectionFails = true;
-  common::waitForTask(services.hooks.bubbleImageHandler());  // not passed on
+  call(services.bubbleMessages_, image);  // not passed on
   EXPECT_EQ(services.imageSelections, 2);
   EXPECT_TRUE(logged("[screenshot-bubble] image selection failed: the chosen file could not be read: /gone.png"));
 }
@@ -327,8 +344,8 @@ TEST_F(RootStateTest, CoordinatorTimeOutStopsTheOrderAndShowsTheWindow) {
   EXPECT_TRUE(state->startupFailed());
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(services.steps, (std::vector<std::string>{"captureHook", "coordinator"}));
-  EXPECT_TRUE(services.hooks.captureRequestHandler) << "installed before the coordinator starts";
-  EXPECT_FALSE(services.hooks.openTargetHandler) << "later hooks stay empty";
+  EXPECT_TRUE(services.starters.toolWindow) << "given before the coordinator starts";
+  EXPECT_FALSE(services.messages_.knows("toolWindow.openTarget")) << "later messages are not added";
   EXPECT_TRUE(logged("[windows] tray initialization failed: "));
   EXPECT_TRUE(services.captures.empty());
   EXPECT_FALSE(state->hotkeyReady());

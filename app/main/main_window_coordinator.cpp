@@ -1,5 +1,8 @@
 #include "app/main/main_window_coordinator.h"
 
+#include "app/core/messaging/message_registry.h"
+#include "app/core/tool_windows/tool_window_capture_hand_off.h"
+#include "app/main/main_window_messages.h"
 #include "common/log.h"
 #include "platform/plugins/path_provider/path_provider.h"
 
@@ -19,6 +22,7 @@ MainWindowCoordinator::MainWindowCoordinator(platform::PluginRegistrar& registra
   d.showMainWindow = std::move(showMainWindow);
   d.captureDisplayTopology = std::move(captureDisplayTopology);
   coordinator_ = std::make_unique<ToolWindowCoordinator>(std::move(d));
+  reserveMainWindowMessages(coordinator_->messages());
   bubble_->attach(coordinator_.get());
 }
 
@@ -41,7 +45,12 @@ QCoro::Task<void> MainWindowCoordinator::showHistory() {
 
 QCoro::Task<void> MainWindowCoordinator::handleGlobalHotkey() { co_await coordinator_->handleGlobalHotkey(); }
 
-void MainWindowCoordinator::setHotkeyCaptureHook(Hook hook) { coordinator_->hooks().hotkeyCaptureHandler = std::move(hook); }
+void MainWindowCoordinator::setHotkeyCaptureHook(Hook hook) { coordinator_->captureHandOff().setHotkeyStarter(std::move(hook)); }
+
+void MainWindowCoordinator::setCaptureStarters(CaptureStarters starters) {
+  coordinator_->captureHandOff().setToolWindowStarter(std::move(starters.toolWindow));
+  coordinator_->captureHandOff().setBubbleStarter(std::move(starters.bubble));
+}
 
 QCoro::Task<void> MainWindowCoordinator::setScreenshotBubbleEnabled(bool enabled) {
   co_await coordinator_->setScreenshotBubbleEnabled(enabled);
@@ -49,39 +58,6 @@ QCoro::Task<void> MainWindowCoordinator::setScreenshotBubbleEnabled(bool enabled
 
 void MainWindowCoordinator::setScreenshotBubbleConfig(const ScreenshotBubbleConfig& config) {
   coordinator_->setScreenshotBubbleConfig(config);
-}
-
-void MainWindowCoordinator::installScreenshotBubbleHooks() {
-  ToolWindowServiceHooks& hooks = coordinator_->hooks();
-  ToolWindowCoordinator* coordinator = coordinator_.get();
-  hooks.bubbleRestoreHandler = [coordinator] { return coordinator->restorePrimaryWindowFromScreenshotBubble(); };
-  hooks.bubbleActionHandler = [coordinator](ScreenshotBubbleAction action) -> QCoro::Task<void> {
-    const common::Json kKeepBubble = common::Json::object();
-    using A = ScreenshotBubbleAction;
-    ToolWindowServiceHooks& installed = coordinator->hooks();
-    switch (action) {
-      case A::capture:
-        if (installed.bubbleCaptureHandler) co_await installed.bubbleCaptureHandler();
-        co_return;
-      case A::selectImage:
-        if (installed.bubbleImageHandler) co_await installed.bubbleImageHandler();
-        co_return;
-      case A::translation: co_await coordinator->show(DesktopWindowKind::translation, kKeepBubble, true); co_return;
-      case A::aiChat: co_await coordinator->show(DesktopWindowKind::aiChat, kKeepBubble, true); co_return;
-      case A::annotationEditor:
-        co_await coordinator->show(DesktopWindowKind::annotationEditor, kKeepBubble, true);
-        co_return;
-      case A::history: co_await coordinator->show(DesktopWindowKind::history, kKeepBubble, true); co_return;
-      case A::captureOcr: co_await coordinator->requestScreenshotBubbleCapture(DesktopWindowKind::ocr); co_return;
-      case A::captureAiChat: co_await coordinator->requestScreenshotBubbleCapture(DesktopWindowKind::aiChat); co_return;
-      case A::captureTranslation:
-        co_await coordinator->requestScreenshotBubbleCapture(DesktopWindowKind::translation);
-        co_return;
-      case A::captureAnnotationEditor:
-        co_await coordinator->requestScreenshotBubbleCapture(DesktopWindowKind::annotationEditor);
-        co_return;
-    }
-  };
 }
 
 void MainWindowCoordinator::setToolWindowAppearance(const ToolWindowAppearance& appearance) {
@@ -92,7 +68,9 @@ void MainWindowCoordinator::setToolWindowAppearance(const ToolWindowAppearance& 
 
 QCoro::Task<void> MainWindowCoordinator::setTheme(common::Json payload) { co_await coordinator_->setTheme(std::move(payload)); }
 
-ToolWindowServiceHooks& MainWindowCoordinator::serviceHooks() { return coordinator_->hooks(); }
+MessageRegistry& MainWindowCoordinator::messages() { return coordinator_->messages(); }
+
+MessageRegistry& MainWindowCoordinator::bubbleMessages() { return coordinator_->bubbleMessages(); }
 
 QCoro::Task<void> MainWindowCoordinator::showTool(DesktopWindowKind kind, common::Json payload) {
   co_await coordinator_->show(kind, std::move(payload));

@@ -35,11 +35,11 @@ class MainWindowCoordinator : public ToolWindowCoordinatorPort {
   void setHotkeyCaptureHook(Hook hook) override;
   QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled) override;
   void setScreenshotBubbleConfig(const ScreenshotBubbleConfig& config) override;
-  // The bubble's own hooks: its actions and the restore of the tool window.
-  void installScreenshotBubbleHooks();
   void setToolWindowAppearance(const ToolWindowAppearance& appearance) override;
   QCoro::Task<void> setTheme(common::Json payload) override;
-  ToolWindowServiceHooks& serviceHooks() override;
+  MessageRegistry& messages() override;
+  MessageRegistry& bubbleMessages() override;
+  void setCaptureStarters(CaptureStarters starters) override;
   QCoro::Task<void> showTool(DesktopWindowKind kind, common::Json payload) override;
   QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record) override;
 

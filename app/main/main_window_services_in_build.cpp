@@ -6,7 +6,10 @@
 
 #include "app/core/color/color_palette_window_channel.h"
 #include "app/core/color/color_palette_window_coordinator.h"
+#include "app/core/color/global_color_pick_message.h"
 #include "app/core/color/global_color_picker_port.h"
+#include "app/core/history/ai_chat_messages.h"
+#include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
 #include "app/core/history/semantic/semantic_history_services.h"
@@ -15,12 +18,12 @@
 #include "app/core/ocr/background_ocr_worker.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
-#include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/ocr/ocr_model_settings.h"
-#include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/history/history_asset_store.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/storage/save_folder.h"
+#include "app/core/tool_windows/ai_agent_cancel_message.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
 #include "app/features/annotation_editor/annotation_editor_render.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/main/screenshot_bubble_image_selection.h"
@@ -45,7 +48,7 @@ MainWindowServicesInBuild::MainWindowServicesInBuild(platform::PluginRegistrar& 
     coordinator_ = std::make_unique<MainWindowCoordinator>(registrar, *windows, std::move(showMainWindow),
                                                            std::move(captureDisplayTopology));
     paletteChannel_ = std::make_unique<ToolWindowPaletteChannel>(coordinator_->coordinator());
-    installInputFileHooks(coordinator_->coordinator().hooks(), inputRule_);
+    registerInputFileMessages(coordinator_->messages(), inputRule_);
     colorPalette_ = std::make_unique<ColorPaletteWindowCoordinator>(*paletteChannel_, registrar.get<platform::PreferenceStore>());
   }
 }
@@ -63,9 +66,9 @@ QCoro::Task<void> MainWindowServicesInBuild::initializeColorPaletteCoordinator()
   };
   co_await colorPalette_->initialize(stop, toggle);
   if (!capture) co_return;
-  coordinator_->coordinator().hooks().globalColorPickHandler = [capture](DesktopWindowKind requester) -> QCoro::Task<void> {
+  registerGlobalColorPickMessage(coordinator_->messages(), [capture](DesktopWindowKind requester) -> QCoro::Task<void> {
     co_await capture->startColorPicking(CaptureOrigin::colorPalette, requester);
-  };
+  });
   ColorPaletteWindowCoordinator* palette = colorPalette_.get();
   globalColorPicker_->bind([capture] { return capture->pickGlobalColor(); }, [palette] { return palette->listColors(); });
 }
@@ -116,11 +119,6 @@ QCoro::Task<QString> MainWindowServicesInBuild::prepareModelsRoot() {
   ModelsRootStartup startup{prefs.store(), support, verifier_, QCoreApplication::applicationFilePath()};
   const QString root = co_await app::prepareModelsRoot(std::move(startup));
   co_return root;
-}
-
-QCoro::Task<void> MainWindowServicesInBuild::installScreenshotBubbleHooks() {
-  if (coordinator_) coordinator_->installScreenshotBubbleHooks();
-  co_return;
 }
 
 QCoro::Task<void> MainWindowServicesInBuild::selectImageFromScreenshotBubble() {
@@ -196,7 +194,7 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
             const std::optional<QString> stored = co_await prefs->getString(std::move(key));
             co_return stored.value_or(QStringLiteral("auto"));
           }});
-      installOcrServiceHooks(tools->hooks(), *ocr_, *ocrModels_, *ocrPrefs_, broadcast);
+      registerOcrMessages(tools->messages(), ocrMessageTarget(*ocr_, *ocrModels_, *ocrPrefs_, broadcast));
     }
     // An uninstall first retires an idle pipeline on the model; a running one makes it fail as in use.
     modelDownloads_->setUninstallGate(
@@ -220,6 +218,21 @@ QCoro::Task<void> MainWindowServicesInBuild::startBackgroundOcr() {
   backgroundOcr_ = std::make_unique<BackgroundOcrWorker>(*records, *ocr_);
   backgroundOcr_->start();
   common::debugLog("ocr", QStringLiteral("background OCR of history records started"));
+}
+
+QCoro::Task<void> MainWindowServicesInBuild::installServiceHooks() {
+  if (!coordinator_) co_return;
+  if (HistoryService* records = history()) registerAiChatMessages(coordinator_->messages(), aiChatConversationsOf(*records));
+  AgentCancelTargets targets;
+  targets.cancelCapture = [this] { capture().cancel(); };
+  if (OcrInferenceService* service = ocr_.get())
+    targets.cancelOcr = [service](QString requestId) { return service->cancel(std::move(requestId)); };
+  QPointer<ToolWindowCoordinator> tools(&coordinator_->coordinator());
+  targets.restoreWindow = [tools](DesktopWindowKind kind) -> QCoro::Task<void> {
+    if (tools) co_await tools->restoreAgentWindowAfterCancel(kind);
+  };
+  registerAgentCancelMessage(coordinator_->messages(), std::move(targets));
+  co_return;
 }
 
 }  // namespace app

@@ -57,7 +57,6 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
 
   // Runs or resumes a requested move of the models root before any service opens a model file.
   QCoro::Task<QString> prepareModelsRoot() override;
-  QCoro::Task<void> installScreenshotBubbleHooks() override;
   QCoro::Task<void> selectImageFromScreenshotBubble() override;
   QCoro::Task<void> startHistory(QString modelsRoot) override;
   // The started history service; none before it started or when its start failed.
@@ -68,6 +67,8 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   QCoro::Task<void> startBackgroundOcr() override;
   // The started OCR service; none before it started or when its start failed.
   OcrInferenceService* ocr() const { return ocr_.get(); }
+  // The chat store's messages (with the history) and an agent's cancel of capture and OCR.
+  QCoro::Task<void> installServiceHooks() override;
 
  private:
   // The one bridge of this engine, made at its first use.

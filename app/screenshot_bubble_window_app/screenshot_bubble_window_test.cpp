@@ -10,6 +10,7 @@
 
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/screenshot_bubble_window_host.h"
+#include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
 #include "common/wait_for_task.h"
@@ -77,17 +78,14 @@ struct BubbleHostFixture : ::testing::Test {
 TEST_F(BubbleHostFixture, ShownBottomRightAndHiddenAroundACapture) {
   bool hiddenDuringCapture = false;
   std::optional<ToolWindowCaptureSnapshot> snapshot;
-  coordinator->hooks().bubbleCaptureHandler = [this, &hiddenDuringCapture, &snapshot]() -> QCoro::Task<bool> {
+  coordinator->captureHandOff().setBubbleStarter([this, &hiddenDuringCapture, &snapshot]() -> QCoro::Task<bool> {
     // Stand-in for the capture controller's start: it has the coordinator hide the windows.
     ToolWindowCaptureSnapshot taken = co_await coordinator->prepareForCapture();
     co_await QCoro::sleepFor(std::chrono::milliseconds(200));  // the controller's settle before the grab
     hiddenDuringCapture = !shown();
     snapshot = taken;
     co_return true;
-  };
-  coordinator->hooks().bubbleActionHandler = [this](ScreenshotBubbleAction action) -> QCoro::Task<void> {
-    if (action == ScreenshotBubbleAction::capture) co_await coordinator->hooks().bubbleCaptureHandler();
-  };
+  });
 
   // Two decisions in a row: one window, presented twice.
   coordinator->setScreenshotBubbleEnabled(true);

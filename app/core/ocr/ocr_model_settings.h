@@ -10,7 +10,7 @@
 
 #include "app/core/inference/completion.h"
 #include "app/core/models/local_model_manifest.h"
-#include "app/core/tool_windows/tool_window_coordinator.h"
+#include "app/core/ocr/ocr_status_change.h"
 #include "common/cancel_token.h"
 #include "common/clock.h"
 #include "common/json.h"

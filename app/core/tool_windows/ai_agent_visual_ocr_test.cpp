@@ -11,9 +11,9 @@
 
 #include <sys/stat.h>
 
+#include "app/core/messaging/message_registry.h"
 #include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/tool_windows/tool_window_service_hooks.h"
 
 #include "common/wait_for_task.h"
 
@@ -28,24 +28,23 @@ class VisualOcrTest : public ::testing::Test {
   void SetUp() override {
     image_ = folder_.filePath("shot.png");
     QImage(40, 20, QImage::Format_RGB32).save(image_);
+    registerInputFileMessages(messages_, rule_);
   }
   // The main window's side: its input rule (this test's folder allowed) vets paths first.
   AiAgentVisualOcrService service(Json reply) {
-    installInputFileHooks(hooks_, rule_);
     return AiAgentVisualOcrService(hub_, [this, reply](DesktopWindowKind kind, QString method, Json payload) {
       if (method == QLatin1String(kInputFileVetMethod)) {
         vetted_.push_back(payload["path"]);
-        return vet(hooks_, QString::fromStdString(payload["path"].get<std::string>()));
+        MessageContext call;
+        call.method = method;
+        call.payload = std::move(payload);
+        return messages_.dispatch(std::move(call));
       }
       sent_.push_back({{"kind", desktopWindowKindName(kind).toStdString()}, {"method", method.toStdString()}, {"payload", payload}});
       return answer(reply);
     });
   }
   static QCoro::Task<Json> answer(Json reply) { co_return reply; }
-  static QCoro::Task<Json> vet(ToolWindowServiceHooks& hooks, QString path) {
-    const QString resolved = co_await hooks.inputFileVetHandler(std::move(path));
-    co_return Json{{"path", resolved.toStdString()}};
-  }
   static std::string failureOf(QCoro::Task<Json> task) {
     try {
       waitForTask(std::move(task));
@@ -58,7 +57,7 @@ class VisualOcrTest : public ::testing::Test {
   QTemporaryDir folder_;
   QString image_;
   std::shared_ptr<InputFileRule> rule_ = std::make_shared<InputFileRule>(std::vector<QString>{folder_.path()});
-  ToolWindowServiceHooks hooks_;
+  MessageRegistry messages_{MessageRegistry::failWith("TOOL_WINDOW_DELEGATE_NOT_FOUND")};
   std::vector<Json> vetted_;
   AiAgentVisualOcrHub hub_{std::chrono::milliseconds(200)};
   std::vector<Json> sent_;

@@ -2,10 +2,9 @@
 
 #include <QString>
 
-#include <map>
 #include <optional>
 
-#include "app/core/tool_windows/dock_timing_stopwatch.h"
+#include "app/core/tool_windows/dock_stage_timer.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -31,34 +30,28 @@ struct DockOcrTimingResult {
 // The running and finished measurements of OCR started from the capture dock (main engine only).
 class DockOcrTimingOwner {
  public:
-  explicit DockOcrTimingOwner(const common::Clock& clock = common::systemClock()) : clock_(clock) {}
+  explicit DockOcrTimingOwner(const common::Clock& clock = common::systemClock()) : timer_(clock) {}
 
   // "dock-ocr-<microseconds>-<counter>"; throws StateError when that id is already running.
   QString begin();
-  void markWindowReady(const QString& id);
-  void markScreenshotHandoff(const QString& id);
-  void markOcrStart(const QString& id);
-  void markServiceResult(const QString& id);
+  void markWindowReady(const QString& id) { timer_.mark(id, windowReady); }
+  void markScreenshotHandoff(const QString& id) { timer_.mark(id, screenshotHandoff); }
+  void markOcrStart(const QString& id) { timer_.mark(id, ocrStart); }
+  void markServiceResult(const QString& id) { timer_.mark(id, serviceResult); }
   // Stores and returns the result of a running entry, which keeps running; none for an unknown id.
   std::optional<DockOcrTimingResult> finishRendered(const QString& id, bool success);
-  void markRecordWritten(const QString& id);
-  void cancel(const QString& id);
+  void markRecordWritten(const QString& id) { timer_.stop(id); }
+  void cancel(const QString& id) { timer_.cancel(id); }
   // The stored result, else a running entry as a result made now (success false), else {}.
   common::Json snapshot(const QString& id) const;
   std::optional<double> elapsedMsForRequest(const QString& id) const;
 
  private:
-  struct Entry {
-    DockTimingStopwatch stopwatch;
-    std::optional<double> windowReady, screenshotHandoff, ocrStart, serviceResult;
-  };
-  DockOcrTimingResult resultOf(const QString& id, const Entry& entry, bool success) const;
-  Entry* entry(const QString& id);
+  enum Stage : std::size_t { windowReady, screenshotHandoff, ocrStart, serviceResult, stageCount };
+  using Timer = DockStageTimer<DockOcrTimingResult, stageCount>;
+  static DockOcrTimingResult resultOf(const QString& id, const Timer::Running& running, bool success);
 
-  const common::Clock& clock_;
-  std::map<QString, Entry> active_;
-  std::map<QString, DockOcrTimingResult> finished_;
-  std::uint64_t counter_ = 0;
+  Timer timer_;
 };
 
 }  // namespace app

@@ -24,50 +24,29 @@ Json DockTranslationTimingResult::toJson() const {
 }
 
 QString DockTranslationTimingOwner::begin(const std::optional<QString>& requestId, double offsetMs) {
-  const QString id = requestId ? *requestId
-                               : QStringLiteral("dock-translation-%1-%2").arg(clock_.wallMicros()).arg(counter_++);
-  active_.try_emplace(id, Entry{DockTimingStopwatch(clock_, offsetMs), {}, {}, {}, {}, {}, {}, {}});
+  const QString id = requestId ? *requestId : timer_.nextId("dock-translation");
+  timer_.start(id, offsetMs);  // a running entry of that id is kept as it is
   return id;
 }
 
-void DockTranslationTimingOwner::mark(const QString& id, std::optional<double> Entry::*stage) {
-  const auto it = active_.find(id);
-  if (it != active_.end()) it->second.stopwatch.mark(it->second.*stage);
-}
-
-void DockTranslationTimingOwner::markTranslationTrigger(const QString& id) { mark(id, &Entry::translationTrigger); }
-void DockTranslationTimingOwner::markWindowReady(const QString& id) { mark(id, &Entry::windowReady); }
-void DockTranslationTimingOwner::markScreenshotHandoff(const QString& id) { mark(id, &Entry::screenshotHandoff); }
-void DockTranslationTimingOwner::markOcrServiceResult(const QString& id) { mark(id, &Entry::ocrServiceResult); }
-void DockTranslationTimingOwner::markOcrRendered(const QString& id) { mark(id, &Entry::ocrRendered); }
-void DockTranslationTimingOwner::markTranslationStart(const QString& id) { mark(id, &Entry::translationStart); }
-void DockTranslationTimingOwner::markTranslationServiceResult(const QString& id) { mark(id, &Entry::translationServiceResult); }
-
 std::optional<DockTranslationTimingResult> DockTranslationTimingOwner::finishRendered(const QString& id, bool success) {
-  const auto it = active_.find(id);
-  if (it == active_.end()) return std::nullopt;
-  const Entry& e = it->second;
+  const auto* running = timer_.running(id);
+  if (!running) return std::nullopt;
+  const auto& stage = running->stages;
   DockTranslationTimingResult r;
   r.requestId = id;
   r.success = success;
-  r.totalMs = e.stopwatch.elapsedMs();
-  r.dockClickToOcrServiceResultMs = e.ocrServiceResult;
-  r.dockClickToOcrRenderedMs = e.ocrRendered;
-  r.ocrServiceResultToTranslationStartMs = dockTimingSpan(e.ocrServiceResult, e.translationStart);
-  r.translationTriggerToRenderedMs = dockTimingSpan(e.translationTrigger, r.totalMs);
-  r.translationResultToRenderedFrameMs = dockTimingSpan(e.translationServiceResult, r.totalMs);
-  r.dockToTranslationWindowReadyMs = e.windowReady;
-  r.screenshotHandoffMs = e.screenshotHandoff;
-  r.translationServiceMs = dockTimingSpan(e.translationStart, e.translationServiceResult);
-  finished_.insert_or_assign(id, r);
+  r.totalMs = running->stopwatch.elapsedMs();
+  r.dockClickToOcrServiceResultMs = stage[ocrServiceResult];
+  r.dockClickToOcrRenderedMs = stage[ocrRendered];
+  r.ocrServiceResultToTranslationStartMs = dockTimingSpan(stage[ocrServiceResult], stage[translationStart]);
+  r.translationTriggerToRenderedMs = dockTimingSpan(stage[translationTrigger], r.totalMs);
+  r.translationResultToRenderedFrameMs = dockTimingSpan(stage[translationServiceResult], r.totalMs);
+  r.dockToTranslationWindowReadyMs = stage[windowReady];
+  r.screenshotHandoffMs = stage[screenshotHandoff];
+  r.translationServiceMs = dockTimingSpan(stage[translationStart], stage[translationServiceResult]);
+  timer_.keep(id, r);
   return r;
-}
-
-void DockTranslationTimingOwner::markRecordWritten(const QString& id) { active_.erase(id); }
-
-void DockTranslationTimingOwner::cancel(const QString& id) {
-  active_.erase(id);
-  finished_.erase(id);
 }
 
 }  // namespace app

@@ -2,10 +2,9 @@
 
 #include <QString>
 
-#include <map>
 #include <optional>
 
-#include "app/core/tool_windows/dock_timing_stopwatch.h"
+#include "app/core/tool_windows/dock_stage_timer.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -33,34 +32,34 @@ struct DockTranslationTimingResult {
 // The running and finished measurements of translation started from the capture dock.
 class DockTranslationTimingOwner {
  public:
-  explicit DockTranslationTimingOwner(const common::Clock& clock = common::systemClock()) : clock_(clock) {}
+  explicit DockTranslationTimingOwner(const common::Clock& clock = common::systemClock()) : timer_(clock) {}
 
   // The given id, else "dock-translation-<microseconds>-<counter>"; a running entry of that id
   // is kept as it is.
   QString begin(const std::optional<QString>& requestId, double offsetMs);
-  void markTranslationTrigger(const QString& id);
-  void markWindowReady(const QString& id);
-  void markScreenshotHandoff(const QString& id);
-  void markOcrServiceResult(const QString& id);
-  void markOcrRendered(const QString& id);
-  void markTranslationStart(const QString& id);
-  void markTranslationServiceResult(const QString& id);
+  void markTranslationTrigger(const QString& id) { timer_.mark(id, translationTrigger); }
+  void markWindowReady(const QString& id) { timer_.mark(id, windowReady); }
+  void markScreenshotHandoff(const QString& id) { timer_.mark(id, screenshotHandoff); }
+  void markOcrServiceResult(const QString& id) { timer_.mark(id, ocrServiceResult); }
+  void markOcrRendered(const QString& id) { timer_.mark(id, ocrRendered); }
+  void markTranslationStart(const QString& id) { timer_.mark(id, translationStart); }
+  void markTranslationServiceResult(const QString& id) { timer_.mark(id, translationServiceResult); }
   std::optional<DockTranslationTimingResult> finishRendered(const QString& id, bool success);
-  void markRecordWritten(const QString& id);
-  void cancel(const QString& id);
+  void markRecordWritten(const QString& id) { timer_.stop(id); }
+  void cancel(const QString& id) { timer_.cancel(id); }
 
  private:
-  struct Entry {
-    DockTimingStopwatch stopwatch;
-    std::optional<double> translationTrigger, windowReady, screenshotHandoff, ocrServiceResult, ocrRendered,
-        translationStart, translationServiceResult;
+  enum Stage : std::size_t {
+    translationTrigger,
+    windowReady,
+    screenshotHandoff,
+    ocrServiceResult,
+    ocrRendered,
+    translationStart,
+    translationServiceResult,
+    stageCount
   };
-  void mark(const QString& id, std::optional<double> Entry::*stage);
-
-  const common::Clock& clock_;
-  std::map<QString, Entry> active_;
-  std::map<QString, DockTranslationTimingResult> finished_;
-  std::uint64_t counter_ = 0;
+  DockStageTimer<DockTranslationTimingResult, stageCount> timer_;
 };
 
 }  // namespace app

@@ -4,7 +4,12 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/history/ai_chat_messages.h"
+#include "app/core/messaging/message_registry.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/tool_windows/testing/tool_window_coordinator_fixture.h"
+#include "app/core/tool_windows/tool_window_dock_timings.h"
+#include "app/core/translation/translation_messages.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -21,8 +26,32 @@ struct LedgerEvent {
   Json fields;
 };
 
+// The OCR service as its messages reach it; each call not set here fails the test.
+struct FakeOcr : OcrMessageTarget {
+  std::function<QCoro::Task<Json>(Json)> recognizeWith;
+  std::function<QCoro::Task<void>(QString)> installWith, uninstallWith;
+  QCoro::Task<Json> recognize(Json payload) override { return recognizeWith(std::move(payload)); }
+  QCoro::Task<void> cancel(QString) override { co_return; }
+  QCoro::Task<Json> pipelines() override { co_return Json::array(); }
+  QCoro::Task<Json> models() override { co_return Json::array(); }
+  QCoro::Task<void> installModel(QString id) override { return installWith(std::move(id)); }
+  QCoro::Task<void> cancelModel(QString) override { co_return; }
+  QCoro::Task<void> uninstallModel(QString id) override { return uninstallWith(std::move(id)); }
+  QCoro::Task<void> selectModel(QString) override { co_return; }
+};
+
 class ToolWindowCoordinationTest : public testing::ToolWindowCoordinatorTest {
  protected:
+  void prepare(ToolWindowCoordinator& created) override {
+    reserveOcrMessages(created.messages());
+    reserveTranslationMessages(created.messages());
+    reserveAiChatMessages(created.messages());
+  }
+  // The OCR service registered as the main window registers it, on the fake.
+  FakeOcr& startOcr() {
+    registerOcrMessages(coordinator().messages(), ocr_);
+    return *ocr_;
+  }
   // A group of its own window beside the primary one, as a window reports it.
   QString startSecondGroup(const QString& primaryWindow, Kind kind, QRectF bounds) {
     const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(kind).toJson()})},
@@ -36,13 +65,14 @@ class ToolWindowCoordinationTest : public testing::ToolWindowCoordinatorTest {
   void configure(const QString& window, Json options) { host().call(window, "fake.configure", options); }
   std::size_t count(const QString& window, const char* method) { return host().received(window, method).size(); }
   void recordLedger() {
-    coordinator().hooks().translationEventRecorder = [this](QString id, QString event, Json fields) {
+    coordinator().dockTimings().setLedgerRecorder([this](QString id, QString event, Json fields) {
       ledger_.push_back({std::move(id), std::move(event), std::move(fields)});
-    };
+    });
   }
   static QString codeOf(const platform::MethodResult& r) { return r.isError() ? r.error().code : QStringLiteral("<success>"); }
 
   std::vector<LedgerEvent> ledger_;
+  std::shared_ptr<FakeOcr> ocr_ = std::make_shared<FakeOcr>();
 };
 
 TEST_F(ToolWindowCoordinationTest, AMergeChangesNothingUnlessEveryStepSucceeds) {
@@ -211,7 +241,7 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
   recordLedger();
   Json answer = {{"ok", true}, {"totalElapsedMs", 12.5}};
   // A copy: this compiler moves from a captured variable named in co_return.
-  coordinator().hooks().ocrRecognizeHandler = [&](Json) -> QCoro::Task<Json> { co_return Json(answer); };
+  startOcr().recognizeWith = [&](Json) -> QCoro::Task<Json> { co_return Json(answer); };
   const QString window = waitForTask(coordinator().show(Kind::ocr));
 
   const platform::MethodResult handOff =
@@ -256,7 +286,7 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
   EXPECT_EQ(ledger_.size(), events);
 
   // A failing service is recorded before its failure reaches the page.
-  coordinator().hooks().ocrRecognizeHandler = [](Json) -> QCoro::Task<Json> {
+  ocr_->recognizeWith = [](Json) -> QCoro::Task<Json> {
     throw std::runtime_error("engine down");
     co_return Json();
   };
@@ -269,12 +299,15 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
 
 TEST_F(ToolWindowCoordinationTest, ATranslationThatInheritsTheOcrClockCarriesTheOcrStagesInItsEvidence) {
   recordLedger();
-  coordinator().hooks().translateHandler = [](Json) -> QCoro::Task<Json> { co_return Json{{"ok", true}, {"translationTiming", {{"totalElapsedMs", 4}}}}; };
+  // The translation service as it would add its message.
+  coordinator().messages().add("translation.translateRequested", [](MessageContext) -> QCoro::Task<Json> {
+    co_return Json{{"ok", true}, {"translationTiming", {{"totalElapsedMs", 4}}}};
+  });
   std::optional<std::pair<QString, Json>> recorded;
-  coordinator().hooks().translationRenderedRecorder = [&](QString id, Json evidence) -> QCoro::Task<void> {
+  coordinator().dockTimings().setRenderedRecorder([&](QString id, Json evidence) -> QCoro::Task<void> {
     recorded.emplace(std::move(id), std::move(evidence));
     co_return;
-  };
+  });
   const QString window = waitForTask(coordinator().show(Kind::translation));
   const QString id = coordinator().beginDockOcrRequest();
   ToolWindowTestHost::waitFor([] { return false; }, 30);
@@ -332,21 +365,24 @@ TEST_F(ToolWindowCoordinationTest, ServicesThatAreNotInstalledAnswerWithTheirCod
             (Json{{"ok", false}, {"code", "TRANSLATION_PREFETCH_UNAVAILABLE"}}));
   EXPECT_TRUE(fromWindow(window, "ocr.baselineAutorunFinished", Kind::ocr).value().is_null());
 
-  // Installed: argument checks, background actions that answer at once, awaited uninstalls.
-  ToolWindowServiceHooks& hooks = coordinator().hooks();
+  // Registered: argument checks, background actions that answer at once, awaited uninstalls.
   bool downloadFailed = false;
-  hooks.ocrModelDownloadHandler = [&](QString) -> QCoro::Task<void> {
+  FakeOcr& ocr = startOcr();
+  ocr.installWith = [&](QString) -> QCoro::Task<void> {
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     downloadFailed = true;
     throw std::runtime_error("network down");
   };
-  hooks.ocrModelUninstallHandler = [](QString) -> QCoro::Task<void> {
+  ocr.uninstallWith = [](QString) -> QCoro::Task<void> {
     throw std::runtime_error("in use");
     co_return;
   };
-  hooks.ocrCancelHandler = [](QString) -> QCoro::Task<void> { co_return; };
-  hooks.aiChatDeleteHandler = [](QString) -> QCoro::Task<void> { co_return; };
-  hooks.translationModelsStatusSource = []() -> QCoro::Task<Json> { co_return Json::array({{{"id", "m1"}}}); };
+  AiChatConversations conversations;
+  conversations.remove = [](QString) -> QCoro::Task<void> { co_return; };
+  registerAiChatMessages(coordinator().messages(), std::move(conversations));
+  coordinator().messages().add("translation.modelsRequested", [](MessageContext) -> QCoro::Task<Json> {
+    co_return Json{{"models", Json::array({{{"id", "m1"}}})}};
+  });
   EXPECT_EQ(codeOf(fromWindow(window, "ocr.modelDownloadRequested", Kind::ocr, {{"pipelineId", "  "}})), "OCR_BAD_MODEL_ID");
   EXPECT_EQ(fromWindow(window, "ocr.modelDownloadRequested", Kind::ocr, {{"pipelineId", "pp"}}).value(), (Json{{"accepted", true}}));
   EXPECT_FALSE(downloadFailed) << "the reply does not wait for the download";

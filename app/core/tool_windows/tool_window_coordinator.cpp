@@ -4,12 +4,15 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/messaging/message_registry.h"
+#include "app/core/storage/app_errors.h"
+#include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
 #include "app/core/tool_windows/tool_window_descriptor.h"
+#include "app/core/tool_windows/tool_window_dock_timings.h"
 #include "app/core/tool_windows/tool_window_geometry.h"
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/tool_window_group_merge.h"
-#include "app/core/storage/app_errors.h"
 #include "app/core/window/channel_error.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -50,8 +53,15 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       codec_(*d_.clock),
       groupStore_(*d_.prefs),
       geometryStore_(*d_.prefs),
-      dockOcr_(*d_.clock),
-      dockTranslation_(*d_.clock) {}
+      messages_(std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchToDelegate(std::move(call)); })),
+      bubbleMessages_(std::make_unique<MessageRegistry>(MessageRegistry::replyWith(Json()))),
+      capture_(std::make_unique<ToolWindowCaptureHandOff>()),
+      dockTimings_(std::make_unique<ToolWindowDockTimings>(*d_.clock)) {
+  addOwnMessages();
+  addBubbleMessages();
+  capture_->addMessages(*messages_);
+  dockTimings_->addMessages(*messages_);
+}
 
 // The handler stays with the facility, which may outlive the coordinator: it answers calls that
 // arrive afterwards with an error.
@@ -135,7 +145,7 @@ QCoro::Task<void> ToolWindowCoordinator::disposeAll() {
   pinnedToolKinds_.clear();
   destroyRetries_.clear();
   primary_ = {};
-  gate_.reset();
+  capture_->gate().reset();
   initialized_ = false;
   co_return;
 }
@@ -538,7 +548,7 @@ QCoro::Task<QString> ToolWindowCoordinator::show(DesktopWindowKind kind, Json pa
   if (!preserveScreenshotBubble) hideScreenshotBubble();
   ToolWindowGroup target = co_await ensureGroupFor(kind);
   const QString window = co_await ensureRenderableGroupWindow(target.id());
-  markDockWindowReady(kind, payload);
+  dockTimings_->markWindowReady(kind, payload);
   if (target.activeTab().kind != kind) {
     co_await activate(target.id(), ToolTabRef::primaryId(kind));
     if (const ToolWindowGroup* updated = group(target.id())) target = *updated;
@@ -546,7 +556,7 @@ QCoro::Task<QString> ToolWindowCoordinator::show(DesktopWindowKind kind, Json pa
   if (!payload.is_object()) payload = Json::object();
   const Json sent = payload;
   co_await sendTransfer(window, kind, std::move(payload));
-  markDockScreenshotHandoff(kind, sent);
+  dockTimings_->markScreenshotHandoff(kind, sent);
   if (!co_await presentGroupWindow(window, target.activeTab().kind))
     throw StateError(QStringLiteral("Tool window group did not become visible: ") + target.id());
   co_await syncScreenshotBubble();
@@ -573,9 +583,19 @@ QCoro::Task<void> ToolWindowCoordinator::openToolsFromTray() {
   if (d_.showMainWindow) d_.showMainWindow();
 }
 
-QCoro::Task<void> ToolWindowCoordinator::handleGlobalHotkey() {
-  if (hooks_.hotkeyCaptureHandler) co_await hooks_.hotkeyCaptureHandler();
+QCoro::Task<void> ToolWindowCoordinator::handleGlobalHotkey() { co_await capture_->startFromHotkey(); }
+
+std::optional<DesktopWindowKind> ToolWindowCoordinator::captureRequester() const { return capture_->gate().requester(); }
+
+QString ToolWindowCoordinator::beginDockOcrRequest() { return dockTimings_->beginOcr(); }
+
+QString ToolWindowCoordinator::beginDockTranslationRequest(std::optional<QString> requestId, bool inheritOcrClock) {
+  return dockTimings_->beginTranslation(std::move(requestId), inheritOcrClock);
 }
+
+void ToolWindowCoordinator::cancelDockOcrRequest(const QString& id) { dockTimings_->cancelOcr(id); }
+
+void ToolWindowCoordinator::cancelDockTranslationRequest(const QString& id) { dockTimings_->cancelTranslation(id); }
 
 QCoro::Task<QString> ToolWindowCoordinator::ensure(DesktopWindowKind kind) {
   const ToolWindowGroup target = co_await ensureGroupFor(kind);

@@ -15,22 +15,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_record.h"
-#include "app/core/tool_windows/capture_output.h"
-#include "app/core/tool_windows/dock_ocr_timing.h"
-#include "app/core/tool_windows/dock_translation_timing.h"
+#include "app/core/ocr/ocr_status_change.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
-#include "app/core/tool_windows/desktop_window_kind.h"
-#include "app/core/tool_windows/tool_input.h"
-#include "app/core/tool_windows/tool_window_capture_coordination.h"
-#include "app/core/tool_windows/tool_window_capture_request_gate.h"
 #include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/tool_windows/tool_window_capture_snapshot.h"
+#include "app/core/tool_windows/tool_window_capture_coordination.h"
 #include "app/core/tool_windows/tool_window_delegate.h"
 #include "app/core/tool_windows/tool_window_geometry_store.h"
 #include "app/core/tool_windows/tool_window_group.h"
 #include "app/core/tool_windows/tool_window_group_store.h"
-#include "app/core/tool_windows/tool_window_message.h"
-#include "app/core/tool_windows/tool_window_service_hooks.h"
+#include "app/core/translation/translation_status_change.h"
 #include "common/json.h"
 #include "platform/plugins/screen_info/screen_info.h"
 
@@ -40,7 +33,11 @@ class MultiWindow;
 
 namespace app {
 
+class MessageRegistry;
 class Prefs;
+class ToolWindowCaptureHandOff;
+class ToolWindowDockTimings;
+struct MessageContext;
 
 // Waits and retries of the coordinator; the defaults are the product's values.
 struct ToolWindowCoordinatorTimings {
@@ -68,17 +65,6 @@ class ScreenshotBubbleSurface {
   virtual void dispose() = 0;                 // destroys the bubble's window and forgets it
 };
 
-// One "ocr.statusChanged": every field but the pipeline id may stay null.
-struct OcrStatusChange {
-  QString pipelineId;
-  common::Json selectionId, status, downloadState, installed, progress, remainingSeconds, errorCode, errorMessage, models;
-};
-
-// One "translation.statusChanged"; null fields are sent as null.
-struct TranslationStatusChange {
-  common::Json profile, modelId, status, downloadState, installed, progress, remainingSeconds, errorCode, errorMessage, models;
-};
-
 struct ToolWindowCoordinatorDependencies {
   platform::MultiWindow* windows = nullptr;  // this engine's multi-window facility
   Prefs* prefs = nullptr;
@@ -94,8 +80,10 @@ struct ToolWindowCoordinatorDependencies {
 };
 
 // The main engine's owner of every tool-group window: restores and persists groups, chooses,
-// creates, shows, hides and destroys group windows, coordinates captures, and answers every call
-// that another window makes on the main window. One per main engine; runs on its loop.
+// creates, shows, hides and destroys group windows and coordinates captures. Calls that other
+// windows make on the main window are routed by name through its message registry: the
+// coordinator adds its own names (groups, tabs, windows), each service adds its names from its own
+// folder. One per main engine; runs on its loop.
 class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordination {
   Q_OBJECT
  public:
@@ -105,11 +93,18 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   // Idempotent: installs the dispatch as this engine's window handler and restores the groups
   // (every stored group merged into the primary one). No window is created here.
   QCoro::Task<void> initialize();
-  // Hides every window and forgets all state but the delegates and hooks; saves nothing.
+  // Hides every window and forgets all state but the delegates and messages; saves nothing.
   QCoro::Task<void> disposeAll();
   bool initialized() const { return initialized_; }
 
-  ToolWindowServiceHooks& hooks() { return hooks_; }
+  // The names enveloped calls are answered by; a name nobody added goes to the kind's delegate.
+  MessageRegistry& messages() { return *messages_; }
+  // The screenshot bubble's bare names (no envelope), tested before any decoding.
+  MessageRegistry& bubbleMessages() { return *bubbleMessages_; }
+  ToolWindowCaptureHandOff& captureHandOff() { return *capture_; }
+  ToolWindowDockTimings& dockTimings() { return *dockTimings_; }
+  // Fails "INVALID_TOOL_TRANSFER" unless the payload's "transfer" decodes ("toolWindow.openTarget").
+  static void requireToolTransfer(const MessageContext& call);
   // The colour palette's own messages go to it.
   void registerPaletteDelegate(ToolWindowDelegate* delegate);
 
@@ -137,8 +132,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   void handleGroupInitializationFailure(const ToolWindowMessage& message);
 
   // Capture coordination.
-  std::optional<DesktopWindowKind> captureRequester() const override { return gate_.requester(); }
-  ToolWindowCaptureRequestGate& captureGate() { return gate_; }
+  std::optional<DesktopWindowKind> captureRequester() const override;
   QCoro::Task<ToolWindowCaptureSnapshot> prepareForCapture() override;
   QCoro::Task<void> restoreAfterCapture(ToolWindowCaptureSnapshot snapshot) override;
   QCoro::Task<void> restoreCaptureRequester() override;
@@ -162,13 +156,10 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
 
   // Dock timing: the stage times of OCR and translation started from the capture dock.
   QString beginDockOcrRequest() override;
-  // `inheritOcrClock` with the id of a dock OCR measurement counts from that OCR's dock click.
   QString beginDockTranslationRequest(std::optional<QString> requestId = std::nullopt,
                                       bool inheritOcrClock = false) override;
-  void cancelDockOcrRequest(const QString& id) override { dockOcr_.cancel(id); }
-  void cancelDockTranslationRequest(const QString& id) override { dockTranslation_.cancel(id); }
-  // The translation result with the OCR stage values of the same id, when OCR measured it.
-  common::Json translationRenderedEvidence(const QString& id, const DockTranslationTimingResult& result) const;
+  void cancelDockOcrRequest(const QString& id) override;
+  void cancelDockTranslationRequest(const QString& id) override;
 
   // The screenshot bubble.
   QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled);
@@ -176,8 +167,6 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> hideScreenshotBubbleForSession();
   QCoro::Task<void> restorePrimaryWindowFromScreenshotBubble();
   QCoro::Task<void> openImageFromScreenshotBubble(ToolInput input);
-  // Takes the capture gate for `kind` and starts a bubble capture; false when busy or not started.
-  QCoro::Task<bool> requestScreenshotBubbleCapture(DesktopWindowKind kind);
   // True when a visible tool window hides the bubble (it was not asked to stay).
   QCoro::Task<bool> toolWindowsHideScreenshotBubble();
   const QString& themeId() const { return themeId_; }
@@ -199,7 +188,8 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> reorderTabs(QString groupId, std::vector<QString> tabIds);
   const std::optional<QString>& mergeCandidate() const { return move_.candidateId; }
 
-  // The one handler of calls on the main window: the reply, or a ChannelError with its code.
+  // The one handler of calls on the main window: bare bubble names, else the envelope's method
+  // through the registry; the reply, or a ChannelError with its code.
   QCoro::Task<common::Json> dispatch(QString method, common::Json arguments);
 
   // State, read by tests and diagnostics.
@@ -262,26 +252,13 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> notifyCaptureCancelled(std::optional<DesktopWindowKind> kind);
   common::Json launchPayload(const common::Json& snapshots) const;
 
-  // Dispatch.
-  QCoro::Task<common::Json> dispatchBubble(const QString& method, const common::Json& arguments);
-  QCoro::Task<common::Json> dispatchMessage(ToolWindowMessage message);
-  QCoro::Task<common::Json> requestCapture(DesktopWindowKind kind);
-  QCoro::Task<common::Json> openHistory(ToolWindowMessage message);
-  QCoro::Task<common::Json> openAnnotationHistory(ToolWindowMessage message);
-  QCoro::Task<common::Json> saveHistory(ToolWindowMessage message);
+  // Messages.
+  void addOwnMessages();
+  void addBubbleMessages();
+  QCoro::Task<void> runScreenshotBubbleAction(std::optional<ScreenshotBubbleAction> action);
+  QCoro::Task<common::Json> dispatchToDelegate(MessageContext call);
+  static ToolWindowMessage messageOf(const MessageContext& call);
   QCoro::Task<void> updateBounds(common::Json payload);
-  QCoro::Task<std::optional<common::Json>> dispatchServiceMessage(ToolWindowMessage message);
-  QCoro::Task<common::Json> recognize(common::Json payload);
-  common::Json ocrResultRendered(const common::Json& payload);
-  QCoro::Task<common::Json> translate(common::Json payload);
-  QCoro::Task<common::Json> translationResultRendered(common::Json payload);
-  QCoro::Task<common::Json> dispatchModelAction(common::Json payload, const ToolWindowServiceHooks::Hook<void, QString>& hook,
-                                                bool ocr, bool awaitCompletion);
-  // Starts a background model action; its failures only reach the log.
-  void launchModelAction(const char* area, QString id, const ToolWindowServiceHooks::Hook<void, QString>& hook);
-  void recordTranslationEvent(const QString& requestId, const QString& event, common::Json fields);
-  void markDockWindowReady(DesktopWindowKind kind, const common::Json& payload);
-  void markDockScreenshotHandoff(DesktopWindowKind kind, const common::Json& payload);
 
   // Broadcasts.
   QCoro::Task<void> broadcastToGroupsWithTab(DesktopWindowKind kind, ToolWindowMessage message, const char* area,
@@ -304,8 +281,10 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   ToolWindowMessageCodec codec_;
   ToolWindowGroupStore groupStore_;
   ToolWindowGeometryStore geometryStore_;
-  ToolWindowServiceHooks hooks_;
-  ToolWindowCaptureRequestGate gate_;
+  std::unique_ptr<MessageRegistry> messages_;
+  std::unique_ptr<MessageRegistry> bubbleMessages_;
+  std::unique_ptr<ToolWindowCaptureHandOff> capture_;
+  std::unique_ptr<ToolWindowDockTimings> dockTimings_;
 
   QString mainWindow_;
   std::map<DesktopWindowKind, QString> windowsByKind_;
@@ -326,8 +305,6 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   int boundedCalls_ = 0;  // capture steps under way whose calls are bounded
   bool preserveScreenshotBubble_ = false;
   ToolWindowAppearance appearance_;
-  DockOcrTimingOwner dockOcr_;
-  DockTranslationTimingOwner dockTranslation_;
   struct MoveState {
     std::optional<QString> movingGroupId;
     std::optional<QString> candidateId;

@@ -2,10 +2,11 @@
 // delivery of the confirmed capture or of a picked colour.
 #include <QPointer>
 
+#include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
-#include "platform/plugins/multi_window/multi_window.h"
 #include "common/log.h"
+#include "platform/plugins/multi_window/multi_window.h"
 
 namespace app {
 
@@ -68,7 +69,7 @@ QCoro::Task<ToolWindowCaptureSnapshot> ToolWindowCoordinator::prepareForCapture(
 
 QCoro::Task<void> ToolWindowCoordinator::restoreAfterCapture(ToolWindowCaptureSnapshot snapshot) {
   BoundedCalls bounded(boundedCalls_);
-  const std::optional<DesktopWindowKind> requester = gate_.requester();
+  const std::optional<DesktopWindowKind> requester = capture_->gate().requester();
   for (const ToolWindowCaptureEntry& entry : snapshot.entries) {
     if (entry.kind == requester) continue;
     if (entry.id.startsWith(kLegacyPrefix)) {
@@ -107,11 +108,11 @@ QCoro::Task<void> ToolWindowCoordinator::notifyCaptureCancelled(std::optional<De
 }
 
 QCoro::Task<void> ToolWindowCoordinator::completeCaptureTransaction(std::function<QCoro::Task<void>()> action) {
-  co_await gate_.complete(std::move(action));
+  co_await capture_->gate().complete(std::move(action));
 }
 
 QCoro::Task<void> ToolWindowCoordinator::restoreCaptureRequester() {
-  const std::optional<DesktopWindowKind> requester = gate_.requester();
+  const std::optional<DesktopWindowKind> requester = capture_->gate().requester();
   co_await notifyCaptureCancelled(requester);
   // Built before the wait: this compiler mishandles temporaries converted inside a co_await.
   std::function<QCoro::Task<void>()> showRequester = [this, requester]() -> QCoro::Task<void> {
@@ -123,14 +124,14 @@ QCoro::Task<void> ToolWindowCoordinator::restoreCaptureRequester() {
 }
 
 void ToolWindowCoordinator::failCaptureRequest() {
-  const std::optional<DesktopWindowKind> requester = gate_.requester();
-  gate_.reset();
+  const std::optional<DesktopWindowKind> requester = capture_->gate().requester();
+  capture_->gate().reset();
   notifyCaptureCancelled(requester);
 }
 
 QCoro::Task<void> ToolWindowCoordinator::deliverCapturedInput(QString cropPath, std::optional<double> endToEndMs,
                                                               CaptureOutput output) {
-  const std::optional<DesktopWindowKind> requester = gate_.requester();
+  const std::optional<DesktopWindowKind> requester = capture_->gate().requester();
   if (!requester) co_return;
   Json modulePayload = Json::object();
   QString imagePath = cropPath;

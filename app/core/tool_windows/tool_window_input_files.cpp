@@ -2,8 +2,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/messaging/message_registry.h"
 #include "app/core/storage/input_file_rule.h"
-#include "app/core/tool_windows/tool_window_service_hooks.h"
 #include "app/core/window/channel_error.h"
 #include "common/log.h"
 
@@ -13,12 +13,18 @@ using common::Json;
 
 namespace {
 
-QCoro::Task<void> allowChosen(std::shared_ptr<InputFileRule> rule, std::vector<QString> paths) {
-  for (const QString& path : paths) rule->allowChosenFile(path);
-  co_return;
+QCoro::Task<Json> allowChosen(std::shared_ptr<InputFileRule> rule, Json payload) {
+  const auto paths = payload.find("paths");
+  if (paths != payload.end() && paths->is_array()) {
+    for (const Json& path : *paths) {
+      if (path.is_string()) rule->allowChosenFile(QString::fromStdString(path.get<std::string>()));
+    }
+  }
+  co_return Json{{"allowed", true}};
 }
 
-QCoro::Task<QString> vetWithRule(std::shared_ptr<InputFileRule> rule, QString path) {
+QCoro::Task<Json> vetWithRule(std::shared_ptr<InputFileRule> rule, Json payload) {
+  const QString path = QString::fromStdString(common::readString(payload, "path"));
   std::optional<QString> vetted;
   try {
     vetted = rule->vet(path);
@@ -26,7 +32,7 @@ QCoro::Task<QString> vetWithRule(std::shared_ptr<InputFileRule> rule, QString pa
     throw ChannelError(QStringLiteral("inputRefused"), QString::fromUtf8(refused.what()));
   }
   if (!vetted) throw ChannelError(QStringLiteral("inputMissing"), "no file at " + path);
-  co_return *vetted;
+  co_return Json{{"path", vetted->toStdString()}};
 }
 
 bool opensFiles(platform::FileDialogKind kind) {
@@ -35,9 +41,16 @@ bool opensFiles(platform::FileDialogKind kind) {
 
 }  // namespace
 
-void installInputFileHooks(ToolWindowServiceHooks& hooks, std::shared_ptr<InputFileRule> rule) {
-  hooks.inputFilesChosenHandler = [rule](std::vector<QString> paths) { return allowChosen(rule, std::move(paths)); };
-  hooks.inputFileVetHandler = [rule](QString path) { return vetWithRule(rule, std::move(path)); };
+void reserveInputFileMessages(MessageRegistry& registry) {
+  for (const char* name : {kInputFilesChosenMethod, kInputFileVetMethod})
+    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("INPUT_RULE_UNAVAILABLE"));
+}
+
+void registerInputFileMessages(MessageRegistry& registry, std::shared_ptr<InputFileRule> rule) {
+  registry.add(QString::fromLatin1(kInputFilesChosenMethod),
+               [rule](MessageContext call) { return allowChosen(rule, std::move(call.payload)); });
+  registry.add(QString::fromLatin1(kInputFileVetMethod),
+               [rule](MessageContext call) { return vetWithRule(rule, std::move(call.payload)); });
 }
 
 QCoro::Task<QStringList> chooseInputFiles(platform::FileSelector* files, platform::FileDialogRequest request,

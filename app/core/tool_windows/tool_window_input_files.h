@@ -17,15 +17,17 @@
 namespace app {
 
 class InputFileRule;
-struct ToolWindowServiceHooks;
+class MessageRegistry;
 
 inline constexpr char kInputFilesChosenMethod[] = "toolWindow.inputFilesChosen";
 inline constexpr char kInputFileVetMethod[] = "toolWindow.inputFileVet";
 
 // Main window: "toolWindow.inputFilesChosen" {paths} registers files picked in a tool window's own
-// dialog as the user's choice; "toolWindow.inputFileVet" {path} answers {path: the resolved path},
-// or fails with "inputRefused" or "inputMissing".
-void installInputFileHooks(ToolWindowServiceHooks& hooks, std::shared_ptr<InputFileRule> rule);
+// dialog as the user's choice and answers {"allowed": true}; "toolWindow.inputFileVet" {path}
+// answers {path: the resolved path}, or fails with "inputRefused" or "inputMissing". Both answer
+// "INPUT_RULE_UNAVAILABLE" while reserved.
+void reserveInputFileMessages(MessageRegistry& registry);
+void registerInputFileMessages(MessageRegistry& registry, std::shared_ptr<InputFileRule> rule);
 
 // Tool window side, over the engine's enveloped call to the main window.
 using MainWindowInvoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind, QString, common::Json)>;

@@ -9,10 +9,10 @@
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
-#include "app/core/storage/input_file_rule.h"
+#include "app/core/messaging/message_registry.h"
 #include "app/core/storage/image_output_store.h"
+#include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/tool_windows/tool_window_service_hooks.h"
 #include "app/core/tool_windows/widgets/tool_window_action_registry.h"
 #include "app/features/annotation_editor/annotation_editor_canvas.h"
 #include "app/features/annotation_editor/annotation_editor_export_service.h"
@@ -171,11 +171,11 @@ TEST(AnnotationEditorWindowPage, AutomaticSavingStartsOneSavePerRevision) {
 
 TEST(AnnotationEditorWindowPage, APicturePickedOutsideTheCaptureFoldersCanBeSavedToHistory) {
   // The main window's side: its input rule knows only the capture folder; picked files join it
-  // through its hooks; its history service runs on a real database with that rule.
+  // through its messages; its history service runs on a real database with that rule.
   QTemporaryDir mainWindow, captures, elsewhere;
   const auto rule = std::make_shared<InputFileRule>(std::vector<QString>{captures.path()});
-  ToolWindowServiceHooks hooks;
-  installInputFileHooks(hooks, rule);
+  MessageRegistry messages(MessageRegistry::failWith("TOOL_WINDOW_DELEGATE_NOT_FOUND"));
+  registerInputFileMessages(messages, rule);
   HistoryServiceConfig config;
   config.applicationSupportDirectory = mainWindow.path();
   config.inputRule = rule;
@@ -190,11 +190,12 @@ TEST(AnnotationEditorWindowPage, APicturePickedOutsideTheCaptureFoldersCanBeSave
     asked.push_back(request);
     return QStringList{picked};
   });
-  const MainWindowInvoke toMain = [&hooks](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
+  const MainWindowInvoke toMain = [&messages](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
     if (method == QLatin1String(kInputFilesChosenMethod)) {
-      std::vector<QString> paths;
-      for (const Json& path : payload["paths"]) paths.push_back(QString::fromStdString(path.get<std::string>()));
-      co_await hooks.inputFilesChosenHandler(std::move(paths));
+      MessageContext call;
+      call.method = method;
+      call.payload = std::move(payload);
+      co_await messages.dispatch(std::move(call));
     }
     co_return Json::object();
   };

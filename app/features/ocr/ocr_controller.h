@@ -13,9 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/ocr/ocr_gateway.h"
 #include "app/features/ocr/cloud_ocr_consent.h"
 #include "app/features/ocr/cloud_ocr_gateways.h"
+#include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_state.h"
 #include "common/cancel_token.h"
 #include "common/clock.h"

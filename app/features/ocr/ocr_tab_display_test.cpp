@@ -1,4 +1,4 @@
-// The OCR tab on the test display with the real small model behind the main window's OCR hooks:
+// The OCR tab on the test display with the real small model behind the main window's OCR messages:
 // a rendered picture shows its text in the result pane, "复制" puts it on the clipboard (read back
 // with xclip), and a crop dragged in the image pane re-recognises only that region. It also
 // saves screenshots of the tab in the light and dark looks ($OCR_SHOTS_DIR, else build/ocr-shots).
@@ -14,28 +14,28 @@
 #include <QProcess>
 #include <QTest>
 
+#include "app/core/messaging/message_registry.h"
+#include "app/core/model_picker/model_picker_card.h"
 #include "app/core/models/model_download_manager.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
-#include "app/core/ocr/ocr_gateway.h"
+#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/ocr/ocr_inference_service.h"
-#include "app/core/ocr/ocr_message_hooks.h"
+#include "app/core/ocr/ocr_messages.h"
 #include "app/core/ocr/ocr_model_settings.h"
 #include "app/core/ocr/ocr_pipeline_settings.h"
 #include "app/core/ocr/ocr_test_support.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_message.h"
-#include "app/core/tool_windows/tool_window_service_hooks.h"
 #include "app/core/tool_windows/widgets/ocr_image_pane.h"
 #include "app/core/tool_windows/widgets/ocr_panel.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/features/ocr/ocr_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
-#include "app/shared/widgets/widget_test_support.h"
-#include "app/core/model_picker/model_picker_card.h"
 #include "app/shared/widgets/settings_action_button.h"
+#include "app/shared/widgets/widget_test_support.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -52,38 +52,16 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
   return done();
 }
 
-// The main window's answer to the OCR messages this tab sends, as its dispatch hands them to the
-// installed hooks.
-QCoro::Task<Json> dispatch(ToolWindowServiceHooks* hooks, QString method, Json envelope) {
+// The main window's answer to the OCR messages this tab sends: its registry, with the OCR
+// messages registered as the main window registers them.
+QCoro::Task<Json> dispatch(MessageRegistry* messages, QString method, Json envelope) {
   const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, envelope);
-  if (method == QLatin1String("ocr.recognizeRequested")) {
-    Json reply = co_await hooks->ocrRecognizeHandler(message.payload);
-    co_return reply;
-  }
-  if (method == QLatin1String("ocr.modelsRequested")) {
-    Json models = co_await hooks->ocrModelsStatusSource();
-    co_return Json{{"models", models}};
-  }
-  if (method == QLatin1String("ocr.pipelinesRequested")) {
-    Json pipelines = co_await hooks->ocrPipelinesHandler();
-    co_return Json{{"pipelines", pipelines}};
-  }
-  const std::map<QString, ToolWindowServiceHooks::Hook<void, QString>*> actions{
-      {"ocr.modelDownloadRequested", &hooks->ocrModelDownloadHandler},
-      {"ocr.modelRetryRequested", &hooks->ocrModelRetryHandler},
-      {"ocr.modelCancelRequested", &hooks->ocrModelCancelHandler}};
-  if (const auto action = actions.find(method); action != actions.end()) {
-    // Answered at once; the action runs on, as the main window's dispatch runs it.
-    QString id = QString::fromStdString(message.payload.value("pipelineId", std::string()));
-    [](QCoro::Task<void> running) -> QCoro::Task<void> { co_await std::move(running); }((*action->second)(std::move(id)));
-    co_return Json{{"accepted", true}};
-  }
-  if (method == QLatin1String("ocr.modelSelectRequested")) {
-    QString selection = QString::fromStdString(message.payload.value("selectionId", std::string()));
-    co_await hooks->ocrModelSelectHandler(std::move(selection));
-    co_return Json{{"ok", true}};
-  }
-  co_return Json();
+  MessageContext call;
+  call.kind = desktopWindowKindName(message.kind);
+  call.requestId = message.requestId;
+  call.method = message.method;
+  call.payload = message.payload;
+  co_return co_await messages->dispatch(std::move(call));
 }
 
 QString clipboardFromXclip() {
@@ -104,7 +82,7 @@ class OcrTabDisplayTest : public ::testing::Test {
     QString why;
     ASSERT_FALSE(testing::installSmallOcrModel(models_.path(), &why).isEmpty()) << why.toStdString();
     service_ = std::make_unique<OcrInferenceService>(registry_, downloads_, env->bridge());
-    installOcrServiceHooks(hooks_, *service_, modelRows_, mainPrefs_, {});
+    startOcrMessages(modelRows_);
     picture_ = testing::saveTempImage(
         files_, "two-lines.png",
         testing::renderOcrText({640, 200}, {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}}));
@@ -113,9 +91,8 @@ class OcrTabDisplayTest : public ::testing::Test {
   }
 
   void openPage(bool dark) {
-    gateway_ = std::make_unique<OcrGateway>([this](QString method, Json envelope) {
-      return dispatch(&hooks_, std::move(method), std::move(envelope));
-    });
+    gateway_ = std::make_unique<OcrGateway>(
+        [this](QString method, Json envelope) { return dispatch(messages_.get(), std::move(method), std::move(envelope)); });
     OcrControllerDependencies c;
     c.gateway = gateway_.get();
     c.prefs = &windowPrefs_;
@@ -170,7 +147,12 @@ class OcrTabDisplayTest : public ::testing::Test {
   platform::PreferenceStore store_{files_.filePath("preferences.json")};
   Prefs mainPrefs_{[this] { return &store_; }};
   Prefs windowPrefs_{[this] { return &store_; }};
-  ToolWindowServiceHooks hooks_;
+  // A new registry each time the model rows change, as a new main window would have.
+  void startOcrMessages(OcrModelSettings& rows) {
+    messages_ = std::make_unique<MessageRegistry>(MessageRegistry::failWith("TOOL_WINDOW_DELEGATE_NOT_FOUND"));
+    registerOcrMessages(*messages_, ocrMessageTarget(*service_, rows, mainPrefs_, {}));
+  }
+  std::unique_ptr<MessageRegistry> messages_;
   std::unique_ptr<OcrInferenceService> service_;
   OcrModelSettings modelRows_{{.registry = registry_, .downloads = downloads_, .broadcast = {}}};
   std::unique_ptr<OcrGateway> gateway_;
@@ -272,7 +254,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
                            co_return;
                          },
                          .manifests = {ocrPipelineDescriptor(kDefaultOcrPipelineId)->manifestFactory(), fake}});
-  installOcrServiceHooks(hooks_, *service_, rows, mainPrefs_, {});
+  startOcrMessages(rows);
   const auto card = [this, &served]() -> ModelPickerCard* {
     for (ModelPickerCard* c : page_->openPicker()->cards())
       if (c->card().cardId == served) return c;

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 
 #include "app/core/inference/completion.h"
-#include "app/core/ocr/ocr_gateway.h"
+#include "app/features/ocr/ocr_gateway.h"
 
 namespace app::testing {
 

@@ -9,8 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_save_client.h"
-#include "app/core/ocr/ocr_gateway.h"
 #include "app/core/storage/prefs.h"
+#include "app/features/ocr/ocr_gateway.h"
 #include "app/tool_group_window_page/tool_sessions.h"
 #include "platform/plugins/file_selector/file_selector.h"
 

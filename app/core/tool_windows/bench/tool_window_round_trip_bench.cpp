@@ -2,7 +2,7 @@
 // process: the group window's engine (the stand-in module) calls the main engine's coordinator,
 // which decodes the envelope, dispatches it and answers; the reply is decoded in the tool
 // window's engine. Measured for a call with an empty payload ("toolWindow.hidden") and for one
-// carrying a history save of about 2 KiB whose hook answers at once, each through the event loop
+// carrying a history save of about 2 KiB whose service answers at once, each through the event loop
 // as in the product. Set TOOL_GROUP_TEST_MODULE to use another build of the stand-in module.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "app/core/messaging/message_registry.h"
 #include "app/core/tool_windows/testing/tool_window_test_host.h"
 #include "common/wait_for_task.h"
 
@@ -38,11 +39,13 @@ void roundTrip(benchmark::State& state, const char* method, Json payload) {
   testing::ToolWindowTestHost host(modulePath());
   ToolWindowCoordinator& coordinator = host.coordinator();
   common::waitForTask(coordinator.initialize());
-  coordinator.hooks().historySaveHandler = [](Json) -> QCoro::Task<HistoryRecord> {
+  // The save as the history registers it, with a store that answers at once.
+  coordinator.messages().add(QStringLiteral("history.saveRequested"), [](MessageContext) -> QCoro::Task<Json> {
     HistoryRecord record;
     record.id = QStringLiteral("r1");
-    co_return record;
-  };
+    co_return Json{{"saved", true},
+                   {"history", {{"recordId", record.id.toStdString()}, {"recordRevision", record.contentRevision}}}};
+  });
   const QString window = common::waitForTask(coordinator.ensure(DesktopWindowKind::history));
   platform::MultiWindow* toolWindow = host.host().find(window);
   const QString mainId = host.mainWindow().windowId();

@@ -19,11 +19,13 @@ class ToolWindowCoordinatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qunsetenv("FAKE_TOOL_GROUP_STARTUP");
-    host_.emplace(modulePath(), timings());
+    host_.emplace(modulePath(), timings(), [this](ToolWindowCoordinator& created) { prepare(created); });
     common::waitForTask(coordinator().initialize());
   }
   void TearDown() override { host_.reset(); }
   virtual ToolWindowCoordinatorTimings timings() const { return {}; }
+  // Adds to each new coordinator what the test's main window has (its services' messages).
+  virtual void prepare(ToolWindowCoordinator&) {}
 
   ToolWindowCoordinator& coordinator() { return host_->coordinator(); }
   ToolWindowTestHost& host() { return *host_; }

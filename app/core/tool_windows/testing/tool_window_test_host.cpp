@@ -14,8 +14,8 @@ namespace app::testing {
 
 using common::Json;
 
-ToolWindowTestHost::ToolWindowTestHost(QString modulePath, ToolWindowCoordinatorTimings timings)
-    : modulePath_(std::move(modulePath)), timings_(std::move(timings)) {
+ToolWindowTestHost::ToolWindowTestHost(QString modulePath, ToolWindowCoordinatorTimings timings, Prepare prepare)
+    : modulePath_(std::move(modulePath)), timings_(std::move(timings)), prepare_(std::move(prepare)) {
   pictures_ = folder_.filePath(QStringLiteral("Pictures"));
   build();
 }
@@ -60,6 +60,7 @@ void ToolWindowTestHost::build() {
   };
   d.timings = timings_;
   coordinator_ = std::make_unique<ToolWindowCoordinator>(std::move(d));
+  if (prepare_) prepare_(*coordinator_);
 }
 
 void ToolWindowTestHost::restart() {

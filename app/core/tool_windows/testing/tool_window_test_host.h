@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include "app/core/storage/prefs.h"
@@ -21,8 +22,11 @@ class ToolWindowTestHost {
  public:
   static inline const QRect kWorkArea{0, 0, 1920, 1040};
 
+  // What a test adds to each new coordinator (the messages of the services it plays).
+  using Prepare = std::function<void(ToolWindowCoordinator&)>;
+
   // `modulePath`: the stand-in module; `timings`: the coordinator's waits (the product's by default).
-  explicit ToolWindowTestHost(QString modulePath, ToolWindowCoordinatorTimings timings = {});
+  explicit ToolWindowTestHost(QString modulePath, ToolWindowCoordinatorTimings timings = {}, Prepare prepare = {});
   ~ToolWindowTestHost();
 
   ToolWindowCoordinator& coordinator() { return *coordinator_; }
@@ -50,6 +54,7 @@ class ToolWindowTestHost {
 
   QString modulePath_;
   ToolWindowCoordinatorTimings timings_;
+  Prepare prepare_;
   QTemporaryDir folder_;
   QString pictures_;
   platform::EngineProject project_;

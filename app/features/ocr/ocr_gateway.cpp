@@ -1,4 +1,4 @@
-#include "app/core/ocr/ocr_gateway.h"
+#include "app/features/ocr/ocr_gateway.h"
 
 #include "app/core/tool_windows/tool_window_message.h"
 

@@ -16,12 +16,20 @@
 
 #include <sys/stat.h>
 
+#include "app/core/history/history_messages.h"
+#include "app/core/history/history_query.h"
+#include "app/core/history/history_service.h"
+#include "app/core/history/history_test_support.h"
+#include "app/core/messaging/message_registry.h"
+#include "app/core/storage/input_file_rule.h"
+#include "app/core/tool_windows/ai_agent_cancel_message.h"
 #include "app/core/tool_windows/testing/tool_window_coordinator_fixture.h"
 #include "app/core/tool_windows/testing/tool_window_test_host.h"
-#include "app/core/storage/input_file_rule.h"
+#include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_group_store.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
 #include "app/core/window/channel_error.h"
+#include "app/main/main_window_messages.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
 #include "common/wait_for_task.h"
@@ -34,8 +42,14 @@ using common::waitForTask;
 using testing::ToolWindowTestHost;
 using Kind = DesktopWindowKind;
 
-using testing::ToolWindowCoordinatorTest;
 using testing::realWindow;
+
+// A main window whose services have not started: every service message keeps its reservation.
+class ToolWindowCoordinatorTest : public testing::ToolWindowCoordinatorTest {
+ protected:
+  void prepare(ToolWindowCoordinator& created) override { reserveMainWindowMessages(created.messages()); }
+  ToolWindowCaptureHandOff& capture() { return coordinator().captureHandOff(); }
+};
 
 TEST_F(ToolWindowCoordinatorTest, ShowOnAFreshStartCreatesOneStoredGroupAtTheDefaultFrame) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
@@ -282,7 +296,7 @@ TEST_F(ToolWindowCoordinatorTest, CaptureHidesTheVisibleUnpinnedGroupAndBringsIt
   EXPECT_TRUE(frame->isVisible());
 
   // The requester's own window is left to the delivery.
-  ASSERT_TRUE(coordinator().captureGate().tryAcquire(Kind::ocr));
+  ASSERT_TRUE(capture().gate().tryAcquire(Kind::ocr));
   const ToolWindowCaptureSnapshot again = waitForTask(coordinator().prepareForCapture());
   waitForTask(coordinator().restoreAfterCapture(again));
   EXPECT_FALSE(frame->isVisible());
@@ -322,7 +336,7 @@ TEST_F(ToolWindowCoordinatorTest, CaptureRequestsGoThroughTheGate) {
   EXPECT_FALSE(coordinator().captureRequester());
 
   bool answer = false;
-  coordinator().hooks().captureRequestHandler = [&](Kind) -> QCoro::Task<bool> { co_return answer; };
+  capture().setToolWindowStarter([&](Kind) -> QCoro::Task<bool> { co_return answer; });
   EXPECT_EQ(request(Kind::ocr), (Json{{"accepted", false}, {"reason", "capture_start_failed"}}));
   EXPECT_FALSE(coordinator().captureRequester());
   answer = true;
@@ -332,10 +346,10 @@ TEST_F(ToolWindowCoordinatorTest, CaptureRequestsGoThroughTheGate) {
   coordinator().failCaptureRequest();
   EXPECT_FALSE(coordinator().captureRequester());
 
-  coordinator().hooks().captureRequestHandler = [](Kind) -> QCoro::Task<bool> {
+  capture().setToolWindowStarter([](Kind) -> QCoro::Task<bool> {
     throw std::runtime_error("no screen");
     co_return true;
-  };
+  });
   EXPECT_EQ(request(Kind::ocr), (Json{{"accepted", false}, {"reason", "capture_start_failed"}}));
   EXPECT_FALSE(coordinator().captureRequester());
 }
@@ -344,7 +358,7 @@ TEST_F(ToolWindowCoordinatorTest, CaptureRequestsGoThroughTheGate) {
 // took while the hand-off was showing its target.
 TEST_F(ToolWindowCoordinatorTest, AHandOffWithoutRequesterLeavesALaterRequesterHoldingTheGate) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
-  coordinator().hooks().captureRequestHandler = [](Kind) -> QCoro::Task<bool> { co_return true; };
+  capture().setToolWindowStarter([](Kind) -> QCoro::Task<bool> { co_return true; });
   ASSERT_FALSE(coordinator().captureRequester());
   auto handOff = coordinator().openCapturedTransfer(
       ToolTransferCodec::fromCapture(Kind::translation, QStringLiteral("/tmp/crop.png"), 10, 10));
@@ -356,7 +370,7 @@ TEST_F(ToolWindowCoordinatorTest, AHandOffWithoutRequesterLeavesALaterRequesterH
 
 TEST_F(ToolWindowCoordinatorTest, ADeliveryToTheChatCarriesTheOriginalAndTheResult) {
   const QString window = waitForTask(coordinator().show(Kind::aiChat));
-  ASSERT_TRUE(coordinator().captureGate().tryAcquire(Kind::aiChat));
+  ASSERT_TRUE(capture().gate().tryAcquire(Kind::aiChat));
   CaptureOutput output{QStringLiteral("capture-42"), QByteArray("crop"), QByteArray("result"),
                        {MarkSnapshot{{{"id", "m1"}}}, MarkSnapshot{{{"id", "m2"}}}}, 30, 20};
   waitForTask(coordinator().deliverCapturedInput(QStringLiteral("/tmp/session-crop.png"), 12.5, output));
@@ -371,7 +385,7 @@ TEST_F(ToolWindowCoordinatorTest, ADeliveryToTheChatCarriesTheOriginalAndTheResu
   EXPECT_EQ(payload["modulePayload"], (Json{{"originalPath", original.toStdString()}, {"resultPath", result.toStdString()}}));
 
   // Other requesters get the plain crop file written for the capture.
-  ASSERT_TRUE(coordinator().captureGate().tryAcquire(Kind::ocr));
+  ASSERT_TRUE(capture().gate().tryAcquire(Kind::ocr));
   waitForTask(coordinator().deliverCapturedInput(QStringLiteral("/tmp/session-crop.png"), std::nullopt, output));
   const Json ocr = host().received(window, "toolWindow.transfer").back()["payload"]["transfer"];
   EXPECT_EQ(ocr["target"], "ocr");
@@ -425,20 +439,65 @@ TEST_F(ToolWindowCoordinatorTest, DispatchAnswersWithTheCodesOfItsTables) {
             "<success>");
   EXPECT_EQ(stored().groups.front().bounds(), QRectF(5, 6, 700, 500));
 
-  // Installed hooks answer with their fixed replies.
-  std::vector<QString> deleted{"placeholder"};
-  coordinator().hooks().historyDeleteHandler = [&](std::vector<QString> ids) -> QCoro::Task<void> {
-    deleted = std::move(ids);
-    co_return;
+  // A started history service answers with its fixed replies; non-text ids are dropped.
+  QTemporaryDir historyFolder;
+  HistoryServiceConfig config;
+  config.historyDirectory = historyFolder.path();
+  HistoryService history(config);
+  waitForTask(history.initialize(std::nullopt));
+  registerHistoryMessages(coordinator().messages(), history, [this](std::optional<HistoryRecord> record) {
+    return coordinator().broadcastHistoryChanged(std::move(record));
+  });
+  auto archived = [&] {
+    HistoryArchiveInput input;
+    input.draft.fields = testing::sampleRecord(QString(), 1000);
+    input.draft.fields.width = 8;
+    input.draft.fields.height = 8;
+    input.originalBytes = testing::pngBytes(8, 8);
+    return waitForTask(history.archive(input)).id;
   };
+  const QString first = archived(), second = archived();
+  auto remaining = [&] { return waitForTask(history.query(HistoryQuery::fromJson(Json::object()))).records.size(); };
   EXPECT_EQ(fromWindow(window, "history.deleteRequested", Kind::history).value(), (Json{{"deleted", true}}));
-  EXPECT_TRUE(deleted.empty());
-  EXPECT_EQ(fromWindow(window, "history.deleteRequested", Kind::history, {{"recordIds", Json::array({"a", 2, "b"})}}).value(),
+  EXPECT_EQ(remaining(), 2u) << "no ids, nothing deleted";
+  EXPECT_EQ(fromWindow(window, "history.deleteRequested", Kind::history,
+                       {{"recordIds", Json::array({first.toStdString(), 2, second.toStdString()})}})
+                .value(),
             (Json{{"deleted", true}}));
-  EXPECT_EQ(deleted, (std::vector<QString>{"a", "b"}));
+  EXPECT_EQ(remaining(), 0u);
+  history.dispose();
   EXPECT_TRUE(fromWindow(window, "toolWindow.groupTabsReordered", Kind::history, {{"groupId", groupId.toStdString()}, {"tabIds", 3}})
                   .value()
                   .is_null());
+}
+
+TEST_F(ToolWindowCoordinatorTest, AnAgentCancelReachesTheCaptureAndTheOcrRequestAndReturnsToTheChat) {
+  // The agent's chat and the OCR it started share the group; the OCR tab is in front.
+  waitForTask(coordinator().show(Kind::aiChat));
+  const QString window = waitForTask(coordinator().show(Kind::ocr));
+  ASSERT_EQ(onlyGroup().activeTab().kind, Kind::ocr);
+  int captureCancels = 0;
+  std::vector<QString> ocrCancels;
+  AgentCancelTargets targets;
+  targets.cancelCapture = [&] { ++captureCancels; };
+  targets.cancelOcr = [&](QString id) -> QCoro::Task<void> {
+    ocrCancels.push_back(std::move(id));
+    co_return;
+  };
+  targets.restoreWindow = [this](Kind kind) { return coordinator().restoreAgentWindowAfterCancel(kind); };
+  registerAgentCancelMessage(coordinator().messages(), std::move(targets));
+
+  const Json cancel = {{"reason", "user"}, {"ocrRequestId", "ocr-1"}, {"translationRequestId", ""}};
+  EXPECT_EQ(fromWindow(window, "agent.taskCancelRequested", Kind::aiChat, cancel).value(), (Json{{"cancelled", true}}));
+  EXPECT_EQ(captureCancels, 1);
+  EXPECT_EQ(ocrCancels, (std::vector<QString>{"ocr-1"}));
+  EXPECT_EQ(onlyGroup().activeTab().kind, Kind::aiChat) << "the chat is in front again";
+  EXPECT_TRUE(host().host().find(window)->window()->isVisible());
+  // Without request ids only the capture is cancelled.
+  EXPECT_EQ(fromWindow(window, "agent.taskCancelRequested", Kind::aiChat, {{"reason", "user"}}).value(),
+            (Json{{"cancelled", true}}));
+  EXPECT_EQ(captureCancels, 2);
+  EXPECT_EQ(ocrCancels.size(), 1u);
 }
 
 TEST_F(ToolWindowCoordinatorTest, PaletteMessagesGoToItsDelegate) {
@@ -535,7 +594,7 @@ TEST_F(RealGroupWindowTest, AGroupThatCannotBeReadIsRefusedAndAnUnreadableCallFa
 
 TEST_F(RealGroupWindowTest, AFileChosenInTheWindowsDialogIsAcceptedAndAnUnchosenOneRefused) {
   const auto rule = std::make_shared<InputFileRule>();
-  installInputFileHooks(coordinator().hooks(), rule);
+  registerInputFileMessages(coordinator().messages(), rule);
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   QTemporaryDir outside;
   const QString chosen = outside.filePath("chosen.png"), other = outside.filePath("other.png");
@@ -564,7 +623,7 @@ TEST_F(RealGroupWindowTest, AFileChosenInTheWindowsDialogIsAcceptedAndAnUnchosen
 }
 
 TEST_F(RealGroupWindowTest, AnAgentsVisualOcrIsVettedBeforeTheImageIsOpened) {
-  installInputFileHooks(coordinator().hooks(), std::make_shared<InputFileRule>());
+  registerInputFileMessages(coordinator().messages(), std::make_shared<InputFileRule>());
   const QString window = waitForTask(coordinator().show(Kind::aiChat));
   // A pipe outside every allowed place: opening it first would block this loop for good.
   QTemporaryDir outside;
@@ -579,7 +638,8 @@ TEST_F(RealGroupWindowTest, AnAgentsVisualOcrIsVettedBeforeTheImageIsOpened) {
 }
 
 TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {
-  installInputFileHooks(coordinator().hooks(), std::make_shared<InputFileRule>(std::vector<QString>{host().picturesFolder()}));
+  registerInputFileMessages(coordinator().messages(),
+                            std::make_shared<InputFileRule>(std::vector<QString>{host().picturesFolder()}));
   const QString window = waitForTask(coordinator().show(Kind::aiChat));
   const QString image = host().picturesFolder() + "/agent.png";
   QDir().mkpath(host().picturesFolder());

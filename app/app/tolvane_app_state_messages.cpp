@@ -1,0 +1,98 @@
+// What the root state registers with the tool-window coordinator during its start-up order: the
+// capture starts, the bubble's image choice, the open-target message, the history settings page
+// and the history service's messages.
+#include <QPointer>
+
+#include "app/app/router/app_router.h"
+#include "app/app/tolvane_app_state.h"
+#include "app/core/history/history_messages.h"
+#include "app/core/history/history_save_request_handler.h"
+#include "app/core/history/history_service.h"
+#include "app/core/storage/prefs.h"
+#include "app/core/tool_windows/tool_window_coordinator.h"
+#include "app/features/history/history_open_messages.h"
+#include "common/exception_text.h"
+#include "common/log.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+// A message that outlives the root state has nothing to serve.
+[[noreturn]] void stateGone() { throw std::runtime_error("the main window's state is gone"); }
+
+}  // namespace
+
+void TolvaneAppState::installToolWindowCaptureHook() {
+  QPointer<TolvaneAppState> self(this);
+  ToolWindowCoordinatorPort::CaptureStarters starters;
+  starters.toolWindow = [self](DesktopWindowKind) -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    co_return co_await self->d_.services->capture().start(CaptureOrigin::toolWindow);
+  };
+  starters.bubble = [self]() -> QCoro::Task<bool> {
+    if (!self) co_return false;
+    co_return co_await self->d_.services->capture().start(CaptureOrigin::screenshotBubble);
+  };
+  d_.services->coordinator().setCaptureStarters(std::move(starters));
+}
+
+void TolvaneAppState::registerWindowMessages() {
+  ToolWindowCoordinatorPort& coordinator = d_.services->coordinator();
+  QPointer<TolvaneAppState> self(this);
+  coordinator.bubbleMessages().add(
+      QStringLiteral("screenshotBubble.imageRequested"), [self](MessageContext) -> QCoro::Task<Json> {
+        if (!self) co_return Json();
+        // The bubble answers nothing back: a failure ends here, in the log.
+        try {
+          co_await self->servicesReady_.wait();
+          if (!self) co_return Json();
+          co_await self->d_.services->selectImageFromScreenshotBubble();
+        } catch (...) {
+          common::debugLog("screenshot-bubble",
+                           QStringLiteral("image selection failed: ") + common::exceptionText(std::current_exception()));
+        }
+        co_return Json();
+      });
+  coordinator.messages().add(
+      QStringLiteral("toolWindow.openTarget"),
+      [self](MessageContext call) -> QCoro::Task<Json> {
+        if (!self) stateGone();
+        const std::optional<ToolTransfer> transfer = ToolTransfer::fromJson(call.payload.value("transfer", Json()));
+        Json payload = {{"transfer", transfer->toJson()}};
+        co_await self->d_.services->coordinator().showTool(transfer->target, std::move(payload));
+        co_return Json();
+      },
+      &ToolWindowCoordinator::requireToolTransfer);
+  coordinator.messages().add(QStringLiteral("history.settingsRequested"), [self](MessageContext) -> QCoro::Task<Json> {
+    if (self) {
+      if (self->d_.router) self->d_.router->go(QStringLiteral("/settings/capture"));
+      self->showMainWindow();
+    }
+    co_return Json{{"opened", true}};
+  });
+}
+
+void TolvaneAppState::registerHistoryMessages() {
+  HistoryService* history = d_.services->history();
+  if (!history) return;  // no history in this run: its messages keep their "unavailable" answers
+  ToolWindowCoordinatorPort* coordinator = &d_.services->coordinator();
+  app::registerHistoryMessages(coordinator->messages(), *history, [coordinator](std::optional<HistoryRecord> record) {
+    return coordinator->broadcastHistoryChanged(std::move(record));
+  });
+  registerHistoryOpenMessages(coordinator->messages(), *history);
+}
+
+void TolvaneAppState::registerHistorySaveMessage() {
+  HistoryService* history = d_.services->history();
+  if (!history) return;
+  ToolWindowCoordinatorPort* coordinator = &d_.services->coordinator();
+  historySave_ = std::make_unique<HistorySaveRequestHandler>(
+      *history, *d_.prefs,
+      [coordinator](const std::optional<HistoryRecord>& record) { coordinator->broadcastHistoryChanged(record); });
+  app::registerHistorySaveMessage(coordinator->messages(), *historySave_);
+}
+
+}  // namespace app

@@ -1,0 +1,24 @@
+#include "app/core/color/global_color_pick_message.h"
+
+#include "app/core/messaging/message_registry.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+const QString kMethod = QStringLiteral("colorPicker.globalRequested");
+
+}  // namespace
+
+void reserveGlobalColorPickMessage(MessageRegistry& registry) { registry.reserve(kMethod, MessageRegistry::replyWith(Json())); }
+
+void registerGlobalColorPickMessage(MessageRegistry& registry, std::function<QCoro::Task<void>(DesktopWindowKind)> start) {
+  registry.add(kMethod, [start = std::move(start)](MessageContext call) -> QCoro::Task<Json> {
+    co_await start(desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr));
+    co_return Json();
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/desktop_window_kind.h"
+
+namespace app {
+
+class MessageRegistry;
+
+// "colorPicker.globalRequested": starts a global colour pick for the sender's window kind and
+// answers no value; reserved, it answers no value and starts nothing.
+void reserveGlobalColorPickMessage(MessageRegistry& registry);
+void registerGlobalColorPickMessage(MessageRegistry& registry, std::function<QCoro::Task<void>(DesktopWindowKind)> start);
+
+}  // namespace app

@@ -1,0 +1,94 @@
+#include "app/core/history/history_messages.h"
+
+#include "app/core/history/history_query.h"
+#include "app/core/history/history_save_request_handler.h"
+#include "app/core/history/history_service.h"
+#include "app/core/messaging/message_registry.h"
+#include "app/core/window/channel_error.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+[[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
+
+std::vector<QString> textElements(const Json& payload, const char* key) {
+  std::vector<QString> texts;
+  const auto it = payload.find(key);
+  if (it == payload.end() || !it->is_array()) return texts;
+  for (const Json& element : *it) {
+    if (element.is_string()) texts.push_back(QString::fromStdString(element.get<std::string>()));
+  }
+  return texts;
+}
+
+MessageRegistry::Handler loaderUnavailable(bool blankAllowed) {
+  return [blankAllowed](MessageContext call) -> QCoro::Task<Json> {
+    historyRecordIdOf(call.payload, blankAllowed);
+    fail("HISTORY_LOADER_UNAVAILABLE");
+    co_return Json();
+  };
+}
+
+}  // namespace
+
+QString historyRecordIdOf(const Json& payload, bool blankAllowed) {
+  const auto it = payload.find("recordId");
+  if (it == payload.end() || !it->is_string()) fail("INVALID_HISTORY_RECORD_ID");
+  const QString id = QString::fromStdString(it->get<std::string>());
+  if (blankAllowed ? id.isEmpty() : id.trimmed().isEmpty()) fail("INVALID_HISTORY_RECORD_ID");
+  return id;
+}
+
+void reserveHistoryMessages(MessageRegistry& registry) {
+  registry.reserve(QStringLiteral("history.query"), [](MessageContext call) -> QCoro::Task<Json> {
+    static_cast<void>(HistoryQuery::fromJson(call.payload));  // a malformed query fails as such first
+    fail("HISTORY_SERVICE_UNAVAILABLE");
+    co_return Json();
+  });
+  for (const char* name :
+       {"history.deleteRequested", "history.clearRequested", "history.saveRequested", "history.semanticRebuildRequested",
+        "history.semanticRetryRequested", "history.semanticCancelRequested"})
+    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("HISTORY_SERVICE_UNAVAILABLE"));
+  registry.reserve(QStringLiteral("history.settingsRequested"), MessageRegistry::failWith("HISTORY_SETTINGS_UNAVAILABLE"));
+  registry.reserve(QStringLiteral("history.openRequested"), loaderUnavailable(true));
+  registry.reserve(QStringLiteral("annotationEditor.openHistory"), loaderUnavailable(false));
+}
+
+void registerHistoryMessages(MessageRegistry& registry, HistoryService& service, HistoryChangedBroadcast changed) {
+  HistoryService* history = &service;
+  registry.add(QStringLiteral("history.query"), [history](MessageContext call) -> QCoro::Task<Json> {
+    const HistoryQuery query = HistoryQuery::fromJson(call.payload);
+    co_return (co_await history->query(query)).toJson();
+  });
+  registry.add(QStringLiteral("history.deleteRequested"), [history, changed](MessageContext call) -> QCoro::Task<Json> {
+    co_await history->deleteRecords(textElements(call.payload, "recordIds"));
+    co_await changed(std::nullopt);
+    co_return Json{{"deleted", true}};
+  });
+  // A change of the whole history or of its index, announced afterwards, and its fixed reply.
+  const auto change = [changed](std::function<QCoro::Task<void>()> action, Json reply) {
+    return [changed, action = std::move(action), reply = std::move(reply)](MessageContext) -> QCoro::Task<Json> {
+      co_await action();
+      co_await changed(std::nullopt);
+      co_return reply;
+    };
+  };
+  registry.add(QStringLiteral("history.clearRequested"), change([history] { return history->clearAll(); }, {{"cleared", true}}));
+  registry.add(QStringLiteral("history.semanticRebuildRequested"),
+               change([history] { return history->rebuildSemanticIndex(); }, {{"started", true}}));
+  registry.add(QStringLiteral("history.semanticRetryRequested"),
+               change([history] { return history->retrySemanticIndex(); }, {{"started", true}}));
+  registry.add(QStringLiteral("history.semanticCancelRequested"),
+               change([history] { return history->cancelSemanticIndex(); }, {{"cancelled", true}}));
+}
+
+void registerHistorySaveMessage(MessageRegistry& registry, HistorySaveRequestHandler& handler) {
+  registry.add(QStringLiteral("history.saveRequested"), [saver = &handler](MessageContext call) {
+    return HistorySaveRequestHandler::reply(saver, std::move(call.payload));
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/desktop_window_kind.h"
+#include "app/core/tool_windows/tool_window_capture_request_gate.h"
+#include "common/json.h"
+
+namespace app {
+
+class MessageRegistry;
+
+// Where a capture asked for by a tool window, the screenshot bubble or the global hotkey is handed
+// to the capture controller, behind the one capture request gate. The root state gives the starters
+// once the controller exists; until then every request is refused as the starter's absence says.
+class ToolWindowCaptureHandOff : public QObject {
+ public:
+  // True when the capture overlay began.
+  using ToolWindowStarter = std::function<QCoro::Task<bool>(DesktopWindowKind)>;
+  using BubbleStarter = std::function<QCoro::Task<bool>()>;
+  using HotkeyStarter = std::function<QCoro::Task<void>()>;
+
+  ToolWindowCaptureRequestGate& gate() { return gate_; }
+  const ToolWindowCaptureRequestGate& gate() const { return gate_; }
+
+  void setToolWindowStarter(ToolWindowStarter starter) { toolWindowStarter_ = std::move(starter); }
+  void setBubbleStarter(BubbleStarter starter) { bubbleStarter_ = std::move(starter); }
+  void setHotkeyStarter(HotkeyStarter starter) { hotkeyStarter_ = std::move(starter); }
+
+  // "toolWindow.requestCapture" from the sender's kind.
+  void addMessages(MessageRegistry& registry);
+  // {"accepted": true} or {"accepted": false, "reason"}; the gate is released unless it started.
+  QCoro::Task<common::Json> requestFromToolWindow(DesktopWindowKind kind);
+  // A bubble capture on behalf of `kind` behind the gate; false when busy or not started.
+  QCoro::Task<bool> requestForBubble(DesktopWindowKind kind);
+  // The bubble's own capture button: no requester, the result is not used.
+  QCoro::Task<void> startFromBubble();
+  QCoro::Task<void> startFromHotkey();
+
+ private:
+  ToolWindowCaptureRequestGate gate_;
+  ToolWindowStarter toolWindowStarter_;
+  BubbleStarter bubbleStarter_;
+  HotkeyStarter hotkeyStarter_;
+};
+
+}  // namespace app

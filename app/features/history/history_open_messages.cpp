@@ -1,0 +1,75 @@
+#include "app/features/history/history_open_messages.h"
+
+#include <memory>
+
+#include "app/core/history/history_messages.h"
+#include "app/core/messaging/message_registry.h"
+#include "app/core/window/channel_error.h"
+#include "app/features/history/history_record_launcher.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+const QString kOpenTarget = QStringLiteral("toolWindow.openTarget");
+const QString kLoadImage = QStringLiteral("annotationEditor.loadImage");
+
+[[noreturn]] void failInvalidAnnotationRecord() { throw ChannelError(QStringLiteral("ANNOTATION_HISTORY_INVALID"), QString()); }
+
+// One call made on the same registry on behalf of the original sender.
+MessageContext forwarded(const MessageContext& from, const QString& method, Json payload) {
+  MessageContext call;
+  call.senderWindowId = from.senderWindowId;
+  call.kind = from.kind;
+  call.requestId = from.requestId;
+  call.method = method;
+  call.payload = std::move(payload);
+  return call;
+}
+
+QCoro::Task<Json> openRecord(MessageRegistry* registry, std::shared_ptr<HistoryRecordLauncher> launcher, MessageContext call) {
+  const QString recordId = historyRecordIdOf(call.payload, true);
+  const ToolTransfer transfer = co_await launcher->buildTransfer(recordId);
+  Json open = Json::object();
+  open["transfer"] = transfer.toJson();
+  MessageContext opening = forwarded(call, kOpenTarget, std::move(open));
+  co_await registry->dispatch(std::move(opening));
+  Json reply = Json::object();
+  reply["opened"] = true;
+  reply["target"] = desktopWindowKindName(transfer.target).toStdString();
+  reply["recordId"] = recordId.toStdString();
+  co_return reply;
+}
+
+QCoro::Task<Json> openAnnotationRecord(MessageRegistry* registry, std::shared_ptr<HistoryRecordLauncher> launcher,
+                                       const common::Clock* clock, MessageContext call) {
+  const QString recordId = historyRecordIdOf(call.payload, false);
+  const ToolTransfer transfer = co_await launcher->buildTransfer(recordId);
+  const auto moduleState = transfer.modulePayload.find("moduleState");
+  if (transfer.target != DesktopWindowKind::annotationEditor || !transfer.input || moduleState == transfer.modulePayload.end() ||
+      !moduleState->is_object())
+    failInvalidAnnotationRecord();
+  Json json = transfer.toJson();
+  json["transferId"] = (QStringLiteral("agent-history-") + QString::number(clock->wallMicros())).toStdString();
+  Json payload = Json::object();
+  payload["transfer"] = std::move(json);
+  payload["expectedRecordId"] = recordId.toStdString();
+  MessageContext loading = forwarded(call, kLoadImage, std::move(payload));
+  co_return co_await registry->dispatch(std::move(loading));
+}
+
+}  // namespace
+
+void registerHistoryOpenMessages(MessageRegistry& registry, HistoryService& service, const common::Clock& clock) {
+  auto launcher = std::make_shared<HistoryRecordLauncher>(service);
+  MessageRegistry* forwardTo = &registry;
+  registry.add(QStringLiteral("history.openRequested"),
+               [forwardTo, launcher](MessageContext call) { return openRecord(forwardTo, launcher, std::move(call)); });
+  registry.add(QStringLiteral("annotationEditor.openHistory"), [forwardTo, launcher, clock = &clock](MessageContext call) {
+    return openAnnotationRecord(forwardTo, launcher, clock, std::move(call));
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+#include "app/main/main_window_messages.h"
+
+#include "app/core/color/global_color_pick_message.h"
+#include "app/core/history/ai_chat_messages.h"
+#include "app/core/history/history_messages.h"
+#include "app/core/ocr/ocr_messages.h"
+#include "app/core/tool_windows/ai_agent_cancel_message.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
+#include "app/core/translation/translation_messages.h"
+
+namespace app {
+
+void reserveMainWindowMessages(MessageRegistry& registry) {
+  reserveInputFileMessages(registry);
+  reserveGlobalColorPickMessage(registry);
+  reserveAgentCancelMessage(registry);
+  reserveHistoryMessages(registry);
+  reserveAiChatMessages(registry);
+  reserveOcrMessages(registry);
+  reserveTranslationMessages(registry);
+}
+
+}  // namespace app
