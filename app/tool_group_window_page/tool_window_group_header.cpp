@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/shared/widgets/tool_window/tool_window_action_bar.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/animated_icon_button.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -67,7 +68,7 @@ ToolWindowGroupHeader::ToolWindowGroupHeader(ToolWindowGroup group, ToolWindowGr
   move.height = 30;
   move.iconSize = 17;
   move.borderRadius = 6;
-  move.hoverColor = QColor::fromRgba(0x17FFFFFF);
+  move.hoverColor = QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).buttonHover);
   move.cursor = Qt::SizeAllCursor;
   move.onDragStart = [this] {
     if (callbacks_.onMoveStart) callbacks_.onMoveStart();
@@ -133,7 +134,8 @@ void ToolWindowGroupHeader::relayout() {
   int x = kPadLeft;
   moveButton_->setGeometry(x, kPadTop + (kRowHeight - 30) / 2, 34, 30);
   x += 34 + kGap;
-  strip_->setGeometry(x, kPadTop, int(layout_.tabStrip), kRowHeight);
+  // One pixel above the row, so the close bubble raised over a tab is not cut off.
+  strip_->setGeometry(x, kPadTop - 1, int(layout_.tabStrip), kRowHeight + 1);
   x += int(layout_.tabStrip) + kGap;
   dragRegion_->setVisible(layout_.dragRegion > 0);
   dragRegion_->setGeometry(x, kPadTop, int(layout_.dragRegion), kRowHeight);
@@ -151,8 +153,17 @@ void ToolWindowGroupHeader::showEvent(QShowEvent*) {
 }
 
 bool ToolWindowGroupHeader::event(QEvent* event) {
-  if (event->type() == QEvent::ParentChange) QMetaObject::invokeMethod(this, [this] { refreshActions(); }, Qt::QueuedConnection);
+  // A new parent may bring another registry or look; the pin's colour and the move button's hover follow the look.
+  if (event->type() == QEvent::ParentChange || event->type() == ViewEnvironment::changedEventType())
+    QMetaObject::invokeMethod(this, [this] { restyle(); }, Qt::QueuedConnection);
   return QWidget::event(event);
+}
+
+void ToolWindowGroupHeader::restyle() {
+  AnimatedIconButtonParams params = moveButton_->params();
+  params.hoverColor = QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).buttonHover);
+  moveButton_->setParams(std::move(params));
+  refreshActions();
 }
 
 void ToolWindowGroupHeader::mousePressEvent(QMouseEvent* event) {

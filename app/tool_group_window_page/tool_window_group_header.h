@@ -12,6 +12,7 @@
 
 namespace app {
 
+class AnimatedIconButton;
 class ToolWindowActionBar;
 
 // The widths of the header's row for a header `width` wide (none: unbounded), tabs that need
@@ -68,11 +69,12 @@ class ToolWindowGroupHeader : public QWidget {
  private:
   void watchRegistry();
   void refreshActions();
+  void restyle();
   void relayout();
 
   ToolWindowGroup group_;
   ToolWindowGroupHeaderCallbacks callbacks_;
-  QWidget* moveButton_;
+  AnimatedIconButton* moveButton_;
   ToolWindowTabStrip* strip_;
   QWidget* dragRegion_;
   ToolWindowActionBar* dynamicBar_;

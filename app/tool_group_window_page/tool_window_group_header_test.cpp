@@ -1,10 +1,17 @@
-// The group header's row widths and the tab strip's order, bubble and reorder, offscreen.
+// The group header's row widths, looks and tooltips and the tab strip's order, scrolling, bubble and
+// reorder, offscreen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/shared/widgets/tool_window/tool_window_action_bar.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/tool_group_window_page/tool_window_group_header.h"
 #include "app/shared/widgets/widget_test_support.h"
 
@@ -166,6 +173,86 @@ TEST_F(TabStripFixture, OnlyUnpinnedTabsGetACloseBubbleInsideTheStrip) {
   strip_->setGroup(groupOf({ToolTabRef::primary(Kind::ocr), ToolTabRef::primary(Kind::history, true)}));
   EXPECT_FALSE(strip_->hoveredTabId().has_value());
   EXPECT_FALSE(strip_->closeBubbleOffset().has_value());
+}
+
+TEST_F(TabStripFixture, TheActiveTabStaysInViewOfANarrowStrip) {
+  const auto inView = [this](const QString& id) {
+    const QWidget* tab = strip_->tabWidget(id);
+    const int left = tab->mapTo(strip_, QPoint(0, 0)).x();
+    return left >= 0 && left + tab->width() <= strip_->width();
+  };
+  strip_->resize(90, 33);  // about one tab wide
+  strip_->setGroup(group_.copyWith({.activeTabId = QString("translation:default")}));
+  QApplication::processEvents();
+  EXPECT_TRUE(inView("translation:default")) << "the last tab, made active, is scrolled into view";
+  strip_->setGroup(group_.copyWith({.activeTabId = QString("history:default")}));
+  EXPECT_TRUE(inView("history:default")) << "and the first one, back again";
+  strip_->setGroup(group_.copyWith({.activeTabId = QString("translation:default")}));
+  strip_->resize(60, 33);
+  EXPECT_TRUE(inView("translation:default")) << "a narrower strip keeps it in view";
+}
+
+TEST_F(TabStripFixture, TheRaisedCloseBubbleLiesWhollyInsideTheStrip) {
+  strip_->setHoveredTab("translation:default");
+  QApplication::processEvents();
+  const QWidget* bubble = strip_->findChild<QWidget*>("tool-group-tab-close-slot-translation:default");
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_GE(bubble->y(), 0) << "its top is not cut off";
+  EXPECT_EQ(bubble->y() + 4, int(strip_->closeBubbleOffset()->y())) << "drawn 4 px above its hit area";
+}
+
+TEST(ToolWindowGroupHeaderTest, TheTabTitleFollowsALiveChangeOfLook) {
+  TestWindow window({500, 44}, false);
+  const ToolWindowGroup group = groupOf({ToolTabRef::primary(Kind::ocr), ToolTabRef::primary(Kind::history)});
+  auto* header = new ToolWindowGroupHeader(group, {}, window.get());
+  header->setGeometry(0, 0, 500, 44);
+  header->show();
+  QApplication::processEvents();
+  QWidget* inactive = header->tabStrip()->tabWidget("history:default");
+  for (bool dark : {false, true, false}) {
+    window.setDark(dark);
+    QApplication::processEvents();
+    const ToolWindowPalette palette = ToolWindowPalette::of(window.env->theme());
+    EXPECT_TRUE(testing::near(testing::pixelAt(inactive, QPoint(3, 15)), QColor::fromRgba(palette.tab)))
+        << "the tab's fill is the " << (dark ? "dark" : "light") << " look's";
+    // The title's strokes are the only pixels of the tab far from its fill.
+    const QImage shot = inactive->grab().toImage();
+    double farthest = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        farthest = std::max<double>(farthest, std::abs(shot.pixelColor(x, y).lightnessF() - QColor::fromRgba(palette.tab).lightnessF()));
+    EXPECT_GT(farthest, 0.5) << "the title stands out in the " << (dark ? "dark" : "light") << " look";
+  }
+}
+
+TEST(ToolWindowGroupHeaderTest, EveryButtonShowsItsLabelAsTooltip) {
+  TestWindow window({600, 44}, true);
+  ToolWindowActionRegistry registry;
+  ToolWindowActionRegistryScope::attach(window.get(), &registry);
+  ToolWindowActionItem copy;
+  copy.id = "copy";
+  copy.icon = AppGlyph::copy;
+  copy.label = QStringLiteral("复制结果");
+  registry.publish("ocr:default", {{copy}});
+  auto* header = new ToolWindowGroupHeader(groupOf({ToolTabRef::primary(Kind::ocr)}), {}, window.get());
+  header->setGeometry(0, 0, 600, 44);
+  header->show();
+  QApplication::processEvents();
+  const std::vector<std::pair<const char*, QString>> buttons{{"tool-group-move", "移动窗口组"},
+                                                             {"tool-window-action-window-pin", "固定工具窗口"},
+                                                             {"tool-window-action-copy", "复制结果"},
+                                                             {"tool-window-action-minimize", "最小化窗口组"},
+                                                             {"tool-window-action-close", "关闭总窗口"}};
+  for (const auto& [name, label] : buttons) {
+    QWidget* button = header->findChild<QWidget*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(button->toolTip(), label) << name;
+    QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), button->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(button, &help);
+    EXPECT_TRUE(QToolTip::isVisible()) << name;
+    EXPECT_EQ(QToolTip::text(), label) << name;
+    QToolTip::hideText();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/tool_windows/tool_window_descriptor.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/view_environment.h"
@@ -35,7 +36,8 @@ class TabSeparator : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(QRectF((width() - 1) / 2.0, (height() - 18) / 2.0, 1, 18), QColor::fromRgba(0x3DFFFFFF));
+    p.fillRect(QRectF((width() - 1) / 2.0, (height() - 18) / 2.0, 1, 18),
+               QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).tabSeparator));
   }
 };
 
@@ -56,15 +58,17 @@ class TabButton : public QWidget {
     const bool active = strip_->group().activeTabId() == tab_.id;
     const bool hovered = strip_->hoveredTabId() == tab_.id;
     const double opacity = toolWindowEffectiveOpacity(this);
+    // Read at every paint, so a live change of look repaints fill and title together.
+    const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRgb fill = active ? 0xFF45494E : hovered ? 0xFF34383E : 0xFF2B2E33;
+    const QRgb fill = active ? palette.tabActive : hovered ? palette.tabHovered : palette.tab;
     p.setPen(Qt::NoPen);
     p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(fill), opacity));
     p.drawRoundedRect(QRectF(rect()), 6, 6);
     const bool strong = active || tab_.pinned;
     p.setFont(titleFont(strong));
-    p.setPen(QColor::fromRgba(strong || hovered ? 0xFFF0F3F9 : 0xFFE0E5EE));
+    p.setPen(QColor::fromRgba(strong || hovered ? palette.tabTitleStrong : palette.tabTitle));
     p.drawText(rect(), Qt::AlignCenter, ToolWindowTabStrip::titleOf(tab_));
     if (strong) {
       p.setBrush(QColor::fromRgba(appThemeChrome(themeOf(this)).accent));
@@ -118,15 +122,14 @@ class TabCloseBubble : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor border = QColor::fromRgba(0xFFF0F3F9);
-    border.setAlphaF(0.2f);
-    p.setPen(QPen(border, 1));
-    p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(0xFF34383E), toolWindowEffectiveOpacity(this)));
+    p.setPen(QPen(QColor::fromRgba(palette.closeBubbleBorder), 1));
+    p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(palette.closeBubble), toolWindowEffectiveOpacity(this)));
     const QRectF circle(0.5, 0.5, kBubbleSize - 1, kBubbleSize - 1);
     p.drawEllipse(circle);
-    paintGlyph(p, AppGlyph::close, QRectF(2, 2, 12, 12), QColor::fromRgba(0xFFF0F3F9));
+    paintGlyph(p, AppGlyph::close, QRectF(2, 2, 12, 12), QColor::fromRgba(palette.closeBubbleGlyph));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && event->position().y() >= kBubbleLift && rect().contains(event->position().toPoint()) && onTap_)
@@ -212,8 +215,17 @@ void ToolWindowTabStrip::rebuild() {
     x += width;
   }
   row_->resize(int(std::ceil(x)), kTabHeight);
+  revealActiveTab();
   placeRow();
   updateHover();
+}
+
+void ToolWindowTabStrip::revealActiveTab() {
+  const QWidget* active = tabKeys_.value(group_.activeTabId());
+  if (!active || width() <= 0) return;
+  const int right = active->x() + active->width();
+  if (right - scroll_ > width()) scroll_ = right - width();
+  if (active->x() < scroll_) scroll_ = active->x();
 }
 
 void ToolWindowTabStrip::updateHover() {
@@ -240,7 +252,10 @@ void ToolWindowTabStrip::placeRow() {
   row_->move(-scroll_, kTabTop);
 }
 
-void ToolWindowTabStrip::resizeEvent(QResizeEvent*) { placeRow(); }
+void ToolWindowTabStrip::resizeEvent(QResizeEvent*) {
+  revealActiveTab();
+  placeRow();
+}
 
 void ToolWindowTabStrip::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();

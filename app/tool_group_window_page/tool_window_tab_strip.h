@@ -30,7 +30,7 @@ class ToolWindowTabStrip : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kTabHeight = 30;
-  static constexpr int kTabTop = 3;  // room above the tabs for the raised close bubble
+  static constexpr int kTabTop = 4;  // room above the tabs for the raised close bubble
 
   ToolWindowTabStrip(ToolWindowGroup group, ToolWindowTabCallbacks callbacks, QWidget* parent = nullptr);
 
@@ -65,6 +65,8 @@ class ToolWindowTabStrip : public QWidget {
   void rebuild();
   void updateHover();
   void placeRow();
+  // Scrolls just far enough that the active tab is in view; a wheel scroll may move it out again.
+  void revealActiveTab();
   void measureCloseBubble(const QString& tabId);
   void clearHover();
 

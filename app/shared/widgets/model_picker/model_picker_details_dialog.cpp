@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 
 #include "app/shared/widgets/model_picker/model_picker_rules.h"
@@ -76,9 +75,9 @@ AppDialog* ModelPickerDetailsDialog::inDialog(ModelPickerDetailsDialog* details,
 }
 
 void showModelPickerDetails(QWidget* context, const UnifiedModelCardData& card) {
-  const QScreen* screen = context ? context->screen() : nullptr;
-  showAppDialog<bool>(context, ModelPickerDetailsDialog::inDialog(new ModelPickerDetailsDialog(card),
-                                                                  screen ? screen->geometry().width() : 548));
+  // Sized for the window it covers, as the picker is.
+  const double hostWidth = context ? context->window()->width() : 548;
+  showAppDialog<bool>(context, ModelPickerDetailsDialog::inDialog(new ModelPickerDetailsDialog(card), hostWidth));
 }
 
 }  // namespace app

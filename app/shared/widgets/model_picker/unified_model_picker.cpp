@@ -3,8 +3,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollArea>
+
+#include <algorithm>
 
 #include "app/shared/widgets/model_picker/model_picker_card.h"
 #include "app/shared/widgets/model_picker/model_picker_rules.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr double kDialogWidth = 560;
 constexpr int kHeaderAllowance = 64;  // the dialog's title row and paddings
+constexpr int kHostMargins = 48;      // the modal route's insets above and below the dialog
 
 }  // namespace
 
@@ -142,6 +144,15 @@ void UnifiedModelPicker::rebuild() {
     listLayout_->addWidget(widget);
   }
   listLayout_->addStretch(1);
+  fitList();
+}
+
+void UnifiedModelPicker::limitHeight(int height) {
+  setMaximumHeight(std::clamp(height, 0, maximumHeight()));
+  fitList();
+}
+
+void UnifiedModelPicker::fitList() {
   // As tall as the cards need, up to the dialog's greatest height; the list scrolls beyond it.
   const int tabsHeight = tabs_ ? tabs_->sizeHint().height() + 12 : 0;
   scroll_->setMinimumHeight(std::min(listLayout_->sizeHint().height(), maximumHeight() - tabsHeight));
@@ -192,9 +203,17 @@ AppDialog* UnifiedModelPicker::inDialog(UnifiedModelPicker* picker, double scree
 
 UnifiedModelPicker* showUnifiedModelPicker(QWidget* context, UnifiedModelPickerParams params) {
   auto* picker = new UnifiedModelPicker(std::move(params));
-  const QScreen* screen = context && context->screen() ? context->screen() : nullptr;
-  const double screenWidth = screen ? screen->geometry().width() : kDialogWidth + 48;
-  AppDialog* dialog = UnifiedModelPicker::inDialog(picker, screenWidth);
+  // The "screen" of the width rule is the window the dialog covers: a tool window is often far
+  // narrower than its display, and a dialog sized for the display would be cut off.
+  const double hostWidth = context ? context->window()->width() : kDialogWidth + 48;
+  AppDialog* dialog = UnifiedModelPicker::inDialog(picker, hostWidth);
+  // A short tool window gets a shorter dialog whose list scrolls, not one cut off at the bottom.
+  if (context) {
+    // The title row and paddings: what the dialog adds to the picker as its layout sizes it.
+    const int shown = std::clamp(picker->sizeHint().height(), picker->minimumSizeHint().height(), picker->maximumHeight());
+    const int frame = dialog->sizeHint().height() - shown;
+    picker->limitHeight(context->window()->height() - kHostMargins - frame);
+  }
   showAppDialog<bool>(context, dialog);
   return picker;
 }

@@ -48,6 +48,8 @@ class UnifiedModelPicker : public QWidget {
   bool isRunning(const QString& cardId) const { return running_.contains(cardId); }
   QList<ModelPickerCard*> cards() const;
   SegmentedTabs* tabs() const { return tabs_; }
+  // Lowers the greatest height (never raises it); the list scrolls within what is left.
+  void limitHeight(int height);
 
   // The dialog frame: title "模型选择", close button, width for the screen, scope's greatest height.
   static AppDialog* inDialog(UnifiedModelPicker* picker, double screenWidth);
@@ -57,6 +59,7 @@ class UnifiedModelPicker : public QWidget {
 
  private:
   void rebuild();
+  void fitList();
   void tintEmptyLine(QLabel* empty) const;
   ModelPickerCallback pick(ModelPickerCallback ModelPickerCallbacks::*which, bool recognition) const;
   void select(const QString& cardId, ModelPickerCallback callback);

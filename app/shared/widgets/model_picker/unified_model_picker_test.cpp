@@ -76,7 +76,7 @@ std::vector<QString> shownIds(const UnifiedModelPicker& picker) {
 
 // A tool window's root with its feedback line, the picker opened over it.
 struct PickerWindow {
-  explicit PickerWindow(bool dark = false) : window(QSize(640, 760), dark) {
+  explicit PickerWindow(bool dark = false, QSize size = {640, 760}) : window(size, dark) {
     auto* content = new QWidget;
     host = new AppFeedbackHost(content, AppFeedbackPlacement::toolWindow, window.get());
     auto* layout = new QVBoxLayout(window.get());
@@ -249,6 +249,31 @@ TEST(UnifiedModelPicker, BothScopesDrawInBothLooks) {
     }
     EXPECT_LT(lightness[1] + 0.2, lightness[0]) << scopeName(scope).toStdString();
   }
+}
+
+// A tool window at its least size is narrower and lower than the display: both dialogs are sized
+// for the window and lie wholly inside it, the picker at its full height with its list scrolling.
+TEST(UnifiedModelPicker, TheDialogsFitASmallToolWindow) {
+  PickerWindow window(false, {550, 380});
+  auto* picker = window.open({ModelPickerScope::translation, translationCards(), ocrCards(), ModelPickerCallbacks{}});
+  QTest::qWait(300);  // the route's fade-in
+  auto* dialog = qobject_cast<AppDialog*>(picker->parentWidget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->params().width, 550 - 48);
+  EXPECT_TRUE(window.window->rect().contains(QRect(dialog->mapTo(window.window.get(), QPoint(0, 0)), dialog->size())));
+  EXPECT_GE(picker->height(), picker->minimumSizeHint().height()) << "the picker is not squeezed, so not cut off";
+  EXPECT_LE(picker->mapTo(dialog, QPoint(0, picker->height())).y(), dialog->height());
+
+  AppModalRoute::closeWith(picker);
+  QTest::qWait(300);
+  showModelPickerDetails(window.content, translationCards()[0]);
+  QTest::qWait(300);
+  AppDialog* details = nullptr;
+  for (auto* candidate : window.window->findChildren<AppDialog*>())
+    if (candidate->params().title == QStringLiteral("能力详情")) details = candidate;
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->params().width, 500);
+  EXPECT_TRUE(window.window->rect().contains(QRect(details->mapTo(window.window.get(), QPoint(0, 0)), details->size())));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/shared/widgets/animated_icon_button.h"
 #include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -26,7 +27,7 @@ class SeparatorItem : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(QRectF(4, 7, 1, 18), QColor::fromRgba(appThemeChrome(themeOf(this)).actionSeparator));
+    p.fillRect(QRectF(4, 7, 1, 18), QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).actionSeparator));
   }
 };
 
@@ -41,7 +42,7 @@ class TextItem : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(appFont(10));
-    p.setPen(color_.value_or(QColor::fromRgba(appThemeChrome(themeOf(this)).actionLabel)));
+    p.setPen(color_.value_or(QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).actionLabel)));
     p.drawText(rect(), Qt::AlignCenter, text_);
   }
 
@@ -81,7 +82,7 @@ QWidget* ToolWindowActionBar::buildItem(const ToolWindowActionItem& item) {
   const ThemeControls controls = appThemeControls(theme);
   AnimatedIconButtonParams params;
   params.icon = item.icon;
-  params.tooltip = item.label;  // the accessible name; the group window shows no tooltips
+  params.tooltip = item.label;  // the tooltip and accessible name, unless the entry gives its own tooltip
   params.motion = item.motion;
   params.width = kIconWidth;
   params.height = kButtonHeight;
@@ -89,7 +90,7 @@ QWidget* ToolWindowActionBar::buildItem(const ToolWindowActionItem& item) {
   params.borderRadius = 6;
   if (item.enabled) {
     params.color = item.color ? *item.color : QColor::fromRgba(item.selected ? controls.accent : controls.neutral);
-    params.hoverColor = QColor::fromRgba(appThemeChrome(theme).actionHover);
+    params.hoverColor = QColor::fromRgba(ToolWindowPalette::of(theme).buttonHover);
     params.onPressed = item.onPressed;
   } else {
     params.color = QColor::fromRgba(controls.disabled);

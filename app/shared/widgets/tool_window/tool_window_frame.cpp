@@ -3,7 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/artwork.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -11,6 +14,7 @@ namespace app {
 namespace {
 
 constexpr QSizeF kArtworkBox{420, 158};
+constexpr double kArtworkShare = 0.4;
 constexpr double kArtworkOpacity = 0.12;
 
 // The artwork over the content; the pointer passes through it.
@@ -24,7 +28,7 @@ class ArtworkLayer : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const QString artwork = frame_->artworkPath();
     if (artwork.isEmpty()) return;
-    const QImage image = Artwork::renderFitted(artwork, kArtworkBox, devicePixelRatioF());
+    const QImage image = Artwork::renderFitted(artwork, ToolWindowFrame::artworkBoxFor(size()), devicePixelRatioF());
     if (image.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -63,6 +67,11 @@ QString ToolWindowFrame::artworkPath() const {
   return appThemeChrome(theme).peekingArtwork.value_or(QString());
 }
 
+QSizeF ToolWindowFrame::artworkBoxFor(QSizeF size) {
+  return {std::min(kArtworkBox.width(), size.width() * kArtworkShare),
+          std::min(kArtworkBox.height(), size.height() * kArtworkShare)};
+}
+
 void ToolWindowFrame::place() {
   // The content sits 1 px inside the border.
   child_->setGeometry(framed_ ? rect().adjusted(1, 1, -1, -1) : rect());
@@ -73,15 +82,14 @@ void ToolWindowFrame::resizeEvent(QResizeEvent*) { place(); }
 
 void ToolWindowFrame::paintEvent(QPaintEvent*) {
   if (!framed_) return;
-  const AppTheme& theme = themeOf(this);
-  const ThemeChrome& chrome = appThemeChrome(theme);
+  const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
   const double opacity = toolWindowEffectiveOpacity(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QColor surface = QColor::fromRgba(chrome.frameBackground);
+  QColor surface = QColor::fromRgba(palette.surface);
   surface.setAlphaF(float(opacity));  // set, not multiplied
-  p.setPen(QPen(QColor::fromRgba(chrome.frameBorder), 1));
+  p.setPen(QPen(QColor::fromRgba(palette.frameBorder), 1));
   p.setBrush(surface);
   p.drawRoundedRect(box, kRadius, kRadius);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QWidget>
 
 namespace app {
@@ -18,6 +19,9 @@ class ToolWindowFrame : public QWidget {
   bool framed() const { return framed_; }
   // The artwork drawn now, or empty.
   QString artworkPath() const;
+  // The box the artwork is fitted into for content of `size`: 420 x 158 at most, and never more
+  // than 40 % of either side, so that a small window keeps its content clear and the artwork whole.
+  static QSizeF artworkBoxFor(QSizeF size);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

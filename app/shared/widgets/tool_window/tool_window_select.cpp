@@ -8,6 +8,7 @@
 
 #include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/view_environment.h"
@@ -18,11 +19,8 @@ namespace {
 constexpr int kPadding = 9;
 constexpr int kArrowGap = 8;
 constexpr int kArrowSize = 16;
-constexpr QRgb kFill = 0xFF1A1D23;
-constexpr QRgb kBorder = 0x2EFFFFFF;
-constexpr QRgb kText = 0xFFF0F3F9;
-constexpr QRgb kMenuFill = 0xFF25282E;
-constexpr QRgb kMenuBorder = 0x33FFFFFF;
+
+ToolWindowPalette paletteOf(const QWidget* widget) { return ToolWindowPalette::of(themeOf(widget)); }
 
 // One menu row: the entry's label, in the accent colour when it is the current value.
 class MenuItem : public QWidget {
@@ -38,7 +36,7 @@ class MenuItem : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(appFont(12));
-    p.setPen(current_ ? QColor::fromRgba(controlsOf(this).accent) : QColor::fromRgba(kText));
+    p.setPen(QColor::fromRgba(current_ ? controlsOf(this).accent : paletteOf(this).selectText));
     const QRect box = rect().adjusted(12, 0, -12, 0);
     p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(label_, Qt::ElideRight, box.width()));
   }
@@ -52,7 +50,7 @@ class MenuItem : public QWidget {
   std::function<void()> choose_;
 };
 
-// The open menu: a rounded dark surface, its rows scrolled when it may not grow tall enough.
+// The open menu: a rounded surface, its rows scrolled when it may not grow tall enough.
 class SelectMenu : public QWidget {
  public:
   SelectMenu(double opacity, QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), opacity_(opacity) {
@@ -64,8 +62,9 @@ class SelectMenu : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(kMenuBorder), 1));
-    p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(kMenuFill), opacity_));
+    const ToolWindowPalette palette = paletteOf(this);
+    p.setPen(QPen(QColor::fromRgba(palette.menuBorder), 1));
+    p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(palette.menuFill), opacity_));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
 
@@ -126,19 +125,18 @@ bool ToolWindowSelect::event(QEvent* event) {
 }
 
 void ToolWindowSelect::paintEvent(QPaintEvent*) {
+  const ToolWindowPalette palette = paletteOf(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor::fromRgba(kBorder), 1));
-  p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(kFill), toolWindowEffectiveOpacity(this)));
+  p.setPen(QPen(QColor::fromRgba(palette.selectBorder), 1));
+  p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(palette.selectFill), toolWindowEffectiveOpacity(this)));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
   const QRect arrow(width() - kPadding - kArrowSize, (height() - kArrowSize) / 2, kArrowSize, kArrowSize);
   const QRect text(kPadding, 0, std::max(0, arrow.left() - kArrowGap - kPadding), height());
   p.setFont(appFont(12));
-  p.setPen(QColor::fromRgba(kText));
+  p.setPen(QColor::fromRgba(palette.selectText));
   p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(displayText(), Qt::ElideRight, text.width()));
-  QColor arrowColor(Qt::white);
-  arrowColor.setAlphaF(0.6f);
-  AppIcon(AppGlyph::expandMore).paint(p, QRectF(arrow), arrowColor);
+  AppIcon(AppGlyph::expandMore).paint(p, QRectF(arrow), QColor::fromRgba(palette.selectArrow));
 }
 
 void ToolWindowSelect::mouseReleaseEvent(QMouseEvent* event) {
