@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/capture/capture_controller_port.h"
 #include "app/core/history/history_record.h"
 #include "app/core/messaging/message_registry.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
@@ -16,9 +17,6 @@
 namespace app {
 
 class HistoryService;
-
-enum class CapturePhase { idle, capturing, overlay, colorPicking, done, error };
-enum class CaptureOrigin { settings, tray, toolWindow, globalHotkey, colorPalette, screenshotBubble };
 
 // What the main window's root state uses of the tool-window coordinator.
 class ToolWindowCoordinatorPort {
@@ -55,18 +53,6 @@ class ToolWindowCoordinatorPort {
   virtual QCoro::Task<void> showTool(DesktopWindowKind kind, common::Json payload) = 0;
   // Tells the history windows that the history changed.
   virtual QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record) = 0;
-};
-
-// What the root state uses of the capture controller.
-class CaptureControllerPort {
- public:
-  virtual ~CaptureControllerPort() = default;
-  virtual CapturePhase phase() const = 0;
-  virtual bool preservesMainSurface() const = 0;
-  // Leaves an overlay or a colour pick; nothing in other phases.
-  virtual void cancel() = 0;
-  // True when a capture began.
-  virtual QCoro::Task<bool> start(CaptureOrigin origin) = 0;
 };
 
 // The main window's long-lived services, created by the root state's start-up order in its

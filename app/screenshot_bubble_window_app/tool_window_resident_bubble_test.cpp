@@ -1,4 +1,4 @@
-#include "app/core/tool_windows/widgets/tool_window_resident_bubble.h"
+#include "app/screenshot_bubble_window_app/tool_window_resident_bubble.h"
 
 #include <gtest/gtest.h>
 

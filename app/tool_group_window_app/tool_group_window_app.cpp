@@ -1,7 +1,6 @@
 #include "app/tool_group_window_app/tool_group_window_app.h"
 
 #include <QApplication>
-#include <QEvent>
 
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
@@ -31,22 +30,6 @@ namespace app {
 using common::Json;
 
 namespace {
-
-// Tool-group windows show no tooltips. Every engine shares the process's event loop, so the
-// filter takes only the tooltips of widgets in this engine's window.
-class NoTooltips : public QObject {
- public:
-  explicit NoTooltips(QWidget* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
-    return static_cast<QWidget*>(watched)->window() == window_;
-  }
-
- private:
-  QWidget* window_;
-};
 
 // The palette kept in its window's controller, so that it moves with its tab.
 class ColorPaletteToolSession : public ToolSession {
@@ -112,7 +95,6 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   if (view) {
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->setContent(shell);
-    new NoTooltips(view->window());
   }
   ViewEnvironment* environment = shell->environment();
   const auto applyOpacity = [environment](const ToolWindowAppearance& appearance) {

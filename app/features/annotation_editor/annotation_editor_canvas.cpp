@@ -1,6 +1,6 @@
 #include "app/features/annotation_editor/annotation_editor_canvas.h"
 
-#include "app/core/tool_windows/widgets/tool_input_preview.h"
+#include "app/shared/widgets/tool_window/tool_input_preview.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/storage/image_output_store.h"
-#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
+#include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/features/annotation_editor/annotation_editor_canvas.h"
 #include "app/features/annotation_editor/annotation_editor_export_service.h"
 #include "app/features/annotation_editor/annotation_editor_test_support.h"

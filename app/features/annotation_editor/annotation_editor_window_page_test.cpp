@@ -13,7 +13,7 @@
 #include "app/core/storage/image_output_store.h"
 #include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
+#include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/features/annotation_editor/annotation_editor_canvas.h"
 #include "app/features/annotation_editor/annotation_editor_export_service.h"
 #include "app/features/annotation_editor/annotation_editor_test_support.h"

@@ -13,9 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/app/main_window_services.h"
 #include "app/core/annotation/color_sample.h"
 #include "app/core/annotation/mark.h"
+#include "app/core/capture/capture_controller_port.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/history/history_service.h"
 #include "app/core/tool_windows/tool_window_capture_coordination.h"

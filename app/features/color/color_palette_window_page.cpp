@@ -10,7 +10,7 @@
 
 #include "app/core/color/palette_history_saver.h"
 #include "app/core/storage/prefs.h"
-#include "app/core/tool_windows/widgets/tool_window_host_scope.h"
+#include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/features/color/color_card_stack.h"
 #include "app/features/color/palette_icons.h"
 #include "app/shared/widgets/app_confirm_dialog.h"

@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/color/color_picker_controller.h"
-#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
+#include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 
 namespace platform {
 class Clipboard;

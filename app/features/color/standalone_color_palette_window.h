@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
-#include "app/core/tool_windows/widgets/tool_window_host_scope.h"
+#include "app/shared/widgets/tool_window/tool_window_action_registry.h"
+#include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "common/json.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QResizeEvent>
 
-#include "app/core/tool_windows/widgets/tool_window_select.h"
+#include "app/shared/widgets/tool_window/tool_window_select.h"
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/view_environment.h"
 

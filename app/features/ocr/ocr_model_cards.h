@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/model_picker/unified_model_card_data.h"
+#include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/features/ocr/ocr_state.h"
 #include "common/json.h"
 

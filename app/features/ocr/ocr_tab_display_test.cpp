@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "app/core/messaging/message_registry.h"
-#include "app/core/model_picker/model_picker_card.h"
+#include "app/shared/widgets/model_picker/model_picker_card.h"
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
@@ -27,8 +27,8 @@
 #include "app/core/ocr/ocr_test_support.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_message.h"
-#include "app/core/tool_windows/widgets/ocr_image_pane.h"
-#include "app/core/tool_windows/widgets/ocr_panel.h"
+#include "app/features/ocr/ocr_image_pane.h"
+#include "app/features/ocr/ocr_panel.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_result_pane.h"

@@ -10,12 +10,12 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/model_picker/model_picker_details_dialog.h"
-#include "app/core/model_picker/unified_model_picker.h"
-#include "app/core/tool_windows/widgets/ocr_image_pane.h"
-#include "app/core/tool_windows/widgets/ocr_panel.h"
-#include "app/core/tool_windows/widgets/tool_window_action_registry.h"
-#include "app/core/tool_windows/widgets/tool_window_host_scope.h"
+#include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
+#include "app/shared/widgets/model_picker/unified_model_picker.h"
+#include "app/features/ocr/ocr_image_pane.h"
+#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/widgets/tool_window/tool_window_action_registry.h"
+#include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_result_pane.h"

@@ -12,9 +12,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_save_client.h"
-#include "app/core/model_picker/unified_model_card_data.h"
-#include "app/core/model_picker/unified_model_picker.h"
-#include "app/core/tool_windows/widgets/ocr_image_crop_geometry.h"
+#include "app/shared/widgets/model_picker/unified_model_card_data.h"
+#include "app/shared/widgets/model_picker/unified_model_picker.h"
+#include "app/features/ocr/ocr_image_crop_geometry.h"
 #include "app/features/ocr/ocr_model_cards.h"
 #include "app/features/ocr/ocr_state.h"
 #include "app/features/ocr/professional_ocr_readiness.h"

@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/tool_windows/widgets/ocr_image_pane.h"
-#include "app/core/tool_windows/widgets/ocr_panel.h"
+#include "app/features/ocr/ocr_image_pane.h"
+#include "app/features/ocr/ocr_panel.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_result_pane.h"

@@ -1,0 +1,23 @@
+#include "app/shared/widgets/tool_window/tool_window_host_scope.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace app {
+namespace {
+constexpr char kScopeProperty[] = "tolvaneToolWindowHostScope";
+}
+
+void ToolWindowHostScope::attach(QWidget* root, ToolWindowHostScope* scope) {
+  root->setProperty(kScopeProperty, QVariant::fromValue(static_cast<void*>(scope)));
+}
+
+ToolWindowHostScope* ToolWindowHostScope::maybeOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QVariant value = w->property(kScopeProperty);
+    if (value.isValid()) return static_cast<ToolWindowHostScope*>(value.value<void*>());
+  }
+  return nullptr;
+}
+
+}  // namespace app
