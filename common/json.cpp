@@ -148,7 +148,35 @@ std::string writeJson(const Json& value) {
   return out;
 }
 
-std::optional<Json> parseJson(std::string_view text, std::string* error) {
+namespace {
+
+// The byte offset where nesting first exceeds maxDepth, or none. Brackets inside strings do not count.
+std::optional<std::size_t> tooDeepAt(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text, std::string* error, int maxDepth) {
+  if (const auto at = tooDeepAt(text, maxDepth)) {
+    if (error) *error = "nested deeper than " + std::to_string(maxDepth) + " levels at byte " + std::to_string(*at);
+    return std::nullopt;
+  }
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {

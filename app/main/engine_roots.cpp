@@ -81,7 +81,7 @@ struct MainEngineRoot::Graph {
       : prefs(Prefs::forRegistrar(engine.registrar())),
         lifecycle(engine.appMessenger()),
         settings(prefs, &lifecycle, validator),
-        dockWorkspaces(prefs, [this](bool value) { (void)runIgnoringFailure(settings.setSaveHistory(value)); }),
+        dockWorkspaces(prefs, [this](bool value) { (void)runReportingFailure(nullptr, settings.setSaveHistory(value)); }),
         windowManager(engine.registrar().get<platform::WindowManager>()),
         fileSelector(engine.registrar().get<platform::FileSelector>()),
         bubbleImages(platform::PathProvider().applicationSupportDirectory()),

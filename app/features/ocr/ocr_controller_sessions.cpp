@@ -3,6 +3,7 @@
 
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -10,13 +11,9 @@ using common::Json;
 
 namespace {
 
-Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
+using common::textOf;
 
-std::optional<QString> textOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
+Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
 
 std::optional<QString> nonEmptyText(const Json& object, const char* key) {
   std::optional<QString> text = textOf(object, key);

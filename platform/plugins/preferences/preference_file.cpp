@@ -1,6 +1,7 @@
 #include "platform/plugins/preferences/preference_file.h"
 
 #include "common/atomic_file.h"
+#include "common/json.h"
 #include "common/private_path.h"
 
 #include <QDateTime>
@@ -53,39 +54,6 @@ class FileLock {
   QString error_;
 };
 
-// Depth of the deepest array or object in JSON text, counted without parsing (strings skipped),
-// stopping as soon as it passes `limit`.
-int nestingDepthUpTo(const QByteArray& text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': inString = true; break;
-      case '[':
-      case '{':
-        deepest = std::max(deepest, ++depth);
-        if (deepest > limit) return deepest;
-        break;
-      case ']':
-      case '}': --depth; break;
-      default: break;
-    }
-  }
-  return deepest;
-}
-
 QString damagedName(const QString& path, int attempt) {
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   return path + QStringLiteral(".damaged-") + stamp + (attempt > 0 ? QStringLiteral("-%1").arg(attempt + 1) : QString());
@@ -116,14 +84,13 @@ PreferenceFile::ReadResult PreferenceFile::read() const {
     result.error = QStringLiteral("preference file %1 is damaged: %2").arg(path_, reason);
     return result;
   };
-  if (nestingDepthUpTo(bytes, kMaxNestingDepth) > kMaxNestingDepth) {
-    return damaged(QStringLiteral("values nested deeper than %1 levels").arg(kMaxNestingDepth));
-  }
-  Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return damaged(QStringLiteral("not valid JSON"));
-  if (!parsed.is_object()) return damaged(QStringLiteral("not a JSON object"));
+  std::string error;
+  std::optional<Json> parsed =
+      common::parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &error, kMaxNestingDepth);
+  if (!parsed) return damaged(QStringLiteral("not valid JSON: ") + QString::fromStdString(error));
+  if (!parsed->is_object()) return damaged(QStringLiteral("not a JSON object"));
   result.ok = true;
-  result.values = std::move(parsed);
+  result.values = std::move(*parsed);
   return result;
 }
 
@@ -175,9 +142,12 @@ PreferenceFile::WriteResult PreferenceFile::update(const std::function<void(Json
             setAside};
   }
 
-  const common::AtomicWriteResult written = common::writeFileAtomically(path_, QByteArrayView(text.data(), qsizetype(text.size())), 0600);
-  if (!written.ok) {
-    return {false, QStringLiteral("cannot replace preference file %1: %2").arg(path_, written.error), setAside};
+  // Preferences are the user's own: a rewrite narrows a file that others could read.
+  const common::Expected<void> written = common::writeFileAtomically(
+      path_, QByteArrayView(text.data(), qsizetype(text.size())), 0600, common::ExistingFileMode::replace);
+  if (!written) {
+    return {false, QStringLiteral("cannot replace preference file %1: %2").arg(path_, written.error().message),
+            setAside};
   }
   return {true, {}, setAside};
 }

@@ -20,7 +20,7 @@ class PreferenceFile {
   using Json = nlohmann::ordered_json;
 
   // Deeper values are refused as damage: copying or writing them would recurse this deep.
-  static constexpr int kMaxNestingDepth = 256;
+  static constexpr int kMaxNestingDepth = common::kMaxJsonDepth;
 
   struct ReadResult {
     bool ok = false;

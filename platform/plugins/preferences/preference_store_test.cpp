@@ -256,5 +256,14 @@ TEST_F(PreferenceStoreTest, MissingFolderIsCreatedOnFirstWrite) {
   EXPECT_EQ((QFileInfo(dir_.filePath("a/b")).permissions() & 0x0077).toInt(), 0);
 }
 
+TEST_F(PreferenceStoreTest, ARewriteMakesAReadableFilePrivate) {
+  writeBytes(path(), R"({"tolvane.a":"1","other":true})");
+  ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  PreferenceStore store(path());
+  ASSERT_TRUE(awaitResult(store.setString("b", "2")));
+  EXPECT_EQ((QFileInfo(path()).permissions() & 0x0077).toInt(), 0);
+  EXPECT_EQ(readBytes(path()), QByteArray(R"({"tolvane.a":"1","other":true,"tolvane.b":"2"})"));
+}
+
 }  // namespace
 }  // namespace platform
