@@ -172,6 +172,8 @@ std::optional<std::size_t> tooDeepAt(std::string_view text, int maxDepth) {
 
 }  // namespace
 
+bool jsonNestsDeeperThan(std::string_view text, int maxDepth) { return tooDeepAt(text, maxDepth).has_value(); }
+
 std::optional<Json> parseJson(std::string_view text, std::string* error, int maxDepth) {
   if (const auto at = tooDeepAt(text, maxDepth)) {
     if (error) *error = "nested deeper than " + std::to_string(maxDepth) + " levels at byte " + std::to_string(*at);

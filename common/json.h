@@ -42,6 +42,10 @@ std::string writeJson(const Json& value);
 // parser and every walker of the tree recurse once per level.
 inline constexpr int kMaxJsonDepth = 256;
 
+// True when arrays and objects in `text` nest deeper than maxDepth (brackets inside strings do not
+// count); the text need not be valid JSON.
+bool jsonNestsDeeperThan(std::string_view text, int maxDepth = kMaxJsonDepth);
+
 // Strict parse of one JSON document (surrounding whitespace allowed). Never throws; on failure
 // (including nesting deeper than maxDepth) returns nullopt and, when error is given, a message with
 // the byte position.

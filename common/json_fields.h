@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -14,5 +15,17 @@ namespace common {
 // readers of json.h where a wrong type is an error the caller must report.
 std::optional<QString> textOf(const Json& object, std::string_view key);
 std::optional<bool> boolOf(const Json& object, std::string_view key);
+
+// Readers for maps whose members are optional but typed: missing or null gives none; a value of
+// another type throws JsonTypeError naming the key.
+std::optional<QString> jsonText(const Json& object, std::string_view key);
+// A number truncated towards zero. Non-finite or out-of-range numbers are rejected before any
+// integer conversion.
+std::optional<std::int64_t> jsonTruncated(const Json& object, std::string_view key);
+std::optional<std::int64_t> truncatedNumber(const Json& value, std::string_view label);
+
+// None as null, for writing the same maps.
+Json jsonOrNull(const std::optional<QString>& text);
+Json jsonOrNull(const std::optional<std::int64_t>& number);
 
 }  // namespace common

@@ -4,6 +4,7 @@
 
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_model_settings.h"
+#include "app/core/ocr/ocr_recognize_message.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_service_hooks.h"
 
@@ -71,7 +72,7 @@ void installOcrServiceHooks(ToolWindowServiceHooks& hooks, OcrInferenceService& 
   OcrInferenceService* ocr = &service;
   OcrModelSettings* rows = &models;
   Prefs* store = &prefs;
-  hooks.ocrRecognizeHandler = [ocr](Json payload) { return ocr->recognize(std::move(payload)); };
+  hooks.ocrRecognizeHandler = [ocr](Json payload) { return answerOcrRecognize(*ocr, std::move(payload)); };
   hooks.ocrCancelHandler = [ocr](QString requestId) { return ocr->cancel(std::move(requestId)); };
   hooks.ocrPipelinesHandler = [ocr] { return ocr->pipelines(); };
   hooks.ocrModelsStatusSource = [rows, store] { return ocrModelsStatus(*rows, *store); };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,9 +55,9 @@ class FileLock {
   QString error_;
 };
 
-QString damagedName(const QString& path, int attempt) {
+QString damagedName(const QString& path, int attempt, const QString& infix = QStringLiteral(".damaged-")) {
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  return path + QStringLiteral(".damaged-") + stamp + (attempt > 0 ? QStringLiteral("-%1").arg(attempt + 1) : QString());
+  return path + infix + stamp + (attempt > 0 ? QStringLiteral("-%1").arg(attempt + 1) : QString());
 }
 
 }  // namespace
@@ -113,6 +114,46 @@ PreferenceFile::SetAsideResult PreferenceFile::setAsideIfDamaged() const {
   const ReadResult current = read();
   if (!current.damaged) return {true, std::nullopt, {}};  // another engine moved it meanwhile
   return setAsideLocked(current);
+}
+
+bool PreferenceFile::holdsNestedText(const Json& value) {
+  return value.is_string() && common::jsonNestsDeeperThan(value.get_ref<const std::string&>(), kMaxNestingDepth);
+}
+
+PreferenceFile::SetAsideResult PreferenceFile::setAsideNestedValues(const std::string& prefix) const {
+  std::optional<SetAside> setAside;
+  QString sideError;
+  const WriteResult written = update([&](Json& all) {
+    Json moved = Json::object();
+    QStringList names;
+    for (auto it = all.begin(); it != all.end();) {
+      if (it.key().starts_with(prefix) && holdsNestedText(it.value())) {
+        moved[it.key()] = it.value();
+        names.append(QString::fromStdString(it.key()));
+        it = all.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (moved.empty()) return;
+    QString target;
+    for (int attempt = 0; attempt < 100 && (target.isEmpty() || QFileInfo::exists(target)); ++attempt)
+      target = damagedName(path_, attempt, QStringLiteral(".damaged-values-"));
+    const std::string text = moved.dump();
+    const common::Expected<void> saved =
+        common::writeFileAtomically(target, QByteArrayView(text.data(), qsizetype(text.size())), 0600);
+    if (!saved) {
+      sideError = saved.error().message;
+      for (const auto& [key, value] : moved.items()) all[key] = value;  // kept rather than lost
+      return;
+    }
+    setAside = SetAside{target, QStringLiteral("%1 nested deeper than %2 levels")
+                                    .arg(names.join(QStringLiteral(", ")))
+                                    .arg(kMaxNestingDepth)};
+  });
+  if (!sideError.isEmpty()) return {false, std::nullopt, QStringLiteral("cannot set aside nested values: ") + sideError};
+  if (!written.ok) return {false, std::nullopt, written.error};
+  return {true, setAside, {}};
 }
 
 PreferenceFile::WriteResult PreferenceFile::update(const std::function<void(Json&)>& change) const {

@@ -59,6 +59,12 @@ class PreferenceFile {
   // damaged file is set aside first and the change goes to a fresh file.
   WriteResult update(const std::function<void(Json&)>& change) const;
 
+  // Text values under `prefix` that hold JSON nested deeper than kMaxNestingDepth would crash the
+  // settings that parse them: under the lock, moves them to "<name>.damaged-values-<stamp>" and
+  // drops them from the file, so those settings start on their defaults. No setAside when none.
+  SetAsideResult setAsideNestedValues(const std::string& prefix) const;
+  static bool holdsNestedText(const Json& value);
+
  private:
   SetAsideResult setAsideLocked(const ReadResult& damaged) const;
 
