@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/json_depth.h"
+
 namespace common {
 
 namespace {
@@ -174,9 +176,9 @@ std::optional<std::size_t> tooDeepAt(std::string_view text, int maxDepth) {
 
 bool jsonNestsDeeperThan(std::string_view text, int maxDepth) { return tooDeepAt(text, maxDepth).has_value(); }
 
-std::optional<Json> parseJson(std::string_view text, std::string* error, int maxDepth) {
-  if (const auto at = tooDeepAt(text, maxDepth)) {
-    if (error) *error = "nested deeper than " + std::to_string(maxDepth) + " levels at byte " + std::to_string(*at);
+std::optional<Json> parseJson(std::string_view text, std::string* error) {
+  if (const auto at = tooDeepAt(text, kMaxJsonDepth)) {
+    if (error) *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(*at);
     return std::nullopt;
   }
   try {

@@ -38,18 +38,9 @@ class JsonTypeError : public std::runtime_error {
 // carry one ("3.0", "0.5", "1e+21"). Throws JsonWriteError on NaN or an infinity anywhere in the tree.
 std::string writeJson(const Json& value);
 
-// Arrays and objects nested deeper than this are refused: stored text is outside input, and the
-// parser and every walker of the tree recurse once per level.
-inline constexpr int kMaxJsonDepth = 256;
-
-// True when arrays and objects in `text` nest deeper than maxDepth (brackets inside strings do not
-// count); the text need not be valid JSON.
-bool jsonNestsDeeperThan(std::string_view text, int maxDepth = kMaxJsonDepth);
-
 // Strict parse of one JSON document (surrounding whitespace allowed). Never throws; on failure
-// (including nesting deeper than maxDepth) returns nullopt and, when error is given, a message with
-// the byte position.
-std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr, int maxDepth = kMaxJsonDepth);
+// returns nullopt and, when error is given, a message with the byte position.
+std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
 
 // Name of a value's type as used in error messages: "null", "bool", "integer", "double", "string",
 // "array", "object", "binary".

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "common/json_depth.h"
 #include "common/private_path.h"
 
 #include <QDateTime>
@@ -87,7 +88,7 @@ PreferenceFile::ReadResult PreferenceFile::read() const {
   };
   std::string error;
   std::optional<Json> parsed =
-      common::parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &error, kMaxNestingDepth);
+      common::parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &error);
   if (!parsed) return damaged(QStringLiteral("not valid JSON: ") + QString::fromStdString(error));
   if (!parsed->is_object()) return damaged(QStringLiteral("not a JSON object"));
   result.ok = true;

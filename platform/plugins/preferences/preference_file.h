@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_depth.h"
+
 namespace platform {
 
 // The preference store's JSON object file. Readers take no lock: every writer replaces the
