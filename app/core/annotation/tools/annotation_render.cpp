@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QByteArray text = file.readAll();
-  std::string error;
-  const auto parsed = common::parseJson(std::string_view(text.constData(), std::size_t(text.size())), &error);
+  std::string parseError;
+  const auto parsed = common::parseJson(std::string_view(text.constData(), std::size_t(text.size())), &parseError);
   if (!parsed) {
-    std::fprintf(stderr, "annotation_render: %s is not valid JSON: %s\n", argv[2], error.c_str());
+    std::fprintf(stderr, "annotation_render: %s is not valid JSON: %s\n", argv[2], parseError.c_str());
     return 1;
   }
   const common::Json& document = *parsed;
