@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/json_depth.h"
+
 namespace common {
 
 namespace {
@@ -148,7 +150,37 @@ std::string writeJson(const Json& value) {
   return out;
 }
 
+namespace {
+
+// The byte offset where nesting first exceeds maxDepth, or none. Brackets inside strings do not count.
+std::optional<std::size_t> tooDeepAt(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool jsonNestsDeeperThan(std::string_view text, int maxDepth) { return tooDeepAt(text, maxDepth).has_value(); }
+
 std::optional<Json> parseJson(std::string_view text, std::string* error) {
+  if (const auto at = tooDeepAt(text, kMaxJsonDepth)) {
+    if (error) *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(*at);
+    return std::nullopt;
+  }
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {

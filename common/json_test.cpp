@@ -1,7 +1,10 @@
 #include "common/json.h"
 
+#include "common/json_depth.h"
+
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,24 @@ TEST(ParseJson, RoundTripsAndReportsErrors) {
   EXPECT_FALSE(parseJson("\"\xc3\x28\""));  // invalid UTF-8 inside a string
   EXPECT_FALSE(parseJson("1 2"));
   EXPECT_FALSE(parseJson(""));
+}
+
+TEST(ParseJson, RefusesNestingBeyondTheLimitWithoutCrashing) {
+  const auto nested = [](int levels, char open, char close) {
+    return std::string(std::size_t(levels), open) + std::string(std::size_t(levels), close);
+  };
+  EXPECT_TRUE(parseJson(nested(kMaxJsonDepth, '[', ']')));
+  std::string error;
+  EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1, '[', ']'), &error));
+  EXPECT_EQ(error, "nested deeper than 256 levels at byte 256");
+  EXPECT_FALSE(parseJson(nested(1'000'000, '[', ']')));  // overflowed the stack before the limit
+  std::string objects;
+  for (int i = 0; i < 300; ++i) objects += "{\"a\":";
+  EXPECT_FALSE(parseJson(objects + "1" + std::string(300, '}')));
+  // Brackets inside strings, escaped quotes included, are text, not nesting.
+  const auto text = parseJson("[\"" + std::string(1000, '[') + "\\\"{\"]");
+  ASSERT_TRUE(text);
+  EXPECT_EQ((*text)[0].get<std::string>().size(), 1002u);
 }
 
 TEST(JsonReaders, TypedErrorsNameKeyAndExpectation) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "common/private_path.h"
 #include "common/random_name.h"
 
 namespace common {
@@ -20,11 +21,17 @@ QString systemError(const QString& what, const QString& path, int error) {
   return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-PrivateTempResult refuse(QString error) { return {QString(), std::move(error)}; }
+Error refuse(QString message) { return {QStringLiteral("privateFolderRefused"), std::move(message), nullptr}; }
+
+// $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
+QString userCacheDir() {
+  const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  return QDir::isAbsolutePath(cache) ? cache : QDir::homePath() + QLatin1String("/.cache");
+}
 
 }  // namespace
 
-PrivateTempResult ensurePrivateDir(const QString& dir) {
+Expected<QString> ensurePrivateDir(const QString& dir) {
   if (!QDir::isAbsolutePath(dir)) return refuse(QStringLiteral("private folder path is not absolute: %1").arg(dir));
   const QString clean = QDir::cleanPath(dir);
   const QByteArray path = QFile::encodeName(clean);
@@ -45,20 +52,28 @@ PrivateTempResult ensurePrivateDir(const QString& dir) {
                       .arg(clean)
                       .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
   }
-  return {clean, QString()};
+  return clean;
 }
 
-PrivateTempResult privateTempDirChecked() {
+Expected<QString> privateRuntimeDir() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists()) {
-    const PrivateTempResult base = ensurePrivateDir(runtime + QLatin1String("/tolvane"));
-    if (!base.ok()) return base;
-    return ensurePrivateDir(base.path + QLatin1String("/tmp"));
-  }
-  return ensurePrivateDir(QStringLiteral("/tmp/tolvane-%1").arg(::geteuid()));
+  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists())
+    return ensurePrivateDir(runtime + QLatin1String("/tolvane"));
+  const QString base = userCacheDir() + QLatin1String("/tolvane");
+  if (!makePrivatePath(base)) return refuse(QStringLiteral("cannot create private folder %1").arg(base));
+  return ensurePrivateDir(base + QLatin1String("/runtime"));
 }
 
-QString privateTempDir() { return privateTempDirChecked().path; }
+Expected<QString> privateTempDirChecked() {
+  const Expected<QString> base = privateRuntimeDir();
+  if (!base) return base;
+  return ensurePrivateDir(*base + QLatin1String("/tmp"));
+}
+
+QString privateTempDir() {
+  const Expected<QString> dir = privateTempDirChecked();
+  return dir ? *dir : QString();
+}
 
 ExclusiveTempFile createExclusiveTempFileIn(const QString& dir, const QString& pattern) {
   ExclusiveTempFile out;
@@ -89,13 +104,13 @@ ExclusiveTempFile createExclusiveTempFileIn(const QString& dir, const QString& p
 }
 
 ExclusiveTempFile createExclusiveTempFile(const QString& pattern) {
-  const PrivateTempResult dir = privateTempDirChecked();
-  if (!dir.ok()) {
+  const Expected<QString> dir = privateTempDirChecked();
+  if (!dir) {
     ExclusiveTempFile out;
-    out.error = dir.error;
+    out.error = dir.error().message;
     return out;
   }
-  return createExclusiveTempFileIn(dir.path, pattern);
+  return createExclusiveTempFileIn(*dir, pattern);
 }
 
 }  // namespace common

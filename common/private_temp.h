@@ -2,13 +2,9 @@
 
 #include <QString>
 
-namespace common {
+#include "common/expected.h"
 
-struct PrivateTempResult {
-  QString path;   // empty on failure
-  QString error;  // what was wrong, empty on success
-  bool ok() const { return !path.isEmpty(); }
-};
+namespace common {
 
 struct ExclusiveTempFile {
   int fd = -1;    // open read/write, close-on-exec; the caller closes it
@@ -17,15 +13,20 @@ struct ExclusiveTempFile {
   bool ok() const { return fd >= 0; }
 };
 
-// The per-user private temporary folder: $XDG_RUNTIME_DIR/tolvane/tmp, else /tmp/tolvane-<uid>.
-// Created with mode 0700 when missing. Refuses (empty path) a folder that is a symbolic link, not a
-// folder, owned by another user, or open to group/others.
+// The per-user private folder for locks, sockets and temporary files: $XDG_RUNTIME_DIR/tolvane,
+// else "tolvane/runtime" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache). Never a
+// shared folder such as /tmp, where another user could take the name first. Created with mode
+// 0700 when missing, parents too; refused (code "privateFolderRefused") when it is a symbolic link,
+// not a folder, owned by another user, or open to group/others.
+Expected<QString> privateRuntimeDir();
+
+// "tmp" inside privateRuntimeDir(), with the same rules.
 QString privateTempDir();
-PrivateTempResult privateTempDirChecked();
+Expected<QString> privateTempDirChecked();
 
 // Checks (and creates when missing) `dir` as a private folder with the rules above. Used by
 // privateTempDir() and by tests with their own folder.
-PrivateTempResult ensurePrivateDir(const QString& dir);
+Expected<QString> ensurePrivateDir(const QString& dir);
 
 // Creates a new file in the private temp folder, O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600. pattern is a
 // file name; "XXXXXX" in it is replaced by random characters (retried on a clash), a name without

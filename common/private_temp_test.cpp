@@ -36,30 +36,51 @@ TEST(PrivateTemp, UsesRuntimeFolderWithPrivateMode) {
   qunsetenv("XDG_RUNTIME_DIR");
 }
 
+TEST(PrivateTemp, WithoutARuntimeFolderUsesOurOwnFolderInTheCache) {
+  // Another user may own /tmp/tolvane-<uid>: the fallback never goes to a shared folder.
+  QTemporaryDir cache;
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+  const Expected<QString> dir = privateRuntimeDir();
+  ASSERT_TRUE(dir) << dir.error().message.toStdString();
+  EXPECT_EQ(*dir, cache.path() + QStringLiteral("/tolvane/runtime"));
+  EXPECT_EQ(modeOf(*dir), 0700u);
+  EXPECT_EQ(privateTempDir(), *dir + QStringLiteral("/tmp"));
+
+  ASSERT_EQ(::chmod(QFile::encodeName(*dir).constData(), 0755), 0);
+  const Expected<QString> opened = privateRuntimeDir();
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().message.contains(QStringLiteral("open to other users"))) << opened.error().message.toStdString();
+  qunsetenv("XDG_CACHE_HOME");
+  if (!runtime.isEmpty()) qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
 TEST(PrivateTemp, RefusesUnsafeFolders) {
   QTemporaryDir root;
   const QString real = root.filePath(QStringLiteral("real"));
-  ASSERT_TRUE(ensurePrivateDir(real).ok());
+  ASSERT_TRUE(ensurePrivateDir(real));
   const QString link = root.filePath(QStringLiteral("link"));
   ASSERT_TRUE(QFile::link(real, link));
-  const PrivateTempResult linked = ensurePrivateDir(link);
-  EXPECT_FALSE(linked.ok());
-  EXPECT_TRUE(linked.error.contains(QStringLiteral("symbolic link"))) << linked.error.toStdString();
+  const Expected<QString> linked = ensurePrivateDir(link);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().code, "privateFolderRefused");
+  EXPECT_TRUE(linked.error().message.contains(QStringLiteral("symbolic link"))) << linked.error().message.toStdString();
 
   const QString open = root.filePath(QStringLiteral("open"));
   ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("open")));
   ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
-  EXPECT_FALSE(ensurePrivateDir(open).ok());
+  EXPECT_FALSE(ensurePrivateDir(open));
 
   const QString plain = root.filePath(QStringLiteral("plain"));
   QFile(plain).open(QIODevice::WriteOnly);
-  EXPECT_FALSE(ensurePrivateDir(plain).ok());
-  EXPECT_FALSE(ensurePrivateDir(QStringLiteral("relative/dir")).ok());
+  EXPECT_FALSE(ensurePrivateDir(plain));
+  EXPECT_FALSE(ensurePrivateDir(QStringLiteral("relative/dir")));
 }
 
 TEST(PrivateTemp, ExclusiveCreationNeverReusesOrFollows) {
   QTemporaryDir root;
-  const QString dir = ensurePrivateDir(root.filePath(QStringLiteral("p"))).path;
+  const QString dir = ensurePrivateDir(root.filePath(QStringLiteral("p"))).value();
   ExclusiveTempFile first = createExclusiveTempFileIn(dir, QStringLiteral("tolvane-native-trace.log"));
   ASSERT_TRUE(first.ok());
   ::close(first.fd);

@@ -71,6 +71,7 @@ QCoro::Task<void> SerialQueue::drive() {
         onFailure_(error);
       } catch (...) {
         // A throwing handler must not stop the chain.
+        debugLog("serial-queue", QStringLiteral("failure handler threw: ") + exceptionText(std::current_exception()));
       }
     }
   }

@@ -1,6 +1,9 @@
 // The real tolvane_app under the test display, driven by the script module.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -167,6 +170,25 @@ TEST_F(HostProgramTest, SecondStartReachesOnlyItsOwnKind) {
   EXPECT_EQ(countEvents(program.output(QStringLiteral("normal")), "traySettingsRequested"), 0);
   EXPECT_TRUE(program.output(QStringLiteral("x")).empty()) << "a second start must not run the app";
   EXPECT_EQ(program.traceText().count(QStringLiteral(" tray=57603\n")), 2);
+}
+
+TEST_F(HostProgramTest, SecondStartSaysSoWhenTheRunningCopyHangs) {
+  const Json script = Json::array({call("initializeTray"), Json{{"wait", 4000}}, Json{{"close", true}}});
+  QProcess* primary = program.start(script, {}, true, QStringLiteral("test"));
+  ASSERT_TRUE(primary);
+  ASSERT_TRUE(program.waitFor([](const Json& line) { return line.value("method", "") == "initializeTray"; }, 10000,
+                              QStringLiteral("test")));
+  ASSERT_EQ(::kill(pid_t(primary->processId()), SIGSTOP), 0);  // it still accepts connections, but answers none
+
+  QProcess second;
+  second.setProcessEnvironment(program.environment(true, QStringLiteral("x")));
+  second.start(program.programPath(), {});
+  const bool finished = second.waitForFinished(15000);
+  ::kill(pid_t(primary->processId()), SIGCONT);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_TRUE(second.readAllStandardError().contains("another copy is running but could not be reached"));
+  EXPECT_EQ(program.runToEnd(primary), 0);
 }
 
 TEST_F(HostProgramTest, HotkeyAndChordEachSendOneEvent) {

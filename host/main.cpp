@@ -58,8 +58,13 @@ int main(int argc, char** argv) {
           return 0;
         }
       }
-      platform::system::SingleInstance::sendMessage(instanceName,
-                                                    QLatin1String(platform::system::kShowSettingsMessage));
+      if (const auto sent = platform::system::SingleInstance::sendMessage(
+              instanceName, QLatin1String(platform::system::kShowSettingsMessage));
+          !sent) {
+        std::fprintf(stderr, "tolvane_app: another copy is running but could not be reached: %s\n",
+                     qPrintable(sent.error().message));
+        return 1;
+      }
       return 0;
     case platform::system::SingleInstance::Acquire::Primary:
       break;

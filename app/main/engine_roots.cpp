@@ -56,6 +56,12 @@ void tellWhenPreferencesSetAside(platform::PreferenceStore* store, AppFeedbackHo
         {.duration = kSetAsideNoticeDuration, .tone = AppFeedbackTone::warning});
   };
   if (store->setAsideFile()) tell(store->setAsideFile()->movedTo);
+  if (const auto& values = store->setAsideValues()) {
+    common::debugLog("preferences", QStringLiteral("set aside to %1: %2").arg(values->movedTo, values->reason));
+    feedback.showNoticeWhenVisible(
+        QStringLiteral("部分偏好设置无法读取，已恢复默认设置；原值另存为 %1").arg(QFileInfo(values->movedTo).fileName()),
+        {.duration = kSetAsideNoticeDuration, .tone = AppFeedbackTone::warning});
+  }
   QObject::connect(store, &platform::PreferenceStore::fileSetAside, &feedback,
                    [tell](const QString& movedTo) { tell(movedTo); });
 }
@@ -84,7 +90,7 @@ struct MainEngineRoot::Graph {
       : prefs(Prefs::forRegistrar(engine.registrar())),
         lifecycle(engine.appMessenger()),
         settings(prefs, &lifecycle, validator),
-        dockWorkspaces(prefs, [this](bool value) { (void)runIgnoringFailure(settings.setSaveHistory(value)); }),
+        dockWorkspaces(prefs, [this](bool value) { (void)runReportingFailure(nullptr, settings.setSaveHistory(value)); }),
         windowManager(engine.registrar().get<platform::WindowManager>()),
         fileSelector(engine.registrar().get<platform::FileSelector>()),
         bubbleImages(platform::PathProvider().applicationSupportDirectory()),

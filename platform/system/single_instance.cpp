@@ -2,7 +2,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +18,7 @@ namespace platform::system {
 namespace {
 
 constexpr qint64 kMaxMessageBytes = 256;
+constexpr char kAnswer[] = "ok\n";
 
 QString socketPath(const QString& directory, const QString& name) {
   return directory + QLatin1Char('/') + name + QStringLiteral(".socket");
@@ -88,7 +91,10 @@ void SingleInstance::acceptConnection() {
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       while (socket->canReadLine()) {
         const QString message = QString::fromUtf8(socket->readLine(kMaxMessageBytes)).trimmed();
-        if (!message.isEmpty()) emit messageReceived(message);
+        if (message.isEmpty()) continue;
+        socket->write(kAnswer);  // tells the later start that a live primary took it
+        socket->flush();
+        emit messageReceived(message);
       }
       if (socket->bytesAvailable() > kMaxMessageBytes) socket->abort();
     });
@@ -103,10 +109,12 @@ void SingleInstance::release() {
   }
 }
 
-bool SingleInstance::sendMessage(const QString& instanceName, const QString& message, int attempts,
-                                 std::chrono::milliseconds interval) {
-  const QString directory = runtimeDirectory();
-  if (directory.isEmpty()) return false;
+common::Expected<void> SingleInstance::sendMessage(const QString& instanceName, const QString& message, int attempts,
+                                                  std::chrono::milliseconds interval,
+                                                  std::chrono::milliseconds answerTimeout) {
+  QString error;
+  const QString directory = runtimeDirectory(&error);
+  if (directory.isEmpty()) return common::Error{QStringLiteral("noPrimary"), error, nullptr};
   const QString path = socketPath(directory, instanceName);
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) QThread::msleep(static_cast<unsigned long>(interval.count()));
@@ -115,11 +123,25 @@ bool SingleInstance::sendMessage(const QString& instanceName, const QString& mes
     if (!socket.waitForConnected(static_cast<int>(interval.count()))) continue;
     socket.write(message.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(1000)) continue;
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket.canReadLine() && waited.elapsed() < answerTimeout.count() &&
+           socket.state() == QLocalSocket::ConnectedState) {
+      socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, answerTimeout.count() - waited.elapsed())));
+    }
+    if (!socket.canReadLine() || socket.readLine(kMaxMessageBytes) != kAnswer) {
+      return common::Error{QStringLiteral("noAnswer"),
+                           QStringLiteral("the running instance (%1) took no message within %2 ms")
+                               .arg(instanceName)
+                               .arg(answerTimeout.count()),
+                           nullptr};
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
-    return true;
+    return {};
   }
-  return false;
+  return common::Error{QStringLiteral("noPrimary"),
+                       QStringLiteral("no running instance (%1) answered at %2").arg(instanceName, path), nullptr};
 }
 
 }  // namespace platform::system

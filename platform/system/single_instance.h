@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 
+#include "common/expected.h"
+
 class QLocalServer;
 
 namespace platform::system {
@@ -31,10 +33,15 @@ class SingleInstance : public QObject {
   void release();
   bool isPrimary() const { return lockFd_ >= 0; }
 
-  // A later start: delivers `message` to the primary of `instanceName`, trying to
-  // connect `attempts` times `interval` apart. Blocks; false when nobody answered.
-  static bool sendMessage(const QString& instanceName, const QString& message, int attempts = 50,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(50));
+  static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
+
+  // A later start: delivers `message` to the primary of `instanceName`, trying to connect
+  // `attempts` times `interval` apart, then waits up to `answerTimeout` for the primary to confirm
+  // it took the message (a hung primary still accepts connections). Blocks. Errors: "noPrimary"
+  // when nobody could be reached, "noAnswer" when the primary did not confirm in time.
+  static common::Expected<void> sendMessage(const QString& instanceName, const QString& message, int attempts = 50,
+                                            std::chrono::milliseconds interval = std::chrono::milliseconds(50),
+                                            std::chrono::milliseconds answerTimeout = kAnswerTimeout);
 
  signals:
   void messageReceived(const QString& message);

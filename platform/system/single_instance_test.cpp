@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <future>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/stat.h>
@@ -54,8 +55,11 @@ TEST_F(SingleInstanceTest, MessageReachesOnlyThePrimaryOfItsName) {
   QSignalSpy normalSpy(&normal, &SingleInstance::messageReceived);
   QSignalSpy testSpy(&test, &SingleInstance::messageReceived);
 
-  ASSERT_TRUE(SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage));
+  // The primary confirms from its event loop, so the later start sends from another thread.
+  auto sent = std::async(std::launch::async, [] { return SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage); });
   ASSERT_TRUE(testSpy.wait(2000));
+  while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QCoreApplication::processEvents();
+  EXPECT_TRUE(sent.get());
   EXPECT_EQ(testSpy.at(0).at(0).toString(), QString(kShowSettingsMessage));
   QCoreApplication::processEvents();
   EXPECT_EQ(testSpy.count(), 1);
@@ -65,6 +69,24 @@ TEST_F(SingleInstanceTest, MessageReachesOnlyThePrimaryOfItsName) {
 TEST_F(SingleInstanceTest, NobodyListeningGivesUpAfterTheAttempts) {
   EXPECT_FALSE(SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage, 3,
                                            std::chrono::milliseconds(10)));
+}
+
+TEST_F(SingleInstanceTest, AHungPrimaryIsReportedNotTrusted) {
+  SingleInstance primary(kTestInstanceName);
+  ASSERT_EQ(primary.acquire(), SingleInstance::Acquire::Primary);
+  ASSERT_TRUE(primary.listen());
+  // This thread is the primary's and it is busy sending: the primary cannot take the message.
+  const common::Expected<void> sent = SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage, 3,
+                                                                  std::chrono::milliseconds(50),
+                                                                  std::chrono::milliseconds(200));
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().code, "noAnswer");
+  EXPECT_EQ(sent.error().message, "the running instance (Tolvane.TestInstance) took no message within 200 ms");
+
+  const common::Expected<void> nobody = SingleInstance::sendMessage(kNormalInstanceName, kShowSettingsMessage, 2,
+                                                                    std::chrono::milliseconds(10));
+  ASSERT_FALSE(nobody);
+  EXPECT_EQ(nobody.error().code, "noPrimary");
 }
 
 TEST_F(SingleInstanceTest, LockIsReleasedWhenTheHolderExits) {

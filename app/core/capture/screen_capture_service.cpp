@@ -145,13 +145,13 @@ ScreenCaptureService::~ScreenCaptureService() {
 
 QString ScreenCaptureService::temporaryFolder() const {
   if (!folders_.temporary.isEmpty()) {
-    const common::PrivateTempResult folder = common::ensurePrivateDir(folders_.temporary);
-    if (!folder.ok()) throw CaptureError(folder.error);
-    return folder.path;
+    const common::Expected<QString> folder = common::ensurePrivateDir(folders_.temporary);
+    if (!folder) throw CaptureError(folder.error().message);
+    return *folder;
   }
-  const common::PrivateTempResult folder = common::privateTempDirChecked();
-  if (!folder.ok()) throw CaptureError(folder.error);
-  return folder.path;
+  const common::Expected<QString> folder = common::privateTempDirChecked();
+  if (!folder) throw CaptureError(folder.error().message);
+  return *folder;
 }
 
 QCoro::Task<QImage> ScreenCaptureService::grabBoundTo(CaptureDisplayTopology topology) {

@@ -4,6 +4,7 @@
 
 #include "app/core/storage/prefs.h"
 #include "common/exception_text.h"
+#include "common/json.h"
 #include "common/log.h"
 
 namespace app {
@@ -85,15 +86,17 @@ QCoro::Task<void> PaletteHistorySaver::loadRecords() {
   const std::optional<QString> stored = co_await prefs_.getString(kRecordsKey);
   recordsLoaded_ = true;
   if (!stored) co_return;
-  const Json parsed = Json::parse(stored->toStdString(), nullptr, false);
-  if (parsed.is_discarded()) {
+  std::string error;
+  const std::optional<Json> parsed = common::parseJson(stored->toStdString(), &error);
+  if (!parsed) {
     // An unreadable bookkeeping value must not stop saving for good: start over with an empty map.
-    common::debugLog("color", QStringLiteral("%1 is not valid JSON; it is replaced").arg(kRecordsKey));
+    common::debugLog("color", QStringLiteral("%1 is not valid JSON (%2); it is replaced")
+                                  .arg(kRecordsKey, QString::fromStdString(error)));
     co_await writeRecords();
     co_return;
   }
-  if (!parsed.is_object()) co_return;
-  for (auto it = parsed.begin(); it != parsed.end(); ++it)
+  if (!parsed->is_object()) co_return;
+  for (auto it = parsed->begin(); it != parsed->end(); ++it)
     if (it.value().is_object()) records_[it.key()] = it.value();
 }
 

@@ -3,10 +3,14 @@
 #include <map>
 
 #include "app/core/history/history_errors.h"
-#include "app/core/history/json_fields.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
+
+using common::jsonTruncated;
+using common::truncatedNumber;
+
 namespace {
 
 using common::Json;

@@ -10,11 +10,14 @@
 namespace app {
 namespace {
 
+// A payload that cannot be read leaves its row for a person, not replayed blind.
 common::Json decodePayload(const SqlValue& value) {
   const auto* text = std::get_if<QString>(&value);
   if (!text) return common::Json::object();
-  auto parsed = common::parseJson(text->toStdString());
-  if (!parsed || !parsed->is_object()) return common::Json::object();
+  std::string error;
+  auto parsed = common::parseJson(text->toStdString(), &error);
+  if (!parsed) throw HistoryStateError(QStringLiteral("journal payload is not readable JSON: ") + QString::fromStdString(error));
+  if (!parsed->is_object()) return common::Json::object();
   return *parsed;
 }
 

@@ -114,5 +114,20 @@ TEST_F(RecoveryFixture, DeleteReplaysAndUnreplayableRowsAreSetAside) {
   EXPECT_EQ(state("del"), "done");
 }
 
+TEST_F(RecoveryFixture, UnreadablePayloadsAreSetAsideNotReplayed) {
+  // About 100,000 levels crashed every start; a broken payload must not be replayed blind either.
+  const QString deep = QString(100000, '[') + QString(100000, ']');
+  for (const auto& [id, text] : {std::pair{QStringLiteral("deep"), deep}, std::pair{QStringLiteral("cut"), QStringLiteral("{\"assets\":[")}}) {
+    record(id, "preparing");
+    db.insertOperation(id, "archive", Json::object(), id);
+    db.connection().run("UPDATE history_operations SET payload_json = ? WHERE id = ?", {text, id});
+  }
+  const auto setAside = HistoryOperationRecovery(db, store).recover();
+  EXPECT_EQ(setAside, (std::vector<QString>{"deep", "cut"}));
+  EXPECT_EQ(state("deep"), "prepared");
+  EXPECT_TRUE(db.findAny("deep"));
+  EXPECT_TRUE(db.findAny("cut"));
+}
+
 }  // namespace
 }  // namespace app

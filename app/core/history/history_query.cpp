@@ -1,10 +1,14 @@
 #include "app/core/history/history_query.h"
+#include "common/json_fields.h"
 
 #include <algorithm>
 
-#include "app/core/history/json_fields.h"
 
 namespace app {
+
+using common::jsonText;
+using common::jsonTruncated;
+using common::jsonOrNull;
 
 using common::Json;
 

@@ -4,9 +4,14 @@
 
 #include <QRegularExpression>
 
-#include "app/core/history/json_fields.h"
+#include "common/json_fields.h"
 
 namespace app {
+
+using common::jsonText;
+using common::jsonTruncated;
+using common::jsonOrNull;
+
 namespace {
 
 using common::Json;

@@ -35,6 +35,7 @@ std::optional<E> failureAs(QCoro::Task<T> task) {
   } catch (const E& e) {
     return e;
   } catch (...) {
+    return std::nullopt;  // a failure of another type
   }
   return std::nullopt;
 }

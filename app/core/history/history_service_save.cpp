@@ -8,11 +8,15 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
-#include "app/core/history/json_fields.h"
 #include "common/crypto.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
+
+using common::jsonText;
+using common::jsonTruncated;
+
 namespace {
 
 using common::Json;

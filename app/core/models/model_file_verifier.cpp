@@ -10,6 +10,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "common/crypto.h"
+#include "common/exception_text.h"
+#include "common/log.h"
 
 namespace app {
 
@@ -87,6 +89,8 @@ Completion<T> ModelFileVerifier::enqueue(std::map<QString, Completion<T>>& table
     try {
       value = co_await running;
     } catch (...) {
+      common::debugLog("models", QStringLiteral("verifying %1 failed: %2")
+                                     .arg(entry, common::exceptionText(std::current_exception())));
     }
     const auto found = owner->find(entry);
     if (found != owner->end() && found->second.sameAs(done)) owner->erase(found);

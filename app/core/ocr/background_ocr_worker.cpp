@@ -47,12 +47,12 @@ QCoro::Task<void> BackgroundOcrWorker::process(QString recordId) {
     co_await history_.failOcr(recordId);
     co_return;
   }
-  common::Json reply;
+  std::optional<OcrRecognizeOutcome> outcome;
   bool errored = false;
   // Named first: braced lists inside a co_await expression trip GCC 12.
-  common::Json payload{{"imagePath", path->toStdString()}, {"pipelineId", "ocr/ppocrv6-small"}};
+  OcrRecognizeRequest request{.imagePath = *path, .pipelineId = QStringLiteral("ocr/ppocrv6-small")};
   try {
-    reply = co_await ocr_.recognize(std::move(payload));
+    outcome = co_await ocr_.recognize(std::move(request));
   } catch (const std::exception& error) {
     errored = true;
     common::debugLog("ocr", "background OCR of " + recordId + " failed: " + QString::fromUtf8(error.what()));
@@ -66,12 +66,10 @@ QCoro::Task<void> BackgroundOcrWorker::process(QString recordId) {
     co_return;
   }
   errors_.erase(recordId);
-  if (reply.value("ok", false)) {
-    const auto text = reply.find("text");
-    const QString recognised =
-        text != reply.end() && text->is_string() ? QString::fromStdString(text->get<std::string>()).trimmed() : QString();
+  if (*outcome) {
+    const QString recognised = (*outcome)->result.text.trimmed();
     co_await history_.completeOcr(recordId, recognised);
-  } else if (reply.value("code", std::string()) == "modelMissing") {
+  } else if (outcome->error().code == QLatin1String("modelMissing")) {
     paused_ = true;
     co_await history_.releaseOcr(recordId);
   } else {

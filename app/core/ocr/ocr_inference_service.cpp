@@ -13,26 +13,42 @@
 #include "app/core/ocr/ocr_diagnostic_reply.h"
 #include "app/core/ocr/ocr_dictionary.h"
 #include "app/core/ocr/ocr_image_ops.h"
-#include "app/core/ocr/ocr_language_provenance.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "app/core/window/channel_error.h"
 #include "common/crypto.h"
+#include "common/exception_text.h"
+#include "common/log.h"
 
 namespace app {
 
 namespace {
 
-std::optional<QString> textField(const common::Json& payload, const char* key) {
-  const auto found = payload.find(key);
-  if (found == payload.end() || found->is_null()) return std::nullopt;
-  if (!found->is_string()) throw std::invalid_argument(std::string("OCR request field ") + key + " must be text");
-  return QString::fromStdString(found->get<std::string>());
+common::Error ocrError(const QString& code, common::Json details) {
+  return {code, ocrFailureMessageForCode(code), std::move(details)};
 }
 
-bool flag(const common::Json& payload, const char* key) {
-  const auto found = payload.find(key);
-  return found != payload.end() && found->is_boolean() && found->get<bool>();
+bool isContractFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const OcrModelContractFailure&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+QString failureCodeOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ChannelError& channel) {
+    if (channel.code() == QLatin1String("INFERENCE_SHUTDOWN")) return QStringLiteral("inferenceUnavailable");
+    if (channel.code() == QLatin1String("INFERENCE_NO_SESSION")) return QStringLiteral("inferenceSessionLost");
+    if (channel.code() == QLatin1String("INFERENCE_LOAD_FAILED")) return QStringLiteral("modelLoadFailed");
+    return QStringLiteral("inferenceFailed");
+  } catch (...) {
+    return QStringLiteral("failed");
+  }
 }
 
 std::optional<QElapsedTimer> startIf(bool on) {
@@ -54,18 +70,10 @@ OcrRunnerHandle nativePolicyRunner(NativeInferenceBridge& bridge, const QString&
 
 }  // namespace
 
-common::Json ocrFailureFrom(std::exception_ptr error) {
-  QString code = QStringLiteral("failed");
-  try {
-    std::rethrow_exception(error);
-  } catch (const ChannelError& channel) {
-    if (channel.code() == QLatin1String("INFERENCE_SHUTDOWN")) code = QStringLiteral("inferenceUnavailable");
-    else if (channel.code() == QLatin1String("INFERENCE_NO_SESSION")) code = QStringLiteral("inferenceSessionLost");
-    else if (channel.code() == QLatin1String("INFERENCE_LOAD_FAILED")) code = QStringLiteral("modelLoadFailed");
-    else code = QStringLiteral("inferenceFailed");
-  } catch (...) {
-  }
-  return {{"ok", false}, {"code", code.toStdString()}, {"error", ocrFailureMessageForCode(code).toStdString()}};
+common::Error ocrFailureFrom(const std::exception_ptr& error) {
+  const QString code = failureCodeOf(error);
+  common::debugLog("ocr", QStringLiteral("recognition failed (%1): %2").arg(code, common::exceptionText(error)));
+  return ocrError(code, nullptr);
 }
 
 struct OcrInferenceService::Entry {
@@ -141,20 +149,21 @@ void OcrInferenceService::cleanUp(const QString& requestId) {
   }
 }
 
-common::Json OcrInferenceService::finish(const Request& request, common::Json reply, const char* stage) {
-  const bool ok = reply.value("ok", false);
-  const std::optional<QString> code =
-      ok ? std::nullopt : std::optional<QString>(QString::fromStdString(reply.value("code", std::string())));
-  record(request, ok ? "ocr_native_response_received" : "ocr_failed", stage, code);
+OcrRecognizeOutcome OcrInferenceService::finish(const Request& request, OcrRecognizeOutcome outcome,
+                                                const char* stage) {
+  const std::optional<QString> code = outcome ? std::nullopt : std::optional<QString>(outcome.error().code);
+  record(request, outcome ? "ocr_native_response_received" : "ocr_failed", stage, code);
   record(request, "request_terminal", stage, code);
   cleanUp(request.requestId);
-  return reply;
+  return outcome;
 }
 
-common::Json OcrInferenceService::cancelledReply(const Request& request) {
+OcrRecognizeOutcome OcrInferenceService::cancelledReply(const Request& request) {
   return finish(request,
-                {{"ok", false}, {"code", "cancelled"}, {"failureCode", "cancelled"}, {"failureStage", "cancelled"},
-                 {"requestId", request.requestId.toStdString()}, {"pipelineId", request.pipelineId.toStdString()}},
+                ocrError(QStringLiteral("cancelled"),
+                         {{"failureCode", "cancelled"}, {"failureStage", "cancelled"},
+                          {"requestId", request.requestId.toStdString()},
+                          {"pipelineId", request.pipelineId.toStdString()}}),
                 "cancelled");
 }
 
@@ -204,32 +213,22 @@ QCoro::Task<common::Json> OcrInferenceService::pipelines() {
   co_return list;
 }
 
-QCoro::Task<common::Json> OcrInferenceService::recognize(common::Json payload) {
+QCoro::Task<OcrRecognizeOutcome> OcrInferenceService::recognize(OcrRecognizeRequest asked) {
   auto request = std::make_shared<Request>();
-  request->imagePath = textField(payload, "imagePath");
-  request->pipelineId = textField(payload, "pipelineId").value_or(kDefaultOcrPipelineId);
-  request->requestId =
-      textField(payload, "requestId").value_or(QString::number(QDateTime::currentMSecsSinceEpoch() * 1000));
-  const bool benchmark = flag(payload, "benchmark");
-  request->diagnostic = flag(payload, "diagnostic") || benchmark;
-  for (const char* key : {"backend", "requestedBackend"}) {
-    const auto found = payload.find(key);
-    if (found != payload.end() && !found->is_null()) {
-      request->backend = found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-      break;
-    }
-  }
-  request->requestType = payload.contains("requestType") && payload["requestType"].is_string()
-                             ? QString::fromStdString(payload["requestType"].get<std::string>())
-                             : QString::fromLatin1(benchmark ? "benchmark" : "ordinary");
+  request->imagePath = std::move(asked.imagePath);
+  request->pipelineId = asked.pipelineId.value_or(kDefaultOcrPipelineId);
+  request->requestId = asked.requestId.value_or(QString::number(QDateTime::currentMSecsSinceEpoch() * 1000));
+  request->diagnostic = asked.diagnostic || asked.benchmark;
+  request->backend = std::move(asked.backend);
+  request->requestType = asked.requestType.value_or(QString::fromLatin1(asked.benchmark ? "benchmark" : "ordinary"));
 
   const QString id = request->requestId;
   active_.insert(id);
   completers_[id] = Completion<bool>();
   std::exception_ptr error;
-  common::Json reply;
+  std::optional<OcrRecognizeOutcome> outcome;
   try {
-    reply = co_await run(request);
+    outcome = co_await run(request);
   } catch (...) {
     error = std::current_exception();
   }
@@ -239,24 +238,23 @@ QCoro::Task<common::Json> OcrInferenceService::recognize(common::Json payload) {
     if (options_.telemetry) options_.telemetry->forget(id);
     std::rethrow_exception(error);
   }
-  co_return reply;
+  co_return std::move(*outcome);
 }
 
-QCoro::Task<common::Json> OcrInferenceService::run(std::shared_ptr<Request> request) {
+QCoro::Task<OcrRecognizeOutcome> OcrInferenceService::run(std::shared_ptr<Request> request) {
   const QString id = request->requestId;
-  const auto ids = [&](common::Json reply, bool withVersion) {
-    reply["requestId"] = id.toStdString();
-    reply["pipelineId"] = request->pipelineId.toStdString();
-    if (withVersion) reply["modelVersion"] = request->manifest.modelVersion.toStdString();
-    return reply;
+  const auto failure = [&](const char* code, bool withVersion) {
+    common::Json ids = {{"requestId", id.toStdString()}, {"pipelineId", request->pipelineId.toStdString()}};
+    if (withVersion) ids["modelVersion"] = request->manifest.modelVersion.toStdString();
+    return ocrError(QString::fromLatin1(code), std::move(ids));
   };
   record(*request, "ocr_request_created", "request");
   if (isCancelled(id)) co_return cancelledReply(*request);
   if (!request->imagePath || request->imagePath->isEmpty())
-    co_return finish(*request, ids({{"ok", false}, {"code", "badArgs"}}, false), "validate");
+    co_return finish(*request, failure("badArgs", false), "validate");
   request->descriptor = ocrPipelineDescriptor(request->pipelineId);
   if (!request->descriptor)
-    co_return finish(*request, ids({{"ok", false}, {"code", "unknownPipeline"}}, false), "validate");
+    co_return finish(*request, failure("unknownPipeline", false), "validate");
 
   request->manifest = request->descriptor->manifestFactory();
   request->resolveLoad = startIf(request->diagnostic);
@@ -266,8 +264,10 @@ QCoro::Task<common::Json> OcrInferenceService::run(std::shared_ptr<Request> requ
   if (isCancelled(id)) co_return cancelledReply(*request);
   if (!request->model)
     co_return finish(*request,
-                     {{"ok", false}, {"code", "modelMissing"}, {"pipelineId", request->pipelineId.toStdString()},
-                      {"modelVersion", request->manifest.modelVersion.toStdString()}, {"requestId", id.toStdString()}},
+                     ocrError(QStringLiteral("modelMissing"),
+                              {{"pipelineId", request->pipelineId.toStdString()},
+                               {"modelVersion", request->manifest.modelVersion.toStdString()},
+                               {"requestId", id.toStdString()}}),
                      "validate");
 
   // A named file is read by its resolved path, so a link swapped in after the check is not followed.
@@ -279,10 +279,10 @@ QCoro::Task<common::Json> OcrInferenceService::run(std::shared_ptr<Request> requ
     } catch (const InputFileRefused&) {
       refused = true;
     }
-    if (refused) co_return finish(*request, ids({{"ok", false}, {"code", "inputRefused"}}, true), "validate");
+    if (refused) co_return finish(*request, failure("inputRefused", true), "validate");
   }
   if (path.isEmpty() || !QFileInfo(path).isFile())
-    co_return finish(*request, ids({{"ok", false}, {"code", "inputMissing"}}, true), "validate");
+    co_return finish(*request, failure("inputMissing", true), "validate");
 
   record(*request, "ocr_input_read_started", "input");
   auto readTimer = startIf(request->diagnostic);
@@ -310,7 +310,7 @@ QCoro::Task<common::Json> OcrInferenceService::run(std::shared_ptr<Request> requ
   request->m.imageDecodeMs = msOf(decodeTimer);
   record(*request, "ocr_image_decode_completed", "input",
          image.isNull() ? std::optional<QString>(QStringLiteral("decodeFailed")) : std::nullopt);
-  if (image.isNull()) co_return finish(*request, ids({{"ok", false}, {"code", "decodeFailed"}}, true), "decode");
+  if (image.isNull()) co_return finish(*request, failure("decodeFailed", true), "decode");
   request->m.imageWidth = image.width();
   request->m.imageHeight = image.height();
 
@@ -345,14 +345,14 @@ QCoro::Task<std::optional<FastInstalledModel>> OcrInferenceService::resolveModel
   co_return model;
 }
 
-QCoro::Task<common::Json> OcrInferenceService::runResolved(std::shared_ptr<Request> request, QImage image) {
+QCoro::Task<OcrRecognizeOutcome> OcrInferenceService::runResolved(std::shared_ptr<Request> request, QImage image) {
   const QString id = request->requestId;
   record(*request, "ocr_queued", "coordinator");
   auto resolution = std::make_shared<std::optional<Resolution>>();
   EntryPtr held;
   std::exception_ptr error;
   bool cancelledAtCheck = false;
-  common::Json reply;
+  std::optional<OcrRecognition> recognition;
   try {
     // Jobs are named before they are awaited: GCC 12 destroys temporaries of a co_await twice.
     common::SerialQueue::Job job = [this, request, resolution] { return pipelineFor(request, resolution); };
@@ -383,19 +383,10 @@ QCoro::Task<common::Json> OcrInferenceService::runResolved(std::shared_ptr<Reque
         cancelledAtCheck = isCancelled(id);
         if (!cancelledAtCheck) {
           auto finalize = startIf(request->diagnostic);
-          reply = {{"ok", true},
-                   {"requestId", id.toStdString()},
-                   {"pipelineId", request->pipelineId.toStdString()},
-                   {"modelVersion", request->manifest.modelVersion.toStdString()},
-                   {"elapsedMs", result.elapsedMs},
-                   {"text", result.text.toStdString()}};
-          const common::Json language = ocrLanguageProvenance(result.text);
-          for (const auto& [key, value] : language.items()) reply[key] = value;
-          reply["languageBreakdown"] = ocrLanguageBreakdown(result.text);
-          common::Json lines = common::Json::array();
-          for (const auto& line : result.lines) lines.push_back(line.toJson());
-          reply["lines"] = lines;
+          recognition = OcrRecognition{id, request->pipelineId, request->manifest.modelVersion, result, std::nullopt};
           if (request->diagnostic) {
+            common::Json lines = common::Json::array();
+            for (const auto& line : result.lines) lines.push_back(line.toJson());
             auto& m = request->m;
             m.requestId = id;
             m.pipelineId = request->pipelineId;
@@ -413,7 +404,7 @@ QCoro::Task<common::Json> OcrInferenceService::runResolved(std::shared_ptr<Reque
             m.pipelineMs = result.elapsedMs;
             m.responseFinalizeMs = msOf(finalize);
             m.trace = trace;
-            reply["uiDiagnostic"] = buildOcrUiDiagnostic(m, result.text, lines);
+            recognition->uiDiagnostic = buildOcrUiDiagnostic(m, result.text, lines);
           }
         }
       }
@@ -427,31 +418,25 @@ QCoro::Task<common::Json> OcrInferenceService::runResolved(std::shared_ptr<Reque
   }
   if (error) {
     if (isCancelled(id)) co_return cancelledReply(*request);
-    bool contract = false;
-    try {
-      std::rethrow_exception(error);
-    } catch (const OcrModelContractFailure&) {
-      contract = true;
-    } catch (...) {
-    }
-    common::Json failure;
+    const bool contract = isContractFailure(error);
+    common::Error failure;
     if (contract) {
+      common::debugLog("ocr", QStringLiteral("pipeline %1 retired: %2")
+                                  .arg(request->pipelineId, common::exceptionText(error)));
       const QString pipelineId = request->pipelineId;
       common::SerialQueue::Job job = [this, pipelineId] { return retirePipeline(pipelineId); };
       co_await pipelineLock_.run(std::move(job));
-      failure = {{"ok", false},
-                 {"code", "modelContractMismatch"},
-                 {"error", ocrFailureMessageForCode(QStringLiteral("modelContractMismatch")).toStdString()}};
+      failure = ocrError(QStringLiteral("modelContractMismatch"), nullptr);
     } else {
       failure = ocrFailureFrom(error);
     }
-    failure["requestId"] = id.toStdString();
-    failure["pipelineId"] = request->pipelineId.toStdString();
-    failure["modelVersion"] = request->manifest.modelVersion.toStdString();
+    failure.details = {{"requestId", id.toStdString()},
+                       {"pipelineId", request->pipelineId.toStdString()},
+                       {"modelVersion", request->manifest.modelVersion.toStdString()}};
     co_return finish(*request, std::move(failure), contract ? "model" : "inference");
   }
   if (cancelledAtCheck) co_return cancelledReply(*request);
-  co_return finish(*request, std::move(reply), "inference");
+  co_return finish(*request, std::move(*recognition), "inference");
 }
 
 QCoro::Task<void> OcrInferenceService::pipelineFor(std::shared_ptr<Request> request,
@@ -510,7 +495,9 @@ QCoro::Task<void> OcrInferenceService::pipelineFor(std::shared_ptr<Request> requ
     try {
       co_await handle.dispose();
     } catch (...) {
-      // The build's own failure is the one worth reporting.
+      // The build's own failure is the one passed on.
+      common::debugLog("ocr", QStringLiteral("runner not disposed after a failed load: ") +
+                                  common::exceptionText(std::current_exception()));
     }
     std::rethrow_exception(error);
   }

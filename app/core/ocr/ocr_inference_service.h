@@ -20,6 +20,7 @@
 #include "app/core/ocr/ocr_pipeline.h"
 #include "app/core/ocr/ocr_pipeline_settings.h"
 #include "app/core/storage/input_file_rule.h"
+#include "common/expected.h"
 #include "common/json.h"
 #include "common/serial_queue.h"
 
@@ -29,10 +30,34 @@ class ModelRegistry;
 class NativeInferenceBridge;
 class OcrLifecycleTelemetry;
 
-// The main engine's local text recognition: one request (an image file and a pipeline id) to
-// one reply map. Keeps at most one pipeline loaded (three sessions and a model lease); pipeline
-// resolution and retirement run one at a time in arrival order, recognitions outside that lock.
-// Ordinary failures come back as {"ok": false, "code": ...}.
+// One recognition: an image file and a pipeline.
+struct OcrRecognizeRequest {
+  std::optional<QString> imagePath;
+  std::optional<QString> pipelineId;   // none: kDefaultOcrPipelineId
+  std::optional<QString> requestId;    // none: one is made from the clock
+  bool diagnostic = false;             // adds the measurements report
+  bool benchmark = false;              // a diagnostic run of the "benchmark" type
+  std::optional<QString> backend;      // the backend asked for; empty asks for none in particular
+  std::optional<QString> requestType;  // none: "benchmark" or "ordinary"
+};
+
+struct OcrRecognition {
+  QString requestId;
+  QString pipelineId;
+  QString modelVersion;
+  OcrResult result;
+  std::optional<common::Json> uiDiagnostic;  // diagnostic requests only
+};
+
+// An ordinary failure is an error whose code is one of "cancelled", "badArgs", "unknownPipeline",
+// "modelMissing", "inputRefused", "inputMissing", "decodeFailed", "modelContractMismatch",
+// "inferenceUnavailable", "inferenceSessionLost", "modelLoadFailed", "inferenceFailed" or "failed";
+// its message is the text users see for the code, its details the request's ids in reply order.
+using OcrRecognizeOutcome = common::Expected<OcrRecognition>;
+
+// The main engine's local text recognition: one request to one outcome. Keeps at most one
+// pipeline loaded (three sessions and a model lease); pipeline resolution and retirement run one
+// at a time in arrival order, recognitions outside that lock.
 class OcrInferenceService {
  public:
   using RunnerFactory = std::function<OcrRunnerHandle(const QString& versionFolder, const OcrBackendDecision&)>;
@@ -52,8 +77,8 @@ class OcrInferenceService {
   OcrInferenceService(const OcrInferenceService&) = delete;
   OcrInferenceService& operator=(const OcrInferenceService&) = delete;
 
-  // Throws std::invalid_argument when imagePath, pipelineId or requestId is present but not text.
-  QCoro::Task<common::Json> recognize(common::Json payload);
+  // Failures before the pipeline (registry, files) are thrown, as they are not the request's.
+  QCoro::Task<OcrRecognizeOutcome> recognize(OcrRecognizeRequest request);
   QCoro::Task<void> cancel(QString requestId);
   QCoro::Task<common::Json> pipelines();
 
@@ -73,8 +98,8 @@ class OcrInferenceService {
   struct Request;
   using EntryPtr = std::shared_ptr<Entry>;
 
-  QCoro::Task<common::Json> run(std::shared_ptr<Request> request);
-  QCoro::Task<common::Json> runResolved(std::shared_ptr<Request> request, QImage image);
+  QCoro::Task<OcrRecognizeOutcome> run(std::shared_ptr<Request> request);
+  QCoro::Task<OcrRecognizeOutcome> runResolved(std::shared_ptr<Request> request, QImage image);
   QCoro::Task<std::optional<FastInstalledModel>> resolveModel(std::shared_ptr<Request> request);
   QCoro::Task<void> pipelineFor(std::shared_ptr<Request> request, std::shared_ptr<std::optional<Resolution>> out);
   QCoro::Task<void> retire(EntryPtr entry);
@@ -86,12 +111,12 @@ class OcrInferenceService {
 
   void record(const Request& request, const char* event, const char* stage,
               const std::optional<QString>& errorCode = std::nullopt);
-  common::Json finish(const Request& request, common::Json reply, const char* stage);
+  OcrRecognizeOutcome finish(const Request& request, OcrRecognizeOutcome outcome, const char* stage);
   void cleanUp(const QString& requestId);
   bool isCancelled(const QString& requestId) const { return cancelled_.contains(requestId); }
   void markCancelled(const QString& requestId);
   void clearCancellation(const QString& requestId);
-  common::Json cancelledReply(const Request& request);
+  OcrRecognizeOutcome cancelledReply(const Request& request);
 
   ModelRegistry& registry_;
   ModelDownloadManager& downloads_;
@@ -106,8 +131,8 @@ class OcrInferenceService {
   common::SerialQueue pipelineLock_;
 };
 
-// A failure as a reply map {ok false, code, error}: host channel codes map to the inference
-// codes, everything else to "failed".
-common::Json ocrFailureFrom(std::exception_ptr error);
+// The error of a failed recognition, without details: host channel codes map to the inference
+// codes, everything else to "failed". The cause is logged.
+common::Error ocrFailureFrom(const std::exception_ptr& error);
 
 }  // namespace app

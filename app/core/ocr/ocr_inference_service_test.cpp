@@ -13,6 +13,8 @@
 #include "app/core/models/model_pointer.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
+#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/ocr/ocr_recognize_message.h"
 #include "app/core/ocr/ocr_test_support.h"
 #include "common/wait_for_task.h"
 
@@ -48,7 +50,7 @@ class OcrServiceTest : public ::testing::Test {
   }
   void TearDown() override { service.reset(); }
 
-  Json recognize(Json payload) { return waitForTask(service->recognize(std::move(payload))); }
+  Json recognize(Json payload) { return waitForTask(answerOcrRecognize(*service, std::move(payload))); }
   Json diagnostic(const char* id, Json extra = Json::object()) {
     Json payload{{"imagePath", image.toStdString()}, {"requestId", id}, {"diagnostic", true}};
     for (const auto& [key, value] : extra.items()) payload[key] = value;
@@ -112,6 +114,25 @@ class OcrServiceTest : public ::testing::Test {
   std::unique_ptr<OcrInferenceService> service;
 };
 
+// The message boundary alone: what the payload asks for and how an error is written.
+TEST(OcrRecognizeMessage, MapsPayloadsAndErrorsAtTheBoundary) {
+  const OcrRecognizeRequest asked = ocrRecognizeRequestFromJson(
+      {{"imagePath", "/a.png"}, {"benchmark", true}, {"backend", nullptr}, {"requestedBackend", 7}, {"requestType", 3}});
+  EXPECT_EQ(asked.imagePath, QStringLiteral("/a.png"));
+  EXPECT_FALSE(asked.pipelineId);
+  EXPECT_TRUE(asked.benchmark);
+  EXPECT_FALSE(asked.diagnostic);
+  EXPECT_EQ(asked.backend, QString());  // named but not text: none in particular
+  EXPECT_FALSE(asked.requestType);
+  EXPECT_THROW(ocrRecognizeRequestFromJson({{"requestId", 3}}), std::invalid_argument);
+
+  const common::Error contract{"modelContractMismatch", "contract text", Json{{"requestId", "r"}, {"pipelineId", "p"}}};
+  EXPECT_EQ(common::writeJson(ocrRecognizeReplyToJson(contract)),
+            R"({"ok":false,"code":"modelContractMismatch","error":"contract text","requestId":"r","pipelineId":"p"})");
+  const common::Error refused{"inputRefused", "refused text", Json{{"requestId", "r"}}};
+  EXPECT_EQ(common::writeJson(ocrRecognizeReplyToJson(refused)), R"({"ok":false,"code":"inputRefused","requestId":"r"})");
+}
+
 TEST_F(OcrServiceTest, SecondRequestHitsTheCacheAndTheLogKeepsItsOrder) {
   const auto first = diagnostic("first");
   ASSERT_EQ(first["ok"], true) << common::writeJson(first);
@@ -149,6 +170,23 @@ TEST_F(OcrServiceTest, SecondRequestHitsTheCacheAndTheLogKeepsItsOrder) {
                                       "ocr_worker_ready", "ocr_inference_started", "ocr_native_response_received",
                                       "request_terminal"}));
   EXPECT_EQ(telemetry.openClocks(), 0u);
+}
+
+TEST_F(OcrServiceTest, TypedOutcomesCarryCodeMessageAndIds) {
+  const OcrRecognizeOutcome missing =
+      waitForTask(service->recognize({.imagePath = files.filePath("none.png"), .requestId = QStringLiteral("t")}));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, "inputMissing");
+  EXPECT_EQ(missing.error().message, ocrFailureMessageForCode(QStringLiteral("inputMissing")));
+  EXPECT_EQ(missing.error().details["requestId"], "t");
+  EXPECT_EQ(missing.error().details["pipelineId"], "ocr/ppocrv6-small");
+
+  const OcrRecognizeOutcome done = waitForTask(service->recognize({.imagePath = image, .requestId = QStringLiteral("u")}));
+  ASSERT_TRUE(done) << done.error().code.toStdString();
+  EXPECT_EQ(done->requestId, "u");
+  EXPECT_EQ(done->pipelineId, "ocr/ppocrv6-small");
+  EXPECT_TRUE(done->result.text.contains(QStringLiteral("Quarterly"))) << done->result.text.toStdString();
+  EXPECT_FALSE(done->uiDiagnostic);
 }
 
 TEST_F(OcrServiceTest, OrdinaryFailuresAreReplyMaps) {

@@ -5,6 +5,7 @@
 #include "app/core/messaging/message_registry.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_model_settings.h"
+#include "app/core/ocr/ocr_recognize_message.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/window/channel_error.h"
 #include "common/log.h"
@@ -135,7 +136,7 @@ class ServiceTarget : public OcrMessageTarget {
  public:
   ServiceTarget(OcrInferenceService& service, OcrModelSettings& models, Prefs& prefs, OcrStatusBroadcast broadcast)
       : service_(service), models_(models), prefs_(prefs), broadcast_(std::move(broadcast)) {}
-  QCoro::Task<Json> recognize(Json payload) override { return service_.recognize(std::move(payload)); }
+  QCoro::Task<Json> recognize(Json payload) override { return answerOcrRecognize(service_, std::move(payload)); }
   QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
   QCoro::Task<Json> pipelines() override { return service_.pipelines(); }
   QCoro::Task<Json> models() override { return ocrModelsStatus(models_, prefs_); }

@@ -7,6 +7,7 @@
 #include "app/core/history/history_color_search.h"
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/window/channel_error.h"
+#include "common/exception_text.h"
 
 namespace app {
 
@@ -14,16 +15,6 @@ using common::Json;
 using Kind = DesktopWindowKind;
 
 namespace {
-
-QString textOf(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown");
-  }
-}
 
 // Runs a step; its failure first goes to `fail` (the hub slot the agent waits on), then propagates.
 QCoro::Task<Json> failingSlot(QCoro::Task<Json> step, std::function<void(const QString&)> fail) {
@@ -35,7 +26,7 @@ QCoro::Task<Json> failingSlot(QCoro::Task<Json> step, std::function<void(const Q
     failure = std::current_exception();
   }
   if (failure) {
-    fail(textOf(failure));
+    fail(common::exceptionText(failure));
     std::rethrow_exception(failure);
   }
   co_return value;

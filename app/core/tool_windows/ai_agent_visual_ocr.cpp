@@ -11,6 +11,8 @@
 #include "app/core/window/channel_error.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
+#include "common/exception_text.h"
+#include "common/log.h"
 
 namespace app {
 
@@ -136,6 +138,9 @@ QCoro::Task<Json> AiAgentVisualOcrService::recognize(QString imagePath, QString 
     try {
       co_await std::move(result);
     } catch (...) {
+      // The open's own failure is the one passed on; this one only ends the wait.
+      common::debugLog("ai-agent", QStringLiteral("visual OCR wait ended: ") +
+                                       common::exceptionText(std::current_exception()));
     }
     if (activeRequestId_ == requestId) activeRequestId_.reset();
     std::rethrow_exception(openFailure);

@@ -8,19 +8,16 @@
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
 #include "app/core/tool_windows/tool_window_group_merge.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
 
 using common::Json;
 
-namespace {
+using common::textOf;
 
-std::optional<QString> textOf(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
+namespace {
 
 // Previews are sent without waiting; a window that cannot show one is only logged.
 void sendDetached(QCoro::Task<void> task) {

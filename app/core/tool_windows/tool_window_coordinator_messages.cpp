@@ -8,23 +8,14 @@ namespace app {
 
 using common::Json;
 
+using common::boolOf;
+using common::textOf;
+
 namespace {
 
 [[noreturn]] void fail(const char* code, const QString& message = {}) { throw ChannelError(QString::fromLatin1(code), message); }
 
 QString requiredText(const Json& payload, const char* key) { return QString::fromStdString(common::readString(payload, key)); }
-
-std::optional<QString> textOf(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
-
-std::optional<bool> boolOf(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_boolean()) return std::nullopt;
-  return it->get<bool>();
-}
 
 std::vector<QString> textElements(const Json& payload, const char* key) {
   std::vector<QString> texts;

@@ -7,6 +7,8 @@
 #include "app/core/annotation/mark_map.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/annotation_editor/annotation_editor_controller.h"
+#include "common/exception_text.h"
+#include "common/log.h"
 
 namespace app {
 
@@ -205,6 +207,8 @@ QCoro::Task<void> AnnotationEditorController::runLocalSessionLoad() {
     co_await readLocalSession();
   } catch (...) {
     // A store that cannot be read leaves the editor as it is.
+    common::debugLog("annotation", QStringLiteral("local session not read: ") +
+                                       common::exceptionText(std::current_exception()));
   }
   done.set();
 }

@@ -500,6 +500,8 @@ QCoro::Task<void> AnnotationEditorWindowPage::requestGlobalColorPicking() {
     co_await d_.invokeMain(DesktopWindowKind::annotationEditor, method, Json::object());
   } catch (...) {
     // A failed or refused pick changes nothing.
+    common::debugLog("annotation", QStringLiteral("colour pick not started: ") +
+                                       common::exceptionText(std::current_exception()));
   }
 }
 

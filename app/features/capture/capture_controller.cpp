@@ -381,8 +381,8 @@ void CaptureController::notifyOverlayFrameReady() {
 
 QString CaptureController::writeSessionCrop(const QByteArray& png) {
   const QString folder = sessionFolder();
-  const common::PrivateTempResult checked = common::ensurePrivateDir(folder);
-  if (!checked.ok()) throw CaptureError(checked.error);
+  const common::Expected<QString> checked = common::ensurePrivateDir(folder);
+  if (!checked) throw CaptureError(checked.error().message);
   const QString path = folder + QStringLiteral("/capture-%1.png").arg(d_.clock->wallMicros());
   writeNewFileFlushed(path, png);
   return path;

@@ -210,9 +210,9 @@ QCoro::Task<void> ColorPaletteWindowPage::exportSamples() {
   QString suggested = exportFileName(d_.palette->state().name);
   const std::optional<QString> path = co_await d_.chooseExportPath(std::move(suggested));
   if (!self || !path || path->isEmpty()) co_return;
-  const common::AtomicWriteResult written = common::writeFileAtomically(*path, exportText(*path, samples).toUtf8());
-  if (!written.ok) {
-    showToast(QStringLiteral("导出失败：") + written.error, true);
+  const common::Expected<void> written = common::writeFileAtomically(*path, exportText(*path, samples).toUtf8());
+  if (!written) {
+    showToast(QStringLiteral("导出失败：") + written.error().message, true);
     co_return;
   }
   showToast(QStringLiteral("已导出 %1 个颜色。").arg(samples.size()));

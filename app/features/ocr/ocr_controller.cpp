@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "app/core/ocr/ocr_model_catalog.h"
+#include "common/json_fields.h"
 #include "common/timeout.h"
 
 namespace app {
@@ -12,14 +13,10 @@ using common::Json;
 
 namespace {
 
+using common::textOf;
+
 QString trimmedText(const Json& value) {
   return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed() : QString();
-}
-
-std::optional<QString> textOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -11,18 +12,14 @@ using common::Json;
 
 namespace {
 
+using common::textOf;
+
 const QString kModelKey = QStringLiteral("settings.ocrModel");
 const QString kSourceKey = QStringLiteral("settings.ocrSource");
 const QString kTierKey = QStringLiteral("settings.ocrCloudTier");
 const QString kProviderKey = QStringLiteral("settings.ocrCloudProvider");
 const QString kCloudModelKey = QStringLiteral("settings.ocrCloudModel");
 const QString kAliasKey = QStringLiteral("settings.ocrCloudAlias");
-
-std::optional<QString> textOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
 
 std::optional<QString> entryPipelineId(const Json& entry) {
   if (auto id = textOf(entry, "pipelineId")) return id;

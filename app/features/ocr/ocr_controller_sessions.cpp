@@ -1,8 +1,7 @@
 // The controller's session map, transfers into and out of the window, and the agent's lines.
-#include <cmath>
-
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -10,13 +9,7 @@ using common::Json;
 
 namespace {
 
-Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
-
-std::optional<QString> textOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
+using common::textOf;
 
 std::optional<QString> nonEmptyText(const Json& object, const char* key) {
   std::optional<QString> text = textOf(object, key);
@@ -35,14 +28,6 @@ std::optional<QRectF> rectFromJson(const Json& value) {
   }
   return QRectF(value["left"].get<double>(), value["top"].get<double>(), value["width"].get<double>(),
                 value["height"].get<double>());
-}
-
-// A number truncated; none when absent; any other type is a format error.
-std::optional<std::int64_t> truncatedOrThrow(const Json& session, const char* key) {
-  const auto it = session.find(key);
-  if (it == session.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number()) throw common::JsonTypeError(key, "number", common::jsonTypeName(*it));
-  return static_cast<std::int64_t>(std::trunc(it->get<double>()));
 }
 
 std::optional<ToolInput> inputFrom(const Json& session, const char* key) {
@@ -72,12 +57,12 @@ Json OcrController::exportSession() const {
               {"editedText", s.editedText.toStdString()},
               {"manuallyEdited", s.manuallyEdited},
               {"requestRevision", s.requestRevision},
-              {"error", textOrNull(s.error)},
-              {"completedPipelineId", textOrNull(s.completedPipelineId)},
-              {"completedModelVersion", textOrNull(s.completedModelVersion)},
-              {"completedRequestId", textOrNull(s.completedRequestId)},
-              {"providerId", textOrNull(s.providerId)},
-              {"modelAlias", textOrNull(s.modelAlias)},
+              {"error", common::jsonOrNull(s.error)},
+              {"completedPipelineId", common::jsonOrNull(s.completedPipelineId)},
+              {"completedModelVersion", common::jsonOrNull(s.completedModelVersion)},
+              {"completedRequestId", common::jsonOrNull(s.completedRequestId)},
+              {"providerId", common::jsonOrNull(s.providerId)},
+              {"modelAlias", common::jsonOrNull(s.modelAlias)},
               {"cloudModelId", cloudOption_ ? Json(cloudOption_->cloudModelId.toStdString()) : Json()},
               {"durationMs", s.durationMs ? Json(*s.durationMs) : Json()},
               {"history", s.history ? s.history->toJson() : Json()}};
@@ -88,8 +73,8 @@ void OcrController::restoreSession(const Json& session) {
   // Type checks first: a format error leaves everything as it was.
   const Json error = session.value("error", Json());
   if (!error.is_null() && !error.is_string()) throw common::JsonTypeError("error", "string", common::jsonTypeName(error));
-  const std::int64_t revision = truncatedOrThrow(session, "requestRevision").value_or(0);
-  const std::optional<std::int64_t> duration = truncatedOrThrow(session, "durationMs");
+  const std::int64_t revision = common::jsonTruncated(session, "requestRevision").value_or(0);
+  const std::optional<std::int64_t> duration = common::jsonTruncated(session, "durationMs");
 
   cancelCloudRequest(QStringLiteral("OCR request replaced"));
   const std::optional<QString> storedModel = textOf(session, "modelId");

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/core/ocr/ocr_model_catalog.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -12,11 +13,7 @@ using common::Json;
 
 namespace {
 
-std::optional<QString> textOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
+using common::textOf;
 
 const char* localSubtitle(OcrModelChoice choice) {
   switch (choice) {

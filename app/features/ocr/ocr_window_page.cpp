@@ -471,6 +471,8 @@ QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
       professional = co_await d_.professionalOcrReadiness();
     } catch (...) {
       professional = {};  // a catalog or credential failure hides the service
+      common::debugLog("ocr", QStringLiteral("professional OCR readiness unknown: ") +
+                                  common::exceptionText(std::current_exception()));
     }
   }
   if (!*alive) co_return;

@@ -5,6 +5,7 @@
 
 #include "app/core/storage/prefs.h"
 #include "common/json.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -23,11 +24,6 @@ QString safe(const QString& text) {
   return out;
 }
 
-QString textOf(const Json& entry, const char* key) {
-  const auto value = entry.find(key);
-  return value != entry.end() && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
-}
-
 struct ProfessionalProvider {
   QString id;
   QString name;
@@ -44,11 +40,12 @@ std::vector<ProfessionalProvider> professionalProviders(const std::optional<QStr
   if (!parsed->is_array()) return found;
   for (const Json& entry : *parsed) {
     if (!entry.is_object()) continue;
-    const QString id = textOf(entry, "id").trimmed();
-    if (id.isEmpty() || textOf(entry, "preset_id") != QLatin1String(kProfessionalOcrPresetId)) continue;
+    const QString id = common::textOf(entry, "id").value_or(QString()).trimmed();
+    if (id.isEmpty() || common::textOf(entry, "preset_id") != QLatin1String(kProfessionalOcrPresetId)) continue;
     const auto name = entry.find("name");
     const bool named = name != entry.end() && !name->is_null();
-    found.push_back({id, named ? textOf(entry, "name") : id, entry.value("enabled", Json(true)) != Json(false)});
+    const QString shown = named ? common::textOf(entry, "name").value_or(QString()) : id;
+    found.push_back({id, shown, entry.value("enabled", Json(true)) != Json(false)});
   }
   return found;
 }

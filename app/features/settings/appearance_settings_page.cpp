@@ -93,7 +93,7 @@ void AppearanceSettingsPage::changeMode(const QString& name) {
   const std::optional<AppThemeMode> mode = themeModeFromName(name);
   if (!mode) return;
   const Look from = built_;
-  runIgnoringFailure(controller_.setThemeMode(*mode));
+  runReportingFailure(this, controller_.setThemeMode(*mode));
   animateThemeChange(modeTabs_, from, {*mode, from.palette, from.themeId});
 }
 
@@ -101,7 +101,7 @@ void AppearanceSettingsPage::changePalette(const QString& name) {
   const std::optional<AppDarkPalette> palette = darkPaletteFromName(name);
   if (!palette) return;
   const Look from = built_;
-  runIgnoringFailure(controller_.setDarkPalette(*palette));
+  runReportingFailure(this, controller_.setDarkPalette(*palette));
   animateThemeChange(paletteTabs_, from, {from.mode, *palette, from.themeId});
 }
 

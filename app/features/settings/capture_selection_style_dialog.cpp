@@ -224,6 +224,7 @@ QCoro::Task<void> CaptureSelectionStyleDialog::loadHistory() {
   try {
     loaded = co_await CaptureSelectionColorHistoryStore::load(*services_.prefs);
   } catch (...) {
+    logSettingFailure(QStringLiteral("colour history not loaded"), std::current_exception());
   }
   if (!self) co_return;
   history_ = loaded;
@@ -233,7 +234,7 @@ QCoro::Task<void> CaptureSelectionStyleDialog::loadHistory() {
 void CaptureSelectionStyleDialog::adoptPicked(QRgb color) {
   history_ = CaptureSelectionColorHistoryStore::add(history_, color);
   setEditedStyle(style_.copyWith({.color = color}));
-  if (services_.prefs) runIgnoringFailure(CaptureSelectionColorHistoryStore::save(*services_.prefs, history_));
+  if (services_.prefs) runReportingFailure(this, CaptureSelectionColorHistoryStore::save(*services_.prefs, history_));
 }
 
 QCoro::Task<void> CaptureSelectionStyleDialog::selectTransparency() {
@@ -251,6 +252,7 @@ QCoro::Task<void> CaptureSelectionStyleDialog::pickColor() {
   try {
     color = co_await services_.pickColor();
   } catch (...) {
+    logSettingFailure(QStringLiteral("colour pick failed"), std::current_exception());
   }
   if (!color || !self) co_return;
   adoptPicked(*color);
@@ -263,6 +265,7 @@ QCoro::Task<void> CaptureSelectionStyleDialog::pickDockHistoryColor() {
     try {
       colors = co_await services_.dockHistory();
     } catch (...) {
+      logSettingFailure(QStringLiteral("dock colour history not loaded"), std::current_exception());
     }
   }
   if (!stillOpen(self)) co_return;
@@ -336,10 +339,9 @@ QCoro::Task<void> showCaptureSelectionStyleDialog(QWidget* context, SettingsCont
   const std::optional<CaptureSelectionStyle> style =
       co_await showAppDialog<CaptureSelectionStyle>(context, CaptureSelectionStyleDialog::inFrame(editor));
   if (!style || !page || !page->isVisible()) co_return;
-  try {
-    co_await controller.setCaptureSelectionStyle(*style);
-  } catch (...) {
-  }
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<void> saving = runReportingFailure(page.data(), controller.setCaptureSelectionStyle(*style));
+  co_await std::move(saving);
 }
 
 CaptureSelectionStyleSetting::CaptureSelectionStyleSetting(SettingsController& controller,

@@ -31,9 +31,9 @@ GeneralSettingsPage::GeneralSettingsPage(SettingsController& controller, General
       {QStringLiteral("更改"), [this] { changeHistoryLocation(); }, SettingsActionVariant::secondary, {}, 36});
   locationRow_ = new SettingsRow(rowParams("历史记录保存位置", SettingsIcons::folder()), changeButton_);
   const SettingsState& state = controller_.state();
-  saveHistory_ = new AppSwitch(state.saveHistory, [this](bool v) { runIgnoringFailure(controller_.setSaveHistory(v)); });
+  saveHistory_ = new AppSwitch(state.saveHistory, [this](bool v) { runReportingFailure(this, controller_.setSaveHistory(v)); });
   trayIcon_ = new AppSwitch(state.trayIconVisible, [this](bool v) { changeTrayIcon(v); });
-  startup_ = new AppSwitch(state.startupEnabled, [this](bool v) { runIgnoringFailure(controller_.setStartupEnabled(v)); });
+  startup_ = new AppSwitch(state.startupEnabled, [this](bool v) { runReportingFailure(this, controller_.setStartupEnabled(v)); });
 
   auto* gap = new QWidget;
   gap->setFixedHeight(8);
@@ -72,6 +72,7 @@ QCoro::Task<void> GeneralSettingsPage::changeHistoryLocation() {
   try {
     folder = co_await services_.pickFolder();
   } catch (...) {
+    logSettingFailure(QStringLiteral("folder pick failed"), std::current_exception());
   }
   if (!self) co_return;
   if (!folder || folder->isEmpty() || !isVisible()) {

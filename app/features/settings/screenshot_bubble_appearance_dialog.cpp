@@ -296,6 +296,7 @@ QCoro::Task<void> ScreenshotBubbleAppearanceDialog::uploadImage() {
       try {
         store->remove(written);
       } catch (...) {
+        logSettingFailure(QStringLiteral("unused bubble image not removed"), std::current_exception());
       }
     }
     if (mounted(self))

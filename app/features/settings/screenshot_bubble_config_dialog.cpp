@@ -367,10 +367,10 @@ ScreenshotBubbleSetting::ScreenshotBubbleSetting(SettingsController& controller,
                                                  QWidget* parent)
     : QWidget(parent) {
   switch_ = new AppSwitch(controller.state().screenshotBubble,
-                          [&controller](bool v) { runIgnoringFailure(controller.setScreenshotBubble(v)); });
+                          [this, &controller](bool v) { runReportingFailure(this, controller.setScreenshotBubble(v)); });
   button_ = new SettingsActionButton({QStringLiteral("自定义"),
                                       [this, &controller, images] {
-                                        runIgnoringFailure(showScreenshotBubbleConfigDialog(this, controller, images));
+                                        runReportingFailure(this, showScreenshotBubbleConfigDialog(this, controller, images));
                                       },
                                       SettingsActionVariant::secondary, {}, 36});
   auto* trailing = new QWidget;

@@ -108,7 +108,7 @@ ThemeCardGrid::ThemeCardGrid(SettingsController& controller, QWidget* parent) : 
   const QList<const ThemeDefinition*>& themes = ThemeRegistry::themes();
   for (int i = 0; i < themes.size(); ++i) {
     const QString id = themes[i]->id;
-    auto* card = new ThemeCard(*themes[i], [&controller, id] { runIgnoringFailure(controller.setThemeId(id)); }, this);
+    auto* card = new ThemeCard(*themes[i], [this, &controller, id] { runReportingFailure(this, controller.setThemeId(id)); }, this);
     cards_.append(card);
     grid->addWidget(card, i / 2, i % 2);
   }

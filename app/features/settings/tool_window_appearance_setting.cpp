@@ -113,7 +113,7 @@ const QList<double>& ToolWindowAppearanceSetting::presets() {
 ToolWindowAppearanceSetting::ToolWindowAppearanceSetting(SettingsController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   switch_ = new AppSwitch(controller_.state().toolWindowTransparencyEnabled, [this](bool v) {
-    runIgnoringFailure(controller_.setToolWindowTransparencyEnabled(v));
+    runReportingFailure(this, controller_.setToolWindowTransparencyEnabled(v));
   });
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +129,7 @@ ToolWindowAppearanceSetting::ToolWindowAppearanceSetting(SettingsController& con
   circles->setSizePolicy(policy);
   for (double v : presets()) {
     auto* c = new ToolWindowOpacityCircle(
-        percentLabel(v), [this, v] { runIgnoringFailure(controller_.setToolWindowOpacity(v)); }, v, false, circles);
+        percentLabel(v), [this, v] { runReportingFailure(this, controller_.setToolWindowOpacity(v)); }, v, false, circles);
     circles_.append(c);
     row->addWidget(c);
   }
@@ -162,10 +162,9 @@ QCoro::Task<void> ToolWindowAppearanceSetting::chooseCustomOpacity() {
   const std::optional<double> percent =
       co_await showCustomToolWindowOpacityDialog(this, clampToolWindowOpacity(controller_.state().toolWindowOpacity));
   if (!self || !percent) co_return;
-  try {
-    co_await controller_.setToolWindowOpacity(*percent / 100);
-  } catch (...) {
-  }
+  // Named before it is awaited: GCC 12 destroys temporaries of a co_await twice.
+  QCoro::Task<void> saving = runReportingFailure(this, controller_.setToolWindowOpacity(*percent / 100));
+  co_await std::move(saving);
 }
 
 }  // namespace app

@@ -1,12 +1,15 @@
 #include "platform/plugins/preferences/preference_file.h"
 
 #include "common/atomic_file.h"
+#include "common/json.h"
+#include "common/json_depth.h"
 #include "common/private_path.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,42 +56,9 @@ class FileLock {
   QString error_;
 };
 
-// Depth of the deepest array or object in JSON text, counted without parsing (strings skipped),
-// stopping as soon as it passes `limit`.
-int nestingDepthUpTo(const QByteArray& text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': inString = true; break;
-      case '[':
-      case '{':
-        deepest = std::max(deepest, ++depth);
-        if (deepest > limit) return deepest;
-        break;
-      case ']':
-      case '}': --depth; break;
-      default: break;
-    }
-  }
-  return deepest;
-}
-
-QString damagedName(const QString& path, int attempt) {
+QString damagedName(const QString& path, int attempt, const QString& infix = QStringLiteral(".damaged-")) {
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  return path + QStringLiteral(".damaged-") + stamp + (attempt > 0 ? QStringLiteral("-%1").arg(attempt + 1) : QString());
+  return path + infix + stamp + (attempt > 0 ? QStringLiteral("-%1").arg(attempt + 1) : QString());
 }
 
 }  // namespace
@@ -116,14 +86,13 @@ PreferenceFile::ReadResult PreferenceFile::read() const {
     result.error = QStringLiteral("preference file %1 is damaged: %2").arg(path_, reason);
     return result;
   };
-  if (nestingDepthUpTo(bytes, kMaxNestingDepth) > kMaxNestingDepth) {
-    return damaged(QStringLiteral("values nested deeper than %1 levels").arg(kMaxNestingDepth));
-  }
-  Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return damaged(QStringLiteral("not valid JSON"));
-  if (!parsed.is_object()) return damaged(QStringLiteral("not a JSON object"));
+  std::string error;
+  std::optional<Json> parsed =
+      common::parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &error);
+  if (!parsed) return damaged(QStringLiteral("not valid JSON: ") + QString::fromStdString(error));
+  if (!parsed->is_object()) return damaged(QStringLiteral("not a JSON object"));
   result.ok = true;
-  result.values = std::move(parsed);
+  result.values = std::move(*parsed);
   return result;
 }
 
@@ -146,6 +115,46 @@ PreferenceFile::SetAsideResult PreferenceFile::setAsideIfDamaged() const {
   const ReadResult current = read();
   if (!current.damaged) return {true, std::nullopt, {}};  // another engine moved it meanwhile
   return setAsideLocked(current);
+}
+
+bool PreferenceFile::holdsNestedText(const Json& value) {
+  return value.is_string() && common::jsonNestsDeeperThan(value.get_ref<const std::string&>(), kMaxNestingDepth);
+}
+
+PreferenceFile::SetAsideResult PreferenceFile::setAsideNestedValues(const std::string& prefix) const {
+  std::optional<SetAside> setAside;
+  QString sideError;
+  const WriteResult written = update([&](Json& all) {
+    Json moved = Json::object();
+    QStringList names;
+    for (auto it = all.begin(); it != all.end();) {
+      if (it.key().starts_with(prefix) && holdsNestedText(it.value())) {
+        moved[it.key()] = it.value();
+        names.append(QString::fromStdString(it.key()));
+        it = all.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (moved.empty()) return;
+    QString target;
+    for (int attempt = 0; attempt < 100 && (target.isEmpty() || QFileInfo::exists(target)); ++attempt)
+      target = damagedName(path_, attempt, QStringLiteral(".damaged-values-"));
+    const std::string text = moved.dump();
+    const common::Expected<void> saved =
+        common::writeFileAtomically(target, QByteArrayView(text.data(), qsizetype(text.size())), 0600);
+    if (!saved) {
+      sideError = saved.error().message;
+      for (const auto& [key, value] : moved.items()) all[key] = value;  // kept rather than lost
+      return;
+    }
+    setAside = SetAside{target, QStringLiteral("%1 nested deeper than %2 levels")
+                                    .arg(names.join(QStringLiteral(", ")))
+                                    .arg(kMaxNestingDepth)};
+  });
+  if (!sideError.isEmpty()) return {false, std::nullopt, QStringLiteral("cannot set aside nested values: ") + sideError};
+  if (!written.ok) return {false, std::nullopt, written.error};
+  return {true, setAside, {}};
 }
 
 PreferenceFile::WriteResult PreferenceFile::update(const std::function<void(Json&)>& change) const {
@@ -175,9 +184,12 @@ PreferenceFile::WriteResult PreferenceFile::update(const std::function<void(Json
             setAside};
   }
 
-  const common::AtomicWriteResult written = common::writeFileAtomically(path_, QByteArrayView(text.data(), qsizetype(text.size())), 0600);
-  if (!written.ok) {
-    return {false, QStringLiteral("cannot replace preference file %1: %2").arg(path_, written.error), setAside};
+  // Preferences are the user's own: a rewrite narrows a file that others could read.
+  const common::Expected<void> written = common::writeFileAtomically(
+      path_, QByteArrayView(text.data(), qsizetype(text.size())), 0600, common::ExistingFileMode::replace);
+  if (!written) {
+    return {false, QStringLiteral("cannot replace preference file %1: %2").arg(path_, written.error().message),
+            setAside};
   }
   return {true, {}, setAside};
 }

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_depth.h"
+
 namespace platform {
 
 // The preference store's JSON object file. Readers take no lock: every writer replaces the
@@ -20,7 +22,7 @@ class PreferenceFile {
   using Json = nlohmann::ordered_json;
 
   // Deeper values are refused as damage: copying or writing them would recurse this deep.
-  static constexpr int kMaxNestingDepth = 256;
+  static constexpr int kMaxNestingDepth = common::kMaxJsonDepth;
 
   struct ReadResult {
     bool ok = false;
@@ -58,6 +60,12 @@ class PreferenceFile {
   // Reads the file under the lock, lets `change` edit the object and replaces the file. A
   // damaged file is set aside first and the change goes to a fresh file.
   WriteResult update(const std::function<void(Json&)>& change) const;
+
+  // Text values under `prefix` that hold JSON nested deeper than kMaxNestingDepth would crash the
+  // settings that parse them: under the lock, moves them to "<name>.damaged-values-<stamp>" and
+  // drops them from the file, so those settings start on their defaults. No setAside when none.
+  SetAsideResult setAsideNestedValues(const std::string& prefix) const;
+  static bool holdsNestedText(const Json& value);
 
  private:
   SetAsideResult setAsideLocked(const ReadResult& damaged) const;

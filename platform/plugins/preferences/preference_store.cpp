@@ -29,6 +29,7 @@ PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
   PreferenceFile::ReadResult loaded = file_.read();
   if (loaded.ok) {
     values_ = ownEntries(loaded.values);
+    setAsideNestedValues();
     return;
   }
   lastError_ = loaded.error;
@@ -40,6 +41,18 @@ PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
   } else if (moved.setAside) {
     setAside_ = std::move(moved.setAside);
   }
+}
+
+void PreferenceStore::setAsideNestedValues() {
+  if (std::none_of(values_.begin(), values_.end(), &PreferenceFile::holdsNestedText)) return;
+  PreferenceFile::SetAsideResult moved = file_.setAsideNestedValues(keyPrefix().toStdString());
+  if (!moved.ok) {
+    lastError_ = moved.error;  // the settings' own parse still refuses the values
+    return;
+  }
+  setAsideValues_ = std::move(moved.setAside);
+  const PreferenceFile::ReadResult reread = file_.read();
+  if (reread.ok) values_ = ownEntries(reread.values);
 }
 
 PreferenceStore::~PreferenceStore() {

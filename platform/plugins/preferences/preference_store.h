@@ -42,6 +42,9 @@ class PreferenceStore : public QObject {
   QString lastError() const { return lastError_; }
   // The damaged file this store moved away, at load or at a later write; empty when none.
   const std::optional<PreferenceFile::SetAside>& setAsideFile() const { return setAside_; }
+  // Values this store moved away at load because their JSON text nests too deep to be read; those
+  // settings start on their defaults. Empty when none.
+  const std::optional<PreferenceFile::SetAside>& setAsideValues() const { return setAsideValues_; }
 
   std::optional<QString> getString(const QString& key) const;
   std::optional<bool> getBool(const QString& key) const;
@@ -82,6 +85,7 @@ class PreferenceStore : public QObject {
   // Takes a write that reached the file (or failed to) off the pending list and answers its caller.
   void settle(quint64 id, const PreferenceFile::WriteResult& result);
   void fail(const QString& message);
+  void setAsideNestedValues();
 
   PreferenceFile file_;
   Json values_ = Json::object();  // keys without the prefix
@@ -89,6 +93,7 @@ class PreferenceStore : public QObject {
   quint64 nextChangeId_ = 1;
   QString lastError_;
   std::optional<PreferenceFile::SetAside> setAside_;
+  std::optional<PreferenceFile::SetAside> setAsideValues_;
   QThreadPool writer_;  // one thread: writes reach the file in call order
 };
 

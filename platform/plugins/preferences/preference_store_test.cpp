@@ -14,6 +14,8 @@
 namespace platform {
 namespace {
 
+using Json = PreferenceStore::Json;
+
 QCoreApplication& app() {
   static int argc = 1;
   static char name[] = "preference_store_test";
@@ -254,6 +256,38 @@ TEST_F(PreferenceStoreTest, MissingFolderIsCreatedOnFirstWrite) {
   // Owner only, whatever the umask.
   EXPECT_EQ((QFileInfo(nested).permissions() & 0x0077).toInt(), 0);
   EXPECT_EQ((QFileInfo(dir_.filePath("a/b")).permissions() & 0x0077).toInt(), 0);
+}
+
+TEST_F(PreferenceStoreTest, DeeplyNestedJsonTextIsSetAsideAndTheRestKept) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string shallow = "{\"a\":[[1]],\"t\":\"" + std::string(5000, '[') + "\"}";
+  Json file = {{"tolvane.shortcuts", deep}, {"tolvane.style", shallow}, {"tolvane.n", 3}, {"other", deep}};
+  writeBytes(path(), QByteArray::fromStdString(file.dump()));
+
+  PreferenceStore store(path());
+  ASSERT_TRUE(store.setAsideValues()) << store.lastError().toStdString();
+  EXPECT_EQ(store.setAsideValues()->reason, "tolvane.shortcuts nested deeper than 256 levels");
+  EXPECT_FALSE(store.getString("shortcuts"));  // the setting starts on its default
+  EXPECT_EQ(store.getString("style"), QString::fromStdString(shallow));
+  EXPECT_EQ(store.getInt("n"), 3);
+  const Json moved = Json::parse(readBytes(store.setAsideValues()->movedTo).toStdString());
+  EXPECT_EQ(moved, Json({{"tolvane.shortcuts", deep}}));  // nothing lost
+  EXPECT_EQ((QFileInfo(store.setAsideValues()->movedTo).permissions() & 0x0077).toInt(), 0);
+  const Json kept = Json::parse(readBytes(path()).toStdString());
+  EXPECT_FALSE(kept.contains("tolvane.shortcuts"));
+  EXPECT_EQ(kept["other"], deep);  // entries of others are not ours to judge
+
+  PreferenceStore next(path());  // the next start finds nothing more to set aside
+  EXPECT_FALSE(next.setAsideValues());
+}
+
+TEST_F(PreferenceStoreTest, ARewriteMakesAReadableFilePrivate) {
+  writeBytes(path(), R"({"tolvane.a":"1","other":true})");
+  ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  PreferenceStore store(path());
+  ASSERT_TRUE(awaitResult(store.setString("b", "2")));
+  EXPECT_EQ((QFileInfo(path()).permissions() & 0x0077).toInt(), 0);
+  EXPECT_EQ(readBytes(path()), QByteArray(R"({"tolvane.a":"1","other":true,"tolvane.b":"2"})"));
 }
 
 }  // namespace

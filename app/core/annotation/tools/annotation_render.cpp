@@ -4,6 +4,7 @@
 #include "app/core/annotation/mark_map.h"
 #include "app/core/annotation/sticky_template_catalog.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
+#include "common/json.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -30,11 +32,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QByteArray text = file.readAll();
-  const auto document = common::Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-  if (document.is_discarded()) {
-    std::fprintf(stderr, "annotation_render: %s is not valid JSON\n", argv[2]);
+  std::string parseError;
+  const auto parsed = common::parseJson(std::string_view(text.constData(), std::size_t(text.size())), &parseError);
+  if (!parsed) {
+    std::fprintf(stderr, "annotation_render: %s is not valid JSON: %s\n", argv[2], parseError.c_str());
     return 1;
   }
+  const common::Json& document = *parsed;
   app::AnnotationPainterInputs inputs;
   try {
     inputs.marks = app::markList(document);

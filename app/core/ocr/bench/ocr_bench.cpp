@@ -20,6 +20,7 @@
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/ocr/ocr_inference_service.h"
+#include "app/core/ocr/ocr_recognize_message.h"
 #include "app/core/ocr/ocr_test_support.h"
 #include "common/wait_for_task.h"
 #include "host/inference/inference_host.h"
@@ -57,7 +58,7 @@ struct World {
 World* world = nullptr;
 
 Json recognize(OcrInferenceService& service, const QString& path, bool diagnostic) {
-  return common::waitForTask(service.recognize({{"imagePath", path.toStdString()}, {"diagnostic", diagnostic}}));
+  return common::waitForTask(app::answerOcrRecognize(service, {{"imagePath", path.toStdString()}, {"diagnostic", diagnostic}}));
 }
 
 double median(std::vector<double> values) {
