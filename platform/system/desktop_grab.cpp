@@ -175,6 +175,20 @@ bool DesktopGrabber::grab(QImage& image, QString* error) {
   return true;
 }
 
+bool DesktopGrabber::prepare(QString* error) {
+  const QRect bounds = virtualDesktopBounds(error);
+  if (bounds.isEmpty()) return false;
+  // One copy into the segment maps its pages on both sides now rather than during the first grab.
+  if (SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4)) {
+    XConnection& x = *state_->x;
+    std::free(xcb_shm_get_image_reply(x.get(),
+                                      xcb_shm_get_image(x.get(), x.root(), 0, 0, bounds.width(), bounds.height(), ~0u,
+                                                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment(), 0),
+                                      nullptr));
+  }
+  return true;
+}
+
 void DesktopGrabber::waitUntilOffScreen(quint32 window, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

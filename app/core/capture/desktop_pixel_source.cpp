@@ -10,6 +10,7 @@ class X11DesktopPixelSource : public DesktopPixelSource {
   QRect virtualBounds(QString* error) override { return grabber_.virtualDesktopBounds(error); }
   bool grab(QImage& image, QString* error) override { return grabber_.grab(image, error); }
   void waitUntilOffScreen(quint32 window, int timeoutMs) override { grabber_.waitUntilOffScreen(window, timeoutMs); }
+  void prepare() override { grabber_.prepare(); }
 
  private:
   platform::system::DesktopGrabber grabber_;
