@@ -235,6 +235,8 @@ void ScreenCaptureService::releaseCapture(const QString& path) {
     QFile::remove(path);
     releaseFreedMemory();
   });
+  std::shared_ptr<DesktopPixelSource> source = source_;
+  grabPool_.start([source] { source->releaseMemory(); });
 }
 
 QCoro::Task<QImage> ScreenCaptureService::imageForCrop(const QString& path) {

@@ -104,15 +104,23 @@ BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)->ArgName("decode")->Arg(0)->A
 // selection layer (marks, dimming, frame, size label) as a child.
 class BenchPage : public QWidget {
  public:
-  explicit BenchPage(QImage image) : image_(std::move(image)) { layer = new SelectionLayer(this); }
+  explicit BenchPage(QImage image) : image_(std::move(image)) {
+    layer = new SelectionLayer(this);
+    layer->installEventFilter(this);
+  }
   SelectionLayer* layer;
-  int paints = 0;
+  int paints = 0;       // of the page
+  int layerPaints = 0;  // of the selection layer over it
 
  protected:
   void resizeEvent(QResizeEvent*) override { layer->setGeometry(rect()); }
   void paintEvent(QPaintEvent* event) override {
     QPainter(this).drawImage(event->rect(), image_, event->rect());
     ++paints;
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == layer && event->type() == QEvent::Paint) ++layerPaints;
+    return QWidget::eventFilter(watched, event);
   }
 
  private:
@@ -161,7 +169,7 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
   in.selection = QRectF(200, 200, 900, 600);
   page.layer->setInputs(in);
   page.repaint();  // the first paint fills the raster cache
-  const int before = page.paints;
+  const int before = page.layerPaints;
   int step = 0;
   for (auto _ : state) {
     in.selection = QRectF(200 + (step % 400) * 3, 200 + (step % 200) * 2, 900, 600);
@@ -170,7 +178,7 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
     if (full) page.update();
     QApplication::processEvents();
   }
-  const double perFrame = double(page.paints - before) / std::max(1, step);
+  const double perFrame = double(page.layerPaints - before) / std::max(1, step);
   if (perFrame < 1) state.SkipWithError("frames were not painted: the window is not exposed");
   state.counters["paints_per_frame"] = perFrame;
   state.counters["rasters_reused_last_paint"] = page.layer->rasterCache().lastPaintStats().reused;

@@ -45,9 +45,9 @@ import os, re, statistics, subprocess, sys, time
 pid, size, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 width, height = map(int, size.split("x"))
 log = os.path.join(work, "app.log")
-def rss_mb():
+def rss_mb(field="VmRSS:"):
     for line in open(f"/proc/{pid}/status"):
-        if line.startswith("VmRSS:"): return int(line.split()[1]) / 1024
+        if line.startswith(field): return int(line.split()[1]) / 1024
 def presented():
     return [float(x) for x in re.findall(r"presented: .* shown ([\d.]+) ms", open(log).read())]
 def overlay_up():
@@ -63,7 +63,7 @@ def xdo(*args): subprocess.run(["xdotool", *args], check=True)
 idle = rss_mb()
 to_clip, to_gone = [], []
 sel = (min(1920, width - 1), min(1080, height - 1))
-for i in range(10):
+for i in range(int(os.environ.get("CAPTURES", "10"))):
     subprocess.run(["xclip", "-selection", "clipboard"], input=b"x", check=True)
     before = len(presented())
     xdo("key", "ctrl+0")
@@ -84,6 +84,7 @@ for i in range(10):
 png = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True).stdout
 time.sleep(2)
 after = rss_mb()
+parts = ", ".join(f"{f[3:-1].lower()} {rss_mb(f):.0f}" for f in ("RssAnon:", "RssFile:", "RssShmem:"))
 shown = presented()
 session = os.path.join(work, "runtime/tolvane/tmp/tolvane-session")
 crops = sum(os.path.getsize(os.path.join(session, f)) for f in os.listdir(session)) if os.path.isdir(session) else 0
@@ -92,5 +93,5 @@ print(f"{size}: Enter to clipboard PNG {statistics.median(to_clip):.0f} ms, over
 print(f"{size}: hotkey to presented: first capture {shown[0]:.0f} ms, later median {statistics.median(shown[1:]):.0f} ms")
 splits = re.findall(r"presented: (.*)", open(log).read())
 print(f"{size}: first capture: {splits[0]}; second: {splits[1]}")
-print(f"{size}: RSS idle {idle:.0f} MB, 2 s after the last capture {after:.0f} MB; session crops {crops / 1e6:.1f} MB")
+print(f"{size}: RSS idle {idle:.0f} MB, 2 s after the last capture {after:.0f} MB ({parts}); session crops {crops / 1e6:.1f} MB")
 PY
