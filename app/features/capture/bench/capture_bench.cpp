@@ -170,15 +170,19 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
   page.layer->setInputs(in);
   page.repaint();  // the first paint fills the raster cache
   const int before = page.layerPaints;
-  int step = 0;
+  int step = 1;  // every frame moves the selection
   for (auto _ : state) {
     in.selection = QRectF(200 + (step % 400) * 3, 200 + (step % 200) * 2, 900, 600);
     ++step;
+    const int painted = page.layerPaints;
     page.layer->setInputs(in);
     if (full) page.update();
-    QApplication::processEvents();
+    // Until the frame is painted: the window system may hand out the update a moment later.
+    QElapsedTimer frame;
+    frame.start();
+    while (page.layerPaints == painted && frame.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 1);
   }
-  const double perFrame = double(page.layerPaints - before) / std::max(1, step);
+  const double perFrame = double(page.layerPaints - before) / std::max(1, step - 1);
   if (perFrame < 1) state.SkipWithError("frames were not painted: the window is not exposed");
   state.counters["paints_per_frame"] = perFrame;
   state.counters["rasters_reused_last_paint"] = page.layer->rasterCache().lastPaintStats().reused;
