@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "common/private_path.h"
 #include "common/random_name.h"
@@ -111,6 +112,31 @@ ExclusiveTempFile createExclusiveTempFile(const QString& pattern) {
     return out;
   }
   return createExclusiveTempFileIn(*dir, pattern);
+}
+
+namespace {
+
+// Plain files of `folder` whose names match, never through a link.
+void removeMatching(const QString& folder, const QRegularExpression& name) {
+  const QDir dir(folder);
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
+    if (!name.match(entry).hasMatch()) continue;
+    const QByteArray native = QFile::encodeName(dir.filePath(entry));
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(native.constData());
+  }
+}
+
+}  // namespace
+
+void removeCaptureTempFiles(const QString& dir) {
+  const QString folder = dir.isEmpty() ? privateTempDir() : dir;
+  if (folder.isEmpty()) return;
+  static const QRegularExpression captureFiles(
+      QStringLiteral("^tolvane_(\\d+\\.png|tool_input_\\d+\\.png|ocr_(crop|upload)_\\d+\\.[A-Za-z0-9]+)$"));
+  static const QRegularExpression anyName(QStringLiteral("."));
+  removeMatching(folder, captureFiles);
+  removeMatching(folder + QStringLiteral("/tolvane-session"), anyName);
 }
 
 }  // namespace common

@@ -34,4 +34,11 @@ Expected<QString> ensurePrivateDir(const QString& dir);
 ExclusiveTempFile createExclusiveTempFile(const QString& pattern);
 ExclusiveTempFile createExclusiveTempFileIn(const QString& dir, const QString& pattern);
 
+// Removes the program's own capture files from `dir` (the private temporary folder when empty):
+// desktop grabs "tolvane_<ms>.png", tool inputs "tolvane_tool_input_*", OCR inputs
+// "tolvane_ocr_crop_*" and "tolvane_ocr_upload_*", and the plain files of "tolvane-session". Links
+// are never followed; a file that cannot be removed is skipped. Safe to call while nothing writes
+// them: at start-up and at the end of the program.
+void removeCaptureTempFiles(const QString& dir = QString());
+
 }  // namespace common

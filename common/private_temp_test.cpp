@@ -92,5 +92,32 @@ TEST(PrivateTemp, ExclusiveCreationNeverReusesOrFollows) {
   EXPECT_FALSE(createExclusiveTempFileIn(dir, QStringLiteral("../escape")).ok());
 }
 
+// Only the capture files go: other files of the folder stay, and a link is removed at most itself,
+// never what it names.
+TEST(PrivateTemp, RemoveCaptureTempFilesTakesOnlyCaptureFiles) {
+  QTemporaryDir dir;
+  QTemporaryDir outside;
+  const auto touch = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+  };
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tolvane-session/kept-folder")));
+  const QStringList gone = {"tolvane_1765843200123.png", "tolvane_tool_input_1765843200123456.png",
+                            "tolvane_ocr_crop_17658432001.png", "tolvane_ocr_upload_17658432001.jpg",
+                            "tolvane-session/capture-1765843200123456.png", "tolvane-session/.hidden"};
+  const QStringList kept = {"tolvane-native-trace.log", "tolvane_notes.png", "tolvane_1.png.part", "other.png"};
+  for (const QString& name : gone + kept) ASSERT_TRUE(touch(dir.filePath(name))) << name.toStdString();
+  const QString target = outside.filePath(QStringLiteral("tolvane_2.png"));
+  ASSERT_TRUE(touch(target));
+  ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("tolvane_2.png"))));
+  ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("tolvane-session/capture-2.png"))));
+
+  removeCaptureTempFiles(dir.path());
+  for (const QString& name : gone) EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+  for (const QString& name : kept) EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+  EXPECT_TRUE(QFile::exists(target));
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("tolvane-session/kept-folder"))).exists());
+}
+
 }  // namespace
 }  // namespace common

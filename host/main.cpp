@@ -12,11 +12,13 @@
 #include "host/cpu_guard.h"
 #include "host/host_plugins.h"
 #include "host/host_window.h"
+#include "host/quit_signals.h"
 #include "host/inference/inference_host.h"
 #include "host/window_state_trace.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_project.h"
 #include "platform/plugins/multi_window/multi_window_host.h"
+#include "common/private_temp.h"
 #include "platform/system/single_instance.h"
 
 namespace {
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
     case platform::system::SingleInstance::Acquire::Primary:
       break;
   }
+  // What a killed run left behind; nothing of this run exists yet.
+  common::removeCaptureTempFiles();
+  host::QuitSignals quitSignals;
 
   if (!host::ensureCpuGuardJob().capApplied) {
     std::fputs("Orlisk CPU hard cap unavailable; local inference is blocked.\n", stderr);
@@ -106,6 +111,8 @@ int main(int argc, char** argv) {
   // left behind: the process ends without the static teardown it could run into.
   const std::size_t jobsLeft = inferenceHost->waitForJobs(kExitJobWait) ? 0 : inferenceHost->jobsUnderWay();
   window.reset();
+  // The engines are gone with their writers: the capture files go with this run.
+  common::removeCaptureTempFiles();
   if (jobsLeft > 0) {
     std::fprintf(stderr,
                  "tolvane_app: %zu inference job(s) still running %lld ms after the window closed; "

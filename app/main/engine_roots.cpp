@@ -132,6 +132,7 @@ MainEngineRoot::MainEngineRoot(platform::Engine& engine, WindowKind kind)
     return;
   }
   const bool diagnostic = kind_ == WindowKind::diagnosticRun;
+  graph_->screens.prepare();
   if (!diagnostic) installCapture();
   // The main window stays hidden until the tray, a second start or a failed start-up shows it.
   auto ready = diagnostic ? std::function<void()>([windowManager] {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -65,6 +66,10 @@ class SharedSegment {
   SharedSegment& operator=(const SharedSegment&) = delete;
 
   bool isValid() const { return memory_ && segment_; }
+  // The pages go back to the system (the server's mapping reads zeros until the next copy).
+  void releasePages() {
+    if (memory_) ::madvise(memory_, size_, MADV_REMOVE);
+  }
   size_t size() const { return size_; }
   const uchar* data() const { return memory_; }
   xcb_shm_seg_t segment() const { return segment_; }
@@ -173,6 +178,26 @@ bool DesktopGrabber::grab(QImage& image, QString* error) {
     return fail(error, QStringLiteral("the X server did not return the root window's pixels"));
   image = std::move(out);
   return true;
+}
+
+bool DesktopGrabber::prepare(QString* error) {
+  const QRect bounds = virtualDesktopBounds(error);
+  if (bounds.isEmpty()) return false;
+  // One copy into the segment makes the server's side ready now rather than during the first grab;
+  // its pages then go back until a grab needs them, like after every capture.
+  if (SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4)) {
+    XConnection& x = *state_->x;
+    std::free(xcb_shm_get_image_reply(x.get(),
+                                      xcb_shm_get_image(x.get(), x.root(), 0, 0, bounds.width(), bounds.height(), ~0u,
+                                                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment(), 0),
+                                      nullptr));
+    segment->releasePages();
+  }
+  return true;
+}
+
+void DesktopGrabber::releasePages() {
+  if (state_->segment) state_->segment->releasePages();
 }
 
 void DesktopGrabber::waitUntilOffScreen(quint32 window, int timeoutMs) {

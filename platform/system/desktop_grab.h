@@ -32,6 +32,12 @@ class DesktopGrabber {
   // Copies the root window into `image` (Format_RGB32, alpha 255, a fresh buffer of the
   // desktop's size); false with `error` when the display cannot be read.
   bool grab(QImage& image, QString* error = nullptr);
+  // Opens the connection and the segment for the desktop's present size, so the next grab finds
+  // them ready; false when the display cannot be read.
+  bool prepare(QString* error = nullptr);
+  // Gives the segment's pages back to the system; the segment stays attached, so the next grab
+  // only maps its pages again.
+  void releasePages();
   // Waits until `window` (0: none) and the frame a window manager put around it are unmapped,
   // then for one frame of a compositing manager when one runs; at most `timeoutMs` in all.
   void waitUntilOffScreen(quint32 window, int timeoutMs);

@@ -13,6 +13,9 @@ namespace app {
 
 namespace {
 
+// Above this share of the picture a cached blur is drawn from its full-size copy.
+constexpr double kStretchedShare = 0.25;
+
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 QLinearGradient fade(const QRectF& rect, bool horizontal, double s, QColor inner) {
@@ -107,6 +110,11 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
     const double fx = double(size.width()) / image.width(), fy = double(size.height()) / image.height();
     blurred = cache->blurred(image, size, sigmaX * fx, sigmaY * fy);
     blurredPart = QRectF(sourcePart.left() * fx, sourcePart.top() * fy, sourcePart.width() * fx, sourcePart.height() * fy);
+    // Most of the picture: its part of the kept full-size copy, not a stretch of the whole area.
+    if (double(sourcePart.width()) * sourcePart.height() > kStretchedShare * image.width() * image.height()) {
+      blurred = cache->stretched(blurred, image.size());
+      blurredPart = QRectF(sourcePart);
+    }
   } else {
     QImage part = image.copy(sourcePart);
     if (shrink > 1.0) part = part.scaled(shrunkSize(part.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -116,16 +124,23 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
   }
   const QRectF drawnInto(sourcePart.left() / scaleX, sourcePart.top() / scaleY, sourcePart.width() / scaleX,
                          sourcePart.height() / scaleY);
-  {
+  if (style.blurPattern == BlurPattern::soft) {
+    // The faded edge needs a layer of its own; the other patterns are opaque inside the rectangle.
     PainterLayer layer(target, rect);
     if (layer.isValid()) {
       QPainter& p = layer.painter();
       p.setClipRect(rect);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
       p.drawImage(drawnInto, blurred, blurredPart);
-      if (style.blurPattern == BlurPattern::soft) paintBlurEdgeMask(p, rect, style.blurRadius);
+      paintBlurEdgeMask(p, rect, style.blurRadius);
       layer.close();
     }
+  } else {
+    target.save();
+    target.setClipRect(rect, Qt::IntersectClip);
+    target.setRenderHint(QPainter::SmoothPixmapTransform);
+    target.drawImage(drawnInto, blurred, blurredPart);
+    target.restore();
   }
   if (style.blurPattern == BlurPattern::glass) paintGlassOverlay(target, rect);
   if (style.blurPattern == BlurPattern::bokeh) paintBokehOverlay(target, rect, finiteOr(style.blurRadius, 8.0));

@@ -10,6 +10,8 @@ class X11DesktopPixelSource : public DesktopPixelSource {
   QRect virtualBounds(QString* error) override { return grabber_.virtualDesktopBounds(error); }
   bool grab(QImage& image, QString* error) override { return grabber_.grab(image, error); }
   void waitUntilOffScreen(quint32 window, int timeoutMs) override { grabber_.waitUntilOffScreen(window, timeoutMs); }
+  void prepare() override { grabber_.prepare(); }
+  void releaseMemory() override { grabber_.releasePages(); }
 
  private:
   platform::system::DesktopGrabber grabber_;

@@ -19,6 +19,10 @@ class DesktopPixelSource {
   virtual bool grab(QImage& image, QString* error) = 0;
   // Returns once `window` is off the screen (see DesktopGrabber), at most after `timeoutMs`.
   virtual void waitUntilOffScreen(quint32 /*window*/, int /*timeoutMs*/) {}
+  // Makes ready what a grab needs (connection, shared memory) so the first grab costs no more.
+  virtual void prepare() {}
+  // Gives back the memory kept for grabs between captures (not what `prepare` set up).
+  virtual void releaseMemory() {}
 };
 
 // The X11 root window, over one connection and shared-memory segment kept between grabs.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -39,9 +40,9 @@ struct Band {
   bool ok = false;
 };
 
-void encodeBand(const QImage& image, Band& band) {
+void encodeBand(const QImage& image, int channels, Band& band) {
   const int width = image.width();
-  const qsizetype rowBytes = 1 + qsizetype(width) * 4;
+  const qsizetype rowBytes = 1 + qsizetype(width) * channels;
   std::vector<uchar> raw(static_cast<size_t>(rowBytes * band.rows));
   for (int r = 0; r < band.rows; ++r) {
     uchar* out = raw.data() + r * rowBytes;
@@ -52,8 +53,8 @@ void encodeBand(const QImage& image, Band& band) {
       out[0] = uchar(qRed(p));
       out[1] = uchar(qGreen(p));
       out[2] = uchar(qBlue(p));
-      out[3] = uchar(qAlpha(p));
-      out += 4;
+      if (channels == 4) out[3] = uchar(qAlpha(p));
+      out += channels;
     }
   }
   band.rawLength = static_cast<uLong>(raw.size());
@@ -71,12 +72,38 @@ void encodeBand(const QImage& image, Band& band) {
   deflateEnd(&stream);
 }
 
+bool everyAlphaOpaque(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    QRgb all = 0xFF000000u;
+    for (int x = 0; x < image.width(); ++x) all &= row[x];
+    if ((all & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
+// The image in a 32-bit format whose colour bytes are the straight colour, and whether its alpha
+// may be left out. An opaque premultiplied image already holds straight colour.
+std::pair<QImage, bool> straightPixels(const QImage& source) {
+  const QImage::Format format = source.format();
+  if (format == QImage::Format_RGB32) return {source, true};
+  if (!source.hasAlphaChannel()) return {source.convertToFormat(QImage::Format_RGB32), true};
+  QImage image = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied
+                     ? source
+                     : source.convertToFormat(QImage::Format_ARGB32);
+  if (everyAlphaOpaque(image)) return {image, true};
+  if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+  return {image, false};
+}
+
 }  // namespace
 
 QByteArray encodePngFast(const QImage& source) {
   if (source.isNull()) return {};
-  const QImage image = source.hasAlphaChannel() ? source.convertToFormat(QImage::Format_ARGB32)
-                                                : source.convertToFormat(QImage::Format_RGB32);
+  const std::pair<QImage, bool> straight = straightPixels(source);
+  const QImage& image = straight.first;
+  const bool opaque = straight.second;
+  const int channels = opaque ? 3 : 4;
   const int height = image.height();
   const int chunks = std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), kMaxChunks), 1,
                                 std::max(1, height / kMinRowsPerChunk));
@@ -88,8 +115,8 @@ QByteArray encodePngFast(const QImage& source) {
     bands[i].last = i == chunks - 1;
   }
   std::vector<std::thread> workers;
-  for (int i = 1; i < chunks; ++i) workers.emplace_back([&image, &band = bands[i]] { encodeBand(image, band); });
-  encodeBand(image, bands[0]);
+  for (int i = 1; i < chunks; ++i) workers.emplace_back([&image, channels, &band = bands[i]] { encodeBand(image, channels, band); });
+  encodeBand(image, channels, bands[0]);
   for (std::thread& worker : workers) worker.join();
 
   QByteArray idat;
@@ -112,7 +139,7 @@ QByteArray encodePngFast(const QImage& source) {
   putBigEndian(header, static_cast<quint32>(image.width()));
   putBigEndian(header, static_cast<quint32>(height));
   header.append(char(8));  // bit depth
-  header.append(char(6));  // RGBA
+  header.append(char(opaque ? 2 : 6));  // RGB or RGBA
   header.append(3, char(0));  // deflate, adaptive filtering, no interlace
 
   QByteArray png("\x89PNG\r\n\x1a\n", 8);

@@ -5,7 +5,7 @@
 
 namespace app {
 
-// A lossless 8-bit RGBA PNG of the image (alpha kept, or 255 for opaque formats), compressed on
+// A lossless 8-bit PNG of the image, RGB when every pixel is opaque and RGBA otherwise, compressed on
 // several threads at a fast level: desktop-sized images are written in tens of milliseconds,
 // where a general encoder takes a second. Empty for a null image.
 QByteArray encodePngFast(const QImage& image);

@@ -43,7 +43,7 @@ TEST(ScreenCaptureDisplayTest, GrabsTheRealDesktopBoundToItsTopology) {
     const QPoint at = window.geometry().topLeft() - desktop.topLeft();
     EXPECT_EQ(pixels.pixel(at + QPoint(5, 5)), qRgb(250, 5, 5));
     EXPECT_EQ(pixels.pixel(at + QPoint(25, 5)), qRgb(5, 5, 250));
-    EXPECT_EQ(service.primaryScreenPhysicalSize(), desktop.size());
+    EXPECT_EQ(common::waitForTask(service.primaryScreenPhysicalSize()), desktop.size());
     common::waitForTask(service.desktopFileWritten(path));
     EXPECT_EQ(QImage(path).pixel(at + QPoint(25, 5)), qRgb(5, 5, 250));
   }

@@ -13,6 +13,8 @@
 
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/flushed_file.h"
+#include "app/core/capture/image_file_job.h"
+#include "app/core/capture/freed_memory.h"
 #include "app/core/capture/png_encoder.h"
 #include "app/core/storage/app_errors.h"
 #include "app/core/storage/save_folder.h"
@@ -90,6 +92,11 @@ QString writeDesktopPng(QImage pixels, int fd, QString path) {
   return QString();
 }
 
+QRect liveBoundsOnThread(std::shared_ptr<DesktopPixelSource> source) {
+  QString error;
+  return source->virtualBounds(&error);
+}
+
 void waitOffScreenOnThread(std::shared_ptr<DesktopPixelSource> source, quint32 window, int timeoutMs) {
   source->waitUntilOffScreen(window, timeoutMs);
 }
@@ -135,6 +142,11 @@ ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DesktopPixelSource> s
   if (folders_.pictures.isEmpty()) folders_.pictures = paths.picturesDirectory();
   grabPool_.setMaxThreadCount(1);
   writePool_.setMaxThreadCount(1);
+}
+
+void ScreenCaptureService::prepare() {
+  std::shared_ptr<DesktopPixelSource> source = source_;
+  grabPool_.start([source] { source->prepare(); });
 }
 
 ScreenCaptureService::~ScreenCaptureService() {
@@ -217,8 +229,14 @@ QCoro::Task<void> ScreenCaptureService::desktopFileWritten(QString path) {
 void ScreenCaptureService::releaseCapture(const QString& path) {
   if (!captureFor(path)) return;
   current_.reset();
-  // Queued behind the write, so the file is complete (or absent) when it goes.
-  writePool_.start([path] { QFile::remove(path); });
+  // Queued behind the write, so the file is complete (or absent) when it goes; the desktop's
+  // buffers then go back to the system instead of staying in the allocator.
+  writePool_.start([path] {
+    QFile::remove(path);
+    releaseFreedMemory();
+  });
+  std::shared_ptr<DesktopPixelSource> source = source_;
+  grabPool_.start([source] { source->releaseMemory(); });
 }
 
 QCoro::Task<QImage> ScreenCaptureService::imageForCrop(const QString& path) {
@@ -229,7 +247,7 @@ QCoro::Task<QImage> ScreenCaptureService::imageForCrop(const QString& path) {
   co_return image;
 }
 
-QCoro::Task<QByteArray> ScreenCaptureService::cropToPng(QString path, QRectF selection, CaptureImageMapping mapping) {
+QCoro::Task<QImage> ScreenCaptureService::cropImage(QString path, QRectF selection, CaptureImageMapping mapping) {
   const QImage image = co_await imageForCrop(path);
   if (image.isNull()) throw CaptureError(QStringLiteral("截图文件无法解析"));
   if (image.width() != std::llround(mapping.bitmapSize.width()) ||
@@ -239,18 +257,23 @@ QCoro::Task<QByteArray> ScreenCaptureService::cropToPng(QString path, QRectF sel
                            .arg(image.height())
                            .arg(realText(mapping.bitmapSize.width()), realText(mapping.bitmapSize.height())));
   const CapturePixelRect r = mapping.selectionToPixelRect(selection);
-  const QImage cut = image.copy(r.x, r.y, r.width, r.height);
-  const QByteArray png = co_await QtConcurrent::run(&encodePngFast, cut);
-  if (png.isEmpty()) throw CaptureError(QStringLiteral("截图编码失败"));
-  co_return png;
+  co_return image.copy(r.x, r.y, r.width, r.height);
+}
+
+QCoro::Task<QByteArray> ScreenCaptureService::cropToPng(QString path, QRectF selection, CaptureImageMapping mapping) {
+  ImageFileJob job;
+  job.image = co_await cropImage(path, selection, mapping);
+  const ImageFileResult encoded = co_await runImageFileJob(std::move(job));
+  co_return encoded.png;
 }
 
 QCoro::Task<QString> ScreenCaptureService::createTemporaryCrop(QString path, QRectF selection,
                                                                 CaptureImageMapping mapping) {
-  const QByteArray png = co_await cropToPng(path, selection, mapping);
-  const QString target = temporaryFolder() + QStringLiteral("/tolvane_tool_input_%1.png").arg(clock_.wallMicros());
-  writeNewFileFlushed(target, png);
-  co_return target;
+  ImageFileJob job;
+  job.image = co_await cropImage(path, selection, mapping);
+  job.writePath = temporaryFolder() + QStringLiteral("/tolvane_tool_input_%1.png").arg(clock_.wallMicros());
+  const ImageFileResult written = co_await runImageFileJob(std::move(job));
+  co_return written.path;
 }
 
 QString ScreenCaptureService::resolveSaveDirectory(const std::optional<QString>& configured) const {
@@ -270,15 +293,11 @@ QCoro::Task<QString> ScreenCaptureService::saveToPng(QString path, QRectF select
   co_return co_await savePngToFolder(png, saveDirectory);
 }
 
-QSize ScreenCaptureService::primaryScreenPhysicalSize() {
-  if (lastGeometry_) return lastGeometry_->bitmapSize.toSize();
-  // A short query on the grab thread: the source is never used from two threads.
-  std::shared_ptr<DesktopPixelSource> source = source_;
-  QFuture<QRect> bounds = QtConcurrent::run(&grabPool_, [source] {
-    QString error;
-    return source->virtualBounds(&error);
-  });
-  return bounds.result().size();
+QCoro::Task<QSize> ScreenCaptureService::primaryScreenPhysicalSize() {
+  if (lastGeometry_) co_return lastGeometry_->bitmapSize.toSize();
+  // On the grab thread: the source is never used from two threads.
+  const QRect bounds = co_await QtConcurrent::run(&grabPool_, &liveBoundsOnThread, source_);
+  co_return bounds.size();
 }
 
 QImage ScreenCaptureService::loadImage(const QString& path) {

@@ -40,6 +40,9 @@ class ScreenCaptureService {
                                 ScreenCaptureFolders folders = {}, const common::Clock& clock = common::systemClock());
   ~ScreenCaptureService();
 
+  // Makes the grab's connection and segment ready in the background, so the first capture after
+  // start is as fast as the later ones.
+  void prepare();
   // Grabs (one retry after a display change) and returns the desktop PNG's path at once; the file
   // itself is written in the background (desktopFileWritten waits for it).
   QCoro::Task<QString> captureFullScreen(TopologyReader readDisplayTopology);
@@ -54,7 +57,9 @@ class ScreenCaptureService {
   // The capture has ended: its pixels are dropped and its desktop PNG deleted once written.
   void releaseCapture(const QString& path);
 
-  // The selection cut from the desktop's pixels (which are the file's) as PNG bytes.
+  // The selection cut from the desktop's pixels (which are the file's).
+  QCoro::Task<QImage> cropImage(QString path, QRectF selection, CaptureImageMapping mapping);
+  // The same as PNG bytes, encoded off the GUI thread.
   QCoro::Task<QByteArray> cropToPng(QString path, QRectF selection, CaptureImageMapping mapping);
   // The crop in the private temporary folder as "tolvane_tool_input_<µs>.png".
   QCoro::Task<QString> createTemporaryCrop(QString path, QRectF selection, CaptureImageMapping mapping);
@@ -64,8 +69,8 @@ class ScreenCaptureService {
                                  std::optional<QString> saveDirectory);
   QString resolveSaveDirectory(const std::optional<QString>& configured) const;
 
-  // The virtual desktop's size in physical pixels, read live.
-  QSize primaryScreenPhysicalSize();
+  // The virtual desktop's size in physical pixels: the last grab's, else read live off the GUI thread.
+  QCoro::Task<QSize> primaryScreenPhysicalSize();
 
   static QImage loadImage(const QString& path);
   static QByteArray encodeDesktopPixels(const QImage& pixels);

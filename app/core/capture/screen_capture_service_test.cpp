@@ -135,7 +135,7 @@ TEST_F(ScreenCaptureServiceTest, CropsAreTheGrabbedPixelsAndCheckTheMapping) {
   ASSERT_EQ(crop.size(), QSize(100, 41));
   const QImage want = FakeSource::desktop(QSize(800, 600)).copy(20, 280, 100, 41);
   EXPECT_EQ(crop.convertToFormat(QImage::Format_RGB32), want);
-  EXPECT_TRUE(crop.hasAlphaChannel()) << "crops are RGBA";
+  EXPECT_FALSE(crop.hasAlphaChannel()) << "an opaque crop is written as RGB";
 
   const CaptureImageMapping wrong{QSizeF(1920, 1080), QSizeF(400, 300), std::nullopt};
   try {
@@ -196,6 +196,24 @@ TEST(PngEncoderTest, RoundTripsAlphaAndOpaqueImages) {
   const QImage back = QImage::fromData(encodePngFast(translucent), "PNG").convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(back, translucent);
   EXPECT_TRUE(encodePngFast(QImage()).isEmpty());
+}
+
+// Opaque pixels are written as RGB, whatever the image's format; one translucent pixel keeps RGBA.
+TEST(PngEncoderTest, WritesRgbWhenEveryAlphaIsOpaque) {
+  const auto colourType = [](const QByteArray& png) { return int(uchar(png.at(25))); };
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGB888}) {
+    const QImage opaque = FakeSource::desktop(QSize(301, 130)).convertToFormat(format);
+    const QByteArray png = encodePngFast(opaque);
+    EXPECT_EQ(colourType(png), 2) << format;
+    EXPECT_EQ(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32), opaque.convertToFormat(QImage::Format_RGB32))
+        << format;
+  }
+  QImage oneHole = FakeSource::desktop(QSize(64, 300)).convertToFormat(QImage::Format_ARGB32);
+  oneHole.setPixel(63, 299, qRgba(10, 20, 30, 254));
+  const QByteArray png = encodePngFast(oneHole);
+  EXPECT_EQ(colourType(png), 6);
+  EXPECT_EQ(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32), oneHole);
 }
 
 }  // namespace

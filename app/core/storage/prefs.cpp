@@ -73,6 +73,9 @@ QCoro::Task<void> Prefs::removeChecked(QString key) {
   }
 }
 
-QCoro::Task<bool> Prefs::reload() { co_return store().reload(); }
+QCoro::Task<bool> Prefs::reload() {
+  QFuture<bool> reloaded = store().reloadInBackground();
+  co_return co_await reloaded;
+}
 
 }  // namespace app

@@ -9,10 +9,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/capture/capture_errors.h"
-#include "app/core/capture/flushed_file.h"
+#include "app/core/capture/freed_memory.h"
+#include "app/core/capture/image_file_job.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/window/channel_error.h"
 #include "app/features/capture/idle_capture_coordination.h"
@@ -33,6 +37,7 @@ constexpr qint64 kSessionCropAgeMs = 43200LL * 1000;
 const QSize kCaptureMaximumSize(10000, 10000);
 const QSize kMainWindowMaximumSize(560, 1000);
 constexpr auto kPresentRetryPause = 16ms;
+constexpr auto kMemoryReleaseDelay = 500ms;
 
 QCoro::Task<void> waitFor(common::AsyncEvent event) { co_await event.wait(); }
 
@@ -51,7 +56,9 @@ CaptureController::CaptureController(CaptureControllerDependencies dependencies,
   coordinator_ = d_.coordinator ? d_.coordinator : noCoordinator_.get();
   const QString folder = sessionFolder();
   const qint64 now = d_.clock->wallMillis();
-  if (!folder.isEmpty()) QThreadPool::globalInstance()->start([folder, now] { cleanupSessionCrops(folder, now); });
+  const qint64 limit = d_.sessionCropLimitBytes;
+  if (!folder.isEmpty())
+    QThreadPool::globalInstance()->start([folder, now, limit] { cleanupSessionCrops(folder, now, limit); });
 }
 
 CaptureController::~CaptureController() { endCaptureFiles(); }
@@ -62,15 +69,34 @@ QString CaptureController::sessionFolder() const {
   return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/tolvane-session");
 }
 
-void CaptureController::cleanupSessionCrops(const QString& folder, qint64 nowMillis) {
+void CaptureController::cleanupSessionCrops(const QString& folder, qint64 nowMillis, qint64 limitBytes) {
   const QDir dir(folder);
   if (!dir.exists()) return;
+  struct Crop {
+    QByteArray path;
+    qint64 modified;
+    qint64 size;
+  };
+  std::vector<Crop> kept;
+  qint64 total = 0;
   // No symbolic links: a link in the folder is never followed to what it names.
   for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
     struct stat st {};
     const QByteArray native = QFile::encodeName(entry.absoluteFilePath());
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (qint64(st.st_mtime) * 1000 < nowMillis - kSessionCropAgeMs) ::unlink(native.constData());
+    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    if (qint64(st.st_mtime) * 1000 < nowMillis - kSessionCropAgeMs) {
+      ::unlink(native.constData());
+      continue;
+    }
+    kept.push_back({native, modified, qint64(st.st_size)});
+    total += st.st_size;
+  }
+  if (total <= limitBytes) return;
+  std::sort(kept.begin(), kept.end(), [](const Crop& a, const Crop& b) { return a.modified < b.modified; });
+  for (const Crop& crop : kept) {
+    if (total <= limitBytes) break;
+    if (::unlink(crop.path.constData()) == 0) total -= crop.size;
   }
 }
 
@@ -312,6 +338,9 @@ QCoro::Task<void> CaptureController::restoreWindowVisibility() {
 
 void CaptureController::endCaptureFiles() {
   if (state_.imagePath && d_.screens) d_.screens->releaseCapture(*state_.imagePath);
+  // The overlay's page and its caches are deleted on a later loop turn: what they held goes back
+  // to the system then, not only to the allocator.
+  QTimer::singleShot(kMemoryReleaseDelay, this, [] { QThreadPool::globalInstance()->start(&releaseFreedMemory); });
 }
 
 void CaptureController::cancel() { cancelAndLog(); }
@@ -373,19 +402,29 @@ QCoro::Task<void> CaptureController::leaveOverlayForToolWindow() {
   if (failure) std::rethrow_exception(failure);
 }
 
+void CaptureController::announceSaved(const QString& path) {
+  emit noticeRequested(QStringLiteral("已保存：") + QFileInfo(path).fileName(), false);
+}
+
 void CaptureController::acknowledge() { setState({CapturePhase::idle}); }
 
 void CaptureController::notifyOverlayFrameReady() {
   if (overlayFrameReady_ && !overlayFrameReady_->isSet()) overlayFrameReady_->set();
 }
 
-QString CaptureController::writeSessionCrop(const QByteArray& png) {
+QCoro::Task<QString> CaptureController::writeSessionCrop(QByteArray png) {
   const QString folder = sessionFolder();
   const common::Expected<QString> checked = common::ensurePrivateDir(folder);
   if (!checked) throw CaptureError(checked.error().message);
-  const QString path = folder + QStringLiteral("/capture-%1.png").arg(d_.clock->wallMicros());
-  writeNewFileFlushed(path, png);
-  return path;
+  ImageFileJob job;
+  job.png = std::move(png);
+  job.writePath = folder + QStringLiteral("/capture-%1.png").arg(d_.clock->wallMicros());
+  const ImageFileResult written = co_await runImageFileJob(std::move(job));
+  // The folder stays within its size limit: the oldest crops go first.
+  const qint64 now = d_.clock->wallMillis();
+  const qint64 limit = d_.sessionCropLimitBytes;
+  QThreadPool::globalInstance()->start([folder, now, limit] { cleanupSessionCrops(folder, now, limit); });
+  co_return written.path;
 }
 
 QCoro::Task<void> CaptureController::archive(HistoryArchiveInput input) {
@@ -429,26 +468,38 @@ QCoro::Task<void> CaptureController::confirm(QRectF selection, CaptureImageMappi
 QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
                                                   QImage sourceImage) {
   const QString path = *state_.imagePath;
-  const QByteArray crop = co_await d_.screens->cropToPng(path, selection, mapping);
-  QByteArray rendered = crop;
+  if (!marks.isEmpty() && sourceImage.isNull()) throw CaptureError(QStringLiteral("标注截图尚未准备完成"));
+  ImageFileJob plain;
+  plain.image = co_await d_.screens->cropImage(path, selection, mapping);
+  QCoro::Task<ImageFileResult> encoding = runImageFileJob(std::move(plain));
+  std::optional<QCoro::Task<ImageFileResult>> rendering;
   if (!marks.isEmpty()) {
-    if (sourceImage.isNull()) throw CaptureError(QStringLiteral("标注截图尚未准备完成"));
     // Pixel marks read the frozen image itself; it is also the bitmap they need.
-    rendered = renderAnnotatedCropPng(mapping, marks, selection, sourceImage, sourceImage);
+    ImageFileJob annotated;
+    annotated.render = std::bind(&renderAnnotatedCrop, mapping, marks, selection, sourceImage, sourceImage);
+    rendering.emplace(runImageFileJob(std::move(annotated)));
   }
+  // The pixels are cut: the overlay goes while they are encoded.
+  co_await exitOverlay();
+  ImageFileResult crop = co_await std::move(encoding);
+  ImageFileResult rendered = crop;
+  if (rendering) rendered = co_await std::move(*rendering);
   QString clipboardError;
-  if (!d_.clipboard || !d_.clipboard->setPng(rendered, &clipboardError))
+  if (!d_.clipboard || !d_.clipboard->setPng(rendered.png, rendered.image, &clipboardError))
     throw CaptureError(clipboardError.isEmpty() ? QStringLiteral("剪贴板不可用") : clipboardError);
-  const QString sessionCrop = writeSessionCrop(crop);
   std::optional<double> endToEndMs;
   if (sessionStopwatch_) endToEndMs = sessionStopwatch_->nsecsElapsed() / 1e6;
   sessionStopwatch_.reset();
+  // The clipboard holds the image: the files are written behind it.
+  crop.image = QImage();
+  rendered.image = QImage();
+  const QString sessionCrop = co_await writeSessionCrop(crop.png);
 
   const CapturePixelRect pixels = mapping.selectionToPixelRect(selection);
   CaptureOutput output;
   output.id = QStringLiteral("capture-%1").arg(d_.clock->wallMicros());
-  output.cropPng = crop;
-  output.resultPng = rendered;
+  output.cropPng = crop.png;
+  output.resultPng = rendered.png;
   const common::Json markMaps = cropMarkMaps(marks, mapping, pixels);
   for (const common::Json& map : markMaps) output.marks.push_back({map});
   output.pixelWidth = pixels.width;
@@ -466,8 +517,8 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
     fields.fallbackUsed = false;
     if (!marks.isEmpty()) fields.annotationsJson = QString::fromStdString(common::writeJson(markMaps));
     fields.moduleStateJson = QStringLiteral("{}");
-    input.originalBytes = crop;
-    input.renderedBytes = rendered;
+    input.originalBytes = crop.png;
+    input.renderedBytes = rendered.png;
     input.operationKind = QStringLiteral("archive");
     try {
       co_await archive(std::move(input));
@@ -475,7 +526,6 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
       common::debugLog("history", QStringLiteral("capture archive failed after copy: ") + captureErrorText(e));
     }
   }
-  co_await exitOverlay();
   co_await coordinator_->deliverCapturedInput(sessionCrop, endToEndMs, output);
   endCaptureFiles();
   setState({CapturePhase::done});

@@ -64,6 +64,7 @@ struct CaptureControllerDependencies {
   std::function<void(const HistoryRecord&)> broadcastHistoryChanged;
   const common::Clock* clock = &common::systemClock();
   QString sessionFolder;  // empty: "tolvane-session" in the private temporary folder
+  qint64 sessionCropLimitBytes = 256LL * 1024 * 1024;  // the folder's total; the oldest crops go first
   std::chrono::milliseconds settleLimit{200};
   std::chrono::milliseconds frameTimeout{2000};
   std::chrono::milliseconds presentTimeout{3000};
@@ -116,13 +117,19 @@ class CaptureController : public QObject, public CaptureControllerPort {
   QCoro::Task<void> handleGlobalColorSample(ColorSample sample);
   bool confirmInProgress() const { return confirmInProgress_; }
 
-  // Removes plain files older than 12 hours from the session folder; links are never followed.
-  static void cleanupSessionCrops(const QString& folder, qint64 nowMillis);
+  // Removes plain files older than 12 hours from the session folder, then the oldest until the rest
+  // fit in `limitBytes`; links are never followed.
+  static void cleanupSessionCrops(const QString& folder, qint64 nowMillis, qint64 limitBytes);
+
+  // A save from the overlay wrote `path`: the user hears of it after the overlay has gone.
+  void announceSaved(const QString& path);
 
  signals:
   void stateChanged(const app::CaptureState& state);
   // A capture or colour pick begins, before anything is hidden or grabbed.
   void starting();
+  // A notice that outlives the overlay; the shell shows it.
+  void noticeRequested(const QString& message, bool error);
 
  private:
   QCoro::Task<bool> startCapture(bool colorPicking, CaptureOrigin origin);
@@ -140,7 +147,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   QCoro::Task<void> confirmSteps(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
                                  QImage sourceImage);
   QCoro::Task<void> recoverFromFailure();
-  QString writeSessionCrop(const QByteArray& png);
+  QCoro::Task<QString> writeSessionCrop(QByteArray png);
   QString sessionFolder() const;
   void endCaptureFiles();
   void setState(CaptureState state);

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,6 +130,54 @@ TEST_F(CaptureControllerTest, HotkeyCaptureRunsTheHostCallsInOrderAndEnterCopies
   EXPECT_FALSE(page) << "the overlay route is gone";
   controller->acknowledge();
   EXPECT_EQ(controller->phase(), CapturePhase::idle);
+}
+
+// The overlay goes once the pixels are cut, and the clipboard holds the image before any file is
+// written: both are so when history archives; the session crop is on disk when the capture is
+// done. Opaque pixels go as RGB.
+TEST_F(CaptureControllerTest, TheOverlayGoesAtOnceAndTheFilesComeAfterTheClipboard) {
+  bool overlayGoneAtArchive = false;
+  bool clipboardFilledAtArchive = false;
+  make([&](HistoryArchiveInput) -> QCoro::Task<HistoryRecord> {
+    overlayGoneAtArchive = !page && window.windowOpacity == 1.0;
+    clipboardFilledAtArchive = clipboard.png().has_value();
+    co_return HistoryRecord{};
+  });
+  clipboard.setText(QStringLiteral("before"));
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(10, 20, 64, 48));
+  QTest::keyClick(page, Qt::Key_Return);
+  ASSERT_TRUE(waitForPhase(CapturePhase::done)) << controller->state().error.value_or("").toStdString();
+  EXPECT_TRUE(overlayGoneAtArchive);
+  EXPECT_TRUE(clipboardFilledAtArchive);
+  const QByteArray png = *clipboard.png();
+  EXPECT_EQ(int(uchar(png.at(25))), 2) << "an opaque crop is an RGB PNG";
+  EXPECT_EQ(clipboardImage(), PatternSource::desktop().copy(10, 20, 64, 48));
+  EXPECT_EQ(sessionCrop(), PatternSource::desktop().copy(10, 20, 64, 48));
+}
+
+// Past 12 hours a crop goes; the rest are kept under the size limit by removing the oldest.
+TEST(SessionCropCleanup, RemovesOldCropsThenTheOldestOverTheLimit) {
+  QTemporaryDir dir;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const auto crop = [&](const QString& name, qint64 ageSeconds, int bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes, 'x'));
+    file.close();
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(now - ageSeconds * 1000), QFileDevice::FileModificationTime));
+  };
+  crop("capture-1.png", 13 * 3600, 10);    // too old, however small
+  crop("capture-2.png", 3600, 400);        // the oldest of the rest: over the limit
+  crop("capture-3.png", 1800, 400);
+  crop("capture-4.png", 60, 400);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  CaptureController::cleanupSessionCrops(dir.path(), now, 1000);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"capture-3.png", "capture-4.png"}));
+  EXPECT_TRUE(QDir(dir.filePath("folder")).exists());
+  CaptureController::cleanupSessionCrops(dir.path(), now, 1000);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "within the limit nothing more goes";
 }
 
 TEST_F(CaptureControllerTest, TheColourRailFollowsThePointerInsideTheSelectionAndCopiesItsValues) {
@@ -293,10 +344,15 @@ TEST_F(CaptureControllerTest, CtrlSSavesWhatTheUserSeesAndEndsTheCapture) {
   mark.rect = QRectF(120, 120, 60, 40);
   mark.style = MarkStyle::withColor(0xFFFF0000);
   page->addMark(mark);
+  QSignalSpy notices(controller.get(), &CaptureController::noticeRequested);
   QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(waitForPhase(CapturePhase::idle));
   const QStringList saved = QDir(temp.filePath("pics/Tolvane")).entryList(QDir::Files | QDir::Hidden);
   ASSERT_EQ(saved.size(), 1) << saved.join(' ').toStdString();
+  // Told once the overlay is gone, by the file's name.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 2000));
+  EXPECT_EQ(notices[0][0].toString(), QStringLiteral("已保存：") + saved[0]);
+  EXPECT_FALSE(notices[0][1].toBool());
   const QImage picture = QImage(temp.filePath("pics/Tolvane/" + saved[0])).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(picture.size(), QSize(200, 100));
   EXPECT_EQ(picture.pixel(20, 20), qRgb(255, 0, 0)) << "the rectangle's corner is in the saved picture";

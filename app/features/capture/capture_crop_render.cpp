@@ -9,8 +9,8 @@
 
 namespace app {
 
-QByteArray renderAnnotatedCropPng(const CaptureImageMapping& mapping, const QList<Mark>& marks,
-                                  const QRectF& selection, const QImage& bitmap, const QImage& sourceImage) {
+QImage renderAnnotatedCrop(const CaptureImageMapping& mapping, const QList<Mark>& marks, const QRectF& selection,
+                           const QImage& bitmap, const QImage& sourceImage) {
   const CapturePixelRect crop = mapping.selectionToPixelRect(selection);
   QImage output(crop.width, crop.height, QImage::Format_ARGB32_Premultiplied);
   if (output.isNull()) throw CaptureError(QStringLiteral("标注截图编码失败"));
@@ -30,7 +30,12 @@ QByteArray renderAnnotatedCropPng(const CaptureImageMapping& mapping, const QLis
     inputs.sourceImage = sourceImage;
     AnnotationPainter(std::move(inputs)).paint(p, mapping.viewSize);
   }
-  const QByteArray png = encodePngFast(output);
+  return output;
+}
+
+QByteArray renderAnnotatedCropPng(const CaptureImageMapping& mapping, const QList<Mark>& marks,
+                                  const QRectF& selection, const QImage& bitmap, const QImage& sourceImage) {
+  const QByteArray png = encodePngFast(renderAnnotatedCrop(mapping, marks, selection, bitmap, sourceImage));
   if (png.isEmpty()) throw CaptureError(QStringLiteral("标注截图编码失败"));
   return png;
 }

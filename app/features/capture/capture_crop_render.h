@@ -12,7 +12,11 @@
 namespace app {
 
 // The selection with its marks painted, at the crop's pixel size (one output pixel is one
-// desktop pixel). Throws CaptureError "标注截图编码失败" when nothing could be encoded.
+// desktop pixel); safe on a worker thread. Throws CaptureError "标注截图编码失败" when there is no
+// memory for it.
+QImage renderAnnotatedCrop(const CaptureImageMapping& mapping, const QList<Mark>& marks, const QRectF& selection,
+                           const QImage& bitmap, const QImage& sourceImage);
+// The same encoded as PNG. Throws CaptureError "标注截图编码失败" when nothing could be encoded.
 QByteArray renderAnnotatedCropPng(const CaptureImageMapping& mapping, const QList<Mark>& marks,
                                   const QRectF& selection, const QImage& bitmap, const QImage& sourceImage);
 

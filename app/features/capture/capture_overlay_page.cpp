@@ -14,6 +14,7 @@
 #include "app/core/annotation/mark_style.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/core/capture/capture_errors.h"
+#include "app/core/capture/image_file_job.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/features/capture/selection_layer.h"
 #include "app/core/settings/settings_controller.h"
@@ -145,7 +146,8 @@ CaptureOverlayPage::~CaptureOverlayPage() {
 void CaptureOverlayPage::onState(const CaptureState& state) {
   if (state.imagePath && *state.imagePath != sourcePath_) loadImage(*state.imagePath);
   if (!displayControl_ && state.geometry) {
-    displayControl_ = new DisplayControl(1, controller_.screens().primaryScreenPhysicalSize(), this);
+    // The grab's bitmap is the virtual desktop at its physical size: nothing to ask the display.
+    displayControl_ = new DisplayControl(1, state.geometry->bitmapSize.toSize(), this);
     displayControl_->show();
     updateDisplayControl();
     layoutChrome();
@@ -460,23 +462,26 @@ QCoro::Task<void> CaptureOverlayPage::saveSelection() {
     const CaptureImageMapping map = mapping();
     const std::optional<QString> path = controller->state().imagePath;
     if (!path) co_return;
-    std::optional<QString> saveDir;
-    if (prefs_) {
-      platform::PreferenceStore& store = prefs_->store();
-      store.reload();
-      saveDir = store.getString("settings.saveDir");
-    }
     const QRectF selection = *selection_;
     // What the user sees: the annotated crop when there are marks.
     const QList<Mark> marks = annotations_->marks();
-    QByteArray png;
-    if (marks.isEmpty()) png = co_await controller->screens().cropToPng(*path, selection, map);
-    else png = renderAnnotatedCropPng(map, marks, selection, sourceImage_, sourceImage_);
+    ImageFileJob picture;
+    if (marks.isEmpty()) picture.image = co_await controller->screens().cropImage(*path, selection, map);
+    else picture.render = std::bind(&renderAnnotatedCrop, map, marks, selection, sourceImage_, sourceImage_);
+    QCoro::Task<ImageFileResult> encoding = runImageFileJob(std::move(picture));
+    // The save folder as the file has it now: another window may have changed it.
+    std::optional<QString> saveDir;
+    if (Prefs* prefs = prefs_) {
+      co_await prefs->reload();
+      if (!self) co_return;
+      saveDir = prefs->store().getString("settings.saveDir");
+    }
+    const ImageFileResult encoded = co_await std::move(encoding);
     if (!self) co_return;
-    const QString saved = co_await controller->screens().savePngToFolder(png, saveDir);
+    const QString saved = co_await controller->screens().savePngToFolder(encoded.png, saveDir);
     common::debugLog("capture", QStringLiteral("saved: ") + saved);
-    if (!self) co_return;
-    co_await controller->cancelCapture();
+    if (self) co_await controller->cancelCapture();
+    controller->announceSaved(saved);
   } catch (const std::exception& e) {
     common::debugLog("capture", QStringLiteral("save failed: ") + captureErrorText(e));
     if (self) showToast(QStringLiteral("保存失败：") + captureErrorText(e), true);

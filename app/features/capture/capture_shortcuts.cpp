@@ -9,14 +9,22 @@ namespace app {
 CaptureShortcuts::CaptureShortcuts(CaptureController& controller, AppFeedbackController feedback, QObject* parent)
     : QObject(parent), controller_(controller), feedback_(std::move(feedback)) {
   connect(&controller_, &CaptureController::stateChanged, this, &CaptureShortcuts::onState);
+  connect(&controller_, &CaptureController::noticeRequested, this,
+          [this](const QString& message, bool error) { tell(message, error ? AppFeedbackTone::error : AppFeedbackTone::success); });
+}
+
+void CaptureShortcuts::tell(const QString& message, AppFeedbackTone tone) {
+  const AppFeedbackHost* host = feedback_.host();
+  if (host && host->window()->isVisible()) feedback_.show(message, {.tone = tone});
+  else desktopNotice_.show(message, tone);
 }
 
 void CaptureShortcuts::onState(const CaptureState& state) {
   if (state.phase == CapturePhase::done) {
-    feedback_.show(QStringLiteral("已复制到剪贴板"), {.tone = AppFeedbackTone::success});
+    tell(QStringLiteral("已复制到剪贴板"), AppFeedbackTone::success);
   } else if (state.phase == CapturePhase::error) {
     const QString why = state.error && !state.error->isEmpty() ? *state.error : QStringLiteral("未知错误");
-    feedback_.show(QStringLiteral("截图失败：") + why, {.tone = AppFeedbackTone::error});
+    tell(QStringLiteral("截图失败：") + why, AppFeedbackTone::error);
   } else {
     return;
   }

@@ -1,8 +1,7 @@
 // The controller's state, its recognition flow with the stale checks, and the input operations.
 #include "app/features/ocr/ocr_controller.h"
 
-#include <QFile>
-
+#include "app/core/capture/image_file_job.h"
 #include "app/core/ocr/ocr_model_catalog.h"
 #include "common/json_fields.h"
 #include "common/timeout.h"
@@ -334,9 +333,12 @@ QCoro::Task<void> OcrController::recognizeProfessional(ToolInput input, RequestC
   std::optional<QString> failureMessage;
   bool cancelled = false;
   try {
-    QFile file(input.path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the image file cannot be read");
-    QCoro::Task<TencentOcrResult> call = d_.professional->recognize(token, file.readAll());
+    // The whole image is read off the GUI thread.
+    ImageFileJob read;
+    read.readPath = input.path;
+    const ImageFileResult image = co_await runImageFileJob(std::move(read));
+    if (!*alive) co_return;
+    QCoro::Task<TencentOcrResult> call = d_.professional->recognize(token, image.png);
     result = co_await std::move(call);
   } catch (const TencentCloudFailure& f) {
     cancelled = f.cancelled();

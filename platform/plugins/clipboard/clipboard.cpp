@@ -19,8 +19,8 @@ Clipboard::Clipboard(QObject* parent) : QObject(parent) {}
 bool Clipboard::write(const ClipboardContent& content, QString* error) {
   auto mime = std::make_unique<QMimeData>();
   if (content.png) {
-    QImage image;
-    if (!image.loadFromData(*content.png, "PNG")) {
+    QImage image = content.pngPixels;
+    if (image.isNull() && !image.loadFromData(*content.png, "PNG")) {
       if (error) *error = QStringLiteral("clipboard: the image is not a readable PNG (%1 bytes)").arg(content.png->size());
       return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -15,6 +16,7 @@ struct ClipboardContent {
   std::optional<QString> text;
   std::optional<QString> html;                 // "text/html"
   std::optional<QByteArray> png;               // "image/png", checked to decode
+  QImage pngPixels;                            // the PNG's own pixels when known: no decode
   QMap<QString, QByteArray> custom;            // private formats by MIME type
 };
 
@@ -31,6 +33,10 @@ class Clipboard : public QObject {
   bool write(const ClipboardContent& content, QString* error = nullptr);
   bool setText(const QString& text) { return write({.text = text}); }
   bool setPng(const QByteArray& png, QString* error = nullptr) { return write({.png = png}, error); }
+  // The PNG together with the image it encodes (the caller vouches for it): nothing is decoded.
+  bool setPng(const QByteArray& png, const QImage& pixels, QString* error = nullptr) {
+    return write({.png = png, .pngPixels = pixels}, error);
+  }
 
   std::optional<QString> text() const;
   std::optional<QString> html() const;

@@ -188,8 +188,22 @@ void PreferenceStore::applyToCopy(const PendingChange& change) {
   }
 }
 
-bool PreferenceStore::reload() {
-  PreferenceFile::ReadResult loaded = file_.read();
+bool PreferenceStore::reload() { return applyLoaded(file_.read()); }
+
+QFuture<bool> PreferenceStore::reloadInBackground() {
+  auto reloaded = std::make_shared<QPromise<bool>>();
+  reloaded->start();
+  const PreferenceFile file = file_;
+  // On the writer's thread, so the read sees every write queued before it.
+  QtConcurrent::run(&writer_, [file] { return file.read(); })
+      .then(this, [this, reloaded](const PreferenceFile::ReadResult& loaded) {
+        reloaded->addResult(applyLoaded(loaded));
+        reloaded->finish();
+      });
+  return reloaded->future();
+}
+
+bool PreferenceStore::applyLoaded(const PreferenceFile::ReadResult& loaded) {
   if (!loaded.ok) {
     fail(loaded.error);
     return false;

@@ -64,6 +64,8 @@ class PreferenceStore : public QObject {
   // Re-reads the file; writes of this store still in flight stay visible. A damaged or
   // unreadable file keeps the current copy and returns false.
   bool reload();
+  // The same with the file read on the writer's thread; the copy changes on this object's thread.
+  QFuture<bool> reloadInBackground();
 
  signals:
   void errorOccurred(const QString& message);
@@ -80,6 +82,7 @@ class PreferenceStore : public QObject {
   };
 
   const Json* find(const QString& key) const;
+  bool applyLoaded(const PreferenceFile::ReadResult& loaded);
   QFuture<bool> write(const QString& key, std::optional<Json> value);
   void applyToCopy(const PendingChange& change);
   // Takes a write that reached the file (or failed to) off the pending list and answers its caller.

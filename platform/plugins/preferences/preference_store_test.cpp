@@ -103,6 +103,24 @@ TEST_F(PreferenceStoreTest, ReloadKeepsWritesStillInFlight) {
   EXPECT_EQ(first.getString("mine"), QString("value"));
 }
 
+// The same read off the calling thread: the other engine's write shows once it completes, this
+// engine's own write in flight stays, and a damaged file keeps the copy.
+TEST_F(PreferenceStoreTest, ReloadInBackgroundSeesOtherWritesAndKeepsOwnInFlight) {
+  PreferenceStore first(path());
+  PreferenceStore second(path());
+  ASSERT_TRUE(awaitResult(second.setString("settings.saveDir", "shots")));
+  QFuture<bool> pending = first.setString("mine", "value");
+  QFuture<bool> reloaded = first.reloadInBackground();
+  EXPECT_EQ(first.getString("settings.saveDir"), std::nullopt) << "the copy changes when the read is back";
+  ASSERT_TRUE(awaitResult(reloaded));
+  EXPECT_EQ(first.getString("settings.saveDir"), QString("shots"));
+  EXPECT_EQ(first.getString("mine"), QString("value"));
+  ASSERT_TRUE(awaitResult(pending));
+  writeBytes(path(), "{ not json");
+  EXPECT_FALSE(awaitResult(first.reloadInBackground()));
+  EXPECT_EQ(first.getString("settings.saveDir"), QString("shots"));
+}
+
 // A store that goes while its writes are still on their way (an engine closing) still answers each
 // write's caller, with whether it reached the file: nobody is left waiting on a write for ever.
 TEST_F(PreferenceStoreTest, WritesInFlightWhenTheStoreGoesStillAnswerTheirCallers) {

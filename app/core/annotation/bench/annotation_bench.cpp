@@ -1,9 +1,13 @@
 // One paint of a 3840 x 2160 canvas with 200 marks: fully without a raster cache, with a warm
 // cache after the mark list was rebuilt (same marks, new list), with one stroke moved per frame,
-// and when nothing changed (the caller keeps its last frame and shouldRepaint says no).
+// and when nothing changed (the caller keeps its last frame and shouldRepaint says no); and one
+// frame of a blur or mosaic mark over the whole canvas while it is drawn, with the caches the
+// overlay keeps against none.
 #include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
+#include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_raster_cache.h"
+#include "app/core/annotation/mosaic_effects.h"
 
 #include <QGuiApplication>
 
@@ -155,6 +159,40 @@ void BM_UnchangedFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMillisecond);
+
+// One pointer move of drawing a blur or mosaic mark that grows from three quarters of the canvas
+// to all of it: the picture and the draft each frame, with the overlay's caches or without.
+void BM_FullFramePixelMarkDraft(benchmark::State& state) {
+  Scene& s = scene();
+  const MarkType type = state.range(0) == 1 ? MarkType::mask : MarkType::blur;
+  const bool cached = state.range(1) == 1;
+  QImage frame(s.base.size(), QImage::Format_ARGB32_Premultiplied);
+  BlurredSourceCache blurred;
+  MosaicTileCache tiles;
+  AnnotationPainterInputs in;
+  in.sourceBitmap = s.bitmap;
+  in.sourceImage = s.base;
+  if (cached) {
+    in.blurredSources = &blurred;
+    in.mosaicTiles = &tiles;
+  }
+  int step = 0;
+  for (auto _ : state) {
+    const double f = 0.75 + 0.25 * (step++ % 20) / 19.0;
+    Mark m{QStringLiteral("draft"), type, QRectF(0, 0, s.base.width() * f, s.base.height() * f), defaultMarkStyle(type),
+           {}, {}, {}, {}};
+    in.draftMark = m;
+    paintFrame(frame, in);
+  }
+}
+BENCHMARK(BM_FullFramePixelMarkDraft)
+    ->ArgNames({"mosaic", "cached"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The capture's hot paths on the display it runs on (run it under an Xvfb of the size to measure):
-// the desktop grab with a fresh connection and segment per grab against the kept ones, the
+// the desktop grab with a fresh connection and segment per grab against the kept ones and against
+// the first grab of a prepared grabber, the
 // desktop PNG written in the background, confirm of a 1920 x 1080 selection to the clipboard, the
 // overlay's first full frame, and the frame time of a selection drag over the desktop with a
 // full-frame blur and a mosaic mark on it, the frame time while a full-frame blur or mosaic
@@ -7,7 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -60,36 +63,64 @@ void BM_GrabKeptConnectionAndSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabKeptConnectionAndSegment)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The first grab of a capture after start: the grabber was prepared when the service was made.
+void BM_FirstGrabOfPreparedGrabber(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::system::DesktopGrabber grabber;
+    grabber.prepare();
+    QImage image;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(grabber.grab(image));
+  }
+}
+BENCHMARK(BM_FirstGrabOfPreparedGrabber)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_DesktopPngInBackground(benchmark::State& state) {
   const QImage image = desktop();
   for (auto _ : state) benchmark::DoNotOptimize(encodePngFast(image));
 }
 BENCHMARK(BM_DesktopPngInBackground)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Enter on a 1920 x 1080 selection up to the clipboard holding it: the cut, the PNG (RGB for
+// opaque pixels) and the clipboard write given the pixels, against the same write that decodes
+// the PNG again first (the reference, "decode").
 void BM_ConfirmSelection1920x1080ToClipboard(benchmark::State& state) {
+  const bool decode = state.range(0) == 1;
   const QImage image = desktop();
   platform::Clipboard clipboard;
+  qsizetype bytes = 0;
   for (auto _ : state) {
     const QImage crop = image.copy(0, 0, std::min(1920, image.width()), std::min(1080, image.height()));
     const QByteArray png = encodePngFast(crop);
-    benchmark::DoNotOptimize(clipboard.setPng(png));
+    bytes = png.size();
+    benchmark::DoNotOptimize(decode ? clipboard.setPng(png) : clipboard.setPng(png, crop));
   }
+  state.counters["png_MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)->ArgName("decode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The overlay's layers as the page draws them: the frozen desktop in the exposed part, then the
 // selection layer (marks, dimming, frame, size label) as a child.
 class BenchPage : public QWidget {
  public:
-  explicit BenchPage(QImage image) : image_(std::move(image)) { layer = new SelectionLayer(this); }
+  explicit BenchPage(QImage image) : image_(std::move(image)) {
+    layer = new SelectionLayer(this);
+    layer->installEventFilter(this);
+  }
   SelectionLayer* layer;
-  int paints = 0;
+  int paints = 0;       // of the page
+  int layerPaints = 0;  // of the selection layer over it
 
  protected:
   void resizeEvent(QResizeEvent*) override { layer->setGeometry(rect()); }
   void paintEvent(QPaintEvent* event) override {
     QPainter(this).drawImage(event->rect(), image_, event->rect());
     ++paints;
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == layer && event->type() == QEvent::Paint) ++layerPaints;
+    return QWidget::eventFilter(watched, event);
   }
 
  private:
@@ -117,12 +148,19 @@ Mark fullFrameMark(const char* id, MarkType type, QSizeF size) {
 }
 
 // One frame of a selection drag: the layer is handed the moved selection and repaints what it
-// touched, over a desktop carrying a full-frame blur and a full-frame mosaic (cached rasters).
+// touched, over a desktop carrying a full-frame blur and a full-frame mosaic (cached rasters);
+// the reference ("full") repaints the whole page per frame. Each frame is painted before the next
+// (paints_per_frame says so).
 void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
+  const bool full = state.range(0) == 1;
   const QImage image = desktop();
   BenchPage page(image);
   page.resize(image.size());
   page.show();
+  QElapsedTimer exposure;
+  exposure.start();
+  while (!(page.windowHandle() && page.windowHandle()->isExposed()) && exposure.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   SelectionLayerInputs in;
   in.sourceImage = image;
   in.sourceBitmap = image;
@@ -130,17 +168,26 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
               fullFrameMark("mosaic", MarkType::mask, QSizeF(image.size()) / 2)};
   in.selection = QRectF(200, 200, 900, 600);
   page.layer->setInputs(in);
-  QApplication::processEvents();  // the first paint fills the raster cache
-  int step = 0;
+  page.repaint();  // the first paint fills the raster cache
+  const int before = page.layerPaints;
+  int step = 1;  // every frame moves the selection
   for (auto _ : state) {
     in.selection = QRectF(200 + (step % 400) * 3, 200 + (step % 200) * 2, 900, 600);
     ++step;
+    const int painted = page.layerPaints;
     page.layer->setInputs(in);
-    QApplication::processEvents();
+    if (full) page.update();
+    // Until the frame is painted: the window system may hand out the update a moment later.
+    QElapsedTimer frame;
+    frame.start();
+    while (page.layerPaints == painted && frame.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 1);
   }
+  const double perFrame = double(page.layerPaints - before) / std::max(1, step - 1);
+  if (perFrame < 1) state.SkipWithError("frames were not painted: the window is not exposed");
+  state.counters["paints_per_frame"] = perFrame;
   state.counters["rasters_reused_last_paint"] = page.layer->rasterCache().lastPaintStats().reused;
 }
-BENCHMARK(BM_SelectionDragFrameOverPixelMarks)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_SelectionDragFrameOverPixelMarks)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // One frame of drawing (the draft) or resizing (a placed mark) a blur or mosaic mark that grows to
 // the full desktop, painted as the selection layer paints it, with its caches.

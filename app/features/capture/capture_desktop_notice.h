@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/shared/widgets/app_feedback.h"
+
+namespace app {
+
+class AppFeedbackNoticeView;
+
+// A notice of its own small window at the bottom of the screen under the pointer: what a capture
+// tells the user after it ended, when the main window that would show it is hidden.
+class CaptureDesktopNotice : public QObject {
+  Q_OBJECT
+ public:
+  explicit CaptureDesktopNotice(QObject* parent = nullptr);
+  ~CaptureDesktopNotice() override;
+
+  // A newer notice replaces the one shown.
+  void show(const QString& message, AppFeedbackTone tone);
+  // The window, while a notice is up (nullptr before the first).
+  QWidget* window() const { return window_.get(); }
+
+ private:
+  std::unique_ptr<QWidget> window_;
+  QPointer<AppFeedbackNoticeView> view_;
+  QTimer hideTimer_;
+};
+
+}  // namespace app
