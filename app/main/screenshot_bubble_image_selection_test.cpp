@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -126,14 +128,23 @@ TEST_F(BubbleImageSelectionTest, CancelOrAFileThatIsNoImageOpensNothing) {
 }
 
 TEST_F(BubbleImageSelectionTest, AFileThatCannotBeReadFailsWithItsPath) {
-  answer = {dir.filePath(QStringLiteral("vanished.png"))};
-  try {
-    select();
-    FAIL() << "a missing file must fail";
-  } catch (const std::exception& e) {
-    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(answer.front())) << e.what();
+  // A FIFO would block a plain open for ever; a link to /dev/zero would never end.
+  const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  const QString device = dir.filePath(QStringLiteral("zero.png"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+  for (const QString& path : {dir.filePath(QStringLiteral("vanished.png")), fifo, device}) {
+    SCOPED_TRACE(path.toStdString());
+    answer = {path};
+    try {
+      select();
+      ADD_FAILURE() << "an unreadable file must fail";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(allowed(path));
   }
-  EXPECT_TRUE(opened.empty());
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ UserImage decodeUserImage(QByteArray bytes, const QString& path, const UserFileL
   const QSize size = reader.size();
   if (result.format.isEmpty()) {
     result.error = QStringLiteral("不是可识别的图片：%1").arg(path);
+    result.noPicture = true;
     return result;
   }
   const auto tooLarge = [&](QSize s) {
@@ -87,6 +88,7 @@ UserImage decodeUserImage(QByteArray bytes, const QString& path, const UserFileL
   QImage image = reader.read();
   if (image.isNull()) {
     result.error = QStringLiteral("图片无法解码：%1").arg(path);
+    result.noPicture = true;
   } else if (qint64(image.width()) * image.height() > limits.maxPixels) {
     result.error = tooLarge(image.size());
   } else {

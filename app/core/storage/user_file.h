@@ -28,6 +28,7 @@ struct UserImage {
   QImage image;      // null when `error` is set
   QByteArray format;
   QString error;
+  bool noPicture = false;  // with `error`: the bytes are no image, or not a whole one
 };
 
 // Checks the dimensions in the image's header against `maxPixels` before decoding, and decodes

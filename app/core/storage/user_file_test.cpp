@@ -95,10 +95,12 @@ TEST(UserFile, ImagesAreCheckedByTheirHeaderBeforeDecoding) {
   const QString text = write(dir, "notes.png", "just some text");
   EXPECT_EQ(readUserImage(text).error, QStringLiteral("不是可识别的图片：") + text);
   EXPECT_TRUE(readUserImage(text).image.isNull());
+  EXPECT_TRUE(readUserImage(text).noPicture);
 
   // 100 000 x 100 000 claimed by a 2 x 2 file: refused from the header, nothing decoded.
   const QString huge = write(dir, "huge.png", pngClaiming(100000, 100000));
   EXPECT_EQ(readUserImage(huge).error, QStringLiteral("图片尺寸 100000×100000 过大，未打开：") + huge);
+  EXPECT_FALSE(readUserImage(huge).noPicture);
 
   // Under a small pixel limit the same rule holds for honest files.
   const QString wide = write(dir, "wide.png", pngOf(QSize(40, 30)));
