@@ -315,6 +315,34 @@ TEST_F(ServiceFixture, UpdatesFollowTheRevisionRule) {
                HistoryArgumentError);
 }
 
+TEST_F(ServiceFixture, AnUpdateWithAnInputThatIsNoPictureLeavesTheRecordAlone) {
+  const auto created = QCoro::waitFor(service->archivePayload(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x224466).toStdString()}}}}));
+  const QString notes = dir.filePath("notes.png");
+  testing::writeFile(notes, "these are notes, not pixels");
+  const QString fifo = dir.filePath("pipe.png");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  for (const QString& path : {notes, fifo}) {
+    SCOPED_TRACE(path.toStdString());
+    const Json update{{"kind", "annotation"},
+                      {"title", "changed"},
+                      {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", 1}}},
+                      {"input", {{"path", path.toStdString()}}}};
+    try {
+      rethrowFailure(service->archivePayload(update));
+      ADD_FAILURE() << "the input must be refused";
+    } catch (const HistoryArgumentError& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("History input refused: ")) << e.what();
+      EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(path)) << e.what();
+    }
+    const HistoryRecord stored = QCoro::waitFor(service->requireRecord(created.id));
+    EXPECT_EQ(stored.contentRevision, 1);
+    EXPECT_EQ(stored.title, QStringLiteral("t"));
+    EXPECT_EQ(stored.assets, created.assets);
+    for (const auto& asset : created.assets) EXPECT_TRUE(QFile::exists(*service->assetStore()->resolveOwned(asset)));
+  }
+}
+
 TEST_F(ServiceFixture, SameImageUpdateKeepsFiles) {
   const auto created = QCoro::waitFor(service->archivePayload(
       Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x778899).toStdString()}}}}));
