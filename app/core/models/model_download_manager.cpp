@@ -44,6 +44,17 @@ ModelDownloadFailure httpFailure(int status) {
   return failure("serverRejected", "下载服务拒绝了请求，请切换下载源。");
 }
 
+// A file that cannot be checked is never fetched: its install is refused before the first byte.
+void requireKnownDigests(const LocalModelManifest& manifest) {
+  static const QRegularExpression sha256(QStringLiteral("^[0-9a-fA-F]{64}$"));
+  for (const auto& artifact : manifest.artifacts) {
+    if (sha256.match(artifact.sha256).hasMatch()) continue;
+    throw ModelDownloadFailure(QStringLiteral("digestUnknown"),
+                               QStringLiteral("此版本尚未记录模型文件 %1 的 SHA-256 摘要，无法校验下载内容，已拒绝安装 %2。")
+                                   .arg(artifact.relativePath, manifest.id));
+  }
+}
+
 bool retryable(const QString& code) {
   return code == QLatin1String("networkUnavailable") || code == QLatin1String("timeout") ||
          code == QLatin1String("serverUnavailable") || code == QLatin1String("integrity");
@@ -154,6 +165,7 @@ QCoro::Task<QString> ModelDownloadManager::install(std::optional<common::CancelT
 QCoro::Task<QString> ModelDownloadManager::lockedInstall(common::CancelToken cancel, LocalModelManifest manifest,
                                                          QString modelDir, ProgressCallback onProgress,
                                                          std::optional<QString> source) {
+  requireKnownDigests(manifest);
   auto lock = ModelInstallLock::acquire(modelDir);
 
   qint64 needed = 0;

@@ -251,6 +251,19 @@ TEST_F(DownloadTest, SourceChoiceAndDiskPreflightFailBeforeAnyRequest) {
   EXPECT_EQ(outcome.message, "磁盘空间不足：需要约 3548576 字节，可用 3000000 字节");
 }
 
+TEST_F(DownloadTest, AFileWithoutAKnownDigestIsRefusedBeforeAnyRequest) {
+  for (const QString& digest : {QString(), QString(64, QLatin1Char('z')), QStringLiteral("abc")}) {
+    SCOPED_TRACE(digest.toStdString());
+    ModelArtifact unchecked = artifact("/small", small, "keys.txt");
+    unchecked.sha256 = digest;
+    const auto outcome = install(manifest({artifact("/big", big, "model.onnx"), unchecked}));
+    EXPECT_EQ(outcome.code, "digestUnknown");
+    EXPECT_EQ(outcome.message, "此版本尚未记录模型文件 keys.txt 的 SHA-256 摘要，无法校验下载内容，已拒绝安装 ocr/test。");
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(QFileInfo::exists(modelDir + "/v1"));
+}
+
 TEST_F(DownloadTest, CancellingARunningRequestEndsTheInstallAndKeepsThePart) {
   server.pushFault("/big", {Fault::stallAfter, 500'000});
   options.timeouts.receive = 10s;
