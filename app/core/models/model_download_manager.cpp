@@ -10,12 +10,18 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "app/core/models/built_in_model_sources.h"
+#include "app/core/models/local_model_copy.h"
 #include "app/core/models/model_download_failure.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_install_lock.h"
 #include "app/core/models/model_pointer.h"
+#include "common/log.h"
 
 namespace app {
 
@@ -267,6 +273,10 @@ QCoro::Task<void> ModelDownloadManager::downloadArtifact(Install& install, const
 
 QCoro::Task<void> ModelDownloadManager::fetchOnce(Install& install, const ModelArtifact& artifact,
                                                   const QString& partPath, const DownloadCandidate& candidate) {
+  if (const QUrl url(candidate.url); url.isLocalFile()) {
+    co_await copyFromFolder(install, artifact, partPath, url.toLocalFile());
+    co_return;
+  }
   const bool resumable = artifact.size >= kResumableBytes;
   qint64 start = fileLength(partPath);
   if (artifact.size > 0 && start > artifact.size) {
@@ -362,6 +372,24 @@ QCoro::Task<void> ModelDownloadManager::fetchOnce(Install& install, const ModelA
     throw sizeMismatch();
   } else if (!resumable) {
     throw sizeMismatch();
+  }
+}
+
+QCoro::Task<void> ModelDownloadManager::copyFromFolder(Install& install, const ModelArtifact& artifact,
+                                                       const QString& partPath, const QString& sourcePath) {
+  const qint64 size = artifact.size;
+  QFuture<QString> copying =
+      QtConcurrent::run([sourcePath, partPath, size] { return copyLocalModelFile(sourcePath, partPath, size); });
+  const QString error = co_await copying;
+  if (!error.isEmpty()) {
+    common::debugLog("models", QStringLiteral("local copy failed: ") + error);
+    removeFile(partPath);
+    throw failure("sourceUnavailable", "本地模型文件不可用，请检查模型来源文件夹。");
+  }
+  install.report(install.done + fileLength(partPath));
+  if (!co_await verifier_.verifyModelFile(partPath, artifact.sha256, artifact.size)) {
+    removeFile(partPath);
+    throw digestMismatch();
   }
 }
 

@@ -8,7 +8,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "app/core/models/model_download_failure.h"
 #include "app/core/models/model_install_lock.h"
@@ -262,6 +265,33 @@ TEST_F(DownloadTest, AFileWithoutAKnownDigestIsRefusedBeforeAnyRequest) {
   }
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(QFileInfo::exists(modelDir + "/v1"));
+}
+
+TEST_F(DownloadTest, AFileSourceIsCopiedAndCheckedLikeADownload) {
+  QTemporaryDir local;
+  writeFile(local.filePath("model.onnx"), big);
+  writeFile(local.filePath("keys.txt"), small);
+  const auto fileArtifact = [&](const char* name, const QByteArray& bytes) {
+    ModelArtifact a = artifact("/unused", bytes, name);
+    a.url = QUrl::fromLocalFile(local.filePath(name)).toString();
+    return a;
+  };
+  ASSERT_TRUE(install(manifest({fileArtifact("model.onnx", big), fileArtifact("keys.txt", small)})).versionDir);
+  EXPECT_EQ(readFile(versionFile("model.onnx")), big);
+  EXPECT_EQ(readFile(versionFile("keys.txt")), small);
+  EXPECT_TRUE(QFile::exists(modelDir + "/current.json"));
+  EXPECT_TRUE(server.requests().empty());
+
+  // Other bytes under the same name fail the digest; a FIFO is refused without waiting for a writer.
+  QDir(modelDir).removeRecursively();
+  writeFile(local.filePath("keys.txt"), randomBytes(small.size()));
+  EXPECT_EQ(install(manifest({fileArtifact("keys.txt", small)})).code, "integrity");
+  ASSERT_TRUE(QFile::remove(local.filePath("keys.txt")));
+  ASSERT_EQ(::mkfifo(local.filePath("keys.txt").toLocal8Bit().constData(), 0600), 0);
+  const auto fifo = install(manifest({fileArtifact("keys.txt", small)}));
+  EXPECT_EQ(fifo.code, "sourceUnavailable");
+  EXPECT_FALSE(QFile::exists(versionFile("keys.txt.part")));
+  EXPECT_FALSE(QFile::exists(modelDir + "/current.json"));
 }
 
 TEST_F(DownloadTest, CancellingARunningRequestEndsTheInstallAndKeepsThePart) {
