@@ -213,6 +213,33 @@ TEST_F(ServiceFixture, SmartQueryFromMemoryMatchesRankingEveryRow) {
   queries();
 }
 
+TEST_F(ServiceFixture, SmartSearchWithoutASemanticIndexShowsOnlyMatches) {
+  const std::int64_t now = service->database()->nowMillis();
+  const char* texts[] = {"Invoice number 2041", "meeting notes", "会议纪要 invoice", "holiday photo"};
+  for (int i = 0; i < 4; ++i) {
+    HistoryRecord r = testing::sampleRecord(QStringLiteral("s-%1").arg(i), now - i * 60'000, HistoryRecordKind::capture);
+    r.title = QStringLiteral("capture");
+    r.ocrText = QString::fromUtf8(texts[i]);
+    insert(r);
+  }
+  struct Case {
+    const char* text;
+    std::vector<QString> ids;
+  };
+  const Case cases[] = {{"invoice", {"s-0", "s-2"}}, {"会议", {"s-2"}}, {"nothing-like-it", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    HistoryQuery q;
+    q.text = QString::fromUtf8(c.text);
+    const HistoryQueryResult got = QCoro::waitFor(service->query(q));
+    EXPECT_FALSE(got.semanticReady);
+    std::vector<QString> ids;
+    for (const auto& r : got.records) ids.push_back(r.id);
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(got.total, std::int64_t(c.ids.size()));
+  }
+}
+
 // Semantic scores against a plain double-precision cosine, for lengths around the summing lanes' width.
 TEST(HistorySemanticScore, CosineMatchesThePlainFormula) {
   std::mt19937 random(7);
