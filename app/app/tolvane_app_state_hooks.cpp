@@ -8,6 +8,7 @@
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/storage/prefs.h"
+#include "app/core/window/channel_error.h"
 #include "app/features/history/history_record_launcher.h"
 #include "common/exception_text.h"
 #include "common/log.h"
@@ -42,11 +43,14 @@ void TolvaneAppState::installWindowHooks() {
   };
   hooks.bubbleImageHandler = [self]() -> QCoro::Task<void> {
     if (!self) co_return;
-    // The bubble answers nothing back: a failure ends here, in the log.
+    // A refused file goes back to the bubble, which shows the notice; any other failure ends here, in the log.
     try {
       co_await self->servicesReady_.wait();
       if (!self) co_return;
       co_await self->d_.services->selectImageFromScreenshotBubble();
+    } catch (const ChannelError& refused) {
+      common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") + refused.message());
+      throw;
     } catch (...) {
       common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") +
                                                 common::exceptionText(std::current_exception()));

@@ -20,6 +20,7 @@
 #include "app/core/storage/prefs.h"
 #include "app/core/theme/app_theme_resolver.h"
 #include "app/core/theme/theme_payloads.h"
+#include "app/core/window/channel_error.h"
 #include "app/core/window/windows_window_lifecycle.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/binary_messenger.h"
@@ -48,6 +49,7 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
   bool paletteHangs = false;
   int imageSelections = 0;
   bool imageSelectionFails = false;
+  QString imageRefusal;  // set: the selection refuses the file with this message
   bool modelsRootFails = false;
   std::vector<Json> themes;
   std::vector<ToolWindowAppearance> appearances;
@@ -81,6 +83,7 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
   }
   QCoro::Task<void> selectImageFromScreenshotBubble() override {
     ++imageSelections;
+    if (!imageRefusal.isEmpty()) throw ChannelError(QStringLiteral("IMAGE_REFUSED"), imageRefusal);
     if (imageSelectionFails) throw std::runtime_error("the chosen file could not be read: /gone.png");
     co_return;
   }
@@ -302,6 +305,11 @@ TEST_F(RootStateTest, BubbleImageSelectionWaitsForTheStartupAndLogsItsFailure) {
   common::waitForTask(services.hooks.bubbleImageHandler());  // not passed on
   EXPECT_EQ(services.imageSelections, 2);
   EXPECT_TRUE(logged("[screenshot-bubble] image selection failed: the chosen file could not be read: /gone.png"));
+
+  // A refused file goes back to the bubble, which shows its message.
+  services.imageRefusal = QStringLiteral("图片无法解码：/notes.png");
+  EXPECT_THROW(common::waitForTask(services.hooks.bubbleImageHandler()), ChannelError);
+  EXPECT_TRUE(logged("[screenshot-bubble] image selection failed: 图片无法解码：/notes.png"));
 }
 
 TEST_F(RootStateTest, StoredTrayVisibilityAndRefusedTrayIconStillStart) {

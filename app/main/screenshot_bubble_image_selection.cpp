@@ -4,10 +4,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-#include <stdexcept>
-
 #include "app/core/storage/input_file_rule.h"
 #include "app/core/storage/user_file.h"
+#include "app/core/window/channel_error.h"
 #include "common/log.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
@@ -41,11 +40,11 @@ QCoro::Task<void> selectImageFromScreenshotBubble(ScreenshotBubbleImageSelection
   QFuture<DecodedFile> decoding = QtConcurrent::run([path] { return readAndDecode(path); });
   const DecodedFile decoded = co_await decoding;
   if (!decoded.readError.isEmpty()) {
-    throw std::runtime_error(("the chosen file could not be read: " + decoded.readError).toStdString());
+    throw ChannelError(QString::fromLatin1(kBubbleImageRefused), QStringLiteral("图片无法读取：") + decoded.readError);
   }
   if (decoded.size.isEmpty()) {
     common::debugLog("screenshot-bubble", QStringLiteral("selected image could not be decoded"));
-    co_return;
+    throw ChannelError(QString::fromLatin1(kBubbleImageRefused), QStringLiteral("图片无法解码：") + path);
   }
   const std::shared_ptr<InputFileRule> rule = selection.inputRule.lock();
   if (!rule) co_return;  // the main window's services are gone

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/storage/input_file_rule.h"
+#include "app/core/window/channel_error.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
@@ -121,7 +122,14 @@ TEST_F(BubbleImageSelectionTest, CancelOrAFileThatIsNoImageOpensNothing) {
   EXPECT_FALSE(logged("could not be decoded"));
 
   answer = {writeFile(QStringLiteral("notes.png"), "these are notes, not pixels")};
-  select();
+  // Refused with the notice the bubble shows, as the OCR tab does for its own pick.
+  try {
+    select();
+    ADD_FAILURE() << "a file that is no image must be refused";
+  } catch (const ChannelError& e) {
+    EXPECT_EQ(e.code(), QString::fromLatin1(kBubbleImageRefused));
+    EXPECT_EQ(e.message(), QStringLiteral("图片无法解码：") + answer.front());
+  }
   EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(logged("[screenshot-bubble] selected image could not be decoded"));
   EXPECT_FALSE(allowed(answer.front())) << "a refused file does not widen what messages may read";
@@ -139,8 +147,10 @@ TEST_F(BubbleImageSelectionTest, AFileThatCannotBeReadFailsWithItsPath) {
     try {
       select();
       ADD_FAILURE() << "an unreadable file must fail";
-    } catch (const std::exception& e) {
-      EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+    } catch (const ChannelError& e) {
+      EXPECT_EQ(e.code(), QString::fromLatin1(kBubbleImageRefused));
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("图片无法读取："))) << e.what();
+      EXPECT_TRUE(e.message().contains(path)) << e.what();
     }
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(allowed(path));
