@@ -284,7 +284,9 @@ TEST_F(DownloadTest, AFileSourceIsCopiedAndCheckedLikeADownload) {
 
   // Other bytes under the same name fail the digest; a FIFO is refused without waiting for a writer.
   QDir(modelDir).removeRecursively();
-  writeFile(local.filePath("keys.txt"), randomBytes(small.size()));
+  QByteArray other = small;
+  other[0] = char(other[0] ^ 0x5a);
+  writeFile(local.filePath("keys.txt"), other);
   EXPECT_EQ(install(manifest({fileArtifact("keys.txt", small)})).code, "integrity");
   ASSERT_TRUE(QFile::remove(local.filePath("keys.txt")));
   ASSERT_EQ(::mkfifo(local.filePath("keys.txt").toLocal8Bit().constData(), 0600), 0);
