@@ -438,7 +438,7 @@ TEST_F(ServiceFixture, QueriesPageRangeAndSearch) {
   smart.text = "report";
   const auto ranked = QCoro::waitFor(service->query(smart));
   EXPECT_EQ(ranked.records.front().id, "en");
-  EXPECT_EQ(ranked.total, 9);
+  EXPECT_EQ(ranked.total, 1) << "without a semantic index only keyword matches are ranked";
   EXPECT_EQ(ranked.message, QStringLiteral("语义模型未就绪，已回退到关键词结果"));
   for (const char* bad : {"2024-03-05~2024-03-01", "2024-02-30"}) {
     HistoryQuery q;
