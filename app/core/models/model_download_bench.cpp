@@ -1,8 +1,8 @@
 // Install throughput over loopback (download in 64 MiB ranges, then the SHA-256 check) against two
 // plain clients fetching the same file from the same server in the same run: `curl`, and one
 // QNetworkAccessManager GET streamed to a file (no ranges, no digest). The install also reports
-// "plain_qnam_ms" and "curl_ms", measured between its own iterations, and "install_over_plain", its
-// time over the plain GET's. MODEL_DOWNLOAD_BENCH_MIB sets the file size (default 1024). The
+// "plain_qnam_ms" and "curl_ms", measured right after its own iterations, and "install_over_plain",
+// its time over the plain GET's. MODEL_DOWNLOAD_BENCH_MIB sets the file size (default 1024). The
 // "peak_rss_growth_mib" counter shows that memory stays flat.
 #include <benchmark/benchmark.h>
 
@@ -110,18 +110,21 @@ void BM_InstallOverLoopback(benchmark::State& state) {
     state.PauseTiming();
     const QString modelDir = f.dir.filePath("installed");
     QDir(modelDir).removeRecursively();
-    plainMs += plainDownloadMs(network, f.server.url("/model.bin"), reference);
-    curlTotalMs += curlMs(f.server.url("/model.bin"), reference);
-    QFile::remove(reference);
     QElapsedTimer timer;
     timer.start();
     state.ResumeTiming();
     common::waitForTask(manager.install(std::nullopt, manifest, modelDir));
     installMs += double(timer.nsecsElapsed()) / 1e6;
   }
+  // The references run after the installs, so that their buffers stay out of the memory figure.
+  state.counters["peak_rss_growth_mib"] = static_cast<double>(peakRssKib() - rssBefore) / 1024.0;
+  for (qint64 i = 0; i < state.iterations(); ++i) {
+    plainMs += plainDownloadMs(network, f.server.url("/model.bin"), reference);
+    curlTotalMs += curlMs(f.server.url("/model.bin"), reference);
+    QFile::remove(reference);
+  }
   state.SetBytesProcessed(state.iterations() * f.size);
   const double n = double(state.iterations());
-  state.counters["peak_rss_growth_mib"] = static_cast<double>(peakRssKib() - rssBefore) / 1024.0;
   state.counters["plain_qnam_ms"] = plainMs / n;
   state.counters["curl_ms"] = curlTotalMs / n;
   state.counters["install_over_plain"] = plainMs > 0 ? installMs / plainMs : 0;
