@@ -83,6 +83,8 @@ void TrayPopup::open() {
 }
 
 bool TrayPopup::event(QEvent* event) {
+  // The deferred delete that finishWhenDone posted destroys this widget inside QWidget::event.
+  if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);
   const bool handled = QWidget::event(event);
   finishWhenDone();
   return handled;

@@ -134,7 +134,11 @@ bool RunMultiTensor(const Json& request, SessionTable& sessions, TensorResults& 
       error = "run_multi input data length is invalid.";
       return false;
     }
+    const bool ownsBytes = tensor.bytes == &tensor.decoded;
     decoded.push_back(std::move(tensor));
+    // Short base64 arrives as text and is decoded into the tensor itself; point at the moved copy
+    // (the reserve above keeps it in place).
+    if (ownsBytes) decoded.back().bytes = &decoded.back().decoded;
   }
   std::vector<std::string> outputNames;
   for (const Json& name : *outputsIt) {

@@ -11,6 +11,7 @@
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/features/history/history_open_messages.h"
+#include "app/core/window/channel_error.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 
@@ -45,11 +46,14 @@ void TolvaneAppState::registerWindowMessages() {
   coordinator.bubbleMessages().add(
       QStringLiteral("screenshotBubble.imageRequested"), [self](MessageContext) -> QCoro::Task<Json> {
         if (!self) co_return Json();
-        // The bubble answers nothing back: a failure ends here, in the log.
+        // A refused file goes back to the bubble, which shows the notice; any other failure ends here, in the log.
         try {
           co_await self->servicesReady_.wait();
           if (!self) co_return Json();
           co_await self->d_.services->selectImageFromScreenshotBubble();
+        } catch (const ChannelError& refused) {
+          common::debugLog("screenshot-bubble", QStringLiteral("image selection failed: ") + refused.message());
+          throw;
         } catch (...) {
           common::debugLog("screenshot-bubble",
                            QStringLiteral("image selection failed: ") + common::exceptionText(std::current_exception()));

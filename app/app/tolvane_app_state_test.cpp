@@ -18,6 +18,7 @@
 #include "app/core/theme/app_theme_resolver.h"
 #include "app/core/theme/theme_payloads.h"
 #include "app/core/tool_windows/tool_input.h"
+#include "app/core/window/channel_error.h"
 #include "app/core/window/windows_window_lifecycle.h"
 #include "app/shared/theme/app_theme_transition.h"
 #include "app/shared/widgets/view_environment.h"
@@ -57,6 +58,7 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
   bool paletteHangs = false;
   int imageSelections = 0;
   bool imageSelectionFails = false;
+  QString imageRefusal;  // set: the selection refuses the file with this message
   bool modelsRootFails = false;
   std::vector<Json> themes;
   std::vector<ToolWindowAppearance> appearances;
@@ -90,6 +92,7 @@ class RecordingServices : public MainWindowServices, public ToolWindowCoordinato
   }
   QCoro::Task<void> selectImageFromScreenshotBubble() override {
     ++imageSelections;
+    if (!imageRefusal.isEmpty()) throw ChannelError(QStringLiteral("IMAGE_REFUSED"), imageRefusal);
     if (imageSelectionFails) throw std::runtime_error("the chosen file could not be read: /gone.png");
     co_return;
   }
@@ -319,6 +322,13 @@ TEST_F(RootStateTest, BubbleImageSelectionWaitsForTheStartupAndLogsItsFailure) {
   call(services.bubbleMessages_, image);  // not passed on
   EXPECT_EQ(services.imageSelections, 2);
   EXPECT_TRUE(logged("[screenshot-bubble] image selection failed: the chosen file could not be read: /gone.png"));
+
+  // A refused file goes back to the bubble, which shows its message.
+  services.imageRefusal = QStringLiteral("图片无法解码：/notes.png");
+  MessageContext refusedPick;
+  refusedPick.method = QString::fromLatin1(image);
+  EXPECT_THROW(common::waitForTask(services.bubbleMessages_.dispatch(std::move(refusedPick))), ChannelError);
+  EXPECT_TRUE(logged("[screenshot-bubble] image selection failed: 图片无法解码：/notes.png"));
 }
 
 TEST_F(RootStateTest, StoredTrayVisibilityAndRefusedTrayIconStillStart) {

@@ -182,7 +182,9 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     ocrPrefs_ = std::make_unique<Prefs>(Prefs::forRegistrar(registrar_));
     if (coordinator_) {
       ToolWindowCoordinator* tools = &coordinator_->coordinator();
-      const OcrStatusBroadcast broadcast = [tools](OcrStatusChange change) {
+      const OcrStatusBroadcast broadcast = [this, tools](OcrStatusChange change) {
+        // Records saved while no model was there get their text as soon as one is installed.
+        if (change.installed == true && backgroundOcr_) backgroundOcr_->resume();
         return tools->broadcastOcrStatusChanged(std::move(change));
       };
       ocrModels_ = std::make_unique<OcrModelSettings>(OcrModelSettings::Dependencies{

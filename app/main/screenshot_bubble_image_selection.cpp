@@ -1,14 +1,12 @@
 #include "app/main/screenshot_bubble_image_selection.h"
 
-#include <QFile>
-#include <QImage>
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-#include <stdexcept>
-
 #include "app/core/storage/input_file_rule.h"
+#include "app/core/storage/user_file.h"
+#include "app/core/window/channel_error.h"
 #include "common/log.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
@@ -16,15 +14,15 @@ namespace app {
 namespace {
 
 struct DecodedFile {
-  bool readable = false;
-  QSize size;  // empty when the bytes are no image
+  QString readError;  // set when the file could not be read (or is no regular file, or too large)
+  QSize size;         // empty when the bytes are no image
 };
 
 DecodedFile readAndDecode(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QImage image = QImage::fromData(file.readAll());
-  return {true, image.isNull() ? QSize() : image.size()};
+  UserFileBytes file = readUserFile(path);
+  if (!file.bytes) return {file.error, QSize()};
+  const UserImage image = decodeUserImage(std::move(*file.bytes), path);
+  return {QString(), image.image.isNull() ? QSize() : image.image.size()};
 }
 
 }  // namespace
@@ -41,10 +39,12 @@ QCoro::Task<void> selectImageFromScreenshotBubble(ScreenshotBubbleImageSelection
 
   QFuture<DecodedFile> decoding = QtConcurrent::run([path] { return readAndDecode(path); });
   const DecodedFile decoded = co_await decoding;
-  if (!decoded.readable) throw std::runtime_error(("the chosen file could not be read: " + path).toStdString());
+  if (!decoded.readError.isEmpty()) {
+    throw ChannelError(QString::fromLatin1(kBubbleImageRefused), QStringLiteral("图片无法读取：") + decoded.readError);
+  }
   if (decoded.size.isEmpty()) {
     common::debugLog("screenshot-bubble", QStringLiteral("selected image could not be decoded"));
-    co_return;
+    throw ChannelError(QString::fromLatin1(kBubbleImageRefused), QStringLiteral("图片无法解码：") + path);
   }
   const std::shared_ptr<InputFileRule> rule = selection.inputRule.lock();
   if (!rule) co_return;  // the main window's services are gone

@@ -28,9 +28,13 @@ struct ScreenshotBubbleImageSelection {
   const common::Clock* clock = &common::systemClock();
 };
 
+// The code of the failure the bubble shows as a notice: its message is for the user.
+inline constexpr auto kBubbleImageRefused = "IMAGE_REFUSED";
+
 // Asks for one image file, decodes it off the event loop and opens it as an uploaded image. A
-// cancelled dialog does nothing; a file that is no image is logged and opened nowhere; a file that
-// cannot be read fails with its path.
+// cancelled dialog does nothing; a file that cannot be read (or is no regular file, or too large)
+// or is no image opens nowhere and fails with a ChannelError `kBubbleImageRefused` whose message
+// names the file.
 QCoro::Task<void> selectImageFromScreenshotBubble(ScreenshotBubbleImageSelection selection);
 
 }  // namespace app

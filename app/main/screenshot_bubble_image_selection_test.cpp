@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "app/core/storage/input_file_rule.h"
+#include "app/core/window/channel_error.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
@@ -119,21 +122,39 @@ TEST_F(BubbleImageSelectionTest, CancelOrAFileThatIsNoImageOpensNothing) {
   EXPECT_FALSE(logged("could not be decoded"));
 
   answer = {writeFile(QStringLiteral("notes.png"), "these are notes, not pixels")};
-  select();
+  // Refused with the notice the bubble shows, as the OCR tab does for its own pick.
+  try {
+    select();
+    ADD_FAILURE() << "a file that is no image must be refused";
+  } catch (const ChannelError& e) {
+    EXPECT_EQ(e.code(), QString::fromLatin1(kBubbleImageRefused));
+    EXPECT_EQ(e.message(), QStringLiteral("图片无法解码：") + answer.front());
+  }
   EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(logged("[screenshot-bubble] selected image could not be decoded"));
   EXPECT_FALSE(allowed(answer.front())) << "a refused file does not widen what messages may read";
 }
 
 TEST_F(BubbleImageSelectionTest, AFileThatCannotBeReadFailsWithItsPath) {
-  answer = {dir.filePath(QStringLiteral("vanished.png"))};
-  try {
-    select();
-    FAIL() << "a missing file must fail";
-  } catch (const std::exception& e) {
-    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(answer.front())) << e.what();
+  // A FIFO would block a plain open for ever; a link to /dev/zero would never end.
+  const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  const QString device = dir.filePath(QStringLiteral("zero.png"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+  for (const QString& path : {dir.filePath(QStringLiteral("vanished.png")), fifo, device}) {
+    SCOPED_TRACE(path.toStdString());
+    answer = {path};
+    try {
+      select();
+      ADD_FAILURE() << "an unreadable file must fail";
+    } catch (const ChannelError& e) {
+      EXPECT_EQ(e.code(), QString::fromLatin1(kBubbleImageRefused));
+      EXPECT_TRUE(e.message().startsWith(QStringLiteral("图片无法读取："))) << e.what();
+      EXPECT_TRUE(e.message().contains(path)) << e.what();
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(allowed(path));
   }
-  EXPECT_TRUE(opened.empty());
 }
 
 }  // namespace

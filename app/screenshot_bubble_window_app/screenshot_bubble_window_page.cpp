@@ -2,7 +2,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QToolTip>
 
 #include <qcoro/qcorofuture.h>
 
@@ -61,7 +63,18 @@ bool ScreenshotBubbleWindowPage::large() const {
 }
 
 void ScreenshotBubbleWindowPage::send(const QString& method, common::Json arguments) {
-  windows_.invokeMethod(args_.mainWindowId, method, arguments);
+  QPointer<ScreenshotBubbleWindowPage> self(this);
+  windows_.invokeMethod(args_.mainWindowId, method, arguments, [self](const platform::MethodResult& result) {
+    // A refused image comes back with the message the user needs; nothing else is shown here.
+    if (self && result.isError() && result.error().code == QLatin1String("IMAGE_REFUSED"))
+      self->showNotice(result.error().message);
+  });
+}
+
+void ScreenshotBubbleWindowPage::showNotice(const QString& message) {
+  lastNotice_ = message;
+  QWidget* anchor = window();
+  QToolTip::showText(anchor->mapToGlobal(QPoint(0, -8)), message, anchor, QRect(), 3500);
 }
 
 QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {

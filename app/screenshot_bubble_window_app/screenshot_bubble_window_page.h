@@ -39,6 +39,8 @@ class ScreenshotBubbleWindowPage : public QWidget {
   bool expandLeft() const { return expandLeft_; }
   const ScreenshotBubbleConfig& config() const { return config_; }
   ToolWindowResidentBubble* bubble() const { return bubble_; }
+  // The last notice shown beside the bubble (a refused image), empty when none.
+  const QString& lastNotice() const { return lastNotice_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -48,6 +50,7 @@ class ScreenshotBubbleWindowPage : public QWidget {
   QCoro::Task<void> initialize();
   void handleMainMessage(const QString& method, const common::Json& arguments);
   void send(const QString& method, common::Json arguments = nullptr);
+  void showNotice(const QString& message);
   QCoro::Task<void> enqueueGeometry(std::function<QCoro::Task<void>()> step);
   QCoro::Task<void> setSurfaceExpanded(bool expanded, bool force = false);
   QCoro::Task<void> startBubbleDragging();
@@ -69,6 +72,7 @@ class ScreenshotBubbleWindowPage : public QWidget {
   bool expanded_ = false;
   bool applyingBounds_ = false;
   bool docking_ = false;
+  QString lastNotice_;
 };
 
 }  // namespace app

@@ -6,12 +6,15 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/screenshot_bubble_window_host.h"
 #include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
+#include "app/core/window/channel_error.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/engine.h"
@@ -102,6 +105,21 @@ TEST_F(BubbleHostFixture, ShownBottomRightAndHiddenAroundACapture) {
   common::waitForTask(coordinator->restoreAfterCapture(*snapshot));
   EXPECT_TRUE(waitFor([&] { return shown(); }));
   EXPECT_EQ(*bubble->window(), first);
+}
+
+TEST_F(BubbleHostFixture, ARefusedImageComesBackAsANoticeBesideTheBubble) {
+  coordinator->hooks().bubbleActionHandler = [](ScreenshotBubbleAction action) -> QCoro::Task<void> {
+    if (action == ScreenshotBubbleAction::selectImage)
+      throw ChannelError(QStringLiteral("IMAGE_REFUSED"), QStringLiteral("图片无法解码：/tmp/notes.png"));
+    co_return;
+  };
+  common::waitForTask(coordinator->setScreenshotBubbleEnabled(true));
+  ASSERT_TRUE(waitFor([&] { return shown() && page()->ready(); }));
+  page()->bubble()->pointerEntered();  // the panel with its buttons
+  auto* upload = page()->bubble()->findChild<QWidget*>(QStringLiteral("tool-resident-action-upload"));
+  ASSERT_NE(upload, nullptr);
+  QTest::mouseClick(upload, Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return page()->lastNotice() == QStringLiteral("图片无法解码：/tmp/notes.png"); }));
 }
 
 TEST_F(BubbleHostFixture, TheCloseButtonDismissesUntilSwitchedOffAndOn) {

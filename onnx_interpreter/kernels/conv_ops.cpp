@@ -536,6 +536,11 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     if (w.shape[1] * group != C || O % group != 0 || O == 0)
         throw ArgumentError("Conv: input channels " + std::to_string(C) + " and weight " + shapeToString(w.shape)
                             + " do not match group " + std::to_string(group));
+    if (C == 0)
+        throw ArgumentError("Conv: input " + shapeToString(x.shape) + " has no channels");
+    for (size_t d = 2; d < x.shape.size(); ++d)
+        if (x.shape[d] < 1)
+            throw ArgumentError("Conv: input " + shapeToString(x.shape) + " has an empty spatial dim");
     if (bias && bias->length() != O)
         throw ArgumentError("Conv: bias of " + std::to_string(bias->length()) + " values for " + std::to_string(O)
                             + " output channels");

@@ -175,6 +175,13 @@ TEST(Conv, RejectsInconsistentModels)
     EXPECT_THROW(opConv(randomF({1, 4, 5}, 20), w, std::nullopt, "NOTSET", std::nullopt, 2, std::nullopt,
                         std::nullopt),
                  ArgumentError);
+    // No channels, or an empty image, would divide by zero further in.
+    EXPECT_THROW(opConv(randomF({1, 0, 5, 5}, 23), randomF({2, 0, 3, 3}, 24), std::nullopt, "NOTSET", std::nullopt, 1,
+                        std::nullopt, std::nullopt),
+                 ArgumentError);
+    EXPECT_THROW(opConv(randomF({1, 4, 0, 5}, 25), w, std::nullopt, "SAME_UPPER", std::nullopt, 2, std::nullopt,
+                        std::nullopt),
+                 ArgumentError);
     // A plan made for other channel counts is not used.
     WinogradF2x2Plan other = pretransformWinogradF2x2(randomF({2, 3, 3, 3}, 21));
     const Tensor w4 = randomF({2, 4, 3, 3}, 22);

@@ -140,6 +140,11 @@ Tensor opConvTranspose(const Tensor& x, const Tensor& w, const std::optional<Ten
     if (group < 1 || x.shape[1] % group != 0 || w.shape[0] != x.shape[1])
         throw ArgumentError("ConvTranspose: input channels " + std::to_string(x.shape[1]) + ", weight "
                             + shapeToString(w.shape) + " and group " + std::to_string(group) + " do not agree");
+    if (x.shape[1] == 0)
+        throw ArgumentError("ConvTranspose: input " + shapeToString(x.shape) + " has no channels");
+    for (size_t d = 2; d < w.shape.size(); ++d)
+        if (w.shape[d] < 1)
+            throw ArgumentError("ConvTranspose: weight " + shapeToString(w.shape) + " has an empty kernel dim");
     Plan p;
     p.n = static_cast<size_t>(x.rank() - 2);
     p.N = x.shape[0];

@@ -111,6 +111,10 @@ TEST(ConvTranspose, RejectsInconsistentModels)
     EXPECT_THROW(run(x, w, 1, std::nullopt, IntVector{0, 1}), ArgumentError);
     EXPECT_THROW(run(x, w, 1, IntVector{3, 3, 3, 3}, std::nullopt), ArgumentError);
     EXPECT_THROW(run(x, w, 1, IntVector{1, 1}, std::nullopt), ArgumentError);
+    // No channels, or an empty kernel, would divide by zero further in.
+    EXPECT_THROW(run(randomF({1, 0, 3, 3}, 12), randomF({0, 1, 3, 3}, 13), 1, std::nullopt, std::nullopt),
+                 ArgumentError);
+    EXPECT_THROW(run(x, randomF({4, 1, 0, 3}, 14), 1, std::nullopt, std::nullopt), ArgumentError);
 }
 
 }  // namespace

@@ -243,8 +243,11 @@ Tensor opMatMulInteger(const Tensor& a, const Tensor& b, const std::optional<Ten
     if (bA != bB && bA != 1 && bB != 1)
         throw ArgumentError("MatMulInteger: batch counts " + std::to_string(bA) + " and " + std::to_string(bB)
                             + " do not broadcast");
-    const int64_t batches = std::max(bA, bB);
-    Shape shape = bB > bA ? Shape(b.shape.begin(), b.shape.end() - 2) : Shape(a.shape.begin(), a.shape.end() - 2);
+    // An empty batch on either side gives an empty product; the other side is never read.
+    const bool empty = bA == 0 || bB == 0;
+    const int64_t batches = empty ? 0 : std::max(bA, bB);
+    const bool batchOfB = empty ? bB == 0 : bB > bA;
+    Shape shape = batchOfB ? Shape(b.shape.begin(), b.shape.end() - 2) : Shape(a.shape.begin(), a.shape.end() - 2);
     shape.push_back(M);
     shape.push_back(N);
     Tensor out = Tensor::zerosInt64(shape);

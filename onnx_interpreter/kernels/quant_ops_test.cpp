@@ -105,6 +105,13 @@ TEST(MatMulInteger, ZeroPointsAndBatches)
     EXPECT_THROW(opMatMulInteger(Tensor::fromUint8(Uint8Buffer(24), {2, 3, 4}),
                                  Tensor::fromUint8(Uint8Buffer(60), {3, 4, 5}), std::nullopt, std::nullopt),
                  ArgumentError);
+    // An empty batch on one side gives an empty product with that side's batch dims; the other is not read.
+    EXPECT_EQ(opMatMulInteger(Tensor::fromUint8(Uint8Buffer(), {0, 3, 4}), Tensor::fromUint8(Uint8Buffer(20), {4, 5}),
+                              std::nullopt, std::nullopt).shape,
+              (Shape{0, 3, 5}));
+    EXPECT_EQ(opMatMulInteger(Tensor::fromUint8(Uint8Buffer(12), {3, 4}), Tensor::fromUint8(Uint8Buffer(), {0, 4, 5}),
+                              std::nullopt, std::nullopt).shape,
+              (Shape{0, 3, 5}));
 }
 
 TEST(QLinearMatMul, RequantisesInFloat32Steps)

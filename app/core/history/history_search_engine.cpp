@@ -223,6 +223,7 @@ std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, co
                                                    : std::vector<double>(entries.size(), 0.0);
   struct Scored {
     bool exactColor = false;
+    bool matches = false;  // by its words or colour
     double score = 0.0;
   };
   std::vector<Scored> scored(entries.size());
@@ -233,11 +234,15 @@ std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, co
       const bool contains = !e.text.isEmpty() && e.text.contains(normalized);
       const double age = std::clamp<double>(std::trunc((now - e.createdAt) / 86'400'000.0), 0.0, 3650.0);
       scored[i].exactColor = code && matchesColor(e.colors, *code);
+      scored[i].matches = scored[i].exactColor || contains || lexical > 0.0;
       scored[i].score = 0.6 * semantic[i] + 0.25 * lexical + 0.1 * (contains ? 1.0 : 0.0) + 0.05 * (1.0 - age / 3650.0);
     }
   });
-  std::vector<size_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Without a semantic score every record would get a place by its age alone: only matches count.
+  std::vector<size_t> order;
+  order.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (queryVector || scored[i].matches) order.push_back(i);
   std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
     const Scored& a = scored[x];
     const Scored& b = scored[y];

@@ -114,7 +114,7 @@ std::optional<HistoryService::QueryAnswer> HistoryService::querySmartFromEntries
     result.nextCursorCreatedAt = result.records.back().createdAt;
     result.nextCursorId = result.records.back().id;
   }
-  result.total = static_cast<std::int64_t>(entries->size());
+  result.total = static_cast<std::int64_t>(ranked.size());
   answer.result = withStatus(std::move(result), semantic);
   return answer;
 }
@@ -158,7 +158,7 @@ HistoryService::QueryAnswer HistoryService::queryBlocking(const HistoryQuery& q,
     result.nextCursorCreatedAt = result.records.back().createdAt;
     result.nextCursorId = result.records.back().id;
   }
-  result.total = rows.count;
+  result.total = smartText ? static_cast<std::int64_t>(ranked.size()) : rows.count;
   answer.result = withStatus(std::move(result), semantic);
   return answer;
 }

@@ -8,6 +8,7 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
+#include "app/core/storage/user_file.h"
 #include "common/crypto.h"
 #include "common/json_fields.h"
 #include "common/log.h"
@@ -125,11 +126,17 @@ ParsedPayload parsePayload(const Json& payload) {
   return p;
 }
 
-std::optional<QByteArray> readInput(const std::optional<QString>& path) {
-  if (!path || !QFileInfo(*path).isFile()) return std::nullopt;
-  QFile file(*path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
+struct InputRead {
+  std::optional<QByteArray> bytes;
+  QString refusal;  // set when the file exists but cannot be the record's picture
+};
+
+// A missing input means a save without a picture; anything else that is there must be an image.
+InputRead readInput(const std::optional<QString>& path) {
+  if (!path || !QFileInfo::exists(*path)) return {};
+  UserImage image = readUserImage(*path);
+  if (image.image.isNull()) return {std::nullopt, image.error};
+  return {std::move(image.bytes), QString()};
 }
 
 // The picture with the payload's marks drawn in; the picture itself when there are none, or when
@@ -189,7 +196,9 @@ QCoro::Task<HistoryRecord> HistoryService::archivePayload(const Json& payloadRef
       throw HistoryArgumentError(QStringLiteral("History ") + QString::fromUtf8(refused.what()));
     }
   }
-  const std::optional<QByteArray> bytes = co_await offThread(pool_, std::bind_front(&readInput, readable));
+  const InputRead input = co_await offThread(pool_, std::bind_front(&readInput, readable));
+  if (!input.refusal.isEmpty()) throw HistoryArgumentError(QStringLiteral("History input refused: ") + input.refusal);
+  const std::optional<QByteArray>& bytes = input.bytes;
   // Drawn beside the history's own worker, so reads and writes queued there are not held up.
   const std::optional<QByteArray> rendered = co_await offThread(
       *QThreadPool::globalInstance(), std::bind_front(&renderedPicture, config_.renderMarks, payload, bytes));

@@ -213,6 +213,33 @@ TEST_F(ServiceFixture, SmartQueryFromMemoryMatchesRankingEveryRow) {
   queries();
 }
 
+TEST_F(ServiceFixture, SmartSearchWithoutASemanticIndexShowsOnlyMatches) {
+  const std::int64_t now = service->database()->nowMillis();
+  const char* texts[] = {"Invoice number 2041", "meeting notes", "会议纪要 invoice", "holiday photo"};
+  for (int i = 0; i < 4; ++i) {
+    HistoryRecord r = testing::sampleRecord(QStringLiteral("s-%1").arg(i), now - i * 60'000, HistoryRecordKind::capture);
+    r.title = QStringLiteral("capture");
+    r.ocrText = QString::fromUtf8(texts[i]);
+    insert(r);
+  }
+  struct Case {
+    const char* text;
+    std::vector<QString> ids;
+  };
+  const Case cases[] = {{"invoice", {"s-0", "s-2"}}, {"会议", {"s-2"}}, {"nothing-like-it", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    HistoryQuery q;
+    q.text = QString::fromUtf8(c.text);
+    const HistoryQueryResult got = QCoro::waitFor(service->query(q));
+    EXPECT_FALSE(got.semanticReady);
+    std::vector<QString> ids;
+    for (const auto& r : got.records) ids.push_back(r.id);
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(got.total, std::int64_t(c.ids.size()));
+  }
+}
+
 // Semantic scores against a plain double-precision cosine, for lengths around the summing lanes' width.
 TEST(HistorySemanticScore, CosineMatchesThePlainFormula) {
   std::mt19937 random(7);
@@ -315,6 +342,34 @@ TEST_F(ServiceFixture, UpdatesFollowTheRevisionRule) {
                HistoryArgumentError);
 }
 
+TEST_F(ServiceFixture, AnUpdateWithAnInputThatIsNoPictureLeavesTheRecordAlone) {
+  const auto created = QCoro::waitFor(service->archivePayload(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x224466).toStdString()}}}}));
+  const QString notes = dir.filePath("notes.png");
+  testing::writeFile(notes, "these are notes, not pixels");
+  const QString fifo = dir.filePath("pipe.png");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  for (const QString& path : {notes, fifo}) {
+    SCOPED_TRACE(path.toStdString());
+    const Json update{{"kind", "annotation"},
+                      {"title", "changed"},
+                      {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", 1}}},
+                      {"input", {{"path", path.toStdString()}}}};
+    try {
+      rethrowFailure(service->archivePayload(update));
+      ADD_FAILURE() << "the input must be refused";
+    } catch (const HistoryArgumentError& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("History input refused: ")) << e.what();
+      EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(path)) << e.what();
+    }
+    const HistoryRecord stored = QCoro::waitFor(service->requireRecord(created.id));
+    EXPECT_EQ(stored.contentRevision, 1);
+    EXPECT_EQ(stored.title, QStringLiteral("t"));
+    EXPECT_EQ(stored.assets, created.assets);
+    for (const auto& asset : created.assets) EXPECT_TRUE(QFile::exists(*service->assetStore()->resolveOwned(asset)));
+  }
+}
+
 TEST_F(ServiceFixture, SameImageUpdateKeepsFiles) {
   const auto created = QCoro::waitFor(service->archivePayload(
       Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x778899).toStdString()}}}}));
@@ -383,7 +438,7 @@ TEST_F(ServiceFixture, QueriesPageRangeAndSearch) {
   smart.text = "report";
   const auto ranked = QCoro::waitFor(service->query(smart));
   EXPECT_EQ(ranked.records.front().id, "en");
-  EXPECT_EQ(ranked.total, 9);
+  EXPECT_EQ(ranked.total, 1) << "without a semantic index only keyword matches are ranked";
   EXPECT_EQ(ranked.message, QStringLiteral("语义模型未就绪，已回退到关键词结果"));
   for (const char* bad : {"2024-03-05~2024-03-01", "2024-02-30"}) {
     HistoryQuery q;

@@ -65,7 +65,9 @@ TEST(BuiltInModelManifests, TranslationFactoriesFollowTheCatalog) {
 
   const auto small100 = factories[0].second();
   EXPECT_EQ(small100.license, "MIT");
-  EXPECT_EQ(small100.modelVersion.size(), 40);
+  // Its digests are not known yet: no commit is claimed for it either.
+  EXPECT_EQ(small100.modelVersion, "main");
+  EXPECT_TRUE(small100.artifacts[0].sha256.isEmpty());
   EXPECT_EQ(small100.capabilities, (std::set<QString>{"translation", "translation-onnx"}));
   EXPECT_TRUE(small100.artifacts[0].mirrors.count("cn"));
 }
@@ -75,6 +77,22 @@ TEST(BuiltInModelManifests, CatalogFallsBackToTheProfilesBuiltInDefault) {
   EXPECT_EQ(catalog.specFor(TranslationQualityProfile::professional).modelId, "translation/hy-mt2-7b-q4");
   EXPECT_FALSE(catalog.specForModelId("translation/unknown"));
   EXPECT_EQ(semanticMultilingualE5Small().artifacts[0].url.endsWith("?download=true"), true);
+}
+
+TEST(BuiltInModelManifests, NoPlaceholderRevisionOrDigest) {
+  const TranslationModelCatalog catalog;
+  std::vector<LocalModelManifest> all = {ocrPpOcrV6Small(), ocrPpOcrV5Server(), ocrPpOcrV6Medium(),
+                                         semanticMultilingualE5Small()};
+  for (const auto& [id, make] : translationFactories(catalog)) all.push_back(make());
+  for (const auto& manifest : all) {
+    SCOPED_TRACE(manifest.id.toStdString());
+    EXPECT_FALSE(manifest.modelVersion.contains("0000000"));
+    for (const auto& artifact : manifest.artifacts) {
+      EXPECT_FALSE(artifact.url.contains("0000000")) << artifact.url.toStdString();
+      EXPECT_TRUE(artifact.sha256.isEmpty() || artifact.sha256.size() == 64);
+      EXPECT_NE(artifact.sha256, QString(64, '0'));
+    }
+  }
 }
 
 }  // namespace

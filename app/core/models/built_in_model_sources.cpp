@@ -6,13 +6,13 @@ namespace app {
 
 namespace {
 
-// Hub revisions and digests are pinned here when the files are mirrored; an empty digest makes
-// every check of that file fail, so nothing unverified is ever installed.
+// Digests are recorded here once the files have been checked. A file without one is refused
+// before its download starts, and its model names the hub's branch: no commit is pinned either.
 const QString kOcrDomesticBase = QStringLiteral("https://www.modelscope.cn/models/RapidAI/RapidOCR/resolve/v3.9.2/");
-const QString kOcrInternationalBase =
-    QStringLiteral("https://huggingface.co/RapidAI/RapidOCR/resolve/0000000000000000000000000000000000000000/v3.9.2/");
-const QString kSmall100Revision = QStringLiteral("0000000000000000000000000000000000000000");
-const QString kSemanticRevision = QStringLiteral("0000000");
+const QString kOcrInternationalBase = QStringLiteral("https://huggingface.co/RapidAI/RapidOCR/resolve/v3.9.2/");
+const QString kUnpinnedRevision = QStringLiteral("main");
+const QString kSmall100Revision = kUnpinnedRevision;
+const QString kSemanticRevision = kUnpinnedRevision;
 const QString kInternationalHub = QStringLiteral("https://huggingface.co/");
 const QString kMirrorHub = QStringLiteral("https://hf-mirror.com/");
 const QString kSmall100Repository = QStringLiteral("tolvane-models/small100-onnx-int8");
@@ -52,7 +52,7 @@ const std::map<QString, std::vector<BuiltInModelFile>>& fileTable() {
 }
 
 GgufSource gguf(const char* repository, const char* file, qint64 size) {
-  const QString revision = QStringLiteral("0000000000000000000000000000000000000000");
+  const QString& revision = kUnpinnedRevision;
   const QString path = QLatin1String(repository) + QStringLiteral("/resolve/") + revision + "/" + QLatin1String(file);
   return {{QStringLiteral("model.gguf"), size, QLatin1String(file), QString()},
           revision,

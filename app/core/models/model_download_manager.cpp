@@ -10,12 +10,18 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "app/core/models/built_in_model_sources.h"
+#include "app/core/models/local_model_copy.h"
 #include "app/core/models/model_download_failure.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_install_lock.h"
 #include "app/core/models/model_pointer.h"
+#include "common/log.h"
 
 namespace app {
 
@@ -42,6 +48,17 @@ ModelDownloadFailure httpFailure(int status) {
   if (status == 404 || status == 408 || status == 410 || status >= 500)
     return failure("serverUnavailable", "下载服务暂时不可用，请稍后重试。");
   return failure("serverRejected", "下载服务拒绝了请求，请切换下载源。");
+}
+
+// A file that cannot be checked is never fetched: its install is refused before the first byte.
+void requireKnownDigests(const LocalModelManifest& manifest) {
+  static const QRegularExpression sha256(QStringLiteral("^[0-9a-fA-F]{64}$"));
+  for (const auto& artifact : manifest.artifacts) {
+    if (sha256.match(artifact.sha256).hasMatch()) continue;
+    throw ModelDownloadFailure(QStringLiteral("digestUnknown"),
+                               QStringLiteral("此版本尚未记录模型文件 %1 的 SHA-256 摘要，无法校验下载内容，已拒绝安装 %2。")
+                                   .arg(artifact.relativePath, manifest.id));
+  }
 }
 
 bool retryable(const QString& code) {
@@ -154,6 +171,7 @@ QCoro::Task<QString> ModelDownloadManager::install(std::optional<common::CancelT
 QCoro::Task<QString> ModelDownloadManager::lockedInstall(common::CancelToken cancel, LocalModelManifest manifest,
                                                          QString modelDir, ProgressCallback onProgress,
                                                          std::optional<QString> source) {
+  requireKnownDigests(manifest);
   auto lock = ModelInstallLock::acquire(modelDir);
 
   qint64 needed = 0;
@@ -255,6 +273,10 @@ QCoro::Task<void> ModelDownloadManager::downloadArtifact(Install& install, const
 
 QCoro::Task<void> ModelDownloadManager::fetchOnce(Install& install, const ModelArtifact& artifact,
                                                   const QString& partPath, const DownloadCandidate& candidate) {
+  if (const QUrl url(candidate.url); url.isLocalFile()) {
+    co_await copyFromFolder(install, artifact, partPath, url.toLocalFile());
+    co_return;
+  }
   const bool resumable = artifact.size >= kResumableBytes;
   qint64 start = fileLength(partPath);
   if (artifact.size > 0 && start > artifact.size) {
@@ -350,6 +372,24 @@ QCoro::Task<void> ModelDownloadManager::fetchOnce(Install& install, const ModelA
     throw sizeMismatch();
   } else if (!resumable) {
     throw sizeMismatch();
+  }
+}
+
+QCoro::Task<void> ModelDownloadManager::copyFromFolder(Install& install, const ModelArtifact& artifact,
+                                                       const QString& partPath, const QString& sourcePath) {
+  const qint64 size = artifact.size;
+  QFuture<QString> copying =
+      QtConcurrent::run([sourcePath, partPath, size] { return copyLocalModelFile(sourcePath, partPath, size); });
+  const QString error = co_await copying;
+  if (!error.isEmpty()) {
+    common::debugLog("models", QStringLiteral("local copy failed: ") + error);
+    removeFile(partPath);
+    throw failure("sourceUnavailable", "本地模型文件不可用，请检查模型来源文件夹。");
+  }
+  install.report(install.done + fileLength(partPath));
+  if (!co_await verifier_.verifyModelFile(partPath, artifact.sha256, artifact.size)) {
+    removeFile(partPath);
+    throw digestMismatch();
   }
 }
 

@@ -98,6 +98,9 @@ class ModelDownloadManager {
   QCoro::Task<void> downloadArtifact(Install& install, const ModelArtifact& artifact, const QString& partPath);
   QCoro::Task<void> fetchOnce(Install& install, const ModelArtifact& artifact, const QString& partPath,
                               const DownloadCandidate& candidate);
+  // A `file:` source: the file is copied, then checked like a download.
+  QCoro::Task<void> copyFromFolder(Install& install, const ModelArtifact& artifact, const QString& partPath,
+                                   const QString& sourcePath);
   QCoro::Task<bool> matches(const QString& path, const ModelArtifact& artifact);
   int leaseCount(const QString& modelDir) const;
 

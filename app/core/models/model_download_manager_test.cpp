@@ -8,7 +8,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "app/core/models/model_download_failure.h"
 #include "app/core/models/model_install_lock.h"
@@ -249,6 +252,48 @@ TEST_F(DownloadTest, SourceChoiceAndDiskPreflightFailBeforeAnyRequest) {
   const auto outcome = install(manifest({artifact("/small", small, "a", 1'500'000), artifact("/small", small, "b", 1'000'000)}));
   EXPECT_EQ(outcome.code, "diskSpace");
   EXPECT_EQ(outcome.message, "磁盘空间不足：需要约 3548576 字节，可用 3000000 字节");
+}
+
+TEST_F(DownloadTest, AFileWithoutAKnownDigestIsRefusedBeforeAnyRequest) {
+  for (const QString& digest : {QString(), QString(64, QLatin1Char('z')), QStringLiteral("abc")}) {
+    SCOPED_TRACE(digest.toStdString());
+    ModelArtifact unchecked = artifact("/small", small, "keys.txt");
+    unchecked.sha256 = digest;
+    const auto outcome = install(manifest({artifact("/big", big, "model.onnx"), unchecked}));
+    EXPECT_EQ(outcome.code, "digestUnknown");
+    EXPECT_EQ(outcome.message, "此版本尚未记录模型文件 keys.txt 的 SHA-256 摘要，无法校验下载内容，已拒绝安装 ocr/test。");
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(QFileInfo::exists(modelDir + "/v1"));
+}
+
+TEST_F(DownloadTest, AFileSourceIsCopiedAndCheckedLikeADownload) {
+  QTemporaryDir local;
+  writeFile(local.filePath("model.onnx"), big);
+  writeFile(local.filePath("keys.txt"), small);
+  const auto fileArtifact = [&](const char* name, const QByteArray& bytes) {
+    ModelArtifact a = artifact("/unused", bytes, name);
+    a.url = QUrl::fromLocalFile(local.filePath(name)).toString();
+    return a;
+  };
+  ASSERT_TRUE(install(manifest({fileArtifact("model.onnx", big), fileArtifact("keys.txt", small)})).versionDir);
+  EXPECT_EQ(readFile(versionFile("model.onnx")), big);
+  EXPECT_EQ(readFile(versionFile("keys.txt")), small);
+  EXPECT_TRUE(QFile::exists(modelDir + "/current.json"));
+  EXPECT_TRUE(server.requests().empty());
+
+  // Other bytes under the same name fail the digest; a FIFO is refused without waiting for a writer.
+  QDir(modelDir).removeRecursively();
+  QByteArray other = small;
+  other[0] = char(other[0] ^ 0x5a);
+  writeFile(local.filePath("keys.txt"), other);
+  EXPECT_EQ(install(manifest({fileArtifact("keys.txt", small)})).code, "integrity");
+  ASSERT_TRUE(QFile::remove(local.filePath("keys.txt")));
+  ASSERT_EQ(::mkfifo(local.filePath("keys.txt").toLocal8Bit().constData(), 0600), 0);
+  const auto fifo = install(manifest({fileArtifact("keys.txt", small)}));
+  EXPECT_EQ(fifo.code, "sourceUnavailable");
+  EXPECT_FALSE(QFile::exists(versionFile("keys.txt.part")));
+  EXPECT_FALSE(QFile::exists(modelDir + "/current.json"));
 }
 
 TEST_F(DownloadTest, CancellingARunningRequestEndsTheInstallAndKeepsThePart) {

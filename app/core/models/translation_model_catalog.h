@@ -22,7 +22,7 @@ struct TranslationArtifactMetadata {
 struct TranslationModelSpec {
   QString modelId;
   TranslationQualityProfile profile = TranslationQualityProfile::regular;
-  QString revision;  // 40 lower-case hexadecimal digits: the source revision, used as the model's version
+  QString revision;  // the source revision (a commit, or the hub's branch while none is pinned), used as the model's version
   std::optional<TranslationArtifactMetadata> artifact;  // none for engines without a file of their own
 };
 

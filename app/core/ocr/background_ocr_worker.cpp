@@ -16,6 +16,12 @@ void BackgroundOcrWorker::start() {
   timer_->start(options_.interval);
 }
 
+void BackgroundOcrWorker::resume() {
+  if (!paused_) return;
+  paused_ = false;
+  if (timer_) tick();
+}
+
 void BackgroundOcrWorker::tick() {
   if (busy_ || paused_) return;
   busy_ = true;

@@ -15,7 +15,7 @@ class OcrInferenceService;
 
 // Works off the history's OCR queue with the small local model: every 5 s it claims pending
 // records one at a time and stores their text, returns them to the queue, or marks them failed.
-// Pauses for the rest of the process once the model turns out to be missing.
+// Pauses once the model turns out to be missing, until `resume` says a model was installed.
 class BackgroundOcrWorker {
  public:
   struct Options {
@@ -29,6 +29,8 @@ class BackgroundOcrWorker {
 
   // Starts the periodic timer once; there is no stop.
   void start();
+  // After an install: ends a pause and starts a pass at once (nothing while not paused).
+  void resume();
   bool paused() const { return paused_; }
   bool busy() const { return busy_; }
 

@@ -115,6 +115,15 @@ TEST_F(BackgroundOcrTest, AMissingModelPausesAndReturnsTheRecord) {
   ASSERT_TRUE(waitUntil([&] { return worker->paused() && !worker->busy(); }));
   spin(200);  // further ticks claim nothing
   for (const auto& id : ids) EXPECT_EQ(find(id).ocrStatus, "pending");
+
+  // Installing a model ends the pause: the waiting records get their text in this process.
+  QString why;
+  if (testing::installSmallOcrModel(models.path(), &why).isEmpty()) GTEST_SKIP() << why.toStdString();
+  worker->resume();
+  EXPECT_FALSE(worker->paused());
+  ASSERT_TRUE(waitUntil([&] { return find(ids[2]).ocrStatus == "done"; }));
+  EXPECT_EQ(find(ids[0]).ocrText, "first");
+  EXPECT_EQ(find(ids[2]).ocrText, "third");
 }
 
 }  // namespace

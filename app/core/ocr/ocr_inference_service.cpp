@@ -15,6 +15,7 @@
 #include "app/core/ocr/ocr_image_ops.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/storage/user_file.h"
 #include "app/core/window/channel_error.h"
 #include "common/crypto.h"
 #include "common/exception_text.h"
@@ -289,9 +290,9 @@ QCoro::Task<OcrRecognizeOutcome> OcrInferenceService::run(std::shared_ptr<Reques
   QByteArray bytes;
   QString readError;
   co_await QtConcurrent::run([&bytes, &readError, &path] {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    else readError = "cannot read " + path + ": " + file.errorString();
+    UserFileBytes file = readUserFile(path);  // within the size limit of chosen files
+    if (file.bytes) bytes = std::move(*file.bytes);
+    else readError = file.error;
   });
   if (!readError.isEmpty()) throw std::runtime_error(readError.toStdString());
   request->m.fileReadMs = msOf(readTimer);
@@ -303,9 +304,10 @@ QCoro::Task<OcrRecognizeOutcome> OcrInferenceService::run(std::shared_ptr<Reques
   record(*request, "ocr_image_decode_started", "input");
   auto decodeTimer = startIf(request->diagnostic);
   QImage image;
-  co_await QtConcurrent::run([&image, &bytes] {
-    const QImage decoded = QImage::fromData(bytes);
-    if (!decoded.isNull()) image = toOcrRgb(decoded);
+  co_await QtConcurrent::run([&image, &bytes, &path] {
+    // Checked against the pixel limit by its header before it is decoded.
+    const UserImage decoded = decodeUserImage(bytes, path);
+    if (!decoded.image.isNull()) image = toOcrRgb(decoded.image);
   });
   request->m.imageDecodeMs = msOf(decodeTimer);
   record(*request, "ocr_image_decode_completed", "input",

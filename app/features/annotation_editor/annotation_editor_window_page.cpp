@@ -3,7 +3,6 @@
 #include "app/features/annotation_editor/annotation_editor_window_page.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -21,6 +21,7 @@
 #include "app/core/annotation/sticky_template_recent_store.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/core/storage/prefs.h"
+#include "app/core/storage/user_file.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/features/annotation_editor/annotation_editor_canvas.h"
@@ -711,10 +712,14 @@ QCoro::Task<void> AnnotationEditorWindowPage::pickImage() {
   const QStringList chosen = co_await std::move(choosing);
   if (!*alive || chosen.isEmpty()) co_return;
   const QString path = chosen.front();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) co_return;
-  const QImage image = QImage::fromData(file.readAll());
-  if (image.isNull()) co_return;
+  QFuture<UserImage> reading = QtConcurrent::run([path] { return readUserImage(path); });
+  const UserImage picked = co_await reading;
+  if (!*alive) co_return;
+  if (picked.image.isNull()) {
+    showNotice(picked.error, true);
+    co_return;
+  }
+  const QImage& image = picked.image;
   ToolInput input;
   input.assetId = QStringLiteral("upload-%1").arg(nowMicros());
   input.kind = ToolInputKind::uploadedImage;

@@ -1,14 +1,15 @@
 #include "app/features/capture/sticky_image_chooser.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include "app/shared/widgets/annotation/sticky_image_crop.h"
 #include "app/core/annotation/sticky_image_storage.h"
 #include "app/core/capture/capture_errors.h"
+#include "app/core/storage/user_file.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
 namespace app {
@@ -22,9 +23,12 @@ QCoro::Task<std::optional<QString>> chooseStickyImage(platform::FileSelector* fi
   QPointer<QWidget> guard(view);
   const QStringList chosen = co_await files->select(request);
   if (chosen.isEmpty() || !guard) co_return std::nullopt;
-  QFile file(chosen.first());
-  if (!file.open(QIODevice::ReadOnly)) throw CaptureError(QStringLiteral("无法读取图片：") + file.errorString());
-  const QByteArray bytes = file.readAll();
+  const QString path = chosen.first();
+  QFuture<UserFileBytes> reading = QtConcurrent::run([path] { return readUserFile(path); });
+  const UserFileBytes file = co_await reading;
+  if (!file.bytes) throw CaptureError(QStringLiteral("无法读取图片：") + file.error);
+  if (!guard) co_return std::nullopt;
+  const QByteArray& bytes = *file.bytes;
   QWidget* target = guard;
   const std::optional<QByteArray> cropped = co_await showStickyImageCropDialog(target, bytes, window);
   if (!cropped || !guard) co_return std::nullopt;

@@ -97,16 +97,22 @@ HistoryCard::HistoryCard(QWidget* parent) : QWidget(parent) {
   });
 }
 
-void HistoryCard::setRecord(const HistoryRecord& record, bool selected, bool editing, const QString& queryText) {
+void HistoryCard::setRecord(const HistoryRecord& record, bool selected, bool editing, const QString& queryText,
+                            bool semanticIndexing) {
   const bool sameRecord = record_.id == record.id && record_.updatedAt == record.updatedAt;
   record_ = record;
   selected_ = selected;
   editing_ = editing;
   queryText_ = queryText;
+  semanticIndexing_ = semanticIndexing;
   if (editing_) setHovered(false);
   setAccessibleName(accessibleLabel());
   if (!sameRecord) loadThumbnail();
   update();
+}
+
+bool HistoryCard::showsIndexingBadge() const {
+  return semanticIndexing_ && record_.kind != HistoryRecordKind::color && record_.semanticStatus != QLatin1String("ready");
 }
 
 QString HistoryCard::accessibleLabel() const { return kindLabel(record_.kind) + QStringLiteral("：") + record_.title; }
@@ -210,7 +216,7 @@ void HistoryCard::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(chip.right() + 6, chip.top(), card.right() - 10 - chip.right() - 6, chip.height()),
                Qt::AlignRight | Qt::AlignVCenter, cardTime(record_.createdAt));
   }
-  if (record_.kind != HistoryRecordKind::color && record_.semanticStatus != QLatin1String("ready")) {
+  if (showsIndexingBadge()) {
     QFont badgeFont = font();
     badgeFont.setPixelSize(9);
     p.setFont(badgeFont);

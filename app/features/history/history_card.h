@@ -21,7 +21,11 @@ class HistoryCard : public QWidget {
 
   explicit HistoryCard(QWidget* parent = nullptr);
 
-  void setRecord(const HistoryRecord& record, bool selected, bool editing, const QString& queryText);
+  // `semanticIndexing`: a semantic index is being kept, so a record not yet in it is on its way.
+  void setRecord(const HistoryRecord& record, bool selected, bool editing, const QString& queryText,
+                 bool semanticIndexing);
+  // The "索引中" badge: shown only while the record really waits for the semantic index.
+  bool showsIndexingBadge() const;
   const HistoryRecord& record() const { return record_; }
   bool isSelected() const { return selected_; }
   bool isHovered() const { return hovered_; }
@@ -47,6 +51,7 @@ class HistoryCard : public QWidget {
   bool selected_ = false;
   bool editing_ = false;
   QString queryText_;
+  bool semanticIndexing_ = false;
   bool hovered_ = false;
   double scale_ = 1.0;
   QVariantAnimation grow_;

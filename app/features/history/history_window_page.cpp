@@ -184,7 +184,7 @@ void HistoryWindowPage::rebuild() {
     cards_.push_back(card);
   }
   for (size_t i = 0; i < cards_.size(); ++i) {
-    cards_[i]->setRecord(s.records[i], s.isSelected(s.records[i].id), s.editing, query);
+    cards_[i]->setRecord(s.records[i], s.isSelected(s.records[i].id), s.editing, query, s.semanticReady);
     cards_[i]->show();
   }
   layoutGrid();

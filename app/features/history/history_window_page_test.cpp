@@ -65,6 +65,7 @@ class FakeMainWindow {
  public:
   std::vector<HistoryRecord> records;
   std::vector<QString> methods;
+  bool semanticReady = true;
   std::vector<QString> opened;
 
   MainWindowMessageSender sender() {
@@ -123,7 +124,7 @@ class FakeMainWindow {
       result.nextCursorCreatedAt = result.records.back().createdAt;
       result.nextCursorId = result.records.back().id;
     }
-    result.semanticReady = true;
+    result.semanticReady = semanticReady;
     result.indexProgress = {HistoryIndexPhase::indexing, 40, 12, 0, std::nullopt};
     return result;
   }
@@ -211,6 +212,18 @@ TEST_F(HistoryPageTest, ListsNewestFirstInSixColumnsAndSearchNarrows) {
   QTest::keyClick(page->searchBar()->field(), Qt::Key_Return);
   settle();
   EXPECT_EQ(cardIds(), std::vector<QString>{"r1"});
+}
+
+TEST_F(HistoryPageTest, TheIndexingBadgeShowsOnlyWhileASemanticIndexIsKept) {
+  addSample(2);  // r0 waits for the index, r1 is in it
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready);
+    main.semanticReady = ready;
+    makePage({1180, 720});
+    ASSERT_EQ(cardIds(), (std::vector<QString>{"r1", "r0"}));
+    EXPECT_FALSE(page->cards()[0]->showsIndexingBadge());
+    EXPECT_EQ(page->cards()[1]->showsIndexingBadge(), ready) << "no semantic model: nothing is being indexed";
+  }
 }
 
 TEST_F(HistoryPageTest, ASecondTapWhileOpeningDoesNothingAndEditingSelects) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/storage/user_file.h"
 #include "common/private_temp.h"
 
 namespace app {
@@ -82,16 +83,15 @@ OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std
 }
 
 OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& clock) {
-  QFile in(chosenPath);
-  if (!in.open(QIODevice::ReadOnly)) return {std::nullopt, QStringLiteral("图片无法读取：") + chosenPath};
-  const QByteArray bytes = in.readAll();
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  const QString suffix = QString::fromLatin1(QImageReader::imageFormat(&buffer)).toLower();
-  QImageReader reader(&buffer);
-  const QImage image = reader.read();
-  if (image.isNull()) return {std::nullopt, QStringLiteral("图片无法解码，旧输入仍保留")};
+  UserFileBytes file = readUserFile(chosenPath);
+  if (!file.bytes) return {std::nullopt, QStringLiteral("图片无法读取：") + file.error};
+  const UserImage picked = decodeUserImage(std::move(*file.bytes), chosenPath);
+  if (picked.image.isNull()) {
+    return {std::nullopt, picked.noPicture ? QStringLiteral("图片无法解码，旧输入仍保留") : picked.error};
+  }
+  const QByteArray& bytes = picked.bytes;
+  const QImage& image = picked.image;
+  const QString suffix = QString::fromLatin1(picked.format).toLower();
   const qint64 micros = clock.wallMicros();
   const auto [path, error] = writePrivateCopy(
       bytes, QStringLiteral("tolvane_ocr_upload_%1.%2").arg(micros).arg(suffix.isEmpty() ? QStringLiteral("img") : suffix),

@@ -144,7 +144,9 @@ void OcrWindowPage::build() {
   const OcrState& state = controller_.state();
   if (state.status == OcrStatus::modelMissing && lastStatus_ != OcrStatus::modelMissing)
     later([this] {
-      notify(QStringLiteral("当前 OCR 模型未安装，请前往设置→模型管理下载。"), int(AppFeedbackTone::warning));
+      // The model settings page is not built yet: the tab's own picker installs models.
+      notify(QStringLiteral("当前 OCR 模型未安装，请在模型选择中下载。"), int(AppFeedbackTone::warning), std::nullopt,
+             QStringLiteral("选择模型"), [this] { start(openModelPicker(), "model picker"); });
     });
   lastStatus_ = state.status;
   syncModelCards(true);

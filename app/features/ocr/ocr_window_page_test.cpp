@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "common/private_temp.h"
 
 #include <QApplication>
@@ -129,6 +131,13 @@ TEST(OcrCropFileTest, APickedImageIsStagedInThePrivateFolder) {
   bad.close();
   EXPECT_EQ(stagePickedImage(text, clock).error, "图片无法解码，旧输入仍保留");
   EXPECT_TRUE(stagePickedImage(folder.filePath("missing.png"), clock).error.startsWith("图片无法读取："));
+  // A FIFO would block a plain open for ever: it is refused at once, as is a link to a device.
+  const QString fifo = folder.filePath("pipe.png");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  EXPECT_EQ(stagePickedImage(fifo, clock).error, "图片无法读取：不是普通文件，未读取：" + fifo);
+  const QString device = folder.filePath("zero.png");
+  ASSERT_TRUE(QFile::link("/dev/zero", device));
+  EXPECT_EQ(stagePickedImage(device, clock).error, "图片无法读取：不是普通文件，未读取：" + device);
 }
 
 // The page in a window, over a scripted main window; sent messages are kept.

@@ -1,6 +1,5 @@
 #include "app/features/settings/screenshot_bubble_appearance_dialog.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/storage/app_errors.h"
+#include "app/core/storage/user_file.h"
 #include "app/core/theme/theme_registry.h"
 #include "app/core/tool_windows/screenshot_bubble_image_store.h"
 #include "app/features/settings/bubble_image_cache.h"
@@ -126,13 +126,9 @@ class Divider : public QWidget {
 
 bool mounted(const QPointer<ScreenshotBubbleAppearanceDialog>& d) { return d && d->isVisible(); }
 
-// The whole file, read on a worker thread; none when it cannot be read.
-QFuture<std::optional<QByteArray>> readImageFile(const QString& path) {
-  return QtConcurrent::run([path]() -> std::optional<QByteArray> {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
-    return in.readAll();
-  });
+// The whole file, read on a worker thread within the limits for chosen files.
+QFuture<UserFileBytes> readImageFile(const QString& path) {
+  return QtConcurrent::run([path] { return readUserFile(path); });
 }
 
 }  // namespace
@@ -276,10 +272,10 @@ QCoro::Task<void> ScreenshotBubbleAppearanceDialog::uploadImage() {
     const std::optional<QString> file = co_await services_.pickImageFile();
     if (!file || !mounted(self)) co_return;
     // Awaited as a named future: awaiting the call in place had GCC 12 free a captured string twice.
-    QFuture<std::optional<QByteArray>> reading = readImageFile(*file);
-    const std::optional<QByteArray> read = co_await reading;
-    if (!read) throw FileSystemError(QStringLiteral("cannot read the image"), *file);
-    const QByteArray& bytes = *read;
+    QFuture<UserFileBytes> reading = readImageFile(*file);
+    const UserFileBytes read = co_await reading;
+    if (!read.bytes) throw FileSystemError(read.error, *file);
+    const QByteArray& bytes = *read.bytes;
     if (!mounted(self)) co_return;
     EditAvatarDialogParams params = EditAvatarDialogParams::bubbleImage(bytes);
     const std::optional<QByteArray> png = co_await showEditAvatarDialog(this, std::move(params));
