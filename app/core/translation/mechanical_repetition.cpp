@@ -5,7 +5,6 @@
 #include <QStringView>
 
 #include <algorithm>
-#include <vector>
 
 #include "common/js_regex.h"
 
@@ -13,17 +12,30 @@ namespace app {
 
 namespace {
 
+// Whether some start k (k + copies * u <= n) begins a run of equal pairs (j, j + u) long enough for
+// the required copies. A run that long must cover pair k + required - 1, so a mismatch there rules
+// out every start up to it at once; this keeps large units near O(n / u).
 bool hasRepeatedUnit(QStringView s) {
   const qsizetype n = s.size();
+  const char16_t* units = s.utf16();
   const qsizetype maxUnit = std::min<qsizetype>(n / 3, 256);
-  std::vector<int> run(static_cast<std::size_t>(n) + 1);
   for (qsizetype u = 1; u <= maxUnit; ++u) {
     const qsizetype copies = u < 8 ? 4 : 3;
-    const qsizetype required = (copies - 1) * u;
-    std::fill(run.begin() + (n - u), run.end(), 0);
-    for (qsizetype j = n - u - 1; j >= 0; --j) run[j] = s[j] == s[j + u] ? run[j + 1] + 1 : 0;
-    for (qsizetype k = 0; k + copies * u <= n; ++k) {
-      if (run[k] >= required && (u >= 8 || run[k] + u >= 9)) return true;
+    // Short units must also span at least 9 code units in all.
+    const qsizetype required = u < 8 ? std::max((copies - 1) * u, 9 - u) : (copies - 1) * u;
+    const qsizetype lastStart = n - copies * u;
+    const qsizetype pairs = n - u;
+    qsizetype k = 0;
+    while (k <= lastStart && k + required <= pairs) {
+      const qsizetype last = k + required - 1;
+      if (units[last] != units[last + u]) {
+        k = last + 1;
+        continue;
+      }
+      qsizetype q = last - 1;
+      while (q >= k && units[q] == units[q + u]) --q;
+      if (q < k) return true;
+      k = q + 1;
     }
   }
   return false;

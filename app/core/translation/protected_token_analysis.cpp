@@ -53,14 +53,16 @@ QString canonicalNumericToken(const QString& token) {
   const bool percent = t.endsWith(QLatin1Char('%'));
   if (percent) t.chop(1);
   if (t.contains(QLatin1Char(':')) || t.contains(QLatin1Char('/')) || t.contains(QLatin1Char('-'))) {
-    t = t.split(QRegularExpression(QStringLiteral("[:/-]"))).join(QLatin1Char('|'));
+    for (QChar& c : t) {
+      if (c == QLatin1Char(':') || c == QLatin1Char('/') || c == QLatin1Char('-')) c = QLatin1Char('|');
+    }
   } else if (grouped.match(t).hasMatch()) {
     t.remove(QLatin1Char(','));
   } else if (t.contains(QLatin1Char('.'))) {
     const QStringList parts = t.split(QLatin1Char('.'));
     if (parts.size() == 2) t = parts.join(QLatin1Char('|'));
   } else if (t.contains(QLatin1Char(','))) {
-    t = t.split(QLatin1Char(',')).join(QLatin1Char('|'));
+    t.replace(QLatin1Char(','), QLatin1Char('|'));
   }
   QString canonical;
   for (const QChar c : t) {

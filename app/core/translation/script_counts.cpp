@@ -1,8 +1,9 @@
 #include "app/core/translation/script_counts.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringView>
+
+#include <algorithm>
 
 #include "app/core/translation/translation_languages.h"
 
@@ -54,7 +55,9 @@ std::optional<QString> canonicalTargetLanguage(const QString& language) {
   const QString lowered = language.trimmed().toLower();
   if (lowered.isEmpty()) return std::nullopt;
   if (const auto it = aliases.constFind(lowered); it != aliases.constEnd()) return *it;
-  const qsizetype cut = lowered.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+  const qsizetype dash = lowered.indexOf(QLatin1Char('-'));
+  const qsizetype underscore = lowered.indexOf(QLatin1Char('_'));
+  const qsizetype cut = dash < 0 ? underscore : (underscore < 0 ? dash : std::min(dash, underscore));
   if (cut >= 0) {
     if (const auto it = aliases.constFind(lowered.left(cut)); it != aliases.constEnd()) return *it;
   }
