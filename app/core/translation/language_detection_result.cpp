@@ -17,11 +17,16 @@ common::Json LanguageDetectionResult::toJson() const {
                       {"reliable", reliable}};
 }
 
-QString LanguageDetectionResult::toString() const {
+QString shortestDecimalText(double value) {
   std::array<char, 32> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), confidence).ptr;
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
   QString number = QString::fromLatin1(buffer.data(), end - buffer.data());
   if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e'))) number += QStringLiteral(".0");
+  return number;
+}
+
+QString LanguageDetectionResult::toString() const {
+  const QString number = shortestDecimalText(confidence);
   return QStringLiteral("LanguageDetectionResult(language: %1, confidence: %2, method: %3, reliable: %4)")
       .arg(language.value_or(QStringLiteral("undetermined")), number, languageDetectionMethodName(method),
            reliable ? QStringLiteral("true") : QStringLiteral("false"));

@@ -11,6 +11,8 @@ namespace app {
 enum class LanguageDetectionMethod { unicodeScript, compactClassifier, manual };
 
 QString languageDetectionMethodName(LanguageDetectionMethod method);
+// The shortest decimal that reads back to the same double, with at least one decimal ("0.0", "0.99").
+QString shortestDecimalText(double value);
 
 // The language of a text and whether callers may act on it.
 struct LanguageDetectionResult {
