@@ -56,9 +56,9 @@ PreparedLatinText prepareLatinText(const QString& text) {
   for (qsizetype i = 0; i < points.size(); ++i) {
     const char32_t c = points[i];
     if (isLatinLetter(c)) {
-      const QString letter = QString::fromUcs4(&c, 1);
-      current += letter;
-      prepared.letters += letter;
+      // Latin letters are all in the basic plane.
+      current += QChar(char16_t(c));
+      prepared.letters += QChar(char16_t(c));
       continue;
     }
     if (!current.isEmpty()) prepared.tokens << std::exchange(current, QString());
@@ -71,33 +71,63 @@ PreparedLatinText prepareLatinText(const QString& text) {
 }
 
 LatinScores scorePreparedText(const PreparedLatinText& prepared) {
-  QHash<QString, int> letterCounts;
-  for (const char32_t c : QStringView(prepared.letters).toUcs4()) ++letterCounts[QString::fromUcs4(&c, 1)];
+  const std::vector<CompactLatinProfile>& profiles = compactLatinProfiles();
+  const std::size_t profileCount = profiles.size();
+  // Every profile character is one UTF-16 unit.
+  QHash<char16_t, int> letterCounts;
+  for (const QChar c : prepared.letters) ++letterCounts[c.unicode()];
+
+  // A token's evidence depends on the token alone, and texts repeat their words: score each
+  // distinct unshared token once per profile (primary, secondary).
+  struct TokenEvidence {
+    std::vector<double> primary;
+    std::vector<double> secondary;
+  };
   const QSet<QString>& shared = compactLatinSharedSurfaceForms();
-  QStringList surfaces;
-  for (const QString& token : prepared.tokens) surfaces << foldLatinSurfaceDiacritics(token);
+  QHash<QString, TokenEvidence> evidence;
+  std::vector<const TokenEvidence*> inOrder;
+  inOrder.reserve(prepared.tokens.size());
+  for (const QString& token : prepared.tokens) {
+    if (!evidence.contains(token)) {
+      const QString surface = foldLatinSurfaceDiacritics(token);
+      TokenEvidence e;
+      if (!shared.contains(surface)) {
+        for (const CompactLatinProfile& profile : profiles) {
+          double primary = tokenScore(profile, token, surface);
+          for (const QString& gram : profile.ngrams) {
+            if (const int n = occurrences(token, gram); n > 0) primary += 0.4 * std::min(n, 3);
+          }
+          double secondary = 0.0;
+          for (const QString& gram : profile.secondaryNgrams) {
+            if (const int n = occurrences(token, gram); n > 0) secondary += 0.15 * std::min(n, 3);
+          }
+          e.primary.push_back(primary);
+          e.secondary.push_back(secondary);
+        }
+      }
+      evidence.insert(token, std::move(e));
+    }
+  }
+  // The hash no longer changes, so its nodes stay put.
+  for (const QString& token : prepared.tokens) inOrder.push_back(&*evidence.constFind(token));
 
   LatinScores scores;
-  for (const CompactLatinProfile& profile : compactLatinProfiles()) {
+  for (std::size_t p = 0; p < profileCount; ++p) {
+    const CompactLatinProfile& profile = profiles[p];
     double score = 0.0;
     bool anyUnshared = false;
-    for (qsizetype i = 0; i < prepared.tokens.size(); ++i) {
-      if (shared.contains(surfaces[i])) continue;
+    // Summed in token order so that the result matches a token-by-token walk exactly.
+    for (const TokenEvidence* e : inOrder) {
+      if (e->primary.empty()) continue;
       anyUnshared = true;
-      score += tokenScore(profile, prepared.tokens[i], surfaces[i]);
-      for (const QString& gram : profile.ngrams) {
-        if (const int n = occurrences(prepared.tokens[i], gram); n > 0) score += 0.4 * std::min(n, 3);
-      }
+      score += e->primary[p];
     }
-    for (const QString& c : profile.strongCharacters) score += letterCounts.value(c);
-    for (const QString& c : profile.weakCharacters) score += 0.25 * letterCounts.value(c);
+    for (const QString& c : profile.strongCharacters) score += letterCounts.value(c.front().unicode());
+    for (const QString& c : profile.weakCharacters) score += 0.25 * letterCounts.value(c.front().unicode());
     if (profile.code == QLatin1String("fr")) score += 0.7 * std::min(prepared.elisionCount, 3);
     if (score > 0 && anyUnshared) {
-      for (qsizetype i = 0; i < prepared.tokens.size(); ++i) {
-        if (shared.contains(surfaces[i])) continue;
-        for (const QString& gram : profile.secondaryNgrams) {
-          if (const int n = occurrences(prepared.tokens[i], gram); n > 0) score += 0.15 * std::min(n, 3);
-        }
+      for (const TokenEvidence* e : inOrder) {
+        if (!e->primary.empty()) score += e->secondary[p];
       }
     }
     scores.emplace_back(profile.code, score);

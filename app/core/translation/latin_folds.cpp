@@ -9,6 +9,15 @@ namespace {
 
 using FoldTable = QHash<char32_t, QString>;
 
+void appendCodePoint(QString& out, char32_t c) {
+  if (QChar::requiresSurrogates(c)) {
+    out += QChar(QChar::highSurrogate(c));
+    out += QChar(QChar::lowSurrogate(c));
+  } else {
+    out += QChar(char16_t(c));
+  }
+}
+
 void add(FoldTable& table, const char* result, std::initializer_list<char32_t> codePoints) {
   for (char32_t c : codePoints) table.insert(c, QString::fromLatin1(result));
 }
@@ -52,8 +61,12 @@ QString fold(const QString& text, const FoldTable& table) {
   QString out;
   out.reserve(text.size());
   for (const char32_t c : QStringView(text).toUcs4()) {
+    if (c < 0xC0) {
+      appendCodePoint(out, c);
+      continue;
+    }
     if (const auto it = table.constFind(c); it != table.constEnd()) out += *it;
-    else out += QString::fromUcs4(&c, 1);
+    else appendCodePoint(out, c);
   }
   return out;
 }
@@ -69,7 +82,7 @@ QString foldLatinCase(const QString& text) {
     else if (c == 0x212B) out += QChar(0xE5);
     else if (c >= 0xFF21 && c <= 0xFF3A) out += QChar(char16_t(c - 0xFF21 + 'a'));
     else if (c >= 0xFF41 && c <= 0xFF5A) out += QChar(char16_t(c - 0xFF41 + 'a'));
-    else out += QString::fromUcs4(&c, 1);
+    else appendCodePoint(out, c);
   }
   // The folded code points are already lower case, so the full mapping leaves them alone.
   return out.toLower();

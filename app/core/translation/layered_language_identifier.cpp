@@ -8,11 +8,12 @@
 namespace app {
 
 LanguageDetectionResult LayeredLanguageIdentifier::detect(const QString& text) const {
-  const LanguageDetectionResult byScript = detectByScript(text);
+  const QString trimmed = text.trimmed();
+  const QString stripped = stripNonLinguisticTokens(trimmed);
+  const LanguageScriptCounts counts = languageScriptCounts(stripped);
+  const LanguageDetectionResult byScript = detectByScriptCounts(trimmed, counts);
   if (byScript.reliable) return byScript;
   const auto unreliable = LanguageDetectionResult::unreliable(LanguageDetectionMethod::compactClassifier);
-  const QString stripped = stripNonLinguisticTokens(text.trimmed());
-  const LanguageScriptCounts counts = languageScriptCounts(stripped);
   if (counts.total() <= 1 || !classifier_) return unreliable;
   CompactClassification verdict;
   try {

@@ -109,10 +109,14 @@ bool hasTraditionalChineseEvidence(const QString& text) {
 }
 
 LanguageDetectionResult detectByScript(const QString& text) {
-  const auto unreliable = LanguageDetectionResult::unreliable(LanguageDetectionMethod::unicodeScript);
   const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return LanguageDetectionResult::unreliable(LanguageDetectionMethod::unicodeScript);
+  return detectByScriptCounts(trimmed, languageScriptCounts(stripNonLinguisticTokens(trimmed)));
+}
+
+LanguageDetectionResult detectByScriptCounts(const QString& trimmed, const LanguageScriptCounts& c) {
+  const auto unreliable = LanguageDetectionResult::unreliable(LanguageDetectionMethod::unicodeScript);
   if (trimmed.isEmpty()) return unreliable;
-  const LanguageScriptCounts c = languageScriptCounts(stripNonLinguisticTokens(trimmed));
   const qint64 total = c.total();
   if (total <= 1) return unreliable;
   const auto share = [total](qint64 count) { return double(count) / double(total); };

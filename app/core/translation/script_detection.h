@@ -31,6 +31,8 @@ LanguageScriptCounts languageScriptCounts(const QString& text);
 QString stripNonLinguisticTokens(const QString& text);
 // Settles texts written mainly in a script of a single product language.
 LanguageDetectionResult detectByScript(const QString& text);
+// The same for a trimmed text and its counts after stripping, for callers that need the counts too.
+LanguageDetectionResult detectByScriptCounts(const QString& trimmed, const LanguageScriptCounts& strippedCounts);
 
 bool hasUrduEvidence(const QString& text);
 // More traditional than simplified evidence characters.

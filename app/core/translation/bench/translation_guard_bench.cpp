@@ -33,4 +33,4 @@ BENCHMARK(BM_GuardChineseToEnglish)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+
