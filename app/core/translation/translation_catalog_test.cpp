@@ -22,7 +22,14 @@ TranslationModelSpec spec(const char* id) { return *TranslationModelCatalog::spe
 TEST(TranslationCatalogTest, BuiltInSpecsAreReadyAndDefaultsFollowTheProfile) {
   const auto candidates = TranslationModelCatalog::candidates();
   ASSERT_EQ(candidates.size(), 5u);
-  for (const TranslationModelSpec& s : candidates) EXPECT_TRUE(s.isProductionReady()) << s.modelId().toStdString();
+  // The GGUF files have no recorded digest yet, so only the model without a download is ready.
+  for (const TranslationModelSpec& s : candidates) {
+    const bool gguf = s.backend() == TranslationBackendKind::llamaCpp;
+    EXPECT_EQ(s.isProductionReady(), !gguf) << s.modelId().toStdString();
+    if (gguf) {
+      EXPECT_FALSE(s.artifact()->isDownloadable()) << s.modelId().toStdString();
+    }
+  }
   EXPECT_EQ(TranslationModelCatalog::verified().size(), 5u);
   EXPECT_EQ(TranslationModelCatalog::specFor(Profile::professional).modelId(), "translation/hy-mt2-7b-q4");
   EXPECT_EQ(TranslationModelCatalog::specFor(Profile::regular).modelId(), "translation/hy-mt2-1.8b-q4");

@@ -9,8 +9,8 @@ namespace app {
 
 namespace {
 
-// Deployment values of the published model files; the SHA-256 digests below are placeholders until
-// the published files are pinned, so a download of another file fails its check.
+// Deployment values of the published model files. No digest of these files is recorded yet: an
+// empty one keeps them from being offered for download, so nothing unverified is ever installed.
 constexpr const char* kHubHost = "https://modelscope.cn";
 constexpr const char* kHubAccount = "tolvane";
 
@@ -99,22 +99,22 @@ std::vector<TranslationModelSpec> buildBuiltIn() {
   list.push_back(llamaSpec(P::regular, "translation/hy-mt2-1.8b-q4", "常规翻译 · 平衡版",
                            "1.06 GB · Q4_K_M · HY-MT2-1.8B · 38 个语言项", F::hyMt2, 512, 0,
                            {"HY-MT2-1.8B-GGUF", "ef1d40b8b315575d30d1eb6579996130b8fc0bb2",
-                            "5d7b6f0e2b1c4a3f9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d9c8b7a6f", 1133080448,
+                            "", 1133080448,
                             kHunyuanLicense, kHyContract, "Hy-MT2-1.8B-Q4_K_M.gguf"}));
   list.push_back(llamaSpec(P::regular, "translation/translategemma-4b-q4-k-m", "常规翻译 · 扩展语种版",
                            "2.32 GB · Q4_K_M · 55 种语言 + 中文区域变体", F::translateGemma, 256, 0,
                            {"TranslateGemma-4B-GGUF", "fd2e388a08a8f11159dcdaf9e637975517b288c3",
-                            "9a1c3e5f7b9d1f3a5c7e9b1d3f5a7c9e1b3d5f7a9c1e3b5d7f9a1c3e5b7d9f1a", 2489909312,
+                            "", 2489909312,
                             kGemmaLicense, kGemmaContract, "translategemma-4b-it-Q4_K_M.gguf"}));
   list.push_back(llamaSpec(P::professional, "translation/hy-mt2-7b-q4", "专业翻译 · 高质量版",
                            "4.31 GB · Q4_K_M · HY-MT2-7B · 38 个语言项", F::hyMt2, 512, 8589934592LL,
                            {"HY-MT2-7B-GGUF", "0ea6c87047cb05b5bc10cd51ee484e2ed0f6cb5f",
-                            "2e4a6c8e0a2c4e6a8c0e2a4c6e8a0c2e4a6c8e0a2c4e6a8c0e2a4c6e8a0c2e4a", 4624648896LL,
+                            "", 4624648896LL,
                             kHunyuanLicense, kHyContract, "Hy-MT2-7B-Q4_K_M.gguf"}));
   list.push_back(llamaSpec(P::professional, "translation/translategemma-12b-q4-k-m", "专业翻译 · 扩展语种版",
                            "6.80 GB · Q4_K_M · 55 种语言 + 中文区域变体", F::translateGemma, 512, 12884901888LL,
                            {"TranslateGemma-12B-GGUF", "dc577614f1387600dadf4f0c73d755c6ff21ac32",
-                            "7f5d3b1f9d7b5f3d1b9f7d5b3f1d9b7f5d3b1f9d7b5f3d1b9f7d5b3f1d9b7f5d", 7300793664LL,
+                            "", 7300793664LL,
                             kGemmaLicense, kGemmaContract, "translategemma-12b-it-Q4_K_M.gguf"}));
   return list;
 }
