@@ -7,6 +7,9 @@
 #include <QList>
 #include <QStringList>
 
+#include "app/core/translation/layered_language_identifier.h"
+#include "app/core/translation/translation_languages.h"
+
 namespace app {
 
 namespace {
@@ -40,23 +43,17 @@ std::optional<QString> codeOf(char32_t c, bool hasKana, const QString& latinCode
   return std::nullopt;
 }
 
-// The product's label of each code these statistics can give.
+// The four codes outside the product languages take their own labels; the rest the product's.
 QString labelFor(const QString& code) {
-  static const std::pair<const char*, const char*> labels[] = {
-      {"zh-Hans", "中文"}, {"ja", "日语"},      {"ko", "韩语"},  {"th", "泰语"},     {"ar", "阿拉伯语"},
-      {"hi", "印地语"},    {"bn", "孟加拉语"}, {"ru", "俄语"},  {"en", "英语"},     {"es", "西班牙语"},
-      {"fr", "法语"},      {"pt", "葡萄牙语"}, {"de", "德语"}};
-  for (const auto& [known, label] : labels)
-    if (code == QLatin1String(known)) return QString::fromUtf8(label);
-  return code;
+  if (code == QLatin1String("zh-Hans")) return QStringLiteral("中文");
+  if (code == QLatin1String("ja")) return QStringLiteral("日语");
+  if (code == QLatin1String("ko")) return QStringLiteral("韩语");
+  if (code == QLatin1String("th")) return QStringLiteral("泰语");
+  return TranslationLanguages::labelFor(code);
 }
 
 QString latinCodeFor(const std::optional<QString>& preferred) {
-  static const char* latinScript[] = {"en", "es", "fr", "pt", "de"};
-  if (preferred)
-    for (const char* code : latinScript)
-      if (*preferred == QLatin1String(code)) return *preferred;
-  return QStringLiteral("en");
+  return preferred && TranslationLanguages::isLatinScript(*preferred) ? *preferred : QStringLiteral("en");
 }
 
 }  // namespace
@@ -76,6 +73,36 @@ TextLanguageStatistics TextLanguageStatistics::analyze(const QString& text, cons
     ++statistics.total_;
   }
   return statistics;
+}
+
+std::vector<TextLanguageRun> TextLanguageStatistics::runs(const QString& text, const LanguageIdentifier* identifier) {
+  std::vector<TextLanguageRun> runs;
+  if (text.isEmpty()) return runs;
+  const QList<uint> codePoints = text.toUcs4();
+  const bool hasKana = std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return isKana(c); });
+  const QString latin = QStringLiteral("en");
+  std::optional<QString> current;
+  QString buffer;
+  for (const uint c : codePoints) {
+    const std::optional<QString> code = codeOf(c, hasKana, latin);
+    if (code && (!current || *code != *current)) {
+      if (!buffer.isEmpty()) runs.push_back({current, std::exchange(buffer, QString())});
+      current = code;
+    }
+    buffer += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+  }
+  if (!buffer.isEmpty()) runs.push_back({current, buffer});
+  // A Latin run is whichever Latin-script language the identifier vouches for, so that a French
+  // passage is not taken for English; an unsure answer keeps "en".
+  if (identifier) {
+    for (TextLanguageRun& run : runs) {
+      if (run.code != latin) continue;
+      const LanguageDetectionResult detected = identifier->detect(run.text);
+      if (detected.reliable && detected.language && TranslationLanguages::isLatinScript(*detected.language))
+        run.code = detected.language;
+    }
+  }
+  return runs;
 }
 
 common::Json TextLanguageStatistics::toJson() const {

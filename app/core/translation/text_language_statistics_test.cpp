@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "app/core/translation/compact_latin_language_classifier.h"
+#include "app/core/translation/layered_language_identifier.h"
+
 namespace app {
 namespace {
 
@@ -36,6 +41,26 @@ TEST(TextLanguageStatisticsTest, CountsFollowTheBlocksAndThePreferredLatinLangua
   }
   EXPECT_EQ(TextLanguageStatistics::analyze("東京へ").counts().front().code, "ja");
   EXPECT_EQ(TextLanguageStatistics::analyze("1 2").toJson(), Json::array());
+}
+
+TEST(TextLanguageStatisticsTest, RunsKeepNeutralCharactersWithTheRunInProgress) {
+  using Runs = std::vector<TextLanguageRun>;
+  EXPECT_EQ(TextLanguageStatistics::runs("123 abc"), (Runs{{std::nullopt, "123 "}, {QString("en"), "abc"}}));
+  EXPECT_EQ(TextLanguageStatistics::runs(QString::fromUtf8("你好，world! こんにちは")),
+            (Runs{{QString("ja"), QString::fromUtf8("你好，")},
+                  {QString("en"), "world! "},
+                  {QString("ja"), QString::fromUtf8("こんにちは")}}));
+  EXPECT_EQ(TextLanguageStatistics::runs("12, 34."), (Runs{{std::nullopt, "12, 34."}}));
+  EXPECT_TRUE(TextLanguageStatistics::runs("").empty());
+  EXPECT_EQ(TextLanguageStatistics::runs(QString::fromUtf8("a\U0001F600b")).front().text, QString::fromUtf8("a\U0001F600b"));
+
+  // With the identifier a French passage inside Chinese text is French, not English.
+  const LayeredLanguageIdentifier identifier(std::make_shared<CompactLatinLanguageClassifier>());
+  const QString mixed = QString::fromUtf8("请翻译：Les fichiers sont enregistrés et vous pouvez fermer la fenêtre maintenant。谢谢");
+  const Runs runs = TextLanguageStatistics::runs(mixed, &identifier);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1].code, QString("fr"));
+  EXPECT_EQ(TextLanguageStatistics::runs(QString::fromUtf8("请 ok 谢谢"), &identifier)[1].code, QString("en"));
 }
 
 }  // namespace

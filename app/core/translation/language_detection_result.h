@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "common/json.h"
+
+namespace app {
+
+enum class LanguageDetectionMethod { unicodeScript, compactClassifier, manual };
+
+QString languageDetectionMethodName(LanguageDetectionMethod method);
+// The shortest decimal that reads back to the same double, with at least one decimal ("0.0", "0.99").
+QString shortestDecimalText(double value);
+
+// The language of a text and whether callers may act on it.
+struct LanguageDetectionResult {
+  bool reliable = false;
+  std::optional<QString> language;
+  double confidence = 0.0;
+  LanguageDetectionMethod method = LanguageDetectionMethod::unicodeScript;
+
+  static LanguageDetectionResult unreliable(LanguageDetectionMethod method) { return {false, std::nullopt, 0.0, method}; }
+
+  bool operator==(const LanguageDetectionResult&) const = default;
+  // {"language", "confidence", "method", "reliable"}.
+  common::Json toJson() const;
+  // "LanguageDetectionResult(language: en, confidence: 0.99, method: compactClassifier, reliable: true)".
+  QString toString() const;
+};
+
+}  // namespace app

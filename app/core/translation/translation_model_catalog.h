@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "app/core/translation/translation_model_spec.h"
+
+namespace app {
+
+// The fixed list of local translation models, the two profiles' defaults and the preference key of
+// each profile's choice. Built once per process; callers get copies.
+class TranslationModelCatalog {
+ public:
+  // The five built-in specs in catalog order.
+  static std::vector<TranslationModelSpec> candidates();
+  // The production-verified specs (the same five).
+  static std::vector<TranslationModelSpec> verified();
+  static TranslationModelSpec specFor(TranslationQualityProfile profile);
+  static std::optional<TranslationModelSpec> specForModelId(const QString& modelId);
+  // professional only for exactly "professional".
+  static TranslationQualityProfile parseProfile(const std::optional<QString>& text);
+  // "translation.selectedModelId.regular" / ".professional".
+  static QString selectedModelPreferenceKeyFor(TranslationQualityProfile profile);
+  // The selected id when it names a spec of that profile, else the profile's default id.
+  static QString selectableModelIdFor(TranslationQualityProfile profile,
+                                      const std::optional<QString>& selectedModelId = std::nullopt);
+};
+
+}  // namespace app

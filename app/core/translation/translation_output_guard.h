@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace app {
+
+enum class TranslationEscalationReason {
+  emptyOutput,
+  promptLeak,
+  protectedTokenChanged,
+  repeatedOutput,
+  truncated,
+  wrongTargetLanguage,
+  abnormalLength,
+};
+
+QString translationEscalationReasonName(TranslationEscalationReason reason);
+
+struct TranslationGuardResult {
+  std::optional<TranslationEscalationReason> reason;
+  QStringList missingCriticalTokens;
+  QStringList changedNumericTokens;
+  QStringList numericWarnings;
+
+  bool accepted() const { return !reason.has_value(); }
+  // "accepted", "accepted_with_warnings" or "hard_failure".
+  QString finalGateResult() const;
+};
+
+// The allowed output-to-source length ratio, judged only from a significant source length on.
+struct LengthBand {
+  double minimumRatio = 0.15;
+  double maximumRatio = 6.0;
+  int minimumSourceLength = 20;
+};
+
+// The structural check of every engine output: the first failing test gives the reason.
+class StructuralTranslationOutputGuard {
+ public:
+  TranslationGuardResult evaluateSync(bool reachedTokenLimit, const QString& source, const QString& targetLanguage,
+                                      const QString& output) const;
+  const LengthBand& band() const { return band_; }
+
+ private:
+  LengthBand band_;
+};
+
+// Code points left after every white-space character is removed.
+qsizetype significantLength(const QString& text);
+// Significant length of the output over that of the source; none for a source under 20.
+std::optional<double> lengthRatio(const QString& source, const QString& output);
+
+}  // namespace app
