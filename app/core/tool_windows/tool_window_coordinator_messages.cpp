@@ -3,6 +3,7 @@
 #include "app/core/messaging/message_registry.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/window/channel_error.h"
+#include "common/json_fields.h"
 
 namespace app {
 
