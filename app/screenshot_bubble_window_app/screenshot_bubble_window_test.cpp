@@ -10,6 +10,7 @@
 #include <QTest>
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/messaging/message_registry.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/screenshot_bubble_window_host.h"
 #include "app/core/tool_windows/tool_window_capture_hand_off.h"
@@ -108,11 +109,13 @@ TEST_F(BubbleHostFixture, ShownBottomRightAndHiddenAroundACapture) {
 }
 
 TEST_F(BubbleHostFixture, ARefusedImageComesBackAsANoticeBesideTheBubble) {
-  coordinator->hooks().bubbleActionHandler = [](ScreenshotBubbleAction action) -> QCoro::Task<void> {
-    if (action == ScreenshotBubbleAction::selectImage)
-      throw ChannelError(QStringLiteral("IMAGE_REFUSED"), QStringLiteral("图片无法解码：/tmp/notes.png"));
-    co_return;
-  };
+  // The root's image choice, refusing the picked file.
+  coordinator->bubbleMessages().add(QStringLiteral("screenshotBubble.imageRequested"),
+                                    [](MessageContext) -> QCoro::Task<common::Json> {
+                                      throw ChannelError(QStringLiteral("IMAGE_REFUSED"),
+                                                         QStringLiteral("图片无法解码：/tmp/notes.png"));
+                                      co_return common::Json();
+                                    });
   common::waitForTask(coordinator->setScreenshotBubbleEnabled(true));
   ASSERT_TRUE(waitFor([&] { return shown() && page()->ready(); }));
   page()->bubble()->pointerEntered();  // the panel with its buttons

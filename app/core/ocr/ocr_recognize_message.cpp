@@ -60,7 +60,8 @@ common::Json ocrRecognizeReplyToJson(const OcrRecognizeOutcome& outcome) {
                         {"modelVersion", done.modelVersion.toStdString()},
                         {"elapsedMs", done.result.elapsedMs},
                         {"text", done.result.text.toStdString()}};
-  for (const auto& [key, value] : ocrLanguageProvenance(done.result.text).items()) reply[key] = value;
+  const common::Json provenance = ocrLanguageProvenance(done.result.text);  // items() would outlive a temporary
+  for (const auto& [key, value] : provenance.items()) reply[key] = value;
   reply["languageBreakdown"] = ocrLanguageBreakdown(done.result.text);
   common::Json lines = common::Json::array();
   for (const auto& line : done.result.lines) lines.push_back(line.toJson());

@@ -154,7 +154,8 @@ TEST(AnnotationEditorSession, ChangesOfOneTurnAreWrittenOnceAtItsEnd) {
   waitForTask(c.loadLocalSession());
   c.acceptInput(test::imageInput(f.image("a.png", 10, 10), 10, 10));
   for (int i = 0; i < 10; ++i) c.addMark(rectMark(QString::number(i)));
-  EXPECT_FALSE(stored(f, "annotationEditor.session"));
+  // Read before the loop runs again: a reload waits on the loop, and the turn would end in it.
+  EXPECT_FALSE(f.store->getString(QStringLiteral("annotationEditor.session")));
   QDeadlineTimer deadline(5000);
   while (!deadline.hasExpired() && !stored(f, "annotationEditor.preferences.v1")) QTest::qWait(5);
   const auto text = stored(f, "annotationEditor.session");

@@ -33,7 +33,8 @@ GeneralSettingsPage::GeneralSettingsPage(SettingsController& controller, General
   const SettingsState& state = controller_.state();
   saveHistory_ = new AppSwitch(state.saveHistory, [this](bool v) { runReportingFailure(this, controller_.setSaveHistory(v)); });
   trayIcon_ = new AppSwitch(state.trayIconVisible, [this](bool v) { changeTrayIcon(v); });
-  startup_ = new AppSwitch(state.startupEnabled, [this](bool v) { runReportingFailure(this, controller_.setStartupEnabled(v)); });
+  // A refused start-at-login shows itself by the switch going back; it is only logged.
+  startup_ = new AppSwitch(state.startupEnabled, [this](bool v) { runReportingFailure(nullptr, controller_.setStartupEnabled(v)); });
 
   auto* gap = new QWidget;
   gap->setFixedHeight(8);

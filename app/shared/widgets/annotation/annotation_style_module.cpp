@@ -286,7 +286,8 @@ bool AnnotationStyleModule::eventFilter(QObject* watched, QEvent* event) {
     // Once more after the layout that follows a window change has run.
     if (watched == window()) QTimer::singleShot(0, this, [this] { placeFloating(); });
   }
-  if (type == QEvent::Hide && watched == this) removeFloating();
+  // After the hide, not inside it: Qt is still walking the window's children, the drop-down among them.
+  if (type == QEvent::Hide && watched == this) QTimer::singleShot(0, this, [this] { removeFloating(); });
   if (type == QEvent::Show && watched == this && config_.isOpen) syncOverlay();
   return QWidget::eventFilter(watched, event);
 }
