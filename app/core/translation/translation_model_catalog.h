@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/translation/translation_model_spec.h"
+#include "app/core/translation/translation_model_definition.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation/translation_model_spec.h"
+#include "app/core/translation/translation_model_definition.h"
 
 namespace app {
 

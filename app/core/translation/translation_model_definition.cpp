@@ -1,4 +1,4 @@
-#include "app/core/translation/translation_model_spec.h"
+#include "app/core/translation/translation_model_definition.h"
 
 #include <QStringList>
 
