@@ -1,5 +1,6 @@
 // The main window as the capture surface over the whole virtual desktop, and back.
 #include <QApplication>
+#include <QBackingStore>
 #include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -232,7 +233,18 @@ void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
     setGeometry(savedFrame_);
     if (visible) {
       showWithoutActivating();
+    } else {
+      releaseHiddenSurfaceStore();
     }
+  }
+}
+
+void HostWindow::releaseHiddenSurfaceStore() {
+  // A hidden window keeps the backing store of its last paint: the surface's holds a desktop-sized
+  // shared buffer (33 MB at 4K) until the next capture. The next paint sizes it again.
+  QBackingStore* store = backingStore();
+  if (store != nullptr && store->size() != size()) {
+    store->resize(size());
   }
 }
 

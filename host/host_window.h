@@ -93,6 +93,7 @@ class HostWindow : public QWidget {
   void cancelCapturePreparation();
   QString describeCaptureBounds() const;
   void restoreCaptureWindowFrame(bool keepVisible);
+  void releaseHiddenSurfaceStore();
   void presentCaptureFrame(platform::MethodReply reply, int attemptsLeft);
   void requestPresentFrame();
   void presentRestoredFrame(const platform::MethodReply& reply);
@@ -122,7 +123,7 @@ class HostWindow : public QWidget {
 
   bool captureMode_ = false;
   // The native window last made for the surface, not shown with a frame since: kept for the next
-  // capture with its backing store, which a new one would have to allocate again.
+  // capture (its backing store is shrunk while hidden).
   bool surfaceWindowKept_ = false;
   Qt::WindowFlags savedFlags_;
   QRect savedFrame_;

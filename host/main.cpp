@@ -2,6 +2,8 @@
 // app module and lives until the app destroys it.
 #include <QApplication>
 #include <QThread>
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +34,15 @@ bool isTestInstance() {
   return !value.isEmpty() && value.size() < 8 && value.front() == '1';
 }
 
+// Buffers from this size up are mapped on their own and go back to the system when freed. A fixed
+// threshold turns off glibc's own, which rises to 32 MB after the first large free: desktop-sized
+// images then land in the threads' arenas, whose freed tops malloc_trim never gives back.
+constexpr int kOwnMappingBytes = 1 << 20;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     // Invalid UTF-8 reaches the app as an empty string at its position.

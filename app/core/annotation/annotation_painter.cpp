@@ -127,8 +127,23 @@ void AnnotationPainter::drawArrowHeads(QPainter& p, const QList<QPointF>& pts, c
     drawArrowHead(p, pts[pts.size() - 2], pts.last(), style);
 }
 
+bool AnnotationPainter::coversOpaquely(const Mark& mark) const {
+  if (mark.type != MarkType::mask) return false;
+  switch (mark.style.mosaicPattern) {
+    case MosaicPattern::solid: return true;
+    // Tiles of an opaque picture are opaque and side by side.
+    case MosaicPattern::pixel: return !in_.sourceBitmap.isNull() && !in_.sourceBitmap.hasAlphaChannel();
+    case MosaicPattern::stripe:
+    case MosaicPattern::grid: return false;
+  }
+  return false;
+}
+
 void AnnotationPainter::paintMark(QPainter& p, const Mark& mark, bool complete) {
-  if (const auto bounds = rasterBounds(mark)) paintRastered(p, mark, *bounds, complete);
+  // A draft is drawn once and never kept: opaque side-by-side fills give the same pixels straight
+  // on the target, without a layer the size of the mark to clear, fill and blend on every move.
+  const auto bounds = rasterBounds(mark);
+  if (bounds && (complete || !coversOpaquely(mark))) paintRastered(p, mark, *bounds, complete);
   else paintMarkShape(p, mark, complete);
 }
 

@@ -46,6 +46,7 @@ class AnnotationPainter {
 
  private:
   void paintMark(QPainter& painter, const Mark& mark, bool complete);
+  bool coversOpaquely(const Mark& mark) const;
   void paintMarkShape(QPainter& painter, const Mark& mark, bool complete);
   void paintRastered(QPainter& painter, const Mark& mark, const QRectF& bounds, bool complete);
   void paintSticky(QPainter& painter, const Mark& mark);

@@ -46,10 +46,21 @@ using common::waitForTask;
 using testing::FakeWindow;
 using testing::PatternSource;
 
+// Keeps the last desktop it handed out: once that copy is detached, no one else holds its pixels.
+class RememberingSource : public PatternSource {
+ public:
+  bool grab(QImage& image, QString* error) override {
+    if (!PatternSource::grab(image, error)) return false;
+    lastGrab = image;
+    return true;
+  }
+  QImage lastGrab;
+};
+
 class CaptureControllerTest : public ::testing::Test {
  protected:
   CaptureControllerTest()
-      : screens(std::make_unique<PatternSource>(), ScreenCaptureFolders{temp.filePath("private"), temp.filePath("docs"), temp.filePath("pics")}) {
+      : screens(rememberingSource(), ScreenCaptureFolders{temp.filePath("private"), temp.filePath("docs"), temp.filePath("pics")}) {
     surface.resize(800, 600);
     surface.show();
     navigation.bind({[this]() -> QWidget* { return page; },
@@ -87,8 +98,15 @@ class CaptureControllerTest : public ::testing::Test {
                              : QImage();
   }
 
+  std::unique_ptr<DesktopPixelSource> rememberingSource() {
+    auto made = std::make_unique<RememberingSource>();
+    source = made.get();
+    return made;
+  }
+
   QTemporaryDir temp;
   FakeWindow window;
+  RememberingSource* source = nullptr;  // owned by the service
   ScreenCaptureService screens;
   CaptureNavigationPort navigation;
   platform::Clipboard clipboard;
@@ -314,6 +332,25 @@ TEST_F(CaptureControllerTest, AnOverlayWithoutAFirstFrameFailsAndTheNextCaptureW
   QTest::keyClick(page, Qt::Key_Escape);
   ASSERT_TRUE(waitForPhase(CapturePhase::idle));
   EXPECT_FALSE(page);
+}
+
+// A desktop-sized image per holder would stay resident after the capture: the service, the page,
+// its layer and caches, and the background write all let go of the grab once the capture ends.
+TEST_F(CaptureControllerTest, AnEndedCaptureHoldsNoCopyOfTheDesktop) {
+  make();
+  for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+    ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(source->lastGrab.isDetached()) << "the overlay shows the grabbed pixels themselves";
+    page->setSelection(QRectF(10, 20, 64, 48));
+    QTest::keyClick(page, end);
+    ASSERT_TRUE(waitForPhase(end == Qt::Key_Return ? CapturePhase::done : CapturePhase::idle))
+        << controller->state().error.value_or("").toStdString();
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->lastGrab.isDetached(); }, 3000))
+        << "the desktop is still shared after the capture ended with key " << end;
+    controller->acknowledge();
+  }
 }
 
 TEST_F(CaptureControllerTest, KeysWithoutASelectionAndArrowsAtTheEdge) {

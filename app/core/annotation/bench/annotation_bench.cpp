@@ -170,7 +170,9 @@ void BM_FullFramePixelMarkDraft(benchmark::State& state) {
   BlurredSourceCache blurred;
   MosaicTileCache tiles;
   AnnotationPainterInputs in;
-  in.sourceBitmap = s.bitmap;
+  // The overlay's marks read the desktop grab itself, which has no alpha channel.
+  static const QImage desktop = s.bitmap.convertToFormat(QImage::Format_RGB32);
+  in.sourceBitmap = desktop;
   in.sourceImage = s.base;
   if (cached) {
     in.blurredSources = &blurred;

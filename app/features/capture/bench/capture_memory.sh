@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Resident memory of the real host before and after captures, on a private Xvfb of the given size:
+# idle, then CAPTURES captures (default 5: a drag and Enter, the last one ended with Escape), then
+# two seconds after the last one. Prints RSS with its anonymous, file and shared parts, and the
+# largest mappings that grew, so a regression shows where the memory stayed.
+# Usage: capture_memory.sh WIDTHxHEIGHT [build dir]
+set -euo pipefail
+size="${1:-3840x2160}"
+build="${2:-$(cd "$(dirname "$0")/../../../.." && pwd)/build}"
+work="$(mktemp -d /tmp/tolvane-memory-bench.XXXXXX)"
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 20 display <&"$fd"
+export DISPLAY=":$display"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+mkdir -p "$work/runtime" "$work/config" "$work/data"
+chmod 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TOLVANE_TEST_INSTANCE=1 \
+  "$build/bin/tolvane_app" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+for _ in $(seq 100); do grep -q "method=registerGlobalHotkey" "$work/runtime/tolvane/tmp/tolvane-native-trace.log" 2>/dev/null && break; sleep 0.1; done
+sleep 3
+python3 - "$app" "$size" "$work" <<'PY'
+import os, re, subprocess, sys, time
+pid, size, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+width, height = map(int, size.split("x"))
+log = os.path.join(work, "app.log")
+def status_mb(field):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith(field): return int(line.split()[1]) / 1024
+def summary():
+    return f"RSS {status_mb('VmRSS:'):.0f} MB (" + ", ".join(
+        f"{f[3:-1].lower()} {status_mb(f):.0f}" for f in ("RssAnon:", "RssFile:", "RssShmem:")) + ")"
+def mappings():
+    rows, name = {}, None
+    for line in open(f"/proc/{pid}/smaps"):
+        if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+            parts = line.split(maxsplit=5)
+            name = f"{parts[0]} {parts[5].strip() if len(parts) > 5 else '[anon]'}"
+        elif line.startswith("Rss:"):
+            rows[name] = int(line.split()[1]) / 1024
+    return rows
+def presented(): return len(re.findall(r"presented: ", open(log).read()))
+def xdo(*args): subprocess.run(["xdotool", *args], check=True)
+idle, idle_maps = summary(), mappings()
+captures = int(os.environ.get("CAPTURES", "5"))
+sel = (min(1920, width - 1), min(1080, height - 1))
+for i in range(captures):
+    before = presented()
+    xdo("key", "ctrl+0")
+    deadline = time.monotonic() + 10
+    while presented() <= before and time.monotonic() < deadline: time.sleep(0.02)
+    time.sleep(0.4)
+    if i + 1 < captures:
+        xdo("mousemove", "0", "0"); xdo("mousedown", "1")
+        for k in range(1, 5): xdo("mousemove", str(sel[0] * k // 4), str(sel[1] * k // 4)); time.sleep(0.03)
+        xdo("mouseup", "1"); time.sleep(0.3)
+        xdo("key", "Return")
+    else:
+        xdo("key", "Escape")
+    time.sleep(1.0)
+time.sleep(2)
+after, after_maps = summary(), mappings()
+print(f"{size}: idle {idle}")
+print(f"{size}: 2 s after the last of {captures} captures {after}")
+grown = sorted(((after_maps[k] - idle_maps.get(k, 0), k) for k in after_maps), reverse=True)[:8]
+for mb, name in grown:
+    if mb >= 1: print(f"  +{mb:6.1f} MB  {name}")
+PY
