@@ -436,6 +436,20 @@ QString TranslationPipelineCache::prefetchModelId(const Json& payload) const {
   }
 }
 
+namespace {
+
+QCoro::Task<void> warmDetached(QString path, std::shared_ptr<QSet<QString>> claimed) {
+  try {
+    co_await QtConcurrent::run([path] { return warmTranslationModelFile(path); });
+  } catch (const std::exception& error) {
+    common::debugLog("translation", QStringLiteral("[translation] warming %1 failed: %2")
+                                        .arg(path, QString::fromUtf8(error.what())));
+  }
+  claimed->remove(path);
+}
+
+}  // namespace
+
 QCoro::Task<Json> TranslationPipelineCache::prefetch(Json payload) {
   const QString modelId = prefetchModelId(payload);
   const auto spec = TranslationModelCatalog::specForModelId(modelId);
@@ -454,23 +468,14 @@ QCoro::Task<Json> TranslationPipelineCache::prefetch(Json payload) {
   const bool all = present.size() == names.size();
   if (all) {
     for (const QString& path : present) {
-      if (prefetched_.contains(path)) continue;
-      prefetched_.insert(path);
-      warmDetached(path);
+      if (prefetched_->contains(path)) continue;
+      prefetched_->insert(path);
+      warmDetached(path, prefetched_);
     }
   }
   co_return Json{{"ok", all}, {"stage", "disk"}, {"modelId", modelId.toStdString()}};
 }
 
-QCoro::Task<void> TranslationPipelineCache::warmDetached(QString path) {
-  try {
-    co_await QtConcurrent::run([path] { return warmTranslationModelFile(path); });
-  } catch (const std::exception& error) {
-    common::debugLog("translation", QStringLiteral("[translation] warming %1 failed: %2")
-                                        .arg(path, QString::fromUtf8(error.what())));
-  }
-  prefetched_.remove(path);
-}
 
 qint64 warmTranslationModelFile(const QString& path) {
   QFile file(path);

@@ -98,7 +98,6 @@ class TranslationPipelineCache {
   QCoro::Task<common::Json> prewarmWork(const common::Json& payload);
   QString prefetchModelId(const common::Json& payload) const;
   void recordPrewarm(const common::Json& payload, const common::Json& reply) const;
-  QCoro::Task<void> warmDetached(QString path);
 
   Dependencies deps_;
   std::vector<std::pair<QString, std::shared_ptr<TranslationPipeline>>> pipelines_;  // insertion order
@@ -109,7 +108,8 @@ class TranslationPipelineCache {
   QHash<QString, qint64> cancelledUntil_;  // id -> monotonic expiry in microseconds
   QSet<QString> active_;
   std::map<QString, InFlight> inFlight_;
-  QSet<QString> prefetched_;
+  // Shared with the detached warmings, which may outlive the cache.
+  std::shared_ptr<QSet<QString>> prefetched_ = std::make_shared<QSet<QString>>();
 };
 
 // Reads a file to its end in 4 MiB chunks so that it sits in the file cache; the bytes read, 0 for a
