@@ -206,6 +206,7 @@ QCoro::Task<std::map<QString, NativeTensor>> MarianPipeline::runSession(std::sha
     failure = std::current_exception();
   }
   if (running_.value(request.requestId) == session) running_.remove(request.requestId);
+  throwIfCancelled(request.requestId);  // a run the worker stopped for the cancel is the cancel
   if (failure) std::rethrow_exception(failure);
   co_return result;
 }

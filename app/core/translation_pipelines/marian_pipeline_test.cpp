@@ -46,28 +46,27 @@ TEST_F(MarianPipelineTest, TranslatesThroughTheCachedDecoder) {
   ASSERT_TRUE(result.executionReport);
   EXPECT_EQ((*result.executionReport)["model_id"], "marian/decoder_with_past_model_int8.onnx");
 
-  // 300 words: the first token and 256 steps, then the limit.
-  QString longText;
-  for (int i = 0; i < 300; ++i) longText += QStringLiteral("hello ");
-  const auto limited = waitForTask(pipeline->translate(marianRequest("m-2", longText)));
-  EXPECT_EQ(limited.generatedTokens, 257);
-  EXPECT_TRUE(limited.reachedTokenLimit);
 
   // Empty text: the template's end id alone, and the first token ends the output.
   const auto empty = waitForTask(pipeline->translate(marianRequest("m-3", "")));
   EXPECT_EQ(empty.text, "");
   EXPECT_FALSE(empty.reachedTokenLimit);
 
-  // A 1 MB text is cut to 512 source ids, so the output stops at the step limit.
+  // A 1 MB text is cut to 512 source ids; the copy never ends, so the first token and 256 steps
+  // run, then the limit.
   QString huge;
   while (huge.size() < (1 << 20)) huge += QStringLiteral("world ");
-  EXPECT_EQ(waitForTask(pipeline->translate(marianRequest("m-4", huge))).generatedTokens, 257);
+  const auto limited = waitForTask(pipeline->translate(marianRequest("m-4", huge)));
+  EXPECT_EQ(limited.generatedTokens, 257);
+  EXPECT_TRUE(limited.reachedTokenLimit);
 
   // A cancel during the encoder run ends the translation before the decoder runs.
   auto running = pipeline->translate(marianRequest("m-5", QStringLiteral("hello")));
   waitForTask(pipeline->cancel(QStringLiteral("m-5")));
   EXPECT_EQ((failureOf<TranslationGenerationResult, MarianCancelledException>(std::move(running))), "翻译已取消");
-  EXPECT_EQ((*pipeline->executionReport())["model_id"], "marian/encoder_model_int8.onnx");
+  ASSERT_EQ(loaded.size(), 3u);
+  for (const auto& decoder : {loaded[1], loaded[2]})
+    EXPECT_NE((*decoder->lastExecutionReport())["request_id"], "m-5") << "no decoder ran for the cancelled request";
   EXPECT_EQ(waitForTask(pipeline->translate(marianRequest("m-5", QStringLiteral("hello")))).text, "hello")
       << "the mark ended with its translation";
 

@@ -353,6 +353,7 @@ QCoro::Task<std::map<QString, NativeTensor>> Small100OnnxPipeline::runSession(
     failure = std::current_exception();
   }
   if (running_.value(request.requestId) == session) running_.remove(request.requestId);
+  throwIfCancelled(request.requestId);  // a run the worker stopped for the cancel is the cancel
   if (failure) std::rethrow_exception(failure);
   co_return result;
 }
@@ -399,6 +400,7 @@ QCoro::Task<Small100OnnxPipeline::Decoded> Small100OnnxPipeline::translateWorker
     }
   }
   if (running_.value(request.requestId) == decoder) running_.remove(request.requestId);
+  if (failure && isCancelled(request.requestId)) throw Small100TranslationCancelled();
   if (failure) std::rethrow_exception(failure);
   co_return decoded;
 }

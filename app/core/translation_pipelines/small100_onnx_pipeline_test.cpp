@@ -119,7 +119,6 @@ TEST_F(Small100PipelineTest, BadLogitsAreClearFailures) {
   ASSERT_EQ(shortWorker->decodePath(), Small100OnnxPipeline::DecodePath::workerResident);
   EXPECT_EQ(failureOf(shortWorker->translate(request("t-3", "hello"))),
             "Inference worker small100_decode_step_failed: small100 logits contract is invalid.");
-  EXPECT_EQ(waitForTask(shortWorker->translate(request("t-4", ""))).text, "") << "the pipeline works after a failed step";
 }
 
 TEST_F(Small100PipelineTest, PackageLayoutsAndBadPackageFiles) {

@@ -12,9 +12,9 @@ namespace {
 using Ids = std::vector<qint64>;
 using common::Json;
 
-// "▁ab" merges as ▁+a, then ▁a+b; "cd" has a merge of its own; 你/好 merge into 你好.
+// No bare "▁" piece, as a word marker alone is no token. "▁ab" merges as ▁+a, then ▁a+b; "cd" has a merge of its own; 你/好 merge into 你好.
 Json vocabularyJson(bool arrayMerges = true) {
-  Json vocab = {{"<s>", 0}, {"<pad>", 1}, {"</s>", 2}, {"<unk>", 3}, {"\u2581", 4}, {"a", 5},  {"b", 6},
+  Json vocab = {{"<s>", 0}, {"<pad>", 1}, {"</s>", 2}, {"<unk>", 3}, {"a", 5},  {"b", 6},
                 {"c", 7},   {"d", 8},     {"\u2581a", 9}, {"\u2581ab", 10}, {"cd", 11}, {"\u2581c", 12},
                 {"\u2581cd", 13}, {"你", 14}, {"好", 15}, {"你好", 16}, {"\u2581你", 17}, {"\u2581你好", 18},
                 {",", 19}, {"\u2581,", 20}};
@@ -50,7 +50,7 @@ TEST(Small100TokenizerTest, EncodesWordsWithTheLowestRankedMergesFirst) {
       {"a missing piece is unknown", "abx", {10, 3}},
       {"missing pieces across words give one unknown", "xy zz", {3}},
       {"a found piece ends the unknown run", "xy ab zz", {3, 10, 3}},
-      {"a character outside the BMP stays one symbol", QStringLiteral("\U0001F600"), {4, 3}},
+      {"a character outside the BMP stays one symbol", QStringLiteral("a\U0001F600b"), {9, 3, 6}},
   };
   for (const auto& c : cases) EXPECT_EQ(tokenizer().encode(c.text), c.ids) << c.label;
 }
@@ -127,7 +127,7 @@ TEST(Small100TokenizerTest, GlossaryTermsApplyWithinTheirBounds) {
   QString context = QStringLiteral("术语对照：");
   QString source;
   QString longReplacement;
-  for (int i = 0; i < 33; ++i) longReplacement += QStringLiteral("z ");
+  for (int i = 0; i < 33; ++i) longReplacement += QStringLiteral("ab ");
   context += QStringLiteral("w0x=%1;").arg(longReplacement);
   source += QStringLiteral("w0x ");
   for (int i = 1; i <= 33; ++i) {

@@ -440,7 +440,8 @@ namespace {
 
 QCoro::Task<void> warmDetached(QString path, std::shared_ptr<QSet<QString>> claimed) {
   try {
-    co_await QtConcurrent::run([path] { return warmTranslationModelFile(path); });
+    QFuture<qint64> warming = QtConcurrent::run(&warmTranslationModelFile, path);
+    co_await warming;
   } catch (const std::exception& error) {
     common::debugLog("translation", QStringLiteral("[translation] warming %1 failed: %2")
                                         .arg(path, QString::fromUtf8(error.what())));

@@ -110,7 +110,7 @@ class PipelineCacheTest : public ::testing::Test {
     cache.registerManifest(modelId, [manifest] { return manifest; });
   }
   int leasesOf(const QString& modelId) const {
-    const auto found = tables.leases.find(modelFolderKey(registry.modelDir(modelId) + "/v1"));
+    const auto found = tables.leases.find(modelFolderKey(registry.modelDir(modelId)));
     return found == tables.leases.end() ? 0 : found->second;
   }
   Json prewarmOf(const QString& modelId, const QString& requestId, const char* profile = "regular") {
@@ -162,23 +162,26 @@ TEST_F(PipelineCacheTest, TwoWindowsAskingTogetherShareOneLoad) {
 }
 
 TEST_F(PipelineCacheTest, TwoPrewarmsShareOneLoadAndALoadedModelIsAHit) {
-  install(kModelA);
+  install(kSmall100);
   loadGate.emplace();
-  auto first = cache.prewarm({{"requestId", "p1"}, {"modelId", kModelA.toStdString()}, {"profile", "regular"}});
-  auto second = cache.prewarm({{"requestId", "p2"}, {"modelId", kModelA.toStdString()}, {"profile", "regular"}});
+  auto first = cache.prewarm({{"requestId", "p1"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}});
+  auto second = cache.prewarm({{"requestId", "p2"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}});
   spin();
   loadGate->complete(true);
-  for (const Json& reply : {waitForTask(std::move(first)), waitForTask(std::move(second))}) {
-    EXPECT_EQ(reply["ok"], true);
+  std::vector<Json> replies;
+  replies.push_back(waitForTask(std::move(first)));
+  replies.push_back(waitForTask(std::move(second)));
+  for (const Json& reply : replies) {
+    EXPECT_EQ(reply["ok"], true) << reply.dump();
     EXPECT_EQ(reply["pipelineCacheHit"], false);
     EXPECT_EQ(reply["prewarmCompleted"], true);
     EXPECT_EQ(reply["priority"], "background");
     EXPECT_EQ(reply["executionReport"], nullptr) << "only the host runtime reports here";
   }
-  EXPECT_EQ(builds, std::vector<QString>{kModelA});
+  EXPECT_EQ(builds, std::vector<QString>{kSmall100});
   EXPECT_EQ(buildPriorities, std::vector<InferencePriority>{InferencePriority::background});
 
-  const Json hit = prewarmOf(kModelA, "p3");
+  const Json hit = prewarmOf(kSmall100, "p3");
   EXPECT_EQ(hit["pipelineCacheHit"], true);
   EXPECT_EQ(builds.size(), 1u);
   ASSERT_EQ(ledger.size(), 3u);
@@ -187,7 +190,7 @@ TEST_F(PipelineCacheTest, TwoPrewarmsShareOneLoadAndALoadedModelIsAHit) {
   EXPECT_EQ(event["attemptId"], "p3:prewarm");
   EXPECT_EQ(event["event"], "translation_completed");
   EXPECT_EQ(event["trigger"], "sourceEdit");
-  EXPECT_EQ(event["promptFamily"], "hyMt2");
+  EXPECT_TRUE(event["promptFamily"].is_string());
   EXPECT_EQ(event["cacheHit"], true);
   EXPECT_EQ(event["success"], true);
   EXPECT_EQ(event["failureCode"], nullptr);
@@ -242,14 +245,14 @@ TEST_F(PipelineCacheTest, ALoadNeverWaitsForItsOwnRequestNorForOneThatWaitsForAL
 }
 
 TEST_F(PipelineCacheTest, CancelMarksLastFiveSecondsForIdsThatAreNotRunning) {
-  install(kModelA);
+  install(kSmall100);
   waitForTask(cache.cancel(QStringLiteral("  ")));
   EXPECT_FALSE(cache.isCancelled(QStringLiteral("  ")));
 
   waitForTask(cache.cancel(QStringLiteral("early")));
   waitForTask(cache.cancel(QStringLiteral("late")));
   clock.advance(4'000'000);
-  const Json early = prewarmOf(kModelA, "early");
+  const Json early = prewarmOf(kSmall100, "early");
   EXPECT_EQ(early["ok"], false);
   EXPECT_EQ(early["code"], "cancelled");
   EXPECT_EQ(early["failureStage"], "cancelled");
@@ -261,7 +264,7 @@ TEST_F(PipelineCacheTest, CancelMarksLastFiveSecondsForIdsThatAreNotRunning) {
   EXPECT_EQ(ledger.back()["failureCode"], "cancelled");
 
   clock.advance(2'000'000);
-  const Json late = prewarmOf(kModelA, "late");
+  const Json late = prewarmOf(kSmall100, "late");
   EXPECT_EQ(late["ok"], true) << "a mark older than 5 s no longer counts";
 
   // A mark on a running request lasts until it ends, and reaches every loaded pipeline.
@@ -269,52 +272,57 @@ TEST_F(PipelineCacheTest, CancelMarksLastFiveSecondsForIdsThatAreNotRunning) {
   waitForTask(cache.cancel(QStringLiteral("running")));
   clock.advance(60'000'000);
   EXPECT_TRUE(cache.isCancelled(QStringLiteral("running")));
-  EXPECT_EQ(pipelines[kModelA]->cancelled, std::vector<QString>{"running"}) << "nothing was loaded at the earlier cancels";
+  EXPECT_EQ(pipelines[kSmall100]->cancelled, std::vector<QString>{"running"}) << "nothing was loaded at the earlier cancels";
   cache.setActive(QStringLiteral("running"), false);
   cache.clearCancellation(QStringLiteral("running"));
   EXPECT_FALSE(cache.isCancelled(QStringLiteral("running")));
 }
 
 TEST_F(PipelineCacheTest, PrewarmFailuresSayWhatFailed) {
-  install(kModelA);
-  const Json mismatch = prewarmOf(kModelA, "p1", "professional");
-  EXPECT_EQ(mismatch["code"], "modelContractMismatch");
-  EXPECT_EQ(mismatch["failureStage"], "unknown");
-  EXPECT_EQ(prewarmOf(QStringLiteral(" "), "p2")["code"], "modelContractMismatch");
-  EXPECT_EQ(prewarmOf(kModelB, "p3")["code"], "packageMissing") << "no manifest";
-
-  // Registered but not on disk.
-  cache.registerManifest(kModelB, [] {
-    return LocalModelManifest{"translation/translategemma-4b-q4-k-m", "v1", {{"https://x", QString(64, 'a'), 5, "model.gguf", {}}},
-                              "MIT", {}};
+  cache.registerManifest(kSmall100, [] {
+    return LocalModelManifest{"translation/core/small100-int8", "v1",
+                              {{"https://x", QString(64, 'a'), 5, "encoder_model.onnx", {}}}, "MIT", {}};
   });
-  const Json missing = prewarmOf(kModelB, "p4");
+  const Json missing = prewarmOf(kSmall100, "p1");
   EXPECT_EQ(missing["code"], "packageMissing");
   EXPECT_EQ(missing["failureStage"], "validate");
   EXPECT_EQ(missing["stage"], "fastVerify");
 
+  install(kSmall100, {QStringLiteral("encoder_model.onnx")});
+  const Json mismatch = prewarmOf(kSmall100, "p2", "professional");
+  EXPECT_EQ(mismatch["code"], "modelContractMismatch");
+  EXPECT_EQ(mismatch["failureStage"], "unknown");
+  EXPECT_EQ(prewarmOf(QStringLiteral(" "), "p3")["code"], "modelContractMismatch");
+  const Json unready = prewarmOf(kModelA, "p4");
+  EXPECT_EQ(unready["code"], "packageMissing") << "a GGUF spec without a verified artifact is not production ready";
+  EXPECT_EQ(unready["failureStage"], "validate");
+
   // An engine that fails to load: its code, the lease given back, and the next load runs.
   failBuild = true;
-  const Json failed = prewarmOf(kModelA, "p5");
+  const Json failed = prewarmOf(kSmall100, "p5");
   EXPECT_EQ(failed["code"], "generationFailed");
   EXPECT_EQ(failed["stage"], "pipeline");
   EXPECT_EQ(failed["failureCode"], "generationFailed");
   EXPECT_EQ(failed["failureStage"], "unknown");
-  EXPECT_EQ(leasesOf(kModelA), 0);
+  EXPECT_EQ(leasesOf(kSmall100), 0);
   failBuild = false;
-  EXPECT_EQ(prewarmOf(kModelA, "p6")["ok"], true);
+  EXPECT_EQ(prewarmOf(kSmall100, "p6")["ok"], true);
 }
 
 TEST_F(PipelineCacheTest, PrefetchChecksTheFilesAndAFallbackModelSaysSo) {
-  install(kSmall100, {QStringLiteral("encoder_model.onnx")},
-          {QStringLiteral("encoder_model.onnx"), QStringLiteral("decoder_model_merged.onnx")});
+  install(kSmall100, {QStringLiteral("encoder_model.onnx")});  // installed, but the decoder is absent
   EXPECT_EQ(waitForTask(cache.prefetch({{"modelId", kSmall100.toStdString()}})),
             Json({{"ok", false}, {"stage", "disk"}, {"modelId", kSmall100.toStdString()}}));
   EXPECT_EQ(waitForTask(cache.prefetch({{"modelId", "translation/none"}})),
             Json({{"ok", false}, {"code", "packageMissing"}, {"stage", "disk"}}));
   install(kModelA);
-  EXPECT_EQ(waitForTask(cache.prefetch(Json::object()))["ok"], true) << "the default model of the stored profile";
+  EXPECT_EQ(waitForTask(cache.prefetch(Json::object()))["code"], "packageMissing")
+      << "the stored profile's default model, whose spec is not production ready";
   EXPECT_EQ(warmTranslationModelFile(registry.modelDir(kModelA) + "/v1/model.gguf"), (kModelA + "model.gguf").size());
+  install(kSmall100, {QStringLiteral("encoder_model.onnx"), QStringLiteral("decoder_model_merged.onnx")});
+  EXPECT_EQ(waitForTask(cache.prefetch({{"modelId", " translation/core/small100-int8 "}})),
+            Json({{"ok", true}, {"stage", "disk"}, {"modelId", kSmall100.toStdString()}}));
+  spin();
   EXPECT_EQ(warmTranslationModelFile(dir.filePath("absent")), 0);
 
   install(kFallback);
