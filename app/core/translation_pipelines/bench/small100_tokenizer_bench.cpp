@@ -30,13 +30,16 @@ const app::Small100Tokenizer& tokenizer() {
   return instance;
 }
 
+// Pairs that merge, one after another, so that every other position holds a ranked pair.
 QString unspacedChinese(int length) {
   QString text;
   text.reserve(length);
   unsigned state = 12345;
-  for (int i = 0; i < length; ++i) {
+  while (text.size() < length) {
     state = state * 1103515245u + 12345u;
-    text += QChar(char16_t(0x4E00 + (state >> 8) % kCharacters));
+    const int i = static_cast<int>((state >> 8) % kCharacters);
+    text += QChar(char16_t(0x4E00 + i));
+    text += QChar(char16_t(0x4E00 + (i * 7919 + 13) % kCharacters));
   }
   return text;
 }
