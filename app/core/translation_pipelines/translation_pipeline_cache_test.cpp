@@ -331,5 +331,12 @@ TEST_F(PipelineCacheTest, PrefetchChecksTheFilesAndAFallbackModelSaysSo) {
   EXPECT_TRUE(fallback->origin.fallbackUsed);
 }
 
+TEST(TranslationExecutionPolicyTest, WritesOnlyWhatIsSet) {
+  EXPECT_EQ(TranslationExecutionPolicy{}.toJson(), Json({{"trigger", "initial"}}));
+  const TranslationExecutionPolicy full{1700000000123, TranslationTrigger::manualRetry, true};
+  EXPECT_EQ(full.toJson(),
+            Json({{"deadlineAtMs", 1700000000123}, {"allowExperimentalModel", true}, {"trigger", "manualRetry"}}));
+}
+
 }  // namespace
 }  // namespace app
