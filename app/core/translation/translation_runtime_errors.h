@@ -29,7 +29,8 @@ class TranslationRuntimeFailure : public std::runtime_error {
 // A pipeline's own signal that it stopped because its request was cancelled.
 class TranslationPipelineCancelled : public std::runtime_error {
  public:
-  TranslationPipelineCancelled() : std::runtime_error("translation pipeline cancelled") {}
+  explicit TranslationPipelineCancelled(const char* text = "translation pipeline cancelled")
+      : std::runtime_error(text) {}
 };
 
 }  // namespace app
