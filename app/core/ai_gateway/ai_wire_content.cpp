@@ -82,13 +82,16 @@ std::vector<AiMessageAttachments> readMessageAttachments(const std::vector<AiGat
 QCoro::Task<std::vector<AiMessageAttachments>> loadMessageAttachments(std::vector<AiGatewayMessage> messages) {
   const bool any = std::any_of(messages.begin(), messages.end(), [](const auto& m) { return !m.attachments.empty(); });
   if (!any) co_return std::vector<AiMessageAttachments>(messages.size());
-  LoadOutcome outcome = co_await QtConcurrent::run([messages = std::move(messages)]() -> LoadOutcome {
+  // The future is a statement of its own: GCC 12 destroys lambda temporaries of a co_await
+  // expression twice.
+  QFuture<LoadOutcome> future = QtConcurrent::run([messages = std::move(messages)]() -> LoadOutcome {
     try {
       return readMessageAttachments(messages);
     } catch (const AiAttachmentError& error) {
       return error;
     }
   });
+  LoadOutcome outcome = co_await future;
   if (auto* error = std::get_if<AiAttachmentError>(&outcome)) throw *error;
   co_return std::get<0>(std::move(outcome));
 }
