@@ -233,16 +233,29 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
       throw AiGatewayFailure::fromResponse(status, QString::fromUtf8(text).toStdString(), requestIdOf(exchange));
     }
     AiSseParser parser;
-    std::vector<std::string> payloads;
+    std::vector<AiGatewayStreamEvent> events;
+    std::exception_ptr stop;  // raised by a payload: the events before it are still handed on
+    const AiSseParser::Sink sink = [&](std::string_view payload) {
+      if (stop) return;
+      try {
+        if (auto event = decoder.process(payload)) events.push_back(std::move(*event));
+      } catch (...) {
+        stop = std::current_exception();
+      }
+    };
     bool anyBytes = false;
     while (true) {
       const QByteArray chunk = co_await exchange.nextChunk();
-      payloads.clear();
-      if (chunk.isEmpty()) parser.finish(payloads);
-      else parser.feed(std::string_view(chunk.constData(), chunk.size()), payloads);
+      events.clear();
+      try {
+        if (chunk.isEmpty()) parser.finish(sink);
+        else parser.feed(std::string_view(chunk.constData(), chunk.size()), sink);
+      } catch (...) {
+        if (!stop) stop = std::current_exception();
+      }
       anyBytes = anyBytes || !chunk.isEmpty();
-      for (const std::string& payload : payloads)
-        if (auto event = decoder.process(payload)) co_yield *event;
+      for (AiGatewayStreamEvent& event : events) co_yield std::move(event);
+      if (stop) std::rethrow_exception(stop);
       if (chunk.isEmpty()) break;
     }
     if (!anyBytes) throw emptyResponse();

@@ -1,5 +1,6 @@
 #include "app/core/ai_gateway/ai_sse_parser.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -8,81 +9,94 @@ namespace app::ai {
 bool isValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
+  const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
   while (p < end) {
-    // Eight ASCII bytes at a time.
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        p += 8;
+    // ASCII sixteen bytes at a time, then straight to the first byte that is not ASCII.
+    if (end - p >= 16) {
+      std::uint64_t words[2];
+      std::memcpy(words, p, 16);
+      const std::uint64_t high0 = words[0] & 0x8080808080808080ull;
+      const std::uint64_t high1 = words[1] & 0x8080808080808080ull;
+      if ((high0 | high1) == 0) {
+        p += 16;
         continue;
       }
+      p += high0 ? std::countr_zero(high0) / 8 : 8 + std::countr_zero(high1) / 8;
     }
     const unsigned char c = *p;
     if (c < 0x80) {
       ++p;
-      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {  // C0 and C1 only start overlong forms
+      if (end - p < 2 || !continuation(p[1])) return false;
+      p += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (end - p < 3 || !continuation(p[2])) return false;
+      const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;  // E0: no overlong forms
+      const unsigned char high = c == 0xED ? 0x9F : 0xBF;  // ED: no surrogates
+      if (p[1] < low || p[1] > high) return false;
+      p += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (end - p < 4 || !continuation(p[2]) || !continuation(p[3])) return false;
+      const unsigned char low = c == 0xF0 ? 0x90 : 0x80;   // F0: no overlong forms
+      const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;  // F4: nothing above U+10FFFF
+      if (p[1] < low || p[1] > high) return false;
+      p += 4;
+    } else {
+      return false;
     }
-    int length = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if ((c & 0xE0) == 0xC0) length = 2, min = 0x80, code = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) length = 3, min = 0x800, code = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) length = 4, min = 0x10000, code = c & 0x07;
-    else return false;
-    if (end - p < length) return false;
-    for (int i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    p += length;
   }
   return true;
 }
 
-void AiSseParser::feed(std::string_view bytes, std::vector<std::string>& payloads) {
-  buffer_.append(bytes);
-  std::size_t start = 0;
-  while (true) {
-    const void* found = std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_);
-    if (!found) break;
-    const std::size_t lf = static_cast<const char*>(found) - buffer_.data();
-    std::string_view text(buffer_.data() + start, lf - start);
+void AiSseParser::feed(std::string_view bytes, const Sink& sink) {
+  // Whole lines are read in place; only the unfinished last line is kept.
+  while (!bytes.empty()) {
+    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+    if (!found) {
+      partial_.append(bytes);
+      return;
+    }
+    const std::size_t lf = static_cast<const char*>(found) - bytes.data();
+    std::string_view text = bytes.substr(0, lf);
+    bytes.remove_prefix(lf + 1);
+    if (!partial_.empty()) {
+      partial_.append(text);
+      text = partial_;
+    }
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    line(text, payloads);
-    start = scanned_ = lf + 1;
+    line(text, sink);
+    partial_.clear();
   }
-  scanned_ = buffer_.size();
-  if (start > 0) {
-    buffer_.erase(0, start);
-    scanned_ -= start;
+}
+
+void AiSseParser::finish(const Sink& sink) {
+  if (!partial_.empty()) {
+    std::string_view text(partial_);
+    if (text.back() == '\r') text.remove_suffix(1);
+    line(text, sink);
+    partial_.clear();
   }
+  if (hasPending_) dispatch(sink);
+}
+
+void AiSseParser::feed(std::string_view bytes, std::vector<std::string>& payloads) {
+  feed(bytes, [&payloads](std::string_view payload) { payloads.emplace_back(payload); });
 }
 
 void AiSseParser::finish(std::vector<std::string>& payloads) {
-  if (!buffer_.empty()) {
-    std::string_view text(buffer_);
-    if (text.back() == '\r') text.remove_suffix(1);
-    line(text, payloads);
-    buffer_.clear();
-    scanned_ = 0;
-  }
-  if (hasPending_) {
-    payloads.push_back(std::move(pending_));
-    pending_.clear();
-    hasPending_ = false;
-  }
+  finish([&payloads](std::string_view payload) { payloads.emplace_back(payload); });
 }
 
-void AiSseParser::line(std::string_view text, std::vector<std::string>& payloads) {
+void AiSseParser::dispatch(const Sink& sink) {
+  hasPending_ = false;
+  sink(pending_);
+  pending_.clear();  // keeps its capacity for the next event
+}
+
+void AiSseParser::line(std::string_view text, const Sink& sink) {
   if (!isValidUtf8(text)) throw AiSseEncodingError("the event stream is not valid UTF-8");
   if (text.empty()) {
-    if (hasPending_) {
-      payloads.push_back(std::move(pending_));
-      pending_.clear();
-      hasPending_ = false;
-    }
+    if (hasPending_) dispatch(sink);
     return;
   }
   if (text.front() == ':' || text.substr(0, 5) != "data:") return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,18 +21,25 @@ class AiSseEncodingError : public std::runtime_error {
 // Work is linear in the bytes fed, whatever the size of the pieces.
 class AiSseParser {
  public:
-  // Appends the payloads the bytes completed. Throws AiSseEncodingError.
-  void feed(std::string_view bytes, std::vector<std::string>& payloads);
+  // Receives each payload in order; the view is valid only during the call.
+  using Sink = std::function<void(std::string_view payload)>;
+
+  // Hands on the payloads the bytes completed. Throws AiSseEncodingError.
+  void feed(std::string_view bytes, const Sink& sink);
   // At the end of the bytes: the partial last line and the pending data lines. Throws
   // AiSseEncodingError.
+  void finish(const Sink& sink);
+
+  // Collecting forms, for tests.
+  void feed(std::string_view bytes, std::vector<std::string>& payloads);
   void finish(std::vector<std::string>& payloads);
 
  private:
-  void line(std::string_view text, std::vector<std::string>& payloads);
+  void line(std::string_view text, const Sink& sink);
+  void dispatch(const Sink& sink);
 
-  std::string buffer_;
-  std::size_t scanned_ = 0;  // no line feed before this offset of buffer_
-  std::string pending_;      // data lines of the current event joined by line feeds
+  std::string partial_;  // the bytes of a line that has not ended yet
+  std::string pending_;  // data lines of the current event joined by line feeds
   bool hasPending_ = false;
 };
 

@@ -9,8 +9,20 @@ namespace app::ai {
 
 using common::Json;
 
-std::optional<AiGatewayStreamEvent> AiChatCompletionsStreamDecoder::process(const std::string& payload) {
-  if (QString::fromStdString(payload).trimmed() == QLatin1String("[DONE]")) {
+namespace {
+
+// Trims what QString::trimmed() trims of ASCII; "[DONE]" is ASCII, so that decides the test.
+std::string_view trimmedAscii(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<AiGatewayStreamEvent> AiChatCompletionsStreamDecoder::process(std::string_view payload) {
+  if (trimmedAscii(payload) == "[DONE]") {
     endMarked_ = true;
     return std::nullopt;
   }

@@ -2,7 +2,7 @@
 
 #include <optional>
 #include <stdexcept>
-#include <string>
+#include <string_view>
 
 #include "app/core/ai_gateway/ai_gateway_types.h"
 
@@ -20,7 +20,7 @@ class AiChatCompletionsStreamDecoder {
  public:
   // The event to hand on, if any. Throws AiGatewayFailure for an "error" object and
   // AiStreamFormatError for a payload that is not JSON.
-  std::optional<AiGatewayStreamEvent> process(const std::string& payload);
+  std::optional<AiGatewayStreamEvent> process(std::string_view payload);
 
   bool endMarked() const { return endMarked_; }
   bool contentReceived() const { return contentReceived_; }
