@@ -84,7 +84,8 @@ QString redactAiDiagnostics(const QString& text) {
   static const QRegularExpression field = compile(
       R"((["']?(?:api[_-]?key|authorization|access[_-]?token|secret|password)["']?\s*[:=]\s*)(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s&,}\r\n]+))",
       JsRegexFlag::IgnoreCase);
-  static const QRegularExpression secretKey = compile(R"(\bsk-[A-Za-z0-9_-]+)");
+  // "\b" before a word character, written as a look-behind so that the search can skip to each "s".
+  static const QRegularExpression secretKey = compile(R"((?<![A-Za-z0-9_])sk-[A-Za-z0-9_-]+)");
   static const QRegularExpression urlCredentials = compile(R"((https?://)[^/\s:@]+:[^/\s@]+@)");
   QString result = text;
   result.replace(bearer, QStringLiteral("Bearer ") + hidden);

@@ -10,7 +10,10 @@
 #include <QTimer>
 
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
+#include "app/core/storage/secure_secret_store.h"
+#include "common/uuid.h"
 #include "common/wait_for_task.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
 
 // Against llama.cpp's own OpenAI-compatible server on a tiny random-weight model. Greedy decoding
 // makes the replies repeatable; their words mean nothing.
@@ -138,6 +141,25 @@ TEST_F(AiLlamaServerTest, AWrongKeyIsAnAuthenticationFailure) {
     EXPECT_EQ(failure.statusCode(), 401);
     EXPECT_EQ(failure.code(), AiFailureCode::authenticationFailed);
     EXPECT_FALSE(failure.providerResponseBody()->contains("sk-wrong"));
+  }
+}
+
+TEST_F(AiLlamaServerTest, TheKeyComesFromTheSecureStore) {
+  platform::SecureStorage storage;
+  SecureSecretStore secrets(storage);
+  SecureStoreApiKeySource keySource(secrets);
+  AiChatGateway secured(keySource);
+  const QString providerId = "local-" + common::uuidV4();  // the keyring outlives one run
+  const QString name = "settings.ai.apiKey." + providerId;
+  common::waitForTask(secrets.write(name, "sk-local-test"));
+  const auto response = common::waitForTask(secured.send(request(providerId), {}));
+  EXPECT_FALSE(response.content.isEmpty());
+  common::waitForTask(secrets.remove(name));
+  try {
+    common::waitForTask(secured.send(request(providerId), {}));
+    FAIL() << "sent without a key";
+  } catch (const AiGatewayFailure& failure) {
+    EXPECT_EQ(failure.message(), "请先在设置中配置 AI API Key");
   }
 }
 
