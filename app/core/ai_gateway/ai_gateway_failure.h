@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+#include "common/json.h"
+
+namespace app::ai {
+
+enum class AiFailureCode {
+  configurationMissing,
+  authenticationFailed,
+  rateLimited,
+  timedOut,
+  providerUnavailable,
+  emptyResponse,
+  cancelled,
+  unsupportedInput
+};
+
+QString aiFailureCodeName(AiFailureCode code);
+
+struct AiGatewayFailureDetails {
+  std::optional<int> statusCode;
+  std::optional<QString> providerResponseBody;  // redacted and cut
+  std::optional<QString> category;
+  std::optional<QString> requestId;
+  bool showInComposer = true;
+};
+
+// The gateway's one failure type: every failure that leaves a send or a stream is one.
+class AiGatewayFailure : public std::runtime_error {
+ public:
+  using Details = AiGatewayFailureDetails;
+
+  AiGatewayFailure(AiFailureCode code, QString message, bool retryable, Details details = {});
+
+  // A provider's error reply. `body` is null (absent), a string (used as it is) or any decoded
+  // JSON value (written with two-space indentation).
+  static AiGatewayFailure fromResponse(int statusCode, const common::Json& body,
+                                       std::optional<QString> requestId = std::nullopt);
+
+  AiFailureCode code() const { return code_; }
+  const QString& message() const { return message_; }
+  bool retryable() const { return retryable_; }
+  bool showInComposer() const { return details_.showInComposer; }
+  const std::optional<int>& statusCode() const { return details_.statusCode; }
+  const std::optional<QString>& providerResponseBody() const { return details_.providerResponseBody; }
+  const std::optional<QString>& category() const { return details_.category; }
+  const std::optional<QString>& requestId() const { return details_.requestId; }
+  // A status, or a provider body that is not blank.
+  bool hasProviderResponse() const;
+
+ private:
+  AiFailureCode code_;
+  QString message_;
+  bool retryable_;
+  Details details_;
+};
+
+}  // namespace app::ai

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "common/async_event.h"
+#include "common/cancel_token.h"
+
+class QNetworkReply;
+
+namespace app::ai {
+
+// An exchange that ended without a usable reply. HTTP statuses are replies, never this error.
+class AiHttpError : public std::runtime_error {
+ public:
+  enum class Kind { cancelled, connectTimeout, sendTimeout, receiveTimeout, connection };
+  AiHttpError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
+  Kind kind() const { return kind_; }
+  const QString& message() const { return message_; }
+  bool isTimeout() const { return kind_ == Kind::connectTimeout || kind_ == Kind::sendTimeout || kind_ == Kind::receiveTimeout; }
+
+ private:
+  Kind kind_;
+  QString message_;
+};
+
+// One POST to a provider: its own network manager, separate connect, send and receive time-outs
+// (the receive time-out counts from the last byte that arrived), cancellation by the caller's
+// token, every status accepted, no redirects followed (a redirect is a status like any other)
+// and the reply body read piece by piece as it arrives. TLS peers are verified (Qt's default).
+class AiHttpExchange {
+ public:
+  struct Timeouts {
+    std::chrono::milliseconds connect{60'000};
+    std::chrono::milliseconds send{60'000};
+    std::chrono::milliseconds receive{60'000};
+  };
+  using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+  // Sends at once; throws AiHttpError (cancelled) when the token is already cancelled.
+  AiHttpExchange(const QUrl& url, const Headers& headers, QByteArray body, Timeouts timeouts, common::CancelToken cancel);
+  ~AiHttpExchange();
+  AiHttpExchange(const AiHttpExchange&) = delete;
+  AiHttpExchange& operator=(const AiHttpExchange&) = delete;
+
+  // Waits for the status line and headers. Throws AiHttpError.
+  QCoro::Task<void> waitForHeaders();
+  // The HTTP status, none when the reply had none.
+  std::optional<int> status() const;
+  std::optional<QString> header(const QByteArray& name) const;
+  // The next piece of the body; empty at its end. Throws AiHttpError.
+  QCoro::Task<QByteArray> nextChunk();
+  // The rest of the body, at most `limit` bytes (the excess is dropped). Throws AiHttpError.
+  QCoro::Task<QByteArray> readBody(qsizetype limit);
+
+ private:
+  void wake();
+  void fail(AiHttpError::Kind kind, const QString& message);
+  void throwIfFailed() const;
+
+  QNetworkAccessManager network_;
+  QPointer<QNetworkReply> reply_;
+  common::CancelToken cancel_;
+  int cancelCallback_ = -1;
+  Timeouts timeouts_;
+  QTimer connectTimer_;
+  QTimer sendTimer_;
+  QTimer receiveTimer_;
+  common::AsyncEvent wake_;
+  bool headersSeen_ = false;
+  bool finished_ = false;
+  std::optional<std::pair<AiHttpError::Kind, QString>> failure_;
+};
+
+}  // namespace app::ai

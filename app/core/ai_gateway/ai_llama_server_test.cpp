@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTimer>
+
+#include "app/core/ai_gateway/testing/gateway_test_support.h"
+#include "app/core/storage/secure_secret_store.h"
+#include "common/uuid.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
+
+// Against llama.cpp's own OpenAI-compatible server on a tiny random-weight model. Greedy decoding
+// makes the replies repeatable; their words mean nothing.
+namespace app::ai {
+namespace {
+
+using testing::chatRequest;
+using testing::MemoryKeys;
+
+class LlamaServer {
+ public:
+  bool start() {
+    const QString program = qEnvironmentVariable("LLAMA_SERVER");
+    if (!QFileInfo(program).isExecutable()) return false;
+    QTcpServer reserve;
+    reserve.listen(QHostAddress::LocalHost, 0);
+    port_ = reserve.serverPort();
+    reserve.close();
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(program, {"-m", qEnvironmentVariable("LLAMA_FIXTURE_MODEL"), "--host", "127.0.0.1", "--port",
+                             QString::number(port_), "-c", "2048", "-np", "1", "-t", "1", "--temp", "0", "--seed", "1",
+                             "--api-key", "sk-local-test"});
+    return process_.waitForStarted(5000) && waitUntilHealthy();
+  }
+  ~LlamaServer() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) process_.kill();
+  }
+  QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port_); }
+  QString log() { return QString::fromUtf8(process_.readAll()); }
+
+ private:
+  bool waitUntilHealthy() {
+    QNetworkAccessManager network;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && process_.state() == QProcess::Running) {
+      QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(port_))));
+      QEventLoop loop;
+      QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+      loop.exec();
+      const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+      reply->deleteLater();
+      if (ok) return true;
+      QTimer::singleShot(100, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    return false;
+  }
+
+  QProcess process_;
+  quint16 port_ = 0;
+};
+
+class AiLlamaServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new LlamaServer;
+    if (!server_->start()) {
+      delete server_;
+      server_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_) GTEST_SKIP() << "llama-server is not built (scripts/bootstrap builds it) or did not start";
+    keys.keys["local"] = "sk-local-test";
+    keys.keys["deepseek-local"] = "sk-local-test";
+  }
+  AiGatewayRequest request(const QString& providerId) const {
+    return chatRequest(server_->baseUrl(), ConfiguredAiApiFormat::chatCompletions, providerId);
+  }
+
+  static LlamaServer* server_;
+  MemoryKeys keys;
+  AiChatGateway gateway{keys};
+};
+
+LlamaServer* AiLlamaServerTest::server_ = nullptr;
+
+TEST_F(AiLlamaServerTest, UnstreamedCompletion) {
+  const auto response = common::waitForTask(gateway.send(request("local"), {}));
+  EXPECT_FALSE(response.content.isEmpty());
+  EXPECT_TRUE(response.toolCalls.empty());
+  EXPECT_GT(response.promptTokens.value_or(0), 0);
+  EXPECT_EQ(response.completionTokens, 8);  // the model never stops early; max_tokens ends it
+}
+
+TEST_F(AiLlamaServerTest, StreamedCompletionMatchesTheUnstreamedOne) {
+  const auto whole = common::waitForTask(gateway.send(request("local"), {}));
+  const auto outcome = testing::drainStream(gateway, request("deepseek-local"));
+  ASSERT_FALSE(outcome.failure) << outcome.failure->what();
+  ASSERT_GE(outcome.events.size(), 2u);
+  QString text;
+  for (std::size_t i = 0; i + 1 < outcome.events.size(); ++i) {
+    EXPECT_FALSE(outcome.events[i].done);
+    text += outcome.events[i].contentDelta;
+  }
+  EXPECT_EQ(text.trimmed(), whole.content);
+  const auto& final = outcome.events.back();
+  EXPECT_TRUE(final.done);
+  EXPECT_EQ(final.completionTokens, 8);
+  EXPECT_GT(final.promptTokens.value_or(0), 0);
+}
+
+TEST_F(AiLlamaServerTest, RequestWithAToolDefinition) {
+  auto withTool = request("local");
+  withTool.tools = {AiAgentToolDefinition{
+      "file.read", "读取文件", common::Json::parse(R"({"type":"object","properties":{"path":{"type":"string"}},"required":["path"]})")}};
+  const auto response = common::waitForTask(gateway.send(withTool, {}));
+  EXPECT_FALSE(response.content.isEmpty() && response.toolCalls.empty());
+  for (const auto& call : response.toolCalls) EXPECT_EQ(call.name, "file.read");
+}
+
+TEST_F(AiLlamaServerTest, AWrongKeyIsAnAuthenticationFailure) {
+  keys.keys["local"] = "sk-wrong";
+  try {
+    common::waitForTask(gateway.send(request("local"), {}));
+    FAIL() << "the server accepted a wrong key";
+  } catch (const AiGatewayFailure& failure) {
+    EXPECT_EQ(failure.statusCode(), 401);
+    EXPECT_EQ(failure.code(), AiFailureCode::authenticationFailed);
+    EXPECT_FALSE(failure.providerResponseBody()->contains("sk-wrong"));
+  }
+}
+
+TEST_F(AiLlamaServerTest, TheKeyComesFromTheSecureStore) {
+  platform::SecureStorage storage;
+  SecureSecretStore secrets(storage);
+  SecureStoreApiKeySource keySource(secrets);
+  AiChatGateway secured(keySource);
+  const QString providerId = "local-" + common::uuidV4();  // the keyring outlives one run
+  const QString name = "settings.ai.apiKey." + providerId;
+  common::waitForTask(secrets.write(name, "sk-local-test"));
+  const auto response = common::waitForTask(secured.send(request(providerId), {}));
+  EXPECT_FALSE(response.content.isEmpty());
+  common::waitForTask(secrets.remove(name));
+  try {
+    common::waitForTask(secured.send(request(providerId), {}));
+    FAIL() << "sent without a key";
+  } catch (const AiGatewayFailure& failure) {
+    EXPECT_EQ(failure.message(), "请先在设置中配置 AI API Key");
+  }
+}
+
+}  // namespace
+}  // namespace app::ai

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "common/json.h"
+
+namespace app::ai {
+
+// Readers shared by the reply parsers of the three formats.
+const common::Json* replyMember(const common::Json& object, const char* key);
+// A value as text: a string as it is, absent or null empty, anything else its JSON text.
+QString replyText(const common::Json* value);
+// A string as it is; a list: the "text" of each object element, trimmed, non-empty ones joined
+// by a blank line; anything else empty.
+QString textContent(const common::Json* value);
+// A number's integer part, or the integer parse of its text form; absent when neither.
+std::optional<std::int64_t> nullableInt(const common::Json* value);
+// The distinct parts in first-seen order joined by a blank line and trimmed; none when empty.
+std::optional<QString> joinReasoning(const std::vector<QString>& parts, bool distinct);
+
+}  // namespace app::ai
