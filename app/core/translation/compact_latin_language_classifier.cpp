@@ -1,5 +1,8 @@
 #include "app/core/translation/compact_latin_language_classifier.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <QHash>
 #include <QStringView>
 
@@ -9,6 +12,7 @@
 #include "app/core/translation/language_detection_result.h"
 #include "app/core/translation/latin_folds.h"
 #include "app/core/translation/translation_languages.h"
+#include "app/core/translation/translation_off_thread.h"
 
 namespace app {
 
@@ -168,9 +172,17 @@ CompactLatinVerdict CompactLatinLanguageClassifier::classifyText(const QString& 
   return verdict;
 }
 
-CompactClassification CompactLatinLanguageClassifier::classify(const QString& text) const {
+CompactClassification CompactLatinLanguageClassifier::classifySync(const QString& text) const {
   const CompactLatinVerdict verdict = classifyText(text);
   return {verdict.code, verdict.confidence};
+}
+
+QCoro::Task<CompactClassification> CompactLatinLanguageClassifier::classify(QString text) const {
+  // Stateless: the pool thread needs no object, only the text.
+  if (!isHeavyTextWork(text.size())) co_return classifySync(text);
+  QFuture<CompactLatinVerdict> future = QtConcurrent::run(&CompactLatinLanguageClassifier::classifyText, text);
+  const CompactLatinVerdict verdict = co_await future;
+  co_return CompactClassification{verdict.code, verdict.confidence};
 }
 
 QString CompactLatinVerdict::toString() const {

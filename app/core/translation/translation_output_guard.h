@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -42,6 +43,10 @@ class StructuralTranslationOutputGuard {
  public:
   TranslationGuardResult evaluateSync(bool reachedTokenLimit, const QString& source, const QString& targetLanguage,
                                       const QString& output) const;
+  // Completes with evaluateSync on the same arguments; long texts are checked on a pool thread by a
+  // copy of this guard.
+  QCoro::Task<TranslationGuardResult> evaluate(bool reachedTokenLimit, QString source, QString targetLanguage,
+                                               QString output) const;
   const LengthBand& band() const { return band_; }
 
  private:
