@@ -8,22 +8,40 @@ namespace app {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 void addCut(std::vector<qsizetype>& cuts, qsizetype offset) {
   if (cuts.empty() || cuts.back() != offset) cuts.push_back(offset);
+}
+
+enum class Mark { none, quote, opening, closing, lineBreak, sentenceEnd, clause, comma };
+
+// One switch instead of set look-ups: this runs once per code unit of the text.
+Mark markOf(char16_t c) {
+  switch (c) {
+    case u'"': case u'\u201C': case u'\u201D': case u'\u2018': case u'\u2019':
+      return Mark::quote;
+    case u'\uFF08': case u'(': case u'[': case u'{': case u'<':
+      return Mark::opening;
+    case u'\uFF09': case u')': case u']': case u'}': case u'>':
+      return Mark::closing;
+    case u'\n':
+      return Mark::lineBreak;
+    case u'\u3002': case u'\uFF01': case u'\uFF1F': case u'\uFF1B': case u'!': case u'?': case u';': case u'\u2026':
+      return Mark::sentenceEnd;
+    case u'\u3001': case u'\uFF1A': case u':':
+      return Mark::clause;
+    case u',': case u'\uFF0C':
+      return Mark::comma;
+    default:
+      return Mark::none;
+  }
 }
 
 }  // namespace
 
 TranslationSegmentCuts TranslationSegmentCuts::find(const QString& text) {
   static const QRegularExpression protectedPattern = common::jsRegex(QStringLiteral("https?://\\S+|\\{[^{}\\n]+\\}"));
-  static const QString quotes = QStringLiteral("\"“”‘’");
-  static const QString opening = QStringLiteral("（([{<");
-  static const QString closing = QStringLiteral("）)]}>");
-  static const QString sentenceEnds = QStringLiteral("。！？；!?;…");
-  static const QString clauseMarks = QStringLiteral("、：:");
-
   TranslationSegmentCuts cuts;
   cuts.guarded.assign(std::size_t(text.size()) + 1, false);
   auto& sentence = cuts.byStrength[0];
@@ -35,6 +53,7 @@ TranslationSegmentCuts TranslationSegmentCuts::find(const QString& text) {
   qsizetype protectedStart = -1;
   qsizetype protectedEnd = -1;
   const qsizetype n = text.size();
+  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
   for (qsizetype i = 0; i < n; ++i) {
     while (i >= protectedEnd && protectedRanges.hasNext()) {
       const QRegularExpressionMatch match = protectedRanges.next();
@@ -47,36 +66,24 @@ TranslationSegmentCuts TranslationSegmentCuts::find(const QString& text) {
       i = protectedEnd - 1;
       continue;
     }
-    const QChar c = text[i];
+    const Mark mark = markOf(units[i]);
+    if (mark == Mark::quote) inQuote = !inQuote;
+    else if (mark == Mark::opening) ++depth;
+    else if (mark == Mark::closing && depth > 0) --depth;
     // The state after this character decides whether a cut just after it is guarded.
-    const auto markAfter = [&] { cuts.guarded[std::size_t(i + 1)] = inQuote || depth > 0; };
-    if (quotes.contains(c)) {
-      inQuote = !inQuote;
-      markAfter();
-      continue;
-    }
-    if (opening.contains(c)) {
-      ++depth;
-      markAfter();
-      continue;
-    }
-    if (closing.contains(c)) {
-      if (depth > 0) --depth;
-      markAfter();
-      continue;
-    }
-    markAfter();
+    cuts.guarded[std::size_t(i + 1)] = inQuote || depth > 0;
     if (inQuote || depth > 0) continue;
-    if (c == QLatin1Char('\n')) {
-      addCut(line, i + 1);
-      if (i + 1 < n && text[i + 1] == QLatin1Char('\n')) addCut(line, i + 2);
-    } else if (sentenceEnds.contains(c)) {
-      addCut(sentence, i + 1);
-    } else if (clauseMarks.contains(c)) {
-      addCut(clause, i + 1);
-    } else if (c == QLatin1Char(',') || c == QChar(0xFF0C)) {
-      const bool insideNumber = i > 0 && i + 1 < n && isAsciiDigit(text[i - 1]) && isAsciiDigit(text[i + 1]);
-      if (!insideNumber) addCut(clause, i + 1);
+    switch (mark) {
+      case Mark::lineBreak:
+        addCut(line, i + 1);
+        if (i + 1 < n && units[i + 1] == u'\n') addCut(line, i + 2);
+        break;
+      case Mark::sentenceEnd: addCut(sentence, i + 1); break;
+      case Mark::clause: addCut(clause, i + 1); break;
+      case Mark::comma:
+        if (!(i > 0 && i + 1 < n && isAsciiDigit(units[i - 1]) && isAsciiDigit(units[i + 1]))) addCut(clause, i + 1);
+        break;
+      default: break;
     }
   }
   return cuts;

@@ -19,6 +19,13 @@ bool continuesPair(const QString& text, qsizetype at) {
   return at > 0 && QChar::isLowSurrogate(text[at].unicode()) && QChar::isHighSurrogate(text[at - 1].unicode());
 }
 
+// QChar::isSpace with the common letters answered without a table look-up.
+bool isSpaceUnit(char16_t unit) {
+  if (unit < 0x80) return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+  if (unit >= 0x3040 && unit < 0xFF00) return false;
+  return QChar::isSpace(unit);
+}
+
 qint64 estimateFromCounts(qint64 cjk, qint64 other, qint64 trimmedCodePoints) {
   if (cjk > other / 2) return std::max<qint64>(1, cjk + (other + 3) / 4);
   return std::clamp<qint64>((trimmedCodePoints + 3) / 4, 1, 100000);
@@ -57,19 +64,23 @@ int paragraphCountFor(const QString& text) {
 
 SourceTokenIndex::SourceTokenIndex(const QString& text) : text_(text) {
   const auto n = static_cast<std::size_t>(text.size());
-  codePoints_.assign(n + 1, 0);
-  cjk_.assign(n + 1, 0);
-  nextVisible_.assign(n + 1, static_cast<qint32>(n));
-  visibleEnd_.assign(n + 1, 0);
+  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+  codePoints_.resize(n + 1);
+  cjk_.resize(n + 1);
+  visibleEnd_.resize(n + 1);
+  nextVisible_.resize(n + 1);
+  codePoints_[0] = cjk_[0] = visibleEnd_[0] = 0;
+  std::vector<bool> space(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const char16_t unit = text[qsizetype(i)].unicode();
-    codePoints_[i + 1] = codePoints_[i] + (continuesPair(text, qsizetype(i)) ? 0 : 1);
+    const char16_t unit = units[i];
+    const bool continues = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(units[i - 1]);
+    space[i] = isSpaceUnit(unit);
+    codePoints_[i + 1] = codePoints_[i] + (continues ? 0 : 1);
     cjk_[i + 1] = cjk_[i] + (isCjk(unit) ? 1 : 0);
-    visibleEnd_[i + 1] = text[qsizetype(i)].isSpace() ? visibleEnd_[i] : static_cast<qint32>(i + 1);
+    visibleEnd_[i + 1] = space[i] ? visibleEnd_[i] : static_cast<qint32>(i + 1);
   }
-  for (std::size_t i = n; i-- > 0;) {
-    nextVisible_[i] = text[qsizetype(i)].isSpace() ? nextVisible_[i + 1] : static_cast<qint32>(i);
-  }
+  nextVisible_[n] = static_cast<qint32>(n);
+  for (std::size_t i = n; i-- > 0;) nextVisible_[i] = space[i] ? nextVisible_[i + 1] : static_cast<qint32>(i);
 }
 
 qint64 SourceTokenIndex::estimate(qsizetype start, qsizetype end) const {
