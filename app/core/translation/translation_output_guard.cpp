@@ -60,10 +60,16 @@ std::optional<double> lengthRatio(const QString& source, const QString& output) 
 TranslationGuardResult StructuralTranslationOutputGuard::evaluateSync(bool reachedTokenLimit, const QString& source,
                                                                       const QString& targetLanguage,
                                                                       const QString& output) const {
+  return evaluateSync(reachedTokenLimit, source, targetLanguage, output, std::nullopt);
+}
+
+TranslationGuardResult StructuralTranslationOutputGuard::evaluateSync(
+    bool reachedTokenLimit, const QString& source, const QString& targetLanguage, const QString& output,
+    const std::optional<ProtectedTokenAnalysis>& knownAnalysis) const {
   using R = TranslationEscalationReason;
   if (output.trimmed().isEmpty()) return {R::emptyOutput, {}, {}, {}};
   if (containsPromptLeakSignal(output)) return {R::promptLeak, {}, {}, {}};
-  const ProtectedTokenAnalysis analysis = ProtectedTokenAnalysis::analyze(source, output);
+  const ProtectedTokenAnalysis analysis = knownAnalysis ? *knownAnalysis : ProtectedTokenAnalysis::analyze(source, output);
   const auto verdict = [&](std::optional<R> reason) {
     TranslationGuardResult result{reason, analysis.missingCriticalTokens, analysis.changedNumericTokens,
                                   analysis.numericWarnings};

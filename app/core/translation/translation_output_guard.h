@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "app/core/translation/protected_token_analysis.h"
+
 namespace app {
 
 enum class TranslationEscalationReason {
@@ -43,6 +45,10 @@ class StructuralTranslationOutputGuard {
  public:
   TranslationGuardResult evaluateSync(bool reachedTokenLimit, const QString& source, const QString& targetLanguage,
                                       const QString& output) const;
+  // The same, with the protected-token analysis of this source and output already made by the caller.
+  TranslationGuardResult evaluateSync(bool reachedTokenLimit, const QString& source, const QString& targetLanguage,
+                                      const QString& output,
+                                      const std::optional<ProtectedTokenAnalysis>& knownAnalysis) const;
   // Completes with evaluateSync on the same arguments; long texts are checked on a pool thread by a
   // copy of this guard.
   QCoro::Task<TranslationGuardResult> evaluate(bool reachedTokenLimit, QString source, QString targetLanguage,

@@ -69,7 +69,7 @@ TranslationFinalQualityResult TranslationFinalQualityGate::check(const QString& 
 
   const bool truncated = options.reachedTokenLimit || options.stopReason == QStringLiteral("token_limit");
   const TranslationGuardResult guard =
-      StructuralTranslationOutputGuard().evaluateSync(truncated, sourceText, targetLanguage, finalText);
+      StructuralTranslationOutputGuard().evaluateSync(truncated, sourceText, targetLanguage, finalText, tokens);
   if (!guard.reason || *guard.reason == TranslationEscalationReason::abnormalLength) {
     if (guard.reason) result.warnings << QStringLiteral("abnormal_length_require_review");
     addNumericWarnings(result.warnings, tokens.changedNumericTokens, tokens.numericWarnings);
