@@ -1,14 +1,19 @@
 #include "app/core/translation/compact_latin_language_classifier.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <QHash>
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 
 #include "app/core/translation/compact_latin_profiles.h"
 #include "app/core/translation/language_detection_result.h"
 #include "app/core/translation/latin_folds.h"
 #include "app/core/translation/translation_languages.h"
+#include "app/core/translation/translation_off_thread.h"
 
 namespace app {
 
@@ -51,31 +56,49 @@ double tokenScore(const CompactLatinProfile& profile, const QString& token, cons
 PreparedLatinText prepareLatinText(const QString& text) {
   static const QString elided = QStringLiteral("ldjqnscmt");
   PreparedLatinText prepared;
-  const QList<uint> points = QStringView(foldLatinCase(text)).toUcs4();
-  QString current;
-  for (qsizetype i = 0; i < points.size(); ++i) {
+  // Letters and apostrophes are all in the basic plane, so code units serve as code points here:
+  // a unit of a surrogate pair is a non-letter like the code point it belongs to.
+  const QString folded = foldLatinCase(text);
+  const auto* points = reinterpret_cast<const char16_t*>(folded.utf16());
+  const qsizetype count = folded.size();
+  prepared.letters.reserve(count);
+  // A token is the run of letters since tokenStart; cut out of the letters when it ends, rather
+  // than grown one character at a time.
+  qsizetype tokenStart = 0;
+  const auto endToken = [&] {
+    if (prepared.letters.size() > tokenStart)
+      prepared.tokens << prepared.letters.mid(tokenStart, prepared.letters.size() - tokenStart);
+    tokenStart = prepared.letters.size();
+  };
+  for (qsizetype i = 0; i < count; ++i) {
     const char32_t c = points[i];
     if (isLatinLetter(c)) {
-      // Latin letters are all in the basic plane.
-      current += QChar(char16_t(c));
       prepared.letters += QChar(char16_t(c));
       continue;
     }
-    if (!current.isEmpty()) prepared.tokens << std::exchange(current, QString());
+    endToken();
     if (isApostrophe(c) && !prepared.tokens.isEmpty() && prepared.tokens.last().size() == 1 &&
-        elided.contains(prepared.tokens.last()) && i + 1 < points.size() && isLatinLetter(points[i + 1]))
+        elided.contains(prepared.tokens.last()) && i + 1 < count && isLatinLetter(points[i + 1]))
       ++prepared.elisionCount;
   }
-  if (!current.isEmpty()) prepared.tokens << current;
+  endToken();
   return prepared;
 }
 
 LatinScores scorePreparedText(const PreparedLatinText& prepared) {
   const std::vector<CompactLatinProfile>& profiles = compactLatinProfiles();
   const std::size_t profileCount = profiles.size();
-  // Every profile character is one UTF-16 unit.
-  QHash<char16_t, int> letterCounts;
-  for (const QChar c : prepared.letters) ++letterCounts[c.unicode()];
+  // Every profile character is one UTF-16 unit; most letters are below U+0250 and are counted in
+  // a flat table, the rest in a hash.
+  std::array<int, 0x250> commonLetterCounts{};
+  QHash<char16_t, int> otherLetterCounts;
+  for (const QChar c : prepared.letters) {
+    if (c.unicode() < commonLetterCounts.size()) ++commonLetterCounts[c.unicode()];
+    else ++otherLetterCounts[c.unicode()];
+  }
+  const auto letterCount = [&](char16_t c) {
+    return c < commonLetterCounts.size() ? commonLetterCounts[c] : otherLetterCounts.value(c);
+  };
 
   // A token's evidence depends on the token alone, and texts repeat their words: score each
   // distinct unshared token once per profile (primary, secondary).
@@ -122,8 +145,8 @@ LatinScores scorePreparedText(const PreparedLatinText& prepared) {
       anyUnshared = true;
       score += e->primary[p];
     }
-    for (const QString& c : profile.strongCharacters) score += letterCounts.value(c.front().unicode());
-    for (const QString& c : profile.weakCharacters) score += 0.25 * letterCounts.value(c.front().unicode());
+    for (const QString& c : profile.strongCharacters) score += letterCount(c.front().unicode());
+    for (const QString& c : profile.weakCharacters) score += 0.25 * letterCount(c.front().unicode());
     if (profile.code == QLatin1String("fr")) score += 0.7 * std::min(prepared.elisionCount, 3);
     if (score > 0 && anyUnshared) {
       for (const TokenEvidence* e : inOrder) {
@@ -168,9 +191,17 @@ CompactLatinVerdict CompactLatinLanguageClassifier::classifyText(const QString& 
   return verdict;
 }
 
-CompactClassification CompactLatinLanguageClassifier::classify(const QString& text) const {
+CompactClassification CompactLatinLanguageClassifier::classifySync(const QString& text) const {
   const CompactLatinVerdict verdict = classifyText(text);
   return {verdict.code, verdict.confidence};
+}
+
+QCoro::Task<CompactClassification> CompactLatinLanguageClassifier::classify(QString text) const {
+  // Stateless: the pool thread needs no object, only the text.
+  if (!isHeavyTextWork(text.size())) co_return classifySync(text);
+  QFuture<CompactLatinVerdict> future = QtConcurrent::run(&CompactLatinLanguageClassifier::classifyText, text);
+  const CompactLatinVerdict verdict = co_await future;
+  co_return CompactClassification{verdict.code, verdict.confidence};
 }
 
 QString CompactLatinVerdict::toString() const {

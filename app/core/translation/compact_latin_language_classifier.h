@@ -31,7 +31,9 @@ struct CompactLatinVerdict {
 // only when the best score leads the second clearly, over at least 20 letters.
 class CompactLatinLanguageClassifier : public CompactLanguageClassifier {
  public:
-  CompactClassification classify(const QString& text) const override;
+  CompactClassification classifySync(const QString& text) const override;
+  // Completes with classifySync; a long text is classified on a pool thread.
+  QCoro::Task<CompactClassification> classify(QString text) const override;
   static CompactLatinVerdict classifyText(const QString& text);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>
@@ -30,4 +31,16 @@ struct LanguageDetectionResult {
   QString toString() const;
 };
 
+// Combines language, confidence, method and reliability, in that order; equal results hash alike
+// (0.0 and -0.0 compare equal, so both hash as 0.0).
+inline size_t qHash(const LanguageDetectionResult& result, size_t seed = 0) noexcept {
+  return qHashMulti(seed, result.language.value_or(QString()), result.confidence == 0.0 ? 0.0 : result.confidence,
+                    static_cast<int>(result.method), result.reliable);
+}
+
 }  // namespace app
+
+template <>
+struct std::hash<app::LanguageDetectionResult> {
+  size_t operator()(const app::LanguageDetectionResult& result) const noexcept { return app::qHash(result); }
+};

@@ -18,7 +18,7 @@ class FixedClassifier : public CompactLanguageClassifier {
  public:
   FixedClassifier(std::optional<QString> code, double confidence, bool fails = false)
       : verdict_{std::move(code), confidence}, fails_(fails) {}
-  CompactClassification classify(const QString& text) const override {
+  CompactClassification classifySync(const QString& text) const override {
     seen = text;
     if (fails_) throw std::runtime_error("classifier broke");
     return verdict_;
@@ -94,13 +94,13 @@ TEST(LanguageIdentificationTest, ClassifierLayerNeedsConfidenceAndLetters) {
   };
   for (const Case& c : cases) {
     const LayeredLanguageIdentifier identifier(std::make_shared<FixedClassifier>(c.code, c.confidence, c.fails));
-    const LanguageDetectionResult result = identifier.detect(c.text);
+    const LanguageDetectionResult result = identifier.detectSync(c.text);
     EXPECT_EQ(result.language, c.language) << c.name;
     EXPECT_EQ(result.reliable, c.language.has_value()) << c.name;
     EXPECT_EQ(result.method, Method::compactClassifier) << c.name;
   }
   const LayeredLanguageIdentifier byScript(std::make_shared<FixedClassifier>(QString("en"), 0.99));
-  EXPECT_EQ(byScript.detect(QString::fromUtf8("Привет, как дела")).method, Method::unicodeScript);
+  EXPECT_EQ(byScript.detectSync(QString::fromUtf8("Привет, как дела")).method, Method::unicodeScript);
 
   const auto unreliable = LanguageDetectionResult::unreliable(Method::compactClassifier);
   EXPECT_EQ(unreliable.toJson(), (Json{{"language", nullptr}, {"confidence", 0.0}, {"method", "compactClassifier"},

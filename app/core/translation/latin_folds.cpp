@@ -74,15 +74,21 @@ QString fold(const QString& text, const FoldTable& table) {
 }  // namespace
 
 QString foldLatinCase(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const char32_t c : QStringView(text).toUcs4()) {
-    if (c == 0x130 || c == 0x131) out += QLatin1Char('i');
-    else if (c == 0x212A) out += QLatin1Char('k');
-    else if (c == 0x212B) out += QChar(0xE5);
-    else if (c >= 0xFF21 && c <= 0xFF3A) out += QChar(char16_t(c - 0xFF21 + 'a'));
-    else if (c >= 0xFF41 && c <= 0xFF5A) out += QChar(char16_t(c - 0xFF41 + 'a'));
-    else appendCodePoint(out, c);
+  // Every special case maps one basic-plane unit to one, so the fold is done in place on a copy;
+  // a lone surrogate becomes U+FFFD, as the code point walk of the text gives it.
+  QString out = text;
+  char16_t* units = reinterpret_cast<char16_t*>(out.data());
+  const qsizetype n = out.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = units[i];
+    if (c < 0x130) continue;
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) ++i;
+    else if (QChar::isSurrogate(c)) units[i] = 0xFFFD;
+    else if (c == 0x130 || c == 0x131) units[i] = u'i';
+    else if (c == 0x212A) units[i] = u'k';
+    else if (c == 0x212B) units[i] = 0xE5;
+    else if (c >= 0xFF21 && c <= 0xFF3A) units[i] = char16_t(c - 0xFF21 + u'a');
+    else if (c >= 0xFF41 && c <= 0xFF5A) units[i] = char16_t(c - 0xFF41 + u'a');
   }
   // The folded code points are already lower case, so the full mapping leaves them alone.
   return out.toLower();

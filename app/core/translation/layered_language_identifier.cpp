@@ -1,13 +1,29 @@
 #include "app/core/translation/layered_language_identifier.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <cmath>
 
 #include "app/core/translation/script_detection.h"
 #include "app/core/translation/translation_languages.h"
+#include "app/core/translation/translation_off_thread.h"
 
 namespace app {
 
-LanguageDetectionResult LayeredLanguageIdentifier::detect(const QString& text) const {
+QCoro::Task<CompactClassification> CompactLanguageClassifier::classify(QString text) const {
+  co_return classifySync(text);
+}
+
+QCoro::Task<LanguageDetectionResult> LayeredLanguageIdentifier::detect(QString text) const {
+  if (!isHeavyTextWork(text.size())) co_return detectSync(text);
+  // Started outside the co_await expression: GCC 12 destroys a closure that is a temporary of one twice.
+  QFuture<LanguageDetectionResult> future =
+      QtConcurrent::run([identifier = *this, text] { return identifier.detectSync(text); });
+  co_return co_await future;
+}
+
+LanguageDetectionResult LayeredLanguageIdentifier::detectSync(const QString& text) const {
   const QString trimmed = text.trimmed();
   const QString stripped = stripNonLinguisticTokens(trimmed);
   const LanguageScriptCounts counts = languageScriptCounts(stripped);
@@ -17,7 +33,7 @@ LanguageDetectionResult LayeredLanguageIdentifier::detect(const QString& text) c
   if (counts.total() <= 1 || !classifier_) return unreliable;
   CompactClassification verdict;
   try {
-    verdict = classifier_->classify(stripped);
+    verdict = classifier_->classifySync(stripped);
   } catch (...) {
     // A failing classifier only means the language stays unknown.
     return unreliable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -18,13 +19,15 @@ struct CompactClassification {
 class CompactLanguageClassifier {
  public:
   virtual ~CompactLanguageClassifier() = default;
-  virtual CompactClassification classify(const QString& text) const = 0;
+  virtual CompactClassification classifySync(const QString& text) const = 0;
+  // Completes with classifySync of the same text.
+  virtual QCoro::Task<CompactClassification> classify(QString text) const;
 };
 
 class LanguageIdentifier {
  public:
   virtual ~LanguageIdentifier() = default;
-  virtual LanguageDetectionResult detect(const QString& text) const = 0;
+  virtual LanguageDetectionResult detectSync(const QString& text) const = 0;
 };
 
 // The script detector first; what it cannot settle goes to the classifier, accepted only when it
@@ -34,7 +37,10 @@ class LayeredLanguageIdentifier : public LanguageIdentifier {
   explicit LayeredLanguageIdentifier(std::shared_ptr<const CompactLanguageClassifier> classifier)
       : classifier_(std::move(classifier)) {}
 
-  LanguageDetectionResult detect(const QString& text) const override;
+  LanguageDetectionResult detectSync(const QString& text) const override;
+  // Completes with detectSync of the same text; a long text is identified on a pool thread, with
+  // a copy of this identifier, so the caller's object need not outlive the work.
+  QCoro::Task<LanguageDetectionResult> detect(QString text) const;
 
  private:
   std::shared_ptr<const CompactLanguageClassifier> classifier_;

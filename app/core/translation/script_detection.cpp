@@ -70,18 +70,25 @@ LanguageScriptCounts languageScriptCounts(const QString& text) {
 
 QString stripNonLinguisticTokens(const QString& text) {
   using common::jsRegex;
-  static const QRegularExpression replaced[] = {
-      jsRegex(QStringLiteral("(?:[A-Za-z][A-Za-z0-9+.\\-]*://|www\\.)\\S+")),
-      jsRegex(QStringLiteral("[\\w.+\\-]+@[\\w\\-]+(?:\\.[\\w\\-]+)+")),
-      jsRegex(QStringLiteral("(?:[A-Za-z]:\\\\|\\\\\\\\)[^\\s]*")),
-      jsRegex(QStringLiteral("(?:/[\\w.\\-]+){2,}/?")),
-      jsRegex(QStringLiteral("[+\\-]?\\d[\\d.,:_/\\-]*\\d|[+\\-]?\\d")),
-      jsRegex(QString::fromUtf8("[¥$€£₩￥]")),
-  };
+  // Each pattern with a literal it cannot match without, so a pass over a text that lacks it is
+  // skipped; the patterns run in order on the result of the previous one.
+  static const QRegularExpression url = jsRegex(QStringLiteral("(?:[A-Za-z][A-Za-z0-9+.\\-]*://|www\\.)\\S+"));
+  static const QRegularExpression email = jsRegex(QStringLiteral("[\\w.+\\-]+@[\\w\\-]+(?:\\.[\\w\\-]+)+"));
+  static const QRegularExpression windowsPath = jsRegex(QStringLiteral("(?:[A-Za-z]:\\\\|\\\\\\\\)[^\\s]*"));
+  static const QRegularExpression unixPath = jsRegex(QStringLiteral("(?:/[\\w.\\-]+){2,}/?"));
+  static const QRegularExpression number = jsRegex(QStringLiteral("[+\\-]?\\d[\\d.,:_/\\-]*\\d|[+\\-]?\\d"));
+  static const QString currencySigns = QString::fromUtf8("¥$€£₩￥");
+  const QString blank = QStringLiteral(" ");
+  QString result = text;
+  if (result.contains(QLatin1String("://")) || result.contains(QLatin1String("www."))) result.replace(url, blank);
+  if (result.contains(QLatin1Char('@'))) result.replace(email, blank);
+  if (result.contains(QLatin1Char('\\'))) result.replace(windowsPath, blank);
+  if (result.contains(QLatin1Char('/'))) result.replace(unixPath, blank);
+  if (std::any_of(result.cbegin(), result.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    result.replace(number, blank);
+  for (const QChar sign : currencySigns) result.replace(sign, QLatin1Char(' '));
   static const QRegularExpression codeSymbol = jsRegex(QStringLiteral("[<>(){}\\[\\]_=;|\\\\`~^$#@]"));
   static const QRegularExpression whitespace = jsRegex(QStringLiteral("\\s+"));
-  QString result = text;
-  for (const QRegularExpression& pattern : replaced) result.replace(pattern, QStringLiteral(" "));
   if (!codeSymbol.match(result).hasMatch()) return result;
   QStringList kept;
   for (const QString& piece : result.split(whitespace, Qt::SkipEmptyParts)) {

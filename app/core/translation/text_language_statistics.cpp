@@ -97,7 +97,7 @@ std::vector<TextLanguageRun> TextLanguageStatistics::runs(const QString& text, c
   if (identifier) {
     for (TextLanguageRun& run : runs) {
       if (run.code != latin) continue;
-      const LanguageDetectionResult detected = identifier->detect(run.text);
+      const LanguageDetectionResult detected = identifier->detectSync(run.text);
       if (detected.reliable && detected.language && TranslationLanguages::isLatinScript(*detected.language))
         run.code = detected.language;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,11 @@ struct TranslationDirection {
   QString toString() const { return QStringLiteral("TranslationDirection(") + id() + QLatin1Char(')'); }
   bool operator==(const TranslationDirection&) const = default;
 };
+
+// Combines both codes, so directions can key hash containers.
+inline size_t qHash(const TranslationDirection& direction, size_t seed = 0) noexcept {
+  return qHashMulti(seed, direction.source, direction.target);
+}
 
 struct TranslationPair {
   QString sourceLabel;
@@ -42,3 +48,8 @@ class TranslationFallbackPolicy {
 };
 
 }  // namespace app
+
+template <>
+struct std::hash<app::TranslationDirection> {
+  size_t operator()(const app::TranslationDirection& direction) const noexcept { return app::qHash(direction); }
+};

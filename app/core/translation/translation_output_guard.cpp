@@ -1,11 +1,15 @@
 #include "app/core/translation/translation_output_guard.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include <array>
 
 #include "app/core/translation/mechanical_repetition.h"
 #include "app/core/translation/prompt_leak.h"
 #include "app/core/translation/protected_token_analysis.h"
 #include "app/core/translation/script_counts.h"
+#include "app/core/translation/translation_off_thread.h"
 
 namespace app {
 
@@ -56,10 +60,16 @@ std::optional<double> lengthRatio(const QString& source, const QString& output) 
 TranslationGuardResult StructuralTranslationOutputGuard::evaluateSync(bool reachedTokenLimit, const QString& source,
                                                                       const QString& targetLanguage,
                                                                       const QString& output) const {
+  return evaluateSync(reachedTokenLimit, source, targetLanguage, output, std::nullopt);
+}
+
+TranslationGuardResult StructuralTranslationOutputGuard::evaluateSync(
+    bool reachedTokenLimit, const QString& source, const QString& targetLanguage, const QString& output,
+    const std::optional<ProtectedTokenAnalysis>& knownAnalysis) const {
   using R = TranslationEscalationReason;
   if (output.trimmed().isEmpty()) return {R::emptyOutput, {}, {}, {}};
   if (containsPromptLeakSignal(output)) return {R::promptLeak, {}, {}, {}};
-  const ProtectedTokenAnalysis analysis = ProtectedTokenAnalysis::analyze(source, output);
+  const ProtectedTokenAnalysis analysis = knownAnalysis ? *knownAnalysis : ProtectedTokenAnalysis::analyze(source, output);
   const auto verdict = [&](std::optional<R> reason) {
     TranslationGuardResult result{reason, analysis.missingCriticalTokens, analysis.changedNumericTokens,
                                   analysis.numericWarnings};
@@ -74,6 +84,19 @@ TranslationGuardResult StructuralTranslationOutputGuard::evaluateSync(bool reach
       ratio && (*ratio < band_.minimumRatio || *ratio > band_.maximumRatio))
     return verdict(R::abnormalLength);
   return verdict(std::nullopt);
+}
+
+QCoro::Task<TranslationGuardResult> StructuralTranslationOutputGuard::evaluate(bool reachedTokenLimit, QString source,
+                                                                               QString targetLanguage,
+                                                                               QString output) const {
+  if (!isHeavyTextWork(source.size() + output.size()))
+    co_return evaluateSync(reachedTokenLimit, source, targetLanguage, output);
+  // Started outside the co_await expression: GCC 12 destroys a closure that is a temporary of one twice.
+  QFuture<TranslationGuardResult> future =
+      QtConcurrent::run([guard = *this, reachedTokenLimit, source, targetLanguage, output] {
+        return guard.evaluateSync(reachedTokenLimit, source, targetLanguage, output);
+      });
+  co_return co_await future;
 }
 
 }  // namespace app

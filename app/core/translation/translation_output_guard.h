@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include <optional>
+
+#include "app/core/translation/protected_token_analysis.h"
 
 namespace app {
 
@@ -42,6 +45,14 @@ class StructuralTranslationOutputGuard {
  public:
   TranslationGuardResult evaluateSync(bool reachedTokenLimit, const QString& source, const QString& targetLanguage,
                                       const QString& output) const;
+  // The same, with the protected-token analysis of this source and output already made by the caller.
+  TranslationGuardResult evaluateSync(bool reachedTokenLimit, const QString& source, const QString& targetLanguage,
+                                      const QString& output,
+                                      const std::optional<ProtectedTokenAnalysis>& knownAnalysis) const;
+  // Completes with evaluateSync on the same arguments; long texts are checked on a pool thread by a
+  // copy of this guard.
+  QCoro::Task<TranslationGuardResult> evaluate(bool reachedTokenLimit, QString source, QString targetLanguage,
+                                               QString output) const;
   const LengthBand& band() const { return band_; }
 
  private:

@@ -22,7 +22,7 @@ QString mixedText(qsizetype utf8Bytes) {
 void BM_LayeredIdentificationMixed10KB(benchmark::State& state) {
   const QString text = mixedText(10 * 1024);
   const app::LayeredLanguageIdentifier identifier(std::make_shared<app::CompactLatinLanguageClassifier>());
-  for (auto _ : state) benchmark::DoNotOptimize(identifier.detect(text));
+  for (auto _ : state) benchmark::DoNotOptimize(identifier.detectSync(text));
   state.counters["chars"] = double(text.size());
 }
 BENCHMARK(BM_LayeredIdentificationMixed10KB)->Unit(benchmark::kMicrosecond);

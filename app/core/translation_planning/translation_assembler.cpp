@@ -1,0 +1,51 @@
+#include "app/core/translation_planning/translation_assembler.h"
+
+namespace app {
+
+bool isAutomaticTranslationTarget(const QString& targetLanguage) {
+  const QString value = targetLanguage.trimmed();
+  return value == QStringLiteral("自动") || value.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0;
+}
+
+TranslationAssembler::TranslationAssembler(QString targetLanguage, TranslationSegmentationPlan plan)
+    : targetLanguage_(std::move(targetLanguage)), plan_(std::move(plan)) {}
+
+TranslationAssemblyUpdate TranslationAssembler::accept(const TranslationSegment& segment, const QString& translation,
+                                                       const std::optional<QString>& replyTargetLanguage) {
+  if (segment.index != accepted_.size()) {
+    return {false, displayedText(), QStringLiteral("translation_segment_out_of_order")};
+  }
+  const QString trimmed = translation.trimmed();
+  if (trimmed.isEmpty() && !segment.text.trimmed().isEmpty()) {
+    return {false, QString(), QStringLiteral("translation_segment_empty")};
+  }
+  if (isAutomaticTranslationTarget(targetLanguage_) && replyTargetLanguage && !replyTargetLanguage->trimmed().isEmpty() &&
+      !isAutomaticTranslationTarget(*replyTargetLanguage)) {
+    targetLanguage_ = replyTargetLanguage->trimmed();
+  }
+  accepted_ << trimmed;
+  return {true, displayedText(), std::nullopt};
+}
+
+QString TranslationAssembler::displayedText() const { return join(accepted_); }
+
+QString TranslationAssembler::assemble() const {
+  QStringList texts;
+  for (qsizetype i = 0; i < qsizetype(plan_.segments.size()); ++i) texts << (i < accepted_.size() ? accepted_[i] : QString());
+  return join(texts);
+}
+
+QString TranslationAssembler::join(const QStringList& texts) const {
+  if (texts.isEmpty()) return {};
+  const bool chinese = targetLanguage_.startsWith(QLatin1String("zh"));
+  QString joined = texts.front();
+  for (qsizetype i = 1; i < texts.size(); ++i) {
+    const QString source = i < qsizetype(plan_.segments.size()) ? plan_.segments[size_t(i)].text : QString();
+    if (source.startsWith(QLatin1String("\n\n"))) joined += QStringLiteral("\n\n");
+    else if (!chinese) joined += QLatin1Char(' ');
+    joined += texts[i];
+  }
+  return joined;
+}
+
+}  // namespace app
