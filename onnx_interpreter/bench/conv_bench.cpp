@@ -1,8 +1,20 @@
+// The convolution paths of the interpreter next to ONNX Runtime on the same node (the same shapes and attributes,
+// one Conv in a model), at 1, 2 and 4 threads: the interpreter's pool of that width, ONNX Runtime's intra-op
+// threads. Run pinned to as many free cores as the widest case, e.g. taskset -c 4-7.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "onnx_interpreter/kernels/conv_ops.h"
+#include "onnx_interpreter/pool/gemm_pool.h"
+#include "onnx_interpreter/pool/parallel_for.h"
+#include "onnx_interpreter/test_support/fixture_models.h"
+
+#ifdef ONNXI_BENCH_ORT
+#include <onnxruntime_cxx_api.h>
+#endif
 
 using namespace onnxi;
 
@@ -18,68 +30,98 @@ Tensor randomTensor(Shape s, unsigned seed)
     return Tensor::fromFloat(b, std::move(s));
 }
 
-// Shapes of the kind a mobile text detector runs at 480 x 480 input resolution.
-void BM_ConvWinograd(benchmark::State& state)
-{
-    const Tensor x = randomTensor({1, 32, 120, 120}, 1), w = randomTensor({32, 32, 3, 3}, 2);
-    WinogradF2x2Plan plan = pretransformWinogradF2x2(w);
-    ConvScratch scratch;
-    scratch.winogradPlan = &plan;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch));
-}
-BENCHMARK(BM_ConvWinograd)->Unit(benchmark::kMillisecond);
+// One case: the kernel's input and weight shapes, group, pads and strides; `fixture` is the same Conv as a model
+// (tools/onnx_fixtures/make_interpreter_fixtures.py).
+struct ConvCase {
+    const char* fixture;
+    Shape x, w;
+    int64_t group;
+    std::optional<IntVector> pads, strides;
+};
 
-void BM_ConvIm2colSameShape(benchmark::State& state)
+// Shapes of the kind a mobile text detector runs at 480 x 480 input resolution, and the squeeze-and-excitation
+// product of a text recogniser (one pixel, many channels).
+const ConvCase kSameShape{"conv_32x32_3x3.onnx", {1, 32, 120, 120}, {32, 32, 3, 3}, 1, IntVector{1, 1, 1, 1}, {}};
+const ConvCase kStem{"conv_stem_3x16_s2.onnx", {1, 3, 480, 480}, {16, 3, 3, 3}, 1, IntVector{1, 1, 1, 1},
+                     IntVector{2, 2}};
+const ConvCase kDepthwise{"conv_depthwise_96.onnx", {1, 96, 120, 120}, {96, 1, 3, 3}, 96, IntVector{1, 1, 1, 1}, {}};
+const ConvCase kPointwise{"conv_pointwise_96x32.onnx", {1, 96, 120, 120}, {32, 96, 1, 1}, 1, {}, {}};
+const ConvCase kOnePixel{"conv_one_pixel_480x120.onnx", {1, 480, 1, 1}, {120, 480, 1, 1}, 1, {}, {}};
+
+// The interpreter's kernel with a pool of state.range(0) threads (1: no loop helpers); `winograd` gives it the
+// pretransformed weight, as the executor does for a constant 3x3 kernel.
+void runOurs(benchmark::State& state, const ConvCase& c, bool winograd = false)
 {
-    const Tensor x = randomTensor({1, 32, 120, 120}, 1), w = randomTensor({32, 32, 3, 3}, 2);
+    const Tensor x = randomTensor(c.x, 1), w = randomTensor(c.w, 2);
+    const auto pool = GemmPool::spawn({}, static_cast<int>(state.range(0)));
+    const ParallelScope parallel(pool.get());
+    std::optional<WinogradF2x2Plan> plan;
     std::vector<float> workspace;
     ConvScratch scratch;
     scratch.workspace = &workspace;
+    if (winograd) {
+        plan = pretransformWinogradF2x2(w);
+        scratch.winogradPlan = &*plan;
+    }
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, std::nullopt, scratch));
+        benchmark::DoNotOptimize(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, c.group, c.pads, c.strides,
+                                        scratch));
+    pool->dispose();
 }
-BENCHMARK(BM_ConvIm2colSameShape)->Unit(benchmark::kMillisecond);
 
-void BM_ConvIm2colStem(benchmark::State& state)
+#ifdef ONNXI_BENCH_ORT
+void runOnnxRuntime(benchmark::State& state, const ConvCase& c)
 {
-    const Tensor x = randomTensor({1, 3, 480, 480}, 3), w = randomTensor({16, 3, 3, 3}, 4);
-    std::vector<float> workspace;
-    ConvScratch scratch;
-    scratch.workspace = &workspace;
+    if (!std::getenv("TOLVANE_SOURCE_DIR"))
+        setenv("TOLVANE_SOURCE_DIR", TOLVANE_SOURCE_DIR_DEFAULT, 0);
+    static Ort::Env env(ORT_LOGGING_LEVEL_ERROR, "conv_bench");
+    Ort::SessionOptions options;
+    options.SetIntraOpNumThreads(static_cast<int>(state.range(0)));
+    options.SetInterOpNumThreads(1);
+    const std::string bytes = fixtures::fixtureBytes(c.fixture);
+    Ort::Session session(env, bytes.data(), bytes.size(), options);
+    Tensor x = randomTensor(c.x, 1);
+    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    const Ort::Value value = Ort::Value::CreateTensor<float>(memory, x.floatData.data(),
+                                                             static_cast<size_t>(x.length()), x.shape.data(),
+                                                             x.shape.size());
+    const char* inNames[] = {"X"};
+    const char* outNames[] = {"Y"};
+    session.Run(Ort::RunOptions{nullptr}, inNames, &value, 1, outNames, 1);  // the first run makes the plans
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{1, 1, 1, 1}, IntVector{2, 2}, scratch));
+        benchmark::DoNotOptimize(session.Run(Ort::RunOptions{nullptr}, inNames, &value, 1, outNames, 1));
 }
-BENCHMARK(BM_ConvIm2colStem)->Unit(benchmark::kMillisecond);
+#else
+void runOnnxRuntime(benchmark::State& state, const ConvCase&) { state.SkipWithError("built without ONNX Runtime"); }
+#endif
 
-void BM_ConvDepthwise(benchmark::State& state)
-{
-    const Tensor x = randomTensor({1, 96, 120, 120}, 5), w = randomTensor({96, 1, 3, 3}, 6);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 96, IntVector{1, 1, 1, 1}, std::nullopt));
-}
-BENCHMARK(BM_ConvDepthwise)->Unit(benchmark::kMillisecond);
+void BM_ConvWinograd(benchmark::State& state) { runOurs(state, kSameShape, true); }
+void BM_ConvIm2colSameShape(benchmark::State& state) { runOurs(state, kSameShape); }
+void BM_ConvSameShapeOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kSameShape); }
+void BM_ConvIm2colStem(benchmark::State& state) { runOurs(state, kStem); }
+void BM_ConvStemOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kStem); }
+void BM_ConvDepthwise(benchmark::State& state) { runOurs(state, kDepthwise); }
+void BM_ConvDepthwiseOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kDepthwise); }
+void BM_ConvPointwise(benchmark::State& state) { runOurs(state, kPointwise); }
+void BM_ConvPointwiseOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kPointwise); }
+void BM_ConvOnePixel(benchmark::State& state) { runOurs(state, kOnePixel); }
+void BM_ConvOnePixelOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kOnePixel); }
 
-void BM_ConvPointwise(benchmark::State& state)
-{
-    const Tensor x = randomTensor({1, 96, 120, 120}, 7), w = randomTensor({32, 96, 1, 1}, 8);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, std::nullopt, std::nullopt));
-}
-BENCHMARK(BM_ConvPointwise)->Unit(benchmark::kMillisecond);
-
-// The squeeze-and-excitation product of a text recogniser: one pixel, many channels.
-void BM_ConvOnePixel(benchmark::State& state)
-{
-    const Tensor x = randomTensor({1, 480, 1, 1}, 9), w = randomTensor({120, 480, 1, 1}, 10);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, std::nullopt, std::nullopt));
-}
-BENCHMARK(BM_ConvOnePixel)->Unit(benchmark::kMicrosecond);
+// Each interpreter case beside ONNX Runtime at the same thread count, so that both see the same load. CPU time is
+// the whole process's (every thread of the run), the figure to compare where wall times are noisy.
+#define CONV_CASE(name, unit) \
+    BENCHMARK(name)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(unit)->UseRealTime()->MeasureProcessCPUTime()
+CONV_CASE(BM_ConvWinograd, benchmark::kMillisecond);
+CONV_CASE(BM_ConvIm2colSameShape, benchmark::kMillisecond);
+CONV_CASE(BM_ConvSameShapeOnnxRuntime, benchmark::kMillisecond);
+CONV_CASE(BM_ConvIm2colStem, benchmark::kMillisecond);
+CONV_CASE(BM_ConvStemOnnxRuntime, benchmark::kMillisecond);
+CONV_CASE(BM_ConvDepthwise, benchmark::kMillisecond);
+CONV_CASE(BM_ConvDepthwiseOnnxRuntime, benchmark::kMillisecond);
+CONV_CASE(BM_ConvPointwise, benchmark::kMillisecond);
+CONV_CASE(BM_ConvPointwiseOnnxRuntime, benchmark::kMillisecond);
+CONV_CASE(BM_ConvOnePixel, benchmark::kMicrosecond);
+CONV_CASE(BM_ConvOnePixelOnnxRuntime, benchmark::kMicrosecond);
 
 }  // namespace
 

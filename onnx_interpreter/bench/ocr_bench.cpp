@@ -87,10 +87,13 @@ void BM_DetectorOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kDe
 void BM_RecogniserOurs(benchmark::State& state) { runOurs(state, kRecogniser); }
 void BM_RecogniserOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kRecogniser); }
 
-// Each interpreter case next to ONNX Runtime at the same thread count, so that both see the same load.
-#define OCR_PAIR(model, threads, seconds)                                                                      \
-    BENCHMARK(BM_##model##Ours)->Arg(threads)->Unit(benchmark::kMillisecond)->MinTime(seconds)->UseRealTime(); \
-    BENCHMARK(BM_##model##OnnxRuntime)->Arg(threads)->Unit(benchmark::kMillisecond)->MinTime(seconds)->UseRealTime()
+// Each interpreter case next to ONNX Runtime at the same thread count, so that both see the same load. CPU time is
+// the whole process's (every thread of the run), the figure to compare where wall times are noisy.
+#define OCR_CASE(bench, threads, seconds) \
+    BENCHMARK(bench)->Arg(threads)->Unit(benchmark::kMillisecond)->MinTime(seconds)->UseRealTime()->MeasureProcessCPUTime()
+#define OCR_PAIR(model, threads, seconds)             \
+    OCR_CASE(BM_##model##Ours, threads, seconds); \
+    OCR_CASE(BM_##model##OnnxRuntime, threads, seconds)
 
 OCR_PAIR(Detector, 1, 3);
 OCR_PAIR(Detector, 2, 3);

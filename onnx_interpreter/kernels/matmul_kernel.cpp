@@ -106,7 +106,6 @@ using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, i
 // of B for enough products to be worth the copy.
 constexpr int64_t kColumnUnit = 32;
 constexpr int64_t kRowUnit = 32;
-constexpr int64_t kMinParallelProducts = int64_t{1} << 18;
 
 // Columns from .. to - 1 of C = A * B, B packed panel by panel (a panel of k rows and p columns is about the
 // size of the L2 cache and is reused by every row group of A).
@@ -162,14 +161,14 @@ void product(const float* a, const float* b, float* c, int64_t m, int64_t k, int
     // A product with few columns (a convolution of a small image) is shared by rows.
     const int64_t columnUnits = (n + kColumnUnit - 1) / kColumnUnit, rowUnits = (m + kRowUnit - 1) / kRowUnit;
     if (rowUnits > columnUnits) {
-        const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (kRowUnit * k * n));
+        const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / (kRowUnit * k * n));
         parallelFor(rowUnits, grain, [&](int64_t from, int64_t to) {
             const int64_t r0 = from * kRowUnit, r1 = std::min(m, to * kRowUnit);
             productColumns(a + r0 * k, b, c + r0 * n, r1 - r0, k, n, 0, n, epilogue, r0);
         });
         return;
     }
-    const int64_t grain = std::max<int64_t>(1, kMinParallelProducts / (m * k * kColumnUnit));
+    const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / (m * k * kColumnUnit));
     parallelFor(columnUnits, grain, [&](int64_t from, int64_t to) {
         productColumns(a, b, c, m, k, n, from * kColumnUnit, std::min(n, to * kColumnUnit), epilogue);
     });

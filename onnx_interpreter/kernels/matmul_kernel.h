@@ -5,6 +5,9 @@
 
 namespace onnxi {
 
+// Multiply-adds below which a product is not worth sharing with a pool.
+constexpr int64_t kMatmulMinParallelProducts = int64_t{1} << 18;
+
 // C[m x n] = A[m x k] * B[k x n], row-major at the given offsets. Each element is the single-precision
 // sum of A[r,t] * B[t,c] for t = 0..k-1 in order, rounded after every product and every addition.
 void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,

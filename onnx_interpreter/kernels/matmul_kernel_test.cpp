@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "onnx_interpreter/kernels/matmul_ops.h"
 #include "onnx_interpreter/pool/gemm_pool.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 
@@ -92,6 +94,23 @@ TEST(MatmulKernel, ColumnsOrRowsSharedWithAPoolGiveTheSameValues)
         for (int64_t col : {int64_t{0}, n / 2, n - 1})
             EXPECT_TRUE(bitEqual(shared[static_cast<size_t>((m - 1) * n + col)], sequential(a, b, m - 1, col, k, n)));
     }
+}
+
+// Products too small to share (the heads of an attention block over eight text lines) are shared out whole; the
+// values are those of one thread.
+TEST(MatmulKernel, SmallBatchedProductsSharedWithAPoolGiveTheSameValues)
+{
+    const Tensor a = Tensor::fromFloat(FloatBuffer(randomValues(64 * 40 * 15, 5)), {8, 8, 40, 15});
+    const Tensor b = Tensor::fromFloat(FloatBuffer(randomValues(64 * 15 * 40, 6)), {8, 8, 15, 40});
+    const Tensor alone = opMatMul(a, b);
+    auto pool = GemmPool::spawn({}, 4);
+    const Tensor shared = [&] {
+        const ParallelScope scope(pool.get());
+        return opMatMul(a, b);
+    }();
+    ASSERT_EQ(shared.shape, alone.shape);
+    EXPECT_TRUE(std::equal(shared.floatData.begin(), shared.floatData.end(), alone.floatData.begin(),
+                           alone.floatData.end(), [](float x, float y) { return bitEqual(x, y); }));
 }
 
 TEST(MatmulKernel, SingleRowTailColumnsAreSummedInDouble)

@@ -8,6 +8,7 @@
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_kernel.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 
@@ -35,11 +36,20 @@ Tensor opMatMul(const Tensor& a, const Tensor& b)
             matmulKernel(pa, 0, pb, 0, result.data(), 0, B * M, K, N);
         } else {
             const Shape batch(out.begin(), out.end() - 2);
-            for (int64_t i = 0; i < B; ++i) {
-                const Shape idx = unflatten(i, batch);
-                const int64_t f = flattenBroadcast(idx, aBatch), g = flattenBroadcast(idx, bBatch);
-                matmulKernel(pa, f * M * K, pb, g * K * N, result.data(), i * M * N, M, K, N);
-            }
+            const auto products = [&](int64_t from, int64_t to) {
+                for (int64_t i = from; i < to; ++i) {
+                    const Shape idx = unflatten(i, batch);
+                    const int64_t f = flattenBroadcast(idx, aBatch), g = flattenBroadcast(idx, bBatch);
+                    matmulKernel(pa, f * M * K, pb, g * K * N, result.data(), i * M * N, M, K, N);
+                }
+            };
+            // Products too small to share their own loop (the heads of an attention block) are shared out
+            // whole; each is computed as alone, so the values stay the same.
+            const int64_t work = std::max<int64_t>(1, M * K * N);
+            if (work < kMatmulMinParallelProducts)
+                parallelFor(B, kMatmulMinParallelProducts / work, products);
+            else
+                products(0, B);
         }
         return Tensor::fromFloat(result, out);
     }

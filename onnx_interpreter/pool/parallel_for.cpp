@@ -30,9 +30,11 @@ struct Chunks {
     const std::function<void(int64_t, int64_t)>* fn = nullptr;
     BlockCache* cache = nullptr;  // the caller's: a claimed chunk runs while the caller waits, so it is alive
     int64_t count = 0, chunks = 0;
-    std::atomic<int64_t> next{0};
-    std::atomic<int64_t> finished{0};
-    std::atomic<bool> failed{false};
+    // Claims and finishes on lines of their own: the caller watches `finished` while the helpers claim, and a
+    // shared line would bounce between their cores on every claim.
+    alignas(64) std::atomic<int64_t> next{0};
+    alignas(64) std::atomic<int64_t> finished{0};
+    alignas(64) std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::exception_ptr error;
 

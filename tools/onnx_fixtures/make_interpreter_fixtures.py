@@ -84,6 +84,20 @@ def matmul_model(out):
          "matmul_384x1536.onnx")
 
 
+def conv_models(out):
+    # The convolution bench's cases as one-node models, for ONNX Runtime beside the interpreter's kernel.
+    rng = np.random.default_rng(2)
+    cases = [("conv_32x32_3x3", [1, 32, 120, 120], [32, 32, 3, 3], dict(pads=[1, 1, 1, 1])),
+             ("conv_stem_3x16_s2", [1, 3, 480, 480], [16, 3, 3, 3], dict(pads=[1, 1, 1, 1], strides=[2, 2])),
+             ("conv_depthwise_96", [1, 96, 120, 120], [96, 1, 3, 3], dict(pads=[1, 1, 1, 1], group=96)),
+             ("conv_pointwise_96x32", [1, 96, 120, 120], [32, 96, 1, 1], {}),
+             ("conv_one_pixel_480x120", [1, 480, 1, 1], [120, 480, 1, 1], {})]
+    for name, x, w, attrs in cases:
+        weight = numpy_helper.from_array(rng.uniform(-1, 1, w).astype(np.float32), "W")
+        node = helper.make_node("Conv", ["X", "W"], ["Y"], **attrs)
+        save(helper.make_graph([node], name, [f32("X", x)], [f32("Y", None)], [weight]), out, name + ".onnx")
+
+
 def fusion_models(out):
     add_relu = [helper.make_node("Add", ["x", "b"], ["s"]), helper.make_node("Relu", ["s"], ["y"])]
     inits = [const("b", np.array([1, -1, 2, -2], np.float32))]
@@ -122,6 +136,7 @@ def main():
     folding_model(out)
     fusion_models(out)
     matmul_model(out)
+    conv_models(out)
 
 
 if __name__ == "__main__":

@@ -70,6 +70,12 @@ QString NativeTensorRunner::singleOutput(const SessionPtr& session, const QStrin
   return session->outputs().front();
 }
 
+QString NativeTensorRunner::nextRunStamp() {
+  // Runs overlap (the next starts while one goes on), often within one millisecond: the count keeps
+  // their ids apart, as the worker's supervisor refuses a duplicate.
+  return nowMicros() + "-" + QString::number(++runCount_);
+}
+
 void NativeTensorRunner::track(const OcrRequestContext* context, const SessionPtr& session, const QString& nativeId) {
   const auto ocrId = currentOcrRequestId(context);
   if (!ocrId || ocrId->isEmpty()) return;
@@ -119,7 +125,7 @@ QCoro::Task<OcrTensor> NativeTensorRunner::runWithDiagnostics(QString modelFile,
                                                               const OcrRequestContext* context) {
   const auto session = co_await loadSession(modelFile);
   const QString output = singleOutput(session, modelFile);
-  const QString nativeId = "run-" + QString::number(session->sessionId()) + "-" + nowMicros();
+  const QString nativeId = "run-" + QString::number(session->sessionId()) + "-" + nextRunStamp();
   const auto plan = session->executionPlan().withRequestId(nativeId).withDiagnostic(diagnostic);
   track(context, session, nativeId);
   NativeTensor result;
@@ -141,7 +147,7 @@ QCoro::Task<OcrRecCompactTensor> NativeTensorRunner::runRecCompactWithDiagnostic
   const QString modelFile = OcrModelContract::recognizer().modelFile;
   const auto session = co_await loadSession(modelFile);
   const QString output = singleOutput(session, modelFile);
-  const QString nativeId = "compact-run-" + QString::number(session->sessionId()) + "-" + nowMicros();
+  const QString nativeId = "compact-run-" + QString::number(session->sessionId()) + "-" + nextRunStamp();
   const auto plan = session->executionPlan().withRequestId(nativeId).withDiagnostic(diagnostic);
   track(context, session, nativeId);
   NativeOcrRecCompactTensor result;

@@ -69,6 +69,8 @@ class NativeTensorRunner {
   using SessionPtr = std::shared_ptr<NativeInferenceSession>;
   QCoro::Task<SessionPtr> loadSession(QString modelFile);
   QString singleOutput(const SessionPtr& session, const QString& modelFile) const;
+  // Unique among this runner's runs.
+  QString nextRunStamp();
   void track(const OcrRequestContext* context, const SessionPtr& session, const QString& nativeId);
   void untrack(const OcrRequestContext* context, const SessionPtr& session, const QString& nativeId);
   void keepReport(const OcrRequestContext* context, const SessionPtr& session, const QString& modelFile);
@@ -80,6 +82,7 @@ class NativeTensorRunner {
   std::vector<std::pair<QString, SessionPtr>> sessions_;  // load order
   std::map<QString, std::map<SessionPtr, std::set<QString>>> activeRuns_;
   std::map<QString, std::vector<common::Json>> reports_;
+  quint64 runCount_ = 0;
 };
 
 // A runner and the action that disposes it.

@@ -12,6 +12,7 @@
 #include "app/core/ocr/ocr_crop.h"
 #include "app/core/ocr/ocr_ctc.h"
 #include "app/core/ocr/ocr_image_ops.h"
+#include "app/core/ocr/ocr_overlapped_runs.h"
 #include "app/core/ocr/ocr_reading_order.h"
 
 namespace app {
@@ -225,65 +226,64 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
   }
 
   // The classifier's input has one size for every crop: several crops share a run.
-  std::vector<RecCrop> crops;
   const std::size_t perCrop = 3 * static_cast<std::size_t>(clsHeight) * clsWidth;
-  for (std::size_t begin = 0; begin < cuts.size(); begin += kClsBatchSize) {
-    const std::size_t count = std::min(kClsBatchSize, cuts.size() - begin);
-    std::vector<float> input(count * perCrop);
-    auto prepare = diagnostics.startStage();
-    const OcrNormalisation normalisation{.bgr = spec_.bgrInput};
-    co_await offThread([&input, &cuts, begin, count, perCrop, clsWidth, clsHeight, &normalisation] {
-      forEachIndex(count, [&](std::size_t i) {
-        resizeToChwPadded(cuts[begin + i].crop, clsWidth, clsHeight, input.data() + i * perCrop, normalisation);
+  const std::size_t runs = (cuts.size() + kClsBatchSize - 1) / kClsBatchSize;
+  const auto countOf = [&cuts](std::size_t run) {
+    return std::min(kClsBatchSize, cuts.size() - run * kClsBatchSize);
+  };
+  const OcrNormalisation normalisation{.bgr = spec_.bgrInput};
+  std::vector<RecCrop> crops;
+  co_await overlappedRuns<OcrTensor>(
+      runs, diagnostics, "cls_preprocess_ms",
+      [&cuts, &countOf, perCrop, clsWidth, clsHeight, normalisation](std::size_t run) {
+        const std::size_t begin = run * kClsBatchSize, count = countOf(run);
+        std::vector<float> input(count * perCrop);
+        forEachIndex(count, [&](std::size_t i) {
+          resizeToChwPadded(cuts[begin + i].crop, clsWidth, clsHeight, input.data() + i * perCrop, normalisation);
+        });
+        return input;
+      },
+      [&](std::size_t run, const std::vector<float>& input) {
+        return clsRun(input, countOf(run), diagnostics, context);
+      },
+      [&](std::size_t run, OcrTensor output) {
+        const std::size_t begin = run * kClsBatchSize, count = countOf(run);
+        if (output.data.size() < 2 * count)
+          throw OcrModelContractFailure("cls output shape=" + bracketList(output.shape) + " expected [" +
+                                        QString::number(count) + ",2]");
+        requireCancelledNot(context);
+        for (std::size_t i = 0; i < count; ++i) {
+          Cut& cut = cuts[begin + i];
+          const float p0 = output.data[2 * i], p1 = output.data[2 * i + 1];
+          const bool turned = p1 > p0 && p1 > kClsThreshold;
+          QImage upright = turned ? rotate180(cut.crop) : std::move(cut.crop);
+          const int width = std::clamp(
+              static_cast<int>(std::ceil(static_cast<double>(upright.width()) / upright.height() * kRecHeight)),
+              kRecMinWidth, kRecMaxWidth);
+          crops.push_back({cut.box, std::move(upright), width, turned ? 180 : 0});
+        }
       });
-    });
-    diagnostics.recordStage("cls_preprocess_ms", prepare);
-    // Shapes are named first: braced lists inside a co_await expression trip GCC 12.
-    const std::vector<qint64> shape{static_cast<qint64>(count), 3, clsHeight, clsWidth};
-    auto call = diagnostics.startStage();
-    const auto output = co_await runner_->runWithDiagnostics(OcrModelContract::classifier().modelFile, input, shape,
-                                                             diagnostic, context);
-    diagnostics.recordWorkerCall(QStringLiteral("cls"), floatBytes(input.size()), floatBytes(output.data.size()),
-                                 call);
-    if (output.data.size() < 2 * count)
-      throw OcrModelContractFailure("cls output shape=" + bracketList(output.shape) + " expected [" +
-                                    QString::number(count) + ",2]");
-    requireCancelledNot(context);
-    for (std::size_t i = 0; i < count; ++i) {
-      Cut& cut = cuts[begin + i];
-      const float p0 = output.data[2 * i], p1 = output.data[2 * i + 1];
-      const bool turned = p1 > p0 && p1 > kClsThreshold;
-      QImage upright = turned ? rotate180(cut.crop) : std::move(cut.crop);
-      const int width = std::clamp(
-          static_cast<int>(std::ceil(static_cast<double>(upright.width()) / upright.height() * kRecHeight)),
-          kRecMinWidth, kRecMaxWidth);
-      crops.push_back({cut.box, std::move(upright), width, turned ? 180 : 0});
-    }
-  }
   co_return crops;
 }
 
-QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticCollector& diagnostics,
-                                           const OcrRequestContext* context,
-                                           std::vector<std::optional<OcrLine>>& lines) {
-  const bool diagnostic = diagnostics.enabled();
-  const int width = batch.width;
-  const std::size_t count = batch.crops.size();
-  auto prepare = diagnostics.startStage();
-  std::vector<QImage> images;
-  for (const auto* crop : batch.crops) images.push_back(crop->image);
-  const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * width;
-  std::vector<float> input(images.size() * perCrop);
-  const OcrNormalisation normalisation{.bgr = spec_.bgrInput};
-  co_await offThread([&input, &images, width, perCrop, &normalisation] {
-    forEachIndex(images.size(), [&](std::size_t i) {
-      resizeToChw(images[i], width, kRecHeight, input.data() + i * perCrop, normalisation);
-    });
-  });
-  diagnostics.recordStage("rec_preprocess_ms", prepare);
-  const std::vector<qint64> shape{static_cast<qint64>(count), 3, kRecHeight, width};
+QCoro::Task<OcrTensor> OcrPipeline::clsRun(const std::vector<float>& input, std::size_t count,
+                                           OcrDiagnosticCollector& diagnostics, const OcrRequestContext* context) {
+  // Shapes are named first: braced lists inside a co_await expression trip GCC 12.
+  const std::vector<qint64> shape{static_cast<qint64>(count), 3, spec_.clsHeight, spec_.clsWidth};
+  auto call = diagnostics.startStage();
+  auto output = co_await runner_->runWithDiagnostics(OcrModelContract::classifier().modelFile, input, shape,
+                                                     diagnostics.enabled(), context);
+  diagnostics.recordWorkerCall(QStringLiteral("cls"), floatBytes(input.size()), floatBytes(output.data.size()), call);
+  co_return output;
+}
 
-  std::variant<OcrTensor, OcrRecCompactTensor> output;
+QCoro::Task<OcrPipeline::RecOutput> OcrPipeline::recRun(const std::vector<float>& input, int width,
+                                                        OcrDiagnosticCollector& diagnostics,
+                                                        const OcrRequestContext* context) {
+  const bool diagnostic = diagnostics.enabled();
+  const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * width;
+  const std::vector<qint64> shape{static_cast<qint64>(input.size() / perCrop), 3, kRecHeight, width};
+  RecOutput output;
   auto call = diagnostics.startStage();
   std::optional<QString> fallbackReason;
   try {
@@ -303,9 +303,14 @@ QCoro::Task<void> OcrPipeline::runRecBatch(const RecBatch& batch, OcrDiagnosticC
     diagnostics.recordWorkerCall(QStringLiteral("rec"), floatBytes(input.size()), floatBytes(full.data.size()), call);
     output = std::move(full);
   }
-  requireCancelledNot(context);
+  co_return output;
+}
 
-  if (diagnostic) {
+void OcrPipeline::decodeRecBatch(const RecBatch& batch, const RecOutput& output, OcrDiagnosticCollector& diagnostics,
+                                 std::vector<std::optional<OcrLine>>& lines) const {
+  const int width = batch.width;
+  const std::size_t count = batch.crops.size();
+  if (diagnostics.enabled()) {
     if (const auto* full = std::get_if<OcrTensor>(&output))
       diagnostics.recordRecOutput(full->shape, ocrTensorStats(full->data.data(), full->data.size()));
     else if (const auto* compact = std::get_if<OcrRecCompactTensor>(&output))
@@ -410,10 +415,26 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
 
   // Lines go back to the crops' reading order before the row sort, which depends on its input order.
   std::vector<std::optional<OcrLine>> byCrop(crops.size());
-  for (const auto& batch : batches) {
-    requireCancelledNot(context);
-    co_await runRecBatch(batch, diagnostics, context, byCrop);
-  }
+  const OcrNormalisation recNormalisation{.bgr = spec_.bgrInput};
+  co_await overlappedRuns<RecOutput>(
+      batches.size(), diagnostics, "rec_preprocess_ms",
+      [&batches, recNormalisation](std::size_t index) {
+        const RecBatch& batch = batches[index];
+        const std::size_t perCrop = 3 * static_cast<std::size_t>(kRecHeight) * batch.width;
+        std::vector<float> input(batch.crops.size() * perCrop);
+        forEachIndex(batch.crops.size(), [&](std::size_t i) {
+          resizeToChw(batch.crops[i]->image, batch.width, kRecHeight, input.data() + i * perCrop, recNormalisation);
+        });
+        return input;
+      },
+      [&](std::size_t index, const std::vector<float>& input) {
+        requireCancelledNot(context);
+        return recRun(input, batches[index].width, diagnostics, context);
+      },
+      [&](std::size_t index, RecOutput output) {
+        requireCancelledNot(context);
+        decodeRecBatch(batches[index], output, diagnostics, byCrop);
+      });
   std::vector<OcrLine> lines;
   for (auto& line : byCrop)
     if (line) lines.push_back(std::move(*line));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QImage>
 #include <QStringList>
@@ -39,11 +40,18 @@ class OcrPipeline {
  private:
   struct RecCrop;
   struct RecBatch;
+  using RecOutput = std::variant<OcrTensor, OcrRecCompactTensor>;
   QCoro::Task<std::vector<RecCrop>> recCrops(const QImage& image, const std::vector<OcrTextBox>& boxes,
                                              OcrDiagnosticCollector& diagnostics, const OcrRequestContext* context);
+  // One classifier run over `count` crops.
+  QCoro::Task<OcrTensor> clsRun(const std::vector<float>& input, std::size_t count,
+                                OcrDiagnosticCollector& diagnostics, const OcrRequestContext* context);
+  // One recogniser run over a batch of crops `width` wide: the compact output where the route gives it.
+  QCoro::Task<RecOutput> recRun(const std::vector<float>& input, int width, OcrDiagnosticCollector& diagnostics,
+                                const OcrRequestContext* context);
   // Puts each crop's line, if any, at the crop's index in `lines`.
-  QCoro::Task<void> runRecBatch(const RecBatch& batch, OcrDiagnosticCollector& diagnostics,
-                                const OcrRequestContext* context, std::vector<std::optional<OcrLine>>& lines);
+  void decodeRecBatch(const RecBatch& batch, const RecOutput& output, OcrDiagnosticCollector& diagnostics,
+                      std::vector<std::optional<OcrLine>>& lines) const;
 
   std::shared_ptr<NativeTensorRunner> runner_;
   OcrPipelineSpec spec_;

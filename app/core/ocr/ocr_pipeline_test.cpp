@@ -1,6 +1,7 @@
 // The pipeline on the real small model, run by the real worker.
 #include "app/core/ocr/ocr_pipeline.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -138,6 +139,34 @@ TEST_F(OcrPipelineTest, CancellationStopsTheRunAndLeavesNoTrackedRun) {
   EXPECT_THROW(waitForTask(pipeline->recognize(image, &context)), OcrRequestCancelled);
   EXPECT_EQ(runner->activeRunCount(), 0u);
   waitForTask(runner->cancelRequest("no-such-request"));  // returns at once
+}
+
+// Lines (text, rotation, box, polygon) in reading order, one JSON text a line, then the joined text.
+QByteArray linesRecord(const OcrResult& result) {
+  QByteArray record;
+  for (const auto& line : result.lines) {
+    common::Json kept = line.toJson();
+    kept.erase("confidence");
+    record += QByteArray::fromStdString(common::writeJson(kept)) + "\n";
+  }
+  return record + QByteArray::fromStdString(common::writeJson({{"text", result.text.toStdString()}})) + "\n";
+}
+
+// A full screen gives the lines it gave before the stages were overlapped: however the crops, the
+// classifier and the recogniser batches are scheduled, the result is the same.
+TEST_F(OcrPipelineTest, FullScreenGivesItsRecordedLines) {
+  const QString source = qEnvironmentVariable("TOLVANE_SOURCE_DIR");
+  const QImage screen(source + "/tools/ocr_screens/screen-desktop.png");
+  ASSERT_FALSE(screen.isNull());
+  QFile golden(source + "/app/core/ocr/testdata/screen-desktop.lines.jsonl");
+  const QByteArray expected = golden.open(QIODevice::ReadOnly) ? golden.readAll() : QByteArray();
+  const QByteArray actual = linesRecord(waitForTask(pipeline->recognize(screen, nullptr)));
+  if (actual != expected) {
+    QFile out(QDir::temp().filePath("screen-desktop.lines.jsonl"));
+    if (out.open(QIODevice::WriteOnly)) out.write(actual);
+    ADD_FAILURE() << "the lines differ from " << golden.fileName().toStdString() << "; these lines are in "
+                  << out.fileName().toStdString();
+  }
 }
 
 TEST(OcrRecBatches, WidthsGroupByRatioAndSize) {
