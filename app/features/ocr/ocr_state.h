@@ -9,7 +9,7 @@
 
 #include "app/core/history/history_query.h"
 #include "app/core/tool_windows/tool_input.h"
-#include "app/features/ocr/cloud_ocr_gateways.h"
+#include "app/core/cloud_ocr/cloud_ocr_gateways.h"
 
 namespace app {
 

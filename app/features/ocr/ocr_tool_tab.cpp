@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/cloud_ocr/tencent_cloud_ocr_gateway.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
 #include "app/features/ocr/ocr_controller.h"
@@ -75,6 +76,11 @@ OcrToolTab::OcrToolTab(Links links) : links_(std::move(links)), prefs_(links_.pr
   if (links_.secrets) secrets_ = std::make_unique<SecureSecretStore>(*links_.secrets);
   gateway_ = std::make_unique<OcrGateway>(links_.callMain);
   OcrControllerDependencies d;
+  if (secrets_) {
+    tencentCloud_ = std::make_unique<TencentCloudApiClient>(*secrets_);
+    professional_ = std::make_unique<TencentCloudOcrGateway>(*tencentCloud_);
+    d.professional = professional_.get();
+  }
   d.gateway = gateway_.get();
   d.prefs = &prefs_;
   d.askCloudConsent = [host = links_.dialogHost](QString, QString label) { return askConsent(host, std::move(label)); };

@@ -26,6 +26,8 @@ class AiAgentVisualOcrHub;
 class OcrAgentResultBridge;
 class OcrController;
 class SecureSecretStore;
+class TencentCloudApiClient;
+class TencentCloudOcrGateway;
 
 // The OCR tool of one tool-group window engine: its gateway to the main window, the controller,
 // the agent result bridge and the tab's session; it makes the tab's page.
@@ -57,6 +59,8 @@ class OcrToolTab {
   Links links_;
   Prefs prefs_;
   std::unique_ptr<SecureSecretStore> secrets_;
+  std::unique_ptr<TencentCloudApiClient> tencentCloud_;
+  std::unique_ptr<TencentCloudOcrGateway> professional_;
   std::unique_ptr<OcrGateway> gateway_;
   std::unique_ptr<OcrController> controller_;
   std::unique_ptr<OcrAgentResultBridge> bridge_;

@@ -10,11 +10,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/tool_windows/tool_input.h"
+#include "app/core/cloud_ocr/tencent_cloud_failure.h"
 #include "common/cancel_token.h"
 
 namespace app {
 
-// A cloud provider's failure as the AI gateway reports it.
+// A cloud provider's failure as the AI gateway reports it: `code` is the gateway's failure code
+// name ("authenticationFailed", "rateLimited", ...).
 struct AiGatewayFailure {
   QString code;
   QString message;
@@ -28,6 +30,7 @@ struct AiGatewayFailure {
 
 enum class CloudOcrFailureCode {
   invalidImage,
+  invalidResponse,
   unsupportedModel,
   configurationMissing,
   authenticationFailed,
@@ -53,18 +56,6 @@ class CloudOcrFailure : public std::runtime_error {
   CloudOcrFailureCode code_;
   QString message_;
   std::optional<AiGatewayFailure> providerFailure_;
-};
-
-class TencentCloudFailure : public std::runtime_error {
- public:
-  TencentCloudFailure(bool cancelled, QString userMessage)
-      : std::runtime_error(userMessage.toStdString()), cancelled_(cancelled), userMessage_(std::move(userMessage)) {}
-  bool cancelled() const { return cancelled_; }
-  const QString& userMessage() const { return userMessage_; }
-
- private:
-  bool cancelled_;
-  QString userMessage_;
 };
 
 // One cloud model offered to the OCR window.
