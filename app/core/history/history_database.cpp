@@ -280,6 +280,7 @@ void HistoryDatabase::initialize() {
     }
   });
   step(5, [&] { connection_.exec(kChunkScript); });
+  transaction([&] { HistoryRecordTally::installChangeLog(connection_); });
 
   runAiChatScript();
   if (!hasColumn("ai_messages", "history_colors_json")) {

@@ -18,6 +18,44 @@ constexpr size_t kMaxTouched = 2000;
 // Values per re-read statement.
 constexpr size_t kBatch = 400;
 
+// Rows kept in the change log at open; a reader further behind reads every fact again.
+constexpr int kKeptChanges = 20000;
+
+constexpr const char* kChangeLogScript = R"SQL(
+CREATE TABLE IF NOT EXISTS history_record_changes (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  record_rowid INTEGER,
+  record_id TEXT
+);
+CREATE TRIGGER IF NOT EXISTS history_records_logged_insert AFTER INSERT ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) VALUES (new.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS history_records_logged_update AFTER UPDATE ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) SELECT old.rowid UNION SELECT new.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS history_records_logged_delete AFTER DELETE ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) VALUES (old.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS history_chunks_logged_insert AFTER INSERT ON history_embedding_chunks BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (new.record_id);
+END;
+CREATE TRIGGER IF NOT EXISTS history_chunks_logged_update AFTER UPDATE ON history_embedding_chunks BEGIN
+  INSERT INTO history_record_changes (record_id) SELECT old.record_id UNION SELECT new.record_id;
+END;
+CREATE TRIGGER IF NOT EXISTS history_chunks_logged_delete AFTER DELETE ON history_embedding_chunks BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (old.record_id);
+END;
+CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_insert AFTER INSERT ON history_embeddings BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (new.record_id);
+END;
+CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_update AFTER UPDATE ON history_embeddings BEGIN
+  INSERT INTO history_record_changes (record_id) SELECT old.record_id UNION SELECT new.record_id;
+END;
+CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_delete AFTER DELETE ON history_embeddings BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (old.record_id);
+END;
+)SQL";
+
 bool isTable(const char* table, const char* name) { return sqlite3_stricmp(table, name) == 0; }
 
 }  // namespace
@@ -76,6 +114,42 @@ void HistoryRecordTally::noteRecordId(sqlite3* db, bool before, int column) {
       return;
     default: touched_.tooMany = true;  // a text column holding a blob: not worth matching by hand
   }
+}
+
+void HistoryRecordTally::installChangeLog(SqliteConnection& connection) {
+  connection.exec(kChangeLogScript);
+  connection.run("DELETE FROM history_record_changes WHERE seq <= (SELECT MAX(seq) FROM history_record_changes) - ?",
+                 {std::int64_t{kKeptChanges}});
+}
+
+std::optional<std::int64_t> HistoryRecordTally::lastLoggedChange() {
+  {
+    auto exists = connection_.prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'history_record_changes'");
+    if (!exists.step()) return std::nullopt;
+  }
+  auto last = connection_.prepare("SELECT COALESCE(MAX(seq), 0) FROM history_record_changes");
+  return last.step() ? optionalInt(last.value(0), "seq") : std::nullopt;
+}
+
+bool HistoryRecordTally::addLoggedChanges(Touched& touched) {
+  if (!changeSeq_) return false;
+  auto logged = connection_.prepare(
+      "SELECT seq, record_rowid, record_id FROM history_record_changes WHERE seq > ? ORDER BY seq LIMIT ?");
+  logged.bindAll({*changeSeq_, static_cast<std::int64_t>(kMaxTouched + 1)});
+  std::int64_t expected = *changeSeq_ + 1;
+  size_t rows = 0;
+  while (logged.step()) {
+    const std::int64_t seq = std::get<std::int64_t>(logged.value(0));
+    // Sequence numbers are never reused; a gap is rows pruned before this reader saw them.
+    if (seq != expected || ++rows > kMaxTouched) return false;
+    ++expected;
+    if (const auto rowid = optionalInt(logged.value(1), "record_rowid")) touched.rowids.insert(*rowid);
+    if (const auto id = optionalText(logged.value(2), "record_id")) touched.recordIds.insert(id->toStdString());
+  }
+  if (touched.rowids.size() + touched.recordIds.size() > kMaxTouched) return false;
+  changeSeq_ = expected - 1;
+  return true;
 }
 
 HistoryRecordTally::Stamp HistoryRecordTally::stamp() {
@@ -138,6 +212,7 @@ void HistoryRecordTally::readAll() {
   stmt.bindAll(unindexedParams_);
   while (stmt.step()) facts.push_back(factFromRow(stmt));
   facts_ = std::move(facts);
+  changeSeq_ = lastLoggedChange();
 }
 
 void HistoryRecordTally::reread(const Touched& touched) {
@@ -184,7 +259,11 @@ bool HistoryRecordTally::bringUpToDate() {
     std::swap(touched, touched_);
   }
   try {
-    if (!facts_ || before != stamp_ || touched.tooMany) {
+    const bool otherCommitted = before.dataVersion != stamp_.dataVersion;
+    // This connection's own writes are logged too: reading past them keeps the log position current.
+    const bool logged = facts_ && !touched.tooMany && (otherCommitted || !touched.empty()) ? addLoggedChanges(touched)
+                                                                                           : true;
+    if (!facts_ || before.schemaVersion != stamp_.schemaVersion || touched.tooMany || (otherCommitted && !logged)) {
       readAll();
     } else if (!touched.empty()) {
       reread(touched);

@@ -21,8 +21,11 @@ namespace app {
 // after this connection's own writes re-reads only the rows those writes touched instead of the whole
 // table. SQLite's pre-update hook names every row this connection changes, cascades and statements
 // that are later rolled back included (re-reading a row that did not change is harmless). A commit by
-// another connection moves data_version and a schema change (VACUUM too, which may renumber rowids)
-// moves schema_version: then every fact is read again. Inside an open transaction nothing is answered.
+// another connection moves data_version; the rows it changed are then taken from the change log that
+// triggers in the file keep (every connection writes it, other processes included), and every fact is
+// read again only when the log is missing, pruned past the last position read, or names too many rows.
+// A schema change (VACUUM too, which may renumber rowids) moves schema_version: then every fact is read
+// again. Inside an open transaction nothing is answered.
 // Once the smart query has asked for them, each fact also carries the record's search entry, kept up to
 // date the same way, so a query scores every record without reading the table.
 class HistoryRecordTally {
@@ -48,6 +51,10 @@ class HistoryRecordTally {
   ~HistoryRecordTally();
   HistoryRecordTally(const HistoryRecordTally&) = delete;
   HistoryRecordTally& operator=(const HistoryRecordTally&) = delete;
+
+  // Creates the change log and its triggers where missing and drops all but its newest rows; runs
+  // inside the caller's transaction.
+  static void installChangeLog(SqliteConnection& connection);
 
   // Callers hold the connection's lock. None when the answer has to come from SQL: inside a
   // transaction, when another connection committed while the facts were read, or when a filter
@@ -93,6 +100,9 @@ class HistoryRecordTally {
   static bool passes(const Fact& fact, const Filter& filter);
   void readAll();
   void reread(const Touched& touched);
+  // Adds the rows logged since the last position read; false when the log cannot say.
+  bool addLoggedChanges(Touched& touched);
+  std::optional<std::int64_t> lastLoggedChange();
   int recordIdColumn(const char* table);
 
   SqliteConnection& connection_;
@@ -104,6 +114,7 @@ class HistoryRecordTally {
 
   std::optional<std::vector<Fact>> facts_;  // sorted by rowid
   Stamp stamp_;
+  std::optional<std::int64_t> changeSeq_;  // the change log's newest row when the facts were read; none without a log
   std::int64_t nonIntegerTimes_ = 0;
   // Where record_id sits in each embedding table, as of the last full read (-1: no such column).
   int chunkRecordIdColumn_ = -1;

@@ -175,5 +175,71 @@ TEST(HistoryDatabaseCounts, ListingCountsFollowOwnWritesAndRollbacks) {
   EXPECT_EQ(db.countUnindexed(), 1);
 }
 
+// Another process's commits reach the open database through the change log: the search entries and
+// counts it gives afterwards must equal those of a database opened anew on the same file.
+TEST(HistoryDatabaseCounts, OtherConnectionsCommitsMatchAFullReload) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  HistoryDatabase db(path);
+  db.initialize();
+  for (int i = 0; i < 6; ++i) db.insert(testing::sampleRecord(QStringLiteral("r%1").arg(i), 10 * (i + 1)));
+  HistoryQuery smart;
+  smart.text = QStringLiteral("x");
+  ASSERT_TRUE(db.smartCandidates(smart));  // the first full read, entries included
+
+  SqliteConnection other(path);
+  other.exec("PRAGMA foreign_keys=ON;");
+  const std::pair<const char*, std::function<void()>> commits[] = {
+      {"insert",
+       [&] {
+         other.run("INSERT INTO history_records (id, kind, title, ocr_text, created_at, updated_at) "
+                   "VALUES ('n', 'ocr', 'New', 'Fresh TEXT', 15, 15)");
+       }},
+      {"update", [&] { other.run("UPDATE history_records SET note = 'Changed', kind = 'ocr' WHERE id = 'r2'"); }},
+      {"archive", [&] { other.run("UPDATE history_records SET lifecycle_state = 'deleted' WHERE id = 'r3'"); }},
+      {"delete", [&] { other.run("DELETE FROM history_records WHERE id = 'r1'"); }},
+      {"embedding",
+       [&] {
+         other.run("INSERT INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, "
+                   "vector) VALUES ('r4', ?, 1, 0, 1, x'0000803f')",
+                   {QString::fromLatin1(kHistorySemanticModelId)});
+       }},
+      {"several in one transaction",
+       [&] {
+         other.exec("BEGIN");
+         other.run("DELETE FROM history_records WHERE id = 'r0'");
+         other.run("UPDATE history_records SET title = 'Renamed', created_at = 5 WHERE id = 'n'");
+         other.run("INSERT INTO history_records (id, kind, title, created_at, updated_at) "
+                   "VALUES ('m', 'color', 'Blue', 70, 70)");
+         other.exec("COMMIT");
+       }},
+  };
+  HistoryQuery ocr;
+  ocr.kind = HistoryRecordKind::ocr;
+  for (const auto& [name, commit] : commits) {
+    SCOPED_TRACE(name);
+    commit();
+    HistoryDatabase reloaded(path);
+    reloaded.initialize();
+    const auto seen = db.smartCandidates(smart);
+    const auto truth = reloaded.smartCandidates(smart);
+    ASSERT_TRUE(seen && truth);
+    ASSERT_EQ(seen->size(), truth->size());
+    for (size_t i = 0; i < seen->size(); ++i) {
+      const HistorySearchEntry& a = (*seen)[i];
+      const HistorySearchEntry& b = (*truth)[i];
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.createdAt, b.createdAt);
+      EXPECT_EQ(a.contentRevision, b.contentRevision);
+      EXPECT_EQ(a.text, b.text);
+      EXPECT_EQ(a.scorable, b.scorable);
+      EXPECT_EQ(a.colors, b.colors);
+    }
+    EXPECT_EQ(db.query(HistoryQuery{}).count, reloaded.query(HistoryQuery{}).count);
+    EXPECT_EQ(db.query(ocr).count, reloaded.query(ocr).count);
+    EXPECT_EQ(db.countUnindexed(), reloaded.countUnindexed());
+  }
+}
+
 }  // namespace
 }  // namespace app
