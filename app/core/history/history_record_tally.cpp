@@ -5,7 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "common/log.h"
 
 namespace app {
 namespace {
@@ -18,15 +25,32 @@ constexpr size_t kMaxTouched = 2000;
 // Values per re-read statement.
 constexpr size_t kBatch = 400;
 
-// Rows kept in the change log at open; a reader further behind reads every fact again.
-constexpr int kKeptChanges = 20000;
+// Rows the change log keeps at most, whoever writes (older builds too: the cap is a trigger in the file).
+// Above kMaxTouched, so a reader that could still use a row never loses it to the cap.
+constexpr int kLogCap = 5000;
+// Rows a reader consumes between two reports of its position.
+constexpr std::int64_t kReportEvery = 64;
 
-constexpr const char* kChangeLogScript = R"SQL(
+// The change log: every write to a table the facts read adds the rows it touched, whichever
+// connection or build writes. Readers report how far they have read; rows every reader has read go.
+// Sequence numbers are never reused (AUTOINCREMENT), so a reader sees a pruned row as a gap.
+const std::string kChangeLogScript = R"SQL(
 CREATE TABLE IF NOT EXISTS history_record_changes (
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
   record_rowid INTEGER,
   record_id TEXT
 );
+CREATE TABLE IF NOT EXISTS history_change_readers (
+  reader INTEGER PRIMARY KEY,
+  seq INTEGER NOT NULL,
+  pid INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS history_record_changes_capped AFTER INSERT ON history_record_changes BEGIN
+  DELETE FROM history_record_changes WHERE seq <= new.seq - )SQL" + std::to_string(kLogCap) + R"SQL(;
+END;
+CREATE TRIGGER IF NOT EXISTS history_records_logged_replaced BEFORE INSERT ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) SELECT rowid FROM history_records WHERE id = new.id;
+END;
 CREATE TRIGGER IF NOT EXISTS history_records_logged_insert AFTER INSERT ON history_records BEGIN
   INSERT INTO history_record_changes (record_rowid) VALUES (new.rowid);
 END;
@@ -56,6 +80,31 @@ CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_delete AFTER DELETE ON hi
 END;
 )SQL";
 
+constexpr const char* kPruneConsumed =
+    "DELETE FROM history_record_changes WHERE seq <= (SELECT MIN(seq) FROM history_change_readers)";
+
+// Sets the connection's busy timeout to zero for its lifetime: a busy file is skipped, not waited for.
+class NoBusyWait {
+ public:
+  explicit NoBusyWait(SqliteConnection& connection) : connection_(connection) {
+    auto current = connection_.prepare("PRAGMA busy_timeout");
+    if (current.step()) previous_ = static_cast<int>(optionalInt(current.value(0), "busy_timeout").value_or(0));
+    sqlite3_busy_timeout(connection_.handle(), 0);
+  }
+  ~NoBusyWait() { sqlite3_busy_timeout(connection_.handle(), previous_); }
+  NoBusyWait(const NoBusyWait&) = delete;
+  NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+ private:
+  SqliteConnection& connection_;
+  int previous_ = 0;
+};
+
+bool processAlive(std::int64_t pid) {
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+         (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
 bool isTable(const char* table, const char* name) { return sqlite3_stricmp(table, name) == 0; }
 
 }  // namespace
@@ -71,6 +120,7 @@ HistoryRecordTally::HistoryRecordTally(SqliteConnection& connection, std::string
 }
 
 HistoryRecordTally::~HistoryRecordTally() {
+  leaveChangeLog();
   if (hookAvailable_) sqlite3_preupdate_hook(connection_.handle(), nullptr, nullptr);
 }
 
@@ -117,39 +167,84 @@ void HistoryRecordTally::noteRecordId(sqlite3* db, bool before, int column) {
 }
 
 void HistoryRecordTally::installChangeLog(SqliteConnection& connection) {
-  connection.exec(kChangeLogScript);
-  connection.run("DELETE FROM history_record_changes WHERE seq <= (SELECT MAX(seq) FROM history_record_changes) - ?",
-                 {std::int64_t{kKeptChanges}});
+  connection.exec(kChangeLogScript.c_str());
+  // Readers of processes that ended without saying so (a crash) would hold the log back.
+  std::vector<SqlValue> gone;
+  {
+    auto readers = connection.prepare("SELECT reader, pid FROM history_change_readers");
+    while (readers.step()) {
+      if (!processAlive(optionalInt(readers.value(1), "pid").value_or(0))) gone.push_back(readers.value(0));
+    }
+  }
+  for (const SqlValue& reader : gone) connection.run("DELETE FROM history_change_readers WHERE reader = ?", {reader});
+  connection.exec(kPruneConsumed);
 }
 
-std::optional<std::int64_t> HistoryRecordTally::lastLoggedChange() {
+std::optional<std::int64_t> HistoryRecordTally::logHighWater() {
   {
     auto exists = connection_.prepare(
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'history_record_changes'");
     if (!exists.step()) return std::nullopt;
   }
-  auto last = connection_.prepare("SELECT COALESCE(MAX(seq), 0) FROM history_record_changes");
-  return last.step() ? optionalInt(last.value(0), "seq") : std::nullopt;
+  // The highest sequence number ever given, pruned rows included; none given yet when there is no row.
+  auto high = connection_.prepare("SELECT seq FROM sqlite_sequence WHERE name = 'history_record_changes'");
+  return high.step() ? optionalInt(high.value(0), "seq").value_or(0) : 0;
 }
 
 bool HistoryRecordTally::addLoggedChanges(Touched& touched) {
   if (!changeSeq_) return false;
+  const std::optional<std::int64_t> high = logHighWater();
+  if (!high || *high < *changeSeq_ || *high - *changeSeq_ > static_cast<std::int64_t>(kMaxTouched)) return false;
   auto logged = connection_.prepare(
-      "SELECT seq, record_rowid, record_id FROM history_record_changes WHERE seq > ? ORDER BY seq LIMIT ?");
-  logged.bindAll({*changeSeq_, static_cast<std::int64_t>(kMaxTouched + 1)});
+      "SELECT seq, record_rowid, record_id FROM history_record_changes WHERE seq > ? AND seq <= ? ORDER BY seq");
+  logged.bindAll({*changeSeq_, *high});
   std::int64_t expected = *changeSeq_ + 1;
-  size_t rows = 0;
   while (logged.step()) {
-    const std::int64_t seq = std::get<std::int64_t>(logged.value(0));
-    // Sequence numbers are never reused; a gap is rows pruned before this reader saw them.
-    if (seq != expected || ++rows > kMaxTouched) return false;
+    // A gap is rows pruned before this reader read them.
+    if (std::get<std::int64_t>(logged.value(0)) != expected) return false;
     ++expected;
     if (const auto rowid = optionalInt(logged.value(1), "record_rowid")) touched.rowids.insert(*rowid);
     if (const auto id = optionalText(logged.value(2), "record_id")) touched.recordIds.insert(id->toStdString());
   }
-  if (touched.rowids.size() + touched.recordIds.size() > kMaxTouched) return false;
-  changeSeq_ = expected - 1;
+  if (expected != *high + 1 || touched.rowids.size() + touched.recordIds.size() > kMaxTouched) return false;
+  changeSeq_ = high;
   return true;
+}
+
+void HistoryRecordTally::reportPosition() {
+  const NoBusyWait noWait(connection_);
+  try {
+    connection_.exec("BEGIN IMMEDIATE");
+    try {
+      const std::int64_t pid = ::getpid();
+      const bool updated =
+          readerId_ && connection_.run("UPDATE history_change_readers SET seq = ?, pid = ? WHERE reader = ?",
+                                       {*changeSeq_, pid, *readerId_}) > 0;
+      if (!updated) {
+        connection_.run("INSERT INTO history_change_readers (seq, pid) VALUES (?, ?)", {*changeSeq_, pid});
+        readerId_ = sqlite3_last_insert_rowid(connection_.handle());
+      }
+      connection_.exec(kPruneConsumed);
+      connection_.exec("COMMIT");
+    } catch (const SqliteError&) {
+      connection_.exec("ROLLBACK");
+      throw;
+    }
+    reportedSeq_ = changeSeq_;
+  } catch (const SqliteError& e) {
+    common::debugLog("history", QStringLiteral("change log position not stored: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void HistoryRecordTally::leaveChangeLog() {
+  if (!readerId_ || sqlite3_get_autocommit(connection_.handle()) == 0) return;
+  try {
+    const NoBusyWait noWait(connection_);
+    connection_.run("DELETE FROM history_change_readers WHERE reader = ?", {*readerId_});
+    connection_.exec(kPruneConsumed);
+  } catch (const SqliteError&) {
+    // Left to the next open, which drops readers of ended processes.
+  }
 }
 
 HistoryRecordTally::Stamp HistoryRecordTally::stamp() {
@@ -212,7 +307,7 @@ void HistoryRecordTally::readAll() {
   stmt.bindAll(unindexedParams_);
   while (stmt.step()) facts.push_back(factFromRow(stmt));
   facts_ = std::move(facts);
-  changeSeq_ = lastLoggedChange();
+  changeSeq_ = logHighWater();
 }
 
 void HistoryRecordTally::reread(const Touched& touched) {
@@ -260,13 +355,14 @@ bool HistoryRecordTally::bringUpToDate() {
   }
   try {
     const bool otherCommitted = before.dataVersion != stamp_.dataVersion;
-    // This connection's own writes are logged too: reading past them keeps the log position current.
-    const bool logged = facts_ && !touched.tooMany && (otherCommitted || !touched.empty()) ? addLoggedChanges(touched)
-                                                                                           : true;
-    if (!facts_ || before.schemaVersion != stamp_.schemaVersion || touched.tooMany || (otherCommitted && !logged)) {
+    bool full = !facts_ || before.schemaVersion != stamp_.schemaVersion || touched.tooMany;
+    if (!full && otherCommitted) full = !addLoggedChanges(touched);
+    if (full) {
       readAll();
     } else if (!touched.empty()) {
       reread(touched);
+      // With no other commit, every row logged since is one of this connection's own, named by the hook.
+      if (!otherCommitted && changeSeq_) changeSeq_ = logHighWater();
     }
   } catch (...) {
     facts_.reset();
@@ -278,6 +374,7 @@ bool HistoryRecordTally::bringUpToDate() {
     return false;
   }
   stamp_ = before;
+  if (changeSeq_ && (!reportedSeq_ || *changeSeq_ - *reportedSeq_ >= kReportEvery)) reportPosition();
   nonIntegerTimes_ = std::count_if(facts_->begin(), facts_->end(), [](const Fact& f) { return !f.integerTime; });
   return true;
 }
