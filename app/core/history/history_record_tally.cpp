@@ -358,14 +358,17 @@ bool HistoryRecordTally::bringUpToDate() {
     bool full = !facts_ || before.schemaVersion != stamp_.schemaVersion || touched.tooMany;
     if (!full && otherCommitted) full = !addLoggedChanges(touched);
     if (full) {
+      if (embeddingsChanged_) embeddingsChanged_(nullptr);
       readAll();
     } else if (!touched.empty()) {
+      if (embeddingsChanged_ && !touched.recordIds.empty()) embeddingsChanged_(&touched.recordIds);
       reread(touched);
       // With no other commit, every row logged since is one of this connection's own, named by the hook.
       if (!otherCommitted && changeSeq_) changeSeq_ = logHighWater();
     }
   } catch (...) {
     facts_.reset();
+    if (embeddingsChanged_) embeddingsChanged_(nullptr);
     throw;
   }
   // Another connection committed while the rows were read: the facts may mix two states.

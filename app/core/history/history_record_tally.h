@@ -58,6 +58,13 @@ class HistoryRecordTally {
   // processes and the rows every reader has read; runs inside the caller's transaction.
   static void installChangeLog(SqliteConnection& connection);
 
+  // Told, as the facts catch up, which records' embedding rows may have changed (their ids); with
+  // nullptr, any record's may have. Runs with the connection's lock held.
+  using EmbeddingsChanged = std::function<void(const std::set<std::string>* recordIds)>;
+  void onEmbeddingsChanged(EmbeddingsChanged listener) { embeddingsChanged_ = std::move(listener); }
+  // Brings the facts up to date; false when they cannot be (see below). Callers hold the lock.
+  bool refresh() { return bringUpToDate(); }
+
   // Callers hold the connection's lock. None when the answer has to come from SQL: inside a
   // transaction, when another connection committed while the facts were read, or when a filter
   // compares times that a row does not store as integers.
@@ -115,6 +122,7 @@ class HistoryRecordTally {
   const std::vector<SqlValue> unindexedParams_;
   const bool hookAvailable_;
   const EntryReader entryReader_;
+  EmbeddingsChanged embeddingsChanged_;
   bool keepEntries_ = false;
 
   std::optional<std::vector<Fact>> facts_;  // sorted by rowid
