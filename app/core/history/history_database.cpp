@@ -195,7 +195,9 @@ HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock
                } catch (const std::exception&) {
                  return std::nullopt;  // the listing reports it when it reaches the row
                }
-             }) {}
+             }) {
+  tally_.onEmbeddingsChanged([this](const std::set<std::string>* recordIds) { chunkCache_.forget(recordIds); });
+}
 
 std::int64_t HistoryDatabase::userVersion() {
   std::lock_guard lock(connection_.mutex());
@@ -280,6 +282,7 @@ void HistoryDatabase::initialize() {
     }
   });
   step(5, [&] { connection_.exec(kChunkScript); });
+  transaction([&] { HistoryRecordTally::installChangeLog(connection_); });
 
   runAiChatScript();
   if (!hasColumn("ai_messages", "history_colors_json")) {
@@ -676,11 +679,9 @@ std::vector<HistoryEmbedding> HistoryDatabase::embeddingsFor(
   return answers;
 }
 
-std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamChunksOfRevision(
-    const std::vector<std::pair<QString, std::int64_t>>& records,
-    const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk) {
-  std::lock_guard lock(connection_.mutex());
-  std::vector<std::optional<std::int64_t>> revisions(records.size());
+bool HistoryDatabase::streamChunksFromTable(const std::vector<std::pair<QString, std::int64_t>>& records,
+                                            const std::function<void(size_t, const std::vector<float>&)>& chunk,
+                                            std::vector<std::optional<std::int64_t>>& revisions) {
   // Looked up by the UTF-8 bytes SQLite holds: no string is made per row.
   std::vector<QByteArray> ids;
   ids.reserve(records.size());
@@ -702,7 +703,7 @@ std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamC
     const auto at = positions.constFind(*id);
     if (at == positions.cend()) continue;
     const SqlValue revision = stmt.value(1);
-    if (!std::holds_alternative<std::int64_t>(revision)) return std::nullopt;
+    if (!std::holds_alternative<std::int64_t>(revision)) return false;
     const std::int64_t value = std::get<std::int64_t>(revision);
     std::optional<std::int64_t>& newest = revisions[*at];
     if (!newest || value > *newest) newest = value;
@@ -713,6 +714,26 @@ std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamC
         decodeVectorInto(*blob, std::get<std::int64_t>(dimensions), vector)) {
       chunk(*at, vector);
     }
+  }
+
+  return true;
+}
+
+std::optional<std::vector<std::optional<std::int64_t>>> HistoryDatabase::streamChunksOfRevision(
+    const std::vector<std::pair<QString, std::int64_t>>& records,
+    const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk) {
+  std::lock_guard lock(connection_.mutex());
+  std::vector<std::optional<std::int64_t>> revisions(records.size());
+  if (tally_.refresh() && chunkCache_.load()) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      const HistoryChunkCache::Record* stored = chunkCache_.find(records[i].first);
+      if (!stored) continue;
+      revisions[i] = stored->newestRevision;
+      if (stored->newestRevision != records[i].second) continue;
+      for (const std::vector<float>& vector : stored->chunks) chunk(i, vector);
+    }
+  } else if (!streamChunksFromTable(records, chunk, revisions)) {
+    return std::nullopt;
   }
 
   // Records without chunks may still carry a revision in the table of earlier builds.

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "app/core/history/history_chunk_cache.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
 #include "app/core/history/history_record_tally.h"
@@ -92,11 +93,12 @@ class HistoryDatabase {
   std::vector<std::vector<float>> embeddingChunksFor(const QString& recordId, std::int64_t revision);
   // The same for many records (id, content revision) in three statements; answers in their order.
   std::vector<HistoryEmbedding> embeddingsFor(const std::vector<std::pair<QString, std::int64_t>>& records);
-  // As embeddingsFor, streaming instead of collecting: one pass over the model's chunks hands each
-  // chunk stored for its record's own revision to `chunk` (with the record's position), and the answer
-  // holds each record's newest stored revision (none when nothing is stored): the chunks are current
-  // when that is the record's revision. None when a chunk row is not as this build writes them;
-  // embeddingsFor then gives the answer (or the error).
+  // As embeddingsFor, streaming instead of collecting: hands each chunk stored for its record's own
+  // revision to `chunk` (with the record's position) at least where that revision is the newest
+  // stored, and the answer holds each record's newest stored revision (none when nothing is stored):
+  // the chunks are current when that is the record's revision. From the chunks kept in memory where
+  // they can be had, else from one pass over the table. None when a chunk row is not as this build
+  // writes them; embeddingsFor then gives the answer (or the error).
   std::optional<std::vector<std::optional<std::int64_t>>> streamChunksOfRevision(
       const std::vector<std::pair<QString, std::int64_t>>& records,
       const std::function<void(size_t record, const std::vector<float>& chunk)>& chunk);
@@ -157,12 +159,17 @@ class HistoryDatabase {
   std::vector<SqlValue> recordParameters(const HistoryRecord& record) const;
   HistoryRecord recordFromRow(const SqliteStatement& row) const;
   std::optional<HistoryRecord> findWhere(const QString& id, bool includeDeleting);
+  // streamChunksOfRevision's pass over the table; false for a row it cannot take.
+  bool streamChunksFromTable(const std::vector<std::pair<QString, std::int64_t>>& records,
+                             const std::function<void(size_t, const std::vector<float>&)>& chunk,
+                             std::vector<std::optional<std::int64_t>>& revisions);
   void rebuildAiAttachmentRefs();
 
   QString path_;
   const common::Clock& clock_;
   SqliteConnection connection_;
   HistoryRecordTally tally_;
+  HistoryChunkCache chunkCache_{connection_, QString::fromLatin1(kHistorySemanticModelId)};
   SqliteCountMemo counts_{connection_};
   bool ftsAvailable_ = false;
 };

@@ -5,7 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "common/log.h"
 
 namespace app {
 namespace {
@@ -17,6 +24,86 @@ constexpr HistoryRecordKind kKinds[] = {HistoryRecordKind::capture, HistoryRecor
 constexpr size_t kMaxTouched = 2000;
 // Values per re-read statement.
 constexpr size_t kBatch = 400;
+
+// Rows the change log keeps at most, whoever writes (older builds too: the cap is a trigger in the file).
+// Above kMaxTouched, so a reader that could still use a row never loses it to the cap.
+constexpr int kLogCap = 5000;
+// Rows a reader consumes between two reports of its position.
+constexpr std::int64_t kReportEvery = 64;
+
+// The change log: every write to a table the facts read adds the rows it touched, whichever
+// connection or build writes. Readers report how far they have read; rows every reader has read go.
+// Sequence numbers are never reused (AUTOINCREMENT), so a reader sees a pruned row as a gap.
+const std::string kChangeLogScript = R"SQL(
+CREATE TABLE IF NOT EXISTS history_record_changes (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  record_rowid INTEGER,
+  record_id TEXT
+);
+CREATE TABLE IF NOT EXISTS history_change_readers (
+  reader INTEGER PRIMARY KEY,
+  seq INTEGER NOT NULL,
+  pid INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS history_record_changes_capped AFTER INSERT ON history_record_changes BEGIN
+  DELETE FROM history_record_changes WHERE seq <= new.seq - )SQL" + std::to_string(kLogCap) + R"SQL(;
+END;
+CREATE TRIGGER IF NOT EXISTS history_records_logged_replaced BEFORE INSERT ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) SELECT rowid FROM history_records WHERE id = new.id;
+END;
+CREATE TRIGGER IF NOT EXISTS history_records_logged_insert AFTER INSERT ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) VALUES (new.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS history_records_logged_update AFTER UPDATE ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) SELECT old.rowid UNION SELECT new.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS history_records_logged_delete AFTER DELETE ON history_records BEGIN
+  INSERT INTO history_record_changes (record_rowid) VALUES (old.rowid);
+END;
+CREATE TRIGGER IF NOT EXISTS history_chunks_logged_insert AFTER INSERT ON history_embedding_chunks BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (new.record_id);
+END;
+CREATE TRIGGER IF NOT EXISTS history_chunks_logged_update AFTER UPDATE ON history_embedding_chunks BEGIN
+  INSERT INTO history_record_changes (record_id) SELECT old.record_id UNION SELECT new.record_id;
+END;
+CREATE TRIGGER IF NOT EXISTS history_chunks_logged_delete AFTER DELETE ON history_embedding_chunks BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (old.record_id);
+END;
+CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_insert AFTER INSERT ON history_embeddings BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (new.record_id);
+END;
+CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_update AFTER UPDATE ON history_embeddings BEGIN
+  INSERT INTO history_record_changes (record_id) SELECT old.record_id UNION SELECT new.record_id;
+END;
+CREATE TRIGGER IF NOT EXISTS history_embeddings_logged_delete AFTER DELETE ON history_embeddings BEGIN
+  INSERT INTO history_record_changes (record_id) VALUES (old.record_id);
+END;
+)SQL";
+
+constexpr const char* kPruneConsumed =
+    "DELETE FROM history_record_changes WHERE seq <= (SELECT MIN(seq) FROM history_change_readers)";
+
+// Sets the connection's busy timeout to zero for its lifetime: a busy file is skipped, not waited for.
+class NoBusyWait {
+ public:
+  explicit NoBusyWait(SqliteConnection& connection) : connection_(connection) {
+    auto current = connection_.prepare("PRAGMA busy_timeout");
+    if (current.step()) previous_ = static_cast<int>(optionalInt(current.value(0), "busy_timeout").value_or(0));
+    sqlite3_busy_timeout(connection_.handle(), 0);
+  }
+  ~NoBusyWait() { sqlite3_busy_timeout(connection_.handle(), previous_); }
+  NoBusyWait(const NoBusyWait&) = delete;
+  NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+ private:
+  SqliteConnection& connection_;
+  int previous_ = 0;
+};
+
+bool processAlive(std::int64_t pid) {
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+         (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
 
 bool isTable(const char* table, const char* name) { return sqlite3_stricmp(table, name) == 0; }
 
@@ -33,6 +120,7 @@ HistoryRecordTally::HistoryRecordTally(SqliteConnection& connection, std::string
 }
 
 HistoryRecordTally::~HistoryRecordTally() {
+  leaveChangeLog();
   if (hookAvailable_) sqlite3_preupdate_hook(connection_.handle(), nullptr, nullptr);
 }
 
@@ -75,6 +163,87 @@ void HistoryRecordTally::noteRecordId(sqlite3* db, bool before, int column) {
                                  static_cast<size_t>(sqlite3_value_bytes(value)));
       return;
     default: touched_.tooMany = true;  // a text column holding a blob: not worth matching by hand
+  }
+}
+
+void HistoryRecordTally::installChangeLog(SqliteConnection& connection) {
+  connection.exec(kChangeLogScript.c_str());
+  // Readers of processes that ended without saying so (a crash) would hold the log back.
+  std::vector<SqlValue> gone;
+  {
+    auto readers = connection.prepare("SELECT reader, pid FROM history_change_readers");
+    while (readers.step()) {
+      if (!processAlive(optionalInt(readers.value(1), "pid").value_or(0))) gone.push_back(readers.value(0));
+    }
+  }
+  for (const SqlValue& reader : gone) connection.run("DELETE FROM history_change_readers WHERE reader = ?", {reader});
+  connection.exec(kPruneConsumed);
+}
+
+std::optional<std::int64_t> HistoryRecordTally::logHighWater() {
+  {
+    auto exists = connection_.prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'history_record_changes'");
+    if (!exists.step()) return std::nullopt;
+  }
+  // The highest sequence number ever given, pruned rows included; none given yet when there is no row.
+  auto high = connection_.prepare("SELECT seq FROM sqlite_sequence WHERE name = 'history_record_changes'");
+  return high.step() ? optionalInt(high.value(0), "seq").value_or(0) : 0;
+}
+
+bool HistoryRecordTally::addLoggedChanges(Touched& touched) {
+  if (!changeSeq_) return false;
+  const std::optional<std::int64_t> high = logHighWater();
+  if (!high || *high < *changeSeq_ || *high - *changeSeq_ > static_cast<std::int64_t>(kMaxTouched)) return false;
+  auto logged = connection_.prepare(
+      "SELECT seq, record_rowid, record_id FROM history_record_changes WHERE seq > ? AND seq <= ? ORDER BY seq");
+  logged.bindAll({*changeSeq_, *high});
+  std::int64_t expected = *changeSeq_ + 1;
+  while (logged.step()) {
+    // A gap is rows pruned before this reader read them.
+    if (std::get<std::int64_t>(logged.value(0)) != expected) return false;
+    ++expected;
+    if (const auto rowid = optionalInt(logged.value(1), "record_rowid")) touched.rowids.insert(*rowid);
+    if (const auto id = optionalText(logged.value(2), "record_id")) touched.recordIds.insert(id->toStdString());
+  }
+  if (expected != *high + 1 || touched.rowids.size() + touched.recordIds.size() > kMaxTouched) return false;
+  changeSeq_ = high;
+  return true;
+}
+
+void HistoryRecordTally::reportPosition() {
+  const NoBusyWait noWait(connection_);
+  try {
+    connection_.exec("BEGIN IMMEDIATE");
+    try {
+      const std::int64_t pid = ::getpid();
+      const bool updated =
+          readerId_ && connection_.run("UPDATE history_change_readers SET seq = ?, pid = ? WHERE reader = ?",
+                                       {*changeSeq_, pid, *readerId_}) > 0;
+      if (!updated) {
+        connection_.run("INSERT INTO history_change_readers (seq, pid) VALUES (?, ?)", {*changeSeq_, pid});
+        readerId_ = sqlite3_last_insert_rowid(connection_.handle());
+      }
+      connection_.exec(kPruneConsumed);
+      connection_.exec("COMMIT");
+    } catch (const SqliteError&) {
+      connection_.exec("ROLLBACK");
+      throw;
+    }
+    reportedSeq_ = changeSeq_;
+  } catch (const SqliteError& e) {
+    common::debugLog("history", QStringLiteral("change log position not stored: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void HistoryRecordTally::leaveChangeLog() {
+  if (!readerId_ || sqlite3_get_autocommit(connection_.handle()) == 0) return;
+  try {
+    const NoBusyWait noWait(connection_);
+    connection_.run("DELETE FROM history_change_readers WHERE reader = ?", {*readerId_});
+    connection_.exec(kPruneConsumed);
+  } catch (const SqliteError&) {
+    // Left to the next open, which drops readers of ended processes.
   }
 }
 
@@ -138,6 +307,7 @@ void HistoryRecordTally::readAll() {
   stmt.bindAll(unindexedParams_);
   while (stmt.step()) facts.push_back(factFromRow(stmt));
   facts_ = std::move(facts);
+  changeSeq_ = logHighWater();
 }
 
 void HistoryRecordTally::reread(const Touched& touched) {
@@ -184,13 +354,21 @@ bool HistoryRecordTally::bringUpToDate() {
     std::swap(touched, touched_);
   }
   try {
-    if (!facts_ || before != stamp_ || touched.tooMany) {
+    const bool otherCommitted = before.dataVersion != stamp_.dataVersion;
+    bool full = !facts_ || before.schemaVersion != stamp_.schemaVersion || touched.tooMany;
+    if (!full && otherCommitted) full = !addLoggedChanges(touched);
+    if (full) {
+      if (embeddingsChanged_) embeddingsChanged_(nullptr);
       readAll();
     } else if (!touched.empty()) {
+      if (embeddingsChanged_ && !touched.recordIds.empty()) embeddingsChanged_(&touched.recordIds);
       reread(touched);
+      // With no other commit, every row logged since is one of this connection's own, named by the hook.
+      if (!otherCommitted && changeSeq_) changeSeq_ = logHighWater();
     }
   } catch (...) {
     facts_.reset();
+    if (embeddingsChanged_) embeddingsChanged_(nullptr);
     throw;
   }
   // Another connection committed while the rows were read: the facts may mix two states.
@@ -199,6 +377,7 @@ bool HistoryRecordTally::bringUpToDate() {
     return false;
   }
   stamp_ = before;
+  if (changeSeq_ && (!reportedSeq_ || *changeSeq_ - *reportedSeq_ >= kReportEvery)) reportPosition();
   nonIntegerTimes_ = std::count_if(facts_->begin(), facts_->end(), [](const Fact& f) { return !f.integerTime; });
   return true;
 }

@@ -21,8 +21,13 @@ namespace app {
 // after this connection's own writes re-reads only the rows those writes touched instead of the whole
 // table. SQLite's pre-update hook names every row this connection changes, cascades and statements
 // that are later rolled back included (re-reading a row that did not change is harmless). A commit by
-// another connection moves data_version and a schema change (VACUUM too, which may renumber rowids)
-// moves schema_version: then every fact is read again. Inside an open transaction nothing is answered.
+// another connection moves data_version; the rows it changed are then taken from the change log that
+// triggers in the file keep (every connection writes it, other processes and older builds included),
+// and every fact is read again only when the log is missing, pruned past the last position read, or
+// names too many rows. Each tally reports how far it has read; rows every reader has read are pruned,
+// and a trigger caps the log whatever the readers.
+// A schema change (VACUUM too, which may renumber rowids) moves schema_version: then every fact is read
+// again. Inside an open transaction nothing is answered.
 // Once the smart query has asked for them, each fact also carries the record's search entry, kept up to
 // date the same way, so a query scores every record without reading the table.
 class HistoryRecordTally {
@@ -48,6 +53,17 @@ class HistoryRecordTally {
   ~HistoryRecordTally();
   HistoryRecordTally(const HistoryRecordTally&) = delete;
   HistoryRecordTally& operator=(const HistoryRecordTally&) = delete;
+
+  // Creates the change log, its readers and its triggers where missing, drops the readers of ended
+  // processes and the rows every reader has read; runs inside the caller's transaction.
+  static void installChangeLog(SqliteConnection& connection);
+
+  // Told, as the facts catch up, which records' embedding rows may have changed (their ids); with
+  // nullptr, any record's may have. Runs with the connection's lock held.
+  using EmbeddingsChanged = std::function<void(const std::set<std::string>* recordIds)>;
+  void onEmbeddingsChanged(EmbeddingsChanged listener) { embeddingsChanged_ = std::move(listener); }
+  // Brings the facts up to date; false when they cannot be (see below). Callers hold the lock.
+  bool refresh() { return bringUpToDate(); }
 
   // Callers hold the connection's lock. None when the answer has to come from SQL: inside a
   // transaction, when another connection committed while the facts were read, or when a filter
@@ -93,6 +109,12 @@ class HistoryRecordTally {
   static bool passes(const Fact& fact, const Filter& filter);
   void readAll();
   void reread(const Touched& touched);
+  // Adds the rows logged since the last position read; false when the log cannot say.
+  bool addLoggedChanges(Touched& touched);
+  // The change log's last sequence number; none without a log.
+  std::optional<std::int64_t> logHighWater();
+  void reportPosition();
+  void leaveChangeLog();
   int recordIdColumn(const char* table);
 
   SqliteConnection& connection_;
@@ -100,10 +122,14 @@ class HistoryRecordTally {
   const std::vector<SqlValue> unindexedParams_;
   const bool hookAvailable_;
   const EntryReader entryReader_;
+  EmbeddingsChanged embeddingsChanged_;
   bool keepEntries_ = false;
 
   std::optional<std::vector<Fact>> facts_;  // sorted by rowid
   Stamp stamp_;
+  std::optional<std::int64_t> changeSeq_;    // the log position the facts include; none without a log
+  std::optional<std::int64_t> reportedSeq_;  // the position last stored in history_change_readers
+  std::optional<std::int64_t> readerId_;     // this tally's row there
   std::int64_t nonIntegerTimes_ = 0;
   // Where record_id sits in each embedding table, as of the last full read (-1: no such column).
   int chunkRecordIdColumn_ = -1;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <random>
 
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
@@ -173,6 +176,301 @@ TEST(HistoryDatabaseCounts, ListingCountsFollowOwnWritesAndRollbacks) {
   EXPECT_EQ(db.query(ocr).count, 0);
   EXPECT_EQ(db.query(HistoryQuery{}).count, 1);
   EXPECT_EQ(db.countUnindexed(), 1);
+}
+
+// Another process's commits reach the open database through the change log: the search entries and
+// counts it gives afterwards must equal those of a database opened anew on the same file.
+TEST(HistoryDatabaseCounts, OtherConnectionsCommitsMatchAFullReload) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  HistoryDatabase db(path);
+  db.initialize();
+  for (int i = 0; i < 6; ++i) db.insert(testing::sampleRecord(QStringLiteral("r%1").arg(i), 10 * (i + 1)));
+  HistoryQuery smart;
+  smart.text = QStringLiteral("x");
+  ASSERT_TRUE(db.smartCandidates(smart));  // the first full read, entries included
+
+  SqliteConnection other(path);
+  other.exec("PRAGMA foreign_keys=ON;");
+  const std::pair<const char*, std::function<void()>> commits[] = {
+      {"insert",
+       [&] {
+         other.run("INSERT INTO history_records (id, kind, title, ocr_text, created_at, updated_at) "
+                   "VALUES ('n', 'ocr', 'New', 'Fresh TEXT', 15, 15)");
+       }},
+      {"update", [&] { other.run("UPDATE history_records SET note = 'Changed', kind = 'ocr' WHERE id = 'r2'"); }},
+      {"archive", [&] { other.run("UPDATE history_records SET lifecycle_state = 'deleted' WHERE id = 'r3'"); }},
+      {"delete", [&] { other.run("DELETE FROM history_records WHERE id = 'r1'"); }},
+      {"replace",
+       [&] {
+         other.run("INSERT OR REPLACE INTO history_records (id, kind, title, created_at, updated_at) "
+                   "VALUES ('r5', 'ocr', 'Replaced', 55, 55)");
+       }},
+      {"embedding",
+       [&] {
+         other.run("INSERT INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, "
+                   "vector) VALUES ('r4', ?, 1, 0, 1, x'0000803f')",
+                   {QString::fromLatin1(kHistorySemanticModelId)});
+       }},
+      {"several in one transaction",
+       [&] {
+         other.exec("BEGIN");
+         other.run("DELETE FROM history_records WHERE id = 'r0'");
+         other.run("UPDATE history_records SET title = 'Renamed', created_at = 5 WHERE id = 'n'");
+         other.run("INSERT INTO history_records (id, kind, title, created_at, updated_at) "
+                   "VALUES ('m', 'color', 'Blue', 70, 70)");
+         other.exec("COMMIT");
+       }},
+  };
+  HistoryQuery ocr;
+  ocr.kind = HistoryRecordKind::ocr;
+  for (const auto& [name, commit] : commits) {
+    SCOPED_TRACE(name);
+    commit();
+    HistoryDatabase reloaded(path);
+    reloaded.initialize();
+    const auto seen = db.smartCandidates(smart);
+    const auto truth = reloaded.smartCandidates(smart);
+    ASSERT_TRUE(seen && truth);
+    ASSERT_EQ(seen->size(), truth->size());
+    for (size_t i = 0; i < seen->size(); ++i) {
+      const HistorySearchEntry& a = (*seen)[i];
+      const HistorySearchEntry& b = (*truth)[i];
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.createdAt, b.createdAt);
+      EXPECT_EQ(a.contentRevision, b.contentRevision);
+      EXPECT_EQ(a.text, b.text);
+      EXPECT_EQ(a.scorable, b.scorable);
+      EXPECT_EQ(a.colors, b.colors);
+    }
+    EXPECT_EQ(db.query(HistoryQuery{}).count, reloaded.query(HistoryQuery{}).count);
+    EXPECT_EQ(db.query(ocr).count, reloaded.query(ocr).count);
+    EXPECT_EQ(db.countUnindexed(), reloaded.countUnindexed());
+  }
+}
+
+
+// One batch of writes as SQL text that any SQLite client can run: inserts, replaces, updates of every
+// column the facts and entries read, deletes, embeddings of both tables and id changes, sometimes in a
+// transaction that is rolled back.
+std::string randomWrites(std::mt19937& random) {
+  const auto pick = [&](unsigned n) { return random() % n; };
+  const auto id = [&] { return "'r" + std::to_string(pick(30)) + "'"; };
+  const auto quoted = [](const char* text) { return std::string("'") + text + "'"; };
+  static const char* kinds[] = {"capture", "ocr", "translation", "annotation", "color"};
+  static const char* states[] = {"active", "active", "deleting", "deleted"};
+  static const char* statuses[] = {"pending", "ready", "skipped"};
+  static const char* words[] = {"alpha", "Beta", "report", "会议", "x"};
+  const std::string model = std::string("'") + kHistorySemanticModelId + "'";
+  const auto record = [&](const char* verb) {
+    const std::string at = std::to_string(pick(2000));
+    return std::string(verb) + " INTO history_records (id, kind, title, ocr_text, colors_json, created_at, updated_at) "
+           "VALUES (" + id() + ", " + quoted(kinds[pick(5)]) + ", " + quoted(words[pick(5)]) + ", " +
+           quoted(words[pick(5)]) + ", '[\"#" + std::to_string(100000 + pick(899999)) + "\"]', " + at + ", " + at +
+           ");\n";
+  };
+  std::string sql;
+  const unsigned count = 1 + pick(6);
+  for (unsigned i = 0; i < count; ++i) {
+    switch (pick(14)) {
+      case 0:
+      case 1: sql += record("INSERT OR IGNORE"); break;
+      case 2: sql += record("INSERT OR REPLACE"); break;
+      case 3:
+        sql += std::string("UPDATE history_records SET ") + (pick(2) ? "title" : pick(2) ? "note" : "ocr_text") + " = " +
+               quoted(words[pick(5)]) + " WHERE id = " + id() + ";\n";
+        break;
+      case 4: sql += "UPDATE OR IGNORE history_records SET kind = " + quoted(kinds[pick(5)]) + " WHERE id = " + id() + ";\n"; break;
+      case 5: sql += "UPDATE history_records SET created_at = " + std::to_string(pick(2000)) + " WHERE id = " + id() + ";\n"; break;
+      case 6: sql += "UPDATE history_records SET lifecycle_state = " + quoted(states[pick(4)]) + " WHERE id = " + id() + ";\n"; break;
+      case 7:
+        sql += "UPDATE history_records SET colors_json = '[\"#" + std::to_string(100000 + pick(899999)) +
+               "\", {\"argb\": " + std::to_string(pick(100000)) + "}]' WHERE id = " + id() + ";\n";
+        break;
+      case 8:
+        sql += "UPDATE history_records SET content_revision = content_revision + 1, semantic_status = " +
+               quoted(statuses[pick(3)]) + " WHERE id = " + id() + ";\n";
+        break;
+      case 9: sql += "DELETE FROM history_records WHERE id = " + id() + ";\n"; break;
+      case 10:
+        sql += "INSERT OR REPLACE INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, "
+               "vector) SELECT id, " + model + ", content_revision - " + std::to_string(pick(2)) +
+               ", 0, 1, x'0000803f' FROM history_records WHERE id = " + id() + ";\n";
+        break;
+      case 11: sql += "DELETE FROM history_embedding_chunks WHERE record_id = " + id() + ";\n"; break;
+      case 12:
+        sql += "INSERT OR REPLACE INTO history_embeddings (record_id, model_id, revision, dimensions, vector) SELECT id, " +
+               model + ", content_revision, 1, x'0000803f' FROM history_records WHERE id = " + id() + ";\n";
+        break;
+      default: {
+        // Only of a record nothing refers to: the references do not follow a changed id.
+        const std::string from = id();
+        sql += "UPDATE OR IGNORE history_records SET id = " + id() + " WHERE id = " + from +
+               " AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks WHERE record_id = " + from +
+               ") AND NOT EXISTS (SELECT 1 FROM history_embeddings WHERE record_id = " + from + ");\n";
+      }
+    }
+  }
+  switch (pick(4)) {
+    case 0: return "BEGIN;\n" + sql + "COMMIT;\n";
+    case 1: return "BEGIN;\n" + sql + "ROLLBACK;\n";
+    default: return sql;
+  }
+}
+
+// What the open database answers must equal what a database opened anew on the file answers.
+void expectSameAsFreshOpen(HistoryDatabase& db, const QString& path) {
+  HistoryDatabase reloaded(path);
+  reloaded.initialize();
+  HistoryQuery smart;
+  smart.text = QStringLiteral("x");
+  const auto seen = db.smartCandidates(smart);
+  const auto truth = reloaded.smartCandidates(smart);
+  ASSERT_TRUE(seen && truth);
+  ASSERT_EQ(seen->size(), truth->size());
+  for (size_t i = 0; i < seen->size(); ++i) {
+    const HistorySearchEntry& a = (*seen)[i];
+    const HistorySearchEntry& b = (*truth)[i];
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.createdAt, b.createdAt);
+    EXPECT_EQ(a.contentRevision, b.contentRevision);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.scorable, b.scorable);
+    EXPECT_EQ(a.colors, b.colors);
+  }
+  for (const std::optional<HistoryRecordKind> kind :
+       {std::optional<HistoryRecordKind>{}, std::optional{HistoryRecordKind::ocr}, std::optional{HistoryRecordKind::color}}) {
+    HistoryQuery listing;
+    listing.kind = kind;
+    EXPECT_EQ(db.query(listing).count, reloaded.query(listing).count);
+  }
+  EXPECT_EQ(db.countUnindexed(), reloaded.countUnindexed());
+}
+
+// Random writes by another process (the sqlite3 program, which knows nothing of the change log, as an
+// older build would not), by another connection and by the database itself; after each batch the open
+// database must answer as a fresh open does. One batch touches more rows than the log is read for.
+TEST(HistoryChangeLog, RandomWritesOfOthersMatchAFreshOpen) {
+  const QString sqliteProgram = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+  if (sqliteProgram.isEmpty()) GTEST_SKIP() << "the sqlite3 program is not installed";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  HistoryDatabase db(path);
+  db.initialize();
+  SqliteConnection other(path);
+  other.exec("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;");
+  const auto inOtherProcess = [&](const std::string& sql) {
+    QProcess process;
+    process.start(sqliteProgram, {QStringLiteral("-batch"), path});
+    process.write(("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;\n" + sql + ".quit\n").c_str());
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  };
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    for (int batch = 0; batch < 40; ++batch) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", batch " + std::to_string(batch));
+      const std::string sql = randomWrites(random);
+      switch (batch % 4) {
+        case 0: inOtherProcess(sql); break;
+        case 1:
+        case 2: other.exec(sql.c_str()); break;
+        default:
+          db.insert(testing::sampleRecord(QStringLiteral("own%1-%2").arg(seed).arg(batch), batch * 7));
+      }
+      if (seed == 2 && batch == 20) {
+        other.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) "
+                   "INSERT INTO history_records (id, kind, title, created_at, updated_at) "
+                   "SELECT 'bulk' || i, 'capture', 'bulk', i, i FROM n;");
+      }
+      if (seed == 2 && batch == 30) other.exec("DELETE FROM history_records WHERE id LIKE 'bulk%';");
+      expectSameAsFreshOpen(db, path);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(testing::scalar(path, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check != 'ok'"), 0);
+}
+
+// The log keeps only what a reader has yet to read: rows every reader has read are pruned, the
+// readers of ended processes are dropped at open, and a cap holds whatever the readers do.
+TEST(HistoryChangeLog, StaysSmall) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  const auto logRows = [&] { return testing::scalar(path, "SELECT COUNT(*) FROM history_record_changes"); };
+  HistoryDatabase db(path);
+  db.initialize();
+  db.insert(testing::sampleRecord(QStringLiteral("a"), 10));
+  SqliteConnection other(path);
+  const auto touch = [&](int times) {
+    other.exec("BEGIN");
+    for (int i = 0; i < times; ++i) other.run("UPDATE history_records SET note = ? WHERE id = 'a'", {QString::number(i)});
+    other.exec("COMMIT");
+  };
+  {
+    SCOPED_TRACE("a reader that keeps reading");
+    ASSERT_EQ(db.query(HistoryQuery{}).count, 1);
+    for (int i = 0; i < 300; ++i) {
+      touch(1);
+      ASSERT_EQ(db.query(HistoryQuery{}).count, 1);
+    }
+    EXPECT_LE(logRows(), 70);
+  }
+  {
+    SCOPED_TRACE("a reader that stopped reading");
+    touch(6000);
+    EXPECT_EQ(logRows(), 5000);
+    EXPECT_EQ(db.query(HistoryQuery{}).count, 1);  // too far behind: read in full
+  }
+  {
+    SCOPED_TRACE("a reader of an ended process");
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    other.run("INSERT INTO history_change_readers (seq, pid) VALUES (0, ?)", {std::int64_t{ended.processId()}});
+    touch(100);
+    EXPECT_EQ(db.query(HistoryQuery{}).count, 1);
+    EXPECT_GE(logRows(), 100);  // held back by the ended reader
+    HistoryDatabase(path).initialize();
+    touch(1);
+    EXPECT_EQ(db.query(HistoryQuery{}).count, 1);
+    EXPECT_EQ(testing::scalar(path, "SELECT COUNT(*) FROM history_change_readers"), 1);
+  }
+}
+
+// A file from before the change log opens, gains it, and then follows another connection's commits.
+TEST(HistoryChangeLog, FileWithoutTheLogGainsIt) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  {
+    HistoryDatabase(path).initialize();
+    SqliteConnection old(path);
+    std::vector<QString> drops;
+    {
+      auto names = old.prepare(
+          "SELECT type, name FROM sqlite_master WHERE name LIKE 'history_record%_logged_%' OR "
+          "name LIKE 'history_chunks_logged_%' OR name LIKE 'history_embeddings_logged_%' OR "
+          "name LIKE 'history_record_changes%' OR name = 'history_change_readers'");
+      while (names.step()) {
+        drops.push_back(QStringLiteral("DROP %1 %2").arg(requiredText(names.value(0), "type"), requiredText(names.value(1), "name")));
+      }
+    }
+    for (const QString& drop : drops) {
+      if (drop.startsWith(QStringLiteral("DROP trigger"))) old.exec(drop.toUtf8().constData());
+    }
+    for (const QString& drop : drops) {
+      if (drop.startsWith(QStringLiteral("DROP table"))) old.exec(drop.toUtf8().constData());
+    }
+    old.run("INSERT INTO history_records (id, kind, title, created_at, updated_at) VALUES ('old', 'ocr', 't', 5, 5)");
+  }
+  ASSERT_EQ(testing::scalar(path, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 0);
+  HistoryDatabase db(path);
+  db.initialize();
+  EXPECT_EQ(testing::scalar(path, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 11);
+  expectSameAsFreshOpen(db, path);
+  SqliteConnection other(path);
+  other.run("UPDATE history_records SET kind = 'capture', title = 'New' WHERE id = 'old'");
+  expectSameAsFreshOpen(db, path);
 }
 
 }  // namespace

@@ -143,6 +143,79 @@ class NoSemanticModel final : public HistorySemanticIndexer {
   void dispose() override {}
 };
 
+// Semantic ranking from the chunk vectors kept in memory is the ranking from the chunk rows read from
+// the table (inside a transaction nothing is taken from memory), on a fixture whose order is known,
+// and stays so after another connection and the database itself change chunks and revisions.
+TEST(HistorySemanticRanking, ChunksKeptInMemoryRankAsTheTable) {
+  testing::ensureApplication();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  HistoryDatabase db(path);
+  db.initialize();
+  const QString model = QString::fromLatin1(kHistorySemanticModelId);
+  SqliteConnection other(path);
+  const auto chunk = [&](const char* id, std::int64_t revision, std::int64_t index, std::vector<float> v) {
+    QByteArray bytes(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * 4));  // little-endian host
+    other.run("INSERT OR REPLACE INTO history_embedding_chunks VALUES (?, ?, ?, ?, ?, ?)",
+              {QString::fromLatin1(id), model, revision, index, std::int64_t(v.size()), bytes});
+  };
+  for (int i = 0; i < 6; ++i) {
+    HistoryRecord r = testing::sampleRecord(QStringLiteral("s%1").arg(i), 1000 + i);
+    r.ocrText = QStringLiteral("words %1").arg(i);
+    db.insert(r);
+  }
+  chunk("s0", 1, 0, {1, 0, 0});
+  chunk("s1", 1, 0, {0, 1, 0});
+  chunk("s1", 1, 1, {0.9f, 0.1f, 0});  // the better of two chunks counts
+  chunk("s2", 1, 0, {0.5f, 0.5f, 0});
+  chunk("s3", 2, 0, {1, 0, 0});  // a newer revision than the record's: stale, scores 0
+  chunk("s4", 1, 0, {-1, 0, 0});
+  NoSemanticModel noModel;
+  HistorySearchEngine engine(db, noModel, nullptr);
+  HistoryQuery q;
+  q.text = QStringLiteral("semantic");
+  const std::vector<float> query{1, 0.05f, 0};
+  const auto rankedFrom = [&](bool table) {
+    const std::optional<std::vector<HistorySearchEntry>> entries = db.smartCandidates(q);
+    EXPECT_TRUE(entries.has_value());
+    if (!entries) return std::vector<QString>{};
+    std::vector<QString> stale;
+    std::vector<size_t> order;
+    const auto rank = [&] { order = engine.rankOrder(q, *entries, query, &stale); };
+    if (table) {
+      db.transaction(rank);
+    } else {
+      rank();
+    }
+    std::vector<QString> ids;
+    for (size_t i : order) ids.push_back((*entries)[i].id);
+    for (const QString& id : stale) ids.push_back(QStringLiteral("stale ") + id);
+    return ids;
+  };
+  const auto ranked = [&] { return rankedFrom(false); };
+  const auto fromTable = [&] { return rankedFrom(true); };
+  const auto names = [](std::initializer_list<const char*> list) {
+    std::vector<QString> ids;
+    for (const char* id : list) ids.push_back(QString::fromLatin1(id));
+    return ids;
+  };
+  EXPECT_EQ(ranked(), names({"s0", "s1", "s2", "s5", "s4", "s3", "stale s3", "stale s5"}));
+  EXPECT_EQ(ranked(), fromTable());
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"a chunk changed", [&] { chunk("s4", 1, 0, {1, 0.1f, 0}); }},
+      {"the record catches up", [&] { other.run("UPDATE history_records SET content_revision = 2 WHERE id = 's3'"); }},
+      {"chunks deleted", [&] { other.run("DELETE FROM history_embedding_chunks WHERE record_id = 's0'"); }},
+      {"a newer revision beside the current one", [&] { chunk("s1", 2, 0, {1, 0, 0}); }},
+      {"own write", [&] { EXPECT_TRUE(db.saveEmbeddingChunksIfCurrent("s5", 1, {{1, 0.02f, 0}})); }},
+      {"record deleted", [&] { other.run("DELETE FROM history_records WHERE id = 's2'"); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    EXPECT_EQ(ranked(), fromTable());
+  }
+}
+
 // Smart pages ranked from the entries kept in memory are the pages of ranking every row read from
 // the table, also after writes that change, add and remove records.
 TEST_F(ServiceFixture, SmartQueryFromMemoryMatchesRankingEveryRow) {
