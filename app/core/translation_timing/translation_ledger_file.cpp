@@ -65,16 +65,6 @@ common::Expected<void> TranslationLedgerFile::ensureDirectory() const {
   return fileError(QStringLiteral("could not create the ledger folder"), directory_, QStringLiteral("mkpath failed"));
 }
 
-common::Expected<void> TranslationLedgerFile::append(const QByteArray& lines) const {
-  if (auto made = ensureDirectory(); !made) return made;
-  QFile output(path());
-  if (!output.open(QIODevice::WriteOnly | QIODevice::Append))
-    return fileError(QStringLiteral("could not open"), path(), output.errorString());
-  if (output.write(lines) != lines.size() || !output.flush())
-    return fileError(QStringLiteral("could not append to"), path(), output.errorString());
-  return {};
-}
-
 common::Expected<void> TranslationLedgerFile::replace(const QByteArray& content) const {
   if (auto made = ensureDirectory(); !made) return made;
   return common::writeFileAtomically(path(), content);

@@ -21,7 +21,7 @@ struct TranslationLedgerFileContent {
   std::optional<QString> setAsidePath;
 };
 
-// Blocking file steps of the ledger; the ledger runs them off the event loop. The file is a log:
+// Blocking file steps of the ledger; it runs reads and rewrites off the event loop. The file is a log:
 // a later line with the same entry key replaces an earlier one, so an entry is updated by
 // appending it again, and only a compaction rewrites the file (into a temporary file renamed over
 // it, so a failed write never leaves the ledger empty).
@@ -38,14 +38,12 @@ class TranslationLedgerFile {
   // to "translation-timing.unreadable-<UTC time>.jsonl" and read as empty.
   TranslationLedgerFileContent read(qint64 wallMillis) const;
   // Creates the folder when missing.
-  common::Expected<void> append(const QByteArray& lines) const;
+  common::Expected<void> ensureDirectory() const;
   common::Expected<void> replace(const QByteArray& content) const;
   // Moves the file to rotatedPath() (replacing an older generation) and writes `content` as the new file.
   common::Expected<void> rotate(const QByteArray& content) const;
 
  private:
-  common::Expected<void> ensureDirectory() const;
-
   QString directory_;
 };
 

@@ -14,19 +14,15 @@ namespace {
 
 enum class WriteKind { append, replace, rotate };
 
-common::Expected<void> runWrite(const TranslationLedgerFile& file, WriteKind kind, const QByteArray& bytes) {
-  switch (kind) {
-    case WriteKind::append: return file.append(bytes);
-    case WriteKind::replace: return file.replace(bytes);
-    case WriteKind::rotate: return file.rotate(bytes);
-  }
-  return {};
+// A compaction or a rotation; appends run on the loop.
+common::Expected<void> runRewrite(const TranslationLedgerFile& file, WriteKind kind, const QByteArray& bytes) {
+  return kind == WriteKind::rotate ? file.rotate(bytes) : file.replace(bytes);
 }
 
 // Futures are made outside the coroutines: GCC 12 destroys the captures of a lambda temporary
 // inside a co_await expression twice.
 QFuture<common::Expected<void>> startWrite(const TranslationLedgerFile& file, WriteKind kind, const QByteArray& bytes) {
-  return QtConcurrent::run([file, kind, bytes] { return runWrite(file, kind, bytes); });
+  return QtConcurrent::run([file, kind, bytes] { return runRewrite(file, kind, bytes); });
 }
 
 QFuture<TranslationLedgerFileContent> startRead(const TranslationLedgerFile& file, qint64 wallMillis) {
@@ -148,9 +144,15 @@ QCoro::Task<void> TranslationObservabilityLedger::writeLoop() {
         bytes = allLines();
       }
     }
-    QFuture<common::Expected<void>> writing = startWrite(file_, kind, bytes);
-    const common::Expected<void> written = co_await writing;
-    if (!*alive) co_return;
+    common::Expected<void> written;
+    if (kind == WriteKind::append) {
+      written = appendNow(bytes);
+    } else {
+      appender_.reset();  // the file is replaced: the next append opens the new one
+      QFuture<common::Expected<void>> writing = startWrite(file_, kind, bytes);
+      written = co_await writing;
+      if (!*alive) co_return;
+    }
     if (written) {
       fileBytes_ = kind == WriteKind::append ? fileBytes_ + bytes.size() : bytes.size();
       rewriteDue_ = false;
@@ -162,6 +164,22 @@ QCoro::Task<void> TranslationObservabilityLedger::writeLoop() {
     if (!*alive) co_return;
   }
   writing_ = false;
+}
+
+common::Expected<void> TranslationObservabilityLedger::appendNow(const QByteArray& lines) {
+  if (!appender_) {
+    if (auto made = file_.ensureDirectory(); !made) return made;
+    auto file = std::make_unique<QFile>(file_.path());
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+      return common::Error{QStringLiteral("fileWriteFailed"),
+                           QStringLiteral("could not open %1: %2").arg(file_.path(), file->errorString()), nullptr};
+    appender_ = std::move(file);
+  }
+  if (appender_->write(lines) == lines.size() && appender_->flush()) return {};
+  const QString reason = appender_->errorString();
+  appender_.reset();
+  return common::Error{QStringLiteral("fileWriteFailed"), QStringLiteral("could not append to %1: %2").arg(file_.path(), reason),
+                       nullptr};
 }
 
 void TranslationObservabilityLedger::store(const std::string& key, common::Json entry) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -63,6 +64,7 @@ class TranslationObservabilityLedger {
   QCoro::Task<void> ensureLoaded();
   QCoro::Task<void> load();
   QCoro::Task<void> writeLoop();
+  common::Expected<void> appendNow(const QByteArray& lines);
   void store(const std::string& key, common::Json entry);
   QByteArray allLines() const;
   void keepOnly(const std::vector<std::string>& keys);
@@ -79,6 +81,9 @@ class TranslationObservabilityLedger {
   bool writing_ = false;
   qint64 fileBytes_ = 0;
   bool rewriteDue_ = false;  // the file lacks what memory holds (a failed write, a torn last line)
+  // Open for appending between compactions: an append is one buffered write of its lines, no
+  // fsync, so it runs on the loop; compactions, which sync, run on a worker.
+  std::unique_ptr<QFile> appender_;
   std::shared_ptr<bool> alive_;
 };
 
