@@ -58,4 +58,22 @@ QStringList missingSessionNames(const NativeInferenceSession& session, const QSt
   return missing;
 }
 
+QCoro::Task<std::map<QString, NativeTensor>> runTrackedSession(
+    QHash<QString, std::shared_ptr<NativeInferenceSession>>& running, std::shared_ptr<NativeInferenceSession> session,
+    std::vector<NativeTensorInput> inputs, QStringList outputs, const TranslationGenerationRequest& request,
+    std::function<void(const QString&)> throwIfCancelled) {
+  running.insert(request.requestId, session);
+  std::exception_ptr failure;
+  std::map<QString, NativeTensor> result;
+  try {
+    result = co_await session->runMulti(std::move(inputs), std::move(outputs), request.priority, request.requestId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (running.value(request.requestId) == session) running.remove(request.requestId);
+  throwIfCancelled(request.requestId);
+  if (failure) std::rethrow_exception(failure);
+  co_return result;
+}
+
 }  // namespace app

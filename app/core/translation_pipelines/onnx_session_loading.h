@@ -4,12 +4,16 @@
 #include <memory>
 #include <vector>
 
+#include <map>
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/inference/inference_execution_plan.h"
 #include "app/core/inference/native_inference_session.h"
+#include "app/core/translation_pipelines/translation_pipeline.h"
 #include "common/clock.h"
 
 namespace app {
@@ -39,5 +43,12 @@ QCoro::Task<void> unloadSessionsQuietly(std::vector<std::shared_ptr<NativeInfere
 // The names of `required` that the session does not list, inputs and outputs together.
 QStringList missingSessionNames(const NativeInferenceSession& session, const QStringList& inputs,
                                 const QStringList& outputs);
+
+// Runs one session for a request while `running` names it, so a cancel reaches the run under way;
+// `throwIfCancelled` runs before a failure is rethrown: a run the worker stopped for the cancel is the cancel.
+QCoro::Task<std::map<QString, NativeTensor>> runTrackedSession(
+    QHash<QString, std::shared_ptr<NativeInferenceSession>>& running, std::shared_ptr<NativeInferenceSession> session,
+    std::vector<NativeTensorInput> inputs, QStringList outputs, const TranslationGenerationRequest& request,
+    std::function<void(const QString&)> throwIfCancelled);
 
 }  // namespace app

@@ -344,18 +344,8 @@ QCoro::Task<Small100OnnxPipeline::Decoded> Small100OnnxPipeline::decodeLoop(cons
 QCoro::Task<std::map<QString, NativeTensor>> Small100OnnxPipeline::runSession(
     std::shared_ptr<NativeInferenceSession> session, std::vector<NativeTensorInput> inputs, QStringList outputs,
     const TranslationGenerationRequest& request) {
-  running_.insert(request.requestId, session);
-  std::exception_ptr failure;
-  std::map<QString, NativeTensor> result;
-  try {
-    result = co_await session->runMulti(std::move(inputs), std::move(outputs), request.priority, request.requestId);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (running_.value(request.requestId) == session) running_.remove(request.requestId);
-  throwIfCancelled(request.requestId);  // a run the worker stopped for the cancel is the cancel
-  if (failure) std::rethrow_exception(failure);
-  co_return result;
+  return runTrackedSession(running_, std::move(session), std::move(inputs), std::move(outputs), request,
+                           [this](const QString& requestId) { throwIfCancelled(requestId); });
 }
 
 QCoro::Task<Small100OnnxPipeline::Decoded> Small100OnnxPipeline::translateMonolithic(
