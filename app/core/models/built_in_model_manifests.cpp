@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/models/built_in_model_sources.h"
+#include "app/core/translation/translation_model_catalog.h"
 
 namespace app {
 
@@ -16,20 +17,25 @@ LocalModelManifest ocrManifest(const char* id, const char* version) {
 }
 
 LocalModelManifest ggufManifest(const TranslationModelSpec& spec) {
-  if (!spec.artifact) throw std::logic_error("A GGUF translation model has no artifact: " + spec.modelId.toStdString());
-  const auto& artifact = *spec.artifact;
-  return {spec.modelId,
-          spec.revision,
-          {{artifact.primaryUrl, artifact.sha256, artifact.sizeBytes, QStringLiteral("model.gguf"),
-            {{QStringLiteral("cn"), artifact.domesticUrl}}}},
+  if (!spec.artifact()) throw std::logic_error("A GGUF translation model has no artifact: " + spec.modelId().toStdString());
+  const auto& artifact = *spec.artifact();
+  return {spec.modelId(),
+          spec.revision(),
+          {{artifact.internationalUrl, artifact.sha256, artifact.bytes, QStringLiteral("model.gguf"),
+            {{QStringLiteral("cn"), artifact.chinaUrl}}}},
           artifact.license,
           {"translation", "translation-llama-cpp"}};
 }
 
-TranslationModelSpec requireSpec(const TranslationModelCatalog& catalog, const char* id) {
-  auto spec = catalog.specForModelId(QLatin1String(id));
-  if (!spec) throw std::logic_error(std::string("The translation catalog lacks ") + id);
-  return *spec;
+// The catalog names SMaLL-100's repository and revision; its files are listed with the other
+// built-in files. Like the GGUF artifacts, it is fetched from one hub address for both regions.
+LocalModelManifest small100Manifest(const TranslationModelSpec& spec) {
+  LocalModelManifest manifest{spec.modelId(), spec.revision(), {}, QStringLiteral("MIT"), {"translation", "translation-onnx"}};
+  for (const auto& file : builtInModelFiles(manifest.id)) {
+    const QString url = translationHubFileUrl(spec.sourceRepo(), spec.revision(), file.repositoryPath);
+    manifest.artifacts.push_back({url, file.sha256, file.size, file.relativePath, {{QStringLiteral("cn"), url}}});
+  }
+  return manifest;
 }
 
 }  // namespace
@@ -47,38 +53,18 @@ LocalModelManifest semanticMultilingualE5Small() {
   return manifest;
 }
 
-LocalModelManifest translationSmall100Fast(const TranslationModelCatalog& catalog) {
-  const auto spec = requireSpec(catalog, "translation/core/small100-int8");
-  LocalModelManifest manifest{spec.modelId, spec.revision, {}, QStringLiteral("MIT"), {"translation", "translation-onnx"}};
-  for (const auto& file : builtInModelFiles(manifest.id))
-    manifest.artifacts.push_back({small100DownloadUrl(file.repositoryPath, false), file.sha256, file.size,
-                                  file.relativePath, {{QStringLiteral("cn"), small100DownloadUrl(file.repositoryPath, true)}}});
-  return manifest;
+LocalModelManifest translationManifest(const TranslationModelSpec& spec) {
+  return spec.backend() == TranslationBackendKind::small100Onnx ? small100Manifest(spec) : ggufManifest(spec);
 }
 
-LocalModelManifest translationHyMt2Regular(const TranslationModelCatalog& catalog) {
-  return ggufManifest(catalog.specFor(TranslationQualityProfile::regular));
-}
-LocalModelManifest translationTranslateGemmaRegular(const TranslationModelCatalog& catalog) {
-  return ggufManifest(requireSpec(catalog, "translation/translategemma-4b-q4-k-m"));
-}
-LocalModelManifest translationHyMt2Professional(const TranslationModelCatalog& catalog) {
-  return ggufManifest(catalog.specFor(TranslationQualityProfile::professional));
-}
-LocalModelManifest translationTranslateGemmaProfessional(const TranslationModelCatalog& catalog) {
-  return ggufManifest(requireSpec(catalog, "translation/translategemma-12b-q4-k-m"));
-}
-
-std::vector<std::pair<QString, ManifestFactory>> translationFactories(const TranslationModelCatalog& catalog) {
-  // The catalog is copied so that a factory never outlives the one it was made from.
-  const auto bound = [catalog](LocalModelManifest (*make)(const TranslationModelCatalog&)) -> ManifestFactory {
-    return [catalog, make] { return make(catalog); };
-  };
-  return {{QStringLiteral("translation/core/small100-int8"), bound(translationSmall100Fast)},
-          {QStringLiteral("translation/hy-mt2-1.8b-q4"), bound(translationHyMt2Regular)},
-          {QStringLiteral("translation/translategemma-4b-q4-k-m"), bound(translationTranslateGemmaRegular)},
-          {QStringLiteral("translation/hy-mt2-7b-q4"), bound(translationHyMt2Professional)},
-          {QStringLiteral("translation/translategemma-12b-q4-k-m"), bound(translationTranslateGemmaProfessional)}};
+std::vector<std::pair<QString, ManifestFactory>> translationFactories() {
+  std::vector<std::pair<QString, ManifestFactory>> factories;
+  for (const TranslationModelSpec& spec : TranslationModelCatalog::candidates()) {
+    factories.emplace_back(spec.modelId(), [id = spec.modelId()] {
+      return translationManifest(*TranslationModelCatalog::specForModelId(id));
+    });
+  }
+  return factories;
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/models/ocr_model_metadata.h"
+#include "app/core/translation/translation_model_catalog.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -34,56 +35,83 @@ TEST(BuiltInModelManifests, OcrFilesComeFromTheTaggedRepositoryWithoutMirrors) {
   EXPECT_EQ(manifest.capabilities, std::set<QString>{"ocr"});
 }
 
-TEST(BuiltInModelManifests, TranslationFactoriesFollowTheCatalog) {
-  TranslationModelSpec verified{"translation/hy-mt2-1.8b-q4", TranslationQualityProfile::regular,
-                                QString(40, 'a'),
-                                TranslationArtifactMetadata{QString(64, 'b'), 1234, "Licence X", "https://a/x.gguf",
-                                                            "https://cn/x.gguf"}};
-  const TranslationModelCatalog catalog({verified});
-  const auto factories = translationFactories(catalog);
+TEST(BuiltInModelManifests, TranslationFactoriesFollowTheCatalogOrder) {
   QStringList ids;
-  for (const auto& [id, make] : factories) ids.append(id);
+  for (const auto& [id, make] : translationFactories()) ids.append(id);
+  QStringList catalogIds;
+  for (const auto& spec : TranslationModelCatalog::candidates()) catalogIds.append(spec.modelId());
+  EXPECT_EQ(ids, catalogIds);
   EXPECT_EQ(ids, QStringList({"translation/core/small100-int8", "translation/hy-mt2-1.8b-q4",
                               "translation/translategemma-4b-q4-k-m", "translation/hy-mt2-7b-q4",
                               "translation/translategemma-12b-q4-k-m"}));
-
-  // The regular default is looked up among verified specs first.
-  const auto regular = factories[1].second();
-  EXPECT_EQ(regular.modelVersion, QString(40, 'a'));
-  EXPECT_EQ(regular.license, "Licence X");
-  ASSERT_EQ(regular.artifacts.size(), 1u);
-  EXPECT_EQ(regular.artifacts[0].relativePath, "model.gguf");
-  EXPECT_EQ(regular.artifacts[0].size, 1234);
-  EXPECT_EQ(regular.artifacts[0].url, "https://a/x.gguf");
-  EXPECT_EQ(regular.artifacts[0].mirrors, (std::map<QString, QString>{{"cn", "https://cn/x.gguf"}}));
-  EXPECT_EQ(regular.capabilities, (std::set<QString>{"translation", "translation-llama-cpp"}));
-
-  // A model id resolves to the built-in spec before a verified one.
-  const auto gemma = factories[4].second();
-  EXPECT_EQ(gemma.artifacts[0].size, 7300793664);
-  EXPECT_EQ(gemma.artifacts[0].url, gemma.artifacts[0].mirrors.at("cn"));
-
-  const auto small100 = factories[0].second();
-  EXPECT_EQ(small100.license, "MIT");
-  // Its digests are not known yet: no commit is claimed for it either.
-  EXPECT_EQ(small100.modelVersion, "main");
-  EXPECT_TRUE(small100.artifacts[0].sha256.isEmpty());
-  EXPECT_EQ(small100.capabilities, (std::set<QString>{"translation", "translation-onnx"}));
-  EXPECT_TRUE(small100.artifacts[0].mirrors.count("cn"));
 }
 
-TEST(BuiltInModelManifests, CatalogFallsBackToTheProfilesBuiltInDefault) {
-  const TranslationModelCatalog catalog;
-  EXPECT_EQ(catalog.specFor(TranslationQualityProfile::professional).modelId, "translation/hy-mt2-7b-q4");
-  EXPECT_FALSE(catalog.specForModelId("translation/unknown"));
+TEST(BuiltInModelManifests, GgufManifestsAreTheCatalogsArtifacts) {
+  for (const auto& [id, make] : translationFactories()) {
+    const auto spec = TranslationModelCatalog::specForModelId(id);
+    ASSERT_TRUE(spec);
+    if (spec->backend() != TranslationBackendKind::llamaCpp) continue;
+    SCOPED_TRACE(id.toStdString());
+    const auto& artifact = *spec->artifact();
+    const auto manifest = make();
+    EXPECT_EQ(manifest.id, id);
+    EXPECT_EQ(manifest.modelVersion, spec->revision());
+    EXPECT_EQ(manifest.modelVersion, artifact.revision);
+    EXPECT_EQ(manifest.license, artifact.license);
+    EXPECT_EQ(manifest.capabilities, (std::set<QString>{"translation", "translation-llama-cpp"}));
+    ASSERT_EQ(manifest.artifacts.size(), 1u);
+    const auto& file = manifest.artifacts[0];
+    EXPECT_EQ(file.relativePath, "model.gguf");
+    EXPECT_EQ(file.size, artifact.bytes);
+    EXPECT_EQ(file.sha256, artifact.sha256);
+    EXPECT_EQ(file.url, artifact.internationalUrl);
+    EXPECT_EQ(file.mirrors, (std::map<QString, QString>{{"cn", artifact.chinaUrl}}));
+  }
+  const auto gemma = translationFactories()[4].second();
+  EXPECT_EQ(gemma.artifacts[0].size, 7300793664);
+  EXPECT_TRUE(gemma.artifacts[0].url.endsWith("/resolve/dc577614f1387600dadf4f0c73d755c6ff21ac32/"
+                                               "translategemma-12b-it-Q4_K_M.gguf"));
+}
+
+TEST(BuiltInModelManifests, Small100FilesComeFromTheCatalogsRepositoryAtItsRevision) {
+  const auto spec = *TranslationModelCatalog::specForModelId("translation/core/small100-int8");
+  const auto small100 = translationFactories()[0].second();
+  EXPECT_EQ(small100.license, "MIT");
+  EXPECT_EQ(small100.modelVersion, spec.revision());
+  EXPECT_EQ(small100.capabilities, (std::set<QString>{"translation", "translation-onnx"}));
+  QStringList files;
+  for (const auto& artifact : small100.artifacts) {
+    SCOPED_TRACE(artifact.relativePath.toStdString());
+    files.append(artifact.relativePath);
+    EXPECT_GT(artifact.size, 0);
+    EXPECT_TRUE(artifact.url.startsWith("https://"));
+    EXPECT_TRUE(artifact.url.contains("/" + spec.sourceRepo() + "/resolve/" + spec.revision() + "/"));
+    EXPECT_EQ(artifact.mirrors.at("cn"), artifact.url);
+  }
+  EXPECT_EQ(files, QStringList({"encoder_model.onnx", "decoder_model_merged.onnx", "tokenizer.json", "lang_tokens.json"}));
+  EXPECT_EQ(small100.artifacts[3].size, 1885);
+}
+
+TEST(BuiltInModelManifests, TranslationFilesWithoutARecordedDigestStayUnchecked) {
+  // None of the translation files has a recorded SHA-256: the download refuses them before any
+  // request, as the README says. A digest recorded in the catalog must come from the published file.
+  for (const auto& [id, make] : translationFactories()) {
+    for (const auto& artifact : make().artifacts) EXPECT_TRUE(artifact.sha256.isEmpty()) << id.toStdString();
+  }
+}
+
+TEST(BuiltInModelManifests, SemanticFilesAskTheHubForTheDownload) {
   EXPECT_EQ(semanticMultilingualE5Small().artifacts[0].url.endsWith("?download=true"), true);
 }
 
 TEST(BuiltInModelManifests, NoPlaceholderRevisionOrDigest) {
-  const TranslationModelCatalog catalog;
   std::vector<LocalModelManifest> all = {ocrPpOcrV6Small(), ocrPpOcrV5Server(), ocrPpOcrV6Medium(),
                                          semanticMultilingualE5Small()};
-  for (const auto& [id, make] : translationFactories(catalog)) all.push_back(make());
+  for (const auto& [id, make] : translationFactories()) {
+    all.push_back(make());
+    // A translation model's version is a pinned commit of its repository, never a branch.
+    EXPECT_TRUE(isValidCommitRevision(all.back().modelVersion)) << id.toStdString();
+  }
   for (const auto& manifest : all) {
     SCOPED_TRACE(manifest.id.toStdString());
     EXPECT_FALSE(manifest.modelVersion.contains("0000000"));

@@ -1,21 +1,16 @@
 #include "app/core/models/built_in_model_sources.h"
 
-#include <stdexcept>
-
 namespace app {
 
 namespace {
 
 // Digests are recorded here once the files have been checked. A file without one is refused
-// before its download starts, and its model names the hub's branch: no commit is pinned either.
+// before its download starts; the semantic model names the hub's branch, as no commit is pinned.
 const QString kOcrDomesticBase = QStringLiteral("https://www.modelscope.cn/models/RapidAI/RapidOCR/resolve/v3.9.2/");
 const QString kOcrInternationalBase = QStringLiteral("https://huggingface.co/RapidAI/RapidOCR/resolve/v3.9.2/");
-const QString kUnpinnedRevision = QStringLiteral("main");
-const QString kSmall100Revision = kUnpinnedRevision;
-const QString kSemanticRevision = kUnpinnedRevision;
+const QString kSemanticRevision = QStringLiteral("main");
 const QString kInternationalHub = QStringLiteral("https://huggingface.co/");
 const QString kMirrorHub = QStringLiteral("https://hf-mirror.com/");
-const QString kSmall100Repository = QStringLiteral("tolvane-models/small100-onnx-int8");
 const QString kSemanticRepository = QStringLiteral("Xenova/multilingual-e5-small");
 
 const std::map<QString, std::vector<BuiltInModelFile>>& fileTable() {
@@ -51,42 +46,13 @@ const std::map<QString, std::vector<BuiltInModelFile>>& fileTable() {
   return table;
 }
 
-GgufSource gguf(const char* repository, const char* file, qint64 size) {
-  const QString& revision = kUnpinnedRevision;
-  const QString path = QLatin1String(repository) + QStringLiteral("/resolve/") + revision + "/" + QLatin1String(file);
-  return {{QStringLiteral("model.gguf"), size, QLatin1String(file), QString()},
-          revision,
-          QStringLiteral("https://www.modelscope.cn/models/") + path,
-          kInternationalHub + path};
-}
-
-const std::map<QString, GgufSource>& ggufTable() {
-  static const std::map<QString, GgufSource> table = {
-      {QStringLiteral("translation/hy-mt2-1.8b-q4"), gguf("tencent/Hy-MT2-1.8B-GGUF", "Hy-MT2-1.8B-Q4_K_M.gguf", 1133080448)},
-      {QStringLiteral("translation/translategemma-4b-q4-k-m"),
-       gguf("google/translategemma-4b-it-GGUF", "translategemma-4b-it-Q4_K_M.gguf", 2489909312)},
-      {QStringLiteral("translation/hy-mt2-7b-q4"), gguf("tencent/Hy-MT2-7B-GGUF", "Hy-MT2-7B-Q4_K_M.gguf", 4624648896)},
-      {QStringLiteral("translation/translategemma-12b-q4-k-m"),
-       gguf("google/translategemma-12b-it-GGUF", "translategemma-12b-it-Q4_K_M.gguf", 7300793664)},
-  };
-  return table;
-}
-
 }  // namespace
 
 const std::vector<BuiltInModelFile>& builtInModelFiles(const QString& modelId) { return fileTable().at(modelId); }
 
-const GgufSource& ggufSource(const QString& modelId) { return ggufTable().at(modelId); }
-
-QString small100Revision() { return kSmall100Revision; }
 QString semanticModelRevision() { return kSemanticRevision; }
 
 QString ocrDownloadUrl(const QString& repositoryPath) { return kOcrDomesticBase + repositoryPath; }
-
-QString small100DownloadUrl(const QString& repositoryPath, bool mirror) {
-  return (mirror ? kMirrorHub : kInternationalHub) + kSmall100Repository + "/resolve/" + kSmall100Revision + "/" +
-         repositoryPath;
-}
 
 QString semanticDownloadUrl(const QString& repositoryPath, bool mirror) {
   return (mirror ? kMirrorHub : kInternationalHub) + kSemanticRepository + "/resolve/" + kSemanticRevision + "/" +
@@ -99,8 +65,6 @@ const std::map<QString, QString>& alternateDownloadTable() {
     for (const char* id : {"ocr/ppocrv6-small", "ocr/ppocrv5-server", "ocr/ppocrv6-medium"})
       for (const auto& file : fileTable().at(QLatin1String(id)))
         if (!file.sha256.isEmpty()) entries.emplace(file.sha256.toLower(), kOcrInternationalBase + file.repositoryPath);
-    for (const auto& [id, source] : ggufTable())
-      if (!source.file.sha256.isEmpty()) entries.emplace(source.file.sha256.toLower(), source.internationalUrl);
     return entries;
   }();
   return table;

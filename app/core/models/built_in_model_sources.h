@@ -8,7 +8,8 @@
 namespace app {
 
 // Where the files of the built-in models come from: sizes, repository paths, digests, revisions
-// and download addresses. The one table to update when a model is re-published.
+// and download addresses. The one table to update when a model is re-published; the translation
+// models' revisions and GGUF files are the translation catalog's.
 struct BuiltInModelFile {
   QString relativePath;
   qint64 size = 0;
@@ -16,28 +17,18 @@ struct BuiltInModelFile {
   QString sha256;  // empty until the published digest is recorded; such a file never verifies
 };
 
-struct GgufSource {
-  BuiltInModelFile file;
-  QString revision;
-  QString domesticUrl;
-  QString internationalUrl;
-};
-
-// The files of "ocr/...", "semantic/multilingual-e5-small" and "translation/core/small100-int8".
+// The files of "ocr/...", "semantic/multilingual-e5-small" and "translation/core/small100-int8"
+// (the translation catalog names SMaLL-100's repository and revision, not its files).
 const std::vector<BuiltInModelFile>& builtInModelFiles(const QString& modelId);
-// The one file of each GGUF translation model; throws std::out_of_range for another id.
-const GgufSource& ggufSource(const QString& modelId);
 
-QString small100Revision();
 QString semanticModelRevision();
 
 // OCR files: the domestic hub at the release tag.
 QString ocrDownloadUrl(const QString& repositoryPath);
-// SMaLL-100 and semantic files: the international hub and its domestic mirror.
-QString small100DownloadUrl(const QString& repositoryPath, bool mirror);
+// Semantic files: the international hub and its domestic mirror.
 QString semanticDownloadUrl(const QString& repositoryPath, bool mirror);
 
-// Expected digest (lower case) -> international download address, for the OCR and GGUF files.
+// Expected digest (lower case) -> international download address, for the OCR files.
 const std::map<QString, QString>& alternateDownloadTable();
 
 }  // namespace app

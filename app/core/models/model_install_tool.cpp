@@ -17,7 +17,6 @@
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/models/models_root.h"
-#include "app/core/models/translation_model_catalog.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -32,7 +31,7 @@ std::optional<app::LocalModelManifest> builtInManifest(const QString& id) {
                                                    {"semantic/multilingual-e5-small", app::semanticMultilingualE5Small}};
   for (const auto& [name, make] : fixed)
     if (id == QLatin1String(name)) return make();
-  for (const auto& [name, make] : app::translationFactories(app::TranslationModelCatalog()))
+  for (const auto& [name, make] : app::translationFactories())
     if (id == name) return make();
   return std::nullopt;
 }

@@ -35,9 +35,8 @@ struct ArtifactRow {
 };
 
 TranslationArtifactMetadata artifactOf(const ArtifactRow& row) {
-  const QString url = QStringLiteral("%1/models/%2/%3/resolve/%4/%5")
-                          .arg(QLatin1String(kHubHost), QLatin1String(kHubAccount), QLatin1String(row.repo),
-                               QLatin1String(row.revision), QLatin1String(row.file));
+  const QString url =
+      translationHubFileUrl(repoOf(row.repo), QString::fromLatin1(row.revision), QString::fromLatin1(row.file));
   return {QStringLiteral("model.gguf"),   QString::fromLatin1(row.revision), QString::fromLatin1(row.sha256),
           row.bytes,                      QString::fromLatin1(row.license), QString(),
           QString::fromLatin1(row.contract), url,                             url};
@@ -142,6 +141,10 @@ const TranslationModelSpec* findIn(const std::vector<TranslationModelSpec>& list
 }
 
 }  // namespace
+
+QString translationHubFileUrl(const QString& sourceRepo, const QString& revision, const QString& filePath) {
+  return QStringLiteral("%1/models/%2/resolve/%3/%4").arg(QLatin1String(kHubHost), sourceRepo, revision, filePath);
+}
 
 std::vector<TranslationModelSpec> TranslationModelCatalog::candidates() { return builtIn(); }
 

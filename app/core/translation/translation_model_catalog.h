@@ -28,4 +28,8 @@ class TranslationModelCatalog {
                                       const std::optional<QString>& selectedModelId = std::nullopt);
 };
 
+// The download address of one file of a catalog model's source repository ("account/name") at a
+// revision, on the hub the catalog's artifacts come from.
+QString translationHubFileUrl(const QString& sourceRepo, const QString& revision, const QString& filePath);
+
 }  // namespace app
