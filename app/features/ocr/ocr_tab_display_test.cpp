@@ -283,7 +283,10 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
     server.pushFault("/det.onnx", {app::testing::LoopbackHttpServer::Fault::stallAfter, 1'200'000});
     press();
     ASSERT_TRUE(waitUntil([&] { return stateOf() == "downloading" && controller_->state().modelProgress.at(served) > 0.3; }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::downloading; }, 3000));
+    // The card is rebuilt from the controller's state on the next render: wait for its progress too.
+    ASSERT_TRUE(waitUntil([&] {
+      return card() && card()->card().actionState == UnifiedModelActionState::downloading && card()->card().progress > 0.3;
+    }, 3000));
     EXPECT_GT(card()->card().progress, 0.3);
     shoot("ocr-model-downloading-" + look);
 
