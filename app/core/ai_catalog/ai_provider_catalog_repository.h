@@ -10,6 +10,7 @@
 
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_catalog/configured_ai_catalog.h"
+#include "app/core/ai_gateway/ai_api_key_source.h"
 #include "common/json.h"
 
 namespace app {
@@ -18,14 +19,12 @@ class AiSettingsNamespaceMigration;
 class Prefs;
 class SecureSecretStore;
 
-// How a window obtains the configured catalog and a provider's key.
-class AiProviderCatalogSource {
+// How a window obtains the configured catalog and a provider's key; the gateway reads keys
+// through it (`readApiKey`, from the secure store of the calling engine).
+class AiProviderCatalogSource : public ai::AiApiKeySource {
  public:
-  virtual ~AiProviderCatalogSource() = default;
   // The current catalog, read afresh on every call.
   virtual QCoro::Task<ConfiguredAiCatalog> load() = 0;
-  // From the secure store of the calling engine.
-  virtual QCoro::Task<std::optional<QString>> readApiKey(QString providerId) = 0;
 };
 
 // The catalog from this engine's preferences and secure store. Every load re-reads the
@@ -43,6 +42,7 @@ class AiProviderCatalogRepository : public AiProviderCatalogSource {
   // Fails with the JSON decoder's error when the stored list is not JSON, or with the stores'
   // failures. Of entries sharing an id only the first is taken: their secrets are one.
   QCoro::Task<ConfiguredAiCatalog> load() override;
+  // Through the credential store, the one owner of secret names.
   QCoro::Task<std::optional<QString>> readApiKey(QString providerId) override;
 
   // The settings pages' write of the provider list: throws ProviderListError ("invalidProviderList",

@@ -11,14 +11,16 @@
 
 #include "app/core/ai_catalog/cloud_provider_preset.h"
 #include "app/core/ai_catalog/cloud_secret_cache.h"
+#include "app/core/ai_gateway/ai_api_key_source.h"
 
 namespace app {
 
 class SecureSecretStore;
 
 // The secrets of the configured providers in the engine's secure store, and the only code that
-// builds their names. Values are stored trimmed; an empty value deletes.
-class CloudCredentialStore {
+// builds their names. Values are stored trimmed; an empty value deletes. The gateway reads its
+// keys here.
+class CloudCredentialStore : public ai::AiApiKeySource {
  public:
   // Whether a read may be answered from the engine's cache.
   enum class Freshness { cached, fresh };
@@ -35,7 +37,7 @@ class CloudCredentialStore {
 
   QCoro::Task<std::optional<QString>> read(QString providerId, QString fieldId, Freshness freshness = Freshness::fresh);
   // For a send: always from the secure store.
-  QCoro::Task<std::optional<QString>> readApiKey(QString providerId);
+  QCoro::Task<std::optional<QString>> readApiKey(QString providerId) override;
   QCoro::Task<std::map<QString, QString>> readFields(QString providerId, std::vector<CloudCredentialField> fields,
                                                      Freshness freshness = Freshness::fresh);
   QCoro::Task<bool> credentialReady(QString providerId, std::vector<CloudCredentialField> fields,

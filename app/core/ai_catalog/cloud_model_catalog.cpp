@@ -188,32 +188,33 @@ QUrl modelsUri(const QString& baseUrl) {
   return QUrl(base + QStringLiteral("/models"), QUrl::StrictMode);
 }
 
-CloudModelCatalogHttpDiscovery::CloudModelCatalogHttpDiscovery(Prefs& prefs, CloudHttpClient::Timeouts timeouts,
+CloudModelCatalogHttpDiscovery::CloudModelCatalogHttpDiscovery(Prefs& prefs, ai::AiHttpExchange::Timeouts timeouts,
                                                                const common::Clock& clock)
     : CloudModelCatalogHttpDiscovery(std::make_unique<PrefsCloudModelCatalogCacheStore>(prefs), timeouts, clock) {}
 
 CloudModelCatalogHttpDiscovery::CloudModelCatalogHttpDiscovery(std::unique_ptr<CloudModelCatalogCacheStore> cache,
-                                                               CloudHttpClient::Timeouts timeouts,
+                                                               ai::AiHttpExchange::Timeouts timeouts,
                                                                const common::Clock& clock)
-    : cache_(std::move(cache)), client_(timeouts), clock_(clock) {}
+    : cache_(std::move(cache)), timeouts_(timeouts), clock_(clock) {}
 
 CloudModelCatalogHttpDiscovery::~CloudModelCatalogHttpDiscovery() = default;
 
 QCoro::Task<std::vector<CloudModelDescriptor>> CloudModelCatalogHttpDiscovery::fetch(const CloudModelCatalogRequest& request) {
-  CloudHttpClient::Request get;
-  get.url = modelsUri(request.baseUrl);
-  get.headers = {{"Authorization", "Bearer " + request.apiKey.trimmed().toUtf8()}, {"Accept", "application/json"}};
+  ai::AiHttpExchange::Headers headers{{"Authorization", "Bearer " + request.apiKey.trimmed().toUtf8()},
+                                      {"Accept", "application/json"}};
   try {
-    const CloudHttpClient::Response response = co_await client_.send(std::move(get));
-    if (response.status < 200 || response.status > 299) {
-      common::debugLog("ai-catalog", QStringLiteral("model list answered with status %1").arg(response.status));
+    const ai::AiHttpReply response =
+        co_await ai::fetchHttp("GET", modelsUri(request.baseUrl), std::move(headers), {}, timeouts_);
+    const int status = response.status.value_or(0);
+    if (status < 200 || status > 299) {
+      common::debugLog("ai-catalog", QStringLiteral("model list answered with status %1").arg(status));
       co_return {};
     }
     const std::optional<Json> reply = common::parseJson(response.body.toStdString());
     if (!reply) co_return {};
     co_return request.presetId == QLatin1String("google-gemini") ? normalizeGoogleModels(*reply, request.bundledModels)
                                                                   : normalizeOpenAiCompatibleModels(*reply, request.bundledModels);
-  } catch (const CloudHttpError& e) {
+  } catch (const ai::AiHttpError& e) {
     common::debugLog("ai-catalog", QStringLiteral("model list not fetched: ") + QString::fromStdString(e.what()));
   }
   co_return {};

@@ -12,8 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/ai_catalog/cloud_http_client.h"
 #include "app/core/ai_catalog/cloud_model_descriptor.h"
+#include "app/core/ai_gateway/ai_http_exchange.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -89,14 +89,17 @@ class CloudModelCatalogDiscovery {
 
 // One GET of the provider's models list, kept for six hours as the fallback. Network and data
 // problems never fail: they give the cache, else the built-in models. The models address obeys
-// the client's rule (https except loopback) and its bounded time-outs.
+// the HTTP client's rule (https except loopback), its bounded time-outs and its reply cap.
 class CloudModelCatalogHttpDiscovery : public CloudModelCatalogDiscovery {
  public:
   static constexpr std::chrono::seconds kCacheLifetime{21600};
+  static ai::AiHttpExchange::Timeouts defaultTimeouts() {
+    return {std::chrono::seconds(10), std::chrono::seconds(15), std::chrono::seconds(30)};
+  }
 
-  explicit CloudModelCatalogHttpDiscovery(Prefs& prefs, CloudHttpClient::Timeouts timeouts = {},
+  explicit CloudModelCatalogHttpDiscovery(Prefs& prefs, ai::AiHttpExchange::Timeouts timeouts = defaultTimeouts(),
                                           const common::Clock& clock = common::systemClock());
-  CloudModelCatalogHttpDiscovery(std::unique_ptr<CloudModelCatalogCacheStore> cache, CloudHttpClient::Timeouts timeouts,
+  CloudModelCatalogHttpDiscovery(std::unique_ptr<CloudModelCatalogCacheStore> cache, ai::AiHttpExchange::Timeouts timeouts,
                                  const common::Clock& clock);
   ~CloudModelCatalogHttpDiscovery() override;
 
@@ -106,7 +109,7 @@ class CloudModelCatalogHttpDiscovery : public CloudModelCatalogDiscovery {
   QCoro::Task<std::vector<CloudModelDescriptor>> fetch(const CloudModelCatalogRequest& request);
 
   std::unique_ptr<CloudModelCatalogCacheStore> cache_;
-  CloudHttpClient client_;
+  ai::AiHttpExchange::Timeouts timeouts_;
   const common::Clock& clock_;
 };
 

@@ -10,11 +10,13 @@
 #include "app/core/ai_catalog/cloud_capability.h"
 #include "app/core/ai_catalog/cloud_model_descriptor.h"
 #include "app/core/ai_catalog/cloud_provider_preset.h"
+#include "app/core/ai_gateway/ai_provider_target.h"
 #include "common/json.h"
 
 namespace app {
 
-enum class ConfiguredAiApiFormat { chatCompletions, responses, anthropicMessages };
+// The gateway's own enumeration: the catalog stores what the gateway posts in.
+using ai::ConfiguredAiApiFormat;
 QString wireName(ConfiguredAiApiFormat value);
 // "openai-responses" also reads as responses; every other value as chat completions.
 ConfiguredAiApiFormat parseConfiguredAiApiFormat(const common::Json* value);

@@ -1,6 +1,7 @@
 #include "app/core/ai_gateway/ai_http_exchange.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -12,16 +13,31 @@ constexpr qint64 kChunk = 64 << 10;
 
 }  // namespace
 
+bool AiHttpExchange::isAllowedUrl(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("https")) return true;
+  if (scheme != QLatin1String("http")) return false;
+  const QString host = url.host().toLower();
+  if (host == QLatin1String("localhost")) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
 AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArray body, Timeouts timeouts,
-                               common::CancelToken cancel)
+                               common::CancelToken cancel, const QByteArray& method)
     : cancel_(std::move(cancel)), timeouts_(timeouts) {
+  if (!isAllowedUrl(url))
+    throw AiHttpError(AiHttpError::Kind::insecureUrl,
+                      QStringLiteral("refused address (https is required except for loopback hosts): ") +
+                          url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
   if (cancel_.isCancelled()) throw AiHttpError(AiHttpError::Kind::cancelled, cancel_.reason());
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   // Streamed replies must arrive as they are written, not after a decompressing buffer.
   request.setRawHeader("Accept-Encoding", "identity");
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-  reply_ = network_.post(request, body);
+  reply_ = network_.sendCustomRequest(request, method, body);
   reply_->setReadBufferSize(kReadBuffer);
 
   for (QTimer* timer : {&connectTimer_, &sendTimer_, &receiveTimer_}) timer->setSingleShot(true);
@@ -150,6 +166,28 @@ QCoro::Task<QByteArray> AiHttpExchange::readBody(qsizetype limit) {
     if (chunk.isEmpty()) co_return body;
     if (body.size() < limit) body.append(chunk.left(limit - body.size()));
   }
+}
+
+QCoro::Task<QByteArray> AiHttpExchange::readWholeBody(qsizetype limit) {
+  QByteArray body;
+  while (true) {
+    const QByteArray chunk = co_await nextChunk();
+    if (chunk.isEmpty()) co_return body;
+    // The destructor aborts the rest of the transfer.
+    if (body.size() + chunk.size() > limit)
+      throw AiHttpError(AiHttpError::Kind::tooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(limit));
+    body.append(chunk);
+  }
+}
+
+QCoro::Task<AiHttpReply> fetchHttp(QByteArray method, QUrl url, AiHttpExchange::Headers headers, QByteArray body,
+                                   AiHttpExchange::Timeouts timeouts, common::CancelToken cancel, qsizetype limit) {
+  AiHttpExchange exchange(url, headers, std::move(body), timeouts, std::move(cancel), method);
+  co_await exchange.waitForHeaders();
+  AiHttpReply reply;
+  reply.body = co_await exchange.readWholeBody(limit);
+  reply.status = exchange.status();
+  co_return reply;
 }
 
 }  // namespace app::ai

@@ -25,7 +25,7 @@ namespace app::ai {
 // An exchange that ended without a usable reply. HTTP statuses are replies, never this error.
 class AiHttpError : public std::runtime_error {
  public:
-  enum class Kind { cancelled, connectTimeout, sendTimeout, receiveTimeout, connection };
+  enum class Kind { insecureUrl, cancelled, connectTimeout, sendTimeout, receiveTimeout, connection, tooLarge };
   AiHttpError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
   Kind kind() const { return kind_; }
   const QString& message() const { return message_; }
@@ -36,10 +36,12 @@ class AiHttpError : public std::runtime_error {
   QString message_;
 };
 
-// One POST to a provider: its own network manager, separate connect, send and receive time-outs
-// (the receive time-out counts from the last byte that arrived), cancellation by the caller's
-// token, every status accepted, no redirects followed (a redirect is a status like any other)
-// and the reply body read piece by piece as it arrives. TLS peers are verified (Qt's default).
+// One HTTP exchange (the AI providers, model discovery, the signed cloud API): its own network
+// manager, separate connect, send and receive time-outs (the receive time-out counts from the
+// last byte that arrived), cancellation by the caller's token with its reason, every status
+// accepted, no redirects followed (a redirect is a status like any other) and the reply body read
+// piece by piece as it arrives. Keys travel only over https, or to a loopback host; TLS peers are
+// verified (Qt's default).
 class AiHttpExchange {
  public:
   struct Timeouts {
@@ -49,8 +51,10 @@ class AiHttpExchange {
   };
   using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
-  // Sends at once; throws AiHttpError (cancelled) when the token is already cancelled.
-  AiHttpExchange(const QUrl& url, const Headers& headers, QByteArray body, Timeouts timeouts, common::CancelToken cancel);
+  // Sends at once; throws AiHttpError: insecureUrl for an address isAllowedUrl refuses, cancelled
+  // when the token is already cancelled.
+  AiHttpExchange(const QUrl& url, const Headers& headers, QByteArray body, Timeouts timeouts, common::CancelToken cancel,
+                 const QByteArray& method = "POST");
   ~AiHttpExchange();
   AiHttpExchange(const AiHttpExchange&) = delete;
   AiHttpExchange& operator=(const AiHttpExchange&) = delete;
@@ -64,6 +68,11 @@ class AiHttpExchange {
   QCoro::Task<QByteArray> nextChunk();
   // The rest of the body, at most `limit` bytes (the excess is dropped). Throws AiHttpError.
   QCoro::Task<QByteArray> readBody(qsizetype limit);
+  // The rest of the body; more than `limit` bytes fails with tooLarge. Throws AiHttpError.
+  QCoro::Task<QByteArray> readWholeBody(qsizetype limit);
+
+  // https, or http to localhost / a loopback address.
+  static bool isAllowedUrl(const QUrl& url);
 
  private:
   void wake();
@@ -83,5 +92,17 @@ class AiHttpExchange {
   bool finished_ = false;
   std::optional<std::pair<AiHttpError::Kind, QString>> failure_;
 };
+
+struct AiHttpReply {
+  std::optional<int> status;  // none when the reply had none
+  QByteArray body;
+};
+
+inline constexpr qsizetype kMaxWholeReplyBytes = 16 << 20;
+
+// One exchange read to its end. Throws AiHttpError.
+QCoro::Task<AiHttpReply> fetchHttp(QByteArray method, QUrl url, AiHttpExchange::Headers headers, QByteArray body,
+                                   AiHttpExchange::Timeouts timeouts, common::CancelToken cancel = {},
+                                   qsizetype limit = kMaxWholeReplyBytes);
 
 }  // namespace app::ai

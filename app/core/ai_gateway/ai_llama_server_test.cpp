@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "common/uuid.h"
@@ -147,14 +148,13 @@ TEST_F(AiLlamaServerTest, AWrongKeyIsAnAuthenticationFailure) {
 TEST_F(AiLlamaServerTest, TheKeyComesFromTheSecureStore) {
   platform::SecureStorage storage;
   SecureSecretStore secrets(storage);
-  SecureStoreApiKeySource keySource(secrets);
-  AiChatGateway secured(keySource);
+  CloudCredentialStore credentials(secrets);
+  AiChatGateway secured(credentials);
   const QString providerId = "local-" + common::uuidV4();  // the keyring outlives one run
-  const QString name = "settings.ai.apiKey." + providerId;
-  common::waitForTask(secrets.write(name, "sk-local-test"));
+  common::waitForTask(credentials.writeApiKey(providerId, "sk-local-test"));
   const auto response = common::waitForTask(secured.send(request(providerId), {}));
   EXPECT_FALSE(response.content.isEmpty());
-  common::waitForTask(secrets.remove(name));
+  common::waitForTask(credentials.remove(providerId, "apiKey"));
   try {
     common::waitForTask(secured.send(request(providerId), {}));
     FAIL() << "sent without a key";

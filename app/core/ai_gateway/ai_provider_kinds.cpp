@@ -1,7 +1,8 @@
 #include "app/core/ai_gateway/ai_provider_kinds.h"
 
-#include <QHostAddress>
 #include <QUrl>
+
+#include "app/core/ai_gateway/ai_http_exchange.h"
 
 namespace app::ai {
 namespace {
@@ -35,16 +36,6 @@ QString aiEndpoint(const AiProviderTarget& provider) {
                                                                          : QStringLiteral("/chat/completions"));
 }
 
-bool isAllowedProviderUrl(const QString& url) {
-  const QUrl parsed(url, QUrl::StrictMode);
-  if (!parsed.isValid() || parsed.host().isEmpty()) return false;
-  const QString scheme = parsed.scheme().toLower();
-  if (scheme == QLatin1String("https")) return true;
-  if (scheme != QLatin1String("http")) return false;
-  const QString host = parsed.host().toLower();
-  if (host == QLatin1String("localhost")) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
+bool isAllowedProviderUrl(const QString& url) { return AiHttpExchange::isAllowedUrl(QUrl(url, QUrl::StrictMode)); }
 
 }  // namespace app::ai

@@ -82,24 +82,19 @@ std::chrono::seconds CloudOcrBackend::timeLimit(const ConfiguredAiProvider& prov
   return std::chrono::seconds(std::clamp<std::int64_t>(provider.timeoutSeconds, 1, 3600));
 }
 
-CloudOcrFailure CloudOcrBackend::mapGatewayFailure(const AiGatewayFailure& failure) {
-  struct Row {
-    const char* gatewayCode;
-    Code code;
-    const char* message;
-  };
-  static const Row rows[] = {
-      {"configurationMissing", Code::configurationMissing, "请先配置云端 OCR 凭证，未授权时不会上传图片"},
-      {"authenticationFailed", Code::authenticationFailed, "云端 OCR 认证失败，请检查凭证或模型权限"},
-      {"rateLimited", Code::rateLimited, "云端 OCR 请求过于频繁，请稍后重试"},
-      {"timedOut", Code::timedOut, "云端 OCR 网络请求超时，请稍后重试"},
-      {"providerUnavailable", Code::providerUnavailable, "云端 OCR 服务暂不可用，请稍后重试"},
-      {"emptyResponse", Code::emptyResponse, "云端 OCR 返回了空响应"},
-      {"cancelled", Code::cancelled, "已取消云端 OCR 请求"},
-      {"unsupportedInput", Code::unsupportedModel, "当前云端模型未声明支持图片输入和 OCR"},
-  };
-  for (const Row& row : rows)
-    if (failure.code == QLatin1String(row.gatewayCode)) return CloudOcrFailure(row.code, QString::fromUtf8(row.message), failure);
+CloudOcrFailure CloudOcrBackend::mapGatewayFailure(const ai::AiGatewayFailure& failure) {
+  using ai::AiFailureCode;
+  const auto mapped = [&failure](Code code, const QString& message) { return CloudOcrFailure(code, message, failure); };
+  switch (failure.code()) {
+    case AiFailureCode::configurationMissing: return mapped(Code::configurationMissing, kNoCredential);
+    case AiFailureCode::authenticationFailed: return mapped(Code::authenticationFailed, QStringLiteral("云端 OCR 认证失败，请检查凭证或模型权限"));
+    case AiFailureCode::rateLimited: return mapped(Code::rateLimited, QStringLiteral("云端 OCR 请求过于频繁，请稍后重试"));
+    case AiFailureCode::timedOut: return mapped(Code::timedOut, kTimedOut);
+    case AiFailureCode::providerUnavailable: return mapped(Code::providerUnavailable, kUnavailable);
+    case AiFailureCode::emptyResponse: return mapped(Code::emptyResponse, QStringLiteral("云端 OCR 返回了空响应"));
+    case AiFailureCode::cancelled: return mapped(Code::cancelled, kCancelled);
+    case AiFailureCode::unsupportedInput: return mapped(Code::unsupportedModel, kModelUnsupported);
+  }
   return CloudOcrFailure(Code::providerUnavailable, kUnavailable, failure);
 }
 
@@ -160,8 +155,8 @@ QCoro::Task<CloudOcrResult> CloudOcrBackend::recognize(common::CancelToken token
                              reply.elapsedMs >= 1 ? reply.elapsedMs : stopwatch.elapsed()};
   } catch (const CloudOcrFailure&) {
     throw;
-  } catch (const CloudOcrSendFailure& failure) {
-    throw mapGatewayFailure(failure.failure());
+  } catch (const ai::AiGatewayFailure& failure) {
+    throw mapGatewayFailure(failure);
   } catch (const std::exception&) {
     throw CloudOcrFailure(Code::providerUnavailable, kUnavailable);
   }

@@ -31,19 +31,8 @@ struct CloudOcrVisionReply {
   std::int64_t elapsedMs = 0;
 };
 
-// A failed gateway call, carrying the gateway's failure.
-class CloudOcrSendFailure : public std::runtime_error {
- public:
-  explicit CloudOcrSendFailure(AiGatewayFailure failure)
-      : std::runtime_error(failure.message.toStdString()), failure_(std::move(failure)) {}
-  const AiGatewayFailure& failure() const { return failure_; }
-
- private:
-  AiGatewayFailure failure_;
-};
-
 // What cloud OCR asks of the AI gateway (AiChatGatewayCloudOcrAdapter forwards to
-// AiChatGateway::send). Throws CloudOcrSendFailure; observes the cancellation handle.
+// AiChatGateway::send). Throws ai::AiGatewayFailure; observes the cancellation handle.
 class CloudOcrVisionSender {
  public:
   virtual ~CloudOcrVisionSender() = default;
@@ -66,7 +55,7 @@ class CloudOcrBackend : public CloudOcrGateway {
   // The provider's timeout seconds clamped to 1..3600.
   static std::chrono::seconds timeLimit(const ConfiguredAiProvider& provider);
   // The gateway failure as cloud OCR reports it; the failure stays attached.
-  static CloudOcrFailure mapGatewayFailure(const AiGatewayFailure& failure);
+  static CloudOcrFailure mapGatewayFailure(const ai::AiGatewayFailure& failure);
 
  private:
   QCoro::Task<CloudOcrVisionReply> sendWithin(CloudOcrVisionRequest request, common::CancelToken token,

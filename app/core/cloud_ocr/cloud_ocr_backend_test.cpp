@@ -1,5 +1,5 @@
-// The vision backend with a catalog source and a gateway sender standing in for the AI gateway,
-// which is not part of this build yet.
+// The vision backend's checks, parsing, failure mapping, time-out and cancellation with a
+// scripted sender; the real gateway path is in cloud_ocr_gateway_adapter_test.cpp.
 #include "app/core/cloud_ocr/cloud_ocr_backend.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +36,14 @@ class ScriptedSender : public CloudOcrVisionSender {
       common::AsyncEvent never;
       cancel.onCancel([never](const QString&) { never.set(); });
       co_await never.wait();
-      throw CloudOcrSendFailure({"cancelled", "cancelled", {}, {}, {}});
+      throw ai::AiGatewayFailure(ai::AiFailureCode::cancelled, "cancelled", false);
     }
-    if (failure) throw CloudOcrSendFailure(*failure);
+    if (failure) throw *failure;
     co_return reply;
   }
   std::vector<CloudOcrVisionRequest> requests;
   CloudOcrVisionReply reply{R"({"text":"第一行\r\n第二行\r","languageHint":" zh ","warnings":[" ",""," blur "]})", 42};
-  std::optional<AiGatewayFailure> failure;
+  std::optional<ai::AiGatewayFailure> failure;
   bool hang = false;
 };
 
@@ -130,21 +130,24 @@ TEST_F(CloudOcrBackendTest, RefusesBeforeAnythingIsSent) {
 }
 
 TEST_F(CloudOcrBackendTest, GatewayFailuresTimeOutAndCancellation) {
+  using ai::AiFailureCode;
   struct Row {
-    const char* gateway;
+    AiFailureCode gateway;
     Code code;
   };
-  const Row rows[] = {{"unsupportedInput", Code::unsupportedModel}, {"rateLimited", Code::rateLimited},
-                      {"authenticationFailed", Code::authenticationFailed}, {"somethingNew", Code::providerUnavailable}};
+  const Row rows[] = {{AiFailureCode::unsupportedInput, Code::unsupportedModel}, {AiFailureCode::rateLimited, Code::rateLimited},
+                      {AiFailureCode::authenticationFailed, Code::authenticationFailed},
+                      {AiFailureCode::providerUnavailable, Code::providerUnavailable}};
   for (const Row& row : rows) {
-    sender.failure = AiGatewayFailure{row.gateway, "x", 429, QStringLiteral("{}"), {}};
+    sender.failure = ai::AiGatewayFailure(row.gateway, "x", false, {.statusCode = 429, .providerResponseBody = QStringLiteral("{}")});
+    const QString name = ai::aiFailureCodeName(row.gateway);
     try {
       recognize("vision", "v");
-      ADD_FAILURE() << row.gateway;
+      ADD_FAILURE() << name.toStdString();
     } catch (const CloudOcrFailure& f) {
-      EXPECT_EQ(f.code(), row.code) << row.gateway;
+      EXPECT_EQ(f.code(), row.code) << name.toStdString();
       ASSERT_TRUE(f.providerFailure());
-      EXPECT_EQ(f.providerFailure()->statusCode, 429);
+      EXPECT_EQ(f.providerFailure()->statusCode(), 429);
     }
   }
   sender.failure.reset();

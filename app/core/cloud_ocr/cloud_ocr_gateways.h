@@ -9,24 +9,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/ai_gateway/ai_gateway_failure.h"
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/cloud_ocr/tencent_cloud_failure.h"
 #include "common/cancel_token.h"
 
 namespace app {
-
-// A cloud provider's failure as the AI gateway reports it: `code` is the gateway's failure code
-// name ("authenticationFailed", "rateLimited", ...).
-struct AiGatewayFailure {
-  QString code;
-  QString message;
-  std::optional<int> statusCode;
-  std::optional<QString> responseBody;
-  std::optional<QString> requestId;
-
-  // A status code, or a body that is not blank.
-  bool hasProviderResponse() const { return statusCode || (responseBody && !responseBody->trimmed().isEmpty()); }
-};
 
 enum class CloudOcrFailureCode {
   invalidImage,
@@ -41,21 +29,22 @@ enum class CloudOcrFailureCode {
   cancelled
 };
 
+// Keeps the gateway failure it was made from, so the OCR window can offer the provider's reply.
 class CloudOcrFailure : public std::runtime_error {
  public:
-  CloudOcrFailure(CloudOcrFailureCode code, QString message, std::optional<AiGatewayFailure> providerFailure = {})
+  CloudOcrFailure(CloudOcrFailureCode code, QString message, std::optional<ai::AiGatewayFailure> providerFailure = {})
       : std::runtime_error(message.toStdString()),
         code_(code),
         message_(std::move(message)),
         providerFailure_(std::move(providerFailure)) {}
   CloudOcrFailureCode code() const { return code_; }
   const QString& userMessage() const { return message_; }
-  const std::optional<AiGatewayFailure>& providerFailure() const { return providerFailure_; }
+  const std::optional<ai::AiGatewayFailure>& providerFailure() const { return providerFailure_; }
 
  private:
   CloudOcrFailureCode code_;
   QString message_;
-  std::optional<AiGatewayFailure> providerFailure_;
+  std::optional<ai::AiGatewayFailure> providerFailure_;
 };
 
 // One cloud model offered to the OCR window.

@@ -28,13 +28,13 @@ std::optional<QString> textMember(const Json* object, const char* key) {
 }  // namespace
 
 TencentCloudApiClient::TencentCloudApiClient(SecureSecretStore& secrets, const common::Clock& clock, QUrl endpoint,
-                                             CloudHttpClient::Timeouts timeouts)
-    : credentials_(secrets), clock_(clock), endpoint_(std::move(endpoint)), http_(timeouts) {}
+                                             ai::AiHttpExchange::Timeouts timeouts)
+    : credentials_(secrets), clock_(clock), endpoint_(std::move(endpoint)), timeouts_(timeouts) {}
 
 TencentCloudFailureCode TencentCloudApiClient::classifyTencentCloudFailure(const std::optional<QString>& providerCode,
                                                                            std::optional<int> status,
-                                                                           std::optional<CloudHttpError::Kind> transport) {
-  using K = CloudHttpError::Kind;
+                                                                           std::optional<ai::AiHttpError::Kind> transport) {
+  using K = ai::AiHttpError::Kind;
   if (transport == K::cancelled) return Code::cancelled;
   if (transport == K::connectTimeout || transport == K::sendTimeout || transport == K::receiveTimeout) return Code::timedOut;
   const QString text = providerCode.value_or(QString()).toLower();
@@ -72,17 +72,15 @@ QCoro::Task<Json> TencentCloudApiClient::postJson(QString action, common::Cancel
   const TencentCloudSignedRequest signed_ =
       signer_.sign(action, host, body, secretId->trimmed(), secretKey->trimmed(), QStringLiteral("ocr"), now.toSecsSinceEpoch());
 
-  CloudHttpClient::Request request;
-  request.method = "POST";
-  request.url = endpoint_.resolved(QUrl(QStringLiteral("/")));
-  for (const auto& [name, value] : signed_.headers) request.headers.emplace_back(name.toUtf8(), value.toUtf8());
-  request.body = body.toUtf8();
+  ai::AiHttpExchange::Headers headers;
+  for (const auto& [name, value] : signed_.headers) headers.emplace_back(name.toUtf8(), value.toUtf8());
 
-  CloudHttpClient::Response response;
+  ai::AiHttpReply response;
   try {
-    response = co_await http_.send(std::move(request), cancel);
-  } catch (const CloudHttpError& e) {
-    if (e.kind() == CloudHttpError::Kind::tooLarge) throw TencentCloudFailure(Code::badResponse);
+    response = co_await ai::fetchHttp("POST", endpoint_.resolved(QUrl(QStringLiteral("/"))), std::move(headers),
+                                      body.toUtf8(), timeouts_, cancel);
+  } catch (const ai::AiHttpError& e) {
+    if (e.kind() == ai::AiHttpError::Kind::tooLarge) throw TencentCloudFailure(Code::badResponse);
     throw TencentCloudFailure(classifyTencentCloudFailure(std::nullopt, std::nullopt, e.kind()));
   }
 
@@ -92,12 +90,13 @@ QCoro::Task<Json> TencentCloudApiClient::postJson(QString action, common::Cancel
   const Json* error = answer ? catalogMember(*answer, "Error") : nullptr;
   if (error && !error->is_object()) error = nullptr;
   const std::optional<QString> requestId = textMember(answer, "RequestId");
-  const bool success = response.status >= 200 && response.status <= 299;
+  const int status = response.status.value_or(0);
+  const bool success = status >= 200 && status <= 299;
   if (error && !error->empty()) {
     const std::optional<QString> code = textMember(error, "Code");
-    throw TencentCloudFailure(classifyTencentCloudFailure(code, response.status), code, requestId);
+    throw TencentCloudFailure(classifyTencentCloudFailure(code, status), code, requestId);
   }
-  if (!success) throw TencentCloudFailure(classifyTencentCloudFailure(std::nullopt, response.status), std::nullopt, requestId);
+  if (!success) throw TencentCloudFailure(classifyTencentCloudFailure(std::nullopt, status), std::nullopt, requestId);
   if (!answer || answer->empty()) throw TencentCloudFailure(Code::badResponse);
   co_return *answer;
 }

@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai_catalog/cloud_credential_store.h"
-#include "app/core/ai_catalog/cloud_http_client.h"
+#include "app/core/ai_gateway/ai_http_exchange.h"
 #include "app/core/cloud_ocr/tencent_cloud_failure.h"
 #include "app/core/cloud_ocr/tencent_cloud_tc3_signer.h"
 #include "common/cancel_token.h"
@@ -25,27 +25,27 @@ class SecureSecretStore;
 class TencentCloudApiClient {
  public:
   static QUrl defaultEndpoint() { return QUrl(QStringLiteral("https://ocr.tencentcloudapi.com")); }
-  static CloudHttpClient::Timeouts defaultTimeouts() {
+  static ai::AiHttpExchange::Timeouts defaultTimeouts() {
     return {std::chrono::seconds(10), std::chrono::seconds(15), std::chrono::seconds(30)};
   }
 
   // `endpoint`: https (tests: a loopback address); its host[:port] is the signed host.
   explicit TencentCloudApiClient(SecureSecretStore& secrets, const common::Clock& clock = common::systemClock(),
-                                 QUrl endpoint = defaultEndpoint(), CloudHttpClient::Timeouts timeouts = defaultTimeouts());
+                                 QUrl endpoint = defaultEndpoint(), ai::AiHttpExchange::Timeouts timeouts = defaultTimeouts());
 
   // Fails with TencentCloudFailure.
   QCoro::Task<common::Json> postJson(QString action, common::CancelToken cancel, common::Json payload);
 
   static TencentCloudFailureCode classifyTencentCloudFailure(const std::optional<QString>& providerCode,
                                                              std::optional<int> status,
-                                                             std::optional<CloudHttpError::Kind> transportType = std::nullopt);
+                                                             std::optional<ai::AiHttpError::Kind> transportType = std::nullopt);
 
  private:
   CloudCredentialStore credentials_;
   TencentCloudTc3Signer signer_;
   const common::Clock& clock_;
   QUrl endpoint_;
-  CloudHttpClient http_;
+  ai::AiHttpExchange::Timeouts timeouts_;
 };
 
 }  // namespace app

@@ -99,7 +99,7 @@ TEST(TencentCloudTc3SignerTest, RefusesEmptyInput) {
 
 TEST(TencentCloudFailureTest, ClassificationTable) {
   using C = TencentCloudFailureCode;
-  using K = CloudHttpError::Kind;
+  using K = ai::AiHttpError::Kind;
   struct Row {
     std::optional<QString> code;
     std::optional<int> status;
@@ -124,7 +124,7 @@ TEST(TencentCloudFailureTest, ClassificationTable) {
       {{}, 503, {}, C::serverFailure},
       {"AuthFailure", 200, K::cancelled, C::cancelled},
       {{}, {}, K::receiveTimeout, C::timedOut},
-      {{}, {}, K::network, C::serverFailure},
+      {{}, {}, K::connection, C::serverFailure},
   };
   for (const Row& r : rows)
     EXPECT_EQ(TencentCloudApiClient::classifyTencentCloudFailure(r.code, r.status, r.kind), r.expected)

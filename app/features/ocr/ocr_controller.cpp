@@ -303,7 +303,7 @@ QCoro::Task<void> OcrController::recognizeCloud(ToolInput input, RequestContext 
         .source = OcrSource::cloud,
         .error = failure->userMessage(),
         .clearResultMetadata = true};
-    const std::optional<AiGatewayFailure>& providerFailure = failure->providerFailure();
+    const std::optional<ai::AiGatewayFailure>& providerFailure = failure->providerFailure();
     if (providerFailure && providerFailure->hasProviderResponse()) changes.requestFailure = providerFailure;
     else changes.clearRequestFailure = true;
     update(changes);

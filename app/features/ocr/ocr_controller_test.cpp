@@ -383,12 +383,13 @@ TEST_F(OcrControllerTest, CloudRecognitionAsksForConsentOnceAndMapsItsCodes) {
   EXPECT_EQ(c->state().status, OcrStatus::empty);
   EXPECT_EQ(c->state().error, "供应商未返回文字");
 
-  AiGatewayFailure provider{"rateLimited", "too many", 429, QStringLiteral("{\"error\":1}"), std::nullopt};
+  const ai::AiGatewayFailure provider(ai::AiFailureCode::rateLimited, "too many", true,
+                                     {.statusCode = 429, .providerResponseBody = QStringLiteral("{\"error\":1}")});
   cloud_->failure = CloudOcrFailure(CloudOcrFailureCode::rateLimited, QStringLiteral("请求过于频繁"), provider);
   waitForTask(c->recognize());
   EXPECT_EQ(c->state().status, OcrStatus::failed);
   ASSERT_TRUE(c->state().requestFailure.has_value());
-  EXPECT_EQ(c->state().requestFailure->statusCode, 429);
+  EXPECT_EQ(c->state().requestFailure->statusCode(), 429);
 
   const OcrState before = c->state();
   cloud_->failure = CloudOcrFailure(CloudOcrFailureCode::cancelled, QStringLiteral("cancelled"));

@@ -53,7 +53,7 @@ struct OcrState {
   bool manuallyEdited = false;
   std::int64_t requestRevision = 0;
   std::optional<QString> error;
-  std::optional<AiGatewayFailure> requestFailure;
+  std::optional<ai::AiGatewayFailure> requestFailure;
   std::optional<HistoryToolContext> history;
   std::optional<QString> completedPipelineId;
   std::optional<QString> completedModelVersion;
@@ -84,7 +84,7 @@ struct OcrState {
     std::optional<bool> manuallyEdited;
     std::optional<std::int64_t> requestRevision;
     std::optional<QString> error;
-    std::optional<AiGatewayFailure> requestFailure;
+    std::optional<ai::AiGatewayFailure> requestFailure;
     std::optional<HistoryToolContext> history;
     std::optional<QString> completedPipelineId;
     std::optional<QString> completedModelVersion;

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/cloud_ocr/tencent_cloud_ocr_gateway.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
@@ -73,7 +74,10 @@ QCoro::Task<std::optional<QString>> pickImageFile(
 }  // namespace
 
 OcrToolTab::OcrToolTab(Links links) : links_(std::move(links)), prefs_(links_.preferences) {
-  if (links_.secrets) secrets_ = std::make_unique<SecureSecretStore>(*links_.secrets);
+  if (links_.secrets) {
+    secrets_ = std::make_unique<SecureSecretStore>(*links_.secrets);
+    credentials_ = std::make_unique<CloudCredentialStore>(*secrets_);
+  }
   gateway_ = std::make_unique<OcrGateway>(links_.callMain);
   OcrControllerDependencies d;
   if (secrets_) {
@@ -97,11 +101,8 @@ QWidget* OcrToolTab::makePage(QWidget* parent) {
   d.controller = controller_.get();
   d.send = links_.send;
   d.pickImage = [choose = links_.chooseFiles] { return pickImageFile(choose); };
-  if (SecureSecretStore* secrets = secrets_.get()) {
-    d.professionalOcrReadiness = [this, secrets] {
-      return readProfessionalOcrReadiness(prefs_, [secrets](QString name) { return secrets->read(std::move(name)); });
-    };
-  }
+  if (CloudCredentialStore* credentials = credentials_.get())
+    d.professionalOcrReadiness = [this, credentials] { return readProfessionalOcrReadiness(prefs_, *credentials); };
   return new OcrWindowPage(std::move(d), parent);
 }
 

@@ -25,6 +25,7 @@ namespace app {
 class AiAgentVisualOcrHub;
 class OcrAgentResultBridge;
 class OcrController;
+class CloudCredentialStore;
 class SecureSecretStore;
 class TencentCloudApiClient;
 class TencentCloudOcrGateway;
@@ -59,6 +60,7 @@ class OcrToolTab {
   Links links_;
   Prefs prefs_;
   std::unique_ptr<SecureSecretStore> secrets_;
+  std::unique_ptr<CloudCredentialStore> credentials_;
   std::unique_ptr<TencentCloudApiClient> tencentCloud_;
   std::unique_ptr<TencentCloudOcrGateway> professional_;
   std::unique_ptr<OcrGateway> gateway_;

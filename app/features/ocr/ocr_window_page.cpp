@@ -109,16 +109,16 @@ void OcrWindowPage::onStateChanged(const OcrState& previous, const OcrState& nex
     });
   }
   if (next.requestFailure && !previous.requestFailure && next.requestFailure->hasProviderResponse() && isVisible()) {
-    const AiGatewayFailure failure = *next.requestFailure;
-    const QString body = failure.responseBody && !failure.responseBody->trimmed().isEmpty()
-                             ? *failure.responseBody
-                             : QStringLiteral("供应商未返回响应正文");
+    const ai::AiGatewayFailure failure = *next.requestFailure;
+    const std::optional<QString>& providerBody = failure.providerResponseBody();
+    const QString body = providerBody && !providerBody->trimmed().isEmpty() ? *providerBody
+                                                                            : QStringLiteral("供应商未返回响应正文");
     QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->dismissRequestFailure(); });
     later([this, failure, body] {
-      showAppRequestFailureDialog(this, failure.message, body,
-                                  {.errorCode = failure.code,
+      showAppRequestFailureDialog(this, failure.message(), body,
+                                  {.errorCode = ai::aiFailureCodeName(failure.code()),
                                    .errorLocation = QStringLiteral("ocr.cloud.recognize"),
-                                   .statusCode = failure.statusCode,
+                                   .statusCode = failure.statusCode(),
                                    .title = QStringLiteral("OCR 识别失败")});
     });
   }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/core/ai_catalog/cloud_credential_store.h"
+#include "app/core/ai_catalog/cloud_provider_catalog.h"
 #include "app/core/storage/prefs.h"
 #include "common/json.h"
 #include "common/json_fields.h"
@@ -12,17 +14,6 @@ namespace app {
 using common::Json;
 
 namespace {
-
-QString safe(const QString& text) {
-  QString out = text;
-  for (QChar& c : out) {
-    const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                      (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('.') ||
-                      c == QLatin1Char('-');
-    if (!kept) c = QLatin1Char('_');
-  }
-  return out;
-}
 
 struct ProfessionalProvider {
   QString id;
@@ -50,33 +41,25 @@ std::vector<ProfessionalProvider> professionalProviders(const std::optional<QStr
   return found;
 }
 
-QCoro::Task<bool> credentialReady(SecretReader& readSecret, QString providerId) {
-  for (const char* field : {"secretId", "secretKey"}) {
-    QString name = cloudCredentialSecretName(providerId, QString::fromLatin1(field));
-    const std::optional<QString> value = co_await readSecret(std::move(name));
-    if (!value || value->trimmed().isEmpty()) co_return false;
-  }
-  co_return true;
+QCoro::Task<bool> credentialReady(CloudCredentialStore& credentials, QString providerId) {
+  const CloudProviderPreset& preset = CloudProviderCatalog::forId(QString::fromLatin1(kProfessionalOcrPresetId));
+  co_return co_await credentials.credentialReady(std::move(providerId), preset.credentialFields);
 }
 
 }  // namespace
 
-QString cloudCredentialSecretName(const QString& providerId, const QString& fieldId) {
-  return QStringLiteral("settings.ai.secret.") + safe(providerId) + QLatin1Char('.') + safe(fieldId);
-}
-
-QCoro::Task<ProfessionalOcrReadiness> readProfessionalOcrReadiness(Prefs& prefs, SecretReader readSecret) {
+QCoro::Task<ProfessionalOcrReadiness> readProfessionalOcrReadiness(Prefs& prefs, CloudCredentialStore& credentials) {
   QString key = QStringLiteral("settings.aiProviders");
   const std::optional<QString> stored = co_await prefs.getString(std::move(key));
   const std::vector<ProfessionalProvider> providers = professionalProviders(stored);
   if (providers.empty()) {
     QString preset = QString::fromLatin1(kProfessionalOcrPresetId);
-    const bool ready = co_await credentialReady(readSecret, std::move(preset));
+    const bool ready = co_await credentialReady(credentials, std::move(preset));
     co_return ProfessionalOcrReadiness{ready, std::nullopt};
   }
   for (const ProfessionalProvider& provider : providers) {
     if (!provider.enabled) continue;
-    const bool ready = co_await credentialReady(readSecret, provider.id);
+    const bool ready = co_await credentialReady(credentials, provider.id);
     if (!ready) continue;
     const QString name = provider.name.trimmed();
     co_return ProfessionalOcrReadiness{true, name.isEmpty() ? std::nullopt : std::optional(name)};

@@ -1,20 +1,22 @@
 // The professional cloud OCR card: ready only with an enabled provider of its preset (or the
-// preset itself) whose SecretId and SecretKey are stored; the page offers it under that name.
+// preset itself) whose SecretId and SecretKey are stored in the session's keyring; the page offers
+// it under that name.
 #include "app/features/ocr/professional_ocr_readiness.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include <map>
-
+#include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/storage/prefs.h"
+#include "app/core/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_test_gateway.h"
 #include "app/features/ocr/ocr_window_page.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
 
 namespace app {
 namespace {
@@ -23,29 +25,34 @@ using common::waitForTask;
 
 class ProfessionalOcrReadinessTest : public ::testing::Test {
  protected:
+  void SetUp() override { forgetPairs(); }
+  void TearDown() override { forgetPairs(); }
   ProfessionalOcrReadiness read(const char* providers) {
     if (providers) {
       EXPECT_TRUE(waitForTask(prefs.setString("settings.aiProviders", QString::fromUtf8(providers))));
     }
-    return waitForTask(readProfessionalOcrReadiness(prefs, [this](QString name) -> QCoro::Task<std::optional<QString>> {
-      const auto found = secrets.find(name);
-      co_return found == secrets.end() ? std::nullopt : std::optional(found->second);
-    }));
+    return waitForTask(readProfessionalOcrReadiness(prefs, credentials));
   }
   void storePair(const QString& providerId, const QString& secretKey = "key") {
-    secrets[cloudCredentialSecretName(providerId, "secretId")] = "id";
-    secrets[cloudCredentialSecretName(providerId, "secretKey")] = secretKey;
+    waitForTask(credentials.write(providerId, "secretId", "id"));
+    waitForTask(credentials.write(providerId, "secretKey", secretKey));
+  }
+  // The keyring outlives a run.
+  void forgetPairs() {
+    for (const QString id : {QString::fromLatin1(kProfessionalOcrPresetId), QStringLiteral("off"), QStringLiteral("half"),
+                             QStringLiteral("mine"), QStringLiteral("my cloud/1")})
+      for (const char* field : {"secretId", "secretKey"}) waitForTask(credentials.remove(id, field));
   }
 
   QTemporaryDir folder;
   platform::PreferenceStore store{folder.filePath("preferences.json")};
   Prefs prefs{[this] { return &store; }};
-  std::map<QString, QString> secrets;
+  platform::SecureStorage storage;
+  SecureSecretStore secrets{storage};
+  CloudCredentialStore credentials{secrets};
 };
 
 TEST_F(ProfessionalOcrReadinessTest, TheFirstEnabledProviderWithBothSecretsDecides) {
-  EXPECT_EQ(cloudCredentialSecretName("my cloud/1", "secretId"), "settings.ai.secret.my_cloud_1.secretId");
-
   // No provider of the preset: the preset's own credentials.
   EXPECT_FALSE(read(nullptr).ready);
   storePair(kProfessionalOcrPresetId);
@@ -66,6 +73,11 @@ TEST_F(ProfessionalOcrReadinessTest, TheFirstEnabledProviderWithBothSecretsDecid
   const ProfessionalOcrReadiness ready = read(providers);
   EXPECT_TRUE(ready.ready);
   EXPECT_EQ(ready.name, "我的腾讯云");
+
+  // Two ids that differ only in characters a name cannot hold keep their own secrets.
+  storePair("my cloud/1");
+  EXPECT_FALSE(read(R"([{"id": "my_cloud_1", "preset_id": "tencent-cloud-professional-cn"}])").ready);
+  EXPECT_TRUE(read(R"([{"id": "my cloud/1", "preset_id": "tencent-cloud-professional-cn"}])").ready);
 
   EXPECT_THROW(read("{not json"), std::exception);
 }
