@@ -127,7 +127,7 @@ TEST_F(RegistryTest, UnknownNamesAndSwitchedOffCapabilitiesAreRefusedBeforeAskin
 }
 
 TEST_F(RegistryTest, StopDuringApprovalIsCancelledNotDenied) {
-  add("file.write", AiAgentToolRisk::localWrite);
+  const auto write = add("file.write", AiAgentToolRisk::localWrite);
   auto c = context(AiAgentPermissionMode::ask);
   common::AsyncEvent neverAnswered;
   c.approve = [&](const AiAgentToolCall&, const AiAgentToolDefinition&) -> QCoro::Task<bool> {
@@ -139,6 +139,7 @@ TEST_F(RegistryTest, StopDuringApprovalIsCancelledNotDenied) {
   EXPECT_EQ(result.code, "cancelled");
   EXPECT_EQ(result.error, "任务已取消");
   neverAnswered.set();  // the late answer changes nothing
+  EXPECT_EQ(write->runs, 0);
 }
 
 TEST_F(RegistryTest, StopWhileRunningAnswersAtOnceAndDropsTheLateResult) {
@@ -185,7 +186,7 @@ TEST_F(RegistryTest, ToolSetOffersTheLocalToolsInOrder) {
   const auto built = buildAiAgentToolRegistry(capabilities(), {});
   QStringList names;
   for (const auto& definition : built->definitions()) names << definition.name;
-  EXPECT_EQ(names, QStringList({"file.list", "file.read", "folder.create", "file.delete", "file.copy", "file.write", "shell.run"}));
+  EXPECT_EQ(names, QStringList({"file.list", "file.read", "folder.create", "file.delete", "file.copy", "file.write", "document.create", "shell.run"}));
   EXPECT_EQ(common::writeJson(built->definitions().back().toJson()),
             R"({"type":"function","function":{"name":"shell_run","description":"在用户授权的电脑上运行 PowerShell/CMD 命令，返回退出码、标准输出和错误输出。","parameters":{"type":"object","properties":{"command":{"type":"string","description":"要执行的命令或 PowerShell 脚本。"},"shell":{"type":"string","description":"Windows 默认使用 powershell；shell 仅用于非 Windows。","enum":["powershell","cmd","shell"]},"workingDirectory":{"type":"string","description":"可选工作目录。"},"timeoutMs":{"type":"integer","description":"超时时间，默认 30000，范围 1000-600000。"},"maxOutputChars":{"type":"integer","description":"stdout/stderr 各自最多返回字符数，默认 20000。"}},"required":["command"]}}})");
 }
