@@ -1,0 +1,231 @@
+#include "app/core/agent_tools/ai_agent_tool_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "app/core/agent_tools/ai_agent_tool_set.h"
+#include "common/async_event.h"
+#include "common/wait_for_task.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+// An executor whose behaviour each test chooses.
+class ScriptedExecutor final : public AiAgentToolExecutor {
+ public:
+  enum class Mode { succeed, throwAtOnce, throwLater, waitForRelease };
+  explicit ScriptedExecutor(Mode mode) : mode_(mode) {}
+
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
+    ++runs;
+    if (mode_ == Mode::throwAtOnce) throw std::runtime_error("boom at once");
+    if (mode_ == Mode::waitForRelease || mode_ == Mode::throwLater) co_await release.wait();
+    if (mode_ == Mode::throwLater) throw std::runtime_error("boom later");
+    AiAgentToolResult result;
+    result.callId = call.id;
+    result.toolName = call.name;
+    result.ok = true;
+    result.data = Json::object({{"ran", true}});
+    finished = true;
+    co_return result;
+  }
+
+  int runs = 0;
+  bool finished = false;
+  common::AsyncEvent release;
+
+ private:
+  Mode mode_;
+};
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  AiAgentCapabilityPreferences capabilities() { return AiAgentCapabilityPreferences(Prefs([this] { return &store; })); }
+
+  std::shared_ptr<ScriptedExecutor> add(const QString& name, AiAgentToolRisk risk,
+                                        ScriptedExecutor::Mode mode = ScriptedExecutor::Mode::succeed,
+                                        AiAgentCapability capability = AiAgentCapability::files) {
+    auto executor = std::make_shared<ScriptedExecutor>(mode);
+    registry.registerTool({name, "test", Json::object({{"type", "object"}}), risk, capability}, executor);
+    return executor;
+  }
+
+  AiAgentToolExecutionContext context(AiAgentPermissionMode mode, bool answer = true) {
+    AiAgentToolExecutionContext c;
+    c.permissionMode = mode;
+    c.approve = [this, answer](const AiAgentToolCall&, const AiAgentToolDefinition&) -> QCoro::Task<bool> {
+      ++approvals;
+      co_return answer;
+    };
+    return c;
+  }
+
+  AiAgentToolResult run(const QString& name, AiAgentToolExecutionContext c) {
+    return waitForTask(registry.execute(AiAgentToolCall{"call-1", name, Json::object()}, std::move(c)));
+  }
+
+  QTemporaryDir dir;
+  platform::PreferenceStore store{dir.filePath("preferences.json")};
+  AiAgentToolRegistry registry{capabilities()};
+  int approvals = 0;
+};
+
+TEST_F(RegistryTest, PermissionModeAndRiskDecideWhoIsAsked) {
+  add("file.read", AiAgentToolRisk::readOnly);
+  add("file.write", AiAgentToolRisk::localWrite);
+  add("shell.like", AiAgentToolRisk::externalAction);
+  struct Case {
+    AiAgentPermissionMode mode;
+    const char* tool;
+    bool asks;
+  };
+  const Case cases[] = {
+      {AiAgentPermissionMode::ask, "file.read", true},     {AiAgentPermissionMode::ask, "file.write", true},
+      {AiAgentPermissionMode::ask, "shell.like", true},    {AiAgentPermissionMode::smart, "file.read", false},
+      {AiAgentPermissionMode::smart, "file.write", true},  {AiAgentPermissionMode::smart, "shell.like", true},
+      {AiAgentPermissionMode::full, "file.read", false},   {AiAgentPermissionMode::full, "file.write", false},
+      {AiAgentPermissionMode::full, "shell.like", false},
+  };
+  for (const Case& c : cases) {
+    approvals = 0;
+    const auto allowed = run(c.tool, context(c.mode, true));
+    EXPECT_TRUE(allowed.ok) << c.tool;
+    EXPECT_EQ(approvals, c.asks ? 1 : 0) << c.tool << " mode " << static_cast<int>(c.mode);
+    const auto refused = run(c.tool, context(c.mode, false));
+    EXPECT_EQ(refused.ok, !c.asks) << c.tool;
+    if (c.asks) {
+      EXPECT_EQ(refused.code, "permissionDenied");
+      EXPECT_EQ(refused.error, "用户未授权执行此操作");
+    }
+  }
+}
+
+TEST_F(RegistryTest, UnknownNamesAndSwitchedOffCapabilitiesAreRefusedBeforeAsking) {
+  const auto shell = add("shell.run", AiAgentToolRisk::externalAction, ScriptedExecutor::Mode::succeed, AiAgentCapability::shell);
+  const auto unknown = run("Shell.run", context(AiAgentPermissionMode::ask));
+  EXPECT_EQ(unknown.code, "unknownTool");
+  EXPECT_EQ(unknown.error, "未注册的工具：Shell.run");
+
+  const auto off = run("shell.run", context(AiAgentPermissionMode::full));
+  EXPECT_EQ(off.code, "capabilityDisabled");
+  EXPECT_EQ(off.error, "能力未安装或已关闭：脚本操作");
+  EXPECT_EQ(run("shell.run", context(AiAgentPermissionMode::ask)).code, "capabilityDisabled");
+  EXPECT_EQ(approvals, 0);
+  EXPECT_EQ(shell->runs, 0);
+
+  // The switch is read at every call: turning it on applies to the next one.
+  waitForTask(capabilities().setEnabled(AiAgentCapability::shell, true));
+  EXPECT_TRUE(run("shell.run", context(AiAgentPermissionMode::full)).ok);
+}
+
+TEST_F(RegistryTest, StopDuringApprovalIsCancelledNotDenied) {
+  const auto write = add("file.write", AiAgentToolRisk::localWrite);
+  auto c = context(AiAgentPermissionMode::ask);
+  common::AsyncEvent neverAnswered;
+  c.approve = [&](const AiAgentToolCall&, const AiAgentToolDefinition&) -> QCoro::Task<bool> {
+    co_await neverAnswered.wait();
+    co_return false;
+  };
+  QTimer::singleShot(20, [token = c.cancellation]() mutable { token.cancel(); });
+  const auto result = run("file.write", c);
+  EXPECT_EQ(result.code, "cancelled");
+  EXPECT_EQ(result.error, "任务已取消");
+  neverAnswered.set();  // the late answer changes nothing
+  EXPECT_EQ(write->runs, 0);
+}
+
+TEST_F(RegistryTest, StopWhileRunningAnswersAtOnceAndDropsTheLateResult) {
+  const auto slow = add("file.list", AiAgentToolRisk::readOnly, ScriptedExecutor::Mode::waitForRelease);
+  auto c = context(AiAgentPermissionMode::smart);
+  QTimer::singleShot(20, [token = c.cancellation]() mutable { token.cancel(); });
+  const auto result = run("file.list", c);
+  EXPECT_EQ(result.code, "cancelled");
+  EXPECT_FALSE(result.data.has_value());
+  EXPECT_FALSE(slow->finished);
+  slow->release.set();
+  EXPECT_TRUE(slow->finished);
+
+  auto stoppedBefore = context(AiAgentPermissionMode::full);
+  stoppedBefore.cancellation.cancel();
+  EXPECT_EQ(run("file.list", stoppedBefore).code, "cancelled");
+  EXPECT_EQ(slow->runs, 1);
+}
+
+TEST_F(RegistryTest, ExecutorFailuresBecomeToolFailed) {
+  add("now", AiAgentToolRisk::readOnly, ScriptedExecutor::Mode::throwAtOnce);
+  const auto later = add("later", AiAgentToolRisk::readOnly, ScriptedExecutor::Mode::throwLater);
+  const auto atOnce = run("now", context(AiAgentPermissionMode::full));
+  EXPECT_EQ(atOnce.code, "toolFailed");
+  EXPECT_TRUE(atOnce.error->contains("boom at once"));
+  EXPECT_EQ(atOnce.durationMs, 0);
+  QTimer::singleShot(10, [later] { later->release.set(); });
+  const auto afterWait = run("later", context(AiAgentPermissionMode::full));
+  EXPECT_EQ(afterWait.code, "toolFailed");
+  EXPECT_TRUE(afterWait.error->contains("boom later"));
+}
+
+TEST_F(RegistryTest, RegisteringANameAgainKeepsItsPlace) {
+  add("a", AiAgentToolRisk::readOnly);
+  add("b", AiAgentToolRisk::readOnly);
+  add("a", AiAgentToolRisk::localWrite);
+  const auto definitions = registry.definitions();
+  ASSERT_EQ(definitions.size(), 2u);
+  EXPECT_EQ(definitions[0].name, "a");
+  EXPECT_EQ(definitions[0].risk, AiAgentToolRisk::localWrite);
+}
+
+TEST_F(RegistryTest, ToolSetOffersTheLocalToolsInOrder) {
+  const auto built = buildAiAgentToolRegistry(capabilities(), {});
+  QStringList names;
+  for (const auto& definition : built->definitions()) names << definition.name;
+  EXPECT_EQ(names, QStringList({"file.list", "file.read", "folder.create", "file.delete", "file.copy", "file.write", "document.create", "shell.run"}));
+  EXPECT_EQ(common::writeJson(built->definitions().back().toJson()),
+            R"({"type":"function","function":{"name":"shell_run","description":"在用户授权的电脑上运行 PowerShell/CMD 命令，返回退出码、标准输出和错误输出。","parameters":{"type":"object","properties":{"command":{"type":"string","description":"要执行的命令或 PowerShell 脚本。"},"shell":{"type":"string","description":"Windows 默认使用 powershell；shell 仅用于非 Windows。","enum":["powershell","cmd","shell"]},"workingDirectory":{"type":"string","description":"可选工作目录。"},"timeoutMs":{"type":"integer","description":"超时时间，默认 30000，范围 1000-600000。"},"maxOutputChars":{"type":"integer","description":"stdout/stderr 各自最多返回字符数，默认 20000。"}},"required":["command"]}}})");
+}
+
+// Capability switches over the real preference file.
+class CapabilitySwitchTest : public RegistryTest {
+ protected:
+  bool enabled(AiAgentCapability capability) { return waitForTask(capabilities().isEnabled(capability)); }
+  std::optional<QString> stored() { return waitForTask(Prefs([this] { return &store; }).getString("aiAgent.capabilities")); }
+  void storeText(const QString& text) {
+    ASSERT_TRUE(waitForTask(Prefs([this] { return &store; }).setString("aiAgent.capabilities", text)));
+  }
+};
+
+TEST_F(CapabilitySwitchTest, DefaultsApplyToEverythingUnreadable) {
+  EXPECT_TRUE(enabled(AiAgentCapability::files));
+  EXPECT_FALSE(enabled(AiAgentCapability::browser));
+  EXPECT_FALSE(enabled(AiAgentCapability::shell));
+  storeText(R"({"shell":"true","files":1})");
+  EXPECT_FALSE(enabled(AiAgentCapability::shell));
+  EXPECT_TRUE(enabled(AiAgentCapability::files));
+  storeText(R"({"shell":true,"files":false})");
+  EXPECT_TRUE(enabled(AiAgentCapability::shell));
+  EXPECT_FALSE(enabled(AiAgentCapability::files));
+  for (const char* unreadable : {"[true]", "not json", "  "}) {
+    storeText(unreadable);
+    EXPECT_TRUE(enabled(AiAgentCapability::files)) << unreadable;
+    EXPECT_FALSE(enabled(AiAgentCapability::windows)) << unreadable;
+  }
+}
+
+TEST_F(CapabilitySwitchTest, WritesKeepOtherEntriesOfAValidObjectOnly) {
+  storeText(R"({"custom":{"x":1},"ocr":false})");
+  waitForTask(capabilities().setEnabled(AiAgentCapability::shell, true));
+  EXPECT_EQ(stored(), R"({"custom":{"x":1},"ocr":false,"shell":true})");
+  storeText("[1,2]");
+  waitForTask(capabilities().setEnabled(AiAgentCapability::browser, true));
+  EXPECT_EQ(stored(), R"({"browser":true})");
+}
+
+}  // namespace
+}  // namespace app
