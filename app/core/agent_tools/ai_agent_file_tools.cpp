@@ -89,8 +89,12 @@ class FileExecutor : public AiAgentToolExecutor {
   }
 
  protected:
-  // Fills the resolved paths in argument order; a result ends the call before anything else.
-  virtual std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) = 0;
+  // Fills the resolved paths in argument order (by default the one "path"); a result ends the call
+  // before anything else.
+  virtual std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) {
+    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "path")));
+    return std::nullopt;
+  }
   virtual AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
                                 const AiAgentToolExecutionContext& context) = 0;
 
@@ -117,10 +121,6 @@ class ListFilesExecutor final : public FileExecutor {
   using FileExecutor::FileExecutor;
 
  protected:
-  std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "path")));
-    return std::nullopt;
-  }
   AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
                         const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
@@ -149,10 +149,6 @@ class ReadFileExecutor final : public FileExecutor {
   using FileExecutor::FileExecutor;
 
  protected:
-  std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "path")));
-    return std::nullopt;
-  }
   AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
                         const AiAgentToolExecutionContext&) override {
     const QString& path = paths[0];
@@ -178,10 +174,6 @@ class CreateDirectoryExecutor final : public FileExecutor {
   using FileExecutor::FileExecutor;
 
  protected:
-  std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "path")));
-    return std::nullopt;
-  }
   AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
                         const AiAgentToolExecutionContext&) override {
     const QString& path = paths[0];
@@ -197,7 +189,7 @@ class DeleteFileExecutor final : public FileExecutor {
 
  protected:
   std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "path")));
+    FileExecutor::resolvePaths(call, paths);
     if (!flagArgument(call.arguments, "confirm")) {
       return failure(call, "confirmationRequired", "删除操作必须明确确认 confirm=true");
     }
@@ -263,10 +255,6 @@ class WriteFileExecutor final : public FileExecutor {
   using FileExecutor::FileExecutor;
 
  protected:
-  std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "path")));
-    return std::nullopt;
-  }
   AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
                         const AiAgentToolExecutionContext&) override {
     const QString& path = paths[0];

@@ -12,7 +12,7 @@ namespace app {
 using HostRuntimePipelineBuilder = std::function<QCoro::Task<std::shared_ptr<TranslationPipeline>>(
     QString versionFolder, TranslationModelSpec spec, InferencePriority priority)>;
 
-// The engine by the spec's backend: SMaLL-100 for `small100Onnx`, the host runtime for `llamaCpp`
+// The engine by the model's backend: SMaLL-100 for `small100Onnx`, the host runtime for `llamaCpp`
 // (none while no host builder is given), Marian for an id "translation/opus-mt-*" without a spec.
 TranslationPipelineBuilder defaultTranslationPipelineBuilder(NativeModelLoader loader,
                                                              HostRuntimePipelineBuilder hostRuntime = {},
