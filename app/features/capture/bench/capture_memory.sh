@@ -7,24 +7,10 @@
 set -euo pipefail
 size="${1:-3840x2160}"
 build="${2:-$(cd "$(dirname "$0")/../../../.." && pwd)/build}"
-work="$(mktemp -d /tmp/tolvane-memory-bench.XXXXXX)"
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 display <&"$fd"
-export DISPLAY=":$display"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+source "$(dirname "$0")/host_bench_session.sh"
+bench_desktop "$size" memory
 sleep 1
-mkdir -p "$work/runtime" "$work/config" "$work/data"
-chmod 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TOLVANE_TEST_INSTANCE=1 \
-  "$build/bin/tolvane_app" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-for _ in $(seq 100); do grep -q "method=registerGlobalHotkey" "$work/runtime/tolvane/tmp/tolvane-native-trace.log" 2>/dev/null && break; sleep 0.1; done
+bench_host "$build"
 sleep 3
 python3 - "$app" "$size" "$work" <<'PY'
 import os, re, subprocess, sys, time
