@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "common/utf8_validation.h"
 #include "platform/engine/wire_format.h"
 
 namespace platform {
@@ -132,41 +133,7 @@ class Decoder {
     if (!readCount(n, 1, "string")) return false;
     auto bytes = r_.take(n);
     out.assign(bytes->data(), static_cast<std::size_t>(bytes->size()));
-    if (!validUtf8(out)) return fail("string is not valid UTF-8");
-    return true;
-  }
-
-  static bool validUtf8(const std::string& s) {
-    std::size_t i = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    while (i < s.size()) {
-      const unsigned char c = p[i];
-      int len = 0;
-      std::uint32_t cp = 0;
-      if (c < 0x80) {
-        ++i;
-        continue;
-      } else if ((c & 0xe0) == 0xc0) {
-        len = 2;
-        cp = c & 0x1f;
-      } else if ((c & 0xf0) == 0xe0) {
-        len = 3;
-        cp = c & 0x0f;
-      } else if ((c & 0xf8) == 0xf0) {
-        len = 4;
-        cp = c & 0x07;
-      } else {
-        return false;
-      }
-      if (i + len > s.size()) return false;
-      for (int k = 1; k < len; ++k) {
-        if ((p[i + k] & 0xc0) != 0x80) return false;
-        cp = (cp << 6) | (p[i + k] & 0x3f);
-      }
-      static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-      i += len;
-    }
+    if (!common::isValidUtf8(out)) return fail("string is not valid UTF-8");
     return true;
   }
 

@@ -17,8 +17,8 @@ class AiSseEncodingError : public std::runtime_error {
 
 // The data fields of a server-sent event stream, fed in pieces of any size. Lines end at a line
 // feed (one carriage return before it is dropped); a line feed never occurs inside a UTF-8
-// sequence, so pieces are cut into lines as bytes and each line is checked as UTF-8 as a whole.
-// Work is linear in the bytes fed, whatever the size of the pieces.
+// sequence, so pieces are cut into lines as bytes and the lines a piece completes are checked as
+// UTF-8 together. Work is linear in the bytes fed, whatever the size of the pieces.
 class AiSseParser {
  public:
   // Receives each payload in order; the view is valid only during the call.
@@ -35,16 +35,18 @@ class AiSseParser {
   void finish(std::vector<std::string>& payloads);
 
  private:
-  void line(std::string_view text, const Sink& sink);
+  // A line of the piece being fed, or of partial_; `checked` when its UTF-8 was checked already.
+  void line(std::string_view text, bool checked, const Sink& sink);
   void dispatch(const Sink& sink);
+  // Copies a pending payload that still points into the caller's bytes.
+  void keepPending();
 
   std::string partial_;  // the bytes of a line that has not ended yet
   std::string pending_;  // data lines of the current event joined by line feeds
+  // An event's only data line is handed on from the caller's bytes without a copy while they last.
+  std::string_view pendingView_;
+  bool pendingInView_ = false;
   bool hasPending_ = false;
 };
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points above
-// U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
 
 }  // namespace app::ai

@@ -43,9 +43,11 @@ TEST(AiSseParser, RefusesMalformedUtf8AlsoAtTheEnd) {
   AiSseParser truncated;
   truncated.feed("data: \xE4\xBD", payloads);
   EXPECT_THROW(truncated.finish(payloads), AiSseEncodingError);
-  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // an encoded surrogate
-  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));      // overlong
-  EXPECT_TRUE(isValidUtf8("ascii and 你好 and 😀"));
+  // The events before the bad line of a piece are still handed on.
+  AiSseParser later;
+  std::vector<std::string> before;
+  EXPECT_THROW(later.feed("data: fine\n\ndata: \xC3\x28\n\n", before), AiSseEncodingError);
+  EXPECT_EQ(before, std::vector<std::string>{"fine"});
 }
 
 class AiStreamTest : public ::testing::Test {
