@@ -70,17 +70,17 @@ SourceTokenIndex::SourceTokenIndex(const QString& text) : text_(text) {
   visibleEnd_.resize(n + 1);
   nextVisible_.resize(n + 1);
   codePoints_[0] = cjk_[0] = visibleEnd_[0] = 0;
-  std::vector<bool> space(n);
   for (std::size_t i = 0; i < n; ++i) {
     const char16_t unit = units[i];
     const bool continues = i > 0 && QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(units[i - 1]);
-    space[i] = isSpaceUnit(unit);
     codePoints_[i + 1] = codePoints_[i] + (continues ? 0 : 1);
     cjk_[i + 1] = cjk_[i] + (isCjk(unit) ? 1 : 0);
-    visibleEnd_[i + 1] = space[i] ? visibleEnd_[i] : static_cast<qint32>(i + 1);
+    visibleEnd_[i + 1] = isSpaceUnit(unit) ? visibleEnd_[i] : static_cast<qint32>(i + 1);
   }
+  // A unit is white space exactly where the visible end does not move past it.
   nextVisible_[n] = static_cast<qint32>(n);
-  for (std::size_t i = n; i-- > 0;) nextVisible_[i] = space[i] ? nextVisible_[i + 1] : static_cast<qint32>(i);
+  for (std::size_t i = n; i-- > 0;)
+    nextVisible_[i] = visibleEnd_[i + 1] == static_cast<qint32>(i + 1) ? static_cast<qint32>(i) : nextVisible_[i + 1];
 }
 
 qint64 SourceTokenIndex::estimate(qsizetype start, qsizetype end) const {
