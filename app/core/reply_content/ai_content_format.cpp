@@ -3,16 +3,13 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
-
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/core/reply_content/html_fragment.h"
+#include "app/core/reply_content/markdown_document.h"
 
 namespace app {
 namespace {
@@ -33,22 +30,6 @@ QString styleFor(const QString& element) {
   };
   const auto found = styles.find(element);
   return found == styles.end() ? QString() : found->second;
-}
-
-QString markdownToHtml(const QString& markdown) {
-  cmark_gfm_core_extensions_ensure_registered();
-  const int options = CMARK_OPT_UNSAFE | CMARK_OPT_FOOTNOTES;
-  std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(options), cmark_parser_free);
-  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-      cmark_parser_attach_syntax_extension(parser.get(), extension);
-  const QByteArray bytes = markdown.toUtf8();
-  cmark_parser_feed(parser.get(), bytes.constData(), std::size_t(bytes.size()));
-  std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(cmark_parser_finish(parser.get()), cmark_node_free);
-  char* html = cmark_render_html(document.get(), options, cmark_parser_get_syntax_extensions(parser.get()));
-  const QString result = QString::fromUtf8(html);
-  cmark_get_default_mem_allocator()->free(html);
-  return result;
 }
 
 bool isSafeUrl(const QString& text) {
@@ -241,7 +222,7 @@ QString markdownOf(Node node) {
 }  // namespace
 
 QString AiContentFormat::toHtml(const QString& markdown) {
-  HtmlFragment fragment(markdownToHtml(markdown));
+  HtmlFragment fragment(MarkdownDocument(markdown).html());
   static const QRegularExpression codeLanguage(QStringLiteral("^language-[\\w+-]+$"));
   for (Node element : fragment.elements()) {
     const QString name = HtmlFragment::name(element);
