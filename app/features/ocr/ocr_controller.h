@@ -28,7 +28,7 @@ class Prefs;
 struct OcrControllerDependencies {
   OcrGatewayApi* gateway = nullptr;  // none outside a tool-group window
   Prefs* prefs = nullptr;            // none: nothing is restored or stored
-  CloudOcrGateway* cloud = nullptr;  // none until the AI gateway is part of the build
+  CloudOcrGateway* cloud = nullptr;  // none: no cloud models are offered
   TencentProfessionalOcrGateway* professional = nullptr;
   CloudOcrConsent::Ask askCloudConsent;  // none: no image is ever uploaded
   const common::Clock* clock = &common::systemClock();

@@ -5,7 +5,10 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/ai_catalog/cloud_credential_store.h"
+#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
+#include "app/core/ai_gateway/ai_chat_gateway.h"
+#include "app/core/cloud_ocr/ai_chat_gateway_cloud_ocr_adapter.h"
+#include "app/core/cloud_ocr/cloud_ocr_backend.h"
 #include "app/core/cloud_ocr/tencent_cloud_ocr_gateway.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
@@ -74,13 +77,15 @@ QCoro::Task<std::optional<QString>> pickImageFile(
 }  // namespace
 
 OcrToolTab::OcrToolTab(Links links) : links_(std::move(links)), prefs_(links_.preferences) {
-  if (links_.secrets) {
-    secrets_ = std::make_unique<SecureSecretStore>(*links_.secrets);
-    credentials_ = std::make_unique<CloudCredentialStore>(*secrets_);
-  }
   gateway_ = std::make_unique<OcrGateway>(links_.callMain);
   OcrControllerDependencies d;
-  if (secrets_) {
+  if (links_.secrets) {
+    secrets_ = std::make_unique<SecureSecretStore>(*links_.secrets);
+    providers_ = std::make_unique<AiProviderCatalogRepository>(prefs_, *secrets_);
+    aiGateway_ = std::make_unique<ai::AiChatGateway>(*providers_);
+    visionSender_ = std::make_unique<AiChatGatewayCloudOcrAdapter>(*aiGateway_);
+    cloudOcr_ = std::make_unique<CloudOcrBackend>(*providers_, *visionSender_);
+    d.cloud = cloudOcr_.get();
     tencentCloud_ = std::make_unique<TencentCloudApiClient>(*secrets_);
     professional_ = std::make_unique<TencentCloudOcrGateway>(*tencentCloud_);
     d.professional = professional_.get();
@@ -101,8 +106,8 @@ QWidget* OcrToolTab::makePage(QWidget* parent) {
   d.controller = controller_.get();
   d.send = links_.send;
   d.pickImage = [choose = links_.chooseFiles] { return pickImageFile(choose); };
-  if (CloudCredentialStore* credentials = credentials_.get())
-    d.professionalOcrReadiness = [this, credentials] { return readProfessionalOcrReadiness(prefs_, *credentials); };
+  if (providers_)
+    d.professionalOcrReadiness = [this] { return readProfessionalOcrReadiness(prefs_, providers_->credentials()); };
   return new OcrWindowPage(std::move(d), parent);
 }
 

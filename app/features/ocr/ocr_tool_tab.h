@@ -23,12 +23,17 @@ class SecureStorage;
 namespace app {
 
 class AiAgentVisualOcrHub;
+class AiChatGatewayCloudOcrAdapter;
+class AiProviderCatalogRepository;
+class CloudOcrBackend;
 class OcrAgentResultBridge;
 class OcrController;
-class CloudCredentialStore;
 class SecureSecretStore;
 class TencentCloudApiClient;
 class TencentCloudOcrGateway;
+namespace ai {
+class AiChatGateway;
+}
 
 // The OCR tool of one tool-group window engine: its gateway to the main window, the controller,
 // the agent result bridge and the tab's session; it makes the tab's page.
@@ -60,7 +65,11 @@ class OcrToolTab {
   Links links_;
   Prefs prefs_;
   std::unique_ptr<SecureSecretStore> secrets_;
-  std::unique_ptr<CloudCredentialStore> credentials_;
+  // Cloud OCR: the configured providers, their keys and the AI gateway that sends to them.
+  std::unique_ptr<AiProviderCatalogRepository> providers_;
+  std::unique_ptr<ai::AiChatGateway> aiGateway_;
+  std::unique_ptr<AiChatGatewayCloudOcrAdapter> visionSender_;
+  std::unique_ptr<CloudOcrBackend> cloudOcr_;
   std::unique_ptr<TencentCloudApiClient> tencentCloud_;
   std::unique_ptr<TencentCloudOcrGateway> professional_;
   std::unique_ptr<OcrGateway> gateway_;
