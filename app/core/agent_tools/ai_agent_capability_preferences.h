@@ -1,11 +1,26 @@
 #pragma once
 
+#include <map>
+#include <stdexcept>
+
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent_tools/ai_agent_tool.h"
 #include "app/core/storage/prefs.h"
 
 namespace app {
+
+// The twelve capabilities in index order.
+inline constexpr AiAgentCapability kAiAgentCapabilities[] = {
+    AiAgentCapability::files,      AiAgentCapability::screenshot, AiAgentCapability::ocr,     AiAgentCapability::translation,
+    AiAgentCapability::annotation, AiAgentCapability::color,      AiAgentCapability::history, AiAgentCapability::batch,
+    AiAgentCapability::documents,  AiAgentCapability::browser,    AiAgentCapability::windows, AiAgentCapability::shell};
+
+// The stored switches exist but are not a JSON object: they are kept as they are.
+class AiAgentCapabilitiesUnreadable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One on/off switch per capability under "aiAgent.capabilities" (a JSON object text). Every read
 // goes to the store, so a switch changed in settings applies to the next call.
@@ -19,7 +34,10 @@ class AiAgentCapabilityPreferences {
 
   // Unreadable stored text reads as the defaults; errors of the store itself propagate.
   QCoro::Task<bool> isEnabled(AiAgentCapability capability);
-  // Keeps the other entries of a valid stored object; an unreadable one is replaced.
+  // Every switch, stored or default; throws AiAgentCapabilitiesUnreadable for unreadable text.
+  QCoro::Task<std::map<AiAgentCapability, bool>> readAll();
+  // Keeps the other entries of the stored object. Unreadable stored text is never replaced (it
+  // throws AiAgentCapabilitiesUnreadable), and a write that does not reach the file throws.
   QCoro::Task<void> setEnabled(AiAgentCapability capability, bool enabled);
 
  private:
