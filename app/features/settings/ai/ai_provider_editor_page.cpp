@@ -348,7 +348,9 @@ QCoro::Task<void> AiProviderEditorPage::save() {
     AiProvider stored = draft_;
     stored.credentialReady = draft_.credentialReady || ready;
     stored.hasKey = draft_.hasKey || stored.credentialReady;
-    const QString key = draft_.credentialKind == CloudCredentialKind::apiKey ? credentialValue(QStringLiteral("apiKey")) : QString();
+    // Only a key typed now is handed on: a kept key is not written again, nor reported as saved.
+    const QString key =
+        draft_.credentialKind == CloudCredentialKind::apiKey ? credentialTexts_[QStringLiteral("apiKey")].trimmed() : QString();
     saved = co_await services_.controller->saveProviderDraft(stored, key);
   } catch (const std::exception& e) {
     common::debugLog("ai-settings", QStringLiteral("credentials not saved: ") + QString::fromUtf8(e.what()));
@@ -382,8 +384,9 @@ QCoro::Task<void> AiProviderEditorPage::testDraft() {
   QPointer<AiProviderEditorPage> self(this);
   std::optional<std::int64_t> elapsed;
   try {
-    elapsed = services_.testConnection ? co_await services_.testConnection(target, credentialValue(QStringLiteral("apiKey")))
-                                       : co_await AiConnectionTester::test(target, credentialValue(QStringLiteral("apiKey")));
+    const QString key = credentialValue(QStringLiteral("apiKey"));
+    if (services_.testConnection) elapsed = co_await services_.testConnection(target, key);
+    else elapsed = co_await AiConnectionTester::test(target, key);
   } catch (const std::exception& e) {
     common::debugLog("ai-settings", QStringLiteral("connection test failed: ") + QString::fromUtf8(e.what()));
   }
