@@ -53,9 +53,11 @@ AiAgentCapabilitiesPage::AiAgentCapabilitiesPage(AiAgentCapabilitiesController& 
     const AiAgentCapabilityGroup group = card.group;
     auto* toggle = new AppSwitch(false, [this, group](bool value) { setGroupEnabled(group, value); });
     switches_[group] = toggle;
-    rows << new SettingsRow({QString::fromUtf8(card.title), QString::fromUtf8(card.description), card.icon,
-                             AppIconMotion::pop, false},
-                            toggle);
+    auto* row = new SettingsRow({QString::fromUtf8(card.title), QString::fromUtf8(card.description), card.icon,
+                                 AppIconMotion::pop, false},
+                                toggle);
+    if (TextBlock* description = row->subtitleText()) description->setWrap(false);  // one line, cut
+    rows << row;
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -81,6 +81,7 @@ AiModelDialog::AiModelDialog(std::optional<AiModel> model, std::vector<CloudMode
   banner_ = new AppDialogErrorBanner(QString());
   banner_->hide();
   column->addWidget(banner_);
+  column->addStretch(1);
   rebuildChips();
 }
 
