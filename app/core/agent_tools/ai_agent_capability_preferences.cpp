@@ -52,7 +52,8 @@ QCoro::Task<std::map<AiAgentCapability, bool>> AiAgentCapabilityPreferences::rea
 }
 
 QCoro::Task<void> AiAgentCapabilityPreferences::setEnabled(AiAgentCapability capability, bool enabled) {
-  common::Json stored = storedObject(co_await prefs_.getString(kKey));
+  common::Json stored = parsedOrNull(co_await prefs_.getString(kKey));
+  if (!stored.is_object()) stored = common::Json::object();
   stored[aiAgentCapabilityName(capability).toStdString()] = enabled;
   co_await prefs_.setStringChecked(kKey, QString::fromStdString(common::writeJson(stored)));
 }

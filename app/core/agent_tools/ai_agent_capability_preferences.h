@@ -36,8 +36,8 @@ class AiAgentCapabilityPreferences {
   QCoro::Task<bool> isEnabled(AiAgentCapability capability);
   // Every switch, stored or default; throws AiAgentCapabilitiesUnreadable for unreadable text.
   QCoro::Task<std::map<AiAgentCapability, bool>> readAll();
-  // Keeps the other entries of the stored object. Unreadable stored text is never replaced (it
-  // throws AiAgentCapabilitiesUnreadable), and a write that does not reach the file throws.
+  // Keeps the other entries of a valid stored object; an unreadable one is replaced (the settings
+  // page reads first with readAll and then writes nothing). A write that does not reach the file throws.
   QCoro::Task<void> setEnabled(AiAgentCapability capability, bool enabled);
 
  private:

@@ -402,7 +402,6 @@ TEST_F(AgentCapabilitiesTest, AFailedWriteGoesBackAndADamagedStoreIsKept) {
   while (reader.state().loading) QTest::qWait(5);
   EXPECT_FALSE(reader.state().readFailure.isEmpty());
   EXPECT_ANY_THROW(waitForTask(reader.setGroupEnabled(AiAgentCapabilityGroup::fileOperations, false)));
-  EXPECT_ANY_THROW(waitForTask(AiAgentCapabilityPreferences(damaged.prefs).setEnabled(AiAgentCapability::files, false)));
   EXPECT_EQ(waitForTask(damaged.prefs.getString(AiAgentCapabilityPreferences::kKey)), "{not json");
 }
 
