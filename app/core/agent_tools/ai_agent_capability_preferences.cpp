@@ -32,6 +32,8 @@ bool AiAgentCapabilityPreferences::defaultEnabled(AiAgentCapability capability) 
 }
 
 QCoro::Task<bool> AiAgentCapabilityPreferences::isEnabled(AiAgentCapability capability) {
+  // The settings page may run in another engine: its writes show only after a reload.
+  co_await prefs_.reload();
   const common::Json stored = parsedOrNull(co_await prefs_.getString(kKey));
   const std::string name = aiAgentCapabilityName(capability).toStdString();
   if (stored.is_object()) {

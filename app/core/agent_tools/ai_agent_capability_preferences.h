@@ -22,8 +22,9 @@ class AiAgentCapabilitiesUnreadable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One on/off switch per capability under "aiAgent.capabilities" (a JSON object text). Every read
-// goes to the store, so a switch changed in settings applies to the next call.
+// One on/off switch per capability under "aiAgent.capabilities" (a JSON object text). Every
+// isEnabled re-reads the preference file, so a switch changed in settings (in any engine) applies
+// to the next call.
 class AiAgentCapabilityPreferences {
  public:
   static constexpr auto kKey = "aiAgent.capabilities";

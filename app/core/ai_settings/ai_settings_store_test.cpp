@@ -373,8 +373,14 @@ TEST_F(AgentCapabilitiesTest, DefaultsGroupsAndRoundTrip) {
   for (const char* name : {"ocr", "translation", "annotation", "color", "history", "batch", "documents"})
     EXPECT_EQ(written.at(name), false) << name;
   EXPECT_EQ(written.at("shell"), true);
-  // The agent reads the switch itself, at its next call.
-  EXPECT_TRUE(waitForTask(AiAgentCapabilityPreferences(stores.prefs).isEnabled(AiAgentCapability::shell)));
+  // The agent reads the switch itself at its next call, also from another engine's store.
+  platform::PreferenceStore otherEngine(stores.path());
+  Prefs otherPrefs([&otherEngine] { return &otherEngine; });
+  AiAgentCapabilityPreferences agent(otherPrefs);
+  EXPECT_TRUE(waitForTask(agent.isEnabled(AiAgentCapability::shell)));
+  waitForTask(c.setGroupEnabled(G::scriptOperation, false));
+  EXPECT_FALSE(waitForTask(agent.isEnabled(AiAgentCapability::shell)));
+  waitForTask(c.setGroupEnabled(G::scriptOperation, true));
   EXPECT_FALSE(loaded().state().isGroupEnabled(G::contentProcessing));
   EXPECT_TRUE(controller->state().isGroupEnabled(G::scriptOperation));
 }
