@@ -116,8 +116,8 @@ void AiSettingsController::replaceProvider(const AiProvider& provider) {
 
 QCoro::Task<void> AiSettingsController::toggleProvider(QString providerId) {
   const AiProvider* found = state_.provider(providerId);
-  if (!found) co_return;
-  if (!state_.readFailure.isEmpty() || state_.isLoading) {
+  if (!found || state_.isLoading) co_return;
+  if (!state_.readFailure.isEmpty()) {
     showFeedback(QString::fromUtf8(kUnreadableListMessage));
     co_return;
   }
@@ -145,7 +145,12 @@ QCoro::Task<bool> AiSettingsController::saveProviderDraft(AiProvider draft, QStr
     showFeedback(QString::fromUtf8(kInsecureKeyUrlMessage));
     co_return false;
   }
-  if (!state_.readFailure.isEmpty() || state_.isLoading) {
+  if (state_.isLoading) {
+    // Saving now would write the list over providers not read yet.
+    showFeedback(QStringLiteral("正在读取本地配置，请稍后再保存"));
+    co_return false;
+  }
+  if (!state_.readFailure.isEmpty()) {
     showFeedback(QString::fromUtf8(kUnreadableListMessage));
     co_return false;
   }
