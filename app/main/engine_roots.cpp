@@ -27,6 +27,7 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 #include "app/core/color/global_color_picker_port.h"
 #include "app/features/color/color_picker_page.h"
+#include "app/features/settings/ai/ai_settings_root.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -38,6 +39,7 @@
 #include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
@@ -105,7 +107,10 @@ struct MainEngineRoot::Graph {
               app->state().showMainWindow();
               app->feedbackHost().showNotice(notice, {.tone = AppFeedbackTone::warning});
             },
-            [this] { return lifecycle.getCaptureDisplayTopology(); }) {}
+            [this] { return lifecycle.getCaptureDisplayTopology(); }) {
+    if (auto* storage = engine.registrar().get<platform::SecureStorage>())
+      aiSettings = std::make_unique<AiSettingsRoot>(prefs, *storage);
+  }
 
   Prefs prefs;
   WindowsWindowLifecycle lifecycle;
@@ -121,6 +126,7 @@ struct MainEngineRoot::Graph {
   std::unique_ptr<LifecycleCaptureWindow> captureWindow;
   MainWindowServicesInBuild services;
   SystemBrightness brightness;
+  std::unique_ptr<AiSettingsRoot> aiSettings;  // none without a secure store: the pages wait
   QPointer<TolvaneApp> app;
 };
 
@@ -243,6 +249,10 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   pages.general = [factory] { return factory.generalPage(); };
   pages.shortcuts = [factory] { return factory.shortcutsPage(); };
   pages.appearance = [factory] { return factory.appearancePage(); };
+  if (g->aiSettings) {
+    pages.ai = [g] { return g->aiSettings->aiPage(); };
+    pages.capabilities = [g] { return g->aiSettings->capabilitiesPage(); };
+  }
   return pages;
 }
 

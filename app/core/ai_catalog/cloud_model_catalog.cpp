@@ -234,7 +234,7 @@ QCoro::Task<CloudModelCatalogResult> CloudModelCatalogHttpDiscovery::discover(Cl
       } catch (const std::exception& e) {
         common::debugLog("ai-catalog", QStringLiteral("model list cache not written: ") + QString::fromStdString(e.what()));
       }
-      if (written) co_return CloudModelCatalogResult{std::move(models)};
+      if (written) co_return CloudModelCatalogResult{std::move(models), true};
     }
   }
   co_return CloudModelCatalogFallback::fromBundled(request.bundledModels, cache, nowOf(clock_));

@@ -31,6 +31,8 @@ struct CloudModelCatalogRequest {
 
 struct CloudModelCatalogResult {
   std::vector<CloudModelDescriptor> models;
+  // The provider answered this list now; false for the cache or the built-in models.
+  bool live = false;
 };
 
 // The last good model list of a preset.

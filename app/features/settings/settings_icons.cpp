@@ -150,4 +150,17 @@ AppIcon SettingsIcons::documentScanner() {
   return icon;
 }
 
+AppIcon SettingsIcons::globe() {
+  static const AppIcon icon = strokes(
+      R"(<circle cx="12" cy="12" r="8.5"/><path d="M3.5 12h17M12 3.5c2.4 2.4 3.6 5.2 3.6 8.5s-1.2 6.1-3.6 8.5)"
+      R"(M12 3.5c-2.4 2.4-3.6 5.2-3.6 8.5s1.2 6.1 3.6 8.5"/>)");
+  return icon;
+}
+
+AppIcon SettingsIcons::desktopWindows() {
+  static const AppIcon icon = strokes(
+      R"(<rect x="3.5" y="4.5" width="17" height="12" rx="1.8"/><path d="M9 20h6M12 16.5V20M3.5 8h17"/>)");
+  return icon;
+}
+
 }  // namespace app

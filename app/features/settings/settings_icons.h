@@ -26,6 +26,8 @@ struct SettingsIcons {
   static AppIcon eyedropper();
   static AppIcon translate();
   static AppIcon documentScanner();
+  static AppIcon globe();
+  static AppIcon desktopWindows();
 };
 
 }  // namespace app
