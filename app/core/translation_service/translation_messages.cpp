@@ -1,0 +1,63 @@
+#include "app/core/translation_service/translation_messages.h"
+
+#include "app/core/messaging/message_registry.h"
+#include "app/core/translation_service/translation_inference_service.h"
+#include "app/core/window/channel_error.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+class ServiceTarget : public TranslationMessageTarget {
+ public:
+  explicit ServiceTarget(TranslationInferenceService& service) : service_(service) {}
+  QCoro::Task<Json> translate(Json payload) override { return service_.translate(std::move(payload)); }
+  QCoro::Task<Json> prewarm(Json payload) override { return service_.prewarm(std::move(payload)); }
+  QCoro::Task<Json> prefetch(Json payload) override { return service_.prefetch(std::move(payload)); }
+  QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
+  QCoro::Task<Json> pairs(std::optional<QString> profile) override { return service_.pairsStatus(std::move(profile)); }
+  QCoro::Task<Json> profiles() override { return service_.profilesStatus(); }
+
+ private:
+  TranslationInferenceService& service_;
+};
+
+std::optional<QString> textAt(const Json& payload, const char* key) {
+  if (!payload.is_object()) return std::nullopt;
+  const auto it = payload.find(key);
+  if (it == payload.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+}  // namespace
+
+std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationInferenceService& service) {
+  return std::make_shared<ServiceTarget>(service);
+}
+
+void registerTranslationMessages(MessageRegistry& registry, std::shared_ptr<TranslationMessageTarget> target) {
+  registry.add(QStringLiteral("translation.translateRequested"),
+               [target](MessageContext call) { return target->translate(std::move(call.payload)); });
+  registry.add(QStringLiteral("translation.prewarmRequested"),
+               [target](MessageContext call) { return target->prewarm(std::move(call.payload)); });
+  registry.add(QStringLiteral("translation.filePrefetchRequested"),
+               [target](MessageContext call) { return target->prefetch(std::move(call.payload)); });
+  registry.add(QStringLiteral("translation.cancelRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
+    const auto id = textAt(call.payload, "requestId");
+    if (!id || id->isEmpty()) throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST_ID"), QString());
+    co_await target->cancel(*id);
+    co_return Json{{"cancelled", true}};
+  });
+  registry.add(QStringLiteral("translation.pairsRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
+    Json pairs = co_await target->pairs(textAt(call.payload, "profile"));
+    co_return Json{{"pairs", std::move(pairs)}};
+  });
+  registry.add(QStringLiteral("translation.profilesRequested"), [target](MessageContext) -> QCoro::Task<Json> {
+    Json profiles = co_await target->profiles();
+    co_return Json{{"profiles", std::move(profiles)}};
+  });
+}
+
+}  // namespace app
