@@ -4,6 +4,8 @@
 
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/inference/native_reply_fields.h"
+#include "app/core/translation/translation_failure.h"
+#include "app/core/translation_planning/translation_source_tokens.h"
 #include "app/core/window/channel_error.h"
 #include "platform/engine/method_channel.h"
 
@@ -14,6 +16,9 @@ using common::Json;
 namespace {
 
 const QString kTaskKind = QStringLiteral("translation");
+
+// Every value handed to an awaited call is a named local: this compiler destroys temporaries of an
+// awaited expression twice.
 
 // Returns the lease when it goes out of scope, whichever way the call ends.
 class HeldLease {
@@ -148,8 +153,8 @@ InferenceExecutionPlan translationLoadPlan(const QString& modelId, qint64 contex
   return InferenceExecutionPlan({.requestId = QStringLiteral("translation-load-%1").arg(nowMicros),
                                  .taskKind = kTaskKind,
                                  .modelId = modelId,
-                                 .backend = InferencePlanBackend::vulkan,
-                                 .providerCandidates = {QStringLiteral("vulkan")},
+                                 .backend = InferencePlanBackend::autoSelect,
+                                 .providerCandidates = {QStringLiteral("vulkan"), QStringLiteral("cpu")},
                                  .gpuLayers = -1,
                                  .batchSize = 2048,
                                  .contextTokens = contextTokens});
@@ -166,7 +171,9 @@ QCoro::Task<std::shared_ptr<NativeTranslationRuntime>> NativeTranslationRuntime:
   host.start();
   Json reply;
   try {
-    reply = co_await call(QStringLiteral("loadTranslationModel"), loadArguments(request));
+    QString method = QStringLiteral("loadTranslationModel");
+    Json arguments = loadArguments(request);
+    reply = co_await call(std::move(method), std::move(arguments));
   } catch (const ChannelError& error) {
     throw runtimeFailureFromChannelError(error, host.elapsed(), queueWaitMs);
   }
@@ -188,6 +195,12 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
                                                                           std::function<bool()> isCancelled) {
   if (disposed_) throw std::runtime_error("translationRuntimeUnavailable");
   if (isCancelled()) throw TranslationPipelineCancelled("translationCancelled");
+  // A text that cannot fit the model's context is refused here: the host would spend minutes
+  // tokenizing a megabyte only to fail.
+  if (const qint64 limit = load_.plan.contextTokens(); limit > 0) {
+    const qint64 tokens = estimateTranslationSourceTokens(request.text);
+    if (tokens > limit) throw SourceTokenLimitExceededFailure(QStringLiteral("%1/%2").arg(tokens).arg(limit));
+  }
   QElapsedTimer total;
   total.start();
   const InferenceResourceLease lease = co_await coordinator_.acquire(request.priority, kTaskKind, true);
@@ -215,7 +228,8 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   arguments["executionPlan"] = plan.toJson();
   Json reply;
   try {
-    reply = co_await call_(QStringLiteral("runTranslation"), std::move(arguments));
+    QString method = QStringLiteral("runTranslation");
+    reply = co_await call_(std::move(method), std::move(arguments));
   } catch (const ChannelError& error) {
     throw runtimeFailureFromChannelError(error, total.elapsed(), queueWaitMs);
   }
@@ -244,13 +258,17 @@ QCoro::Task<void> NativeTranslationRuntime::callUncounted(QString method, Json a
 
 QCoro::Task<void> NativeTranslationRuntime::cancel(QString requestId) {
   if (disposed_ || requestId.trimmed().isEmpty()) co_return;
-  co_await callUncounted(QStringLiteral("cancelTranslation"), sessionArguments(sessionId_, load_.priority, requestId));
+  QString method = QStringLiteral("cancelTranslation");
+  Json arguments = sessionArguments(sessionId_, load_.priority, requestId);
+  co_await callUncounted(std::move(method), std::move(arguments));
 }
 
 QCoro::Task<void> NativeTranslationRuntime::dispose() {
   if (disposed_) co_return;
   disposed_ = true;
-  co_await callUncounted(QStringLiteral("unloadTranslation"), sessionArguments(sessionId_, load_.priority, std::nullopt));
+  QString method = QStringLiteral("unloadTranslation");
+  Json arguments = sessionArguments(sessionId_, load_.priority, std::nullopt);
+  co_await callUncounted(std::move(method), std::move(arguments));
 }
 
 QCoro::Task<TranslationGenerationResult> TranslationRuntimePipeline::translate(TranslationGenerationRequest request) {
@@ -280,7 +298,8 @@ QCoro::Task<TranslationGenerationResult> TranslationRuntimePipeline::translate(T
   std::optional<TranslationRuntimeResult> result;
   std::exception_ptr failure;
   try {
-    result = co_await runtime->translate(std::move(run), [cancelled, id] { return cancelled->contains(id); });
+    std::function<bool()> isCancelled = [cancelled, id] { return cancelled->contains(id); };
+    result = co_await runtime->translate(std::move(run), std::move(isCancelled));
   } catch (...) {
     failure = std::current_exception();
   }

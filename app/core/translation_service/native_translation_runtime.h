@@ -121,7 +121,9 @@ common::Json executionReportFromNative(const common::Json& reply, const QString&
 TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs,
                                                          qint64 queueWaitMs);
 
-// The plan of a GGUF model's load: all layers on Vulkan, batch 2048, the spec's context.
+// The plan of a GGUF model's load: all layers on Vulkan where the host finds a device, else on the
+// CPU (a plan for Vulkan alone fails every load on a machine without one); batch 2048, the spec's
+// context.
 InferenceExecutionPlan translationLoadPlan(const QString& modelId, qint64 contextTokens, qint64 nowMicros);
 
 }  // namespace app

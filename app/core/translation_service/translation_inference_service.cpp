@@ -43,6 +43,10 @@ const char* requestedModelIdFor(TranslationQualityProfile profile) {
   return profile == TranslationQualityProfile::professional ? kProfessionalModelId : kRegularModelId;
 }
 
+QString simplifiedRunCode(const QString& code) {
+  return code == QLatin1String("zh-Hant") ? QStringLiteral("zh-Hans") : code;
+}
+
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
 
 bool containsHan(const QString& text) {
@@ -160,6 +164,10 @@ TranslationInferenceService::TranslationInferenceService(Dependencies dependenci
 
 TranslationInferenceService::~TranslationInferenceService() = default;
 
+bool TranslationInferenceService::productionReady(const TranslationModelSpec& spec) const {
+  return deps_.isProductionReady ? deps_.isProductionReady(spec) : spec.isProductionReady();
+}
+
 void TranslationInferenceService::registerCore(const QString& modelId, TranslationPipelineCache::ManifestFunction manifest) {
   cores_.insert(modelId, manifest);
   cache_.registerManifest(modelId, std::move(manifest));
@@ -168,7 +176,7 @@ void TranslationInferenceService::registerCore(const QString& modelId, Translati
 void TranslationInferenceService::registerVerifiedTranslationCores() {
   QSet<QString> ready;
   for (const TranslationModelSpec& spec : TranslationModelCatalog::verified())
-    if (spec.isProductionReady()) ready.insert(spec.modelId());
+    if (productionReady(spec)) ready.insert(spec.modelId());
   for (auto& [modelId, factory] : translationFactories())
     if (ready.contains(modelId)) registerCore(modelId, std::move(factory));
 }
@@ -204,13 +212,14 @@ void TranslationInferenceService::recordReply(const Json& request, const Json& r
 QCoro::Task<bool> TranslationInferenceService::manifestInstalled(const QString& modelId) {
   const auto factory = cores_.find(modelId);
   if (factory == cores_.end() || !deps_.registry) co_return false;
-  const ModelInstallSnapshot snapshot = co_await deps_.registry->inspectFast((*factory)());
+  LocalModelManifest manifest = (*factory)();
+  const ModelInstallSnapshot snapshot = co_await deps_.registry->inspectFast(std::move(manifest));
   co_return snapshot.state == ModelInstallState::installed;
 }
 
 QCoro::Task<bool> TranslationInferenceService::coreInstalled(TranslationQualityProfile profile) {
   const TranslationModelSpec spec = TranslationModelCatalog::specFor(profile);
-  if (!spec.isProductionReady() || !spec.artifact()) co_return false;
+  if (!productionReady(spec) || !spec.artifact()) co_return false;
   co_return co_await manifestInstalled(spec.modelId());
 }
 
@@ -230,14 +239,15 @@ QCoro::Task<bool> TranslationInferenceService::directionCanRun(TranslationQualit
 QCoro::Task<QSet<QString>> TranslationInferenceService::installedAutomaticTargets(TranslationQualityProfile profile) {
   QSet<QString> targets;
   for (const char* code : kAutomaticTargets) {
-    if (co_await directionCanRun(profile, QStringLiteral("zh-Hans"), QString::fromLatin1(code)))
-      targets.insert(QString::fromLatin1(code));
+    QString source = QStringLiteral("zh-Hans");
+    QString target = QString::fromLatin1(code);
+    if (co_await directionCanRun(profile, std::move(source), target)) targets.insert(target);
   }
   co_return targets;
 }
 
 QCoro::Task<bool> TranslationInferenceService::modelInstalled(const TranslationModelSpec& spec) {
-  if (!spec.isProductionReady()) co_return false;
+  if (!productionReady(spec)) co_return false;
   co_return co_await manifestInstalled(spec.modelId());
 }
 
@@ -246,7 +256,7 @@ QCoro::Task<bool> TranslationInferenceService::modelInstalled(const TranslationM
 QCoro::Task<Json> TranslationInferenceService::pairsStatus(std::optional<QString> profileName) {
   const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(profileName);
   const bool coreReady = co_await coreInstalled(profile);
-  const bool specReady = TranslationModelCatalog::specFor(profile).isProductionReady();
+  const bool specReady = productionReady(TranslationModelCatalog::specFor(profile));
   Json pairs = Json::array();
   for (const TranslationPair& pair : TranslationDirections::pairs()) {
     const auto source = TranslationLanguages::codeForLabel(pair.sourceLabel);
@@ -276,7 +286,7 @@ QCoro::Task<Json> TranslationInferenceService::pairsStatus(std::optional<QString
 QCoro::Task<Json> TranslationInferenceService::profilesStatus() {
   Json profiles = Json::array();
   for (const TranslationQualityProfile profile : kProfiles) {
-    const bool ready = TranslationModelCatalog::specFor(profile).isProductionReady();
+    const bool ready = productionReady(TranslationModelCatalog::specFor(profile));
     const bool installed = co_await coreInstalled(profile);
     Json entry = Json::object();
     entry["code"] = translationProfileName(profile).toStdString();
@@ -310,8 +320,8 @@ QCoro::Task<QString> TranslationInferenceService::convertScript(QString text, Op
   if (!deps_.openCc) throw std::runtime_error("translationOpenCcNotReleased");
   std::shared_ptr<TranslationOpenCcConverter> converter = deps_.openCc();
   TranslationPipelineCache* cache = &cache_;
-  QString converted = co_await converter->convert(std::move(text), direction,
-                                                  [cache, requestId] { return cache->isCancelled(requestId); });
+  OpenCcCancellationCheck isCancelled = [cache, requestId] { return cache->isCancelled(requestId); };
+  QString converted = co_await converter->convert(std::move(text), direction, std::move(isCancelled));
   if (cache_.isCancelled(requestId)) throw CancelledFailure();
   co_return converted;
 }
@@ -374,8 +384,15 @@ QCoro::Task<Json> TranslationInferenceService::translateChecked(const Json& requ
   if (!targetCode || !TranslationLanguages::isSupportedCode(targetCode))
     co_return TranslationResponse::failure(UnsupportedPairFailure());
   if (*targetCode == source.code) co_return TranslationResponse::failure(SameLanguageFailure());
-  if (!co_await directionCanRun(profile, source.code, *targetCode))
-    co_return TranslationResponse::failure(PackageMissingFailure());
+  if (!co_await directionCanRun(profile, source.code, *targetCode)) {
+    // Traditional Chinese runs as Simplified Chinese around the conversions, so "zh-Hant" to "en"
+    // needs the "zh-Hans" to "en" direction, which no product direction of its own names.
+    QString runSource = simplifiedRunCode(source.code);
+    QString runTarget = simplifiedRunCode(*targetCode);
+    const bool convertedDirection = runSource != runTarget && (runSource != source.code || runTarget != *targetCode);
+    if (!convertedDirection || !co_await directionCanRun(profile, std::move(runSource), std::move(runTarget)))
+      co_return TranslationResponse::failure(PackageMissingFailure());
+  }
   try {
     co_return co_await runProfiles(request, profile, policy, priority, text, std::move(source), *targetCode,
                                    targetWasAutomatic);

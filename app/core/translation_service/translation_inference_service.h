@@ -34,6 +34,9 @@ class TranslationInferenceService {
     // The Chinese script converter; found on first use.
     std::function<std::shared_ptr<TranslationOpenCcConverter>()> openCc;
     const common::Clock* clock = &common::systemClock();
+    // Whether a catalog model may run; the catalog's own verdict unless a test stands in for the
+    // download digests the catalog does not hold yet.
+    std::function<bool(const TranslationModelSpec&)> isProductionReady;
   };
 
   explicit TranslationInferenceService(Dependencies dependencies);
@@ -80,6 +83,7 @@ class TranslationInferenceService {
   QCoro::Task<QSet<QString>> installedAutomaticTargets(TranslationQualityProfile profile);
   QCoro::Task<bool> modelInstalled(const TranslationModelSpec& spec);
   void recordReply(const common::Json& request, const common::Json& reply);
+  bool productionReady(const TranslationModelSpec& spec) const;
 
   Dependencies deps_;
   StructuralTranslationOutputGuard guard_;

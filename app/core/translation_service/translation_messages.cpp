@@ -51,7 +51,8 @@ void registerTranslationMessages(MessageRegistry& registry, std::shared_ptr<Tran
     co_return Json{{"cancelled", true}};
   });
   registry.add(QStringLiteral("translation.pairsRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
-    Json pairs = co_await target->pairs(textAt(call.payload, "profile"));
+    std::optional<QString> profile = textAt(call.payload, "profile");
+    Json pairs = co_await target->pairs(std::move(profile));
     co_return Json{{"pairs", std::move(pairs)}};
   });
   registry.add(QStringLiteral("translation.profilesRequested"), [target](MessageContext) -> QCoro::Task<Json> {
