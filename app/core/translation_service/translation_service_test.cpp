@@ -191,29 +191,25 @@ TEST_F(TranslationServiceTest, AWindowsRequestRunsOnTheHostsLlamaCppRuntimeAndIs
                                                              {"target", "英语"},
                                                              {"modelId", kRegular.toStdString()},
                                                              {"maxNewTokens", 6}});
-  ASSERT_TRUE(reply.is_object()) << reply.dump();
-  // The random model's output is no translation; what matters is that the route gave an answer of
-  // the explicit path's shape, timed by the host.
+  // The random model never ends by itself: it runs to its token limit, which the output check
+  // rejects, so the route answers the explicit path's failure map, timed by the host.
+  EXPECT_EQ(reply["code"], "generationFailed") << reply.dump();
+  EXPECT_EQ(reply["qualityFailureReason"], "truncated");
+  EXPECT_EQ(keysOf(reply),
+            (std::vector<std::string>{"ok", "code", "error", "effectiveModelId", "effectiveModelVersion", "fallbackUsed",
+                                      "profile", "coreModelId", "coreModelVersion", "languagePackId",
+                                      "languagePackVersion", "sourceLanguage", "targetLanguage", "detectionMethod",
+                                      "detectionConfidence", "usedOpenCc", "modelId", "modelVersion",
+                                      "usedFallbackModel", "requestId", "trigger", "requestedModelId",
+                                      "translationTiming", "executionReport", "actualModelId", "qualityFailureReason",
+                                      "requestedSourceLabel", "requestedTargetLabel", "missingCriticalTokens",
+                                      "changedNumericTokens", "numericWarnings", "finalGateResult"}));
   const Json& timing = reply["translationTiming"];
   EXPECT_EQ(timing["requestId"], "req-gguf-1");
   EXPECT_EQ(timing["parentRequestId"], "workflow-1");
-  if (reply["ok"] == true) {
-    std::vector<std::string> expected = {"ok", "text", "via", "detectedSource", "sourceLanguage", "targetLanguage",
-                                        "sourceLanguageDetection", "targetWasAutomatic", "requestedProfile",
-                                        "effectiveProfile", "automaticallyEscalated", "escalationReason",
-                                        "qualityWarning", "attempts", "elapsedMs", "requestId", "trigger", "profile",
-                                        "modelRevision", "quantization", "modelReady", "requestedModelId",
-                                        "actualModelId", "effectiveModelId", "effectiveModelVersion", "coreModelId",
-                                        "coreModelVersion", "fallbackUsed", "usedOpenCc", "executionReport",
-                                        "translationTiming", "qualityFailureReason", "missingCriticalTokens",
-                                        "changedNumericTokens", "numericWarnings", "finalGateResult"};
-    // "qualityWarning" is there only with a warning.
-    if (!reply.contains("qualityWarning")) std::erase(expected, "qualityWarning");
-    EXPECT_EQ(keysOf(reply), expected);
-    EXPECT_EQ(timing["translationTransport"], "native-utf8-text");
-  } else {
-    EXPECT_EQ(reply["code"], "generationFailed") << reply.dump();
-  }
+  EXPECT_EQ(timing["translationTransport"], "native-utf8-text");
+  EXPECT_EQ(timing["failureCode"], "generationFailed");
+  EXPECT_EQ(timing["guardResult"], "fail");
   EXPECT_EQ(reply["requestId"], "req-gguf-1");
   EXPECT_EQ(reply["effectiveModelId"], kRegular.toStdString());
   EXPECT_EQ(reply["executionReport"]["model_id"], kRegular.toStdString());
@@ -245,7 +241,33 @@ TEST_F(TranslationServiceTest, AWindowsRequestRunsOnTheHostsLlamaCppRuntimeAndIs
                                                              {"modelId", kRegular.toStdString()},
                                                              {"maxNewTokens", 4}});
   EXPECT_EQ(again["translationTiming"]["pipelineCacheHit"], true) << again.dump();
-  if (again["ok"] == true) EXPECT_EQ(again["translationTiming"]["modelLoadMs"], 0);
+  EXPECT_EQ(again["translationTiming"]["modelLoadMs"], 0);
+}
+
+TEST_F(TranslationServiceTest, AnAcceptedOutputOfTheNamedModelComesBackWithTheReplyKeysInOrder) {
+  standIn(kRegular, QStringLiteral("你好，世界。"));
+  const Json reply = send("translation.translateRequested", {{"requestId", "named-1"},
+                                                             {"text", "Hello, world."},
+                                                             {"source", "英语"},
+                                                             {"target", "自动"},
+                                                             {"modelId", kRegular.toStdString()}});
+  ASSERT_EQ(reply["ok"], true) << reply.dump();
+  EXPECT_EQ(reply["text"], "你好，世界。");
+  EXPECT_EQ(reply["targetLanguage"], "zh-Hans");
+  EXPECT_EQ(reply["targetWasAutomatic"], true);
+  EXPECT_EQ(keysOf(reply),
+            (std::vector<std::string>{"ok", "text", "via", "detectedSource", "sourceLanguage", "targetLanguage",
+                                      "sourceLanguageDetection", "targetWasAutomatic", "requestedProfile",
+                                      "effectiveProfile", "automaticallyEscalated", "escalationReason", "attempts",
+                                      "elapsedMs", "requestId", "trigger", "profile", "modelRevision", "quantization",
+                                      "modelReady", "requestedModelId", "actualModelId", "effectiveModelId",
+                                      "effectiveModelVersion", "coreModelId", "coreModelVersion", "fallbackUsed",
+                                      "usedOpenCc", "executionReport", "translationTiming", "qualityFailureReason",
+                                      "missingCriticalTokens", "changedNumericTokens", "numericWarnings",
+                                      "finalGateResult"}));
+  EXPECT_EQ(reply["translationTiming"]["guardResult"], "pass");
+  EXPECT_EQ(reply["translationTiming"]["translationOutputSha256"].get<std::string>().size(), 64u);
+  EXPECT_EQ(reply["finalGateResult"], "accepted");
 }
 
 TEST_F(TranslationServiceTest, ChecksBeforeAnyModelRunAnswerTheirFailureCodes) {
