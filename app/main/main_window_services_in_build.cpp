@@ -25,6 +25,8 @@
 #include "app/core/opencc_conversion/translation_open_cc_runtime.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/translation_pipelines/onnx_session_loading.h"
+#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation/translation_status_change.h"
 #include "app/core/translation_service/host_runtime_pipeline_builder.h"
 #include "app/core/translation_service/translation_inference_service.h"
 #include "app/core/translation_service/translation_messages.h"
@@ -252,6 +254,7 @@ void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
         return service->recordTranslationRendered(std::move(id), std::move(evidence));
       });
       registerTranslationMessages(tools.messages(), translationMessageTarget(*translation_));
+      startTranslationModelRows(tools);
     }
     common::debugLog("translation", QStringLiteral("local translation service started over ") + modelsRoot);
   } catch (const std::exception& e) {
@@ -259,6 +262,56 @@ void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
     translation_.reset();
     common::debugLog("translation", QStringLiteral("the translation service did not start: ") + QString::fromUtf8(e.what()));
   }
+}
+
+namespace {
+
+TranslationStatusChange translationStatusOf(const OcrStatusChange& change) {
+  TranslationStatusChange status;
+  const auto spec = TranslationModelCatalog::specForModelId(change.pipelineId);
+  status.profile = spec ? common::Json(translationProfileName(spec->profile()).toStdString()) : common::Json();
+  status.modelId = change.pipelineId.toStdString();
+  status.status = change.status;
+  status.downloadState = change.downloadState;
+  status.installed = change.installed;
+  status.progress = change.progress;
+  status.remainingSeconds = change.remainingSeconds;
+  status.errorCode = change.errorCode;
+  status.errorMessage = change.errorMessage;
+  status.models = translationModelsStatus(change.models);
+  return status;
+}
+
+QCoro::Task<void> broadcastTranslationStatus(QPointer<ToolWindowCoordinator> receiver, TranslationStatusChange status) {
+  if (receiver) co_await receiver->broadcastTranslationStatusChanged(std::move(status));
+}
+
+}  // namespace
+
+void MainWindowServicesInBuild::startTranslationModelRows(ToolWindowCoordinator& tools) {
+  std::vector<LocalModelManifest> manifests;
+  for (const auto& [modelId, factory] : translationFactories()) manifests.push_back(factory());
+  QPointer<ToolWindowCoordinator> receiver(&tools);
+  // The rows are the OCR window's kind of model rows; their changes go out as translation status.
+  const OcrModelSettings::Broadcast broadcast = [receiver](OcrStatusChange change) {
+    return broadcastTranslationStatus(receiver, translationStatusOf(change));
+  };
+  translationModels_ = std::make_unique<OcrModelSettings>(OcrModelSettings::Dependencies{
+      .registry = *modelRegistry_,
+      .downloads = *modelDownloads_,
+      .broadcast = broadcast,
+      .manifests = std::move(manifests),
+      .downloadSource = [prefs = ocrPrefs_.get()]() -> QCoro::Task<QString> {
+        QString key = QStringLiteral("settings.modelDownloadSource");
+        const std::optional<QString> stored = co_await prefs->getString(std::move(key));
+        co_return stored.value_or(QStringLiteral("auto"));
+      }});
+  OcrModelSettings* rows = translationModels_.get();
+  registerTranslationModelMessages(tools.messages(),
+                                   {.rows = [rows] { return rows->snapshot(); },
+                                    .install = [rows](QString id) { return rows->install(std::move(id)); },
+                                    .cancel = [rows](QString id) { return rows->cancel(std::move(id)); },
+                                    .uninstall = [rows](QString id) { return rows->uninstall(std::move(id)); }});
 }
 
 QCoro::Task<void> MainWindowServicesInBuild::startBackgroundOcr() {

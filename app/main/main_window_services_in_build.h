@@ -78,6 +78,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   NativeInferenceBridge& inferenceBridge();
   // The local translation service over the models registry; its messages once it runs.
   void startTranslation(const QString& modelsRoot);
+  void startTranslationModelRows(ToolWindowCoordinator& tools);
   // Where files named in messages may be read: the capture folders and the history's roots.
   std::vector<QString> readableFolders() const;
 
@@ -101,6 +102,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<TranslationObservabilityLedger> translationLedger_;
   std::unique_ptr<OpenCcRuntimeSlot> openCc_;
   std::unique_ptr<TranslationInferenceService> translation_;
+  std::unique_ptr<OcrModelSettings> translationModels_;  // the translation model rows and their downloads
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<ColorPaletteWindowChannel> paletteChannel_;
   std::unique_ptr<ColorPaletteWindowCoordinator> colorPalette_;

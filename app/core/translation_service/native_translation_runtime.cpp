@@ -210,16 +210,17 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   if (disposed_) throw std::runtime_error("translationRuntimeUnavailable");
   if (isCancelled()) throw TranslationPipelineCancelled("translationCancelled");
   const InferenceExecutionPlan plan = load_.plan.withRequestId(request.requestId);
-  Json arguments = {{"sessionId", sessionId_},
-                    {"requestId", text(request.requestId)},
-                    {"text", text(request.text)},
-                    {"sourceLanguage", text(request.sourceLanguage)},
-                    {"targetLanguage", text(request.targetLanguage)},
-                    {"sourcePromptCode", text(request.sourcePromptCode)},
-                    {"targetPromptCode", text(request.targetPromptCode)},
-                    {"sourcePromptName", text(request.sourcePromptName)},
-                    {"targetPromptName", text(request.targetPromptName)},
-                    {"maxNewTokens", request.maxNewTokens}};
+  Json arguments = Json::object();
+  arguments["sessionId"] = sessionId_;
+  arguments["requestId"] = text(request.requestId);
+  arguments["text"] = text(request.text);
+  arguments["sourceLanguage"] = text(request.sourceLanguage);
+  arguments["targetLanguage"] = text(request.targetLanguage);
+  arguments["sourcePromptCode"] = text(request.sourcePromptCode);
+  arguments["targetPromptCode"] = text(request.targetPromptCode);
+  arguments["sourcePromptName"] = text(request.sourcePromptName);
+  arguments["targetPromptName"] = text(request.targetPromptName);
+  arguments["maxNewTokens"] = request.maxNewTokens;
   if (request.promptVariant) arguments["promptVariant"] = text(*request.promptVariant);
   if (!request.translationContext.trimmed().isEmpty()) arguments["translationContext"] = text(request.translationContext);
   if (request.policy.deadlineAtMs) arguments["deadlineAtMs"] = *request.policy.deadlineAtMs;

@@ -350,18 +350,19 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
 
     const std::string profileName = translationProfileName(spec->profile()).toStdString();
     const std::string modelId = resolved->origin.modelId.toStdString();
-    Json reply = {{"ok", true},
-                  {"text", output.toStdString()},
-                  {"via", nullptr},
-                  {"detectedSource", sourceOption ? sourceOption->label.toStdString() : source->code.toStdString()},
-                  {"sourceLanguage", source->code.toStdString()},
-                  {"targetLanguage", targetCode->toStdString()},
-                  {"sourceLanguageDetection", source->detection},
-                  {"targetWasAutomatic", targetWasAutomatic},
-                  {"requestedProfile", translationProfileName(call.profile).toStdString()},
-                  {"effectiveProfile", profileName},
-                  {"automaticallyEscalated", false},
-                  {"escalationReason", nullptr}};
+    Json reply = Json::object();
+    reply["ok"] = true;
+    reply["text"] = output.toStdString();
+    reply["via"] = nullptr;
+    reply["detectedSource"] = sourceOption ? sourceOption->label.toStdString() : source->code.toStdString();
+    reply["sourceLanguage"] = source->code.toStdString();
+    reply["targetLanguage"] = targetCode->toStdString();
+    reply["sourceLanguageDetection"] = source->detection;
+    reply["targetWasAutomatic"] = targetWasAutomatic;
+    reply["requestedProfile"] = translationProfileName(call.profile).toStdString();
+    reply["effectiveProfile"] = profileName;
+    reply["automaticallyEscalated"] = false;
+    reply["escalationReason"] = nullptr;
     if (!warnings.isEmpty()) reply["qualityWarning"] = warnings.join(QLatin1Char(';')).toStdString();
     reply["attempts"] = 1;
     reply["elapsedMs"] = total.elapsed();

@@ -101,6 +101,16 @@ Json profileProvenance(TranslationQualityProfile profile, const std::optional<Tr
   return out;
 }
 
+// Built outside the coroutines: this compiler mishandles braced maps inside them.
+Json pairEntry(const TranslationPair& pair, bool available, bool installed, bool direct) {
+  return Json{{"source", pair.sourceLabel.toStdString()},
+              {"target", pair.targetLabel.toStdString()},
+              {"via", nullptr},
+              {"available", available},
+              {"installed", installed},
+              {"direct", direct}};
+}
+
 }  // namespace
 
 QString defaultTranslationContextText() {
@@ -273,12 +283,7 @@ QCoro::Task<Json> TranslationInferenceService::pairsStatus(std::optional<QString
     bool installed = false;
     if (core && coreReady) installed = true;
     else if (legacy) installed = co_await legacyPairInstalled(*source, *target);
-    pairs.push_back(Json{{"source", pair.sourceLabel.toStdString()},
-                         {"target", pair.targetLabel.toStdString()},
-                         {"via", nullptr},
-                         {"available", core || legacy},
-                         {"installed", installed},
-                         {"direct", direct}});
+    pairs.push_back(pairEntry(pair, core || legacy, installed, direct));
   }
   co_return pairs;
 }
@@ -452,25 +457,24 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
     if (outcome.origin && outcome.origin->fallbackUsed) warnings << QStringLiteral("fallbackModel");
     else if (const auto own = outcome.qualityWarning()) warnings << *own;
     if (const auto novel = webNovelTranslationQualityWarning(runSource, runText, runTarget, outcome.text)) warnings << *novel;
-    Json reply = {{"ok", true},
-                  {"text", output.toStdString()},
-                  {"via", nullptr},
-                  {"detectedSource", TranslationLanguages::labelFor(source.code).toStdString()},
-                  {"sourceLanguage", source.code.toStdString()},
-                  {"sourceLanguageDetection", detection},
-                  {"targetLanguage", targetCode.toStdString()},
-                  {"targetWasAutomatic", targetWasAutomatic},
-                  {"requestedProfile", translationProfileName(outcome.requestedProfile).toStdString()},
-                  {"effectiveProfile", translationProfileName(outcome.effectiveProfile).toStdString()},
-                  {"automaticallyEscalated", outcome.automaticallyEscalated},
-                  {"escalationReason", outcome.escalationReason
-                                           ? Json(translationEscalationReasonName(*outcome.escalationReason).toStdString())
-                                           : Json()},
-                  {"qualityWarning", warnings.isEmpty() ? Json() : Json(warnings.join(QLatin1Char(';')).toStdString())},
-                  {"attempts", outcome.attempts},
-                  {"elapsedMs", outcome.elapsedMs + openCcMs},
-                  {"trigger", translationTriggerName(policy.trigger).toStdString()},
-                  {"executionReport", report}};
+    Json reply = Json::object();
+    reply["ok"] = true;
+    reply["text"] = output.toStdString();
+    reply["via"] = nullptr;
+    reply["detectedSource"] = TranslationLanguages::labelFor(source.code).toStdString();
+    reply["sourceLanguage"] = source.code.toStdString();
+    reply["sourceLanguageDetection"] = detection;
+    reply["targetLanguage"] = targetCode.toStdString();
+    reply["targetWasAutomatic"] = targetWasAutomatic;
+    reply["requestedProfile"] = translationProfileName(outcome.requestedProfile).toStdString();
+    reply["effectiveProfile"] = translationProfileName(outcome.effectiveProfile).toStdString();
+    reply["automaticallyEscalated"] = outcome.automaticallyEscalated;
+    reply["escalationReason"] = outcome.escalationReason ? Json(translationEscalationReasonName(*outcome.escalationReason).toStdString()) : Json();
+    reply["qualityWarning"] = warnings.isEmpty() ? Json() : Json(warnings.join(QLatin1Char(';')).toStdString());
+    reply["attempts"] = outcome.attempts;
+    reply["elapsedMs"] = outcome.elapsedMs + openCcMs;
+    reply["trigger"] = translationTriggerName(policy.trigger).toStdString();
+    reply["executionReport"] = report;
     reply.update(profileProvenance(outcome.effectiveProfile, outcome.origin, detection, source.code, targetCode,
                                    outcome.effectiveProfile));
     co_return reply;
