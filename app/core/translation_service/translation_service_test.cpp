@@ -59,8 +59,13 @@ class ScriptedPipeline : public TranslationPipeline {
  public:
   QCoro::Task<TranslationGenerationResult> translate(TranslationGenerationRequest request) override {
     inputs.push_back(request.text);
+    requests.push_back(request);
     if (gate) co_await gate->result();
     TranslationGenerationResult generation = result;
+    if (const auto own = byText.find(request.text); own != byText.end()) {
+      generation.text = own->second;
+      generation.repetitionDetected = false;
+    }
     generation.nativeRunMs = 5;
     co_return generation;
   }
@@ -73,7 +78,9 @@ class ScriptedPipeline : public TranslationPipeline {
 
   TranslationGenerationResult result;
   std::optional<Completion<bool>> gate;
+  std::map<QString, QString> byText;  // outputs of particular inputs
   std::vector<QString> inputs;
+  std::vector<TranslationGenerationRequest> requests;
   std::vector<QString> cancelled;
 };
 
@@ -418,6 +425,53 @@ TEST_F(TranslationServiceTest, TraditionalChineseRunsThroughTheRealOpenCcBothWay
   ASSERT_EQ(toTraditional["ok"], true) << toTraditional.dump();
   EXPECT_EQ(toTraditional["text"], "軟體");
   EXPECT_EQ(toTraditional["targetLanguage"], "zh-Hant");
+}
+
+TEST_F(TranslationServiceTest, TheNamedModelsOutputIsRepairedTrimmedOrJudgedByTheOutputCheck) {
+  const auto pipeline = standIn(kRegular, QString());
+  const QString longRun = QString::fromUtf8("这一段很长的中文没有被翻译出来所以它应该保持原样不被单独处理掉吧");
+  ASSERT_GE(longRun.size(), 25);
+  pipeline->result.text = QStringLiteral("The 世界 is big. ") + longRun;
+  pipeline->byText[QStringLiteral("世界")] = QStringLiteral("world");
+  const auto ask = [&](const char* id, const char* text, const char* source, const char* target) {
+    return send("translation.translateRequested", {{"requestId", id}, {"text", text}, {"source", source},
+                                                   {"target", target}, {"modelId", kRegular.toStdString()}});
+  };
+  const Json repaired = ask("res", "世界很大。", "简体中文", "英语");
+  ASSERT_EQ(pipeline->requests.size(), 2u);
+  EXPECT_EQ(pipeline->requests[1].requestId, QStringLiteral("res:residual-0"));
+  EXPECT_EQ(pipeline->requests[1].maxNewTokens, 48);
+  EXPECT_EQ(pipeline->requests[1].text, QStringLiteral("世界"));
+  EXPECT_EQ(repaired["translationTiming"]["residualRepairCount"], 1) << repaired.dump();
+
+  // A short output of a long source is accepted, with a warning.
+  pipeline->result.text = QStringLiteral("Hi.");
+  const Json shortOutput = ask("len", "这是一个很长的句子，用来测试长度检查是否会把过短的译文当作异常情况来处理。", "简体中文", "英语");
+  ASSERT_EQ(shortOutput["ok"], true) << shortOutput.dump();
+  EXPECT_EQ(shortOutput["qualityWarning"], "abnormal_length_require_review");
+  EXPECT_EQ(shortOutput["finalGateResult"], "accepted_with_warnings");
+
+  // Repetition the tail rule cannot cut is a hard failure; one it can cut is trimmed.
+  pipeline->result.text = QStringLiteral("Hello there, my friend.");
+  pipeline->result.repetitionDetected = true;
+  const Json repeated = ask("rep", "你好，我的朋友。", "简体中文", "英语");
+  EXPECT_EQ(repeated["code"], "generationFailed");
+  EXPECT_EQ(repeated["qualityFailureReason"], "repeatedOutput");
+  EXPECT_EQ(repeated["finalGateResult"], "hard_failure");
+  EXPECT_EQ(repeated["translationTiming"]["guardResult"], "fail");
+  pipeline->result.text = QStringLiteral("Hello there, my friend. and again and again! and again and again! "
+                                         "and again and again! and again and again!");
+  const Json trimmed = ask("trim", "你好，我的朋友。", "简体中文", "英语");
+  ASSERT_EQ(trimmed["ok"], true) << trimmed.dump();
+  EXPECT_EQ(trimmed["text"], "Hello there, my friend. and again and again! and again and again!");
+  EXPECT_NE(trimmed["qualityWarning"].get<std::string>().find("repetition_trimmed"), std::string::npos);
+
+  // Only blanks: a failed generation at the detokenize stage.
+  pipeline->result.text = QStringLiteral("   ");
+  pipeline->result.repetitionDetected = false;
+  const Json blank = ask("blank", "你好", "简体中文", "英语");
+  EXPECT_EQ(blank["code"], "generationFailed");
+  EXPECT_EQ(blank["translationTiming"]["failureStage"], "detokenize");
 }
 
 }  // namespace

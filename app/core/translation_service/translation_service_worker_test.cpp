@@ -35,9 +35,14 @@ class TranslationServiceWorkerTest : public testing::RealWorkerTest {
     d.ledger = ledger.get();
     d.build = defaultTranslationPipelineBuilder(loader());
     service = std::make_unique<TranslationInferenceService>(std::move(d));
-    // The copy model's files, installed as version "v1" under the manifest they check against.
+    reserveTranslationMessages(messages);
+    registerTranslationMessages(messages, translationMessageTarget(*service));
+  }
+  // A fixture package's files, installed as version "v1" under the manifest they check against.
+  void install(const QString& package) {
     const QString version = registry->modelDir(kSmall100) + "/v1";
-    copyPackage(QStringLiteral("small100/split"), version);
+    QDir(version).removeRecursively();
+    copyPackage(package, version);
     LocalModelManifest manifest{kSmall100, QStringLiteral("v1"), {}, QStringLiteral("MIT"), {}};
     for (const QString& name : QDir(version).entryList(QDir::Files)) {
       QFile file(QDir(version).filePath(name));
@@ -49,8 +54,13 @@ class TranslationServiceWorkerTest : public testing::RealWorkerTest {
     }
     write(registry->modelDir(kSmall100) + "/current.json", R"({"version":"v1","id":"translation/core/small100-int8"})");
     service->registerCore(kSmall100, [manifest] { return manifest; });
-    reserveTranslationMessages(messages);
-    registerTranslationMessages(messages, translationMessageTarget(*service));
+  }
+  Json translateHello(const char* requestId) {
+    return translate({{"requestId", requestId},
+                      {"text", "hello world"},
+                      {"source", "英语"},
+                      {"target", "德语"},
+                      {"modelId", kSmall100.toStdString()}});
   }
   void TearDown() override {
     service.reset();
@@ -75,11 +85,8 @@ class TranslationServiceWorkerTest : public testing::RealWorkerTest {
 };
 
 TEST_F(TranslationServiceWorkerTest, AWindowsRequestForSmall100RunsOnTheWorkerAndIsRecorded) {
-  const Json reply = translate({{"requestId", "s100-1"},
-                                {"text", "hello world"},
-                                {"source", "英语"},
-                                {"target", "德语"},
-                                {"modelId", kSmall100.toStdString()}});
+  install(QStringLiteral("small100/split"));
+  const Json reply = translateHello("s100-1");
   ASSERT_EQ(reply["ok"], true) << reply.dump();
   EXPECT_EQ(reply["text"], "hello world");
   EXPECT_EQ(reply["effectiveModelId"], kSmall100.toStdString());
@@ -107,6 +114,23 @@ TEST_F(TranslationServiceWorkerTest, AWindowsRequestForSmall100RunsOnTheWorkerAn
     loop.exec();
   }
   EXPECT_TRUE(recorded());
+}
+
+TEST_F(TranslationServiceWorkerTest, BrokenLogitsOfTheModelAnswerFailureCodes) {
+  // NaN logits: the worker picks token 0 and the run ends empty, which the service answers as a
+  // failed generation at the detokenize stage.
+  install(QStringLiteral("small100/nan_logits"));
+  const Json nan = translateHello("nan-1");
+  EXPECT_EQ(nan["code"], "generationFailed") << nan.dump().substr(0, 400);
+  EXPECT_EQ(nan["translationTiming"]["failureStage"], "detokenize");
+}
+
+TEST_F(TranslationServiceWorkerTest, LogitsShorterThanTheVocabularyAnswerAFailureCode) {
+  install(QStringLiteral("small100/short_logits"));
+  const Json shorter = translateHello("short-1");
+  EXPECT_EQ(shorter["ok"], false);
+  EXPECT_TRUE(shorter["code"].is_string()) << shorter.dump().substr(0, 400);
+  EXPECT_TRUE(shorter["error"].is_string());
 }
 
 }  // namespace
