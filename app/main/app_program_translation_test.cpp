@@ -22,8 +22,7 @@ TEST_F(TranslationProgramTest, TheMainWindowStartsItsTranslationServiceOverTheMo
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const QString started = QStringLiteral("local translation service started over ") + models.path();
   EXPECT_TRUE(waitUntil([&] { return program.log().contains(started); }, 20000)) << program.log().toStdString();
-  EXPECT_FALSE(program.log().contains(QStringLiteral("the translation service did not start")))
-      << program.log().toStdString();
+  EXPECT_FALSE(program.log().contains(QStringLiteral("the translation service did not start"))) << program.log().toStdString();
   EXPECT_EQ(process->state(), QProcess::Running);
 }
 

@@ -24,17 +24,17 @@
 #include "app/core/opencc_conversion/open_cc_runtime_slot.h"
 #include "app/core/opencc_conversion/translation_open_cc_runtime.h"
 #include "app/core/storage/prefs.h"
-#include "app/core/translation_pipelines/onnx_session_loading.h"
-#include "app/core/translation/translation_model_catalog.h"
-#include "app/core/translation/translation_status_change.h"
-#include "app/core/translation_service/host_runtime_pipeline_builder.h"
-#include "app/core/translation_service/translation_inference_service.h"
-#include "app/core/translation_service/translation_messages.h"
-#include "app/core/translation_timing/translation_observability_ledger.h"
 #include "app/core/storage/save_folder.h"
 #include "app/core/tool_windows/ai_agent_cancel_message.h"
 #include "app/core/tool_windows/tool_window_dock_timings.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
+#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation/translation_status_change.h"
+#include "app/core/translation_pipelines/onnx_session_loading.h"
+#include "app/core/translation_service/host_runtime_pipeline_builder.h"
+#include "app/core/translation_service/translation_inference_service.h"
+#include "app/core/translation_service/translation_messages.h"
+#include "app/core/translation_timing/translation_observability_ledger.h"
 #include "app/features/annotation_editor/annotation_editor_render.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/main/screenshot_bubble_image_selection.h"
@@ -296,16 +296,16 @@ void MainWindowServicesInBuild::startTranslationModelRows(ToolWindowCoordinator&
   const OcrModelSettings::Broadcast broadcast = [receiver](OcrStatusChange change) {
     return broadcastTranslationStatus(receiver, translationStatusOf(change));
   };
-  translationModels_ = std::make_unique<OcrModelSettings>(OcrModelSettings::Dependencies{
-      .registry = *modelRegistry_,
-      .downloads = *modelDownloads_,
-      .broadcast = broadcast,
-      .manifests = std::move(manifests),
-      .downloadSource = [prefs = ocrPrefs_.get()]() -> QCoro::Task<QString> {
-        QString key = QStringLiteral("settings.modelDownloadSource");
-        const std::optional<QString> stored = co_await prefs->getString(std::move(key));
-        co_return stored.value_or(QStringLiteral("auto"));
-      }});
+  translationModels_ = std::make_unique<OcrModelSettings>(
+      OcrModelSettings::Dependencies{.registry = *modelRegistry_,
+                                     .downloads = *modelDownloads_,
+                                     .broadcast = broadcast,
+                                     .manifests = std::move(manifests),
+                                     .downloadSource = [prefs = ocrPrefs_.get()]() -> QCoro::Task<QString> {
+                                       QString key = QStringLiteral("settings.modelDownloadSource");
+                                       const std::optional<QString> stored = co_await prefs->getString(std::move(key));
+                                       co_return stored.value_or(QStringLiteral("auto"));
+                                     }});
   OcrModelSettings* rows = translationModels_.get();
   registerTranslationModelMessages(tools.messages(),
                                    {.rows = [rows] { return rows->snapshot(); },

@@ -21,8 +21,8 @@ class TranslationRuntimeFailure : public std::runtime_error {
  public:
   TranslationRuntimeFailure(QString failureCode, QString stage, QString nativeStatus, const QString& message = {})
       : TranslationRuntimeFailure(std::move(failureCode), std::move(stage), std::move(nativeStatus), {}, message) {}
-  TranslationRuntimeFailure(QString failureCode, QString stage, QString nativeStatus,
-                            TranslationRuntimeFailureDetails details, const QString& message = {})
+  TranslationRuntimeFailure(QString failureCode, QString stage, QString nativeStatus, TranslationRuntimeFailureDetails details,
+                            const QString& message = {})
       : std::runtime_error((message.isEmpty() ? failureCode : message).toStdString()),
         failureCode_(std::move(failureCode)),
         stage_(std::move(stage)),

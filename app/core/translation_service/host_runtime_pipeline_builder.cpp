@@ -17,8 +17,7 @@ QCoro::Task<std::shared_ptr<TranslationPipeline>> loadHostRuntime(HostTranslatio
 
 HostRuntimePipelineBuilder hostRuntimePipelineBuilder(HostTranslationCall call, InferenceResourceCoordinator& coordinator,
                                                       const common::Clock* clock) {
-  return [call = std::move(call), &coordinator, clock](QString folder, TranslationModelSpec spec,
-                                                       InferencePriority priority) {
+  return [call = std::move(call), &coordinator, clock](QString folder, TranslationModelSpec spec, InferencePriority priority) {
     NativeTranslationRuntime::LoadRequest request{
         .folder = std::move(folder),
         .decodingConfig = spec.decodingConfig(),

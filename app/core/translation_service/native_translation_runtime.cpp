@@ -51,8 +51,8 @@ bool exactlyTrue(const Json& map, const char* key) {
   return value && value->is_boolean() && value->get<bool>();
 }
 
-const char* const kNativeStages[] = {"validate",    "tokenize",  "prompt_decode", "sample",         "token_decode",
-                                     "detokenize",  "cancelled", "deadlineExceeded", "unknown"};
+const char* const kNativeStages[] = {"validate",   "tokenize",  "prompt_decode",    "sample", "token_decode",
+                                     "detokenize", "cancelled", "deadlineExceeded", "unknown"};
 
 QString nativeStage(const Json& details) {
   const Json* stage = memberOf(details, "failureStage");
@@ -125,8 +125,7 @@ Json executionReportFromNative(const Json& reply, const QString& modelId, const 
   return report;
 }
 
-TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs,
-                                                         qint64 queueWaitMs) {
+TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs, qint64 queueWaitMs) {
   const Json details = error.details().is_object() ? error.details() : Json::object();
   const Json* given = memberOf(details, "executionReport");
   TranslationRuntimeFailureDetails facts;
@@ -160,8 +159,9 @@ InferenceExecutionPlan translationLoadPlan(const QString& modelId, qint64 contex
                                  .contextTokens = contextTokens});
 }
 
-QCoro::Task<std::shared_ptr<NativeTranslationRuntime>> NativeTranslationRuntime::load(
-    HostTranslationCall call, InferenceResourceCoordinator& coordinator, LoadRequest request) {
+QCoro::Task<std::shared_ptr<NativeTranslationRuntime>> NativeTranslationRuntime::load(HostTranslationCall call,
+                                                                                      InferenceResourceCoordinator& coordinator,
+                                                                                      LoadRequest request) {
   QElapsedTimer queue;
   queue.start();
   const InferenceResourceLease lease = co_await coordinator.acquire(request.priority, kTaskKind, true);
@@ -188,7 +188,10 @@ QCoro::Task<std::shared_ptr<NativeTranslationRuntime>> NativeTranslationRuntime:
 
 NativeTranslationRuntime::NativeTranslationRuntime(HostTranslationCall call, InferenceResourceCoordinator& coordinator,
                                                    LoadRequest load, qint64 sessionId, Json report)
-    : call_(std::move(call)), coordinator_(coordinator), load_(std::move(load)), sessionId_(sessionId),
+    : call_(std::move(call)),
+      coordinator_(coordinator),
+      load_(std::move(load)),
+      sessionId_(sessionId),
       report_(std::move(report)) {}
 
 QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(TranslationRuntimeRequest request,

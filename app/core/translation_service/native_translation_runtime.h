@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include "app/core/inference/inference_execution_plan.h"
 #include "app/core/translation/translation_runtime_errors.h"
@@ -98,8 +98,7 @@ class NativeTranslationRuntime {
 // the host only for those.
 class TranslationRuntimePipeline : public TranslationPipeline {
  public:
-  explicit TranslationRuntimePipeline(std::shared_ptr<NativeTranslationRuntime> runtime)
-      : runtime_(std::move(runtime)) {}
+  explicit TranslationRuntimePipeline(std::shared_ptr<NativeTranslationRuntime> runtime) : runtime_(std::move(runtime)) {}
 
   QCoro::Task<TranslationGenerationResult> translate(TranslationGenerationRequest request) override;
   QCoro::Task<void> cancel(QString requestId) override;
@@ -115,11 +114,10 @@ class TranslationRuntimePipeline : public TranslationPipeline {
 };
 
 // The execution report of a host reply, completed from the plan and the reply's own fields.
-common::Json executionReportFromNative(const common::Json& reply, const QString& modelId,
-                                       const InferenceExecutionPlan& plan, InferencePriority priority);
+common::Json executionReportFromNative(const common::Json& reply, const QString& modelId, const InferenceExecutionPlan& plan,
+                                       InferencePriority priority);
 // The failure of a host error reply, with the caller's elapsed time and lease wait.
-TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs,
-                                                         qint64 queueWaitMs);
+TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs, qint64 queueWaitMs);
 
 // The plan of a GGUF model's load: all layers on Vulkan where the host finds a device, else on the
 // CPU (a plan for Vulkan alone fails every load on a machine without one); batch 2048, the spec's

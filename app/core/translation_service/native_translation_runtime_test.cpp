@@ -2,9 +2,9 @@
 // results and failures are chosen here (the real host's own behaviour is tested with the host).
 #include "app/core/translation_service/native_translation_runtime.h"
 
+#include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/translation/translation_failure.h"

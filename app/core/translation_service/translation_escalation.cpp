@@ -15,16 +15,28 @@ using common::Json;
 namespace {
 
 const QStringList kDeterministicWords =
-    QStringLiteral("packagecorrupt,modelcontractmismatch,outofmemory,inferenceunavailable,packagemissing,cancelled,"
-                   "canceled,emptyinput,samelanguage,unsupportedpair,unknownmodel,invalidpayload,modelnotinstalled")
+    QStringLiteral(
+        "packagecorrupt,modelcontractmismatch,outofmemory,inferenceunavailable,packagemissing,cancelled,"
+        "canceled,emptyinput,samelanguage,unsupportedpair,unknownmodel,invalidpayload,modelnotinstalled")
         .split(QLatin1Char(','));
 
-const char* const kCodesInOrder[] = {"emptyInput",         "sameLanguage",        "packageMissing",
-                                     "packageCorrupt",     "unsupportedPair",     "sourceLanguageRequired",
-                                     "modelContractMismatch", "resourceBusy",     "outOfMemory",
-                                     "cancelled",          "timedOut",            "inferenceUnavailable",
-                                     "generationFailed",   "sourceTokenLimitExceeded", "modelNotInteractive",
-                                     "modelQualityGateFailed", "deadlineExceeded"};
+const char* const kCodesInOrder[] = {"emptyInput",
+                                     "sameLanguage",
+                                     "packageMissing",
+                                     "packageCorrupt",
+                                     "unsupportedPair",
+                                     "sourceLanguageRequired",
+                                     "modelContractMismatch",
+                                     "resourceBusy",
+                                     "outOfMemory",
+                                     "cancelled",
+                                     "timedOut",
+                                     "inferenceUnavailable",
+                                     "generationFailed",
+                                     "sourceTokenLimitExceeded",
+                                     "modelNotInteractive",
+                                     "modelQualityGateFailed",
+                                     "deadlineExceeded"};
 
 Json textList(const QStringList& list) {
   Json out = Json::array();
@@ -280,8 +292,8 @@ QCoro::Task<TranslationEscalationOutcome> TranslationEscalationOrchestrator::tra
   if (!co_await professionalLoads(request)) {
     outcome.elapsedMs = regular.elapsedMs;
     outcome.attempts = 1;
-    outcome.failureCode = regular.text.trimmed().isEmpty() ? QStringLiteral("inferenceUnavailable")
-                                                           : QStringLiteral("generationFailed");
+    outcome.failureCode =
+        regular.text.trimmed().isEmpty() ? QStringLiteral("inferenceUnavailable") : QStringLiteral("generationFailed");
     outcome.attemptLog = {std::move(regular)};
     co_return outcome;
   }

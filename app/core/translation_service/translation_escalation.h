@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include "app/core/translation/translation_model_types.h"
 #include "app/core/translation/translation_output_guard.h"

@@ -48,26 +48,25 @@ Json reportValue(const std::optional<Json>& report, const char* key) {
 }
 
 // Timing keys taken from the execution report, and the report keys they come from.
-const std::pair<const char*, const char*> kReportTimingKeys[] = {
-    {"provider", "provider"},
-    {"actualBackend", "actual_backend"},
-    {"device", "device"},
-    {"fallbackReason", "fallback_reason"},
-    {"tokenizerMs", "tokenizer_ms"},
-    {"promptDecodeMs", "prompt_decode_ms"},
-    {"decoderMs", "decoder_ms"},
-    {"detokenizeMs", "detokenize_ms"},
-    {"promptTokens", "prompt_tokens"},
-    {"promptTokensPerSecond", "prompt_tokens_per_second"},
-    {"generatedTokensPerSecond", "generated_tokens_per_second"},
-    {"totalTokensPerSecond", "total_tokens_per_second"},
-    {"formattedPromptTokens", "formatted_prompt_tokens"},
-    {"eosTokenId", "eos_token_id"},
-    {"sampledFinalTokenId", "sampled_final_token_id"},
-    {"sampledFinalTokenIsEog", "sampled_final_token_is_eog"},
-    {"chatTemplatePresent", "chat_template_present"},
-    {"addGenerationPrompt", "add_generation_prompt"},
-    {"promptVariant", "prompt_variant"}};
+const std::pair<const char*, const char*> kReportTimingKeys[] = {{"provider", "provider"},
+                                                                 {"actualBackend", "actual_backend"},
+                                                                 {"device", "device"},
+                                                                 {"fallbackReason", "fallback_reason"},
+                                                                 {"tokenizerMs", "tokenizer_ms"},
+                                                                 {"promptDecodeMs", "prompt_decode_ms"},
+                                                                 {"decoderMs", "decoder_ms"},
+                                                                 {"detokenizeMs", "detokenize_ms"},
+                                                                 {"promptTokens", "prompt_tokens"},
+                                                                 {"promptTokensPerSecond", "prompt_tokens_per_second"},
+                                                                 {"generatedTokensPerSecond", "generated_tokens_per_second"},
+                                                                 {"totalTokensPerSecond", "total_tokens_per_second"},
+                                                                 {"formattedPromptTokens", "formatted_prompt_tokens"},
+                                                                 {"eosTokenId", "eos_token_id"},
+                                                                 {"sampledFinalTokenId", "sampled_final_token_id"},
+                                                                 {"sampledFinalTokenIsEog", "sampled_final_token_is_eog"},
+                                                                 {"chatTemplatePresent", "chat_template_present"},
+                                                                 {"addGenerationPrompt", "add_generation_prompt"},
+                                                                 {"promptVariant", "prompt_variant"}};
 
 bool asciiAlnum(QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); }
 
@@ -92,9 +91,8 @@ struct Resolution {
 };
 
 // The source by the model's own languages; none when it cannot be named.
-QCoro::Task<std::optional<Resolution>> resolveModelSource(const TranslationModelCapabilities& capabilities,
-                                                           QString label, QString text,
-                                                           const LayeredLanguageIdentifier& identifier) {
+QCoro::Task<std::optional<Resolution>> resolveModelSource(const TranslationModelCapabilities& capabilities, QString label,
+                                                          QString text, const LayeredLanguageIdentifier& identifier) {
   if (label == kAutoDetect) {
     const LanguageDetectionResult result = co_await identifier.detect(text);
     if (!result.reliable || !result.language) co_return std::nullopt;
@@ -150,9 +148,12 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
     timing.requestId = requestId;
     timing.resolveTiming = resolved ? resolved->timing : Json();
     if (result)
-      timing.generation = GenerationTimingFacts{static_cast<double>(result->nativeRunMs), result->text,
-                                                result->generatedTokens, result->stopReason,
-                                                result->repetitionDetected, result->reachedTokenLimit};
+      timing.generation = GenerationTimingFacts{static_cast<double>(result->nativeRunMs),
+                                                result->text,
+                                                result->generatedTokens,
+                                                result->stopReason,
+                                                result->repetitionDetected,
+                                                result->reachedTokenLimit};
     timing.hostFailure = extras.hostFailure;
     timing.sourceText = call.text;
     timing.totalElapsedMs = total.elapsed();
@@ -314,8 +315,7 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
     timing["translationTransport"] =
         spec->backend() == TranslationBackendKind::llamaCpp ? "native-utf8-text" : "worker-json-tensor";
     timing["translationCompactUsed"] = false;
-    for (const auto& [key, from] : kReportTimingKeys)
-      timing[key] = reportValue(report, from);
+    for (const auto& [key, from] : kReportTimingKeys) timing[key] = reportValue(report, from);
     timing["modelLoadMs"] = cacheHit ? Json(0) : reportValue(report, "model_load_ms");
     timing["contextInitMs"] = cacheHit ? Json(0) : reportValue(report, "context_init_ms");
     timing["fixtureId"] = requestValue(request, "fixtureId");
@@ -399,14 +399,13 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
     const std::exception_ptr error = std::current_exception();
     const TranslationFailure failure = coerceTranslationFailure(error);
     FailureExtras extras;
-    QString stage = failure.kind() == TranslationFailureKind::Cancelled ? QStringLiteral("cancelled")
-                                                                        : QStringLiteral("unknown");
+    QString stage = failure.kind() == TranslationFailureKind::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("unknown");
     try {
       std::rethrow_exception(error);
     } catch (const TranslationRuntimeFailure& host) {
-      extras.hostFailure = HostRuntimeFailureFacts{host.failureCode(), host.stage(), host.nativeStatus(),
-                                                   host.nativeReturnCode(), static_cast<double>(host.totalMs()),
-                                                   host.executionReport()};
+      extras.hostFailure = HostRuntimeFailureFacts{
+          host.failureCode(),    host.stage(), host.nativeStatus(), host.nativeReturnCode(), static_cast<double>(host.totalMs()),
+          host.executionReport()};
       extras.executionReport = host.executionReport();
       stage = host.stage();
     } catch (...) {

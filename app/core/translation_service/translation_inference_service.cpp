@@ -35,17 +35,14 @@ const char* kRegularModelId = "translation/hy-mt2-1.8b-q4";
 const char* kProfessionalModelId = "translation/hy-mt2-7b-q4";
 
 // Loops of coroutines run over named arrays: this compiler fails on braced lists in them.
-constexpr TranslationQualityProfile kProfiles[] = {TranslationQualityProfile::regular,
-                                                   TranslationQualityProfile::professional};
+constexpr TranslationQualityProfile kProfiles[] = {TranslationQualityProfile::regular, TranslationQualityProfile::professional};
 const char* const kAutomaticTargets[] = {"zh-Hant", "en", "hi", "es", "ar", "bn", "fr", "ru", "pt", "ur", "de"};
 
 const char* requestedModelIdFor(TranslationQualityProfile profile) {
   return profile == TranslationQualityProfile::professional ? kProfessionalModelId : kRegularModelId;
 }
 
-QString simplifiedRunCode(const QString& code) {
-  return code == QLatin1String("zh-Hant") ? QStringLiteral("zh-Hans") : code;
-}
+QString simplifiedRunCode(const QString& code) { return code == QLatin1String("zh-Hant") ? QStringLiteral("zh-Hans") : code; }
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
 
@@ -119,13 +116,17 @@ QString defaultTranslationContextText() {
   return context.toPromptText();
 }
 
-std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText,
-                                                         const QString& target, const QString& output) {
+std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText, const QString& target,
+                                                         const QString& output) {
   if (source != QLatin1String("zh-Hans") || target != QLatin1String("en")) return std::nullopt;
-  static const std::pair<const char*, const char*> kGlossary[] = {
-      {"高武世界", "high-martial-arts world"}, {"词条", "attribute"},          {"词条强度", "attribute strength"},
-      {"系统积分", "system points"},           {"绑定系统", "bind himself to the system"},
-      {"天赋", "innate talent"},               {"种族特质", "racial trait"},    {"强者", "powerful individual"}};
+  static const std::pair<const char*, const char*> kGlossary[] = {{"高武世界", "high-martial-arts world"},
+                                                                  {"词条", "attribute"},
+                                                                  {"词条强度", "attribute strength"},
+                                                                  {"系统积分", "system points"},
+                                                                  {"绑定系统", "bind himself to the system"},
+                                                                  {"天赋", "innate talent"},
+                                                                  {"种族特质", "racial trait"},
+                                                                  {"强者", "powerful individual"}};
   int hits = 0, missing = 0;
   const QString lowered = output.toLower();
   for (const auto& [term, rendering] : kGlossary) {
@@ -141,7 +142,8 @@ std::optional<QString> webNovelTranslationQualityWarning(const QString& source, 
 
 TranslationExecutionPolicy executionPolicyFromPayload(const Json& request) {
   TranslationExecutionPolicy policy;
-  if (const auto deadline = requestNumber(request, "deadlineAtMs")) policy.deadlineAtMs = static_cast<qint64>(std::trunc(*deadline));
+  if (const auto deadline = requestNumber(request, "deadlineAtMs"))
+    policy.deadlineAtMs = static_cast<qint64>(std::trunc(*deadline));
   policy.trigger = translationTriggerFromWire(requestText(request, "trigger").value_or(QString()));
   const bool diagnosticRun = requestText(request, "promptVariant").has_value() &&
                              (requestFlag(request, "diagnosticOnly") || requestText(request, "fixtureId").has_value());
@@ -161,16 +163,16 @@ InferencePriority priorityFromPayload(const Json& request) {
 TranslationInferenceService::TranslationInferenceService(Dependencies dependencies)
     : deps_(std::move(dependencies)),
       identifier_(std::make_shared<CompactLatinLanguageClassifier>()),
-      cache_(TranslationPipelineCache::Dependencies{
-          .registry = deps_.registry,
-          .downloads = deps_.downloads,
-          .build = deps_.build,
-          .recordLedgerEvent =
-              [ledger = deps_.ledger](Json event) {
-                if (ledger) detach(ledger->record(std::move(event)), "timing ledger record");
-              },
-          .readPreference = deps_.readPreference,
-          .clock = deps_.clock}) {}
+      cache_(TranslationPipelineCache::Dependencies{.registry = deps_.registry,
+                                                    .downloads = deps_.downloads,
+                                                    .build = deps_.build,
+                                                    .recordLedgerEvent =
+                                                        [ledger = deps_.ledger](Json event) {
+                                                          if (ledger)
+                                                            detach(ledger->record(std::move(event)), "timing ledger record");
+                                                        },
+                                                    .readPreference = deps_.readPreference,
+                                                    .clock = deps_.clock}) {}
 
 TranslationInferenceService::~TranslationInferenceService() = default;
 
@@ -240,7 +242,7 @@ QCoro::Task<bool> TranslationInferenceService::legacyPairInstalled(QString sourc
 }
 
 QCoro::Task<bool> TranslationInferenceService::directionCanRun(TranslationQualityProfile profile, QString source,
-                                                                QString target) {
+                                                               QString target) {
   if (profile == TranslationQualityProfile::regular && co_await legacyPairInstalled(source, target)) co_return true;
   if (!TranslationDirections::isSupportedPair(source, target)) co_return false;
   co_return co_await coreInstalled(profile);
@@ -306,8 +308,7 @@ QCoro::Task<Json> TranslationInferenceService::profilesStatus() {
 
 // --- requests ---------------------------------------------------------------------------------
 
-QCoro::Task<TranslationInferenceService::Source> TranslationInferenceService::resolveSource(QString label,
-                                                                                           QString text) const {
+QCoro::Task<TranslationInferenceService::Source> TranslationInferenceService::resolveSource(QString label, QString text) const {
   if (label == kAutoDetect) {
     const LanguageDetectionResult result = co_await identifier_.detect(text);
     if (result.language && result.reliable) co_return Source{true, *result.language, result.toJson()};
@@ -366,7 +367,7 @@ QCoro::Task<Json> TranslationInferenceService::translateChecked(const Json& requ
   const QString sourceLabel = requestText(request, "source").value_or(kAutoDetect);
 
   if (const auto modelId = requestText(request, "modelId")) {
-    ExplicitCall call{request,    cache_.interactiveReplacementFor(*modelId), *modelId, policy, priority, profile,
+    ExplicitCall call{request,     cache_.interactiveReplacementFor(*modelId),           *modelId, policy, priority, profile,
                       sourceLabel, requestText(request, "target").value_or(kAutoTarget), text};
     co_return co_await translateExplicitModel(std::move(call));
   }
@@ -399,8 +400,7 @@ QCoro::Task<Json> TranslationInferenceService::translateChecked(const Json& requ
       co_return TranslationResponse::failure(PackageMissingFailure());
   }
   try {
-    co_return co_await runProfiles(request, profile, policy, priority, text, std::move(source), *targetCode,
-                                   targetWasAutomatic);
+    co_return co_await runProfiles(request, profile, policy, priority, text, std::move(source), *targetCode, targetWasAutomatic);
   } catch (...) {
     co_return TranslationResponse::failure(coerceTranslationFailure(std::current_exception()));
   }
@@ -469,7 +469,8 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
     reply["requestedProfile"] = translationProfileName(outcome.requestedProfile).toStdString();
     reply["effectiveProfile"] = translationProfileName(outcome.effectiveProfile).toStdString();
     reply["automaticallyEscalated"] = outcome.automaticallyEscalated;
-    reply["escalationReason"] = outcome.escalationReason ? Json(translationEscalationReasonName(*outcome.escalationReason).toStdString()) : Json();
+    reply["escalationReason"] =
+        outcome.escalationReason ? Json(translationEscalationReasonName(*outcome.escalationReason).toStdString()) : Json();
     reply["qualityWarning"] = warnings.isEmpty() ? Json() : Json(warnings.join(QLatin1Char(';')).toStdString());
     reply["attempts"] = outcome.attempts;
     reply["elapsedMs"] = outcome.elapsedMs + openCcMs;
@@ -488,17 +489,17 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
   std::optional<ProfileAttemptFacts> last;
   if (!outcome.attemptLog.empty()) {
     const TranslationAttempt& attempt = outcome.attemptLog.back();
-    last = ProfileAttemptFacts{attempt.generatedTokens, attempt.stopReason, attempt.repetitionDetected,
-                               attempt.reachedTokenLimit};
+    last =
+        ProfileAttemptFacts{attempt.generatedTokens, attempt.stopReason, attempt.repetitionDetected, attempt.reachedTokenLimit};
   }
   const Json originId = outcome.origin ? Json(outcome.origin->modelId.toStdString()) : Json();
   reply["requestId"] = textOrNull(givenId);
   reply["requestedProfile"] = translationProfileName(outcome.requestedProfile).toStdString();
   reply["effectiveProfile"] = translationProfileName(outcome.effectiveProfile).toStdString();
   reply["automaticallyEscalated"] = outcome.automaticallyEscalated;
-  reply["escalationReason"] = textOrNull(outcome.escalationReason
-                                             ? std::optional<QString>(translationEscalationReasonName(*outcome.escalationReason))
-                                             : std::nullopt);
+  reply["escalationReason"] =
+      textOrNull(outcome.escalationReason ? std::optional<QString>(translationEscalationReasonName(*outcome.escalationReason))
+                                          : std::nullopt);
   reply["professionalAttempted"] = outcome.professionalAttempted;
   reply["professionalAccepted"] = outcome.professionalAccepted;
   reply["professionalInstalled"] = outcome.professionalInstalled;
@@ -511,8 +512,8 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
   reply["trigger"] = translationTriggerName(policy.trigger).toStdString();
   reply["effectiveModelVersion"] = outcome.origin ? Json(outcome.origin->effectiveModelVersion.toStdString()) : Json();
   reply["executionReport"] = report;
-  reply["translationTiming"] = profileFailureTiming(last, requestValue(request, "parentRequestId"), qualityReason,
-                                                    requestId, text, outcome.elapsedMs, policy.trigger);
+  reply["translationTiming"] = profileFailureTiming(last, requestValue(request, "parentRequestId"), qualityReason, requestId,
+                                                    text, outcome.elapsedMs, policy.trigger);
   co_return reply;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -93,8 +93,8 @@ class TranslationInferenceService {
 };
 
 // "webNovelTerminologyReview" when a Chinese web-novel text lost its terms in English, else none.
-std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText,
-                                                         const QString& target, const QString& output);
+std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText, const QString& target,
+                                                         const QString& output);
 // Deadline, trigger and experimental flag of a request map.
 TranslationExecutionPolicy executionPolicyFromPayload(const common::Json& request);
 InferencePriority priorityFromPayload(const common::Json& request);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include "common/json.h"
 
@@ -24,7 +24,7 @@ class TranslationMessageTarget {
   virtual QCoro::Task<common::Json> prefetch(common::Json payload) = 0;
   virtual QCoro::Task<void> cancel(QString requestId) = 0;
   virtual QCoro::Task<common::Json> pairs(std::optional<QString> profile) = 0;  // a list
-  virtual QCoro::Task<common::Json> profiles() = 0;                            // a list
+  virtual QCoro::Task<common::Json> profiles() = 0;                             // a list
 };
 
 std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationInferenceService& service);
@@ -35,7 +35,7 @@ void registerTranslationMessages(MessageRegistry& registry, std::shared_ptr<Tran
 
 // The model rows of the main window that the model messages reach.
 struct TranslationModelActions {
-  std::function<QCoro::Task<common::Json>()> rows;  // status rows ("id" ...) of the models that have one
+  std::function<QCoro::Task<common::Json>()> rows;            // status rows ("id" ...) of the models that have one
   std::function<QCoro::Task<void>(QString modelId)> install;  // download and retry
   std::function<QCoro::Task<void>(QString modelId)> cancel;
   std::function<QCoro::Task<void>(QString modelId)> uninstall;

@@ -34,8 +34,7 @@ TEST(TranslationModelMessagesTest, ActionsStartInTheBackgroundAndTheListFollowsT
   MessageRegistry registry(MessageRegistry::failWith("UNKNOWN"));
   reserveTranslationMessages(registry);
   EXPECT_EQ(errorOf(registry, "translation.modelsRequested", {}), "TRANSLATION_SERVICE_UNAVAILABLE");
-  EXPECT_EQ(errorOf(registry, "translation.modelDownloadRequested", {{"modelId", "x"}}),
-            "TRANSLATION_MODEL_SERVICE_UNAVAILABLE");
+  EXPECT_EQ(errorOf(registry, "translation.modelDownloadRequested", {{"modelId", "x"}}), "TRANSLATION_MODEL_SERVICE_UNAVAILABLE");
 
   std::vector<QString> log;
   TranslationModelActions actions;
@@ -59,8 +58,7 @@ TEST(TranslationModelMessagesTest, ActionsStartInTheBackgroundAndTheListFollowsT
   EXPECT_EQ(log, (std::vector<QString>{"install m", "install m", "uninstall m"}));
   for (const Json& bad : {Json{{"modelId", "  "}}, Json{{"modelId", 3}}, Json::object()})
     EXPECT_EQ(errorOf(registry, "translation.modelCancelRequested", bad), "TRANSLATION_BAD_MODEL_ID") << bad.dump();
-  EXPECT_EQ(errorOf(registry, "translation.modelCancelRequested", {{"modelId", "m"}}),
-            "TRANSLATION_MODEL_SERVICE_UNAVAILABLE");
+  EXPECT_EQ(errorOf(registry, "translation.modelCancelRequested", {{"modelId", "m"}}), "TRANSLATION_MODEL_SERVICE_UNAVAILABLE");
 
   const Json models = send(registry, "translation.modelsRequested", {})["models"];
   ASSERT_EQ(models.size(), 5u);

@@ -10,15 +10,23 @@ using common::Json;
 
 namespace {
 
-const char* const kTextKeys[] = {"requestId",          "text",         "source",    "target",
-                                 "profile",            "modelId",      "priority",  "trigger",
-                                 "lastExplicitNonChineseTarget", "translationContext", "promptVariant",
-                                 "fixtureId",          "parentRequestId", "attemptId"};
+const char* const kTextKeys[] = {"requestId",
+                                 "text",
+                                 "source",
+                                 "target",
+                                 "profile",
+                                 "modelId",
+                                 "priority",
+                                 "trigger",
+                                 "lastExplicitNonChineseTarget",
+                                 "translationContext",
+                                 "promptVariant",
+                                 "fixtureId",
+                                 "parentRequestId",
+                                 "attemptId"};
 const char* const kNumberKeys[] = {"deadlineAtMs", "maxNewTokens"};
 
-[[noreturn]] void refuse(const QString& message) {
-  throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST"), message);
-}
+[[noreturn]] void refuse(const QString& message) { throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST"), message); }
 
 QString typeOf(const Json& value) { return QString::fromStdString(common::jsonTypeName(value)); }
 

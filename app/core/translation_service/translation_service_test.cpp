@@ -2,12 +2,12 @@
 // runtime (the host's inference plug-in on a linked messenger pair, a random-weight GGUF model),
 // on a real models root and timing ledger, with the real OpenCC converter. Stand-in engines only
 // where a run's output or timing must be chosen (escalation, cancellation).
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/messaging/message_registry.h"
@@ -102,8 +102,8 @@ class TranslationServiceTest : public ::testing::Test {
     d.registry = &registry;
     d.downloads = &downloads;
     d.ledger = &ledger;
-    const TranslationPipelineBuilder real = defaultTranslationPipelineBuilder(
-        {}, hostRuntimePipelineBuilder(hostTranslationCall(channel), coordinator));
+    const TranslationPipelineBuilder real =
+        defaultTranslationPipelineBuilder({}, hostRuntimePipelineBuilder(hostTranslationCall(channel), coordinator));
     d.build = [this, real](QString modelId, QString folder, InferencePriority priority) {
       return build(real, std::move(modelId), std::move(folder), priority);
     };
@@ -112,8 +112,8 @@ class TranslationServiceTest : public ::testing::Test {
     d.isProductionReady = [](const TranslationModelSpec&) { return true; };
     return d;
   }
-  QCoro::Task<std::shared_ptr<TranslationPipeline>> build(TranslationPipelineBuilder real, QString modelId,
-                                                          QString folder, InferencePriority priority) {
+  QCoro::Task<std::shared_ptr<TranslationPipeline>> build(TranslationPipelineBuilder real, QString modelId, QString folder,
+                                                          InferencePriority priority) {
     if (const auto standIn = standIns.find(modelId); standIn != standIns.end()) co_return standIn->second;
     co_return co_await real(std::move(modelId), std::move(folder), priority);
   }
@@ -202,15 +202,38 @@ TEST_F(TranslationServiceTest, AWindowsRequestRunsOnTheHostsLlamaCppRuntimeAndIs
   // rejects, so the route answers the explicit path's failure map, timed by the host.
   EXPECT_EQ(reply["code"], "generationFailed") << reply.dump();
   EXPECT_EQ(reply["qualityFailureReason"], "truncated");
-  EXPECT_EQ(keysOf(reply),
-            (std::vector<std::string>{"ok", "code", "error", "effectiveModelId", "effectiveModelVersion", "fallbackUsed",
-                                      "profile", "coreModelId", "coreModelVersion", "languagePackId",
-                                      "languagePackVersion", "sourceLanguage", "targetLanguage", "detectionMethod",
-                                      "detectionConfidence", "usedOpenCc", "modelId", "modelVersion",
-                                      "usedFallbackModel", "requestId", "trigger", "requestedModelId",
-                                      "translationTiming", "executionReport", "actualModelId", "qualityFailureReason",
-                                      "requestedSourceLabel", "requestedTargetLabel", "missingCriticalTokens",
-                                      "changedNumericTokens", "numericWarnings", "finalGateResult"}));
+  EXPECT_EQ(keysOf(reply), (std::vector<std::string>{"ok",
+                                                     "code",
+                                                     "error",
+                                                     "effectiveModelId",
+                                                     "effectiveModelVersion",
+                                                     "fallbackUsed",
+                                                     "profile",
+                                                     "coreModelId",
+                                                     "coreModelVersion",
+                                                     "languagePackId",
+                                                     "languagePackVersion",
+                                                     "sourceLanguage",
+                                                     "targetLanguage",
+                                                     "detectionMethod",
+                                                     "detectionConfidence",
+                                                     "usedOpenCc",
+                                                     "modelId",
+                                                     "modelVersion",
+                                                     "usedFallbackModel",
+                                                     "requestId",
+                                                     "trigger",
+                                                     "requestedModelId",
+                                                     "translationTiming",
+                                                     "executionReport",
+                                                     "actualModelId",
+                                                     "qualityFailureReason",
+                                                     "requestedSourceLabel",
+                                                     "requestedTargetLabel",
+                                                     "missingCriticalTokens",
+                                                     "changedNumericTokens",
+                                                     "numericWarnings",
+                                                     "finalGateResult"}));
   const Json& timing = reply["translationTiming"];
   EXPECT_EQ(timing["requestId"], "req-gguf-1");
   EXPECT_EQ(timing["parentRequestId"], "workflow-1");
@@ -262,16 +285,41 @@ TEST_F(TranslationServiceTest, AnAcceptedOutputOfTheNamedModelComesBackWithTheRe
   EXPECT_EQ(reply["text"], "你好，世界。");
   EXPECT_EQ(reply["targetLanguage"], "zh-Hans");
   EXPECT_EQ(reply["targetWasAutomatic"], true);
-  EXPECT_EQ(keysOf(reply),
-            (std::vector<std::string>{"ok", "text", "via", "detectedSource", "sourceLanguage", "targetLanguage",
-                                      "sourceLanguageDetection", "targetWasAutomatic", "requestedProfile",
-                                      "effectiveProfile", "automaticallyEscalated", "escalationReason", "attempts",
-                                      "elapsedMs", "requestId", "trigger", "profile", "modelRevision", "quantization",
-                                      "modelReady", "requestedModelId", "actualModelId", "effectiveModelId",
-                                      "effectiveModelVersion", "coreModelId", "coreModelVersion", "fallbackUsed",
-                                      "usedOpenCc", "executionReport", "translationTiming", "qualityFailureReason",
-                                      "missingCriticalTokens", "changedNumericTokens", "numericWarnings",
-                                      "finalGateResult"}));
+  EXPECT_EQ(keysOf(reply), (std::vector<std::string>{"ok",
+                                                     "text",
+                                                     "via",
+                                                     "detectedSource",
+                                                     "sourceLanguage",
+                                                     "targetLanguage",
+                                                     "sourceLanguageDetection",
+                                                     "targetWasAutomatic",
+                                                     "requestedProfile",
+                                                     "effectiveProfile",
+                                                     "automaticallyEscalated",
+                                                     "escalationReason",
+                                                     "attempts",
+                                                     "elapsedMs",
+                                                     "requestId",
+                                                     "trigger",
+                                                     "profile",
+                                                     "modelRevision",
+                                                     "quantization",
+                                                     "modelReady",
+                                                     "requestedModelId",
+                                                     "actualModelId",
+                                                     "effectiveModelId",
+                                                     "effectiveModelVersion",
+                                                     "coreModelId",
+                                                     "coreModelVersion",
+                                                     "fallbackUsed",
+                                                     "usedOpenCc",
+                                                     "executionReport",
+                                                     "translationTiming",
+                                                     "qualityFailureReason",
+                                                     "missingCriticalTokens",
+                                                     "changedNumericTokens",
+                                                     "numericWarnings",
+                                                     "finalGateResult"}));
   EXPECT_EQ(reply["translationTiming"]["guardResult"], "pass");
   EXPECT_EQ(reply["translationTiming"]["translationOutputSha256"].get<std::string>().size(), 64u);
   EXPECT_EQ(reply["finalGateResult"], "accepted");
@@ -294,13 +342,14 @@ TEST_F(TranslationServiceTest, ChecksBeforeAnyModelRunAnswerTheirFailureCodes) {
        "modelContractMismatch"},
       {"empty model id", {{"text", "hello"}, {"modelId", ""}}, "modelContractMismatch"},
       {"same language", {{"text", "hello"}, {"source", "英语"}, {"target", "英语"}, {"modelId", regular}}, "sameLanguage"},
-      {"unknown target", {{"text", "hello"}, {"source", "英语"}, {"target", "克林贡语"}, {"modelId", regular}},
+      {"unknown target",
+       {{"text", "hello"}, {"source", "英语"}, {"target", "克林贡语"}, {"modelId", regular}},
        "unsupportedPair"},
       {"profile path without a target", {{"text", "hello"}, {"source", "英语"}}, "unsupportedPair"},
       {"profile path, same language", {{"text", "hello"}, {"source", "英语"}, {"target", "英语"}}, "sameLanguage"},
-      {"unidentifiable source", {{"text", "12345 6789"}, {"source", "自动检测"}, {"target", "英语"}},
-       "sourceLanguageRequired"},
-      {"professional not installed", {{"text", "hello"}, {"source", "英语"}, {"target", "简体中文"}, {"profile", "professional"}},
+      {"unidentifiable source", {{"text", "12345 6789"}, {"source", "自动检测"}, {"target", "英语"}}, "sourceLanguageRequired"},
+      {"professional not installed",
+       {{"text", "hello"}, {"source", "英语"}, {"target", "简体中文"}, {"profile", "professional"}},
        "packageMissing"},
   };
   for (const Case& c : cases) {
@@ -309,21 +358,21 @@ TEST_F(TranslationServiceTest, ChecksBeforeAnyModelRunAnswerTheirFailureCodes) {
     EXPECT_EQ(reply["code"], c.code) << c.label << " " << reply.dump();
     EXPECT_TRUE(reply["error"].is_string()) << c.label;
   }
-  const Json unidentified = send("translation.translateRequested",
-                                 {{"text", "12345 6789"}, {"source", "自动检测"}, {"target", "英语"}});
+  const Json unidentified =
+      send("translation.translateRequested", {{"text", "12345 6789"}, {"source", "自动检测"}, {"target", "英语"}});
   EXPECT_EQ(unidentified["sourceLanguageDetection"]["reliable"], false);
-  const Json explicitFailure = send("translation.translateRequested",
-                                    {{"requestId", "v"}, {"text", "hello"}, {"source", "英语"}, {"target", "英语"},
-                                     {"modelId", regular}});
+  const Json explicitFailure =
+      send("translation.translateRequested",
+           {{"requestId", "v"}, {"text", "hello"}, {"source", "英语"}, {"target", "英语"}, {"modelId", regular}});
   EXPECT_EQ(explicitFailure["translationTiming"]["failureStage"], "validate");
   EXPECT_EQ(explicitFailure["requestedSourceLabel"], "英语");
 }
 
 TEST_F(TranslationServiceTest, MalformedRequestsFailWithAClearCodeAndLargeTextsGetAFailureReply) {
   installFixtureModel(kRegular);
-  for (const Json& payload : {Json{{"text", 5}}, Json{{"text", "x"}, {"modelId", Json::array()}},
-                              Json{{"text", "x"}, {"deadlineAtMs", "soon"}}, Json{{"text", "x"}, {"diagnosticOnly", 1}},
-                              Json::array({1, 2}), Json("text")})
+  for (const Json& payload :
+       {Json{{"text", 5}}, Json{{"text", "x"}, {"modelId", Json::array()}}, Json{{"text", "x"}, {"deadlineAtMs", "soon"}},
+        Json{{"text", "x"}, {"diagnosticOnly", 1}}, Json::array({1, 2}), Json("text")})
     EXPECT_EQ(errorCodeOf("translation.translateRequested", payload), "TRANSLATION_BAD_REQUEST") << payload.dump();
   EXPECT_EQ(errorCodeOf("translation.cancelRequested", {{"requestId", ""}}), "TRANSLATION_BAD_REQUEST_ID");
   EXPECT_EQ(errorCodeOf("translation.cancelRequested", {{"requestId", 7}}), "TRANSLATION_BAD_REQUEST_ID");
@@ -331,9 +380,12 @@ TEST_F(TranslationServiceTest, MalformedRequestsFailWithAClearCodeAndLargeTextsG
 
   // A text of 1 MB is far past the model's context: refused before the host spends minutes on it.
   const std::string large(1 << 20, 'a');
-  const Json reply = send("translation.translateRequested",
-                          {{"requestId", "big"}, {"text", large}, {"source", "英语"}, {"target", "简体中文"},
-                           {"modelId", kRegular.toStdString()}, {"maxNewTokens", 4}});
+  const Json reply = send("translation.translateRequested", {{"requestId", "big"},
+                                                             {"text", large},
+                                                             {"source", "英语"},
+                                                             {"target", "简体中文"},
+                                                             {"modelId", kRegular.toStdString()},
+                                                             {"maxNewTokens", 4}});
   EXPECT_EQ(reply["code"], "sourceTokenLimitExceeded") << reply.dump().substr(0, 400);
   EXPECT_EQ(reply["translationTiming"]["inputUtf8Bytes"], 1 << 20);
 }
@@ -342,8 +394,11 @@ TEST_F(TranslationServiceTest, StatusListsNameTheProfilesModelsAndTheirInstalled
   installFixtureModel(kRegular);
   const Json profiles = send("translation.profilesRequested", Json::object())["profiles"];
   ASSERT_EQ(profiles.size(), 2u);
-  EXPECT_EQ(profiles[0], (Json{{"code", "regular"}, {"modelId", kRegular.toStdString()}, {"specVerified", true},
-                               {"installed", true}, {"available", true}}));
+  EXPECT_EQ(profiles[0], (Json{{"code", "regular"},
+                               {"modelId", kRegular.toStdString()},
+                               {"specVerified", true},
+                               {"installed", true},
+                               {"available", true}}));
   EXPECT_EQ(profiles[1]["modelId"], kProfessional.toStdString());
   EXPECT_EQ(profiles[1]["installed"], false);
   const Json pairs = send("translation.pairsRequested", {{"profile", "regular"}})["pairs"];
@@ -393,8 +448,7 @@ TEST_F(TranslationServiceTest, CancellingDuringTheProfessionalAttemptGivesCancel
   MessageContext call;
   call.method = QStringLiteral("translation.translateRequested");
   call.payload = {{"requestId", "esc-3"}, {"text", "Hello world"}, {"source", "英语"}, {"target", "简体中文"}};
-  auto running = [](const MessageRegistry& registry, MessageContext context,
-                    std::optional<Json>& out) -> QCoro::Task<void> {
+  auto running = [](const MessageRegistry& registry, MessageContext context, std::optional<Json>& out) -> QCoro::Task<void> {
     out = co_await registry.dispatch(std::move(context));
   }(messages, std::move(call), reply);
   spinUntil([&] { return !professional->inputs.empty(); });
@@ -434,8 +488,8 @@ TEST_F(TranslationServiceTest, TheNamedModelsOutputIsRepairedTrimmedOrJudgedByTh
   pipeline->result.text = QStringLiteral("The 世界 is big. ") + longRun;
   pipeline->byText[QStringLiteral("世界")] = QStringLiteral("world");
   const auto ask = [&](const char* id, const char* text, const char* source, const char* target) {
-    return send("translation.translateRequested", {{"requestId", id}, {"text", text}, {"source", source},
-                                                   {"target", target}, {"modelId", kRegular.toStdString()}});
+    return send("translation.translateRequested",
+                {{"requestId", id}, {"text", text}, {"source", source}, {"target", target}, {"modelId", kRegular.toStdString()}});
   };
   const Json repaired = ask("res", "世界很大。", "简体中文", "英语");
   ASSERT_EQ(pipeline->requests.size(), 2u);
@@ -446,7 +500,8 @@ TEST_F(TranslationServiceTest, TheNamedModelsOutputIsRepairedTrimmedOrJudgedByTh
 
   // A short output of a long source is accepted, with a warning.
   pipeline->result.text = QStringLiteral("Hi.");
-  const Json shortOutput = ask("len", "这是一个很长的句子，用来测试长度检查是否会把过短的译文当作异常情况来处理。", "简体中文", "英语");
+  const Json shortOutput =
+      ask("len", "这是一个很长的句子，用来测试长度检查是否会把过短的译文当作异常情况来处理。", "简体中文", "英语");
   ASSERT_EQ(shortOutput["ok"], true) << shortOutput.dump();
   EXPECT_EQ(shortOutput["qualityWarning"], "abnormal_length_require_review");
   EXPECT_EQ(shortOutput["finalGateResult"], "accepted_with_warnings");
@@ -459,8 +514,9 @@ TEST_F(TranslationServiceTest, TheNamedModelsOutputIsRepairedTrimmedOrJudgedByTh
   EXPECT_EQ(repeated["qualityFailureReason"], "repeatedOutput");
   EXPECT_EQ(repeated["finalGateResult"], "hard_failure");
   EXPECT_EQ(repeated["translationTiming"]["guardResult"], "fail");
-  pipeline->result.text = QStringLiteral("Hello there, my friend. and again and again! and again and again! "
-                                         "and again and again! and again and again!");
+  pipeline->result.text = QStringLiteral(
+      "Hello there, my friend. and again and again! and again and again! "
+      "and again and again! and again and again!");
   const Json trimmed = ask("trim", "你好，我的朋友。", "简体中文", "英语");
   ASSERT_EQ(trimmed["ok"], true) << trimmed.dump();
   EXPECT_EQ(trimmed["text"], "Hello there, my friend. and again and again! and again and again!");

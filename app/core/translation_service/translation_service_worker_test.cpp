@@ -1,8 +1,8 @@
 // A window's request for the SMaLL-100 model through the main window's messages, run on the real
 // inference worker with the project's copy model (its greedy token is the next source id, so the
 // "translation" is the source text).
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 
 #include "app/core/messaging/message_registry.h"
 #include "app/core/models/model_file_verifier.h"
@@ -50,7 +50,9 @@ class TranslationServiceWorkerTest : public testing::RealWorkerTest {
       const QByteArray bytes = file.readAll();
       manifest.artifacts.push_back({"https://x/" + name,
                                     QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
-                                    bytes.size(), name, {}});
+                                    bytes.size(),
+                                    name,
+                                    {}});
     }
     write(registry->modelDir(kSmall100) + "/current.json", R"({"version":"v1","id":"translation/core/small100-int8"})");
     service->registerCore(kSmall100, [manifest] { return manifest; });

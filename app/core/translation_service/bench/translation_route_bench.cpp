@@ -2,11 +2,11 @@
 // to its reply, without the model's own time: the message registry, the request checks, the
 // install check on a real models root, the pipeline cache hit, the output check, the reply map and
 // the timing ledger entry. The engine answers at once.
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "app/core/messaging/message_registry.h"
 #include "app/core/models/model_download_manager.h"
@@ -86,8 +86,9 @@ struct Route {
                     {"parentRequestId", "workflow"},
                     {"attemptId", "bench-" + std::to_string(index) + ":segment-0"},
                     {"trigger", "initial"},
-                    {"text", "This is the first segment of the text, with a number 42 and a name, Tolvane. It is "
-                             "checked once in full."},
+                    {"text",
+                     "This is the first segment of the text, with a number 42 and a name, Tolvane. It is "
+                     "checked once in full."},
                     {"source", "英语"},
                     {"target", "简体中文"},
                     {"modelId", kModel.toStdString()},
