@@ -440,6 +440,20 @@ TEST_F(TranslationServiceTest, ARejectedRegularOutputEscalatesToTheProfessionalM
   EXPECT_EQ(reply["sourceLanguageDetection"]["method"], "manual");
 }
 
+TEST_F(TranslationServiceTest, TheProfessionalProfileDeliversItsOutputUnchecked) {
+  // Latin output for a Chinese target: the output check would refuse it, but it does not run here.
+  standIn(kProfessional, QStringLiteral("Hello world"));
+  const Json reply = send(
+      "translation.translateRequested",
+      {{"requestId", "pro-1"}, {"text", "Hello world"}, {"source", "英语"}, {"target", "简体中文"}, {"profile", "professional"}});
+  ASSERT_EQ(reply["ok"], true) << reply.dump();
+  EXPECT_EQ(reply["text"], "Hello world");
+  EXPECT_EQ(reply["attempts"], 1);
+  EXPECT_EQ(reply["effectiveProfile"], "professional");
+  EXPECT_EQ(reply["requestedModelId"], kProfessional.toStdString());
+  EXPECT_EQ(reply["qualityWarning"], nullptr);
+}
+
 TEST_F(TranslationServiceTest, CancellingDuringTheProfessionalAttemptGivesCancelledWithTwoAttempts) {
   standIn(kRegular, QString(), false);
   const auto professional = standIn(kProfessional, QStringLiteral("你好"));
