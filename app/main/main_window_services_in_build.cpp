@@ -14,20 +14,32 @@
 #include "app/core/history/history_service_provider.h"
 #include "app/core/history/semantic/semantic_history_services.h"
 #include "app/core/inference/native_inference_bridge.h"
+#include "app/core/models/built_in_model_manifests.h"
 #include "app/core/models/model_root_migration_manager.h"
 #include "app/core/ocr/background_ocr_worker.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/ocr_messages.h"
 #include "app/core/ocr/ocr_model_settings.h"
+#include "app/core/opencc_conversion/open_cc_runtime_slot.h"
+#include "app/core/opencc_conversion/translation_open_cc_runtime.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/storage/save_folder.h"
 #include "app/core/tool_windows/ai_agent_cancel_message.h"
+#include "app/core/tool_windows/tool_window_dock_timings.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
+#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation/translation_status_change.h"
+#include "app/core/translation_pipelines/onnx_session_loading.h"
+#include "app/core/translation_service/host_runtime_pipeline_builder.h"
+#include "app/core/translation_service/translation_inference_service.h"
+#include "app/core/translation_service/translation_messages.h"
+#include "app/core/translation_timing/translation_observability_ledger.h"
 #include "app/features/annotation_editor/annotation_editor_render.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/main/screenshot_bubble_image_selection.h"
 #include "common/log.h"
+#include "platform/engine/method_channel.h"
 #include "platform/engine/plugin_registrar.h"
 #include "platform/plugins/file_selector/file_selector.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -202,12 +214,104 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     modelDownloads_->setUninstallGate(
         [service = ocr_.get()](QString modelId) { return service->releaseModelForUninstall(std::move(modelId)); });
     common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
+    startTranslation(modelsRoot);
   } catch (const std::exception& e) {
     // The window runs on without local OCR; its requests answer that the service is unavailable.
     ocr_.reset();
     common::debugLog("ocr", QStringLiteral("the OCR service did not start: ") + QString::fromUtf8(e.what()));
   }
   co_return;
+}
+
+void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
+  try {
+    translationLedger_ =
+        std::make_unique<TranslationObservabilityLedger>(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));
+    openCc_ = std::make_unique<OpenCcRuntimeSlot>(TranslationOpenCcRuntime::defaultRuntimeFolder());
+    NativeInferenceBridge& bridge = inferenceBridge();
+    auto channel = std::make_shared<platform::MethodChannel>(registrar_.messenger(), QString::fromLatin1(kInferenceChannelName));
+    TranslationInferenceService::Dependencies dependencies;
+    dependencies.registry = modelRegistry_.get();
+    dependencies.downloads = modelDownloads_.get();
+    dependencies.ledger = translationLedger_.get();
+    dependencies.build = defaultTranslationPipelineBuilder(
+        nativeModelLoaderOf(bridge), hostRuntimePipelineBuilder(hostTranslationCall(channel), inferenceCoordinator_));
+    dependencies.readPreference = [this](const QString& key) -> std::optional<QString> {
+      return Prefs::forRegistrar(registrar_).store().getString(key);
+    };
+    dependencies.openCc = [slot = openCc_.get()] { return slot->ensure(); };
+    translation_ = std::make_unique<TranslationInferenceService>(std::move(dependencies));
+    translation_->registerVerifiedTranslationCores();
+    // Then the registry's own translation manifests, replacing those of the same id.
+    for (auto& [modelId, factory] : translationFactories()) translation_->registerCore(modelId, std::move(factory));
+    if (coordinator_) {
+      ToolWindowCoordinator& tools = coordinator_->coordinator();
+      TranslationInferenceService* service = translation_.get();
+      tools.dockTimings().setLedgerRecorder([service](QString id, QString event, common::Json fields) {
+        service->recordTranslationEvent(std::move(id), std::move(event), std::move(fields));
+      });
+      tools.dockTimings().setRenderedRecorder([service](QString id, common::Json evidence) {
+        return service->recordTranslationRendered(std::move(id), std::move(evidence));
+      });
+      registerTranslationMessages(tools.messages(), translationMessageTarget(*translation_));
+      startTranslationModelRows(tools);
+    }
+    common::debugLog("translation", QStringLiteral("local translation service started over ") + modelsRoot);
+  } catch (const std::exception& e) {
+    // The window runs on without local translation; its requests answer that the service is unavailable.
+    translation_.reset();
+    common::debugLog("translation", QStringLiteral("the translation service did not start: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+namespace {
+
+TranslationStatusChange translationStatusOf(const OcrStatusChange& change) {
+  TranslationStatusChange status;
+  const auto spec = TranslationModelCatalog::specForModelId(change.pipelineId);
+  status.profile = spec ? common::Json(translationProfileName(spec->profile()).toStdString()) : common::Json();
+  status.modelId = change.pipelineId.toStdString();
+  status.status = change.status;
+  status.downloadState = change.downloadState;
+  status.installed = change.installed;
+  status.progress = change.progress;
+  status.remainingSeconds = change.remainingSeconds;
+  status.errorCode = change.errorCode;
+  status.errorMessage = change.errorMessage;
+  status.models = translationModelsStatus(change.models);
+  return status;
+}
+
+QCoro::Task<void> broadcastTranslationStatus(QPointer<ToolWindowCoordinator> receiver, TranslationStatusChange status) {
+  if (receiver) co_await receiver->broadcastTranslationStatusChanged(std::move(status));
+}
+
+}  // namespace
+
+void MainWindowServicesInBuild::startTranslationModelRows(ToolWindowCoordinator& tools) {
+  std::vector<LocalModelManifest> manifests;
+  for (const auto& [modelId, factory] : translationFactories()) manifests.push_back(factory());
+  QPointer<ToolWindowCoordinator> receiver(&tools);
+  // The rows are the OCR window's kind of model rows; their changes go out as translation status.
+  const OcrModelSettings::Broadcast broadcast = [receiver](OcrStatusChange change) {
+    return broadcastTranslationStatus(receiver, translationStatusOf(change));
+  };
+  translationModels_ = std::make_unique<OcrModelSettings>(
+      OcrModelSettings::Dependencies{.registry = *modelRegistry_,
+                                     .downloads = *modelDownloads_,
+                                     .broadcast = broadcast,
+                                     .manifests = std::move(manifests),
+                                     .downloadSource = [prefs = ocrPrefs_.get()]() -> QCoro::Task<QString> {
+                                       QString key = QStringLiteral("settings.modelDownloadSource");
+                                       const std::optional<QString> stored = co_await prefs->getString(std::move(key));
+                                       co_return stored.value_or(QStringLiteral("auto"));
+                                     }});
+  OcrModelSettings* rows = translationModels_.get();
+  registerTranslationModelMessages(tools.messages(),
+                                   {.rows = [rows] { return rows->snapshot(); },
+                                    .install = [rows](QString id) { return rows->install(std::move(id)); },
+                                    .cancel = [rows](QString id) { return rows->cancel(std::move(id)); },
+                                    .uninstall = [rows](QString id) { return rows->uninstall(std::move(id)); }});
 }
 
 QCoro::Task<void> MainWindowServicesInBuild::startBackgroundOcr() {

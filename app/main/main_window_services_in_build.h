@@ -26,6 +26,9 @@ class NativeInferenceBridge;
 class OcrInferenceService;
 class OcrLifecycleTelemetry;
 class OcrModelSettings;
+class OpenCcRuntimeSlot;
+class TranslationInferenceService;
+class TranslationObservabilityLedger;
 class Prefs;
 class SemanticHistoryServices;
 
@@ -73,6 +76,9 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
  private:
   // The one bridge of this engine, made at its first use.
   NativeInferenceBridge& inferenceBridge();
+  // The local translation service over the models registry; its messages once it runs.
+  void startTranslation(const QString& modelsRoot);
+  void startTranslationModelRows(ToolWindowCoordinator& tools);
   // Where files named in messages may be read: the capture folders and the history's roots.
   std::vector<QString> readableFolders() const;
 
@@ -93,6 +99,10 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<Prefs> ocrPrefs_;  // the OCR hooks' store of the model choice
   std::unique_ptr<OcrModelSettings> ocrModels_;  // the OCR model rows and their downloads
   std::unique_ptr<BackgroundOcrWorker> backgroundOcr_;
+  std::unique_ptr<TranslationObservabilityLedger> translationLedger_;
+  std::unique_ptr<OpenCcRuntimeSlot> openCc_;
+  std::unique_ptr<TranslationInferenceService> translation_;
+  std::unique_ptr<OcrModelSettings> translationModels_;  // the translation model rows and their downloads
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<ColorPaletteWindowChannel> paletteChannel_;
   std::unique_ptr<ColorPaletteWindowCoordinator> colorPalette_;

@@ -4,26 +4,43 @@
 
 #include <stdexcept>
 
+#include "common/json.h"
+
 namespace app {
+
+// What a host runtime failure measured besides its code, stage and status.
+struct TranslationRuntimeFailureDetails {
+  qint64 nativeReturnCode = 0;
+  qint64 totalMs = 0;
+  common::Json executionReport = common::Json::object();
+};
 
 // A failure reported by the host translation runtime: its upper-snake failure code, the stage that
 // failed and the native status text.
 class TranslationRuntimeFailure : public std::runtime_error {
  public:
   TranslationRuntimeFailure(QString failureCode, QString stage, QString nativeStatus, const QString& message = {})
+      : TranslationRuntimeFailure(std::move(failureCode), std::move(stage), std::move(nativeStatus), {}, message) {}
+  TranslationRuntimeFailure(QString failureCode, QString stage, QString nativeStatus, TranslationRuntimeFailureDetails details,
+                            const QString& message = {})
       : std::runtime_error((message.isEmpty() ? failureCode : message).toStdString()),
         failureCode_(std::move(failureCode)),
         stage_(std::move(stage)),
-        nativeStatus_(std::move(nativeStatus)) {}
+        nativeStatus_(std::move(nativeStatus)),
+        details_(std::move(details)) {}
 
   const QString& failureCode() const { return failureCode_; }
   const QString& stage() const { return stage_; }
   const QString& nativeStatus() const { return nativeStatus_; }
+  qint64 nativeReturnCode() const { return details_.nativeReturnCode; }
+  qint64 totalMs() const { return details_.totalMs; }
+  const common::Json& executionReport() const { return details_.executionReport; }
 
  private:
   QString failureCode_;
   QString stage_;
   QString nativeStatus_;
+  TranslationRuntimeFailureDetails details_;
 };
 
 // A pipeline's own signal that it stopped because its request was cancelled.

@@ -332,6 +332,8 @@ QCoro::Task<Json> TranslationPipelineCache::prewarmWork(const Json& payload) {
       reply["failureCode"] = runtime.failureCode().toStdString();
       reply["failureStage"] = runtime.stage().toStdString();
       reply["nativeStatus"] = runtime.nativeStatus().toStdString();
+      reply["nativeReturnCode"] = runtime.nativeReturnCode();
+      reply["executionReport"] = runtime.executionReport();
     } catch (...) {
       reply["failureCode"] = reply["code"];
     }
