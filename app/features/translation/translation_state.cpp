@@ -164,7 +164,9 @@ bool TranslationState::canTranslate() const {
   } else if (!cloudProviderId || !cloudModelId) {
     return false;
   }
-  return !resultStale();
+  // A fresh result for unchanged choices cannot be translated again; nothing shown is not fresh.
+  const bool nothingShown = machineTranslation.isEmpty() && editedTranslation.isEmpty();
+  return nothingShown || resultStale();
 }
 
 }  // namespace app

@@ -196,6 +196,7 @@ struct TranslationState {
   std::optional<QString> selectedTranslationModelKey() const;
   // The shown translation no longer matches the current choices.
   bool resultStale() const;
+  // Ready, and no fresh result for the current choices is shown.
   bool canTranslate() const;
 };
 
