@@ -44,7 +44,7 @@ QCoro::Task<void> TranslationController::translateCloud(QString workflowId, int 
   const QString modelId = *state_.cloudModelId;
   const QString source = state_.sourceLanguageCode.value_or(state_.sourceLanguage);
   const QString target = state_.targetLanguageCode ? *state_.targetLanguageCode
-                         : state_.targetLanguage == QLatin1String(kTranslationAutoTarget) ? QStringLiteral("en")
+                         : state_.targetLanguage == QString::fromUtf8(kTranslationAutoTarget) ? QStringLiteral("en")
                                                                                            : state_.targetLanguage;
   update({.status = TranslationStatus::translating, .clearRequestFailure = true});
   const TranslationCloudCall call{modelId, providerId, workflowId + QStringLiteral(":cloud-") + QString::number(generation),

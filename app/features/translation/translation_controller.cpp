@@ -144,7 +144,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
       state_.targetLanguageCode ? state_.targetLanguageCode
                                 : (capabilities ? capabilities->codeFor(state_.targetLanguage) : std::nullopt);
   if (state_.targetLanguageExplicit && sourceCode && targetCode && *sourceCode == *targetCode &&
-      state_.targetLanguage != QLatin1String(kTranslationAutoTarget)) {
+      state_.targetLanguage != QString::fromUtf8(kTranslationAutoTarget)) {
     fail(QStringLiteral("源语言和目标语言相同，无法翻译"));
     co_return;
   }
@@ -244,7 +244,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   // Local: by language runs when the source is detected automatically.
   std::vector<TextLanguageRun> runs;
   QStringList runLanguages;
-  if (!state_.sourceLanguageCode && state_.sourceLanguage == QLatin1String(kTranslationAutoSource)) {
+  if (!state_.sourceLanguageCode && state_.sourceLanguage == QString::fromUtf8(kTranslationAutoSource)) {
     runs = TextLanguageStatistics::runs(sourceText, &identifier_);
     for (const TextLanguageRun& run : runs)
       if (run.code && !run.text.trimmed().isEmpty() && !runLanguages.contains(*run.code)) runLanguages.push_back(*run.code);
@@ -396,6 +396,9 @@ void TranslationController::applyLocalFailure(const Json& reply) {
             .clearProvenance = true});
   } else if (code == QLatin1String("sameLanguage")) {
     fail(QStringLiteral("源语言和目标语言相同，无法翻译"));
+  } else if (state_.status == TranslationStatus::failed && state_.error) {
+    // The segment path already named the failing segment or check; keep its message.
+    update({.clearProvenance = true});
   } else {
     fail(translationFailureMessage(reply, QStringLiteral("翻译失败，请重试。")));
   }

@@ -266,15 +266,15 @@ QCoro::Task<void> TranslationController::changeLanguages(std::optional<QString> 
     std::optional<QString> code = caps ? caps->codeFor(*sourceLanguage) : std::nullopt;
     if (!code) code = OcrLanguageCatalog::codeForLabel(*sourceLanguage);
     if (!code) code = TranslationLanguages::codeForLabel(*sourceLanguage);
-    if (*sourceLanguage == QLatin1String(kTranslationAutoSource) || !code) c.clearSourceLanguageCode = true;
+    if (*sourceLanguage == QString::fromUtf8(kTranslationAutoSource) || !code) c.clearSourceLanguageCode = true;
     else c.sourceLanguageCode = code;
   }
   if (targetChanges) {
     c.targetLanguage = *targetLanguage;
     const std::optional<QString> code = targetCodeFor(*targetLanguage);
-    if (*targetLanguage == QLatin1String(kTranslationAutoTarget) || !code) c.clearTargetLanguageCode = true;
+    if (*targetLanguage == QString::fromUtf8(kTranslationAutoTarget) || !code) c.clearTargetLanguageCode = true;
     else c.targetLanguageCode = code;
-    c.targetLanguageExplicit = *targetLanguage != QLatin1String(kTranslationAutoTarget);
+    c.targetLanguageExplicit = *targetLanguage != QString::fromUtf8(kTranslationAutoTarget);
   }
   if (!state_.isCloud()) {
     c.machineTranslation = QString();
@@ -299,15 +299,15 @@ QCoro::Task<void> TranslationController::setTargetLanguage(QString label) {
 }
 
 QCoro::Task<void> TranslationController::swapLanguages() {
-  if (state_.sourceLanguage == state_.targetLanguage || state_.targetLanguage == QLatin1String(kTranslationAutoTarget))
+  if (state_.sourceLanguage == state_.targetLanguage || state_.targetLanguage == QString::fromUtf8(kTranslationAutoTarget))
     return []() -> QCoro::Task<void> { co_return; }();
   const QString newTarget =
-      state_.sourceLanguage == QLatin1String(kTranslationAutoSource) ? state_.detectedLanguage : state_.sourceLanguage;
+      state_.sourceLanguage == QString::fromUtf8(kTranslationAutoSource) ? state_.detectedLanguage : state_.sourceLanguage;
   return changeLanguages(state_.targetLanguage, newTarget);
 }
 
 QCoro::Task<void> TranslationController::rememberExplicitTarget(QString label) {
-  if (label == QLatin1String(kTranslationAutoTarget)) co_return;
+  if (label == QString::fromUtf8(kTranslationAutoTarget)) co_return;
   const std::optional<QString> code = targetCodeFor(label);
   if (code && *code != QLatin1String("zh-Hans")) writePreference(kRememberedTargetKey, *code);
 }

@@ -376,7 +376,7 @@ void TranslationController::restoreSession(const Json& stored) {
   s.languageDetectionMethod =
       textAt(map, "languageDetectionMethod") ? textAt(map, "languageDetectionMethod") : current.languageDetectionMethod;
   QString target = textAt(map, "targetLanguage").value_or(current.targetLanguage);
-  const bool automaticTarget = target == QLatin1String(kTranslationAutoTarget);
+  const bool automaticTarget = target == QString::fromUtf8(kTranslationAutoTarget);
   if (automaticTarget) target = QStringLiteral("英语");
   s.targetLanguage = target;
   const std::optional<bool> explicitFlag = common::boolOf(map, "targetLanguageExplicit");

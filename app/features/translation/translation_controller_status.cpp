@@ -124,7 +124,7 @@ QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<Json> m
       profile = installedProfiles.count(TranslationQualityProfile::regular)        ? TranslationQualityProfile::regular
                 : installedProfiles.count(TranslationQualityProfile::professional) ? TranslationQualityProfile::professional
                                                                                   : TranslationQualityProfile::regular;
-    if (sourceLabel != QLatin1String(kTranslationAutoSource) &&
+    if (sourceLabel != QString::fromUtf8(kTranslationAutoSource) &&
         std::none_of(installedPairs.begin(), installedPairs.end(),
                      [&](const QString& key) { return key.startsWith(sourceLabel + QLatin1Char('-')); })) {
       sourceLabel = QString::fromUtf8(kTranslationAutoSource);

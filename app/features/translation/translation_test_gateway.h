@@ -100,11 +100,15 @@ class ScriptedMainWindow {
 
   // The usual answers of a main window whose two default models are installed.
   void installDefaults() {
-    registry.add(QStringLiteral("translation.prewarmRequested"), MessageRegistry::replyWith(
-        Json{{"ok", true}, {"executionReport", {{"actual_backend", "cpu"}}}}));
+    if (std::exchange(defaultsInstalled_, true)) return;
+    registry.add(QStringLiteral("translation.prewarmRequested"), [this](MessageContext) -> QCoro::Task<Json> {
+      Json copy = prewarmReply;  // QCoro moves from a named member given to co_return
+      co_return copy;
+    });
     registry.add(QStringLiteral("translation.cancelRequested"), MessageRegistry::replyWith(Json{{"cancelled", true}}));
     registry.add(QStringLiteral("translation.modelsRequested"), [this](MessageContext) -> QCoro::Task<Json> {
-      co_return Json{{"models", models}};
+      Json copy = {{"models", models}};
+      co_return copy;
     });
     registry.add(QStringLiteral("translation.pairsRequested"), MessageRegistry::replyWith(Json{{"pairs", Json::array({
         Json{{"source", "简体中文"}, {"target", "英语"}, {"installed", true}, {"available", true}},
@@ -142,11 +146,13 @@ class ScriptedMainWindow {
   // When set, every translation request waits for the test to complete it.
   std::vector<Completion<Json>> held;
   bool holdTranslations = false;
+  Json prewarmReply = {{"ok", true}, {"executionReport", {{"actual_backend", "cpu"}}}};
   Json models = Json::array({
       Json{{"modelId", "translation/hy-mt2-1.8b-q4"}, {"installed", true}, {"downloadState", "installed"}},
       Json{{"modelId", "translation/hy-mt2-7b-q4"}, {"installed", true}, {"downloadState", "installed"}}});
 
  private:
+  bool defaultsInstalled_ = false;
   QCoro::Task<Json> deliver(QString method, Json envelope) {
     const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, envelope);
     MessageContext context{QString(), desktopWindowKindName(message.kind), message.requestId, message.method, message.payload};
