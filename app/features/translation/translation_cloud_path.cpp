@@ -52,8 +52,9 @@ QCoro::Task<void> TranslationController::translateCloud(QString workflowId, int 
   const qint64 startedMs = d_.clock->monotonicMillis();
   Json reply;
   try {
-    reply = mode == TranslationMode::cloudFast ? co_await d_.gateway->translateCloudFast(call)
-                                               : co_await d_.gateway->translateCloud(call);
+    // Two statements: GCC mishandles co_await inside a conditional expression.
+    if (mode == TranslationMode::cloudFast) reply = co_await d_.gateway->translateCloudFast(call);
+    else reply = co_await d_.gateway->translateCloud(call);
   } catch (const std::exception& e) {
     reply = Json{{"ok", false}, {"code", "providerUnavailable"}, {"error", e.what()}};
   }

@@ -162,6 +162,21 @@ TEST_F(TranslationControllerTest, TruncatedAndOversizedSegmentsAreRetriedInPiece
   EXPECT_TRUE(attempts.contains(QStringLiteral("segment-0:source-limit:0-0:1-0"))) << attempts.join(' ').toStdString();
 }
 
+TEST_F(TranslationControllerTest, RetryPiecesNeverSplitACharacter) {
+  TranslationController* c = make();
+  main.answer = [](const Json&) { return Json{{"ok", false}, {"code", "token_limit"}}; };
+  QString astral;
+  for (int i = 0; i < 9; ++i) astral += QString::fromUcs4(U"\U00020000") + QChar(0x4E00 + i);
+  give(*c, astral);
+  waitForTask(c->translate());
+  EXPECT_EQ(c->state().status, TranslationStatus::failed);
+  ASSERT_GT(main.translations().size(), 3u) << "the pieces were retried";
+  for (const Json& payload : main.translations()) {
+    const QString text = textOf(payload, "text");
+    EXPECT_FALSE(!text.isEmpty() && (text.front().isLowSurrogate() || text.back().isHighSurrogate())) << text.toStdString();
+  }
+}
+
 TEST_F(TranslationControllerTest, ALaterSegmentFailureKeepsTheEarlierOnesAsAPartialResult) {
   TranslationController* c = make();
   main.answer = [this](const Json& payload) -> Json {

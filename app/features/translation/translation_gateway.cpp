@@ -39,6 +39,17 @@ QString cloudSourceBlankOrAuto(const QString& source) {
              : trimmed;
 }
 
+CloudTranslationRequest cloudRequest(const TranslationCloudCall& call, const QString& tier) {
+  return {.requestId = call.requestId,
+          .providerId = call.providerId,
+          .modelId = call.modelId,
+          .text = call.text,
+          .sourceLanguage = call.source,
+          .targetLanguage = call.target,
+          .tier = tier,
+          .timeoutSeconds = 60};
+}
+
 }  // namespace
 
 QString stableTranslationFailureCode(const QString& code) {
@@ -299,14 +310,9 @@ QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<Js
 
 QCoro::Task<Json> TranslationGateway::translateCloud(TranslationCloudCall call) {
   const ActiveScope active(*this, call.requestId, kKindCloud);
-  Json reply = co_await cloud_->translate({.requestId = call.requestId,
-                                           .providerId = call.providerId,
-                                           .modelId = call.modelId,
-                                           .text = call.text,
-                                           .sourceLanguage = call.source,
-                                           .targetLanguage = call.target,
-                                           .tier = QStringLiteral("云端翻译·智能版"),
-                                           .timeoutSeconds = 60});
+  // A named request: GCC mishandles a braced temporary inside a co_await expression.
+  CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·智能版"));
+  Json reply = co_await cloud_->translate(std::move(request));
   co_return reply;
 }
 
@@ -320,14 +326,8 @@ QCoro::Task<Json> TranslationGateway::translateCloudFast(TranslationCloudCall ca
                    {"cloudMode", "fast"},
                    {"error", "云端翻译·极速版需要先选择源语言"}};
   try {
-    Json reply = co_await cloud_->translate({.requestId = call.requestId,
-                                             .providerId = call.providerId,
-                                             .modelId = call.modelId,
-                                             .text = call.text,
-                                             .sourceLanguage = call.source,
-                                             .targetLanguage = call.target,
-                                             .tier = QStringLiteral("云端翻译·极速版"),
-                                             .timeoutSeconds = 60});
+    CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·极速版"));
+    Json reply = co_await cloud_->translate(std::move(request));
     if (!reply.is_object()) reply = Json{{"ok", false}, {"code", "emptyResponse"}};
     reply["cloudMode"] = "fast";
     co_return reply;

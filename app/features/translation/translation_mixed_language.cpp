@@ -69,8 +69,11 @@ QCoro::Task<Json> TranslationController::translateMixedLanguageText(QString atte
       output += run.text;
       continue;
     }
-    Json reply = co_await translateWithAdaptivePlan(attemptId + QStringLiteral(":mixed-") + QString::number(i), {}, backend,
-                                                    requestId, *run.code, run.text.trimmed(), stale, target, trigger);
+    // Named arguments: GCC mishandles braced temporaries inside a co_await expression.
+    const QString runAttempt = attemptId + QStringLiteral(":mixed-") + QString::number(i);
+    std::vector<TranslationOcrBlock> noBlocks;
+    Json reply = co_await translateWithAdaptivePlan(runAttempt, std::move(noBlocks), backend, requestId, *run.code,
+                                                    run.text.trimmed(), stale, target, trigger);
     if (stale()) co_return reply;
     if (!common::boolOf(reply, "ok").value_or(false)) {
       reply["requestId"] = utf8(requestId);
