@@ -197,7 +197,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
 
   TranslationProgressiveState progress;
   progress.requestId = requestId;
-  progress.plan = plan;
+  progress.plan = std::make_shared<const TranslationSegmentationPlan>(plan);
   progress.segmentCount = plan.segmentCount;
   progress.overallStatus = plan.segmentCount > 1 ? TranslationProgressStatus::planning : TranslationProgressStatus::idle;
   progress.recommendation = decision.recommendation;
@@ -346,7 +346,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
     context = context.next(segment.text, output);
     progress.acceptedSegments.push_back(segment.id);
     progress.currentSegmentIndex = segment.index + 1;
-    progress.displayedText = assembler.displayedText();
+    progress.displayedText = accepted.displayedText;  // joined once per segment
     progress.overallStatus = TranslationProgressStatus::translating;
     if (!progress.firstSegmentRenderedMs) progress.firstSegmentRenderedMs = clock.monotonicMillis() - startedMs;
     update({.machineTranslation = progress.displayedText, .editedTranslation = progress.displayedText, .progressive = progress});
