@@ -44,14 +44,15 @@ QString textOf(const Json& payload, const char* key) { return QString::fromStdSt
 
 class TranslationControllerTest : public ::testing::Test {
  protected:
-  TranslationController* make(std::chrono::milliseconds ocrLimit = std::chrono::milliseconds(120000)) {
+  TranslationController* make(std::chrono::milliseconds ocrLimit = std::chrono::milliseconds(120000),
+                              std::chrono::milliseconds debounce = std::chrono::milliseconds(60000)) {
     main.installDefaults();
     TranslationControllerDependencies d;
     d.gateway = &gateway;
     d.prefs = &prefs;
     d.clock = &clock;
     d.ocrLimit = ocrLimit;
-    d.sourceEditDebounce = std::chrono::milliseconds(60000);
+    d.sourceEditDebounce = debounce;
     controllers.push_back(std::make_unique<TranslationController>(std::move(d)));
     TranslationController* c = controllers.back().get();
     waitForTask(c->initialized());
@@ -440,6 +441,79 @@ TEST_F(TranslationControllerTest, StatusSnapshotsAndPushedStates) {
   c->applyModelStatusSnapshot({{{"id", "translation/hy-mt2-7b-q4"}, {"downloadState", "installed"}}, {{"id", "other/model"}}});
   EXPECT_FALSE(c->state().modelStates.at("translation/hy-mt2-7b-q4").errorCode.has_value());
   EXPECT_FALSE(c->state().modelStates.count("other/model"));
+}
+
+TEST_F(TranslationControllerTest, ModelChoicesKeepTheLanguagesValid) {
+  main.models[1]["installed"] = false;
+  TranslationController* c = make();
+  waitForTask(c->selectModel(QStringLiteral("translation/hy-mt2-7b-q4")));
+  EXPECT_EQ(c->state().selectedModelId, "translation/hy-mt2-1.8b-q4") << "a model known not to be installed is not chosen";
+  waitForTask(c->selectModel(QStringLiteral("translation/unknown")));
+  EXPECT_EQ(c->state().selectedModelId, "translation/hy-mt2-1.8b-q4");
+
+  waitForTask(c->setSourceLanguage(QStringLiteral("简体中文")));
+  waitForTask(c->swapLanguages());
+  EXPECT_EQ(c->state().sourceLanguage, "英语");
+  EXPECT_EQ(c->state().sourceLanguageCode, "en");
+  EXPECT_EQ(c->state().targetLanguage, "简体中文");
+  waitForTask(c->setSourceLanguage(QStringLiteral("自动检测")));
+  waitForTask(c->swapLanguages());
+  EXPECT_EQ(c->state().sourceLanguage, "简体中文") << "the old target becomes the source";
+  EXPECT_EQ(c->state().targetLanguage, "简体中文") << "with an automatic source the detected language is the new target";
+  waitForTask(c->setTargetLanguage(QStringLiteral("自动")));
+  waitForTask(c->swapLanguages());
+  EXPECT_EQ(c->state().targetLanguage, "自动") << "nothing to swap with the automatic target";
+
+  // A model choice resets a source it cannot take and keeps a target it offers.
+  main.models[1]["installed"] = true;
+  waitForTask(c->refreshStatus());
+  waitForTask(c->setSourceLanguage(QStringLiteral("Klingon")));
+  waitForTask(c->setTargetLanguage(QStringLiteral("日语")));
+  waitForTask(c->selectModel(QStringLiteral("translation/hy-mt2-7b-q4")));
+  EXPECT_EQ(c->state().sourceLanguage, "自动检测");
+  EXPECT_FALSE(c->state().sourceLanguageCode.has_value());
+  EXPECT_EQ(c->state().targetLanguageCode, "ja");
+  EXPECT_EQ(c->state().profile, TranslationQualityProfile::professional);
+  settle();
+  EXPECT_EQ(pref("translation.selectedModelId.professional"), "translation/hy-mt2-7b-q4");
+  EXPECT_EQ(pref("translation.selectedModelId"), "translation/hy-mt2-7b-q4");
+  EXPECT_EQ(pref("translation.cloudMode"), "local");
+}
+
+TEST_F(TranslationControllerTest, EditsAreDebouncedAndAClearedImageTextIsRecognisedAgain) {
+  int recognitions = 0;
+  main.registry.add(QStringLiteral("ocr.recognizeRequested"), [&](MessageContext) -> QCoro::Task<Json> {
+    ++recognitions;
+    co_return Json{{"ok", true}, {"text", "你好。"}, {"lines", Json::array()}};
+  });
+  TranslationController* c = make(std::chrono::milliseconds(120000), std::chrono::milliseconds(30));
+  waitForTask(c->acceptInput(imageInput()));
+  ASSERT_EQ(recognitions, 1);
+  ASSERT_EQ(c->state().status, TranslationStatus::success);
+  c->editSource(QStringLiteral("你好。再见。"));
+  EXPECT_EQ(c->state().status, TranslationStatus::success) << "the older translation stays while the edit waits";
+  EXPECT_NE(c->state().translatedFromRevision, c->state().sourceRevision);
+  settle(200);
+  EXPECT_EQ(main.translations().back()["trigger"], "sourceEdit");
+  EXPECT_EQ(main.translations().back()["text"], "你好。再见。");
+  c->editSource(QString());
+  settle(200);
+  EXPECT_EQ(recognitions, 2) << "an image without text is recognised again";
+}
+
+TEST_F(TranslationControllerTest, TheFirstSnapshotAfterARestoreReturnsAnUninstalledSourceToDetection) {
+  TranslationController* c = make();
+  Json session = c->exportSession();
+  session["sourceLanguage"] = "德语";
+  session["sourceLanguageCode"] = "de";
+  session["provenanceSourceLanguage"] = "de";
+  c->restoreSession(session);
+  EXPECT_EQ(c->state().sourceLanguageCode, "de");
+  waitForTask(c->refreshStatus());
+  EXPECT_EQ(c->state().sourceLanguage, "自动检测");
+  EXPECT_FALSE(c->state().sourceLanguageCode.has_value());
+  EXPECT_FALSE(c->state().provenanceSourceLanguage.has_value());
+  EXPECT_TRUE(c->state().pairsLoaded);
 }
 
 }  // namespace
