@@ -92,4 +92,18 @@ QString sanitizeOcrFailureMessage(const std::optional<QString>& message) {
   return ocrFailureMessageForCode(QStringLiteral("failed"));
 }
 
+const std::vector<std::pair<QString, QString>>& OcrLanguageCatalog::options() {
+  static const std::vector<std::pair<QString, QString>> all{{QStringLiteral("zh-Hans"), QStringLiteral("中文")},
+                                                            {QStringLiteral("en"), QStringLiteral("English")},
+                                                            {QStringLiteral("ja"), QStringLiteral("日本語")}};
+  return all;
+}
+
+std::optional<QString> OcrLanguageCatalog::codeForLabel(const QString& label) {
+  const QString text = label.trimmed();
+  for (const auto& [code, name] : options())
+    if (name == text || code == text) return code;
+  return std::nullopt;
+}
+
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -28,6 +29,13 @@ class OcrModelCatalog {
   static const std::vector<OcrModelChoice>& choices();
   static QString pipelineIdFor(const QString& selectionId);
   static QString selectionIdFor(const QString& pipelineId);
+};
+
+// The recognition languages the OCR window offers, by code and label.
+struct OcrLanguageCatalog {
+  static const std::vector<std::pair<QString, QString>>& options();
+  // The code of the first option whose label or code equals the trimmed text.
+  static std::optional<QString> codeForLabel(const QString& label);
 };
 
 // The user message of an OCR failure code; any other value gives the message of "failed".

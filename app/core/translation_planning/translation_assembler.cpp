@@ -19,15 +19,21 @@ TranslationAssemblyUpdate TranslationAssembler::accept(const TranslationSegment&
   if (trimmed.isEmpty() && !segment.text.trimmed().isEmpty()) {
     return {false, QString(), QStringLiteral("translation_segment_empty")};
   }
+  bool resolved = false;
   if (isAutomaticTranslationTarget(targetLanguage_) && replyTargetLanguage && !replyTargetLanguage->trimmed().isEmpty() &&
       !isAutomaticTranslationTarget(*replyTargetLanguage)) {
     targetLanguage_ = replyTargetLanguage->trimmed();
+    resolved = true;
   }
   accepted_ << trimmed;
-  return {true, displayedText(), std::nullopt};
+  // Appended, not joined again, so that a long translation stays linear; a target settled only now
+  // may change the separators of what was joined before.
+  if (resolved || accepted_.size() == 1) displayed_ = join(accepted_);
+  else displayed_ += separatorBefore(accepted_.size() - 1) + trimmed;
+  return {true, displayed_, std::nullopt};
 }
 
-QString TranslationAssembler::displayedText() const { return join(accepted_); }
+QString TranslationAssembler::displayedText() const { return displayed_; }
 
 QString TranslationAssembler::assemble() const {
   QStringList texts;
@@ -37,15 +43,15 @@ QString TranslationAssembler::assemble() const {
 
 QString TranslationAssembler::join(const QStringList& texts) const {
   if (texts.isEmpty()) return {};
-  const bool chinese = targetLanguage_.startsWith(QLatin1String("zh"));
   QString joined = texts.front();
-  for (qsizetype i = 1; i < texts.size(); ++i) {
-    const QString source = i < qsizetype(plan_.segments.size()) ? plan_.segments[size_t(i)].text : QString();
-    if (source.startsWith(QLatin1String("\n\n"))) joined += QStringLiteral("\n\n");
-    else if (!chinese) joined += QLatin1Char(' ');
-    joined += texts[i];
-  }
+  for (qsizetype i = 1; i < texts.size(); ++i) joined += separatorBefore(i) + texts[i];
   return joined;
+}
+
+QString TranslationAssembler::separatorBefore(qsizetype index) const {
+  const QString source = index < qsizetype(plan_.segments.size()) ? plan_.segments[size_t(index)].text : QString();
+  if (source.startsWith(QLatin1String("\n\n"))) return QStringLiteral("\n\n");
+  return targetLanguage_.startsWith(QLatin1String("zh")) ? QString() : QStringLiteral(" ");
 }
 
 }  // namespace app

@@ -36,10 +36,13 @@ class TranslationAssembler {
 
  private:
   QString join(const QStringList& texts) const;
+  // What goes between the translation before segment `index` and that segment's.
+  QString separatorBefore(qsizetype index) const;
 
   QString targetLanguage_;
   TranslationSegmentationPlan plan_;
   QStringList accepted_;  // by segment index: indexes are accepted only in order
+  QString displayed_;     // accepted_ joined
 };
 
 // True for the automatic target ("自动", also "auto"), which has to be resolved before joining.

@@ -112,6 +112,13 @@ TEST(TranslationAssemblerTest, JoinsByTargetAndBlankLinesWithTheResolvedAutomati
             (std::pair{QStringLiteral("一。二。\n\n三。"), QStringLiteral("zh-Hans")}));
   EXPECT_EQ(joined(QStringLiteral("自动"), std::nullopt).second, QStringLiteral("自动"));
   EXPECT_EQ(TranslationAssembler(QStringLiteral("en"), {}).assemble(), QString());
+
+  // Resolved only by the second reply: what was shown before is joined again as Chinese.
+  TranslationAssembler late(QStringLiteral("自动"), plan);
+  EXPECT_EQ(late.accept(plan.segments[0], chinese[0]).displayedText, QStringLiteral("一。"));
+  EXPECT_EQ(late.accept(plan.segments[1], chinese[1], QStringLiteral("zh-Hans")).displayedText, QStringLiteral("一。二。"));
+  EXPECT_EQ(late.accept(plan.segments[2], chinese[2]).displayedText, QStringLiteral("一。二。\n\n三。"));
+  EXPECT_EQ(late.displayedText(), late.assemble());
 }
 
 TEST(TranslationAssemblyGuardTest, ChecksOutputsAndCoverageInOrder) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 #include "app/core/translation_planning/translation_segmentation_plan.h"
@@ -20,7 +21,8 @@ struct TranslationProgressiveState {
   std::optional<QString> failureReason;
   std::optional<QString> recommendation;
   std::optional<QString> recommendedModelId;
-  std::optional<TranslationSegmentationPlan> plan;
+  // Shared by every progress value of one translation, so that a copy does not copy the plan.
+  std::shared_ptr<const TranslationSegmentationPlan> plan;
   int currentSegmentIndex = 0;
   int segmentCount = 0;
   QStringList acceptedSegments;

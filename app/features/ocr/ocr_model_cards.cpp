@@ -193,18 +193,4 @@ std::optional<std::vector<UnifiedModelCardData>> syncOcrModelCards(const std::ve
   return next;
 }
 
-const std::vector<std::pair<QString, QString>>& OcrLanguageCatalog::options() {
-  static const std::vector<std::pair<QString, QString>> all{{QStringLiteral("zh-Hans"), QStringLiteral("中文")},
-                                                            {QStringLiteral("en"), QStringLiteral("English")},
-                                                            {QStringLiteral("ja"), QStringLiteral("日本語")}};
-  return all;
-}
-
-std::optional<QString> OcrLanguageCatalog::codeForLabel(const QString& label) {
-  const QString text = label.trimmed();
-  for (const auto& [code, name] : options())
-    if (name == text || code == text) return code;
-  return std::nullopt;
-}
-
 }  // namespace app

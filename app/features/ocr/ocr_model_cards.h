@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
+#include "app/core/ocr/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_state.h"
 #include "common/json.h"
 
@@ -31,12 +32,5 @@ std::vector<UnifiedModelCardData> buildOcrModelCards(const std::vector<common::J
 // The cards brought up to date with the state's model status; none when no card changed.
 std::optional<std::vector<UnifiedModelCardData>> syncOcrModelCards(const std::vector<UnifiedModelCardData>& cards,
                                                                    const OcrState& state);
-
-// The OCR language options, as (code, label).
-struct OcrLanguageCatalog {
-  static const std::vector<std::pair<QString, QString>>& options();
-  // The code of the first option whose label or code equals the trimmed text.
-  static std::optional<QString> codeForLabel(const QString& label);
-};
 
 }  // namespace app

@@ -1,0 +1,423 @@
+// The controller's state, its helpers and the translate workflow.
+#include "app/features/translation/translation_controller.h"
+
+#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/translation/compact_latin_language_classifier.h"
+#include "app/core/translation/translation_languages.h"
+#include "app/core/translation/translation_model_catalog.h"
+#include "app/features/translation/translation_reply_rules.h"
+#include "common/json_fields.h"
+#include "common/log.h"
+#include "common/timeout.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+std::optional<QString> textMember(const Json& reply, const char* key) {
+  std::optional<QString> text = common::textOf(reply, key);
+  if (text && text->isEmpty()) return std::nullopt;
+  return text;
+}
+
+bool isTrue(const Json& reply, const char* key) { return common::boolOf(reply, key).value_or(false); }
+
+}  // namespace
+
+TranslationController::TranslationController(TranslationControllerDependencies dependencies, QObject* parent)
+    : QObject(parent),
+      d_(std::move(dependencies)),
+      identifier_(std::make_shared<CompactLatinLanguageClassifier>()) {
+  state_.sessionId = QStringLiteral("translation-") + QString::number(d_.clock->wallMicros());
+  sourceEditDebounce_.setSingleShot(true);
+  sourceEditDebounce_.setInterval(d_.sourceEditDebounce);
+  connect(&sourceEditDebounce_, &QTimer::timeout, this, [this] {
+    if (pendingSourceEdit_) detach(translate(TranslationTrigger::sourceEdit));
+  });
+  detach([](TranslationController* self) -> QCoro::Task<void> {
+    const auto alive = self->alive_;
+    const Completion<bool> done = self->initialized_;
+    co_await self->restorePreferences();
+    if (*alive) co_await self->refreshStatus();
+    done.complete(true);
+  }(this));
+}
+
+TranslationController::~TranslationController() {
+  *alive_ = false;
+  initialized_.complete(false);
+}
+
+QCoro::Task<void> TranslationController::initialized() const {
+  const Completion<bool> done = initialized_;
+  co_await done.result();
+}
+
+void TranslationController::setState(TranslationState next) {
+  TranslationState previous = std::exchange(state_, std::move(next));
+  emit stateChanged(previous, state_);
+}
+
+void TranslationController::detach(QCoro::Task<void> task) {
+  [](QCoro::Task<void> t) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      common::debugLog("translation", QStringLiteral("background step failed: ") + QString::fromUtf8(e.what()));
+    }
+  }(std::move(task));
+}
+
+TranslationController::Stale TranslationController::staleTest(int generation) const {
+  return [alive = alive_, this, generation, session = state_.sessionId] {
+    return !*alive || translationGeneration_ != generation || state_.sessionId != session;
+  };
+}
+
+void TranslationController::supersede() {
+  sourceEditDebounce_.stop();
+  ++translationGeneration_;
+}
+
+QCoro::Task<void> TranslationController::cancelActiveTranslation() {
+  if (!d_.gateway) co_return;
+  try {
+    co_await d_.gateway->cancelActive();
+  } catch (const std::exception& e) {
+    common::debugLog("translation", QStringLiteral("cancel failed: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+SharedTranslationCapabilities TranslationController::currentCapabilities() const {
+  if (state_.currentCapabilities) return state_.currentCapabilities;
+  if (const auto spec = TranslationModelCatalog::specForModelId(state_.selectedModelId))
+    return std::make_shared<const TranslationModelCapabilities>(spec->capabilities());
+  return nullptr;
+}
+
+void TranslationController::fail(const QString& message) {
+  update({.status = TranslationStatus::failed, .error = message, .clearProvenance = true});
+}
+
+void TranslationController::dismissRequestFailure() {
+  if (state_.requestFailureStatusCode || state_.requestFailureResponseBody) update({.clearRequestFailure = true});
+}
+
+void TranslationController::markWorkflowFinished(const QString& workflowId, const Json& reply) {
+  lastWorkflowRequestId_ = workflowId;
+  const auto timing = reply.find("translationTiming");
+  if (timing != reply.end() && timing->is_object()) {
+    lastTranslationTiming_ = *timing;
+  } else {
+    lastTranslationTiming_ = Json{{"requestId", utf8(workflowId)},
+                                  {"inputUtf8Bytes", state_.editedSourceText.toUtf8().size()},
+                                  {"outputUtf8Bytes", 0},
+                                  {"failureCode", reply.is_object() && reply.contains("code") ? reply["code"] : Json()},
+                                  {"success", false}};
+  }
+  nextRequestId_.reset();
+}
+
+QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
+  if (!state_.input && state_.editedSourceText.trimmed().isEmpty()) co_return;
+  sourceEditDebounce_.stop();
+  if (pendingSourceEdit_) {
+    trigger = TranslationTrigger::sourceEdit;
+    pendingSourceEdit_ = false;
+  }
+  const auto alive = alive_;
+  const int n = ++translationGeneration_;
+  const Stale stale = staleTest(n);
+  co_await cancelActiveTranslation();
+  if (stale()) co_return;
+
+  // Same-language check.
+  const SharedTranslationCapabilities capabilities = currentCapabilities();
+  const std::optional<QString> sourceCode =
+      state_.sourceLanguageCode ? state_.sourceLanguageCode
+                                : (capabilities ? capabilities->codeFor(state_.sourceLanguage) : std::nullopt);
+  const std::optional<QString> targetCode =
+      state_.targetLanguageCode ? state_.targetLanguageCode
+                                : (capabilities ? capabilities->codeFor(state_.targetLanguage) : std::nullopt);
+  if (state_.targetLanguageExplicit && sourceCode && targetCode && *sourceCode == *targetCode &&
+      state_.targetLanguage != QString::fromUtf8(kTranslationAutoTarget)) {
+    fail(QStringLiteral("源语言和目标语言相同，无法翻译"));
+    co_return;
+  }
+
+  const std::optional<ToolInput> input = state_.input;
+  const QString workflowId = nextRequestId_ ? *nextRequestId_
+                                            : QStringLiteral("translation-%1-%2").arg(d_.clock->wallMicros()).arg(n);
+  nextRequestId_.reset();
+  lastWorkflowRequestId_.reset();
+  lastTranslationTiming_.reset();
+
+  TranslationGatewayApi* gateway = d_.gateway;
+  if (!gateway) {
+    fail(QStringLiteral("翻译服务不可用"));
+    co_return;
+  }
+
+  // The model to prewarm: the selection when it belongs to the profile, else the profile's default.
+  const auto selectedSpec = TranslationModelCatalog::specForModelId(state_.selectedModelId);
+  const QString prewarmModel = selectedSpec && selectedSpec->profile() == state_.profile
+                                   ? state_.selectedModelId
+                                   : defaultTranslationModelId(state_.profile);
+  const QString profileName = translationProfileName(state_.profile);
+  const auto startPrewarm = [gateway, prewarmModel, profileName, workflowId, parent = parentRequestId_]() -> QCoro::Task<Json> {
+    try {
+      Json reply = co_await gateway->prewarmTranslation(prewarmModel, parent, profileName, workflowId + QStringLiteral(":prewarm"));
+      co_return reply;
+    } catch (const std::exception&) {
+      co_return Json{{"ok", false}};
+    }
+  };
+
+  std::optional<InferencePlanBackend> backend;
+  std::vector<TranslationOcrBlock> blocks;
+  const bool textPath = !input || input->kind == ToolInputKind::text || !state_.editedSourceText.isEmpty();
+  if (textPath) {
+    if (!state_.isCloud() && !state_.editedSourceText.trimmed().isEmpty()) {
+      QCoro::Task<Json> prewarm = startPrewarm();
+      update({.status = TranslationStatus::translating, .clearError = true, .clearRequestFailure = true});
+      if (!co_await waitForModelReady(prewarm, stale, workflowId, backend)) co_return;
+    }
+  } else {
+    if (input->path.isEmpty()) {
+      fail(QStringLiteral("图片输入不可用"));
+      markWorkflowFinished(workflowId, Json{{"code", "imageInputUnavailable"}});
+      co_return;
+    }
+    update({.status = TranslationStatus::extractingText});
+    const Json reply = co_await recognizeImage(*input, workflowId, n);
+    if (stale()) co_return;
+    if (!isTrue(reply, "ok")) {
+      const QString code = common::textOf(reply, "code").value_or(QString());
+      if (code == QLatin1String("modelMissing")) {
+        update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
+      } else {
+        fail(reply.contains("code") ? ocrFailureMessageForCode(reply["code"]) : ocrFailureMessageForCode(QString()));
+      }
+      markWorkflowFinished(workflowId, reply);
+      co_return;
+    }
+    const QString text = trimmedTextOf(reply, "text");
+    if (text.isEmpty()) {
+      fail(QStringLiteral("未从图片中识别到文字"));
+      markWorkflowFinished(workflowId, reply);
+      co_return;
+    }
+    const Json breakdown = reply.value("languageBreakdown", Json());
+    const bool multilingual = isMultilingualBreakdown(breakdown);
+    TranslationState::Changes changes{.recognizedSourceText = text, .editedSourceText = text,
+                                      .sourceRevision = state_.sourceRevision + 1};
+    if (!multilingual && isTrue(reply, "languageReliable"))
+      if (const std::optional<QString> detected = textMember(reply, "detectedLanguage")) changes.detectedLanguageCode = detected;
+    changes.languageDetectionMethod = multilingual ? std::optional<QString>(QStringLiteral("mixed"))
+                                                   : common::textOf(reply, "languageDetectionMethod");
+    update(changes);
+    blocks = translationOcrBlocks(text, reply.value("lines", Json()));
+    if (!state_.isCloud()) {
+      QCoro::Task<Json> prewarm = startPrewarm();
+      update({.status = TranslationStatus::translating});
+      if (!co_await waitForModelReady(prewarm, stale, workflowId, backend)) co_return;
+    }
+  }
+
+  const std::int64_t revision = state_.sourceRevision;
+  update({.status = TranslationStatus::translating});
+  const QString sourceText = state_.editedSourceText.trimmed();
+  if (sourceText.isEmpty()) {
+    fail(QStringLiteral("请输入原文"));
+    markWorkflowFinished(workflowId, Json{{"code", "emptyInput"}});
+    co_return;
+  }
+  if (state_.isCloud()) {
+    co_await translateCloud(workflowId, n, sourceText, revision);
+    co_return;
+  }
+
+  // Local: by language runs when the source is detected automatically.
+  std::vector<TextLanguageRun> runs;
+  QStringList runLanguages;
+  if (!state_.sourceLanguageCode && state_.sourceLanguage == QString::fromUtf8(kTranslationAutoSource)) {
+    runs = TextLanguageStatistics::runs(sourceText, &identifier_);
+    for (const TextLanguageRun& run : runs)
+      if (run.code && !run.text.trimmed().isEmpty() && !runLanguages.contains(*run.code)) runLanguages.push_back(*run.code);
+  }
+  const SharedTranslationCapabilities caps = currentCapabilities();
+  std::optional<QString> source = state_.sourceLanguageCode;
+  if (!source && caps) {
+    if (runLanguages.size() == 1 && runLanguages[0] != QLatin1String("en") && caps->sourceCodes().contains(runLanguages[0]))
+      source = runLanguages[0];
+    else if (state_.detectedLanguageCode && caps->sourceCodes().contains(*state_.detectedLanguageCode))
+      source = state_.detectedLanguageCode;
+  }
+  const QString attemptId = workflowId + QStringLiteral(":translation-") + QString::number(n);
+  Json reply;
+  if (runLanguages.size() < 2) {
+    const QString target = !state_.targetLanguageExplicit ? QString::fromUtf8(kTranslationAutoTarget)
+                                                          : state_.targetLanguageCode.value_or(state_.targetLanguage);
+    reply = co_await translateWithAdaptivePlan(attemptId, std::move(blocks), backend, workflowId,
+                                               source.value_or(QString::fromUtf8(kTranslationAutoSource)), sourceText, stale,
+                                               target, trigger);
+  } else {
+    reply = co_await translateMixedLanguageText(attemptId, backend, workflowId, std::move(runs), sourceText, stale,
+                                                targetLanguageForMixedText(targetCode), trigger);
+  }
+  if (stale() || state_.sourceRevision != revision) co_return;
+  if (isTrue(reply, "ok") && !trimmedTextOf(reply, "text").isEmpty()) {
+    applyLocalReply(reply, revision);
+  } else if (isTrue(reply, "ok")) {
+    update({.status = TranslationStatus::failed, .error = QStringLiteral("翻译失败，请重试。")});
+  } else {
+    applyLocalFailure(reply);
+  }
+  markWorkflowFinished(workflowId, reply);
+}
+
+QCoro::Task<Json> TranslationController::recognizeImage(ToolInput input, QString workflowId, int generation) {
+  try {
+    Json reply = co_await common::withTimeout(
+        d_.gateway->ocrRecognizeWithContext(workflowId + QStringLiteral(":ocr-") + QString::number(generation), input.path,
+                                            parentRequestId_, workflowId),
+        d_.ocrLimit, *d_.clock);
+    co_return reply;
+  } catch (const common::TimeoutError&) {
+    co_return Json{{"ok", false}, {"code", "ocrTimedOut"}, {"error", "当前选区识别超时，请重试。"}};
+  } catch (const std::exception&) {
+    co_return Json{{"ok", false}, {"code", "inferenceUnavailable"}, {"error", "原文提取服务暂不可用，请重试。"}};
+  }
+}
+
+QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<Json>& prewarm, Stale stale, QString workflowId,
+                                                           std::optional<InferencePlanBackend>& backend) {
+  const Json reply = co_await std::move(prewarm);
+  if (stale()) co_return false;
+  if (!isTrue(reply, "ok") && common::textOf(reply, "code") != QStringLiteral("not_supported")) {
+    const Json failureCode = reply.contains("failureCode") && !reply["failureCode"].is_null() ? reply["failureCode"]
+                                                                                              : reply.value("code", Json());
+    if (failureCode.is_string() && failureCode.get<std::string>() == "packageMissing") {
+      update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
+    } else {
+      std::optional<QString> message = textMember(reply, "error");
+      if (!message) {
+        Json coded = reply;
+        coded["code"] = failureCode;
+        coded["failureCode"] = failureCode;
+        message = translationFailureMessage(coded, QStringLiteral("所选翻译模型未能就绪，请检查模型安装后重试。"));
+      }
+      fail(*message);
+    }
+    markWorkflowFinished(workflowId, reply);
+    co_return false;
+  }
+  const auto report = reply.find("executionReport");
+  if (report != reply.end() && report->is_object()) {
+    const std::optional<QString> actual =
+        common::textOf(*report, "actual_backend") ? common::textOf(*report, "actual_backend") : common::textOf(*report, "actualBackend");
+    if (actual == QStringLiteral("cpu")) backend = InferencePlanBackend::cpu;
+    else if (actual == QStringLiteral("vulkan")) backend = InferencePlanBackend::vulkan;
+    else if (actual == QStringLiteral("directml")) backend = InferencePlanBackend::directml;
+  }
+  co_return true;
+}
+
+void TranslationController::applyLocalReply(const Json& reply, std::int64_t revision) {
+  const bool mixed = isTrue(reply, "mixedSourceLanguages");
+  const SharedTranslationCapabilities caps = currentCapabilities();
+  TranslationState::Changes c;
+  const std::optional<QString> replyTarget =
+      textMember(reply, "targetLanguage") ? std::optional<QString>(TranslationLanguages::canonicalizeLegacyCode(*textMember(reply, "targetLanguage")))
+                                          : std::nullopt;
+  if (replyTarget && !state_.targetLanguageExplicit && caps)
+    if (const auto option = caps->optionFor(*replyTarget)) {
+      c.targetLanguage = option->label;
+      c.targetLanguageCode = option->code;
+    }
+  const QString text = trimmedTextOf(reply, "text");
+  c.status = TranslationStatus::success;
+  c.machineTranslation = text;
+  c.editedTranslation = text;
+  c.translatedFromRevision = revision;
+  const Json detection = reply.value("sourceLanguageDetection", Json::object());
+  const std::optional<QString> method = textMember(detection, "method");
+  const std::optional<double> confidence =
+      detection.is_object() && detection.contains("confidence") && detection["confidence"].is_number()
+          ? std::optional<double>(detection["confidence"].get<double>())
+          : std::nullopt;
+  const std::optional<QString> replySource = textMember(reply, "sourceLanguage");
+  if (mixed) {
+    c.detectedLanguage = QStringLiteral("多语言");
+    c.clearDetectedLanguageCode = true;
+    c.languageDetectionMethod = QStringLiteral("mixed");
+    c.provenanceDetectionMethod = QStringLiteral("mixed");
+  } else {
+    if (const std::optional<QString> detected = textMember(reply, "detectedSource")) c.detectedLanguage = detected;
+    std::optional<QString> code = replySource && caps ? caps->codeFor(*replySource) : std::nullopt;
+    if (!code && replySource) code = TranslationLanguages::canonicalizeLegacyCode(*replySource);
+    if (!code) code = state_.detectedLanguageCode;
+    c.detectedLanguageCode = code.value_or(QStringLiteral("zh-Hans"));
+    if (method) c.languageDetectionMethod = method;
+    if (confidence) c.languageDetectionConfidence = confidence;
+    c.provenanceSourceLanguage = replySource;
+    c.provenanceDetectionMethod = method;
+    c.provenanceDetectionConfidence = confidence;
+  }
+  if (const std::optional<QString> warning = common::textOf(reply, "qualityWarning")) c.qualityWarning = warning;
+  else c.clearQualityWarning = true;
+  c.automaticallyEscalated = isTrue(reply, "automaticallyEscalated");
+  c.effectiveModelId = firstString(reply.value("effectiveModelId", Json()), reply.value("modelId", Json()));
+  c.effectiveModelVersion = firstString(reply.value("effectiveModelVersion", Json()), reply.value("modelVersion", Json()));
+  c.coreModelId = common::textOf(reply, "coreModelId");
+  c.coreModelVersion = common::textOf(reply, "coreModelVersion");
+  c.languagePackId = common::textOf(reply, "languagePackId");
+  c.languagePackVersion = common::textOf(reply, "languagePackVersion");
+  c.provenanceTargetLanguage = common::textOf(reply, "targetLanguage");
+  c.usedOpenCc = isTrue(reply, "usedOpenCc");
+  const std::optional<bool> fallback = common::boolOf(reply, "fallbackUsed");
+  c.fallbackUsed = fallback ? *fallback : isTrue(reply, "usedFallbackModel");
+  c.clearProvenance = true;  // fields the reply does not name are reset
+  c.clearError = true;
+  update(c);
+}
+
+void TranslationController::applyLocalFailure(const Json& reply) {
+  const QString code = common::textOf(reply, "code").value_or(QString());
+  if (code == QLatin1String("packageMissing")) {
+    update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
+  } else if (code == QLatin1String("sourceLanguageRequired")) {
+    update({.status = TranslationStatus::sourceLanguageRequired,
+            .error = textMember(reply, "error").value_or(QStringLiteral("无法可靠识别源语言，请手动选择")),
+            .clearProvenance = true});
+  } else if (code == QLatin1String("sameLanguage")) {
+    fail(QStringLiteral("源语言和目标语言相同，无法翻译"));
+  } else if (state_.status == TranslationStatus::failed && state_.error) {
+    // The segment path already named the failing segment or check; keep its message.
+    update({.clearProvenance = true});
+  } else {
+    fail(translationFailureMessage(reply, QStringLiteral("翻译失败，请重试。")));
+  }
+}
+
+Json agentTranslationResultPayload(const TranslationState& state, const QString& agentRequestId) {
+  // A partial result keeps its text for the window, but the agent must not take it for a whole translation.
+  const bool partial = state.status == TranslationStatus::success && state.qualityWarning &&
+                       state.qualityWarning->split(QLatin1Char(';')).contains(QStringLiteral("partial_segment_retained"));
+  Json payload = {{"agentRequestId", utf8(agentRequestId)},
+                  {"ok", state.status == TranslationStatus::success && !partial},
+                  {"text", utf8(state.editedTranslation)},
+                  {"status", utf8(translationStatusName(state.status))}};
+  if (state.error) payload["error"] = utf8(*state.error);
+  if (partial) payload["code"] = "partialTranslation";
+  else if (state.status == TranslationStatus::packageMissing) payload["code"] = "packageMissing";
+  else if (state.status == TranslationStatus::sourceLanguageRequired) payload["code"] = "sourceLanguageRequired";
+  else if (state.status == TranslationStatus::failed) payload["code"] = "translationFailed";
+  return payload;
+}
+
+}  // namespace app

@@ -1,0 +1,377 @@
+#include "app/features/translation/translation_gateway.h"
+
+#include "app/core/ai_catalog/configured_ai_catalog.h"
+#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/window/channel_error.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+constexpr const char* kKindTranslation = "translation";
+constexpr const char* kKindOcr = "ocr";
+constexpr const char* kKindCloud = "cloudTranslation";
+constexpr const char* kKindCloudFast = "cloudTranslationFast";
+constexpr const char* kFastProvider = "tencent-tokenhub-cn";
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+Json envelopeFor(const QString& method, Json payload, const QString& requestId) {
+  ToolWindowMessage message;
+  message.requestId = requestId;
+  message.kind = DesktopWindowKind::translation;
+  message.method = method;
+  message.payload = std::move(payload);
+  return ToolWindowMessageCodec::encode(message);
+}
+
+Json detail(const Json& details, const char* key, Json fallback = nullptr) {
+  const auto it = details.find(key);
+  return it == details.end() || it->is_null() ? fallback : *it;
+}
+
+QString cloudSourceBlankOrAuto(const QString& source) {
+  const QString trimmed = source.trimmed();
+  return trimmed.isEmpty() || trimmed == QStringLiteral("自动检测") || trimmed.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0
+             ? QString()
+             : trimmed;
+}
+
+CloudTranslationRequest cloudRequest(const TranslationCloudCall& call, const QString& tier) {
+  return {.requestId = call.requestId,
+          .providerId = call.providerId,
+          .modelId = call.modelId,
+          .text = call.text,
+          .sourceLanguage = call.source,
+          .targetLanguage = call.target,
+          .tier = tier,
+          .timeoutSeconds = 60};
+}
+
+}  // namespace
+
+QString stableTranslationFailureCode(const QString& code) {
+  const QString upper = code.toUpper();
+  if (upper.contains(QStringLiteral("CANCEL"))) return QStringLiteral("cancelled");
+  if (upper.contains(QStringLiteral("BAD_ARGS"))) return QStringLiteral("modelContractMismatch");
+  if (upper.contains(QStringLiteral("LOAD")) || upper.contains(QStringLiteral("MODEL")))
+    return QStringLiteral("inferenceUnavailable");
+  if (upper.contains(QStringLiteral("RUN")) || upper.contains(QStringLiteral("GENERATION")))
+    return QStringLiteral("generationFailed");
+  return QStringLiteral("inferenceUnavailable");
+}
+
+Json platformTranslationFailure(const QString& errorCode, const Json& rawDetails) {
+  const Json details = rawDetails.is_object() ? rawDetails : Json::object();
+  const auto failureCodeValue = details.find("failureCode");
+  const QString failureCode = failureCodeValue != details.end() && failureCodeValue->is_string()
+                                  ? QString::fromStdString(failureCodeValue->get<std::string>())
+                                  : errorCode;
+  const QString code = stableTranslationFailureCode(failureCode);
+  const Json stage = detail(details, "failureStage", "unknown");
+  const Json nativeStatus = detail(details, "nativeStatus", "native_runtime_failed");
+  const Json nativeReturnCode = detail(details, "nativeReturnCode", 0);
+  Json timing = {{"totalElapsedMs", detail(details, "totalMs")},
+                 {"failureCode", utf8(failureCode)},
+                 {"failureStage", stage},
+                 {"nativeStatus", nativeStatus},
+                 {"nativeReturnCode", nativeReturnCode}};
+  for (const char* key : {"tokenizerMs", "promptDecodeMs", "decoderMs", "detokenizeMs", "requestedBackend", "actualBackend",
+                          "provider", "device", "actualGpuLayers", "fallbackReason", "modelLoadMs", "contextInitMs"})
+    timing[key] = detail(details, key);
+  const char* message = code == "cancelled"               ? "翻译已取消"
+                        : code == "modelContractMismatch" ? "翻译模型版本不兼容，请重新下载"
+                        : code == "generationFailed"      ? "翻译未生成结果，请重试"
+                                                          : "翻译服务暂不可用，请重试";
+  return Json{{"ok", false},
+              {"code", utf8(code)},
+              {"failureCode", utf8(failureCode)},
+              {"failureStage", stage},
+              {"nativeStatus", nativeStatus},
+              {"nativeReturnCode", nativeReturnCode},
+              {"totalElapsedMs", detail(details, "totalMs")},
+              {"executionReport", detail(details, "executionReport")},
+              {"translationTiming", std::move(timing)},
+              {"error", message}};
+}
+
+Json stableGatewayFailure() {
+  return Json{{"ok", false},
+              {"code", "inferenceUnavailable"},
+              {"failureCode", "inferenceUnavailable"},
+              {"failureStage", "unknown"},
+              {"nativeStatus", "gateway_unavailable"},
+              {"nativeReturnCode", 0},
+              {"error", "翻译服务暂不可用，请重试"}};
+}
+
+QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
+  const QString method = QStringLiteral("aiChat.configRequested");
+  Json envelope = envelopeFor(method, Json::object(), QString::number(clock_.wallMicros()));
+  const Json reply = co_await call_(method, std::move(envelope));
+  if (!reply.is_object()) co_return ConfiguredAiCatalog{};
+  co_return ConfiguredAiCatalog::fromJson(reply);
+}
+
+QCoro::Task<std::optional<QString>> IpcAiProviderCatalogSource::readApiKey(QString providerId) {
+  if (!keys_) co_return std::nullopt;
+  std::optional<QString> key = co_await keys_->readApiKey(std::move(providerId));
+  co_return key;
+}
+
+struct TranslationGateway::ActiveScope {
+  ActiveScope(TranslationGateway& gateway, QString id, const char* kind) : gateway_(gateway), id_(std::move(id)) {
+    gateway_.activeId_ = id_;
+    gateway_.activeKind_ = QString::fromLatin1(kind);
+  }
+  ~ActiveScope() {
+    if (gateway_.activeId_ == id_) {
+      gateway_.activeId_.reset();
+      gateway_.activeKind_.reset();
+    }
+  }
+  TranslationGateway& gateway_;
+  QString id_;
+};
+
+TranslationGateway::TranslationGateway(Call call, ai::AiApiKeySource* keys, const common::Clock& clock)
+    : call_(std::move(call)),
+      clock_(clock),
+      catalog_(call_, keys, clock),
+      cloudCatalog_(call_, keys, clock),
+      cloud_(std::make_unique<CloudTranslationService>(cloudCatalog_)) {}
+
+TranslationGateway::~TranslationGateway() = default;
+
+QString TranslationGateway::nextRequestId() {
+  return QString::number(clock_.wallMicros()) + QLatin1Char('-') + QString::number(++sequence_);
+}
+
+QCoro::Task<Json> TranslationGateway::invoke(QString method, Json payload, std::optional<QString> requestId) {
+  const QString id = requestId ? *requestId : nextRequestId();
+  Json envelope = envelopeFor(method, std::move(payload), id);
+  Json reply = co_await call_(std::move(method), std::move(envelope));
+  co_return reply;
+}
+
+QCoro::Task<Json> TranslationGateway::failureSafe(QString method, Json payload, QString requestId, QString kind,
+                                                  Json nonMapReply) {
+  const ActiveScope active(*this, requestId, kind == QLatin1String(kKindOcr) ? kKindOcr : kKindTranslation);
+  try {
+    Json reply = co_await invoke(std::move(method), std::move(payload), requestId);
+    if (!reply.is_object()) co_return nonMapReply;
+    co_return reply;
+  } catch (const ChannelError& error) {
+    co_return platformTranslationFailure(error.code(), error.details());
+  } catch (const std::exception&) {
+    co_return stableGatewayFailure();
+  }
+}
+
+QCoro::Task<Json> TranslationGateway::translate(std::optional<QString> profile, QString source, QString target, QString text) {
+  const QString id = nextRequestId();
+  Json payload = {{"requestId", utf8(id)}, {"text", utf8(text)}, {"source", utf8(source)}, {"target", utf8(target)}};
+  if (profile) payload["profile"] = utf8(*profile);
+  return failureSafe(QStringLiteral("translation.translateRequested"), std::move(payload), id,
+                     QString::fromLatin1(kKindTranslation), stableGatewayFailure());
+}
+
+Json TranslationGateway::segmentPayload(const TranslationSegmentRequest& r) {
+  Json payload = {{"requestId", utf8(r.requestId)}};
+  if (r.attemptId) payload["attemptId"] = utf8(*r.attemptId);
+  if (r.parentRequestId) payload["parentRequestId"] = utf8(*r.parentRequestId);
+  if (r.deadlineAtMs) payload["deadlineAtMs"] = *r.deadlineAtMs;
+  payload["trigger"] = utf8(translationTriggerName(r.trigger));
+  payload["text"] = utf8(r.text);
+  payload["source"] = utf8(r.source);
+  payload["target"] = utf8(r.target);
+  if (r.profile) payload["profile"] = utf8(*r.profile);
+  payload["modelId"] = utf8(r.modelId);
+  if (r.lastExplicitNonChineseTarget) payload["lastExplicitNonChineseTarget"] = utf8(*r.lastExplicitNonChineseTarget);
+  if (r.translationContext && !r.translationContext->isEmpty())
+    payload["translationContext"] = utf8(r.translationContext->toPromptText());
+  if (r.segmentIndex) payload["segmentIndex"] = *r.segmentIndex;
+  if (r.segmentCount) payload["segmentCount"] = *r.segmentCount;
+  if (r.workloadClass) payload["workloadClass"] = utf8(*r.workloadClass);
+  if (r.modelStrategy) payload["modelStrategy"] = utf8(*r.modelStrategy);
+  return payload;
+}
+
+QCoro::Task<Json> TranslationGateway::translateWithContext(TranslationSegmentRequest request) {
+  Json payload = segmentPayload(request);
+  return failureSafe(QStringLiteral("translation.translateRequested"), std::move(payload), request.requestId,
+                     QString::fromLatin1(kKindTranslation), stableGatewayFailure());
+}
+
+QCoro::Task<Json> TranslationGateway::prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
+                                                         QString profile, QString requestId) {
+  Json payload = {{"requestId", utf8(requestId)}};
+  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
+  payload["modelId"] = utf8(modelId);
+  payload["profile"] = utf8(profile);
+  return failureSafe(QStringLiteral("translation.prewarmRequested"), std::move(payload), requestId,
+                     QString::fromLatin1(kKindTranslation), Json{{"ok", false}, {"code", "badResponse"}});
+}
+
+QCoro::Task<Json> TranslationGateway::ocrRecognizeWithContext(QString attemptId, QString imagePath,
+                                                              std::optional<QString> parentRequestId, QString requestId) {
+  Json payload = {{"requestId", utf8(requestId)}, {"attemptId", utf8(attemptId)}};
+  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
+  payload["imagePath"] = utf8(imagePath);
+  return failureSafe(QStringLiteral("ocr.recognizeRequested"), std::move(payload), requestId,
+                     QString::fromLatin1(kKindOcr), stableGatewayFailure());
+}
+
+QCoro::Task<void> TranslationGateway::cancelActive() {
+  if (!activeId_) {
+    if (pendingCancel_) {
+      const Completion<bool> pending = *pendingCancel_;
+      co_await pending.result();
+    }
+    co_return;
+  }
+  const QString id = *std::exchange(activeId_, std::nullopt);
+  const QString kind = activeKind_.value_or(QString());
+  activeKind_.reset();
+  const Completion<bool> mine;
+  const std::optional<Completion<bool>> previous = std::exchange(pendingCancel_, mine);
+  std::exception_ptr error;
+  try {
+    if (kind == QLatin1String(kKindCloud) || kind == QLatin1String(kKindCloudFast)) {
+      cloud_->cancel(id);
+    } else {
+      const QString method = QString::fromLatin1(kind == QLatin1String(kKindOcr) ? "ocr.cancelRequested" : "translation.cancelRequested");
+      Json payload = {{"requestId", utf8(id)}};
+      co_await invoke(method, std::move(payload), id);
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (previous) co_await previous->result();
+  if (pendingCancel_ && pendingCancel_->sameAs(mine)) pendingCancel_.reset();
+  mine.complete(true);
+  if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<std::vector<Json>> TranslationGateway::listOf(QString method, Json payload, std::string key) {
+  const Json reply = co_await invoke(std::move(method), std::move(payload));
+  std::vector<Json> items;
+  if (!reply.is_object()) co_return items;
+  const auto list = reply.find(key);
+  if (list == reply.end() || !list->is_array()) co_return items;
+  for (const Json& item : *list)
+    if (item.is_object()) items.push_back(item);
+  co_return items;
+}
+
+QCoro::Task<std::vector<Json>> TranslationGateway::profiles() {
+  return listOf(QStringLiteral("translation.profilesRequested"), Json::object(), "profiles");
+}
+
+QCoro::Task<std::vector<Json>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
+  Json payload = Json::object();
+  if (profile) payload["profile"] = utf8(*profile);
+  return listOf(QStringLiteral("translation.pairsRequested"), std::move(payload), "pairs");
+}
+
+QCoro::Task<std::vector<Json>> TranslationGateway::models() {
+  return listOf(QStringLiteral("translation.modelsRequested"), Json::object(), "models");
+}
+
+QCoro::Task<void> TranslationGateway::modelAction(QString method, QString modelId) {
+  Json payload = {{"modelId", utf8(modelId)}};
+  co_await invoke(std::move(method), std::move(payload));
+}
+
+QCoro::Task<void> TranslationGateway::downloadModel(QString modelId) {
+  return modelAction(QStringLiteral("translation.modelDownloadRequested"), std::move(modelId));
+}
+QCoro::Task<void> TranslationGateway::retryModelDownload(QString modelId) {
+  return modelAction(QStringLiteral("translation.modelRetryRequested"), std::move(modelId));
+}
+QCoro::Task<void> TranslationGateway::uninstallModel(QString modelId) {
+  return modelAction(QStringLiteral("translation.modelUninstallRequested"), std::move(modelId));
+}
+QCoro::Task<void> TranslationGateway::cancelModelDownload(QString modelId) {
+  return modelAction(QStringLiteral("translation.modelCancelRequested"), std::move(modelId));
+}
+
+QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<Json> evidence,
+                                                                std::optional<QString> parentRequestId, QString requestId,
+                                                                bool success) {
+  Json payload = {{"requestId", utf8(requestId)}};
+  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
+  if (evidence) payload["evidence"] = *evidence;
+  payload["success"] = success;
+  co_await invoke(QStringLiteral("translation.resultRendered"), std::move(payload));
+}
+
+QCoro::Task<Json> TranslationGateway::translateCloud(TranslationCloudCall call) {
+  const ActiveScope active(*this, call.requestId, kKindCloud);
+  // A named request: GCC mishandles a braced temporary inside a co_await expression.
+  CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·智能版"));
+  Json reply = co_await cloud_->translate(std::move(request));
+  co_return reply;
+}
+
+QCoro::Task<Json> TranslationGateway::translateCloudFast(TranslationCloudCall call) {
+  const ActiveScope active(*this, call.requestId, kKindCloudFast);
+  if (call.providerId.trimmed() != QLatin1String(kFastProvider))
+    co_return Json{{"ok", false}, {"code", "unsupportedProvider"}, {"cloudMode", "fast"}, {"error", "当前云端翻译供应商不支持极速版"}};
+  if (cloudSourceBlankOrAuto(call.source).isEmpty())
+    co_return Json{{"ok", false},
+                   {"code", "sourceLanguageRequired"},
+                   {"cloudMode", "fast"},
+                   {"error", "云端翻译·极速版需要先选择源语言"}};
+  try {
+    CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·极速版"));
+    Json reply = co_await cloud_->translate(std::move(request));
+    if (!reply.is_object()) reply = Json{{"ok", false}, {"code", "emptyResponse"}};
+    reply["cloudMode"] = "fast";
+    co_return reply;
+  } catch (const CloudTranslationFailure& failure) {
+    const std::string code = utf8(cloudTranslationFailureCodeName(failure.code()));
+    Json reply = {{"ok", false},         {"code", code},
+                  {"failureCode", code}, {"cloudMode", "fast"},
+                  {"providerId", utf8(call.providerId)},
+                  {"modelId", utf8(call.modelId)},
+                  {"requestId", utf8(call.requestId)},
+                  {"error", utf8(failure.userMessage())}};
+    if (const auto& provider = failure.providerFailure()) {
+      if (provider->statusCode()) reply["providerStatusCode"] = *provider->statusCode();
+      if (provider->providerResponseBody()) reply["providerResponseBody"] = utf8(*provider->providerResponseBody());
+    }
+    reply.update(cloudProviderFailureMetadata(failure.providerFailure()));
+    co_return reply;
+  }
+}
+
+QCoro::Task<std::vector<Json>> TranslationGateway::cloudModels() {
+  const ConfiguredAiCatalog catalog = co_await catalog_.load();
+  std::vector<Json> providers;
+  for (const ConfiguredAiProvider& provider : catalog.providers) {
+    if (!provider.enabled || !provider.credentialReady) continue;
+    Json models = Json::array();
+    for (const ConfiguredAiModel& model : provider.models) {
+      if (!model.supportsTranslation()) continue;
+      if (model.id.trimmed().toLower() == QLatin1String("texttranslate")) continue;
+      models.push_back({{"id", utf8(model.id)},
+                        {"name", utf8(model.name)},
+                        {"supportsTranslation", true},
+                        {"capabilities", cloudCapabilityNames(model.capabilities)}});
+    }
+    if (models.empty()) continue;
+    providers.push_back({{"providerId", utf8(provider.id)},
+                         {"providerName", utf8(provider.name)},
+                         {"presetId", utf8(provider.presetId)},
+                         {"region", utf8(provider.regionId)},
+                         {"credentialReady", provider.credentialReady},
+                         {"capabilities", cloudCapabilityNames(provider.capabilities)},
+                         {"models", std::move(models)}});
+  }
+  co_return providers;
+}
+
+}  // namespace app

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
+#include "app/core/cloud_translation/cloud_translation_service.h"
+#include "app/core/inference/completion.h"
+#include "app/core/translation/translation_trigger.h"
+#include "app/core/translation_planning/translation_context.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+// The named inputs of one translation request with its segment fields.
+struct TranslationSegmentRequest {
+  QString modelId;
+  std::optional<QString> profile;
+  QString requestId;
+  QString source;
+  QString target;
+  QString text;
+  std::optional<QString> attemptId;
+  std::optional<qint64> deadlineAtMs;
+  std::optional<QString> lastExplicitNonChineseTarget;
+  std::optional<QString> parentRequestId;
+  TranslationTrigger trigger = TranslationTrigger::initial;
+  std::optional<TranslationContext> translationContext;
+  std::optional<int> segmentIndex;
+  std::optional<int> segmentCount;
+  std::optional<QString> workloadClass;
+  std::optional<QString> modelStrategy;
+};
+
+// One cloud translation of the window.
+struct TranslationCloudCall {
+  QString modelId;
+  QString providerId;
+  QString requestId;
+  QString source;
+  QString target;
+  QString text;
+};
+
+// The translation window's way to the main window and to its own cloud service. Translation,
+// warm-up and OCR answer every failure with a failure map; lists, model actions, rendering reports,
+// cloudModels and cancelActive pass the main window's errors on.
+class TranslationGatewayApi {
+ public:
+  virtual ~TranslationGatewayApi() = default;
+  virtual QCoro::Task<common::Json> translate(std::optional<QString> profile, QString source, QString target,
+                                              QString text) = 0;
+  virtual QCoro::Task<common::Json> translateWithContext(TranslationSegmentRequest request) = 0;
+  virtual QCoro::Task<common::Json> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
+                                                       QString profile, QString requestId) = 0;
+  virtual QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
+                                                            std::optional<QString> parentRequestId, QString requestId) = 0;
+  virtual QCoro::Task<void> cancelActive() = 0;
+  virtual QCoro::Task<std::vector<common::Json>> profiles() = 0;
+  virtual QCoro::Task<std::vector<common::Json>> pairsForProfile(std::optional<QString> profile) = 0;
+  virtual QCoro::Task<std::vector<common::Json>> models() = 0;
+  virtual QCoro::Task<void> downloadModel(QString modelId) = 0;
+  virtual QCoro::Task<void> retryModelDownload(QString modelId) = 0;
+  virtual QCoro::Task<void> uninstallModel(QString modelId) = 0;
+  virtual QCoro::Task<void> cancelModelDownload(QString modelId) = 0;
+  virtual QCoro::Task<void> translationResultRendered(std::optional<common::Json> evidence,
+                                                      std::optional<QString> parentRequestId, QString requestId,
+                                                      bool success) = 0;
+  virtual QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) = 0;
+  virtual QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) = 0;
+  virtual QCoro::Task<std::vector<common::Json>> cloudModels() = 0;
+};
+
+// The provider catalog as the main window gives it ("aiChat.configRequested"); keys are read in
+// this window.
+class IpcAiProviderCatalogSource : public AiProviderCatalogSource {
+ public:
+  using Call = std::function<QCoro::Task<common::Json>(QString method, common::Json envelope)>;
+  IpcAiProviderCatalogSource(Call call, ai::AiApiKeySource* keys, const common::Clock& clock)
+      : call_(std::move(call)), keys_(keys), clock_(clock) {}
+  // A reply that is not a map gives an empty catalog.
+  QCoro::Task<ConfiguredAiCatalog> load() override;
+  QCoro::Task<std::optional<QString>> readApiKey(QString providerId) override;
+
+ private:
+  Call call_;
+  ai::AiApiKeySource* keys_;
+  const common::Clock& clock_;
+};
+
+// The gateway over one main window: every message is one enveloped call of kind translation.
+class TranslationGateway : public TranslationGatewayApi {
+ public:
+  // Calls `method` on the main window with the encoded envelope; a failure is thrown (ChannelError
+  // for a coded one).
+  using Call = IpcAiProviderCatalogSource::Call;
+
+  // `keys`: this window's credential store (none: no cloud keys).
+  explicit TranslationGateway(Call call, ai::AiApiKeySource* keys = nullptr,
+                              const common::Clock& clock = common::systemClock());
+  ~TranslationGateway() override;
+
+  QCoro::Task<common::Json> translate(std::optional<QString> profile, QString source, QString target,
+                                      QString text) override;
+  QCoro::Task<common::Json> translateWithContext(TranslationSegmentRequest request) override;
+  QCoro::Task<common::Json> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId, QString profile,
+                                               QString requestId) override;
+  QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
+                                                    std::optional<QString> parentRequestId, QString requestId) override;
+  QCoro::Task<void> cancelActive() override;
+  QCoro::Task<std::vector<common::Json>> profiles() override;
+  QCoro::Task<std::vector<common::Json>> pairsForProfile(std::optional<QString> profile) override;
+  QCoro::Task<std::vector<common::Json>> models() override;
+  QCoro::Task<void> downloadModel(QString modelId) override;
+  QCoro::Task<void> retryModelDownload(QString modelId) override;
+  QCoro::Task<void> uninstallModel(QString modelId) override;
+  QCoro::Task<void> cancelModelDownload(QString modelId) override;
+  QCoro::Task<void> translationResultRendered(std::optional<common::Json> evidence, std::optional<QString> parentRequestId,
+                                              QString requestId, bool success) override;
+  QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) override;
+  QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) override;
+  QCoro::Task<std::vector<common::Json>> cloudModels() override;
+
+  const std::optional<QString>& activeRequestId() const { return activeId_; }
+
+  // The payload of translateWithContext, keys in wire order.
+  static common::Json segmentPayload(const TranslationSegmentRequest& request);
+
+ private:
+  // Clears the active request when its owner ends, if it is still the owner's.
+  struct ActiveScope;
+
+  QString nextRequestId();
+  QCoro::Task<common::Json> invoke(QString method, common::Json payload, std::optional<QString> requestId = std::nullopt);
+  QCoro::Task<common::Json> failureSafe(QString method, common::Json payload, QString requestId, QString kind,
+                                        common::Json nonMapReply);
+  QCoro::Task<std::vector<common::Json>> listOf(QString method, common::Json payload, std::string key);
+  QCoro::Task<void> modelAction(QString method, QString modelId);
+
+  Call call_;
+  const common::Clock& clock_;
+  std::uint64_t sequence_ = 0;
+  IpcAiProviderCatalogSource catalog_;
+  IpcAiProviderCatalogSource cloudCatalog_;
+  std::unique_ptr<CloudTranslationService> cloud_;
+  std::optional<QString> activeId_;
+  std::optional<QString> activeKind_;
+  std::optional<Completion<bool>> pendingCancel_;
+};
+
+// The stable failure maps of translation, warm-up and OCR calls.
+QString stableTranslationFailureCode(const QString& code);
+common::Json platformTranslationFailure(const QString& errorCode, const common::Json& details);
+common::Json stableGatewayFailure();
+
+}  // namespace app

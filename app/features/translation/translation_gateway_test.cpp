@@ -1,0 +1,178 @@
+// The translation gateway against a scripted main window: payloads, the stable failure maps,
+// cancellation of the active request and the cloud model list.
+#include "app/features/translation/translation_gateway.h"
+
+#include <gtest/gtest.h>
+
+#include "app/features/translation/translation_test_gateway.h"
+#include "common/wait_for_task.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+using testing::ScriptedMainWindow;
+using testing::settle;
+
+class TranslationGatewayTest : public ::testing::Test {
+ protected:
+  void failTranslationsWith(QString code, Json details) {
+    main.answer = [code, details](const Json&) -> Json { throw ChannelError(code, QStringLiteral("failed"), details); };
+  }
+  Json translateOnce() { return waitForTask(gateway.translate(std::nullopt, "zh-Hans", "en", "你好")); }
+
+  ScriptedMainWindow main;
+  TranslationGateway gateway{main.call()};
+};
+
+TEST_F(TranslationGatewayTest, PlatformErrorsBecomeStableFailureMaps) {
+  failTranslationsWith("TRANSLATION_SERVICE_UNAVAILABLE", nullptr);
+  const Json reply = translateOnce();
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_EQ(reply["code"], "inferenceUnavailable");
+  EXPECT_EQ(reply["failureCode"], "TRANSLATION_SERVICE_UNAVAILABLE");
+  EXPECT_EQ(reply["failureStage"], "unknown");
+  EXPECT_EQ(reply["nativeStatus"], "native_runtime_failed");
+  EXPECT_EQ(reply["nativeReturnCode"], 0);
+  EXPECT_EQ(reply["error"], "翻译服务暂不可用，请重试");
+  EXPECT_FALSE(gateway.activeRequestId().has_value()) << "the request is no longer active once answered";
+
+  struct Row {
+    const char* errorCode;
+    const char* detailCode;
+    const char* code;
+    const char* error;
+  };
+  const Row rows[] = {{"TRANSLATION_RUN_FAILED", "TRANSLATION_CANCELLED", "cancelled", "翻译已取消"},
+                      {"TRANSLATION_RUN_FAILED", "TRANSLATION_BAD_ARGS", "modelContractMismatch", "翻译模型版本不兼容，请重新下载"},
+                      {"X", "TRANSLATION_LOAD_FAILED", "inferenceUnavailable", "翻译服务暂不可用，请重试"},
+                      {"X", "TRANSLATION_RUN_FAILED", "generationFailed", "翻译未生成结果，请重试"}};
+  for (const Row& row : rows) {
+    failTranslationsWith(row.errorCode, {{"failureCode", row.detailCode}, {"totalMs", 12}, {"nativeStatus", "cancelled"},
+                                         {"actualBackend", "cpu"}});
+    const Json failed = translateOnce();
+    EXPECT_EQ(failed["code"], row.code) << row.detailCode;
+    EXPECT_EQ(failed["error"], row.error) << row.detailCode;
+    EXPECT_EQ(failed["failureCode"], row.detailCode);
+    EXPECT_EQ(failed["totalElapsedMs"], 12);
+    EXPECT_EQ(failed["translationTiming"]["actualBackend"], "cpu");
+    EXPECT_EQ(failed["nativeStatus"], "cancelled");
+  }
+}
+
+TEST_F(TranslationGatewayTest, NullRepliesAndOtherErrors) {
+  main.answer = [](const Json&) { return Json(); };
+  main.registry.add(QStringLiteral("translation.prewarmRequested"), MessageRegistry::replyWith(nullptr));
+  main.registry.add(QStringLiteral("ocr.recognizeRequested"), [](MessageContext) -> QCoro::Task<Json> {
+    throw std::runtime_error("socket closed");
+    co_return Json();
+  });
+  const Json reply = translateOnce();
+  EXPECT_EQ(reply["nativeStatus"], "gateway_unavailable");
+  EXPECT_EQ(reply["code"], "inferenceUnavailable");
+  EXPECT_EQ(waitForTask(gateway.prewarmTranslation("m", std::nullopt, "regular", "r:prewarm")),
+            (Json{{"ok", false}, {"code", "badResponse"}}));
+  EXPECT_EQ(waitForTask(gateway.ocrRecognizeWithContext("a", "/tmp/x.png", std::nullopt, "r"))["nativeStatus"],
+            "gateway_unavailable");
+
+  main.registry.add(QStringLiteral("translation.modelsRequested"), MessageRegistry::replyWith(Json{{"other", 1}}));
+  EXPECT_TRUE(waitForTask(gateway.models()).empty());
+  EXPECT_THROW(waitForTask(gateway.profiles()), ChannelError) << "list queries pass the main window's errors on";
+}
+
+TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
+  TranslationSegmentRequest r;
+  r.modelId = "translation/hy-mt2-1.8b-q4";
+  r.profile = "regular";
+  r.requestId = "w1";
+  r.source = "zh-Hans";
+  r.target = "en";
+  r.text = "你好";
+  r.attemptId = "w1:translation-1:segment-0";
+  r.deadlineAtMs = 99;
+  r.parentRequestId = "dock-1";
+  r.lastExplicitNonChineseTarget = "en";
+  r.translationContext = TranslationContext{};
+  r.segmentIndex = 0;
+  r.segmentCount = 1;
+  r.workloadClass = "short";
+  r.modelStrategy = "smallDirect";
+  std::vector<std::string> keys;
+  const Json payload = TranslationGateway::segmentPayload(r);
+  for (const auto& [key, value] : payload.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"requestId", "attemptId", "parentRequestId", "deadlineAtMs", "trigger", "text",
+                                            "source", "target", "profile", "modelId", "lastExplicitNonChineseTarget",
+                                            "translationContext", "segmentIndex", "segmentCount", "workloadClass",
+                                            "modelStrategy"}));
+  TranslationSegmentRequest bare;
+  bare.requestId = "w2";
+  bare.translationContext = TranslationContext{.requirements = QString()};
+  EXPECT_FALSE(TranslationGateway::segmentPayload(bare).contains("translationContext")) << "an empty context is left out";
+}
+
+TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancelWaitsForTheFirst) {
+  Completion<Json> recognition;
+  main.registry.add(QStringLiteral("ocr.recognizeRequested"), [recognition](MessageContext) -> QCoro::Task<Json> {
+    Json reply = co_await recognition.result();
+    co_return reply;
+  });
+  Completion<Json> cancelAnswer;
+  main.registry.add(QStringLiteral("ocr.cancelRequested"), [cancelAnswer](MessageContext) -> QCoro::Task<Json> {
+    Json reply = co_await cancelAnswer.result();
+    co_return reply;
+  });
+  auto ocr = gateway.ocrRecognizeWithContext("w:ocr-1", "/tmp/a.png", "dock-1", "w");
+  settle();
+  ASSERT_EQ(gateway.activeRequestId(), "w");
+  bool firstDone = false, secondDone = false;
+  // Named, so that the captures outlive the suspended coroutines.
+  const auto cancelThenMark = [this](bool& done) -> QCoro::Task<void> {
+    co_await gateway.cancelActive();
+    done = true;
+  };
+  auto first = cancelThenMark(firstDone);
+  auto second = cancelThenMark(secondDone);
+  settle();
+  ASSERT_EQ(main.payloadsOf("ocr.cancelRequested").size(), 1u);
+  EXPECT_EQ(main.payloadsOf("ocr.cancelRequested")[0], (Json{{"requestId", "w"}}));
+  EXPECT_EQ(main.calls.back().requestId, "w");
+  EXPECT_FALSE(secondDone) << "the second waits for the first's answer";
+  cancelAnswer.complete(Json{{"cancelled", true}});
+  settle();
+  EXPECT_TRUE(firstDone);
+  EXPECT_TRUE(secondDone);
+  EXPECT_EQ(main.payloadsOf("ocr.cancelRequested").size(), 1u);
+  EXPECT_TRUE(main.payloadsOf("translation.cancelRequested").empty());
+  recognition.complete(Json{{"ok", true}, {"text", "x"}});
+  EXPECT_EQ(waitForTask(std::move(ocr))["text"], "x");
+}
+
+TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
+  const Json fast = waitForTask(gateway.translateCloudFast({"hy-mt2", "tencent-tokenhub-cn", "c1", " AUTO ", "en", "你好"}));
+  EXPECT_EQ(fast["code"], "sourceLanguageRequired");
+  EXPECT_EQ(fast["cloudMode"], "fast");
+  EXPECT_EQ(waitForTask(gateway.translateCloudFast({"m", "other", "c2", "zh-Hans", "en", "你好"}))["code"], "unsupportedProvider");
+  EXPECT_TRUE(main.calls.empty()) << "nothing was sent";
+
+  main.registry.add(QStringLiteral("aiChat.configRequested"), MessageRegistry::replyWith(Json::parse(R"({"providers":[
+      {"id":"ready","name":"Ready","credential_ready":true,"capabilities":["aiChat","translation"],"models":[
+        {"id":"m1","name":"M1","capabilities":["textInput","translation"]},
+        {"id":" TextTranslate ","capabilities":["textInput","translation"]},
+        {"id":"chat","capabilities":["textInput","aiChat"]}]},
+      {"id":"nokey","credential_ready":false,"models":[{"id":"m","capabilities":["textInput","translation"]}]},
+      {"id":"off","enabled":false,"credential_ready":true,"models":[{"id":"m","capabilities":["textInput","translation"]}]},
+      {"id":"chatonly","credential_ready":true,"models":[{"id":"c","capabilities":["textInput","aiChat"]}]}],
+      "active_provider_id":"ready"})")));
+  const std::vector<Json> providers = waitForTask(gateway.cloudModels());
+  ASSERT_EQ(providers.size(), 1u);
+  EXPECT_EQ(providers[0]["providerId"], "ready");
+  ASSERT_EQ(providers[0]["models"].size(), 1u);
+  EXPECT_EQ(providers[0]["models"][0], (Json{{"id", "m1"}, {"name", "M1"}, {"supportsTranslation", true},
+                                             {"capabilities", Json::array({"textInput", "translation"})}}));
+  EXPECT_EQ(main.calls.back().method, "aiChat.configRequested");
+  EXPECT_EQ(main.calls.back().kind, "translation");
+}
+
+}  // namespace
+}  // namespace app

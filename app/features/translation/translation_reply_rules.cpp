@@ -1,0 +1,178 @@
+#include "app/features/translation/translation_reply_rules.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <utility>
+
+#include "app/core/translation/translation_languages.h"
+#include "app/core/translation_planning/translation_source_tokens.h"
+#include "common/json_fields.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+bool isText(const Json& value, const char* expected) { return value.is_string() && value.get<std::string>() == expected; }
+
+bool memberIs(const Json& reply, const char* key, const char* expected) {
+  const auto it = reply.find(key);
+  return it != reply.end() && isText(*it, expected);
+}
+
+bool memberTrue(const Json& reply, const char* key) {
+  const auto it = reply.find(key);
+  return it != reply.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+QString trimmedTextOf(const Json& object, const char* key) { return common::textOf(object, key).value_or(QString()).trimmed(); }
+
+QString translationFailureMessage(const Json& reply, const QString& fallback) {
+  static const std::array<std::pair<const char*, const char*>, 7> messages{{
+      {"protectedTokenChanged", "译文未保留链接、邮箱或占位符等关键记号，请重试。"},
+      {"promptLeak", "模型返回了提示词内容，请重试。"},
+      {"repeatedOutput", "模型输出出现重复内容，请重试。"},
+      {"truncated", "译文被长度限制截断，请重试。"},
+      {"wrongTargetLanguage", "译文语言方向不正确，请重试。"},
+      {"abnormalLength", "译文长度异常，请重试。"},
+      {"emptyOutput", "模型没有生成译文，请重试。"},
+  }};
+  if (const std::optional<QString> reason = common::textOf(reply, "qualityFailureReason"))
+    for (const auto& [code, message] : messages)
+      if (*reason == QLatin1String(code)) return QString::fromUtf8(message);
+  if (const std::optional<QString> error = common::textOf(reply, "error"); error && !error->isEmpty()) return *error;
+  return fallback;
+}
+
+std::optional<QString> firstString(const Json& a, const Json& b) {
+  for (const Json* value : {&a, &b})
+    if (value->is_string() && !value->get<std::string>().empty()) return QString::fromStdString(value->get<std::string>());
+  return std::nullopt;
+}
+
+std::optional<QString> segmentStopReason(const Json& reply) {
+  if (std::optional<QString> own = common::textOf(reply, "stopReason"); own && !own->isEmpty()) return own;
+  const auto timing = reply.find("translationTiming");
+  if (timing != reply.end())
+    if (std::optional<QString> nested = common::textOf(*timing, "stopReason"); nested && !nested->isEmpty()) return nested;
+  return std::nullopt;
+}
+
+bool isTruncatedSegmentResult(const Json& reply) {
+  if (memberIs(reply, "qualityFailureReason", "truncated") || memberIs(reply, "code", "token_limit") ||
+      memberIs(reply, "code", "truncated") || memberTrue(reply, "reachedTokenLimit") || memberIs(reply, "stopReason", "token_limit"))
+    return true;
+  const auto timing = reply.find("translationTiming");
+  return timing != reply.end() && timing->is_object() &&
+         (memberTrue(*timing, "reachedTokenLimit") || memberIs(*timing, "stopReason", "token_limit"));
+}
+
+bool isSourceTokenLimitFailure(const Json& reply) {
+  return memberIs(reply, "failureCode", "sourceTokenLimitExceeded") || memberIs(reply, "code", "sourceTokenLimitExceeded");
+}
+
+QString joinRetryTranslations(const QStringList& parts, const QString& target) {
+  if (parts.size() < 2) return parts.join(QString());
+  static const QRegularExpression endsOpen(QStringLiteral("[\\s.,!?;:，。！？；：]$"));
+  static const QRegularExpression startsWithMark(QStringLiteral("^[.,!?;:，。！？；：]"));
+  const QString& first = parts[0];
+  const QString& second = parts[1];
+  const bool tight = first.endsWith(QLatin1Char('\n')) || second.startsWith(QLatin1Char('\n')) ||
+                     target.startsWith(QStringLiteral("zh")) || endsOpen.match(first).hasMatch() ||
+                     startsWithMark.match(second).hasMatch();
+  return parts.join(tight ? QString() : QStringLiteral(" "));
+}
+
+bool looksLikeChineseWebNovel(const QString& text) {
+  static const std::array<const char*, 11> markers{"系统", "词条", "天赋", "强者", "高武", "穿越",
+                                                   "修炼", "灵气", "境界", "种族特质", "系统积分"};
+  int found = 0;
+  for (const char* marker : markers)
+    if (text.contains(QString::fromUtf8(marker)) && ++found >= 2) return true;
+  return false;
+}
+
+TranslationContext initialTranslationContext(const QString& source, const QString& sourceText, const QString& target) {
+  TranslationContext context;
+  context.tailTokenLimit = 160;
+  const bool englishOrAuto = target == QLatin1String("en") || target == QStringLiteral("自动");
+  if (source != QLatin1String("zh-Hans") || !englishOrAuto || !looksLikeChineseWebNovel(sourceText)) return context;
+  static const std::array<std::pair<const char*, const char*>, 8> terms{{
+      {"高武世界", "high-martial-arts world"},
+      {"词条", "attribute"},
+      {"词条强度", "attribute strength"},
+      {"系统积分", "system points"},
+      {"绑定系统", "bind himself to the system"},
+      {"天赋", "innate talent"},
+      {"种族特质", "racial trait"},
+      {"强者", "powerful individual"},
+  }};
+  for (const auto& [from, to] : terms) context.terms.emplace_back(QString::fromUtf8(from), QString::fromUtf8(to));
+  context.style = QStringLiteral(
+      "Translate web fiction naturally and idiomatically. Preserve the dramatic tone and implied meaning; do not "
+      "translate internet slang word for word.");
+  context.tailTokenLimit = 256;
+  return context;
+}
+
+std::vector<TranslationOcrBlock> translationOcrBlocks(const QString& sourceText, const Json& lines) {
+  std::vector<TranslationOcrBlock> blocks;
+  if (!lines.is_array()) return blocks;
+  qsizetype cursor = 0;
+  for (const Json& line : lines) {
+    const std::optional<QString> text = common::textOf(line, "text");
+    if (!text || text->isEmpty()) continue;
+    const qsizetype at = sourceText.indexOf(*text, cursor);
+    if (at < 0) continue;
+    blocks.push_back({at, at + text->size(), paragraphCountFor(sourceText.left(at))});
+    cursor = at + text->size();
+  }
+  return blocks;
+}
+
+bool isMultilingualBreakdown(const Json& breakdown) {
+  if (!breakdown.is_array()) return false;
+  int languages = 0;
+  for (const Json& entry : breakdown) {
+    if (!entry.is_object()) continue;
+    const auto count = entry.find("count");
+    if (count != entry.end() && count->is_number() && count->get<double>() > 0 && ++languages >= 2) return true;
+  }
+  return false;
+}
+
+std::optional<QString> cloudLanguageCode(const QString& text, const TranslationModelCapabilities* capabilities) {
+  if (capabilities)
+    if (const auto option = capabilities->optionForCode(text)) return option->code;
+  static const std::array<std::pair<const char*, std::array<const char*, 4>>, 9> table{{
+      {"en", {"英语", "english", "en", nullptr}},
+      {"zh-Hans", {"简体中文", "中文", "zh", "zh-hans"}},
+      {"zh-Hant", {"繁体中文", "zh-hant", nullptr, nullptr}},
+      {"ja", {"日语", "日本語", "japanese", "ja"}},
+      {"ko", {"韩语", "한국어", "ko", nullptr}},
+      {"fr", {"法语", "french", "fr", nullptr}},
+      {"de", {"德语", "german", "de", nullptr}},
+      {"es", {"西班牙语", "spanish", "es", nullptr}},
+      {"ru", {"俄语", "russian", "ru", nullptr}},
+  }};
+  const QString key = text.trimmed().toLower();
+  for (const auto& [code, names] : table)
+    for (const char* name : names)
+      if (name && key == QString::fromUtf8(name)) return QString::fromLatin1(code);
+  return std::nullopt;
+}
+
+QString cloudLanguageLabel(const QString& text, const TranslationModelCapabilities* capabilities) {
+  const std::optional<QString> code = cloudLanguageCode(text, capabilities);
+  if (!code) return text;
+  if (capabilities)
+    if (const auto option = capabilities->optionFor(*code)) return option->label;
+  if (TranslationLanguages::productCodes().contains(*code)) return TranslationLanguages::labelFor(*code);
+  return text;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+// The pure rules the translation window applies to replies: messages, segment retry tests and
+// joins, the web-novel context, recognised-text blocks and the cloud language names.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "app/core/translation/translation_model_capabilities.h"
+#include "app/core/translation_planning/translation_context.h"
+#include "app/core/translation_planning/translation_segmentation_plan.h"
+#include "common/json.h"
+
+namespace app {
+
+// The user message of a failed reply, by its "qualityFailureReason"; else its "error", else fallback.
+QString translationFailureMessage(const common::Json& reply, const QString& fallback);
+// a when it is a non-empty text, else b when it is one, else none.
+std::optional<QString> firstString(const common::Json& a, const common::Json& b);
+
+// The reply's "stopReason", else that of its "translationTiming".
+std::optional<QString> segmentStopReason(const common::Json& reply);
+// The model stopped at its output limit.
+bool isTruncatedSegmentResult(const common::Json& reply);
+bool isSourceTokenLimitFailure(const common::Json& reply);
+// The pieces of one retried segment as one text: no separator where either side or a Chinese
+// target makes one wrong, else one space.
+QString joinRetryTranslations(const QStringList& parts, const QString& target);
+
+bool looksLikeChineseWebNovel(const QString& text);
+// The web-novel context for such a Chinese text into English or the automatic target, else the default one.
+TranslationContext initialTranslationContext(const QString& source, const QString& sourceText, const QString& target);
+
+// Recognised lines found in order in the source text, with their paragraphs.
+std::vector<TranslationOcrBlock> translationOcrBlocks(const QString& sourceText, const common::Json& lines);
+// At least two languages with characters.
+bool isMultilingualBreakdown(const common::Json& breakdown);
+
+// The code a cloud reply's language name stands for: the capabilities' option, else a small table.
+std::optional<QString> cloudLanguageCode(const QString& text, const TranslationModelCapabilities* capabilities);
+// Its label: the capabilities' option, else the product label, else the text itself.
+QString cloudLanguageLabel(const QString& text, const TranslationModelCapabilities* capabilities);
+
+// The text of a reply member, trimmed; empty when it is not a text.
+QString trimmedTextOf(const common::Json& object, const char* key);
+
+}  // namespace app

@@ -1,0 +1,80 @@
+// The pure rules of the translation window: messages, retry tests and joins, the web-novel
+// context, recognised-text blocks and cloud language names.
+#include "app/features/translation/translation_reply_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/cloud_translation/cloud_translation_language_catalog.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+TEST(TranslationReplyRulesTest, FailureMessagesAndFirstStrings) {
+  EXPECT_EQ(translationFailureMessage({{"qualityFailureReason", "promptLeak"}, {"error", "x"}}, "f"), "模型返回了提示词内容，请重试。");
+  EXPECT_EQ(translationFailureMessage({{"qualityFailureReason", "other"}, {"error", "x"}}, "f"), "x");
+  EXPECT_EQ(translationFailureMessage({{"error", ""}}, "f"), "f");
+  EXPECT_EQ(firstString("", "b"), "b");
+  EXPECT_FALSE(firstString(3, Json()).has_value());
+}
+
+TEST(TranslationReplyRulesTest, TruncatedResultsAndRetryJoins) {
+  for (const Json& reply : {Json{{"qualityFailureReason", "truncated"}}, Json{{"code", "token_limit"}}, Json{{"code", "truncated"}},
+                            Json{{"reachedTokenLimit", true}}, Json{{"stopReason", "token_limit"}},
+                            Json{{"translationTiming", {{"reachedTokenLimit", true}}}},
+                            Json{{"translationTiming", {{"stopReason", "token_limit"}}}}})
+    EXPECT_TRUE(isTruncatedSegmentResult(reply)) << reply.dump();
+  EXPECT_FALSE(isTruncatedSegmentResult({{"code", "generationFailed"}, {"translationTiming", "x"}}));
+  EXPECT_TRUE(isSourceTokenLimitFailure({{"code", "x"}, {"failureCode", "sourceTokenLimitExceeded"}}));
+  EXPECT_EQ(segmentStopReason({{"stopReason", ""}, {"translationTiming", {{"stopReason", "eog"}}}}), "eog");
+
+  struct Row {
+    QStringList parts;
+    QString target;
+    QString joined;
+  };
+  const Row rows[] = {{{"Hello", "world"}, "en", "Hello world"},     {{"你好", "世界"}, "zh-Hans", "你好世界"},
+                      {{"Hello.", "World"}, "en", "Hello.World"},    {{"Hello", ", world"}, "en", "Hello, world"},
+                      {{"Line\n", "next"}, "en", "Line\nnext"},      {{"a", "b", "c"}, "en", "a b c"},
+                      {{"only"}, "en", "only"}};
+  for (const Row& row : rows) EXPECT_EQ(joinRetryTranslations(row.parts, row.target), row.joined) << row.joined.toStdString();
+}
+
+TEST(TranslationReplyRulesTest, WebNovelContext) {
+  EXPECT_TRUE(looksLikeChineseWebNovel("他获得了系统积分"));  // "系统" and "系统积分"
+  EXPECT_FALSE(looksLikeChineseWebNovel("系统系统系统"));
+  const TranslationContext novel = initialTranslationContext("zh-Hans", "系统给了他天赋", "自动");
+  EXPECT_EQ(novel.tailTokenLimit, 256);
+  ASSERT_EQ(novel.terms.size(), 8u);
+  EXPECT_EQ(novel.terms[0].first, "高武世界");
+  EXPECT_TRUE(novel.style.has_value());
+  EXPECT_EQ(initialTranslationContext("自动检测", "系统给了他天赋", "en").tailTokenLimit, 160);
+  EXPECT_FALSE(initialTranslationContext("zh-Hans", "系统给了他天赋", "ja").style.has_value());
+}
+
+TEST(TranslationReplyRulesTest, RecognisedBlocksAndBreakdowns) {
+  const QString text = "第一行\n第二行\n第一行";
+  const std::vector<TranslationOcrBlock> blocks =
+      translationOcrBlocks(text, Json::array({{{"text", "第一行"}}, {{"text", "缺失"}}, 5, {{"text", "第一行"}}}));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].start, 0);
+  EXPECT_EQ(blocks[1].start, 8) << "the same text found again after the first";
+  EXPECT_TRUE(translationOcrBlocks(text, "x").empty());
+  EXPECT_FALSE(isMultilingualBreakdown(Json::array({{{"count", 10}}, {{"count", 0}}})));
+  EXPECT_TRUE(isMultilingualBreakdown(Json::array({{{"count", 10}}, {{"count", 1}}})));
+}
+
+TEST(TranslationReplyRulesTest, CloudLanguageNames) {
+  EXPECT_EQ(cloudLanguageCode("日本語", nullptr), "ja");
+  EXPECT_EQ(cloudLanguageCode(" English ", nullptr), "en");
+  EXPECT_FALSE(cloudLanguageCode("Klingon", nullptr).has_value());
+  EXPECT_EQ(cloudLanguageLabel("english", nullptr), "英语");
+  EXPECT_EQ(cloudLanguageLabel("日本語", nullptr), "日本語") << "outside the product languages the text stays";
+  const TranslationModelCapabilities common = CloudTranslationLanguageCatalog::forModel("m", "p");
+  EXPECT_EQ(cloudLanguageCode("zh", &common), "zh-Hans");
+  EXPECT_EQ(cloudLanguageLabel("zh", &common), "简体中文");
+}
+
+}  // namespace
+}  // namespace app
