@@ -81,6 +81,22 @@ TEST_F(TranslationGatewayTest, NullRepliesAndOtherErrors) {
   EXPECT_THROW(waitForTask(gateway.profiles()), ChannelError) << "list queries pass the main window's errors on";
 }
 
+TEST_F(TranslationGatewayTest, ModelActionsAndRenderingReports) {
+  main.installDefaults();
+  main.registry.add(QStringLiteral("translation.resultRendered"),
+                    MessageRegistry::replyWith(Json{{"accepted", false}, {"reason", "unknown_request"}}));
+  waitForTask(gateway.translationResultRendered(Json{{"totalMs", 3}}, QStringLiteral("dock-1"), "w1", false));
+  EXPECT_EQ(main.calls.back().payload,
+            (Json{{"requestId", "w1"}, {"parentRequestId", "dock-1"}, {"evidence", {{"totalMs", 3}}}, {"success", false}}));
+  EXPECT_THROW(waitForTask(gateway.downloadModel("translation/hy-mt2-7b-q4")), ChannelError)
+      << "the model service's absence reaches the caller";
+  EXPECT_EQ(main.calls.back().method, "translation.modelDownloadRequested");
+  EXPECT_EQ(main.calls.back().payload, (Json{{"modelId", "translation/hy-mt2-7b-q4"}}));
+  const std::vector<Json> pairs = waitForTask(gateway.pairsForProfile(QStringLiteral("professional")));
+  EXPECT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(main.calls.back().payload, (Json{{"profile", "professional"}}));
+}
+
 TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
   TranslationSegmentRequest r;
   r.modelId = "translation/hy-mt2-1.8b-q4";
