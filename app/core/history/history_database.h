@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -166,8 +167,14 @@ class HistoryDatabase {
   bool streamChunksFromTable(const std::vector<std::pair<QString, std::int64_t>>& records,
                              const std::function<void(size_t, const std::vector<float>&)>& chunk,
                              std::vector<std::optional<std::int64_t>>& revisions);
-  // Recounts ai_attachments from every message; gives the referenced relative paths.
-  std::set<QString> rebuildAiAttachmentRefs();
+  // Recounts ai_attachments from every message; gives the references per relative path.
+  std::map<QString, std::int64_t> rebuildAiAttachmentRefs();
+  // Counts every message once per connection; later saves and deletes change the counts by
+  // what they add and remove.
+  void loadAiPathCounts();
+  // After a commit: the counts changed by `paths`, or replaced by a full recount.
+  void commitAiReferences(const std::map<QString, std::int64_t>& paths,
+                          std::optional<std::map<QString, std::int64_t>> recounted);
 
   QString path_;
   const common::Clock& clock_;
@@ -176,8 +183,8 @@ class HistoryDatabase {
   HistoryChunkCache chunkCache_{connection_, QString::fromLatin1(kHistorySemanticModelId)};
   SqliteCountMemo counts_{connection_};
   bool ftsAvailable_ = false;
-  // The referenced attachment paths of the last committed recount; none until one ran.
-  std::optional<std::set<QString>> aiReferencedPaths_;
+  // References per attachment relative path, as committed; none until first counted.
+  std::optional<std::map<QString, std::int64_t>> aiPathCounts_;
 };
 
 }  // namespace app
