@@ -162,6 +162,7 @@ QString AiAttachmentStore::copyIntoStore(const QString& source, const QString& s
   out.close();
   if (QFileInfo::exists(target)) return target;
   if (!QFile::rename(staging, target)) fail(QStringLiteral("AI attachment cannot be moved into place: ") + target);
+  ++writes_;
   return target;
 }
 

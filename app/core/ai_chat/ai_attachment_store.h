@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <vector>
@@ -43,6 +44,8 @@ class AiAttachmentStore {
   static QString normalizedRelativePath(const QString& relative);
   // The lower-cased extension when it is 1 to 8 letters or digits, else "bin".
   static QString safeExtension(const QString& path);
+  // How many managed files this store has written.
+  std::uint64_t writeCount() const { return writes_; }
 
  private:
   QString copyIntoStore(const QString& source, const QString& sha, const QString& ext) const;
@@ -50,6 +53,7 @@ class AiAttachmentStore {
   QString configuredRoot_;
   qint64 maxFileBytes_;
   std::optional<QString> root_;
+  mutable std::uint64_t writes_ = 0;
 };
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "app/core/ai_chat/ai_chat_contract_failure.h"
 #include "app/core/ai_chat/chat_date_time.h"
@@ -37,6 +39,15 @@ constexpr std::pair<const char*, const char*> kPlainColumns[] = {
     {"contextSignature", "context_signature"},
     {"error", "error"},
 };
+
+const std::unordered_set<std::string_view>& plainKeys() {
+  static const std::unordered_set<std::string_view> keys = [] {
+    std::unordered_set<std::string_view> names;
+    for (const auto& [key, column] : kPlainColumns) names.insert(key);
+    return names;
+  }();
+  return keys;
+}
 
 [[noreturn]] void refuse(const QString& message) { throw AiChatContractFailure(message); }
 
@@ -105,13 +116,14 @@ void AiChatHistoryStore::ensureInitialized() {
   if (!initialized_) initialize();
 }
 
-Json AiChatHistoryStore::normalize(const Json& conversation) const {
+std::vector<AiChatHistoryStore::NormalizedMessage> AiChatHistoryStore::normalize(const Json& conversation) const {
   if (!isNonBlankText(conversation, "id") || !isText(conversation, "title") || !isNonBlankText(conversation, "mode")) {
     refuse(QStringLiteral("会话 ID、标题和模式必须是非空字符串"));
   }
   const Json* messages = memberOf(conversation, "messages");
   if (!messages || !messages->is_array()) refuse(QStringLiteral("会话消息必须是数组"));
-  Json normalized = Json::array();
+  std::vector<NormalizedMessage> normalized;
+  normalized.reserve(messages->size());
   std::set<std::string> ids;
   for (const Json& message : *messages) {
     if (!message.is_object()) continue;
@@ -119,34 +131,46 @@ Json AiChatHistoryStore::normalize(const Json& conversation) const {
     const std::string& id = message["id"].get_ref<const std::string&>();
     if (!ids.insert(id).second) refuse(QStringLiteral("消息 ID 重复：") + QString::fromStdString(id));
     if (!isText(message, "role") || !isText(message, "content")) refuse(QStringLiteral("消息 role/content 类型错误"));
-    Json copy = message;
     Json attachments = Json::array();
     if (const Json* list = memberOf(message, "attachments"); list && list->is_array()) {
       for (const Json& entry : *list) {
         if (entry.is_object()) attachments.push_back(attachments_.materialize(entry));
       }
     }
-    copy["attachments"] = std::move(attachments);
-    normalized.push_back(std::move(copy));
+    normalized.push_back({&message, std::move(attachments)});
   }
-  Json result = conversation;
-  result["messages"] = std::move(normalized);
-  return result;
+  return normalized;
 }
 
-std::vector<Json> AiChatHistoryStore::messageRows(const Json& messages) const {
+std::int64_t AiChatHistoryStore::millisOf(const Json* value, std::int64_t now) const {
+  if (!value || !value->is_string()) return toMillis(value, now);
+  // The same texts come back with every save of a conversation; parsing local times is slow.
+  const std::string& text = value->get_ref<const std::string&>();
+  if (const auto cached = dateMillis_.find(text); cached != dateMillis_.end()) return cached->second;
+  const auto date = ChatDateTime::fromText(QString::fromStdString(text));
+  if (!date) return now;
+  if (dateMillis_.size() >= kDateCacheLimit) dateMillis_.clear();
+  dateMillis_.emplace(text, date->millisSinceEpoch());
+  return date->millisSinceEpoch();
+}
+
+std::vector<Json> AiChatHistoryStore::messageRows(const std::vector<NormalizedMessage>& messages) const {
   const std::int64_t now = clock_.wallMillis();
   std::vector<Json> rows;
   rows.reserve(messages.size());
-  for (const Json& message : messages) {
+  for (const NormalizedMessage& normalized : messages) {
     Json row = Json::object();
-    for (const auto& [key, column] : kPlainColumns) {
-      if (const Json* value = memberOf(message, key)) row[key] = *value;
+    const Json* colors = nullptr;
+    const Json* createdAt = nullptr;
+    // One pass over the message: ordered maps find keys by a linear search.
+    for (const auto& [key, value] : normalized.message->items()) {
+      if (key == "historyColors") colors = &value;
+      else if (key == "createdAt") createdAt = &value;
+      else if (plainKeys().count(key)) row[key] = value;
     }
-    row["attachmentsJson"] = common::writeJson(message["attachments"]);
-    const Json* colors = memberOf(message, "historyColors");
+    row["attachmentsJson"] = common::writeJson(normalized.attachments);
     row["historyColorsJson"] = colors && !colors->is_null() ? common::writeJson(*colors) : std::string("[]");
-    row["createdAt"] = toMillis(memberOf(message, "createdAt"), now);
+    row["createdAt"] = millisOf(createdAt, now);
     rows.push_back(std::move(row));
   }
   return rows;
@@ -154,14 +178,14 @@ std::vector<Json> AiChatHistoryStore::messageRows(const Json& messages) const {
 
 void AiChatHistoryStore::saveConversation(const Json& conversation) {
   ensureInitialized();
-  const Json normalized = normalize(conversation);
+  const std::vector<NormalizedMessage> messages = normalize(conversation);
   const std::int64_t now = clock_.wallMillis();
-  const Json row = {{"id", normalized["id"]},
-                    {"title", normalized["title"]},
-                    {"mode", normalized["mode"]},
-                    {"createdAt", toMillis(memberOf(normalized, "createdAt"), now)},
-                    {"updatedAt", toMillis(memberOf(normalized, "updatedAt"), now)}};
-  database_.saveAiConversation(row, messageRows(normalized["messages"]));
+  const Json row = {{"id", conversation["id"]},
+                    {"title", conversation["title"]},
+                    {"mode", conversation["mode"]},
+                    {"createdAt", millisOf(memberOf(conversation, "createdAt"), now)},
+                    {"updatedAt", millisOf(memberOf(conversation, "updatedAt"), now)}};
+  database_.saveAiConversation(row, messageRows(messages));
   cleanupOrphans();
 }
 
@@ -247,7 +271,11 @@ void AiChatHistoryStore::deleteConversation(const QString& id) {
 
 void AiChatHistoryStore::cleanupOrphans() {
   const std::vector<QString> paths = database_.aiAttachmentPaths();
-  attachments_.cleanupOrphans(std::set<QString>(paths.begin(), paths.end()));
+  std::set<QString> referenced(paths.begin(), paths.end());
+  // Nothing can have become an orphan when no file was written and no reference went.
+  if (lastCleanup_ && lastCleanup_->referenced == referenced && lastCleanup_->writes == attachments_.writeCount()) return;
+  attachments_.cleanupOrphans(referenced);
+  lastCleanup_ = Cleanup{std::move(referenced), attachments_.writeCount()};
 }
 
 std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> aiChatStoreFactory(QString applicationSupportDirectory) {

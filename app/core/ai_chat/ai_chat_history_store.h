@@ -4,6 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/ai_chat/ai_attachment_store.h"
@@ -35,8 +39,20 @@ class AiChatHistoryStore final : public AiChatStore {
   const AiAttachmentStore& attachments() const { return attachments_; }
 
  private:
-  common::Json normalize(const common::Json& conversation) const;
-  std::vector<common::Json> messageRows(const common::Json& messages) const;
+  struct NormalizedMessage {
+    const common::Json* message;
+    common::Json attachments;  // materialised
+  };
+  struct Cleanup {
+    std::set<QString> referenced;
+    std::uint64_t writes = 0;
+  };
+  static constexpr std::size_t kDateCacheLimit = 50'000;
+
+  // Validates the conversation and materialises its messages' attachments.
+  std::vector<NormalizedMessage> normalize(const common::Json& conversation) const;
+  std::vector<common::Json> messageRows(const std::vector<NormalizedMessage>& messages) const;
+  std::int64_t millisOf(const common::Json* value, std::int64_t now) const;
   // The message map of a stored row; `rewrite` is set when its attachments must be stored again.
   common::Json restoreMessage(const common::Json& row, bool& rewrite) const;
   void cleanupOrphans();
@@ -46,6 +62,8 @@ class AiChatHistoryStore final : public AiChatStore {
   AiAttachmentStore attachments_;
   const common::Clock& clock_;
   bool initialized_ = false;
+  mutable std::unordered_map<std::string, std::int64_t> dateMillis_;
+  std::optional<Cleanup> lastCleanup_;
 };
 
 // What the history service makes its chat store with: attachments below the application-support

@@ -2,6 +2,9 @@
 
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/core/history/history_errors.h"
 #include "common/json_fields.h"
@@ -16,20 +19,22 @@ namespace {
 
 using common::Json;
 
+SqlValue valueToSql(const Json& value, std::string_view key, SqlValue missing = {}) {
+  if (value.is_null()) return missing;
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_boolean()) return std::int64_t{value.get<bool>() ? 1 : 0};
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+    return d;
+  }
+  if (value.is_number_integer()) return *truncatedNumber(value, key);
+  throw common::JsonTypeError(std::string(key), "string or number", common::jsonTypeName(value));
+}
+
 SqlValue jsonToSql(const Json& row, const char* key, SqlValue missing = {}) {
   const auto it = row.find(key);
-  if (it == row.end() || it->is_null()) return missing;
-  if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-  if (it->is_boolean()) return std::int64_t{it->get<bool>() ? 1 : 0};
-  if (it->is_number_integer() || it->is_number_float()) {
-    if (it->is_number_float()) {
-      const double d = it->get<double>();
-      if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
-      return d;
-    }
-    return *truncatedNumber(*it, key);
-  }
-  throw common::JsonTypeError(key, "string or number", common::jsonTypeName(*it));
+  return it == row.end() ? missing : valueToSql(*it, key, std::move(missing));
 }
 
 Json sqlToJson(const SqlValue& v) {
@@ -55,15 +60,32 @@ constexpr const char* kMessageColumns =
     "completion_tokens, context_signature, error, attachments_json, created_at, history_colors_json";
 constexpr int kAttachmentsColumn = 19;
 
+// The row keys in the order of kMessageColumns; "conversation_id" has none (the caller's id).
+constexpr const char* kMessageKeys[] = {
+    "id", nullptr, "role", "content", "reasoning", "status", "providerId", "modelId", "thinkingLevel", "contextMode",
+    "permissionMode", "attachmentMode", "sourceAttachmentCount", "thinkingCount", "durationMs", "promptTokens",
+    "completionTokens", "contextSignature", "error", "attachmentsJson", "createdAt", "historyColorsJson"};
+
+// One pass over the row's members: ordered maps find keys by a linear search.
 std::vector<SqlValue> messageValues(const Json& m, const SqlValue& conversationId) {
-  return {jsonToSql(m, "id"), conversationId, jsonToSql(m, "role"), jsonToSql(m, "content"), jsonToSql(m, "reasoning"),
-          jsonToSql(m, "status"), jsonToSql(m, "providerId"), jsonToSql(m, "modelId"),
-          jsonToSql(m, "thinkingLevel"), jsonToSql(m, "contextMode"), jsonToSql(m, "permissionMode"),
-          jsonToSql(m, "attachmentMode"), jsonToSql(m, "sourceAttachmentCount", std::int64_t{0}),
-          jsonToSql(m, "thinkingCount", std::int64_t{0}), jsonToSql(m, "durationMs"), jsonToSql(m, "promptTokens"),
-          jsonToSql(m, "completionTokens"), jsonToSql(m, "contextSignature"), jsonToSql(m, "error"),
-          jsonToSql(m, "attachmentsJson", QStringLiteral("[]")), jsonToSql(m, "createdAt"),
-          jsonToSql(m, "historyColorsJson", QStringLiteral("[]"))};
+  static const std::unordered_map<std::string_view, std::size_t> index = [] {
+    std::unordered_map<std::string_view, std::size_t> keys;
+    for (std::size_t i = 0; i < std::size(kMessageKeys); ++i) {
+      if (kMessageKeys[i]) keys.emplace(kMessageKeys[i], i);
+    }
+    return keys;
+  }();
+  std::vector<SqlValue> values(std::size(kMessageKeys));
+  values[1] = conversationId;
+  values[12] = std::int64_t{0};
+  values[13] = std::int64_t{0};
+  values[19] = QStringLiteral("[]");
+  values[21] = QStringLiteral("[]");
+  for (const auto& [key, value] : m.items()) {
+    const auto found = index.find(key);
+    if (found != index.end()) values[found->second] = valueToSql(value, key, std::move(values[found->second]));
+  }
+  return values;
 }
 
 struct AttachmentRef {
@@ -199,9 +221,9 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
     }
     // Only what changed is written while the kept messages stay in their stored order and new ones
     // follow them (a streamed reply); any other change rewrites the conversation's messages.
-    std::map<QString, std::size_t> storedIndex;
+    std::unordered_map<QString, std::size_t> storedIndex;
     for (std::size_t i = 0; i < stored.size(); ++i) storedIndex.emplace(stored[i].id, i);
-    std::set<QString> incomingIds;
+    std::unordered_set<QString> incomingIds;
     bool appendOnly = true;
     bool seenNew = false;
     std::size_t nextStored = 0;

@@ -2,7 +2,8 @@
 // messages (50 conversations of 200) and 200 attachments (4 per conversation, 48 KiB each). Each
 // iteration appends a token to the streaming reply and saves that conversation the way the chat
 // window sends it (attachments already carrying their managed keys), through the chat store:
-// validation, attachment check, database write, reference recount and orphan cleanup.
+// validation, attachment check, database write, reference recount and orphan cleanup. The bare
+// commit of one changed message row on the same database is the floor that the disk's flush sets.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -81,7 +82,18 @@ void BM_SaveWhileStreaming(benchmark::State& state) {
   state.counters["messages"] = kConversations * kMessagesPerConversation;
   state.counters["attachments"] = kConversations * kAttachmentsPerConversation;
 }
-BENCHMARK(BM_SaveWhileStreaming)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveWhileStreaming)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_BareCommitOfOneRow(benchmark::State& state) {
+  static Fixture fixture;
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    fixture.database->transaction([&] {
+      fixture.database->connection().run("UPDATE ai_messages SET thinking_count = ? WHERE id = 'message-0-0'", {++count});
+    });
+  }
+}
+BENCHMARK(BM_BareCommitOfOneRow)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
