@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include "app/core/ai_chat/ai_chat_contract_failure.h"
 #include "app/core/ai_chat/ai_chat_history_store.h"
 #include "app/core/ai_chat/chat_date_time.h"
@@ -153,6 +155,39 @@ TEST_F(ChatStoreFixture, RepairsStoredAttachmentsOnLoadOnce) {
   EXPECT_FALSE(stored.contains("managedRelativePath")) << stored.toStdString();
   const auto third = store.loadConversations();
   EXPECT_EQ(third[0]["messages"][0]["attachments"][0]["missing"], true);
+}
+
+// The counts kept by what each save adds and removes equal a recount of every stored message.
+TEST_F(ChatStoreFixture, ReferenceCountsFollowEveryKindOfChange) {
+  const Json a = image(source("a.png", "a"));
+  const Json b = image(source("b.png", "b"));
+  const Json c = image(source("c.jpg", "c"));
+  const auto table = [](HistoryDatabase& db) {
+    std::vector<std::tuple<QString, QString, std::int64_t>> rows;
+    auto stmt = db.connection().prepare("SELECT sha256, relative_path, ref_count FROM ai_attachments ORDER BY sha256");
+    while (stmt.step()) {
+      rows.emplace_back(std::get<QString>(stmt.value(0)), std::get<QString>(stmt.value(1)), std::get<std::int64_t>(stmt.value(2)));
+    }
+    return rows;
+  };
+  const std::vector<Json> steps = {
+      conversation("c1", Json::array({message("m1", Json::array({a, b}))})),
+      conversation("c1", Json::array({message("m1", Json::array({a, b})), message("m2", Json::array({a}))})),  // appended
+      conversation("c1", Json::array({message("m1", Json::array({c})), message("m2", Json::array({a}))})),     // changed
+      conversation("c1", Json::array({message("m2", Json::array({a})), message("m1", Json::array({c}))})),     // reordered
+      conversation("c1", Json::array({message("m2", Json::array({a, a}))})),                                   // removed
+  };
+  for (const Json& step : steps) store.saveConversation(step);
+  store.saveConversation(conversation("c2", Json::array({message("m9", Json::array({b}))})));
+  store.deleteConversation("c2");
+  const auto kept = table(database);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(std::get<2>(kept[0]), 2);
+  HistoryDatabase reopened(dir.filePath("history.db"));
+  reopened.initialize();
+  EXPECT_EQ(reopened.aiAttachmentPaths(), database.aiAttachmentPaths());
+  EXPECT_EQ(table(reopened), kept);
+  EXPECT_EQ(managedFileCount(), 1);
 }
 
 TEST_F(ChatStoreFixture, OneUnreadableConversationDoesNotHideTheOthers) {

@@ -67,6 +67,13 @@ TEST(ChatConversation, CopyWithAlwaysMovesUpdatedAtAndKeepsIdentity) {
   EXPECT_EQ(next.copyWith({.contextSummary = QStringLiteral("s")}, clock).contextSummary, "s");
 }
 
+TEST(ChatConversation, TitlesFromADraftNeverSplitACharacter) {
+  EXPECT_EQ(conversationTitleFromDraft("abcdefghijklmnopqrstuvwxyz"), "abcdefghijklmnopqrstuvwx");
+  EXPECT_EQ(conversationTitleFromDraft("短"), "短");
+  const QString emojiAtTheCut = QString(23, 'a') + QString::fromUtf8("😀") + "b";
+  EXPECT_EQ(conversationTitleFromDraft(emojiAtTheCut), QString(23, 'a'));
+}
+
 TEST(ChatMessage, CopyWithChangesOnlyTheGivenFields) {
   ChatMessage message;
   message.id = QStringLiteral("m");

@@ -1,10 +1,14 @@
 #include "app/core/ai_chat/chat_conversation.h"
 
+#include "common/utf16.h"
+
 namespace app {
 
 QString defaultConversationTitle(AiChatMode mode) {
   return mode == AiChatMode::work ? QStringLiteral("新任务") : QStringLiteral("新对话");
 }
+
+QString conversationTitleFromDraft(const QString& draft) { return common::cutUtf16(draft, 24); }
 
 ChatConversation ChatConversation::fresh(AiChatMode mode, ChatDateTime now) {
   ChatConversation conversation;

@@ -14,6 +14,9 @@ namespace app {
 
 // The default title of a new conversation: "新对话" (question) or "新任务" (work).
 QString defaultConversationTitle(AiChatMode mode);
+// The title a first sent draft gives a conversation: its first 24 UTF-16 code units, one fewer
+// where the 24th would split a surrogate pair.
+QString conversationTitleFromDraft(const QString& draft);
 
 struct ChatConversation {
   QString id;  // mode name, "-", microseconds since the epoch

@@ -1,7 +1,6 @@
 #include "app/core/history/history_database.h"
 
 #include <map>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,10 +49,6 @@ Json rowToJson(const SqliteStatement& stmt) {
   return row;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr const char* kMessageColumns =
     "id, conversation_id, role, content, reasoning, status, provider_id, model_id, thinking_level, context_mode, "
     "permission_mode, attachment_mode, source_attachment_count, thinking_count, duration_ms, prompt_tokens, "
@@ -76,6 +71,7 @@ std::vector<SqlValue> messageValues(const Json& m, const SqlValue& conversationI
     return keys;
   }();
   std::vector<SqlValue> values(std::size(kMessageKeys));
+  // The conversation, then the defaults of the counts and the two JSON lists.
   values[1] = conversationId;
   values[12] = std::int64_t{0};
   values[13] = std::int64_t{0};
