@@ -1,6 +1,9 @@
 #include "app/core/history/history_database.h"
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/core/history/history_errors.h"
 #include "common/json_fields.h"
@@ -15,20 +18,22 @@ namespace {
 
 using common::Json;
 
+SqlValue valueToSql(const Json& value, std::string_view key, SqlValue missing = {}) {
+  if (value.is_null()) return missing;
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_boolean()) return std::int64_t{value.get<bool>() ? 1 : 0};
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+    return d;
+  }
+  if (value.is_number_integer()) return *truncatedNumber(value, key);
+  throw common::JsonTypeError(std::string(key), "string or number", common::jsonTypeName(value));
+}
+
 SqlValue jsonToSql(const Json& row, const char* key, SqlValue missing = {}) {
   const auto it = row.find(key);
-  if (it == row.end() || it->is_null()) return missing;
-  if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-  if (it->is_boolean()) return std::int64_t{it->get<bool>() ? 1 : 0};
-  if (it->is_number_integer() || it->is_number_float()) {
-    if (it->is_number_float()) {
-      const double d = it->get<double>();
-      if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
-      return d;
-    }
-    return *truncatedNumber(*it, key);
-  }
-  throw common::JsonTypeError(key, "string or number", common::jsonTypeName(*it));
+  return it == row.end() ? missing : valueToSql(*it, key, std::move(missing));
 }
 
 Json sqlToJson(const SqlValue& v) {
@@ -44,6 +49,133 @@ Json rowToJson(const SqliteStatement& stmt) {
   return row;
 }
 
+constexpr const char* kMessageColumns =
+    "id, conversation_id, role, content, reasoning, status, provider_id, model_id, thinking_level, context_mode, "
+    "permission_mode, attachment_mode, source_attachment_count, thinking_count, duration_ms, prompt_tokens, "
+    "completion_tokens, context_signature, error, attachments_json, created_at, history_colors_json";
+constexpr int kAttachmentsColumn = 19;
+
+// The row keys in the order of kMessageColumns; "conversation_id" has none (the caller's id).
+constexpr const char* kMessageKeys[] = {
+    "id", nullptr, "role", "content", "reasoning", "status", "providerId", "modelId", "thinkingLevel", "contextMode",
+    "permissionMode", "attachmentMode", "sourceAttachmentCount", "thinkingCount", "durationMs", "promptTokens",
+    "completionTokens", "contextSignature", "error", "attachmentsJson", "createdAt", "historyColorsJson"};
+
+// One pass over the row's members: ordered maps find keys by a linear search.
+std::vector<SqlValue> messageValues(const Json& m, const SqlValue& conversationId) {
+  static const std::unordered_map<std::string_view, std::size_t> index = [] {
+    std::unordered_map<std::string_view, std::size_t> keys;
+    for (std::size_t i = 0; i < std::size(kMessageKeys); ++i) {
+      if (kMessageKeys[i]) keys.emplace(kMessageKeys[i], i);
+    }
+    return keys;
+  }();
+  std::vector<SqlValue> values(std::size(kMessageKeys));
+  // The conversation, then the defaults of the counts and the two JSON lists.
+  values[1] = conversationId;
+  values[12] = std::int64_t{0};
+  values[13] = std::int64_t{0};
+  values[19] = QStringLiteral("[]");
+  values[21] = QStringLiteral("[]");
+  for (const auto& [key, value] : m.items()) {
+    const auto found = index.find(key);
+    if (found != index.end()) values[found->second] = valueToSql(value, key, std::move(values[found->second]));
+  }
+  return values;
+}
+
+struct AttachmentRef {
+  QString sha;
+  QString relativePath;
+  std::int64_t byteSize = 0;
+};
+
+// The managed attachments one stored "attachments_json" names; none when it cannot be read. One
+// bad stored list must not lock every later save: it counts as no attachments.
+std::optional<std::vector<AttachmentRef>> attachmentRefs(const SqlValue& raw, const SqlValue& messageId) {
+  std::vector<AttachmentRef> refs;
+  const auto* text = std::get_if<QString>(&raw);
+  if (!text) {
+    common::debugLog("history", QStringLiteral("AI attachments_json is not text (message %1); counted as empty")
+                                    .arg(optionalText(messageId, "id").value_or(QString())));
+    return std::nullopt;
+  }
+  const auto list = common::parseJson(text->toStdString());
+  if (!list || !list->is_array()) {
+    common::debugLog("history", QStringLiteral("AI attachments_json is not an array (message %1); counted as empty")
+                                    .arg(optionalText(messageId, "id").value_or(QString())));
+    return std::nullopt;
+  }
+  for (const Json& element : *list) {
+    if (!element.is_object()) continue;
+    const auto sha = element.find("managedSha256");
+    const auto rel = element.find("managedRelativePath");
+    if (sha == element.end() || rel == element.end() || !sha->is_string() || !rel->is_string() ||
+        sha->get<std::string>().empty() || rel->get<std::string>().empty()) {
+      continue;
+    }
+    refs.push_back({QString::fromStdString(sha->get<std::string>()), QString::fromStdString(rel->get<std::string>()),
+                    jsonTruncated(element, "managedByteSize").value_or(0)});
+  }
+  return refs;
+}
+
+// Reference changes of one save or delete: per SHA-256 (the table) and per relative path.
+struct AttachmentRefDelta {
+  struct Sha {
+    std::int64_t change = 0;
+    QString relativePath;
+    std::int64_t byteSize = 0;
+    bool added = false;
+  };
+  std::vector<QString> order;
+  std::map<QString, Sha> shas;
+  std::map<QString, std::int64_t> paths;
+  // A stored list that cannot be read was removed: what it counted is unknown, so all is recounted.
+  bool needsRecount = false;
+
+  void apply(const SqlValue& raw, const SqlValue& messageId, std::int64_t sign) {
+    const auto refs = attachmentRefs(raw, messageId);
+    if (!refs) {
+      needsRecount = needsRecount || sign < 0;
+      return;
+    }
+    for (const AttachmentRef& ref : *refs) {
+      auto [it, inserted] = shas.try_emplace(ref.sha);
+      if (inserted) order.push_back(ref.sha);
+      it->second.change += sign;
+      if (sign > 0) {
+        it->second.added = true;
+        it->second.relativePath = ref.relativePath;
+        it->second.byteSize = ref.byteSize;
+      }
+      paths[ref.relativePath] += sign;
+    }
+  }
+};
+
+void applyAttachmentDelta(SqliteConnection& connection, const AttachmentRefDelta& delta, std::int64_t now) {
+  for (const QString& sha : delta.order) {
+    const AttachmentRefDelta::Sha& change = delta.shas.at(sha);
+    if (change.change == 0 && !change.added) continue;
+    if (change.added) {
+      connection.run(
+          "INSERT INTO ai_attachments (sha256, relative_path, byte_size, ref_count, created_at) VALUES (?, ?, ?, ?, ?) "
+          "ON CONFLICT(sha256) DO UPDATE SET relative_path = excluded.relative_path, byte_size = excluded.byte_size, "
+          "ref_count = ref_count + ?;",
+          {sha, change.relativePath, change.byteSize, change.change, now, change.change});
+    } else {
+      connection.run("UPDATE ai_attachments SET ref_count = ref_count + ? WHERE sha256 = ?", {change.change, sha});
+    }
+    connection.run("DELETE FROM ai_attachments WHERE sha256 = ? AND ref_count <= 0", {sha});
+  }
+}
+
+struct StoredMessage {
+  QString id;
+  std::vector<SqlValue> values;
+};
+
 }  // namespace
 
 void HistoryDatabase::saveAiConversation(const Json& conversation, const std::vector<Json>& messages) {
@@ -55,92 +187,150 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
   const SqlValue title = jsonToSql(conversation, "title");
   const SqlValue mode = jsonToSql(conversation, "mode");
   const SqlValue updatedAt = jsonToSql(conversation, "updatedAt");
+  std::vector<StoredMessage> incoming;
+  incoming.reserve(messages.size());
+  for (const Json& m : messages) {
+    std::vector<SqlValue> values = messageValues(m, id);
+    incoming.push_back({optionalText(values[0], "id").value_or(QString()), std::move(values)});
+  }
+  AttachmentRefDelta delta;
+  std::optional<std::map<QString, std::int64_t>> recounted;
   transaction([&] {
+    loadAiPathCounts();
     connection_.run(
         "INSERT INTO ai_conversations (id, title, mode, created_at, updated_at) VALUES (?, ?, ?, ?, ?) "
         "ON CONFLICT(id) DO UPDATE SET title = ?, mode = ?, updated_at = ?;",
         {id, title, mode, jsonToSql(conversation, "createdAt"), updatedAt, title, mode, updatedAt});
-    connection_.run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
-    for (const Json& m : messages) {
-      connection_.run(
-          "INSERT INTO ai_messages (id, conversation_id, role, content, reasoning, status, provider_id, model_id, "
-          "thinking_level, context_mode, permission_mode, attachment_mode, source_attachment_count, thinking_count, "
-          "duration_ms, prompt_tokens, completion_tokens, context_signature, error, attachments_json, created_at, "
-          "history_colors_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-          {jsonToSql(m, "id"), id, jsonToSql(m, "role"), jsonToSql(m, "content"), jsonToSql(m, "reasoning"),
-           jsonToSql(m, "status"), jsonToSql(m, "providerId"), jsonToSql(m, "modelId"),
-           jsonToSql(m, "thinkingLevel"), jsonToSql(m, "contextMode"), jsonToSql(m, "permissionMode"),
-           jsonToSql(m, "attachmentMode"), jsonToSql(m, "sourceAttachmentCount", std::int64_t{0}),
-           jsonToSql(m, "thinkingCount", std::int64_t{0}), jsonToSql(m, "durationMs"), jsonToSql(m, "promptTokens"),
-           jsonToSql(m, "completionTokens"), jsonToSql(m, "contextSignature"), jsonToSql(m, "error"),
-           jsonToSql(m, "attachmentsJson", QStringLiteral("[]")), jsonToSql(m, "createdAt"),
-           jsonToSql(m, "historyColorsJson", QStringLiteral("[]"))});
+    std::vector<StoredMessage> stored;
+    {
+      auto stmt = connection_.prepare(
+          (std::string("SELECT ") + kMessageColumns +
+           " FROM ai_messages WHERE conversation_id = ? ORDER BY created_at ASC, rowid ASC")
+              .c_str());
+      stmt.bindAll({id});
+      while (stmt.step()) {
+        StoredMessage row;
+        for (int i = 0; i < stmt.columnCount(); ++i) row.values.push_back(stmt.value(i));
+        row.id = optionalText(row.values[0], "id").value_or(QString());
+        stored.push_back(std::move(row));
+      }
     }
-    rebuildAiAttachmentRefs();
+    // Only what changed is written while the kept messages stay in their stored order and new ones
+    // follow them (a streamed reply); any other change rewrites the conversation's messages.
+    std::unordered_map<QString, std::size_t> storedIndex;
+    for (std::size_t i = 0; i < stored.size(); ++i) storedIndex.emplace(stored[i].id, i);
+    std::unordered_set<QString> incomingIds;
+    bool appendOnly = true;
+    bool seenNew = false;
+    std::size_t nextStored = 0;
+    for (const StoredMessage& m : incoming) {
+      incomingIds.insert(m.id);
+      const auto found = storedIndex.find(m.id);
+      if (found == storedIndex.end()) {
+        seenNew = true;
+      } else if (seenNew || found->second < nextStored) {
+        appendOnly = false;
+      } else {
+        nextStored = found->second + 1;
+      }
+    }
+    if (!appendOnly) {
+      for (const StoredMessage& old : stored) delta.apply(old.values[kAttachmentsColumn], old.values[0], -1);
+      connection_.run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
+    } else {
+      for (const StoredMessage& old : stored) {
+        if (incomingIds.count(old.id)) continue;
+        delta.apply(old.values[kAttachmentsColumn], old.values[0], -1);
+        connection_.run("DELETE FROM ai_messages WHERE id = ?", {old.values[0]});
+      }
+    }
+    const std::string insert = std::string("INSERT INTO ai_messages (") + kMessageColumns +
+                               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    for (const StoredMessage& m : incoming) {
+      const auto found = appendOnly ? storedIndex.find(m.id) : storedIndex.end();
+      if (found == storedIndex.end()) {
+        connection_.run(insert.c_str(), m.values);
+        delta.apply(m.values[kAttachmentsColumn], m.values[0], +1);
+        continue;
+      }
+      const StoredMessage& old = stored[found->second];
+      if (old.values == m.values) continue;
+      if (old.values[kAttachmentsColumn] != m.values[kAttachmentsColumn]) {
+        delta.apply(old.values[kAttachmentsColumn], old.values[0], -1);
+        delta.apply(m.values[kAttachmentsColumn], m.values[0], +1);
+      }
+      std::vector<SqlValue> update(m.values.begin() + 1, m.values.end());
+      update.push_back(m.values[0]);
+      connection_.run(
+          "UPDATE ai_messages SET conversation_id = ?, role = ?, content = ?, reasoning = ?, status = ?, "
+          "provider_id = ?, model_id = ?, thinking_level = ?, context_mode = ?, permission_mode = ?, "
+          "attachment_mode = ?, source_attachment_count = ?, thinking_count = ?, duration_ms = ?, prompt_tokens = ?, "
+          "completion_tokens = ?, context_signature = ?, error = ?, attachments_json = ?, created_at = ?, "
+          "history_colors_json = ? WHERE id = ?",
+          update);
+    }
+    if (delta.needsRecount) recounted = rebuildAiAttachmentRefs();
+    else applyAttachmentDelta(connection_, delta, nowMillis());
   });
+  commitAiReferences(delta.paths, std::move(recounted));
 }
 
 void HistoryDatabase::deleteAiConversation(const QString& id) {
+  AttachmentRefDelta delta;
+  std::optional<std::map<QString, std::int64_t>> recounted;
   transaction([&] {
+    loadAiPathCounts();
+    {
+      auto stmt = connection_.prepare("SELECT id, attachments_json FROM ai_messages WHERE conversation_id = ?");
+      stmt.bindAll({id});
+      while (stmt.step()) delta.apply(stmt.value(1), stmt.value(0), -1);
+    }
     connection_.run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
     connection_.run("DELETE FROM ai_conversations WHERE id = ?", {id});
-    rebuildAiAttachmentRefs();
+    if (delta.needsRecount) recounted = rebuildAiAttachmentRefs();
+    else applyAttachmentDelta(connection_, delta, nowMillis());
   });
+  commitAiReferences(delta.paths, std::move(recounted));
 }
 
-void HistoryDatabase::rebuildAiAttachmentRefs() {
-  struct Entry {
-    std::int64_t count = 0;
-    QString relativePath;
-    std::int64_t byteSize = 0;
-  };
-  std::vector<QString> order;
-  std::map<QString, Entry> entries;
+
+
+void HistoryDatabase::loadAiPathCounts() {
+  if (!aiPathCounts_) aiPathCounts_ = rebuildAiAttachmentRefs();
+}
+
+void HistoryDatabase::commitAiReferences(const std::map<QString, std::int64_t>& paths,
+                                         std::optional<std::map<QString, std::int64_t>> recounted) {
+  if (recounted) {
+    aiPathCounts_ = std::move(recounted);
+    return;
+  }
+  if (!aiPathCounts_) return;
+  for (const auto& [path, change] : paths) {
+    auto& count = (*aiPathCounts_)[path];
+    count += change;
+    if (count <= 0) aiPathCounts_->erase(path);
+  }
+}
+
+std::map<QString, std::int64_t> HistoryDatabase::rebuildAiAttachmentRefs() {
+  AttachmentRefDelta counted;
   {
     auto stmt = connection_.prepare("SELECT id, attachments_json FROM ai_messages");
-    while (stmt.step()) {
-      const SqlValue raw = stmt.value(1);
-      const auto* text = std::get_if<QString>(&raw);
-      // One bad stored list must not lock every later save: it counts as no attachments.
-      if (!text) {
-        common::debugLog("history", QStringLiteral("AI attachments_json is not text (message %1); counted as empty")
-                                        .arg(optionalText(stmt.value(0), "id").value_or(QString())));
-        continue;
-      }
-      const auto list = common::parseJson(text->toStdString());
-      if (!list || !list->is_array()) {
-        common::debugLog("history", QStringLiteral("AI attachments_json is not an array (message %1); counted as empty")
-                                        .arg(optionalText(stmt.value(0), "id").value_or(QString())));
-        continue;
-      }
-      for (const Json& element : *list) {
-        if (!element.is_object()) continue;
-        const auto sha = element.find("managedSha256");
-        const auto rel = element.find("managedRelativePath");
-        if (sha == element.end() || rel == element.end() || !sha->is_string() || !rel->is_string() ||
-            sha->get<std::string>().empty() || rel->get<std::string>().empty()) {
-          continue;
-        }
-        const QString key = QString::fromStdString(sha->get<std::string>());
-        auto [it, inserted] = entries.try_emplace(key);
-        if (inserted) order.push_back(key);
-        it->second.count += 1;
-        it->second.relativePath = QString::fromStdString(rel->get<std::string>());
-        it->second.byteSize = jsonTruncated(element, "managedByteSize").value_or(0);
-      }
-    }
+    while (stmt.step()) counted.apply(stmt.value(1), stmt.value(0), +1);
   }
   connection_.run("UPDATE ai_attachments SET ref_count = 0");
   const auto now = nowMillis();
-  for (const QString& sha : order) {
-    const Entry& e = entries[sha];
+  for (const QString& sha : counted.order) {
+    const AttachmentRefDelta::Sha& e = counted.shas.at(sha);
     connection_.run(
         "INSERT INTO ai_attachments (sha256, relative_path, byte_size, ref_count, created_at) VALUES (?, ?, ?, ?, ?) "
         "ON CONFLICT(sha256) DO UPDATE SET relative_path = excluded.relative_path, byte_size = excluded.byte_size, "
         "ref_count = excluded.ref_count;",
-        {sha, e.relativePath, e.byteSize, e.count, now});
+        {sha, e.relativePath, e.byteSize, e.change, now});
   }
   connection_.run("DELETE FROM ai_attachments WHERE ref_count = 0");
+  return counted.paths;
 }
 
 std::vector<Json> HistoryDatabase::loadAiConversations() {
@@ -177,13 +367,10 @@ std::vector<Json> HistoryDatabase::loadAiMessages(const QString& conversationId)
 }
 
 std::vector<QString> HistoryDatabase::aiAttachmentPaths() {
-  std::lock_guard lock(connection_.mutex());
-  auto stmt = connection_.prepare("SELECT relative_path FROM ai_attachments WHERE ref_count > 0");
+  if (!aiPathCounts_) transaction([&] { loadAiPathCounts(); });
   std::vector<QString> paths;
-  while (stmt.step()) {
-    const auto v = stmt.value(0);
-    if (const auto* s = std::get_if<QString>(&v)) paths.push_back(*s);
-  }
+  paths.reserve(aiPathCounts_->size());
+  for (const auto& [path, count] : *aiPathCounts_) paths.push_back(path);
   return paths;
 }
 

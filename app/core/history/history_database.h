@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -143,6 +144,8 @@ class HistoryDatabase {
   void deleteAiConversation(const QString& id);
   std::vector<common::Json> loadAiConversations();
   std::vector<common::Json> loadAiMessages(const QString& conversationId);
+  // Every relative path that a stored message's attachment names (counted per path, so the same
+  // bytes kept under two extensions keep both files).
   std::vector<QString> aiAttachmentPaths();
 
   static const std::int64_t kOcrLeaseMillis = 120'000;
@@ -163,7 +166,14 @@ class HistoryDatabase {
   bool streamChunksFromTable(const std::vector<std::pair<QString, std::int64_t>>& records,
                              const std::function<void(size_t, const std::vector<float>&)>& chunk,
                              std::vector<std::optional<std::int64_t>>& revisions);
-  void rebuildAiAttachmentRefs();
+  // Recounts ai_attachments from every message; gives the references per relative path.
+  std::map<QString, std::int64_t> rebuildAiAttachmentRefs();
+  // Counts every message once per connection; later saves and deletes change the counts by
+  // what they add and remove.
+  void loadAiPathCounts();
+  // After a commit: the counts changed by `paths`, or replaced by a full recount.
+  void commitAiReferences(const std::map<QString, std::int64_t>& paths,
+                          std::optional<std::map<QString, std::int64_t>> recounted);
 
   QString path_;
   const common::Clock& clock_;
@@ -172,6 +182,8 @@ class HistoryDatabase {
   HistoryChunkCache chunkCache_{connection_, QString::fromLatin1(kHistorySemanticModelId)};
   SqliteCountMemo counts_{connection_};
   bool ftsAvailable_ = false;
+  // References per attachment relative path, as committed; none until first counted.
+  std::optional<std::map<QString, std::int64_t>> aiPathCounts_;
 };
 
 }  // namespace app
