@@ -62,6 +62,10 @@ Json ToolInput::toJson() const {
                {"text", textOrNull(text)}};
   if (captureEndToEndMs) json["captureEndToEndMs"] = *captureEndToEndMs;
   if (originalPath) json["originalPath"] = originalPath->toStdString();
+  if (managedSha256) json["managedSha256"] = managedSha256->toStdString();
+  if (managedRelativePath) json["managedRelativePath"] = managedRelativePath->toStdString();
+  if (managedByteSize) json["managedByteSize"] = *managedByteSize;
+  if (missing) json["missing"] = *missing;
   return json;
 }
 
@@ -86,6 +90,10 @@ std::optional<ToolInput> ToolInput::fromJson(const Json& value) {
   }
   input.text = optionalText(value, "text");
   input.originalPath = optionalText(value, "originalPath");
+  input.managedSha256 = optionalText(value, "managedSha256");
+  input.managedRelativePath = optionalText(value, "managedRelativePath");
+  input.managedByteSize = truncatedNumber(value, "managedByteSize");
+  if (const Json* missing = member(value, "missing"); missing && missing->is_boolean()) input.missing = missing->get<bool>();
   return input;
 }
 

@@ -27,6 +27,11 @@ struct ToolInput {
   std::optional<QString> text;
   std::optional<double> captureEndToEndMs;
   std::optional<QString> originalPath;
+  // Set by the chat's attachment store on a stored message's attachments.
+  std::optional<QString> managedSha256;
+  std::optional<QString> managedRelativePath;
+  std::optional<std::int64_t> managedByteSize;
+  std::optional<bool> missing;
 
   common::Json toJson() const;
   // None without a text "assetId" and "path" and a known "kind"; an optional key of the wrong
