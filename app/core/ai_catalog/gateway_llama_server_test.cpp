@@ -1,74 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTimer>
-
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
+#include "app/core/ai_gateway/testing/llama_server.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "common/uuid.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
 
-// Against llama.cpp's own OpenAI-compatible server on a tiny random-weight model. Greedy decoding
-// makes the replies repeatable; their words mean nothing.
+// Against llama.cpp's own OpenAI-compatible server on a tiny random-weight model.
 namespace app::ai {
 namespace {
 
 using testing::chatRequest;
 using testing::MemoryKeys;
-
-class LlamaServer {
- public:
-  bool start() {
-    const QString program = qEnvironmentVariable("LLAMA_SERVER");
-    if (!QFileInfo(program).isExecutable()) return false;
-    QTcpServer reserve;
-    reserve.listen(QHostAddress::LocalHost, 0);
-    port_ = reserve.serverPort();
-    reserve.close();
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(program, {"-m", qEnvironmentVariable("LLAMA_FIXTURE_MODEL"), "--host", "127.0.0.1", "--port",
-                             QString::number(port_), "-c", "2048", "-np", "1", "-t", "1", "--temp", "0", "--seed", "1",
-                             "--api-key", "sk-local-test"});
-    return process_.waitForStarted(5000) && waitUntilHealthy();
-  }
-  ~LlamaServer() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-  }
-  QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port_); }
-  QString log() { return QString::fromUtf8(process_.readAll()); }
-
- private:
-  bool waitUntilHealthy() {
-    QNetworkAccessManager network;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000 && process_.state() == QProcess::Running) {
-      QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(port_))));
-      QEventLoop loop;
-      QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-      loop.exec();
-      const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-      reply->deleteLater();
-      if (ok) return true;
-      QTimer::singleShot(100, &loop, &QEventLoop::quit);
-      loop.exec();
-    }
-    return false;
-  }
-
-  QProcess process_;
-  quint16 port_ = 0;
-};
 
 class AiLlamaServerTest : public ::testing::Test {
  protected:

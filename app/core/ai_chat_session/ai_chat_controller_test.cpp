@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
+#include "app/core/ai_gateway/testing/loopback_http_server.h"
+
+// The send pipeline, agent loop, stop, pause, retry and selections through the controller, over
+// the real gateway against a loopback provider that answers from a script.
+namespace app {
+namespace {
+
+using common::Json;
+using testing::chatModel;
+using testing::chatProvider;
+
+QByteArray toolCalls(const std::vector<std::pair<QString, QString>>& calls) {
+  Json list = Json::array();
+  for (const auto& [id, name] : calls) {
+    list.push_back({{"id", id.toStdString()},
+                    {"type", "function"},
+                    {"function", {{"name", aiAgentToolWireName(name).toStdString()}, {"arguments", R"({"path":"a.txt"})"}}}});
+  }
+  return QByteArray::fromStdString(
+      Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", ""}, {"tool_calls", list}}}}})}}.dump());
+}
+
+QByteArray answer(const std::string& text) {
+  return QByteArray::fromStdString(Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text}}}}})},
+                                        {"usage", {{"prompt_tokens", 40}, {"completion_tokens", 2}}}}
+                                       .dump());
+}
+
+class Tool final : public AiAgentToolExecutor {
+ public:
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
+    ++runs;
+    context.reportProgress({"read", "读取文件", AiAgentToolProgressStatus::complete, QStringLiteral("1 KB")});
+    co_return AiAgentToolResult{call.id, call.name, true, Json{{"text", "内容"}}};
+  }
+  int runs = 0;
+};
+
+class AiChatControllerTest : public ::testing::Test, public testing::ChatFixture {
+ protected:
+  AiChatControllerTest() {
+    tool = std::make_shared<Tool>();
+    registry.registerTool({"file.read", "读取", Json{{"type", "object"}}, AiAgentToolRisk::readOnly}, tool);
+    registry.registerTool({"file.write", "写入", Json{{"type", "object"}}, AiAgentToolRisk::localWrite}, tool);
+    catalog.catalog.providers = {chatProvider("local", server.baseUrl(), {chatModel("tiny")})};
+    catalog.catalog.activeProviderId = "local";
+  }
+  void workMode() {
+    controller->setMode(AiChatMode::work);
+    ASSERT_EQ(controller->state().mode, AiChatMode::work);
+  }
+
+  LoopbackHttpServer server;
+  std::shared_ptr<Tool> tool;
+};
+
+TEST_F(AiChatControllerTest, StartUpSelectsTheCatalogsActiveProviderAndDefaults) {
+  start();
+  const auto& state = controller->state();
+  EXPECT_FALSE(state.loadingConfiguration);
+  EXPECT_EQ(state.providerId, "local");
+  EXPECT_EQ(state.modelId, "tiny");
+  EXPECT_EQ(state.mode, AiChatMode::question);
+  EXPECT_EQ(state.activeConversationId, state.conversations.front().id);
+  EXPECT_EQ(state.thinkingLevel, ThinkingLevel::balanced);
+  EXPECT_EQ(state.permissionMode, PermissionMode::smart);
+}
+
+TEST_F(AiChatControllerTest, AQuestionGetsOneReplyAndATitle) {
+  start();
+
+  server.enqueue(LoopbackHttpServer::json(200, answer("你好！")));
+  type("abcdefghijklmnopqrstuvwxyz");
+  auto first = controller->send();
+  auto second = controller->send();  // pressed twice: ignored
+  common::waitForTask(std::move(first));
+  common::waitForTask(std::move(second));
+  const auto& conversation = active();
+  ASSERT_EQ(conversation.messages.size(), 2u);
+  EXPECT_EQ(conversation.title, "abcdefghijklmnopqrstuvwx");
+  const ChatMessage& user = conversation.messages[0];
+  const ChatMessage& reply = conversation.messages[1];
+  EXPECT_EQ(reply.id, user.id + "-assistant");
+  EXPECT_EQ(reply.status, ChatMessageStatus::complete);
+  EXPECT_EQ(reply.content, "你好！");
+  EXPECT_EQ(reply.promptTokens, 40);
+  ASSERT_TRUE(reply.contextSignature);
+  EXPECT_TRUE(reply.contextSignature->startsWith("summary:2166136261|user:26:"));
+  EXPECT_FALSE(controller->state().sending);
+  EXPECT_TRUE(controller->state().draft.isEmpty());
+  EXPECT_EQ(server.requests().size(), 1u);
+  const Json body = Json::parse(server.requests()[0].body.toStdString());
+  EXPECT_FALSE(body.contains("tools"));  // question mode offers no tools
+}
+
+TEST_F(AiChatControllerTest, RefusedSendsKeepTheDraftAndAddNothing) {
+  catalog.catalog.providers.clear();
+  start();
+  type("  hello ");
+  send();
+  EXPECT_EQ(controller->state().composerError, "请先在主窗口“AI 识别”中配置并启用模型");
+  EXPECT_EQ(controller->state().draft, "  hello ");
+  EXPECT_TRUE(active().messages.empty());
+  EXPECT_FALSE(controller->state().sending);
+
+  ChatFixture::type("   ");
+  send();  // blanks only: nothing happens
+  EXPECT_TRUE(active().messages.empty());
+}
+
+TEST_F(AiChatControllerTest, OcrTextModeNeedsTextForAnImage) {
+  start();
+  controller->setAttachmentMode(AiAttachmentSendMode::ocrText);
+  ToolInput shot;
+  shot.assetId = "s";
+  shot.path = "/tmp/shot.png";
+  type("  ", {shot});
+  send();
+  EXPECT_EQ(controller->state().composerError, "当前模式需要 OCR 文本，请先识别图片文字或切换多模态模型");
+  EXPECT_EQ(controller->state().draftAttachments.size(), 1u);
+  EXPECT_FALSE(controller->state().requestFailure);
+}
+
+TEST_F(AiChatControllerTest, AProviderFailureLeavesDiagnostics) {
+  start();
+  server.enqueue(LoopbackHttpServer::json(401, R"({"error":{"message":"bad key"}})"));
+  type("hi");
+  send();
+  const ChatMessage& reply = lastMessage();
+  EXPECT_EQ(reply.status, ChatMessageStatus::failed);
+  EXPECT_TRUE(reply.content.startsWith("请求未完成："));
+  ASSERT_TRUE(reply.error);
+  const QStringList lines = reply.error->split('\n');
+  EXPECT_TRUE(lines.contains("HTTP：401"));
+  EXPECT_TRUE(lines.contains("供应商：local 服务"));
+  EXPECT_TRUE(lines.contains("模式：question"));
+  EXPECT_TRUE(lines[1].startsWith("发生时间："));
+  EXPECT_TRUE(reply.error->contains("bad key"));
+  EXPECT_TRUE(controller->state().requestFailure);
+}
+
+TEST_F(AiChatControllerTest, AToolCallThenAnAnswerLeavesStepsAndTheReply) {
+  start();
+  workMode();
+  server.enqueue(LoopbackHttpServer::json(200, toolCalls({{"c1", "file.read"}})));
+  server.enqueue(LoopbackHttpServer::json(200, answer("读完了")));
+  type("读一下 a.txt");
+  send();
+  EXPECT_EQ(lastMessage().content, "读完了");
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::complete);
+  const auto& progress = controller->state().taskProgress;
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->messageId, lastMessage().id);
+  ASSERT_EQ(progress->steps.size(), 2u);  // the call and its reported sub-step
+  EXPECT_EQ(progress->steps[0].label, "处理文件");
+  EXPECT_EQ(progress->steps[0].status, AiTaskStepStatus::complete);
+  EXPECT_EQ(progress->steps[1].id, "c1:read");
+  EXPECT_EQ(progress->steps[1].detail, "1 KB");
+  EXPECT_EQ(controller->state().taskRunStatus, AiTaskRunStatus::idle);
+  const Json body = Json::parse(server.requests()[0].body.toStdString());
+  EXPECT_EQ(body["tools"].size(), 2u);
+  EXPECT_TRUE(QString::fromStdString(body["messages"][0]["content"].get<std::string>()).contains("Tolvane Work"));
+}
+
+TEST_F(AiChatControllerTest, AnEndlessToolCallerFailsTheReplyWithoutAComposerError) {
+  start();
+  workMode();
+  controller->setPermissionMode(PermissionMode::always);
+  for (int i = 0; i <= kMaxAgentRounds; ++i) server.enqueue(LoopbackHttpServer::json(200, toolCalls({{QString::number(i), "file.read"}})));
+  type("一直读");
+  send();
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::failed);
+  EXPECT_TRUE(lastMessage().content.contains("请求未完成：工具调用超过 32 步，任务已停止以避免无限执行"));
+  EXPECT_FALSE(controller->state().composerError);
+  EXPECT_EQ(tool->runs, kMaxAgentRounds);
+}
+
+TEST_F(AiChatControllerTest, StopDuringAnApprovalEndsCancelled) {
+  start();
+  workMode();
+  int asked = 0;
+  const auto host = broker.subscribe([&](const AiAgentApprovalRequest&) {
+    ++asked;
+    controller->stop();  // the dialog is open; the user presses stop
+  });
+  server.enqueue(LoopbackHttpServer::json(200, toolCalls({{"w", "file.write"}})));
+  type("写文件");
+  send();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(tool->runs, 0);
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::cancelled);
+  EXPECT_EQ(lastMessage().content, "正在执行：file.write");
+  ASSERT_TRUE(controller->state().taskProgress);
+  EXPECT_TRUE(controller->state().taskProgress->cancelled);
+  EXPECT_EQ(controller->state().taskProgress->steps[0].status, AiTaskStepStatus::active);
+  EXPECT_EQ(visualCancels, 1);
+  EXPECT_FALSE(controller->state().sending);
+}
+
+TEST_F(AiChatControllerTest, PauseParksTheLoopBeforeTheNextCallAndStopEndsIt) {
+  start();
+  workMode();
+  controller->setPermissionMode(PermissionMode::always);
+  server.enqueue(LoopbackHttpServer::json(200, toolCalls({{"c1", "file.read"}})));
+  type("读");
+  auto sending = controller->send();  // runs until the first request is on its way
+  controller->pauseTask();
+  EXPECT_EQ(controller->state().taskRunStatus, AiTaskRunStatus::paused);
+  controller->pauseTask();  // already paused: nothing
+  QTimer::singleShot(300, controller.get(), [this] { controller->stop(); });
+  common::waitForTask(std::move(sending));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(tool->runs, 0);  // parked before the call, then stopped without a resume
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::cancelled);
+  EXPECT_EQ(lastMessage().content, "正在执行：file.read");
+  EXPECT_EQ(controller->state().taskRunStatus, AiTaskRunStatus::idle);
+
+  controller->stop();  // idle: nothing, the hubs included
+  EXPECT_EQ(visualCancels, 1);
+}
+
+TEST_F(AiChatControllerTest, StopBeforeAnyTextLeavesTheStoppedNotice) {
+  start();
+  LoopbackHttpServer::Reply silent;
+  silent.silent = true;
+  server.enqueue(silent);
+  type("问");
+  auto sending = controller->send();
+  controller->pauseTask();  // question mode: nothing
+  EXPECT_EQ(controller->state().taskRunStatus, AiTaskRunStatus::idle);
+  QTimer::singleShot(200, controller.get(), [this] { controller->stop(); });
+  common::waitForTask(std::move(sending));
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::cancelled);
+  EXPECT_EQ(lastMessage().content, "已停止生成");
+  EXPECT_FALSE(controller->state().composerError);
+}
+
+TEST_F(AiChatControllerTest, RetrySendsTheQuestionAgain) {
+  start();
+  server.enqueue(LoopbackHttpServer::json(200, answer("一")));
+  server.enqueue(LoopbackHttpServer::json(200, answer("二")));
+  type("问题");
+  send();
+  const QString firstReply = lastMessage().id;
+  common::waitForTask(controller->retry(active().messages.front().id));  // not after a user message: nothing
+  EXPECT_EQ(server.requests().size(), 1u);
+  common::waitForTask(controller->retry(firstReply));
+  ASSERT_EQ(active().messages.size(), 2u);
+  EXPECT_EQ(active().messages[0].content, "问题");
+  EXPECT_EQ(lastMessage().content, "二");
+  EXPECT_EQ(active().title, "问题");
+}
+
+TEST_F(AiChatControllerTest, CompactionFailsWhenNothingPrecedesAnOversizedFirstMessage) {
+  catalog.catalog.providers = {chatProvider("local", server.baseUrl(), {chatModel("tiny", 1200)})};
+  start();
+  server.enqueue(LoopbackHttpServer::json(200, answer("好")));
+  type(QString(900, QChar(0x4E00)));  // with the system prompt beyond 0.9 of the window
+  send();
+  ASSERT_EQ(active().messages.size(), 3u);
+  EXPECT_EQ(lastMessage().kind, ChatMessageKind::contextNotice);
+  EXPECT_EQ(lastMessage().content, "自动压缩失败，已保留最近对话继续");
+  EXPECT_EQ(active().messages[1].status, ChatMessageStatus::complete);
+}
+
+TEST_F(AiChatControllerTest, CompactionSummarisesTheOldestTurns) {
+  // Question prompt 293 + overhead 6; each turn 304 + 12; the fourth question reaches 0.9 × 1700.
+  catalog.catalog.providers = {chatProvider("local", server.baseUrl(), {chatModel("tiny", 1700)})};
+  start();
+  for (int i = 0; i < 3; ++i) {
+    server.enqueue(LoopbackHttpServer::json(200, answer(std::string(30, 'a'))));
+    type(QString(300, QChar(0x4E00 + i)));
+    send();
+  }
+  ASSERT_EQ(server.requests().size(), 3u);
+  const QString secondReply = active().messages[3].id;
+  server.enqueue(LoopbackHttpServer::json(200, answer("  摘要：用户连续提问  ")));
+  server.enqueue(LoopbackHttpServer::json(200, answer("继续")));
+  type(QString(300, QChar(0x4E10)));
+  send();
+  EXPECT_EQ(active().contextSummary, "摘要：用户连续提问");
+  EXPECT_EQ(active().contextSummaryThroughMessageId, secondReply);
+  EXPECT_EQ(lastMessage().content, "已自动压缩上下文");
+  const Json summaryBody = Json::parse(server.requests()[3].body.toStdString());
+  EXPECT_EQ(summaryBody["max_tokens"], 4096);
+  const Json sendBody = Json::parse(server.requests()[4].body.toStdString());
+  EXPECT_TRUE(QString::fromStdString(sendBody["messages"][0]["content"].get<std::string>()).contains("摘要：用户连续提问"));
+  EXPECT_EQ(sendBody["messages"].size(), 1u + 3u);  // system, then the third turn and the new question
+  EXPECT_EQ(summaryBody["messages"].size(), 1u + 4u);
+}
+
+TEST_F(AiChatControllerTest, SelectionsAreStoredAndAFailedCatalogLoadIsReported) {
+  start();
+  controller->setThinkingLevel(ThinkingLevel::deep);
+  controller->setGlobalCapabilities({AiAgentCapability::ocr, AiAgentCapability::files});
+  const int generation = controller->selectionGeneration();
+  common::waitForTask(controller->flushPreferences());
+  EXPECT_EQ(common::waitForTask(prefs().getString("aiChat.thinking")), "deep");
+  EXPECT_EQ(common::waitForTask(prefs().getString("aiChat.globalCapabilities")), R"(["ocr","files"])");
+  controller->setGlobalCapabilities({AiAgentCapability::files, AiAgentCapability::ocr});  // the same set
+  EXPECT_EQ(controller->state().globalCapabilities, (std::vector{AiAgentCapability::ocr, AiAgentCapability::files}));
+  EXPECT_EQ(controller->selectionGeneration(), generation);
+
+  catalog.failing = true;
+  common::waitForTask(controller->loadConfiguration());
+  EXPECT_EQ(controller->state().composerError, "AI 配置读取失败，请稍后重试");
+  EXPECT_EQ(controller->state().providerId, "local");
+  EXPECT_FALSE(controller->configurationReady());
+}
+
+}  // namespace
+}  // namespace app
