@@ -515,12 +515,19 @@ QCoro::Task<void> AiChatController::runRequest(SendRun& run) {
   run.request.systemPrompt =
       run.replyEdit ? systemPrompt(state_, false) + QStringLiteral("\n\n") + run.replyEdit->protocol() : systemPrompt(state_);
   run.request.thinkingMode = thinkingModeOf(state_.thinkingLevel);
+  run.request.imageCache = imageCacheFor(run.conversationId);
   auto paused = waitIfTaskPausedImpl(run.cancel);
   co_await paused;
   if (run.cancel.isCancelled()) throw cancelledTurnFailure();
   auto routed = route(run);
   run.response = co_await routed;
   completeReply(run, run.response);
+}
+
+std::shared_ptr<ai::AiImagePartCache> AiChatController::imageCacheFor(const QString& conversationId) {
+  auto& cache = imageCaches_[conversationId];
+  if (!cache) cache = std::make_shared<ai::AiImagePartCache>();
+  return cache;
 }
 
 AiStreamProgress AiChatController::streamSink(const QString& messageId) {

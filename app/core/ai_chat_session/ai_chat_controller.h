@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/core/ai_chat_session/ai_reply_edit.h"
 #include "app/core/ai_chat_session/ai_streamed_reply.h"
 #include "app/core/ai_gateway/ai_chat_gateway.h"
+#include "app/core/ai_gateway/ai_image_part_cache.h"
 #include "app/core/storage/prefs.h"
 #include "common/async_event.h"
 #include "common/cancel_token.h"
@@ -130,6 +132,7 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   void cleanUpSend(SendRun& run);
   ai::AiGatewayRequest baseRequest(const SendRun& run) const;
   AiStreamProgress streamSink(const QString& messageId);
+  std::shared_ptr<ai::AiImagePartCache> imageCacheFor(const QString& conversationId);
 
   QCoro::Task<void> waitIfTaskPausedImpl(common::CancelToken cancel);
   void releasePausedTask();
@@ -163,6 +166,8 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   bool sendInProgress_ = false;
   int selectionGeneration_ = 0;
   QString turnMessageId_;  // the assistant reply of the running agent turn
+  // Per conversation: the images already encoded for a request.
+  std::map<QString, std::shared_ptr<ai::AiImagePartCache>> imageCaches_;
 };
 
 }  // namespace app
