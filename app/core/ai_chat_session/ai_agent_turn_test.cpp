@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "app/core/ai_chat_session/ai_agent_turn.h"
+#include "app/core/ai_gateway/ai_image_part_cache.h"
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
 #include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "common/wait_for_task.h"
@@ -47,6 +49,25 @@ class ScriptedTool final : public AiAgentToolExecutor {
 
  private:
   std::optional<QString> failCode_;
+};
+
+// Each call returns the next of a few screenshots, in turn.
+class ScreenshotTool final : public AiAgentToolExecutor {
+ public:
+  explicit ScreenshotTool(std::vector<QString> paths) : paths_(std::move(paths)) {}
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
+    ToolInput shot;
+    shot.assetId = QStringLiteral("shot-%1").arg(runs);
+    shot.kind = ToolInputKind::screenshot;
+    shot.path = paths_[static_cast<std::size_t>(runs++) % paths_.size()];
+    AiAgentToolResult result{call.id, call.name, true, Json{{"path", shot.path.toStdString()}}};
+    result.attachments = {shot};
+    co_return result;
+  }
+  int runs = 0;
+
+ private:
+  std::vector<QString> paths_;
 };
 
 struct Step {
@@ -201,6 +222,31 @@ TEST_F(AiAgentTurnTest, AStopDuringAnApprovalEndsCancelled) {
   EXPECT_EQ(reader->runs, 0);
   EXPECT_EQ(broker.pendingCount(), 0u);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(AiAgentTurnTest, ScreenshotsAreEncodedOncePerConversation) {
+  std::vector<QString> paths;
+  for (int i = 0; i < 5; ++i) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(i * 60, 200, 200));
+    paths.push_back(dir.filePath(QStringLiteral("shot-%1.png").arg(i)));
+    ASSERT_TRUE(image.save(paths.back()));
+  }
+  auto shots = std::make_shared<ScreenshotTool>(paths);
+  registry.registerTool({"screenshot.capture", "截屏", Json{{"type", "object"}}, AiAgentToolRisk::readOnly}, shots);
+  for (int i = 0; i < kMaxAgentRounds; ++i) {
+    server.enqueue(LoopbackHttpServer::json(200, toolCallReply({{QStringLiteral("s%1").arg(i), "screenshot.capture"}})));
+  }
+  server.enqueue(LoopbackHttpServer::json(200, answerReply("看完了")));
+  auto request = turn();
+  request.modelSupportsImages = true;
+  request.request.model.supportsImageChat = true;
+  request.request.imageCache = std::make_shared<ai::AiImagePartCache>();
+  EXPECT_EQ(run(request).content, "看完了");
+  EXPECT_EQ(shots->runs, kMaxAgentRounds);
+  EXPECT_EQ(request.request.imageCache->encodeCount(), 5u);
+  // The last request carries all 32 observations as images.
+  EXPECT_EQ(QString::fromUtf8(server.requests().back().body).count("data:image/png;base64,"), kMaxAgentRounds);
 }
 
 }  // namespace
