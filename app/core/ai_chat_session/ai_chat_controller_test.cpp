@@ -311,5 +311,64 @@ TEST_F(AiChatControllerTest, SelectionsAreStoredAndAFailedCatalogLoadIsReported)
   EXPECT_FALSE(controller->configurationReady());
 }
 
+class AiChatStreamingTest : public AiChatControllerTest {
+ protected:
+  AiChatStreamingTest() {
+    catalog.catalog.providers = {chatProvider("deepseek-local", server.baseUrl(), {chatModel("tiny")})};
+    catalog.catalog.activeProviderId = "deepseek-local";
+  }
+  void serveStream(std::vector<QByteArray> pieces, std::chrono::milliseconds pause = std::chrono::milliseconds(15)) {
+    LoopbackHttpServer::Reply reply;
+    reply.headers = {{"Content-Type", "text/event-stream"}};
+    reply.pieces = std::move(pieces);
+    reply.pause = pause;
+    server.enqueue(std::move(reply));
+  }
+  static QByteArray delta(const char* key, const char* text) {
+    return QByteArray("data: {\"choices\":[{\"delta\":{\"") + key + "\":\"" + text + "\"}}]}\n\n";
+  }
+};
+
+TEST_F(AiChatStreamingTest, ReasoningShowsBeforeTheContentArrives) {
+  start();
+  serveStream({delta("reasoning_content", "想"), delta("content", "答"), "data: [DONE]\n\n"});
+  std::vector<std::pair<QString, QString>> shown;
+  QObject::connect(controller.get(), &AiChatController::stateChanged, [&] {
+    const auto& messages = active().messages;
+    if (messages.size() == 2 && messages[1].status == ChatMessageStatus::sending)
+      shown.emplace_back(messages[1].content, messages[1].reasoning.value_or("-"));
+  });
+  type("问");
+  send();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::pair<QString, QString>("", "想")), shown.end());
+  EXPECT_EQ(lastMessage().content, "答");
+  EXPECT_EQ(lastMessage().reasoning, "想");
+  EXPECT_EQ(lastMessage().thinkingCount, 1);
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::complete);
+}
+
+TEST_F(AiChatStreamingTest, AnInterruptedStreamKeepsItsTextInTheFailedReply) {
+  start();
+  serveStream({delta("content", "a"), delta("content", "b")});
+  type("问");
+  send();
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::failed);
+  EXPECT_TRUE(lastMessage().content.startsWith("ab\n\n请求未完成："));
+  EXPECT_TRUE(lastMessage().content.endsWith("（已保留生成内容和工具结果）"));
+}
+
+TEST_F(AiChatStreamingTest, AStopWhileStreamingKeepsTheTextSoFar) {
+  start();
+  serveStream({delta("content", "a"), delta("content", "b"), "data: [DONE]\n\n"}, std::chrono::milliseconds(400));
+  QObject::connect(controller.get(), &AiChatController::stateChanged, [&] {
+    if (active().messages.size() == 2 && active().messages[1].content == "a") controller->stop();
+  });
+  type("问");
+  send();
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::cancelled);
+  EXPECT_EQ(lastMessage().content, "a");
+  EXPECT_FALSE(controller->state().requestFailure);
+}
+
 }  // namespace
 }  // namespace app
