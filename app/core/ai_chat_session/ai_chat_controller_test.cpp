@@ -311,6 +311,111 @@ TEST_F(AiChatControllerTest, SelectionsAreStoredAndAFailedCatalogLoadIsReported)
   EXPECT_FALSE(controller->configurationReady());
 }
 
+class ScriptedReplyEdit final : public AiReplyEditRequest {
+ public:
+  QString sourceMessageId() const override { return source; }
+  QString version() const override { return versionText; }
+  bool hasTargets() const override { return targets; }
+  bool localOnly() const override { return local; }
+  QString markdown() const override { return markdownText; }
+  QString text() const override { return QStringLiteral("请修改以下选中的内容。"); }
+  std::vector<ToolInput> keptImages() const override { return kept; }
+  std::vector<ToolInput> selectedImages() const override { return {}; }
+  QString protocol() const override { return QStringLiteral("只返回 JSON"); }
+  QString merge(const QString& answer) const override {
+    if (!answer.startsWith('{')) throw AiReplyEditFormatError(QStringLiteral("AI 返回的内容无法对应到选中模块"));
+    return QStringLiteral("合并后：") + answer;
+  }
+
+  QString source;
+  QString versionText;
+  bool targets = true;
+  bool local = false;
+  QString markdownText;
+  std::vector<ToolInput> kept;
+};
+
+class AiChatReplyEditTest : public AiChatControllerTest {
+ protected:
+  std::shared_ptr<ScriptedReplyEdit> editOfLastReply() {
+    server.enqueue(LoopbackHttpServer::json(200, answer("原回复")));
+    type("问题");
+    send();
+    auto edit = std::make_shared<ScriptedReplyEdit>();
+    edit->source = lastMessage().id;
+    edit->versionText = AiReplyEditRequest::fingerprint(lastMessage().content, lastMessage().attachments);
+    return edit;
+  }
+};
+
+TEST_F(AiChatReplyEditTest, ARemovalAddsACopyWithoutCallingTheModel) {
+  start();
+  auto edit = editOfLastReply();
+  edit->targets = false;
+  edit->local = true;
+  edit->markdownText = QStringLiteral("删掉图片后的回复");
+  common::waitForTask(controller->sendReplyEdit(edit));
+  ASSERT_EQ(active().messages.size(), 3u);
+  EXPECT_TRUE(lastMessage().id.startsWith("reply-copy-"));
+  EXPECT_EQ(lastMessage().content, "删掉图片后的回复");
+  EXPECT_EQ(active().messages[1].content, "原回复");
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(AiChatReplyEditTest, RefusalsForNoSelectionAndAChangedSource) {
+  start();
+  auto edit = editOfLastReply();
+  edit->targets = false;
+  common::waitForTask(controller->sendReplyEdit(edit));
+  EXPECT_EQ(controller->state().composerError, "请先选择本次要修改的内容");
+  edit->versionText = "stale";
+  common::waitForTask(controller->sendReplyEdit(edit));
+  EXPECT_EQ(controller->state().composerError, "原回复或会话已变化，请重新打开编辑弹窗");
+  EXPECT_EQ(active().messages.size(), 2u);
+}
+
+TEST_F(AiChatReplyEditTest, AnEditIsSentAloneAndMergedBack) {
+  start();
+  auto edit = editOfLastReply();
+  ToolInput kept;
+  kept.assetId = "k";
+  kept.path = "/tmp/kept.png";
+  edit->kept = {kept};
+  server.enqueue(LoopbackHttpServer::json(200, answer(R"({"updates":[]})")));
+  common::waitForTask(controller->sendReplyEdit(edit));
+  ASSERT_EQ(active().messages.size(), 4u);
+  EXPECT_EQ(lastMessage().content, R"(合并后：{"updates":[]})");
+  ASSERT_EQ(lastMessage().attachments.size(), 1u);
+  EXPECT_EQ(active().messages[1].content, "原回复");  // the source stays
+  const Json body = Json::parse(server.requests()[1].body.toStdString());
+  ASSERT_EQ(body["messages"].size(), 2u);  // system and the edit alone
+  EXPECT_TRUE(QString::fromStdString(body["messages"][0]["content"].get<std::string>()).endsWith("\n\n只返回 JSON"));
+
+  auto again = std::make_shared<ScriptedReplyEdit>(*edit);
+  again->source = lastMessage().id;
+  again->versionText = AiReplyEditRequest::fingerprint(lastMessage().content, lastMessage().attachments);
+  server.enqueue(LoopbackHttpServer::json(200, answer("不是 JSON")));
+  common::waitForTask(controller->sendReplyEdit(again));
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::failed);
+  EXPECT_TRUE(lastMessage().content.startsWith("AI 返回内容（尚未合并）：\n\n不是 JSON"));
+  EXPECT_EQ(controller->state().composerError, "AI 返回的内容无法对应到选中模块；已保留返回内容，原回复未被修改");
+}
+
+TEST_F(AiChatControllerTest, DisposalDropsAPendingLoad) {
+  start();
+  LoopbackHttpServer::Reply silent;
+  silent.silent = true;
+  server.enqueue(silent);
+  type("问");
+  auto sending = controller->send();
+  const AiChatState before = controller->state();
+  controller->dispose();
+  common::waitForTask(std::move(sending));
+  EXPECT_EQ(controller->state().conversations[0].messages.size(), before.conversations[0].messages.size());
+  EXPECT_TRUE(controller->state().sending);  // nothing changes after disposal
+  EXPECT_EQ(lastMessage().status, ChatMessageStatus::sending);
+}
+
 class AiChatStreamingTest : public AiChatControllerTest {
  protected:
   AiChatStreamingTest() {
