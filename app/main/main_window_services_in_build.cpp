@@ -8,6 +8,7 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 #include "app/core/color/global_color_pick_message.h"
 #include "app/core/color/global_color_picker_port.h"
+#include "app/core/ai_chat/ai_chat_history_store.h"
 #include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
@@ -148,8 +149,11 @@ QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
     if (!semantic_) {
       semantic_ = std::make_unique<SemanticHistoryServices>(verifier_, installTables_, registryCaches_, inferenceBridge());
     }
-    history_ = historyServiceProvider(registrar_,
-                                      {semantic_->factories(modelsRoot), {}, inputRule_, &renderSavedAnnotations});
+    const platform::PathProvider* paths = registrar_.get<platform::PathProvider>();
+    history_ = historyServiceProvider(
+        registrar_, {semantic_->factories(modelsRoot),
+                     paths ? aiChatStoreFactory(paths->applicationSupportDirectory()) : nullptr, inputRule_,
+                     &renderSavedAnnotations});
     // A named value: this compiler destroyed a temporary QString inside an awaited expression twice.
     std::optional<QString> root;
     if (!modelsRoot.isEmpty()) root = modelsRoot;

@@ -55,6 +55,7 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
   const SqlValue title = jsonToSql(conversation, "title");
   const SqlValue mode = jsonToSql(conversation, "mode");
   const SqlValue updatedAt = jsonToSql(conversation, "updatedAt");
+  std::set<QString> referenced;
   transaction([&] {
     connection_.run(
         "INSERT INTO ai_conversations (id, title, mode, created_at, updated_at) VALUES (?, ?, ?, ?, ?) "
@@ -76,19 +77,22 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
            jsonToSql(m, "attachmentsJson", QStringLiteral("[]")), jsonToSql(m, "createdAt"),
            jsonToSql(m, "historyColorsJson", QStringLiteral("[]"))});
     }
-    rebuildAiAttachmentRefs();
+    referenced = rebuildAiAttachmentRefs();
   });
+  aiReferencedPaths_ = std::move(referenced);
 }
 
 void HistoryDatabase::deleteAiConversation(const QString& id) {
+  std::set<QString> referenced;
   transaction([&] {
     connection_.run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
     connection_.run("DELETE FROM ai_conversations WHERE id = ?", {id});
-    rebuildAiAttachmentRefs();
+    referenced = rebuildAiAttachmentRefs();
   });
+  aiReferencedPaths_ = std::move(referenced);
 }
 
-void HistoryDatabase::rebuildAiAttachmentRefs() {
+std::set<QString> HistoryDatabase::rebuildAiAttachmentRefs() {
   struct Entry {
     std::int64_t count = 0;
     QString relativePath;
@@ -96,6 +100,7 @@ void HistoryDatabase::rebuildAiAttachmentRefs() {
   };
   std::vector<QString> order;
   std::map<QString, Entry> entries;
+  std::set<QString> referenced;
   {
     auto stmt = connection_.prepare("SELECT id, attachments_json FROM ai_messages");
     while (stmt.step()) {
@@ -126,6 +131,7 @@ void HistoryDatabase::rebuildAiAttachmentRefs() {
         if (inserted) order.push_back(key);
         it->second.count += 1;
         it->second.relativePath = QString::fromStdString(rel->get<std::string>());
+        referenced.insert(it->second.relativePath);
         it->second.byteSize = jsonTruncated(element, "managedByteSize").value_or(0);
       }
     }
@@ -141,6 +147,7 @@ void HistoryDatabase::rebuildAiAttachmentRefs() {
         {sha, e.relativePath, e.byteSize, e.count, now});
   }
   connection_.run("DELETE FROM ai_attachments WHERE ref_count = 0");
+  return referenced;
 }
 
 std::vector<Json> HistoryDatabase::loadAiConversations() {
@@ -177,14 +184,12 @@ std::vector<Json> HistoryDatabase::loadAiMessages(const QString& conversationId)
 }
 
 std::vector<QString> HistoryDatabase::aiAttachmentPaths() {
-  std::lock_guard lock(connection_.mutex());
-  auto stmt = connection_.prepare("SELECT relative_path FROM ai_attachments WHERE ref_count > 0");
-  std::vector<QString> paths;
-  while (stmt.step()) {
-    const auto v = stmt.value(0);
-    if (const auto* s = std::get_if<QString>(&v)) paths.push_back(*s);
+  if (!aiReferencedPaths_) {
+    std::set<QString> referenced;
+    transaction([&] { referenced = rebuildAiAttachmentRefs(); });
+    aiReferencedPaths_ = std::move(referenced);
   }
-  return paths;
+  return {aiReferencedPaths_->begin(), aiReferencedPaths_->end()};
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -143,6 +144,8 @@ class HistoryDatabase {
   void deleteAiConversation(const QString& id);
   std::vector<common::Json> loadAiConversations();
   std::vector<common::Json> loadAiMessages(const QString& conversationId);
+  // Every relative path that a stored message's attachment names (counted per path, so the same
+  // bytes kept under two extensions keep both files).
   std::vector<QString> aiAttachmentPaths();
 
   static const std::int64_t kOcrLeaseMillis = 120'000;
@@ -163,7 +166,8 @@ class HistoryDatabase {
   bool streamChunksFromTable(const std::vector<std::pair<QString, std::int64_t>>& records,
                              const std::function<void(size_t, const std::vector<float>&)>& chunk,
                              std::vector<std::optional<std::int64_t>>& revisions);
-  void rebuildAiAttachmentRefs();
+  // Recounts ai_attachments from every message; gives the referenced relative paths.
+  std::set<QString> rebuildAiAttachmentRefs();
 
   QString path_;
   const common::Clock& clock_;
@@ -172,6 +176,8 @@ class HistoryDatabase {
   HistoryChunkCache chunkCache_{connection_, QString::fromLatin1(kHistorySemanticModelId)};
   SqliteCountMemo counts_{connection_};
   bool ftsAvailable_ = false;
+  // The referenced attachment paths of the last committed recount; none until one ran.
+  std::optional<std::set<QString>> aiReferencedPaths_;
 };
 
 }  // namespace app
