@@ -108,6 +108,12 @@ AiChatController::AiChatController(AiChatControllerServices services, QObject* p
       services_(std::move(services)),
       clock_(*services_.clock),
       preferenceQueue_(std::make_shared<common::SerialQueue>()) {
+  persistence_ = std::make_shared<AiChatPersistence>(
+      services_.store,
+      AiChatPersistence::Hooks{.state = [this]() -> const AiChatState& { return state_; },
+                               .setState = [this](AiChatState next) { replaceState(std::move(next)); },
+                               .storedActiveConversationId = [this] { return storedActiveConversationId(); }},
+      std::move(services_.persistence));
   initialized_.set();
   elapsedTimer_.setInterval(1000);
   connect(&elapsedTimer_, &QTimer::timeout, this, [this] {
@@ -129,15 +135,17 @@ QCoro::Task<void> AiChatController::initialization() {
   if (initializationError_) std::rethrow_exception(initializationError_);
 }
 
+QCoro::Task<std::optional<QString>> AiChatController::storedActiveConversationId() {
+  if (!services_.prefs) co_return std::nullopt;
+  Prefs prefs = *services_.prefs;
+  auto reading = prefs.getString(QString::fromLatin1(AiChatPreferenceKeys::activeConversation));
+  std::optional<QString> stored = co_await reading;
+  co_return stored;
+}
+
 QCoro::Task<void> AiChatController::initialize() {
-  auto restoring = services_.restoreConversations ? services_.restoreConversations() : nothing();
-  std::exception_ptr error;
-  try {
-    co_await restoring;
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) common::debugLog(kLogArea, QStringLiteral("restore failed: ") + common::exceptionText(error));
+  auto restoring = persistence_->restoreFromStore();  // reports its own failures in the state
+  co_await restoring;
   if (!disposed_) {
     auto capabilities = loadGlobalCapabilities();
     co_await capabilities;
@@ -165,15 +173,43 @@ void AiChatController::replaceState(AiChatState next) {
 }
 
 void AiChatController::replaceConversation(const ChatConversation& conversation) {
-  if (disposed_) return;
-  std::vector<ChatConversation> conversations = state_.conversations;
-  const auto it = std::find_if(conversations.begin(), conversations.end(),
-                               [&](const ChatConversation& c) { return c.id == conversation.id; });
-  if (it == conversations.end()) return;
-  *it = conversation;
-  replaceState(state_.copyWith({.conversations = std::move(conversations)}));
-  if (services_.conversationChanged) services_.conversationChanged(conversation);
+  if (disposed_ || !state_.conversationById(conversation.id)) return;
+  apply(app::replaceConversation(state_, conversation));
 }
+
+void AiChatController::apply(const AiChatConversationChange& change) {
+  if (disposed_) return;
+  replaceState(change.state);
+  if (change.markDirty) persistence_->markDirty(*change.markDirty);
+  if (change.deletePersisted) persistence_->deletePersisted(*change.deletePersisted);
+  if (change.selectionChanged) ++selectionGeneration_;
+  if (change.writeMode) persistPreference(AiChatPreferenceKeys::mode, chatEnumName(state_.mode));
+  if (change.writeActiveConversation) persistPreference(AiChatPreferenceKeys::activeConversation, state_.activeConversationId);
+}
+
+void AiChatController::newConversation() { apply(app::newConversation(state_, clock_)); }
+
+void AiChatController::selectConversation(const QString& id) {
+  if (const auto change = app::selectConversation(state_, id)) apply(*change);
+}
+
+void AiChatController::renameConversation(const QString& id, const QString& title) {
+  if (const auto change = app::renameConversation(state_, id, title, clock_)) apply(*change);
+}
+
+void AiChatController::deleteConversation(const QString& id) {
+  if (const auto change = app::deleteConversation(state_, id, clock_)) apply(*change);
+}
+
+void AiChatController::updateDraft(const QString& text) { replaceState(editDraft(state_, text)); }
+
+void AiChatController::addAttachment(const ToolInput& input) { replaceState(app::addAttachment(state_, input)); }
+
+void AiChatController::removeDraftAttachment(const QString& assetId) {
+  replaceState(app::removeDraftAttachment(state_, assetId));
+}
+
+void AiChatController::dismissRequestFailure() { replaceState(app::dismissRequestFailure(state_)); }
 
 // Configuration ----------------------------------------------------------------------------------
 
@@ -844,15 +880,10 @@ void AiChatController::dispose() {
 }
 
 QCoro::Task<void> AiChatController::flushBeforeDispose() {
-  const auto queue = preferenceQueue_;  // outlives the controller
-  auto flushing = services_.flushConversations ? services_.flushConversations() : nothing();
-  std::exception_ptr error;
-  try {
-    co_await flushing;
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) common::debugLog(kLogArea, QStringLiteral("last save failed: ") + common::exceptionText(error));
+  const auto queue = preferenceQueue_;  // both outlive the controller
+  const auto persistence = persistence_;
+  auto flushing = persistence->flushAndDispose();  // bounded; reports its own failures
+  co_await flushing;
   auto written = queue->run([] { return nothing(); });
   co_await written;
 }

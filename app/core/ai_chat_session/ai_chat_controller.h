@@ -15,7 +15,10 @@
 
 #include "app/core/agent_tools/ai_agent_tool_registry.h"
 #include "app/core/ai_catalog/ai_provider_catalog_repository.h"
+#include "app/core/ai_chat/ai_chat_conversations.h"
+#include "app/core/ai_chat/ai_chat_persistence.h"
 #include "app/core/ai_chat/ai_chat_state.h"
+#include "app/core/ai_chat/ai_chat_store_api.h"
 #include "app/core/ai_chat_session/ai_agent_approval_broker.h"
 #include "app/core/ai_chat_session/ai_agent_turn.h"
 #include "app/core/ai_chat_session/ai_chat_configuration.h"
@@ -32,20 +35,17 @@
 namespace app {
 
 // What the controller of one chat window works with. Absent parts are simply not used: without a
-// registry work mode offers no tools, without preferences selections are not kept, without the
-// conversation hooks nothing is restored or saved.
+// registry work mode offers no tools, without preferences selections are not kept, without a
+// store nothing is restored or saved.
 struct AiChatControllerServices {
   AiProviderCatalogSource* catalog = nullptr;  // the configured providers (required)
   ai::AiChatGateway* gateway = nullptr;        // the one road to the providers (required)
   std::optional<Prefs> prefs;
   AiAgentToolRegistry* registry = nullptr;
   AiAgentApprovalBroker* approvals = nullptr;
-  // The restore from the conversation store, awaited at start-up before the first configuration load.
-  std::function<QCoro::Task<void>()> restoreConversations;
-  // Called with every conversation the controller rewrote, to save it later.
-  std::function<void(const ChatConversation&)> conversationChanged;
-  // Saves what is still dirty when the window goes away.
-  std::function<QCoro::Task<void>()> flushConversations;
+  // The conversation store (none outside a tool-group window: nothing is restored or saved).
+  std::shared_ptr<AiChatStoreApi> store;
+  AiChatPersistenceOptions persistence;
   // A stop also gives up the visual tools that wait for other windows.
   std::function<void()> cancelVisualTasks;
   const common::Clock* clock = &common::systemClock();
@@ -70,8 +70,19 @@ class AiChatController : public QObject, private AiAgentTurnHost {
 
   // The one way the state changes; nothing changes after disposal.
   void replaceState(AiChatState next);
-  // Replaces the conversation with the same id and hands it to the save hook.
+  // Replaces the conversation with the same id and marks it for saving.
   void replaceConversation(const ChatConversation& conversation);
+
+  // The conversation rail and the composer (the operations themselves are pure state changes).
+  void newConversation();
+  void selectConversation(const QString& id);
+  void renameConversation(const QString& id, const QString& title);
+  void deleteConversation(const QString& id);
+  void updateDraft(const QString& text);
+  void addAttachment(const ToolInput& input);
+  void removeDraftAttachment(const QString& assetId);
+  void dismissRequestFailure();
+  const AiChatPersistence& persistence() const { return *persistence_; }
 
   QCoro::Task<void> loadConfiguration(bool initial = false);
   void setMode(AiChatMode mode);
@@ -115,6 +126,8 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   struct SendRun;
   enum class Compaction { neither, compacted, failed };
 
+  void apply(const AiChatConversationChange& change);
+  QCoro::Task<std::optional<QString>> storedActiveConversationId();
   QCoro::Task<void> initialize();
   QCoro::Task<void> loadGlobalCapabilities();
   QCoro::Task<void> loadConfigurationSteps(bool initial);
@@ -154,6 +167,7 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   AiChatControllerServices services_;
   const common::Clock& clock_;
   AiChatState state_;
+  std::shared_ptr<AiChatPersistence> persistence_;  // the last flush keeps it beyond the controller
   std::optional<common::CancelToken> requestCancellation_;
   std::optional<common::AsyncEvent> pausedTaskGate_;
   QTimer elapsedTimer_;

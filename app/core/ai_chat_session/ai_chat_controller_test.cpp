@@ -416,6 +416,64 @@ TEST_F(AiChatControllerTest, DisposalDropsAPendingLoad) {
   EXPECT_EQ(lastMessage().status, ChatMessageStatus::sending);
 }
 
+// The conversation store of the main window, held in memory here (its own tests run it on SQLite).
+class MemoryStore final : public AiChatStoreApi {
+ public:
+  QCoro::Task<std::vector<common::Json>> loadConversations() override {
+    std::vector<common::Json> copy;
+    for (const auto& [id, conversation] : saved) copy.push_back(conversation);
+    co_return copy;
+  }
+  QCoro::Task<void> saveConversation(common::Json conversation) override {
+    saved[QString::fromStdString(conversation["id"].get<std::string>())] = conversation;
+    ++saves;
+    co_return;
+  }
+  QCoro::Task<void> deleteConversation(QString id) override {
+    saved.erase(id);
+    co_return;
+  }
+  std::map<QString, common::Json> saved;
+  int saves = 0;
+};
+
+TEST_F(AiChatControllerTest, ConversationsAreRestoredAndEveryReplyIsSaved) {
+  auto store = std::make_shared<MemoryStore>();
+  AiChatControllerServices withStore = services();
+  withStore.store = store;
+  withStore.persistence.debounce = std::chrono::milliseconds(20);
+  controller = std::make_unique<AiChatController>(std::move(withStore));
+  controller->build();
+  common::waitForTask(controller->initialization());
+  EXPECT_EQ(store->saved.size(), 2u);  // an empty store gets the two start conversations
+
+  server.enqueue(LoopbackHttpServer::json(200, answer("记下了")));
+  type("记住这个");
+  send();
+  QEventLoop wait;
+  QTimer::singleShot(200, &wait, &QEventLoop::quit);
+  wait.exec();
+  const common::Json& saved = store->saved.at(active().id);
+  ASSERT_EQ(saved["messages"].size(), 2u);
+  EXPECT_EQ(saved["messages"][1]["content"], "记下了");
+  EXPECT_EQ(saved["messages"][1]["status"], "complete");
+  EXPECT_EQ(saved["title"], "记住这个");
+
+  // A new window restores what was saved.
+  controller.reset();
+  AiChatControllerServices again = services();
+  again.store = store;
+  controller = std::make_unique<AiChatController>(std::move(again));
+  controller->build();
+  common::waitForTask(controller->initialization());
+  EXPECT_EQ(lastMessage().content, "记下了");
+
+  controller->newConversation();
+  EXPECT_EQ(controller->state().conversations.size(), 3u);
+  EXPECT_EQ(active().title, "新对话");
+  EXPECT_TRUE(active().messages.empty());
+}
+
 class AiChatStreamingTest : public AiChatControllerTest {
  protected:
   AiChatStreamingTest() {
