@@ -868,6 +868,57 @@ void AiChatController::reportToolProgress(const AiAgentToolCall& call, const AiA
   replaceState(state_.copyWith({.taskProgress = withToolProgressEvent(*state_.taskProgress, call.id, event)}));
 }
 
+// Session transfer -------------------------------------------------------------------------------
+
+common::Json AiChatController::exportSession() const { return app::exportSession(state_); }
+
+void AiChatController::restoreSession(const common::Json& session) {
+  releasePausedTask();
+  cancelRequest(QStringLiteral("window group transfer"));
+  elapsedTimer_.stop();
+  const std::optional<AiChatState> restored = restoreSessionState(state_, session, clock_);
+  if (!restored || disposed_) return;
+  memory_.sessionRestored = true;
+  persistence_->setSessionRestored();
+  replaceState(*restored);  // not marked dirty: the store already holds these conversations
+  restorePersistedSelectionsAfterTransfer();  // detached
+}
+
+QCoro::Task<void> AiChatController::restorePersistedSelectionsAfterTransfer() {
+  const int generation = selectionGeneration_;
+  std::exception_ptr error;
+  auto started = initialization();
+  try {
+    co_await started;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) common::debugLog(kLogArea, QStringLiteral("start-up failed before a transfer: ") + common::exceptionText(error));
+  if (disposed_ || generation != selectionGeneration_ || !services_.prefs) co_return;
+  auto written = flushPreferences();
+  co_await written;
+  if (disposed_ || generation != selectionGeneration_) co_return;
+  Prefs prefs = *services_.prefs;
+  AiChatStoredSelections stored;
+  const std::pair<const char*, std::optional<QString>*> keys[] = {
+      {AiChatPreferenceKeys::mode, &stored.mode},
+      {AiChatPreferenceKeys::activeConversation, &stored.activeConversation},
+      {AiChatPreferenceKeys::provider, &stored.provider},
+      {AiChatPreferenceKeys::model, &stored.model},
+      {AiChatPreferenceKeys::thinking, &stored.thinking},
+      {AiChatPreferenceKeys::context, &stored.context},
+      {AiChatPreferenceKeys::permission, &stored.permission},
+      {AiChatPreferenceKeys::attachmentMode, &stored.attachmentMode},
+  };
+  QString key;
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    key = QString::fromLatin1(keys[i].first);
+    *keys[i].second = co_await prefs.getString(key);
+    if (disposed_ || generation != selectionGeneration_) co_return;
+  }
+  replaceState(applyStoredSelections(state_, stored));
+}
+
 // Disposal ---------------------------------------------------------------------------------------
 
 void AiChatController::dispose() {

@@ -17,6 +17,7 @@
 #include "app/core/ai_catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai_chat/ai_chat_conversations.h"
 #include "app/core/ai_chat/ai_chat_persistence.h"
+#include "app/core/ai_chat/ai_chat_session.h"
 #include "app/core/ai_chat/ai_chat_state.h"
 #include "app/core/ai_chat/ai_chat_store_api.h"
 #include "app/core/ai_chat_session/ai_agent_approval_broker.h"
@@ -83,6 +84,11 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   void removeDraftAttachment(const QString& assetId);
   void dismissRequestFailure();
   const AiChatPersistence& persistence() const { return *persistence_; }
+
+  // The tab's session when it moves to another window, and its arrival here. A session holding a
+  // field of the wrong kind throws common::JsonTypeError; the state then stays.
+  common::Json exportSession() const;
+  void restoreSession(const common::Json& session);
 
   QCoro::Task<void> loadConfiguration(bool initial = false);
   void setMode(AiChatMode mode);
@@ -151,6 +157,7 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   void releasePausedTask();
   void startElapsedTimer();
   QCoro::Task<void> flushBeforeDispose();
+  QCoro::Task<void> restorePersistedSelectionsAfterTransfer();
 
   // The agent turn's view of this controller.
   QCoro::Task<void> waitIfTaskPaused(common::CancelToken cancel) override;

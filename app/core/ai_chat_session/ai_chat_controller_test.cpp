@@ -474,6 +474,40 @@ TEST_F(AiChatControllerTest, ConversationsAreRestoredAndEveryReplyIsSaved) {
   EXPECT_TRUE(active().messages.empty());
 }
 
+TEST_F(AiChatControllerTest, ASessionMovesToAnotherWindow) {
+  start();
+  server.enqueue(LoopbackHttpServer::json(200, answer("答")));
+  type("问");
+  send();
+  controller->setThinkingLevel(ThinkingLevel::deep);
+  type("未发送的草稿");
+  const common::Json session = controller->exportSession();
+  const std::vector<ChatConversation> sent = controller->state().conversations;
+  const QString activeId = controller->state().activeConversationId;
+
+  ChatFixture receiving;
+  receiving.catalog.catalog = catalog.catalog;
+  AiChatControllerServices services = receiving.services();
+  services.prefs = prefs();  // the preference store is shared by all windows
+  receiving.controller = std::make_unique<AiChatController>(std::move(services));
+  receiving.controller->build();
+  receiving.controller->restoreSession(session);
+  common::waitForTask(receiving.controller->initialization());
+  common::waitForTask(receiving.controller->flushPreferences());
+  QEventLoop wait;  // the stored selections are applied after the start-up
+  QTimer::singleShot(50, &wait, &QEventLoop::quit);
+  wait.exec();
+  const AiChatState& state = receiving.controller->state();
+  ASSERT_EQ(state.conversations.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(state.conversations[i].id, sent[i].id);
+  EXPECT_EQ(state.activeConversationId, activeId);
+  EXPECT_EQ(state.draft, "未发送的草稿");
+  EXPECT_EQ(state.thinkingLevel, ThinkingLevel::deep);
+  EXPECT_FALSE(state.sending);
+  EXPECT_EQ(state.taskRunStatus, AiTaskRunStatus::idle);
+  EXPECT_EQ(state.activeConversation().messages.back().content, "答");
+}
+
 class AiChatStreamingTest : public AiChatControllerTest {
  protected:
   AiChatStreamingTest() {
