@@ -194,7 +194,7 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
   stopwatch.start();
   std::exception_ptr error;
   try {
-    const auto attachments = co_await loadMessageAttachments(request.messages);
+    const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
     AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, false),
                             bodyFor(request, attachments), timeoutsOf(request.provider), cancel);
     co_await exchange.waitForHeaders();
@@ -222,7 +222,7 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
   std::exception_ptr error;
   AiChatCompletionsStreamDecoder decoder;
   try {
-    const auto attachments = co_await loadMessageAttachments(request.messages);
+    const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
     const QByteArray body = QByteArray::fromStdString(common::writeJson(buildChatCompletionsBody(request, attachments, true)));
     AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, true), body,
                             timeoutsOf(request.provider), cancel);

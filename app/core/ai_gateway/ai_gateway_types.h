@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "app/core/tool_windows/tool_input.h"
 
 namespace app::ai {
+
+class AiImagePartCache;
 
 enum class AiGatewayUseCase { chat, ocr, translation };
 enum class AiThinkingMode { disabled, enabled, adaptive };
@@ -34,6 +37,8 @@ struct AiGatewayRequest {
   AiGatewayUseCase useCase = AiGatewayUseCase::chat;
   std::optional<int> maxOutputTokens;
   AiThinkingMode thinkingMode = AiThinkingMode::disabled;
+  // Encoded images kept across the requests of one conversation (none: every request reads them).
+  std::shared_ptr<AiImagePartCache> imageCache;
 };
 
 struct AiGatewayResponse {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/core/ai_gateway/ai_image_part_cache.h"
+
 namespace app::ai {
 namespace {
 
@@ -65,13 +67,14 @@ QString sniffImageMediaType(const QByteArray& bytes) {
   return {};
 }
 
-std::vector<AiMessageAttachments> readMessageAttachments(const std::vector<AiGatewayMessage>& messages) {
+std::vector<AiMessageAttachments> readMessageAttachments(const std::vector<AiGatewayMessage>& messages,
+                                                         AiImagePartCache* cache) {
   std::vector<AiMessageAttachments> all;
   all.reserve(messages.size());
   for (const AiGatewayMessage& message : messages) {
     AiMessageAttachments attachments;
     for (const ToolInput& input : message.attachments) {
-      if (isImageAttachment(input)) attachments.images.push_back(readImage(input.path));
+      if (isImageAttachment(input)) attachments.images.push_back(cache ? cache->partFor(input.path, readImage) : readImage(input.path));
       else attachments.texts.push_back(readText(input));
     }
     all.push_back(std::move(attachments));
@@ -79,14 +82,15 @@ std::vector<AiMessageAttachments> readMessageAttachments(const std::vector<AiGat
   return all;
 }
 
-QCoro::Task<std::vector<AiMessageAttachments>> loadMessageAttachments(std::vector<AiGatewayMessage> messages) {
+QCoro::Task<std::vector<AiMessageAttachments>> loadMessageAttachments(std::vector<AiGatewayMessage> messages,
+                                                                       std::shared_ptr<AiImagePartCache> cache) {
   const bool any = std::any_of(messages.begin(), messages.end(), [](const auto& m) { return !m.attachments.empty(); });
   if (!any) co_return std::vector<AiMessageAttachments>(messages.size());
   // The future is a statement of its own: GCC 12 destroys lambda temporaries of a co_await
   // expression twice.
-  QFuture<LoadOutcome> future = QtConcurrent::run([messages = std::move(messages)]() -> LoadOutcome {
+  QFuture<LoadOutcome> future = QtConcurrent::run([messages = std::move(messages), cache]() -> LoadOutcome {
     try {
-      return readMessageAttachments(messages);
+      return readMessageAttachments(messages, cache.get());
     } catch (const AiAttachmentError& error) {
       return error;
     }

@@ -42,10 +42,13 @@ class AiAttachmentError : public std::runtime_error {
   Kind kind_;
 };
 
-// Reads the attachments of every message on a worker thread. Throws AiAttachmentError.
-QCoro::Task<std::vector<AiMessageAttachments>> loadMessageAttachments(std::vector<AiGatewayMessage> messages);
+// Reads the attachments of every message on a worker thread, images through the cache when one is
+// given. Throws AiAttachmentError.
+QCoro::Task<std::vector<AiMessageAttachments>> loadMessageAttachments(std::vector<AiGatewayMessage> messages,
+                                                                       std::shared_ptr<AiImagePartCache> cache = nullptr);
 // The same, blocking (used by the worker and by tests).
-std::vector<AiMessageAttachments> readMessageAttachments(const std::vector<AiGatewayMessage>& messages);
+std::vector<AiMessageAttachments> readMessageAttachments(const std::vector<AiGatewayMessage>& messages,
+                                                         AiImagePartCache* cache = nullptr);
 // The media type the bytes declare, or empty when they are none of PNG, JPEG, GIF and WebP.
 QString sniffImageMediaType(const QByteArray& bytes);
 
