@@ -47,6 +47,10 @@ class BatchExecutor final : public AiAgentToolExecutor {
     try {
       Json report = co_await service->process(arguments["items"], arguments["steps"], stops, localContext.progress,
                                               localContext.cancellation);
+      // A stopped batch ran only part of its steps: its report must not read as a success.
+      if (localContext.cancellation.isCancelled()) {
+        co_return AiAgentToolResult::failure(call.id, call.name, QStringLiteral("cancelled"), QStringLiteral("任务已取消"));
+      }
       result.callId = call.id;
       result.toolName = call.name;
       result.ok = common::boolOf(report, "ok").value_or(false);
