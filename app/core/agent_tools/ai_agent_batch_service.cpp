@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/core/agent_tools/agent_background_work.h"
 #include "app/core/agent_tools/ai_agent_text_limits.h"
 #include "app/core/agent_tools/ai_agent_tool_arguments.h"
 #include "common/clock.h"
@@ -166,7 +167,7 @@ QCoro::Task<Json> AiAgentBatchService::process(Json items, Json steps, bool stop
       progress(progressId, label, AiAgentToolProgressStatus::active, QStringLiteral("正在执行"));
       Json result;
       try {
-        result = co_await runStep(step, type.value_or(QString()), item);
+        result = co_await runStep(step, type.value_or(QString()), item, cancellation);
       } catch (...) {
         result = refusal("batchStepFailed", common::exceptionText(std::current_exception()));
       }
@@ -210,7 +211,8 @@ QCoro::Task<Json> AiAgentBatchService::process(Json items, Json steps, bool stop
                           {"items", std::move(reports)}});
 }
 
-QCoro::Task<Json> AiAgentBatchService::runStep(const Json& step, const QString& type, ItemState& item) {
+QCoro::Task<Json> AiAgentBatchService::runStep(const Json& step, const QString& type, ItemState& item,
+                                               const common::CancelToken& cancellation) {
   const QString index = QString::number(item.index);
   if (type == QLatin1String("ocr")) {
     if (!ocr_) co_return unavailable(QStringLiteral("OCR"));
@@ -239,11 +241,15 @@ QCoro::Task<Json> AiAgentBatchService::runStep(const Json& step, const QString& 
                                  positiveInt(step, "maxSamples").value_or(16)};
     const auto explicitPath = step.find("outputPath");
     if (!flagArgument(step, "export") && (explicitPath == step.end() || explicitPath->is_null())) {
-      co_return color_.extract(*item.imagePath, sampling);
+      auto work = [service = color_, image = *item.imagePath, sampling] { return service.extract(image, sampling); };
+      co_return co_await runInBackground(std::move(work));
     }
     const QString format = stringArgument(step, "format").value_or(QStringLiteral("json"));
-    co_return color_.exportPalette(*item.imagePath, item.outputPath(step, QStringLiteral(".palette.") + format), format,
-                                   flagArgument(step, "overwrite"), sampling);
+    auto work = [service = color_, image = *item.imagePath, output = item.outputPath(step, QStringLiteral(".palette.") + format),
+                 format, overwrite = flagArgument(step, "overwrite"), sampling, cancellation = cancellation] {
+      return service.exportPalette(image, output, format, overwrite, sampling, cancellation);
+    };
+    co_return co_await runInBackground(std::move(work));
   }
   if (type == QLatin1String("annotation")) {
     if (!item.imagePath) co_return missing(QStringLiteral("imagePath"), QStringLiteral("批注"));
@@ -252,13 +258,18 @@ QCoro::Task<Json> AiAgentBatchService::runStep(const Json& step, const QString& 
         !std::all_of(operations->begin(), operations->end(), [](const Json& o) { return o.is_object(); })) {
       co_return invalid(QStringLiteral("operations"));
     }
-    co_return annotation_.annotate(*item.imagePath, *operations, item.outputPath(step, QStringLiteral(".annotated.png")),
-                                   flagArgument(step, "overwrite"));
+    auto work = [service = annotation_, image = *item.imagePath, operations = *operations,
+                 output = item.outputPath(step, QStringLiteral(".annotated.png")), overwrite = flagArgument(step, "overwrite"),
+                 cancellation = cancellation] { return service.annotate(image, operations, output, overwrite, cancellation); };
+    co_return co_await runInBackground(std::move(work));
   }
   if (type == QLatin1String("document")) {
     const QString content = item.document(stringArgument(step, "contentTemplate").value_or(defaultTemplate()));
-    co_return documents_.create(content, stringArgument(step, "format").value_or(QStringLiteral("markdown")),
-                                flagArgument(step, "overwrite"), item.outputPath(step, QStringLiteral(".tolvane.md")));
+    auto work = [service = documents_, content, format = stringArgument(step, "format").value_or(QStringLiteral("markdown")),
+                 overwrite = flagArgument(step, "overwrite"), output = item.outputPath(step, QStringLiteral(".tolvane.md"))] {
+      return service.create(content, format, overwrite, output);
+    };
+    co_return co_await runInBackground(std::move(work));
   }
   co_return refusal("unsupportedStep",
                     QStringLiteral("不支持的批处理步骤：") + (type.isEmpty() ? QStringLiteral("未指定") : type));

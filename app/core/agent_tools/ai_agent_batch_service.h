@@ -30,7 +30,9 @@ class AiAgentBatchService {
 
  private:
   struct ItemState;
-  QCoro::Task<common::Json> runStep(const common::Json& step, const QString& type, ItemState& item);
+  // Image and file work goes to the thread pool; the item state stays on the caller's thread.
+  QCoro::Task<common::Json> runStep(const common::Json& step, const QString& type, ItemState& item,
+                                    const common::CancelToken& cancellation);
 
   std::shared_ptr<AiAgentOcrService> ocr_;
   std::shared_ptr<AiAgentTranslationService> translation_;

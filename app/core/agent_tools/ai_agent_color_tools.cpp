@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "app/core/agent_tools/agent_background_work.h"
 #include "app/core/agent_tools/ai_agent_tool_arguments.h"
 #include "app/core/agent_tools/ai_agent_workspace_approval.h"
 #include "app/core/agent_tools/image_color_agent_service.h"
@@ -78,10 +79,14 @@ class ColorExecutor final : public AiAgentToolExecutor {
     result.callId = call.id;
     result.toolName = call.name;
     try {
-      Json answer = exports_ ? service_.exportPalette(source, AiAgentWorkspacePaths::normalize(*outputPath),
-                                                      formatText.value_or(QStringLiteral("json")),
-                                                      flagArgument(arguments, "overwrite"), sampling)
-                             : service_.extract(source, sampling);
+      const QString output = exports_ ? AiAgentWorkspacePaths::normalize(*outputPath) : QString();
+      auto work = [service = service_, exports = exports_, source, output, sampling,
+                   format = formatText.value_or(QStringLiteral("json")), overwrite = flagArgument(arguments, "overwrite"),
+                   cancellation = localContext.cancellation] {
+        return exports ? service.exportPalette(source, output, format, overwrite, sampling, cancellation)
+                       : service.extract(source, sampling);
+      };
+      Json answer = co_await runInBackground(std::move(work));
       result.ok = common::boolOf(answer, "ok").value_or(false);
       if (!result.ok) {
         result.code = common::textOf(answer, "code").value_or(QStringLiteral("colorServiceFailed"));

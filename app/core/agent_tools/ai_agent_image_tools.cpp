@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/core/agent_tools/agent_background_work.h"
 #include "app/core/agent_tools/agent_image_files.h"
 #include "app/core/agent_tools/ai_agent_tool_arguments.h"
 #include "app/core/agent_tools/ai_agent_workspace_paths.h"
@@ -66,7 +67,8 @@ QString outputPathFor(const Json& arguments, const QString& source, const char* 
 
 class CropExecutor final : public AiAgentToolExecutor {
  public:
-  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
+    const common::CancelToken cancellation = context.cancellation;
     const auto& arguments = call.arguments;
     const auto imagePath = stringArgument(arguments, "imagePath");
     const auto x = intArgument(arguments, "x"), y = intArgument(arguments, "y");
@@ -78,8 +80,10 @@ class CropExecutor final : public AiAgentToolExecutor {
     QElapsedTimer stopwatch;
     stopwatch.start();
     try {
-      Json map = service_.crop(source, *x, *y, *width, *height, outputPathFor(arguments, source, "crop"),
-                               flagArgument(arguments, "overwrite"));
+      auto work = [service = service_, source, x = *x, y = *y, width = *width, height = *height,
+                   output = outputPathFor(arguments, source, "crop"), overwrite = flagArgument(arguments, "overwrite"),
+                   cancellation] { return service.crop(source, x, y, width, height, output, overwrite, cancellation); };
+      Json map = co_await runInBackground(std::move(work));
       co_return responseResult(call, stopwatch, std::move(map));
     } catch (...) {
       co_return serviceFailure(call, stopwatch, "cropServiceFailed");
@@ -92,7 +96,8 @@ class CropExecutor final : public AiAgentToolExecutor {
 
 class AnnotateExecutor final : public AiAgentToolExecutor {
  public:
-  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
+    const common::CancelToken cancellation = context.cancellation;
     const auto& arguments = call.arguments;
     const auto imagePath = stringArgument(arguments, "imagePath");
     const auto operations = arguments.find("operations");
@@ -107,8 +112,10 @@ class AnnotateExecutor final : public AiAgentToolExecutor {
     QElapsedTimer stopwatch;
     stopwatch.start();
     try {
-      Json map = service_.annotate(source, *operations, outputPathFor(arguments, source, "annotated"),
-                                   flagArgument(arguments, "overwrite"));
+      auto work = [service = service_, source, operations = *operations,
+                   output = outputPathFor(arguments, source, "annotated"), overwrite = flagArgument(arguments, "overwrite"),
+                   cancellation] { return service.annotate(source, operations, output, overwrite, cancellation); };
+      Json map = co_await runInBackground(std::move(work));
       co_return responseResult(call, stopwatch, std::move(map));
     } catch (...) {
       co_return serviceFailure(call, stopwatch, "annotationServiceFailed");

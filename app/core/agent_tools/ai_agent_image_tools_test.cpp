@@ -1,4 +1,6 @@
 #include "app/core/agent_tools/agent_image_files.h"
+#include "app/core/agent_tools/image_file_agent_annotation_service.h"
+#include "app/core/agent_tools/image_file_agent_crop_service.h"
 #include "app/core/agent_tools/ai_agent_tool_set_test_support.h"
 
 namespace app::testing {
@@ -172,6 +174,16 @@ TEST_F(ImageToolsTest, AnnotateRefusesBadOperationsAndWritesNothing) {
   EXPECT_EQ(annotate(Json::array({good}), "m.png", "none.png").code, "sourceNotFound");
   EXPECT_FALSE(QFile::exists(in("marked.png")));
   EXPECT_FALSE(QFile::exists(in("m.png")));
+}
+
+TEST_F(ImageToolsTest, AStopBeforeTheWriteLeavesNoFile) {
+  common::CancelToken stopped;
+  stopped.cancel("user stop");
+  EXPECT_EQ(ImageFileAgentCropService().crop(in("shot.png"), 0, 0, 4, 4, in("c.png"), false, stopped)["code"], "cancelled");
+  const Json mosaic = Json::array({Json::object({{"type", "mosaic"}, {"x", 0}, {"y", 0}, {"width", 9}, {"height", 9}})});
+  EXPECT_EQ(ImageFileAgentAnnotationService().annotate(in("shot.png"), mosaic, in("a.png"), false, stopped)["code"], "cancelled");
+  EXPECT_FALSE(QFile::exists(in("c.png")));
+  EXPECT_FALSE(QFile::exists(in("a.png")));
 }
 
 }  // namespace

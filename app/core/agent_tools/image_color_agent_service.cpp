@@ -109,7 +109,8 @@ Json ImageColorAgentService::extract(const QString& imagePath, const ColorSampli
 }
 
 Json ImageColorAgentService::exportPalette(const QString& imagePath, const QString& outputPath, const QString& format,
-                                           bool overwrite, const ColorSampling& sampling) const {
+                                           bool overwrite, const ColorSampling& sampling,
+                                           const common::CancelToken& cancellation) const {
   Json answer = extract(imagePath, sampling);
   if (answer.value("ok", false) != true) return answer;
   const QString normalized = format.trimmed().toLower();
@@ -119,6 +120,7 @@ Json ImageColorAgentService::exportPalette(const QString& imagePath, const QStri
   const QString path = outputPath.trimmed();
   if (QFileInfo::exists(path) && !overwrite) return refusal("alreadyExists", "目标色卡已存在，请明确指定 overwrite=true");
   const QByteArray bytes = common::encodeUtf8(paletteText(answer["samples"], normalized));
+  if (cancellation.isCancelled()) return refusal("cancelled", "任务已取消");
   const QString parent = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(parent)) throw std::runtime_error(("无法创建父文件夹：" + parent).toStdString());
   const auto written = common::writeFileAtomically(path, bytes);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/cancel_token.h"
 #include "common/json.h"
 
 namespace app {
@@ -25,11 +26,13 @@ std::optional<common::Json> colorPointsArgument(const common::Json& arguments, c
 class ImageColorAgentService {
  public:
   // {"ok": true, "sourcePath", "width", "height", "samples"} or {"ok": false, "code", "error"}.
+  // Both are blocking: for a worker thread.
   common::Json extract(const QString& imagePath, const ColorSampling& sampling) const;
   // The extract answer with "path", "format" and "bytes" added, or a refusal; nothing is written
-  // on a refusal. Throws when the file or its folder cannot be written.
+  // on a refusal or after a stop. Throws when the file or its folder cannot be written.
   common::Json exportPalette(const QString& imagePath, const QString& outputPath, const QString& format,
-                             bool overwrite, const ColorSampling& sampling) const;
+                             bool overwrite, const ColorSampling& sampling,
+                             const common::CancelToken& cancellation = {}) const;
 
   // The palette file text of sample maps; `format` is "json", "csv" or "css".
   static QString paletteText(const common::Json& samples, const QString& format);

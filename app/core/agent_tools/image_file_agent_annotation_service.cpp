@@ -121,7 +121,8 @@ std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation,
 }  // namespace
 
 Json ImageFileAgentAnnotationService::annotate(const QString& imagePath, const Json& operations,
-                                               const QString& outputPath, bool overwrite) const {
+                                               const QString& outputPath, bool overwrite,
+                                               const common::CancelToken& cancellation) const {
   if (!QFileInfo(imagePath).isFile()) return refusal("sourceNotFound", QStringLiteral("源图片不存在"));
   if (QFileInfo::exists(outputPath) && !overwrite) {
     return refusal("alreadyExists", QStringLiteral("目标图片已存在，请明确指定 overwrite=true"));
@@ -159,6 +160,7 @@ Json ImageFileAgentAnnotationService::annotate(const QString& imagePath, const J
       AnnotationPainter(std::move(inputs)).paint(painter, QSizeF(canvas.size()));
     }
   }
+  if (cancellation.isCancelled()) return refusal("cancelled", QStringLiteral("任务已取消"));
   writePngAtomically(outputPath, canvas.convertToFormat(QImage::Format_ARGB32));
   return Json::object({{"ok", true},
                        {"path", outputPath.toStdString()},

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "common/cancel_token.h"
 #include "common/json.h"
 
 namespace app {
@@ -12,10 +13,10 @@ namespace app {
 class ImageFileAgentAnnotationService {
  public:
   // {"ok": true, "path", "width", "height", "operations"} or {"ok": false, "code", "error"} (with
-  // "operationIndex" for a bad operation); nothing is written on a refusal. Throws when the output
-  // cannot be written.
+  // "operationIndex" for a bad operation); nothing is written on a refusal or after a stop. Throws
+  // when the output cannot be written. Blocking: for a worker thread.
   common::Json annotate(const QString& imagePath, const common::Json& operations, const QString& outputPath,
-                        bool overwrite) const;
+                        bool overwrite, const common::CancelToken& cancellation = {}) const;
 };
 
 }  // namespace app

@@ -17,7 +17,7 @@ common::Json refusal(const char* code, const QString& error) {
 
 common::Json ImageFileAgentCropService::crop(const QString& imagePath, std::int64_t x, std::int64_t y,
                                              std::int64_t width, std::int64_t height, const QString& outputPath,
-                                             bool overwrite) const {
+                                             bool overwrite, const common::CancelToken& cancellation) const {
   if (!QFileInfo(imagePath).isFile()) return refusal("sourceNotFound", QStringLiteral("源图片不存在"));
   if (width < 1 || height < 1 || x < 0 || y < 0) {
     return refusal("invalidCrop", QStringLiteral("裁剪区域必须使用非负坐标和正数尺寸"));
@@ -31,6 +31,7 @@ common::Json ImageFileAgentCropService::crop(const QString& imagePath, std::int6
   if (width > image.width() || height > image.height() || x > image.width() - width || y > image.height() - height) {
     return refusal("cropOutOfBounds", QStringLiteral("裁剪区域超出源图片边界：%1×%2").arg(image.width()).arg(image.height()));
   }
+  if (cancellation.isCancelled()) return refusal("cancelled", QStringLiteral("任务已取消"));
   writePngAtomically(outputPath, image.copy(int(x), int(y), int(width), int(height)));
   return common::Json::object({{"ok", true},
                                {"path", outputPath.toStdString()},
