@@ -34,7 +34,7 @@ QRgb colorArgument(const Json& operation, QRgb fallback) {
   const auto it = operation.find("color");
   if (it == operation.end() || !it->is_string()) return fallback;
   QString digits = QString::fromStdString(it->get<std::string>()).trimmed();
-  if (digits.startsWith(QLatin1Char('#'))) digits.remove(0, 1);
+  if (const qsizetype hash = digits.indexOf(QLatin1Char('#')); hash >= 0) digits.remove(hash, 1);
   bool ok = false;
   const quint32 value = digits.toUInt(&ok, 16);
   if (!ok) return fallback;
