@@ -14,6 +14,7 @@
 
 #include "app/core/agent_tools/ai_agent_text_limits.h"
 #include "app/core/agent_tools/ai_agent_tool_arguments.h"
+#include "app/core/agent_tools/ai_agent_workspace_approval.h"
 #include "common/atomic_file.h"
 #include "common/json_fields.h"
 #include "common/random_name.h"
@@ -80,7 +81,7 @@ class FileExecutor : public AiAgentToolExecutor {
     const AiAgentToolExecutionContext localContext = context;  // outlives the caller's reference across awaits
     std::vector<QString> paths;
     if (auto early = resolvePaths(call, paths)) co_return std::move(*early);
-    if (!co_await outsidePathsAllowed(call, paths, localContext)) {
+    if (!co_await outsideWorkspaceAllowed(workspace_, paths, call, definition_, localContext)) {
       co_return failure(call, "permissionDenied", "用户未授权执行此操作");
     }
     // A stop that came while asking must not let the action start.
@@ -99,19 +100,6 @@ class FileExecutor : public AiAgentToolExecutor {
                                 const AiAgentToolExecutionContext& context) = 0;
 
  private:
-  // The registry has already asked in ask mode and for writes in smart mode; a read in smart mode
-  // has not, and reading outside the workspace must not pass unseen.
-  QCoro::Task<bool> outsidePathsAllowed(const AiAgentToolCall& call, const std::vector<QString>& paths,
-                                        const AiAgentToolExecutionContext& context) {
-    if (context.permissionMode != AiAgentPermissionMode::smart || definition_.risk != AiAgentToolRisk::readOnly) {
-      co_return true;
-    }
-    const bool outside = std::any_of(paths.begin(), paths.end(), [&](const QString& p) { return !workspace_.contains(p); });
-    if (!outside) co_return true;
-    if (!context.approve) co_return false;
-    co_return co_await context.approve(call, definition_);
-  }
-
   AiAgentWorkspacePaths workspace_;
   AiAgentToolDefinition definition_;
 };

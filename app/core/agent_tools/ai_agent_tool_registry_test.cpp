@@ -186,7 +186,18 @@ TEST_F(RegistryTest, ToolSetOffersTheLocalToolsInOrder) {
   const auto built = buildAiAgentToolRegistry(capabilities(), {});
   QStringList names;
   for (const auto& definition : built->definitions()) names << definition.name;
-  EXPECT_EQ(names, QStringList({"file.list", "file.read", "folder.create", "file.delete", "file.copy", "file.write", "document.create", "shell.run"}));
+  EXPECT_EQ(names, QStringList({"file.list", "file.read", "folder.create", "file.delete", "file.copy", "file.write",
+                                "image.crop", "image.annotate", "document.create", "color.extract", "color.export",
+                                "batch.process", "shell.run"}));
+  QStringList kinds;
+  for (const auto& definition : built->definitions()) {
+    kinds << aiAgentCapabilityName(definition.capability) + QLatin1Char('/') + QString::number(int(definition.risk));
+  }
+  EXPECT_EQ(kinds.mid(6, 6), QStringList({"annotation/1", "annotation/1", "documents/1", "color/0", "color/1", "batch/1"}));
+  EXPECT_EQ(common::writeJson(built->definitions()[6].toJson()),
+            R"({"type":"function","function":{"name":"image_crop","description":"按原图像素坐标裁剪图片并保存；需要固定尺寸时必须传入精确的 width 和 height，例如 800×600。省略 outputPath 时自动生成唯一输出文件。","parameters":{"type":"object","properties":{"imagePath":{"type":"string"},"outputPath":{"type":"string","description":"可选；省略时自动生成唯一的裁剪图片路径。"},"overwrite":{"type":"boolean"},"x":{"type":"integer","minimum":0},"y":{"type":"integer","minimum":0},"width":{"type":"integer","minimum":1},"height":{"type":"integer","minimum":1}},"required":["imagePath","x","y","width","height"],"additionalProperties":false}}})");
+  EXPECT_EQ(common::writeJson(built->definitions()[10].toJson()),
+            R"({"type":"function","function":{"name":"color_export","description":"从图片生成 JSON、CSV 或 CSS 色卡文件；目标文件夹不存在时自动创建。","parameters":{"type":"object","properties":{"imagePath":{"type":"string"},"outputPath":{"type":"string"},"format":{"type":"string","enum":["json","csv","css"]},"overwrite":{"type":"boolean"},"points":{"type":"array","items":{"type":"object","properties":{"x":{"type":"integer"},"y":{"type":"integer"}},"required":["x","y"],"additionalProperties":false},"description":"像素坐标数组，每项包含 x 和 y；不填时使用网格采样。"},"gridRows":{"type":"integer","minimum":1},"gridColumns":{"type":"integer","minimum":1},"maxSamples":{"type":"integer","minimum":1,"maximum":64}},"required":["imagePath","outputPath"],"additionalProperties":false}}})");
   EXPECT_EQ(common::writeJson(built->definitions().back().toJson()),
             R"({"type":"function","function":{"name":"shell_run","description":"在用户授权的电脑上运行 PowerShell/CMD 命令，返回退出码、标准输出和错误输出。","parameters":{"type":"object","properties":{"command":{"type":"string","description":"要执行的命令或 PowerShell 脚本。"},"shell":{"type":"string","description":"Windows 默认使用 powershell；shell 仅用于非 Windows。","enum":["powershell","cmd","shell"]},"workingDirectory":{"type":"string","description":"可选工作目录。"},"timeoutMs":{"type":"integer","description":"超时时间，默认 30000，范围 1000-600000。"},"maxOutputChars":{"type":"integer","description":"stdout/stderr 各自最多返回字符数，默认 20000。"}},"required":["command"]}}})");
 }

@@ -1,18 +1,26 @@
 #include "app/core/agent_tools/ai_agent_tool_set.h"
 
+#include "app/core/agent_tools/ai_agent_batch_tools.h"
+#include "app/core/agent_tools/ai_agent_color_tools.h"
 #include "app/core/agent_tools/ai_agent_document_tools.h"
 #include "app/core/agent_tools/ai_agent_file_tools.h"
+#include "app/core/agent_tools/ai_agent_image_tools.h"
 #include "app/core/agent_tools/ai_agent_script_tools.h"
 
 namespace app {
 
 std::unique_ptr<AiAgentToolRegistry> buildAiAgentToolRegistry(AiAgentCapabilityPreferences capabilities,
                                                               const AiAgentToolSetServices& services) {
-  auto registry = AiAgentFileTools(AiAgentWorkspacePaths(services.workspaceRoots)).createRegistry(std::move(capabilities));
-  // Here, as their groups land: browser, OCR, translation, colour sampling, screenshot,
-  // image.crop, annotation.
+  const AiAgentWorkspacePaths workspace(services.workspaceRoots);
+  auto registry = AiAgentFileTools(workspace).createRegistry(std::move(capabilities));
+  // Here, as their groups land: browser, OCR, translation, colour sampling, screenshot.
+  AiAgentImageTools::registerCropOn(*registry);
+  // The ten annotation editor tools take image.annotate's place in a window that has the editor.
+  AiAgentImageTools::registerAnnotateOn(*registry);
   AiAgentDocumentTools::registerOn(*registry);
-  // Here: color.extract/export, batch.process, history.search.
+  AiAgentColorTools(workspace).registerOn(*registry);
+  AiAgentBatchTools(std::make_shared<AiAgentBatchService>(services.ocr, services.translation)).registerOn(*registry);
+  // Here: history.search.
   AiAgentScriptTools::registerOn(*registry);
   // After shell.run: the windows tools.
   return registry;

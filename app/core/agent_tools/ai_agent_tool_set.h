@@ -4,14 +4,19 @@
 
 #include <memory>
 
+#include "app/core/agent_tools/ai_agent_ocr_service.h"
 #include "app/core/agent_tools/ai_agent_tool_registry.h"
+#include "app/core/agent_tools/ai_agent_translation_service.h"
 
 namespace app {
 
 // What a chat window hands to its tool set.
 struct AiAgentToolSetServices {
-  // Folders the file tools work in without extra approval.
+  // Folders the file and colour tools read without extra approval.
   QStringList workspaceRoots;
+  // The window's plain OCR and translation, when it has them: the batch steps use them.
+  std::shared_ptr<AiAgentOcrService> ocr;
+  std::shared_ptr<AiAgentTranslationService> translation;
 };
 
 // The registry of one chat window, its tools in the order they are offered to the model.
