@@ -87,6 +87,7 @@ QCoro::Task<void> AccountController::initializeSession(bool registerDevice) {
   setState(std::move(starting));
 
   std::optional<ApiException> unauthorized;
+  SessionBootstrapDto bootstrap;
   try {
     if (registerDevice) co_await auth->deviceLogin();
     if (!TOLVANE_STALE(self, generation)) {
@@ -95,7 +96,7 @@ QCoro::Task<void> AccountController::initializeSession(bool registerDevice) {
         next.devices = auth->lastDevices();
         setState(std::move(next));
       }
-      const SessionBootstrapDto bootstrap = co_await auth->bootstrap();
+      bootstrap = co_await auth->bootstrap();
       if (!TOLVANE_STALE(self, generation) && state_.loggedIn) {
         AccountState next = state_;
         next.publicUserId = bootstrap.publicUserId;
@@ -128,32 +129,39 @@ QCoro::Task<void> AccountController::initializeSession(bool registerDevice) {
   setState(std::move(done));
 }
 
+QCoro::Task<bool> AccountController::signInSteps(Action action, int generation) {
+  const Guard self(this);
+  const auto auth = auth_;
+  const QString token = co_await action(*auth);
+  if (TOLVANE_STALE(self, generation)) co_return false;
+  co_await tokens_.write(token);
+  // A sign-out during the write wins: the token it found is gone, and so must this one be.
+  if (TOLVANE_STALE(self, generation)) {
+    co_await tokens_.clear();
+    co_return false;
+  }
+  co_await refreshInfo();
+  if (TOLVANE_STALE(self, generation)) co_return false;
+  co_await initializeSession();
+  if (TOLVANE_STALE(self, generation)) co_return false;
+  AccountState done = state_;
+  done.busy = false;
+  setState(std::move(done));
+  co_return state_.loggedIn;
+}
+
 QCoro::Task<bool> AccountController::authenticate(Action action) {
   const Guard self(this);
   const int generation = ++generation_;
-  const auto auth = auth_;
   AccountState starting = state_.clearingError();
   starting.busy = true;
   setState(std::move(starting));
 
+  // No locals and no co_return inside the try: GCC 12 destroys such locals twice.
   std::optional<ApiException> failure;
+  bool signedIn = false;
   try {
-    const QString token = co_await action(*auth);
-    if (TOLVANE_STALE(self, generation)) co_return false;
-    co_await tokens_.write(token);
-    // A sign-out during the write wins: the token it found is gone, and so must this one be.
-    if (TOLVANE_STALE(self, generation)) {
-      co_await tokens_.clear();
-      co_return false;
-    }
-    co_await refreshInfo();
-    if (TOLVANE_STALE(self, generation)) co_return false;
-    co_await initializeSession();
-    if (TOLVANE_STALE(self, generation)) co_return false;
-    AccountState done = state_;
-    done.busy = false;
-    setState(std::move(done));
-    co_return state_.loggedIn;
+    signedIn = co_await signInSteps(std::move(action), generation);
   } catch (const ApiException& caught) {
     failure = caught;
   } catch (...) {
@@ -165,6 +173,7 @@ QCoro::Task<bool> AccountController::authenticate(Action action) {
     }
     throw;
   }
+  if (!failure) co_return signedIn;
   if (TOLVANE_STALE(self, generation)) co_return false;
   co_await handleFailure(*failure);
   if (!self) co_return false;
@@ -174,17 +183,18 @@ QCoro::Task<bool> AccountController::authenticate(Action action) {
   co_return false;
 }
 
+// Plain functions that hand over the action: a lambda temporary inside a co_await expression is
+// destroyed twice by GCC 12.
 QCoro::Task<bool> AccountController::login(QString email, QString password) {
-  co_return co_await authenticate([email, password](AuthClient& auth) { return auth.login(email, password); });
+  return authenticate([email, password](AuthClient& auth) { return auth.login(email, password); });
 }
 
 QCoro::Task<bool> AccountController::loginByCode(QString email, QString code) {
-  co_return co_await authenticate([email, code](AuthClient& auth) { return auth.loginByCode(email, code); });
+  return authenticate([email, code](AuthClient& auth) { return auth.loginByCode(email, code); });
 }
 
 QCoro::Task<bool> AccountController::registerAccount(QString email, QString code, QString password) {
-  co_return co_await authenticate(
-      [email, code, password](AuthClient& auth) { return auth.registerAccount(email, code, password); });
+  return authenticate([email, code, password](AuthClient& auth) { return auth.registerAccount(email, code, password); });
 }
 
 QCoro::Task<void> AccountController::sendCode(QString email, QString type) {
@@ -261,10 +271,20 @@ QCoro::Task<void> AccountController::uploadAvatar(QByteArray imageBytes) {
   setState(std::move(starting));
   std::optional<ApiException> failure;
   std::exception_ptr other;
+  QByteArray jpeg;
+  QString avatar;
+  // Named futures and no co_return inside the try: GCC 12 mishandles both around co_await.
+  const AvatarCompressor compress = compressor_;
+  QFuture<QByteArray> compressing = QtConcurrent::run([compress, imageBytes] { return compress(imageBytes); });
   try {
-    const AvatarCompressor compress = compressor_;
-    const QByteArray jpeg = co_await QtConcurrent::run([compress, imageBytes] { return compress(imageBytes); });
-    const QString avatar = co_await auth->uploadAvatar(jpeg);
+    jpeg = co_await compressing;
+    avatar = co_await auth->uploadAvatar(jpeg);
+  } catch (const ApiException& caught) {
+    failure = caught;
+  } catch (...) {
+    other = std::current_exception();
+  }
+  if (!failure && !other) {
     if (self) {
       AccountState done = state_.clearingError();
       done.avatar = avatar;
@@ -272,10 +292,6 @@ QCoro::Task<void> AccountController::uploadAvatar(QByteArray imageBytes) {
       setState(std::move(done));
     }
     co_return;
-  } catch (const ApiException& caught) {
-    failure = caught;
-  } catch (...) {
-    other = std::current_exception();
   }
   if (failure) {
     if (self) co_await handleFailure(*failure);
@@ -299,20 +315,24 @@ QCoro::Task<DeviceListDto> AccountController::refreshDevices() {
   const int generation = generation_;
   const auto auth = auth_;
   std::optional<ApiException> failure;
+  QString installationId;
+  DeviceListDto list;
   try {
-    const QString installationId = co_await tokens_.ensureInstallationId();
-    DeviceListDto list = co_await auth->devices(installationId);
-    if (!TOLVANE_STALE(self, generation) && state_.loggedIn) {
-      AccountState next = state_;
-      next.devices = list;
-      setState(std::move(next));
-    }
-    co_return list;
+    installationId = co_await tokens_.ensureInstallationId();
+    list = co_await auth->devices(installationId);
   } catch (const ApiException& caught) {
     failure = caught;
   }
-  if (self) co_await handleFailure(*failure);
-  throw *failure;
+  if (failure) {
+    if (self) co_await handleFailure(*failure);
+    throw *failure;
+  }
+  if (!TOLVANE_STALE(self, generation) && state_.loggedIn) {
+    AccountState next = state_;
+    next.devices = list;
+    setState(std::move(next));
+  }
+  co_return list;
 }
 
 QCoro::Task<void> AccountController::deleteDevice(QString installationId) {

@@ -64,6 +64,7 @@ class AccountController : public QObject {
   QCoro::Task<void> restore();
   QCoro::Task<void> refreshInfo();
   QCoro::Task<bool> authenticate(Action action);
+  QCoro::Task<bool> signInSteps(Action action, int generation);
   void setState(AccountState next);
 
   TokenStore& tokens_;
