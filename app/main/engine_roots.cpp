@@ -27,7 +27,14 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 #include "app/core/color/global_color_picker_port.h"
 #include "app/features/color/color_picker_page.h"
+#include "app/core/updates/about_update_flow.h"
+#include "app/features/account/account_page.h"
+#include "app/features/account/account_services.h"
+#include "app/features/account/devices_page.h"
+#include "app/features/settings/about_page.h"
 #include "app/features/settings/page_tasks.h"
+#include "app/shared/widgets/failure_report_actions.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/main/main_window_services_in_build.h"
@@ -105,7 +112,11 @@ struct MainEngineRoot::Graph {
               app->state().showMainWindow();
               app->feedbackHost().showNotice(notice, {.tone = AppFeedbackTone::warning});
             },
-            [this] { return lifecycle.getCaptureDisplayTopology(); }) {}
+            [this] { return lifecycle.getCaptureDisplayTopology(); }) {
+    // The account needs the Secret Service's plug-in; without it the account pages stay pending.
+    if (auto* storage = engine.registrar().get<platform::SecureStorage>())
+      account = std::make_unique<AccountServices>(*storage, prefs);
+  }
 
   Prefs prefs;
   WindowsWindowLifecycle lifecycle;
@@ -121,6 +132,7 @@ struct MainEngineRoot::Graph {
   std::unique_ptr<LifecycleCaptureWindow> captureWindow;
   MainWindowServicesInBuild services;
   SystemBrightness brightness;
+  std::unique_ptr<AccountServices> account;
   QPointer<TolvaneApp> app;
 };
 
@@ -239,6 +251,20 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     const CaptureController* controller = g->services.captureController();
     return controller && controller->state().preserveMainSurface;
   };
+  if (AccountServices* account = g->account.get()) {
+    factory.accountCard = [account] { return new AccountCard(account->controller, account->legal); };
+    pages.account = [g, account]() -> QWidget* {
+      return new AccountPage(account->controller, [g] {
+        if (g->app) g->app->router().push(QStringLiteral("/account/devices"));
+      });
+    };
+    pages.devices = [account] { return new DevicesPage(account->controller, account->tokens); };
+    pages.about = [account] {
+      auto releases = std::make_shared<updates::ClientReleaseClient>(account->sharedApi, updates::AboutUpdateFlow::kProjectId);
+      auto installer = std::make_shared<updates::ClientUpdateInstaller>(updates::ClientUpdateInstaller::Options{});
+      return new AboutPage(std::make_unique<updates::AboutUpdateFlow>(releases, installer), account->legal);
+    };
+  }
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };
   pages.shortcuts = [factory] { return factory.shortcutsPage(); };
@@ -251,6 +277,11 @@ void MainEngineRoot::mount() {
   if (!view) return;
   QWidget* window = view->window();
   auto* environment = new ViewEnvironment(window);
+  if (AccountServices* services = graph_->account.get()) {
+    installFeedbackSubmit(window, [api = services->sharedApi](account::FailureReport report) {
+      return account::FeedbackClient(api).submit(std::move(report));
+    });
+  }
 
   TolvaneAppDependencies d;
   d.enableWindowsSideEffects = kind_ == WindowKind::main;
