@@ -28,7 +28,14 @@
 #include "app/core/color/global_color_picker_port.h"
 #include "app/features/color/color_picker_page.h"
 #include "app/features/settings/ai/ai_settings_root.h"
+#include "app/core/updates/about_update_flow.h"
+#include "app/features/account/account_page.h"
+#include "app/features/account/account_services.h"
+#include "app/features/account/devices_page.h"
+#include "app/features/settings/about_page.h"
 #include "app/features/settings/page_tasks.h"
+#include "app/shared/widgets/failure_report_actions.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/main/main_window_services_in_build.h"
@@ -108,8 +115,11 @@ struct MainEngineRoot::Graph {
               app->feedbackHost().showNotice(notice, {.tone = AppFeedbackTone::warning});
             },
             [this] { return lifecycle.getCaptureDisplayTopology(); }) {
-    if (auto* storage = engine.registrar().get<platform::SecureStorage>())
+    if (auto* storage = engine.registrar().get<platform::SecureStorage>()) {
       aiSettings = std::make_unique<AiSettingsRoot>(prefs, *storage);
+      // The account needs the Secret Service's plug-in; without it the account pages stay pending.
+      account = std::make_unique<AccountServices>(*storage, prefs);
+    }
   }
 
   Prefs prefs;
@@ -127,6 +137,7 @@ struct MainEngineRoot::Graph {
   MainWindowServicesInBuild services;
   SystemBrightness brightness;
   std::unique_ptr<AiSettingsRoot> aiSettings;  // none without a secure store: the pages wait
+  std::unique_ptr<AccountServices> account;
   QPointer<TolvaneApp> app;
 };
 
@@ -245,6 +256,20 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     const CaptureController* controller = g->services.captureController();
     return controller && controller->state().preserveMainSurface;
   };
+  if (AccountServices* account = g->account.get()) {
+    factory.accountCard = [account] { return new AccountCard(account->controller, account->legal); };
+    pages.account = [g, account]() -> QWidget* {
+      return new AccountPage(account->controller, [g] {
+        if (g->app) g->app->router().push(QStringLiteral("/account/devices"));
+      });
+    };
+    pages.devices = [account] { return new DevicesPage(account->controller, account->tokens); };
+    pages.about = [account] {
+      auto releases = std::make_shared<updates::ClientReleaseClient>(account->sharedApi, updates::AboutUpdateFlow::kProjectId);
+      auto installer = std::make_shared<updates::ClientUpdateInstaller>(updates::ClientUpdateInstaller::Options{});
+      return new AboutPage(std::make_unique<updates::AboutUpdateFlow>(releases, installer), account->legal);
+    };
+  }
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };
   pages.general = [factory] { return factory.generalPage(); };
   pages.shortcuts = [factory] { return factory.shortcutsPage(); };
@@ -261,6 +286,11 @@ void MainEngineRoot::mount() {
   if (!view) return;
   QWidget* window = view->window();
   auto* environment = new ViewEnvironment(window);
+  if (AccountServices* services = graph_->account.get()) {
+    installFeedbackSubmit(window, [api = services->sharedApi](account::FailureReport report) {
+      return account::FeedbackClient(api).submit(std::move(report));
+    });
+  }
 
   TolvaneAppDependencies d;
   d.enableWindowsSideEffects = kind_ == WindowKind::main;

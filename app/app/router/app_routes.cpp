@@ -34,6 +34,7 @@ std::vector<RouteDefinition> appRoutes(AppRoutePages pages) {
   routes.push_back(shellRoute("/settings/ai", pages.ai, "云端模型"));
   routes.push_back(shellRoute("/settings/capabilities", pages.capabilities, "模型能力"));
   routes.push_back(shellRoute("/account", pages.account, "账户"));
+  routes.push_back(shellRoute("/account/devices", pages.devices, "登录设备"));
   routes.push_back(shellRoute("/about", pages.about, "关于"));
   routes.push_back({QStringLiteral("/capture-overlay"), RouteParent::root, std::nullopt,
                     [page = pages.captureOverlay](const RouteMatch&) {

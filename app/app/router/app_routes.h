@@ -15,7 +15,7 @@ namespace app {
 // pending page with its title.
 struct AppRoutePages {
   using Page = std::function<QWidget*()>;
-  Page settingsMenu, appearance, general, shortcuts, engines, ai, capabilities, account, about, captureOverlay;
+  Page settingsMenu, appearance, general, shortcuts, engines, ai, capabilities, account, devices, about, captureOverlay;
   // Given the route's extra when it is a colour picker request, else an empty value.
   std::function<QWidget*(const std::any& request)> colorPicker;
   // Whether a route extra is a colour picker request.

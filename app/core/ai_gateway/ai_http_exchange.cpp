@@ -123,6 +123,8 @@ void AiHttpExchange::throwIfFailed() const {
     return;
   if (reply_->error() == QNetworkReply::TimeoutError)
     throw AiHttpError(AiHttpError::Kind::receiveTimeout, reply_->errorString());
+  if (reply_->error() == QNetworkReply::SslHandshakeFailedError)
+    throw AiHttpError(AiHttpError::Kind::tls, reply_->errorString());
   throw AiHttpError(AiHttpError::Kind::connection, reply_->errorString());
 }
 

@@ -25,7 +25,8 @@ namespace app::ai {
 // An exchange that ended without a usable reply. HTTP statuses are replies, never this error.
 class AiHttpError : public std::runtime_error {
  public:
-  enum class Kind { insecureUrl, cancelled, connectTimeout, sendTimeout, receiveTimeout, connection, tooLarge };
+  // tls: the peer's certificate was refused or the handshake failed.
+  enum class Kind { insecureUrl, cancelled, connectTimeout, sendTimeout, receiveTimeout, connection, tls, tooLarge };
   AiHttpError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
   Kind kind() const { return kind_; }
   const QString& message() const { return message_; }

@@ -4,20 +4,31 @@
 
 #include <optional>
 
+#include "app/core/account/failure_report.h"
+#include "app/shared/widgets/failure_report_actions.h"
+
 class QWidget;
 
 namespace app {
 
 struct AppRequestFailureOptions {
+  std::optional<QString> diagnosticContext;
   QString errorCode = QStringLiteral("request_failed");
   QString errorLocation = QStringLiteral("ai.request");
+  std::optional<account::FailureReport> report;  // none: built from the arguments
   std::optional<int> statusCode;
   QString title = QStringLiteral("AI 请求失败");
+  FeedbackSubmit submit;  // none: the window's (installFeedbackSubmit)
 };
 
-// The failure of a request in a dialog: its message, the HTTP status (or that there was no
-// response), the provider's response body with secrets redacted, and the error code and location.
+// The failure of a request in a dialog: its message, the redacted technical log, the report that
+// can be sent to the maker's service (shown before it is sent), and the copy, send and close
+// actions.
 void showAppRequestFailureDialog(QWidget* context, const QString& message, const QString& responseBody,
                                  const AppRequestFailureOptions& options = {});
+
+// The text "复制错误日志" copies, redacted.
+QString requestFailureCopyText(const QString& message, const QString& responseBody,
+                               const AppRequestFailureOptions& options);
 
 }  // namespace app

@@ -1,0 +1,20 @@
+#include "app/core/account/api_exception.h"
+
+namespace app::account {
+
+QString apiFailureKindName(ApiFailureKind kind) {
+  switch (kind) {
+    case ApiFailureKind::contract: return QStringLiteral("contract");
+    case ApiFailureKind::unauthorized: return QStringLiteral("unauthorized");
+    case ApiFailureKind::application: return QStringLiteral("application");
+    case ApiFailureKind::server: return QStringLiteral("server");
+    case ApiFailureKind::offline: return QStringLiteral("offline");
+  }
+  return QStringLiteral("application");
+}
+
+ApiException contractFailure(const QString& message, const std::optional<QString>& cause) {
+  return ApiException(ApiFailureKind::contract, cause ? message + QStringLiteral("：") + *cause : message);
+}
+
+}  // namespace app::account

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSslCertificate>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/core/account/api_client.h"
+#include "app/core/account/testing/https_test_server.h"
+#include "app/core/storage/installation_identity_store.h"
+#include "app/core/storage/secure_secret_store.h"
+#include "app/core/storage/token_store.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
+
+// The trusted test authority of this process, made on first use.
+const TestCertificates& trustedTestCertificates();
+
+// A private config folder, the session keyring's token store and an API client aimed at a
+// loopback HTTPS server signed by the trusted test authority.
+struct AccountTestBench {
+  AccountTestBench();
+
+  QTemporaryDir config;
+  HttpsTestServer server{trustedTestCertificates()};
+  platform::SecureStorage storage;
+  app::SecureSecretStore secrets{storage};
+  std::unique_ptr<app::TokenStore> tokens;
+  std::shared_ptr<app::account::ApiClient> api;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/account/account_input_rules.h"
+#include "app/core/account/api_exception.h"
+
+class QLabel;
+class QPushButton;
+
+namespace app::account {
+class AccountController;
+class LegalDocumentStore;
+}
+
+namespace app {
+
+class AuthInput;
+class LegalAgreementCheckbox;
+
+// Sign in by password or e-mail code, register, or reset the password. Consent to the agreements
+// is recorded before anything is sent.
+class AuthDialogBody : public QWidget {
+  Q_OBJECT
+
+ public:
+  AuthDialogBody(account::AccountController& controller, account::LegalDocumentStore& legal, QWidget* parent = nullptr);
+
+  account::AuthMode mode() const { return mode_; }
+  void switchTo(account::AuthMode mode);
+  bool agreementAccepted() const { return agreementAccepted_; }
+  void setAgreementAccepted(bool accepted);
+  AuthInput* emailField() const { return email_; }
+  AuthInput* passwordField() const { return password_; }
+  AuthInput* confirmField() const { return confirm_; }
+  AuthInput* codeField() const { return code_; }
+  QPushButton* primaryButton() const { return primary_; }
+  QPushButton* sendCodeButton() const { return sendCode_; }
+  int countdown() const { return seconds_; }
+  QString title() const;
+
+  QCoro::Task<void> submit();
+  QCoro::Task<void> sendCode();
+
+ signals:
+  void titleChanged(const QString& title);
+
+ private:
+  QCoro::Task<bool> confirmAgreement();
+  void refresh();
+  void showFailure(const QString& message, std::optional<account::ApiFailureKind> kind = std::nullopt);
+  void finishSuccess();
+  void tick();
+
+  account::AccountController& controller_;
+  account::LegalDocumentStore& legal_;
+  account::AuthMode mode_ = account::AuthMode::password;
+  bool agreementAccepted_ = false;
+  bool recordingAgreement_ = false;
+  bool sending_ = false;
+  int seconds_ = 0;
+  QString lastEmail_;
+  QTimer timer_;
+  QWidget* tabs_;
+  QPushButton* emailTab_;
+  QPushButton* codeTab_;
+  AuthInput* email_;
+  AuthInput* code_;
+  QWidget* codeRow_;
+  QPushButton* sendCode_;
+  AuthInput* password_;
+  AuthInput* confirm_;
+  LegalAgreementCheckbox* agreement_;
+  QPushButton* privacy_;
+  QPushButton* primary_;
+  QPushButton* firstLink_;
+  QPushButton* secondLink_;
+};
+
+void showAuthDialog(QWidget* context, account::AccountController& controller, account::LegalDocumentStore& legal);
+
+}  // namespace app

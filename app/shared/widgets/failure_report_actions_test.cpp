@@ -1,0 +1,59 @@
+#include "app/shared/widgets/failure_report_actions.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/account/testing/account_test_support.h"
+#include "app/shared/widgets/app_request_failure_dialog.h"
+#include "common/wait_for_task.h"
+
+namespace app {
+namespace {
+
+using common::waitForTask;
+
+TEST(RequestFailureDialogTest, CopyTextIsRedacted) {
+  AppRequestFailureOptions options;
+  const QString text = requestFailureCopyText("失败", "", options);
+  EXPECT_EQ(text, "失败\nHTTP：无 HTTP 响应\n供应商响应 / 本地错误：\n");
+  options.statusCode = 401;
+  options.diagnosticContext = "model gpt";
+  const QString withToken = requestFailureCopyText("失败", "token Bearer sk-abcdef0123456789xyz", options);
+  EXPECT_TRUE(withToken.contains("HTTP：401"));
+  EXPECT_TRUE(withToken.contains("model gpt"));
+  EXPECT_FALSE(withToken.contains("sk-abcdef0123456789xyz"));
+  EXPECT_TRUE(withToken.contains("[已隐藏]"));
+}
+
+TEST(RequestFailureDialogTest, SendingMovesThroughItsStates) {
+  AccountTestBench bench;
+  account::FeedbackClient client(bench.api);
+  int status = 401;
+  bench.server.setHandler([&](const HttpsTestServer::Request&) {
+    return HttpsTestServer::json(status, status == 200 ? R"({"code":0,"data":{"feedbackId":"fb-9"}})" : "");
+  });
+  FailureReportActions actions(account::FailureReport("request_failed", "ai.request", "请求处理失败"), "copy",
+                               [&client](account::FailureReport report) { return client.submit(std::move(report)); });
+  EXPECT_EQ(actions.sendLabel(), "发送日志");
+  waitForTask(actions.send());
+  EXPECT_EQ(actions.error(), "请先在主窗口登录，再发送日志");
+  EXPECT_EQ(actions.sendLabel(), "重试发送");
+
+  status = 500;
+  waitForTask(actions.send());
+  EXPECT_EQ(actions.error(), "日志发送失败：服务暂时不可用，请稍后重试");
+
+  status = 200;
+  auto first = actions.send();
+  EXPECT_EQ(actions.sendLabel(), "发送中…");
+  EXPECT_FALSE(actions.sendEnabled());
+  waitForTask(actions.send());  // ignored while the first runs
+  waitForTask(std::move(first));
+  EXPECT_EQ(actions.sendLabel(), "已发送");
+  EXPECT_FALSE(actions.sendEnabled());
+  ASSERT_TRUE(actions.receipt().has_value());
+  EXPECT_EQ(actions.receipt()->feedbackId, "fb-9");
+  EXPECT_EQ(bench.server.requests().size(), 3u);
+}
+
+}  // namespace
+}  // namespace app
