@@ -159,6 +159,7 @@ InputSynthesis::TextKeys InputSynthesis::prepareText(const QString& text, QStrin
       }
       borrowed_ << keycode;
       remapped.append({keysym, keycode});
+      result.remapped = true;
       key = CharacterKey{keycode, false};
     }
     result.keys << *key;

@@ -36,6 +36,7 @@ class InputSynthesis {
   struct TextKeys {
     QList<CharacterKey> keys;
     int consumed = 0;  // UTF-16 code units of the text that `keys` type
+    bool remapped = false;  // whether a spare keycode got a new keysym for them
   };
   // Keys for the longest start of `text` this layout can type: keys of the current layout (with
   // Shift for their second level), else spare keycodes remapped to the character's keysym. A

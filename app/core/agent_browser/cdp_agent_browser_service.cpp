@@ -254,6 +254,8 @@ QCoro::Task<Json> CdpAgentBrowserService::capture(int width, int height, bool fu
     co_await session->command(QStringLiteral("Emulation.setDeviceMetricsOverride"), metrics(width, height));
   }
   Json params{{"format", "png"}, {"fromSurface", true}, {"captureBeyondViewport", fullPage}};
+  // Without a clip Chromium captures the whole page even beyond the clamped height.
+  if (fullPage) params["clip"] = Json{{"x", 0}, {"y", 0}, {"width", width}, {"height", height}, {"scale", 1}};
   const Json shot = co_await session->command(QStringLiteral("Page.captureScreenshot"), std::move(params));
   if (!shot.is_object() || !shot.contains("data") || !shot["data"].is_string()) fail(QStringLiteral("浏览器没有返回截图数据"));
   const QString path = QDir(createTempFolder(QStringLiteral("tolvane-agent-browser-capture-"))).filePath("page.png");

@@ -9,6 +9,8 @@
 
 #include "common/wait_for_task.h"
 
+#include <signal.h>
+
 namespace app {
 namespace {
 
@@ -42,6 +44,7 @@ class FixtureServer {
           const QByteArray request = socket->readAll();
           const QByteArray path = request.split(' ').value(1);
           QByteArray body = kFixturePage;
+          if (path == "/tall") body = "<!doctype html><body style=\"margin:0\"><div style=\"height:40000px\">tall</div>";
           if (path == "/links") {
             body = "<!doctype html><title>Links</title><body>";
             for (int i = 0; i < 250; ++i) body += "<a href=\"#l" + QByteArray::number(i) + "\" onclick=\"document.title='link " + QByteArray::number(i) + "'\">link " + QByteArray::number(i) + "</a> ";
@@ -169,6 +172,12 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   EXPECT_EQ(clamped["width"], 1);
   EXPECT_EQ(clamped["height"], 10000);
 
+  waitForTask(service.navigate(server.url("/tall")));
+  const Json tall = waitForTask(service.capture(800, 600, true));
+  EXPECT_EQ(tall["height"], 30000);
+  EXPECT_EQ(tall["fullPage"], true);
+  EXPECT_EQ(pngSize(QString::fromStdString(tall["path"].get<std::string>())), QSize(tall["width"].get<int>(), 30000));
+
   waitForTask(service.navigate(server.url("/links")));
   page = waitForTask(service.inspect());
   ASSERT_EQ(page["elements"].size(), 200u);
@@ -184,7 +193,22 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   service.dispose();
   EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已关闭");
   QDir(QFileInfo(shotPath).path()).removeRecursively();
-  QDir(QFileInfo(QString::fromStdString(clamped["path"].get<std::string>())).path()).removeRecursively();
+  for (const Json* shot : {&clamped, &tall}) {
+    QDir(QFileInfo(QString::fromStdString((*shot)["path"].get<std::string>())).path()).removeRecursively();
+  }
+}
+
+TEST(CdpAgentBrowserServiceTest, StartsOnBlankAndFailsOnceTheBrowserIsGone) {
+  CdpAgentBrowserService service;
+  EXPECT_EQ(waitForTask(service.inspect())["url"], "about:blank");
+  const QString profile = service.profileFolder();
+  // The user closes the browser.
+  ::kill(-static_cast<pid_t>(service.browserProcessId()), SIGKILL);
+  EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已断开");
+  EXPECT_EQ(failureOf(service.scroll(10)), "浏览器会话已断开");
+  service.dispose();
+  EXPECT_FALSE(QDir(profile).exists());
+  EXPECT_EQ(processesNaming(profile), 0);
 }
 
 }  // namespace

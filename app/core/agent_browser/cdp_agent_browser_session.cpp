@@ -106,9 +106,16 @@ QCoro::Task<std::unique_ptr<CdpAgentBrowserSession>> CdpAgentBrowserSession::con
 
 CdpAgentBrowserSession::CdpAgentBrowserSession(std::unique_ptr<QWebSocket> socket) : socket_(std::move(socket)) {
   QObject::connect(socket_.get(), &QWebSocket::textMessageReceived, this, &CdpAgentBrowserSession::onMessage);
-  QObject::connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-    failAll(QStringLiteral("浏览器会话出错：") + socket_->errorString());
-  });
+  QObject::connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                   [this](QAbstractSocket::SocketError error) {
+                     // The browser went away (closed by hand or crashed): the stream has ended.
+                     if (error == QAbstractSocket::RemoteHostClosedError) {
+                       if (!closed_) ended_ = true;
+                       failAll(kEnded);
+                       return;
+                     }
+                     failAll(QStringLiteral("浏览器会话出错：") + socket_->errorString());
+                   });
   QObject::connect(socket_.get(), &QWebSocket::disconnected, this, [this] {
     if (closed_) return;
     ended_ = true;

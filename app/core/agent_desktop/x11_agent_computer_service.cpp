@@ -131,10 +131,10 @@ QCoro::Task<Json> X11AgentComputerService::launch(QString application, QStringLi
   }
   qint64 pid = 0;
   if (!QProcess::startDetached(target.program, target.arguments, target.workingDirectory, &pid)) {
-    throw std::runtime_error(QStringLiteral("无法启动程序：") .append(target.program).toStdString());
+    throw std::runtime_error((QStringLiteral("无法启动程序：") + target.program).toStdString());
   }
   Json result{{"ok", true},
-              {"application", target.program.toStdString()},
+              {"application", (target.entry ? target.program : name).toStdString()},
               {"arguments", stringList(arguments)},
               {"workingDirectory", folder.isEmpty() ? Json() : Json(folder.toStdString())},
               {"pid", pid},
@@ -271,7 +271,7 @@ QCoro::Task<Json> X11AgentComputerService::type(QString text) {
       input_->restoreBorrowedKeys();
       co_return result(false, "inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"), typed);
     }
-    co_await QCoro::sleepFor(kKeymapSettle);
+    if (keys.remapped) co_await QCoro::sleepFor(kKeymapSettle);
     for (const auto& key : keys.keys) {
       if (auto refused = targetRefusal()) {
         input_->restoreBorrowedKeys();
@@ -284,8 +284,10 @@ QCoro::Task<Json> X11AgentComputerService::type(QString text) {
       }
     }
     typed += keys.consumed;
-    co_await QCoro::sleepFor(kKeymapSettle);
-    input_->restoreBorrowedKeys();
+    if (keys.remapped) {
+      co_await QCoro::sleepFor(kKeymapSettle);
+      input_->restoreBorrowedKeys();
+    }
   }
   co_return result(true, nullptr, {}, typed);
 }

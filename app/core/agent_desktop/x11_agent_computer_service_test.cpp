@@ -159,6 +159,7 @@ TEST_F(ComputerServiceTest, LaunchesDesktopEntriesAndRefusesShells) {
 
   const Json direct = waitForTask(service.launch(QStringLiteral(" touch "), {data.filePath("direct")}, std::nullopt, false));
   EXPECT_EQ(direct["launchMode"], "direct");
+  EXPECT_EQ(direct["application"], "touch");
   EXPECT_TRUE(direct["workingDirectory"].is_null());
   EXPECT_TRUE(waitFor([&] { return QFile::exists(data.filePath("direct")); }));
 
