@@ -1,6 +1,10 @@
 #include "platform/system/input_synthesis.h"
 
+#include <X11/keysym.h>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
@@ -21,6 +25,7 @@ InputSynthesis::InputSynthesis() : x_(std::make_unique<XConnection>()) {
 }
 
 InputSynthesis::~InputSynthesis() {
+  restoreBorrowedKeys();
   if (symbols_) xcb_key_symbols_free(symbols_);
 }
 
@@ -60,6 +65,137 @@ bool InputSynthesis::click(int button, QString* error) {
   if (button < 1 || button > 255) return fail(error, QStringLiteral("no mouse button %1").arg(button));
   const auto detail = static_cast<std::uint8_t>(button);
   return send(XCB_BUTTON_PRESS, detail, {}, error) && send(XCB_BUTTON_RELEASE, detail, {}, error);
+}
+
+bool InputSynthesis::buttonPress(int button, QString* error) {
+  if (button < 1 || button > 255) return fail(error, QStringLiteral("no mouse button %1").arg(button));
+  return send(XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button), {}, error);
+}
+
+bool InputSynthesis::buttonRelease(int button, QString* error) {
+  if (button < 1 || button > 255) return fail(error, QStringLiteral("no mouse button %1").arg(button));
+  return send(XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), {}, error);
+}
+
+std::uint32_t InputSynthesis::keysymForCodePoint(char32_t codePoint) {
+  if (codePoint == '\n' || codePoint == '\r') return XK_Return;
+  if (codePoint == '\t') return XK_Tab;
+  // Latin-1 keysyms are their code points.
+  if ((codePoint >= 0x20 && codePoint <= 0x7e) || (codePoint >= 0xa0 && codePoint <= 0xff)) return codePoint;
+  return 0x01000000u + codePoint;
+}
+
+namespace {
+
+// The core keyboard mapping: keysyms_per_keycode keysyms for every keycode from min to max.
+struct KeyboardMapping {
+  std::uint8_t minKeycode = 0;
+  int perKeycode = 0;
+  std::vector<xcb_keysym_t> keysyms;
+
+  int keycodeCount() const { return perKeycode > 0 ? static_cast<int>(keysyms.size()) / perKeycode : 0; }
+  xcb_keysym_t at(int index, int column) const { return keysyms[static_cast<size_t>(index * perKeycode + column)]; }
+};
+
+KeyboardMapping readMapping(xcb_connection_t* connection) {
+  KeyboardMapping mapping;
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  mapping.minKeycode = setup->min_keycode;
+  const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  auto* reply = xcb_get_keyboard_mapping_reply(
+      connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+  if (!reply) return mapping;
+  mapping.perKeycode = reply->keysyms_per_keycode;
+  const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+  mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+  std::free(reply);
+  return mapping;
+}
+
+}  // namespace
+
+InputSynthesis::TextKeys InputSynthesis::prepareText(const QString& text, QString* error) {
+  TextKeys result;
+  if (!x_->isValid()) {
+    fail(error, x_->error());
+    return result;
+  }
+  KeyboardMapping mapping = readMapping(x_->get());
+  if (mapping.perKeycode <= 0) {
+    fail(error, QStringLiteral("the X server sent no keyboard mapping"));
+    return result;
+  }
+  // Spare keycodes: no keysym at all, not borrowed yet.
+  QList<int> spare;
+  for (int index = 0; index < mapping.keycodeCount(); ++index) {
+    bool empty = true;
+    for (int column = 0; column < mapping.perKeycode && empty; ++column) empty = mapping.at(index, column) == 0;
+    if (empty && !borrowed_.contains(static_cast<std::uint8_t>(mapping.minKeycode + index))) spare << index;
+  }
+  QList<std::pair<xcb_keysym_t, std::uint8_t>> remapped;
+  int position = 0;
+  while (position < text.size()) {
+    const bool pair = text[position].isHighSurrogate() && position + 1 < text.size() && text[position + 1].isLowSurrogate();
+    const char32_t codePoint = pair ? QChar::surrogateToUcs4(text[position], text[position + 1]) : text[position].unicode();
+    const xcb_keysym_t keysym = keysymForCodePoint(codePoint);
+    std::optional<CharacterKey> key;
+    for (int index = 0; index < mapping.keycodeCount() && !key; ++index) {
+      const auto keycode = static_cast<std::uint8_t>(mapping.minKeycode + index);
+      if (mapping.at(index, 0) == keysym) key = CharacterKey{keycode, false};
+      else if (mapping.perKeycode > 1 && mapping.at(index, 1) == keysym) key = CharacterKey{keycode, true};
+    }
+    for (const auto& [sym, keycode] : remapped)
+      if (!key && sym == keysym) key = CharacterKey{keycode, false};
+    if (!key) {
+      if (spare.isEmpty()) break;  // the rest waits for the next round
+      const auto keycode = static_cast<std::uint8_t>(mapping.minKeycode + spare.takeFirst());
+      std::vector<xcb_keysym_t> columns(static_cast<size_t>(mapping.perKeycode), keysym);
+      const auto cookie = xcb_change_keyboard_mapping_checked(x_->get(), 1, keycode,
+                                                              static_cast<std::uint8_t>(mapping.perKeycode), columns.data());
+      if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
+        std::free(e);
+        fail(error, QStringLiteral("the X server refused to remap keycode %1").arg(keycode));
+        break;
+      }
+      borrowed_ << keycode;
+      remapped.append({keysym, keycode});
+      result.remapped = true;
+      key = CharacterKey{keycode, false};
+    }
+    result.keys << *key;
+    position += pair ? 2 : 1;
+  }
+  result.consumed = position;
+  if (result.consumed == 0 && !text.isEmpty() && error && error->isEmpty()) {
+    fail(error, QStringLiteral("no spare keycode is left to type U+%1").arg(text[0].unicode(), 4, 16, QChar('0')));
+  }
+  return result;
+}
+
+bool InputSynthesis::typeKey(const CharacterKey& key, QString* error) {
+  std::uint8_t shift = 0;
+  if (key.shift) {
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, XK_Shift_L);
+    shift = codes ? codes[0] : 0;
+    std::free(codes);
+    if (shift == 0) return fail(error, QStringLiteral("no key makes Shift"));
+  }
+  const bool ok = (shift == 0 || send(XCB_KEY_PRESS, shift, {}, error)) && send(XCB_KEY_PRESS, key.keycode, {}, error) &&
+                  send(XCB_KEY_RELEASE, key.keycode, {}, error);
+  // Shift goes up even when the key failed.
+  if (shift != 0) return send(XCB_KEY_RELEASE, shift, {}, error) && ok;
+  return ok;
+}
+
+void InputSynthesis::restoreBorrowedKeys() {
+  if (!x_->isValid() || borrowed_.isEmpty()) return;
+  const KeyboardMapping mapping = readMapping(x_->get());
+  const std::vector<xcb_keysym_t> empty(static_cast<size_t>(std::max(mapping.perKeycode, 1)), 0);
+  for (const std::uint8_t keycode : borrowed_) {
+    xcb_change_keyboard_mapping(x_->get(), 1, keycode, static_cast<std::uint8_t>(empty.size()), empty.data());
+  }
+  borrowed_.clear();
+  xcb_flush(x_->get());
 }
 
 }  // namespace platform::system

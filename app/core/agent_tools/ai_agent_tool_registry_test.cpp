@@ -187,18 +187,35 @@ TEST_F(RegistryTest, ToolSetOffersTheLocalToolsInOrder) {
   QStringList names;
   for (const auto& definition : built->definitions()) names << definition.name;
   EXPECT_EQ(names, QStringList({"file.list", "file.read", "folder.create", "file.delete", "file.copy", "file.write",
-                                "image.crop", "image.annotate", "document.create", "color.extract", "color.export",
-                                "batch.process", "shell.run"}));
+                                "browser.open", "browser.navigate", "browser.inspect", "browser.click", "browser.type",
+                                "browser.scroll", "browser.capture", "image.crop", "image.annotate", "document.create",
+                                "color.extract", "color.export", "batch.process", "shell.run", "windows.launch",
+                                "windows.list", "windows.focus", "windows.click", "windows.drag", "windows.type",
+                                "windows.hotkey"}));
   QStringList kinds;
   for (const auto& definition : built->definitions()) {
     kinds << aiAgentCapabilityName(definition.capability) + QLatin1Char('/') + QString::number(int(definition.risk));
   }
-  EXPECT_EQ(kinds.mid(6, 6), QStringList({"annotation/1", "annotation/1", "documents/1", "color/0", "color/1", "batch/1"}));
-  EXPECT_EQ(common::writeJson(built->definitions()[6].toJson()),
+  EXPECT_EQ(kinds.mid(13, 6), QStringList({"annotation/1", "annotation/1", "documents/1", "color/0", "color/1", "batch/1"}));
+  EXPECT_EQ(common::writeJson(built->definitions()[13].toJson()),
             R"({"type":"function","function":{"name":"image_crop","description":"按原图像素坐标裁剪图片并保存；需要固定尺寸时必须传入精确的 width 和 height，例如 800×600。省略 outputPath 时自动生成唯一输出文件。","parameters":{"type":"object","properties":{"imagePath":{"type":"string"},"outputPath":{"type":"string","description":"可选；省略时自动生成唯一的裁剪图片路径。"},"overwrite":{"type":"boolean"},"x":{"type":"integer","minimum":0},"y":{"type":"integer","minimum":0},"width":{"type":"integer","minimum":1},"height":{"type":"integer","minimum":1}},"required":["imagePath","x","y","width","height"],"additionalProperties":false}}})");
-  EXPECT_EQ(common::writeJson(built->definitions()[10].toJson()),
+  EXPECT_EQ(common::writeJson(built->definitions()[17].toJson()),
             R"({"type":"function","function":{"name":"color_export","description":"从图片生成 JSON、CSV 或 CSS 色卡文件；目标文件夹不存在时自动创建。","parameters":{"type":"object","properties":{"imagePath":{"type":"string"},"outputPath":{"type":"string"},"format":{"type":"string","enum":["json","csv","css"]},"overwrite":{"type":"boolean"},"points":{"type":"array","items":{"type":"object","properties":{"x":{"type":"integer"},"y":{"type":"integer"}},"required":["x","y"],"additionalProperties":false},"description":"像素坐标数组，每项包含 x 和 y；不填时使用网格采样。"},"gridRows":{"type":"integer","minimum":1},"gridColumns":{"type":"integer","minimum":1},"maxSamples":{"type":"integer","minimum":1,"maximum":64}},"required":["imagePath","outputPath"],"additionalProperties":false}}})");
-  EXPECT_EQ(common::writeJson(built->definitions().back().toJson()),
+  const auto definitions = built->definitions();
+  EXPECT_EQ(common::writeJson(definitions[12].toJson()),
+            R"({"type":"function","function":{"name":"browser_capture","description":"按指定像素尺寸截取当前网页或整页。","parameters":{"type":"object","properties":{"width":{"type":"integer"},"height":{"type":"integer"},"fullPage":{"type":"boolean"}},"required":["width","height"]}}})");
+  EXPECT_EQ(common::writeJson(definitions[8].toJson()),
+            R"({"type":"function","function":{"name":"browser_inspect","description":"读取当前网页结构和可交互元素。","parameters":{"type":"object","properties":{}}}})");
+  EXPECT_EQ(common::writeJson(definitions.back().toJson()),
+            R"({"type":"function","function":{"name":"windows_hotkey","description":"向当前前台窗口发送受限快捷键，例如 CTRL+L、ENTER、TAB；禁止 Windows/Meta/Command 键。","parameters":{"type":"object","properties":{"keys":{"type":"array","items":{"type":"string"},"minItems":1,"maxItems":6}},"additionalProperties":false,"required":["keys"]}}})");
+  EXPECT_EQ(common::writeJson(definitions[20].toJson()),
+            R"({"type":"function","function":{"name":"windows_launch","description":"启动一个明确指定的 Windows 可执行文件、PATH 中的应用或开始菜单应用名；不执行 shell 字符串。启动后应使用 windows.list 和 windows.focus 确认窗口。","parameters":{"type":"object","properties":{"application":{"type":"string","description":"可执行文件名、完整路径或开始菜单显示名，例如 notepad.exe。"},"arguments":{"type":"array","items":{"type":"string"}},"workingDirectory":{"type":"string"}},"additionalProperties":false,"required":["application"]}}})");
+  EXPECT_EQ(definitions[9].risk, AiAgentToolRisk::externalAction);
+  EXPECT_EQ(definitions[11].risk, AiAgentToolRisk::readOnly);
+  EXPECT_EQ(definitions[21].risk, AiAgentToolRisk::readOnly);
+  EXPECT_EQ(definitions[21].capability, AiAgentCapability::windows);
+  EXPECT_EQ(definitions[6].capability, AiAgentCapability::browser);
+  EXPECT_EQ(common::writeJson(definitions[19].toJson()),
             R"({"type":"function","function":{"name":"shell_run","description":"在用户授权的电脑上运行 PowerShell/CMD 命令，返回退出码、标准输出和错误输出。","parameters":{"type":"object","properties":{"command":{"type":"string","description":"要执行的命令或 PowerShell 脚本。"},"shell":{"type":"string","description":"Windows 默认使用 powershell；shell 仅用于非 Windows。","enum":["powershell","cmd","shell"]},"workingDirectory":{"type":"string","description":"可选工作目录。"},"timeoutMs":{"type":"integer","description":"超时时间，默认 30000，范围 1000-600000。"},"maxOutputChars":{"type":"integer","description":"stdout/stderr 各自最多返回字符数，默认 20000。"}},"required":["command"]}}})");
 }
 
