@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include "app/core/account/testing/account_test_support.h"
 #include "app/core/account/testing/https_test_server.h"
 #include "app/core/updates/client_update_installer.h"
 #include "app/core/updates/update_package_signature.h"
@@ -33,8 +34,8 @@ double peakRssMiB() {
 
 void BM_DownloadAndVerify(benchmark::State& state) {
   const std::int64_t size = state.range(0) << 20;
-  const TestCertificates certificates = TestCertificates::create("Bench authority");
-  trustTestAuthority(certificates.authority);
+  // One authority per process: a second one of the same name makes the first's chain invalid.
+  const TestCertificates& certificates = trustedTestCertificates();
   common::Sha256Hasher hasher;
   for (std::int64_t at = 0; at < size; at += 1 << 20) hasher.addData(packageBytes(at, std::min<std::int64_t>(1 << 20, size - at)));
   const QByteArray digest = hasher.result();
