@@ -8,6 +8,7 @@
 #include "app/core/ocr/ocr_recognize_message.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/window/channel_error.h"
+#include "common/detached_task.h"
 #include "common/log.h"
 
 namespace app {
@@ -40,15 +41,8 @@ QString modelIdOf(const Json& payload, const char* key) {
 }
 
 // A download, retry or cancel runs on after the reply; its failures only reach the log.
-void launchModelAction(QString id, QCoro::Task<void> action) {
-  [](QCoro::Task<void> running, QString actionId) -> QCoro::Task<void> {
-    try {
-      co_await std::move(running);
-    } catch (const std::exception& e) {
-      common::debugLog("ocr-model-action",
-                       QStringLiteral("failed for ") + actionId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-  }(std::move(action), std::move(id));
+void launchModelAction(const QString& id, QCoro::Task<void> action) {
+  common::runDetached(std::move(action), "ocr-model-action", QStringLiteral("action on ") + id);
 }
 
 using ModelAction = std::function<QCoro::Task<void>(QString)>;

@@ -8,6 +8,7 @@
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
 #include "app/core/tool_windows/tool_window_group_merge.h"
+#include "common/detached_task.h"
 #include "common/json_fields.h"
 #include "common/log.h"
 
@@ -20,15 +21,7 @@ using common::textOf;
 namespace {
 
 // Previews are sent without waiting; a window that cannot show one is only logged.
-void sendDetached(QCoro::Task<void> task) {
-  [](QCoro::Task<void> running) -> QCoro::Task<void> {
-    try {
-      co_await std::move(running);
-    } catch (const std::exception& e) {
-      common::debugLog("tool-group", QStringLiteral("merge preview failed: ") + QString::fromUtf8(e.what()));
-    }
-  }(std::move(task));
-}
+void sendDetached(QCoro::Task<void> task) { common::runDetached(std::move(task), "tool-group", QStringLiteral("merge preview")); }
 
 struct Absorbed {
   ToolWindowGroup group;

@@ -20,6 +20,7 @@
 #include "app/core/translation_service/translation_request_fields.h"
 #include "app/core/translation_timing/translation_observability_ledger.h"
 #include "app/core/translation_timing/translation_timing_entries.h"
+#include "common/detached_task.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 
@@ -54,15 +55,8 @@ bool containsHan(const QString& text) {
   return false;
 }
 
-// Runs a task to its end without the caller waiting; a failure only reaches the log.
 void detach(QCoro::Task<void> task, const char* what) {
-  [](QCoro::Task<void> running, const char* label) -> QCoro::Task<void> {
-    try {
-      co_await std::move(running);
-    } catch (const std::exception& e) {
-      common::debugLog("translation", QString::fromLatin1(label) + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
-    }
-  }(std::move(task), what);
+  common::runDetached(std::move(task), "translation", QString::fromLatin1(what));
 }
 
 // The keys of the profile provenance.

@@ -5,6 +5,7 @@
 #include "app/core/translation/translation_model_catalog.h"
 #include "app/core/translation_service/translation_inference_service.h"
 #include "app/core/window/channel_error.h"
+#include "common/detached_task.h"
 #include "common/log.h"
 
 namespace app {
@@ -50,15 +51,8 @@ QString modelIdOf(const Json& payload) {
 }
 
 // A download, retry or cancel runs on after the reply; its failures only reach the log.
-void launchModelAction(QString id, QCoro::Task<void> action) {
-  [](QCoro::Task<void> running, QString actionId) -> QCoro::Task<void> {
-    try {
-      co_await std::move(running);
-    } catch (const std::exception& e) {
-      common::debugLog("translation-model-action",
-                       QStringLiteral("failed for ") + actionId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-  }(std::move(action), std::move(id));
+void launchModelAction(const QString& id, QCoro::Task<void> action) {
+  common::runDetached(std::move(action), "translation-model-action", QStringLiteral("action on ") + id);
 }
 
 MessageRegistry::Handler modelActionHandler(ModelAction action, bool awaitCompletion) {

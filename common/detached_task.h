@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace common {
+
+// Runs `task` to its end without anyone waiting for it. A failure has nobody to reach, so it is
+// logged under `area` (a string literal) as "<what> failed: <cause>".
+void runDetached(QCoro::Task<void> task, std::string_view area, QString what);
+
+}  // namespace common
