@@ -4,19 +4,14 @@
 
 #include <QString>
 
+#include "common/coded_failure.h"
+
 namespace app {
 
-// A failed install with a stable code and the message the user sees unchanged.
-class ModelDownloadFailure : public std::runtime_error {
+// A failed install.
+class ModelDownloadFailure : public common::CodedFailure {
  public:
-  ModelDownloadFailure(QString code, QString message)
-      : std::runtime_error((code + ": " + message).toStdString()), code_(std::move(code)), message_(std::move(message)) {}
-  const QString& code() const { return code_; }
-  const QString& message() const { return message_; }
-
- private:
-  QString code_;
-  QString message_;
+  using CodedFailure::CodedFailure;
 };
 
 // The disk preflight found too little free space ("diskSpace").
