@@ -15,8 +15,10 @@ namespace {
 const QRegularExpression& localImagePath() {
   // A drive letter with a slash or backslash, a \\ prefix, or (on this system) a rooted path;
   // then, shortest first, no line break, quote, angle bracket or bar; then an image extension.
+  // The start must not continue a word or an address, so "https://host/a.png" holds no path.
   static const QRegularExpression pattern = common::jsRegex(
-      QStringLiteral(R"((?:[A-Za-z]:[\\/]|\\\\|/)[^\r\n"<>|]*?\.(?:png|jpg|jpeg|webp|bmp))"), common::JsRegexFlag::IgnoreCase);
+      QStringLiteral(R"((?<![\w:/\\.+-])(?:[A-Za-z]:[\\/]|\\\\|/)[^\r\n"<>|]*?\.(?:png|jpg|jpeg|webp|bmp))"),
+      common::JsRegexFlag::IgnoreCase);
   return pattern;
 }
 
@@ -73,7 +75,7 @@ std::vector<ToolInput> viewableMessageImages(const ChatMessage& message, LocalFi
   for (auto it = markdownImage().globalMatch(message.content); it.hasNext();) {
     const QRegularExpressionMatch match = it.next();
     const QString target = match.hasCaptured(1) ? match.captured(1) : match.captured(2);
-    const QUrl url(target, QUrl::StrictMode);
+    const QUrl url(target);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) continue;
     images.push_back(

@@ -359,7 +359,7 @@ QCoro::Task<void> AiChatWindowPage::pickFile() {
   if (!guard) co_return;
   if (chosen.isEmpty()) {
     pickingFile_ = false;
-    if (!failure.isEmpty()) AppFeedbackController::of(this).show(failure, {.tone = AppFeedbackTone::error});
+    if (!failure.isEmpty()) AppFeedback::of(this).show(failure, {.tone = AppFeedbackTone::error});
     co_return;
   }
   const QString path = chosen.front();
@@ -375,11 +375,11 @@ QCoro::Task<void> AiChatWindowPage::pickFile() {
   if (!guard) co_return;
   pickingFile_ = false;
   if (!failure.isEmpty()) {
-    AppFeedbackController::of(this).show(failure, {.tone = AppFeedbackTone::error});
+    AppFeedback::of(this).show(failure, {.tone = AppFeedbackTone::error});
     co_return;
   }
   if (controller_.state().activeConversationId != conversationId) {
-    AppFeedbackController::of(this).show(QStringLiteral("已切换对话，请重新添加文件"));
+    AppFeedback::of(this).show(QStringLiteral("已切换对话，请重新添加文件"));
     co_return;
   }
   appendFileBlock(path, block);
@@ -398,7 +398,7 @@ void AiChatWindowPage::appendFileBlock(const QString& path, const QString& block
   controller_.addAttachment(input);
 }
 
-void AiChatWindowPage::removeAttachment(const ToolInput& input) {
+void AiChatWindowPage::removeAttachment(ToolInput input) {
   controller_.removeDraftAttachment(input.assetId);
   if (input.kind != ToolInputKind::text || !input.text || input.text->isEmpty()) return;
   QString draft = controller_.state().draft;

@@ -62,7 +62,7 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<void> pickImageForOcr();
   QCoro::Task<void> pickImageForAttachment();
   QCoro::Task<void> pickFile();
-  void removeAttachment(const ToolInput& input);
+  void removeAttachment(ToolInput input);
   QCoro::Task<void> rename(ChatConversation conversation);
   QCoro::Task<void> deleteConversation(ChatConversation conversation);
   void editMessage(const ChatMessage& message);

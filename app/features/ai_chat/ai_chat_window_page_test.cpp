@@ -244,7 +244,7 @@ TEST_F(AiChatWindowPageTest, CaptureAndImageRequestsPrepareTheirIntent) {
   EXPECT_TRUE(image.assetId.startsWith("upload-"));
   EXPECT_EQ(image.width, 12);
   EXPECT_EQ(image.height, 8);
-  EXPECT_EQ(requests.back().filters.front().first, "图片");
+  EXPECT_EQ(requests.back().filters.front().label, "图片");
 }
 
 TEST_F(AiChatWindowPageTest, ATextFileJoinsTheDraftAndLeavesWithItsAttachment) {
@@ -262,7 +262,7 @@ TEST_F(AiChatWindowPageTest, ATextFileJoinsTheDraftAndLeavesWithItsAttachment) {
   EXPECT_TRUE(draft.startsWith("abc\n\n[文件：notes.txt]\n")) << draft.toStdString();
   EXPECT_EQ(page->draftField()->toPlainText(), draft) << "and the state back into the field";
   ASSERT_EQ(controller->state().draftAttachments.size(), 1u);
-  EXPECT_EQ(requests.back().filters.front().first, "文本和代码文件");
+  EXPECT_EQ(requests.back().filters.front().label, "文本和代码文件");
   page->removeAttachment(controller->state().draftAttachments.front());
   EXPECT_EQ(controller->state().draft, "abc");
   EXPECT_TRUE(controller->state().draftAttachments.empty());
@@ -283,7 +283,7 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   ASSERT_EQ(list->count(), 501);
   EXPECT_LT(list->builtViews(), 40);
   list->scrollToLatest();
-  settle();
+  QTest::qWait(250);
   AiMessageView* view = list->viewAt(500);
   ASSERT_TRUE(view);
   auto* content = view->findChild<AiResponseContent*>("ai-assistant-message-content");

@@ -6,6 +6,7 @@
 
 #include "app/core/ai_chat/ai_chat_state.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace app {
@@ -60,7 +61,7 @@ class AiConversationRail : public QWidget {
   AiChatController& controller_;
   Actions actions_;
   AiModeTabs* tabs_ = nullptr;
-  class QLabel* section_ = nullptr;
+  QLabel* section_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
   QString renderedKey_;
   QStringList renderedTitles_;

@@ -72,7 +72,7 @@ AiHistoryColorCards::AiHistoryColorCards(std::vector<AiHistoryColor> colors, AiH
     params.colors = {QRgb(quint32(color.argb))};
     params.onCopy = [guard](const QString& value) {
       QGuiApplication::clipboard()->setText(value);
-      if (guard) AppFeedbackController::of(guard).show(QStringLiteral("已复制 ") + value);
+      if (guard) AppFeedback::of(guard).show(QStringLiteral("已复制 ") + value);
     };
     if (several) params.displayNumber = int(i) + 1;
     cardColumn->addWidget(new ColorValueCard(std::move(params), card));
@@ -123,7 +123,7 @@ QCoro::Task<void> AiHistoryColorCards::present(AiHistoryColor color) {
   }
   if (!error || !guard) co_return;
   common::debugLog("ai-chat", QStringLiteral("history presenter failed: ") + common::exceptionText(error));
-  AppFeedbackController::of(guard).show(QStringLiteral("历史记录打开失败，请重试"), {.tone = AppFeedbackTone::error});
+  AppFeedback::of(guard).show(QStringLiteral("历史记录打开失败，请重试"), {.tone = AppFeedbackTone::error});
 }
 
 }  // namespace app

@@ -49,7 +49,7 @@ void showImageFileMenu(QWidget* context, const ToolInput& image, const QPoint& g
   QObject::connect(reveal, &QAction::triggered, menu, [guard, location] {
     const common::Expected<void> revealed = revealImageFile(location);
     if (!revealed && guard)
-      AppFeedbackController::of(guard).show(QStringLiteral("图片操作失败：") + revealed.error().message,
+      AppFeedback::of(guard).show(QStringLiteral("图片操作失败：") + revealed.error().message,
                                             {.tone = AppFeedbackTone::error});
   });
   menu->popup(globalPosition);

@@ -184,7 +184,7 @@ QStringList AiMessageActions::itemNames() const {
 
 void AiMessageActions::copy() {
   const common::Expected<void> copied = AiContentClipboard::copy(params_.copyText);
-  if (!copied && isVisible()) AppFeedbackController::of(this).show(copied.error().message, {.tone = AppFeedbackTone::error});
+  if (!copied && isVisible()) AppFeedback::of(this).show(copied.error().message, {.tone = AppFeedbackTone::error});
 }
 
 AiMessageAttachmentStrip::AiMessageAttachmentStrip(const std::vector<ToolInput>& attachments, LocalFileChecks& files,

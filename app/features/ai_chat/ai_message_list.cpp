@@ -43,6 +43,18 @@ AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
   scroll_->setEasingCurve(QEasingCurve::OutCubic);
   connect(scroll_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+  connect(scroll_, &QVariantAnimation::finished, this, [this] { followEnd_ = true; relayout(); });
+  // The user scrolling away stops the list from following the end.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    scroll_->stop();
+    followEnd_ = false;
+  });
+}
+
+void AiMessageList::wheelEvent(QWheelEvent* event) {
+  scroll_->stop();
+  followEnd_ = false;
+  QAbstractScrollArea::wheelEvent(event);
 }
 
 int AiMessageList::estimatedHeight(const ChatMessage& message, int viewportWidth, int viewportHeight) {
@@ -128,13 +140,17 @@ void AiMessageList::relayout() {
   bar->setPageStep(viewport()->height());
   bar->setRange(0, std::max(0, total - viewport()->height()));
   laying_ = false;
+  // Rows measured at the end grow the list; a list that follows its end stays there.
+  if (followEnd_ && bar->value() != bar->maximum()) bar->setValue(bar->maximum());
 }
 
 void AiMessageList::scrollToLatest() {
   QScrollBar* bar = verticalScrollBar();
   scroll_->stop();
-  if (animationsDisabledFor(this)) {
+  if (animationsDisabledFor(this) || bar->value() == bar->maximum()) {
+    followEnd_ = true;
     bar->setValue(bar->maximum());
+    relayout();
     return;
   }
   scroll_->setStartValue(bar->value());

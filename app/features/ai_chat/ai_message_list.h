@@ -36,6 +36,7 @@ class AiMessageList : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool viewportEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   struct Row {
@@ -53,6 +54,7 @@ class AiMessageList : public QAbstractScrollArea {
   EmptyStateView* empty_ = nullptr;
   QVariantAnimation* scroll_ = nullptr;
   bool laying_ = false;
+  bool followEnd_ = false;  // the end stays in view as rows are measured and grow
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/core/reply_content/ai_content_clipboard.h"
 #include "app/features/ai_chat/ai_composer.h"

@@ -1,6 +1,7 @@
 #include "app/features/ai_chat/ai_workspace_frame.h"
 
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>

@@ -230,7 +230,7 @@ bool endsInOpenFence(const QString& markdown) {
   QChar openChar;
   qsizetype openRun = 0;
   for (const QStringView line : QStringView(markdown).split(u'\n')) {
-    const QRegularExpressionMatch match = fence.matchView(line);
+    const QRegularExpressionMatch match = fence.match(line.toString());
     if (!match.hasMatch()) continue;
     const QString run = match.captured(1);
     if (openRun == 0) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "app/core/reply_content/reply_content_preparation.h"
 #include "app/features/ai_chat/code_highlighter.h"
 #include "app/features/ai_chat/formula_html.h"
