@@ -11,6 +11,7 @@
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_message_actions.h"
 #include "app/features/ai_chat/ai_response_content.h"
+#include "app/features/ai_chat/reply_html.h"
 
 // The reply view and the copy of a reply on the real X11 clipboard of the test display.
 namespace app {
@@ -38,13 +39,33 @@ TEST(AiResponseContentTest, PreparesOnlyWhenTheTextOrTheStreamingFlagChange) {
   EXPECT_GT(view.heightForWidth(600), 20);
 }
 
+TEST(AiResponseContentTest, AGrowingReplyDrawsOnlyItsLastRunAgain) {
+  AiResponseContent view;
+  view.resize(600, 200);
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("第 %1 段，包含 `code` 与 **粗体**，以及足够长的文字让每一段都有分量。\n\n").arg(i);
+  view.setContent(text, true);
+  const int first = view.segmentRenders();
+  ASSERT_GT(first, 1) << "a long reply is drawn in several runs";
+  view.setContent(text + QStringLiteral("新的一段"), true);
+  EXPECT_EQ(view.segmentRenders(), first + 1);
+  view.setContent(text + QStringLiteral("新的一段继续"), true);
+  EXPECT_EQ(view.segmentRenders(), first + 2);
+  // The end of the stream draws everything once more with the measured tables.
+  view.setContent(text + QStringLiteral("新的一段继续"), false);
+  EXPECT_GE(view.segmentRenders(), first + 2);
+  QString joined;
+  for (const QString& run : replySegments(view.preparedContent())) joined += run;
+  EXPECT_EQ(joined, view.preparedContent()) << "the runs are the text, cut only between blocks";
+}
+
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {
   AiResponseContent view;
   std::vector<QUrl> opened;
   view.setLinkOpener([&](const QUrl& url) { opened.push_back(url); });
   view.setContent("x", false);
   for (const char* link : {"mailto:a@b.c", "https://", "javascript:alert(1)", "file:///etc/passwd", "https://example.com/a"})
-    emit view.anchorClicked(QUrl(QString::fromLatin1(link)));
+    view.openAnchor(QUrl(QString::fromLatin1(link)));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened.front().toString(), "https://example.com/a");
 }
@@ -53,11 +74,11 @@ TEST(AiResponseContentTest, TheCopyButtonCopiesTheCodeAndSaysSo) {
   AiResponseContent view;
   view.setContent(QStringLiteral("```sh\necho hi\n```"), false);
   ASSERT_EQ(view.codeBlocks(), QStringList{"echo hi"});
-  EXPECT_TRUE(view.toHtml().contains("复制代码"));
-  emit view.anchorClicked(QUrl("copy-code:0"));
+  EXPECT_TRUE(view.renderedHtml().contains("复制代码"));
+  view.openAnchor(QUrl("copy-code:0"));
   settle();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "echo hi");
-  EXPECT_TRUE(view.toHtml().contains("已复制"));
+  EXPECT_TRUE(view.renderedHtml().contains("已复制"));
 }
 
 TEST(AiReplyClipboardTest, ACopiedReplyOffersThreeTypesAndPastesBackExactly) {

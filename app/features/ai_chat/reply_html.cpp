@@ -167,7 +167,7 @@ class Renderer {
   }
 
   void codeBlock(cmark_node* node) {
-    const int index = int(codeBlocks_.size());
+    const int index = style_.firstCodeBlock + int(codeBlocks_.size());
     QString code = literal(node);
     if (code.endsWith(u'\n')) code.chop(1);
     codeBlocks_.push_back(code);
@@ -241,6 +241,30 @@ bool endsInOpenFence(const QString& markdown) {
     }
   }
   return openRun > 0;
+}
+
+QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
+  const MarkdownDocument document(preparedMarkdown);
+  std::vector<int> starts;  // 0-based first line of each top-level block
+  for (cmark_node* node = cmark_node_first_child(document.root()); node; node = cmark_node_next(node))
+    starts.push_back(std::max(0, cmark_node_get_start_line(node) - 1));
+  const QStringList lines = preparedMarkdown.split(u'\n');
+  QStringList segments;
+  QString current;
+  int line = 0;
+  for (std::size_t i = 1; i <= starts.size(); ++i) {
+    const int end = i < starts.size() ? starts[i] : int(lines.size());
+    if (end <= line) continue;
+    if (current.size() >= minimumSize) {
+      segments.push_back(current);
+      current.clear();
+    }
+    for (; line < end; ++line) current += lines[line] + u'\n';
+  }
+  for (; line < lines.size(); ++line) current += lines[line] + u'\n';
+  if (!current.isEmpty()) current.chop(1);
+  if (!current.isEmpty() || segments.isEmpty()) segments.push_back(current);
+  return segments;
 }
 
 ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style) {

@@ -21,7 +21,8 @@ struct ReplyHtmlStyle {
   ReplyTableLayout tables;
   // A block still open at the end of a streaming reply is shown without highlighting.
   bool streaming = false;
-  int copiedBlock = -1;  // the code block whose button reads "已复制"
+  int copiedBlock = -1;     // the code block whose button reads "已复制"
+  int firstCodeBlock = 0;  // the number of the first code block of this text in its message
 };
 
 // A reply's Markdown as rich text for the reply view, with the source of each fenced code block
@@ -37,5 +38,10 @@ inline constexpr auto kCopyCodeScheme = "copy-code";
 
 // Whether the text ends inside a fence that was never closed.
 bool endsInOpenFence(const QString& markdown);
+
+// The text cut between top-level blocks into runs of at least `minimumSize` characters (the last
+// run may be shorter). Cuts depend only on the text before them, so a growing reply keeps all its
+// runs but the last and only that one has to be drawn again.
+QStringList replySegments(const QString& preparedMarkdown, int minimumSize = 600);
 
 }  // namespace app

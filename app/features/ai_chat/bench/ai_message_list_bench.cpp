@@ -9,6 +9,7 @@
 #include "app/features/ai_chat/ai_chat_formatters.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
 #include "app/features/ai_chat/ai_message_list.h"
+#include "app/features/ai_chat/ai_response_content.h"
 
 namespace app {
 namespace {
@@ -67,6 +68,9 @@ void BM_StreamingFrame(benchmark::State& bench) {
     paint(list);
   }
   bench.counters["built_views"] = list.builtViews();
+  if (AiMessageView* view = list.viewAt(500))
+    if (auto* content = view->findChild<AiResponseContent*>())
+      bench.counters["runs_drawn"] = content->segmentRenders();
 }
 BENCHMARK(BM_StreamingFrame)->Unit(benchmark::kMillisecond)->Iterations(50);
 
