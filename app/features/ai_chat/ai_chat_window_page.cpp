@@ -69,22 +69,9 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
   setObjectName(QStringLiteral("ai-chat-window-page"));
   setFocusPolicy(Qt::StrongFocus);
   draft_ = new AiDraftField(this);
-  AiWorkspaceFrame::Actions actions;
-  actions.onOpenRail = [this] { openRail(); };
-  actions.onCloseRail = [this] { closeRail(); };
-  actions.rail.onRename = [this](const ChatConversation& conversation) { rename(conversation); };
-  actions.rail.onDelete = [this](const ChatConversation& conversation) { deleteConversation(conversation); };
-  actions.messages.files = &files_;
-  actions.messages.onEdit = [this](const ChatMessage& message) { editMessage(message); };
-  actions.messages.onToggleReasoning = [this](const QString& id) { toggleReasoning(id); };
-  actions.messages.onOpenCapabilities = [this] { openCapabilities(); };
-  actions.messages.onResend = [this](const QString& id) { controller_.retry(id); };
-  actions.messages.historyPresenter = d_.historyPresenter;
-  frame_ = new AiWorkspaceFrame(controller_, draft_, std::move(actions), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(frame_);
-  connect(frame_, &AiWorkspaceFrame::layoutChanged, this, [this] { rebuild(); });
+  buildWorkspace();
   connect(draft_, &QPlainTextEdit::textChanged, this, &AiChatWindowPage::onDraftChanged);
   connect(&controller_, &AiChatController::stateChanged, this, &AiChatWindowPage::onStateChanged);
   syncDraft(controller_.state().draft);
@@ -92,7 +79,6 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
   rebuild();
 
   // After the first frame: the transfer of the launch payload ("transfer", or the payload itself).
-  QPointer<AiChatWindowPage> guard(this);
   QTimer::singleShot(0, this, [this] {
     const common::Json& payload = d_.launchPayload;
     const auto entry = payload.is_object() ? payload.find("transfer") : payload.end();
@@ -107,6 +93,48 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
   });
 }
 
+void AiChatWindowPage::buildWorkspace() {
+  AiWorkspaceFrame::Actions actions;
+  actions.onOpenRail = [this] { openRail(); };
+  actions.onCloseRail = [this] { closeRail(); };
+  actions.rail.onRename = [this](const ChatConversation& conversation) { rename(conversation); };
+  actions.rail.onDelete = [this](const ChatConversation& conversation) { deleteConversation(conversation); };
+  actions.messages.files = &files_;
+  actions.messages.onEdit = [this](const ChatMessage& message) { editMessage(message); };
+  actions.messages.onToggleReasoning = [this](const QString& id) { toggleReasoning(id); };
+  actions.messages.onOpenCapabilities = [this] { openCapabilities(); };
+  actions.messages.onResend = [this](const QString& id) { controller_.retry(id); };
+  actions.messages.historyPresenter = d_.historyPresenter;
+  if (frame_) {
+    draft_->setParent(this);  // the field and its text outlive the old workspace
+    draft_->hide();
+    // Later: the look change that led here is still being sent through the old widgets.
+    frame_->hide();
+    layout()->removeWidget(frame_);
+    frame_->deleteLater();
+  }
+  builtLook_ = lookKey();
+  frame_ = new AiWorkspaceFrame(controller_, draft_, std::move(actions), this);
+  layout()->addWidget(frame_);
+  connect(frame_, &AiWorkspaceFrame::layoutChanged, this, [this] { rebuild(); });
+}
+
+QString AiChatWindowPage::lookKey() const {
+  const AppColorsScheme& colors = colorsOf(this);
+  return QString::number(colors.bg.page) + u':' + QString::number(colors.text.primary) + u':' +
+         QString::number(colors.brand.primary);
+}
+
+bool AiChatWindowPage::event(QEvent* event) {
+  const bool result = QWidget::event(event);
+  if ((event->type() == ViewEnvironment::changedEventType() || event->type() == QEvent::ParentChange) && frame_ &&
+      lookKey() != builtLook_) {
+    buildWorkspace();
+    rebuild();
+  }
+  return result;
+}
+
 AiChatWindowPage::~AiChatWindowPage() = default;
 
 // --- State and draft ----------------------------------------------------------------------------
@@ -115,7 +143,6 @@ void AiChatWindowPage::onStateChanged() {
   const AiChatState& state = controller_.state();
   syncDraft(state.draft);
   rebuild();
-  QPointer<AiChatWindowPage> guard(this);
   QTimer::singleShot(0, this, [this] { frame_->pane()->messageList()->scrollToLatest(); });
   const bool hasFailure = state.requestFailure.has_value();
   if (hasFailure && !hadFailure_) showFailure(state);

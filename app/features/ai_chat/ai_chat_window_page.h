@@ -74,6 +74,7 @@ class AiChatWindowPage : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void onStateChanged();
@@ -86,6 +87,9 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<std::optional<QString>> pickImagePath();
   void appendFileBlock(const QString& path, const QString& block);
   void setRailOverlayOpen(bool open);
+  // The workspace is built in the look of the window it sits in and again when that look changes.
+  void buildWorkspace();
+  QString lookKey() const;
 
   AiChatWindowPageDependencies d_;
   AiChatController& controller_;
@@ -100,6 +104,7 @@ class AiChatWindowPage : public QWidget {
   bool hadFailure_ = false;
   bool publishQueued_ = false;
   QSet<QString> expandedReasoning_;
+  QString builtLook_;
 };
 
 }  // namespace app

@@ -57,6 +57,7 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   field_->setParent(box);
   field_->setStyleSheet(QStringLiteral("background:transparent;color:%1").arg(QColor::fromRgba(colors.text.primary).name()));
   inner->addWidget(field_);
+  field_->show();
   auto* foot = new QHBoxLayout;
   attachments_ = new QLabel(box);
   attachments_->setStyleSheet(QStringLiteral("color:%1;font-size:11px").arg(QColor::fromRgba(colors.text.hint).name()));

@@ -36,7 +36,8 @@ AiConversationPane::AiConversationPane(AiChatController& controller, AiDraftFiel
   row->addWidget(modeIcon_);
   title_ = new QLabel(header);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title_->setStyleSheet(QStringLiteral("font-weight:600;font-size:13px"));
+  title_->setStyleSheet(
+      QStringLiteral("font-weight:600;font-size:13px;color:%1").arg(QColor::fromRgba(colors.text.primary).name()));
   row->addWidget(title_, 1);
   auto* statusGroup = new QWidget(header);
   statusGroup->setObjectName(QStringLiteral("ai-header-status-group"));

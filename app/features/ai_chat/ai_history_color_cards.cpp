@@ -51,6 +51,7 @@ AiHistoryColorCards::AiHistoryColorCards(std::vector<AiHistoryColor> colors, AiH
   list_->setFixedHeight(200);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setWidgetResizable(true);
+  list_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollArea > QWidget > QWidget{background:transparent;}"));
   auto* cards = new QWidget;
   auto* row = new QHBoxLayout(cards);
   row->setContentsMargins(0, 0, 0, 0);

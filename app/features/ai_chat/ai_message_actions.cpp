@@ -131,7 +131,14 @@ AiMessageActions::AiMessageActions(QWidget* child, AiMessageActionsParams params
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, params_.bottomMargin);
   column->setSpacing(0);
-  column->addWidget(child_, 0, params_.alignEnd ? Qt::AlignRight : Qt::AlignLeft);
+  // Alignment flags would give the child its preferred width and break its height for width; a
+  // stretch beside it keeps both.
+  auto* line = new QHBoxLayout;
+  line->setContentsMargins(0, 0, 0, 0);
+  if (params_.alignEnd) line->addStretch(1);
+  line->addWidget(child_, params_.alignEnd ? 0 : 1);
+  if (!params_.alignEnd) line->addStretch(0);
+  column->addLayout(line);
   strip_ = new QWidget(this);
   strip_->setFixedHeight(32);
   auto* row = new QHBoxLayout(strip_);

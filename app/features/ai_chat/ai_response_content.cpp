@@ -119,7 +119,8 @@ void AiResponseContent::render(bool all) {
   style.secondaryText = colors.text.body;
   style.link = colors.brand.primary;
   style.stripe = colors.bg.card;
-  style.grid = colors.border.hairline;
+  // The grid colour is translucent; rich text takes opaque colours, so it is laid on the page.
+  style.grid = compositeOver(colors.border.hairline, colors.bg.page);
   style.headerBackground = colors.bg.elevated;
   style.code = {style.text, colors.brand.accentSecondary, colors.brand.successText, colors.text.hint, colors.brand.warning};
   renderedLayout_ = tableLayout();

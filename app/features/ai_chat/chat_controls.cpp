@@ -50,6 +50,9 @@ QToolButton* chatTextButton(const QString& text, QWidget* parent, const AppIcon&
   button->setAutoRaise(true);
   button->setText(text);
   button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QToolButton{color:%1;}QToolButton:disabled{color:%2;}")
+                            .arg(QColor::fromRgba(colorsOf(parent).text.secondary).name(),
+                                 QColor::fromRgba(colorsOf(parent).text.hint).name()));
   if (!icon.isNull()) {
     button->setIcon(chatIcon(icon, QColor::fromRgba(colorsOf(parent).brand.primary)));
     button->setIconSize(QSize(14, 14));

@@ -175,9 +175,9 @@ class Renderer {
     const bool open = style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
     const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
     out_ += QStringLiteral(
-                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" border=\"0.5\" bgcolor=\"%1\" "
-                "style=\"border-color:%2;border-style:solid;margin:6px 0\">"
-                "<tr><td><table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\" "
+                "style=\"border-collapse:collapse;margin:6px 0\"><tr><td style=\"border-width:1px;border-style:solid;border-color:%2\">"
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
                 "<td style=\"color:%3;font-size:11px\">%4</td><td align=\"right\" style=\"font-size:11px\">"
                 "<a href=\"%5:%6\" style=\"color:%7;text-decoration:none\">%8</a></td></tr></table>"
                 "<pre style=\"font-size:12.5px;margin:4px 0 0 0;color:%9\">%10</pre></td></tr></table>")
@@ -191,8 +191,7 @@ class Renderer {
     const int columns = int(cmark_gfm_extensions_get_table_columns(node));
     const uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(node);
     const ReplyTableLayout& layout = style_.tables;
-    out_ += QStringLiteral("<table cellspacing=\"0\" border=\"0.5\" style=\"border-color:%1;border-style:solid;margin:6px 0\">")
-                .arg(css(style_.grid));
+    out_ += QStringLiteral("<table cellspacing=\"0\" style=\"border-collapse:collapse;margin:6px 0\">");
     int bodyRow = 0;
     for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
       const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
@@ -203,11 +202,11 @@ class Renderer {
       for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++column) {
         const char align = column < columns && alignments ? char(alignments[column]) : 0;
         const QString alignment = align == 'c' ? QStringLiteral("center") : align == 'r' ? QStringLiteral("right") : QStringLiteral("left");
-        out_ += QStringLiteral("<%1 align=\"%2\" style=\"padding:%3px %4px;%5\">")
+        out_ += QStringLiteral("<%1 align=\"%2\" style=\"padding:%3px %4px;border-width:1px;border-style:solid;border-color:%5;%6\">")
                     .arg(header ? QStringLiteral("th") : QStringLiteral("td"), alignment)
                     .arg(layout.verticalInset)
                     .arg(layout.horizontalInset)
-                    .arg(header ? QStringLiteral("font-weight:600") : QString());
+                    .arg(css(style_.grid), header ? QStringLiteral("font-weight:600") : QString());
         children(cell);
         out_ += header ? QStringLiteral("</th>") : QStringLiteral("</td>");
       }
