@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "app/features/ai_chat/ai_chat_formatters.h"
+#include "app/features/ai_chat/ai_message_list.h"
 
 namespace app {
 namespace {
@@ -84,6 +85,16 @@ TEST(AiChatFormattersTest, RemotePathsAreNeverProbed) {
   LocalFileChecks files([&](const QString&) { return ++probes, true; });
   EXPECT_FALSE(files.exists("//host/share/a.png"));
   EXPECT_EQ(probes, 0);
+}
+
+TEST(AiChatFormattersTest, RowEstimatesStayInRangeForAnyViewHeight) {
+  const ChatMessage shortMessage{.id = "s", .role = "user", .content = "hi"};
+  const ChatMessage longMessage{.id = "l", .role = "assistant", .content = QString(5000, u'字')};
+  // A view shorter than the smallest row (58) must not turn the bounds around.
+  for (int viewHeight : {0, 30, 57, 58, 400}) {
+    EXPECT_EQ(AiMessageList::estimatedHeight(shortMessage, 600, viewHeight), 75 > std::max(58, viewHeight) ? std::max(58, viewHeight) : 75);
+    EXPECT_EQ(AiMessageList::estimatedHeight(longMessage, 600, viewHeight), std::max(58, viewHeight));
+  }
 }
 
 }  // namespace
