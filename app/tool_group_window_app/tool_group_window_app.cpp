@@ -203,6 +203,7 @@ void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
   links.captureHub = &captureHub_;
   links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
   if (windows_) links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
+  links.historyPresenter = [this](AiHistoryColor color) { return agentTools_.presentHistoryColor(QRgb(quint32(color.argb))); };
   aiChat_ = std::make_unique<AiChatToolTab>(std::move(links));
   sessions_.install(DesktopWindowKind::aiChat, aiChat_->makeSession());
   d.tabPages[DesktopWindowKind::aiChat] = [tab = aiChat_.get()](const ToolTabRef&, QWidget* parent) {
