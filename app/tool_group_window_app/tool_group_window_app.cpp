@@ -5,6 +5,7 @@
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
+#include "app/features/ai_chat/ai_chat_tool_tab.h"
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/annotation_editor/annotation_editor_tool_session.h"
 #include "app/features/capture/sticky_image_chooser.h"
@@ -84,6 +85,7 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.theme = &theme_;
   d.sessions = &sessions_;
   mountOcr(d);
+  mountAiChat(d);
   mountAnnotationEditor(d);
   d.palette = &palette_;
   d.tabPages[DesktopWindowKind::colorPalette] = [this](const ToolTabRef&, QWidget* parent) { return createPalettePage(parent); };
@@ -190,6 +192,23 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
     return tab->makePage(parent);
   };
   d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
+}
+
+void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
+  AiChatToolTab::Links links;
+  links.invokeMain = invokeMain_;
+  platform::PluginRegistrar* registrar = &engine_.registrar();
+  links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
+  links.secrets = registrar->get<platform::SecureStorage>();
+  links.captureHub = &captureHub_;
+  links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
+  if (windows_) links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
+  links.historyPresenter = [this](AiHistoryColor color) { return agentTools_.presentHistoryColor(QRgb(quint32(color.argb))); };
+  aiChat_ = std::make_unique<AiChatToolTab>(std::move(links));
+  sessions_.install(DesktopWindowKind::aiChat, aiChat_->makeSession());
+  d.tabPages[DesktopWindowKind::aiChat] = [tab = aiChat_.get()](const ToolTabRef&, QWidget* parent) {
+    return tab->makePage(parent);
+  };
 }
 
 QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {

@@ -42,6 +42,7 @@
 #include "app/shell/app_shell.h"
 #include "platform/plugins/window_manager/window_manager.h"
 #include "tools/ui_shots/ai_settings_shots.h"
+#include "tools/ui_shots/ai_chat_shots.h"
 #include "tools/ui_shots/annotation_editor_shots.h"
 
 namespace app {
@@ -354,5 +355,6 @@ int main(int argc, char** argv) {
   app::groupWindows(shots);
   app::annotationEditorShots([&shots](const QImage& image, const QString& name) { shots.write(image, name); });
   app::ocrTab(shots);
+  app::aiChatShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   return 0;
 }

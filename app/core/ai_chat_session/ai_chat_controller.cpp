@@ -201,15 +201,6 @@ void AiChatController::deleteConversation(const QString& id) {
   if (const auto change = app::deleteConversation(state_, id, clock_)) apply(*change);
 }
 
-void AiChatController::updateDraft(const QString& text) { replaceState(editDraft(state_, text)); }
-
-void AiChatController::addAttachment(const ToolInput& input) { replaceState(app::addAttachment(state_, input)); }
-
-void AiChatController::removeDraftAttachment(const QString& assetId) {
-  replaceState(app::removeDraftAttachment(state_, assetId));
-}
-
-void AiChatController::dismissRequestFailure() { replaceState(app::dismissRequestFailure(state_)); }
 
 // Configuration ----------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "app/core/agent_tools/ai_agent_tool_registry.h"
 #include "app/core/ai_catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai_chat/ai_chat_conversations.h"
+#include "app/core/ai_chat/ai_context_usage.h"
 #include "app/core/ai_chat/ai_chat_persistence.h"
 #include "app/core/ai_chat/ai_chat_session.h"
 #include "app/core/ai_chat/ai_chat_state.h"
@@ -49,6 +50,8 @@ struct AiChatControllerServices {
   AiChatPersistenceOptions persistence;
   // A stop also gives up the visual tools that wait for other windows.
   std::function<void()> cancelVisualTasks;
+  // The main window's OCR service: the reply map of one recognition (none in windows without one).
+  std::function<QCoro::Task<common::Json>(QString imagePath, QString pipelineId, QString requestId)> recognizeImage;
   const common::Clock* clock = &common::systemClock();
 };
 
@@ -79,10 +82,25 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   void selectConversation(const QString& id);
   void renameConversation(const QString& id, const QString& title);
   void deleteConversation(const QString& id);
-  void updateDraft(const QString& text);
+  void editDraft(const QString& text);
+  void appendDraftText(const QString& text);
+  void loadMessageIntoDraft(const ChatMessage& message);
   void addAttachment(const ToolInput& input);
   void removeDraftAttachment(const QString& assetId);
   void dismissRequestFailure();
+
+  // Captures and images handed to the chat: the page names what the next capture is for just
+  // before it asks for one, and forgets it when that request fails.
+  AiCaptureIntent prepareOcrCapture();
+  AiCaptureIntent prepareAttachmentCapture();
+  void clearCaptureIntent();
+  std::optional<AiCaptureIntent> captureIntent() const { return captureIntent_; }
+  void acceptTransfer(const ToolTransfer& transfer);
+  // OCR of an image file into the draft; failures become the composer error. Only the newest
+  // recognition may change the state.
+  QCoro::Task<void> recognizeImageToDraft(QString path);
+  // How full the model's context would be with the active conversation and the pending draft.
+  AiContextUsage contextUsage() const;
   const AiChatPersistence& persistence() const { return *persistence_; }
 
   // The tab's session when it moves to another window, and its arrival here. A session holding a
@@ -138,6 +156,7 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   QCoro::Task<void> loadGlobalCapabilities();
   QCoro::Task<void> loadConfigurationSteps(bool initial);
   void persistPreference(const char* key, const QString& value);
+  void showComposerError(const QString& message);
 
   QCoro::Task<void> sendSteps(SendRun& run);
   bool checkBeforeSend(SendRun& run);
@@ -186,6 +205,8 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   bool disposed_ = false;
   bool sendInProgress_ = false;
   int selectionGeneration_ = 0;
+  std::optional<AiCaptureIntent> captureIntent_;
+  int ocrGeneration_ = 0;
   QString turnMessageId_;  // the assistant reply of the running agent turn
   // Per conversation: the images already encoded for a request.
   std::map<QString, std::shared_ptr<ai::AiImagePartCache>> imageCaches_;

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/ai_chat/ai_chat_state.h"
+#include "app/features/ai_chat/ai_chat_formatters.h"
+#include "app/features/ai_chat/ai_history_color_cards.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "platform/plugins/file_selector/file_selector.h"
+
+namespace app {
+
+class AiAgentVisualCaptureHub;
+class AiChatController;
+class AiDraftField;
+class AiWorkspaceFrame;
+class ToolWindowActions;
+
+struct AiChatWindowPageDependencies {
+  AiChatController* controller = nullptr;  // the window's; outlives the page (required)
+  common::Json launchPayload = common::Json::object();
+  AiAgentVisualCaptureHub* captureHub = nullptr;
+  std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles;
+  AiHistoryColorPresenter historyPresenter;
+  const common::Clock* clock = &common::systemClock();
+};
+
+// The AI chat tab: keeps the draft field and the state's draft equal, lays out the workspace by
+// width, publishes the tab's buttons, handles Escape, shows request failures, and runs the flows
+// that leave the chat views (pick a file or an image, request a screenshot, accept a transfer,
+// rename, delete, edit a message). Every change of chat data goes through the controller.
+class AiChatWindowPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AiChatWindowPage(AiChatWindowPageDependencies dependencies, QWidget* parent = nullptr);
+  ~AiChatWindowPage() override;
+
+  AiWorkspaceFrame* workspace() const { return frame_; }
+  AiDraftField* draftField() const { return draft_; }
+  bool railOverlayOpen() const { return railOverlayOpen_; }
+  bool railCollapsed() const { return railCollapsed_; }
+  bool capabilityDockOpen() const { return capabilityDockOpen_; }
+  const QSet<QString>& expandedReasoning() const { return expandedReasoning_; }
+
+  // The view flags' actions as the workspace and the action bar call them.
+  void toggleRailButton();
+  void openRail() { setRailOverlayOpen(!railOverlayOpen_); }
+  void closeRail() { setRailOverlayOpen(false); }
+  void openCapabilities();
+  void toggleReasoning(const QString& messageId);
+
+  // The flows.
+  void acceptTransfer(const ToolTransfer& transfer);
+  QCoro::Task<void> requestCapture(bool ocr);
+  QCoro::Task<void> pickImageForOcr();
+  QCoro::Task<void> pickImageForAttachment();
+  QCoro::Task<void> pickFile();
+  void removeAttachment(ToolInput input);
+  QCoro::Task<void> rename(ChatConversation conversation);
+  QCoro::Task<void> deleteConversation(ChatConversation conversation);
+  void editMessage(const ChatMessage& message);
+
+  // The text of the request failure dialog's diagnostic context.
+  static QString failureDiagnostics(const AiChatState& state, const ai::AiGatewayFailure& failure,
+                                    const common::Clock& clock);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void onStateChanged();
+  void onDraftChanged();
+  void syncDraft(const QString& draft);
+  void rebuild();
+  void publishActions();
+  void showFailure(const AiChatState& state);
+  ToolWindowActions* windowActions() const;
+  QCoro::Task<std::optional<QString>> pickImagePath();
+  void appendFileBlock(const QString& path, const QString& block);
+  void setRailOverlayOpen(bool open);
+  // The workspace is built in the look of the window it sits in and again when that look changes.
+  void buildWorkspace();
+  QString lookKey() const;
+
+  AiChatWindowPageDependencies d_;
+  AiChatController& controller_;
+  LocalFileChecks files_;
+  AiDraftField* draft_ = nullptr;
+  AiWorkspaceFrame* frame_ = nullptr;
+  bool railOverlayOpen_ = false;
+  bool railCollapsed_ = false;
+  bool capabilityDockOpen_ = false;
+  bool pickingFile_ = false;
+  bool syncingDraft_ = false;
+  bool hadFailure_ = false;
+  bool publishQueued_ = false;
+  QSet<QString> expandedReasoning_;
+  QString builtLook_;
+};
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/core/ai_chat/ai_chat_state.h"
+
+class QLabel;
+class QToolButton;
+
+namespace app {
+
+class AiChatController;
+
+// The draft field: Enter sends, Shift+Enter breaks the line; a paste prefers the reply's own
+// Markdown, then HTML turned into Markdown, then plain text.
+class AiDraftField : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit AiDraftField(QWidget* parent = nullptr);
+  std::function<void()> onSubmit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+};
+
+// The foot of the conversation pane: the draft field, the composer error, the draft's attachment
+// count and the send or stop button.
+class AiComposer : public QWidget {
+  Q_OBJECT
+ public:
+  AiComposer(AiChatController& controller, AiDraftField* field, QWidget* parent = nullptr);
+  void setState(const AiChatState& state, int inputHeight);
+  AiDraftField* field() const { return field_; }
+
+ private:
+  AiChatController& controller_;
+  AiDraftField* field_;
+  QLabel* error_ = nullptr;
+  QLabel* attachments_ = nullptr;
+  QToolButton* send_ = nullptr;
+  bool sending_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,107 @@
+#include "app/features/ai_chat/ai_conversation_pane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/core/agent_tools/ai_capability_prompt_catalog.h"
+#include "app/core/ai_chat_session/ai_chat_controller.h"
+#include "app/features/ai_chat/ai_composer.h"
+#include "app/features/ai_chat/ai_message_list.h"
+#include "app/features/ai_chat/chat_controls.h"
+#include "app/shared/widgets/view_environment.h"
+
+namespace app {
+
+AiConversationPane::AiConversationPane(AiChatController& controller, AiDraftField* field, std::function<void()> onOpenRail,
+                                       AiMessageViewActions messageActions, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  const AppColorsScheme& colors = colorsOf(parent);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QWidget(this);
+  header->setFixedHeight(45);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(12, 0, 14, 0);
+  row->setSpacing(8);
+  railButton_ = chatIconButton(ChatIcons::moreDots(), QStringLiteral("打开会话栏"), header);
+  railButton_->setObjectName(QStringLiteral("ai-open-rail"));
+  connect(railButton_, &QToolButton::clicked, this, [onOpenRail = std::move(onOpenRail)] { if (onOpenRail) onOpenRail(); });
+  row->addWidget(railButton_);
+  modeIcon_ = new AppIconView(ChatIcons::speechBubble(), QSize(16, 16), QColor::fromRgba(colors.icon.normal), header);
+  row->addWidget(modeIcon_);
+  title_ = new QLabel(header);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title_->setStyleSheet(
+      QStringLiteral("font-weight:600;font-size:13px;color:%1").arg(QColor::fromRgba(colors.text.primary).name()));
+  row->addWidget(title_, 1);
+  auto* statusGroup = new QWidget(header);
+  statusGroup->setObjectName(QStringLiteral("ai-header-status-group"));
+  auto* statusRow = new QHBoxLayout(statusGroup);
+  statusRow->setContentsMargins(0, 0, 0, 0);
+  statusRow->setSpacing(6);
+  statusDot_ = new QWidget(statusGroup);
+  statusDot_->setFixedSize(7, 7);
+  statusRow->addWidget(statusDot_);
+  status_ = new QLabel(statusGroup);
+  status_->setStyleSheet(QStringLiteral("color:%1;font-size:12px").arg(QColor::fromRgba(colors.text.secondary).name()));
+  statusRow->addWidget(status_);
+  row->addWidget(statusGroup);
+  column->addWidget(header);
+  auto* divider = new QFrame(this);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background:%1").arg(QColor::fromRgba(colors.divider.normal).name()));
+  column->addWidget(divider);
+
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("ai-message-content-area"));
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  list_ = new AiMessageList(std::move(messageActions), content);
+  contentLayout->addWidget(list_);
+  column->addWidget(content, 1);
+  composer_ = new AiComposer(controller_, field, this);
+  column->addWidget(composer_);
+}
+
+std::vector<AiMessageItem> AiConversationPane::messageItems(const AiChatState& state, const QSet<QString>& expandedReasoning) {
+  const std::vector<ChatMessage>& messages = state.activeConversation().messages;
+  std::vector<AiMessageItem> items;
+  items.reserve(messages.size());
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    AiMessageItem item;
+    item.message = messages[i];
+    item.elapsedSeconds = state.elapsedSeconds;
+    item.reasoningExpanded = expandedReasoning.contains(messages[i].id);
+    item.showCapabilityAction = i > 0 && isAiCapabilityQuestion(messages[i - 1].content);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void AiConversationPane::setState(const AiChatState& state, const AiConversationPaneView& view) {
+  const AppColorsScheme& colors = colorsOf(this);
+  railButton_->setVisible(view.showRailButton);
+  modeIcon_->setIcon(state.mode == AiChatMode::question ? ChatIcons::speechBubble() : ChatIcons::briefcase());
+  fullTitle_ = state.activeConversation().title;
+  title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(0, title_->width())));
+  statusDot_->setStyleSheet(QStringLiteral("background:%1;border-radius:3px")
+                                .arg(QColor::fromRgba(state.sending ? colors.brand.warning : colors.brand.success).name()));
+  status_->setText(state.sending ? QStringLiteral("回复中 %1s").arg(state.elapsedSeconds) : QStringLiteral("就绪"));
+  list_->setItems(messageItems(state, view.expandedReasoning));
+  composer_->setState(state, height() > 500 ? 88 : 56);
+}
+
+QString AiConversationPane::statusText() const { return status_->text(); }
+
+void AiConversationPane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(0, title_->width())));
+  composer_->field()->setFixedHeight(height() > 500 ? 88 : 56);
+}
+
+}  // namespace app

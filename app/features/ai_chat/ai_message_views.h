@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "app/core/ai_chat/chat_message.h"
+#include "app/features/ai_chat/ai_history_color_cards.h"
+#include "app/features/ai_chat/ai_message_actions.h"
+
+class QLabel;
+class QToolButton;
+
+namespace app {
+
+class AiResponseContent;
+class AppLoadingDots;
+class LocalFileChecks;
+
+// One row of the message list: the message and what the list knows about its place.
+struct AiMessageItem {
+  ChatMessage message;
+  int elapsedSeconds = 0;
+  bool reasoningExpanded = false;
+  bool showCapabilityAction = false;  // the message before asks what the assistant can do
+};
+
+// What the message views call back; given by the conversation pane.
+struct AiMessageViewActions {
+  LocalFileChecks* files = nullptr;  // required
+  std::function<void(const ChatMessage&)> onEdit;
+  std::function<void(const ChatMessage&)> onPopupEdit;  // none: no pop-up edit
+  std::function<void(const QString& messageId)> onToggleReasoning;
+  std::function<void()> onOpenCapabilities;
+  std::function<void(const QString& messageId)> onResend;
+  AiMessageAttachmentStrip::Preview onPreview;
+  AiHistoryColorPresenter historyPresenter;
+};
+
+// A view of one message that can follow changes of its message in place where its structure
+// stays (a streamed reply growing); otherwise the list builds a new one.
+class AiMessageView : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  virtual bool refresh(const AiMessageItem& item) = 0;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+};
+
+// Builds the view of a list row: a notice, a user bubble or a reply.
+AiMessageView* createMessageView(const AiMessageItem& item, const AiMessageViewActions& actions, QWidget* parent);
+
+// The user-facing summary, status code and details of a failed reply's error log.
+struct AiReplyErrorDetails {
+  QString summary;
+  QString details;
+  std::optional<int> statusCode;
+};
+AiReplyErrorDetails replyErrorDetails(const std::optional<QString>& error);
+
+// "正在思考中 · 4s" or "正在生成中 · 4s" while a reply is sent.
+QString replyProgressText(const ChatMessage& message, int elapsedSeconds);
+QString thinkingLabel(std::int64_t thinkingCount);
+// The note under a user message about how its images were sent; empty for none.
+QString attachmentSendNote(const ChatMessage& message);
+
+}  // namespace app

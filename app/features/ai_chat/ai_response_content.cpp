@@ -1,0 +1,195 @@
+#include "app/features/ai_chat/ai_response_content.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "app/features/ai_chat/reply_html.h"
+#include "app/shared/widgets/view_environment.h"
+#include "platform/plugins/url_launcher/url_launcher.h"
+
+namespace app {
+namespace {
+
+// One run of the reply: a frameless text view as high as its text at the width it is given.
+class SegmentView : public QTextBrowser {
+ public:
+  explicit SegmentView(QWidget* parent) : QTextBrowser(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTextBrowser{background:transparent;}"));
+    document()->setDocumentMargin(0);
+    document()->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
+  }
+  bool hasHeightForWidth() const override { return true; }
+  // Layouts ask for several widths in one pass; each answer needs a full layout of the text, so
+  // answers are kept until the text changes.
+  int heightForWidth(int width) const override {
+    const auto known = heights_.constFind(width);
+    if (known != heights_.constEnd()) return *known;
+    QTextDocument* doc = document();
+    if (doc->textWidth() != width) doc->setTextWidth(width);
+    const int height = int(std::ceil(doc->size().height()));
+    heights_.insert(width, height);
+    return height;
+  }
+  QSize sizeHint() const override { return {width(), heightForWidth(width() > 0 ? width() : 560)}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ private:
+  mutable QHash<int, int> heights_;
+};
+
+}  // namespace
+
+AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
+}
+
+void AiResponseContent::setContent(const QString& content, bool streaming) {
+  if (preparedOnce_ && content == content_ && streaming == streaming_) return;
+  const bool wasStreaming = streaming_;
+  content_ = content;
+  streaming_ = streaming;
+  prepare();
+  // The end of a stream may change the table layout (measured only now): draw every run again.
+  render(!preparedOnce_ || wasStreaming != streaming || !streaming);
+  preparedOnce_ = true;
+}
+
+void AiResponseContent::setBodyColor(std::optional<QRgb> color) {
+  if (color == bodyColor_) return;
+  bodyColor_ = color;
+  if (preparedOnce_) render(true);
+}
+
+void AiResponseContent::setSelectable(bool selectable) {
+  selectable_ = selectable;
+  for (Segment& segment : segments_)
+    segment.view->setTextInteractionFlags(selectable ? Qt::TextBrowserInteraction
+                                                     : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+}
+
+ReplyTableLayout AiResponseContent::tableLayout() const {
+  return replyTableLayout(measure_, width() > 0 ? std::optional<double>(width()) : std::nullopt);
+}
+
+void AiResponseContent::prepare() {
+  ++preparations_;
+  prepared_ = separateReplyTables(content_);
+  // Tables are measured once the message is complete; a streamed reply keeps the last values.
+  if (!streaming_) measure_ = measureReplyTables(prepared_);
+  copiedBlock_ = -1;
+}
+
+QTextBrowser* AiResponseContent::makeSegmentView() {
+  auto* view = new SegmentView(this);
+  view->setTextInteractionFlags(selectable_ ? Qt::TextBrowserInteraction
+                                            : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  QFont body = font();
+  body.setPixelSize(14);
+  view->document()->setDefaultFont(body);
+  connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
+  column_->addWidget(view);
+  return view;
+}
+
+void AiResponseContent::render(bool all) {
+  const AppColorsScheme& colors = colorsOf(this);
+  ReplyHtmlStyle style;
+  style.text = bodyColor_.value_or(colors.text.primary);
+  style.secondaryText = colors.text.body;
+  style.link = colors.brand.primary;
+  style.stripe = colors.bg.card;
+  // The grid colour is translucent; rich text takes opaque colours, so it is laid on the page.
+  style.grid = compositeOver(colors.border.hairline, colors.bg.page);
+  style.headerBackground = colors.bg.elevated;
+  style.code = {style.text, colors.brand.accentSecondary, colors.brand.successText, colors.text.hint, colors.brand.warning};
+  renderedLayout_ = tableLayout();
+  style.tables = renderedLayout_;
+  style.streaming = streaming_;
+  style.copiedBlock = copiedBlock_;
+  const QStringList sources = replySegments(prepared_);
+  codeBlocks_.clear();
+  for (int i = 0; i < sources.size(); ++i) {
+    if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
+    Segment& segment = segments_[i];
+    style.firstCodeBlock = int(codeBlocks_.size());
+    if (all || segment.source != sources[i]) {
+      ReplyHtml html = renderReplyHtml(sources[i], style);
+      segment.source = sources[i];
+      segment.codeBlocks = std::move(html.codeBlocks);
+      if (html.html != segment.html) {
+        segment.html = std::move(html.html);
+        segment.view->setHtml(segment.html);
+        ++segmentRenders_;
+      }
+    }
+    codeBlocks_ += segment.codeBlocks;
+  }
+  while (int(segments_.size()) > sources.size()) {
+    delete segments_.back().view;
+    segments_.pop_back();
+  }
+  updateGeometry();
+}
+
+QString AiResponseContent::renderedHtml() const {
+  QString html;
+  for (const Segment& segment : segments_) html += segment.html;
+  return html;
+}
+
+void AiResponseContent::openAnchor(const QUrl& url) {
+  if (url.scheme() == QLatin1String(kCopyCodeScheme)) {
+    bool ok = false;
+    const int index = url.path().toInt(&ok);
+    if (!ok || index < 0 || index >= codeBlocks_.size()) return;
+    QGuiApplication::clipboard()->setText(codeBlocks_[index]);
+    copiedBlock_ = index;
+    render(true);
+    return;
+  }
+  if (const std::optional<QUrl> target = browsableReplyLink(url.toString()); target && openLink_) openLink_(*target);
+}
+
+int AiResponseContent::heightForWidth(int width) const {
+  int height = 0;
+  for (const Segment& segment : segments_) height += segment.view->heightForWidth(width);
+  return height;
+}
+
+QSize AiResponseContent::sizeHint() const {
+  const int width = this->width() > 0 ? this->width() : 560;
+  return {width, heightForWidth(width)};
+}
+
+void AiResponseContent::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (preparedOnce_ && tableLayout() != renderedLayout_) render(true);
+}
+
+bool AiResponseContent::event(QEvent* event) {
+  if (event->type() == ViewEnvironment::changedEventType() && preparedOnce_) render(true);
+  return QWidget::event(event);
+}
+
+}  // namespace app

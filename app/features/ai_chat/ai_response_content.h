@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QRgb>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/core/reply_content/reply_content_preparation.h"
+
+class QTextBrowser;
+class QVBoxLayout;
+
+namespace app {
+
+// The Markdown of one chat message drawn as formatted text: headings, lists, quotes, tables laid
+// out by their size and the width offered, highlighted code blocks with a copy button, formulas.
+// The text is prepared again only when the content or the streaming flag change; tables are
+// measured only once the message is complete. The text is drawn in runs of top-level blocks, so
+// a growing reply draws only its last run again. Links open in the browser only for http and https
+// addresses with a host; images are never fetched.
+class AiResponseContent : public QWidget {
+  Q_OBJECT
+
+ public:
+  using LinkOpener = std::function<void(const QUrl& url)>;
+
+  explicit AiResponseContent(QWidget* parent = nullptr);
+
+  void setContent(const QString& content, bool streaming);
+  // None: the theme's primary text colour.
+  void setBodyColor(std::optional<QRgb> color);
+  void setSelectable(bool selectable);
+  // Where allowed links go; the desktop's browser unless replaced (tests).
+  void setLinkOpener(LinkOpener opener) { openLink_ = std::move(opener); }
+  // A tap on a link of the rendered text (a copy button is a link too).
+  void openAnchor(const QUrl& url);
+
+  const QString& content() const { return content_; }
+  const QString& preparedContent() const { return prepared_; }
+  const ReplyTableMeasure& tableMeasure() const { return measure_; }
+  ReplyTableLayout tableLayout() const;
+  int preparations() const { return preparations_; }
+  // How many runs were drawn since the content was first set.
+  int segmentRenders() const { return segmentRenders_; }
+  const QStringList& codeBlocks() const { return codeBlocks_; }
+  // The rich text of all runs, as given to the text views.
+  QString renderedHtml() const;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  struct Segment {
+    QString source;
+    QString html;
+    QStringList codeBlocks;
+    QTextBrowser* view = nullptr;
+  };
+
+  void prepare();
+  void render(bool all);
+  QTextBrowser* makeSegmentView();
+
+  QString content_;
+  bool streaming_ = false;
+  bool preparedOnce_ = false;
+  bool selectable_ = true;
+  std::optional<QRgb> bodyColor_;
+  QString prepared_;
+  ReplyTableMeasure measure_;
+  ReplyTableLayout renderedLayout_;
+  std::vector<Segment> segments_;
+  QStringList codeBlocks_;
+  int copiedBlock_ = -1;
+  int preparations_ = 0;
+  int segmentRenders_ = 0;
+  QVBoxLayout* column_ = nullptr;
+  LinkOpener openLink_;
+};
+
+}  // namespace app

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/core/reply_content/ai_content_clipboard.h"
+#include "app/features/ai_chat/ai_composer.h"
+#include "app/features/ai_chat/ai_message_actions.h"
+#include "app/features/ai_chat/ai_response_content.h"
+#include "app/features/ai_chat/reply_html.h"
+
+// The reply view and the copy of a reply on the real X11 clipboard of the test display.
+namespace app {
+namespace {
+
+void settle() {
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+}
+
+TEST(AiResponseContentTest, PreparesOnlyWhenTheTextOrTheStreamingFlagChange) {
+  AiResponseContent view;
+  view.resize(600, 200);
+  const QString text = QStringLiteral("说明\n| a | b | c | d | e |\n|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 |\n");
+  view.setContent(text, true);
+  EXPECT_EQ(view.preparations(), 1);
+  EXPECT_EQ(view.tableMeasure().maxColumns, 0) << "no measuring while streaming";
+  EXPECT_TRUE(view.preparedContent().startsWith("说明\n\n|"));
+  view.setBodyColor(0xffff0000);
+  view.setContent(text, true);
+  EXPECT_EQ(view.preparations(), 1);
+  view.setContent(text, false);
+  EXPECT_EQ(view.preparations(), 2);
+  EXPECT_EQ(view.tableMeasure().maxColumns, 5);
+  EXPECT_TRUE(view.tableLayout().compact);
+  EXPECT_GT(view.heightForWidth(600), 20);
+}
+
+TEST(AiResponseContentTest, AGrowingReplyDrawsOnlyItsLastRunAgain) {
+  AiResponseContent view;
+  view.resize(600, 200);
+  QString text;
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("第 %1 段，包含 `code` 与 **粗体**，以及足够长的文字让每一段都有分量。\n\n").arg(i);
+  view.setContent(text, true);
+  const int first = view.segmentRenders();
+  ASSERT_GT(first, 1) << "a long reply is drawn in several runs";
+  view.setContent(text + QStringLiteral("新的一段"), true);
+  EXPECT_EQ(view.segmentRenders(), first + 1);
+  view.setContent(text + QStringLiteral("新的一段继续"), true);
+  EXPECT_EQ(view.segmentRenders(), first + 2);
+  // The end of the stream draws everything once more with the measured tables.
+  view.setContent(text + QStringLiteral("新的一段继续"), false);
+  EXPECT_GE(view.segmentRenders(), first + 2);
+  QString joined;
+  for (const QString& run : replySegments(view.preparedContent())) joined += run;
+  EXPECT_EQ(joined, view.preparedContent()) << "the runs are the text, cut only between blocks";
+}
+
+TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {
+  AiResponseContent view;
+  std::vector<QUrl> opened;
+  view.setLinkOpener([&](const QUrl& url) { opened.push_back(url); });
+  view.setContent("x", false);
+  for (const char* link : {"mailto:a@b.c", "https://", "javascript:alert(1)", "file:///etc/passwd", "https://example.com/a"})
+    view.openAnchor(QUrl(QString::fromLatin1(link)));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.front().toString(), "https://example.com/a");
+}
+
+TEST(AiResponseContentTest, TheCopyButtonCopiesTheCodeAndSaysSo) {
+  AiResponseContent view;
+  view.setContent(QStringLiteral("```sh\necho hi\n```"), false);
+  ASSERT_EQ(view.codeBlocks(), QStringList{"echo hi"});
+  EXPECT_TRUE(view.renderedHtml().contains("复制代码"));
+  view.openAnchor(QUrl("copy-code:0"));
+  settle();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "echo hi");
+  EXPECT_TRUE(view.renderedHtml().contains("已复制"));
+}
+
+TEST(AiReplyClipboardTest, ACopiedReplyOffersThreeTypesAndPastesBackExactly) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 test display";
+  const QString markdown = QStringLiteral("## 标题\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n```py\nprint('x')\n```\n\n**粗体** 与 `code`");
+  QWidget window;
+  auto* child = new QWidget;
+  AiMessageActionsParams params;
+  params.copyText = markdown;
+  params.copyTooltip = QStringLiteral("复制回答");
+  auto* actions = new AiMessageActions(child, params, &window);
+  window.resize(400, 200);
+  actions->resize(400, 200);
+  window.show();
+  settle();
+  auto* copy = actions->findChild<QToolButton*>();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->toolTip(), "复制回答");
+  copy->click();
+  settle();
+
+  // Another X11 client reads the offer while this process owns the selection.
+  QProcess xclip;
+  xclip.start("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"});
+  while (!xclip.waitForFinished(20)) QCoreApplication::processEvents();
+  const QStringList targets = QString::fromUtf8(xclip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_TRUE(targets.contains("text/plain") || targets.contains("UTF8_STRING")) << targets.join(' ').toStdString();
+  EXPECT_TRUE(targets.contains("text/html")) << targets.join(' ').toStdString();
+  EXPECT_TRUE(targets.contains(AiContentClipboard::kMarkdownMimeType)) << targets.join(' ').toStdString();
+
+  AiDraftField field;
+  field.paste();
+  EXPECT_EQ(field.toPlainText(), markdown);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,275 @@
+#include "app/features/ai_chat/reply_html.h"
+
+#include <QColor>
+#include <QRegularExpression>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include "app/core/reply_content/markdown_document.h"
+#include "app/features/ai_chat/formula_html.h"
+
+namespace app {
+namespace {
+
+QString css(QRgb color) { return QColor::fromRgba(color).name(QColor::HexRgb); }
+
+QString literal(cmark_node* node) { return QString::fromUtf8(cmark_node_get_literal(node)); }
+
+QString typeName(cmark_node* node) { return QString::fromLatin1(cmark_node_get_type_string(node)); }
+
+// Inline formulas: $…$ (not $$) and \(…\); everything else escaped.
+QString textWithFormulas(const QString& text) {
+  static const QRegularExpression inlineFormula(QStringLiteral(R"((?<!\$)\$(?!\$)([^$\n]+?)\$(?!\$)|\\\((.+?)\\\))"));
+  QString out;
+  qsizetype last = 0;
+  for (auto it = inlineFormula.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    out += text.mid(last, match.capturedStart(0) - last).toHtmlEscaped();
+    out += formulaHtml(match.hasCaptured(1) ? match.captured(1) : match.captured(2));
+    last = match.capturedEnd(0);
+  }
+  return out + text.mid(last).toHtmlEscaped();
+}
+
+// The plain text of an inline tree (for a formula paragraph).
+QString plainText(cmark_node* node) {
+  QString out;
+  for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+    const cmark_node_type type = cmark_node_get_type(child);
+    if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE) out += literal(child);
+    else if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) out += u'\n';
+    else out += plainText(child);
+  }
+  return out;
+}
+
+class Renderer {
+ public:
+  Renderer(const ReplyHtmlStyle& style, bool lastBlockOpen) : style_(style), lastBlockOpen_(lastBlockOpen) {}
+
+  ReplyHtml render(cmark_node* root) {
+    cmark_node* last = cmark_node_last_child(root);
+    lastCodeBlock_ = last && cmark_node_get_type(last) == CMARK_NODE_CODE_BLOCK ? last : nullptr;
+    children(root);
+    return {QStringLiteral("<div style=\"color:%1\">%2</div>").arg(css(style_.text), out_), codeBlocks_};
+  }
+
+ private:
+  void children(cmark_node* node) {
+    for (cmark_node* child = cmark_node_first_child(node); child; child = cmark_node_next(child)) visit(child);
+  }
+
+  void wrap(const QString& open, cmark_node* node, const QString& close) {
+    out_ += open;
+    children(node);
+    out_ += close;
+  }
+
+  void visit(cmark_node* node) {
+    switch (cmark_node_get_type(node)) {
+      case CMARK_NODE_PARAGRAPH:
+        paragraph(node);
+        return;
+      case CMARK_NODE_HEADING: {
+        static constexpr double sizes[] = {20, 18, 16, 14, 13.5, 13.5};
+        const int level = std::clamp(cmark_node_get_heading_level(node), 1, 6);
+        wrap(QStringLiteral("<p style=\"margin-top:10px;margin-bottom:6px;font-size:%1px;font-weight:600\">")
+                 .arg(sizes[level - 1]),
+             node, QStringLiteral("</p>"));
+        return;
+      }
+      case CMARK_NODE_BLOCK_QUOTE:
+        out_ += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin:4px 0\"><tr>"
+                               "<td width=\"2\" bgcolor=\"%1\"></td><td bgcolor=\"%2\" style=\"padding:4px 10px;color:%3\">")
+                    .arg(css(style_.link), css(style_.stripe), css(style_.secondaryText));
+        children(node);
+        out_ += QStringLiteral("</td></tr></table>");
+        return;
+      case CMARK_NODE_LIST: {
+        const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+        const int start = cmark_node_get_list_start(node);
+        wrap(ordered ? QStringLiteral("<ol start=\"%1\">").arg(start) : QStringLiteral("<ul>"), node,
+             ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>"));
+        return;
+      }
+      case CMARK_NODE_ITEM:
+        item(node);
+        return;
+      case CMARK_NODE_CODE_BLOCK:
+        codeBlock(node);
+        return;
+      case CMARK_NODE_HTML_BLOCK:
+        out_ += QStringLiteral("<p>%1</p>").arg(literal(node).toHtmlEscaped().replace(u'\n', QStringLiteral("<br/>")));
+        return;
+      case CMARK_NODE_THEMATIC_BREAK:
+        out_ += QStringLiteral("<hr/>");
+        return;
+      case CMARK_NODE_TEXT:
+        out_ += textWithFormulas(literal(node));
+        return;
+      case CMARK_NODE_SOFTBREAK:
+        out_ += u' ';
+        return;
+      case CMARK_NODE_LINEBREAK:
+        out_ += QStringLiteral("<br/>");
+        return;
+      case CMARK_NODE_CODE:
+        out_ += QStringLiteral("<code style=\"background-color:%1\">%2</code>").arg(css(style_.stripe), literal(node).toHtmlEscaped());
+        return;
+      case CMARK_NODE_HTML_INLINE:
+        out_ += literal(node).toHtmlEscaped();
+        return;
+      case CMARK_NODE_EMPH:
+        wrap(QStringLiteral("<i>"), node, QStringLiteral("</i>"));
+        return;
+      case CMARK_NODE_STRONG:
+        wrap(QStringLiteral("<b>"), node, QStringLiteral("</b>"));
+        return;
+      case CMARK_NODE_LINK: {
+        const QString href = QString::fromUtf8(cmark_node_get_url(node));
+        wrap(QStringLiteral("<a href=\"%1\" style=\"color:%2\">").arg(href.toHtmlEscaped(), css(style_.link)), node,
+             QStringLiteral("</a>"));
+        return;
+      }
+      case CMARK_NODE_IMAGE:
+        // Never fetched: the source stands in the text.
+        out_ += QString::fromUtf8(cmark_node_get_url(node)).toHtmlEscaped();
+        return;
+      default:
+        break;
+    }
+    const QString type = typeName(node);
+    if (type == u"table") table(node);
+    else if (type == u"strikethrough") wrap(QStringLiteral("<s>"), node, QStringLiteral("</s>"));
+    else children(node);
+  }
+
+  void paragraph(cmark_node* node) {
+    const QString text = plainText(node).trimmed();
+    if (text.size() > 4 && text.startsWith(QLatin1String("$$")) && text.endsWith(QLatin1String("$$"))) {
+      out_ += QStringLiteral("<p align=\"center\">%1</p>").arg(formulaHtml(text.mid(2, text.size() - 4)));
+      return;
+    }
+    // A paragraph directly inside a tight list item has no margins of its own.
+    cmark_node* parent = cmark_node_parent(node);
+    const bool tight = parent && cmark_node_get_type(parent) == CMARK_NODE_ITEM &&
+                       cmark_node_get_list_tight(cmark_node_parent(parent));
+    wrap(tight ? QStringLiteral("<p style=\"margin:0\">") : QStringLiteral("<p>"), node, QStringLiteral("</p>"));
+  }
+
+  void item(cmark_node* node) {
+    out_ += QStringLiteral("<li>");
+    if (typeName(node) == u"tasklist")
+      out_ += cmark_gfm_extensions_get_tasklist_item_checked(node) ? QStringLiteral("☑ ") : QStringLiteral("☐ ");
+    children(node);
+    out_ += QStringLiteral("</li>");
+  }
+
+  void codeBlock(cmark_node* node) {
+    const int index = style_.firstCodeBlock + int(codeBlocks_.size());
+    QString code = literal(node);
+    if (code.endsWith(u'\n')) code.chop(1);
+    codeBlocks_.push_back(code);
+    const QString language = QString::fromUtf8(cmark_node_get_fence_info(node)).section(u' ', 0, 0);
+    const bool open = style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
+    const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
+    out_ += QStringLiteral(
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\" "
+                "style=\"border-collapse:collapse;margin:6px 0\"><tr><td style=\"border-width:1px;border-style:solid;border-color:%2\">"
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                "<td style=\"color:%3;font-size:11px\">%4</td><td align=\"right\" style=\"font-size:11px\">"
+                "<a href=\"%5:%6\" style=\"color:%7;text-decoration:none\">%8</a></td></tr></table>"
+                "<pre style=\"font-size:12.5px;margin:4px 0 0 0;color:%9\">%10</pre></td></tr></table>")
+                .arg(css(style_.stripe), css(style_.grid), css(style_.secondaryText), language.toHtmlEscaped(),
+                     QLatin1String(kCopyCodeScheme), QString::number(index), css(style_.link),
+                     index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"))
+                .arg(css(style_.text), body);
+  }
+
+  void table(cmark_node* node) {
+    const int columns = int(cmark_gfm_extensions_get_table_columns(node));
+    const uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(node);
+    const ReplyTableLayout& layout = style_.tables;
+    out_ += QStringLiteral("<table cellspacing=\"0\" style=\"border-collapse:collapse;margin:6px 0\">");
+    int bodyRow = 0;
+    for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
+      const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
+      const bool striped = !header && layout.striped && (++bodyRow % 2 == 0);
+      const QString background = header ? css(style_.headerBackground) : striped ? css(style_.stripe) : QString();
+      out_ += background.isEmpty() ? QStringLiteral("<tr>") : QStringLiteral("<tr bgcolor=\"%1\">").arg(background);
+      int column = 0;
+      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++column) {
+        const char align = column < columns && alignments ? char(alignments[column]) : 0;
+        const QString alignment = align == 'c' ? QStringLiteral("center") : align == 'r' ? QStringLiteral("right") : QStringLiteral("left");
+        out_ += QStringLiteral("<%1 align=\"%2\" style=\"padding:%3px %4px;border-width:1px;border-style:solid;border-color:%5;%6\">")
+                    .arg(header ? QStringLiteral("th") : QStringLiteral("td"), alignment)
+                    .arg(layout.verticalInset)
+                    .arg(layout.horizontalInset)
+                    .arg(css(style_.grid), header ? QStringLiteral("font-weight:600") : QString());
+        children(cell);
+        out_ += header ? QStringLiteral("</th>") : QStringLiteral("</td>");
+      }
+      out_ += QStringLiteral("</tr>");
+    }
+    out_ += QStringLiteral("</table>");
+  }
+
+  const ReplyHtmlStyle& style_;
+  bool lastBlockOpen_;
+  cmark_node* lastCodeBlock_ = nullptr;
+  QString out_;
+  QStringList codeBlocks_;
+};
+
+}  // namespace
+
+bool endsInOpenFence(const QString& markdown) {
+  static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})(.*)$"));
+  QChar openChar;
+  qsizetype openRun = 0;
+  for (const QStringView line : QStringView(markdown).split(u'\n')) {
+    const QRegularExpressionMatch match = fence.match(line.toString());
+    if (!match.hasMatch()) continue;
+    const QString run = match.captured(1);
+    if (openRun == 0) {
+      openChar = run[0];
+      openRun = run.size();
+    } else if (run[0] == openChar && run.size() >= openRun && match.captured(2).trimmed().isEmpty()) {
+      openRun = 0;
+    }
+  }
+  return openRun > 0;
+}
+
+QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
+  const MarkdownDocument document(preparedMarkdown);
+  std::vector<int> starts;  // 0-based first line of each top-level block
+  for (cmark_node* node = cmark_node_first_child(document.root()); node; node = cmark_node_next(node))
+    starts.push_back(std::max(0, cmark_node_get_start_line(node) - 1));
+  const QStringList lines = preparedMarkdown.split(u'\n');
+  QStringList segments;
+  QString current;
+  int line = 0;
+  for (std::size_t i = 1; i <= starts.size(); ++i) {
+    const int end = i < starts.size() ? starts[i] : int(lines.size());
+    if (end <= line) continue;
+    if (current.size() >= minimumSize) {
+      segments.push_back(current);
+      current.clear();
+    }
+    for (; line < end; ++line) current += lines[line] + u'\n';
+  }
+  for (; line < lines.size(); ++line) current += lines[line] + u'\n';
+  if (!current.isEmpty()) current.chop(1);
+  if (!current.isEmpty() || segments.isEmpty()) segments.push_back(current);
+  return segments;
+}
+
+ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style) {
+  const MarkdownDocument document(preparedMarkdown);
+  Renderer renderer(style, style.streaming && endsInOpenFence(preparedMarkdown));
+  return renderer.render(document.root());
+}
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+#include "app/core/reply_content/reply_content_preparation.h"
+#include "app/features/ai_chat/code_highlighter.h"
+
+namespace app {
+
+// The colours and table layout a reply is drawn with.
+struct ReplyHtmlStyle {
+  QRgb text = 0xff000000;
+  QRgb secondaryText = 0xff666666;
+  QRgb link = 0xff2563eb;
+  QRgb stripe = 0xfff3f4f6;
+  QRgb grid = 0xffd1d5db;
+  QRgb headerBackground = 0xffe5e7eb;
+  CodeHighlightColors code{0xff1f2937, 0xff7c3aed, 0xff047857, 0xff6b7280, 0xffb45309};
+  ReplyTableLayout tables;
+  // A block still open at the end of a streaming reply is shown without highlighting.
+  bool streaming = false;
+  int copiedBlock = -1;     // the code block whose button reads "已复制"
+  int firstCodeBlock = 0;  // the number of the first code block of this text in its message
+};
+
+// A reply's Markdown as rich text for the reply view, with the source of each fenced code block
+// for its copy button (links "copy-code:<index>"). Raw HTML is shown as text, images as their
+// source text (never fetched), formulas between $ … $ and $$ … $$ as formulas.
+struct ReplyHtml {
+  QString html;
+  QStringList codeBlocks;
+};
+ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style);
+
+inline constexpr auto kCopyCodeScheme = "copy-code";
+
+// Whether the text ends inside a fence that was never closed.
+bool endsInOpenFence(const QString& markdown);
+
+// The text cut between top-level blocks into runs of at least `minimumSize` characters (the last
+// run may be shorter). Cuts depend only on the text before them, so a growing reply keeps all its
+// runs but the last and only that one has to be drawn again.
+QStringList replySegments(const QString& preparedMarkdown, int minimumSize = 600);
+
+}  // namespace app
