@@ -19,7 +19,7 @@ bool hasEnabledModel(const ConfiguredAiProvider* provider, const std::optional<Q
 
 std::optional<QString> nonEmpty(const QString& text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); }
 
-QString providerIdOf(const std::vector<ConfiguredAiProvider>& enabled, const ConfiguredAiProvider* fallback, const AiChatStoredSelection& stored,
+QString providerIdOf(const std::vector<ConfiguredAiProvider>& enabled, const ConfiguredAiProvider* fallback, const AiChatStoredSelections& stored,
                      const AiChatSelectionMemory& memory, const AiChatState& state, bool catalogChanged, bool initial) {
   const QString fallbackId = fallback ? fallback->id : QString();
   QString id;
@@ -33,7 +33,7 @@ QString providerIdOf(const std::vector<ConfiguredAiProvider>& enabled, const Con
   return findProvider(enabled, id) ? id : fallbackId;
 }
 
-QString modelIdOf(const ConfiguredAiProvider* provider, const AiChatStoredSelection& stored, const AiChatSelectionMemory& memory,
+QString modelIdOf(const ConfiguredAiProvider* provider, const AiChatStoredSelections& stored, const AiChatSelectionMemory& memory,
                   const AiChatState& state, bool followCatalog, bool initial) {
   const std::optional<QString> defaultId = provider ? nonEmpty(provider->defaultModelId) : std::nullopt;
   QString candidate;
@@ -61,7 +61,7 @@ const ChatConversation* firstOfMode(const AiChatState& state, AiChatMode mode) {
 
 }  // namespace
 
-AiChatConfigurationChoice chooseConfiguration(const ConfiguredAiCatalog& catalog, const AiChatStoredSelection& stored,
+AiChatConfigurationChoice chooseConfiguration(const ConfiguredAiCatalog& catalog, const AiChatStoredSelections& stored,
                                               AiChatSelectionMemory memory, const AiChatState& state, bool initial) {
   std::vector<ConfiguredAiProvider> enabled;
   std::copy_if(catalog.providers.begin(), catalog.providers.end(), std::back_inserter(enabled),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/ai_catalog/configured_ai_catalog.h"
+#include "app/core/ai_chat/ai_chat_session.h"
 #include "app/core/ai_chat/ai_chat_state.h"
 
 namespace app {
@@ -22,18 +23,6 @@ inline constexpr auto attachmentMode = "aiChat.attachmentMode";
 inline constexpr auto activeConversation = "aiChat.activeConversation";
 inline constexpr auto globalCapabilities = "aiChat.globalCapabilities";
 }  // namespace AiChatPreferenceKeys
-
-// The stored selections, read one after another at every configuration load.
-struct AiChatStoredSelection {
-  std::optional<QString> mode;
-  std::optional<QString> provider;
-  std::optional<QString> model;
-  std::optional<QString> thinking;
-  std::optional<QString> context;
-  std::optional<QString> permission;
-  std::optional<QString> attachmentMode;
-  std::optional<QString> activeConversation;
-};
 
 // What a window remembers between loads.
 struct AiChatSelectionMemory {
@@ -54,7 +43,7 @@ struct AiChatConfigurationChoice {
 // The stored provider and model choose only on the first load; afterwards a window keeps its own
 // choice until the catalog's active provider, or its default model, changes. Throws
 // std::runtime_error when no conversation of the chosen mode exists.
-AiChatConfigurationChoice chooseConfiguration(const ConfiguredAiCatalog& catalog, const AiChatStoredSelection& stored,
+AiChatConfigurationChoice chooseConfiguration(const ConfiguredAiCatalog& catalog, const AiChatStoredSelections& stored,
                                               AiChatSelectionMemory memory, const AiChatState& state, bool initial);
 
 // Capabilities from stored JSON text or a decoded list: known names in order of first appearance.

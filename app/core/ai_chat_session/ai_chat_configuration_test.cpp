@@ -18,7 +18,7 @@ struct Loaded {
   AiChatSelectionMemory memory;
 };
 
-Loaded load(const ConfiguredAiCatalog& catalog, const AiChatStoredSelection& stored, Loaded before, bool initial) {
+Loaded load(const ConfiguredAiCatalog& catalog, const AiChatStoredSelections& stored, Loaded before, bool initial) {
   const auto choice = chooseConfiguration(catalog, stored, before.memory, before.state, initial);
   return {before.state.copyWith(choice.changes), choice.memory};
 }

@@ -21,6 +21,27 @@
 namespace app {
 namespace {
 
+// The window's remembered selections, one preference after another.
+QCoro::Task<AiChatStoredSelections> readStoredSelections(Prefs prefs) {
+  AiChatStoredSelections stored;
+  const std::pair<const char*, std::optional<QString>*> keys[] = {
+      {AiChatPreferenceKeys::mode, &stored.mode},
+      {AiChatPreferenceKeys::activeConversation, &stored.activeConversation},
+      {AiChatPreferenceKeys::provider, &stored.provider},
+      {AiChatPreferenceKeys::model, &stored.model},
+      {AiChatPreferenceKeys::thinking, &stored.thinking},
+      {AiChatPreferenceKeys::context, &stored.context},
+      {AiChatPreferenceKeys::permission, &stored.permission},
+      {AiChatPreferenceKeys::attachmentMode, &stored.attachmentMode},
+  };
+  QString key;
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    key = QString::fromLatin1(keys[i].first);
+    *keys[i].second = co_await prefs.getString(key);
+  }
+  co_return stored;
+}
+
 using ai::AiFailureCode;
 using ai::AiGatewayFailure;
 
@@ -222,24 +243,10 @@ QCoro::Task<void> AiChatController::loadConfigurationSteps(bool initial) {
   auto loading = services_.catalog->load();
   const ConfiguredAiCatalog catalog = co_await loading;
   if (disposed_) co_return;
-  AiChatStoredSelection stored;
+  AiChatStoredSelections stored;
   if (services_.prefs) {
-    Prefs prefs = *services_.prefs;
-    const std::pair<const char*, std::optional<QString>*> keys[] = {
-        {AiChatPreferenceKeys::mode, &stored.mode},
-        {AiChatPreferenceKeys::provider, &stored.provider},
-        {AiChatPreferenceKeys::model, &stored.model},
-        {AiChatPreferenceKeys::thinking, &stored.thinking},
-        {AiChatPreferenceKeys::context, &stored.context},
-        {AiChatPreferenceKeys::permission, &stored.permission},
-        {AiChatPreferenceKeys::attachmentMode, &stored.attachmentMode},
-        {AiChatPreferenceKeys::activeConversation, &stored.activeConversation},
-    };
-    QString key;
-    for (std::size_t i = 0; i < std::size(keys); ++i) {
-      key = QString::fromLatin1(keys[i].first);
-      *keys[i].second = co_await prefs.getString(key);
-    }
+    auto reading = readStoredSelections(*services_.prefs);
+    stored = co_await reading;
     if (disposed_) co_return;
   }
   const AiChatConfigurationChoice choice = chooseConfiguration(catalog, stored, memory_, state_, initial);
@@ -889,24 +896,9 @@ QCoro::Task<void> AiChatController::restorePersistedSelectionsAfterTransfer() {
   auto written = flushPreferences();
   co_await written;
   if (disposed_ || generation != selectionGeneration_) co_return;
-  Prefs prefs = *services_.prefs;
-  AiChatStoredSelections stored;
-  const std::pair<const char*, std::optional<QString>*> keys[] = {
-      {AiChatPreferenceKeys::mode, &stored.mode},
-      {AiChatPreferenceKeys::activeConversation, &stored.activeConversation},
-      {AiChatPreferenceKeys::provider, &stored.provider},
-      {AiChatPreferenceKeys::model, &stored.model},
-      {AiChatPreferenceKeys::thinking, &stored.thinking},
-      {AiChatPreferenceKeys::context, &stored.context},
-      {AiChatPreferenceKeys::permission, &stored.permission},
-      {AiChatPreferenceKeys::attachmentMode, &stored.attachmentMode},
-  };
-  QString key;
-  for (std::size_t i = 0; i < std::size(keys); ++i) {
-    key = QString::fromLatin1(keys[i].first);
-    *keys[i].second = co_await prefs.getString(key);
-    if (disposed_ || generation != selectionGeneration_) co_return;
-  }
+  auto reading = readStoredSelections(*services_.prefs);
+  const AiChatStoredSelections stored = co_await reading;
+  if (disposed_ || generation != selectionGeneration_) co_return;
   replaceState(applyStoredSelections(state_, stored));
 }
 
