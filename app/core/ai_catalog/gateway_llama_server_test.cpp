@@ -2,7 +2,7 @@
 
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/ai_gateway/testing/llama_server_process.h"
+#include "app/core/ai_gateway/testing/llama_server_suite.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "common/uuid.h"
 #include "common/wait_for_task.h"
@@ -15,34 +15,21 @@ namespace {
 using testing::chatRequest;
 using testing::MemoryKeys;
 
-class AiLlamaServerTest : public ::testing::Test {
+class AiLlamaServerTest : public testing::LlamaServerSuite {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testing::LlamaServerProcess;
-    if (!server_->start()) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    if (!server_) GTEST_SKIP() << "llama-server is not built (scripts/bootstrap builds it) or did not start";
+    LlamaServerSuite::SetUp();
+    if (IsSkipped()) return;
     keys.keys["local"] = "sk-local-test";
     keys.keys["deepseek-local"] = "sk-local-test";
   }
   AiGatewayRequest request(const QString& providerId) const {
-    return chatRequest(server_->baseUrl(), ConfiguredAiApiFormat::chatCompletions, providerId);
+    return chatRequest(server().baseUrl(), ConfiguredAiApiFormat::chatCompletions, providerId);
   }
 
-  static testing::LlamaServerProcess* server_;
   MemoryKeys keys;
   AiChatGateway gateway{keys};
 };
-
-testing::LlamaServerProcess* AiLlamaServerTest::server_ = nullptr;
 
 TEST_F(AiLlamaServerTest, UnstreamedCompletion) {
   const auto response = common::waitForTask(gateway.send(request("local"), {}));

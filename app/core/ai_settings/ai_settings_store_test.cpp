@@ -11,7 +11,7 @@
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_catalog/cloud_model_catalog.h"
 #include "app/core/ai_catalog/cloud_provider_catalog.h"
-#include "app/core/ai_gateway/testing/llama_server_process.h"
+#include "app/core/ai_gateway/testing/llama_server_suite.h"
 #include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/ai_settings/ai_agent_capabilities_controller.h"
 #include "app/core/ai_settings/ai_connection_tester.h"
@@ -295,30 +295,11 @@ TEST_F(AiConnectionTest, AFailedDiscoveryIsNotLive) {
   EXPECT_EQ(result.models.size(), openai.bundledModels.size());
 }
 
-class AiLlamaServerSettingsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new ai::testing::LlamaServerProcess;
-    if (!server_->start()) {
-      delete server_;
-      server_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (!server_) GTEST_SKIP() << "llama-server is not built (scripts/bootstrap builds it) or did not start";
-  }
-  static ai::testing::LlamaServerProcess* server_;
-};
-
-ai::testing::LlamaServerProcess* AiLlamaServerSettingsTest::server_ = nullptr;
+using AiLlamaServerSettingsTest = ai::testing::LlamaServerSuite;
 
 TEST_F(AiLlamaServerSettingsTest, TestAndRefreshAgainstTheRealServer) {
   AiProvider p = providerFromPreset(CloudProviderCatalog::forId("openai"), 7);
-  p.baseUrl = server_->baseUrl();
+  p.baseUrl = server().baseUrl();
   p.model = "tiny";
   p.timeoutSeconds = 60;
   EXPECT_GE(waitForTask(AiConnectionTester::test(p, ai::testing::LlamaServerProcess::kApiKey)), 0);
