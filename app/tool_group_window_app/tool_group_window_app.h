@@ -29,6 +29,7 @@ namespace app {
 
 class ScreenCaptureService;
 class OcrToolTab;
+class TranslationToolTab;
 class ToolGroupWindowPage;
 struct ToolGroupWindowPageDependencies;
 
@@ -64,6 +65,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   QCoro::Task<common::Json> callMain(QString method, common::Json envelope);
   QCoro::Task<common::Json> sendEnveloped(QString kind, QString method, QString requestId, common::Json payload);
   void mountOcr(struct ToolGroupWindowPageDependencies& d);
+  void mountTranslation(ToolGroupWindowPageDependencies& d);
   QWidget* createPalettePage(QWidget* parent);
   QCoro::Task<void> openPaletteRecord(common::Json moduleState);
 
@@ -88,6 +90,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   std::unique_ptr<ScreenCaptureService> screens_;  // made on the first grab
   AiAgentToolServices agentTools_;
   std::unique_ptr<OcrToolTab> ocr_;
+  std::unique_ptr<TranslationToolTab> translation_;
   ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };

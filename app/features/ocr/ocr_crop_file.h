@@ -23,11 +23,12 @@ struct OcrCropResult {
   QString error;                   // why there is no crop
 };
 
-// Cuts the clamped rectangle from the source file into "tolvane_ocr_crop_<micros>.png" in the
-// private temporary folder. Runs on any thread.
+// Cuts the clamped rectangle from the source file into "tolvane_<tool>_crop_<micros>.png" in the
+// private temporary folder, created exclusively; the input's asset id is "<tool>-crop-<micros>".
+// Runs on any thread.
 OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
                          std::optional<double> displayedWidth, std::optional<double> displayedHeight,
-                         const common::Clock& clock);
+                         const common::Clock& clock, const QString& tool = QStringLiteral("ocr"));
 
 struct OcrPickedImage {
   std::optional<ToolInput> input;  // the staged copy as a new input
