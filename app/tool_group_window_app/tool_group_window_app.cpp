@@ -5,7 +5,6 @@
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation_editor/annotation_editor_tool_session.h"

@@ -43,6 +43,7 @@
 #include "platform/plugins/window_manager/window_manager.h"
 #include "tools/ui_shots/ai_settings_shots.h"
 #include "tools/ui_shots/annotation_editor_shots.h"
+#include "tools/ui_shots/translation_shots.h"
 
 namespace app {
 namespace {
@@ -354,5 +355,6 @@ int main(int argc, char** argv) {
   app::groupWindows(shots);
   app::annotationEditorShots([&shots](const QImage& image, const QString& name) { shots.write(image, name); });
   app::ocrTab(shots);
+  app::translationShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   return 0;
 }

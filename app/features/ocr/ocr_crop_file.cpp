@@ -107,4 +107,24 @@ OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& 
   return {input, QString()};
 }
 
+OcrPickedImage stagePastedImage(const QImage& image, const common::Clock& clock) {
+  if (image.isNull()) return {std::nullopt, QStringLiteral("剪贴板中没有图片")};
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {std::nullopt, QStringLiteral("粘贴的图片无法编码")};
+  const qint64 micros = clock.wallMicros();
+  const auto [path, error] =
+      writePrivateCopy(png, QStringLiteral("tolvane_ocr_upload_%1.png").arg(micros), QStringLiteral("图片无法暂存："));
+  if (path.isEmpty()) return {std::nullopt, error};
+  ToolInput input;
+  input.assetId = QStringLiteral("upload-%1").arg(micros);
+  input.kind = ToolInputKind::uploadedImage;
+  input.path = path;
+  input.revision = micros;
+  input.width = image.width();
+  input.height = image.height();
+  return {input, QString()};
+}
+
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -38,5 +39,8 @@ struct OcrPickedImage {
 // A picked image copied into the private temporary folder, where the main window's OCR reads
 // inputs from; the user's file is read once and never written. Runs on any thread.
 OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& clock);
+
+// A pasted picture written as PNG into the private temporary folder, as a new uploaded input.
+OcrPickedImage stagePastedImage(const QImage& image, const common::Clock& clock);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/core/translation/translation_model_capabilities.h"
 #include "app/core/translation/translation_model_definition.h"
 #include "app/core/translation/translation_model_presentation.h"
 #include "app/shared/widgets/app_dialog.h"

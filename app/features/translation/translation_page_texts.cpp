@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/cloud_translation/cloud_translation_language_catalog.h"
+#include "app/core/translation/translation_model_capabilities.h"
 #include "app/core/translation/translation_model_catalog.h"
 
 namespace app {

@@ -4,6 +4,7 @@
 
 #include "app/core/ai_catalog/cloud_capability.h"
 #include "app/core/ai_catalog/cloud_provider_catalog.h"
+#include "app/core/translation/translation_model_capabilities.h"
 #include "app/core/translation/translation_model_catalog.h"
 #include "app/core/translation/translation_model_presentation.h"
 #include "common/json_fields.h"

@@ -6,6 +6,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/translation/text_language_statistics.h"
 #include "app/features/ocr/ocr_panel.h"
 #include "app/features/translation/translation_page_texts.h"

@@ -5,12 +5,15 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/core/tool_windows/tool_window_capture_failure.h"
+#include "app/core/translation/translation_model_capabilities.h"
 #include "app/core/translation/translation_model_catalog.h"
 #include "app/core/translation_planning/translation_workload_routing.h"
 #include "app/features/ocr/ocr_controller.h"
@@ -53,6 +56,7 @@ bool hasRequestFailure(const TranslationState& state) {
 TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies dependencies, QWidget* parent)
     : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller), saver_(d_.send, *d_.clock) {
   setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
   OcrImagePaneCallbacks image;
   image.onZoomChanged = [this](double scale) { setZoom(scale); };
   image.onCroppingChanged = [this](bool on) { setCropping(on); };
@@ -187,6 +191,14 @@ void TranslationWindowPage::resizeEvent(QResizeEvent* event) {
 }
 
 void TranslationWindowPage::keyPressEvent(QKeyEvent* event) {
+  // The editors paste their own text; a picture pasted anywhere else on the page is a new input.
+  if (event->matches(QKeySequence::Paste)) {
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (!image.isNull()) {
+      start(pasteImage(image), "pasted image");
+      return;
+    }
+  }
   if (event->key() != Qt::Key_Escape) {
     QWidget::keyPressEvent(event);
     return;
@@ -277,11 +289,25 @@ QCoro::Task<void> TranslationWindowPage::pickImage() {
   QCoro::Task<std::optional<QString>> picking = d_.pickImage();
   const std::optional<QString> chosen = co_await std::move(picking);
   if (!*alive || !chosen) co_return;
+  co_await takeImageFile(*chosen);
+}
+
+QCoro::Task<void> TranslationWindowPage::takeImageFile(QString path) {
   // A private copy: the main window reads inputs only from its own places, and the user's file is
   // read once and never written.
-  const QString path = *chosen;
   const common::Clock* clock = d_.clock;
   QFuture<OcrPickedImage> staging = QtConcurrent::run([path, clock] { return stagePickedImage(path, *clock); });
+  co_await acceptStagedImage(std::move(staging));
+}
+
+QCoro::Task<void> TranslationWindowPage::pasteImage(QImage image) {
+  const common::Clock* clock = d_.clock;
+  QFuture<OcrPickedImage> staging = QtConcurrent::run([image, clock] { return stagePastedImage(image, *clock); });
+  co_await acceptStagedImage(std::move(staging));
+}
+
+QCoro::Task<void> TranslationWindowPage::acceptStagedImage(QFuture<OcrPickedImage> staging) {
+  const auto alive = alive_;
   const OcrPickedImage picked = co_await staging;
   if (!*alive) {
     if (picked.input) QFile::remove(picked.input->path);
@@ -289,12 +315,24 @@ QCoro::Task<void> TranslationWindowPage::pickImage() {
   }
   if (!picked.input) {
     if (picked.error == kUndecodablePick) notify(picked.error, int(AppFeedbackTone::error));
-    else common::debugLog("translation", QStringLiteral("picked image not taken: ") + picked.error);
+    else common::debugLog("translation", QStringLiteral("image not taken: ") + picked.error);
     co_return;
   }
   temporaryInputs_.insert(picked.input->path);
   start(controller_.acceptInput(*picked.input), "image translation");
   resetImageTools();
+}
+
+void TranslationWindowPage::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void TranslationWindowPage::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  start(takeImageFile(urls.front().toLocalFile()), "dropped image");
 }
 
 QCoro::Task<void> TranslationWindowPage::requestCapture() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -14,12 +16,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_save_client.h"
+#include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_image_crop_geometry.h"
 #include "app/features/ocr/ocr_model_cards.h"
 #include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/features/translation/translation_history_saver.h"
 #include "app/features/translation/translation_state.h"
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
+#include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -30,7 +34,6 @@ class OcrController;
 class OcrImagePane;
 class TranslationController;
 class TranslationResultPane;
-class UnifiedModelPicker;
 
 struct TranslationWindowPageDependencies {
   TranslationController* controller = nullptr;
@@ -86,6 +89,9 @@ class TranslationWindowPage : public QWidget {
   QCoro::Task<void> confirmCrop();
   QCoro::Task<void> restoreOriginal();
   QCoro::Task<void> pickImage();
+  // A file dropped on the page or a picture pasted into it becomes the input, as a picked one does.
+  QCoro::Task<void> takeImageFile(QString path);
+  QCoro::Task<void> pasteImage(QImage image);
   QCoro::Task<void> requestCapture();
   void clearRecords();
   void copy();
@@ -104,6 +110,8 @@ class TranslationWindowPage : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -117,6 +125,7 @@ class TranslationWindowPage : public QWidget {
   void publishActions();
   void showPickerCards();
   void reportModelServiceUnavailable();
+  QCoro::Task<void> acceptStagedImage(QFuture<OcrPickedImage> staging);
 
   // History.
   void adoptStateHistory(const TranslationState& state);

@@ -22,6 +22,9 @@
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/core/translation/translation_model_catalog.h"
 #include "app/features/ocr/ocr_image_pane.h"
+#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/widgets/model_picker/model_picker_toggle.h"
+#include "app/shared/widgets/settings_page_select.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_result_pane.h"
@@ -31,6 +34,7 @@
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/async_event.h"
+#include "common/private_temp.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -207,7 +211,7 @@ TEST_F(TranslationWindowPageTest, ATextIsTranslatedShownAndCannotBeCropped) {
   QTextCursor cursor = source->textCursor();
   cursor.setPosition(2);
   source->setTextCursor(cursor);
-  QTest::keyClicks(source, QStringLiteral("啊"));
+  source->insertPlainText(QStringLiteral("啊"));
   settle();
   EXPECT_EQ(controller().state().editedSourceText, "你好啊，世界。");
   EXPECT_EQ(source->textCursor().position(), 3);
@@ -351,6 +355,32 @@ TEST_F(TranslationWindowPageTest, AnAgentsTranslationIsReportedAndHandedBackOnce
   controller().editTranslation(QStringLiteral("mine"));
   settle(100);
   EXPECT_EQ(main.payloadsOf(QStringLiteral("translation.resultRendered")).size(), 1u);
+}
+
+TEST_F(TranslationWindowPageTest, APastedOrDroppedPictureBecomesTheInputAndABrokenFileKeepsTheOldOne) {
+  main.registry.add(QStringLiteral("ocr.recognizeRequested"), MessageRegistry::replyWith(Json{{"text", "你好"}}));
+  open();
+  QImage pasted(64, 48, QImage::Format_RGB32);
+  pasted.fill(Qt::darkCyan);
+  waitForTask(page->pasteImage(pasted));
+  settle();
+  const std::optional<ToolInput> input = controller().state().input;
+  ASSERT_TRUE(input.has_value());
+  EXPECT_EQ(input->kind, ToolInputKind::uploadedImage);
+  EXPECT_EQ(QSize(int(*input->width), int(*input->height)), QSize(64, 48));
+  EXPECT_TRUE(input->path.startsWith(common::privateTempDir()));
+
+  QFile broken(dir.filePath("broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  waitForTask(page->takeImageFile(broken.fileName()));
+  settle();
+  EXPECT_EQ(controller().state().input->path, input->path) << "the old input stays";
+  page->clearRecords();
+  settle();
+  EXPECT_FALSE(controller().state().input.has_value());
+  EXPECT_FALSE(QFile::exists(input->path)) << "the staged copy goes with its input";
 }
 
 TEST_F(TranslationWindowPageTest, EscapeLeavesCropModeFirstThenHidesTheWindow) {
