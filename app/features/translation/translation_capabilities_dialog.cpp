@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "app/core/translation/translation_model_capabilities.h"
 #include "app/core/translation/translation_model_definition.h"
 #include "app/core/translation/translation_model_presentation.h"
+#include "app/features/translation/translation_elided_label.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/view_environment.h"
@@ -22,28 +22,13 @@ namespace {
 constexpr auto kRole = "capabilityRole";
 enum Role { badgeRole, captionRole, valueRole };
 
-// One line cut with an ellipsis to its width.
-class ElidedLabel : public QLabel {
- public:
-  ElidedLabel(QString text, Role role, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
-    setFont(appFont(12));
-    setTextFormat(Qt::PlainText);
-    setProperty(kRole, int(role));
-    setToolTip(full_);
-    setMinimumWidth(10);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setText(full_);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    setText(fontMetrics().elidedText(full_, Qt::ElideRight, event->size().width()));
-  }
-
- private:
-  QString full_;
-};
+TranslationElidedLabel* line(const QString& text, Role role, QWidget* parent) {
+  auto* label = new TranslationElidedLabel(parent);
+  label->setFont(appFont(12));
+  label->setProperty(kRole, int(role));
+  label->setFullText(text);
+  return label;
+}
 
 }  // namespace
 
@@ -70,7 +55,7 @@ TranslationCapabilitiesView::TranslationCapabilitiesView(const TranslationModelS
   for (std::size_t i = 0; i < options.size(); ++i) {
     const QString text = options[i].label + QStringLiteral("  ") + options[i].code;
     badges_.push_back(text);
-    auto* badge = new ElidedLabel(text, badgeRole, grid);
+    auto* badge = line(text, badgeRole, grid);
     badge->setContentsMargins(8, 4, 8, 4);
     cells->addWidget(badge, int(i / 3), int(i % 3));
   }
@@ -81,19 +66,19 @@ TranslationCapabilitiesView::TranslationCapabilitiesView(const TranslationModelS
   scroll->viewport()->setAutoFillBackground(false);
   layout->addWidget(scroll, 1);
 
-  const auto row = [this, layout](const char* caption, const QString& value) {
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
-    auto* name = new ElidedLabel(QString::fromUtf8(caption), captionRole, this);
+  const auto addRow = [this, layout](const char* caption, const QString& value) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* name = line(QString::fromUtf8(caption), captionRole, this);
     name->setFixedWidth(40);
-    line->addWidget(name);
-    line->addWidget(new ElidedLabel(value, valueRole, this), 1);
-    layout->addLayout(line);
+    row->addWidget(name);
+    row->addWidget(line(value, valueRole, this), 1);
+    layout->addLayout(row);
   };
   const TranslationModelPresentation presentation = TranslationModelPresentation::forModelId(spec.modelId());
-  row("描述", presentation.description);
-  row("场景", presentation.scenario);
-  row("参数", TranslationModelPresentation::parameterFor(spec));
+  addRow("描述", presentation.description);
+  addRow("场景", presentation.scenario);
+  addRow("参数", TranslationModelPresentation::parameterFor(spec));
 }
 
 bool TranslationCapabilitiesView::event(QEvent* event) {

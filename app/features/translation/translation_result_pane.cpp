@@ -11,6 +11,7 @@
 #include "app/core/tool_windows/tool_window_appearance.h"
 #include "app/core/translation/text_language_statistics.h"
 #include "app/features/ocr/ocr_panel.h"
+#include "app/features/translation/translation_elided_label.h"
 #include "app/features/translation/translation_page_texts.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/model_picker/model_picker_toggle.h"
@@ -32,13 +33,6 @@ QList<SettingsPageSelectEntry> entriesOf(const QStringList& labels) {
   return entries;
 }
 
-// One line, cut with an ellipsis to the label's width.
-void setElided(QLabel* label, const QString& text) {
-  label->setToolTip(text);
-  label->setProperty("fullText", text);
-  label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(label->width(), 40)));
-}
-
 }  // namespace
 
 // --- Editor ---
@@ -53,10 +47,9 @@ TranslationEditor::TranslationEditor(QString label, std::function<void(QString)>
   row->setContentsMargins(0, 0, 0, 0);
   caption_ = new QLabel(label, header_);
   caption_->setFont(appFont(12, 600));
-  statistics_ = new QLabel(header_);
+  statistics_ = new TranslationElidedLabel(header_);
   statistics_->setFont(appFont(12));
   statistics_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  statistics_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(caption_);
   row->addWidget(statistics_, 1);
   layout->addWidget(header_);
@@ -90,7 +83,7 @@ void TranslationEditor::show(const QString& text, const QString& hint, std::opti
 void TranslationEditor::showStatistics() {
   const QString line = TextLanguageStatistics::analyze(field_->toPlainText(), languageCode_).format();
   statistics_->setVisible(!line.isEmpty());
-  setElided(statistics_, line);
+  statistics_->setFullText(line);
 }
 
 void TranslationEditor::restyle(const QColor& background, const QColor& text) {
@@ -161,9 +154,8 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
     button->setToolTip(QString::fromUtf8(name));
     button->setAccessibleName(QString::fromUtf8(name));
   }
-  status_ = new QLabel;
+  status_ = new TranslationElidedLabel;
   status_->setFont(appFont(12));
-  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   status_->setAccessibleName(QStringLiteral("翻译状态"));
   auto* statusBox = new QWidget;
   auto* statusRow = new QHBoxLayout(statusBox);
@@ -171,6 +163,7 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
   statusRow->addWidget(status_);
   statusBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bottom_ = new OcrPanelToolbar({retranslate_, statusBox}, {restore_, copy_, send_});
+  static_cast<QBoxLayout*>(bottom_->layout())->setStretchFactor(statusBox, 100);  // the line takes the free width
   bottom_->setContentsMargins(-10, 0, -10, 0);
   layout->addWidget(bottom_);
 
@@ -223,7 +216,7 @@ void TranslationResultPane::setState(const TranslationState& state, bool compact
     stale_ = stale;
     restyle();
   }
-  setElided(status_, TranslationPageTexts::statusLabel(state));
+  status_->setFullText(TranslationPageTexts::statusLabel(state));
   restore_->setButtonEnabled(!state.machineTranslation.isEmpty());
   const bool shareable = !stale && !state.editedTranslation.isEmpty();
   copy_->setButtonEnabled(shareable);

@@ -15,6 +15,7 @@ namespace app {
 class ModelPickerToggle;
 class OcrPanelIconButton;
 class SettingsPageSelect;
+class TranslationElidedLabel;
 
 struct TranslationResultPaneCallbacks {
   std::function<void()> onOpenModelPicker;
@@ -39,7 +40,7 @@ class TranslationEditor : public QWidget {
   void show(const QString& text, const QString& hint, std::optional<QString> languageCode, bool compact);
   QPlainTextEdit* field() const { return field_; }
   QLabel* caption() const { return caption_; }
-  QLabel* statistics() const { return statistics_; }
+  TranslationElidedLabel* statistics() const { return statistics_; }
   void restyle(const QColor& background, const QColor& text);
 
  private:
@@ -48,7 +49,7 @@ class TranslationEditor : public QWidget {
   std::function<void(QString)> onChanged_;
   QWidget* header_;
   QLabel* caption_;
-  QLabel* statistics_;
+  TranslationElidedLabel* statistics_;
   QPlainTextEdit* field_;
   std::optional<QString> languageCode_;
   bool applying_ = false;
@@ -69,7 +70,7 @@ class TranslationResultPane : public QWidget {
   TranslationEditor* sourceEditor() const { return sourceEditor_; }
   TranslationEditor* translationEditor() const { return translationEditor_; }
   QWidget* bottomRow() const { return bottom_; }
-  QLabel* statusLabel() const { return status_; }
+  TranslationElidedLabel* statusLabel() const { return status_; }
   OcrPanelIconButton* retranslateButton() const { return retranslate_; }
   OcrPanelIconButton* restoreButton() const { return restore_; }
   OcrPanelIconButton* copyButton() const { return copy_; }
@@ -90,7 +91,7 @@ class TranslationResultPane : public QWidget {
   TranslationEditor* translationEditor_;
   QWidget* bottom_;
   OcrPanelIconButton* retranslate_;
-  QLabel* status_;
+  TranslationElidedLabel* status_;
   OcrPanelIconButton* restore_;
   OcrPanelIconButton* copy_;
   OcrPanelIconButton* send_;

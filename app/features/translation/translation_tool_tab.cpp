@@ -49,6 +49,7 @@ TranslationToolTab::TranslationToolTab(Links links) : links_(std::move(links)), 
   d.gateway = gateway_.get();
   d.prefs = &prefs_;
   controller_ = std::make_unique<TranslationController>(std::move(d));
+  memory_ = std::make_shared<TranslationPageMemory>(links_.send, common::systemClock());
 }
 
 TranslationToolTab::~TranslationToolTab() = default;
@@ -66,6 +67,7 @@ QWidget* TranslationToolTab::makePage(QWidget* parent) {
   if (credentials_)
     d.professionalOcrReadiness = [this] { return readProfessionalOcrReadiness(prefs_, *credentials_); };
   d.visualTranslation = links_.visualTranslation;
+  d.memory = memory_;
   return new TranslationWindowPage(std::move(d), parent);
 }
 

@@ -27,6 +27,7 @@ class CloudCredentialStore;
 class OcrController;
 class SecureSecretStore;
 class TranslationController;
+struct TranslationPageMemory;
 
 // The translation tool of one tool-group window engine: its gateway to the main window's
 // translation service, the controller and the tab's session; it makes the tab's page.
@@ -60,6 +61,7 @@ class TranslationToolTab {
   std::unique_ptr<CloudCredentialStore> credentials_;
   std::unique_ptr<TranslationGateway> gateway_;
   std::unique_ptr<TranslationController> controller_;
+  std::shared_ptr<TranslationPageMemory> memory_;  // shared by the pages the group window builds
 };
 
 }  // namespace app

@@ -54,7 +54,9 @@ bool hasRequestFailure(const TranslationState& state) {
 }  // namespace
 
 TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies dependencies, QWidget* parent)
-    : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller), saver_(d_.send, *d_.clock) {
+    : QWidget(parent), d_(std::move(dependencies)),
+      controller_(*d_.controller),
+      m_(d_.memory ? d_.memory : std::make_shared<TranslationPageMemory>(d_.send, *d_.clock)) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   OcrImagePaneCallbacks image;
@@ -163,10 +165,10 @@ void TranslationWindowPage::build() {
   scheduleProgressiveRecommendation(state);
   scheduleLongTextPrompt(state);
   later([this] { publishActions(); });
-  if (historyEnabled_ && state.status == TranslationStatus::success) {
+  if (m_->historyEnabled && state.status == TranslationStatus::success) {
     const QString key = historySaveKey(state);
-    if (key != lastHistorySaveKey_) {
-      lastHistorySaveKey_ = key;
+    if (key != m_->lastHistorySaveKey) {
+      m_->lastHistorySaveKey = key;
       start(saveHistory(), "history save");
     }
   }
@@ -272,7 +274,7 @@ QCoro::Task<void> TranslationWindowPage::confirmCrop() {
     else common::debugLog("translation", QStringLiteral("crop not written: ") + cut.error);
     co_return;
   }
-  temporaryInputs_.insert(cut.input->path);
+  m_->temporaryInputs.insert(cut.input->path);
   start(controller_.acceptCroppedInput(*cut.input, cut.rectOnOriginal), "crop translation");
   resetImageTools();
 }
@@ -318,7 +320,7 @@ QCoro::Task<void> TranslationWindowPage::acceptStagedImage(QFuture<OcrPickedImag
     else common::debugLog("translation", QStringLiteral("image not taken: ") + picked.error);
     co_return;
   }
-  temporaryInputs_.insert(picked.input->path);
+  m_->temporaryInputs.insert(picked.input->path);
   start(controller_.acceptInput(*picked.input), "image translation");
   resetImageTools();
 }
@@ -388,23 +390,23 @@ void TranslationWindowPage::adoptStateHistory(const TranslationState& state) {
   // Taken when the state brings a context it did not bring before; a context this page's own saves
   // returned since then stays, so the next save carries the latest revision.
   const QString key = state.history->recordId + QLatin1Char(':') + QString::number(state.history->recordRevision);
-  if (key == seenStateHistory_) return;
-  seenStateHistory_ = key;
-  saver_.adopt(*state.history);
-  historyEnabled_ = true;
+  if (key == m_->seenStateHistory) return;
+  m_->seenStateHistory = key;
+  m_->saver.adopt(*state.history);
+  m_->historyEnabled = true;
 }
 
 QCoro::Task<void> TranslationWindowPage::toggleHistory() {
-  historyEnabled_ = !historyEnabled_;
+  m_->historyEnabled = !m_->historyEnabled;
   publishActions();
-  if (historyEnabled_ && controller_.state().status == TranslationStatus::success) {
-    lastHistorySaveKey_ = historySaveKey(controller_.state());
+  if (m_->historyEnabled && controller_.state().status == TranslationStatus::success) {
+    m_->lastHistorySaveKey = historySaveKey(controller_.state());
     co_await saveHistory();
   }
 }
 
 QString TranslationWindowPage::historySaveKey(const TranslationState& state) const {
-  const std::optional<HistoryToolContext>& context = saver_.context();
+  const std::optional<HistoryToolContext>& context = m_->saver.context();
   return (context ? context->recordId : state.sessionId) + QLatin1Char(':') + QString::number(state.sourceRevision) +
          QLatin1Char(':') + state.editedTranslation;
 }
@@ -429,7 +431,7 @@ QCoro::Task<void> TranslationWindowPage::saveHistory() {
                   {"moduleState", controller_.exportSession()}};
   const QString savedKey = historySaveKey(state);
   const auto alive = alive_;
-  QCoro::Task<std::optional<QString>> saving = saver_.save(std::move(payload));
+  QCoro::Task<std::optional<QString>> saving = m_->saver.save(std::move(payload));
   const std::optional<QString> failure = co_await std::move(saving);
   if (!*alive) co_return;
   releaseTemporaryInputs();
@@ -438,22 +440,22 @@ QCoro::Task<void> TranslationWindowPage::saveHistory() {
     co_return;
   }
   // The first save names the record: the result it saved keeps counting as saved under that name.
-  if (lastHistorySaveKey_ == savedKey) lastHistorySaveKey_ = historySaveKey(state);
+  if (m_->lastHistorySaveKey == savedKey) m_->lastHistorySaveKey = historySaveKey(state);
 }
 
 void TranslationWindowPage::releaseTemporaryInputs() {
   // A crop or picked copy stays while the window shows it or keeps it as the original, and while
   // a history save may still be reading it.
-  if (temporaryInputs_.empty() || !saver_.idle()) return;
+  if (m_->temporaryInputs.empty() || !m_->saver.idle()) return;
   const TranslationState& state = controller_.state();
-  for (auto it = temporaryInputs_.begin(); it != temporaryInputs_.end();) {
+  for (auto it = m_->temporaryInputs.begin(); it != m_->temporaryInputs.end();) {
     const bool inUse = (state.input && state.input->path == *it) || (state.originalInput && state.originalInput->path == *it);
     if (inUse) {
       ++it;
       continue;
     }
     QFile::remove(*it);
-    it = temporaryInputs_.erase(it);
+    it = m_->temporaryInputs.erase(it);
   }
 }
 
@@ -515,8 +517,8 @@ void TranslationWindowPage::scheduleProgressiveRecommendation(const TranslationS
   const std::optional<QString> requestId = state.progressive.requestId;
   const QString key = requestId.value_or(state.sessionId) + QLatin1Char(':') + QString::number(state.sourceRevision) +
                       QLatin1Char(':') + text;
-  if (key == lastRecommendationKey_) return;
-  lastRecommendationKey_ = key;
+  if (key == m_->lastRecommendationKey) return;
+  m_->lastRecommendationKey = key;
   later([this, requestId, text] {
     const TranslationState& now = controller_.state();
     if (now.status != TranslationStatus::translating || now.progressive.requestId != requestId ||
@@ -541,8 +543,8 @@ void TranslationWindowPage::scheduleTranslationRendered(const TranslationState& 
   }
   const QString key = *requestId + QLatin1Char(':') + QString::number(state.sourceRevision) + QLatin1Char(':') +
                       translationStatusName(state.status);
-  if (key == lastRenderedReportKey_) return;
-  lastRenderedReportKey_ = key;
+  if (key == m_->lastRenderedReportKey) return;
+  m_->lastRenderedReportKey = key;
   const std::optional<QString> agentRequestId = state.agentRequestId;
   const QString id = *requestId;
   later([this, id, success, agentRequestId] {
@@ -586,12 +588,12 @@ void TranslationWindowPage::publishActions() {
   history.id = QStringLiteral("history");
   history.icon = AppGlyph::history;
   history.iconName = QStringLiteral("history");
-  history.label = historyEnabled_ ? QStringLiteral("关闭历史记录") : QStringLiteral("开启历史记录");
+  history.label = m_->historyEnabled ? QStringLiteral("关闭历史记录") : QStringLiteral("开启历史记录");
   history.tooltip = history.label;
   history.onPressed = [this] { start(toggleHistory(), "history toggle"); };
-  history.selected = historyEnabled_;
+  history.selected = m_->historyEnabled;
   history.motion = AppIconMotion::pop;
-  if (historyEnabled_) history.color = QColor::fromRgba(chromeOf(this).accent);
+  if (m_->historyEnabled) history.color = QColor::fromRgba(chromeOf(this).accent);
   model.items.push_back(std::move(history));
   ToolWindowActionItem separator;
   separator.id = QStringLiteral("translation-content");

@@ -35,6 +35,19 @@ class OcrImagePane;
 class TranslationController;
 class TranslationResultPane;
 
+// What the tab remembers while the group window builds its page again (a tab switch, a moved
+// group): the history switch and saves, and the keys that make saves and reports happen once.
+struct TranslationPageMemory {
+  TranslationPageMemory(MainWindowMessageSender send, const common::Clock& clock) : saver(std::move(send), clock) {}
+  TranslationHistorySaver saver;
+  bool historyEnabled = false;
+  std::optional<QString> seenStateHistory;
+  std::optional<QString> lastHistorySaveKey;
+  std::optional<QString> lastRenderedReportKey;
+  std::optional<QString> lastRecommendationKey;
+  std::set<QString> temporaryInputs;  // crops and picked copies written and not removed yet
+};
+
 struct TranslationWindowPageDependencies {
   TranslationController* controller = nullptr;
   // The window's OCR controller, shared with its OCR tab: the picker's "识别" cards. None: that tab
@@ -53,6 +66,8 @@ struct TranslationWindowPageDependencies {
   const common::Clock* clock = &common::systemClock();
   std::chrono::milliseconds longTextPromptDelay{20000};
   std::chrono::milliseconds pickerQueryLimit{800};
+  // The tab's memory; none: the page keeps its own.
+  std::shared_ptr<TranslationPageMemory> memory;
 };
 
 // The translation tab: the input image on the left (46 parts), the source text over its
@@ -75,12 +90,12 @@ class TranslationWindowPage : public QWidget {
   const std::vector<common::Json>& cloudModelRows() const { return cloudRows_; }
   std::vector<UnifiedModelCardData> translationModelCards() const;
   bool compact() const { return height() - 2 * kMargin < kCompactHeight; }
-  bool historyEnabled() const { return historyEnabled_; }
+  bool historyEnabled() const { return m_->historyEnabled; }
   bool cropping() const { return cropping_; }
   const std::optional<QRectF>& cropSelection() const { return cropSelection_; }
   OcrZoomMode zoomMode() const { return zoomMode_; }
   double zoomScale() const { return zoomScale_; }
-  const std::optional<HistoryToolContext>& historyContext() const { return saver_.context(); }
+  const std::optional<HistoryToolContext>& historyContext() const { return m_->saver.context(); }
 
   // The page's actions (also what its controls and the action bar call).
   void setCropping(bool on);
@@ -153,18 +168,12 @@ class TranslationWindowPage : public QWidget {
   OcrCloudOffer cloudOcr_;
   OcrZoomMode zoomMode_ = OcrZoomMode::fit;
   double zoomScale_ = 1.0;
-  bool historyEnabled_ = false;
   bool cropping_ = false;
   std::optional<QRectF> cropSelection_;
-  TranslationHistorySaver saver_;
-  std::optional<QString> seenStateHistory_;
-  std::optional<QString> lastHistorySaveKey_;
-  std::optional<QString> lastRenderedReportKey_;
-  std::optional<QString> lastRecommendationKey_;
+  std::shared_ptr<TranslationPageMemory> m_;
   QTimer longTextPromptTimer_;
   std::optional<QString> longTextPromptKey_;
   bool longTextPromptOpen_ = false;
-  std::set<QString> temporaryInputs_;  // crops and picked copies this page wrote and has not removed
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -27,6 +27,7 @@
 #include "app/shared/widgets/settings_page_select.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_elided_label.h"
 #include "app/features/translation/translation_result_pane.h"
 #include "app/features/translation/translation_test_gateway.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -113,15 +114,9 @@ class TranslationWindowPageTest : public ::testing::Test {
     ToolWindowHostScope::attach(window, &actions);
     TranslationWindowPageDependencies d;
     d.controller = &controller();
-    d.send = [this](QString, QString method, QString, Json payload) -> QCoro::Task<Json> {
-      sent.push_back({method, payload});
-      if (method == QLatin1String("history.saveRequested")) {
-        if (holdSaves) co_await releaseSaves.wait();
-        Json reply = co_await HistorySaveRequestHandler::reply(handler.get(), std::move(payload));
-        co_return reply;
-      }
-      co_return Json::object();
-    };
+    d.send = sendToMain();
+    if (!memory) memory = std::make_shared<TranslationPageMemory>(sendToMain(), clock);
+    d.memory = memory;
     d.visualTranslation = &hub;
     d.clock = &clock;
     page = new TranslationWindowPage(std::move(d));
@@ -131,6 +126,19 @@ class TranslationWindowPageTest : public ::testing::Test {
     window->show();
     settle();
     return page;
+  }
+
+  // The main window: history saves reach its real save handler, the rest is only recorded.
+  MainWindowMessageSender sendToMain() {
+    return [this](QString, QString method, QString, Json payload) -> QCoro::Task<Json> {
+      sent.push_back({method, payload});
+      if (method == QLatin1String("history.saveRequested")) {
+        if (holdSaves) co_await releaseSaves.wait();
+        Json reply = co_await HistorySaveRequestHandler::reply(handler.get(), std::move(payload));
+        co_return reply;
+      }
+      co_return Json::object();
+    };
   }
 
   void translateText(const QString& text) {
@@ -167,6 +175,7 @@ class TranslationWindowPageTest : public ::testing::Test {
   WindowActions actions;
   QWidget* window = nullptr;
   TranslationWindowPage* page = nullptr;
+  std::shared_ptr<TranslationPageMemory> memory;  // the tab's, kept while pages are built again
   std::vector<std::pair<QString, Json>> sent;
   bool holdSaves = false;
   common::AsyncEvent releaseSaves;
@@ -200,7 +209,7 @@ TEST_F(TranslationWindowPageTest, ATextIsTranslatedShownAndCannotBeCropped) {
   ASSERT_EQ(state.status, TranslationStatus::success) << state.error.value_or("").toStdString();
   TranslationResultPane* result = page->resultPane();
   EXPECT_EQ(result->translationEditor()->field()->toPlainText(), testing::pseudoEnglish(QStringLiteral("你好，世界。")));
-  EXPECT_EQ(result->statusLabel()->property("fullText").toString(), "翻译完成");
+  EXPECT_EQ(result->statusLabel()->fullText(), "翻译完成");
   EXPECT_TRUE(result->copyButton()->isButtonEnabled());
   EXPECT_FALSE(page->imagePane()->state().input.has_value()) << "a text input shows no picture";
   page->setCropping(true);
@@ -218,6 +227,17 @@ TEST_F(TranslationWindowPageTest, ATextIsTranslatedShownAndCannotBeCropped) {
   waitForTask(controller().acceptInput(textInput(QStringLiteral("新的文字"))));
   settle();
   EXPECT_EQ(source->textCursor().position(), 4);
+}
+
+TEST_F(TranslationWindowPageTest, AMissingModelShowsInTheStatusLineAndTheTranslationHint) {
+  main.prewarmReply = {{"ok", false}, {"failureCode", "packageMissing"}};
+  open();
+  translateText(QStringLiteral("你好，世界。"));
+  ASSERT_EQ(controller().state().status, TranslationStatus::packageMissing);
+  TranslationResultPane* result = page->resultPane();
+  EXPECT_EQ(result->statusLabel()->fullText(), "当前语言包未安装");
+  EXPECT_EQ(result->translationEditor()->field()->placeholderText(), "当前语言包未安装，请在设置中下载。");
+  EXPECT_FALSE(result->copyButton()->isButtonEnabled());
 }
 
 TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWhenReplaced) {
@@ -324,6 +344,16 @@ TEST_F(TranslationWindowPageTest, AWindowOpenedFromItsRecordSavesEveryEditIntoIt
   EXPECT_EQ(stored[0].correctedTranslationText, "Second edit.");
   EXPECT_EQ(stored[0].contentRevision, 3);
   EXPECT_EQ(page->historyContext()->recordRevision, 3);
+
+  // A page built again for the tab keeps saving into the record.
+  delete window;
+  open();
+  EXPECT_TRUE(page->historyEnabled());
+  controller().editTranslation(QStringLiteral("Third edit."));
+  settle(300);
+  ASSERT_EQ(sentOf("history.saveRequested").size(), 4u);
+  EXPECT_EQ(sentOf("history.saveRequested")[3]["expectedRevision"], 3);
+  EXPECT_EQ(records().size(), 1u);
 }
 
 TEST_F(TranslationWindowPageTest, AnAgentsTranslationIsReportedAndHandedBackOnce) {
@@ -346,8 +376,9 @@ TEST_F(TranslationWindowPageTest, AnAgentsTranslationIsReportedAndHandedBackOnce
   ASSERT_EQ(rendered.size(), 1u);
   EXPECT_EQ(rendered[0]["requestId"], "agent-9");
   EXPECT_EQ(rendered[0]["success"], true);
-  page->resize(page->width() + 1, page->height());
-  settle(100);
+  // The group window builds the tab's page again: the same result is not reported again.
+  delete window;
+  open();
   EXPECT_EQ(sentOf("agent.translationResult").size(), 1u);
   EXPECT_EQ(main.payloadsOf(QStringLiteral("translation.resultRendered")).size(), 1u);
 
