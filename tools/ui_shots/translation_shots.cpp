@@ -52,7 +52,7 @@ void translationShots(const std::function<void(QWidget*, const QString&)>& save)
     testing::ScriptedMainWindow main;
     main.installDefaults();
     main.registry.add(QStringLiteral("ocr.recognizeRequested"),
-                      MessageRegistry::replyWith(Json{{"text", "季度报告\n第二行 2026"}}));
+                      MessageRegistry::replyWith(Json{{"ok", true}, {"text", "季度报告\n第二行 2026"}}));
     main.models.push_back(Json{{"modelId", "translation/translategemma-4b-q4-k-m"}, {"installed", false},
                                {"downloadState", "downloading"}, {"progress", 0.42}, {"remainingSeconds", 12}});
     ai::testing::MemoryKeys keys;

@@ -71,6 +71,7 @@ TranslationCapabilitiesView::TranslationCapabilitiesView(const TranslationModelS
     row->setSpacing(8);
     auto* name = line(QString::fromUtf8(caption), captionRole, this);
     name->setFixedWidth(40);
+    name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(name);
     row->addWidget(line(value, valueRole, this), 1);
     layout->addLayout(row);
@@ -92,9 +93,12 @@ bool TranslationCapabilitiesView::event(QEvent* event) {
       palette.setColor(QPalette::WindowText,
                        QColor::fromRgba(role == captionRole ? colors.text.secondary : colors.text.primary));
       label->setPalette(palette);
+      // A style sheet sets the badge's text colour too, or the label falls back to a dim one.
+      const QColor ink = QColor::fromRgba(colors.text.primary);
       if (role == badgeRole)
-        label->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 6px;")
-                                 .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alpha()));
+        label->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); color: rgba(%5, %6, %7, %8); border-radius: 6px;")
+                                 .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alpha())
+                                 .arg(ink.red()).arg(ink.green()).arg(ink.blue()).arg(ink.alpha()));
     }
   }
   return QWidget::event(event);

@@ -452,6 +452,7 @@ TEST_F(TranslationWindowPageTest, ThePickerListsTheCatalogAndTheCapabilitySheets
   EXPECT_TRUE(gemmaSheet.badges()[2].endsWith("  bn"));
   TranslationCapabilitiesView hySheet(*TranslationModelCatalog::specForModelId("translation/hy-mt2-7b-q4"));
   EXPECT_EQ(hySheet.badges().size(), 38);
+
 }
 
 }  // namespace
