@@ -211,6 +211,10 @@ TEST_F(TranslationWindowPageTest, ATextIsTranslatedShownAndCannotBeCropped) {
   EXPECT_EQ(result->translationEditor()->field()->toPlainText(), testing::pseudoEnglish(QStringLiteral("你好，世界。")));
   EXPECT_EQ(result->statusLabel()->fullText(), "翻译完成");
   EXPECT_TRUE(result->copyButton()->isButtonEnabled());
+  // The final state already names its request: the result is reported as it is shown.
+  const std::vector<Json> rendered = main.payloadsOf(QStringLiteral("translation.resultRendered"));
+  ASSERT_EQ(rendered.size(), 1u);
+  EXPECT_EQ(rendered[0]["success"], true);
   EXPECT_FALSE(page->imagePane()->state().input.has_value()) << "a text input shows no picture";
   page->setCropping(true);
   EXPECT_FALSE(page->cropping());
@@ -238,6 +242,9 @@ TEST_F(TranslationWindowPageTest, AMissingModelShowsInTheStatusLineAndTheTransla
   EXPECT_EQ(result->statusLabel()->fullText(), "当前语言包未安装");
   EXPECT_EQ(result->translationEditor()->field()->placeholderText(), "当前语言包未安装，请在设置中下载。");
   EXPECT_FALSE(result->copyButton()->isButtonEnabled());
+  const std::vector<Json> rendered = main.payloadsOf(QStringLiteral("translation.resultRendered"));
+  ASSERT_EQ(rendered.size(), 1u);
+  EXPECT_EQ(rendered[0]["success"], false);
 }
 
 TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWhenReplaced) {
