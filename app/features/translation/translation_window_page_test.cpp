@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
+#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/storage/input_file_rule.h"
@@ -28,9 +29,11 @@
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_elided_label.h"
+#include "app/features/translation/translation_page_texts.h"
 #include "app/features/translation/translation_result_pane.h"
 #include "app/features/translation/translation_test_gateway.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/shared/widgets/view_environment.h"
@@ -119,8 +122,9 @@ class TranslationWindowPageTest : public ::testing::Test {
     d.memory = memory;
     d.visualTranslation = &hub;
     d.clock = &clock;
+    d.longTextPromptDelay = std::chrono::milliseconds(80);
     page = new TranslationWindowPage(std::move(d));
-    auto* feedback = new AppFeedbackHost(page, AppFeedbackPlacement::toolWindow, window);
+    feedback = new AppFeedbackHost(page, AppFeedbackPlacement::toolWindow, window);
     window->resize(size);
     feedback->resize(size);
     window->show();
@@ -175,6 +179,7 @@ class TranslationWindowPageTest : public ::testing::Test {
   WindowActions actions;
   QWidget* window = nullptr;
   TranslationWindowPage* page = nullptr;
+  AppFeedbackHost* feedback = nullptr;
   std::shared_ptr<TranslationPageMemory> memory;  // the tab's, kept while pages are built again
   std::vector<std::pair<QString, Json>> sent;
   bool holdSaves = false;
@@ -419,6 +424,56 @@ TEST_F(TranslationWindowPageTest, APastedOrDroppedPictureBecomesTheInputAndABrok
   settle();
   EXPECT_FALSE(controller().state().input.has_value());
   EXPECT_FALSE(QFile::exists(input->path)) << "the staged copy goes with its input";
+}
+
+TEST_F(TranslationWindowPageTest, AProvidersRefusalIsNoticedOnceWithItsCodeAndStatus) {
+  LoopbackHttpServer server;
+  keys.keys[QStringLiteral("p")] = QStringLiteral("sk-cloud");
+  main.registry.add(QStringLiteral("aiChat.configRequested"), [&server](MessageContext) -> QCoro::Task<Json> {
+    Json catalog = {{"providers", Json::array({Json{{"id", "p"},
+                                                    {"name", "Loopback"},
+                                                    {"base_url", (server.baseUrl() + "/v1").toStdString()},
+                                                    {"timeout_seconds", 1},
+                                                    {"credential_ready", true},
+                                                    {"models", Json::array({Json{{"id", "m"}, {"capabilities", {"textInput", "translation"}}}})}}})},
+                    {"active_provider_id", "p"}};
+    co_return catalog;
+  });
+  open();
+  waitForTask(controller().acceptInput(textInput(QStringLiteral("你好，世界。"))));
+  server.enqueue(LoopbackHttpServer::json(429, R"({"error":{"code":"rate_limit","message":"slow"}})"));
+  waitForTask(controller().selectCloudModel("p", "m", QStringLiteral("Model M")));
+  settle(100);
+  ASSERT_EQ(controller().state().status, TranslationStatus::failed);
+  ASSERT_TRUE(feedback->current().has_value());
+  EXPECT_EQ(feedback->current()->message, "云端翻译请求过于频繁，请稍后重试。\n错误码：rate_limit · HTTP 429");
+  EXPECT_EQ(feedback->current()->tone, AppFeedbackTone::error);
+  EXPECT_FALSE(controller().state().requestFailureStatusCode.has_value()) << "cleared once noticed";
+  EXPECT_EQ(TranslationPageTexts::cloudFailureFeedbackMessage(controller().state()), "云端翻译请求过于频繁，请稍后重试。\n错误码：rate_limit");
+
+  feedback->dismiss();
+  controller().editTranslation(QStringLiteral("x"));
+  settle(100);
+  EXPECT_FALSE(feedback->current().has_value()) << "the same failure is not noticed again";
+}
+
+TEST_F(TranslationWindowPageTest, TheLightModelOffersARegularOneOnceForALongTextStillTranslating) {
+  main.models.push_back(Json{{"modelId", "translation/core/small100-int8"}, {"installed", true}, {"downloadState", "installed"}});
+  open();
+  waitForTask(controller().selectModel(QStringLiteral("translation/core/small100-int8")));
+  main.holdTranslations = true;
+  waitForTask(controller().acceptInput(textInput(testing::chineseArticle(3000))));
+  auto running = controller().translate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !AppModalRoute::openRoutes(window).isEmpty(); }, 3000)) << "the prompt is up";
+  settle(300);
+  EXPECT_EQ(AppModalRoute::openRoutes(window).size(), 1) << "one prompt at a time";
+  AppModalRoute::openRoutes(window).front()->close();
+  settle(300);
+  EXPECT_TRUE(AppModalRoute::openRoutes(window).isEmpty()) << "not offered again for the same text";
+  EXPECT_EQ(controller().state().selectedModelId, "translation/core/small100-int8") << "closing keeps waiting";
+  controller().clearInput();
+  for (Completion<Json>& held : main.held) held.complete(Json{{"ok", false}, {"code", "TRANSLATION_CANCELLED"}});
+  waitForTask(std::move(running));
 }
 
 TEST_F(TranslationWindowPageTest, EscapeLeavesCropModeFirstThenHidesTheWindow) {
