@@ -194,9 +194,12 @@ void TranslationResultPane::restyle() {
 
 void TranslationResultPane::setState(const TranslationState& state, bool compact) {
   const TranslationModelCapabilities capabilities = TranslationPageTexts::languageCapabilitiesFor(state);
-  source_->setEntries(entriesOf(TranslationPageTexts::sourceLanguageEntries(capabilities)));
+  // Every keystroke builds the pane; the menus change only with the model or the source.
+  const QStringList sources = TranslationPageTexts::sourceLanguageEntries(capabilities);
+  if (sources != sourceEntries_) source_->setEntries(entriesOf(sourceEntries_ = sources));
   source_->setValue(state.sourceLanguage);
-  target_->setEntries(entriesOf(TranslationPageTexts::targetLanguageEntries(capabilities, state.sourceLanguageCode)));
+  const QStringList targets = TranslationPageTexts::targetLanguageEntries(capabilities, state.sourceLanguageCode);
+  if (targets != targetEntries_) target_->setEntries(entriesOf(targetEntries_ = targets));
   target_->setValue(state.targetLanguage);
   source_->setVisible(!compact);
   swap_->setVisible(!compact);

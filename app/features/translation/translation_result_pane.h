@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -87,6 +88,8 @@ class TranslationResultPane : public QWidget {
   SettingsPageSelect* source_;
   OcrPanelIconButton* swap_;
   SettingsPageSelect* target_;
+  QStringList sourceEntries_;
+  QStringList targetEntries_;
   TranslationEditor* sourceEditor_;
   TranslationEditor* translationEditor_;
   QWidget* bottom_;
