@@ -105,6 +105,24 @@ TEST_F(TranslationTabProgramTest, ADockCaptureOpensTheTabRecognisesItsTextAndRep
   EXPECT_EQ(ledger().count("\"event\":\"rendered\""), 2) << ledger().toStdString();
   saveShot(grabDesktop(), window->second, "translation-program-tab.png");
 
+  // A crop with the default selection (the middle 80 %) is cut from the capture's pixels into the
+  // private folder and recognised again.
+  const QDir privateTemp(program.path("runtime/tolvane/tmp"));
+  const QStringList inputs = privateTemp.entryList({"tolvane_tool_input_*.png"}, QDir::Files);
+  ASSERT_EQ(inputs.size(), 1) << inputs.join(' ').toStdString();
+  const QSize captured = QImage(privateTemp.filePath(inputs.front())).size();
+  const QPoint at = window->second.topLeft();
+  click(at + QPoint(37, 343));
+  QThread::msleep(400);
+  saveShot(grabDesktop(), window->second, "translation-program-crop.png");
+  click(at + QPoint(74, 343));
+  QStringList crops;
+  ASSERT_TRUE(waitUntil([&] { return !(crops = privateTemp.entryList({"tolvane_translation_crop_*.png"}, QDir::Files)).isEmpty(); }, 5000));
+  EXPECT_EQ(QImage(privateTemp.filePath(crops.front())).size(),
+            QSize(qRound(captured.width() * 0.8), qRound(captured.height() * 0.8)));
+  EXPECT_EQ(QFileInfo(privateTemp.path()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+  EXPECT_TRUE(waitUntil([&] { return ledger().count("\"event\":\"ocr_completed\"") >= 2; }, 30000)) << ledger().toStdString();
+
   EXPECT_EQ(process->state(), QProcess::Running);
   EXPECT_FALSE(program.log().contains(QStringLiteral("translation failed:"))) << program.log().toStdString();
 }
