@@ -225,7 +225,7 @@ std::optional<CloudTranslationSelection> smartCloudModelForState(const Translati
     const std::optional<QString> id = providerIdOf(row);
     if (!id) continue;
     for (const Json& model : translationModels(row))
-      if (const auto modelId = nonBlank(textOf(model, "id"))) return CloudTranslationSelection{*id, *modelId, textOf(model, "name")};
+      if (const auto firstId = nonBlank(textOf(model, "id"))) return CloudTranslationSelection{*id, *firstId, textOf(model, "name")};
   }
   return std::nullopt;
 }
