@@ -133,7 +133,7 @@ void removeCaptureTempFiles(const QString& dir) {
   const QString folder = dir.isEmpty() ? privateTempDir() : dir;
   if (folder.isEmpty()) return;
   static const QRegularExpression captureFiles(
-      QStringLiteral("^tolvane_(\\d+\\.png|tool_input_\\d+\\.png|ocr_(crop|upload)_\\d+\\.[A-Za-z0-9]+)$"));
+      QStringLiteral("^tolvane_(\\d+\\.png|tool_input_\\d+\\.png|ocr_(crop|upload)_\\d+\\.[A-Za-z0-9]+|translation_crop_\\d+\\.png)$"));
   static const QRegularExpression anyName(QStringLiteral("."));
   removeMatching(folder, captureFiles);
   removeMatching(folder + QStringLiteral("/tolvane-session"), anyName);

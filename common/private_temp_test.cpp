@@ -104,6 +104,7 @@ TEST(PrivateTemp, RemoveCaptureTempFilesTakesOnlyCaptureFiles) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tolvane-session/kept-folder")));
   const QStringList gone = {"tolvane_1765843200123.png", "tolvane_tool_input_1765843200123456.png",
                             "tolvane_ocr_crop_17658432001.png", "tolvane_ocr_upload_17658432001.jpg",
+                            "tolvane_translation_crop_17658432001.png",
                             "tolvane-session/capture-1765843200123456.png", "tolvane-session/.hidden"};
   const QStringList kept = {"tolvane-native-trace.log", "tolvane_notes.png", "tolvane_1.png.part", "other.png"};
   for (const QString& name : gone + kept) ASSERT_TRUE(touch(dir.filePath(name))) << name.toStdString();

@@ -7,6 +7,7 @@
 #include "app/core/tool_windows/tool_window_input_files.h"
 #include "app/features/ai_chat/ai_chat_tool_tab.h"
 #include "app/features/ocr/ocr_tool_tab.h"
+#include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation_editor/annotation_editor_tool_session.h"
 #include "app/features/capture/sticky_image_chooser.h"
 #include <qcoro/qcorofuture.h>
@@ -86,6 +87,7 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   d.sessions = &sessions_;
   mountOcr(d);
   mountAiChat(d);
+  mountTranslation(d);
   mountAnnotationEditor(d);
   d.palette = &palette_;
   d.tabPages[DesktopWindowKind::colorPalette] = [this](const ToolTabRef&, QWidget* parent) { return createPalettePage(parent); };
@@ -209,6 +211,27 @@ void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
   d.tabPages[DesktopWindowKind::aiChat] = [tab = aiChat_.get()](const ToolTabRef&, QWidget* parent) {
     return tab->makePage(parent);
   };
+}
+
+void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
+  if (!windows_) return;
+  TranslationToolTab::Links links;
+  links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
+  links.send = [this](QString kind, QString method, QString requestId, Json payload) {
+    return sendEnveloped(std::move(kind), std::move(method), std::move(requestId), std::move(payload));
+  };
+  platform::PluginRegistrar* registrar = &engine_.registrar();
+  links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
+  links.visualTranslation = &translationHub_;
+  links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
+  links.secrets = registrar->get<platform::SecureStorage>();
+  links.ocr = ocr_ ? &ocr_->controller() : nullptr;
+  translation_ = std::make_unique<TranslationToolTab>(std::move(links));
+  sessions_.install(DesktopWindowKind::translation, translation_->makeSession());
+  d.tabPages[DesktopWindowKind::translation] = [tab = translation_.get()](const ToolTabRef&, QWidget* parent) {
+    return tab->makePage(parent);
+  };
+  d.translationStatusChanged = [tab = translation_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
 }
 
 QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {

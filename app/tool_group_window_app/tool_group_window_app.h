@@ -30,6 +30,7 @@ namespace app {
 class ScreenCaptureService;
 class AiChatToolTab;
 class OcrToolTab;
+class TranslationToolTab;
 class ToolGroupWindowPage;
 struct ToolGroupWindowPageDependencies;
 
@@ -66,6 +67,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   QCoro::Task<common::Json> sendEnveloped(QString kind, QString method, QString requestId, common::Json payload);
   void mountOcr(struct ToolGroupWindowPageDependencies& d);
   void mountAiChat(ToolGroupWindowPageDependencies& d);
+  void mountTranslation(ToolGroupWindowPageDependencies& d);
   QWidget* createPalettePage(QWidget* parent);
   QCoro::Task<void> openPaletteRecord(common::Json moduleState);
 
@@ -91,6 +93,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentToolServices agentTools_;
   std::unique_ptr<OcrToolTab> ocr_;
   std::unique_ptr<AiChatToolTab> aiChat_;
+  std::unique_ptr<TranslationToolTab> translation_;
   ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };

@@ -55,6 +55,10 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
     co_return Json();
   }
+  if (m == QLatin1String("translation.statusChanged")) {
+    if (d_.translationStatusChanged) d_.translationStatusChanged(p);
+    co_return Json();
+  }
   if (m == QLatin1String("toolWindow.transfer")) {
     const Json value = p.contains("transfer") ? p["transfer"] : p;
     if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));

@@ -58,6 +58,8 @@ struct ToolGroupWindowPageDependencies {
   AiAgentVisualColorHub* visualColor = nullptr;
   // The OCR tab's model status messages; none while OCR is not mounted.
   std::function<void(const common::Json& payload)> ocrStatusChanged;
+  // The translation tab's model status messages; none while translation is not mounted.
+  std::function<void(const common::Json& payload)> translationStatusChanged;
   // The page of each tool kind that is part of the build; other kinds show the empty state.
   std::map<DesktopWindowKind, std::function<QWidget*(const ToolTabRef& tab, QWidget* parent)>> tabPages;
   // The colour palette of this engine and how a colour record's palette opens in it.

@@ -52,7 +52,7 @@ std::pair<QString, QString> writePrivateCopy(const QByteArray& bytes, const QStr
 
 OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
                          std::optional<double> displayedWidth, std::optional<double> displayedHeight,
-                         const common::Clock& clock) {
+                         const common::Clock& clock, const QString& tool) {
   QImageReader reader(sourcePath);
   const QImage source = reader.read();
   if (source.isNull()) return {std::nullopt, {}, QStringLiteral("原始图片无法解码")};
@@ -70,10 +70,10 @@ OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std
   if (!pixels.save(&buffer, "PNG")) return {std::nullopt, {}, QStringLiteral("裁剪图片无法编码")};
   const qint64 micros = clock.wallMicros();
   const auto [path, error] =
-      writePrivateCopy(png, QStringLiteral("tolvane_ocr_crop_%1.png").arg(micros), QStringLiteral("裁剪图片无法写入："));
+      writePrivateCopy(png, QStringLiteral("tolvane_%1_crop_%2.png").arg(tool).arg(micros), QStringLiteral("裁剪图片无法写入："));
   if (path.isEmpty()) return {std::nullopt, {}, error};
   ToolInput input;
-  input.assetId = QStringLiteral("ocr-crop-%1").arg(micros);
+  input.assetId = QStringLiteral("%1-crop-%2").arg(tool).arg(micros);
   input.kind = ToolInputKind::screenshot;
   input.path = path;
   input.revision = micros;
@@ -96,6 +96,26 @@ OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& 
   const auto [path, error] = writePrivateCopy(
       bytes, QStringLiteral("tolvane_ocr_upload_%1.%2").arg(micros).arg(suffix.isEmpty() ? QStringLiteral("img") : suffix),
       QStringLiteral("图片无法暂存："));
+  if (path.isEmpty()) return {std::nullopt, error};
+  ToolInput input;
+  input.assetId = QStringLiteral("upload-%1").arg(micros);
+  input.kind = ToolInputKind::uploadedImage;
+  input.path = path;
+  input.revision = micros;
+  input.width = image.width();
+  input.height = image.height();
+  return {input, QString()};
+}
+
+OcrPickedImage stagePastedImage(const QImage& image, const common::Clock& clock) {
+  if (image.isNull()) return {std::nullopt, QStringLiteral("剪贴板中没有图片")};
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {std::nullopt, QStringLiteral("粘贴的图片无法编码")};
+  const qint64 micros = clock.wallMicros();
+  const auto [path, error] =
+      writePrivateCopy(png, QStringLiteral("tolvane_ocr_upload_%1.png").arg(micros), QStringLiteral("图片无法暂存："));
   if (path.isEmpty()) return {std::nullopt, error};
   ToolInput input;
   input.assetId = QStringLiteral("upload-%1").arg(micros);

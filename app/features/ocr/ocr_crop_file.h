@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -23,11 +24,12 @@ struct OcrCropResult {
   QString error;                   // why there is no crop
 };
 
-// Cuts the clamped rectangle from the source file into "tolvane_ocr_crop_<micros>.png" in the
-// private temporary folder. Runs on any thread.
+// Cuts the clamped rectangle from the source file into "tolvane_<tool>_crop_<micros>.png" in the
+// private temporary folder, created exclusively; the input's asset id is "<tool>-crop-<micros>".
+// Runs on any thread.
 OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
                          std::optional<double> displayedWidth, std::optional<double> displayedHeight,
-                         const common::Clock& clock);
+                         const common::Clock& clock, const QString& tool = QStringLiteral("ocr"));
 
 struct OcrPickedImage {
   std::optional<ToolInput> input;  // the staged copy as a new input
@@ -37,5 +39,8 @@ struct OcrPickedImage {
 // A picked image copied into the private temporary folder, where the main window's OCR reads
 // inputs from; the user's file is read once and never written. Runs on any thread.
 OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& clock);
+
+// A pasted picture written as PNG into the private temporary folder, as a new uploaded input.
+OcrPickedImage stagePastedImage(const QImage& image, const common::Clock& clock);
 
 }  // namespace app

@@ -166,4 +166,13 @@ AppIcon OcrPanelIcons::chat() {
   });
 }
 
+AppIcon OcrPanelIcons::swap() {
+  return gridIcon([](QPainter& p) {
+    p.drawLine(QPointF(4, 8), QPointF(20, 8));
+    p.drawPolyline(QPolygonF({{16, 4}, {20, 8}, {16, 12}}));
+    p.drawLine(QPointF(20, 16), QPointF(4, 16));
+    p.drawPolyline(QPolygonF({{8, 12}, {4, 16}, {8, 20}}));
+  });
+}
+
 }  // namespace app

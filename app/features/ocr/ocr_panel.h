@@ -61,6 +61,7 @@ struct OcrPanelIcons {
   static AppIcon sweep();
   static AppIcon translate();
   static AppIcon chat();
+  static AppIcon swap();
 };
 
 }  // namespace app

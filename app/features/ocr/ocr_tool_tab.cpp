@@ -63,7 +63,9 @@ QCoro::Task<bool> askConsent(std::function<QWidget*()> host, QString label) {
   co_return agreed;
 }
 
-QCoro::Task<std::optional<QString>> pickImageFile(
+}  // namespace
+
+QCoro::Task<std::optional<QString>> pickToolImage(
     std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles) {
   if (!chooseFiles) co_return std::nullopt;
   platform::FileDialogRequest request;
@@ -73,8 +75,6 @@ QCoro::Task<std::optional<QString>> pickImageFile(
   if (chosen.isEmpty()) co_return std::nullopt;
   co_return chosen.front();
 }
-
-}  // namespace
 
 OcrToolTab::OcrToolTab(Links links) : links_(std::move(links)), prefs_(links_.preferences) {
   gateway_ = std::make_unique<OcrGateway>(links_.callMain);
@@ -105,7 +105,7 @@ QWidget* OcrToolTab::makePage(QWidget* parent) {
   OcrWindowPageDependencies d;
   d.controller = controller_.get();
   d.send = links_.send;
-  d.pickImage = [choose = links_.chooseFiles] { return pickImageFile(choose); };
+  d.pickImage = [choose = links_.chooseFiles] { return pickToolImage(choose); };
   if (providers_)
     d.professionalOcrReadiness = [this] { return readProfessionalOcrReadiness(prefs_, providers_->credentials()); };
   return new OcrWindowPage(std::move(d), parent);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,6 +35,10 @@ class TencentCloudOcrGateway;
 namespace ai {
 class AiChatGateway;
 }
+
+// The engine's dialog for one image of a tool tab ("图片": png, jpg, jpeg, webp, bmp); none when cancelled.
+QCoro::Task<std::optional<QString>> pickToolImage(
+    std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles);
 
 // The OCR tool of one tool-group window engine: its gateway to the main window, the controller,
 // the agent result bridge and the tab's session; it makes the tab's page.

@@ -29,14 +29,14 @@ QCoro::Task<void> TranslationController::translateCloud(QString workflowId, int 
   const Stale stale = staleTest(generation);
   if (!cloudConsentGiven_) {
     const QString message = QStringLiteral("首次使用云端翻译前请确认上传文本和可能产生的费用");
-    fail(message);
     markWorkflowFinished(workflowId, Json{{"ok", false}, {"code", "cloudConsentRequired"}, {"error", message.toStdString()}});
+    fail(message);
     co_return;
   }
   if (!state_.cloudProviderId || !state_.cloudModelId) {
     const QString message = QStringLiteral("请先选择云端翻译供应商和模型");
-    fail(message);
     markWorkflowFinished(workflowId, Json{{"ok", false}, {"code", "cloudNotConfigured"}, {"error", message.toStdString()}});
+    fail(message);
     co_return;
   }
   const TranslationMode mode = state_.translationMode;
@@ -69,9 +69,11 @@ QCoro::Task<void> TranslationController::translateCloud(QString workflowId, int 
     reply["ok"] = false;
     reply["code"] = "emptyResponse";
     reply["error"] = "云端翻译返回了空译文";
+    markWorkflowFinished(workflowId, reply);
     update({.status = TranslationStatus::failed, .error = QStringLiteral("云端翻译返回了空译文"), .progressive = progress,
             .clearProvenance = true});
   } else if (ok) {
+    markWorkflowFinished(workflowId, reply);
     const TranslationModelCapabilities* caps = currentCapabilities().get();
     std::optional<QString> detected = common::textOf(reply, "detectedSourceLanguage");
     if (!detected || detected->isEmpty()) detected = common::textOf(reply, "sourceLanguage");
@@ -107,6 +109,7 @@ QCoro::Task<void> TranslationController::translateCloud(QString workflowId, int 
                                 .clearProvenance = true};
     update(c);
   } else {
+    markWorkflowFinished(workflowId, reply);
     std::optional<int> status;
     if (const auto value = reply.find("providerStatusCode"); value != reply.end() && value->is_number())
       status = static_cast<int>(value->get<double>());
@@ -123,7 +126,6 @@ QCoro::Task<void> TranslationController::translateCloud(QString workflowId, int 
             .clearRequestFailure = !status && !body,
             .clearProvenance = true});
   }
-  markWorkflowFinished(workflowId, reply);
 }
 
 }  // namespace app

@@ -107,6 +107,8 @@ void TranslationController::dismissRequestFailure() {
   if (state_.requestFailureStatusCode || state_.requestFailureResponseBody) update({.clearRequestFailure = true});
 }
 
+// Called before the workflow's final state is set, so whoever watches that state already finds its
+// request id and timing.
 void TranslationController::markWorkflowFinished(const QString& workflowId, const Json& reply) {
   lastWorkflowRequestId_ = workflowId;
   const auto timing = reply.find("translationTiming");
@@ -188,27 +190,27 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
     }
   } else {
     if (input->path.isEmpty()) {
-      fail(QStringLiteral("图片输入不可用"));
       markWorkflowFinished(workflowId, Json{{"code", "imageInputUnavailable"}});
+      fail(QStringLiteral("图片输入不可用"));
       co_return;
     }
     update({.status = TranslationStatus::extractingText});
     const Json reply = co_await recognizeImage(*input, workflowId, n);
     if (stale()) co_return;
     if (!isTrue(reply, "ok")) {
+      markWorkflowFinished(workflowId, reply);
       const QString code = common::textOf(reply, "code").value_or(QString());
       if (code == QLatin1String("modelMissing")) {
         update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
       } else {
         fail(reply.contains("code") ? ocrFailureMessageForCode(reply["code"]) : ocrFailureMessageForCode(QString()));
       }
-      markWorkflowFinished(workflowId, reply);
       co_return;
     }
     const QString text = trimmedTextOf(reply, "text");
     if (text.isEmpty()) {
-      fail(QStringLiteral("未从图片中识别到文字"));
       markWorkflowFinished(workflowId, reply);
+      fail(QStringLiteral("未从图片中识别到文字"));
       co_return;
     }
     const Json breakdown = reply.value("languageBreakdown", Json());
@@ -232,8 +234,8 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   update({.status = TranslationStatus::translating});
   const QString sourceText = state_.editedSourceText.trimmed();
   if (sourceText.isEmpty()) {
-    fail(QStringLiteral("请输入原文"));
     markWorkflowFinished(workflowId, Json{{"code", "emptyInput"}});
+    fail(QStringLiteral("请输入原文"));
     co_return;
   }
   if (state_.isCloud()) {
@@ -270,6 +272,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
                                                 targetLanguageForMixedText(targetCode), trigger);
   }
   if (stale() || state_.sourceRevision != revision) co_return;
+  markWorkflowFinished(workflowId, reply);
   if (isTrue(reply, "ok") && !trimmedTextOf(reply, "text").isEmpty()) {
     applyLocalReply(reply, revision);
   } else if (isTrue(reply, "ok")) {
@@ -277,7 +280,6 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   } else {
     applyLocalFailure(reply);
   }
-  markWorkflowFinished(workflowId, reply);
 }
 
 QCoro::Task<Json> TranslationController::recognizeImage(ToolInput input, QString workflowId, int generation) {
@@ -299,6 +301,7 @@ QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<Json>& pr
   const Json reply = co_await std::move(prewarm);
   if (stale()) co_return false;
   if (!isTrue(reply, "ok") && common::textOf(reply, "code") != QStringLiteral("not_supported")) {
+    markWorkflowFinished(workflowId, reply);
     const Json failureCode = reply.contains("failureCode") && !reply["failureCode"].is_null() ? reply["failureCode"]
                                                                                               : reply.value("code", Json());
     if (failureCode.is_string() && failureCode.get<std::string>() == "packageMissing") {
@@ -313,7 +316,6 @@ QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<Json>& pr
       }
       fail(*message);
     }
-    markWorkflowFinished(workflowId, reply);
     co_return false;
   }
   const auto report = reply.find("executionReport");

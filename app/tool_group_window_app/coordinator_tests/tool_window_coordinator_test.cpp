@@ -175,19 +175,22 @@ TEST_F(ToolWindowCoordinatorTest, AClosedTabComesBackWithItsRetainedState) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   waitForTask(coordinator().show(Kind::translation));
   const QString groupId = onlyGroup().id();
-  // The stand-in names its states; the real window keeps what its tool was given.
+  // The stand-in names its states; the real window's translation tab exports the text it was given.
   Json state = {{"fakeStateOf", "translation:default"}};
   if (realWindow()) {
     const Json transfer = {{"transferId", "t-1"}, {"target", "translation"}, {"text", "hello"}};
     host().call(window, "toolWindow.transfer",
                 {{"protocolVersion", 1}, {"requestId", "1-0"}, {"kind", "translation"}, {"method", "toolWindow.transfer"},
                  {"payload", {{"transfer", transfer}}}});
-    state = {{"transfer", ToolTransfer::fromJson(transfer)->toJson()}};
   }
 
   waitForTask(coordinator().closeTab(groupId, "translation:default"));
   ASSERT_EQ(onlyGroup().tabs().size(), 1u);
   ASSERT_TRUE(coordinator().retainedModuleState(Kind::translation));
+  if (realWindow()) {
+    state = *coordinator().retainedModuleState(Kind::translation);
+    EXPECT_EQ(state["editedSourceText"], "hello") << state.dump();
+  }
   EXPECT_EQ(host().received(window, "toolWindow.groupSnapshotRequested").back()["kind"], "translation");
 
   waitForTask(coordinator().show(Kind::translation));

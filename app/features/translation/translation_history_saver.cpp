@@ -1,0 +1,42 @@
+#include "app/features/translation/translation_history_saver.h"
+
+#include "common/exception_text.h"
+
+namespace app {
+
+using common::Json;
+
+TranslationHistorySaver::TranslationHistorySaver(MainWindowMessageSender send, const common::Clock& clock)
+    : state_(std::make_shared<State>(State{std::move(send), &clock, std::nullopt})) {}
+
+void TranslationHistorySaver::adopt(const HistoryToolContext& context) {
+  const std::optional<HistoryToolContext>& known = state_->context;
+  if (known && known->recordId == context.recordId && known->recordRevision > context.recordRevision) return;
+  state_->context = context;
+}
+
+QCoro::Task<std::optional<QString>> TranslationHistorySaver::save(Json payload) {
+  auto failure = std::make_shared<std::optional<QString>>();
+  QCoro::Task<void> queued = queue_.run([state = state_, payload = std::move(payload), failure] {
+    return sendOne(state, payload, failure);
+  });
+  co_await std::move(queued);
+  co_return *failure;
+}
+
+QCoro::Task<void> TranslationHistorySaver::sendOne(std::shared_ptr<State> state, Json payload,
+                                                   std::shared_ptr<std::optional<QString>> failure) {
+  // The context is read when this save's turn comes, after the save before it has returned.
+  if (state->context) payload["history"] = state->context->toJson();
+  else payload.erase("history");
+  HistorySaveClient client(state->send, *state->clock);
+  try {
+    QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(payload));
+    const std::optional<HistoryToolContext> saved = co_await std::move(saving);
+    if (saved) state->context = saved;
+  } catch (...) {
+    *failure = common::exceptionText(std::current_exception());
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,229 @@
+#include "app/features/translation/translation_result_pane.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/translation/text_language_statistics.h"
+#include "app/features/ocr/ocr_panel.h"
+#include "app/features/translation/translation_elided_label.h"
+#include "app/features/translation/translation_page_texts.h"
+#include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/model_picker/model_picker_toggle.h"
+#include "app/shared/widgets/settings_page_select.h"
+#include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/view_environment.h"
+
+namespace app {
+
+namespace {
+
+QString cssColor(const QColor& color) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+QList<SettingsPageSelectEntry> entriesOf(const QStringList& labels) {
+  QList<SettingsPageSelectEntry> entries;
+  for (const QString& label : labels) entries.push_back({label, label});
+  return entries;
+}
+
+}  // namespace
+
+// --- Editor ---
+
+TranslationEditor::TranslationEditor(QString label, std::function<void(QString)> onChanged, QWidget* parent)
+    : QWidget(parent), onChanged_(std::move(onChanged)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  header_ = new QWidget(this);
+  auto* row = new QHBoxLayout(header_);
+  row->setContentsMargins(0, 0, 0, 0);
+  caption_ = new QLabel(label, header_);
+  caption_->setFont(appFont(12, 600));
+  statistics_ = new TranslationElidedLabel(header_);
+  statistics_->setFont(appFont(12));
+  statistics_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(caption_);
+  row->addWidget(statistics_, 1);
+  layout->addWidget(header_);
+  field_ = new QPlainTextEdit(this);
+  field_->setFont(appFont(13));
+  field_->setFrameShape(QFrame::NoFrame);
+  field_->setAccessibleName(label);
+  connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+    showStatistics();
+    if (!applying_ && onChanged_) onChanged_(field_->toPlainText());
+  });
+  layout->addWidget(field_, 1);
+}
+
+void TranslationEditor::show(const QString& text, const QString& hint, std::optional<QString> languageCode, bool compact) {
+  header_->setVisible(!compact);
+  field_->setPlaceholderText(hint);
+  const bool codeChanged = languageCode != languageCode_;
+  languageCode_ = std::move(languageCode);
+  // Typing keeps its caret; a text set from outside puts the caret at its end.
+  if (field_->toPlainText() != text) {
+    applying_ = true;
+    field_->setPlainText(text);
+    field_->moveCursor(QTextCursor::End);
+    applying_ = false;
+  } else if (codeChanged) {
+    showStatistics();
+  }
+}
+
+void TranslationEditor::showStatistics() {
+  const QString line = TextLanguageStatistics::analyze(field_->toPlainText(), languageCode_).format();
+  statistics_->setVisible(!line.isEmpty());
+  statistics_->setFullText(line);
+}
+
+void TranslationEditor::restyle(const QColor& background, const QColor& text) {
+  QColor hint = text;
+  hint.setAlphaF(0.45);
+  field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
+                            .arg(cssColor(background), cssColor(text)));
+  QPalette palette = field_->palette();
+  palette.setColor(QPalette::PlaceholderText, hint);
+  field_->setPalette(palette);
+  QColor caption = text;
+  caption.setAlphaF(0.8);
+  QColor statistics = text;
+  statistics.setAlphaF(0.6);
+  caption_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(caption)));
+  statistics_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statistics)));
+}
+
+// --- Pane ---
+
+TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
+  const auto call = [](const std::function<void()>& f) {
+    if (f) f();
+  };
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(10, 8, 10, 0);
+  layout->setSpacing(6);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(6);
+  modelButton_ = new ModelPickerToggle([this, call] { call(callbacks_.onOpenModelPicker); });
+  modelButton_->setToolTip(QStringLiteral("模型选择"));
+  source_ = new SettingsPageSelect(QString::fromUtf8(kTranslationAutoSource), {}, [this](const QString& label) {
+    if (callbacks_.onSourceLanguage) callbacks_.onSourceLanguage(label);
+  });
+  swap_ = new OcrPanelIconButton(OcrPanelIcons::swap(), [this, call] { call(callbacks_.onSwap); });
+  swap_->setToolTip(QStringLiteral("交换语言"));
+  swap_->setAccessibleName(QStringLiteral("交换语言"));
+  target_ = new SettingsPageSelect(QString(), {}, [this](const QString& label) {
+    if (callbacks_.onTargetLanguage) callbacks_.onTargetLanguage(label);
+  });
+  source_->setMinimumWidth(80);
+  target_->setMinimumWidth(80);
+  header->addWidget(modelButton_);
+  header->addWidget(source_, 1);
+  header->addWidget(swap_);
+  header->addWidget(target_, 1);
+  layout->addLayout(header);
+
+  sourceEditor_ = new TranslationEditor(QStringLiteral("识别结果"), [this](QString text) {
+    if (callbacks_.onSourceEdited) callbacks_.onSourceEdited(std::move(text));
+  });
+  translationEditor_ = new TranslationEditor(QStringLiteral("翻译结果"), [this](QString text) {
+    if (callbacks_.onTranslationEdited) callbacks_.onTranslationEdited(std::move(text));
+  });
+  layout->addWidget(sourceEditor_, 1);
+  layout->addWidget(translationEditor_, 1);
+
+  retranslate_ = new OcrPanelIconButton(AppGlyph::refresh, [this, call] { call(callbacks_.onRetranslate); });
+  restore_ = new OcrPanelIconButton(OcrPanelIcons::undo(), [this, call] { call(callbacks_.onRestoreMachine); });
+  copy_ = new OcrPanelIconButton(AppGlyph::copy, [this, call] { call(callbacks_.onCopy); });
+  send_ = new OcrPanelIconButton(OcrPanelIcons::chat(), [this, call] { call(callbacks_.onSendToAi); });
+  const std::pair<OcrPanelIconButton*, const char*> names[] = {
+      {retranslate_, "重新翻译"}, {restore_, "恢复机器译文"}, {copy_, "复制译文"}, {send_, "发送译文到 AI"}};
+  for (const auto& [button, name] : names) {
+    button->setToolTip(QString::fromUtf8(name));
+    button->setAccessibleName(QString::fromUtf8(name));
+  }
+  status_ = new TranslationElidedLabel;
+  status_->setFont(appFont(12));
+  status_->setAccessibleName(QStringLiteral("翻译状态"));
+  auto* statusBox = new QWidget;
+  auto* statusRow = new QHBoxLayout(statusBox);
+  statusRow->setContentsMargins(4, 0, 4, 0);
+  statusRow->addWidget(status_);
+  statusBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  bottom_ = new OcrPanelToolbar({retranslate_, statusBox}, {restore_, copy_, send_});
+  static_cast<QBoxLayout*>(bottom_->layout())->setStretchFactor(statusBox, 100);  // the line takes the free width
+  bottom_->setContentsMargins(-10, 0, -10, 0);
+  layout->addWidget(bottom_);
+
+  auto* panel = new OcrPanel(column);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(panel);
+  restyle();
+}
+
+void TranslationResultPane::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();
+}
+
+void TranslationResultPane::restyle() {
+  const QColor background =
+      toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
+  // The text keeps its contrast on whatever background the theme's chrome gives.
+  const bool darkBackground = background.lightnessF() < 0.5;
+  const QColor text = darkBackground ? QColor::fromRgba(0xFFF0F3F9) : QColor::fromRgba(colorsOf(this).text.primary);
+  sourceEditor_->restyle(background, text);
+  translationEditor_->restyle(background, text);
+  QColor dim = text;
+  dim.setAlphaF(0.6);
+  status_->setStyleSheet(QStringLiteral("color: %1;").arg(stale_ ? QStringLiteral("#FFB547") : cssColor(dim)));
+}
+
+void TranslationResultPane::setState(const TranslationState& state, bool compact) {
+  const TranslationModelCapabilities capabilities = TranslationPageTexts::languageCapabilitiesFor(state);
+  // Every keystroke builds the pane; the menus change only with the model or the source.
+  const QStringList sources = TranslationPageTexts::sourceLanguageEntries(capabilities);
+  if (sources != sourceEntries_) source_->setEntries(entriesOf(sourceEntries_ = sources));
+  source_->setValue(state.sourceLanguage);
+  const QStringList targets = TranslationPageTexts::targetLanguageEntries(capabilities, state.sourceLanguageCode);
+  if (targets != targetEntries_) target_->setEntries(entriesOf(targetEntries_ = targets));
+  target_->setValue(state.targetLanguage);
+  source_->setVisible(!compact);
+  swap_->setVisible(!compact);
+  target_->setVisible(!compact);
+  swap_->setButtonEnabled(TranslationPageTexts::canSwap(state));
+
+  sourceEditor_->show(state.editedSourceText, TranslationPageTexts::sourceHint(state),
+                      state.sourceLanguageCode ? state.sourceLanguageCode : state.detectedLanguageCode, compact);
+  translationEditor_->show(state.editedTranslation, TranslationPageTexts::translationHint(state), state.targetLanguageCode,
+                           compact);
+
+  bottom_->setVisible(!compact);
+  const bool busy = state.status == TranslationStatus::translating || state.status == TranslationStatus::extractingText;
+  retranslate_->setButtonEnabled(!state.editedSourceText.trimmed().isEmpty() && !busy);
+  const bool stale = state.resultStale();
+  if (stale != stale_) {
+    stale_ = stale;
+    restyle();
+  }
+  status_->setFullText(TranslationPageTexts::statusLabel(state));
+  restore_->setButtonEnabled(!state.machineTranslation.isEmpty());
+  const bool shareable = !stale && !state.editedTranslation.isEmpty();
+  copy_->setButtonEnabled(shareable);
+  send_->setButtonEnabled(shareable);
+}
+
+}  // namespace app

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/history/history_save_client.h"
+#include "app/core/storage/prefs.h"
+#include "app/features/translation/translation_gateway.h"
+#include "app/tool_group_window_page/tool_sessions.h"
+#include "platform/plugins/file_selector/file_selector.h"
+
+class QWidget;
+
+namespace platform {
+class SecureStorage;
+}
+
+namespace app {
+
+class AiAgentVisualTranslationHub;
+class CloudCredentialStore;
+class OcrController;
+class SecureSecretStore;
+class TranslationController;
+struct TranslationPageMemory;
+
+// The translation tool of one tool-group window engine: its gateway to the main window's
+// translation service, the controller and the tab's session; it makes the tab's page.
+class TranslationToolTab {
+ public:
+  struct Links {
+    TranslationGateway::Call callMain;  // an enveloped call to the main window
+    MainWindowMessageSender send;       // the same, enveloped here
+    Prefs::StoreSource preferences;     // this engine's preference store
+    AiAgentVisualTranslationHub* visualTranslation = nullptr;
+    // The engine's file dialog; the files picked in it are accepted when a message names them.
+    std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles;
+    platform::SecureStorage* secrets = nullptr;  // this engine's secure store; none: no cloud keys
+    OcrController* ocr = nullptr;                // the window's OCR tool, for the picker's "识别" cards
+  };
+
+  explicit TranslationToolTab(Links links);
+  ~TranslationToolTab();
+
+  TranslationController& controller() { return *controller_; }
+  // The session the group window keeps for the translation kind.
+  std::unique_ptr<ToolSession> makeSession();
+  QWidget* makePage(QWidget* parent);
+  // A "translation.statusChanged" payload from the main window.
+  void applyStatusChanged(const common::Json& payload);
+
+ private:
+  Links links_;
+  Prefs prefs_;
+  std::unique_ptr<SecureSecretStore> secrets_;
+  std::unique_ptr<CloudCredentialStore> credentials_;
+  std::unique_ptr<TranslationGateway> gateway_;
+  std::unique_ptr<TranslationController> controller_;
+  std::shared_ptr<TranslationPageMemory> memory_;  // shared by the pages the group window builds
+};
+
+}  // namespace app

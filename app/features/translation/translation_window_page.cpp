@@ -1,0 +1,814 @@
+#include "app/features/translation/translation_window_page.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
+#include "app/core/tool_windows/tool_window_capture_failure.h"
+#include "app/core/translation/translation_model_capabilities.h"
+#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation_planning/translation_workload_routing.h"
+#include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_crop_file.h"
+#include "app/features/ocr/ocr_image_pane.h"
+#include "app/features/ocr/ocr_panel.h"
+#include "app/features/translation/translation_capabilities_dialog.h"
+#include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_long_text_prompt.h"
+#include "app/features/translation/translation_page_texts.h"
+#include "app/features/translation/translation_picker_cards.h"
+#include "app/features/translation/translation_result_pane.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/app_request_failure_dialog.h"
+#include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
+#include "app/shared/widgets/model_picker/unified_model_picker.h"
+#include "app/shared/widgets/tool_window/tool_window_action_registry.h"
+#include "app/shared/widgets/tool_window/tool_window_host_scope.h"
+#include "app/shared/widgets/view_environment.h"
+#include "common/exception_text.h"
+#include "common/log.h"
+#include "common/timeout.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+constexpr const char* kLightModelId = "translation/core/small100-int8";
+const QString kUndecodablePick = QStringLiteral("图片无法解码，旧输入仍保留");
+const QString kUndecodableOriginal = QStringLiteral("原始图片无法解码");
+
+bool hasRequestFailure(const TranslationState& state) {
+  return state.requestFailureStatusCode || state.requestFailureResponseBody;
+}
+
+}  // namespace
+
+TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies dependencies, QWidget* parent)
+    : QWidget(parent), d_(std::move(dependencies)),
+      controller_(*d_.controller),
+      m_(d_.memory ? d_.memory : std::make_shared<TranslationPageMemory>(d_.send, *d_.clock)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
+  OcrImagePaneCallbacks image;
+  image.onZoomChanged = [this](double scale) { setZoom(scale); };
+  image.onCroppingChanged = [this](bool on) { setCropping(on); };
+  image.onCropChanged = [this](QRectF rect) { setCropSelection(rect); };
+  image.onConfirmCrop = [this] { start(confirmCrop(), "crop"); };
+  image.onRestoreOriginal = [this] { start(restoreOriginal(), "restore original"); };
+  imagePane_ = new OcrImagePane(std::move(image));
+
+  TranslationResultPaneCallbacks result;
+  result.onOpenModelPicker = [this] { start(openModelPicker(), "model picker"); };
+  result.onSourceLanguage = [this](QString label) { start(controller_.setSourceLanguage(std::move(label)), "source language"); };
+  result.onTargetLanguage = [this](QString label) { start(controller_.setTargetLanguage(std::move(label)), "target language"); };
+  result.onSwap = [this] { start(controller_.swapLanguages(), "swap languages"); };
+  result.onSourceEdited = [this](QString text) { controller_.editSource(std::move(text)); };
+  result.onTranslationEdited = [this](QString text) { controller_.editTranslation(std::move(text)); };
+  result.onRetranslate = [this] { start(controller_.translate(), "translate"); };
+  result.onRestoreMachine = [this] { controller_.restoreMachineTranslation(); };
+  result.onCopy = [this] { copy(); };
+  result.onSendToAi = [this] { start(sendToAi(), "send to AI"); };
+  resultPane_ = new TranslationResultPane(std::move(result));
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  row->setSpacing(8);
+  row->addWidget(imagePane_, 46);
+  row->addWidget(resultPane_, 54);
+
+  longTextPromptTimer_.setSingleShot(true);
+  connect(&longTextPromptTimer_, &QTimer::timeout, this, [this] { start(offerRegularModelForLongText(), "long-text prompt"); });
+  connect(&controller_, &TranslationController::stateChanged, this, &TranslationWindowPage::onStateChanged);
+  build();
+  start(refreshOcrModelPicker(), "OCR model cards");
+  start(refreshCloudModelPicker(), "cloud model rows");
+}
+
+TranslationWindowPage::~TranslationWindowPage() { *alive_ = false; }
+
+void TranslationWindowPage::start(QCoro::Task<void> task, const char* what) {
+  [](QCoro::Task<void> t, QString name) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      common::debugLog("translation", QStringLiteral("%1 failed: %2").arg(name, QString::fromUtf8(e.what())));
+    }
+  }(std::move(task), QString::fromLatin1(what));
+}
+
+void TranslationWindowPage::later(std::function<void()> run) {
+  auto alive = alive_;
+  auto guarded = [alive, run = std::move(run)] {
+    if (*alive) run();
+  };
+  if (d_.afterFrame) d_.afterFrame(std::move(guarded));
+  else QTimer::singleShot(0, this, std::move(guarded));
+}
+
+void TranslationWindowPage::notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration,
+                                   QString actionLabel, std::function<void()> onAction) {
+  AppFeedbackShowOptions options;
+  if (!actionLabel.isEmpty()) options.actionLabel = actionLabel;
+  options.duration = duration;
+  options.onAction = std::move(onAction);
+  options.placement = AppFeedbackPlacement::toolWindow;
+  options.tone = static_cast<AppFeedbackTone>(tone);
+  AppFeedback::of(this).show(message, options);
+}
+
+// --- State changes and builds ---
+
+void TranslationWindowPage::onStateChanged(const TranslationState& previous, const TranslationState& next) {
+  const bool newRequestFailure = hasRequestFailure(next) && !hasRequestFailure(previous);
+  const bool newFailure = next.status == TranslationStatus::failed && previous.status != TranslationStatus::failed;
+  if (newRequestFailure || newFailure) {
+    const std::optional<int> statusCode = newRequestFailure ? next.requestFailureStatusCode : std::nullopt;
+    const QString body = newRequestFailure ? next.requestFailureResponseBody.value_or(QString()) : QString();
+    // Cleared as soon as it is noticed, so no later build shows it again; after the signal, so
+    // every listener sees this state first.
+    if (newRequestFailure)
+      QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->dismissRequestFailure(); });
+    const bool cloud = next.isCloud();
+    const QString message = cloud ? TranslationPageTexts::cloudFailureFeedbackMessage(next)
+                                  : TranslationPageTexts::requestFailureFeedbackMessage(next, statusCode);
+    const QString detail = next.error.value_or(QStringLiteral("供应商拒绝了翻译请求，请检查模型和请求参数"));
+    const QString errorCode = next.cloudFailureCode.value_or(QStringLiteral("translation_request_failed"));
+    later([this, message, detail, body, errorCode, statusCode, cloud] {
+      notify(message, int(AppFeedbackTone::error), std::chrono::seconds(8), QStringLiteral("查看详情"),
+             [this, detail, body, errorCode, statusCode, cloud] {
+               showAppRequestFailureDialog(
+                   this, detail, body,
+                   {.errorCode = errorCode,
+                    .errorLocation = cloud ? QStringLiteral("translation.cloud.translate") : QStringLiteral("translation.local.translate"),
+                    .statusCode = statusCode,
+                    .title = QStringLiteral("翻译请求失败")});
+             });
+    });
+  }
+  build();
+}
+
+void TranslationWindowPage::build() {
+  const TranslationState& state = controller_.state();
+  adoptStateHistory(state);
+  scheduleTranslationRendered(state);
+  scheduleProgressiveRecommendation(state);
+  scheduleLongTextPrompt(state);
+  later([this] { publishActions(); });
+  if (m_->historyEnabled && state.status == TranslationStatus::success) {
+    const QString key = historySaveKey(state);
+    if (key != m_->lastHistorySaveKey) {
+      m_->lastHistorySaveKey = key;
+      start(saveHistory(), "history save");
+    }
+  }
+  OcrImagePaneState image;
+  if (state.input && state.input->kind != ToolInputKind::text) image.input = state.input;
+  image.cropApplied = state.cropRectOnOriginal.has_value();
+  image.zoomMode = zoomMode_;
+  image.zoom = zoomScale_;
+  image.cropping = cropping_;
+  image.cropRect = cropSelection_;
+  image.compact = compact();
+  imagePane_->setState(image);
+  resultPane_->setState(state, compact());
+  showPickerCards();
+  releaseTemporaryInputs();
+  emit built();
+}
+
+void TranslationWindowPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  build();
+}
+
+void TranslationWindowPage::keyPressEvent(QKeyEvent* event) {
+  // The editors paste their own text; a picture pasted anywhere else on the page is a new input.
+  if (event->matches(QKeySequence::Paste)) {
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (!image.isNull()) {
+      start(pasteImage(image), "pasted image");
+      return;
+    }
+  }
+  if (event->key() != Qt::Key_Escape) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (cropping_) {
+    setCropping(false);
+    return;
+  }
+  if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().hide(), "dismiss");
+}
+
+// --- Image pane ---
+
+void TranslationWindowPage::setZoom(double scale) {
+  zoomMode_ = OcrZoomMode::actual;
+  zoomScale_ = std::clamp(scale, 0.25, 4.0);
+  build();
+}
+
+void TranslationWindowPage::setCropping(bool on) {
+  const std::optional<ToolInput>& input = controller_.state().input;
+  if (!input || input->kind == ToolInputKind::text) return;
+  cropping_ = on;
+  if (on) {
+    const double w = input->width ? double(*input->width) : 1.0;
+    const double h = input->height ? double(*input->height) : 1.0;
+    cropSelection_ = QRectF(0.1 * w, 0.1 * h, 0.8 * w, 0.8 * h);
+  } else {
+    cropSelection_.reset();
+  }
+  build();
+}
+
+void TranslationWindowPage::setCropSelection(QRectF rect) {
+  cropSelection_ = rect;
+  build();
+}
+
+void TranslationWindowPage::resetImageTools() {
+  zoomMode_ = OcrZoomMode::fit;
+  zoomScale_ = 1.0;
+  cropping_ = false;
+  cropSelection_.reset();
+  build();
+}
+
+QCoro::Task<void> TranslationWindowPage::confirmCrop() {
+  const TranslationState state = controller_.state();
+  const std::optional<ToolInput> source = state.originalInput ? state.originalInput : state.input;
+  if (!source || !state.input || !cropSelection_) co_return;
+  const ToolInput shown = *state.input;
+  const QRectF selection = *cropSelection_;
+  std::optional<QRectF> base = state.cropRectOnOriginal;
+  if (!base && source->width && source->height) base = QRectF(0, 0, double(*source->width), double(*source->height));
+  const std::optional<double> w = shown.width ? std::optional(double(*shown.width)) : std::nullopt;
+  const std::optional<double> h = shown.height ? std::optional(double(*shown.height)) : std::nullopt;
+  const common::Clock* clock = d_.clock;
+  const QString path = source->path;
+  const auto alive = alive_;
+  QFuture<OcrCropResult> cutting = QtConcurrent::run([path, selection, base, w, h, clock] {
+    return cutOcrCrop(path, selection, base, w, h, *clock, QStringLiteral("translation"));
+  });
+  const OcrCropResult cut = co_await cutting;
+  if (!*alive) {
+    if (cut.input) QFile::remove(cut.input->path);
+    co_return;
+  }
+  if (!cut.input) {
+    // Only an undecodable original is the user's to know; a file that cannot be written ends quietly.
+    if (cut.error == kUndecodableOriginal) notify(cut.error, int(AppFeedbackTone::error));
+    else common::debugLog("translation", QStringLiteral("crop not written: ") + cut.error);
+    co_return;
+  }
+  m_->temporaryInputs.insert(cut.input->path);
+  start(controller_.acceptCroppedInput(*cut.input, cut.rectOnOriginal), "crop translation");
+  resetImageTools();
+}
+
+QCoro::Task<void> TranslationWindowPage::restoreOriginal() {
+  start(controller_.restoreOriginalInput(), "original translation");
+  resetImageTools();
+  co_return;
+}
+
+QCoro::Task<void> TranslationWindowPage::pickImage() {
+  if (!d_.pickImage) co_return;
+  const auto alive = alive_;
+  QCoro::Task<std::optional<QString>> picking = d_.pickImage();
+  const std::optional<QString> chosen = co_await std::move(picking);
+  if (!*alive || !chosen) co_return;
+  co_await takeImageFile(*chosen);
+}
+
+QCoro::Task<void> TranslationWindowPage::takeImageFile(QString path) {
+  // A private copy: the main window reads inputs only from its own places, and the user's file is
+  // read once and never written.
+  const common::Clock* clock = d_.clock;
+  QFuture<OcrPickedImage> staging = QtConcurrent::run([path, clock] { return stagePickedImage(path, *clock); });
+  co_await acceptStagedImage(std::move(staging));
+}
+
+QCoro::Task<void> TranslationWindowPage::pasteImage(QImage image) {
+  const common::Clock* clock = d_.clock;
+  QFuture<OcrPickedImage> staging = QtConcurrent::run([image, clock] { return stagePastedImage(image, *clock); });
+  co_await acceptStagedImage(std::move(staging));
+}
+
+QCoro::Task<void> TranslationWindowPage::acceptStagedImage(QFuture<OcrPickedImage> staging) {
+  const auto alive = alive_;
+  const OcrPickedImage picked = co_await staging;
+  if (!*alive) {
+    if (picked.input) QFile::remove(picked.input->path);
+    co_return;
+  }
+  if (!picked.input) {
+    if (picked.error == kUndecodablePick) notify(picked.error, int(AppFeedbackTone::error));
+    else common::debugLog("translation", QStringLiteral("image not taken: ") + picked.error);
+    co_return;
+  }
+  m_->temporaryInputs.insert(picked.input->path);
+  start(controller_.acceptInput(*picked.input), "image translation");
+  resetImageTools();
+}
+
+void TranslationWindowPage::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void TranslationWindowPage::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  start(takeImageFile(urls.front().toLocalFile()), "dropped image");
+}
+
+QCoro::Task<void> TranslationWindowPage::requestCapture() {
+  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
+  if (!host) co_return;
+  const auto alive = alive_;
+  std::optional<QString> rejected;
+  std::optional<QString> failure;
+  try {
+    QCoro::Task<void> capture = host->actions().capture();
+    co_await std::move(capture);
+  } catch (const ToolWindowCaptureRejected& e) {
+    rejected = e.reason();
+  } catch (...) {
+    failure = common::exceptionText(std::current_exception());
+  }
+  if (!*alive) co_return;
+  if (rejected) {
+    common::debugLog("translation-capture", QStringLiteral("rejected: ") + *rejected);
+    notify(TranslationPageTexts::captureRejectionMessage(*rejected), int(AppFeedbackTone::warning));
+  } else if (failure) {
+    common::debugLog("translation-capture", QStringLiteral("request failed: ") + *failure);
+    notify(QStringLiteral("截图请求失败"), int(AppFeedbackTone::error));
+  }
+}
+
+void TranslationWindowPage::clearRecords() {
+  controller_.clearInput();
+  resetImageTools();
+}
+
+// --- Result actions ---
+
+void TranslationWindowPage::copy() {
+  const QString text = controller_.state().editedTranslation;
+  if (text.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(text);
+  notify(QStringLiteral("已复制译文"), int(AppFeedbackTone::success));
+}
+
+QCoro::Task<void> TranslationWindowPage::sendToAi() {
+  ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);
+  if (!host) co_return;
+  ToolTransfer transfer = controller_.toAiChat();
+  QCoro::Task<void> opening = host->actions().openTransfer(std::move(transfer));
+  co_await std::move(opening);
+}
+
+// --- History ---
+
+void TranslationWindowPage::adoptStateHistory(const TranslationState& state) {
+  if (!state.history) return;
+  // Taken when the state brings a context it did not bring before; a context this page's own saves
+  // returned since then stays, so the next save carries the latest revision.
+  const QString key = state.history->recordId + QLatin1Char(':') + QString::number(state.history->recordRevision);
+  if (key == m_->seenStateHistory) return;
+  m_->seenStateHistory = key;
+  m_->saver.adopt(*state.history);
+  m_->historyEnabled = true;
+}
+
+QCoro::Task<void> TranslationWindowPage::toggleHistory() {
+  m_->historyEnabled = !m_->historyEnabled;
+  publishActions();
+  if (m_->historyEnabled && controller_.state().status == TranslationStatus::success) {
+    m_->lastHistorySaveKey = historySaveKey(controller_.state());
+    co_await saveHistory();
+  }
+}
+
+QString TranslationWindowPage::historySaveKey(const TranslationState& state) const {
+  const std::optional<HistoryToolContext>& context = m_->saver.context();
+  return (context ? context->recordId : state.sessionId) + QLatin1Char(':') + QString::number(state.sourceRevision) +
+         QLatin1Char(':') + state.editedTranslation;
+}
+
+QCoro::Task<void> TranslationWindowPage::saveHistory() {
+  const TranslationState state = controller_.state();
+  if (!state.input || state.editedTranslation.trimmed().isEmpty() || !d_.send) co_return;
+  const auto text = [](const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); };
+  Json payload = {{"kind", "translation"},
+                  {"title", "翻译记录"},
+                  {"input", state.input->toJson()},
+                  {"sourceLanguage", state.sourceLanguage.toStdString()},
+                  {"targetLanguage", state.targetLanguage.toStdString()},
+                  {"sourceText", state.recognizedSourceText.toStdString()},
+                  {"correctedSourceText", state.editedSourceText.toStdString()},
+                  {"translatedText", state.machineTranslation.toStdString()},
+                  {"correctedTranslationText", state.editedTranslation.toStdString()},
+                  {"effectiveModelId", text(state.effectiveModelId)},
+                  {"effectiveModelVersion", text(state.effectiveModelVersion)},
+                  {"fallbackUsed", state.fallbackUsed},
+                  {"usedFallbackModel", state.fallbackUsed},
+                  {"moduleState", controller_.exportSession()}};
+  const QString savedKey = historySaveKey(state);
+  const auto alive = alive_;
+  QCoro::Task<std::optional<QString>> saving = m_->saver.save(std::move(payload));
+  const std::optional<QString> failure = co_await std::move(saving);
+  if (!*alive) co_return;
+  releaseTemporaryInputs();
+  if (failure) {
+    notify(QStringLiteral("历史保存失败：") + *failure, int(AppFeedbackTone::error));
+    co_return;
+  }
+  // The first save names the record: the result it saved keeps counting as saved under that name.
+  if (m_->lastHistorySaveKey == savedKey) m_->lastHistorySaveKey = historySaveKey(state);
+}
+
+void TranslationWindowPage::releaseTemporaryInputs() {
+  // A crop or picked copy stays while the window shows it or keeps it as the original, and while
+  // a history save may still be reading it.
+  if (m_->temporaryInputs.empty() || !m_->saver.idle()) return;
+  const TranslationState& state = controller_.state();
+  for (auto it = m_->temporaryInputs.begin(); it != m_->temporaryInputs.end();) {
+    const bool inUse = (state.input && state.input->path == *it) || (state.originalInput && state.originalInput->path == *it);
+    if (inUse) {
+      ++it;
+      continue;
+    }
+    QFile::remove(*it);
+    it = m_->temporaryInputs.erase(it);
+  }
+}
+
+// --- Long-text prompt, recommendation and rendered report ---
+
+void TranslationWindowPage::scheduleLongTextPrompt(const TranslationState& state) {
+  const bool slowLongText = state.status == TranslationStatus::translating &&
+                            state.selectedModelId == QLatin1String(kLightModelId) &&
+                            classifyTranslationWorkload(state.editedSourceText) != TranslationWorkloadClass::shortText;
+  if (!slowLongText) {
+    longTextPromptTimer_.stop();
+    longTextPromptKey_.reset();
+    return;
+  }
+  const QString key = QStringList{state.sessionId, QString::number(state.sourceRevision),
+                                  state.sourceLanguageCode.value_or(QString()), state.targetLanguageCode.value_or(QString())}
+                          .join(QLatin1Char(':'));
+  if (key == longTextPromptKey_) return;
+  longTextPromptKey_ = key;
+  longTextPromptTimer_.start(d_.longTextPromptDelay);
+}
+
+QCoro::Task<void> TranslationWindowPage::offerRegularModelForLongText() {
+  const TranslationState state = controller_.state();
+  if (longTextPromptOpen_ || state.status != TranslationStatus::translating ||
+      state.selectedModelId != QLatin1String(kLightModelId) || !longTextPromptKey_)
+    co_return;
+  std::optional<QString> candidate;
+  for (const char* id : {"translation/hy-mt2-1.8b-q4", "translation/translategemma-4b-q4-k-m"}) {
+    const auto entry = state.modelStates.find(QString::fromLatin1(id));
+    if (entry != state.modelStates.end() && entry->second.installed) {
+      candidate = QString::fromLatin1(id);
+      break;
+    }
+  }
+  const auto alive = alive_;
+  longTextPromptOpen_ = true;
+  struct Closed {
+    std::shared_ptr<bool> alive;
+    bool& open;
+    ~Closed() {
+      if (*alive) open = false;
+    }
+  } closed{alive, longTextPromptOpen_};
+  QFuture<bool> asking = showLongTextPrompt(this, candidate.has_value());
+  const bool switchModel = co_await asking;
+  if (!*alive || !switchModel || !candidate) co_return;
+  const TranslationState& now = controller_.state();
+  if (now.status != TranslationStatus::translating || now.selectedModelId != QLatin1String(kLightModelId) ||
+      now.sessionId != state.sessionId || now.sourceRevision != state.sourceRevision)
+    co_return;
+  QCoro::Task<void> selecting = controller_.selectModel(*candidate);
+  co_await std::move(selecting);
+}
+
+void TranslationWindowPage::scheduleProgressiveRecommendation(const TranslationState& state) {
+  const QString text = state.progressive.recommendation.value_or(QString()).trimmed();
+  if (state.status != TranslationStatus::translating || text.isEmpty()) return;
+  const std::optional<QString> requestId = state.progressive.requestId;
+  const QString key = requestId.value_or(state.sessionId) + QLatin1Char(':') + QString::number(state.sourceRevision) +
+                      QLatin1Char(':') + text;
+  if (key == m_->lastRecommendationKey) return;
+  m_->lastRecommendationKey = key;
+  later([this, requestId, text] {
+    const TranslationState& now = controller_.state();
+    if (now.status != TranslationStatus::translating || now.progressive.requestId != requestId ||
+        now.progressive.recommendation.value_or(QString()).trimmed() != text)
+      return;
+    notify(text, int(AppFeedbackTone::warning), std::chrono::seconds(3));
+  });
+}
+
+void TranslationWindowPage::scheduleTranslationRendered(const TranslationState& state) {
+  const std::optional<QString> requestId =
+      controller_.lastWorkflowRequestId() ? controller_.lastWorkflowRequestId() : state.agentRequestId;
+  if (!requestId) return;
+  const bool success = state.status == TranslationStatus::success;
+  if (success) {
+    if (state.machineTranslation.isEmpty() || state.editedTranslation != state.machineTranslation ||
+        state.translatedFromRevision != state.sourceRevision)
+      return;
+  } else if (state.status != TranslationStatus::failed && state.status != TranslationStatus::packageMissing &&
+             state.status != TranslationStatus::sourceLanguageRequired) {
+    return;
+  }
+  const QString key = *requestId + QLatin1Char(':') + QString::number(state.sourceRevision) + QLatin1Char(':') +
+                      translationStatusName(state.status);
+  if (key == m_->lastRenderedReportKey) return;
+  m_->lastRenderedReportKey = key;
+  const std::optional<QString> agentRequestId = state.agentRequestId;
+  const QString id = *requestId;
+  later([this, id, success, agentRequestId] {
+    if (TranslationGatewayApi* gateway = controller_.gateway())
+      start(gateway->translationResultRendered(controller_.lastTranslationTiming(), controller_.parentRequestId(), id, success),
+            "rendered report");
+    if (agentRequestId && controller_.state().agentRequestId == agentRequestId)
+      start(sendAgentTranslationResult(*agentRequestId), "agent result");
+  });
+}
+
+QCoro::Task<void> TranslationWindowPage::sendAgentTranslationResult(QString agentRequestId) {
+  const auto alive = alive_;
+  AiAgentVisualTranslationHub* hub = d_.visualTranslation;
+  std::optional<QString> failure;
+  if (!d_.send) {
+    failure = QStringLiteral("the window has no line to the main window");
+  } else {
+    try {
+      Json payload = agentTranslationResultPayload(controller_.state(), agentRequestId);
+      QCoro::Task<Json> sending = d_.send(QStringLiteral("translation"), QStringLiteral("agent.translationResult"),
+                                          agentRequestId, std::move(payload));
+      co_await std::move(sending);
+    } catch (...) {
+      failure = common::exceptionText(std::current_exception());
+    }
+  }
+  if (failure) {
+    if (hub) hub->fail(agentRequestId, *failure);
+    common::debugLog("agent-translation", QStringLiteral("result handoff failed: ") + *failure);
+    co_return;
+  }
+  if (*alive) controller_.clearAgentRequestId();
+}
+
+// --- Action bar ---
+
+void TranslationWindowPage::publishActions() {
+  ToolWindowActionModel model;
+  ToolWindowActionItem history;
+  history.id = QStringLiteral("history");
+  history.icon = AppGlyph::history;
+  history.iconName = QStringLiteral("history");
+  history.label = m_->historyEnabled ? QStringLiteral("关闭历史记录") : QStringLiteral("开启历史记录");
+  history.tooltip = history.label;
+  history.onPressed = [this] { start(toggleHistory(), "history toggle"); };
+  history.selected = m_->historyEnabled;
+  history.motion = AppIconMotion::pop;
+  if (m_->historyEnabled) history.color = QColor::fromRgba(chromeOf(this).accent);
+  model.items.push_back(std::move(history));
+  ToolWindowActionItem separator;
+  separator.id = QStringLiteral("translation-content");
+  separator.separator = true;
+  model.items.push_back(std::move(separator));
+  const auto item = [](const char* id, AppIcon icon, const char* iconName, const char* label, std::function<void()> run) {
+    ToolWindowActionItem entry;
+    entry.id = QString::fromLatin1(id);
+    entry.icon = std::move(icon);
+    entry.iconName = QString::fromLatin1(iconName);
+    entry.label = QString::fromUtf8(label);
+    entry.tooltip = entry.label;
+    entry.onPressed = std::move(run);
+    entry.motion = AppIconMotion::pop;
+    return entry;
+  };
+  model.items.push_back(item("screenshot", OcrPanelIcons::crop(), "crop", "重新截图", [this] { start(requestCapture(), "recapture"); }));
+  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(pickImage(), "pick image"); }));
+  model.items.push_back(item("clear", OcrPanelIcons::sweep(), "sweep", "清空翻译记录", [this] { clearRecords(); }));
+  ToolWindowTabActionScope::publish(this, std::move(model));
+}
+
+// --- Model picker ---
+
+std::vector<UnifiedModelCardData> TranslationWindowPage::translationModelCards() const {
+  return translationPickerCards(controller_.state(), cloudRows_);
+}
+
+void TranslationWindowPage::showPickerCards() {
+  if (picker_) picker_->setCards(translationModelCards(), ocrCards_);
+}
+
+void TranslationWindowPage::reportModelServiceUnavailable() {
+  notify(QStringLiteral("模型服务不可用，请重启应用后重试"), int(AppFeedbackTone::error));
+}
+
+QCoro::Task<void> TranslationWindowPage::refreshOcrModelPicker() {
+  const auto alive = alive_;
+  std::vector<Json> entries;
+  OcrGatewayApi* gateway = d_.ocr ? d_.ocr->gateway() : nullptr;
+  if (gateway) {
+    try {
+      QCoro::Task<std::vector<Json>> asking = common::withTimeout(gateway->models(), d_.pickerQueryLimit);
+      entries = co_await std::move(asking);
+    } catch (...) {
+      entries.clear();
+    }
+  }
+  if (!*alive || !d_.ocr) co_return;
+  OcrCloudOffer offer;
+  try {
+    QCoro::Task<std::vector<CloudOcrModelOption>> listing = d_.ocr->availableCloudModels();
+    offer.options = co_await std::move(listing);
+  } catch (...) {
+    offer.options.clear();
+  }
+  if (d_.professionalOcrReadiness) {
+    try {
+      QCoro::Task<ProfessionalOcrReadiness> reading = d_.professionalOcrReadiness();
+      const ProfessionalOcrReadiness professional = co_await std::move(reading);
+      offer.professionalReady = professional.ready;
+      offer.professionalName = professional.name;
+    } catch (...) {
+      common::debugLog("translation", QStringLiteral("professional OCR readiness unknown: ") +
+                                          common::exceptionText(std::current_exception()));
+    }
+  }
+  if (!*alive) co_return;
+  cloudOcr_ = std::move(offer);
+  ocrCards_ = buildOcrModelCards(entries, d_.ocr->state(), cloudOcr_);
+  showPickerCards();
+}
+
+QCoro::Task<void> TranslationWindowPage::refreshCloudModelPicker() {
+  TranslationGatewayApi* gateway = controller_.gateway();
+  if (!gateway) co_return;
+  const auto alive = alive_;
+  std::vector<Json> rows;
+  try {
+    QCoro::Task<std::vector<Json>> asking = common::withTimeout(gateway->cloudModels(), d_.pickerQueryLimit);
+    rows = co_await std::move(asking);
+  } catch (...) {
+    co_return;  // the rows shown stay
+  }
+  if (!*alive) co_return;
+  cloudRows_ = std::move(rows);
+  showPickerCards();
+}
+
+QCoro::Task<void> TranslationWindowPage::openModelPicker() {
+  start(refreshOcrModelPicker(), "OCR model cards");
+  start(refreshCloudModelPicker(), "cloud model rows");
+  if (!isVisible()) co_return;
+  TranslationGatewayApi* gateway = controller_.gateway();
+  const auto translationAction = [this, gateway](QCoro::Task<void> (TranslationGatewayApi::*action)(QString)) -> ModelPickerCallback {
+    return [this, gateway, action](QString id) -> QCoro::Task<void> {
+      if (gateway) return (gateway->*action)(std::move(id));
+      reportModelServiceUnavailable();
+      return []() -> QCoro::Task<void> { co_return; }();
+    };
+  };
+  OcrGatewayApi* ocrGateway = d_.ocr ? d_.ocr->gateway() : nullptr;
+  const auto ocrAction = [this, ocrGateway](QCoro::Task<void> (OcrGatewayApi::*action)(QString)) -> ModelPickerCallback {
+    return [this, ocrGateway, action](QString id) -> QCoro::Task<void> {
+      if (ocrGateway) return (ocrGateway->*action)(std::move(id));
+      reportModelServiceUnavailable();
+      return []() -> QCoro::Task<void> { co_return; }();
+    };
+  };
+  UnifiedModelPickerParams params;
+  params.scope = ModelPickerScope::translation;
+  params.cards = translationModelCards();
+  params.recognitionCards = ocrCards_;
+  params.callbacks.onSelect = [this](QString id) { return selectTranslationCard(std::move(id)); };
+  params.callbacks.onDownload = [this](QString id) { return downloadTranslationModel(std::move(id)); };
+  params.callbacks.onCancel = translationAction(&TranslationGatewayApi::cancelModelDownload);
+  params.callbacks.onRetry = translationAction(&TranslationGatewayApi::retryModelDownload);
+  params.callbacks.onUninstall = translationAction(&TranslationGatewayApi::uninstallModel);
+  params.callbacks.onDetails = [this](QString id) { return inspectTranslationCard(std::move(id)); };
+  params.recognitionCallbacks.onSelect = [this](QString id) { return selectOcrCard(std::move(id)); };
+  params.recognitionCallbacks.onDownload = ocrAction(&OcrGatewayApi::downloadModel);
+  params.recognitionCallbacks.onCancel = ocrAction(&OcrGatewayApi::cancelModelDownload);
+  params.recognitionCallbacks.onRetry = ocrAction(&OcrGatewayApi::retryModelDownload);
+  params.recognitionCallbacks.onUninstall = ocrAction(&OcrGatewayApi::uninstallModel);
+  params.recognitionCallbacks.onDetails = [this](QString id) -> QCoro::Task<void> {
+    const auto card = std::find_if(ocrCards_.begin(), ocrCards_.end(), [&id](const UnifiedModelCardData& c) { return c.cardId == id; });
+    if (card == ocrCards_.end()) throw std::runtime_error("未知 OCR 模型");
+    if (card->details) showModelPickerDetails(this, *card);
+    return []() -> QCoro::Task<void> { co_return; }();
+  };
+  picker_ = showUnifiedModelPicker(this, std::move(params));
+}
+
+QCoro::Task<void> TranslationWindowPage::downloadTranslationModel(QString modelId) {
+  controller_.markModelDownloadRequested(modelId);
+  TranslationGatewayApi* gateway = controller_.gateway();
+  if (!gateway) {
+    controller_.markModelDownloadFailed(modelId, QStringLiteral("模型服务不可用，请重启应用后重试"));
+    co_return;
+  }
+  const auto alive = alive_;
+  bool sent = true;
+  try {
+    QCoro::Task<void> download = gateway->downloadModel(modelId);
+    co_await std::move(download);
+  } catch (...) {
+    sent = false;
+  }
+  if (!sent && *alive) controller_.markModelDownloadFailed(modelId, QStringLiteral("下载请求未送达，请重试"));
+}
+
+QCoro::Task<void> TranslationWindowPage::selectTranslationCard(QString cardId) {
+  std::optional<CloudTranslationSelection> selection = cloudTranslationSelectionForCardId(cardId, cloudRows_);
+  if (!selection && cardId == QLatin1String(kSmartCloudTranslationCardId)) {
+    selection = smartCloudModelForState(controller_.state(), cloudRows_);
+    if (!selection) co_return;
+  }
+  if (!selection && cardId == QLatin1String(kFastCloudTranslationCardId)) {
+    if (!tokenHubRow(cloudRows_)) co_return;
+    QCoro::Task<void> choice = controller_.selectCloudModel(QString::fromLatin1(kTokenHubPresetId), QStringLiteral("hy-mt2-lite"),
+                                                            QStringLiteral("Hy-MT2 Lite"), TranslationMode::cloudFast);
+    co_await std::move(choice);
+    co_return;
+  }
+  if (!selection) {
+    QCoro::Task<void> choice = controller_.selectModel(cardId);
+    co_await std::move(choice);
+    co_return;
+  }
+  QCoro::Task<void> choice = controller_.selectCloudModel(selection->providerId, selection->modelId, selection->modelName);
+  co_await std::move(choice);
+}
+
+QCoro::Task<void> TranslationWindowPage::inspectTranslationCard(QString cardId) {
+  const std::vector<UnifiedModelCardData> cards = translationModelCards();
+  const auto card = std::find_if(cards.begin(), cards.end(), [&cardId](const UnifiedModelCardData& c) { return c.cardId == cardId; });
+  if (card != cards.end() && card->details) {
+    showModelPickerDetails(this, *card);
+    co_return;
+  }
+  if (const auto spec = TranslationModelCatalog::specForModelId(cardId)) {
+    QFuture<std::optional<bool>> closing = showTranslationCapabilitiesDialog(this, *spec);
+    co_await closing;
+  }
+}
+
+QCoro::Task<void> TranslationWindowPage::selectOcrCard(QString cardId) {
+  const auto card = std::find_if(ocrCards_.begin(), ocrCards_.end(), [&cardId](const UnifiedModelCardData& c) { return c.cardId == cardId; });
+  if (card == ocrCards_.end() || !d_.ocr) throw std::runtime_error("未知 OCR 模型");
+  OcrController& ocr = *d_.ocr;
+  if (card->cloud) {
+    if (cardId == QLatin1String(kProfessionalOcrCardId)) {
+      QCoro::Task<void> choice = ocr.selectCloudModel(QStringLiteral("tencent-cloud-professional-cn"), QStringLiteral("GeneralAccurateOCR"),
+                                                      QStringLiteral("腾讯云专业 OCR"), false, OcrCloudTier::professional);
+      co_await std::move(choice);
+      co_return;
+    }
+    for (const CloudOcrModelOption& option : cloudOcr_.options) {
+      if (cloudOcrModelCardId(option.providerId, option.cloudModelId) != cardId) continue;
+      QCoro::Task<void> choice = ocr.selectCloudModel(option.providerId, option.cloudModelId, option.label, false);
+      co_await std::move(choice);
+      co_return;
+    }
+    co_return;
+  }
+  if (!card->selectionKey) throw std::runtime_error("未知 OCR 模型");
+  const QString selection = *card->selectionKey;
+  ocr.selectModel(selection);
+  const auto alive = alive_;
+  if (OcrGatewayApi* gateway = ocr.gateway()) {
+    QCoro::Task<void> stored = gateway->selectModel(selection);
+    co_await std::move(stored);
+  }
+  if (!*alive) co_return;
+  co_await refreshOcrModelPicker();
+}
+
+}  // namespace app

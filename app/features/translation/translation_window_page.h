@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QFuture>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/history/history_save_client.h"
+#include "app/features/ocr/ocr_crop_file.h"
+#include "app/features/ocr/ocr_image_crop_geometry.h"
+#include "app/features/ocr/ocr_model_cards.h"
+#include "app/features/ocr/professional_ocr_readiness.h"
+#include "app/features/translation/translation_history_saver.h"
+#include "app/features/translation/translation_state.h"
+#include "app/shared/widgets/model_picker/unified_model_card_data.h"
+#include "app/shared/widgets/model_picker/unified_model_picker.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+class AiAgentVisualTranslationHub;
+class OcrController;
+class OcrImagePane;
+class TranslationController;
+class TranslationResultPane;
+
+// What the tab remembers while the group window builds its page again (a tab switch, a moved
+// group): the history switch and saves, and the keys that make saves and reports happen once.
+struct TranslationPageMemory {
+  TranslationPageMemory(MainWindowMessageSender send, const common::Clock& clock) : saver(std::move(send), clock) {}
+  TranslationHistorySaver saver;
+  bool historyEnabled = false;
+  std::optional<QString> seenStateHistory;
+  std::optional<QString> lastHistorySaveKey;
+  std::optional<QString> lastRenderedReportKey;
+  std::optional<QString> lastRecommendationKey;
+  std::set<QString> temporaryInputs;  // crops and picked copies written and not removed yet
+};
+
+struct TranslationWindowPageDependencies {
+  TranslationController* controller = nullptr;
+  // The window's OCR controller, shared with its OCR tab: the picker's "识别" cards. None: that tab
+  // shows no cards.
+  OcrController* ocr = nullptr;
+  // Enveloped calls to the main window: history saves and the agent's result.
+  MainWindowMessageSender send;
+  // The image the user picks for "选择图片"; none when cancelled.
+  std::function<QCoro::Task<std::optional<QString>>()> pickImage;
+  // Whether the professional cloud OCR service is configured; none: it is not.
+  std::function<QCoro::Task<ProfessionalOcrReadiness>()> professionalOcrReadiness;
+  // Where this window's agent waits for translation results; a failed hand-off fails its wait.
+  AiAgentVisualTranslationHub* visualTranslation = nullptr;
+  // Runs a callback after the next frame; by default on the next turn of the event loop.
+  std::function<void(std::function<void()>)> afterFrame;
+  const common::Clock* clock = &common::systemClock();
+  std::chrono::milliseconds longTextPromptDelay{20000};
+  std::chrono::milliseconds pickerQueryLimit{800};
+  // The tab's memory; none: the page keeps its own.
+  std::shared_ptr<TranslationPageMemory> memory;
+};
+
+// The translation tab: the input image on the left (46 parts), the source text over its
+// translation on the right (54 parts). It keeps view state only: zoom and crop, the history switch
+// and the keys that make notices, reports and saves happen once.
+class TranslationWindowPage : public QWidget {
+  Q_OBJECT
+ public:
+  // Below this height inside the frame's margin the page is compact.
+  static constexpr int kCompactHeight = 230;
+  static constexpr int kMargin = 12;
+
+  TranslationWindowPage(TranslationWindowPageDependencies dependencies, QWidget* parent = nullptr);
+  ~TranslationWindowPage() override;
+
+  OcrImagePane* imagePane() const { return imagePane_; }
+  TranslationResultPane* resultPane() const { return resultPane_; }
+  UnifiedModelPicker* openPicker() const { return picker_; }
+  const std::vector<UnifiedModelCardData>& ocrModelCards() const { return ocrCards_; }
+  const std::vector<common::Json>& cloudModelRows() const { return cloudRows_; }
+  std::vector<UnifiedModelCardData> translationModelCards() const;
+  bool compact() const { return height() - 2 * kMargin < kCompactHeight; }
+  bool historyEnabled() const { return m_->historyEnabled; }
+  bool cropping() const { return cropping_; }
+  const std::optional<QRectF>& cropSelection() const { return cropSelection_; }
+  OcrZoomMode zoomMode() const { return zoomMode_; }
+  double zoomScale() const { return zoomScale_; }
+  const std::optional<HistoryToolContext>& historyContext() const { return m_->saver.context(); }
+
+  // The page's actions (also what its controls and the action bar call).
+  void setCropping(bool on);
+  void setCropSelection(QRectF rect);
+  void setZoom(double scale);
+  QCoro::Task<void> confirmCrop();
+  QCoro::Task<void> restoreOriginal();
+  QCoro::Task<void> pickImage();
+  // A file dropped on the page or a picture pasted into it becomes the input, as a picked one does.
+  QCoro::Task<void> takeImageFile(QString path);
+  QCoro::Task<void> pasteImage(QImage image);
+  QCoro::Task<void> requestCapture();
+  void clearRecords();
+  void copy();
+  QCoro::Task<void> sendToAi();
+  QCoro::Task<void> toggleHistory();
+  QCoro::Task<void> openModelPicker();
+  QCoro::Task<void> refreshOcrModelPicker();
+  QCoro::Task<void> refreshCloudModelPicker();
+  QCoro::Task<void> selectTranslationCard(QString cardId);
+  QCoro::Task<void> selectOcrCard(QString cardId);
+  QCoro::Task<void> inspectTranslationCard(QString cardId);
+
+ signals:
+  // After each build: the panes show the controller's current state.
+  void built();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void onStateChanged(const TranslationState& previous, const TranslationState& next);
+  void build();
+  void resetImageTools();
+  void later(std::function<void()> run);
+  void start(QCoro::Task<void> task, const char* what);
+  void notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration = std::nullopt,
+              QString actionLabel = {}, std::function<void()> onAction = {});
+  void publishActions();
+  void showPickerCards();
+  void reportModelServiceUnavailable();
+  QCoro::Task<void> acceptStagedImage(QFuture<OcrPickedImage> staging);
+
+  // History.
+  void adoptStateHistory(const TranslationState& state);
+  QString historySaveKey(const TranslationState& state) const;
+  QCoro::Task<void> saveHistory();
+  void releaseTemporaryInputs();
+
+  // Prompts, notices and reports that follow a build.
+  void scheduleLongTextPrompt(const TranslationState& state);
+  QCoro::Task<void> offerRegularModelForLongText();
+  void scheduleProgressiveRecommendation(const TranslationState& state);
+  void scheduleTranslationRendered(const TranslationState& state);
+  QCoro::Task<void> sendAgentTranslationResult(QString agentRequestId);
+
+  // Picker actions.
+  QCoro::Task<void> downloadTranslationModel(QString modelId);
+
+  TranslationWindowPageDependencies d_;
+  TranslationController& controller_;
+  OcrImagePane* imagePane_;
+  TranslationResultPane* resultPane_;
+  QPointer<UnifiedModelPicker> picker_;
+  std::vector<UnifiedModelCardData> ocrCards_;
+  std::vector<common::Json> cloudRows_;
+  OcrCloudOffer cloudOcr_;
+  OcrZoomMode zoomMode_ = OcrZoomMode::fit;
+  double zoomScale_ = 1.0;
+  bool cropping_ = false;
+  std::optional<QRectF> cropSelection_;
+  std::shared_ptr<TranslationPageMemory> m_;
+  QTimer longTextPromptTimer_;
+  std::optional<QString> longTextPromptKey_;
+  bool longTextPromptOpen_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#include "tools/ui_shots/translation_shots.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "app/core/ai_gateway/testing/gateway_test_support.h"
+#include "app/core/translation/translation_model_catalog.h"
+#include "app/features/settings/page_test_support.h"
+#include "app/features/translation/translation_capabilities_dialog.h"
+#include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_test_gateway.h"
+#include "app/features/translation/translation_window_page.h"
+#include "app/shared/theme/qt_app_theme.h"
+#include "app/shared/widgets/app_modal_route.h"
+#include "common/wait_for_task.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+QString look(bool dark) { return dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+
+void closeAll(QWidget* window) {
+  for (AppModalRoute* route : AppModalRoute::openRoutes(window)) route->close();
+  testing::PageWindow::settle();
+}
+
+QString drawPicture(const QTemporaryDir& folder) {
+  QImage picture(640, 200, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(32);
+  painter.setFont(font);
+  painter.drawText(24, 56, QStringLiteral("季度报告"));
+  painter.drawText(24, 148, QStringLiteral("第二行 2026"));
+  painter.end();
+  const QString path = folder.filePath("picture.png");
+  picture.save(path);
+  return path;
+}
+
+}  // namespace
+
+void translationShots(const std::function<void(QWidget*, const QString&)>& save) {
+  QTemporaryDir folder;
+  const QString path = drawPicture(folder);
+  for (bool dark : {false, true}) {
+    testing::ScriptedMainWindow main;
+    main.installDefaults();
+    main.registry.add(QStringLiteral("ocr.recognizeRequested"),
+                      MessageRegistry::replyWith(Json{{"ok", true}, {"text", "季度报告\n第二行 2026"}}));
+    main.models.push_back(Json{{"modelId", "translation/translategemma-4b-q4-k-m"}, {"installed", false},
+                               {"downloadState", "downloading"}, {"progress", 0.42}, {"remainingSeconds", 12}});
+    ai::testing::MemoryKeys keys;
+    TranslationGateway gateway(main.call(), &keys);
+    TranslationControllerDependencies c;
+    c.gateway = &gateway;
+    TranslationController controller(std::move(c));
+    common::waitForTask(controller.initialized());
+    TranslationWindowPageDependencies d;
+    d.controller = &controller;
+    auto window = std::make_unique<testing::PageWindow>(new TranslationWindowPage(std::move(d)), QSize(820, 440), dark);
+    applyQtTheme(window->window.get(), window->window.env->theme());
+    ToolInput input;
+    input.assetId = "picture";
+    input.kind = ToolInputKind::screenshot;
+    input.path = path;
+    input.revision = 1;
+    input.width = 640;
+    input.height = 200;
+    common::waitForTask(controller.acceptInput(input));
+    common::waitForTask(controller.translate());
+    testing::settle(200);
+    save(window->window.get(), "translation-result-" + look(dark) + ".png");
+
+    auto* page = window->feedback->findChild<TranslationWindowPage*>();
+    window->window->resize(820, 240);
+    window->feedback->resize(820, 240);
+    testing::settle(100);
+    save(window->window.get(), "translation-compact-" + look(dark) + ".png");
+    window->window->resize(820, 440);
+    window->feedback->resize(820, 440);
+    testing::settle(100);
+
+    common::waitForTask(page->openModelPicker());
+    testing::settle(200);
+    save(window->window.get(), "translation-model-picker-" + look(dark) + ".png");
+    closeAll(window->window.get());
+    showTranslationCapabilitiesDialog(page, *TranslationModelCatalog::specForModelId("translation/hy-mt2-7b-q4"));
+    testing::settle(200);
+    save(window->window.get(), "translation-capabilities-" + look(dark) + ".png");
+    closeAll(window->window.get());
+  }
+}
+
+}  // namespace app
