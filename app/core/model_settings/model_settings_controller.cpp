@@ -1,5 +1,7 @@
 #include "app/core/model_settings/model_settings_controller.h"
 
+#include <array>
+
 #include <QFileInfo>
 #include <QPointer>
 
@@ -16,6 +18,8 @@
 
 namespace app {
 namespace {
+
+constexpr std::array<ModelGroup, 3> kGroups{ModelGroup::ocr, ModelGroup::search, ModelGroup::translation};
 
 const QString kSemanticMeta = QStringLiteral("multilingual-e5-small int8 · 约 118 MB · Apache-2.0");
 
@@ -115,7 +119,7 @@ OcrModelSettings& ModelSettingsController::rows(ModelGroup group) {
 }
 
 void ModelSettingsController::rebuildRows() {
-  for (ModelGroup group : {ModelGroup::ocr, ModelGroup::search, ModelGroup::translation}) {
+  for (ModelGroup group : kGroups) {
     std::vector<ModelItem> items;
     for (const Descriptor& descriptor : descriptors_) {
       if (descriptor.group != group) continue;
@@ -171,7 +175,8 @@ QCoro::Task<void> ModelSettingsController::refreshAll() {
   publish();
   try {
     QString pendingKey = QString::fromLatin1(kModelsPendingRootPathKey);
-    const QString pending = (co_await prefs_.getString(std::move(pendingKey))).value_or(QString()).trimmed();
+    const std::optional<QString> storedPending = co_await prefs_.getString(std::move(pendingKey));
+    const QString pending = storedPending.value_or(QString()).trimmed();
     if (!self) co_return;
     const ModelRootMigrationStatusSnapshot migration =
         co_await readModelRootMigrationStatus(prefs_.store(), applicationSupportDirectory_);
@@ -201,10 +206,10 @@ QCoro::Task<void> ModelSettingsController::refreshInstallStates() {
   if (!self) co_return;
   state_.installStateCacheUnreadable = cache_.unreadable();
   if (trusted)
-    for (ModelGroup group : {ModelGroup::ocr, ModelGroup::search, ModelGroup::translation})
+    for (ModelGroup group : kGroups)
       rows(group).showCachedVersions(cache_.versions());
   std::map<QString, QString> installed;
-  for (ModelGroup group : {ModelGroup::ocr, ModelGroup::search, ModelGroup::translation}) {
+  for (ModelGroup group : kGroups) {
     const std::map<QString, ModelInstallSnapshot> snapshots = co_await rows(group).refresh();
     if (!self) co_return;
     for (const auto& [id, snapshot] : snapshots)
@@ -215,7 +220,10 @@ QCoro::Task<void> ModelSettingsController::refreshInstallStates() {
 }
 
 QCoro::Task<void> ModelSettingsController::cacheInstallChange(LocalModelManifest manifest, bool installed) {
-  co_await cache_.set(rootPath(), manifest.id, installed ? std::optional(manifest.modelVersion) : std::nullopt);
+  QString root = rootPath();
+  std::optional<QString> version;
+  if (installed) version = manifest.modelVersion;
+  co_await cache_.set(std::move(root), manifest.id, std::move(version));
 }
 
 QCoro::Task<void> ModelSettingsController::install(ModelGroup group, QString modelId) {
@@ -223,7 +231,7 @@ QCoro::Task<void> ModelSettingsController::install(ModelGroup group, QString mod
 }
 
 QCoro::Task<void> ModelSettingsController::cancel(QString modelId) {
-  for (ModelGroup group : {ModelGroup::ocr, ModelGroup::search, ModelGroup::translation}) co_await rows(group).cancel(modelId);
+  for (ModelGroup group : kGroups) co_await rows(group).cancel(modelId);
 }
 
 QCoro::Task<void> ModelSettingsController::uninstall(ModelGroup group, QString modelId) {

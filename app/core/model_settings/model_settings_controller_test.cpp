@@ -183,16 +183,16 @@ TEST_F(ModelSettingsControllerTest, TheInstallStateCacheIsUsedOnlyForItsRootAndV
   };
   const Json good{{"state", "installed"}, {"version", "v1"}};
   const std::vector<Case> cases{
-      {"no schema is still used", {{"root", rootText}, {"models", {{"a", good}}}}, true, {{"a", "v1"}}},
-      {"another root", {{"schema", 1}, {"root", "/elsewhere"}, {"models", {{"a", good}}}}, false, {}},
+      {"no schema is still used", Json{{"root", rootText}, {"models", {{"a", good}}}}, true, {{"a", "v1"}}},
+      {"another root", Json{{"schema", 1}, {"root", "/elsewhere"}, {"models", {{"a", good}}}}, false, {}},
       {"entries that are not installed or carry no text version",
-       {{"schema", 1},
+       Json{{"schema", 1},
         {"root", rootText},
         {"models",
-         {{"a", {{"state", "failed"}, {"version", "v1"}}}, {"b", {{"state", "installed"}, {"version", 3}}}, {"c", good}}}}},
+         {{"a", {{"state", "failed"}, {"version", "v1"}}}, {"b", {{"state", "installed"}, {"version", 3}}}, {"c", good}}}},
        true,
        {{"c", "v1"}}},
-      {"models not an object", {{"root", rootText}, {"models", Json::array()}}, false, {}},
+      {"models not an object", Json{{"root", rootText}, {"models", Json::array()}}, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,7 +206,8 @@ TEST_F(ModelSettingsControllerTest, TheInstallStateCacheIsUsedOnlyForItsRootAndV
       QString::fromStdString(Json{{"root", rootText}, {"models", {{kOcr.toStdString(), good}}}}.dump()));
   ModelSettingsController& rows = controller();
   bool sawInstalled = false;
-  QObject::connect(&rows, &ModelSettingsController::stateChanged,
+  QObject guard;
+  QObject::connect(&rows, &ModelSettingsController::stateChanged, &guard,
                    [&](const ModelSettingsState& state) { sawInstalled |= state.ocrModels[0].status == ModelStatus::installed; });
   waitForTask(rows.initialRefresh());
   EXPECT_FALSE(sawInstalled);

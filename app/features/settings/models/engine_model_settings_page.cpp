@@ -155,8 +155,8 @@ QWidget* EngineModelSettingsPage::groupSection(const QString& title, ModelGroup 
     TranslationProfileBadge* badge = nullptr;
     if (group == ModelGroup::translation) {
       if (const auto spec = TranslationModelCatalog::specForModelId(item.id)) {
-        badge = new TranslationProfileBadge(spec->profile(), [this, spec = *spec] {
-          showTranslationCapabilitiesDialog(this, spec);
+        badge = new TranslationProfileBadge(spec->profile(), [this, shown = *spec] {
+          showTranslationCapabilitiesDialog(this, shown);
         });
       }
     }
@@ -186,10 +186,12 @@ ModelRowActions EngineModelSettingsPage::actionsFor(ModelGroup group, const Mode
 
 QCoro::Task<void> EngineModelSettingsPage::confirmUninstall(ModelGroup group, ModelItem item) {
   QPointer<EngineModelSettingsPage> self(this);
-  const bool confirmed =
-      co_await showAppConfirmDialog(this, QStringLiteral("卸载"),
-                                    QStringLiteral("确定卸载“%1”吗？卸载后需要重新下载才能使用。").arg(item.name),
-                                    QStringLiteral("卸载模型"), {.destructive = true});
+  const QString confirmLabel = QStringLiteral("卸载");
+  const QString message = QStringLiteral("确定卸载“%1”吗？卸载后需要重新下载才能使用。").arg(item.name);
+  const QString title = QStringLiteral("卸载模型");
+  const AppConfirmOptions options{.destructive = true};
+  QFuture<bool> answer = showAppConfirmDialog(this, confirmLabel, message, title, options);
+  const bool confirmed = co_await answer;
   if (!confirmed || !self) co_return;
   try {
     co_await controller_.uninstall(group, item.id);

@@ -196,7 +196,8 @@ TEST_F(EngineModelSettingsPageTest, DownloadCancelAndRemovalFollowTheRow) {
 
   // The download ends installed, passing "finalizing" on the way.
   bool sawFinalizing = false;
-  QObject::connect(controller.get(), &ModelSettingsController::stateChanged, [&](const ModelSettingsState& state) {
+  QObject guard;
+  QObject::connect(controller.get(), &ModelSettingsController::stateChanged, &guard, [&](const ModelSettingsState& state) {
     sawFinalizing |= state.ocrModels[0].status == ModelStatus::finalizing;
   });
   press(kOcr, "下载");

@@ -16,8 +16,9 @@ namespace app {
 
 QStringList translationCapabilityLines(const TranslationModelSpec& spec) {
   const TranslationModelPresentation presentation = TranslationModelPresentation::forModelId(spec.modelId());
+  const TranslationModelCapabilities capabilities = spec.capabilities();
   QStringList languages;
-  for (const TranslationLanguageOption& option : spec.capabilities().languages()) languages << option.label;
+  for (const TranslationLanguageOption& option : capabilities.languages()) languages << option.label;
   return {presentation.description, presentation.scenario,
           QStringLiteral("支持语言（%1）：").arg(languages.size()) + languages.join(QStringLiteral("、"))};
 }

@@ -1,5 +1,7 @@
 #include "app/features/settings/models/translation_profile_badge.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
