@@ -311,7 +311,7 @@ void MainWindowServicesInBuild::startTranslationModelRows(ToolWindowCoordinator&
                                    {.rows = [rows] { return rows->snapshot(); },
                                     .install = [rows](QString id) { return rows->install(std::move(id)); },
                                     .cancel = [rows](QString id) { return rows->cancel(std::move(id)); },
-                                    .uninstall = [rows](QString id) { return rows->uninstall(std::move(id)); }});
+                                    .uninstall = [rows](QString id) { return rows->uninstallForRequest(std::move(id)); }});
 }
 
 QCoro::Task<void> MainWindowServicesInBuild::startBackgroundOcr() {

@@ -15,6 +15,7 @@
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/models/testdata/loopback_http_server.h"
+#include "app/core/window/channel_error.h"
 #include "common/crypto.h"
 #include "common/json.h"
 #include "common/wait_for_task.h"
@@ -251,6 +252,14 @@ TEST_F(ModelSettingsControllerTest, InstallShowsProgressAndFinalizingThenTheCach
   EXPECT_EQ(ocrRow().errorCode, "modelInUse");
   EXPECT_EQ(ocrRow().errorMessage, "模型正在使用中，暂时无法卸载。");
   EXPECT_TRUE(ocrRow().effectiveInstalled());
+  // A tool window that asks is answered with the code.
+  try {
+    waitForTask(next.rows(ModelGroup::ocr).uninstallForRequest(kOcr));
+    ADD_FAILURE() << "a leased model was reported removed";
+  } catch (const ChannelError& e) {
+    EXPECT_EQ(e.code(), "MODEL_IN_USE");
+    EXPECT_EQ(e.message(), "模型正在使用中，暂时无法卸载。");
+  }
   lease.release();
   waitForTask(next.uninstall(ModelGroup::ocr, kOcr));
   EXPECT_EQ(ocrRow().status, ModelStatus::notInstalled);

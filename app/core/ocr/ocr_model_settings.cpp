@@ -7,6 +7,7 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/ocr/ocr_pipeline_settings.h"
+#include "app/core/window/channel_error.h"
 #include "common/log.h"
 
 namespace app {
@@ -319,6 +320,13 @@ QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
   const bool removed = finished.status == Status::notInstalled;
   co_await updateAndWait(std::move(finished));
   if (removed) co_await tellInstallChanged(manifest, false);
+}
+
+QCoro::Task<void> OcrModelSettings::uninstallForRequest(QString modelId) {
+  co_await uninstall(modelId);
+  const Row& entry = row(modelId);
+  if (entry.status == Status::failed && entry.errorCode == QStringLiteral("modelInUse"))
+    throw ChannelError(ModelInUseException::code(), entry.errorMessage.value_or(QString()));
 }
 
 }  // namespace app

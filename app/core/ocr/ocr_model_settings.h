@@ -77,6 +77,9 @@ class OcrModelSettings {
   // Fails "模型不存在，请刷新列表后重试。" for an unknown model and "模型下载尚未完成，暂时无法卸载。"
   // while it downloads; any other problem ends in the row.
   QCoro::Task<void> uninstall(QString modelId);
+  // The removal a tool window asks for: as uninstall, and a model in use also fails with
+  // ChannelError MODEL_IN_USE, so that the asking window learns why the model stays.
+  QCoro::Task<void> uninstallForRequest(QString modelId);
 
   // The remaining seconds of a download at `progress` after `elapsedMs`.
   static int remainingSeconds(double progress, qint64 elapsedMs);
