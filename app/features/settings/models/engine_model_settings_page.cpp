@@ -36,9 +36,7 @@ const std::vector<std::pair<ModelDownloadSource, QString>>& sourceTabsOrder() {
 }
 
 TextBlock* sectionTitle(const QString& text) {
-  auto* title = new TextBlock(text, appFont(13, 600), [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.secondary); });
-  title->setContentsMargins(4, 8, 4, 0);
-  return title;
+  return new TextBlock(text, appFont(13, 600), [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.secondary); });
 }
 
 }  // namespace
@@ -110,10 +108,22 @@ QWidget* EngineModelSettingsPage::downloadSection(const ModelSettingsState& stat
   };
   sourceTabs_ = new SegmentedTabs(std::move(tabs));
   auto* sourceRow = new SettingsRow({QStringLiteral("下载源"), QString(), SettingsIcons::globe(), AppIconMotion::none, true}, sourceTabs_);
-  rootRow_ = new SettingsRow({QStringLiteral("模型与引擎保存位置"), modelsRootSubtitle(state), SettingsIcons::folder()},
-                             rootButtonsFor(state));
-  if (TextBlock* subtitle = rootRow_->subtitleText()) subtitle->setWrap(true);
-  return new SettingsSection({sourceRow, rootRow_});
+  // The paths may be long: the subtitle wraps under the title, the buttons sit below it.
+  rootRow_ = new SettingsRow({QStringLiteral("模型与引擎保存位置"), QString(), SettingsIcons::folder()}, nullptr);
+  rootSubtitle_ = new TextBlock(modelsRootSubtitle(state), appFont(12),
+                                [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.secondary); });
+  rootSubtitle_->setWrap(true);
+  auto* rootBox = new QWidget;
+  auto* rootLayout = new QVBoxLayout(rootBox);
+  rootLayout->setContentsMargins(0, 0, 0, 12);
+  rootLayout->setSpacing(8);
+  rootLayout->addWidget(rootRow_);
+  auto* subtitleLine = new QHBoxLayout;
+  subtitleLine->setContentsMargins(48, 0, 0, 0);  // under the title, past the icon tile
+  subtitleLine->addWidget(rootSubtitle_);
+  rootLayout->addLayout(subtitleLine);
+  rootLayout->addWidget(rootButtonsFor(state), 0, Qt::AlignRight);
+  return new SettingsSection({sourceRow, rootBox});
 }
 
 QWidget* EngineModelSettingsPage::rootButtonsFor(const ModelSettingsState& state) {
@@ -224,6 +234,8 @@ ModelListRow* EngineModelSettingsPage::row(const QString& id) const {
 }
 
 QList<ModelListRow*> EngineModelSettingsPage::rows() const { return rows_; }
+
+QString EngineModelSettingsPage::rootSubtitle() const { return rootSubtitle_ ? rootSubtitle_->text() : QString(); }
 
 QString EngineModelSettingsPage::statusText() const { return status_ && !status_->isHidden() ? status_->text() : QString(); }
 

@@ -37,6 +37,7 @@ class EngineModelSettingsPage : public QWidget {
   QList<ModelListRow*> rows() const;
   SegmentedTabs* sourceTabs() const { return sourceTabs_; }
   SettingsRow* rootRow() const { return rootRow_; }
+  QString rootSubtitle() const;
   QList<SettingsActionButton*> rootButtons() const { return rootButtons_; }
   // The page's own line about the state: an unreadable install-state cache or a failed refresh.
   QString statusText() const;
@@ -62,6 +63,7 @@ class EngineModelSettingsPage : public QWidget {
   TextBlock* status_ = nullptr;
   SegmentedTabs* sourceTabs_ = nullptr;
   SettingsRow* rootRow_ = nullptr;
+  TextBlock* rootSubtitle_ = nullptr;
   QList<SettingsActionButton*> rootButtons_;
   QList<ModelListRow*> rows_;
   int emptyGroups_ = 0;

@@ -274,7 +274,7 @@ TEST_F(EngineModelSettingsPageTest, ChangingTheRootShowsItsNoticesAndThePendingF
   }
   PageWindow::settle();
   EXPECT_EQ(stored("models.pendingRootPath"), empty.path());
-  EXPECT_EQ(page->rootRow()->subtitleText()->text(),
+  EXPECT_EQ(page->rootSubtitle(),
             "当前：" + QDir(root).absolutePath() + "\n待切换：" + empty.path() + "\n重启后自动迁移现有模型，无需重新下载。");
   EXPECT_EQ(rootButtons(), (QStringList{"取消", "更改"}));
   click(page->rootButtons().first());
