@@ -60,7 +60,8 @@ QCoro::Task<void> ModelInstallStateCache::replace(QString root, std::map<QString
 }
 
 QCoro::Task<void> ModelInstallStateCache::set(QString root, QString modelId, std::optional<QString> version) {
-  co_await load(root);
+  QCoro::Task<bool> loading = load(root);
+  co_await std::move(loading);
   if (version) versions_[modelId] = *version;
   else versions_.erase(modelId);
   co_await write();

@@ -178,8 +178,9 @@ QCoro::Task<void> ModelSettingsController::refreshAll() {
     const std::optional<QString> storedPending = co_await prefs_.getString(std::move(pendingKey));
     const QString pending = storedPending.value_or(QString()).trimmed();
     if (!self) co_return;
-    const ModelRootMigrationStatusSnapshot migration =
-        co_await readModelRootMigrationStatus(prefs_.store(), applicationSupportDirectory_);
+    QCoro::Task<ModelRootMigrationStatusSnapshot> reading =
+        readModelRootMigrationStatus(prefs_.store(), applicationSupportDirectory_);
+    const ModelRootMigrationStatusSnapshot migration = co_await std::move(reading);
     if (!self) co_return;
     state_.modelsRootPath = rootPath();
     if (!pending.isEmpty()) state_.pendingModelsRootPath = pending;
@@ -202,7 +203,8 @@ QCoro::Task<void> ModelSettingsController::refreshAll() {
 QCoro::Task<void> ModelSettingsController::refreshInstallStates() {
   QPointer<ModelSettingsController> self(this);
   const QString root = rootPath();
-  const bool trusted = co_await cache_.load(root);
+  QCoro::Task<bool> loading = cache_.load(root);
+  const bool trusted = co_await std::move(loading);
   if (!self) co_return;
   state_.installStateCacheUnreadable = cache_.unreadable();
   if (trusted)
@@ -216,14 +218,16 @@ QCoro::Task<void> ModelSettingsController::refreshInstallStates() {
       if (snapshot.state == ModelInstallState::installed && snapshot.version && !snapshot.version->isEmpty())
         installed[id] = *snapshot.version;
   }
-  co_await cache_.replace(root, std::move(installed));
+  QCoro::Task<void> saving = cache_.replace(root, std::move(installed));
+  co_await std::move(saving);
 }
 
 QCoro::Task<void> ModelSettingsController::cacheInstallChange(LocalModelManifest manifest, bool installed) {
   QString root = rootPath();
   std::optional<QString> version;
   if (installed) version = manifest.modelVersion;
-  co_await cache_.set(std::move(root), manifest.id, std::move(version));
+  QCoro::Task<void> saving = cache_.set(std::move(root), manifest.id, std::move(version));
+  co_await std::move(saving);
 }
 
 QCoro::Task<void> ModelSettingsController::install(ModelGroup group, QString modelId) {
@@ -231,7 +235,10 @@ QCoro::Task<void> ModelSettingsController::install(ModelGroup group, QString mod
 }
 
 QCoro::Task<void> ModelSettingsController::cancel(QString modelId) {
-  for (ModelGroup group : kGroups) co_await rows(group).cancel(modelId);
+  for (ModelGroup group : kGroups) {
+    QCoro::Task<void> cancelling = rows(group).cancel(modelId);
+    co_await std::move(cancelling);
+  }
 }
 
 QCoro::Task<void> ModelSettingsController::uninstall(ModelGroup group, QString modelId) {
@@ -267,15 +274,18 @@ QCoro::Task<bool> ModelSettingsController::setModelsRootPath(QString path) {
   const QString current = rootPath();
   if (samePath(chosen, current)) {
     QString rootKey = QString::fromLatin1(kModelsRootPathKey);
-    co_await prefs_.setStringChecked(std::move(rootKey), chosen);
+    QCoro::Task<void> writing = prefs_.setStringChecked(std::move(rootKey), chosen);
+    co_await std::move(writing);
     QString pendingKey = QString::fromLatin1(kModelsPendingRootPathKey);
     co_await prefs_.removeChecked(std::move(pendingKey));
     if (self) applyRootChange(std::nullopt, ModelRootMigrationStatus::idle);
     co_return true;
   }
-  co_await ModelRootMigrationManager::validatePaths(current, chosen);
+  QCoro::Task<void> dryRun = ModelRootMigrationManager::validatePaths(current, chosen);
+  co_await std::move(dryRun);
   QString pendingKey = QString::fromLatin1(kModelsPendingRootPathKey);
-  co_await prefs_.setStringChecked(std::move(pendingKey), chosen);
+  QCoro::Task<void> writing = prefs_.setStringChecked(std::move(pendingKey), chosen);
+  co_await std::move(writing);
   if (self) applyRootChange(chosen, ModelRootMigrationStatus::pending);
   co_return true;
 }
@@ -294,7 +304,8 @@ QCoro::Task<void> ModelSettingsController::retryModelsRootMigration() {
       const QString pending = state_.pendingModelsRootPath.value_or(QString());
       if (pending.isEmpty()) co_return;
       QString pendingKey = QString::fromLatin1(kModelsPendingRootPathKey);
-      co_await prefs_.setStringChecked(std::move(pendingKey), pending);
+      QCoro::Task<void> writing = prefs_.setStringChecked(std::move(pendingKey), pending);
+      co_await std::move(writing);
       if (self) applyRootChange(pending, ModelRootMigrationStatus::pending);
       co_return;
     }

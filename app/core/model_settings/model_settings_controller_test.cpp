@@ -69,8 +69,9 @@ class ModelSettingsControllerTest : public ::testing::Test {
     options.timeouts.receive = 10s;
     downloads = std::make_unique<ModelDownloadManager>(tables, verifier, options);
   }
+  // Ids made at run time, as the built-in manifests make theirs: a copy destroyed twice shows.
   LocalModelManifest ocrManifest(const QString& digest) const {
-    return {kOcr, "v-test", {{server.url("/model.onnx"), digest, model.size(), "det.onnx", {}}}, "MIT", {"ocr"}};
+    return {QString::fromLatin1(kOcr.toLatin1()), "v-test", {{server.url("/model.onnx"), digest, model.size(), "det.onnx", {}}}, "MIT", {"ocr"}};
   }
   LocalModelManifest searchManifest() const {
     return {kSearch, "v2", {{server.url("/none.onnx"), QString(64, 'a'), 4, "model.onnx", {}}}, "MIT", {"semantic-search"}};

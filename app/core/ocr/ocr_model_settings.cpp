@@ -110,7 +110,8 @@ QCoro::Task<std::map<QString, ModelInstallSnapshot>> OcrModelSettings::refresh()
   for (const LocalModelManifest& manifest : manifests_) {
     ModelInstallSnapshot snapshot;
     try {
-      snapshot = co_await registry_.inspectFast(manifest);
+      QCoro::Task<ModelInstallSnapshot> inspecting = registry_.inspectFast(manifest);
+      snapshot = co_await std::move(inspecting);
     } catch (const std::exception& e) {
       common::debugLog("ocr-models", QStringLiteral("inspection of %1 failed: %2").arg(manifest.id, QString::fromUtf8(e.what())));
       continue;
@@ -154,7 +155,8 @@ void OcrModelSettings::showCachedVersions(const std::map<QString, QString>& vers
 QCoro::Task<void> OcrModelSettings::tellInstallChanged(const LocalModelManifest& manifest, bool installed) {
   if (!onInstallChanged_) co_return;
   try {
-    co_await onInstallChanged_(manifest, installed);
+    QCoro::Task<void> telling = onInstallChanged_(manifest, installed);
+    co_await std::move(telling);
   } catch (const std::exception& e) {
     // Only the quick display of the next start depends on it; the files are what counts.
     common::debugLog("model-uninstall", QStringLiteral("install-state cache update failed: ") + QString::fromUtf8(e.what()));
@@ -224,7 +226,8 @@ QCoro::Task<void> OcrModelSettings::install(QString modelId) {
   Completion<bool> done;
   installs_.emplace(modelId, done);
   LocalModelManifest copy = *manifest;
-  co_await runInstall(std::move(copy), done);
+  QCoro::Task<void> installing = runInstall(std::move(copy), done);
+  co_await std::move(installing);
 }
 
 void OcrModelSettings::showProgress(const QString& modelId, double progress) {
@@ -256,8 +259,12 @@ QCoro::Task<void> OcrModelSettings::runInstall(LocalModelManifest manifest, Comp
     std::optional<QString> source;
     if (downloadSource_) source = co_await downloadSource_();
     const QString folder = registry_.modelDir(id);
-    co_await downloads_.install(cancel, manifest, folder, [this, id](double p) { showProgress(id, p); }, source);
-    const ModelInstallSnapshot snapshot = co_await registry_.inspectFast(manifest);
+    // Named first: a lambda or copy inside the awaited call is destroyed twice by GCC 12.
+    ModelDownloadManager::ProgressCallback onProgress = [this, id](double p) { showProgress(id, p); };
+    QCoro::Task<QString> installing = downloads_.install(cancel, manifest, folder, std::move(onProgress), source);
+    co_await std::move(installing);
+    QCoro::Task<ModelInstallSnapshot> inspecting = registry_.inspectFast(manifest);
+    const ModelInstallSnapshot snapshot = co_await std::move(inspecting);
     if (snapshot.state != ModelInstallState::installed) {
       finished.status = Status::failed;
       finished.errorCode = QStringLiteral("modelStateInvalid");
@@ -298,11 +305,14 @@ QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
   if (running_.contains(modelId)) throw std::runtime_error("模型下载尚未完成，暂时无法卸载。");
   const LocalModelManifest manifest = *found;
   co_await ensureRefreshed();
-  co_await updateAndWait(Row{.id = modelId, .status = Status::uninstalling, .installedFlag = true});
+  Row removing{.id = modelId, .status = Status::uninstalling, .installedFlag = true};
+  QCoro::Task<void> showing = updateAndWait(std::move(removing));
+  co_await std::move(showing);
   Row finished{.id = modelId, .installedFlag = false};
   try {
     const QString folder = registry_.modelDir(modelId);
-    co_await downloads_.uninstall(manifest, folder);
+    QCoro::Task<void> removal = downloads_.uninstall(manifest, folder);
+    co_await std::move(removal);
   } catch (const ModelInUseException&) {
     finished = Row{.id = modelId,
                    .status = Status::failed,
@@ -323,7 +333,8 @@ QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
 }
 
 QCoro::Task<void> OcrModelSettings::uninstallForRequest(QString modelId) {
-  co_await uninstall(modelId);
+  QCoro::Task<void> removing = uninstall(modelId);
+  co_await std::move(removing);
   const Row& entry = row(modelId);
   if (entry.status == Status::failed && entry.errorCode == QStringLiteral("modelInUse"))
     throw ChannelError(ModelInUseException::code(), entry.errorMessage.value_or(QString()));

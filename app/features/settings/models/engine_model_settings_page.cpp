@@ -204,7 +204,8 @@ QCoro::Task<void> EngineModelSettingsPage::confirmUninstall(ModelGroup group, Mo
   const bool confirmed = co_await answer;
   if (!confirmed || !self) co_return;
   try {
-    co_await controller_.uninstall(group, item.id);
+    QCoro::Task<void> removing = controller_.uninstall(group, item.id);
+    co_await std::move(removing);
   } catch (...) {
     // The row shows what became of the model; only the refusals of a stale row end here.
     logSettingFailure(QStringLiteral("uninstall of ") + item.id, std::current_exception());
@@ -218,7 +219,8 @@ QCoro::Task<void> EngineModelSettingsPage::changeModelsRoot() {
   if (!folder || !self || !isVisible()) co_return;
   std::exception_ptr failure;
   try {
-    co_await controller_.setModelsRootPath(*folder);
+    QCoro::Task<bool> recording = controller_.setModelsRootPath(*folder);
+    co_await std::move(recording);
   } catch (...) {
     failure = std::current_exception();
   }

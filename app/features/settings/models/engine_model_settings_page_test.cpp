@@ -135,7 +135,7 @@ class EngineModelSettingsPageTest : public ::testing::Test {
     PageWindow::settle();
   }
   LocalModelManifest ocrManifest() const {
-    return {kOcr, "v-test", {{server.url("/model.onnx"), common::sha256Hex(model), model.size(), "det.onnx", {}}}, "MIT", {"ocr"}};
+    return {QString::fromLatin1(kOcr.toLatin1()), "v-test", {{server.url("/model.onnx"), common::sha256Hex(model), model.size(), "det.onnx", {}}}, "MIT", {"ocr"}};
   }
   LocalModelManifest translationManifest() const {
     return {kTranslation, "v1", {{server.url("/missing.gguf"), QString(64, 'b'), 8, "model.gguf", {}}}, "MIT", {"translation"}};
