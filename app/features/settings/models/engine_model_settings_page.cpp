@@ -116,12 +116,13 @@ QWidget* EngineModelSettingsPage::downloadSection(const ModelSettingsState& stat
   auto* rootBox = new QWidget;
   auto* rootLayout = new QVBoxLayout(rootBox);
   rootLayout->setContentsMargins(0, 0, 0, 12);
-  rootLayout->setSpacing(8);
+  rootLayout->setSpacing(0);
   rootLayout->addWidget(rootRow_);
   auto* subtitleLine = new QHBoxLayout;
   subtitleLine->setContentsMargins(48, 0, 0, 0);  // under the title, past the icon tile
   subtitleLine->addWidget(rootSubtitle_);
   rootLayout->addLayout(subtitleLine);
+  rootLayout->addSpacing(8);
   rootLayout->addWidget(rootButtonsFor(state), 0, Qt::AlignRight);
   return new SettingsSection({sourceRow, rootBox});
 }
