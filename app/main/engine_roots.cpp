@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/app/router/app_router.h"
+#include "app/app/router/pending_page.h"
 #include "app/app/tolvane_app.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
@@ -217,6 +218,8 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   MainWindowServicesInBuild* mutableServices = &graph_->services;
   // Not awaited: the menu stays as it is, and a window that cannot be shown is logged there.
   factory.showHistory = [mutableServices] { mutableServices->coordinator().showHistory(); };
+  factory.modelSettings = [services] { return services->modelSettings(); };
+  factory.pickModelsRoot = folderPicker(graph_->fileSelector);
   const SystemBrightness* brightness = &graph_->brightness;
   factory.appearance.brightness = [brightness] { return brightness->current(); };
   factory.appearance.captureSelection.prefs = &graph_->prefs;
@@ -274,6 +277,10 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   pages.general = [factory] { return factory.generalPage(); };
   pages.shortcuts = [factory] { return factory.shortcutsPage(); };
   pages.appearance = [factory] { return factory.appearancePage(); };
+  pages.engines = [factory]() -> QWidget* {
+    if (QWidget* page = factory.enginesPage()) return page;
+    return new PendingPage(QStringLiteral("本地模型"));
+  };
   if (g->aiSettings) {
     pages.ai = [g] { return g->aiSettings->aiPage(); };
     pages.capabilities = [g] { return g->aiSettings->capabilitiesPage(); };

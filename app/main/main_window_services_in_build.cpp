@@ -21,7 +21,7 @@
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/ocr_messages.h"
-#include "app/core/ocr/ocr_model_settings.h"
+#include "app/core/model_settings/model_settings_controller.h"
 #include "app/core/opencc_conversion/open_cc_runtime_slot.h"
 #include "app/core/opencc_conversion/translation_open_cc_runtime.h"
 #include "app/core/storage/prefs.h"
@@ -180,6 +180,54 @@ HistoryService* MainWindowServicesInBuild::history() const {
   return history_ && history_->isReady() ? history_.get() : nullptr;
 }
 
+namespace {
+
+TranslationStatusChange translationStatusOf(const OcrStatusChange& change) {
+  TranslationStatusChange status;
+  const auto spec = TranslationModelCatalog::specForModelId(change.pipelineId);
+  status.profile = spec ? common::Json(translationProfileName(spec->profile()).toStdString()) : common::Json();
+  status.modelId = change.pipelineId.toStdString();
+  status.status = change.status;
+  status.downloadState = change.downloadState;
+  status.installed = change.installed;
+  status.progress = change.progress;
+  status.remainingSeconds = change.remainingSeconds;
+  status.errorCode = change.errorCode;
+  status.errorMessage = change.errorMessage;
+  status.models = translationModelsStatus(change.models);
+  return status;
+}
+
+QCoro::Task<void> broadcastTranslationStatus(QPointer<ToolWindowCoordinator> receiver, TranslationStatusChange status) {
+  if (receiver) co_await receiver->broadcastTranslationStatusChanged(std::move(status));
+}
+
+OcrStatusBroadcast ocrStatusBroadcast(ToolWindowCoordinator* tools, const std::unique_ptr<BackgroundOcrWorker>& worker) {
+  return [tools, &worker](OcrStatusChange change) {
+    // Records saved while no model was there get their text as soon as one is installed.
+    if (change.installed == true && worker) worker->resume();
+    return tools->broadcastOcrStatusChanged(std::move(change));
+  };
+}
+
+}  // namespace
+
+void MainWindowServicesInBuild::startModelSettings(ToolWindowCoordinator& tools) {
+  QPointer<ToolWindowCoordinator> receiver(&tools);
+  const platform::PathProvider* paths = registrar_.get<platform::PathProvider>();
+  modelSettings_ = std::make_unique<ModelSettingsController>(ModelSettingsController::Dependencies{
+      .registry = *modelRegistry_,
+      .downloads = *modelDownloads_,
+      .prefs = Prefs::forRegistrar(registrar_),
+      .applicationSupportDirectory = paths ? paths->applicationSupportDirectory() : QString(),
+      .ocrBroadcast = ocrStatusBroadcast(&tools, backgroundOcr_),
+      // The translation rows go out as translation status.
+      .translationBroadcast = [receiver](OcrStatusChange change) {
+        return broadcastTranslationStatus(receiver, translationStatusOf(change));
+      },
+      .resumeRootMigration = [this]() -> QCoro::Task<void> { co_await prepareModelsRoot(); }});
+}
+
 QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
   if (modelsRoot.isEmpty()) {
     common::debugLog("ocr", QStringLiteral("no models root; local OCR is unavailable"));
@@ -198,21 +246,9 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     ocrPrefs_ = std::make_unique<Prefs>(Prefs::forRegistrar(registrar_));
     if (coordinator_) {
       ToolWindowCoordinator* tools = &coordinator_->coordinator();
-      const OcrStatusBroadcast broadcast = [this, tools](OcrStatusChange change) {
-        // Records saved while no model was there get their text as soon as one is installed.
-        if (change.installed == true && backgroundOcr_) backgroundOcr_->resume();
-        return tools->broadcastOcrStatusChanged(std::move(change));
-      };
-      ocrModels_ = std::make_unique<OcrModelSettings>(OcrModelSettings::Dependencies{
-          .registry = *modelRegistry_,
-          .downloads = *modelDownloads_,
-          .broadcast = broadcast,
-          .downloadSource = [prefs = ocrPrefs_.get()]() -> QCoro::Task<QString> {
-            QString key = QStringLiteral("settings.modelDownloadSource");
-            const std::optional<QString> stored = co_await prefs->getString(std::move(key));
-            co_return stored.value_or(QStringLiteral("auto"));
-          }});
-      registerOcrMessages(tools->messages(), ocrMessageTarget(*ocr_, *ocrModels_, *ocrPrefs_, broadcast));
+      startModelSettings(*tools);
+      registerOcrMessages(tools->messages(), ocrMessageTarget(*ocr_, modelSettings_->rows(ModelGroup::ocr), *ocrPrefs_,
+                                                              ocrStatusBroadcast(tools, backgroundOcr_)));
     }
     // An uninstall first retires an idle pipeline on the model; a running one makes it fail as in use.
     modelDownloads_->setUninstallGate(
@@ -268,54 +304,14 @@ void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
   }
 }
 
-namespace {
-
-TranslationStatusChange translationStatusOf(const OcrStatusChange& change) {
-  TranslationStatusChange status;
-  const auto spec = TranslationModelCatalog::specForModelId(change.pipelineId);
-  status.profile = spec ? common::Json(translationProfileName(spec->profile()).toStdString()) : common::Json();
-  status.modelId = change.pipelineId.toStdString();
-  status.status = change.status;
-  status.downloadState = change.downloadState;
-  status.installed = change.installed;
-  status.progress = change.progress;
-  status.remainingSeconds = change.remainingSeconds;
-  status.errorCode = change.errorCode;
-  status.errorMessage = change.errorMessage;
-  status.models = translationModelsStatus(change.models);
-  return status;
-}
-
-QCoro::Task<void> broadcastTranslationStatus(QPointer<ToolWindowCoordinator> receiver, TranslationStatusChange status) {
-  if (receiver) co_await receiver->broadcastTranslationStatusChanged(std::move(status));
-}
-
-}  // namespace
-
 void MainWindowServicesInBuild::startTranslationModelRows(ToolWindowCoordinator& tools) {
-  std::vector<LocalModelManifest> manifests;
-  for (const auto& [modelId, factory] : translationFactories()) manifests.push_back(factory());
-  QPointer<ToolWindowCoordinator> receiver(&tools);
-  // The rows are the OCR window's kind of model rows; their changes go out as translation status.
-  const OcrModelSettings::Broadcast broadcast = [receiver](OcrStatusChange change) {
-    return broadcastTranslationStatus(receiver, translationStatusOf(change));
-  };
-  translationModels_ = std::make_unique<OcrModelSettings>(
-      OcrModelSettings::Dependencies{.registry = *modelRegistry_,
-                                     .downloads = *modelDownloads_,
-                                     .broadcast = broadcast,
-                                     .manifests = std::move(manifests),
-                                     .downloadSource = [prefs = ocrPrefs_.get()]() -> QCoro::Task<QString> {
-                                       QString key = QStringLiteral("settings.modelDownloadSource");
-                                       const std::optional<QString> stored = co_await prefs->getString(std::move(key));
-                                       co_return stored.value_or(QStringLiteral("auto"));
-                                     }});
-  OcrModelSettings* rows = translationModels_.get();
+  if (!modelSettings_) return;
+  OcrModelSettings* rows = &modelSettings_->rows(ModelGroup::translation);
   registerTranslationModelMessages(tools.messages(),
                                    {.rows = [rows] { return rows->snapshot(); },
                                     .install = [rows](QString id) { return rows->install(std::move(id)); },
                                     .cancel = [rows](QString id) { return rows->cancel(std::move(id)); },
-                                    .uninstall = [rows](QString id) { return rows->uninstall(std::move(id)); }});
+                                    .uninstall = [rows](QString id) { return rows->uninstallForRequest(std::move(id)); }});
 }
 
 QCoro::Task<void> MainWindowServicesInBuild::startBackgroundOcr() {

@@ -25,7 +25,7 @@ class HistoryService;
 class NativeInferenceBridge;
 class OcrInferenceService;
 class OcrLifecycleTelemetry;
-class OcrModelSettings;
+class ModelSettingsController;
 class OpenCcRuntimeSlot;
 class TranslationInferenceService;
 class TranslationObservabilityLedger;
@@ -70,6 +70,8 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   QCoro::Task<void> startBackgroundOcr() override;
   // The started OCR service; none before it started or when its start failed.
   OcrInferenceService* ocr() const { return ocr_.get(); }
+  // The local model rows, downloads and models-root change; none without a models root or tool windows.
+  ModelSettingsController* modelSettings() const { return modelSettings_.get(); }
   // The chat store's messages (with the history) and an agent's cancel of capture and OCR.
   QCoro::Task<void> installServiceHooks() override;
 
@@ -78,6 +80,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   NativeInferenceBridge& inferenceBridge();
   // The local translation service over the models registry; its messages once it runs.
   void startTranslation(const QString& modelsRoot);
+  void startModelSettings(ToolWindowCoordinator& tools);
   void startTranslationModelRows(ToolWindowCoordinator& tools);
   // Where files named in messages may be read: the capture folders and the history's roots.
   std::vector<QString> readableFolders() const;
@@ -97,12 +100,11 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<OcrLifecycleTelemetry> ocrTelemetry_;
   std::unique_ptr<OcrInferenceService> ocr_;
   std::unique_ptr<Prefs> ocrPrefs_;  // the OCR hooks' store of the model choice
-  std::unique_ptr<OcrModelSettings> ocrModels_;  // the OCR model rows and their downloads
+  std::unique_ptr<ModelSettingsController> modelSettings_;  // every group's model rows and their downloads
   std::unique_ptr<BackgroundOcrWorker> backgroundOcr_;
   std::unique_ptr<TranslationObservabilityLedger> translationLedger_;
   std::unique_ptr<OpenCcRuntimeSlot> openCc_;
   std::unique_ptr<TranslationInferenceService> translation_;
-  std::unique_ptr<OcrModelSettings> translationModels_;  // the translation model rows and their downloads
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<ColorPaletteWindowChannel> paletteChannel_;
   std::unique_ptr<ColorPaletteWindowCoordinator> colorPalette_;

@@ -43,6 +43,7 @@
 #include "platform/plugins/window_manager/window_manager.h"
 #include "tools/ui_shots/ai_settings_shots.h"
 #include "tools/ui_shots/ai_chat_shots.h"
+#include "tools/ui_shots/model_settings_shots.h"
 #include "tools/ui_shots/annotation_editor_shots.h"
 #include "tools/ui_shots/translation_shots.h"
 
@@ -351,6 +352,7 @@ int main(int argc, char** argv) {
   app::appearancePage(shots);
   app::otherPages(shots);
   app::aiSettingsShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
+  app::modelSettingsShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   app::bubbleDialogs(shots);
   app::artworkSheet(shots);
   app::groupWindows(shots);

@@ -192,6 +192,12 @@ const ConfiguredAiModel* ConfiguredAiProvider::modelById(const QString& modelId)
 }
 
 ConfiguredAiProvider ConfiguredAiProvider::fromJson(const Json& object) {
+  ConfiguredAiProvider p = recordFromJson(object);
+  p.models = configuredModels(object, p.defaultModelId, CloudProviderCatalog::forId(p.presetId));
+  return p;
+}
+
+ConfiguredAiProvider ConfiguredAiProvider::recordFromJson(const Json& object) {
   ConfiguredAiProvider p;
   p.defaultModelId = catalogText(object, "model");
   const Json* presetValue = catalogMember(object, "preset_id");
@@ -203,7 +209,6 @@ ConfiguredAiProvider ConfiguredAiProvider::fromJson(const Json& object) {
   p.name = nameOr(object, p.id);
   p.baseUrl = catalogText(object, "base_url");
   p.apiFormat = parseConfiguredAiApiFormat(catalogMember(object, "api_format"));
-  p.models = configuredModels(object, p.defaultModelId, preset);
   p.timeoutSeconds = positiveInt(catalogMember(object, "timeout_seconds"), 60);
   const Json* enabled = catalogMember(object, "enabled");
   p.enabled = !(enabled && enabled->is_boolean() && !enabled->get<bool>());

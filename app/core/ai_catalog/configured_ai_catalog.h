@@ -69,6 +69,9 @@ struct ConfiguredAiProvider {
   const ConfiguredAiModel* modelById(const QString& modelId) const;
 
   static ConfiguredAiProvider fromJson(const common::Json& object);
+  // The stored record's own fields, without its models: what every reader of
+  // "settings.aiProviders" takes the same way.
+  static ConfiguredAiProvider recordFromJson(const common::Json& object);
   common::Json toJson() const;
 };
 

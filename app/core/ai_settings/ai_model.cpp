@@ -1,6 +1,5 @@
 #include "app/core/ai_settings/ai_model.h"
 
-#include "app/core/ai_catalog/catalog_json.h"
 #include "app/core/ai_catalog/configured_ai_catalog.h"
 
 namespace app {
@@ -66,21 +65,19 @@ AiModel AiModel::copyWith(bool newEnabled) const {
 }
 
 AiModel AiModel::fromJson(const Json& object) {
+  // Read as the gateway's catalog reads a stored model, without the preset's limits.
+  const ConfiguredAiModel stored = ConfiguredAiModel::fromJson(object);
   AiModel m;
-  m.id = catalogText(object, "id");
-  const Json* name = catalogMember(object, "name");
-  m.name = name && !name->is_null() ? catalogText(name) : m.id;
-  const Json* enabled = catalogMember(object, "enabled");
-  m.enabled = !(enabled && enabled->is_boolean() && !enabled->get<bool>());
-  m.contextWindow = positiveInt(catalogMember(object, "context_window"), 1000000);
-  m.maxOutputTokens = positiveInt(catalogMember(object, "max_output_tokens"), 128000);
-  m.inputTypes = stringList(catalogMember(object, "input_types"));
-  m.outputTypes = stringList(catalogMember(object, "output_types"));
-  const Json* caps = catalogMember(object, "capabilities");
-  m.storedCapabilities = normalizeCloudModelCapabilities(
-      cloudModelCapabilitiesFromJson(caps ? *caps : Json(), fallbackCapabilities(m.inputTypes)), m.inputTypes);
-  if (const Json* v = catalogMember(object, "application_capabilities")) m.storedApplicationCapabilities = cloudCapabilitiesFromJson(*v);
-  if (const Json* v = catalogMember(object, "ai_capabilities")) m.storedAiCapabilities = aiModelCapabilitiesFromJson(*v);
+  m.id = stored.id;
+  m.name = stored.name;
+  m.enabled = stored.enabled;
+  m.contextWindow = stored.contextWindow;
+  m.maxOutputTokens = stored.maxOutputTokens;
+  m.inputTypes = stored.inputTypes;
+  m.outputTypes = stored.outputTypes;
+  m.storedCapabilities = stored.capabilities;
+  m.storedApplicationCapabilities = stored.storedApplicationCapabilities;
+  m.storedAiCapabilities = stored.storedAiCapabilities;
   return m;
 }
 

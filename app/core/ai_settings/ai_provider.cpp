@@ -1,7 +1,6 @@
 #include "app/core/ai_settings/ai_provider.h"
 
 #include "app/core/ai_catalog/catalog_json.h"
-#include "app/core/ai_catalog/cloud_provider_catalog.h"
 #include "app/core/ai_catalog/configured_ai_catalog.h"
 
 namespace app {
@@ -18,24 +17,27 @@ QString aiApiFormatLabel(AiApiFormat format) {
 }
 
 AiProvider AiProvider::fromJson(const Json& object) {
-  AiProvider p;
-  const Json* presetValue = catalogMember(object, "preset_id");
-  p.presetId = CloudProviderCatalog::normalizePresetId(presetValue ? *presetValue : Json());
-  const CloudProviderPreset& preset = CloudProviderCatalog::forId(p.presetId);
-
-  p.id = catalogText(object, "id");
-  const Json* name = catalogMember(object, "name");
-  p.name = name && !name->is_null() ? catalogText(name) : p.id;
-  if (p.name.isEmpty() && !name && !catalogMember(object, "id")) p.name = QStringLiteral("供应商");
-  p.baseUrl = catalogText(object, "base_url");
   const Json* format = catalogMember(object, "api_format");
   if (format && !format->is_string())
-    throw AiProviderFormatError("provider \"" + p.id.toStdString() + "\": api_format is not text");
-  p.apiFormat = parseConfiguredAiApiFormat(format);
-  p.model = catalogText(object, "model");
-  const Json* enabled = catalogMember(object, "enabled");
-  p.enabled = !(enabled && enabled->is_boolean() && !enabled->get<bool>());
-  p.timeoutSeconds = positiveInt(catalogMember(object, "timeout_seconds"), 60);
+    throw AiProviderFormatError("provider \"" + catalogText(object, "id").toStdString() + "\": api_format is not text");
+  // The record's own fields are read as the gateway's catalog reads them; the models are the
+  // settings' own, as stored (no preset model is added or limited here).
+  const ConfiguredAiProvider record = ConfiguredAiProvider::recordFromJson(object);
+  AiProvider p;
+  p.id = record.id;
+  p.name = record.name;
+  if (p.name.isEmpty() && !catalogMember(object, "name") && !catalogMember(object, "id")) p.name = QStringLiteral("供应商");
+  p.baseUrl = record.baseUrl;
+  p.apiFormat = record.apiFormat;
+  p.model = record.defaultModelId;
+  p.enabled = record.enabled;
+  p.timeoutSeconds = record.timeoutSeconds;
+  p.presetId = record.presetId;
+  p.regionId = record.regionId;
+  p.capabilities = record.capabilities;
+  p.credentialKind = record.credentialKind;
+  p.hasKey = record.hasKey;
+  p.credentialReady = record.credentialReady;
   if (const Json* list = catalogMember(object, "models"); list && list->is_array()) {
     for (const Json& entry : *list) {
       if (!entry.is_object()) continue;
@@ -44,20 +46,6 @@ AiProvider AiProvider::fromJson(const Json& object) {
       p.models.push_back(std::move(m));
     }
   }
-  const QString region = catalogText(object, "region_id");
-  p.regionId = region.isEmpty() ? preset.region : region;
-  if (p.presetId == QLatin1String(kCustomAiPresetId)) {
-    const Json* caps = catalogMember(object, "capabilities");
-    p.capabilities = cloudCapabilitiesFromJson(caps ? *caps : Json(), preset.capabilities);
-  } else {
-    p.capabilities = preset.capabilities;
-  }
-  const Json* kind = catalogMember(object, "credential_kind");
-  p.credentialKind = kind ? parseCloudCredentialKind(*kind) : preset.credentialKind;
-  const Json* hasKey = catalogMember(object, "has_key");
-  p.hasKey = hasKey && hasKey->is_boolean() && hasKey->get<bool>();
-  const Json* ready = catalogMember(object, "credential_ready");
-  p.credentialReady = (ready && ready->is_boolean() && ready->get<bool>()) || p.hasKey;
   return p;
 }
 

@@ -136,7 +136,7 @@ class ServiceTarget : public OcrMessageTarget {
   QCoro::Task<Json> models() override { return ocrModelsStatus(models_, prefs_); }
   QCoro::Task<void> installModel(QString id) override { return models_.install(std::move(id)); }
   QCoro::Task<void> cancelModel(QString id) override { return models_.cancel(std::move(id)); }
-  QCoro::Task<void> uninstallModel(QString id) override { return models_.uninstall(std::move(id)); }
+  QCoro::Task<void> uninstallModel(QString id) override { return models_.uninstallForRequest(std::move(id)); }
   QCoro::Task<void> selectModel(QString id) override { return selectOcrModel(prefs_, broadcast_, std::move(id)); }
 
  private:

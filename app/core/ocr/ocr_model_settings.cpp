@@ -7,6 +7,7 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/ocr/ocr_pipeline_settings.h"
+#include "app/core/window/channel_error.h"
 #include "common/log.h"
 
 namespace app {
@@ -58,8 +59,10 @@ OcrModelSettings::OcrModelSettings(Dependencies dependencies)
       downloads_(dependencies.downloads),
       broadcast_(std::move(dependencies.broadcast)),
       clock_(dependencies.clock),
-      manifests_(dependencies.manifests.empty() ? builtInManifests() : std::move(dependencies.manifests)),
-      downloadSource_(std::move(dependencies.downloadSource)) {
+      manifests_(dependencies.manifests ? std::move(*dependencies.manifests) : builtInManifests()),
+      downloadSource_(std::move(dependencies.downloadSource)),
+      onChanged_(std::move(dependencies.onChanged)),
+      onInstallChanged_(std::move(dependencies.onInstallChanged)) {
   for (const LocalModelManifest& manifest : manifests_) rows_.push_back(Row{.id = manifest.id});
 }
 
@@ -100,17 +103,20 @@ Json OcrModelSettings::rowsJson() const {
   return rows;
 }
 
-QCoro::Task<void> OcrModelSettings::refresh() {
+QCoro::Task<std::map<QString, ModelInstallSnapshot>> OcrModelSettings::refresh() {
   const bool first = !firstRefresh_;
   if (first) firstRefresh_.emplace();
+  std::map<QString, ModelInstallSnapshot> snapshots;
   for (const LocalModelManifest& manifest : manifests_) {
     ModelInstallSnapshot snapshot;
     try {
-      snapshot = co_await registry_.inspectFast(manifest);
+      QCoro::Task<ModelInstallSnapshot> inspecting = registry_.inspectFast(manifest);
+      snapshot = co_await std::move(inspecting);
     } catch (const std::exception& e) {
       common::debugLog("ocr-models", QStringLiteral("inspection of %1 failed: %2").arg(manifest.id, QString::fromUtf8(e.what())));
       continue;
     }
+    snapshots[manifest.id] = snapshot;
     Row& entry = row(manifest.id);
     // A running download or removal shows its own state until it ends.
     if (running_.contains(manifest.id) || entry.status == Status::uninstalling) continue;
@@ -127,7 +133,34 @@ QCoro::Task<void> OcrModelSettings::refresh() {
       entry.status = Status::notInstalled;
     }
   }
+  changed();
   if (first) firstRefresh_->complete(true);
+  co_return snapshots;
+}
+
+void OcrModelSettings::showCachedVersions(const std::map<QString, QString>& versions) {
+  for (const LocalModelManifest& manifest : manifests_) {
+    Row& entry = row(manifest.id);
+    if (running_.contains(manifest.id) || entry.status == Status::uninstalling) continue;
+    const auto cached = versions.find(manifest.id);
+    const bool installed = cached != versions.end() && cached->second == manifest.modelVersion;
+    entry.status = installed ? Status::installed : Status::notInstalled;
+    entry.installedFlag = installed;
+    entry.errorCode.reset();
+    entry.errorMessage.reset();
+  }
+  changed();
+}
+
+QCoro::Task<void> OcrModelSettings::tellInstallChanged(const LocalModelManifest& manifest, bool installed) {
+  if (!onInstallChanged_) co_return;
+  try {
+    QCoro::Task<void> telling = onInstallChanged_(manifest, installed);
+    co_await std::move(telling);
+  } catch (const std::exception& e) {
+    // Only the quick display of the next start depends on it; the files are what counts.
+    common::debugLog("model-uninstall", QStringLiteral("install-state cache update failed: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 QCoro::Task<void> OcrModelSettings::ensureRefreshed() {
@@ -160,6 +193,7 @@ OcrStatusChange OcrModelSettings::changeOf(const Row& entry) const {
 void OcrModelSettings::update(Row next) {
   Row& entry = row(next.id);
   entry = std::move(next);
+  changed();
   if (!broadcast_) return;
   // A slow tool window never holds up a download.
   [](Broadcast send, OcrStatusChange change) -> QCoro::Task<void> {
@@ -174,6 +208,7 @@ void OcrModelSettings::update(Row next) {
 QCoro::Task<void> OcrModelSettings::updateAndWait(Row next) {
   Row& entry = row(next.id);
   entry = std::move(next);
+  changed();
   if (!broadcast_) co_return;
   OcrStatusChange change = changeOf(entry);
   co_await broadcast_(std::move(change));
@@ -191,7 +226,8 @@ QCoro::Task<void> OcrModelSettings::install(QString modelId) {
   Completion<bool> done;
   installs_.emplace(modelId, done);
   LocalModelManifest copy = *manifest;
-  co_await runInstall(std::move(copy), done);
+  QCoro::Task<void> installing = runInstall(std::move(copy), done);
+  co_await std::move(installing);
 }
 
 void OcrModelSettings::showProgress(const QString& modelId, double progress) {
@@ -218,17 +254,22 @@ QCoro::Task<void> OcrModelSettings::runInstall(LocalModelManifest manifest, Comp
   running_[id] = Download{common::CancelToken(), clock_.monotonicMicros()};
   const common::CancelToken cancel = running_[id].cancel;
   update(Row{.id = id, .status = Status::downloading, .installedFlag = false});
-  Row finished{.id = id, .status = Status::installed, .progress = 1.0};
+  Row finished{.id = id, .status = Status::installed, .progress = 1.0, .installedFlag = true};
   try {
     std::optional<QString> source;
     if (downloadSource_) source = co_await downloadSource_();
     const QString folder = registry_.modelDir(id);
-    co_await downloads_.install(cancel, manifest, folder, [this, id](double p) { showProgress(id, p); }, source);
-    const ModelInstallSnapshot snapshot = co_await registry_.inspectFast(manifest);
+    // Named first: a lambda or copy inside the awaited call is destroyed twice by GCC 12.
+    ModelDownloadManager::ProgressCallback onProgress = [this, id](double p) { showProgress(id, p); };
+    QCoro::Task<QString> installing = downloads_.install(cancel, manifest, folder, std::move(onProgress), source);
+    co_await std::move(installing);
+    QCoro::Task<ModelInstallSnapshot> inspecting = registry_.inspectFast(manifest);
+    const ModelInstallSnapshot snapshot = co_await std::move(inspecting);
     if (snapshot.state != ModelInstallState::installed) {
       finished.status = Status::failed;
       finished.errorCode = QStringLiteral("modelStateInvalid");
       finished.errorMessage = QStringLiteral("文件校验失败，请重新下载。");
+      finished.installedFlag = false;
     }
   } catch (const ModelDownloadFailure& failure) {
     finished = Row{.id = id, .status = Status::failed, .errorCode = failure.code(), .errorMessage = failure.message()};
@@ -242,7 +283,9 @@ QCoro::Task<void> OcrModelSettings::runInstall(LocalModelManifest manifest, Comp
                    .errorMessage = QStringLiteral("模型下载失败，请重试。")};
   }
   running_.erase(id);
+  const bool installed = finished.status == Status::installed;
   update(std::move(finished));
+  if (installed) co_await tellInstallChanged(manifest, true);
   if (const auto entry = installs_.find(id); entry != installs_.end() && entry->second.sameAs(done)) installs_.erase(entry);
   done.complete(true);
 }
@@ -262,11 +305,14 @@ QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
   if (running_.contains(modelId)) throw std::runtime_error("模型下载尚未完成，暂时无法卸载。");
   const LocalModelManifest manifest = *found;
   co_await ensureRefreshed();
-  co_await updateAndWait(Row{.id = modelId, .status = Status::uninstalling, .installedFlag = true});
-  Row finished{.id = modelId};
+  Row removing{.id = modelId, .status = Status::uninstalling, .installedFlag = true};
+  QCoro::Task<void> showing = updateAndWait(std::move(removing));
+  co_await std::move(showing);
+  Row finished{.id = modelId, .installedFlag = false};
   try {
     const QString folder = registry_.modelDir(modelId);
-    co_await downloads_.uninstall(manifest, folder);
+    QCoro::Task<void> removal = downloads_.uninstall(manifest, folder);
+    co_await std::move(removal);
   } catch (const ModelInUseException&) {
     finished = Row{.id = modelId,
                    .status = Status::failed,
@@ -281,7 +327,17 @@ QCoro::Task<void> OcrModelSettings::uninstall(QString modelId) {
                    .errorMessage = QStringLiteral("模型卸载失败，请重试。"),
                    .installedFlag = true};
   }
+  const bool removed = finished.status == Status::notInstalled;
   co_await updateAndWait(std::move(finished));
+  if (removed) co_await tellInstallChanged(manifest, false);
+}
+
+QCoro::Task<void> OcrModelSettings::uninstallForRequest(QString modelId) {
+  QCoro::Task<void> removing = uninstall(modelId);
+  co_await std::move(removing);
+  const Row& entry = row(modelId);
+  if (entry.status == Status::failed && entry.errorCode == QStringLiteral("modelInUse"))
+    throw ChannelError(ModelInUseException::code(), entry.errorMessage.value_or(QString()));
 }
 
 }  // namespace app

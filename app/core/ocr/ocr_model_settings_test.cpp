@@ -60,7 +60,7 @@ class OcrModelSettingsTest : public ::testing::Test {
             sent.push_back(std::move(change));
             co_return;
           },
-          .manifests = {manifest(detPath)}});
+          .manifests = std::vector<LocalModelManifest>{manifest(detPath)}});
     }
     return *settings_;
   }

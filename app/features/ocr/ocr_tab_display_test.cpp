@@ -253,7 +253,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
                            if (controller_) controller_->applyModelStatusSnapshot(std::vector<Json>(change.models.begin(), change.models.end()));
                            co_return;
                          },
-                         .manifests = {ocrPipelineDescriptor(kDefaultOcrPipelineId)->manifestFactory(), fake}});
+                         .manifests = std::vector<LocalModelManifest>{ocrPipelineDescriptor(kDefaultOcrPipelineId)->manifestFactory(), fake}});
   startOcrMessages(rows);
   const auto card = [this, &served]() -> ModelPickerCard* {
     for (ModelPickerCard* c : page_->openPicker()->cards())

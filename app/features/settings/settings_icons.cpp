@@ -163,4 +163,9 @@ AppIcon SettingsIcons::desktopWindows() {
   return icon;
 }
 
+AppIcon SettingsIcons::download() {
+  static const AppIcon icon = strokes(R"(<path d="M12 4v11M7.5 10.5 12 15l4.5-4.5M5 19.5h14"/>)");
+  return icon;
+}
+
 }  // namespace app

@@ -28,6 +28,7 @@ struct SettingsIcons {
   static AppIcon documentScanner();
   static AppIcon globe();
   static AppIcon desktopWindows();
+  static AppIcon download();
 };
 
 }  // namespace app

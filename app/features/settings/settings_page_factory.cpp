@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/features/settings/models/engine_model_settings_page.h"
 #include "app/features/settings/settings_menu_page.h"
 #include "app/features/settings/shortcut_settings_page.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -48,5 +49,10 @@ QWidget* SettingsPageFactory::generalPage() const { return new GeneralSettingsPa
 QWidget* SettingsPageFactory::shortcutsPage() const { return new ShortcutSettingsPage(*controller); }
 
 QWidget* SettingsPageFactory::appearancePage() const { return new AppearanceSettingsPage(*controller, appearance); }
+
+QWidget* SettingsPageFactory::enginesPage() const {
+  ModelSettingsController* models = modelSettings ? modelSettings() : nullptr;
+  return models ? new EngineModelSettingsPage(*models, pickModelsRoot) : nullptr;
+}
 
 }  // namespace app

@@ -17,6 +17,7 @@ class FileSelector;
 
 namespace app {
 
+class ModelSettingsController;
 class SettingsController;
 
 // Folder and image choosers of the settings pages on the engine's file selector; none when the
@@ -31,11 +32,15 @@ struct SettingsPageFactory {
   AppearanceSettingsServices appearance;
   std::function<QWidget*()> accountCard;  // none: the menu shows no header
   std::function<void()> showHistory;       // the history tool window
+  // The local models once the models root and its services started; none before.
+  std::function<ModelSettingsController*()> modelSettings;
+  std::function<QCoro::Task<std::optional<QString>>()> pickModelsRoot;
 
   QWidget* settingsMenu() const;
   QWidget* generalPage() const;
   QWidget* shortcutsPage() const;
   QWidget* appearancePage() const;
+  QWidget* enginesPage() const;  // nullptr while there are no local models
 };
 
 }  // namespace app
