@@ -1,0 +1,47 @@
+// The visible agent workflow in the real program on the test display: the source window opened
+// through the desktop tools, the app's own desktop grab, the region in the annotation editor
+// window, a rectangle and a mask dragged with the real pointer, the export, and the report that
+// lists every step and the five images.
+#include "app/main/app_program_fixture.h"
+
+#include <QImageReader>
+
+#include "common/json.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+TEST(AppProgramVisibleWorkflowTest, TheRunWritesItsReportAndTheImagesOfEveryStage) {
+  StagedProgram program;
+  ASSERT_TRUE(program.ready());
+  QTemporaryDir work;
+  QProcess* process = program.start({"--visible-agent-workflow"}, work.path());
+  ASSERT_NE(process, nullptr);
+  const QString folder = work.filePath("artifacts/visible-agent-workflow");
+  const QString reportPath = folder + "/report.json";
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(reportPath) || process->state() == QProcess::NotRunning; }, 90000))
+      << program.log().toStdString();
+  QFile file(reportPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << program.log().toStdString();
+  const std::optional<Json> report = common::parseJson(file.readAll().toStdString());
+  ASSERT_TRUE(report && report->is_object());
+  ASSERT_EQ((*report)["ok"], true) << report->dump(2) << program.log().toStdString();
+  EXPECT_EQ((*report)["schema"], "quorvel.visible-agent-workflow.v2");
+  EXPECT_EQ((*report)["steps"].back(), "exportAnnotation");
+  EXPECT_EQ((*report)["reportPath"], reportPath.toStdString());
+  for (const char* image : {"capture-fullscreen.png", "capture-region.png", "annotation-editor-visible.png",
+                            "annotation-editor-window.png", "annotation-export.png"}) {
+    EXPECT_TRUE(QImageReader(folder + "/" + image).canRead()) << image;
+  }
+  const QSize region = QImageReader(folder + "/capture-region.png").size();
+  EXPECT_EQ(region.width(), (*report)["regionSize"]["width"].get<int>());
+  EXPECT_EQ(QFileInfo(folder + "/annotation-export.png").size(), (*report)["outputBytes"].get<qint64>());
+  EXPECT_EQ(process->state(), QProcess::Running) << "after a successful run the program stays";
+  // The source window it opened is still there for a person to compare.
+  EXPECT_TRUE(QString::fromStdString((*report)["sourceWindow"]["title"]).toLower().contains("paint"));
+}
+
+}  // namespace
+}  // namespace app
