@@ -65,7 +65,8 @@ class StagedProgram {
   bool ready() const { return ready_; }
   QString path(const QString& name) const { return dir_.filePath(name); }
 
-  QProcess* start(const QStringList& arguments = {}, const QString& workingDirectory = {}) {
+  // `outputFile`: standard output there instead of this test's, for runs whose children outlive them.
+  QProcess* start(const QStringList& arguments = {}, const QString& workingDirectory = {}, const QString& outputFile = {}) {
     auto process = std::make_unique<QProcess>();
     if (!workingDirectory.isEmpty()) process->setWorkingDirectory(workingDirectory);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -78,6 +79,10 @@ class StagedProgram {
     // The app module's log lines are the only trace of what it did with a host event.
     process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     process->setStandardErrorFile(path("app.log"), QIODevice::Append);
+    if (!outputFile.isEmpty()) {
+      process->setProcessChannelMode(QProcess::SeparateChannels);
+      process->setStandardOutputFile(outputFile);
+    }
     process->start(path("app/tolvane_app"), arguments);
     if (!process->waitForStarted(5000)) return nullptr;
     processes_.push_back(std::move(process));

@@ -66,6 +66,9 @@ class VisibleWorkflowRun {
   QCoro::Task<QString> captureScreenWithRetry();
   QCoro::Task<Json> focusWithRetry(std::int64_t handle);
   QCoro::Task<Json> crop(QString source, QRect rect, QString target);
+  // One editor command or one real mouse drag, whose answer must be ok.
+  QCoro::Task<void> command(const char* method, Json payload, const char* label);
+  QCoro::Task<void> drag(QPoint from, QPoint to, const char* label);
   void step(const char* name) { steps_.push_back(name); }
   QString artifact(const char* name) const { return QDir(folder_).filePath(QString::fromUtf8(name)); }
 
@@ -119,10 +122,23 @@ QCoro::Task<Json> VisibleWorkflowRun::focusWithRetry(std::int64_t handle) {
 }
 
 QCoro::Task<Json> VisibleWorkflowRun::crop(QString source, QRect rect, QString target) {
-  Json result = co_await runInBackground([source, rect, target] {
+  auto work = [source, rect, target] {
     return ImageFileAgentCropService().crop(source, rect.x(), rect.y(), rect.width(), rect.height(), target, true);
-  });
+  };
+  QCoro::Task<Json> cropping = runInBackground(std::move(work));
+  Json result = co_await std::move(cropping);
   co_return result;
+}
+
+QCoro::Task<void> VisibleWorkflowRun::command(const char* method, Json payload, const char* label) {
+  const QString name = QString::fromUtf8(method);
+  const Json reply = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, name, std::move(payload));
+  expectOk(reply, QString::fromUtf8(label));
+}
+
+QCoro::Task<void> VisibleWorkflowRun::drag(QPoint from, QPoint to, const char* label) {
+  const Json reply = co_await d_.desktop->drag(from.x(), from.y(), to.x(), to.y(), 240);
+  expectOk(reply, QString::fromUtf8(label));
 }
 
 QCoro::Task<void> VisibleWorkflowRun::guarded() {
@@ -157,7 +173,8 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   step("focusSourceWindow");
 
   const QString fullScreen = artifact("capture-fullscreen.png");
-  copyReplacing(co_await captureScreenWithRetry(), fullScreen);
+  const QString firstGrab = co_await captureScreenWithRetry();
+  copyReplacing(firstGrab, fullScreen);
   const QSize screenSize = QImageReader(fullScreen).size();
   if (!screenSize.isValid()) fail(QStringLiteral("生产截图无法解析"));
   step("captureDesktop");
@@ -180,13 +197,15 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   step("openAnnotationEditor");
   co_await d_.sleep(std::chrono::milliseconds(700));
   const qint64 pid = d_.processId;
-  const Json editor = co_await waitForWindow([pid](const Json& window) { return isAnnotationEditorWindow(window, pid); });
+  std::function<bool(const Json&)> isEditor = [pid](const Json& window) { return isAnnotationEditorWindow(window, pid); };
+  const Json editor = co_await waitForWindow(std::move(isEditor));
   const Json editorFocus = co_await d_.desktop->focus(intOf(editor, "handle"), std::nullopt, false);
   expectOk(editorFocus, QStringLiteral("聚焦标注编辑窗口"));
   step("focusAnnotationEditor");
 
   const QString visible = artifact("annotation-editor-visible.png");
-  copyReplacing(co_await captureScreenWithRetry(), visible);
+  const QString secondGrab = co_await captureScreenWithRetry();
+  copyReplacing(secondGrab, visible);
   const QRect editorRect(static_cast<int>(intOf(editor, "left")), static_cast<int>(intOf(editor, "top")),
                          static_cast<int>(intOf(editor, "width")), static_cast<int>(intOf(editor, "height")));
   const QString editorShot = artifact("annotation-editor-window.png");
@@ -195,14 +214,6 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   step("captureAnnotationEditor");
 
   const VisibleWorkflowDrags drags = visibleWorkflowDrags(editorRect, region.size());
-  const auto command = [this](const char* method, Json payload, const char* label) -> QCoro::Task<void> {
-    const Json reply = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, QString::fromUtf8(method), std::move(payload));
-    expectOk(reply, QString::fromUtf8(label));
-  };
-  const auto drag = [this](QPoint from, QPoint to, const char* label) -> QCoro::Task<void> {
-    const Json reply = co_await d_.desktop->drag(from.x(), from.y(), to.x(), to.y(), 240);
-    expectOk(reply, QString::fromUtf8(label));
-  };
   Json rect = {{"tool", "rect"}};
   co_await command("annotationEditor.selectTool", std::move(rect), "选择矩形工具");
   Json red = {{"color", "#FF0000"}};
@@ -217,8 +228,8 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   co_await d_.sleep(std::chrono::milliseconds(300));
   const QString output = artifact("annotation-export.png");
   Json exportPayload = {{"outputPath", output.toStdString()}, {"overwrite", true}};
-  const Json exported =
-      co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, QStringLiteral("annotationEditor.exportRequested"), std::move(exportPayload));
+  const QString exportMethod = QStringLiteral("annotationEditor.exportRequested");
+  const Json exported = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, exportMethod, std::move(exportPayload));
   expectOk(exported, QStringLiteral("导出可视批注结果"));
   // The editor writes into its save folder; the run keeps its copy with the other artefacts.
   if (const auto written = common::textOf(exported, "path"); written && QFileInfo::exists(*written)) copyReplacing(*written, output);

@@ -197,9 +197,8 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
 AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
   const auto call = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
   if (!agentOcr_) agentOcr_ = std::make_shared<OcrGateway>(call);
-  if (!agentTranslation_) {
-    agentTranslation_ = std::make_shared<TranslationGateway>(call, engine_.registrar().get<platform::SecureStorage>());
-  }
+  // The agent's plain translation is the main window's: no cloud keys are needed on this road.
+  if (!agentTranslation_) agentTranslation_ = std::make_shared<TranslationGateway>(call);
   AiAgentToolSetServices services;
   const std::shared_ptr<OcrGateway> ocr = agentOcr_;
   services.ocr = std::make_shared<AiAgentOcrServiceAdapter>([ocr](QString path, QString pipeline, QString id) {
