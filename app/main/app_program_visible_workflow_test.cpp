@@ -49,7 +49,15 @@ TEST(AppProgramVisibleWorkflowTest, TheRunWritesItsReportAndTheImagesOfEveryStag
     for (int x = 0; x < plain.width(); ++x) changed += exported.pixel(x, y) != plain.pixel(x, y);
   }
   EXPECT_GT(changed, 1000) << "pixels changed by the dragged marks";
-  if (changed <= 1000) {
+  int red = 0;
+  for (int y = 0; y < exported.height(); ++y) {
+    for (int x = 0; x < exported.width(); ++x) {
+      const QRgb pixel = exported.pixel(x, y);
+      red += qRed(pixel) > 220 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
+    }
+  }
+  EXPECT_GT(red, 200) << "the rectangle in the red the run chose";
+  if (changed <= 1000 || red <= 200) {
     // Kept beside the build for a person to look at.
     QDir().mkpath(QDir::current().filePath("visible-workflow-artifacts"));
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {

@@ -27,6 +27,7 @@ namespace {
 constexpr int kEditorTopBand = 44;
 constexpr int kEditorBottomBand = 64;
 constexpr int kEditorMargin = 12;
+constexpr std::chrono::milliseconds kInputSettle(300);
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
@@ -139,6 +140,9 @@ QCoro::Task<void> VisibleWorkflowRun::command(const char* method, Json payload, 
 QCoro::Task<void> VisibleWorkflowRun::drag(QPoint from, QPoint to, const char* label) {
   const Json reply = co_await d_.desktop->drag(from.x(), from.y(), to.x(), to.y(), 240);
   expectOk(reply, QString::fromUtf8(label));
+  // The pointer's events reach the editor through the X server after the drag returns; the next
+  // editor command must not overtake them.
+  co_await d_.sleep(kInputSettle);
 }
 
 QCoro::Task<void> VisibleWorkflowRun::guarded() {
