@@ -4,8 +4,16 @@
 // scripted main window.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "app/core/agent_tools/ai_agent_tool_set_test_support.h"
 #include "app/core/history/history_errors.h"
+#include "app/core/messaging/message_registry.h"
+#include "app/core/storage/input_file_rule.h"
+#include "app/core/tool_windows/ai_agent_visual_ocr.h"
+#include "app/core/tool_windows/tool_window_input_files.h"
+#include "common/delay_scheduler.h"
 
 namespace app {
 namespace {
@@ -467,6 +475,63 @@ TEST_F(VisualToolsTest, HistoryRecordsAreReducedForTheAgent) {
   const AiAgentToolResult failed = call("history.search", Json::object());
   EXPECT_EQ(codeOf(failed), "historyServiceFailed");
   EXPECT_EQ(errorOf(failed), "原生历史记录页尚未就绪");
+}
+
+// The whole visual OCR road of a tool-group window behind the tool: the window's OCR service opens
+// the tab through a scripted main window, the tab's result arrives later in the window's hub.
+TEST_F(VisualToolsTest, TheVisualOcrToolWaitsForTheTabsLateResultUpToItsLimit) {
+  common::ManualClock clock;
+  common::ManualDelayScheduler timers(clock);
+  AiAgentVisualOcrHub hub(std::chrono::seconds(135), &timers);
+  MessageRegistry mainWindow(MessageRegistry::failWith("UNKNOWN"));
+  registerInputFileMessages(mainWindow, std::make_shared<InputFileRule>(std::vector<QString>{root.path()}));
+  std::vector<Json> opened;
+  AiAgentWindowVisualOcr window(hub, [&](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
+    if (method == QLatin1String("toolWindow.openTarget")) {
+      opened.push_back(payload);
+      co_return Json{{"accepted", true}};
+    }
+    MessageContext call;
+    call.method = method;
+    call.payload = std::move(payload);
+    Json reply = co_await mainWindow.dispatch(std::move(call));
+    co_return reply;
+  });
+  AiAgentToolSetServices services;
+  services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>([&window](QString path, QString pipeline, QString id) {
+    return window.recognize(std::move(path), std::move(pipeline), std::move(id));
+  });
+  build(services);
+  savePng(patterned(40, 20), in("shot.png"));
+
+  AiAgentToolExecutionContext context;
+  context.permissionMode = AiAgentPermissionMode::full;
+  // The path is vetted off the loop first; then the tab opens.
+  const auto untilOpened = [&opened](std::size_t count) {
+    for (int i = 0; i < 400 && opened.size() < count; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(5);
+    }
+  };
+  auto late = registry->execute(AiAgentToolCall{"c1", "ocr.recognize", {{"imagePath", at("shot.png")}}}, context);
+  untilOpened(1);
+  ASSERT_EQ(opened.size(), 1u) << "the OCR tab was opened";
+  const std::string id = opened[0]["transfer"]["modulePayload"]["agentRequestId"];
+  timers.advance(std::chrono::seconds(100));
+  hub.complete(QString::fromStdString(id), {{"agentRequestId", id}, {"ok", true}, {"text", "Tolvane"}, {"status", "success"}});
+  const AiAgentToolResult recognised = common::waitForTask(std::move(late));
+  ASSERT_TRUE(recognised.ok);
+  EXPECT_EQ((*recognised.data)["text"], "Tolvane");
+  EXPECT_EQ((*recognised.data)["requestId"], id);
+
+  auto unanswered = registry->execute(AiAgentToolCall{"c2", "ocr.recognize", {{"imagePath", at("shot.png")}}}, context);
+  untilOpened(2);
+  ASSERT_EQ(opened.size(), 2u);
+  timers.advance(std::chrono::seconds(135));
+  const AiAgentToolResult timedOut = common::waitForTask(std::move(unanswered));
+  EXPECT_FALSE(timedOut.ok);
+  EXPECT_EQ(codeOf(timedOut), "visualOcrFailed");
+  EXPECT_EQ(errorOf(timedOut), "等待可视化 OCR 结果超时（135 秒）");
 }
 
 }  // namespace
