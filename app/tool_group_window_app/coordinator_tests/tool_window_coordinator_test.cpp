@@ -637,6 +637,34 @@ TEST_F(RealGroupWindowTest, AnAgentsVisualOcrIsVettedBeforeTheImageIsOpened) {
   EXPECT_LT(timer.elapsed(), 3000);
 }
 
+// The agent of a window's chat drives the annotation editor of another window through the main
+// window: the image is loaded, a mark added and the editor's own state shows it.
+TEST_F(RealGroupWindowTest, TheAgentsAnnotationToolsDriveTheEditorWindow) {
+  const QString chat = waitForTask(coordinator().show(Kind::aiChat));
+  QDir().mkpath(host().picturesFolder());
+  const QString image = host().picturesFolder() + "/agent-annotate.png";
+  ASSERT_TRUE(QImage(120, 80, QImage::Format_RGB32).save(image));
+  const auto tool = [&](const char* name, Json arguments) {
+    const platform::MethodResult result = host().call(chat, "test.agentTool", {{"name", name}, {"arguments", std::move(arguments)}});
+    EXPECT_TRUE(result.isSuccess()) << name << ": " << (result.isError() ? result.error().message.toStdString() : "");
+    return result.isSuccess() ? result.value() : Json();
+  };
+  const Json opened = tool("annotation.open", {{"imagePath", image.toStdString()}});
+  ASSERT_EQ(opened["ok"], true) << opened.dump();
+  EXPECT_EQ(opened["data"]["imagePath"], image.toStdString());
+  const Json added = tool("annotation.addMark", {{"imagePath", image.toStdString()}, {"type", "rect"}, {"x", 10}, {"y", 8},
+                                                 {"width", 40}, {"height", 30}, {"color", "#FF0000"}});
+  ASSERT_EQ(added["ok"], true) << added.dump();
+  EXPECT_EQ(added["data"]["markCount"], 1);
+  const Json inspected = tool("annotation.inspect", Json::object());
+  ASSERT_EQ(inspected["ok"], true) << inspected.dump();
+  EXPECT_EQ(inspected["data"]["markCount"], 1);
+  EXPECT_EQ(inspected["data"]["imagePath"], image.toStdString());
+  const Json refused = tool("annotation.addMark", {{"imagePath", "/elsewhere.png"}, {"type", "rect"}, {"x", 1}, {"y", 1},
+                                                   {"width", 4}, {"height", 4}});
+  EXPECT_EQ(refused["code"], "annotationImageMismatch");
+}
+
 TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {
   registerInputFileMessages(coordinator().messages(),
                             std::make_shared<InputFileRule>(std::vector<QString>{host().picturesFolder()}));
