@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -663,6 +666,31 @@ TEST_F(RealGroupWindowTest, TheAgentsAnnotationToolsDriveTheEditorWindow) {
   const Json refused = tool("annotation.addMark", {{"imagePath", "/elsewhere.png"}, {"type", "rect"}, {"x", 1}, {"y", 1},
                                                    {"width", 4}, {"height", 4}});
   EXPECT_EQ(refused["code"], "annotationImageMismatch");
+}
+
+// The agent's visible capture from a chat window: refused while the main window cannot start one,
+// then, once it can, an observation image of the test display.
+TEST_F(RealGroupWindowTest, TheAgentsScreenshotStartReturnsAPictureOfTheTestDisplay) {
+  const QString chat = waitForTask(coordinator().show(Kind::aiChat));
+  const auto start = [&] {
+    const platform::MethodResult result = host().call(chat, "test.agentTool", {{"name", "screenshot.start"}, {"arguments", Json::object()}});
+    EXPECT_TRUE(result.isSuccess());
+    return result.isSuccess() ? result.value() : Json();
+  };
+  const Json refused = start();
+  EXPECT_EQ(refused["code"], "visualCaptureStartFailed");
+  EXPECT_EQ(refused["error"], "截图界面启动失败：capture_handler_unavailable");
+
+  capture().setToolWindowStarter([](Kind kind) -> QCoro::Task<bool> { co_return kind == Kind::aiChat; });
+  const Json started = start();
+  ASSERT_EQ(started["ok"], true) << started.dump();
+  const QSize display = QGuiApplication::primaryScreen()->virtualGeometry().size();
+  EXPECT_EQ(started["data"]["width"], display.width());
+  EXPECT_EQ(started["data"]["height"], display.height());
+  ASSERT_EQ(started["attachments"].size(), 1u);
+  const QImage picture(QString::fromStdString(started["attachments"][0]["path"].get<std::string>()));
+  EXPECT_EQ(picture.size(), display) << "the whole test display";
+  capture().gate().reset();
 }
 
 TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {
