@@ -65,8 +65,10 @@ class StagedProgram {
   bool ready() const { return ready_; }
   QString path(const QString& name) const { return dir_.filePath(name); }
 
-  QProcess* start() {
+  // `outputFile`: standard output there instead of this test's, for runs whose children outlive them.
+  QProcess* start(const QStringList& arguments = {}, const QString& workingDirectory = {}, const QString& outputFile = {}) {
     auto process = std::make_unique<QProcess>();
+    if (!workingDirectory.isEmpty()) process->setWorkingDirectory(workingDirectory);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", path("runtime"));
     env.insert("XDG_CONFIG_HOME", path("config"));
@@ -77,7 +79,11 @@ class StagedProgram {
     // The app module's log lines are the only trace of what it did with a host event.
     process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     process->setStandardErrorFile(path("app.log"), QIODevice::Append);
-    process->start(path("app/tolvane_app"), {});
+    if (!outputFile.isEmpty()) {
+      process->setProcessChannelMode(QProcess::SeparateChannels);
+      process->setStandardOutputFile(outputFile);
+    }
+    process->start(path("app/tolvane_app"), arguments);
     if (!process->waitForStarted(5000)) return nullptr;
     processes_.push_back(std::move(process));
     return processes_.back().get();

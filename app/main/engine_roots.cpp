@@ -1,9 +1,16 @@
 #include "app/main/engine_roots.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWindow>
 #include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/app/router/app_router.h"
 #include "app/app/router/pending_page.h"
@@ -40,6 +47,8 @@
 #include "app/features/settings/settings_page_factory.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/main/main_window_services_in_build.h"
+#include "app/main/visible_agent_workflow.h"
+#include "app/core/agent_desktop/x11_agent_computer_service.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
@@ -140,6 +149,9 @@ struct MainEngineRoot::Graph {
   std::unique_ptr<AiSettingsRoot> aiSettings;  // none without a secure store: the pages wait
   std::unique_ptr<AccountServices> account;
   QPointer<TolvaneApp> app;
+  // The diagnostic run's desktop control and desktop grab.
+  std::unique_ptr<AiAgentComputerService> workflowDesktop;
+  std::unique_ptr<ScreenCaptureService> workflowScreens;
 };
 
 MainEngineRoot::MainEngineRoot(platform::Engine& engine, WindowKind kind)
@@ -288,6 +300,55 @@ AppRoutePages MainEngineRoot::settingsPages() const {
   return pages;
 }
 
+void MainEngineRoot::startVisibleWorkflow() {
+  Graph& g = *graph_;
+  ToolWindowCoordinator* tools = g.services.toolWindows();
+  g.workflowDesktop = std::make_unique<X11AgentComputerService>();
+  g.workflowScreens = std::make_unique<ScreenCaptureService>();
+  VisibleAgentWorkflowDependencies d;
+  d.desktop = g.workflowDesktop.get();
+  WindowsWindowLifecycle* lifecycle = &g.lifecycle;
+  ScreenCaptureService* screens = g.workflowScreens.get();
+  d.captureScreen = [lifecycle, screens]() -> QCoro::Task<QString> {
+    ScreenCaptureService::TopologyReader read = [lifecycle]() -> QCoro::Task<std::optional<common::Json>> {
+      common::Json topology = co_await lifecycle->getCaptureDisplayTopology();
+      co_return topology;
+    };
+    const QString path = co_await screens->captureFullScreen(std::move(read));
+    co_await screens->desktopFileWritten(path);
+    co_return path;
+  };
+  const auto missing = [] { throw std::runtime_error("this engine has no tool windows"); };
+  d.initializeToolWindows = [tools, missing]() -> QCoro::Task<void> {
+    if (!tools) missing();
+    co_await tools->initialize();
+  };
+  d.showToolWindow = [tools, missing](DesktopWindowKind kind, common::Json payload) -> QCoro::Task<void> {
+    if (!tools) missing();
+    co_await tools->show(kind, std::move(payload));
+  };
+  d.invokeToolWindow = [tools, missing](DesktopWindowKind kind, QString method, common::Json payload) -> QCoro::Task<common::Json> {
+    if (!tools) missing();
+    common::Json reply = co_await tools->invoke(kind, std::move(method), std::move(payload));
+    co_return reply;
+  };
+  d.disposeToolWindows = [tools]() -> QCoro::Task<void> {
+    if (tools) co_await tools->disposeAll();
+  };
+  d.sleep = [](std::chrono::milliseconds delay) -> QCoro::Task<void> { co_await QCoro::sleepFor(delay); };
+  d.source = visibleWorkflowSourceOnThisDesktop();
+  d.workingDirectory = QDir::currentPath();
+  d.processId = QCoreApplication::applicationPid();
+  d.print = [](const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+  };
+  d.terminate = [](qint64 pid) { ::kill(static_cast<pid_t>(pid), SIGTERM); };
+  // The report is printed and flushed before: the process ends here, whatever else still runs.
+  d.exitProcess = [](int code) { std::_Exit(code); };
+  runVisibleAnnotationWorkflow(std::move(d));  // runs on this engine's loop; ends the process on failure
+}
+
 void MainEngineRoot::mount() {
   platform::EngineView* view = engine_.view();
   if (!view) return;
@@ -329,11 +390,7 @@ void MainEngineRoot::mount() {
   graph_->brightness.refresh();
   graph_->settings.load();
 
-  if (kind_ == WindowKind::diagnosticRun) {
-    QTimer::singleShot(kDiagnosticStartDelayMs, app, [] {
-      common::debugLog("windows", QStringLiteral("the visible agent workflow is not part of this build"));
-    });
-  }
+  if (kind_ == WindowKind::diagnosticRun) QTimer::singleShot(kDiagnosticStartDelayMs, app, [this] { startVisibleWorkflow(); });
 }
 
 }  // namespace app

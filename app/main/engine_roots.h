@@ -31,6 +31,8 @@ class MainEngineRoot : public platform::AppInstance {
   struct Graph;
   void mount();
   void installCapture();
+  // The "--visible-agent-workflow" run over this engine's services.
+  void startVisibleWorkflow();
   AppRoutePages settingsPages() const;
 
   platform::Engine& engine_;

@@ -94,6 +94,8 @@ ToolWindowCaptureCoordination* MainWindowServicesInBuild::captureCoordination() 
   return coordinator_ ? &coordinator_->coordinator() : nullptr;
 }
 
+ToolWindowCoordinator* MainWindowServicesInBuild::toolWindows() { return coordinator_ ? &coordinator_->coordinator() : nullptr; }
+
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;
 
 std::vector<QString> MainWindowServicesInBuild::readableFolders() const {

@@ -46,6 +46,8 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   ToolWindowCoordinatorPort& coordinator() override;
   // The real coordinator's side of a capture; none without the multi-window facility.
   ToolWindowCaptureCoordination* captureCoordination();
+  // The real coordinator itself, for the diagnostic run that drives the tool windows directly.
+  ToolWindowCoordinator* toolWindows();
 
   // The capture controller once the window can host the overlay; the idle stand-in before.
   CaptureControllerPort& capture() override;

@@ -86,12 +86,12 @@ class BubbleActionButton : public QWidget {
 }  // namespace
 
 ToolWindowResidentBubble::ToolWindowResidentBubble(QString title, ScreenshotBubbleConfig config, Callbacks callbacks,
-                                                   DelayScheduler* scheduler, QWidget* parent)
+                                                   common::DelayScheduler* scheduler, QWidget* parent)
     : QWidget(parent),
       title_(std::move(title)),
       config_(std::move(config)),
       callbacks_(std::move(callbacks)),
-      ownScheduler_(scheduler ? nullptr : std::make_unique<TimerDelayScheduler>()),
+      ownScheduler_(scheduler ? nullptr : std::make_unique<common::TimerDelayScheduler>()),
       scheduler_(scheduler ? scheduler : ownScheduler_.get()) {
   setObjectName(QStringLiteral("tool-resident-bubble"));
   setAccessibleName(title_ + QStringLiteral("常驻卡片，点击截图，拖动移动，悬停显示工具功能"));
@@ -125,7 +125,7 @@ ToolWindowResidentBubble::ToolWindowResidentBubble(QString title, ScreenshotBubb
 }
 
 ToolWindowResidentBubble::~ToolWindowResidentBubble() {
-  for (DelayScheduler::Id* timer : {&hoverTimer_, &idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
+  for (common::DelayScheduler::Id* timer : {&hoverTimer_, &idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
 }
 
 // --- configuration and layout ---
@@ -342,16 +342,16 @@ void ToolWindowResidentBubble::setPetState(ScreenshotBubblePetState state) {
   update();
 }
 
-void ToolWindowResidentBubble::schedule(DelayScheduler::Id& timer, int ms, std::function<void()> run) {
+void ToolWindowResidentBubble::schedule(common::DelayScheduler::Id& timer, int ms, std::function<void()> run) {
   cancel(timer);
-  DelayScheduler::Id* slot = &timer;
+  common::DelayScheduler::Id* slot = &timer;
   timer = scheduler_->schedule(std::chrono::milliseconds(ms), [slot, run = std::move(run)] {
     *slot = 0;
     run();
   });
 }
 
-void ToolWindowResidentBubble::cancel(DelayScheduler::Id& timer) {
+void ToolWindowResidentBubble::cancel(common::DelayScheduler::Id& timer) {
   if (timer) scheduler_->cancel(timer);
   timer = 0;
 }
@@ -373,7 +373,7 @@ void ToolWindowResidentBubble::startStory() {
     scheduleIdlePet();
     return;
   }
-  for (DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
+  for (common::DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
   stopWalk();
   setPetState(Pet::waking);
   triggerSway();
@@ -425,7 +425,7 @@ void ToolWindowResidentBubble::finishPetStory() {
 
 void ToolWindowResidentBubble::startDefaultStory() {
   if (!usesDefaultLogoPet() || dragging_) return;
-  for (DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
+  for (common::DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
   stopWalk();
   setPetState(Pet::charging);
   triggerSway();
@@ -452,7 +452,7 @@ void ToolWindowResidentBubble::startDefaultStory() {
 
 void ToolWindowResidentBubble::wakePet() {
   if (!usesStoryPet()) return;
-  for (DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_}) cancel(*timer);
+  for (common::DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_}) cancel(*timer);
   if (petState_ != Pet::awake && petState_ != Pet::eating) setPetState(Pet::awake);
   triggerSway();
   schedule(wakeTimer_, kWakeMs, [this] {
@@ -493,7 +493,7 @@ void ToolWindowResidentBubble::triggerWalk() {
 void ToolWindowResidentBubble::stopWalk() { walkController_.stop(); }
 
 void ToolWindowResidentBubble::resetPet() {
-  for (DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
+  for (common::DelayScheduler::Id* timer : {&idleTimer_, &wakeTimer_, &storyTimer_, &stepTimer_}) cancel(*timer);
   swayController_.stop();
   walkController_.stop();
   sway_ = 0;

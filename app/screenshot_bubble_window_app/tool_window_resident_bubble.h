@@ -9,7 +9,7 @@
 #include "app/core/theme/theme_registry.h"
 #include "app/core/tool_windows/screenshot_bubble_config.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_icon.h"
-#include "app/shared/widgets/delay_scheduler.h"
+#include "common/delay_scheduler.h"
 
 namespace app {
 
@@ -30,7 +30,7 @@ class ToolWindowResidentBubble : public QWidget {
   static constexpr int kHoverDelayMs = 160;
 
   ToolWindowResidentBubble(QString title, ScreenshotBubbleConfig config, Callbacks callbacks,
-                           DelayScheduler* scheduler = nullptr, QWidget* parent = nullptr);
+                           common::DelayScheduler* scheduler = nullptr, QWidget* parent = nullptr);
   ~ToolWindowResidentBubble() override;
 
   void setConfig(const ScreenshotBubbleConfig& config);
@@ -79,8 +79,8 @@ class ToolWindowResidentBubble : public QWidget {
   void invokeAction(ScreenshotBubbleAction action);
   void setPetState(ScreenshotBubblePetState state);
 
-  void schedule(DelayScheduler::Id& timer, int ms, std::function<void()> run);
-  void cancel(DelayScheduler::Id& timer);
+  void schedule(common::DelayScheduler::Id& timer, int ms, std::function<void()> run);
+  void cancel(common::DelayScheduler::Id& timer);
   void scheduleIdlePet();
   void startStory();
   void startWalking();
@@ -98,8 +98,8 @@ class ToolWindowResidentBubble : public QWidget {
   QString title_;
   ScreenshotBubbleConfig config_;
   Callbacks callbacks_;
-  std::unique_ptr<DelayScheduler> ownScheduler_;
-  DelayScheduler* scheduler_;
+  std::unique_ptr<common::DelayScheduler> ownScheduler_;
+  common::DelayScheduler* scheduler_;
   ScreenshotBubbleIcon icon_;
   QWidget* panel_ = nullptr;
   bool expandLeft_ = true;
@@ -109,7 +109,7 @@ class ToolWindowResidentBubble : public QWidget {
   bool dragging_ = false;
   bool pressed_ = false;
   QPointF pressPoint_;
-  DelayScheduler::Id hoverTimer_ = 0, wakeTimer_ = 0, idleTimer_ = 0, storyTimer_ = 0, stepTimer_ = 0;
+  common::DelayScheduler::Id hoverTimer_ = 0, wakeTimer_ = 0, idleTimer_ = 0, storyTimer_ = 0, stepTimer_ = 0;
   bool steppingAlt_ = false;
   QVariantAnimation swayController_;
   QVariantAnimation walkController_;

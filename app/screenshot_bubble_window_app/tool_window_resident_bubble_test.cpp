@@ -17,7 +17,7 @@ ScreenshotBubbleConfig configWith(const QString& selectedId, const QString& them
 
 struct BubbleFixture : ::testing::Test {
   common::ManualClock clock;
-  ManualDelayScheduler scheduler{clock};
+  common::ManualDelayScheduler scheduler{clock};
   std::vector<bool> expansions;
   std::vector<ScreenshotBubbleAction> actions;
 

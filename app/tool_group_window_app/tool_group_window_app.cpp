@@ -5,8 +5,11 @@
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
+#include "app/core/ai_chat_session/ai_visual_task_stop.h"
 #include "app/features/ai_chat/ai_chat_tool_tab.h"
+#include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_tool_tab.h"
+#include "app/features/translation/translation_gateway.h"
 #include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation_editor/annotation_editor_tool_session.h"
 #include "app/features/capture/sticky_image_chooser.h"
@@ -206,6 +209,8 @@ void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
   links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
   if (windows_) links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
   links.historyPresenter = [this](AiHistoryColor color) { return agentTools_.presentHistoryColor(QRgb(quint32(color.argb))); };
+  links.agentTools = agentToolSetServices();
+  links.cancelVisualTasks = visualTaskCanceller({cancellation_, captureHub_, visualOcrHub_, translationHub_, colorHub_});
   aiChat_ = std::make_unique<AiChatToolTab>(std::move(links));
   sessions_.install(DesktopWindowKind::aiChat, aiChat_->makeSession());
   d.tabPages[DesktopWindowKind::aiChat] = [tab = aiChat_.get()](const ToolTabRef&, QWidget* parent) {
@@ -232,6 +237,61 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
     return tab->makePage(parent);
   };
   d.translationStatusChanged = [tab = translation_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
+}
+
+AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
+  const auto call = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
+  if (!agentOcr_) agentOcr_ = std::make_shared<OcrGateway>(call);
+  // The agent's plain translation is the main window's: no cloud keys are needed on this road.
+  if (!agentTranslation_) agentTranslation_ = std::make_shared<TranslationGateway>(call);
+  AiAgentToolSetServices services;
+  const std::shared_ptr<OcrGateway> ocr = agentOcr_;
+  services.ocr = std::make_shared<AiAgentOcrServiceAdapter>([ocr](QString path, QString pipeline, QString id) {
+    return ocr->recognize(std::move(path), std::move(pipeline), std::move(id));
+  });
+  const std::shared_ptr<TranslationGateway> translation = agentTranslation_;
+  services.translation = std::make_shared<AiAgentTranslationServiceAdapter>(
+      [translation](QString text, QString source, QString target, std::optional<QString> model, std::optional<QString> profile,
+                    QString id) -> QCoro::Task<Json> {
+        if (!model) return translation->translate(std::move(profile), std::move(source), std::move(target), std::move(text));
+        TranslationSegmentRequest request;
+        request.modelId = *model;
+        request.profile = std::move(profile);
+        request.requestId = std::move(id);
+        request.source = std::move(source);
+        request.target = std::move(target);
+        request.text = std::move(text);
+        return translation->translateWithContext(std::move(request));
+      });
+  services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>([this](QString path, QString pipeline, QString id) {
+    return visualOcr_.recognize(std::move(path), std::move(pipeline), std::move(id));
+  });
+  services.visualTranslation = std::make_shared<AiAgentVisualTranslationServiceAdapter>(
+      [this](QString text, std::optional<QString> image, QString source, QString target, std::optional<QString> model,
+             std::optional<QString> profile, QString id) {
+        return agentTools_.translateVisually({std::move(text), std::move(image), std::move(source), std::move(target),
+                                              std::move(model), std::move(profile), std::move(id)});
+      });
+  services.visualColor = std::make_shared<AiAgentVisualColorServiceAdapter>([this] { return agentTools_.startColorPick(); },
+                                                                            [this] { return agentTools_.waitColorPick(); });
+  services.screenCapture = std::make_shared<AiAgentScreenCaptureServiceAdapter>([this] { return agentTools_.captureScreen(); });
+  services.interactiveCapture = std::make_shared<AiAgentInteractiveCaptureServiceAdapter>(
+      [this] { return agentTools_.startInteractiveCapture(); }, [this] { return agentTools_.waitInteractiveCapture(); });
+  AiAgentToolServices* tools = &agentTools_;
+  services.visualAnnotation = std::make_shared<AiAgentVisualAnnotationServiceAdapter>(AiAgentVisualAnnotationServiceAdapter::Functions{
+      [tools](QString path) { return tools->openInAnnotationEditor(std::move(path)); },
+      [tools] { return tools->inspectAnnotation(); },
+      [tools](QString record) { return tools->openAnnotationHistory(std::move(record)); },
+      [tools](Json arguments) { return tools->addAnnotationMark(std::move(arguments)); },
+      [tools](Json arguments) { return tools->setAnnotationSequence(std::move(arguments)); },
+      [tools](Json arguments) { return tools->updateAnnotationText(std::move(arguments)); },
+      [tools](QString path) { return tools->saveAnnotationHistory(std::move(path)); },
+      [tools](QString tool) { return tools->selectAnnotationTool(std::move(tool)); },
+      [tools](QString color) { return tools->setAnnotationColor(std::move(color)); },
+      [tools](std::optional<QString> path, bool overwrite) { return tools->exportAnnotation(std::move(path), overwrite); }});
+  services.history = std::make_shared<AiAgentHistoryServiceAdapter>(
+      [tools](HistoryQuery query) { return tools->queryHistory(std::move(query)); });
+  return services;
 }
 
 QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {

@@ -5,6 +5,7 @@
 #include "app/core/storage/image_output_store.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/theme/theme_payloads.h"
+#include "app/core/agent_tools/ai_agent_tool_set.h"
 #include "app/core/tool_windows/ai_agent_tool_services.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include <QPointer>
@@ -29,6 +30,8 @@ namespace app {
 
 class ScreenCaptureService;
 class AiChatToolTab;
+class OcrGateway;
+class TranslationGateway;
 class OcrToolTab;
 class TranslationToolTab;
 class ToolGroupWindowPage;
@@ -48,8 +51,11 @@ class ToolGroupWindowApp : public platform::AppInstance {
   ToolSessions& sessions() { return sessions_; }
   // What the agent of this window's AI chat tab is given: visual OCR, the other tools, and the
   // hub that stops its waits when the user stops it.
-  AiAgentVisualOcrService& visualOcr() { return visualOcr_; }
+  AiAgentWindowVisualOcr& visualOcr() { return visualOcr_; }
   AiAgentToolServices& agentTools() { return agentTools_; }
+  // The services this window gives the tool set of its AI chat: every tool of the desktop's own
+  // windows, over this window's calls and hubs.
+  AiAgentToolSetServices agentToolSetServices();
   AiAgentVisualCancellationHub& agentCancellation() { return cancellation_; }
   // The engine's file dialog; the files picked to open are registered with the main window as the
   // user's choice before they are handed out.
@@ -75,7 +81,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   platform::MultiWindow* windows_;
   ToolWindowGroupLaunchArgs launch_;
   ToolWindowMessageCodec codec_;
-  AiAgentVisualOcrService::Invoke invokeMain_;
+  AiAgentWindowVisualOcr::Invoke invokeMain_;
   ToolWindowAppearanceController appearance_;
   SecondaryThemeUpdates theme_;
   Prefs prefs_;
@@ -84,7 +90,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   ToolSessions sessions_;
   QPointer<ColorPaletteWindowPage> palettePage_;
   AiAgentVisualOcrHub visualOcrHub_;
-  AiAgentVisualOcrService visualOcr_;
+  AiAgentWindowVisualOcr visualOcr_;
   AiAgentVisualTranslationHub translationHub_;
   AiAgentVisualCaptureHub captureHub_;
   AiAgentVisualColorHub colorHub_;
@@ -94,6 +100,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
   std::unique_ptr<OcrToolTab> ocr_;
   std::unique_ptr<AiChatToolTab> aiChat_;
   std::unique_ptr<TranslationToolTab> translation_;
+  std::shared_ptr<OcrGateway> agentOcr_;                  // made with the agent's services
+  std::shared_ptr<TranslationGateway> agentTranslation_;  // likewise
   ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };

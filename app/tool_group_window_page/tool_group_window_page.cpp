@@ -130,6 +130,8 @@ void ToolGroupWindowPage::layoutChildren() {
 
 void ToolGroupWindowPage::rebuild() {
   header_->setGroup(group_);
+  // The window is known by its active tool in task lists and to the desktop tools.
+  if (d_.windowManager && !group_.tabs().empty()) d_.windowManager->setTitle(ToolWindowDescriptor::of(group_.activeTab().kind).title);
   buildTabs();
   mergeOverlay_->setVisible(mergePreviewVisible_);
   if (mergePreviewVisible_) mergeOverlay_->raise();

@@ -280,14 +280,18 @@ TEST_F(AgentMessagesTest, ResultsCancelsAndCapturesReachTheirWaits) {
   call("agent.translationResult", {{"agentRequestId", "agent-2"}, {"text", "你好"}});
   EXPECT_EQ(common::waitForTask(std::move(waiting))["text"], "你好");
 
-  capture_.begin();
+  capture_.begin("agent-capture-1");
   auto cancelled = capture_.wait();
   call("toolWindow.captureCancelled");
   EXPECT_EQ(failureOf(std::move(cancelled)), "截图操作已取消");
 
-  capture_.begin();
+  capture_.begin("agent-capture-2");
   auto confirmed = capture_.wait();
-  const ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::aiChat, QString("/tmp/crop.png"), 40, 30);
+  ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::aiChat, QString("/tmp/other.png"), 40, 30);
+  call("toolWindow.transfer", {{"transfer", transfer.toJson()}});
+  EXPECT_TRUE(capture_.pending()) << "a capture without the agent's tag is only the chat's";
+  transfer = ToolTransferCodec::fromCapture(Kind::aiChat, QString("/tmp/crop.png"), 40, 30);
+  transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = "agent-capture-2";
   call("toolWindow.transfer", {{"transfer", transfer.toJson()}});
   EXPECT_EQ(common::waitForTask(std::move(confirmed)).input->path, "/tmp/crop.png");
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/core/agent_tools/agent_background_work.h"
+#include "app/core/agent_tools/ai_agent_ocr_translation_tools.h"
 #include "app/core/agent_tools/ai_agent_text_limits.h"
 #include "app/core/agent_tools/ai_agent_tool_arguments.h"
 #include "common/clock.h"
@@ -71,12 +72,6 @@ std::optional<QString> responseText(const Json& map) {
   const auto data = map.find("data");
   if (data != map.end() && data->is_object()) return responseText(*data);
   return std::nullopt;
-}
-
-bool isAutomaticLanguage(const QString& value) {
-  const QString trimmed = value.trimmed();
-  return trimmed.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 || trimmed == QStringLiteral("自动检测") ||
-         trimmed == QStringLiteral("自动");
 }
 
 std::optional<std::int64_t> positiveInt(const Json& step, const char* key) {

@@ -18,14 +18,33 @@ std::unique_ptr<AiAgentToolRegistry> buildAiAgentToolRegistry(AiAgentCapabilityP
   const AiAgentWorkspacePaths workspace(services.workspaceRoots);
   auto registry = AiAgentFileTools(workspace).createRegistry(capabilities);
   AiAgentBrowserTools(services.browser ? services.browser : std::make_shared<CdpAgentBrowserService>()).registerOn(*registry);
-  // Here, as their groups land: OCR, translation, colour sampling, screenshot.
+  if (services.visualOcr) {
+    AiAgentVisualOcrTools(services.visualOcr).registerOn(*registry);
+  } else if (services.ocr) {
+    AiAgentOcrTools(services.ocr).registerOn(*registry);
+  }
+  if (services.visualTranslation) {
+    AiAgentVisualTranslationTools(services.visualTranslation).registerOn(*registry);
+  } else if (services.translation) {
+    AiAgentTranslationTools(services.translation).registerOn(*registry);
+  }
+  if (services.visualColor) AiAgentVisualColorTools(services.visualColor).registerOn(*registry);
+  if (services.interactiveCapture) {
+    AiAgentInteractiveScreenCaptureTools(services.interactiveCapture).registerOn(*registry);
+  } else if (services.screenCapture) {
+    AiAgentScreenCaptureTools(services.screenCapture).registerOn(*registry);
+  }
   AiAgentImageTools::registerCropOn(*registry);
   // The ten annotation editor tools take image.annotate's place in a window that has the editor.
-  AiAgentImageTools::registerAnnotateOn(*registry);
+  if (services.visualAnnotation) {
+    AiAgentVisualAnnotationTools(services.visualAnnotation).registerOn(*registry);
+  } else {
+    AiAgentImageTools::registerAnnotateOn(*registry);
+  }
   AiAgentDocumentTools::registerOn(*registry);
   AiAgentColorTools(workspace).registerOn(*registry);
   AiAgentBatchTools(std::make_shared<AiAgentBatchService>(services.ocr, services.translation)).registerOn(*registry);
-  // Here: history.search.
+  if (services.history) AiAgentHistoryTools(services.history).registerOn(*registry);
   AiAgentScriptTools::registerOn(*registry);
   AiAgentWindowsTools(services.computer ? services.computer : std::make_shared<X11AgentComputerService>(),
                       std::move(capabilities))

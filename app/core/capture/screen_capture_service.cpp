@@ -228,10 +228,12 @@ QCoro::Task<void> ScreenCaptureService::desktopFileWritten(QString path) {
 
 void ScreenCaptureService::releaseCapture(const QString& path) {
   if (!captureFor(path)) return;
+  // A copy first: `path` may be the capture's own, which the reset frees.
+  const QString released = path;
   current_.reset();
   // Queued behind the write, so the file is complete (or absent) when it goes; the desktop's
   // buffers then go back to the system instead of staying in the allocator.
-  writePool_.start([path] {
+  writePool_.start([path = released] {
     QFile::remove(path);
     releaseFreedMemory();
   });

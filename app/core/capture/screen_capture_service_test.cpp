@@ -96,6 +96,15 @@ TEST_F(ScreenCaptureServiceTest, NegativeVirtualLeftGrabsTheWholeDesktopFromItsO
   EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(ScreenCaptureServiceTest, AServiceEndedWithACaptureStillHeldDeletesItsDesktopFile) {
+  auto s = service({QRect(0, 0, 640, 480)});
+  const QString path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  waitForTask(s->desktopFileWritten(path));
+  ASSERT_TRUE(QFile::exists(path));
+  s.reset();  // releases the capture it still holds, whose path the release frees
+  EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(ScreenCaptureServiceTest, TopologyMismatchIsRetriedOnceWithAFreshTopologyThenFails) {
   auto s = service({QRect(0, 0, 1920, 1080)});
   EXPECT_EQ(failureOf(*s, reader({topologyJson(0, 3840, 1080)})),

@@ -12,12 +12,15 @@ const QString kMethod = QStringLiteral("colorPicker.globalRequested");
 
 }  // namespace
 
-void reserveGlobalColorPickMessage(MessageRegistry& registry) { registry.reserve(kMethod, MessageRegistry::replyWith(Json())); }
+// A requester waits for the picked sample only after an answer that says the pick began.
+void reserveGlobalColorPickMessage(MessageRegistry& registry) {
+  registry.reserve(kMethod, MessageRegistry::replyWith(Json{{"accepted", false}, {"reason", "color_picker_unavailable"}}));
+}
 
 void registerGlobalColorPickMessage(MessageRegistry& registry, std::function<QCoro::Task<void>(DesktopWindowKind)> start) {
   registry.add(kMethod, [start = std::move(start)](MessageContext call) -> QCoro::Task<Json> {
     co_await start(desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr));
-    co_return Json();
+    co_return Json{{"accepted", true}};
   });
 }
 

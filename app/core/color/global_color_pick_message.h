@@ -11,7 +11,7 @@ namespace app {
 class MessageRegistry;
 
 // "colorPicker.globalRequested": starts a global colour pick for the sender's window kind and
-// answers no value; reserved, it answers no value and starts nothing.
+// answers {"accepted": true}; reserved, it starts nothing and answers {"accepted": false, "reason"}.
 void reserveGlobalColorPickMessage(MessageRegistry& registry);
 void registerGlobalColorPickMessage(MessageRegistry& registry, std::function<QCoro::Task<void>(DesktopWindowKind)> start);
 

@@ -8,6 +8,7 @@
 #include "app/core/tool_windows/tool_input.h"
 #include "app/core/window/channel_error.h"
 #include "common/exception_text.h"
+#include "common/uuid.h"
 
 namespace app {
 
@@ -87,9 +88,11 @@ QCoro::Task<Json> AiAgentToolServices::startedWithScreen() {
 }
 
 QCoro::Task<Json> AiAgentToolServices::startInteractiveCapture() {
-  hubs_.capture.begin();
-  const auto start = [](AiAgentToolServices* self) -> QCoro::Task<Json> {
-    Json sent = {{"source", "aiAgentVisualCapture"}};
+  // The tag names this window's capture, so that only its own confirmed region completes the wait.
+  const QString tag = QStringLiteral("agent-capture-") + common::uuidV4();
+  hubs_.capture.begin(tag);
+  const auto start = [](AiAgentToolServices* self, QString captureTag) -> QCoro::Task<Json> {
+    Json sent = {{"source", "aiAgentVisualCapture"}, {AiAgentVisualCaptureHub::kTagKey, captureTag.toStdString()}};
     const Json reply = co_await self->send(Kind::aiChat, "toolWindow.requestCapture", std::move(sent));
     if (isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
     std::string failure = "截图界面启动失败";
@@ -99,7 +102,7 @@ QCoro::Task<Json> AiAgentToolServices::startInteractiveCapture() {
   };
   AiAgentVisualCaptureHub* hub = &hubs_.capture;
   std::function<void(const QString&)> failHub = [hub](const QString& error) { hub->fail(error); };
-  QCoro::Task<Json> started = start(this);
+  QCoro::Task<Json> started = start(this, tag);
   co_return co_await failingSlot(std::move(started), std::move(failHub));
 }
 
@@ -125,6 +128,7 @@ QCoro::Task<Json> AiAgentToolServices::startColorPick() {
     Json sent = {{"source", "aiAgentVisualColor"}};
     const Json reply = co_await self->send(Kind::aiChat, "colorPicker.globalRequested", std::move(sent));
     // A refused pick would otherwise leave the agent waiting for a colour that never comes.
+    if (!reply.is_object()) throw std::runtime_error("取色界面启动失败：badResponse");
     if (const auto reason = refusal(reply)) throw std::runtime_error("取色界面启动失败：" + *reason);
     co_return co_await self->startedWithScreen();
   };
@@ -186,7 +190,8 @@ QCoro::Task<Json> AiAgentToolServices::send(DesktopWindowKind kind, const char* 
 
 QCoro::Task<Json> AiAgentToolServices::annotationCall(const char* method, Json payload) {
   const Json reply = co_await send(Kind::annotationEditor, method, std::move(payload));
-  co_return reply.is_object() ? reply : Json{{"ok", true}};
+  // A reply that is no map says nothing about the edit; it must not read as done.
+  co_return reply.is_object() ? reply : Json{{"ok", false}, {"code", "badResponse"}};
 }
 
 QCoro::Task<Json> AiAgentToolServices::openInAnnotationEditor(QString imagePath) {

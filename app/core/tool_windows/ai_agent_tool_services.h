@@ -32,7 +32,7 @@ struct AiAgentVisualTranslationRequest {
 // and, where the user acts in another window, waits on its rendezvous hub.
 class AiAgentToolServices {
  public:
-  using Invoke = AiAgentVisualOcrService::Invoke;
+  using Invoke = AiAgentWindowVisualOcr::Invoke;
   using TopologyReader = std::function<QCoro::Task<std::optional<common::Json>>()>;
   // The full-desktop grab bound to the topology the reader gives; the desktop PNG's path.
   using GrabDesktop = std::function<QCoro::Task<QString>(TopologyReader readTopology)>;
@@ -60,7 +60,7 @@ class AiAgentToolServices {
   QCoro::Task<common::Json> translateVisually(AiAgentVisualTranslationRequest request);
   const std::optional<QString>& activeVisualTranslationRequestId() const { return activeTranslationId_; }
 
-  // The annotation editor's commands; a reply that is not a map reads as {"ok": true}.
+  // The annotation editor's commands; a reply that is not a map reads as {"ok": false, "code": "badResponse"}.
   QCoro::Task<common::Json> openInAnnotationEditor(QString imagePath);
   QCoro::Task<common::Json> inspectAnnotation();
   QCoro::Task<common::Json> openAnnotationHistory(QString recordId);

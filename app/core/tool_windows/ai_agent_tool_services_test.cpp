@@ -104,21 +104,30 @@ TEST_F(AgentToolsTest, AConfirmedCaptureStartsOnlyWhenTheMainWindowAccepts) {
     EXPECT_EQ(failureOf(tools.startInteractiveCapture()), c.failure);
     EXPECT_EQ(failureOf(tools.waitInteractiveCapture()), "没有正在等待确认的可视化截图任务") << "the slot failed with the start";
   }
-  EXPECT_EQ(last("toolWindow.requestCapture")->payload, (Json{{"source", "aiAgentVisualCapture"}}));
+  EXPECT_EQ(last("toolWindow.requestCapture")->payload["source"], "aiAgentVisualCapture");
 
   replies_["toolWindow.requestCapture"] = Json{{"accepted", true}};
   EXPECT_EQ(waitForTask(tools.startInteractiveCapture()),
             (Json{{"ok", true}, {"started", true}, {"path", desktop_.toStdString()}, {"format", "png"}, {"width", 320}, {"height", 200}}));
+  const Json tag = last("toolWindow.requestCapture")->payload[AiAgentVisualCaptureHub::kTagKey];
+  ASSERT_TRUE(tag.is_string() && tag.get<std::string>().starts_with("agent-capture-"));
   auto waiting = tools.waitInteractiveCapture();
   ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::aiChat, image_, 40, 20);
   transfer.modulePayload = {{"originalPath", "/tmp/original.png"}, {"resultPath", 7}};
-  capture_.complete(transfer);
+  EXPECT_FALSE(capture_.complete(transfer)) << "a capture without the agent's tag is the chat's own";
+  transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = "agent-capture-of-another-window";
+  EXPECT_FALSE(capture_.complete(transfer)) << "nor does another window's capture complete it";
+  EXPECT_TRUE(capture_.pending());
+  transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = tag;
+  EXPECT_TRUE(capture_.complete(transfer));
   EXPECT_EQ(waitForTask(std::move(waiting)), (Json{{"ok", true}, {"path", image_.toStdString()}, {"width", 40}, {"height", 20},
                                                    {"sourceLabel", "screenshot"}, {"originalPath", "/tmp/original.png"}}));
 
-  capture_.begin();
+  capture_.begin("t");
   auto empty = tools.waitInteractiveCapture();
-  capture_.complete(ToolTransferCodec::fromCapture(Kind::aiChat, std::nullopt, std::nullopt, std::nullopt));
+  ToolTransfer pathless = ToolTransferCodec::fromCapture(Kind::aiChat, std::nullopt, std::nullopt, std::nullopt);
+  pathless.modulePayload[AiAgentVisualCaptureHub::kTagKey] = "t";
+  capture_.complete(pathless);
   EXPECT_EQ(failureOf(std::move(empty)), "截图确认没有返回有效选区图片");
 }
 
@@ -131,7 +140,9 @@ TEST_F(AgentToolsTest, ARefusedOrFailedColourPickFailsTheAgentAtOnce) {
   EXPECT_NE(failureOf(tools.startColorPick()).find("COLOR_PICKER_UNAVAILABLE"), std::string::npos);
   EXPECT_EQ(failureOf(tools.waitColorPick()), "没有正在等待结果的可视化取色任务");
 
-  replies_["colorPicker.globalRequested"] = Json();  // taken
+  replies_["colorPicker.globalRequested"] = Json();
+  EXPECT_EQ(failureOf(tools.startColorPick()), "取色界面启动失败：badResponse") << "a reply that is no map is no start";
+  replies_["colorPicker.globalRequested"] = Json{{"accepted", true}};
   const Json started = waitForTask(tools.startColorPick());
   EXPECT_EQ(started["started"], true);
   EXPECT_EQ(last("colorPicker.globalRequested")->payload, (Json{{"source", "aiAgentVisualColor"}}));
@@ -170,7 +181,7 @@ TEST_F(AgentToolsTest, AVisualTranslationOpensItsTabAndWaitsForItsResult) {
 
 TEST_F(AgentToolsTest, EditorCommandsAndTheirReplies) {
   AiAgentToolServices tools = services();
-  EXPECT_EQ(waitForTask(tools.inspectAnnotation()), (Json{{"ok", true}})) << "a reply that is not a map";
+  EXPECT_EQ(waitForTask(tools.inspectAnnotation()), (Json{{"ok", false}, {"code", "badResponse"}})) << "a reply that is not a map";
   waitForTask(tools.exportAnnotation(QString(), true));
   EXPECT_EQ(last("annotationEditor.exportRequested")->payload, (Json{{"overwrite", true}}));
   waitForTask(tools.exportAnnotation(QString("/tmp/out.png"), false));
@@ -214,9 +225,9 @@ TEST_F(AgentToolsTest, HistorySearchColourPresenterAndCancel) {
 
 TEST(AgentHubsTest, NewWaitsFailOldOnesAndTheCancelHookRunsOnce) {
   AiAgentVisualCaptureHub capture;
-  capture.begin();
+  capture.begin("a");
   auto first = capture.wait();
-  capture.begin();
+  capture.begin("b");
   EXPECT_EQ(failureOf(std::move(first)), "已有一个可视化截图任务正在等待确认");
   capture.cancel();
   EXPECT_EQ(failureOf(capture.wait()), "没有正在等待确认的可视化截图任务");

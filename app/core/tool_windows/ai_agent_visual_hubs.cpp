@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "common/timeout.h"
+#include "common/log.h"
 
 namespace app {
 
@@ -11,16 +11,45 @@ using common::Json;
 
 namespace {
 
-// Waits for a slot's value at most `limit`; throws the slot's failure or the time-out.
+void logLateResult(const char* what, const QString& id) {
+  common::debugLog("ai-agent", QString::fromUtf8("%1 dropped: nobody waits for %2 any more").arg(QString::fromUtf8(what), id));
+}
+
+}  // namespace
+
+AiAgentHubDeadline::AiAgentHubDeadline(std::chrono::milliseconds limit, common::DelayScheduler* timers,
+                                       const char* timedOutText)
+    : limit_(limit),
+      ownTimers_(timers ? nullptr : std::make_shared<common::TimerDelayScheduler>()),
+      timers_(timers ? timers : ownTimers_.get()),
+      timedOutText_(timedOutText) {}
+
+QCoro::Task<bool> AiAgentHubDeadline::expired(common::AsyncEvent woken) const {
+  auto passed = std::make_shared<bool>(false);
+  const common::DelayScheduler::Id timer = timers_->schedule(limit_, [woken, passed] {
+    *passed = true;
+    woken.set();
+  });
+  co_await woken.wait();
+  if (!*passed) timers_->cancel(timer);
+  co_return *passed;
+}
+
 template <class T>
-QCoro::Task<T> waitForAiAgentSlot(std::shared_ptr<AiAgentHubSlot<T>> slot, std::chrono::milliseconds limit) {
-  const auto waitFor = [](std::shared_ptr<AiAgentHubSlot<T>> s) -> QCoro::Task<void> { co_await s->done.wait(); };
-  co_await common::withTimeout(waitFor(slot), limit);
+QCoro::Task<T> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<T>> slot) const {
+  if (slot->open()) {
+    // Either the slot's settling or the timer wakes this waiter.
+    common::AsyncEvent woken;
+    slot->watchers.push_back(woken);
+    const bool timedOut = co_await expired(woken);
+    if (timedOut && slot->open()) throw std::runtime_error(timedOutText_);
+  }
   if (!slot->value) throw std::runtime_error(slot->error.toStdString());
   co_return std::as_const(*slot->value);  // a plain lvalue would be moved out of the shared slot
 }
 
-}  // namespace
+template QCoro::Task<ToolTransfer> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<ToolTransfer>>) const;
+template QCoro::Task<Json> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<Json>>) const;
 
 template <class T>
 void AiAgentSingleSlotHub<T>::begin() {
@@ -31,22 +60,18 @@ void AiAgentSingleSlotHub<T>::begin() {
 template <class T>
 QCoro::Task<T> AiAgentSingleSlotHub<T>::wait() {
   if (!slot_) throw std::runtime_error(texts_.nothingWaiting);
-  const std::shared_ptr<AiAgentHubSlot<T>> slot = slot_;
-  std::exception_ptr failure;
-  std::optional<T> value;
-  try {
-    value = co_await waitForAiAgentSlot(slot, waitLimit_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (slot_ == slot) slot_.reset();
-  if (failure) std::rethrow_exception(failure);
-  co_return std::move(*value);
+  // The slot stays after a time-out: a late result settles it unheard and is dropped.
+  co_return co_await deadline_.wait(slot_);
 }
 
 template <class T>
 void AiAgentSingleSlotHub<T>::complete(T value) {
-  if (const std::shared_ptr<AiAgentHubSlot<T>> slot = std::exchange(slot_, nullptr)) slot->settle(std::move(value), {});
+  const std::shared_ptr<AiAgentHubSlot<T>> slot = std::exchange(slot_, nullptr);
+  if (!slot || !slot->open()) {
+    logLateResult(texts_.what, QStringLiteral("this window's pick"));
+    return;
+  }
+  slot->settle(std::move(value), {});
 }
 
 template <class T>
@@ -57,13 +82,36 @@ void AiAgentSingleSlotHub<T>::fail(const QString& error) {
 template class AiAgentSingleSlotHub<ToolTransfer>;
 template class AiAgentSingleSlotHub<Json>;
 
-AiAgentVisualCaptureHub::AiAgentVisualCaptureHub(std::chrono::milliseconds waitLimit)
-    : AiAgentSingleSlotHub({"已有一个可视化截图任务正在等待确认", "没有正在等待确认的可视化截图任务", "可视化截图任务已取消"},
-                           waitLimit) {}
+AiAgentVisualCaptureHub::AiAgentVisualCaptureHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
+    : slot_({"已有一个可视化截图任务正在等待确认", "没有正在等待确认的可视化截图任务", "可视化截图任务已取消",
+             "等待截图确认超时（300 秒）", "a confirmed capture"},
+            waitLimit, timers) {}
 
-AiAgentVisualColorHub::AiAgentVisualColorHub(std::chrono::milliseconds waitLimit)
-    : AiAgentSingleSlotHub({"已有一个可视化取色任务正在等待结果", "没有正在等待结果的可视化取色任务", "可视化取色任务已取消"},
-                           waitLimit) {}
+void AiAgentVisualCaptureHub::begin(QString tag) {
+  slot_.begin();
+  tag_ = std::move(tag);
+}
+
+bool AiAgentVisualCaptureHub::complete(const ToolTransfer& transfer) {
+  const auto tag = transfer.modulePayload.find(kTagKey);
+  const bool ours = tag != transfer.modulePayload.end() && tag->is_string() && !tag_.isEmpty() &&
+                    QString::fromStdString(tag->get<std::string>()) == tag_;
+  if (!ours || !slot_.pending()) {
+    // A capture of the chat's own or of another window's request is the chat's, not the agent's.
+    if (tag != transfer.modulePayload.end()) logLateResult("a capture for the agent", QString::fromStdString(tag->dump()));
+    return false;
+  }
+  slot_.complete(transfer);
+  return true;
+}
+
+AiAgentVisualColorHub::AiAgentVisualColorHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
+    : AiAgentSingleSlotHub({"已有一个可视化取色任务正在等待结果", "没有正在等待结果的可视化取色任务", "可视化取色任务已取消",
+                            "等待取色结果超时（300 秒）", "a picked colour"},
+                           waitLimit, timers) {}
+
+AiAgentVisualTranslationHub::AiAgentVisualTranslationHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
+    : deadline_(waitLimit, timers, "等待可视化翻译结果超时（300 秒）") {}
 
 void AiAgentVisualTranslationHub::begin(const QString& requestId) {
   // Waiters resume inside settle(); settle a copy of the map.
@@ -75,22 +123,17 @@ void AiAgentVisualTranslationHub::begin(const QString& requestId) {
 QCoro::Task<Json> AiAgentVisualTranslationHub::wait(QString requestId) {
   const auto it = slots_.find(requestId);
   if (it == slots_.end()) throw std::runtime_error("没有正在等待结果的可视化翻译任务");
-  const std::shared_ptr<Slot> slot = it->second;
-  std::exception_ptr failure;
-  Json value;
-  try {
-    value = co_await waitForAiAgentSlot(slot, waitLimit_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (const auto current = slots_.find(requestId); current != slots_.end() && current->second == slot) slots_.erase(current);
-  if (failure) std::rethrow_exception(failure);
-  co_return value;
+  // The slot stays: a late result, the next begin or a cancel settles it.
+  co_return co_await deadline_.wait(it->second);
 }
 
 void AiAgentVisualTranslationHub::complete(const QString& requestId, Json result) {
   const auto it = slots_.find(requestId);
-  if (it == slots_.end()) return;
+  if (it == slots_.end() || !it->second->open()) {
+    logLateResult("a visual translation result", requestId);
+    if (it != slots_.end()) slots_.erase(it);
+    return;
+  }
   const std::shared_ptr<Slot> slot = it->second;
   slots_.erase(it);
   slot->settle(std::move(result), {});

@@ -7,11 +7,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/tool_windows/tool_input.h"
 #include "common/async_event.h"
+#include "common/delay_scheduler.h"
 #include "common/json.h"
 
 namespace app {
@@ -22,13 +25,37 @@ struct AiAgentHubSlot {
   common::AsyncEvent done;
   std::optional<T> value;
   QString error;
+  std::vector<common::AsyncEvent> watchers;  // also set when the slot settles
 
+  bool open() const { return !done.isSet(); }
   void settle(std::optional<T> result, QString failure) {
     if (done.isSet()) return;
     value = std::move(result);
     error = std::move(failure);
     done.set();
+    for (const common::AsyncEvent& watcher : std::exchange(watchers, {})) watcher.set();
   }
+};
+
+// The time limit of a hub's waits, on a scheduler that tests can drive by hand; the real timers of
+// the engine's loop when none is given.
+class AiAgentHubDeadline {
+ public:
+  AiAgentHubDeadline(std::chrono::milliseconds limit, common::DelayScheduler* timers, const char* timedOutText);
+
+  // The slot's value; throws the slot's failure, or the time-out text when the limit passes first.
+  // A time-out leaves the slot as it is.
+  template <class T>
+  QCoro::Task<T> wait(std::shared_ptr<AiAgentHubSlot<T>> slot) const;
+
+ private:
+  // Resumes when `woken` is set or the limit passes; true when the limit passed first.
+  QCoro::Task<bool> expired(common::AsyncEvent woken) const;
+
+  std::chrono::milliseconds limit_;
+  std::shared_ptr<common::DelayScheduler> ownTimers_;
+  common::DelayScheduler* timers_;
+  const char* timedOutText_;
 };
 
 // The texts one single-slot hub fails with.
@@ -36,6 +63,8 @@ struct AiAgentSingleSlotTexts {
   const char* alreadyWaiting;
   const char* nothingWaiting;
   const char* cancelled;
+  const char* timedOut;
+  const char* what;  // for the log line of a late result
 };
 
 // Where one agent operation of its kind waits for what another window delivers: a confirmed
@@ -43,40 +72,59 @@ struct AiAgentSingleSlotTexts {
 template <class T>
 class AiAgentSingleSlotHub {
  public:
-  AiAgentSingleSlotHub(AiAgentSingleSlotTexts texts, std::chrono::milliseconds waitLimit)
-      : texts_(texts), waitLimit_(waitLimit) {}
+  AiAgentSingleSlotHub(AiAgentSingleSlotTexts texts, std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
+      : texts_(texts), deadline_(waitLimit, timers, texts.timedOut) {}
 
   void begin();
   QCoro::Task<T> wait();
   void complete(T value);
   void fail(const QString& error);
   void cancel() { fail(QString::fromUtf8(texts_.cancelled)); }
-  bool pending() const { return slot_ && !slot_->done.isSet(); }
+  bool pending() const { return slot_ && slot_->open(); }
 
  private:
   AiAgentSingleSlotTexts texts_;
-  std::chrono::milliseconds waitLimit_;
+  AiAgentHubDeadline deadline_;
   std::shared_ptr<AiAgentHubSlot<T>> slot_;
 };
 
-// The confirmed capture an agent's interactive capture waits for.
-class AiAgentVisualCaptureHub : public AiAgentSingleSlotHub<ToolTransfer> {
+// The confirmed capture an agent's interactive capture waits for. The capture is tagged: only the
+// transfer that carries the tag of the pending capture in its module payload completes it, so that
+// a capture the user took for the chat, or one asked for by another window, is not taken for it.
+class AiAgentVisualCaptureHub {
  public:
-  explicit AiAgentVisualCaptureHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300));
+  static constexpr const char* kTagKey = "agentCaptureId";
+
+  explicit AiAgentVisualCaptureHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300),
+                                   common::DelayScheduler* timers = nullptr);
+
+  // Opens the slot for the capture with this tag.
+  void begin(QString tag);
+  QCoro::Task<ToolTransfer> wait() { return slot_.wait(); }
+  // Completes the pending capture when the transfer carries its tag; true when it did.
+  bool complete(const ToolTransfer& transfer);
+  void fail(const QString& error) { slot_.fail(error); }
+  void cancel() { slot_.cancel(); }
+  bool pending() const { return slot_.pending(); }
+
+ private:
+  AiAgentSingleSlotHub<ToolTransfer> slot_;
+  QString tag_;
 };
 
 // The colour sample an agent's global colour pick waits for.
 class AiAgentVisualColorHub : public AiAgentSingleSlotHub<common::Json> {
  public:
-  explicit AiAgentVisualColorHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300));
+  explicit AiAgentVisualColorHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300),
+                                 common::DelayScheduler* timers = nullptr);
 };
 
 // Where a visual translation of an agent waits for the translation tab's result. Only the newest
 // request waits: opening a slot fails every other.
 class AiAgentVisualTranslationHub {
  public:
-  explicit AiAgentVisualTranslationHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300))
-      : waitLimit_(waitLimit) {}
+  explicit AiAgentVisualTranslationHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300),
+                                       common::DelayScheduler* timers = nullptr);
 
   void begin(const QString& requestId);
   QCoro::Task<common::Json> wait(QString requestId);
@@ -87,7 +135,7 @@ class AiAgentVisualTranslationHub {
  private:
   using Slot = AiAgentHubSlot<common::Json>;
   std::map<QString, std::shared_ptr<Slot>> slots_;
-  std::chrono::milliseconds waitLimit_;
+  AiAgentHubDeadline deadline_;
 };
 
 // Runs the cancel hook of this window when the user stops an agent task.

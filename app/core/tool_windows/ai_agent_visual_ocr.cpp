@@ -18,18 +18,8 @@ namespace app {
 
 using common::Json;
 
-struct AiAgentVisualOcrHub::Slot {
-  common::AsyncEvent done;
-  std::optional<Json> result;
-  QString error;
-
-  void settle(std::optional<Json> value, QString failure) {
-    if (done.isSet()) return;
-    result = std::move(value);
-    error = std::move(failure);
-    done.set();
-  }
-};
+AiAgentVisualOcrHub::AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
+    : deadline_(waitLimit, timers, "等待可视化 OCR 结果超时（135 秒）") {}
 
 void AiAgentVisualOcrHub::begin(const QString& requestId) {
   // Waiters resume inside settle() and leave the map; settle a copy of it.
@@ -45,22 +35,25 @@ QCoro::Task<Json> AiAgentVisualOcrHub::wait(QString requestId) {
   const auto it = slots_.find(requestId);
   if (it == slots_.end()) throw std::runtime_error("没有正在等待结果的可视化 OCR 任务");
   const std::shared_ptr<Slot> slot = it->second;
-  const auto waitFor = [](std::shared_ptr<Slot> s) -> QCoro::Task<void> { co_await s->done.wait(); };
-  std::exception_ptr timedOut;
+  std::exception_ptr failure;
+  Json value;
   try {
-    co_await common::withTimeout(waitFor(slot), waitLimit_);
+    value = co_await deadline_.wait(slot);
   } catch (...) {
-    timedOut = std::current_exception();
+    failure = std::current_exception();
   }
+  // Removed whatever the outcome, so that a result after the limit finds no slot and is dropped.
   if (const auto current = slots_.find(requestId); current != slots_.end() && current->second == slot) slots_.erase(current);
-  if (timedOut) std::rethrow_exception(timedOut);
-  if (!slot->result) throw std::runtime_error(slot->error.toStdString());
-  co_return std::as_const(*slot->result);  // a plain lvalue would be moved out of the shared slot
+  if (failure) std::rethrow_exception(failure);
+  co_return value;
 }
 
 void AiAgentVisualOcrHub::complete(const QString& requestId, Json result) {
   const auto it = slots_.find(requestId);
-  if (it == slots_.end()) return;
+  if (it == slots_.end() || !it->second->open()) {
+    common::debugLog("ai-agent", QStringLiteral("a visual OCR result dropped: nobody waits for %1 any more").arg(requestId));
+    return;
+  }
   const std::shared_ptr<Slot> slot = it->second;
   slot->settle(std::move(result), {});
 }
@@ -73,11 +66,11 @@ void AiAgentVisualOcrHub::fail(const QString& requestId, const QString& error) {
 }
 
 void AiAgentVisualOcrHub::cancel() {
-  const auto pending = slots_;
+  const auto pending = std::exchange(slots_, {});
   for (const auto& [id, slot] : pending) slot->settle(std::nullopt, QString::fromUtf8("可视化 OCR 任务已取消"));
 }
 
-QCoro::Task<void> AiAgentVisualOcrService::openTab(QString imagePath, QString pipelineId, QString requestId) {
+QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pipelineId, QString requestId) {
   // The agent names the path: the main window's rule vets it before anything reads it, and the
   // resolved path is what is opened and sent on.
   std::optional<QString> vetted;
@@ -117,7 +110,7 @@ QCoro::Task<void> AiAgentVisualOcrService::openTab(QString imagePath, QString pi
   }
 }
 
-QCoro::Task<Json> AiAgentVisualOcrService::recognize(QString imagePath, QString pipelineId, QString requestId) {
+QCoro::Task<Json> AiAgentWindowVisualOcr::recognize(QString imagePath, QString pipelineId, QString requestId) {
   activeRequestId_ = requestId;
   hub_.begin(requestId);
   // The wait starts before the tab opens: a result from this engine's own tab may come first.

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/core/tool_windows/desktop_window_kind.h"
 #include "common/json.h"
 
@@ -18,7 +19,8 @@ namespace app {
 // Where a visual OCR of an agent waits for the OCR tab's result, one slot per agent request id.
 class AiAgentVisualOcrHub {
  public:
-  explicit AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(135)) : waitLimit_(waitLimit) {}
+  explicit AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(135),
+                               common::DelayScheduler* timers = nullptr);
 
   // Opens a slot; a pending slot of the same id and every other pending slot fail.
   void begin(const QString& requestId);
@@ -29,18 +31,18 @@ class AiAgentVisualOcrHub {
   void cancel();
 
  private:
-  struct Slot;
+  using Slot = AiAgentHubSlot<common::Json>;
   std::map<QString, std::shared_ptr<Slot>> slots_;
-  std::chrono::milliseconds waitLimit_;
+  AiAgentHubDeadline deadline_;
 };
 
-// Visual OCR for an agent: opens the image in an OCR tab through the main window and waits for
-// that tab's result.
-class AiAgentVisualOcrService {
+// The window's visual OCR for an agent: opens the image in an OCR tab through the main window and
+// waits for that tab's result.
+class AiAgentWindowVisualOcr {
  public:
   using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)>;
 
-  AiAgentVisualOcrService(AiAgentVisualOcrHub& hub, Invoke invokeMain,
+  AiAgentWindowVisualOcr(AiAgentVisualOcrHub& hub, Invoke invokeMain,
                           std::chrono::milliseconds openLimit = std::chrono::seconds(135))
       : hub_(hub), invokeMain_(std::move(invokeMain)), openLimit_(openLimit) {}
 

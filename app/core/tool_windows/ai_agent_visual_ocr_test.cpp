@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "app/core/storage/input_file_rule.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
 
+#include "common/delay_scheduler.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -31,8 +33,9 @@ class VisualOcrTest : public ::testing::Test {
     registerInputFileMessages(messages_, rule_);
   }
   // The main window's side: its input rule (this test's folder allowed) vets paths first.
-  AiAgentVisualOcrService service(Json reply) {
-    return AiAgentVisualOcrService(hub_, [this, reply](DesktopWindowKind kind, QString method, Json payload) {
+  AiAgentWindowVisualOcr service(Json reply) { return service(std::move(reply), hub_); }
+  AiAgentWindowVisualOcr service(Json reply, AiAgentVisualOcrHub& hub) {
+    return AiAgentWindowVisualOcr(hub, [this, reply](DesktopWindowKind kind, QString method, Json payload) {
       if (method == QLatin1String(kInputFileVetMethod)) {
         vetted_.push_back(payload["path"]);
         MessageContext call;
@@ -61,6 +64,10 @@ class VisualOcrTest : public ::testing::Test {
   std::vector<Json> vetted_;
   AiAgentVisualOcrHub hub_{std::chrono::milliseconds(200)};
   std::vector<Json> sent_;
+  // The Part's own limit on a clock the test moves.
+  common::ManualClock clock_;
+  common::ManualDelayScheduler timers_{clock_};
+  AiAgentVisualOcrHub timedHub_{std::chrono::seconds(135), &timers_};
 };
 
 TEST_F(VisualOcrTest, ARefusedOpenFailsAtOnceWithTheReasonOrUnknown) {
@@ -129,6 +136,48 @@ TEST_F(VisualOcrTest, ThePathIsVettedBeforeItIsOpenedAndTheResolvedPathIsSent) {
   EXPECT_EQ(common::writeJson(sent_[0]["payload"]["transfer"]).find("inside.png"), std::string::npos);
   EXPECT_NE(common::writeJson(sent_[0]["payload"]["transfer"]).find(QFileInfo(image_).canonicalFilePath().toStdString()),
             std::string::npos);
+}
+
+TEST_F(VisualOcrTest, TheTabsResultMayComeLateButNotAfterTheLimit) {
+  auto accepted = service({{"accepted", true}}, timedHub_);
+  auto running = accepted.recognize(image_, "default", "agent-1");
+  QCoreApplication::processEvents();
+  timers_.advance(std::chrono::seconds(134));
+  ASSERT_FALSE(running.isReady()) << "still waiting for the OCR tab";
+  timedHub_.complete("agent-1", {{"ok", true}, {"text", "late but in time"}});
+  EXPECT_EQ(waitForTask(std::move(running))["text"], "late but in time");
+
+  auto unanswered = accepted.recognize(image_, "default", "agent-2");
+  QCoreApplication::processEvents();
+  timers_.advance(std::chrono::seconds(135));
+  const Json failed = waitForTask(std::move(unanswered));
+  EXPECT_EQ(failed, (Json{{"ok", false}, {"code", "visualOcrFailed"}, {"error", "等待可视化 OCR 结果超时（135 秒）"}}));
+  EXPECT_FALSE(accepted.activeRequestId());
+  timedHub_.complete("agent-2", {{"ok", true}});  // dropped with a log line: nobody waits any more
+  EXPECT_EQ(failureOf(timedHub_.wait("agent-2")), "没有正在等待结果的可视化 OCR 任务");
+}
+
+TEST_F(VisualOcrTest, OtherHubsWaitThreeHundredSecondsAndKeepTheirSlot) {
+  AiAgentVisualTranslationHub translation(std::chrono::seconds(300), &timers_);
+  translation.begin("t1");
+  auto translating = translation.wait("t1");
+  timers_.advance(std::chrono::seconds(299));
+  ASSERT_FALSE(translating.isReady());
+  timers_.advance(std::chrono::seconds(1));
+  EXPECT_EQ(failureOf(std::move(translating)), "等待可视化翻译结果超时（300 秒）");
+  auto again = translation.wait("t1");
+  translation.complete("t1", {{"ok", true}});
+  EXPECT_EQ(waitForTask(std::move(again))["ok"], true) << "the slot outlived the first wait's limit";
+
+  AiAgentVisualColorHub color(std::chrono::seconds(300), &timers_);
+  color.begin();
+  auto picking = color.wait();
+  timers_.advance(std::chrono::seconds(300));
+  EXPECT_EQ(failureOf(std::move(picking)), "等待取色结果超时（300 秒）");
+  EXPECT_TRUE(color.pending()) << "a late pick settles it unheard";
+  color.complete({{"ok", true}});
+  EXPECT_FALSE(color.pending());
+  EXPECT_EQ(timers_.pending(), 0u) << "no timer is left behind";
 }
 
 TEST_F(VisualOcrTest, ANewSlotFailsThePendingOne) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/messaging/message_registry.h"
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "common/log.h"
 
 namespace app {
@@ -11,12 +12,18 @@ using common::Json;
 
 void ToolWindowCaptureHandOff::addMessages(MessageRegistry& registry) {
   registry.add(QStringLiteral("toolWindow.requestCapture"), [this](MessageContext call) {
-    return requestFromToolWindow(desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr));
+    const auto tag = call.payload.find(AiAgentVisualCaptureHub::kTagKey);
+    std::optional<QString> agentTag;
+    if (tag != call.payload.end() && tag->is_string() && !tag->get<std::string>().empty()) {
+      agentTag = QString::fromStdString(tag->get<std::string>());
+    }
+    return requestFromToolWindow(desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr), std::move(agentTag));
   });
 }
 
-QCoro::Task<Json> ToolWindowCaptureHandOff::requestFromToolWindow(DesktopWindowKind kind) {
+QCoro::Task<Json> ToolWindowCaptureHandOff::requestFromToolWindow(DesktopWindowKind kind, std::optional<QString> agentTag) {
   if (!gate_.tryAcquire(kind)) co_return Json{{"accepted", false}, {"reason", "capture_in_progress"}};
+  agentTag_ = std::move(agentTag);
   if (!toolWindowStarter_) {
     gate_.reset();
     co_return Json{{"accepted", false}, {"reason", "capture_handler_unavailable"}};
@@ -35,6 +42,7 @@ QCoro::Task<Json> ToolWindowCaptureHandOff::requestFromToolWindow(DesktopWindowK
 
 QCoro::Task<bool> ToolWindowCaptureHandOff::requestForBubble(DesktopWindowKind kind) {
   if (!gate_.tryAcquire(kind)) co_return false;
+  agentTag_.reset();
   if (!bubbleStarter_) {
     gate_.release(kind);
     co_return false;

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,7 +35,10 @@ class ToolWindowCaptureHandOff : public QObject {
   // "toolWindow.requestCapture" from the sender's kind.
   void addMessages(MessageRegistry& registry);
   // {"accepted": true} or {"accepted": false, "reason"}; the gate is released unless it started.
-  QCoro::Task<common::Json> requestFromToolWindow(DesktopWindowKind kind);
+  // An agent's capture names itself with a tag, which its confirmed transfer carries back.
+  QCoro::Task<common::Json> requestFromToolWindow(DesktopWindowKind kind, std::optional<QString> agentTag = std::nullopt);
+  // The tag of the agent capture that holds the gate, if the holder is one.
+  const std::optional<QString>& agentCaptureTag() const { return agentTag_; }
   // A bubble capture on behalf of `kind` behind the gate; false when busy or not started.
   QCoro::Task<bool> requestForBubble(DesktopWindowKind kind);
   // The bubble's own capture button: no requester, the result is not used.
@@ -43,6 +47,7 @@ class ToolWindowCaptureHandOff : public QObject {
 
  private:
   ToolWindowCaptureRequestGate gate_;
+  std::optional<QString> agentTag_;
   ToolWindowStarter toolWindowStarter_;
   BubbleStarter bubbleStarter_;
   HotkeyStarter hotkeyStarter_;

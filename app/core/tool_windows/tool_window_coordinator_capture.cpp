@@ -2,6 +2,7 @@
 // delivery of the confirmed capture or of a picked colour.
 #include <QPointer>
 
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/core/tool_windows/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/tool_window_coordinator.h"
 #include "app/core/tool_windows/tool_window_coordinator_calls.h"
@@ -140,6 +141,7 @@ QCoro::Task<void> ToolWindowCoordinator::deliverCapturedInput(QString cropPath, 
     const QString result = output.marks.empty() ? original : d_.savePng(output.resultPng, output.id + QStringLiteral("-result.png"));
     modulePayload["originalPath"] = original.toStdString();
     modulePayload["resultPath"] = result.toStdString();
+    if (const auto& tag = capture_->agentCaptureTag()) modulePayload[AiAgentVisualCaptureHub::kTagKey] = tag->toStdString();
     imagePath = original;
   }
   ToolTransferCodec::CaptureOptions options;

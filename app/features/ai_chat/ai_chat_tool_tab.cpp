@@ -4,6 +4,7 @@
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_chat/ai_chat_store_api.h"
 #include "app/core/ai_chat_session/ai_chat_config_gateway.h"
+#include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/core/agent_tools/ai_agent_tool_registry.h"
 #include "app/core/ai_chat_session/ai_agent_approval_broker.h"
 #include "app/core/ai_chat_session/ai_chat_controller.h"
@@ -28,7 +29,8 @@ NoKeys& noKeys() {
 // The chat kind's session: the controller's session map; it stays while a reply is sent.
 class AiChatToolSession : public ToolSession {
  public:
-  explicit AiChatToolSession(AiChatController& controller) : controller_(controller) {}
+  AiChatToolSession(AiChatController& controller, AiAgentVisualCaptureHub* captureHub)
+      : controller_(controller), captureHub_(captureHub) {}
   bool canTransfer() const override { return ToolSession::canTransfer() && !controller_.state().sending; }
   common::Json exportSession() const override { return controller_.exportSession(); }
   void restoreSession(const common::Json& snapshot) override {
@@ -39,12 +41,15 @@ class AiChatToolSession : public ToolSession {
     }
   }
   QCoro::Task<std::optional<common::Json>> acceptTransfer(ToolTransfer transfer) override {
+    // A capture the agent is waiting for carries its tag; the hub takes only that one.
+    if (captureHub_) captureHub_->complete(transfer);
     controller_.acceptTransfer(transfer);
     co_return std::nullopt;
   }
 
  private:
   AiChatController& controller_;
+  AiAgentVisualCaptureHub* captureHub_;
 };
 
 }  // namespace
@@ -58,7 +63,7 @@ AiChatToolTab::AiChatToolTab(Links links) : links_(std::move(links)), prefs_(lin
   }
   catalog_ = std::make_unique<AiChatConfigGateway>(links_.invokeMain, *keys);
   gateway_ = std::make_unique<ai::AiChatGateway>(*catalog_);
-  registry_ = buildAiAgentToolRegistry(AiAgentCapabilityPreferences(prefs_), AiAgentToolSetServices{});
+  registry_ = buildAiAgentToolRegistry(AiAgentCapabilityPreferences(prefs_), links_.agentTools);
   approvals_ = std::make_unique<AiAgentApprovalBroker>();
   AiChatControllerServices services;
   services.catalog = catalog_.get();
@@ -66,6 +71,7 @@ AiChatToolTab::AiChatToolTab(Links links) : links_(std::move(links)), prefs_(lin
   services.prefs = prefs_;
   services.registry = registry_.get();
   services.approvals = approvals_.get();
+  services.cancelVisualTasks = links_.cancelVisualTasks;
   if (links_.invokeMain) services.store = std::make_shared<AiChatStoreGateway>(links_.invokeMain);
   if (links_.callMain) {
     ocr_ = std::make_unique<OcrGateway>(links_.callMain);
@@ -81,7 +87,7 @@ AiChatToolTab::~AiChatToolTab() {
   if (controller_) controller_->dispose();
 }
 
-std::unique_ptr<ToolSession> AiChatToolTab::makeSession() { return std::make_unique<AiChatToolSession>(*controller_); }
+std::unique_ptr<ToolSession> AiChatToolTab::makeSession() { return std::make_unique<AiChatToolSession>(*controller_, links_.captureHub); }
 
 QWidget* AiChatToolTab::makePage(QWidget* parent) {
   AiChatWindowPageDependencies d;

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/agent_tools/ai_agent_tool_set.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/ai_chat/ai_history_color_cards.h"
 #include "app/features/ocr/ocr_gateway.h"
@@ -44,6 +45,10 @@ class AiChatToolTab {
     // An enveloped call to the main window (its OCR service); none: no OCR into the draft.
     OcrGateway::Call callMain;
     AiHistoryColorPresenter historyPresenter;
+    // What the window offers the agent's tools beyond the local ones; none: the local tools only.
+    AiAgentToolSetServices agentTools;
+    // Gives up the agent's waiting screen, OCR, translation and colour steps when a task stops.
+    std::function<void()> cancelVisualTasks;
   };
 
   explicit AiChatToolTab(Links links);

@@ -30,11 +30,11 @@ std::chrono::milliseconds AppFeedback::defaultDuration(AppFeedbackTone tone) {
 }
 
 AppFeedbackHost::AppFeedbackHost(QWidget* child, AppFeedbackPlacement placement, QWidget* parent,
-                                 DelayScheduler* scheduler)
+                                 common::DelayScheduler* scheduler)
     : QWidget(parent),
       child_(child),
       placement_(placement),
-      ownScheduler_(scheduler ? nullptr : std::make_unique<TimerDelayScheduler>()),
+      ownScheduler_(scheduler ? nullptr : std::make_unique<common::TimerDelayScheduler>()),
       scheduler_(scheduler ? *scheduler : *ownScheduler_),
       controller_(this) {
   if (child_) {

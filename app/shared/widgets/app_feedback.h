@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/shared/widgets/delay_scheduler.h"
+#include "common/delay_scheduler.h"
 
 namespace app {
 
@@ -65,7 +65,7 @@ class AppFeedbackHost : public QWidget {
  public:
   // Without a scheduler the host runs its hide timers on the event loop.
   AppFeedbackHost(QWidget* child, AppFeedbackPlacement placement, QWidget* parent = nullptr,
-                  DelayScheduler* scheduler = nullptr);
+                  common::DelayScheduler* scheduler = nullptr);
   ~AppFeedbackHost() override;
 
   QWidget* child() const { return child_; }
@@ -96,11 +96,11 @@ class AppFeedbackHost : public QWidget {
 
   QWidget* child_;
   AppFeedbackPlacement placement_;
-  std::unique_ptr<DelayScheduler> ownScheduler_;
-  DelayScheduler& scheduler_;
+  std::unique_ptr<common::DelayScheduler> ownScheduler_;
+  common::DelayScheduler& scheduler_;
   AppFeedbackController controller_;
   std::optional<AppFeedbackNotice> current_;
-  DelayScheduler::Id hideTimer_ = 0;
+  common::DelayScheduler::Id hideTimer_ = 0;
   qint64 serial_ = 0;
   double bottomSafeInset_ = 0;
   QPointer<AppFeedbackNoticeView> incoming_;

@@ -24,7 +24,7 @@ class AppFeedbackTest : public ::testing::Test {
   }
 
   common::ManualClock clock;
-  ManualDelayScheduler scheduler;  // outlives the window and its host
+  common::ManualDelayScheduler scheduler;  // outlives the window and its host
   testing::TestWindow window;
   QWidget* content;
   AppFeedbackHost* host;

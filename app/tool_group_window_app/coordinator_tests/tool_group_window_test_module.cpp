@@ -9,6 +9,11 @@
 // (the window's file dialog, answered with `path`, as the OCR tab's image picker opens it).
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/agent_tools/ai_agent_tool_set.h"
+#include "app/core/storage/prefs.h"
+#include "platform/plugins/preferences/preference_store.h"
+
+#include <QTemporaryDir>
 #include "app/tool_group_window_app/tool_group_window_app.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
@@ -48,6 +53,7 @@ class LoggedGroupWindow : public platform::AppInstance {
       const QString path = QString::fromStdString(call.arguments.value("imagePath", std::string()));
       return runVisualOcr(path, std::move(reply));
     }
+    if (m == QLatin1String("test.agentTool")) return runAgentTool(call.arguments, std::move(reply));
     if (m == QLatin1String("test.chooseFile")) {
       const QString path = QString::fromStdString(call.arguments.value("path", std::string()));
       return chooseFile(path, std::move(reply));
@@ -61,6 +67,28 @@ class LoggedGroupWindow : public platform::AppInstance {
       // Not an envelope: the window answers it with the codec's error.
     }
     windowHandler_(call, std::move(reply));
+  }
+
+  // One call of the window's agent tools, as its chat's tool set offers them; replies the result's
+  // record form.
+  void runAgentTool(Json arguments, MethodReply reply) {
+    if (!tools_) {
+      // Sub-windows of the test host get no preference plug-in: the switches live in a private file.
+      platform::PreferenceStore* store = &switches_;
+      tools_ = app::buildAiAgentToolRegistry(app::AiAgentCapabilityPreferences(app::Prefs([store] { return store; })),
+                                             app_.agentToolSetServices());
+    }
+    [](app::AiAgentToolRegistry& tools, Json args, MethodReply r) -> QCoro::Task<void> {
+      app::AiAgentToolExecutionContext context;
+      context.permissionMode = app::AiAgentPermissionMode::full;
+      app::AiAgentToolCall call{"test", QString::fromStdString(args.value("name", std::string())), args.value("arguments", Json::object())};
+      try {
+        const app::AiAgentToolResult result = co_await tools.execute(std::move(call), std::move(context));
+        r.success(result.toJson());
+      } catch (const std::exception& e) {
+        r.error(QStringLiteral("AGENT_TOOL_FAILED"), QString::fromUtf8(e.what()));
+      }
+    }(*tools_, std::move(arguments), std::move(reply));
   }
 
   // Replies with the result map, or with the failure's text as the error message.
@@ -97,7 +125,10 @@ class LoggedGroupWindow : public platform::AppInstance {
 
   platform::Engine& engine_;
   Json launch_;
+  QTemporaryDir switchesFolder_;
+  platform::PreferenceStore switches_{switchesFolder_.filePath("preferences.json")};
   app::ToolGroupWindowApp app_;
+  std::unique_ptr<app::AiAgentToolRegistry> tools_;  // made at the first tool call; goes before the window
   platform::MethodChannel::Handler windowHandler_;
   Json log_ = Json::array();
 };

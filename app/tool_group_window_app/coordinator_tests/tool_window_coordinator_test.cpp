@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -638,6 +641,59 @@ TEST_F(RealGroupWindowTest, AnAgentsVisualOcrIsVettedBeforeTheImageIsOpened) {
   ASSERT_TRUE(result.isError());
   EXPECT_EQ(result.error().message, QString::fromUtf8("OCR 原图不可读取：inputRefused"));
   EXPECT_LT(timer.elapsed(), 3000);
+}
+
+// The agent of a window's chat drives the annotation editor of another window through the main
+// window: the image is loaded, a mark added and the editor's own state shows it.
+TEST_F(RealGroupWindowTest, TheAgentsAnnotationToolsDriveTheEditorWindow) {
+  const QString chat = waitForTask(coordinator().show(Kind::aiChat));
+  QDir().mkpath(host().picturesFolder());
+  const QString image = host().picturesFolder() + "/agent-annotate.png";
+  ASSERT_TRUE(QImage(120, 80, QImage::Format_RGB32).save(image));
+  const auto tool = [&](const char* name, Json arguments) {
+    const platform::MethodResult result = host().call(chat, "test.agentTool", {{"name", name}, {"arguments", std::move(arguments)}});
+    EXPECT_TRUE(result.isSuccess()) << name << ": " << (result.isError() ? result.error().message.toStdString() : "");
+    return result.isSuccess() ? result.value() : Json();
+  };
+  const Json opened = tool("annotation.open", {{"imagePath", image.toStdString()}});
+  ASSERT_EQ(opened["ok"], true) << opened.dump();
+  EXPECT_EQ(opened["data"]["imagePath"], image.toStdString());
+  const Json added = tool("annotation.addMark", {{"imagePath", image.toStdString()}, {"type", "rect"}, {"x", 10}, {"y", 8},
+                                                 {"width", 40}, {"height", 30}, {"color", "#FF0000"}});
+  ASSERT_EQ(added["ok"], true) << added.dump();
+  EXPECT_EQ(added["data"]["markCount"], 1);
+  const Json inspected = tool("annotation.inspect", Json::object());
+  ASSERT_EQ(inspected["ok"], true) << inspected.dump();
+  EXPECT_EQ(inspected["data"]["markCount"], 1);
+  EXPECT_EQ(inspected["data"]["imagePath"], image.toStdString());
+  const Json refused = tool("annotation.addMark", {{"imagePath", "/elsewhere.png"}, {"type", "rect"}, {"x", 1}, {"y", 1},
+                                                   {"width", 4}, {"height", 4}});
+  EXPECT_EQ(refused["code"], "annotationImageMismatch");
+}
+
+// The agent's visible capture from a chat window: refused while the main window cannot start one,
+// then, once it can, an observation image of the test display.
+TEST_F(RealGroupWindowTest, TheAgentsScreenshotStartReturnsAPictureOfTheTestDisplay) {
+  const QString chat = waitForTask(coordinator().show(Kind::aiChat));
+  const auto start = [&] {
+    const platform::MethodResult result = host().call(chat, "test.agentTool", {{"name", "screenshot.start"}, {"arguments", Json::object()}});
+    EXPECT_TRUE(result.isSuccess());
+    return result.isSuccess() ? result.value() : Json();
+  };
+  const Json refused = start();
+  EXPECT_EQ(refused["code"], "visualCaptureStartFailed");
+  EXPECT_EQ(refused["error"], "截图界面启动失败：capture_handler_unavailable");
+
+  capture().setToolWindowStarter([](Kind kind) -> QCoro::Task<bool> { co_return kind == Kind::aiChat; });
+  const Json started = start();
+  ASSERT_EQ(started["ok"], true) << started.dump();
+  const QSize display = QGuiApplication::primaryScreen()->virtualGeometry().size();
+  EXPECT_EQ(started["data"]["width"], display.width());
+  EXPECT_EQ(started["data"]["height"], display.height());
+  ASSERT_EQ(started["attachments"].size(), 1u);
+  const QImage picture(QString::fromStdString(started["attachments"][0]["path"].get<std::string>()));
+  EXPECT_EQ(picture.size(), display) << "the whole test display";
+  capture().gate().reset();
 }
 
 TEST_F(RealGroupWindowTest, AVisualOcrWhoseTabCannotBeOpenedFailsAtOnce) {

@@ -1,5 +1,8 @@
 #include "app/core/tool_windows/testing/tool_window_test_host.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -57,6 +60,13 @@ void ToolWindowTestHost::build() {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) throw std::runtime_error("cannot write " + path.toStdString());
     return path;
+  };
+  // The test display as the host's capture topology: one monitor over the whole virtual desktop.
+  d.captureDisplayTopology = []() -> QCoro::Task<common::Json> {
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const common::Json bounds = {{"left", desktop.left()}, {"top", desktop.top()}, {"width", desktop.width()}, {"height", desktop.height()}};
+    co_return common::Json{{"virtualBounds", bounds},
+                           {"displays", common::Json::array({{{"id", "DP-1"}, {"bounds", bounds}, {"workArea", bounds}, {"dpiX", 96}, {"dpiY", 96}}})}};
   };
   d.timings = timings_;
   coordinator_ = std::make_unique<ToolWindowCoordinator>(std::move(d));

@@ -10,7 +10,7 @@
 
 #include "common/clock.h"
 
-namespace app {
+namespace common {
 
 // Runs callbacks once after a delay, on the thread's event loop. Views that hide themselves after
 // a time take one so tests can move time instead of sleeping.
@@ -40,7 +40,7 @@ class TimerDelayScheduler : public DelayScheduler {
 // A scheduler that runs its callbacks only when advance() moves its clock past their time.
 class ManualDelayScheduler : public DelayScheduler {
  public:
-  explicit ManualDelayScheduler(common::ManualClock& clock) : clock_(clock) {}
+  explicit ManualDelayScheduler(ManualClock& clock) : clock_(clock) {}
   Id schedule(std::chrono::milliseconds delay, std::function<void()> callback) override;
   void cancel(Id id) override;
   // Moves the clock and runs every callback that falls due, in time order.
@@ -52,9 +52,9 @@ class ManualDelayScheduler : public DelayScheduler {
     qint64 dueMicros;
     std::function<void()> callback;
   };
-  common::ManualClock& clock_;
+  ManualClock& clock_;
   std::map<Id, Entry> entries_;
   Id next_ = 1;
 };
 
-}  // namespace app
+}  // namespace common

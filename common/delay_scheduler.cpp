@@ -1,8 +1,8 @@
-#include "app/shared/widgets/delay_scheduler.h"
+#include "common/delay_scheduler.h"
 
 #include <QTimer>
 
-namespace app {
+namespace common {
 
 TimerDelayScheduler::TimerDelayScheduler() : owner_(std::make_unique<QObject>()) {}
 TimerDelayScheduler::~TimerDelayScheduler() = default;
@@ -56,4 +56,4 @@ void ManualDelayScheduler::advance(std::chrono::milliseconds by) {
   if (target > clock_.monotonicMicros()) clock_.advance(target - clock_.monotonicMicros());
 }
 
-}  // namespace app
+}  // namespace common
