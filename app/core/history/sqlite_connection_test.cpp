@@ -40,35 +40,43 @@ TEST(SqliteConnection, AStatementHoldsTheConnectionUntilItEnds) {
 TEST(SqliteConnection, ThreadsSharingOneConnectionTakeTurns) {
   QTemporaryDir dir;
   SqliteConnection connection(dir.filePath("a.db"));
-  connection.exec("CREATE TABLE t (v INTEGER, text TEXT);");
+  // No sync per insert: the test is about taking turns, not about the disk.
+  connection.exec("PRAGMA synchronous=OFF; CREATE TABLE t (v INTEGER, text TEXT);");
   constexpr int kRows = 2000;
   std::atomic<bool> failed = false;
+  std::atomic<bool> written = false;
   std::thread writer([&] {
     try {
       for (int i = 0; i < kRows; ++i) connection.run("INSERT INTO t VALUES (?, ?)", {std::int64_t{i}, QString::number(i)});
     } catch (const std::exception&) {
       failed = true;
     }
+    written = true;
   });
+  // Reads every row again and again while the writer inserts: each row is read whole, never torn.
+  const auto readAll = [&] {
+    auto select = connection.prepare("SELECT v, text FROM t");
+    std::int64_t count = 0;
+    while (select.step()) {
+      if (QString::number(std::get<std::int64_t>(select.value(0))) != std::get<QString>(select.value(1))) failed = true;
+      ++count;
+    }
+    return count;
+  };
   std::int64_t lastCount = 0;
   try {
-    while (lastCount < kRows) {
-      auto select = connection.prepare("SELECT v, text FROM t");
-      std::int64_t count = 0;
-      while (select.step()) {
-        // Each row read whole while the writer waits: value and text always agree.
-        if (QString::number(std::get<std::int64_t>(select.value(0))) != std::get<QString>(select.value(1)))
-          failed = true;
-        ++count;
-      }
+    while (!written) {
+      const std::int64_t count = readAll();
       EXPECT_GE(count, lastCount);
       lastCount = count;
       std::this_thread::yield();
     }
+    writer.join();
+    EXPECT_EQ(readAll(), kRows);
   } catch (const std::exception& e) {
+    if (writer.joinable()) writer.join();
     ADD_FAILURE() << e.what();
   }
-  writer.join();
   EXPECT_FALSE(failed);
 }
 
