@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/core/history/history_errors.h"
+#include "app/core/history/history_record_row.h"
 #include "common/log.h"
 
 namespace app {
@@ -191,7 +192,7 @@ HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock
       tally_(connection_, kUnindexedCondition, {QString::fromLatin1(kHistorySemanticModelId)},
              [this](const SqliteStatement& row) -> std::optional<HistorySearchEntry> {
                try {
-                 return HistorySearchEntry::of(recordFromRow(row));
+                 return HistorySearchEntry::of(historySearchFieldsFromRow(row));
                } catch (const std::exception&) {
                  return std::nullopt;  // the listing reports it when it reaches the row
                }
@@ -347,47 +348,6 @@ std::vector<SqlValue> HistoryDatabase::recordParameters(const HistoryRecord& r) 
           r.updatedAt};
 }
 
-HistoryRecord HistoryDatabase::recordFromRow(const SqliteStatement& row) const {
-  HistoryRecord r;
-  const auto t = [&](const char* c) { return optionalText(row.value(c), c); };
-  const auto n = [&](const char* c) { return optionalInt(row.value(c), c); };
-  r.id = requiredText(row.value("id"), "id");
-  r.parentRecordId = t("parent_record_id");
-  const QString kindName = requiredText(row.value("kind"), "kind");
-  const auto kind = recordKindNamed(kindName);
-  if (!kind) throw HistoryStateError(QStringLiteral("Unknown history record kind in database: ") + kindName);
-  r.kind = *kind;
-  r.title = requiredText(row.value("title"), "title");
-  r.sourceApp = t("source_app");
-  r.sourceFileName = t("source_file_name");
-  r.note = t("note");
-  r.width = n("width");
-  r.height = n("height");
-  r.byteSize = n("byte_size").value_or(0);
-  r.ocrStatus = t("ocr_status").value_or(QStringLiteral("none"));
-  r.ocrText = t("ocr_text");
-  r.correctedOcrText = t("corrected_ocr_text");
-  r.sourceText = t("source_text");
-  r.correctedSourceText = t("corrected_source_text");
-  r.translatedText = t("translated_text");
-  r.correctedTranslationText = t("corrected_translation_text");
-  r.sourceLanguage = t("source_language");
-  r.targetLanguage = t("target_language");
-  r.effectiveModelId = t("effective_model_id");
-  r.effectiveModelVersion = t("effective_model_version");
-  r.fallbackUsed = n("fallback_used").value_or(0) != 0;
-  r.annotationsJson = t("annotations_json");
-  r.colorsJson = t("colors_json");
-  r.moduleStateJson = t("module_state_json");
-  r.contentRevision = n("content_revision").value_or(1);
-  r.indexRevision = n("index_revision").value_or(0);
-  r.semanticStatus = t("semantic_status").value_or(QStringLiteral("pending"));
-  r.lifecycleState = t("lifecycle_state").value_or(QStringLiteral("active"));
-  r.createdAt = n("created_at").value_or(0);
-  r.updatedAt = n("updated_at").value_or(0);
-  return r;
-}
-
 // A full-text row carries its record's rowid, so refreshing or dropping it is a rowid lookup:
 // record_id is not indexed, and a delete by it would scan the whole full-text table.
 void HistoryDatabase::replaceFts(const HistoryRecord& record) {
@@ -428,7 +388,7 @@ void HistoryDatabase::tieFtsRowids() {
     auto rows = connection_.prepare("SELECT rowid AS record_rowid, * FROM history_records");
     while (rows.step()) {
       const auto rowid = optionalInt(rows.value("record_rowid"), "record_rowid");
-      if (rowid) writeFts(*rowid, recordFromRow(rows));
+      if (rowid) writeFts(*rowid, historyRecordFromRow(rows));
     }
   });
 }
@@ -476,7 +436,7 @@ std::optional<HistoryRecord> HistoryDatabase::findWhere(const QString& id, bool 
                                       : "SELECT * FROM history_records WHERE id = ? AND lifecycle_state != 'deleting'");
   stmt.bindAll({id});
   if (!stmt.step()) return std::nullopt;
-  HistoryRecord record = recordFromRow(stmt);
+  HistoryRecord record = historyRecordFromRow(stmt);
   record.assets = assetsFor(id);
   return record;
 }

@@ -160,7 +160,6 @@ class HistoryDatabase {
   void tieFtsRowids();
   std::optional<std::int64_t> recordRowid(const QString& id);
   std::vector<SqlValue> recordParameters(const HistoryRecord& record) const;
-  HistoryRecord recordFromRow(const SqliteStatement& row) const;
   std::optional<HistoryRecord> findWhere(const QString& id, bool includeDeleting);
   // streamChunksOfRevision's pass over the table; false for a row it cannot take.
   bool streamChunksFromTable(const std::vector<std::pair<QString, std::int64_t>>& records,

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "app/core/history/history_record_row.h"
 #include "app/core/history/history_time_range.h"
 
 namespace app {
@@ -115,7 +116,7 @@ HistoryQueryRows HistoryDatabase::query(const HistoryQuery& q, bool applyText, b
   auto select = connection_.prepare(
       ("SELECT * FROM history_records WHERE " + where + cursor + " ORDER BY created_at DESC, id DESC LIMIT ?").c_str());
   select.bindAll(params);
-  while (select.step()) rows.records.push_back(recordFromRow(select));
+  while (select.step()) rows.records.push_back(historyRecordFromRow(select));
   const bool more = rows.records.size() > static_cast<size_t>(q.pageSize);
   if (more) rows.records.resize(static_cast<size_t>(q.pageSize));
   if (withAssets) attachAssets(rows.records);

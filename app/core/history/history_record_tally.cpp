@@ -397,8 +397,11 @@ std::optional<std::int64_t> HistoryRecordTally::countActive(const Filter& filter
 std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries(const Filter& filter) {
   if (!entryReader_) return std::nullopt;
   if (!keepEntries_) {
+    const bool hadFacts = facts_.has_value();
     keepEntries_ = true;
-    facts_.reset();  // the next bring-up reads every row with its entry
+    // Facts a listing already counted only lack their entries; else the next bring-up reads every row
+    // with its entry.
+    if (hadFacts && !(bringUpToDate() && attachEntries())) facts_.reset();
   }
   if (!bringUpToDate()) return std::nullopt;
   if (!filter.intervals.empty() && nonIntegerTimes_ > 0) return std::nullopt;
@@ -409,6 +412,21 @@ std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries
     entries.push_back(*f.entry);
   }
   return entries;
+}
+
+// One pass over the rows for their entries alone: the facts' other fields, the unindexed flags with their
+// look-ups per record above all, are current already.
+bool HistoryRecordTally::attachEntries() {
+  const Stamp before = stamp();
+  if (before != stamp_) return false;
+  auto stmt = connection_.prepare("SELECT r.rowid, r.* FROM history_records r ORDER BY r.rowid");
+  auto fact = facts_->begin();
+  while (stmt.step()) {
+    if (fact == facts_->end() || fact->rowid != std::get<std::int64_t>(stmt.value(0))) return false;
+    fact->entry = entryReader_(stmt);
+    ++fact;
+  }
+  return fact == facts_->end() && stamp() == before;
 }
 
 std::optional<std::int64_t> HistoryRecordTally::countUnindexed() {

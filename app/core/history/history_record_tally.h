@@ -108,6 +108,8 @@ class HistoryRecordTally {
   Fact factFromRow(const SqliteStatement& row) const;
   static bool passes(const Fact& fact, const Filter& filter);
   void readAll();
+  // Adds every fact's entry to facts that are current; false when the rows do not match them.
+  bool attachEntries();
   void reread(const Touched& touched);
   // Adds the rows logged since the last position read; false when the log cannot say.
   bool addLoggedChanges(Touched& touched);

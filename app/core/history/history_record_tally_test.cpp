@@ -347,6 +347,30 @@ void expectSameAsFreshOpen(HistoryDatabase& db, const QString& path) {
   EXPECT_EQ(db.countUnindexed(), reloaded.countUnindexed());
 }
 
+// The first smart query after a listing adds the entries to the facts the listing counted.
+TEST(HistoryDatabaseCounts, EntriesAfterAListingEqualAFreshRead) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  HistoryDatabase db(path);
+  db.initialize();
+  for (int i = 0; i < 6; ++i) {
+    HistoryRecord record = testing::sampleRecord(QStringLiteral("r%1").arg(i), 10 * (i + 1),
+                                                 i % 3 ? HistoryRecordKind::ocr : HistoryRecordKind::color);
+    record.ocrText = QStringLiteral("Text %1").arg(i);
+    record.colorsJson = QStringLiteral("[\"#00112%1\"]").arg(i);
+    db.insert(record);
+  }
+  EXPECT_EQ(db.query(HistoryQuery{}).count, 6);
+  expectSameAsFreshOpen(db, path);
+
+  HistoryDatabase second(path);
+  second.initialize();
+  EXPECT_EQ(second.query(HistoryQuery{}).count, 6);
+  SqliteConnection other(path);
+  other.run("UPDATE history_records SET ocr_text = 'Changed elsewhere' WHERE id = 'r1'");
+  expectSameAsFreshOpen(second, path);
+}
+
 // Random writes by another process (the sqlite3 program, which knows nothing of the change log, as an
 // older build would not), by another connection and by the database itself; after each batch the open
 // database must answer as a fresh open does. One batch touches more rows than the log is read for.

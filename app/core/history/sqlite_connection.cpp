@@ -14,8 +14,10 @@ SqliteConnection::SqliteConnection(const QString& path) {
     common::createPrivateFileIfMissing(path);
   }
   const QByteArray utf8 = path.toUtf8();
+  // No per-call locking inside SQLite: mutex_ already keeps every use of the connection to one thread
+  // at a time (see the class comment), and SQLite's lock was taken for each column read.
   const int rc = sqlite3_open_v2(utf8.constData(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
@@ -43,10 +45,11 @@ void SqliteConnection::exec(const char* sql) {
 }
 
 SqliteStatement SqliteConnection::prepare(const char* sql) {
+  std::unique_lock lock(mutex_);
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
   if (rc != SQLITE_OK) fail(rc);
-  return SqliteStatement(*this, stmt);
+  return SqliteStatement(*this, stmt, std::move(lock));
 }
 
 int SqliteConnection::run(const char* sql, const std::vector<SqlValue>& params) {
@@ -58,16 +61,18 @@ int SqliteConnection::run(const char* sql, const std::vector<SqlValue>& params) 
   return sqlite3_changes(db_);
 }
 
-SqliteStatement::SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt)
-    : connection_(&connection), stmt_(stmt) {}
+SqliteStatement::SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt,
+                                 std::unique_lock<std::recursive_mutex> lock)
+    : lock_(std::move(lock)), connection_(&connection), stmt_(stmt) {}
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : connection_(other.connection_), stmt_(other.stmt_) {
+    : lock_(std::move(other.lock_)), connection_(other.connection_), stmt_(other.stmt_) {
   other.stmt_ = nullptr;
   other.names_.clear();
   other.positions_.clear();
+  other.indexLists_.clear();
 }
 
 void SqliteStatement::bindAll(const std::vector<SqlValue>& params) {
@@ -117,7 +122,20 @@ int SqliteStatement::columnIndex(const char* name) const {
   return found == positions_.end() ? -1 : found->second;
 }
 
+const std::vector<int>& SqliteStatement::columnIndexes(std::span<const char* const> names) const {
+  for (const auto& [key, indexes] : indexLists_) {
+    if (key == names.data()) return indexes;
+  }
+  std::vector<int> indexes;
+  indexes.reserve(names.size());
+  for (const char* name : names) indexes.push_back(columnIndex(name));
+  return indexLists_.emplace_back(names.data(), std::move(indexes)).second;
+}
+
+int SqliteStatement::columnType(int index) const { return sqlite3_column_type(stmt_, index); }
+
 SqlValue SqliteStatement::value(int index) const {
+  if (index < 0) return std::monostate{};
   switch (sqlite3_column_type(stmt_, index)) {
     case SQLITE_INTEGER:
       return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <string_view>
-#include <unordered_map>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,7 +37,10 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QBy
 class SqliteStatement;
 
 // One open connection. Every statement takes its values as bound parameters. The connection may be
-// used from several threads; callers hold mutex() across anything that must not interleave.
+// used from several threads: exec and run take mutex(), and a statement holds it from prepare to its
+// end, so no two threads are ever inside SQLite on this connection at once. That is what lets the
+// connection skip SQLite's own per-call locking. Callers hold mutex() across anything else that must
+// not interleave.
 class SqliteConnection {
  public:
   explicit SqliteConnection(const QString& path);
@@ -60,7 +65,7 @@ class SqliteConnection {
 
 class SqliteStatement {
  public:
-  SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt);
+  SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt, std::unique_lock<std::recursive_mutex> lock);
   ~SqliteStatement();
   SqliteStatement(SqliteStatement&& other) noexcept;
   SqliteStatement(const SqliteStatement&) = delete;
@@ -73,6 +78,11 @@ class SqliteStatement {
   int columnCount() const;
   QString columnName(int index) const;
   int columnIndex(const char* name) const;  // -1 when absent
+  // The positions of a fixed list of names (one with static storage, told apart by its address),
+  // -1 where absent: found once per statement, so reading a row by name costs no look-up per value.
+  const std::vector<int>& columnIndexes(std::span<const char* const> names) const;
+  // The stored type of a column (SQLITE_INTEGER ... SQLITE_NULL) without reading its value.
+  int columnType(int index) const;
   SqlValue value(int index) const;
   SqlValue value(const char* name) const;
   bool isNull(const char* name) const;
@@ -82,12 +92,13 @@ class SqliteStatement {
   std::optional<QByteArrayView> blobBytes(int index) const;
 
  private:
+  std::unique_lock<std::recursive_mutex> lock_;  // released after the statement is finalized
   SqliteConnection* connection_;
   sqlite3_stmt* stmt_;
-  // Column positions by name, read once: rows are read by name, and every sqlite3_column_name call
-  // takes the connection's mutex.
+  // Column positions by name, read once: rows are read by name.
   mutable std::vector<std::string> names_;
   mutable std::unordered_map<std::string_view, int> positions_;
+  mutable std::vector<std::pair<const char* const*, std::vector<int>>> indexLists_;
 };
 
 // Readers of SqlValue that enforce the stored type (a wrong type is a corrupt row).

@@ -16,8 +16,10 @@ void addCut(std::vector<qsizetype>& cuts, qsizetype offset) {
 
 enum class Mark { none, quote, opening, closing, lineBreak, sentenceEnd, clause, comma };
 
-// One switch instead of set look-ups: this runs once per code unit of the text.
+// One switch instead of set look-ups: this runs once per code unit of the text. Letters and CJK
+// ideographs, most of any text, are answered before it.
 Mark markOf(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'\u4E00' && c <= u'\u9FFF')) return Mark::none;
   switch (c) {
     case u'"': case u'\u201C': case u'\u201D': case u'\u2018': case u'\u2019':
       return Mark::quote;
@@ -62,7 +64,7 @@ TranslationSegmentCuts TranslationSegmentCuts::find(const QString& text) {
     }
     if (i >= protectedStart && i < protectedEnd) {
       for (qsizetype inside = i + 1; inside < protectedEnd; ++inside) cuts.guarded[std::size_t(inside)] = true;
-      cuts.guarded[std::size_t(protectedEnd)] = inQuote || depth > 0;
+      if (inQuote || depth > 0) cuts.guarded[std::size_t(protectedEnd)] = true;
       i = protectedEnd - 1;
       continue;
     }
@@ -70,9 +72,12 @@ TranslationSegmentCuts TranslationSegmentCuts::find(const QString& text) {
     if (mark == Mark::quote) inQuote = !inQuote;
     else if (mark == Mark::opening) ++depth;
     else if (mark == Mark::closing && depth > 0) --depth;
-    // The state after this character decides whether a cut just after it is guarded.
-    cuts.guarded[std::size_t(i + 1)] = inQuote || depth > 0;
-    if (inQuote || depth > 0) continue;
+    // The state after this character decides whether a cut just after it is guarded (every offset
+    // starts unguarded and is decided once).
+    if (inQuote || depth > 0) {
+      cuts.guarded[std::size_t(i + 1)] = true;
+      continue;
+    }
     switch (mark) {
       case Mark::lineBreak:
         addCut(line, i + 1);

@@ -1,14 +1,14 @@
 // Archive throughput for 1920 x 1080 captures, and query latency over 10,000 and 100,000 records:
 // the keyword (full-text) and smart pages and the plain listing through the service, against a plain
 // "SELECT ... LIMIT" of the same page, a full ordered scan of every row and a scan of every embedding
-// chunk on the same connection; the
-// smart page right after a save and the first smart page of a newly opened history (which reads the
-// search entries of every record); a record save, the listing right after a save or after another
-// connection's commit, and opening an existing file. Query benchmarks run one
-// query per repetition and report the median and the 95th percentile (the smart queries, which read
-// every record, repeat 10 times, the rest 40). Every non-colour record carries a current embedding
-// chunk, as after a finished index pass; the embedding model is a stand-in (a fixed vector), so the
-// smart query with semantic scores measures the database and ranking side only.
+// chunk on the same connection; the smart page right after a save and the first smart page of a newly
+// opened history (which reads the search entries of every record), straight away and after its
+// listing page; a record save, the listing right after a save or after another connection's commit,
+// and opening an existing file. Query benchmarks run one query per repetition and report the median
+// and the 95th percentile (the smart queries, which read every record, repeat 10 times, the rest 40).
+// Every non-colour record carries a current embedding chunk, as after a finished index pass; the
+// embedding model is a stand-in (a fixed vector), so the smart query with semantic scores measures
+// the database and ranking side only.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -331,6 +331,27 @@ void BM_SmartQueryFirstAfterOpen(benchmark::State& state) {
   }
 }
 
+// The same after the window's first page, the listing, which counted every record: as a user meets it.
+void BM_SmartQueryFirstAfterListing(benchmark::State& state) {
+  Corpus& c = corpus(static_cast<int>(state.range(0)));
+  const QString folder = QFileInfo(c.service->database()->path()).absolutePath();
+  HistoryQuery q;
+  q.text = QStringLiteral("report");
+  for (auto _ : state) {
+    state.PauseTiming();
+    HistoryServiceConfig config;
+    config.historyDirectory = folder;
+    auto opened = std::make_unique<HistoryService>(std::move(config));
+    QCoro::waitFor(opened->initialize());
+    QCoro::waitFor(opened->query(HistoryQuery{}));
+    state.ResumeTiming();
+    QCoro::waitFor(opened->query(q));
+    state.PauseTiming();
+    opened.reset();
+    state.ResumeTiming();
+  }
+}
+
 // One revision-checked save of a record, which refreshes its full-text row.
 void BM_RecordSave(benchmark::State& state) {
   HistoryDatabase& db = *corpus(static_cast<int>(state.range(0))).service->database();
@@ -399,6 +420,7 @@ HISTORY_QUERY_BENCH(BM_SmartQuery, 10);
 HISTORY_QUERY_BENCH(BM_SmartQuerySemantic, 10);
 HISTORY_QUERY_BENCH(BM_SmartQueryAfterSave, 10);
 HISTORY_QUERY_BENCH(BM_SmartQueryFirstAfterOpen, 5);
+HISTORY_QUERY_BENCH(BM_SmartQueryFirstAfterListing, 5);
 HISTORY_QUERY_BENCH(BM_RecordSave, 40);
 HISTORY_QUERY_BENCH(BM_ListingAfterSave, 40);
 HISTORY_QUERY_BENCH(BM_ListingAfterOtherCommit, 40);

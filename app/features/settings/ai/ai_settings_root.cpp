@@ -2,26 +2,36 @@
 
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_catalog/cloud_model_catalog.h"
+#include "app/core/ai_catalog/cloud_secret_cache.h"
 #include "app/core/ai_settings/ai_agent_capabilities_controller.h"
 #include "app/core/ai_settings/ai_settings_controller.h"
 #include "app/core/ai_settings/ai_settings_repository.h"
+#include "app/core/storage/ai_settings_namespace_migration.h"
+#include "app/core/storage/installation_identity_store.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "app/features/settings/ai/ai_agent_capabilities_page.h"
 #include "app/features/settings/ai/ai_settings_page.h"
+#include "platform/plugins/path_provider/path_provider.h"
 
 namespace app {
 
 struct AiSettingsRoot::Parts {
   Parts(Prefs& prefs, platform::SecureStorage& storage)
       : secrets(storage),
-        repository(prefs, secrets),
-        credentials(secrets),
+        migration(platform::PathProvider().applicationSupportDirectory(), InstallationIdentityStore::configFolder()),
+        repository(prefs, secrets, secretCache, &migration),
+        credentials(secrets, secretCache),
         discovery(prefs),
         controller([this]() -> AiSettingsRepository& { return repository; }),
         capabilities(AiAgentCapabilityPreferences(prefs)) {}
 
   SecureSecretStore secrets;
+  // One cache of secure-store reads for every reader here: a write through any of them clears what
+  // the others would otherwise keep showing.
+  std::shared_ptr<CloudSecretCache> secretCache = std::make_shared<CloudSecretCache>();
+  // The earlier product's providers and keys, taken over before the first catalog load.
+  AiSettingsNamespaceMigration migration;
   LocalAiSettingsRepository repository;
   CloudCredentialStore credentials;
   CloudModelCatalogHttpDiscovery discovery;
