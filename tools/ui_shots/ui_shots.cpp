@@ -41,6 +41,7 @@
 #include "app/shared/widgets/theme_auth_backdrop.h"
 #include "app/shell/app_shell.h"
 #include "platform/plugins/window_manager/window_manager.h"
+#include "tools/ui_shots/account_shots.h"
 #include "tools/ui_shots/ai_settings_shots.h"
 #include "tools/ui_shots/annotation_editor_shots.h"
 
@@ -349,6 +350,7 @@ int main(int argc, char** argv) {
   app::appearancePage(shots);
   app::otherPages(shots);
   app::aiSettingsShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
+  app::accountShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   app::bubbleDialogs(shots);
   app::artworkSheet(shots);
   app::groupWindows(shots);
