@@ -47,6 +47,58 @@ class AnnotationEditorProgramTest : public CaptureProgramTest {
     }
     return found;
   }
+  struct Editor {
+    QRect window;   // the group window on screen
+    QRect picture;  // the 220 x 150 capture on its canvas
+    QPoint onScreen(QPointF image) const { return picture.topLeft() + (image * (picture.width() / 220.0)).toPoint(); }
+  };
+  // A 220 x 150 capture of the flat window handed to the editor from the overlay's dock.
+  std::optional<Editor> openEditor() {
+    QProcess* process = startProgram();
+    if (!process) return std::nullopt;
+    const qint64 pid = process->processId();
+    flat.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    flat.setGeometry(kPicture);
+    flat.show();
+    if (!QTest::qWaitForWindowExposed(&flat)) return std::nullopt;
+    QTest::qWait(300);
+    if (!startCapture(pid)) return std::nullopt;
+    const QPoint from = kPicture.topLeft() + QPoint(40, 30);
+    dragSelection(from, from + QPoint(220, 150));
+    // The dock's first item (see the OCR hand-off test for its place).
+    click(QPoint(1080 + 8 + 28, from.y() + 150 + 24 + 8 + 31), 1);
+    if (!waitUntil([&] { return program.log().contains("transfer for annotationEditor: "); }, 6000)) return std::nullopt;
+    if (!waitUntil([&] { return !overlayShown(pid); }, 5000)) return std::nullopt;
+    flat.hide();
+    std::optional<QRect> window;
+    if (!waitUntil([&] {
+          const std::optional<QRect> now = editorWindow(pid);
+          const bool same = now && window && *now == *window;
+          window = now;
+          return same;
+        }, 8000))
+      return std::nullopt;
+    const QImage shot = settledShot(*window);
+    saveShot(shot, *window, "annotation-editor-program-opened.png");
+    // The capture, scaled to fit the canvas.
+    const QRect picture = boxOf(shot, *window, FlatWindow::kFlat);
+    EXPECT_GT(picture.width(), 200) << "the capture is not shown";
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 220.0 / 150.0, 0.03);
+    if (picture.width() <= 200) return std::nullopt;
+    return Editor{*window, picture};
+  }
+  // A drag with the real pointer in eight steps.
+  static void drag(QPoint start, QPoint end) {
+    xdotool({"mousemove", "--sync", QString::number(start.x()), QString::number(start.y())});
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 8; ++i) {
+      const QPoint at = start + (end - start) * i / 8;
+      xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+      QThread::msleep(30);
+    }
+    xdotool({"mouseup", "1"});
+    QThread::msleep(400);
+  }
   QString sql(const QString& statement) {
     return run("sqlite3", {"-cmd", ".timeout 5000", program.path("data/tolvane/Tolvane/history/history.db"), statement})
         .trimmed();
@@ -56,55 +108,17 @@ class AnnotationEditorProgramTest : public CaptureProgramTest {
 };
 
 TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatCopyAndSaveCarry) {
-  QProcess* process = startProgram();
-  ASSERT_NE(process, nullptr) << program.log().toStdString();
-  const qint64 pid = process->processId();
-  flat.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  flat.setGeometry(kPicture);
-  flat.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&flat));
-  QTest::qWait(300);
-
-  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
-  const QPoint from = kPicture.topLeft() + QPoint(40, 30);
-  dragSelection(from, from + QPoint(220, 150));
-  // The dock's first item (see the OCR hand-off test for its place).
-  click(QPoint(1080 + 8 + 28, from.y() + 150 + 24 + 8 + 31), 1);
-  ASSERT_TRUE(waitUntil([&] { return program.log().contains("transfer for annotationEditor: "); }, 6000))
-      << program.log().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
-  flat.hide();
-
-  std::optional<QRect> window;
-  ASSERT_TRUE(waitUntil([&] {
-    const std::optional<QRect> now = editorWindow(pid);
-    const bool same = now && window && *now == *window;
-    window = now;
-    return same;
-  }, 8000)) << "no editor window\n" << program.log().toStdString();
-  QImage shot = settledShot(*window);
-  saveShot(shot, *window, "annotation-editor-program-opened.png");
-  // The 220 x 150 capture, scaled to fit the canvas.
-  const QRect picture = boxOf(shot, *window, FlatWindow::kFlat);
-  ASSERT_GT(picture.width(), 200) << "the capture is not shown";
-  EXPECT_NEAR(double(picture.width()) / picture.height(), 220.0 / 150.0, 0.03);
-  const double scale = picture.width() / 220.0;
-  const auto onScreen = [&](QPointF image) { return picture.topLeft() + (image * scale).toPoint(); };
+  const std::optional<Editor> editor = openEditor();
+  ASSERT_TRUE(editor) << program.log().toStdString();
+  const QRect window = editor->window;
+  const QRect picture = editor->picture;
+  const auto onScreen = [&](QPointF image) { return editor->onScreen(image); };
+  QImage shot;
 
   // A drag from (40, 30) to (180, 120) in the picture's pixels.
-  const QPoint start = onScreen({40, 30});
-  const QPoint end = onScreen({180, 120});
-  xdotool({"mousemove", "--sync", QString::number(start.x()), QString::number(start.y())});
-  xdotool({"mousedown", "1"});
-  for (int i = 1; i <= 8; ++i) {
-    const QPoint at = start + (end - start) * i / 8;
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-    QThread::msleep(30);
-  }
-  xdotool({"mouseup", "1"});
-  QThread::msleep(400);
-  shot = settledShot(*window);
-  saveShot(shot, *window, "annotation-editor-program-drawn.png");
+  drag(onScreen({40, 30}), onScreen({180, 120}));
+  shot = settledShot(window);
+  saveShot(shot, window, "annotation-editor-program-drawn.png");
   const QRect drawn = boxOf(shot, picture, kMarkColor);
   ASSERT_GT(drawn.width(), 100) << "no rectangle on the canvas";
 
@@ -113,13 +127,13 @@ TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatC
   for (const auto& [keys, shown] : steps) {
     xdotool({"key", keys});
     const bool expected = shown;
-    ASSERT_TRUE(waitUntil([&] { return (boxOf(settledShot(*window), picture, kMarkColor).width() > 100) == expected; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return (boxOf(settledShot(window), picture, kMarkColor).width() > 100) == expected; }, 3000))
         << keys;
   }
 
   // "复制": the third entry from the right of the tab's actions, which end where the window's
   // minimise and close buttons begin.
-  const QPoint copy(window->right() + 1 - 7 - 77 - 34 - 34 - 17, window->top() + 6 + 16);
+  const QPoint copy(window.right() + 1 - 7 - 77 - 34 - 34 - 17, window.top() + 6 + 16);
   click(copy, 1);
   QImage copied;
   ASSERT_TRUE(waitUntil([&] { return (copied = clipboardPng()).size() == QSize(220, 150); }, 5000))
@@ -177,6 +191,52 @@ TEST_F(AnnotationEditorProgramTest, ACaptureHandedToTheEditorGetsARectangleThatC
   const QImage original(fileOf("original"));
   ASSERT_EQ(original.size(), QSize(220, 150));
   EXPECT_TRUE(markAt(original).isEmpty()) << "the original carries no mark";
+}
+
+// "序号" in the real window: the button opens its panel, the panel's switch turns numbering on,
+// and the next rectangle carries badge 1 on the canvas, in the copy and in the saved marks.
+TEST_F(AnnotationEditorProgramTest, TheSequenceButtonsSwitchNumbersTheNextMark) {
+  const std::optional<Editor> editor = openEditor();
+  ASSERT_TRUE(editor) << program.log().toStdString();
+  const QRect window = editor->window;
+  // The dock along the window's bottom; the active tool (the rectangle) is its one filled button.
+  constexpr QRgb kHighlight = 0xFF45494E;
+  const QRect dock(window.left(), window.bottom() - 80, window.width(), 80);
+  QImage shot = settledShot(window);
+  const QRect rectangleButton = boxOf(shot, dock, kHighlight);
+  ASSERT_GT(rectangleButton.width(), 20) << "no highlighted tool in the dock";
+  // "序号" sits just left of "矩形", 4 px apart.
+  click(QPoint(rectangleButton.left() - 4 - 14, rectangleButton.center().y()), 1);
+  QRect highlighted;
+  ASSERT_TRUE(waitUntil([&] {
+    highlighted = boxOf(settledShot(window), dock, kHighlight);
+    return highlighted.left() < rectangleButton.left() - 20;
+  }, 3000)) << "the sequence button did not open its panel";
+  shot = settledShot(window);
+  saveShot(shot, window, "annotation-editor-program-sequence-panel.png");
+
+  // The panel holds only its switch while nothing is selected, centred 38 px above the dock's top
+  // (the dock is 64 high around its buttons, the panel 76 high ending 4 below the dock's top).
+  const int dockTop = rectangleButton.center().y() - 32;
+  click(QPoint(window.center().x(), dockTop + 4 - 38), 1);
+  QThread::msleep(300);
+  saveShot(settledShot(window), window, "annotation-editor-program-sequence-on.png");
+
+  drag(editor->onScreen({40, 30}), editor->onScreen({180, 120}));
+  shot = settledShot(window);
+  saveShot(shot, window, "annotation-editor-program-sequence-drawn.png");
+
+  // "保存标注历史" (see the test above for the tab's actions).
+  click(QPoint(window.right() + 1 - 7 - 77 - 34 - 17, window.top() + 6 + 16), 1);
+  QString marks;
+  ASSERT_TRUE(waitUntil([&] {
+    marks = sql("SELECT annotations_json FROM history_records WHERE kind = 'annotation'");
+    return !marks.isEmpty();
+  }, 8000)) << program.log().toStdString();
+  const std::optional<common::Json> saved = common::parseJson(marks.toStdString());
+  ASSERT_TRUE(saved && saved->is_array() && saved->size() == 1) << marks.toStdString();
+  ASSERT_TRUE((*saved)[0]["sequenceBadge"].is_object()) << "the rectangle has no badge: " << marks.toStdString();
+  EXPECT_EQ((*saved)[0]["sequenceBadge"]["number"], 1) << marks.toStdString();
 }
 
 }  // namespace

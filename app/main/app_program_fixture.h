@@ -220,11 +220,19 @@ class AppProgramTest : public ::testing::Test {
   static std::optional<QPoint> menuTile(const QRect& window, const Look& look, int index) {
     const QImage shot = grabDesktop();
     const int x = window.left() + 24;
-    for (int y = window.top() + 40; y < window.top() + 200; ++y) {
-      if ((shot.pixel(x, y) & 0xFFFFFF) == (look.colors().bg.card & 0xFFFFFF))
-        return QPoint(window.center().x(), y + index * 57 + 28);
+    const auto isCard = [&](int y) { return (shot.pixel(x, y) & 0xFFFFFF) == (look.colors().bg.card & 0xFFFFFF); };
+    const int limit = window.top() + 400;
+    int y = window.top() + 40;
+    while (y < limit && !isCard(y)) ++y;
+    int end = y;
+    while (end < limit && isCard(end)) ++end;
+    // The signed-out account card (106 high) comes first when the account is offered.
+    if (end - y >= 100 && end - y <= 106) {
+      y = end;
+      while (y < limit && !isCard(y)) ++y;
     }
-    return std::nullopt;
+    if (y >= limit) return std::nullopt;
+    return QPoint(window.center().x(), y + index * 57 + 28);
   }
   // The first shortcut recorder box on screen: its top is the first row holding a run of its fill
   // as wide as the box with the card on both sides (the fill can be the page's colour, and dividers

@@ -15,6 +15,7 @@
 #include "app/app/router/app_router.h"
 #include "app/app/router/pending_page.h"
 #include "app/app/tolvane_app.h"
+#include "app/core/account/feedback_messages.h"
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/history/history_service.h"
@@ -37,6 +38,7 @@
 #include "app/features/color/color_picker_page.h"
 #include "app/features/settings/ai/ai_settings_root.h"
 #include "app/core/updates/about_update_flow.h"
+#include "app/features/account/account_card.h"
 #include "app/features/account/account_page.h"
 #include "app/features/account/account_services.h"
 #include "app/features/account/devices_page.h"
@@ -129,6 +131,7 @@ struct MainEngineRoot::Graph {
       aiSettings = std::make_unique<AiSettingsRoot>(prefs, *storage);
       // The account needs the Secret Service's plug-in; without it the account pages stay pending.
       account = std::make_unique<AccountServices>(*storage, prefs);
+      account::addFeedbackMessage(services.coordinator().messages(), account->sharedApi);
     }
   }
 
@@ -272,7 +275,10 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     return controller && controller->state().preserveMainSurface;
   };
   if (AccountServices* account = g->account.get()) {
-    factory.accountCard = [account] { return new AccountCard(account->controller, account->legal); };
+    // The card's avatar is chosen with the same picker and file types as a bubble picture.
+    factory.accountCard = [account, pick = bubbleImagePicker(g->fileSelector)] {
+      return new AccountCard(account->controller, account->legal, pick);
+    };
     pages.account = [g, account]() -> QWidget* {
       return new AccountPage(account->controller, [g] {
         if (g->app) g->app->router().push(QStringLiteral("/account/devices"));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/core/account/feedback_messages.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/tool_window_call.h"
 #include "app/core/tool_windows/tool_window_input_files.h"
@@ -18,6 +19,7 @@
 #include "app/features/color/color_palette_window_page.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/failure_report_actions.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "platform/engine/engine.h"
@@ -102,6 +104,10 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   if (view) {
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->setContent(shell);
+    // Failure reports go out through the main window, which holds the service client and token.
+    installFeedbackSubmit(view->window(), account::feedbackThroughMainWindow([this](QString method, Json payload) {
+      return sendToMain(launch_.group.activeTab().kind, std::move(method), std::move(payload));
+    }));
   }
   ViewEnvironment* environment = shell->environment();
   const auto applyOpacity = [environment](const ToolWindowAppearance& appearance) {

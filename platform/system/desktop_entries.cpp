@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -41,8 +43,33 @@ QStringList dataFolders() {
   return folders;
 }
 
+// The variants of one locale, most specific first (lang_COUNTRY.ENCODING@MODIFIER without the encoding).
+QStringList localeVariants(const QString& locale) {
+  static const QRegularExpression form(QStringLiteral("^([a-zA-Z]+)(_[a-zA-Z0-9]+)?(\\.[^@]*)?(@.+)?$"));
+  const QRegularExpressionMatch parts = form.match(locale);
+  if (!parts.hasMatch()) return {};
+  const QString lang = parts.captured(1);
+  const QString country = parts.captured(2);
+  const QString modifier = parts.captured(4);
+  QStringList variants;
+  if (!country.isEmpty() && !modifier.isEmpty()) variants << lang + country + modifier;
+  if (!country.isEmpty()) variants << lang + country;
+  if (!modifier.isEmpty()) variants << lang + modifier;
+  variants << lang;
+  return variants;
+}
+
+// The value of `key` for the first locale that has one, else the untranslated value.
+QString localizedValue(const QHash<QString, QString>& keys, const QString& key, const QStringList& locales) {
+  for (const QString& locale : locales) {
+    const QString value = keys.value(key + '[' + locale + ']');
+    if (!value.isEmpty()) return value;
+  }
+  return keys.value(key);
+}
+
 // The [Desktop Entry] group of a file; empty when it is not a visible application.
-std::optional<DesktopEntry> readEntry(const QString& path, const QString& id) {
+std::optional<DesktopEntry> readEntry(const QString& path, const QString& id, const QStringList& locales) {
   QFile file(path);
   if (file.size() > 1 << 20 || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
   QString group;
@@ -66,10 +93,34 @@ std::optional<DesktopEntry> readEntry(const QString& path, const QString& id) {
   }
   const auto command = parseDesktopExec(keys.value("Exec"));
   if (!command) return std::nullopt;
-  return DesktopEntry{id, keys.value("Name"), path, command->first(), command->mid(1), keys.value("Path")};
+  const QString name = localizedValue(keys, QStringLiteral("Name"), locales);
+  QStringList otherNames;
+  for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+    const bool isName = it.key() == QLatin1String("Name") || it.key().startsWith(QLatin1String("Name["));
+    if (isName && !it.value().isEmpty() && it.value() != name && !otherNames.contains(it.value())) otherNames << it.value();
+  }
+  otherNames.sort();  // a stable order whatever the file's
+  return DesktopEntry{id, name, otherNames, path, command->first(), command->mid(1), keys.value("Path")};
 }
 
 }  // namespace
+
+QStringList desktopEntryLocales() {
+  QStringList wanted = qEnvironmentVariable("LANGUAGE").split(':', Qt::SkipEmptyParts);
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const QString value = qEnvironmentVariable(variable);
+    if (value.isEmpty()) continue;
+    wanted << value;
+    break;
+  }
+  QStringList locales;
+  for (const QString& locale : wanted) {
+    if (locale == QLatin1String("C") || locale.startsWith(QLatin1String("C.")) || locale == QLatin1String("POSIX")) continue;
+    for (const QString& variant : localeVariants(locale))
+      if (!locales.contains(variant)) locales << variant;
+  }
+  return locales;
+}
 
 std::optional<QStringList> parseDesktopExec(const QString& exec) {
   QStringList words;
@@ -115,6 +166,7 @@ std::optional<QStringList> parseDesktopExec(const QString& exec) {
 QList<DesktopEntry> listDesktopEntries(std::chrono::milliseconds budget, int maxFiles) {
   QElapsedTimer clock;
   clock.start();
+  const QStringList locales = desktopEntryLocales();
   QList<DesktopEntry> entries;
   QSet<QString> seen;
   int files = 0;
@@ -127,7 +179,7 @@ QList<DesktopEntry> listDesktopEntries(std::chrono::milliseconds budget, int max
       const QString id = QDir(root).relativeFilePath(path).replace('/', '-');
       if (seen.contains(id)) continue;
       seen.insert(id);
-      if (auto entry = readEntry(path, id)) entries << *entry;
+      if (auto entry = readEntry(path, id, locales)) entries << *entry;
     }
   }
   return entries;
@@ -143,11 +195,18 @@ std::optional<DesktopEntry> findDesktopEntry(const QString& name, std::chrono::m
   const QString id = wanted.endsWith(QLatin1String(".desktop")) ? wanted : wanted + QStringLiteral(".desktop");
   for (const auto& entry : entries)
     if (entry.id == id) return entry;
-  for (const auto& entry : entries)
-    if (entry.name.compare(wanted, Qt::CaseInsensitive) == 0) return entry;
-  for (const auto& entry : entries)
-    if (entry.name.contains(wanted, Qt::CaseInsensitive)) return entry;
-  return std::nullopt;
+  const auto equals = [&wanted](const QString& name) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
+  const auto contains = [&wanted](const QString& name) { return name.contains(wanted, Qt::CaseInsensitive); };
+  // The user's own name for an entry first, then its other names.
+  const auto firstWhere = [&entries](const auto& matches) -> std::optional<DesktopEntry> {
+    for (const auto& entry : entries)
+      if (matches(entry.name)) return entry;
+    for (const auto& entry : entries)
+      if (std::any_of(entry.otherNames.cbegin(), entry.otherNames.cend(), matches)) return entry;
+    return std::nullopt;
+  };
+  if (auto found = firstWhere(equals)) return found;
+  return firstWhere(contains);
 }
 
 }  // namespace platform::system

@@ -12,7 +12,8 @@ namespace platform::system {
 // An application entry of the XDG menu (a .desktop file).
 struct DesktopEntry {
   QString id;    // "org.example.App.desktop"; sub-folders joined with "-"
-  QString name;  // the untranslated Name
+  QString name;  // Name in the user's language (a Name[xx] key chosen by the locale), else Name
+  QStringList otherNames;  // the untranslated Name and the other translations, when they differ
   QString path;
   QString program;  // Exec's program and arguments, field codes removed
   QStringList arguments;
@@ -29,8 +30,13 @@ std::optional<QStringList> parseDesktopExec(const QString& exec);
 QList<DesktopEntry> listDesktopEntries(std::chrono::milliseconds budget = std::chrono::milliseconds(2000),
                                        int maxFiles = 5000);
 
-// The entry for `name`: its id (with or without ".desktop"), else the first by name whose Name
-// equals it ignoring case, else the first whose Name contains it ignoring case.
+// The locale suffixes a Name[xx] key is looked up with, best first: those of $LANGUAGE, then of
+// the messages locale ($LC_ALL, $LC_MESSAGES, $LANG), "zh_CN.UTF-8@x" giving zh_CN@x, zh_CN, zh@x, zh.
+QStringList desktopEntryLocales();
+
+// The entry for `name`: its id (with or without ".desktop"), else the first by name whose name
+// equals it ignoring case, then one of whose other names does, else the first whose name contains
+// it ignoring case, then one of whose other names does.
 std::optional<DesktopEntry> findDesktopEntry(const QString& name,
                                              std::chrono::milliseconds budget = std::chrono::milliseconds(2000));
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/system/x_connection.h"
 
@@ -72,6 +73,7 @@ class SharedSegment {
   }
   size_t size() const { return size_; }
   const uchar* data() const { return memory_; }
+  uchar* data() { return memory_; }
   xcb_shm_seg_t segment() const { return segment_; }
 
  private:
@@ -98,10 +100,66 @@ struct DesktopGrabber::State {
   std::optional<XConnection> x;
   std::unique_ptr<SharedSegment> segment;
   bool sharedMemory = false;
+  xcb_pixmap_t lastGrab = XCB_NONE;  // the server's copy of the last grab
+  QSize lastGrabSize;
+  bool lastGrabInSegment = false;  // the segment still holds the last grab's pixels
+
+  void dropLastGrab() {
+    if (lastGrab == XCB_NONE) return;
+    if (x && !xcb_connection_has_error(x->get())) xcb_free_pixmap(x->get(), lastGrab);
+    lastGrab = XCB_NONE;
+  }
+
+  // A pixmap holding what the last grab read. Only requests are sent: the server does the copy
+  // after the grab's reply, off the grab's path.
+  void keepLastGrab(int width, int height, SharedSegment* from) {
+    dropLastGrab();
+    lastGrab = pixmapFromGrab(x->screen()->root_depth, width, height, from);
+    lastGrabSize = QSize(width, height);
+    lastGrabInSegment = from != nullptr;
+  }
+
+  // A pixmap of `depth` filled with the grab: from the segment when given, else from the root.
+  xcb_pixmap_t pixmapFromGrab(std::uint8_t depth, int width, int height, SharedSegment* from) {
+    xcb_connection_t* c = x->get();
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, depth, pixmap, x->root(), width, height);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t includeInferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    xcb_create_gc(c, gc, pixmap, XCB_GC_SUBWINDOW_MODE, &includeInferiors);
+    if (from) {
+      // The very pixels of the grab, straight from the segment.
+      xcb_shm_put_image(c, pixmap, gc, width, height, 0, 0, width, height, 0, 0, depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                        from->segment(), 0);
+    } else {
+      xcb_copy_area(c, x->root(), pixmap, gc, 0, 0, 0, 0, width, height);
+    }
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
+    return pixmap;
+  }
+
+  // The grab in a pixmap of a window's depth: the kept one, or for a 32-bit (alpha) window a new
+  // one from the segment made opaque; XCB_NONE when neither can be had.
+  xcb_pixmap_t backgroundFor(std::uint8_t depth) {
+    if (depth == x->screen()->root_depth) return std::exchange(lastGrab, XCB_NONE);
+    if (depth != 32 || !lastGrabInSegment || !segment) return XCB_NONE;
+    roundTrip();  // the server has read the segment for the kept copy
+    const qsizetype pixels = qsizetype(lastGrabSize.width()) * lastGrabSize.height();
+    auto* data = reinterpret_cast<quint32*>(segment->data());
+    for (qsizetype i = 0; i < pixels; ++i) data[i] |= 0xff000000u;
+    dropLastGrab();
+    return pixmapFromGrab(32, lastGrabSize.width(), lastGrabSize.height(), segment.get());
+  }
+
+  // Waits until the server has handled every request sent so far.
+  void roundTrip() { std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr)); }
 
   XConnection* connect(QString* error) {
     if (x && xcb_connection_has_error(x->get())) {
       segment.reset();
+      lastGrab = XCB_NONE;  // went with the server's side of the connection
+      lastGrabInSegment = false;
       x.reset();  // the server went away: start over with a new connection
     }
     if (!x) {
@@ -162,20 +220,25 @@ bool DesktopGrabber::grab(QImage& image, QString* error) {
   QImage out(width, height, QImage::Format_RGB32);
   if (out.isNull()) return fail(error, QStringLiteral("no memory for a %1x%2 image").arg(width).arg(height));
   bool ok = false;
+  SharedSegment* segment = state_->segmentFor(size_t(width) * height * 4);
   // MIT-SHM: the server writes straight into shared memory, no reply of the image's size to copy.
-  if (SharedSegment* segment = state_->segmentFor(size_t(width) * height * 4)) {
+  if (segment) {
     auto* reply = xcb_shm_get_image_reply(
         x.get(),
         xcb_shm_get_image(x.get(), x.root(), 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment(), 0),
         nullptr);
     if (reply) {
+      state_->keepLastGrab(width, height, segment);
       copyOpaque(segment->data(), out);
       ok = true;
     }
     std::free(reply);
   }
-  if (!ok && !grabPlain(x, width, height, out))
-    return fail(error, QStringLiteral("the X server did not return the root window's pixels"));
+  if (!ok) {
+    if (!grabPlain(x, width, height, out))
+      return fail(error, QStringLiteral("the X server did not return the root window's pixels"));
+    state_->keepLastGrab(width, height, nullptr);
+  }
   image = std::move(out);
   return true;
 }
@@ -186,6 +249,7 @@ bool DesktopGrabber::prepare(QString* error) {
   // One copy into the segment makes the server's side ready now rather than during the first grab;
   // its pages then go back until a grab needs them, like after every capture.
   if (SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4)) {
+    state_->lastGrabInSegment = false;
     XConnection& x = *state_->x;
     std::free(xcb_shm_get_image_reply(x.get(),
                                       xcb_shm_get_image(x.get(), x.root(), 0, 0, bounds.width(), bounds.height(), ~0u,
@@ -197,7 +261,48 @@ bool DesktopGrabber::prepare(QString* error) {
 }
 
 void DesktopGrabber::releasePages() {
+  state_->lastGrabInSegment = false;
+  if (state_->lastGrab != XCB_NONE) {
+    state_->dropLastGrab();
+    // The copy may still be reading the segment.
+    state_->roundTrip();
+  }
   if (state_->segment) state_->segment->releasePages();
+}
+
+bool DesktopGrabber::showLastGrabBehind(quint32 window, QString* error) {
+  XConnection* x = state_->connect(error);
+  if (!x) return false;
+  if (state_->lastGrab == XCB_NONE) return fail(error, QStringLiteral("no grab is kept on the server"));
+  auto* geometry = xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), window), nullptr);
+  if (!geometry) return fail(error, QStringLiteral("window 0x%1 does not exist").arg(window, 0, 16));
+  const std::uint8_t depth = geometry->depth;
+  std::free(geometry);
+  const std::uint32_t background = state_->backgroundFor(depth);
+  if (background == XCB_NONE) {
+    return fail(error, QStringLiteral("window 0x%1 has depth %2, the grab %3").arg(window, 0, 16).arg(depth).arg(x->screen()->root_depth));
+  }
+  // Checked, so the background is set before any later request of another connection maps the window.
+  xcb_generic_error_t* e = xcb_request_check(
+      x->get(), xcb_change_window_attributes_checked(x->get(), window, XCB_CW_BACK_PIXMAP, &background));
+  // The window holds its own reference to a background pixmap.
+  xcb_free_pixmap(x->get(), background);
+  xcb_flush(x->get());
+  if (e) {
+    const int code = e->error_code;
+    std::free(e);
+    return fail(error, QStringLiteral("window 0x%1 cannot take the grab as its background (X error %2)").arg(window, 0, 16).arg(code));
+  }
+  return true;
+}
+
+void DesktopGrabber::clearBehind(quint32 window) {
+  XConnection* x = state_->connect(nullptr);
+  if (!x) return;
+  const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+  // A window destroyed meanwhile has nothing left to clear.
+  std::free(xcb_request_check(
+      x->get(), xcb_change_window_attributes_checked(x->get(), window, XCB_CW_BACK_PIXMAP, &none)));
 }
 
 void DesktopGrabber::waitUntilOffScreen(quint32 window, int timeoutMs) {

@@ -36,8 +36,15 @@ class DesktopGrabber {
   // them ready; false when the display cannot be read.
   bool prepare(QString* error = nullptr);
   // Gives the segment's pages back to the system; the segment stays attached, so the next grab
-  // only maps its pages again.
+  // only maps its pages again. The server's copy of the last grab goes too.
   void releasePages();
+  // The server keeps a copy of the last grab. This makes it the background of `window`: wherever
+  // the window is exposed before its owner paints (right after it is mapped), the server fills it
+  // with the grabbed desktop, so a window mapped now never shows empty. The copy then belongs to
+  // the window. False when there is no copy or the window is gone.
+  bool showLastGrabBehind(quint32 window, QString* error = nullptr);
+  // Gives `window` no background again, which frees the copy on the server.
+  void clearBehind(quint32 window);
   // Waits until `window` (0: none) and the frame a window manager put around it are unmapped,
   // then for one frame of a compositing manager when one runs; at most `timeoutMs` in all.
   void waitUntilOffScreen(quint32 window, int timeoutMs);

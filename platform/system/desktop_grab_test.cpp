@@ -1,6 +1,7 @@
 #include "platform/system/desktop_grab.h"
 
 #include "platform/system/gui_test_support.h"
+#include "platform/system/x_connection.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -86,6 +87,89 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
   ASSERT_TRUE(grabber.grab(second, &error)) << error.toStdString();
   EXPECT_EQ(second.pixel(centre), qRgb(5, 220, 90));
   EXPECT_EQ(first.pixel(centre), qRgb(200, 10, 30)) << "an earlier grab must keep its own pixels";
+}
+
+// A window mapped with the last grab behind it shows the grabbed desktop before anyone paints in
+// it, even where the live desktop has changed since the grab.
+TEST(DesktopGrabTest, AWindowMappedWithTheGrabBehindItShowsTheGrabBeforeItsFirstPaint) {
+  app();
+  DesktopGrabber grabber;
+  XConnection x;
+  ASSERT_TRUE(x.isValid()) << x.error().toStdString();
+  const QRect area(600, 300, 80, 60);
+  // A 32-bit visual, as a window with an alpha channel has (the capture surface may be one).
+  xcb_visualid_t argb = 0;
+  for (auto depths = xcb_screen_allowed_depths_iterator(x.screen()); depths.rem && !argb; xcb_depth_next(&depths))
+    if (depths.data->depth == 32 && xcb_depth_visuals_length(depths.data) > 0) argb = xcb_depth_visuals(depths.data)->visual_id;
+  ASSERT_NE(argb, 0u);
+  const xcb_colormap_t colormap = xcb_generate_id(x.get());
+  xcb_create_colormap(x.get(), XCB_COLORMAP_ALLOC_NONE, colormap, x.root(), argb);
+  // A window nobody paints in: override-redirect, so no window manager frames or delays it.
+  const auto makeWindow = [&](bool alpha = false) {
+    const xcb_window_t window = xcb_generate_id(x.get());
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, 1, colormap};
+    xcb_create_window(x.get(), alpha ? 32 : XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 3200, 1200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, alpha ? argb : XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | (alpha ? XCB_CW_COLORMAP : 0u),
+                      values);
+    // The grabber's own connection must find it made.
+    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    return window;
+  };
+  const auto pixelOnScreen = [&](QPoint at) {
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        x.get(), xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), at.x(), at.y(), 1, 1, ~0u), nullptr);
+    const QRgb pixel = reply ? (*reinterpret_cast<const quint32*>(xcb_get_image_data(reply)) | 0xFF000000u) : 0;
+    std::free(reply);
+    return pixel;
+  };
+  const xcb_window_t early = makeWindow();
+  EXPECT_FALSE(grabber.showLastGrabBehind(early)) << "there is no grab yet";
+  xcb_destroy_window(x.get(), early);
+
+  FillWindow marker;
+  marker.colour = QColor(200, 10, 30);
+  marker.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  marker.setGeometry(area);
+  marker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker));
+  QTest::qWait(300);
+  QImage grabbed;
+  QString error;
+  ASSERT_TRUE(grabber.grab(grabbed, &error)) << error.toStdString();
+  marker.hide();
+  QTest::qWait(300);
+  ASSERT_NE(pixelOnScreen(area.center()), qRgb(200, 10, 30)) << "the marker is still on the screen";
+
+  const xcb_window_t window = makeWindow();
+  ASSERT_TRUE(grabber.showLastGrabBehind(window, &error)) << error.toStdString();
+  xcb_map_window(x.get(), window);
+  xcb_flush(x.get());
+  EXPECT_EQ(pixelOnScreen(area.center()), qRgb(200, 10, 30)) << "the window shows no grab before its first paint";
+  EXPECT_EQ(pixelOnScreen(QPoint(5, 5)), grabbed.pixel(5, 5));
+  // Taken away again, and then there is nothing left to show behind another window.
+  grabber.clearBehind(window);
+  xcb_destroy_window(x.get(), window);
+  xcb_flush(x.get());
+  EXPECT_FALSE(grabber.showLastGrabBehind(makeWindow()));
+
+  // The same for a window with an alpha channel: the grab, opaque.
+  marker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker));
+  QTest::qWait(300);
+  ASSERT_TRUE(grabber.grab(grabbed, &error)) << error.toStdString();
+  marker.hide();
+  QTest::qWait(300);
+  const xcb_window_t alphaWindow = makeWindow(true);
+  ASSERT_TRUE(grabber.showLastGrabBehind(alphaWindow, &error)) << error.toStdString();
+  xcb_map_window(x.get(), alphaWindow);
+  xcb_flush(x.get());
+  EXPECT_EQ(pixelOnScreen(area.center()), qRgb(200, 10, 30)) << "the 32-bit window shows no grab";
+  EXPECT_EQ(pixelOnScreen(QPoint(7, 9)), grabbed.pixel(7, 9));
+  grabber.clearBehind(alphaWindow);
+  xcb_destroy_window(x.get(), alphaWindow);
+  xcb_flush(x.get());
+  grabber.clearBehind(0x7fffffff);  // a window that does not exist: nothing happens
 }
 
 TEST(DesktopGrabTest, TopologyMatchesTheScreens) {

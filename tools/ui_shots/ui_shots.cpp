@@ -41,6 +41,7 @@
 #include "app/shared/widgets/theme_auth_backdrop.h"
 #include "app/shell/app_shell.h"
 #include "platform/plugins/window_manager/window_manager.h"
+#include "tools/ui_shots/account_shots.h"
 #include "tools/ui_shots/ai_settings_shots.h"
 #include "tools/ui_shots/ai_chat_shots.h"
 #include "tools/ui_shots/model_settings_shots.h"
@@ -353,6 +354,7 @@ int main(int argc, char** argv) {
   app::otherPages(shots);
   app::aiSettingsShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   app::modelSettingsShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
+  app::accountShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   app::bubbleDialogs(shots);
   app::artworkSheet(shots);
   app::groupWindows(shots);

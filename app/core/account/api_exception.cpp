@@ -13,6 +13,14 @@ QString apiFailureKindName(ApiFailureKind kind) {
   return QStringLiteral("application");
 }
 
+std::optional<ApiFailureKind> apiFailureKindFromName(const QString& name) {
+  for (const ApiFailureKind kind : {ApiFailureKind::contract, ApiFailureKind::unauthorized, ApiFailureKind::application,
+                                    ApiFailureKind::server, ApiFailureKind::offline}) {
+    if (apiFailureKindName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
 ApiException contractFailure(const QString& message, const std::optional<QString>& cause) {
   return ApiException(ApiFailureKind::contract, cause ? message + QStringLiteral("：") + *cause : message);
 }

@@ -12,6 +12,8 @@ enum class ApiFailureKind { contract, unauthorized, application, server, offline
 
 // "contract", "unauthorized", ...: the names failure reports and dialogs carry.
 QString apiFailureKindName(ApiFailureKind kind);
+// The kind of such a name; nullopt for any other text.
+std::optional<ApiFailureKind> apiFailureKindFromName(const QString& name);
 
 // The one failure of the service layer; the message is shown to the user unchanged.
 class ApiException : public std::runtime_error {

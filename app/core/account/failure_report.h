@@ -22,11 +22,16 @@ class FailureReport {
                 const QString& responseBody = QString(), std::optional<int> statusCode = std::nullopt,
                 const QDateTime& preparedAt = QDateTime::currentDateTimeUtc());
 
+  // A report built elsewhere (another window's) from its payload: the same members in the same
+  // order and types, within their bounds, the summary redacted again; nullopt for anything else.
+  static std::optional<FailureReport> fromPayload(const common::Json& payload);
+
   const common::Json& payload() const { return payload_; }
   // The payload indented by two spaces, keys in payload order.
   QString preview() const;
 
  private:
+  explicit FailureReport(common::Json payload) : payload_(std::move(payload)) {}
   common::Json payload_;
 };
 

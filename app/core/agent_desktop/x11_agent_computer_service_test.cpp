@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -135,6 +136,34 @@ TEST_F(ComputerServiceTest, RefusesInputOnceTheTargetLostTheFocus) {
   QTest::qWait(300);
   EXPECT_TRUE(second.text.isEmpty());
   EXPECT_TRUE(first.text.isEmpty());
+}
+
+TEST_F(ComputerServiceTest, AHandleChoosesAloneAndOnlyVisibleTitledWindowsAreFound) {
+  ProbeWindow probe(QStringLiteral("Tolvane Handle Probe"));
+  ProbeWindow hidden(QStringLiteral("Tolvane Hidden Probe"));
+  ASSERT_TRUE(waitFor([&] { return listed(probe.title()) && listed(hidden.title()); }))
+      << waitForTask(service.listWindows()).dump();
+  const auto hiddenHandle = static_cast<std::int64_t>(hidden.winId());
+  hidden.hide();
+  ASSERT_TRUE(waitFor([&] { return !listed(hidden.title()); })) << "a hidden window is still listed";
+
+  // The handle wins over a title that names another window.
+  const Json byHandle = waitForTask(service.focus(static_cast<std::int64_t>(probe.winId()), QStringLiteral("Hidden"), true));
+  ASSERT_EQ(byHandle["ok"], true) << byHandle.dump();
+  EXPECT_EQ(byHandle["window"]["title"], "Tolvane Handle Probe");
+  EXPECT_EQ(waitForTask(service.focus(hiddenHandle, std::nullopt, false))["code"], "windowNotFound");
+  EXPECT_EQ(waitForTask(service.focus(std::nullopt, QStringLiteral("tolvane handle"), true))["code"], "windowNotFound")
+      << "an exact title must match whole";
+  // Focusing the window that has the focus already succeeds at once.
+  EXPECT_EQ(waitForTask(service.focus(std::nullopt, QStringLiteral("tolvane handle probe"), true))["ok"], true);
+
+  // A drag of eight steps ends with the pointer at its end point and the button up.
+  const QPoint start = probe.geometry().center();
+  const Json drag = waitForTask(service.drag(start.x(), start.y(), start.x() + 40, start.y() + 24, 240));
+  EXPECT_EQ(drag, (Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}, {"startX", start.x()}, {"startY", start.y()},
+                        {"endX", start.x() + 40}, {"endY", start.y() + 24}, {"durationMs", 240}}));
+  EXPECT_TRUE(waitFor([&] { return QCursor::pos() == start + QPoint(40, 24); })) << QCursor::pos().x() << "," << QCursor::pos().y();
+  EXPECT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; })) << "the button stayed down";
 }
 
 TEST_F(ComputerServiceTest, LaunchesDesktopEntriesAndRefusesShells) {

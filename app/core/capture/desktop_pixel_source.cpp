@@ -12,6 +12,8 @@ class X11DesktopPixelSource : public DesktopPixelSource {
   void waitUntilOffScreen(quint32 window, int timeoutMs) override { grabber_.waitUntilOffScreen(window, timeoutMs); }
   void prepare() override { grabber_.prepare(); }
   void releaseMemory() override { grabber_.releasePages(); }
+  bool showLastGrabBehind(quint32 window, QString* error) override { return grabber_.showLastGrabBehind(window, error); }
+  void clearBehind(quint32 window) override { grabber_.clearBehind(window); }
 
  private:
   platform::system::DesktopGrabber grabber_;

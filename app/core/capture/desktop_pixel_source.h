@@ -23,6 +23,10 @@ class DesktopPixelSource {
   virtual void prepare() {}
   // Gives back the memory kept for grabs between captures (not what `prepare` set up).
   virtual void releaseMemory() {}
+  // Makes the last grab what `window` shows until its owner paints; false when it cannot.
+  virtual bool showLastGrabBehind(quint32 /*window*/, QString* /*error*/) { return false; }
+  // Takes it away again.
+  virtual void clearBehind(quint32 /*window*/) {}
 };
 
 // The X11 root window, over one connection and shared-memory segment kept between grabs.

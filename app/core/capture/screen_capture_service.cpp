@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <utility>
+
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/capture/capture_errors.h"
@@ -209,6 +211,27 @@ QCoro::Task<void> ScreenCaptureService::waitUntilOffScreen(quint32 window, std::
   co_await QtConcurrent::run(&grabPool_, &waitOffScreenOnThread, source_, window, static_cast<int>(limit.count()));
 }
 
+QCoro::Task<void> ScreenCaptureService::showGrabBehind(quint32 window) {
+  if (window == 0) co_return;
+  clearGrabBehind();
+  std::shared_ptr<DesktopPixelSource> source = source_;
+  const auto show = [source, window] {
+    QString error;
+    return source->showLastGrabBehind(window, &error) ? QString() : error;
+  };
+  QFuture<QString> shown = QtConcurrent::run(&grabPool_, show);
+  const QString failure = co_await shown;
+  if (failure.isEmpty()) grabShownBehind_ = window;
+  else common::debugLog("capture", QStringLiteral("the surface is mapped without the grab behind it: ") + failure);
+}
+
+void ScreenCaptureService::clearGrabBehind() {
+  const quint32 window = std::exchange(grabShownBehind_, 0);
+  if (window == 0) return;
+  std::shared_ptr<DesktopPixelSource> source = source_;
+  grabPool_.start([source, window] { source->clearBehind(window); });
+}
+
 const ScreenCaptureService::Capture* ScreenCaptureService::captureFor(const QString& path) const {
   return current_ && current_->path == path ? &*current_ : nullptr;
 }
@@ -230,6 +253,7 @@ void ScreenCaptureService::releaseCapture(const QString& path) {
   if (!captureFor(path)) return;
   // A copy first: `path` may be the capture's own, which the reset frees.
   const QString released = path;
+  clearGrabBehind();
   current_.reset();
   // Queued behind the write, so the file is complete (or absent) when it goes; the desktop's
   // buffers then go back to the system instead of staying in the allocator.

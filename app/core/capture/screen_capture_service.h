@@ -46,6 +46,11 @@ class ScreenCaptureService {
   // Grabs (one retry after a display change) and returns the desktop PNG's path at once; the file
   // itself is written in the background (desktopFileWritten waits for it).
   QCoro::Task<QString> captureFullScreen(TopologyReader readDisplayTopology);
+  // The last grab becomes what `window` shows wherever it is exposed before its first paint, so
+  // the surface can be mapped before the overlay has painted and never show empty; until
+  // clearGrabBehind or releaseCapture.
+  QCoro::Task<void> showGrabBehind(quint32 window);
+  void clearGrabBehind();
   // Completes once the window hidden for the capture is off the screen, at most after `limit`.
   QCoro::Task<void> waitUntilOffScreen(quint32 window, std::chrono::milliseconds limit);
   const std::optional<CaptureSessionGeometry>& lastGeometry() const { return lastGeometry_; }
@@ -93,6 +98,7 @@ class ScreenCaptureService {
   QThreadPool writePool_;   // one thread: writes and deletions of desktop PNGs, in order
   std::optional<CaptureSessionGeometry> lastGeometry_;
   std::optional<Capture> current_;
+  quint32 grabShownBehind_ = 0;  // the window whose background is the last grab
 };
 
 }  // namespace app

@@ -93,13 +93,46 @@ const ThemeChrome kMorningPineChrome{
      "assets/themes/morning_pine/account/panda_guest_dark.webp",
      "assets/themes/morning_pine/account/panda_normal_dark.webp"}};
 
-// The account card colours: the first nine are the card's telling colours, the rest follow
-// them (the card reads every key).
+// The account card colours from the nine that tell one theme's card from another's (guest
+// shadow, the dark and light gradients, the two borders); every other role is derived from them,
+// so titles stay readable on their gradient and shadows stay soft.
 ThemeAccountPalette accountPalette(const std::array<QRgb, 9>& telling) {
+  using C = ThemeAccountColor;
+  const QRgb darkStart = telling[1], darkMid = telling[2], lightEnd = telling[6], darkBorder = telling[7],
+             lightBorder = telling[8];
+  const auto alpha = [](QRgb color, int a) { return (QRgb(a) << 24) | (color & 0xFFFFFF); };
   std::array<QRgb, ThemeAccountPalette::kSize> colors{};
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    colors[i] = i < telling.size() ? telling[i] : telling[1 + (i % (telling.size() - 1))];
-  }
+  const auto set = [&colors](C key, QRgb value) { colors[static_cast<std::size_t>(key)] = value; };
+  const C telling9[] = {C::guestShadow,      C::normalDarkStart,  C::normalDarkMid,    C::normalDarkEnd,   C::normalLightStart,
+                        C::normalLightMid,   C::normalLightEnd,   C::normalDarkBorder, C::normalLightBorder};
+  for (std::size_t i = 0; i < telling.size(); ++i) set(telling9[i], telling[i]);
+  set(C::normalDarkShadow, 0x52000000);
+  set(C::normalLightShadow, alpha(lightEnd, 0x8C));
+  set(C::normalLightHighlight, 0xB3FFFFFF);
+  set(C::normalDarkTitle, 0xFFF3F8FC);
+  set(C::normalLightTitle, darkStart);
+  set(C::normalDarkSubtitle, 0xB3F3F8FC);
+  set(C::normalLightSubtitle, alpha(darkStart, 0xB3));
+  set(C::normalDarkBadgeText, 0xFFF3F8FC);
+  set(C::normalLightBadgeText, darkStart);
+  set(C::normalDarkBadgeFill, alpha(darkBorder, 0x33));
+  set(C::normalLightBadgeFill, 0x99FFFFFF);
+  set(C::normalActionMid, darkMid);
+  set(C::normalActionShadow, alpha(darkMid, 0x40));
+  set(C::normalActionText, 0xFFFFFFFF);
+  set(C::normalBadgeBorder, lightBorder);
+  set(C::normalAvatarFillLight, 0xFFFFFFFF);
+  set(C::normalAvatarFillDark, darkMid);
+  for (const C glow : {C::normalDarkGlowTop, C::normalDarkGlowBottom}) set(glow, alpha(darkBorder, 0x40));
+  for (const C glow : {C::normalLightGlowTop, C::normalLightGlowBottom}) set(glow, 0x80FFFFFF);
+  for (const C fade : {C::normalDarkGlowTopEnd, C::normalDarkGlowBottomEnd, C::normalLightGlowTopEnd, C::normalLightGlowBottomEnd})
+    set(fade, 0x00FFFFFF);
+  for (const C arc : {C::normalDarkArc, C::normalDarkArcInner, C::normalDarkArcOuter}) set(arc, alpha(darkBorder, 0x59));
+  for (const C arc : {C::normalLightArc, C::normalLightArcInner, C::normalLightArcOuter}) set(arc, alpha(lightBorder, 0x99));
+  set(C::normalDarkAvatarBorder, darkBorder);
+  set(C::normalLightAvatarBorder, lightBorder);
+  set(C::normalDarkAvatarShadow, 0x4D000000);
+  set(C::normalLightAvatarShadow, alpha(lightEnd, 0xB3));
   return ThemeAccountPalette(colors);
 }
 

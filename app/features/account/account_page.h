@@ -8,7 +8,6 @@
 
 namespace app::account {
 class AccountController;
-class LegalDocumentStore;
 }
 
 namespace app {
@@ -27,24 +26,6 @@ class AccountPage : public QWidget {
 
   account::AccountController& controller_;
   std::function<void()> openDevices_;
-  QWidget* content_;
-};
-
-// The card at the top of the settings menu: a sign-in invitation, or the avatar and nickname.
-class AccountCard : public QWidget {
-  Q_OBJECT
-
- public:
-  AccountCard(account::AccountController& controller, account::LegalDocumentStore& legal, QWidget* parent = nullptr);
-  // "Tolvane" when there is neither a nickname nor an e-mail.
-  static QString displayName(const QString& userName, const QString& email);
-
- private:
-  void rebuild();
-  QCoro::Task<void> editName();
-
-  account::AccountController& controller_;
-  account::LegalDocumentStore& legal_;
   QWidget* content_;
 };
 

@@ -174,7 +174,16 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
     }
     window.setMaximumSize(kCaptureMaximumSize);
     co_await window.setCaptureWindowBounds();
-    if (!(ended = !isCurrent(generation))) co_await window.activateCaptureSurface();
+    if (!(ended = !isCurrent(generation))) {
+      // The surface is mapped before the overlay can paint into it: until then the server fills it
+      // with the frozen desktop, so no empty window shows.
+      if (!preserve) {
+        // A surface window made just now must reach the server before another connection uses it.
+        QGuiApplication::sync();
+        co_await d_.screens->showGrabBehind(window.nativeId());
+      }
+      co_await window.activateCaptureSurface();
+    }
     if (!ended) common::debugLog("capture", QStringLiteral("bounds set"));
     step = "等待截图覆盖层首帧";
     if (!ended) co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
@@ -188,6 +197,7 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
     }
     if (!ended && !(ended = !isCurrent(generation))) {
       window.setOpacity(1);
+      d_.screens->clearGrabBehind();
       timings_.presented = sinceStart();
       common::debugLog("capture", QStringLiteral("presented: settled %1 ms, grabbed %2 ms, first frame %3 ms, shown %4 ms")
                                       .arg(timings_.settled, 0, 'f', 1)

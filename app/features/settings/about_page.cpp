@@ -1,5 +1,6 @@
 #include "app/features/settings/about_page.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/core/updates/about_update_flow.h"
@@ -19,15 +20,16 @@ AboutPage::AboutPage(std::unique_ptr<AboutUpdateFlow> flow, account::LegalDocume
     : QWidget(parent), flow_(std::move(flow)), buttons_(new QWidget) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* product = new SettingsRow({.title = QStringLiteral("Tolvane"), .subtitle = QStringLiteral("linux · w1.0.1 · 协议与应用信息"),
-                                   .showDivider = true},
-                                  new SettingsStatusBadge(QStringLiteral("Linux"), SettingsStatusKind::neutral));
-  auto* info = new SettingsActionButton({.label = QStringLiteral("信息"), .onPressed = [this, &legal] { showAppLegalInfo(this, legal); }});
-  auto* productRow = new QWidget;
-  auto* productLayout = new QVBoxLayout(productRow);
-  productLayout->setContentsMargins(0, 0, 0, 0);
-  productLayout->addWidget(product);
-  productLayout->addWidget(info, 0, Qt::AlignRight);
+  // The badge and the information button side by side at the row's end.
+  auto* productEnd = new QWidget;
+  auto* productEndLayout = new QHBoxLayout(productEnd);
+  productEndLayout->setContentsMargins(0, 0, 0, 0);
+  productEndLayout->setSpacing(8);
+  productEndLayout->addWidget(new SettingsStatusBadge(QStringLiteral("Linux"), SettingsStatusKind::neutral), 0, Qt::AlignVCenter);
+  productEndLayout->addWidget(
+      new SettingsActionButton({.label = QStringLiteral("信息"), .onPressed = [this, &legal] { showAppLegalInfo(this, legal); }}));
+  auto* productRow = new SettingsRow(
+      {.title = QStringLiteral("Tolvane"), .subtitle = QStringLiteral("linux · w1.0.1 · 协议与应用信息"), .showDivider = true}, productEnd);
   new QVBoxLayout(buttons_);
   buttons_->layout()->setContentsMargins(0, 0, 0, 0);
   updateRow_ = new SettingsRow({.title = QStringLiteral("检查更新")}, buttons_);

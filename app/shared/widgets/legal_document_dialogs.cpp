@@ -14,6 +14,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_loading_dots.h"
+#include "app/shared/widgets/view_environment.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
 namespace app {
@@ -25,11 +26,16 @@ QString titleOf(const QString& key) {
   return key;
 }
 
-QLabel* text(const QString& value, double size, int weight = 400) {
+// Text in the look's own colour: a dialog's labels do not follow a dark look by themselves.
+QLabel* text(const QString& value, double size, QRgb color, int weight = 400) {
   auto* label = new QLabel(value);
   label->setWordWrap(true);
   label->setFont(appFont(size, weight));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+  palette.setColor(QPalette::Text, QColor::fromRgba(color));
+  label->setPalette(palette);
   return label;
 }
 
@@ -65,16 +71,19 @@ void LegalDocumentView::showLoaded(const account::LegalDocuments& documents) {
   phase_ = Phase::loaded;
   qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   auto* column = static_cast<QVBoxLayout*>(layout());
-  column->addWidget(text(QStringLiteral("更新日期：") + documents.updatedAt(), 12));
+  const TextColors& colors = colorsOf(this).text;
+  column->addWidget(text(QStringLiteral("更新日期：") + documents.updatedAt(), 12, colors.secondary));
   const common::Json& document = documents.record()["documents"][0];
   for (const common::Json& section : document["sections"]) {
     column->addSpacing(24);
-    column->addWidget(text(QString::fromStdString(section["title"].get<std::string>()), 16, 600));
+    column->addWidget(text(QString::fromStdString(section["title"].get<std::string>()), 16, colors.primary, 600));
     for (const common::Json& paragraph : section["paragraphs"]) {
       column->addSpacing(10);
-      column->addWidget(text(QString::fromStdString(paragraph.get<std::string>()), 14));
+      column->addWidget(text(QString::fromStdString(paragraph.get<std::string>()), 14, colors.body));
     }
   }
+  // The sections keep their own heights; what the dialog has to spare stays below them.
+  column->addStretch(1);
 }
 
 void LegalDocumentView::showFailed(const QUrl& page) {
@@ -83,9 +92,12 @@ void LegalDocumentView::showFailed(const QUrl& page) {
   auto* column = static_cast<QVBoxLayout*>(layout());
   column->addWidget(text(QStringLiteral("暂时无法读取在线协议，请检查网络后重试，或联系 ") + AppLegalInfo::supportEmail() +
                              QStringLiteral("。"),
-                         14));
+                         14, colorsOf(this).text.body));
   auto* browser = new QPushButton(QStringLiteral("在浏览器中查看"));
   browser->setFlat(true);
+  QPalette palette = browser->palette();
+  palette.setColor(QPalette::ButtonText, QColor::fromRgba(colorsOf(this).brand.primary));
+  browser->setPalette(palette);
   connect(browser, &QPushButton::clicked, this, [this, page] {
     platform::UrlLauncher launcher;
     if (!launcher.launch(page).ok)
@@ -93,6 +105,7 @@ void LegalDocumentView::showFailed(const QUrl& page) {
                                  {.duration = std::chrono::seconds(4), .tone = AppFeedbackTone::error});
   });
   column->addWidget(browser, 0, Qt::AlignLeft);
+  column->addStretch(1);
 }
 
 void showLegalDocument(QWidget* context, account::LegalDocumentStore& store, const QString& key) {
@@ -126,8 +139,13 @@ void showAppLegalInfo(QWidget* context, account::LegalDocumentStore& store) {
     column->addWidget(row);
   }
   column->addSpacing(12);
-  column->addWidget(text(QStringLiteral("联系邮箱：") + AppLegalInfo::supportEmail(), 12), 0, Qt::AlignHCenter);
-  column->addWidget(text(QStringLiteral("官网：") + AppLegalInfo::website(), 12), 0, Qt::AlignHCenter);
+  // Whole lines, centred: a wrapping label squeezed to its aligned width would cut them.
+  for (const QString& line : {QStringLiteral("联系邮箱：") + AppLegalInfo::supportEmail(), QStringLiteral("官网：") + AppLegalInfo::website()}) {
+    QLabel* contact = text(line, 12, colorsOf(context).text.secondary);
+    contact->setWordWrap(false);
+    contact->setAlignment(Qt::AlignHCenter);
+    column->addWidget(contact, 0, Qt::AlignHCenter);
+  }
   AppDialogParams params;
   params.width = 440;
   params.showCloseButton = true;

@@ -31,11 +31,14 @@ SettingsRow::SettingsRow(SettingsRowParams params, QWidget* trailing, QWidget* p
                             [](const QWidget* self) { return QColor::fromRgba(colorsOf(self).text.secondary); }, this);
   subtitleGap_ = new QWidget(this);
   subtitleGap_->setFixedHeight(2);
+  // Centred by stretches, not by an alignment: an aligned layout is given its one-line height, so
+  // a subtitle that wraps would paint over the next row.
+  texts->addStretch(1);
   texts->addWidget(title_);
   texts->addWidget(subtitleGap_);
   texts->addWidget(subtitle_);
+  texts->addStretch(1);
   row->addLayout(texts, 1);
-  row->setAlignment(texts, Qt::AlignVCenter);
   if (trailing_) {
     row->addSpacing(12);
     trailing_->setParent(this);
