@@ -30,14 +30,13 @@ QString answerFor(const QString& version, const QString& updates) {
 TEST(AiReplyEditModulesTest, EditedTableAndImageGiveTheGoldenRequestAndMerge) {
   testing::ReplyEditFixture fixture;
   const auto request = fixture.editedRequest();
-  EXPECT_EQ(request->text(), golden("edit_request_text.golden"));
-  QString protocol = golden("edit_request_protocol.golden");
-  EXPECT_EQ(request->protocol(), protocol.replace(QStringLiteral("VERSION"), fixture.version()));
+  EXPECT_EQ(request->text(), fixture.filled(golden("edit_request_text.golden"), fixture.version()));
+  EXPECT_EQ(request->protocol(), fixture.filled(golden("edit_request_protocol.golden"), fixture.version()));
   ASSERT_EQ(request->selectedImages().size(), 1u);
   EXPECT_EQ(request->selectedImages()[0].assetId, QStringLiteral("apple"));
 
   const QString answer = QStringLiteral("```json\n") + fixture.cannedAnswer() + QStringLiteral("\n```");
-  EXPECT_EQ(request->merge(answer), golden("edit_merged_reply.golden"));
+  EXPECT_EQ(request->merge(answer), fixture.filled(golden("edit_merged_reply.golden"), fixture.version()));
 }
 
 TEST(AiReplyEditModulesTest, AnswersOutsideTheContractAreRefusedWithTheirReason) {

@@ -8,16 +8,22 @@ namespace app::testing {
 
 class ReplyEditFixture {
  public:
-  static QString replyText() {
-    return QStringLiteral("Intro line.\n\n| 名称 | 数量 |\n| --- | --- |\n| 苹果 | 3 |\n\n![苹果](/tmp/reply-edit/apple.png)\n\nClosing.\n");
+  explicit ReplyEditFixture(QString imagePath = QStringLiteral("/tmp/reply-edit/apple.png")) : imagePath_(std::move(imagePath)) {}
+
+  QString replyText() const {
+    return QStringLiteral("Intro line.\n\n| 名称 | 数量 |\n| --- | --- |\n| 苹果 | 3 |\n\n![苹果](%1)\n\nClosing.").arg(imagePath_);
   }
-  static ToolInput replyImage() {
+  ToolInput replyImage() const {
     ToolInput input;
     input.assetId = QStringLiteral("apple");
     input.kind = ToolInputKind::uploadedImage;
-    input.path = QStringLiteral("/tmp/reply-edit/apple.png");
+    input.path = imagePath_;
     input.revision = 1;
     return input;
+  }
+  // The golden files name the image IMAGE_PATH and the reply's fingerprint VERSION.
+  QString filled(QString golden, const QString& version) const {
+    return golden.replace(QStringLiteral("IMAGE_PATH"), imagePath_).replace(QStringLiteral("VERSION"), version);
   }
   QString version() const { return AiReplyEditRequest::fingerprint(replyText(), {replyImage()}); }
 
@@ -31,17 +37,21 @@ class ReplyEditFixture {
     document.instruction = QStringLiteral("  数量核对一下 ");
   }
 
-  std::shared_ptr<AiReplyEditModules> editedRequest() const {
+  std::shared_ptr<AiReplyEditModules> editedRequest() const { return editedRequest(QStringLiteral("reply-1"), version()); }
+  std::shared_ptr<AiReplyEditModules> editedRequest(const QString& messageId, const QString& version) const {
     AiReplyEditDocument document(replyText(), {replyImage()});
     applyEdits(document);
-    return document.buildRequest(QStringLiteral("reply-1"), version());
+    return document.buildRequest(messageId, version);
   }
 
-  QString cannedAnswer() const {
+  QString cannedAnswer() const { return cannedAnswer(version()); }
+  QString cannedAnswer(const QString& version) const {
     return QStringLiteral(R"({"version":"%1","updates":[{"id":"content-2","markdown":"| 名称 | 数量 |\n| --- | --- |\n| 苹果 | 5 |"},)"
-                          R"({"id":"image-1","markdown":"![苹果，五个](/tmp/reply-edit/apple.png)\n\n\n"}]})")
-        .arg(version());
+                          R"({"id":"image-1","markdown":"![苹果，五个](%2)\n\n\n"}]})")
+        .arg(version, imagePath_);
   }
+ private:
+  QString imagePath_;
 };
 
 }  // namespace app::testing
