@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/core/ai_chat/ai_chat_state.h"
+#include "app/features/ai_chat/ai_composer_placement.h"
 
 class QLabel;
 class QToolButton;
@@ -28,8 +29,8 @@ class AiDraftField : public QPlainTextEdit {
   bool canInsertFromMimeData(const QMimeData* source) const override;
 };
 
-// The foot of the conversation pane: the draft field, the composer error, the draft's attachment
-// count and the send or stop button.
+// The foot of the conversation pane: the draft field, the composer and persistence errors, the
+// draft's attachment count and the send button (send, stop, pause or resume as the run goes).
 class AiComposer : public QWidget {
   Q_OBJECT
  public:
@@ -41,9 +42,10 @@ class AiComposer : public QWidget {
   AiChatController& controller_;
   AiDraftField* field_;
   QLabel* error_ = nullptr;
+  QLabel* persistenceError_ = nullptr;
   QLabel* attachments_ = nullptr;
   QToolButton* send_ = nullptr;
-  bool sending_ = false;
+  AiSendAction action_ = AiSendAction::send;
 };
 
 }  // namespace app
