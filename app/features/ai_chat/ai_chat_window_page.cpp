@@ -119,6 +119,9 @@ void AiChatWindowPage::buildWorkspace() {
   frame_ = new AiWorkspaceFrame(controller_, draft_, std::move(actions), this);
   layout()->addWidget(frame_);
   connect(frame_, &AiWorkspaceFrame::layoutChanged, this, [this] { rebuild(); });
+  AiDraftAttachmentActions attachments;
+  attachments.onRemove = [this](const ToolInput& input) { removeAttachment(input); };
+  frame_->pane()->composer()->setAttachmentActions(std::move(attachments));
 }
 
 QString AiChatWindowPage::lookKey() const {

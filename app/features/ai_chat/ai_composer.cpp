@@ -54,6 +54,10 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   persistenceError_->setWordWrap(true);
   persistenceError_->hide();
   column->addWidget(persistenceError_);
+  strip_ = new AiDraftAttachmentStrip(this);
+  strip_->hide();
+  column->addWidget(strip_);
+  attachmentActions_.onRemove = [this](const ToolInput& input) { controller_.removeDraftAttachment(input.assetId); };
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("ai-composer-box"));
   box->setStyleSheet(QStringLiteral("QFrame#ai-composer-box{border:1px solid %1;border-radius:12px;background:%2;}")
@@ -65,9 +69,7 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   inner->addWidget(field_);
   field_->show();
   auto* foot = new QHBoxLayout;
-  attachments_ = new QLabel(box);
-  attachments_->setStyleSheet(QStringLiteral("color:%1;font-size:11px").arg(QColor::fromRgba(colors.text.hint).name()));
-  foot->addWidget(attachments_, 1);
+  foot->addStretch(1);
   send_ = new QToolButton(box);
   send_->setObjectName(QStringLiteral("ai-composer-send"));
   send_->setCursor(Qt::PointingHandCursor);
@@ -88,6 +90,11 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   });
 }
 
+void AiComposer::setAttachmentActions(AiDraftAttachmentActions actions) {
+  attachmentActions_ = std::move(actions);
+  setState(controller_.state(), field_->height());
+}
+
 void AiComposer::setState(const AiChatState& state, int inputHeight) {
   action_ = sendActionFor(state);
   field_->setFixedHeight(inputHeight);
@@ -98,8 +105,10 @@ void AiComposer::setState(const AiChatState& state, int inputHeight) {
   error_->setText(state.composerError.value_or(QString()));
   persistenceError_->setVisible(state.persistenceError.has_value());
   persistenceError_->setText(state.persistenceError.value_or(QString()));
-  const int count = int(state.draftAttachments.size());
-  attachments_->setText(count > 0 ? QStringLiteral("%1 个附件").arg(count) : QString());
+  AiDraftAttachmentActions actions = attachmentActions_;
+  actions.onReorder = [this](int from, int to) { controller_.reorderDraftAttachments(from, to); };
+  strip_->setAttachments(state.draftAttachments, std::move(actions));
+  strip_->setVisible(!state.draftAttachments.empty());
 }
 
 }  // namespace app

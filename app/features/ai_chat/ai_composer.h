@@ -7,6 +7,7 @@
 
 #include "app/core/ai_chat/ai_chat_state.h"
 #include "app/features/ai_chat/ai_composer_placement.h"
+#include "app/features/ai_chat/ai_draft_attachment_strip.h"
 
 class QLabel;
 class QToolButton;
@@ -29,13 +30,16 @@ class AiDraftField : public QPlainTextEdit {
   bool canInsertFromMimeData(const QMimeData* source) const override;
 };
 
-// The foot of the conversation pane: the draft field, the composer and persistence errors, the
-// draft's attachment count and the send button (send, stop, pause or resume as the run goes).
+// The foot of the conversation pane: the draft's attachment cards, the draft field, the composer
+// and persistence errors and the send button (send, stop, pause or resume as the run goes).
 class AiComposer : public QWidget {
   Q_OBJECT
  public:
   AiComposer(AiChatController& controller, AiDraftField* field, QWidget* parent = nullptr);
   void setState(const AiChatState& state, int inputHeight);
+  // What the attachment cards do; reordering goes to the controller.
+  void setAttachmentActions(AiDraftAttachmentActions actions);
+  AiDraftAttachmentStrip* attachmentStrip() const { return strip_; }
   AiDraftField* field() const { return field_; }
 
  private:
@@ -43,7 +47,8 @@ class AiComposer : public QWidget {
   AiDraftField* field_;
   QLabel* error_ = nullptr;
   QLabel* persistenceError_ = nullptr;
-  QLabel* attachments_ = nullptr;
+  AiDraftAttachmentStrip* strip_ = nullptr;
+  AiDraftAttachmentActions attachmentActions_;
   QToolButton* send_ = nullptr;
   AiSendAction action_ = AiSendAction::send;
 };
