@@ -8,7 +8,7 @@
 namespace app {
 
 // The text cut into lines that keep their endings (CR LF, CR or LF); a last line without an
-// ending is kept, empty pieces are not.
+// ending is kept, empty ones are not.
 QStringList linesWithEndings(const QString& text);
 
 // The trailing run of line breaks (each possibly followed by spaces or tabs) of `text`.
