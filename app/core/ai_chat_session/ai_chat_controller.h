@@ -87,6 +87,7 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   void loadMessageIntoDraft(const ChatMessage& message);
   void addAttachment(const ToolInput& input);
   void removeDraftAttachment(const QString& assetId);
+  void reorderDraftAttachments(int from, int to);
   void dismissRequestFailure();
 
   // Captures and images handed to the chat: the page names what the next capture is for just

@@ -36,6 +36,10 @@ void AiChatController::removeDraftAttachment(const QString& assetId) {
   replaceState(app::removeDraftAttachment(state_, assetId));
 }
 
+void AiChatController::reorderDraftAttachments(int from, int to) {
+  replaceState(app::reorderDraftAttachments(state_, from, to));
+}
+
 void AiChatController::dismissRequestFailure() { replaceState(app::dismissRequestFailure(state_)); }
 
 AiCaptureIntent AiChatController::prepareOcrCapture() {

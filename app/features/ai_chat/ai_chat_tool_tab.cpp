@@ -93,6 +93,7 @@ QWidget* AiChatToolTab::makePage(QWidget* parent) {
   AiChatWindowPageDependencies d;
   d.controller = controller_.get();
   d.captureHub = links_.captureHub;
+  d.approvals = approvals_.get();
   d.chooseFiles = links_.chooseFiles;
   d.historyPresenter = links_.historyPresenter;
   return new AiChatWindowPage(std::move(d), parent);

@@ -16,6 +16,7 @@
 #include "app/core/ai_chat_session/ai_chat_controller.h"
 #include "app/core/ai_gateway/ai_text_attachment.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
+#include "app/features/ai_chat/ai_agent_approval_host.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
 #include "app/features/ai_chat/ai_message_list.h"
@@ -72,6 +73,7 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   buildWorkspace();
+  approvalHost_ = new AiAgentApprovalHost(this, d_.approvals);
   connect(draft_, &QPlainTextEdit::textChanged, this, &AiChatWindowPage::onDraftChanged);
   connect(&controller_, &AiChatController::stateChanged, this, &AiChatWindowPage::onStateChanged);
   syncDraft(controller_.state().draft);
@@ -117,6 +119,9 @@ void AiChatWindowPage::buildWorkspace() {
   frame_ = new AiWorkspaceFrame(controller_, draft_, std::move(actions), this);
   layout()->addWidget(frame_);
   connect(frame_, &AiWorkspaceFrame::layoutChanged, this, [this] { rebuild(); });
+  AiDraftAttachmentActions attachments;
+  attachments.onRemove = [this](const ToolInput& input) { removeAttachment(input); };
+  frame_->pane()->composer()->setAttachmentActions(std::move(attachments));
 }
 
 QString AiChatWindowPage::lookKey() const {

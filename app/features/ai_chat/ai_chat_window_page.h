@@ -17,6 +17,8 @@
 
 namespace app {
 
+class AiAgentApprovalBroker;
+class AiAgentApprovalHost;
 class AiAgentVisualCaptureHub;
 class AiChatController;
 class AiDraftField;
@@ -27,6 +29,7 @@ struct AiChatWindowPageDependencies {
   AiChatController* controller = nullptr;  // the window's; outlives the page (required)
   common::Json launchPayload = common::Json::object();
   AiAgentVisualCaptureHub* captureHub = nullptr;
+  AiAgentApprovalBroker* approvals = nullptr;  // the window's; none: the agent's requests are refused
   std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles;
   AiHistoryColorPresenter historyPresenter;
   const common::Clock* clock = &common::systemClock();
@@ -43,6 +46,7 @@ class AiChatWindowPage : public QWidget {
   ~AiChatWindowPage() override;
 
   AiWorkspaceFrame* workspace() const { return frame_; }
+  AiAgentApprovalHost* approvalHost() const { return approvalHost_; }
   AiDraftField* draftField() const { return draft_; }
   bool railOverlayOpen() const { return railOverlayOpen_; }
   bool railCollapsed() const { return railCollapsed_; }
@@ -96,6 +100,7 @@ class AiChatWindowPage : public QWidget {
   LocalFileChecks files_;
   AiDraftField* draft_ = nullptr;
   AiWorkspaceFrame* frame_ = nullptr;
+  AiAgentApprovalHost* approvalHost_ = nullptr;
   bool railOverlayOpen_ = false;
   bool railCollapsed_ = false;
   bool capabilityDockOpen_ = false;

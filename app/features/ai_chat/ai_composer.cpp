@@ -48,6 +48,16 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   error_->setWordWrap(true);
   error_->hide();
   column->addWidget(error_);
+  persistenceError_ = new QLabel(this);
+  persistenceError_->setObjectName(QStringLiteral("ai-composer-persistence-error"));
+  persistenceError_->setStyleSheet(QStringLiteral("color:%1;font-size:11px").arg(QColor::fromRgba(colors.brand.infoText).name()));
+  persistenceError_->setWordWrap(true);
+  persistenceError_->hide();
+  column->addWidget(persistenceError_);
+  strip_ = new AiDraftAttachmentStrip(this);
+  strip_->hide();
+  column->addWidget(strip_);
+  attachmentActions_.onRemove = [this](const ToolInput& input) { controller_.removeDraftAttachment(input.assetId); };
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("ai-composer-box"));
   box->setStyleSheet(QStringLiteral("QFrame#ai-composer-box{border:1px solid %1;border-radius:12px;background:%2;}")
@@ -59,33 +69,46 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   inner->addWidget(field_);
   field_->show();
   auto* foot = new QHBoxLayout;
-  attachments_ = new QLabel(box);
-  attachments_->setStyleSheet(QStringLiteral("color:%1;font-size:11px").arg(QColor::fromRgba(colors.text.hint).name()));
-  foot->addWidget(attachments_, 1);
+  foot->addStretch(1);
   send_ = new QToolButton(box);
   send_->setObjectName(QStringLiteral("ai-composer-send"));
   send_->setCursor(Qt::PointingHandCursor);
   foot->addWidget(send_);
   inner->addLayout(foot);
   column->addWidget(box);
-  const auto submit = [this] {
-    if (sending_) controller_.stop();
-    else controller_.send();  // detached: the state shows its progress
+  // Detached sends and task steps: the state shows their progress.
+  field_->onSubmit = [this] {
+    if (action_ == AiSendAction::send) controller_.send();
   };
-  field_->onSubmit = [this, submit] {
-    if (!sending_) submit();
-  };
-  connect(send_, &QToolButton::clicked, this, submit);
+  connect(send_, &QToolButton::clicked, this, [this] {
+    switch (action_) {
+      case AiSendAction::send: controller_.send(); break;
+      case AiSendAction::stop: controller_.stop(); break;
+      case AiSendAction::pause: controller_.pauseTask(); break;
+      case AiSendAction::resume: controller_.resumeTask(); break;
+    }
+  });
+}
+
+void AiComposer::setAttachmentActions(AiDraftAttachmentActions actions) {
+  attachmentActions_ = std::move(actions);
+  setState(controller_.state(), field_->height());
 }
 
 void AiComposer::setState(const AiChatState& state, int inputHeight) {
-  sending_ = state.sending;
+  action_ = sendActionFor(state);
   field_->setFixedHeight(inputHeight);
-  send_->setText(state.sending ? QStringLiteral("停止") : QStringLiteral("发送"));
+  field_->setPlaceholderText(state.mode == AiChatMode::work ? QStringLiteral("描述你要完成的工作…") : QStringLiteral("输入问题…"));
+  send_->setText(sendActionTooltip(action_));
+  send_->setToolTip(sendActionTooltip(action_));
   error_->setVisible(state.composerError.has_value());
   error_->setText(state.composerError.value_or(QString()));
-  const int count = int(state.draftAttachments.size());
-  attachments_->setText(count > 0 ? QStringLiteral("%1 个附件").arg(count) : QString());
+  persistenceError_->setVisible(state.persistenceError.has_value());
+  persistenceError_->setText(state.persistenceError.value_or(QString()));
+  AiDraftAttachmentActions actions = attachmentActions_;
+  actions.onReorder = [this](int from, int to) { controller_.reorderDraftAttachments(from, to); };
+  strip_->setAttachments(state.draftAttachments, std::move(actions));
+  strip_->setVisible(!state.draftAttachments.empty());
 }
 
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "app/core/ai_chat/ai_chat_state.h"
+#include "app/features/ai_chat/ai_composer_placement.h"
+#include "app/features/ai_chat/ai_draft_attachment_strip.h"
 
 class QLabel;
 class QToolButton;
@@ -28,22 +30,27 @@ class AiDraftField : public QPlainTextEdit {
   bool canInsertFromMimeData(const QMimeData* source) const override;
 };
 
-// The foot of the conversation pane: the draft field, the composer error, the draft's attachment
-// count and the send or stop button.
+// The foot of the conversation pane: the draft's attachment cards, the draft field, the composer
+// and persistence errors and the send button (send, stop, pause or resume as the run goes).
 class AiComposer : public QWidget {
   Q_OBJECT
  public:
   AiComposer(AiChatController& controller, AiDraftField* field, QWidget* parent = nullptr);
   void setState(const AiChatState& state, int inputHeight);
+  // What the attachment cards do; reordering goes to the controller.
+  void setAttachmentActions(AiDraftAttachmentActions actions);
+  AiDraftAttachmentStrip* attachmentStrip() const { return strip_; }
   AiDraftField* field() const { return field_; }
 
  private:
   AiChatController& controller_;
   AiDraftField* field_;
   QLabel* error_ = nullptr;
-  QLabel* attachments_ = nullptr;
+  QLabel* persistenceError_ = nullptr;
+  AiDraftAttachmentStrip* strip_ = nullptr;
+  AiDraftAttachmentActions attachmentActions_;
   QToolButton* send_ = nullptr;
-  bool sending_ = false;
+  AiSendAction action_ = AiSendAction::send;
 };
 
 }  // namespace app

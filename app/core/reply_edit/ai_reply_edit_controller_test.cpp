@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+
+#include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
+#include "app/core/ai_gateway/testing/loopback_http_server.h"
+#include "app/core/reply_edit/ai_reply_edit_test_reply.h"
+
+// An edit of a reply with a table and a local image, through the real controller and gateway
+// against a loopback provider: what the model receives and what the reply becomes.
+namespace app {
+namespace {
+
+using common::Json;
+
+QString golden(const char* name) {
+  QFile file(qEnvironmentVariable("REPLY_EDIT_TESTDATA") + u'/' + QString::fromLatin1(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return QString::fromUtf8(file.readAll());
+}
+
+QByteArray answer(const QString& text) {
+  return QByteArray::fromStdString(
+      Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text.toStdString()}}}}})}}.dump());
+}
+
+QString textOf(const Json& content) {
+  if (content.is_string()) return QString::fromStdString(content.get<std::string>());
+  for (const Json& part : content)
+    if (part.value("type", "") == "text") return QString::fromStdString(part["text"].get<std::string>());
+  return {};
+}
+
+class AiReplyEditControllerTest : public ::testing::Test, public testing::ChatFixture {
+ protected:
+  AiReplyEditControllerTest() {
+    catalog.catalog.providers = {testing::chatProvider("local", server.baseUrl(), {testing::chatModel("tiny")})};
+    catalog.catalog.activeProviderId = "local";
+  }
+  LoopbackHttpServer server;
+};
+
+TEST_F(AiReplyEditControllerTest, TheModelGetsTheGoldenRequestAndTheAnswerIsMergedIntoANewReply) {
+  const QString imagePath = dir.filePath(QStringLiteral("apple.png"));
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(imagePath));
+  const testing::ReplyEditFixture fixture(imagePath);
+
+  start();
+  server.enqueue(LoopbackHttpServer::json(200, answer(fixture.replyText())));
+  type(QStringLiteral("列一张水果表"));
+  send();
+  const ChatMessage source = lastMessage();
+  ASSERT_EQ(source.content.toStdString(), fixture.replyText().toStdString());
+  const QString version = AiReplyEditRequest::fingerprint(source.content, source.attachments);
+
+  server.enqueue(LoopbackHttpServer::json(200, answer(fixture.cannedAnswer(version))));
+  common::waitForTask(controller->sendReplyEdit(fixture.editedRequest(source.id, version)));
+
+  ASSERT_EQ(server.requests().size(), 2u);
+  const Json body = Json::parse(server.requests()[1].body.toStdString());
+  ASSERT_EQ(body["messages"].size(), 2u);
+  const QString system = textOf(body["messages"][0]["content"]);
+  EXPECT_TRUE(system.endsWith(QStringLiteral("\n\n") + fixture.filled(golden("edit_request_protocol.golden"), version)));
+  EXPECT_EQ(textOf(body["messages"][1]["content"]), fixture.filled(golden("edit_request_text.golden"), version));
+
+  EXPECT_EQ(lastMessage().content, fixture.filled(golden("edit_merged_reply.golden"), version));
+  EXPECT_FALSE(controller->state().composerError);
+}
+
+}  // namespace
+}  // namespace app

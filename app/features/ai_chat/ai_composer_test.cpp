@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
+#include "app/core/ai_gateway/testing/loopback_http_server.h"
+#include "app/features/ai_chat/ai_chat_window_page.h"
+#include "app/features/ai_chat/ai_composer.h"
+#include "app/features/ai_chat/ai_draft_attachment_strip.h"
+#include "app/shared/widgets/image_number_badge.h"
+
+// The composer on the chat page over the real controller and gateway, against a loopback
+// provider that answers from a script.
+namespace app {
+namespace {
+
+using common::Json;
+
+QByteArray answer(const std::string& text) {
+  return QByteArray::fromStdString(
+      Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text}}}}})}}.dump());
+}
+
+class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
+ protected:
+  void SetUp() override {
+    catalog.catalog.providers = {testing::chatProvider("local", server.baseUrl(), {testing::chatModel("tiny")})};
+    catalog.catalog.activeProviderId = "local";
+    start();
+    AiChatWindowPageDependencies d;
+    d.controller = controller.get();
+    page = new AiChatWindowPage(std::move(d), &window);
+    window.resize(900, 640);
+    page->resize(900, 640);
+    window.show();
+    QCoreApplication::processEvents();
+  }
+  QToolButton* sendButton() const { return page->findChild<QToolButton*>(QStringLiteral("ai-composer-send")); }
+  bool waitUntilIdle() {
+    return QTest::qWaitFor([this] { return !controller->state().sending; }, 10'000);
+  }
+
+  LoopbackHttpServer server;
+  QWidget window;
+  AiChatWindowPage* page = nullptr;
+};
+
+TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
+  AiDraftField* field = page->draftField();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(active().messages.empty());
+
+  server.enqueue(LoopbackHttpServer::json(200, answer("你好！")));
+  field->insertPlainText(QStringLiteral("说一声你好"));  // typed through the input method
+  EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("发送"));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(waitUntilIdle());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(server.requests()[0].body.contains("说一声你好"));
+  ASSERT_EQ(active().messages.size(), 2u);
+  EXPECT_EQ(active().messages[1].content, QStringLiteral("你好！"));
+  EXPECT_TRUE(field->toPlainText().isEmpty());
+}
+
+TEST_F(AiComposerTest, TheSendButtonStopsARunningReply) {
+  LoopbackHttpServer::Reply silent;
+  silent.silent = true;
+  server.enqueue(silent);
+  QTest::keyClicks(page->draftField(), "ask");
+  QTest::mouseClick(sendButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return controller->state().sending; }, 5'000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("停止生成"));
+  QTest::keyClick(page->draftField(), Qt::Key_Return);  // Enter does nothing while a reply runs
+  QTest::mouseClick(sendButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_LE(server.requests().size(), 1u) << "the stopped request may not have arrived; nothing more was sent";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("发送"));
+}
+
+ToolInput attachment(const QString& id, ToolInputKind kind, const QString& path) {
+  ToolInput input;
+  input.assetId = id;
+  input.kind = kind;
+  input.path = path;
+  return input;
+}
+
+std::vector<QString> ids(const std::vector<ToolInput>& inputs) {
+  std::vector<QString> result;
+  for (const ToolInput& input : inputs) result.push_back(input.assetId);
+  return result;
+}
+
+TEST_F(AiComposerTest, DraftAttachmentsAreNumberedAndReorderedByDragging) {
+  QTemporaryDir files;
+  const QString shot = files.filePath(QStringLiteral("shot.png"));
+  QImage(40, 30, QImage::Format_RGB32).save(shot);
+  controller->addAttachment(attachment("a", ToolInputKind::screenshot, shot));
+  controller->addAttachment(attachment("t", ToolInputKind::text, files.filePath(QStringLiteral("notes.txt"))));
+  controller->addAttachment(attachment("b", ToolInputKind::uploadedImage, files.filePath(QStringLiteral("gone.png"))));
+  QCoreApplication::processEvents();
+  AiDraftAttachmentStrip* strip = page->findChild<AiDraftAttachmentStrip*>();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->isVisible());
+  ASSERT_EQ(strip->cards().size(), 3u);
+  EXPECT_EQ(strip->cards()[0]->size(), QSize(148, 92));
+  EXPECT_EQ(strip->cards()[1]->size(), QSize(168, 92));
+  EXPECT_EQ(strip->cards()[1]->name(), QStringLiteral("notes.txt"));
+  std::vector<int> numbers;
+  for (AiDraftAttachmentCard* card : strip->cards())
+    numbers.push_back(card->findChild<ImageNumberBadge*>() ? card->findChild<ImageNumberBadge*>()->number() : 0);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 0, 2}));
+
+  // The first card dragged past the middle of the last one lands at the end.
+  AiDraftAttachmentCard* first = strip->cards()[0];
+  QTest::mousePress(first, Qt::LeftButton, {}, QPoint(10, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(10 + 300, 10), first->mapToGlobal(QPointF(310, 10)), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(first, &move);
+  QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(310, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ids(controller->state().draftAttachments), (std::vector<QString>{"t", "b", "a"}));
+  EXPECT_EQ(strip->dropIndex(2, 0), 0);
+
+  // A tap without moving is a preview, not a move; remove takes the card away.
+  const QString previewedId = strip->cards()[0]->attachment().assetId;
+  QTest::mouseClick(strip->cards()[0], Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(ids(controller->state().draftAttachments)[0], previewedId);
+  auto* remove = strip->cards()[2]->findChild<QToolButton*>(QStringLiteral("ai-attachment-remove"));
+  ASSERT_NE(remove, nullptr);
+  remove->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ids(controller->state().draftAttachments), (std::vector<QString>{"t", "b"}));
+}
+
+}  // namespace
+}  // namespace app
