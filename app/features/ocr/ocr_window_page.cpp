@@ -23,6 +23,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_request_failure_dialog.h"
 #include "app/shared/widgets/view_environment.h"
+#include "common/detached_task.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 
@@ -64,13 +65,7 @@ OcrWindowPage::OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* pa
 OcrWindowPage::~OcrWindowPage() { *alive_ = false; }
 
 void OcrWindowPage::start(QCoro::Task<void> task, const char* what) {
-  [](QCoro::Task<void> t, QString name) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception& e) {
-      common::debugLog("ocr", QStringLiteral("%1 failed: %2").arg(name, QString::fromUtf8(e.what())));
-    }
-  }(std::move(task), QString::fromLatin1(what));
+  common::runDetached(std::move(task), "ocr", QString::fromLatin1(what));
 }
 
 void OcrWindowPage::later(std::function<void()> run) {

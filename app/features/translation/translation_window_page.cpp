@@ -33,6 +33,7 @@
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/shared/widgets/view_environment.h"
+#include "common/detached_task.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -97,13 +98,7 @@ TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies d
 TranslationWindowPage::~TranslationWindowPage() { *alive_ = false; }
 
 void TranslationWindowPage::start(QCoro::Task<void> task, const char* what) {
-  [](QCoro::Task<void> t, QString name) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception& e) {
-      common::debugLog("translation", QStringLiteral("%1 failed: %2").arg(name, QString::fromUtf8(e.what())));
-    }
-  }(std::move(task), QString::fromLatin1(what));
+  common::runDetached(std::move(task), "translation", QString::fromLatin1(what));
 }
 
 void TranslationWindowPage::later(std::function<void()> run) {
