@@ -290,6 +290,18 @@ class KnownPicture : public QRasterWindow {
   }
 };
 
+// A frameless window showing a prepared picture (rendered text lines, for OCR).
+class TextPicture : public QRasterWindow {
+ public:
+  explicit TextPicture(QImage image) : image_(std::move(image)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
+
+ private:
+  QImage image_;
+};
+
 class CaptureProgramTest : public AppProgramTest {
  protected:
   // Starts the program (its main window stays hidden) and shows the picture on the left monitor.

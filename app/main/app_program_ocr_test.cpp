@@ -4,25 +4,11 @@
 // region, and the history record of the tab gets each text once.
 #include "app/main/app_program_fixture.h"
 
-#include <QRasterWindow>
-
 #include "app/core/ocr/ocr_test_support.h"
 #include "common/json.h"
 
 namespace app {
 namespace {
-
-// A frameless window showing rendered text lines.
-class TextPicture : public QRasterWindow {
- public:
-  explicit TextPicture(QImage image) : image_(std::move(image)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
-
- private:
-  QImage image_;
-};
 
 QString clipboardText() {
   QProcess xclip;

@@ -25,6 +25,7 @@
 #include "app/core/opencc_conversion/open_cc_runtime_slot.h"
 #include "app/core/opencc_conversion/translation_open_cc_runtime.h"
 #include "app/core/storage/prefs.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
 #include "app/core/storage/save_folder.h"
 #include "app/core/tool_windows/ai_agent_cancel_message.h"
 #include "app/core/tool_windows/tool_window_dock_timings.h"
@@ -331,6 +332,10 @@ QCoro::Task<void> MainWindowServicesInBuild::startBackgroundOcr() {
 QCoro::Task<void> MainWindowServicesInBuild::installServiceHooks() {
   if (!coordinator_) co_return;
   if (HistoryService* records = history()) registerAiChatMessages(coordinator_->messages(), aiChatConversationsOf(*records));
+  if (auto* storage = registrar_.get<platform::SecureStorage>()) {
+    aiChatConfig_ = std::make_unique<AiChatConfigMessage>(Prefs::forRegistrar(registrar_), *storage);
+    aiChatConfig_->registerIn(coordinator_->messages());
+  }
   AgentCancelTargets targets;
   targets.cancelCapture = [this] { capture().cancel(); };
   if (OcrInferenceService* service = ocr_.get())

@@ -8,6 +8,7 @@
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/storage/input_file_rule.h"
+#include "app/main/ai_chat_config_message.h"
 #include "app/main/main_window_coordinator.h"
 
 namespace platform {
@@ -107,6 +108,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   std::unique_ptr<TranslationObservabilityLedger> translationLedger_;
   std::unique_ptr<OpenCcRuntimeSlot> openCc_;
   std::unique_ptr<TranslationInferenceService> translation_;
+  std::unique_ptr<AiChatConfigMessage> aiChatConfig_;  // its handler is in the coordinator's registry
   std::unique_ptr<MainWindowCoordinator> coordinator_;
   std::unique_ptr<ColorPaletteWindowChannel> paletteChannel_;
   std::unique_ptr<ColorPaletteWindowCoordinator> colorPalette_;

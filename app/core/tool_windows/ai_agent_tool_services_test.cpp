@@ -123,6 +123,15 @@ TEST_F(AgentToolsTest, AConfirmedCaptureStartsOnlyWhenTheMainWindowAccepts) {
   EXPECT_EQ(waitForTask(std::move(waiting)), (Json{{"ok", true}, {"path", image_.toStdString()}, {"width", 40}, {"height", 20},
                                                    {"sourceLabel", "screenshot"}, {"originalPath", "/tmp/original.png"}}));
 
+  // Confirmed before the agent asks (the order the tool's description gives), and delivered by
+  // two of the window's paths: the wait still gets it, once.
+  EXPECT_EQ(waitForTask(tools.startInteractiveCapture())["ok"], true);
+  transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = last("toolWindow.requestCapture")->payload[AiAgentVisualCaptureHub::kTagKey];
+  EXPECT_TRUE(capture_.complete(transfer));
+  EXPECT_FALSE(capture_.complete(transfer)) << "the second delivery of the same capture";
+  EXPECT_EQ(waitForTask(tools.waitInteractiveCapture())["path"], image_.toStdString());
+  EXPECT_EQ(failureOf(tools.waitInteractiveCapture()), "没有正在等待确认的可视化截图任务") << "taken once";
+
   capture_.begin("t");
   auto empty = tools.waitInteractiveCapture();
   ToolTransfer pathless = ToolTransferCodec::fromCapture(Kind::aiChat, std::nullopt, std::nullopt, std::nullopt);

@@ -61,17 +61,20 @@ template <class T>
 QCoro::Task<T> AiAgentSingleSlotHub<T>::wait() {
   if (!slot_) throw std::runtime_error(texts_.nothingWaiting);
   // The slot stays after a time-out: a late result settles it unheard and is dropped.
-  co_return co_await deadline_.wait(slot_);
+  const std::shared_ptr<AiAgentHubSlot<T>> slot = slot_;
+  T value = co_await deadline_.wait(slot);
+  if (slot_ == slot) slot_.reset();
+  co_return value;
 }
 
 template <class T>
 void AiAgentSingleSlotHub<T>::complete(T value) {
-  const std::shared_ptr<AiAgentHubSlot<T>> slot = std::exchange(slot_, nullptr);
-  if (!slot || !slot->open()) {
+  if (!slot_ || !slot_->open()) {
     logLateResult(texts_.what, QStringLiteral("this window's pick"));
     return;
   }
-  slot->settle(std::move(value), {});
+  // Kept until a wait takes it: the agent may ask only after the user confirmed or picked.
+  slot_->settle(std::move(value), {});
 }
 
 template <class T>
@@ -96,6 +99,8 @@ bool AiAgentVisualCaptureHub::complete(const ToolTransfer& transfer) {
   const auto tag = transfer.modulePayload.find(kTagKey);
   const bool ours = tag != transfer.modulePayload.end() && tag->is_string() && !tag_.isEmpty() &&
                     QString::fromStdString(tag->get<std::string>()) == tag_;
+  // The same capture reaches the hub through each of the window's transfer paths; once is enough.
+  if (ours && slot_.settled()) return false;
   if (!ours || !slot_.pending()) {
     // A capture of the chat's own or of another window's request is the chat's, not the agent's.
     if (tag != transfer.modulePayload.end()) logLateResult("a capture for the agent", QString::fromStdString(tag->dump()));

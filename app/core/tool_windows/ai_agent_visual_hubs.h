@@ -81,6 +81,8 @@ class AiAgentSingleSlotHub {
   void fail(const QString& error);
   void cancel() { fail(QString::fromUtf8(texts_.cancelled)); }
   bool pending() const { return slot_ && slot_->open(); }
+  // Delivered and not yet taken by a wait.
+  bool settled() const { return slot_ && !slot_->open(); }
 
  private:
   AiAgentSingleSlotTexts texts_;
@@ -106,6 +108,7 @@ class AiAgentVisualCaptureHub {
   void fail(const QString& error) { slot_.fail(error); }
   void cancel() { slot_.cancel(); }
   bool pending() const { return slot_.pending(); }
+  bool settled() const { return slot_.settled(); }
 
  private:
   AiAgentSingleSlotHub<ToolTransfer> slot_;

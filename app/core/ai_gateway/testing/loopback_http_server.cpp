@@ -47,7 +47,9 @@ void LoopbackHttpServer::serve(QTcpSocket* socket) {
     request.body = buffer->mid(end + 4, length);
     buffer->clear();
     requests_.push_back(request);
-    Reply reply = replies_.empty() ? json(500, R"({"error":"no reply queued"})") : replies_.front();
+    Reply reply = !replies_.empty() ? replies_.front()
+                  : responder_      ? responder_(requests_)
+                                    : json(500, R"({"error":"no reply queued"})");
     if (!replies_.empty()) replies_.pop_front();
     if (reply.silent) return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nConnection: close\r\n";

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // An HTTP/1.1 server on 127.0.0.1 for tests: records every request and answers each with the
@@ -33,6 +34,10 @@ class LoopbackHttpServer : public QObject {
   LoopbackHttpServer();
   QString baseUrl() const;
   void enqueue(Reply reply);
+  // Answers a request that finds the queue empty, from every request recorded so far (the last
+  // one included): a script that follows what the client sent.
+  using Responder = std::function<Reply(const std::vector<Request>& requests)>;
+  void answerWith(Responder responder) { responder_ = std::move(responder); }
   static Reply json(int status, const QByteArray& body);
   const std::vector<Request>& requests() const { return requests_; }
 
@@ -42,4 +47,5 @@ class LoopbackHttpServer : public QObject {
   QTcpServer server_;
   std::deque<Reply> replies_;
   std::vector<Request> requests_;
+  Responder responder_;
 };

@@ -1,0 +1,18 @@
+#include "app/main/ai_chat_config_message.h"
+
+#include "app/core/messaging/message_registry.h"
+
+namespace app {
+
+AiChatConfigMessage::AiChatConfigMessage(Prefs prefs, platform::SecureStorage& storage)
+    : prefs_(std::move(prefs)), secrets_(storage), catalog_(prefs_, secrets_) {}
+
+void AiChatConfigMessage::registerIn(MessageRegistry& registry) {
+  AiProviderCatalogRepository* catalog = &catalog_;
+  registry.add(QStringLiteral("aiChat.configRequested"), [catalog](MessageContext) -> QCoro::Task<common::Json> {
+    const ConfiguredAiCatalog loaded = co_await catalog->load();
+    co_return loaded.toJson();
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,248 @@
+// The agent of a chat tab in the real program, over a loopback provider that answers with tool
+// calls: it takes a screenshot of the test display and a region of it, reads that region's text
+// with the real small OCR model and the real worker, and finds a saved capture in the history.
+#include "app/main/app_program_fixture.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+
+#include "app/core/agent_tools/ai_agent_tool.h"
+#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
+#include "app/core/ai_catalog/cloud_credential_store.h"
+#include "app/core/ai_catalog/configured_ai_catalog.h"
+#include "app/core/ai_gateway/testing/loopback_http_server.h"
+#include "app/core/ocr/ocr_test_support.h"
+#include "app/core/storage/secure_secret_store.h"
+#include "common/json.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+QByteArray body(const Json& value) { return QByteArray::fromStdString(value.dump()); }
+
+QByteArray toolCall(int step, const QString& name, const Json& arguments) {
+  const Json call = {{"id", "call-" + std::to_string(step)},
+                     {"type", "function"},
+                     {"function", {{"name", aiAgentToolWireName(name).toStdString()}, {"arguments", arguments.dump()}}}};
+  return body({{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", ""}, {"tool_calls", {call}}}}}})}});
+}
+
+QByteArray answer(const std::string& text) {
+  return body({{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text}}}}})},
+               {"usage", {{"prompt_tokens", 40}, {"completion_tokens", 2}}}});
+}
+
+Json parsed(const QByteArray& text) {
+  std::optional<Json> value = common::parseJson(text.toStdString());
+  return value ? *value : Json();
+}
+
+// The tool results of a request, oldest first: each message of role "tool" read as JSON.
+std::vector<Json> toolResults(const LoopbackHttpServer::Request& request) {
+  std::vector<Json> results;
+  for (const Json& message : parsed(request.body).value("messages", Json::array()))
+    if (message.value("role", "") == "tool") results.push_back(parsed(QByteArray::fromStdString(message.value("content", ""))));
+  return results;
+}
+
+// The first string member of that name anywhere in a value.
+std::optional<QString> findText(const Json& value, const std::string& name) {
+  if (value.is_object()) {
+    if (const auto it = value.find(name); it != value.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
+    for (const auto& [key, member] : value.items())
+      if (std::optional<QString> found = findText(member, name)) return found;
+  }
+  if (value.is_array())
+    for (const Json& member : value)
+      if (std::optional<QString> found = findText(member, name)) return found;
+  return std::nullopt;
+}
+
+// The images a request sends, in order, decoded from their data addresses.
+std::vector<QImage> imagesOf(const LoopbackHttpServer::Request& request) {
+  static const QRegularExpression dataUrl(QStringLiteral("data:image/[a-z]+;base64,([A-Za-z0-9+/=]+)"));
+  std::vector<QImage> images;
+  auto matches = dataUrl.globalMatch(QString::fromUtf8(request.body));
+  while (matches.hasNext()) images.push_back(QImage::fromData(QByteArray::fromBase64(matches.next().captured(1).toLatin1())));
+  return images;
+}
+
+// Mean difference per channel of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+ConfiguredAiProvider loopbackProvider(const QString& baseUrl) {
+  ConfiguredAiModel model;
+  model.id = QStringLiteral("tiny");
+  model.name = model.id;
+  model.contextWindow = 1000000;
+  model.maxOutputTokens = 64;
+  model.storedApplicationCapabilities = CloudCapabilities{CloudCapability::aiChat};
+  model.storedAiCapabilities = AiModelCapabilities{AiModelCapability::textInput, AiModelCapability::toolCalling,
+                                                   AiModelCapability::imageInput};
+  ConfiguredAiProvider provider;
+  provider.id = QStringLiteral("loopback");
+  provider.name = QStringLiteral("loopback");
+  provider.baseUrl = baseUrl;
+  provider.defaultModelId = model.id;
+  provider.models = {model};
+  provider.timeoutSeconds = 200;
+  return provider;
+}
+
+class AgentToolsProgramTest : public CaptureProgramTest {
+ protected:
+  void SetUp() override {
+    CaptureProgramTest::SetUp();
+    QString why;
+    ASSERT_FALSE(testing::installSmallOcrModel(models.path(), &why).isEmpty()) << why.toStdString();
+    qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
+    qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
+    const Json providers = Json::array({loopbackProvider(server.baseUrl()).toJson()});
+    program.setPreference(AiProviderCatalogRepository::providersKey(), QString::fromStdString(providers.dump()));
+    program.setPreference(AiProviderCatalogRepository::activeProviderKey(), QStringLiteral("loopback"));
+    program.setPreference(QStringLiteral("aiChat.mode"), QStringLiteral("work"));
+    program.setPreference(QStringLiteral("aiChat.permission"), QStringLiteral("always"));
+    // The key lives in the test session's keyring, which the program reads too.
+    platform::SecureStorage storage;
+    SecureSecretStore secrets(storage);
+    CloudCredentialStore credentials(secrets);
+    common::waitForTask(credentials.writeApiKey(QStringLiteral("loopback"), QStringLiteral("sk-loopback")));
+  }
+  void TearDown() override {
+    qunsetenv("TOLVANE_MODELS_ROOT");
+    qunsetenv("QUORVEL_INFERENCE_WORKER");
+  }
+  // Waits while this process serves the provider's requests.
+  static bool serveUntil(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+
+  // The chat's tool-group window: a visible window of the process other than the overlay, the
+  // main window and the test's own pictures.
+  static std::optional<QRect> chatWindow(qint64 pid) {
+    const QStringList ids =
+        run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+      const QRect r = geometry(id);
+      if (r.size() != QSize(3200, 1200) && r.size() != QSize(480, 780) && r.width() >= 500 && r.height() >= 380) return r;
+    }
+    return std::nullopt;
+  }
+  void showText() {
+    text.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    text.setGeometry(kText);
+    text.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
+    QTest::qWait(300);
+  }
+  QString captureRecordIds() {
+    const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+    return run("sqlite3", {database, "SELECT id FROM history_records WHERE kind = 'capture'"}).trimmed();
+  }
+
+  static constexpr QRect kText{1000, 200, 640, 200};
+  QTemporaryDir models;
+  LoopbackHttpServer server;
+  TextPicture text{testing::renderOcrText(kText.size(), {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}})};
+};
+
+TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowAndFindsASavedCapture) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  showText();
+  const qint64 pid = process->processId();
+
+  // A capture of the picture kept in the history (Enter copies and saves it).
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  dragSelection(kPicture.topLeft() + QPoint(20, 20), kPicture.topLeft() + QPoint(220, 160));
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return historyRecords() == 1; }, 5000)) << program.log().toStdString();
+  const QString savedCapture = captureRecordIds();
+  ASSERT_FALSE(savedCapture.isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
+
+  // The model's script: each tool in turn, arguments from what the tools gave before.
+  server.answerWith([](const std::vector<LoopbackHttpServer::Request>& requests) {
+    const std::vector<Json> results = toolResults(requests.back());
+    const int step = int(results.size());
+    switch (step) {
+      case 0: return LoopbackHttpServer::json(200, toolCall(step, "screenshot.start", Json::object()));
+      case 1: return LoopbackHttpServer::json(200, toolCall(step, "screenshot.wait", Json::object()));
+      case 2: {
+        const QString path = findText(results[1], "path").value_or(QString());
+        return LoopbackHttpServer::json(200, toolCall(step, "ocr.recognize", {{"imagePath", path.toStdString()}}));
+      }
+      case 3:
+        return LoopbackHttpServer::json(200, toolCall(step, "history.search", {{"mode", "time"}, {"range", "all"}, {"kind", "capture"}}));
+      default: return LoopbackHttpServer::json(200, answer("完成"));
+    }
+  });
+
+  // The chat tab opens over a capture of the text (Ctrl+Y) and sends its draft.
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  dragSelection(kText.topLeft() + QPoint(4, 4), kText.bottomRight() - QPoint(4, 4));
+  xdotool({"key", "ctrl+y"});
+  std::optional<QRect> window;
+  ASSERT_TRUE(waitUntil([&] { return (window = chatWindow(pid)).has_value(); }, 10000)) << program.log().toStdString();
+  QThread::msleep(800);
+  saveShot(grabDesktop(), *window, "agent-program-chat.png");
+  // The composer's send button, at the window's bottom right.
+  click(window->bottomRight() - QPoint(45, 31));
+  ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 2; }, 20000))
+      << "the chat sent nothing to the provider\n" << program.log().toStdString();
+
+  // screenshot.start: the capture overlay is up and the model got a picture of the test display.
+  ASSERT_TRUE(serveUntil([&] { return overlayShown(pid); }, 10000)) << program.log().toStdString();
+  const QImage display = grabDesktop();
+  const std::vector<QImage> seen = imagesOf(server.requests()[1]);
+  ASSERT_FALSE(seen.empty()) << "no image after screenshot.start\n" << server.requests()[1].body.left(4000).toStdString();
+  const QImage observation = seen.back();
+  ASSERT_FALSE(observation.isNull());
+  EXPECT_NEAR(double(observation.width()) / observation.height(), double(display.width()) / display.height(), 0.01);
+  const QImage scaled = display.scaled(observation.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_LT(meanDifference(observation.convertToFormat(QImage::Format_RGB32), scaled.convertToFormat(QImage::Format_RGB32)), 12.0)
+      << "the observation is not a picture of the display";
+
+  // screenshot.wait: a region dragged and confirmed on the overlay comes back as its file.
+  QThread::msleep(300);
+  const QRect region(kText.topLeft() + QPoint(4, 4), kText.bottomRight() - QPoint(4, 4));
+  dragSelection(region.topLeft(), region.bottomRight());
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 3; }, 20000)) << program.log().toStdString();
+  const std::vector<Json> afterWait = toolResults(server.requests()[2]);
+  ASSERT_EQ(afterWait.size(), 2u);
+  const QString regionPath = findText(afterWait[1], "path").value_or(QString());
+  const QImage regionImage(regionPath);
+  ASSERT_FALSE(regionImage.isNull()) << afterWait[1].dump() << "\n" << program.log().toStdString();
+  EXPECT_LE(std::abs(regionImage.width() - region.width()), 2);
+  EXPECT_LE(std::abs(regionImage.height() - region.height()), 2);
+
+  // ocr.recognize on that file: the text of the window, by the real model.
+  ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 4; }, 120000)) << program.log().toStdString();
+  const std::vector<Json> afterOcr = toolResults(server.requests()[3]);
+  ASSERT_EQ(afterOcr.size(), 3u);
+  const QString recognised = QString::fromStdString(afterOcr[2].dump());
+  EXPECT_TRUE(recognised.contains("Quarterly report") && recognised.contains("Second line 2026")) << recognised.toStdString();
+
+  // history.search: the saved capture is among the records.
+  ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 5; }, 20000)) << program.log().toStdString();
+  const std::vector<Json> afterSearch = toolResults(server.requests()[4]);
+  ASSERT_EQ(afterSearch.size(), 4u);
+  EXPECT_TRUE(QString::fromStdString(afterSearch[3].dump()).contains(savedCapture)) << afterSearch[3].dump();
+  serveUntil([] { return false; }, 800);
+  saveShot(grabDesktop(), *chatWindow(pid), "agent-program-done.png");
+}
+
+}  // namespace
+}  // namespace app
