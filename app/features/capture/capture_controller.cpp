@@ -126,6 +126,11 @@ QCoro::Task<void> CaptureController::settle() {
   // window manager's frames must be gone (and one compositor frame drawn).
   QGuiApplication::sync();
   co_await d_.screens->waitUntilOffScreen(d_.window->nativeId(), d_.settleLimit);
+  const std::vector<quint32> hidden = std::exchange(hiddenForCapture_, {});
+  for (const quint32 window : hidden) {
+    auto waiting = d_.screens->waitUntilOffScreen(window, d_.settleLimit);
+    co_await waiting;
+  }
 }
 
 QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startCapture(false, origin); }
@@ -133,6 +138,7 @@ QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startC
 QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrigin origin) {
   if (state_.phase != CapturePhase::idle || startInProgress_) co_return false;
   startInProgress_ = true;
+  hiddenForCapture_.clear();
   emit starting();
   const quint64 generation = ++startGeneration_;
   sessionStopwatch_.emplace();
@@ -288,7 +294,7 @@ QCoro::Task<void> CaptureController::exitOverlay() {
       d_.navigation->popPushedPages();
       captureRoutePushed_ = false;
     }
-    overlayFrameReady_.reset();
+    releaseOverlayFrameWaiters();
     co_await d_.window->nextFrame();
   } catch (...) {
     failure = std::current_exception();
@@ -420,6 +426,13 @@ void CaptureController::acknowledge() { setState({CapturePhase::idle}); }
 
 void CaptureController::notifyOverlayFrameReady() {
   if (overlayFrameReady_ && !overlayFrameReady_->isSet()) overlayFrameReady_->set();
+}
+
+// A start still waiting for the overlay's frame goes on at once and sees that its capture ended,
+// instead of waiting out the frame time-out and refusing the next capture meanwhile.
+void CaptureController::releaseOverlayFrameWaiters() {
+  notifyOverlayFrameReady();
+  overlayFrameReady_.reset();
 }
 
 QCoro::Task<QString> CaptureController::writeSessionCrop(QByteArray png) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -123,6 +124,9 @@ class CaptureController : public QObject, public CaptureControllerPort {
 
   // A save from the overlay wrote `path`: the user hears of it after the overlay has gone.
   void announceSaved(const QString& path);
+  // A window that hid itself on `starting`: the grab waits until it is off the screen too, since
+  // the window manager takes its frame down later than the window itself.
+  void hiddenForCapture(quint32 nativeWindow) { hiddenForCapture_.push_back(nativeWindow); }
 
  signals:
   void stateChanged(const app::CaptureState& state);
@@ -136,6 +140,8 @@ class CaptureController : public QObject, public CaptureControllerPort {
   QCoro::Task<void> paletteSampling(bool sampling);
   QCoro::Task<void> giveBackRequester();
   QCoro::Task<void> settle();
+  void releaseOverlayFrameWaiters();
+  std::vector<quint32> hiddenForCapture_;  // since the last `starting`
   QCoro::Task<void> presentSurface(quint64 generation);
   // The start of this generation still owns the capture (no cancel or failure took it away).
   bool isCurrent(quint64 generation) const;

@@ -112,7 +112,7 @@ QCoro::Task<void> CaptureController::exitColorPicking() {
   CaptureState next = state_;
   next.phase = CapturePhase::overlay;
   setState(std::move(next));
-  overlayFrameReady_.reset();
+  releaseOverlayFrameWaiters();
   d_.navigation->popIfPossible();
   // The overlay is presented again and takes the keyboard back: the palette window shown for
   // the pick may have had it.

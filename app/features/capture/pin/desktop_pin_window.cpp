@@ -39,7 +39,11 @@ DesktopPinWindow::DesktopPinWindow(QImage region, QRect frame, CaptureController
   setFocusPolicy(Qt::StrongFocus);
   setGeometry(frame);
   // Out of the way while a later capture grabs the desktop and shows its overlay.
-  connect(&controller_, &CaptureController::starting, this, &QWidget::hide);
+  connect(&controller_, &CaptureController::starting, this, [this] {
+    if (!isVisible()) return;
+    controller_.hiddenForCapture(static_cast<quint32>(winId()));
+    hide();
+  });
   connect(&controller_, &CaptureController::stateChanged, this, [this](const CaptureState& state) {
     if (state.phase == CapturePhase::idle || state.phase == CapturePhase::done || state.phase == CapturePhase::error)
       show();
