@@ -4,12 +4,15 @@
 #include <QTest>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QToolButton>
 
+#include "app/core/ai_chat_session/ai_chat_context.h"
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
 #include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
 #include "app/features/ai_chat/ai_composer.h"
+#include "app/features/ai_chat/ai_context_usage_indicator.h"
 #include "app/features/ai_chat/ai_draft_attachment_strip.h"
 #include "app/shared/widgets/image_number_badge.h"
 
@@ -139,6 +142,45 @@ TEST_F(AiComposerTest, DraftAttachmentsAreNumberedAndReorderedByDragging) {
   remove->click();
   QCoreApplication::processEvents();
   EXPECT_EQ(ids(controller->state().draftAttachments), (std::vector<QString>{"t", "b"}));
+}
+
+TEST_F(AiComposerTest, TheContextRingFollowsTheReportedCountUntilTheDraftChanges) {
+  AiContextUsageIndicator* ring = page->findChild<AiContextUsageIndicator*>(QStringLiteral("ai-context-usage-trigger"));
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->usage().usedTokens, 0);
+  EXPECT_EQ(ring->usage().contextWindow, 1000000);
+
+  QTest::keyClicks(page->draftField(), "hello");
+  EXPECT_FALSE(ring->usage().reportedByProvider);
+  EXPECT_GT(ring->usage().usedTokens, 0);
+  EXPECT_EQ(ring->usage().usedTokens, controller->contextUsage().usedTokens);
+
+  // A reply that reported its prompt count for exactly the present context.
+  ChatConversation conversation = active();
+  conversation.messages = {ChatMessage{.id = "u1", .role = "user", .content = "hello world"},
+                           ChatMessage{.id = "a1", .role = "assistant", .content = "hi"}};
+  controller->replaceConversation(conversation);
+  page->draftField()->clear();
+  QCoreApplication::processEvents();
+  conversation.messages.back().promptTokens = 1234;
+  conversation.messages.back().contextSignature =
+      contextSignature(controller->state(), buildContextMessages(controller->state(), {.enforceBudget = false}));
+  controller->replaceConversation(conversation);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ring->usage().reportedByProvider);
+  EXPECT_EQ(ring->usage().usedTokens, 1234);
+
+  QTest::mouseClick(ring, Qt::LeftButton);
+  ASSERT_NE(ring->popup(), nullptr);
+  const QLabel* line = ring->popup()->findChild<QLabel*>(QStringLiteral("ai-context-summary-line"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), QStringLiteral("1.2K / 1M · 实测"));
+  EXPECT_EQ(ring->popup()->findChild<QLabel*>(QStringLiteral("ai-context-summary-percent"))->text(), QStringLiteral("0.12%"));
+  ring->popup()->close();
+
+  QTest::keyClicks(page->draftField(), "more");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ring->usage().reportedByProvider);
 }
 
 }  // namespace
