@@ -33,6 +33,7 @@ struct AiChatWindowPageDependencies {
   std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles;
   AiHistoryColorPresenter historyPresenter;
   const common::Clock* clock = &common::systemClock();
+  QString imageFolder;  // where crops are written; the private temporary folder when empty
 };
 
 // The AI chat tab: keeps the draft field and the state's draft equal, lays out the workspace by
@@ -67,6 +68,7 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<void> pickImageForAttachment();
   QCoro::Task<void> pickFile();
   void removeAttachment(ToolInput input);
+  QCoro::Task<void> cropAttachment(ToolInput input);
   QCoro::Task<void> rename(ChatConversation conversation);
   QCoro::Task<void> deleteConversation(ChatConversation conversation);
   void editMessage(const ChatMessage& message);
