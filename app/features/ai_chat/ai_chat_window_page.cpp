@@ -19,6 +19,7 @@
 #include "app/core/reply_edit/draft_image_crop.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/features/ai_chat/ai_agent_approval_host.h"
+#include "app/features/ai_chat/ai_capability_prompt_dock.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
 #include "app/features/ai_chat/ai_image_crop_dialog.h"
@@ -181,7 +182,39 @@ void AiChatWindowPage::rebuild() {
   frame_->setState(controller_.state(), {.railOverlayOpen = railOverlayOpen_,
                                          .railCollapsed = railCollapsed_,
                                          .expandedReasoning = expandedReasoning_});
+  syncCapabilityDock();
   publishActions();
+}
+
+void AiChatWindowPage::syncCapabilityDock() {
+  if (!capabilityDockOpen_) {
+    if (capabilityDock_) capabilityDock_->deleteLater();
+    return;
+  }
+  QWidget* pane = frame_->pane();
+  if (capabilityDock_ && capabilityDock_->parentWidget() == pane) {
+    capabilityDock_->followState();
+    return;
+  }
+  if (capabilityDock_) capabilityDock_->deleteLater();
+  capabilityDock_ = new AiCapabilityPromptDock(
+      controller_,
+      [this] {
+        capabilityDockOpen_ = false;
+        rebuild();
+      },
+      [this](const QString& text) { applyScenario(text); }, pane);
+  capabilityDock_->show();
+}
+
+void AiChatWindowPage::applyScenario(const QString& text) {
+  controller_.editDraft(text);
+  capabilityDockOpen_ = false;
+  rebuild();
+  // After the dock has gone, the draft takes the keyboard.
+  QTimer::singleShot(0, this, [this] {
+    if (draft_ && draft_->isVisible()) draft_->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void AiChatWindowPage::resizeEvent(QResizeEvent* event) {

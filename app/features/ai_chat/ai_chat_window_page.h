@@ -19,6 +19,7 @@ namespace app {
 
 class AiAgentApprovalBroker;
 class AiAgentApprovalHost;
+class AiCapabilityPromptDock;
 class AiAgentVisualCaptureHub;
 class AiChatController;
 class AiDraftField;
@@ -52,6 +53,7 @@ class AiChatWindowPage : public QWidget {
   bool railOverlayOpen() const { return railOverlayOpen_; }
   bool railCollapsed() const { return railCollapsed_; }
   bool capabilityDockOpen() const { return capabilityDockOpen_; }
+  AiCapabilityPromptDock* capabilityDock() const { return capabilityDock_; }
   const QSet<QString>& expandedReasoning() const { return expandedReasoning_; }
 
   // The view flags' actions as the workspace and the action bar call them.
@@ -93,6 +95,8 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<std::optional<QString>> pickImagePath();
   void appendFileBlock(const QString& path, const QString& block);
   void setRailOverlayOpen(bool open);
+  void syncCapabilityDock();
+  void applyScenario(const QString& text);
   // The workspace is built in the look of the window it sits in and again when that look changes.
   void buildWorkspace();
   QString lookKey() const;
@@ -106,6 +110,7 @@ class AiChatWindowPage : public QWidget {
   bool railOverlayOpen_ = false;
   bool railCollapsed_ = false;
   bool capabilityDockOpen_ = false;
+  QPointer<AiCapabilityPromptDock> capabilityDock_;
   bool pickingFile_ = false;
   bool syncingDraft_ = false;
   bool hadFailure_ = false;
