@@ -186,6 +186,8 @@ void AiChatWindowPage::rebuild() {
   publishActions();
 }
 
+AiCapabilityPromptDock* AiChatWindowPage::capabilityDock() const { return capabilityDock_; }
+
 void AiChatWindowPage::syncCapabilityDock() {
   if (!capabilityDockOpen_) {
     if (capabilityDock_) capabilityDock_->deleteLater();

@@ -53,7 +53,7 @@ class AiChatWindowPage : public QWidget {
   bool railOverlayOpen() const { return railOverlayOpen_; }
   bool railCollapsed() const { return railCollapsed_; }
   bool capabilityDockOpen() const { return capabilityDockOpen_; }
-  AiCapabilityPromptDock* capabilityDock() const { return capabilityDock_; }
+  AiCapabilityPromptDock* capabilityDock() const;
   const QSet<QString>& expandedReasoning() const { return expandedReasoning_; }
 
   // The view flags' actions as the workspace and the action bar call them.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
+#include "common/wait_for_task.h"
 
 // The chat page over a real controller (real gateway, registry and preference file; the catalog
 // in memory, nothing is sent), inside a stand-in for its tool-group window.
@@ -75,6 +77,10 @@ class AiChatWindowPageTest : public ::testing::Test, public testing::ChatFixture
     page->resize(900, 640);
     window.show();
     settle();
+  }
+  void TearDown() override {
+    // Preference writes still queued would run after this fixture's store is gone.
+    common::waitForTask(controller->flushPreferences());
   }
   void resize(int width) {
     window.resize(width, 640);
@@ -358,6 +364,8 @@ TEST_F(AiChatWindowPageTest, TheCapabilityDockSwitchesTemplatesAndAppliesItsProm
   EXPECT_FALSE(copy->isEnabled());
   dock->scenarioInput()->setPlainText(QStringLiteral("  截图后告诉我结果  "));
   EXPECT_TRUE(apply->isEnabled());
+  copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("截图后告诉我结果"));
   apply->click();
   settle();
   EXPECT_EQ(controller->state().draft, QStringLiteral("截图后告诉我结果"));
