@@ -88,6 +88,8 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   void addAttachment(const ToolInput& input);
   void removeDraftAttachment(const QString& assetId);
   void reorderDraftAttachments(int from, int to);
+  // The new input takes the old one's place; nothing when the old one is gone.
+  void replaceDraftAttachment(const QString& assetId, const ToolInput& input);
   void dismissRequestFailure();
 
   // Captures and images handed to the chat: the page names what the next capture is for just

@@ -40,6 +40,10 @@ void AiChatController::reorderDraftAttachments(int from, int to) {
   replaceState(app::reorderDraftAttachments(state_, from, to));
 }
 
+void AiChatController::replaceDraftAttachment(const QString& assetId, const ToolInput& input) {
+  replaceState(app::replaceDraftAttachment(state_, assetId, input));
+}
+
 void AiChatController::dismissRequestFailure() { replaceState(app::dismissRequestFailure(state_)); }
 
 AiCaptureIntent AiChatController::prepareOcrCapture() {

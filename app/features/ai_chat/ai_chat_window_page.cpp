@@ -1,6 +1,7 @@
 #include "app/features/ai_chat/ai_chat_window_page.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,10 +16,13 @@
 #include "app/core/ai_chat_session/ai_chat_context.h"
 #include "app/core/ai_chat_session/ai_chat_controller.h"
 #include "app/core/ai_gateway/ai_text_attachment.h"
+#include "app/core/reply_edit/draft_image_crop.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/features/ai_chat/ai_agent_approval_host.h"
+#include "app/features/ai_chat/ai_capability_prompt_dock.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
+#include "app/features/ai_chat/ai_image_crop_dialog.h"
 #include "app/features/ai_chat/ai_message_list.h"
 #include "app/features/ai_chat/ai_workspace_frame.h"
 #include "app/features/ai_chat/chat_controls.h"
@@ -30,6 +34,7 @@
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/shared/widgets/view_environment.h"
+#include "common/detached_task.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 
@@ -121,6 +126,9 @@ void AiChatWindowPage::buildWorkspace() {
   connect(frame_, &AiWorkspaceFrame::layoutChanged, this, [this] { rebuild(); });
   AiDraftAttachmentActions attachments;
   attachments.onRemove = [this](const ToolInput& input) { removeAttachment(input); };
+  attachments.onCrop = [this](const ToolInput& input) {
+    common::runDetached(cropAttachment(input), kLogArea, QStringLiteral("attachment crop"));
+  };
   frame_->pane()->composer()->setAttachmentActions(std::move(attachments));
 }
 
@@ -174,7 +182,41 @@ void AiChatWindowPage::rebuild() {
   frame_->setState(controller_.state(), {.railOverlayOpen = railOverlayOpen_,
                                          .railCollapsed = railCollapsed_,
                                          .expandedReasoning = expandedReasoning_});
+  syncCapabilityDock();
   publishActions();
+}
+
+AiCapabilityPromptDock* AiChatWindowPage::capabilityDock() const { return capabilityDock_; }
+
+void AiChatWindowPage::syncCapabilityDock() {
+  if (!capabilityDockOpen_) {
+    if (capabilityDock_) capabilityDock_->deleteLater();
+    return;
+  }
+  QWidget* pane = frame_->pane();
+  if (capabilityDock_ && capabilityDock_->parentWidget() == pane) {
+    capabilityDock_->followState();
+    return;
+  }
+  if (capabilityDock_) capabilityDock_->deleteLater();
+  capabilityDock_ = new AiCapabilityPromptDock(
+      controller_,
+      [this] {
+        capabilityDockOpen_ = false;
+        rebuild();
+      },
+      [this](const QString& text) { applyScenario(text); }, pane);
+  capabilityDock_->show();
+}
+
+void AiChatWindowPage::applyScenario(const QString& text) {
+  controller_.editDraft(text);
+  capabilityDockOpen_ = false;
+  rebuild();
+  // After the dock has gone, the draft takes the keyboard.
+  QTimer::singleShot(0, this, [this] {
+    if (draft_ && draft_->isVisible()) draft_->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void AiChatWindowPage::resizeEvent(QResizeEvent* event) {
@@ -371,6 +413,36 @@ QCoro::Task<void> AiChatWindowPage::pickImageForAttachment() {
   input.width = image.width();
   input.height = image.height();
   controller_.addAttachment(input);
+}
+
+QCoro::Task<void> AiChatWindowPage::cropAttachment(ToolInput input) {
+  if (input.kind == ToolInputKind::text || input.path.isEmpty() || !QFileInfo::exists(input.path)) co_return;
+  QPointer<AiChatWindowPage> guard(this);
+  QFuture<QImage> decoding = QtConcurrent::run(decodeImage, input.path);
+  const QImage image = co_await decoding;
+  if (!guard || image.isNull() || !isVisible()) co_return;
+  auto choosing = showAiImageCropDialog(this, image, image.width(), image.height());
+  const std::optional<AiCropRect> crop = co_await choosing;
+  if (!guard || !crop) co_return;
+  const QRect pixels = cropPixelRect(*crop, image.width(), image.height());
+  const qint64 micros = nowMicros(*d_.clock);
+  const QString folder = d_.imageFolder;
+  // Encoding and writing stay off the UI thread; the failure comes back as text.
+  QFuture<std::pair<std::optional<ToolInput>, QString>> writing = QtConcurrent::run([image, pixels, folder, micros] {
+    try {
+      return std::pair<std::optional<ToolInput>, QString>(writeDraftImageCrop(image, pixels, folder, micros), {});
+    } catch (const std::exception& e) {
+      return std::pair<std::optional<ToolInput>, QString>(std::nullopt, QString::fromUtf8(e.what()));
+    }
+  });
+  const std::pair<std::optional<ToolInput>, QString> written = co_await writing;
+  if (!guard) co_return;
+  if (!written.first) {
+    common::debugLog(kLogArea, QStringLiteral("crop not written: ") + written.second);
+    AppFeedback::of(this).show(QStringLiteral("裁剪后的图片无法保存，请检查临时文件夹后重试"), {.tone = AppFeedbackTone::error});
+    co_return;
+  }
+  controller_.replaceDraftAttachment(input.assetId, *written.first);
 }
 
 QCoro::Task<void> AiChatWindowPage::pickFile() {

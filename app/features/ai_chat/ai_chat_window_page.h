@@ -19,6 +19,7 @@ namespace app {
 
 class AiAgentApprovalBroker;
 class AiAgentApprovalHost;
+class AiCapabilityPromptDock;
 class AiAgentVisualCaptureHub;
 class AiChatController;
 class AiDraftField;
@@ -33,6 +34,7 @@ struct AiChatWindowPageDependencies {
   std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles;
   AiHistoryColorPresenter historyPresenter;
   const common::Clock* clock = &common::systemClock();
+  QString imageFolder;  // where crops are written; the private temporary folder when empty
 };
 
 // The AI chat tab: keeps the draft field and the state's draft equal, lays out the workspace by
@@ -51,6 +53,7 @@ class AiChatWindowPage : public QWidget {
   bool railOverlayOpen() const { return railOverlayOpen_; }
   bool railCollapsed() const { return railCollapsed_; }
   bool capabilityDockOpen() const { return capabilityDockOpen_; }
+  AiCapabilityPromptDock* capabilityDock() const;
   const QSet<QString>& expandedReasoning() const { return expandedReasoning_; }
 
   // The view flags' actions as the workspace and the action bar call them.
@@ -67,6 +70,7 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<void> pickImageForAttachment();
   QCoro::Task<void> pickFile();
   void removeAttachment(ToolInput input);
+  QCoro::Task<void> cropAttachment(ToolInput input);
   QCoro::Task<void> rename(ChatConversation conversation);
   QCoro::Task<void> deleteConversation(ChatConversation conversation);
   void editMessage(const ChatMessage& message);
@@ -91,6 +95,8 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<std::optional<QString>> pickImagePath();
   void appendFileBlock(const QString& path, const QString& block);
   void setRailOverlayOpen(bool open);
+  void syncCapabilityDock();
+  void applyScenario(const QString& text);
   // The workspace is built in the look of the window it sits in and again when that look changes.
   void buildWorkspace();
   QString lookKey() const;
@@ -104,6 +110,7 @@ class AiChatWindowPage : public QWidget {
   bool railOverlayOpen_ = false;
   bool railCollapsed_ = false;
   bool capabilityDockOpen_ = false;
+  QPointer<AiCapabilityPromptDock> capabilityDock_;
   bool pickingFile_ = false;
   bool syncingDraft_ = false;
   bool hadFailure_ = false;

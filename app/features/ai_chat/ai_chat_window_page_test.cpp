@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
+#include "app/features/ai_chat/ai_capability_prompt_dock.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
@@ -17,6 +21,7 @@
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
+#include "common/wait_for_task.h"
 
 // The chat page over a real controller (real gateway, registry and preference file; the catalog
 // in memory, nothing is sent), inside a stand-in for its tool-group window.
@@ -72,6 +77,10 @@ class AiChatWindowPageTest : public ::testing::Test, public testing::ChatFixture
     page->resize(900, 640);
     window.show();
     settle();
+  }
+  void TearDown() override {
+    // Preference writes still queued would run after this fixture's store is gone.
+    common::waitForTask(controller->flushPreferences());
   }
   void resize(int width) {
     window.resize(width, 640);
@@ -298,6 +307,71 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   EXPECT_EQ(content->content(), "正在生成更长的回答");
   EXPECT_EQ(content->preparations(), preparations + 1);
   EXPECT_EQ(pane()->statusText(), "就绪");
+}
+
+TEST_F(AiChatWindowPageTest, TheCapabilityDockSwitchesTemplatesAndAppliesItsPrompt) {
+  using C = AiAgentCapability;
+  controller->setGlobalCapabilities({});
+  page->openCapabilities();
+  settle();
+  AiCapabilityPromptDock* dock = page->capabilityDock();
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->objectName(), QStringLiteral("ai-capability-prompt-dock"));
+  QWidget* pane = page->workspace()->pane();
+  EXPECT_EQ(dock->parentWidget(), pane);
+  EXPECT_EQ(dock->geometry(), QRect(pane->width() - 12 - 360, 12, 360, pane->height() - 24));
+  QWidget* editor = dock->findChild<QWidget*>(QStringLiteral("ai-capability-scenario-editor"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->isVisibleTo(dock));  // nothing on yet
+
+  const auto button = [&](const QString& name) { return dock->findChild<QPushButton*>(name); };
+  ASSERT_NE(button(QStringLiteral("ai-capability-template-desktop")), nullptr);
+  button(QStringLiteral("ai-capability-template-desktop"))->click();
+  settle();
+  EXPECT_EQ(controller->state().globalCapabilities, (std::vector<C>{C::screenshot, C::windows, C::browser}));
+  EXPECT_TRUE(button(QStringLiteral("ai-capability-template-desktop"))->isChecked());
+  EXPECT_FALSE(button(QStringLiteral("ai-capability-template-image"))->isChecked());
+  EXPECT_TRUE(editor->isVisibleTo(dock));
+  EXPECT_TRUE(dock->scenarioInput()->toPlainText().startsWith(QStringLiteral("请打开目标应用")));
+
+  // One more row: the card loses its selected look.
+  QPushButton* ocr = nullptr;
+  for (QPushButton* row : dock->findChildren<QPushButton*>(QStringLiteral("ai-capability-row")))
+    if (row->accessibleName() == QStringLiteral("OCR 识别")) ocr = row;
+  ASSERT_NE(ocr, nullptr);
+  EXPECT_FALSE(ocr->isChecked());
+  ocr->click();
+  settle();
+  EXPECT_EQ(controller->state().globalCapabilities.size(), 4u);
+  EXPECT_FALSE(button(QStringLiteral("ai-capability-template-desktop"))->isChecked());
+
+  // The computer tab lists only its two capabilities.
+  for (QPushButton* tab : dock->findChildren<QPushButton*>(QStringLiteral("ai-capability-group-tab")))
+    if (tab->text() == QStringLiteral("电脑操作")) tab->click();
+  settle();
+  EXPECT_EQ(dock->findChildren<QPushButton*>(QStringLiteral("ai-capability-row")).size(), 2);
+
+  // Blanks turn both buttons off; applying sends the trimmed text to the draft and closes.
+  QPushButton* apply = nullptr;
+  QPushButton* copy = nullptr;
+  for (QPushButton* b : editor->findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("应用到对话")) apply = b;
+    if (b->text() == QStringLiteral("复制提示词")) copy = b;
+  }
+  ASSERT_TRUE(apply && copy);
+  dock->scenarioInput()->setPlainText(QStringLiteral("   "));
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_FALSE(copy->isEnabled());
+  dock->scenarioInput()->setPlainText(QStringLiteral("  截图后告诉我结果  "));
+  EXPECT_TRUE(apply->isEnabled());
+  copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("截图后告诉我结果"));
+  apply->click();
+  settle();
+  EXPECT_EQ(controller->state().draft, QStringLiteral("截图后告诉我结果"));
+  EXPECT_FALSE(page->capabilityDockOpen());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(page->capabilityDock(), nullptr);
 }
 
 }  // namespace

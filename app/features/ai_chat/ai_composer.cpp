@@ -69,6 +69,8 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   inner->addWidget(field_);
   field_->show();
   auto* foot = new QHBoxLayout;
+  context_ = new AiContextUsageIndicator(box);
+  foot->addWidget(context_);
   foot->addStretch(1);
   send_ = new QToolButton(box);
   send_->setObjectName(QStringLiteral("ai-composer-send"));
@@ -97,6 +99,7 @@ void AiComposer::setAttachmentActions(AiDraftAttachmentActions actions) {
 
 void AiComposer::setState(const AiChatState& state, int inputHeight) {
   action_ = sendActionFor(state);
+  context_->setUsage(controller_.contextUsage());
   field_->setFixedHeight(inputHeight);
   field_->setPlaceholderText(state.mode == AiChatMode::work ? QStringLiteral("描述你要完成的工作…") : QStringLiteral("输入问题…"));
   send_->setText(sendActionTooltip(action_));

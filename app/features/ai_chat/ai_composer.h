@@ -7,6 +7,7 @@
 
 #include "app/core/ai_chat/ai_chat_state.h"
 #include "app/features/ai_chat/ai_composer_placement.h"
+#include "app/features/ai_chat/ai_context_usage_indicator.h"
 #include "app/features/ai_chat/ai_draft_attachment_strip.h"
 
 class QLabel;
@@ -41,6 +42,7 @@ class AiComposer : public QWidget {
   void setAttachmentActions(AiDraftAttachmentActions actions);
   AiDraftAttachmentStrip* attachmentStrip() const { return strip_; }
   AiDraftField* field() const { return field_; }
+  AiContextUsageIndicator* contextIndicator() const { return context_; }
 
  private:
   AiChatController& controller_;
@@ -49,6 +51,7 @@ class AiComposer : public QWidget {
   QLabel* persistenceError_ = nullptr;
   AiDraftAttachmentStrip* strip_ = nullptr;
   AiDraftAttachmentActions attachmentActions_;
+  AiContextUsageIndicator* context_ = nullptr;
   QToolButton* send_ = nullptr;
   AiSendAction action_ = AiSendAction::send;
 };

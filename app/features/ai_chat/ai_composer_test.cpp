@@ -3,15 +3,23 @@
 #include <QApplication>
 #include <QTest>
 #include <QImage>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QToolButton>
 
+#include "app/core/ai_chat_session/ai_chat_context.h"
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
 #include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
 #include "app/features/ai_chat/ai_composer.h"
+#include "app/features/ai_chat/ai_context_usage_indicator.h"
 #include "app/features/ai_chat/ai_draft_attachment_strip.h"
+#include "app/features/ai_chat/ai_image_crop_dialog.h"
+#include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/image_number_badge.h"
+#include "app/shared/widgets/theme_primary_button.h"
 
 // The composer on the chat page over the real controller and gateway, against a loopback
 // provider that answers from a script.
@@ -33,6 +41,7 @@ class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
     start();
     AiChatWindowPageDependencies d;
     d.controller = controller.get();
+    d.imageFolder = cropFolder();
     page = new AiChatWindowPage(std::move(d), &window);
     window.resize(900, 640);
     page->resize(900, 640);
@@ -44,6 +53,26 @@ class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
     return QTest::qWaitFor([this] { return !controller->state().sending; }, 10'000);
   }
 
+  QString cropFolder() const { return images.filePath(QStringLiteral("crops")); }
+  // Crops the only draft attachment through its card and confirms the dialog at once.
+  void cropThroughTheCard() {
+    AiDraftAttachmentStrip* strip = page->findChild<AiDraftAttachmentStrip*>();
+    ASSERT_EQ(strip->cards().size(), 1u);
+    auto* crop = strip->cards()[0]->findChild<QToolButton*>(QStringLiteral("ai-attachment-crop"));
+    ASSERT_NE(crop, nullptr);
+    crop->click();
+    AiImageCropDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      dialog = page->window()->findChild<AiImageCropDialog*>();
+      return dialog != nullptr;
+    }, 5'000));
+    EXPECT_EQ(dialog->sizeText(), QStringLiteral("680 × 340"));
+    auto* confirm = dialog->confirmButton()->findChild<ThemePrimaryButton*>();
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+  }
+
+  QTemporaryDir images;
   LoopbackHttpServer server;
   QWidget window;
   AiChatWindowPage* page = nullptr;
@@ -139,6 +168,87 @@ TEST_F(AiComposerTest, DraftAttachmentsAreNumberedAndReorderedByDragging) {
   remove->click();
   QCoreApplication::processEvents();
   EXPECT_EQ(ids(controller->state().draftAttachments), (std::vector<QString>{"t", "b"}));
+}
+
+TEST_F(AiComposerTest, TheContextRingFollowsTheReportedCountUntilTheDraftChanges) {
+  AiContextUsageIndicator* ring = page->findChild<AiContextUsageIndicator*>(QStringLiteral("ai-context-usage-trigger"));
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->usage().usedTokens, 0);
+  EXPECT_EQ(ring->usage().contextWindow, 1000000);
+
+  QTest::keyClicks(page->draftField(), "hello");
+  EXPECT_FALSE(ring->usage().reportedByProvider);
+  EXPECT_GT(ring->usage().usedTokens, 0);
+  EXPECT_EQ(ring->usage().usedTokens, controller->contextUsage().usedTokens);
+
+  // A reply that reported its prompt count for exactly the present context.
+  ChatConversation conversation = active();
+  conversation.messages = {ChatMessage{.id = "u1", .role = "user", .content = "hello world"},
+                           ChatMessage{.id = "a1", .role = "assistant", .content = "hi"}};
+  controller->replaceConversation(conversation);
+  page->draftField()->clear();
+  QCoreApplication::processEvents();
+  conversation.messages.back().promptTokens = 1234;
+  conversation.messages.back().contextSignature =
+      contextSignature(controller->state(), buildContextMessages(controller->state(), {.enforceBudget = false}));
+  controller->replaceConversation(conversation);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ring->usage().reportedByProvider);
+  EXPECT_EQ(ring->usage().usedTokens, 1234);
+
+  QTest::mouseClick(ring, Qt::LeftButton);
+  ASSERT_NE(ring->popup(), nullptr);
+  const QLabel* line = ring->popup()->findChild<QLabel*>(QStringLiteral("ai-context-summary-line"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), QStringLiteral("1.2K / 1M · 实测"));
+  EXPECT_EQ(ring->popup()->findChild<QLabel*>(QStringLiteral("ai-context-summary-percent"))->text(), QStringLiteral("0.12%"));
+  ring->popup()->close();
+
+  QTest::keyClicks(page->draftField(), "more");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ring->usage().reportedByProvider);
+}
+
+TEST_F(AiComposerTest, CroppingADraftImageReplacesItWithAPrivateCropInItsPlace) {
+  ASSERT_TRUE(QDir().mkpath(cropFolder()));
+  const QString shot = images.filePath(QStringLiteral("wide.png"));
+  QImage wide(1000, 500, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  ASSERT_TRUE(wide.save(shot));
+  controller->addAttachment(attachment("wide", ToolInputKind::screenshot, shot));
+  QCoreApplication::processEvents();
+  cropThroughTheCard();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return controller->state().draftAttachments.front().assetId != "wide"; }, 5'000));
+  ASSERT_EQ(controller->state().draftAttachments.size(), 1u);
+  const ToolInput crop = controller->state().draftAttachments.front();
+  EXPECT_TRUE(crop.assetId.startsWith(QStringLiteral("ai-crop-")));
+  EXPECT_EQ(crop.kind, ToolInputKind::uploadedImage);
+  EXPECT_EQ(QFileInfo(crop.path).absolutePath(), QFileInfo(cropFolder()).absoluteFilePath());
+  EXPECT_EQ(QImage(crop.path).size(), QSize(680, 340));
+  EXPECT_EQ(QFileInfo(crop.path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST_F(AiComposerTest, ACropThatCannotBeWrittenLeavesTheAttachmentAndSaysSo) {
+  QFile blocker(cropFolder());  // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  AppFeedbackHost feedback(page, AppFeedbackPlacement::toolWindow, &window);
+  feedback.resize(window.size());
+  feedback.show();
+  const QString shot = images.filePath(QStringLiteral("wide.png"));
+  QImage wide(1000, 500, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  ASSERT_TRUE(wide.save(shot));
+  controller->addAttachment(attachment("wide", ToolInputKind::screenshot, shot));
+  QCoreApplication::processEvents();
+  cropThroughTheCard();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return feedback.current().has_value(); }, 5'000));
+  EXPECT_EQ(feedback.current()->tone, AppFeedbackTone::error);
+  EXPECT_TRUE(feedback.current()->message.startsWith(QStringLiteral("裁剪后的图片无法保存")));
+  ASSERT_EQ(controller->state().draftAttachments.size(), 1u);
+  EXPECT_EQ(controller->state().draftAttachments.front().assetId, QStringLiteral("wide"));
+  feedback.dismiss();
+  page->setParent(&window);  // the fixture owns the page
 }
 
 }  // namespace
