@@ -7,15 +7,17 @@
 #include <QToolButton>
 
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_draft_attachment_strip.h"
 #include "app/shared/widgets/image_number_badge.h"
+#include "tests/support/http/loopback_http_server.h"
 
 // The composer on the chat page over the real controller and gateway, against a loopback
 // provider that answers from a script.
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -57,7 +59,7 @@ TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(active().messages.empty());
 
-  server.enqueue(LoopbackHttpServer::json(200, answer("你好！")));
+  server.enqueue(HttpReply::json(200, answer("你好！")));
   field->insertPlainText(QStringLiteral("说一声你好"));  // typed through the input method
   EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("发送"));
   QTest::keyClick(field, Qt::Key_Return);
@@ -70,7 +72,7 @@ TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
 }
 
 TEST_F(AiComposerTest, TheSendButtonStopsARunningReply) {
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   QTest::keyClicks(page->draftField(), "ask");
