@@ -10,16 +10,19 @@
 #include "app/core/ai_catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_catalog/configured_ai_catalog.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/ocr/ocr_test_support.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "common/json.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
 namespace {
 
 using common::Json;
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 
 QByteArray body(const Json& value) { return QByteArray::fromStdString(value.dump()); }
 
@@ -41,7 +44,7 @@ Json parsed(const QByteArray& text) {
 }
 
 // The tool results of a request, oldest first: each message of role "tool" read as JSON.
-std::vector<Json> toolResults(const LoopbackHttpServer::Request& request) {
+std::vector<Json> toolResults(const HttpRequest& request) {
   std::vector<Json> results;
   for (const Json& message : parsed(request.body).value("messages", Json::array()))
     if (message.value("role", "") == "tool") results.push_back(parsed(QByteArray::fromStdString(message.value("content", ""))));
@@ -62,7 +65,7 @@ std::optional<QString> findText(const Json& value, const std::string& name) {
 }
 
 // The images a request sends, in order, decoded from their data addresses.
-std::vector<QImage> imagesOf(const LoopbackHttpServer::Request& request) {
+std::vector<QImage> imagesOf(const HttpRequest& request) {
   static const QRegularExpression dataUrl(QStringLiteral("data:image/[a-z]+;base64,([A-Za-z0-9+/=]+)"));
   std::vector<QImage> images;
   auto matches = dataUrl.globalMatch(QString::fromUtf8(request.body));
@@ -173,19 +176,19 @@ TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowAndFindsASavedCa
   ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000));
 
   // The model's script: each tool in turn, arguments from what the tools gave before.
-  server.answerWith([](const std::vector<LoopbackHttpServer::Request>& requests) {
-    const std::vector<Json> results = toolResults(requests.back());
+  server.setHandler([](const HttpRequest& request) {
+    const std::vector<Json> results = toolResults(request);
     const int step = int(results.size());
     switch (step) {
-      case 0: return LoopbackHttpServer::json(200, toolCall(step, "screenshot.start", Json::object()));
-      case 1: return LoopbackHttpServer::json(200, toolCall(step, "screenshot.wait", Json::object()));
+      case 0: return HttpReply::json(200, toolCall(step, "screenshot.start", Json::object()));
+      case 1: return HttpReply::json(200, toolCall(step, "screenshot.wait", Json::object()));
       case 2: {
         const QString path = findText(results[1], "path").value_or(QString());
-        return LoopbackHttpServer::json(200, toolCall(step, "ocr.recognize", {{"imagePath", path.toStdString()}}));
+        return HttpReply::json(200, toolCall(step, "ocr.recognize", {{"imagePath", path.toStdString()}}));
       }
       case 3:
-        return LoopbackHttpServer::json(200, toolCall(step, "history.search", {{"mode", "time"}, {"range", "all"}, {"kind", "capture"}}));
-      default: return LoopbackHttpServer::json(200, answer("完成"));
+        return HttpReply::json(200, toolCall(step, "history.search", {{"mode", "time"}, {"range", "all"}, {"kind", "capture"}}));
+      default: return HttpReply::json(200, answer("完成"));
     }
   });
 

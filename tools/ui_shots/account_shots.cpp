@@ -31,6 +31,8 @@
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::waitForTask;
@@ -65,27 +67,27 @@ class StandInService {
   enum class Legal { loaded, failed, silent };
 
   StandInService() {
-    bench.server.setHandler([this](const HttpsTestServer::Request& request) { return answer(request); });
+    bench.server.setHandler([this](const HttpRequest& request) { return answer(request); });
   }
-  HttpsTestServer::Reply answer(const HttpsTestServer::Request& request) {
-    const QByteArray path = request.path();
+  HttpReply answer(const HttpRequest& request) {
+    const QByteArray path = request.path;
     if (path == "/avatar.png") {
-      HttpsTestServer::Reply reply;
+      HttpReply reply;
       reply.headers = {{"Content-Type", "image/png"}};
       reply.body = avatarPng();
       return reply;
     }
     if (path.startsWith("/api/public/agreements/")) {
       if (legal == Legal::silent) {
-        HttpsTestServer::Reply reply;
+        HttpReply reply;
         reply.silent = true;
         return reply;
       }
-      if (legal == Legal::failed) return HttpsTestServer::json(503, "");
+      if (legal == Legal::failed) return HttpReply::json(503, "");
       const common::Json body{{"code", 0},
                               {"data",
                                {{"contentMarkdown", kAgreement}, {"updatedAt", "2026-12-01"}, {"revision", 3}, {"title", "用户协议"}}}};
-      return HttpsTestServer::json(200, QByteArray::fromStdString(body.dump()));
+      return HttpReply::json(200, QByteArray::fromStdString(body.dump()));
     }
     if (path == "/api/app/auth/info") {
       const common::Json body{{"code", 0},
@@ -94,25 +96,25 @@ class StandInService {
                                 {"email", "lin@tolvane.app"},
                                 {"userName", "林小满"},
                                 {"avatar", (bench.server.baseUrl() + "/avatar.png").toStdString()}}}};
-      return HttpsTestServer::json(200, QByteArray::fromStdString(body.dump()));
+      return HttpReply::json(200, QByteArray::fromStdString(body.dump()));
     }
     if (path == "/api/app/account/devices") {
-      return HttpsTestServer::json(200, R"({"code":0,"data":{"devices":[
+      return HttpReply::json(200, R"({"code":0,"data":{"devices":[
         {"installationId":"this","deviceName":"lin-thinkpad","platform":"linux","lastActiveAt":"2026-12-16T09:00:00Z","deviceType":"desktop","current":true},
         {"installationId":"office","deviceName":"OFFICE-PC","platform":"windows","lastActiveAt":"2026-12-09T16:20:00Z","deviceType":"desktop"},
         {"installationId":"old","deviceName":"","platform":"linux","lastSeenAt":"2026-10-02T08:00:00Z"}]}})");
     }
-    if (path == "/api/app/auth/device-login") return HttpsTestServer::json(200, R"({"code":0,"data":{"devices":[]}})");
+    if (path == "/api/app/auth/device-login") return HttpReply::json(200, R"({"code":0,"data":{"devices":[]}})");
     if (path == "/api/app/session/bootstrap")
-      return HttpsTestServer::json(200, R"({"code":0,"data":{"user":{"publicUserId":"u-5F3A9C"},"deviceSeats":{"devices":[]},"sync":{"cursor":"c-1"}}})");
-    if (path == "/api/client/project/config") return HttpsTestServer::json(200, R"({"code":0,"data":{"id":12}})");
+      return HttpReply::json(200, R"({"code":0,"data":{"user":{"publicUserId":"u-5F3A9C"},"deviceSeats":{"devices":[]},"sync":{"cursor":"c-1"}}})");
+    if (path == "/api/client/project/config") return HttpReply::json(200, R"({"code":0,"data":{"id":12}})");
     if (path == "/api/client/upgrade/desktop") {
-      return HttpsTestServer::json(200, R"({"code":0,"message":"新版本","data":{"hasUpdate":true,"version":"1.2.0",
+      return HttpReply::json(200, R"({"code":0,"message":"新版本","data":{"hasUpdate":true,"version":"1.2.0",
         "buildNumber":5,"deliveryMode":"direct_download","packageUrl":"https://tolvane.app/d/tolvane_1.2.0_amd64.deb",
         "sha256":"2f1a0c9e5b7d4a3f8e6c1b0a9d8e7f6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c1d0e","packageBytes":48234496,
         "releaseNotes":"识别更快；历史记录支持按颜色搜索。"}})");
     }
-    return HttpsTestServer::json(404, "");
+    return HttpReply::json(404, "");
   }
 
   AccountTestBench bench;

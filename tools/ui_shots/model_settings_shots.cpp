@@ -10,7 +10,6 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/translation/translation_model_catalog.h"
 #include "app/features/settings/models/engine_model_settings_page.h"
 #include "app/features/settings/page_test_support.h"
@@ -18,14 +17,15 @@
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "tests/support/http/range_file_server.h"
 
 namespace app {
 namespace {
 
-using Fault = testing::LoopbackHttpServer::Fault;
+using Fault = tolvane::test::RangeFileServer::Fault;
 
 // A built-in model's id and texts with one file of the loopback server.
-LocalModelManifest servedAs(LocalModelManifest manifest, const testing::LoopbackHttpServer& server, const QString& path,
+LocalModelManifest servedAs(LocalModelManifest manifest, const tolvane::test::RangeFileServer& server, const QString& path,
                             const QByteArray& body) {
   manifest.artifacts = {{server.url(path), common::sha256Hex(body), body.size(), QStringLiteral("model.bin"), {}}};
   return manifest;
@@ -44,7 +44,7 @@ void waitFor(const std::function<bool()>& done) {
 void modelSettingsShots(const std::function<void(QWidget*, const QString&)>& save) {
   const QByteArray body(4'000'000, 'm');
   for (bool dark : {false, true}) {
-    testing::LoopbackHttpServer server;
+    tolvane::test::RangeFileServer server;
     server.setBody("/installed.bin", body);
     server.setBody("/slow.bin", body);
     server.pushFault("/slow.bin", {Fault::stallAfter, 1'500'000});

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTcpServer>
 
 #include <map>
 
@@ -13,6 +14,8 @@
 #include "common/wait_for_task.h"
 
 namespace app::account {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::waitForTask;
@@ -33,11 +36,11 @@ class AccountControllerTest : public ::testing::Test {
                {"/api/app/auth/change-password", R"({"code":0})"},
                {"/api/app/auth/update-name", R"({"code":0})"},
                {"/api/app/profile/avatar", R"({"code":0,"data":{"avatar":"https://cdn/a.jpg"}})"}};
-    bench.server.setHandler([this](const HttpsTestServer::Request& request) {
+    bench.server.setHandler([this](const HttpRequest& request) {
       if (onRequest) onRequest(request);
-      const auto it = replies.find(request.path());
-      if (it == replies.end()) return HttpsTestServer::json(404, "");
-      return HttpsTestServer::json(statusFor.count(request.path()) ? statusFor[request.path()] : 200, it->second);
+      const auto it = replies.find(request.path);
+      if (it == replies.end()) return HttpReply::json(404, "");
+      return HttpReply::json(statusFor.count(request.path) ? statusFor[request.path] : 200, it->second);
     });
   }
 
@@ -50,14 +53,14 @@ class AccountControllerTest : public ::testing::Test {
   std::optional<QString> storedToken() { return waitForTask(bench.tokens->read()); }
   size_t requestsTo(const QByteArray& path) const {
     size_t n = 0;
-    for (const auto& request : bench.server.requests()) n += request.path() == path;
+    for (const auto& request : bench.server.requests()) n += request.path == path;
     return n;
   }
 
   AccountTestBench bench;
   std::map<QByteArray, QByteArray> replies;
   std::map<QByteArray, int> statusFor;
-  std::function<void(const HttpsTestServer::Request&)> onRequest;
+  std::function<void(const HttpRequest&)> onRequest;
 };
 
 TEST_F(AccountControllerTest, RestoreFromStoredToken) {
@@ -114,8 +117,8 @@ TEST_F(AccountControllerTest, LoginThenLogoutDuringASecondLogin) {
   waitForTask(controller->logout());
   EXPECT_FALSE(storedToken().has_value());
   // The user signs out while the service is still answering the sign-in.
-  onRequest = [&](const HttpsTestServer::Request& request) {
-    if (request.path() == "/api/app/auth/login") waitForTask(controller->logout());
+  onRequest = [&](const HttpRequest& request) {
+    if (request.path == "/api/app/auth/login") waitForTask(controller->logout());
   };
   EXPECT_FALSE(waitForTask(controller->login("a@b.cn", "pw")));
   EXPECT_FALSE(storedToken().has_value());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <QUrlQuery>
 
 #include "app/core/account/api_exception.h"
@@ -11,6 +12,10 @@
 #include "common/wait_for_task.h"
 
 namespace app::account {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
+using tolvane::test::TestCertificates;
 namespace {
 
 using common::Json;
@@ -27,8 +32,8 @@ struct EnvelopeCase {
 class ApiClientTest : public ::testing::Test {
  protected:
   // The failure of one GET answered with `reply`, or none on success.
-  std::optional<ApiException> callWith(HttpsTestServer::Reply reply) {
-    bench.server.setHandler([reply](const HttpsTestServer::Request&) { return reply; });
+  std::optional<ApiException> callWith(HttpReply reply) {
+    bench.server.setHandler([reply](const HttpRequest&) { return reply; });
     try {
       waitForTask(bench.api->call("GET", "/app/auth/info"));
       return std::nullopt;
@@ -57,7 +62,7 @@ TEST_F(ApiClientTest, EnvelopeAndStatusTable) {
   };
   for (const EnvelopeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto failure = callWith(HttpsTestServer::json(c.status, c.body));
+    const auto failure = callWith(HttpReply::json(c.status, c.body));
     if (!c.kind) {
       EXPECT_FALSE(failure.has_value()) << failure->message().toStdString();
       continue;
@@ -84,8 +89,8 @@ TEST_F(ApiClientTest, TransportFailures) {
   }
 
   // A server whose certificate comes from an authority nobody trusts.
-  HttpsTestServer untrusted(TestCertificates::create("Untrusted authority"));
-  untrusted.setHandler([](const HttpsTestServer::Request&) { return HttpsTestServer::json(200, R"({"code":0})"); });
+  LoopbackHttpServer untrusted({.tls = TestCertificates::create("Untrusted authority")});
+  untrusted.setHandler([](const HttpRequest&) { return HttpReply::json(200, R"({"code":0})"); });
   ApiClient refused(*bench.tokens, {.baseUrl = QUrl(untrusted.baseUrl() + "/api")});
   try {
     waitForTask(refused.call("GET", "/app/auth/info"));
@@ -98,7 +103,7 @@ TEST_F(ApiClientTest, TransportFailures) {
 }
 
 TEST_F(ApiClientTest, TokenHeaderFollowsTheStore) {
-  bench.server.setHandler([](const HttpsTestServer::Request&) { return HttpsTestServer::json(200, R"({"code":0})"); });
+  bench.server.setHandler([](const HttpRequest&) { return HttpReply::json(200, R"({"code":0})"); });
   waitForTask(bench.api->call("GET", "/a"));
   waitForTask(bench.tokens->write(""));
   waitForTask(bench.api->call("GET", "/b"));
@@ -145,7 +150,7 @@ class AuthClientTest : public ApiClientTest {
  protected:
   AuthClient auth{bench.api, *bench.tokens};
   void answer(QByteArray body) {
-    bench.server.setHandler([body](const HttpsTestServer::Request&) { return HttpsTestServer::json(200, body); });
+    bench.server.setHandler([body](const HttpRequest&) { return HttpReply::json(200, body); });
   }
   std::string failureOf(QCoro::Task<void> task) {
     try {
@@ -215,14 +220,14 @@ TEST_F(AuthClientTest, AvatarAddressFromReplyOrProfile) {
   EXPECT_EQ(failureOf([&]() -> QCoro::Task<void> { co_await auth.uploadAvatar(QByteArray()); }()), "头像文件为空");
   answer(R"({"code":0,"data":" https://cdn/a.jpg "})");
   EXPECT_EQ(waitForTask(auth.uploadAvatar("jpeg-bytes")), "https://cdn/a.jpg");
-  const auto& upload = bench.server.requests().back();
+  const HttpRequest upload = bench.server.requests().back();
   EXPECT_TRUE(upload.headers.value("content-type").startsWith("multipart/form-data; boundary="));
   EXPECT_TRUE(upload.body.contains("name=\"avatar\"\r\n"));
   EXPECT_FALSE(upload.body.contains("filename"));
 
-  bench.server.setHandler([](const HttpsTestServer::Request& request) {
-    if (request.path() == "/api/app/profile/avatar") return HttpsTestServer::json(200, R"({"code":0,"data":{}})");
-    return HttpsTestServer::json(200, R"({"code":0,"data":{"publicUserId":"u","email":"e@x.cn","avatar":"https://cdn/b.jpg"}})");
+  bench.server.setHandler([](const HttpRequest& request) {
+    if (request.path == "/api/app/profile/avatar") return HttpReply::json(200, R"({"code":0,"data":{}})");
+    return HttpReply::json(200, R"({"code":0,"data":{"publicUserId":"u","email":"e@x.cn","avatar":"https://cdn/b.jpg"}})");
   });
   EXPECT_EQ(waitForTask(auth.uploadAvatar("jpeg-bytes")), "https://cdn/b.jpg");
   answer(R"({"code":0,"data":{"avatar":5}})");

@@ -13,6 +13,8 @@
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app::account {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::Json;
@@ -71,9 +73,9 @@ TEST(FailureReportTest, FeedbackReceiptIsChecked) {
   FeedbackClient client(bench.api);
   const FailureReport report("offline", "update.check", "应用更新失败");
   QByteArray answer = R"({"code":0,"data":{"feedbackId":" fb-1 ","idempotent":true}})";
-  bench.server.setHandler([&](const HttpsTestServer::Request&) { return HttpsTestServer::json(200, answer); });
+  bench.server.setHandler([&](const HttpRequest&) { return HttpReply::json(200, answer); });
   EXPECT_EQ(waitForTask(client.submit(report)).feedbackId, "fb-1");
-  EXPECT_EQ(bench.server.requests().back().path(), "/api/app/feedback/logs");
+  EXPECT_EQ(bench.server.requests().back().path, "/api/app/feedback/logs");
   EXPECT_EQ(Json::parse(bench.server.requests().back().body.toStdString()), report.payload());
   const auto failure = [&](QByteArray body) -> std::string {
     answer = body;
@@ -97,7 +99,7 @@ class LegalDocumentsTest : public ::testing::Test {
     return c;
   }
   void answer(QByteArray body) {
-    bench.server.setHandler([body](const HttpsTestServer::Request&) { return HttpsTestServer::json(200, body); });
+    bench.server.setHandler([body](const HttpRequest&) { return HttpReply::json(200, body); });
   }
   static QByteArray agreement(const QString& markdown, const Json& revision = 3, const Json& date = "2026-12-01") {
     return QByteArray::fromStdString(
@@ -124,7 +126,7 @@ TEST_F(LegalDocumentsTest, MarkdownBecomesSections) {
   EXPECT_EQ(online.version(), "terms.3");
   EXPECT_EQ(online.updatedAt(), "2026-12-01");
   EXPECT_EQ(online.document("terms")["sections"][0]["paragraphs"][0], "内容");
-  EXPECT_TRUE(bench.server.requests().back().path().startsWith("/api/public/agreements/"));
+  EXPECT_TRUE(bench.server.requests().back().path.startsWith("/api/public/agreements/"));
   EXPECT_FALSE(bench.server.requests().back().headers.contains("authorization"));
 }
 

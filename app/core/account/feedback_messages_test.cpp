@@ -10,6 +10,8 @@
 #include "common/wait_for_task.h"
 
 namespace app::account {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::Json;
@@ -21,7 +23,7 @@ class FeedbackThroughMainWindowTest : public ::testing::Test {
  protected:
   FeedbackThroughMainWindowTest() {
     addFeedbackMessage(registry, bench.api);
-    bench.server.setHandler([this](const HttpsTestServer::Request&) { return HttpsTestServer::json(status, answer); });
+    bench.server.setHandler([this](const HttpRequest&) { return HttpReply::json(status, answer); });
   }
   QCoro::Task<Json> callMain(QString method, Json payload) {
     MessageContext call;
@@ -51,7 +53,7 @@ TEST_F(FeedbackThroughMainWindowTest, TheReportReachesTheServiceUnchangedAndFail
   const FailureReport report("ocr_failed", "ocr.recognize", "请求处理失败", R"({"code":"E1"})", 500);
   EXPECT_EQ(waitForTask(send(report)).feedbackId, "fb-7");
   ASSERT_EQ(bench.server.requests().size(), 1u);
-  EXPECT_EQ(bench.server.requests().back().path(), "/api/app/feedback/logs");
+  EXPECT_EQ(bench.server.requests().back().path, "/api/app/feedback/logs");
   // The same submission id and every member as built in the tool window.
   EXPECT_EQ(Json::parse(bench.server.requests().back().body.toStdString()), report.payload());
 

@@ -4,10 +4,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
 
 #include <signal.h>
 
@@ -33,37 +32,20 @@ constexpr auto kFixturePage = R"HTML(<!doctype html>
 </script>
 </body></html>)HTML";
 
-// A loopback HTTP server: "/" is the fixture page, "/links" a page of 250 links.
-class FixtureServer {
- public:
-  FixtureServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-          const QByteArray request = socket->readAll();
-          const QByteArray path = request.split(' ').value(1);
-          QByteArray body = kFixturePage;
-          if (path == "/tall") body = "<!doctype html><body style=\"margin:0\"><div style=\"height:40000px\">tall</div>";
-          if (path == "/links") {
-            body = "<!doctype html><title>Links</title><body>";
-            for (int i = 0; i < 250; ++i) body += "<a href=\"#l" + QByteArray::number(i) + "\" onclick=\"document.title='link " + QByteArray::number(i) + "'\">link " + QByteArray::number(i) + "</a> ";
-          }
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
-          socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
+// "/" is the fixture page, "/tall" a long page, "/links" a page of 250 links.
+tolvane::test::HttpReply fixturePage(const tolvane::test::HttpRequest& request) {
+  QByteArray body = kFixturePage;
+  if (request.path == "/tall") body = "<!doctype html><body style=\"margin:0\"><div style=\"height:40000px\">tall</div>";
+  if (request.path == "/links") {
+    body = "<!doctype html><title>Links</title><body>";
+    for (int i = 0; i < 250; ++i) body += "<a href=\"#l" + QByteArray::number(i) + "\" onclick=\"document.title='link " + QByteArray::number(i) + "'\">link " + QByteArray::number(i) + "</a> ";
   }
-  QString url(const QString& path = QStringLiteral("/")) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-  }
-
- private:
-  QTcpServer server_;
-};
+  tolvane::test::HttpReply reply;
+  reply.reason = "OK";
+  reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  reply.body = body;
+  return reply;
+}
 
 QString failureOf(QCoro::Task<Json> task) {
   try {
@@ -121,10 +103,10 @@ TEST(CdpAgentBrowserServiceTest, RefusesAddressesOtherThanHttpBeforeStarting) {
 
 TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   ASSERT_TRUE(CdpAgentBrowserService::resolveBrowserExecutable()) << "chromium is not installed";
-  FixtureServer server;
+  tolvane::test::LoopbackHttpServer server{{.handler = fixturePage}};
   CdpAgentBrowserService service;
 
-  const Json navigation = waitForTask(service.navigate(server.url()));
+  const Json navigation = waitForTask(service.navigate(server.url("/")));
   EXPECT_TRUE(navigation.is_object());
   const QString profile = service.profileFolder();
   ASSERT_TRUE(QDir(profile).exists());

@@ -5,17 +5,19 @@
 
 #include "app/core/ai_catalog/cloud_model_catalog.h"
 #include "app/core/ai_catalog/cloud_provider_catalog.h"
-#include "app/core/ai_catalog/testdata/recording_http_server.h"
 #include "app/core/storage/prefs.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
 namespace {
 
 using common::Json;
 using common::waitForTask;
-using testing::RecordingHttpServer;
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 
 QStringList ids(const CloudModelCatalogResult& result) {
   QStringList out;
@@ -37,7 +39,7 @@ class DiscoveryTest : public ::testing::Test {
   int status = 200;
   QByteArray body = R"({"data":[{"id":"m-a","name":"Model A","context_length":"131072"},{"id":"gpt-5.6-sol","context_length":0},
       {"id":"m-a"},{"id":"  "},{"id":"vis","architecture":{"input_modalities":["text","IMAGE"]}}]})";
-  RecordingHttpServer server{[this](const RecordingHttpServer::Request&) { return RecordingHttpServer::Reply{status, body}; }};
+  LoopbackHttpServer server{{.threading = LoopbackHttpServer::Threading::own, .handler = [this](const HttpRequest&) { return HttpReply::json(status, body); }}};
   QTemporaryDir folder;
   platform::PreferenceStore store{folder.filePath("preferences.json")};
   Prefs prefs{[this] { return &store; }};
@@ -48,11 +50,11 @@ class DiscoveryTest : public ::testing::Test {
 TEST_F(DiscoveryTest, FetchesNormalisesAndCachesForSixHours) {
   const CloudModelCatalogResult result = discover(request("openai"));
   EXPECT_EQ(ids(result), (QStringList{"m-a", "gpt-5.6-sol", "vis"}));
-  const std::vector<RecordingHttpServer::Request> sent = server.requests();
+  const std::vector<HttpRequest> sent = server.requests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "GET");
   EXPECT_EQ(sent[0].path, "/v1/models");
-  EXPECT_EQ(sent[0].headers.at("authorization"), "Bearer sk-test");
+  EXPECT_EQ(sent[0].headers.value("authorization"), "Bearer sk-test");
   EXPECT_EQ(result.models[0].contextWindow, 131072);
   EXPECT_EQ(result.models[0].displayName, "Model A");
   const CloudModelDescriptor& sol = result.models[1];  // a built-in match lends its facts
@@ -126,7 +128,7 @@ TEST_F(DiscoveryTest, GoogleRepliesAndCacheVersions) {
 }
 
 TEST_F(DiscoveryTest, ASilentProviderEndsByTheTimeout) {
-  RecordingHttpServer silent{[](const RecordingHttpServer::Request&) { return RecordingHttpServer::Reply{200, {}, true}; }};
+  LoopbackHttpServer silent{{.threading = LoopbackHttpServer::Threading::own, .handler = [](const HttpRequest&) { return HttpReply{.silent = true}; }}};
   CloudModelCatalogHttpDiscovery quick{prefs, {std::chrono::milliseconds(500), std::chrono::milliseconds(500),
                                                std::chrono::milliseconds(300)}, clock};
   CloudModelCatalogRequest r = request("openai");

@@ -6,13 +6,15 @@
 #include "app/core/ai_chat_session/ai_agent_turn.h"
 #include "app/core/ai_gateway/ai_image_part_cache.h"
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "tests/support/http/loopback_http_server.h"
 
 // The turn loop over the real gateway and tool registry, against a loopback provider that
 // answers from a script in the chat-completions format; the tools are defined here.
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -147,8 +149,8 @@ class AiAgentTurnTest : public ::testing::Test {
 };
 
 TEST_F(AiAgentTurnTest, AToolCallThenAnAnswerLeavesTranscriptAndSteps) {
-  server.enqueue(LoopbackHttpServer::json(200, toolCallReply({{"call-1", "file.read"}})));
-  server.enqueue(LoopbackHttpServer::json(200, answerReply("读完了")));
+  server.enqueue(HttpReply::json(200, toolCallReply({{"call-1", "file.read"}})));
+  server.enqueue(HttpReply::json(200, answerReply("读完了")));
   const auto response = run(turn());
   EXPECT_EQ(response.content, "读完了");
   EXPECT_EQ(response.promptTokens, 12);
@@ -171,7 +173,7 @@ TEST_F(AiAgentTurnTest, AToolCallThenAnAnswerLeavesTranscriptAndSteps) {
 }
 
 TEST_F(AiAgentTurnTest, WithoutRegistryToolCallsAreIgnored) {
-  server.enqueue(LoopbackHttpServer::json(200, toolCallReply({{"call-1", "file.read"}})));
+  server.enqueue(HttpReply::json(200, toolCallReply({{"call-1", "file.read"}})));
   auto plain = turn();
   plain.registry = nullptr;
   EXPECT_EQ(run(plain).content, "先看看");
@@ -181,7 +183,7 @@ TEST_F(AiAgentTurnTest, WithoutRegistryToolCallsAreIgnored) {
 
 TEST_F(AiAgentTurnTest, AnEndlessToolCallerStopsAfter32Rounds) {
   for (int i = 0; i <= kMaxAgentRounds; ++i) {
-    server.enqueue(LoopbackHttpServer::json(200, toolCallReply({{QStringLiteral("call-%1").arg(i), "file.read"}})));
+    server.enqueue(HttpReply::json(200, toolCallReply({{QStringLiteral("call-%1").arg(i), "file.read"}})));
   }
   const auto failure = failureOf(turn());
   EXPECT_EQ(failure.message(), "工具调用超过 32 步，任务已停止以避免无限执行");
@@ -194,7 +196,7 @@ TEST_F(AiAgentTurnTest, AnEndlessToolCallerStopsAfter32Rounds) {
 TEST_F(AiAgentTurnTest, ARevisionConflictSkipsTheRemainingCalls) {
   registry.registerTool({"annotation.saveHistory", "保存", Json{{"type", "object"}}, AiAgentToolRisk::readOnly},
                         std::make_shared<ScriptedTool>(QStringLiteral("HISTORY_REVISION_CONFLICT")));
-  server.enqueue(LoopbackHttpServer::json(
+  server.enqueue(HttpReply::json(
       200, toolCallReply({{"a", "file.read"}, {"b", "annotation.saveHistory"}, {"c", "file.read"}})));
   const auto failure = failureOf(turn());
   EXPECT_EQ(failure.message(), "历史记录版本冲突，任务已停止。请重新载入记录或保存副本后继续；未执行后续工具。");
@@ -215,7 +217,7 @@ TEST_F(AiAgentTurnTest, AStopDuringAnApprovalEndsCancelled) {
     asked.push_back(request.call.name);
     stop.cancel(QStringLiteral("用户停止生成"));  // the user stops while the dialog is open
   });
-  server.enqueue(LoopbackHttpServer::json(200, toolCallReply({{"w", "file.write"}})));
+  server.enqueue(HttpReply::json(200, toolCallReply({{"w", "file.write"}})));
   const auto failure = failureOf(turn(stop));
   EXPECT_EQ(failure.code(), ai::AiFailureCode::cancelled);
   EXPECT_EQ(asked, (std::vector<QString>{"file.write"}));
@@ -235,9 +237,9 @@ TEST_F(AiAgentTurnTest, ScreenshotsAreEncodedOncePerConversation) {
   auto shots = std::make_shared<ScreenshotTool>(paths);
   registry.registerTool({"screenshot.capture", "截屏", Json{{"type", "object"}}, AiAgentToolRisk::readOnly}, shots);
   for (int i = 0; i < kMaxAgentRounds; ++i) {
-    server.enqueue(LoopbackHttpServer::json(200, toolCallReply({{QStringLiteral("s%1").arg(i), "screenshot.capture"}})));
+    server.enqueue(HttpReply::json(200, toolCallReply({{QStringLiteral("s%1").arg(i), "screenshot.capture"}})));
   }
-  server.enqueue(LoopbackHttpServer::json(200, answerReply("看完了")));
+  server.enqueue(HttpReply::json(200, answerReply("看完了")));
   auto request = turn();
   request.modelSupportsImages = true;
   request.request.model.supportsImageChat = true;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
+#include "tests/support/http/loopback_http_server.h"
 
 // The send pipeline, agent loop, stop, pause, retry and selections through the controller, over
 // the real gateway against a loopback provider that answers from a script.
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -72,7 +74,7 @@ TEST_F(AiChatControllerTest, StartUpSelectsTheCatalogsActiveProviderAndDefaults)
 TEST_F(AiChatControllerTest, AQuestionGetsOneReplyAndATitle) {
   start();
 
-  server.enqueue(LoopbackHttpServer::json(200, answer("你好！")));
+  server.enqueue(HttpReply::json(200, answer("你好！")));
   type("abcdefghijklmnopqrstuvwxyz");
   auto first = controller->send();
   auto second = controller->send();  // pressed twice: ignored
@@ -126,7 +128,7 @@ TEST_F(AiChatControllerTest, OcrTextModeNeedsTextForAnImage) {
 
 TEST_F(AiChatControllerTest, AProviderFailureLeavesDiagnostics) {
   start();
-  server.enqueue(LoopbackHttpServer::json(401, R"({"error":{"message":"bad key"}})"));
+  server.enqueue(HttpReply::json(401, R"({"error":{"message":"bad key"}})"));
   type("hi");
   send();
   const ChatMessage& reply = lastMessage();
@@ -145,8 +147,8 @@ TEST_F(AiChatControllerTest, AProviderFailureLeavesDiagnostics) {
 TEST_F(AiChatControllerTest, AToolCallThenAnAnswerLeavesStepsAndTheReply) {
   start();
   workMode();
-  server.enqueue(LoopbackHttpServer::json(200, toolCalls({{"c1", "file.read"}})));
-  server.enqueue(LoopbackHttpServer::json(200, answer("读完了")));
+  server.enqueue(HttpReply::json(200, toolCalls({{"c1", "file.read"}})));
+  server.enqueue(HttpReply::json(200, answer("读完了")));
   type("读一下 a.txt");
   send();
   EXPECT_EQ(lastMessage().content, "读完了");
@@ -169,7 +171,7 @@ TEST_F(AiChatControllerTest, AnEndlessToolCallerFailsTheReplyWithoutAComposerErr
   start();
   workMode();
   controller->setPermissionMode(PermissionMode::always);
-  for (int i = 0; i <= kMaxAgentRounds; ++i) server.enqueue(LoopbackHttpServer::json(200, toolCalls({{QString::number(i), "file.read"}})));
+  for (int i = 0; i <= kMaxAgentRounds; ++i) server.enqueue(HttpReply::json(200, toolCalls({{QString::number(i), "file.read"}})));
   type("一直读");
   send();
   EXPECT_EQ(lastMessage().status, ChatMessageStatus::failed);
@@ -186,7 +188,7 @@ TEST_F(AiChatControllerTest, StopDuringAnApprovalEndsCancelled) {
     ++asked;
     controller->stop();  // the dialog is open; the user presses stop
   });
-  server.enqueue(LoopbackHttpServer::json(200, toolCalls({{"w", "file.write"}})));
+  server.enqueue(HttpReply::json(200, toolCalls({{"w", "file.write"}})));
   type("写文件");
   send();
   EXPECT_EQ(asked, 1);
@@ -204,7 +206,7 @@ TEST_F(AiChatControllerTest, PauseParksTheLoopBeforeTheNextCallAndStopEndsIt) {
   start();
   workMode();
   controller->setPermissionMode(PermissionMode::always);
-  server.enqueue(LoopbackHttpServer::json(200, toolCalls({{"c1", "file.read"}})));
+  server.enqueue(HttpReply::json(200, toolCalls({{"c1", "file.read"}})));
   type("读");
   auto sending = controller->send();  // runs until the first request is on its way
   controller->pauseTask();
@@ -224,7 +226,7 @@ TEST_F(AiChatControllerTest, PauseParksTheLoopBeforeTheNextCallAndStopEndsIt) {
 
 TEST_F(AiChatControllerTest, StopBeforeAnyTextLeavesTheStoppedNotice) {
   start();
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   type("问");
@@ -240,8 +242,8 @@ TEST_F(AiChatControllerTest, StopBeforeAnyTextLeavesTheStoppedNotice) {
 
 TEST_F(AiChatControllerTest, RetrySendsTheQuestionAgain) {
   start();
-  server.enqueue(LoopbackHttpServer::json(200, answer("一")));
-  server.enqueue(LoopbackHttpServer::json(200, answer("二")));
+  server.enqueue(HttpReply::json(200, answer("一")));
+  server.enqueue(HttpReply::json(200, answer("二")));
   type("问题");
   send();
   const QString firstReply = lastMessage().id;
@@ -257,7 +259,7 @@ TEST_F(AiChatControllerTest, RetrySendsTheQuestionAgain) {
 TEST_F(AiChatControllerTest, CompactionFailsWhenNothingPrecedesAnOversizedFirstMessage) {
   catalog.catalog.providers = {chatProvider("local", server.baseUrl(), {chatModel("tiny", 1200)})};
   start();
-  server.enqueue(LoopbackHttpServer::json(200, answer("好")));
+  server.enqueue(HttpReply::json(200, answer("好")));
   type(QString(900, QChar(0x4E00)));  // with the system prompt beyond 0.9 of the window
   send();
   ASSERT_EQ(active().messages.size(), 3u);
@@ -271,14 +273,14 @@ TEST_F(AiChatControllerTest, CompactionSummarisesTheOldestTurns) {
   catalog.catalog.providers = {chatProvider("local", server.baseUrl(), {chatModel("tiny", 1700)})};
   start();
   for (int i = 0; i < 3; ++i) {
-    server.enqueue(LoopbackHttpServer::json(200, answer(std::string(30, 'a'))));
+    server.enqueue(HttpReply::json(200, answer(std::string(30, 'a'))));
     type(QString(300, QChar(0x4E00 + i)));
     send();
   }
   ASSERT_EQ(server.requests().size(), 3u);
   const QString secondReply = active().messages[3].id;
-  server.enqueue(LoopbackHttpServer::json(200, answer("  摘要：用户连续提问  ")));
-  server.enqueue(LoopbackHttpServer::json(200, answer("继续")));
+  server.enqueue(HttpReply::json(200, answer("  摘要：用户连续提问  ")));
+  server.enqueue(HttpReply::json(200, answer("继续")));
   type(QString(300, QChar(0x4E10)));
   send();
   EXPECT_EQ(active().contextSummary, "摘要：用户连续提问");
@@ -338,7 +340,7 @@ class ScriptedReplyEdit final : public AiReplyEditRequest {
 class AiChatReplyEditTest : public AiChatControllerTest {
  protected:
   std::shared_ptr<ScriptedReplyEdit> editOfLastReply() {
-    server.enqueue(LoopbackHttpServer::json(200, answer("原回复")));
+    server.enqueue(HttpReply::json(200, answer("原回复")));
     type("问题");
     send();
     auto edit = std::make_shared<ScriptedReplyEdit>();
@@ -381,7 +383,7 @@ TEST_F(AiChatReplyEditTest, AnEditIsSentAloneAndMergedBack) {
   kept.assetId = "k";
   kept.path = "/tmp/kept.png";
   edit->kept = {kept};
-  server.enqueue(LoopbackHttpServer::json(200, answer(R"({"updates":[]})")));
+  server.enqueue(HttpReply::json(200, answer(R"({"updates":[]})")));
   common::waitForTask(controller->sendReplyEdit(edit));
   ASSERT_EQ(active().messages.size(), 4u);
   EXPECT_EQ(lastMessage().content, R"(合并后：{"updates":[]})");
@@ -394,7 +396,7 @@ TEST_F(AiChatReplyEditTest, AnEditIsSentAloneAndMergedBack) {
   auto again = std::make_shared<ScriptedReplyEdit>(*edit);
   again->source = lastMessage().id;
   again->versionText = AiReplyEditRequest::fingerprint(lastMessage().content, lastMessage().attachments);
-  server.enqueue(LoopbackHttpServer::json(200, answer("不是 JSON")));
+  server.enqueue(HttpReply::json(200, answer("不是 JSON")));
   common::waitForTask(controller->sendReplyEdit(again));
   EXPECT_EQ(lastMessage().status, ChatMessageStatus::failed);
   EXPECT_TRUE(lastMessage().content.startsWith("AI 返回内容（尚未合并）：\n\n不是 JSON"));
@@ -403,7 +405,7 @@ TEST_F(AiChatReplyEditTest, AnEditIsSentAloneAndMergedBack) {
 
 TEST_F(AiChatControllerTest, DisposalDropsAPendingLoad) {
   start();
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   type("问");
@@ -447,7 +449,7 @@ TEST_F(AiChatControllerTest, ConversationsAreRestoredAndEveryReplyIsSaved) {
   common::waitForTask(controller->initialization());
   EXPECT_EQ(store->saved.size(), 2u);  // an empty store gets the two start conversations
 
-  server.enqueue(LoopbackHttpServer::json(200, answer("记下了")));
+  server.enqueue(HttpReply::json(200, answer("记下了")));
   type("记住这个");
   send();
   QEventLoop wait;
@@ -476,7 +478,7 @@ TEST_F(AiChatControllerTest, ConversationsAreRestoredAndEveryReplyIsSaved) {
 
 TEST_F(AiChatControllerTest, ASessionMovesToAnotherWindow) {
   start();
-  server.enqueue(LoopbackHttpServer::json(200, answer("答")));
+  server.enqueue(HttpReply::json(200, answer("答")));
   type("问");
   send();
   controller->setThinkingLevel(ThinkingLevel::deep);
@@ -515,7 +517,7 @@ class AiChatStreamingTest : public AiChatControllerTest {
     catalog.catalog.activeProviderId = "deepseek-local";
   }
   void serveStream(std::vector<QByteArray> pieces, std::chrono::milliseconds pause = std::chrono::milliseconds(15)) {
-    LoopbackHttpServer::Reply reply;
+    HttpReply reply;
     reply.headers = {{"Content-Type", "text/event-stream"}};
     reply.pieces = std::move(pieces);
     reply.pause = pause;

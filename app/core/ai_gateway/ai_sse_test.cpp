@@ -4,9 +4,12 @@
 
 #include "app/core/ai_gateway/ai_sse_parser.h"
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app::ai {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using testing::chatRequest;
@@ -55,7 +58,7 @@ class AiStreamTest : public ::testing::Test {
   AiStreamTest() { keys.keys["deepseek-local"] = "sk-test"; }
 
   void serveStream(std::vector<QByteArray> pieces, int status = 200) {
-    LoopbackHttpServer::Reply reply;
+    HttpReply reply;
     reply.status = status;
     reply.headers = {{"Content-Type", "text/event-stream"}, {"x-request-id", "req-9"}};
     reply.pieces = std::move(pieces);
@@ -88,7 +91,7 @@ TEST_F(AiStreamTest, JoinsPiecesSplitInsideCharactersAndLines) {
   EXPECT_TRUE(final.done);
   EXPECT_EQ(final.promptTokens, 3);
   EXPECT_EQ(final.completionTokens, 2);
-  const auto& sent = server.requests().at(0);
+  const HttpRequest sent = server.requests().at(0);
   EXPECT_EQ(sent.headers.value("accept"), "text/event-stream");
   EXPECT_EQ(sent.headers.value("authorization"), "Bearer sk-test");
   EXPECT_TRUE(sent.body.contains(R"("stream":true,"stream_options":{"include_usage":true})"));
@@ -160,7 +163,7 @@ TEST_F(AiStreamTest, OnlyDeepSeekChatCompletionsWithoutToolsStream) {
 }
 
 TEST_F(AiStreamTest, CancellingAbortsTheExchange) {
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   common::CancelToken cancel;

@@ -4,15 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "app/core/ai_gateway/ai_chat_completions_format.h"
 #include "app/core/ai_gateway/ai_provider_kinds.h"
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app::ai {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -101,7 +105,7 @@ class AiWireFormatTest : public ::testing::Test {
 };
 
 TEST_F(AiWireFormatTest, ResponsesBodyAndReply) {
-  server.enqueue(LoopbackHttpServer::json(200, R"({
+  server.enqueue(HttpReply::json(200, R"({
     "output_text": "First",
     "output": [
       {"type": "reasoning", "content": [{"type": "reasoning_text", "text": "plan"}]},
@@ -111,7 +115,7 @@ TEST_F(AiWireFormatTest, ResponsesBodyAndReply) {
     ],
     "usage": {"prompt_tokens": 11, "completion_tokens": 5}})"));
   const auto response = send(conversation(ConfiguredAiApiFormat::responses));
-  const auto& sent = server.requests().at(0);
+  const HttpRequest sent = server.requests().at(0);
   EXPECT_EQ(sent.path, "/responses");
   EXPECT_EQ(sent.headers.value("authorization"), "Bearer sk-secret");
   EXPECT_EQ(sent.headers.value("content-type"), "application/json");
@@ -126,7 +130,7 @@ TEST_F(AiWireFormatTest, ResponsesBodyAndReply) {
 }
 
 TEST_F(AiWireFormatTest, MessagesBodyAndReply) {
-  server.enqueue(LoopbackHttpServer::json(200, R"({
+  server.enqueue(HttpReply::json(200, R"({
     "content": [
       {"type": "thinking", "thinking": "plan"},
       {"type": "text", "text": "Answer"},
@@ -136,7 +140,7 @@ TEST_F(AiWireFormatTest, MessagesBodyAndReply) {
   auto request = conversation(ConfiguredAiApiFormat::anthropicMessages);
   request.provider.baseUrl += "/v1/";
   const auto response = send(request);
-  const auto& sent = server.requests().at(0);
+  const HttpRequest sent = server.requests().at(0);
   EXPECT_EQ(sent.path, "/v1/messages");
   EXPECT_EQ(sent.headers.value("x-api-key"), "sk-secret");
   EXPECT_EQ(sent.headers.value("anthropic-version"), "2023-06-01");
@@ -150,7 +154,7 @@ TEST_F(AiWireFormatTest, MessagesBodyAndReply) {
 }
 
 TEST_F(AiWireFormatTest, ChatCompletionsBodyForDeepSeekWithResultImages) {
-  server.enqueue(LoopbackHttpServer::json(200, R"({"choices":[{"message":{"content":null,
+  server.enqueue(HttpReply::json(200, R"({"choices":[{"message":{"content":null,
     "tool_calls":[{"id":"c9","function":{"name":"file_read","arguments":"{}"}},{"id":"","function":{"name":"x"}},{"id":"c8","function":{"name":"  "}}]}}]})"));
   auto request = conversation(ConfiguredAiApiFormat::chatCompletions);
   request.provider.id = "deepseek-provider";
@@ -188,15 +192,15 @@ TEST(AiChatCompletionsReply, SplitsThinkBlocksAndCountsReasoning) {
 }
 
 TEST_F(AiWireFormatTest, FailureRepliesAreClassifiedAndRedacted) {
-  LoopbackHttpServer::Reply quota = LoopbackHttpServer::json(
+  HttpReply quota = HttpReply::json(
       429, R"({"error":{"code":"insufficient_quota","message":"key sk-live-123 over quota"}})");
   quota.headers.append(qMakePair(QByteArray("request-id"), QByteArray("rid-7")));
   server.enqueue(quota);
-  LoopbackHttpServer::Reply noBody;
+  HttpReply noBody;
   noBody.status = 204;
   server.enqueue(noBody);
-  server.enqueue(LoopbackHttpServer::json(200, "[1,2]"));
-  LoopbackHttpServer::Reply html;
+  server.enqueue(HttpReply::json(200, "[1,2]"));
+  HttpReply html;
   html.status = 503;
   html.headers = {{"Content-Type", "text/html"}};
   html.pieces = {"<html>busy</html>"};
@@ -255,7 +259,7 @@ TEST_F(AiWireFormatTest, ChecksComeBeforeAnyTraffic) {
 }
 
 TEST_F(AiWireFormatTest, TransportFailures) {
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   auto slow = chatRequest(server.baseUrl(), ConfiguredAiApiFormat::chatCompletions, "provider");

@@ -12,7 +12,6 @@
 #include "app/core/ai_catalog/cloud_model_catalog.h"
 #include "app/core/ai_catalog/cloud_provider_catalog.h"
 #include "app/core/ai_gateway/testing/llama_server_suite.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/ai_settings/ai_agent_capabilities_controller.h"
 #include "app/core/ai_settings/ai_connection_tester.h"
 #include "app/core/ai_settings/ai_provider_drafts.h"
@@ -24,8 +23,12 @@
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::waitForTask;
@@ -234,7 +237,7 @@ class AiConnectionTest : public ::testing::Test {
 };
 
 TEST_F(AiConnectionTest, OnlyA2xxReplyIsASuccess) {
-  server.enqueue(LoopbackHttpServer::json(200, R"({"choices":[]})"));
+  server.enqueue(HttpReply::json(200, R"({"choices":[]})"));
   EXPECT_GE(waitForTask(AiConnectionTester::test(provider(), "sk-1")), 0);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].path, "/v1/chat/completions");
@@ -243,7 +246,7 @@ TEST_F(AiConnectionTest, OnlyA2xxReplyIsASuccess) {
 
   // A redirect is not followed: the key never reaches the other host.
   LoopbackHttpServer elsewhere;
-  LoopbackHttpServer::Reply redirect = LoopbackHttpServer::json(302, "");
+  HttpReply redirect = HttpReply::json(302, "");
   redirect.headers.append({"Location", (elsewhere.baseUrl() + "/steal").toUtf8()});
   server.enqueue(redirect);
   EXPECT_EQ(failure(provider()), "供应商返回了重定向（HTTP 302），请检查 Base URL");
@@ -251,14 +254,14 @@ TEST_F(AiConnectionTest, OnlyA2xxReplyIsASuccess) {
   EXPECT_TRUE(elsewhere.requests().empty());
 
   const QByteArray longText(300, 'e');
-  LoopbackHttpServer::Reply unavailable;
+  HttpReply unavailable;
   unavailable.status = 503;
   unavailable.pieces = {longText};
-  const std::vector<std::pair<LoopbackHttpServer::Reply, QString>> cases{
-      {LoopbackHttpServer::json(401, R"({"error":{"message":"invalid key"}})"), "invalid key"},
-      {LoopbackHttpServer::json(404, R"({"message":"no such model"})"), "no such model"},
+  const std::vector<std::pair<HttpReply, QString>> cases{
+      {HttpReply::json(401, R"({"error":{"message":"invalid key"}})"), "invalid key"},
+      {HttpReply::json(404, R"({"message":"no such model"})"), "no such model"},
       {unavailable, QString(240, 'e')},
-      {LoopbackHttpServer::json(400, ""), "供应商返回错误"}};
+      {HttpReply::json(400, ""), "供应商返回错误"}};
   for (const auto& [reply, message] : cases) {
     server.enqueue(reply);
     EXPECT_EQ(failure(provider()), message) << reply.status;
@@ -266,9 +269,9 @@ TEST_F(AiConnectionTest, OnlyA2xxReplyIsASuccess) {
 }
 
 TEST_F(AiConnectionTest, AnthropicHeadersUnreachableHostsAndPlainHttp) {
-  server.enqueue(LoopbackHttpServer::json(200, "{}"));
+  server.enqueue(HttpReply::json(200, "{}"));
   waitForTask(AiConnectionTester::test(provider(AiApiFormat::anthropicMessages), "sk-a"));
-  const LoopbackHttpServer::Request& sent = server.requests().back();
+  const HttpRequest sent = server.requests().back();
   EXPECT_EQ(sent.path, "/v1/messages");
   EXPECT_EQ(sent.headers.value("x-api-key"), "sk-a");
   EXPECT_EQ(sent.headers.value("anthropic-version"), "2023-06-01");
@@ -288,7 +291,7 @@ TEST_F(AiConnectionTest, AFailedDiscoveryIsNotLive) {
   Prefs prefs([&store] { return &store; });
   CloudModelCatalogHttpDiscovery discovery(prefs);
   const CloudProviderPreset& openai = CloudProviderCatalog::forId("openai");
-  server.enqueue(LoopbackHttpServer::json(401, R"({"error":{"message":"bad key"}})"));
+  server.enqueue(HttpReply::json(401, R"({"error":{"message":"bad key"}})"));
   const CloudModelCatalogResult result = waitForTask(
       discovery.discover({server.baseUrl() + "/v1", "openai-chat-completions", "openai", openai.bundledModels, "sk-1"}));
   EXPECT_FALSE(result.live);

@@ -7,11 +7,14 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "common/json.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -53,7 +56,7 @@ class CloudOcrGatewayAdapterTest : public ::testing::Test {
 TEST_F(CloudOcrGatewayAdapterTest, SendsOneVisionRequestAndParsesTheAnswer) {
   Json reply{{"choices", Json::array({{{"message", {{"role", "assistant"},
                                                     {"content", R"({"text":"第一行\r\n第二行","languageHint":"zh","warnings":[]})"}}}}})}};
-  server.enqueue(LoopbackHttpServer::json(200, QByteArray::fromStdString(reply.dump())));
+  server.enqueue(HttpReply::json(200, QByteArray::fromStdString(reply.dump())));
 
   const CloudOcrResult result = recognize();
   EXPECT_EQ(result.text, "第一行\n第二行");
@@ -62,7 +65,7 @@ TEST_F(CloudOcrGatewayAdapterTest, SendsOneVisionRequestAndParsesTheAnswer) {
   EXPECT_GE(result.elapsedMs, 0);
 
   ASSERT_EQ(server.requests().size(), 1u);
-  const LoopbackHttpServer::Request& sent = server.requests()[0];
+  const HttpRequest sent = server.requests()[0];
   EXPECT_EQ(sent.path, "/v1/chat/completions");
   EXPECT_EQ(sent.headers.value("authorization"), "Bearer sk-ocr");
   const Json body = Json::parse(sent.body.toStdString());
@@ -76,7 +79,7 @@ TEST_F(CloudOcrGatewayAdapterTest, SendsOneVisionRequestAndParsesTheAnswer) {
 }
 
 TEST_F(CloudOcrGatewayAdapterTest, AProviderRefusalKeepsTheGatewayFailure) {
-  server.enqueue(LoopbackHttpServer::json(401, R"({"error":{"message":"bad key","type":"invalid_request_error"}})"));
+  server.enqueue(HttpReply::json(401, R"({"error":{"message":"bad key","type":"invalid_request_error"}})"));
   try {
     recognize();
     FAIL() << "a refused key gave a result";
@@ -92,7 +95,7 @@ TEST_F(CloudOcrGatewayAdapterTest, AProviderRefusalKeepsTheGatewayFailure) {
 
 TEST_F(CloudOcrGatewayAdapterTest, TheProvidersTimeLimitCancelsTheExchange) {
   catalog.catalog["providers"][0]["timeout_seconds"] = 1;
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   common::CancelToken token;

@@ -11,16 +11,18 @@
 #include <QTimer>
 
 #include "app/core/ai_catalog/cloud_credential_store.h"
-#include "app/core/ai_catalog/testdata/recording_http_server.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
 namespace {
 
 using common::waitForTask;
-using testing::RecordingHttpServer;
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 using Code = TencentCloudFailureCode;
 
 const QString kProvider = QStringLiteral("tencent-cloud-professional-cn");
@@ -31,8 +33,8 @@ QByteArray hmac(const QByteArray& key, const QByteArray& message) {
 QByteArray hex256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
 
 // True when the request carries the signature the secret key gives it.
-bool signatureValid(const RecordingHttpServer::Request& r, const QByteArray& secretId, const QByteArray& secretKey) {
-  const auto header = [&](const char* name) { return r.headers.count(name) ? r.headers.at(name) : QByteArray(); };
+bool signatureValid(const HttpRequest& r, const QByteArray& secretId, const QByteArray& secretKey) {
+  const auto header = [&](const char* name) { return r.headers.value(name); };
   const qint64 ts = header("x-tc-timestamp").toLongLong();
   const QByteArray date = QDateTime::fromSecsSinceEpoch(ts, QTimeZone::utc()).date().toString(Qt::ISODate).toUtf8();
   const QByteArray canonical = "POST\n/\n\ncontent-type:" + header("content-type") + "\nhost:" + header("host") +
@@ -68,13 +70,13 @@ class TencentCloudOcrTest : public ::testing::Test {
     return TencentCloudFailure(Code::badResponse);
   }
 
-  RecordingHttpServer::Reply answer{200, R"({"Response":{"TextDetections":[{"DetectedText":"a"},{"DetectedText":"b"},7,
-      {"Confidence":9},{"DetectedText":"c"}],"Language":"zh","RequestId":"req-1"}})"};
-  RecordingHttpServer server{[this](const RecordingHttpServer::Request& r) {
+  HttpReply answer = HttpReply::json(200, R"({"Response":{"TextDetections":[{"DetectedText":"a"},{"DetectedText":"b"},7,
+      {"Confidence":9},{"DetectedText":"c"}],"Language":"zh","RequestId":"req-1"}})");
+  LoopbackHttpServer server{{.threading = LoopbackHttpServer::Threading::own, .handler = [this](const HttpRequest& r) {
     if (!signatureValid(r, "AKIDtest", "key-test"))
-      return RecordingHttpServer::Reply{200, R"({"Response":{"Error":{"Code":"AuthFailure.SignatureFailure"},"RequestId":"bad"}})"};
+      return HttpReply::json(200, R"({"Response":{"Error":{"Code":"AuthFailure.SignatureFailure"},"RequestId":"bad"}})");
     return answer;
-  }};
+  }}};
   platform::SecureStorage storage;
   SecureSecretStore secrets{storage};
   CloudCredentialStore credentials{secrets};
@@ -88,32 +90,32 @@ class TencentCloudOcrTest : public ::testing::Test {
 TEST_F(TencentCloudOcrTest, SignedRequestGivesTheLinesJoined) {
   const TencentOcrResult result = recognize("png-bytes");
   EXPECT_EQ(result.text, "a\nb\n\nc");  // the detection without text keeps its empty line
-  const std::vector<RecordingHttpServer::Request> sent = server.requests();
+  const std::vector<HttpRequest> sent = server.requests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(signatureValid(sent[0], "AKIDtest", "key-test"));
-  EXPECT_EQ(sent[0].headers.at("x-tc-action"), "GeneralAccurateOCR");
-  EXPECT_EQ(sent[0].headers.at("x-tc-timestamp"), "1765843200");
+  EXPECT_EQ(sent[0].headers.value("x-tc-action"), "GeneralAccurateOCR");
+  EXPECT_EQ(sent[0].headers.value("x-tc-timestamp"), "1765843200");
   EXPECT_EQ(sent[0].body, R"({"ImageBase64":"cG5nLWJ5dGVz"})");
 }
 
 TEST_F(TencentCloudOcrTest, ServiceErrorsAreClassified) {
-  answer = {200, R"({"Response":{"Error":{"Code":"AuthFailure.SignatureExpire","Message":"expired"},"RequestId":"r-9"}})"};
+  answer = HttpReply::json(200, R"({"Response":{"Error":{"Code":"AuthFailure.SignatureExpire","Message":"expired"},"RequestId":"r-9"}})");
   TencentCloudFailure f = failure();
   EXPECT_EQ(f.code(), Code::systemTimeSkew);
   EXPECT_EQ(f.providerCode(), "AuthFailure.SignatureExpire");
   EXPECT_EQ(f.requestId(), "r-9");
 
-  answer = {401, "not json"};
+  answer = HttpReply::json(401, "not json");
   EXPECT_EQ(failure().code(), Code::authenticationFailed);
-  answer = {429, R"({"Response":{"RequestId":"r"}})"};
+  answer = HttpReply::json(429, R"({"Response":{"RequestId":"r"}})");
   EXPECT_EQ(failure().code(), Code::rateLimited);
-  answer = {200, R"({"Result":{}})"};
+  answer = HttpReply::json(200, R"({"Result":{}})");
   EXPECT_EQ(failure().code(), Code::badResponse);
-  answer = {200, R"({"Response":{}})"};
+  answer = HttpReply::json(200, R"({"Response":{}})");
   EXPECT_EQ(failure().code(), Code::badResponse);
-  answer = {200, R"({"Response":{"TextDetections":[]}})"};
+  answer = HttpReply::json(200, R"({"Response":{"TextDetections":[]}})");
   EXPECT_EQ(recognize("x").text, "");
-  answer = {200, R"({"Response":{"TextDetections":[{"DetectedText":5}]}})"};
+  answer = HttpReply::json(200, R"({"Response":{"TextDetections":[{"DetectedText":5}]}})");
   EXPECT_THROW(recognize("x"), std::runtime_error);
   try {
     recognize("x");
@@ -124,7 +126,7 @@ TEST_F(TencentCloudOcrTest, ServiceErrorsAreClassified) {
 
   // A wrong key: the server's own check refuses it.
   waitForTask(credentials.write(kProvider, "secretKey", "other-key"));
-  answer = {200, R"({"Response":{"TextDetections":[]}})"};
+  answer = HttpReply::json(200, R"({"Response":{"TextDetections":[]}})");
   EXPECT_EQ(failure().code(), Code::authenticationFailed);
 }
 
@@ -141,7 +143,7 @@ TEST_F(TencentCloudOcrTest, RefusedBeforeSending) {
 }
 
 TEST_F(TencentCloudOcrTest, TheLargestAcceptedImageIsSent) {
-  answer = {200, R"({"Response":{"TextDetections":[{"DetectedText":"big"}]}})"};
+  answer = HttpReply::json(200, R"({"Response":{"TextDetections":[{"DetectedText":"big"}]}})");
   EXPECT_EQ(recognize(QByteArray(10485760 / 4 * 3, 'x')).text, "big");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].body.size(), 10485760 + 18);  // {"ImageBase64":"…"}

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -40,7 +42,7 @@ class CloudTranslationServiceTest : public ::testing::Test {
         "models":[{"id":"m","capabilities":["textInput","translation"]}]}]})");
     catalog.catalog["providers"][0]["base_url"] = (server.baseUrl() + "/v1").toStdString();
   }
-  void reply(const std::string& content) { server.enqueue(LoopbackHttpServer::json(200, answer(content))); }
+  void reply(const std::string& content) { server.enqueue(HttpReply::json(200, answer(content))); }
   Json translate(const QString& text, const QString& provider = "p") {
     return waitForTask(service.translate({.requestId = "r1", .providerId = provider, .modelId = "m", .text = text,
                                           .sourceLanguage = "中文", .targetLanguage = "英语", .tier = "云端翻译·智能版"}));
@@ -126,7 +128,7 @@ TEST_F(CloudTranslationServiceTest, OneRepairPerTranslation) {
 }
 
 TEST_F(CloudTranslationServiceTest, ProviderFailuresAndRefusals) {
-  server.enqueue(LoopbackHttpServer::json(429, R"({"error":{"code":"  rate_limit  ","message":" slow down "}})"));
+  server.enqueue(HttpReply::json(429, R"({"error":{"code":"  rate_limit  ","message":" slow down "}})"));
   Json result = translate("你好");
   EXPECT_EQ(result["code"], "rateLimited");
   EXPECT_EQ(result["providerStatusCode"], 429);

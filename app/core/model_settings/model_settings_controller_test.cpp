@@ -14,12 +14,12 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/window/channel_error.h"
 #include "common/crypto.h"
 #include "common/json.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "tests/support/http/range_file_server.h"
 
 namespace app {
 namespace {
@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using common::Json;
 using common::waitForTask;
-using Fault = testing::LoopbackHttpServer::Fault;
+using Fault = tolvane::test::RangeFileServer::Fault;
 
 const QString kOcr = QStringLiteral("ocr/ppocrv6-small");
 const QString kSearch = QStringLiteral("semantic/test-embedder");
@@ -107,7 +107,7 @@ class ModelSettingsControllerTest : public ::testing::Test {
   const QString root = dir.filePath("models");
   platform::PreferenceStore store{dir.filePath("preferences.json")};
   Prefs prefs{[this] { return &store; }};
-  testing::LoopbackHttpServer server;
+  tolvane::test::RangeFileServer server;
   const QByteArray model = randomBytes(3'000'000);
   std::map<QString, QString> alternates;
   ModelRegistryCaches caches;

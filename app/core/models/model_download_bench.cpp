@@ -24,8 +24,8 @@
 
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/range_file_server.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Fixture {
   qint64 size = 0;
   QString sha256;
   app::ModelFileVerifier verifier;
-  app::testing::LoopbackHttpServer server;
+  tolvane::test::RangeFileServer server;
 
   Fixture() {
     const qint64 mib = qEnvironmentVariableIntValue("MODEL_DOWNLOAD_BENCH_MIB") > 0

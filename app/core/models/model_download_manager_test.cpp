@@ -15,9 +15,9 @@
 
 #include "app/core/models/model_download_failure.h"
 #include "app/core/models/model_install_lock.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/range_file_server.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using common::waitForTask;
-using Fault = testing::LoopbackHttpServer::Fault;
+using Fault = tolvane::test::RangeFileServer::Fault;
 
 QByteArray randomBytes(qint64 size) {
   QByteArray bytes(size, Qt::Uninitialized);
@@ -97,7 +97,7 @@ class DownloadTest : public ::testing::Test {
   QString versionFile(const char* relative) { return modelDir + "/v1/" + relative; }
 
   QTemporaryDir dir;
-  testing::LoopbackHttpServer server;
+  tolvane::test::RangeFileServer server;
   QByteArray big;
   QByteArray small;
   std::map<QString, QString> alternates;
@@ -124,9 +124,9 @@ TEST_F(DownloadTest, ATransferCutAt40PercentResumesWithARangeAndSwitchesThePoint
   const auto requests = server.requestsFor("/big");
   ASSERT_GE(requests.size(), 2u);
   ASSERT_LE(requests.size(), 3u);
-  EXPECT_EQ(requests.front().range, "bytes=0-2499999");
-  EXPECT_EQ(requests.back().range, "bytes=" + QByteArray::number(cut) + "-2499999");
-  EXPECT_EQ(requests[0].userAgent, "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Orlisk/1.0");
+  EXPECT_EQ(requests.front().headers.value("range"), "bytes=0-2499999");
+  EXPECT_EQ(requests.back().headers.value("range"), "bytes=" + QByteArray::number(cut) + "-2499999");
+  EXPECT_EQ(requests[0].headers.value("user-agent"), "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Orlisk/1.0");
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 1.0);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -137,7 +137,7 @@ TEST_F(DownloadTest, LargeFilesComeInRangesOfOneChunkEach) {
   options.rangeChunkBytes = 1 << 20;
   ASSERT_TRUE(install(manifest({artifact("/big", big, "model.onnx")})).versionDir);
   std::vector<QByteArray> ranges;
-  for (const auto& request : server.requestsFor("/big")) ranges.push_back(request.range);
+  for (const auto& request : server.requestsFor("/big")) ranges.push_back(request.headers.value("range"));
   EXPECT_EQ(ranges, (std::vector<QByteArray>{"bytes=0-1048575", "bytes=1048576-2097151", "bytes=2097152-2499999"}));
 }
 
@@ -151,7 +151,7 @@ TEST_F(DownloadTest, APartOfAHugeFileAsksForTheNextChunkOnly) {
   EXPECT_EQ(outcome.message, "下载服务暂时不可用，请稍后重试。");
   const auto requests = server.requestsFor("/big");
   ASSERT_EQ(requests.size(), 3u);  // the large file's source was asked three times
-  EXPECT_EQ(requests[0].range, "bytes=3000000-70108863");
+  EXPECT_EQ(requests[0].headers.value("range"), "bytes=3000000-70108863");
   EXPECT_EQ(readFile(versionFile("huge.bin.part")).size(), 3'000'000);  // progress kept
 }
 
@@ -164,10 +164,10 @@ TEST_F(DownloadTest, AServerThatIgnoresOrMisreportsTheRangeGetsTheWholeFileWritt
     ASSERT_TRUE(install(manifest({artifact("/big", big, "model.onnx")})).versionDir) << kind;
     EXPECT_EQ(readFile(versionFile("model.onnx")), big) << kind;
     const auto requests = server.requestsFor("/big");
-    EXPECT_EQ(requests[before].range, "bytes=1200000-2499999") << kind;
+    EXPECT_EQ(requests[before].headers.value("range"), "bytes=1200000-2499999") << kind;
     if (kind == Fault::wrongContentRange) {
       ASSERT_EQ(requests.size(), before + 2);
-      EXPECT_EQ(requests[before + 1].range, "") << "the second request has no Range";
+      EXPECT_EQ(requests[before + 1].headers.value("range"), "") << "the second request has no Range";
     }
   }
 }
@@ -239,7 +239,7 @@ TEST_F(DownloadTest, AStalledLargeFileKeepsItsPartAndRetriesOnProgress) {
   ASSERT_TRUE(install(manifest({artifact("/big", big, "model.onnx")})).versionDir);
   const auto requests = server.requestsFor("/big");
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].range, "bytes=1000000-2499999");
+  EXPECT_EQ(requests[1].headers.value("range"), "bytes=1000000-2499999");
 }
 
 TEST_F(DownloadTest, SourceChoiceAndDiskPreflightFailBeforeAnyRequest) {
@@ -339,13 +339,13 @@ TEST_F(DownloadTest, AnUnsizedFileIsCappedAndNeverAskedInRanges) {
   manager_.reset();
   writeFile(versionFile("keys.txt.part"), "stale");
   ASSERT_TRUE(install(manifest({artifact("/small", small, "keys.txt", 0)})).versionDir);
-  for (const auto& request : server.requests()) EXPECT_EQ(request.range, "");
+  for (const auto& request : server.requests()) EXPECT_EQ(request.headers.value("range"), "");
 }
 
 TEST_F(DownloadTest, APartLongerThanTheFileIsDroppedFirst) {
   writeFile(versionFile("keys.txt.part"), small + "extra");
   ASSERT_TRUE(install(manifest({artifact("/small", small, "keys.txt")})).versionDir);
-  EXPECT_EQ(server.requestsFor("/small").front().range, "");
+  EXPECT_EQ(server.requestsFor("/small").front().headers.value("range"), "");
   EXPECT_EQ(readFile(versionFile("keys.txt")), small);
 }
 

@@ -11,9 +11,9 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/range_file_server.h"
 
 namespace app {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using common::Json;
 using common::waitForTask;
-using Fault = testing::LoopbackHttpServer::Fault;
+using Fault = tolvane::test::RangeFileServer::Fault;
 
 const QString kModel = QStringLiteral("ocr/ppocrv6-small");
 
@@ -67,7 +67,7 @@ class OcrModelSettingsTest : public ::testing::Test {
   Json row() { return waitForTask(settings().snapshot()).at(0); }
 
   QTemporaryDir root;
-  testing::LoopbackHttpServer server;
+  tolvane::test::RangeFileServer server;
   const QByteArray det = randomBytes(2'500'000);
   const QByteArray keys = randomBytes(20'000);
   std::map<QString, QString> alternates;

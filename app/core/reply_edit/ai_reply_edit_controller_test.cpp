@@ -4,12 +4,14 @@
 #include <QImage>
 
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/reply_edit/ai_reply_edit_test_reply.h"
+#include "tests/support/http/loopback_http_server.h"
 
 // An edit of a reply with a table and a local image, through the real controller and gateway
 // against a loopback provider: what the model receives and what the reply becomes.
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -49,14 +51,14 @@ TEST_F(AiReplyEditControllerTest, TheModelGetsTheGoldenRequestAndTheAnswerIsMerg
   const testing::ReplyEditFixture fixture(imagePath);
 
   start();
-  server.enqueue(LoopbackHttpServer::json(200, answer(fixture.replyText())));
+  server.enqueue(HttpReply::json(200, answer(fixture.replyText())));
   type(QStringLiteral("列一张水果表"));
   send();
   const ChatMessage source = lastMessage();
   ASSERT_EQ(source.content.toStdString(), fixture.replyText().toStdString());
   const QString version = AiReplyEditRequest::fingerprint(source.content, source.attachments);
 
-  server.enqueue(LoopbackHttpServer::json(200, answer(fixture.cannedAnswer(version))));
+  server.enqueue(HttpReply::json(200, answer(fixture.cannedAnswer(version))));
   common::waitForTask(controller->sendReplyEdit(fixture.editedRequest(source.id, version)));
 
   ASSERT_EQ(server.requests().size(), 2u);

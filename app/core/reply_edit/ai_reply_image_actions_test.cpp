@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QDir>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <map>
@@ -17,49 +15,42 @@
 #include "app/core/reply_edit/ai_reply_image_actions.h"
 #include "common/private_temp.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
 namespace {
+
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
 
 // Answers each path with canned bytes on this thread's event loop, which runs while a test
 // waits for `prepare`.
 class CannedHttpServer {
  public:
   CannedHttpServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) serve(socket);
+    server_.setHandler([this](const HttpRequest& request) {
+      const auto found = replies_.find(request.target);
+      return found != replies_.end() ? found->second : HttpReply{.status = 404, .reason = "Not Found"};
     });
   }
-  QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
+  QString url(const QString& path) const { return server_.url(path); }
   void body(const QString& path, const QByteArray& bytes, const QByteArray& type, bool declareLength = true) {
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nConnection: close\r\n";
-    if (declareLength) head += "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n";
-    responses_[path] = head + "\r\n" + bytes;
+    HttpReply reply{.headers = {{"Content-Type", type}}, .reason = "OK"};
+    if (declareLength)
+      reply.body = bytes;
+    else
+      reply.pieces = {bytes};  // the body ends where the connection does
+    replies_[path.toUtf8()] = reply;
   }
   void redirect(const QString& path, const QByteArray& location) {
-    responses_[path] = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    replies_[path.toUtf8()] = HttpReply{.status = 302, .headers = {{"Location", location}}, .reason = "Found"};
   }
-  int requests() const { return requests_; }
+  int requests() const { return static_cast<int>(server_.requests().size()); }
 
  private:
-  void serve(QTcpSocket* socket) {
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-      const QByteArray head = socket->readAll();
-      if (socket->property("answered").toBool()) return;
-      socket->setProperty("answered", true);
-      ++requests_;
-      const QString path = QString::fromLatin1(head.split(' ').value(1));
-      const auto found = responses_.find(path);
-      socket->write(found != responses_.end() ? found->second : QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
-      socket->disconnectFromHost();
-    });
-  }
-
-  QTcpServer server_;
-  std::map<QString, QByteArray> responses_;
-  int requests_ = 0;
+  std::map<QByteArray, HttpReply> replies_;
+  LoopbackHttpServer server_;
 };
 
 QByteArray encoded(const char* format, int width, int height) {

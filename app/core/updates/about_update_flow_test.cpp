@@ -14,6 +14,8 @@
 #include "common/wait_for_task.h"
 
 namespace app::updates {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::waitForTask;
@@ -38,21 +40,21 @@ class AboutUpdateFlowTest : public ::testing::Test {
     upgrade = QString(R"({"hasUpdate":true,"version":"2.0","buildNumber":3,"deliveryMode":"direct_download",
       "packageUrl":"%1/t.deb","sha256":"%2","packageBytes":300000,"signatureThumbprint":"%3","releaseNotes":"更快"})")
                   .arg(bench.server.baseUrl(), QString::fromLatin1(digest.toHex()), UpdatePackageSignature::fingerprint(publicKey));
-    bench.server.setHandler([this](const HttpsTestServer::Request& request) {
-      HttpsTestServer::Reply reply;
-      if (request.path() == "/t.deb") {
+    bench.server.setHandler([this](const HttpRequest& request) {
+      HttpReply reply;
+      if (request.path == "/t.deb") {
         reply.body = package;
         if (dropPackage) reply.cutAfter = 1000;
         return reply;
       }
-      if (request.path() == "/t.deb.sig") {
+      if (request.path == "/t.deb.sig") {
         reply.body = signature;
         return reply;
       }
-      if (request.path() == "/api/client/upgrade/desktop")
-        return HttpsTestServer::json(200, R"({"code":0,"message":"新版本","data":)" + upgrade.toUtf8() + "}");
-      const auto it = routes.find(request.path());
-      return it == routes.end() ? HttpsTestServer::json(404, "") : HttpsTestServer::json(200, it->second);
+      if (request.path == "/api/client/upgrade/desktop")
+        return HttpReply::json(200, R"({"code":0,"message":"新版本","data":)" + upgrade.toUtf8() + "}");
+      const auto it = routes.find(request.path);
+      return it == routes.end() ? HttpReply::json(404, "") : HttpReply::json(200, it->second);
     });
     ClientUpdateInstaller::Options options;
     options.folder = folder.filePath("tolvane-update");

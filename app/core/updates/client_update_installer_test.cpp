@@ -19,6 +19,8 @@
 #include "common/wait_for_task.h"
 
 namespace app::updates {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::Json;
@@ -60,7 +62,7 @@ class UpdateInstallerTest : public ::testing::Test {
     const QByteArray whole = packageBytes(0, kSize);
     digest = common::sha256(whole);
     signature = release.sign(digest);
-    bench.server.setHandler([this](const HttpsTestServer::Request& request) { return answer(request); });
+    bench.server.setHandler([this](const HttpRequest& request) { return answer(request); });
     update.version = "2.0 beta/1";
     update.buildNumber = "7";
     update.packageUrl = QUrl(bench.server.baseUrl() + "/pkg/tolvane_2.0.DEB?x=1");
@@ -69,13 +71,13 @@ class UpdateInstallerTest : public ::testing::Test {
     update.signatureThumbprint = UpdatePackageSignature::fingerprint(release.publicKey);
   }
 
-  HttpsTestServer::Reply answer(const HttpsTestServer::Request& request) {
-    if (request.path().endsWith(".sig")) {
-      HttpsTestServer::Reply reply;
+  HttpReply answer(const HttpRequest& request) {
+    if (request.path.endsWith(".sig")) {
+      HttpReply reply;
       reply.body = signature.toBase64();
       return reply;
     }
-    HttpsTestServer::Reply reply;
+    HttpReply reply;
     if (silent) reply.silent = true;
     std::int64_t from = 0;
     const QByteArray range = request.headers.value("range");
@@ -111,7 +113,7 @@ class UpdateInstallerTest : public ::testing::Test {
   std::vector<QByteArray> packageRanges() const {
     std::vector<QByteArray> ranges;
     for (const auto& request : bench.server.requests())
-      if (!request.path().endsWith(".sig")) ranges.push_back(request.headers.value("range"));
+      if (!request.path.endsWith(".sig")) ranges.push_back(request.headers.value("range"));
     return ranges;
   }
 

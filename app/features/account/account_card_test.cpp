@@ -17,6 +17,8 @@
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::waitForTask;
@@ -35,20 +37,20 @@ QByteArray pngOf(QColor colour) {
 class AccountCardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bench.server.setHandler([this](const HttpsTestServer::Request& request) {
-      const QByteArray path = request.path();
+    bench.server.setHandler([this](const HttpRequest& request) {
+      const QByteArray path = request.path;
       if (path == "/api/app/auth/info") {
-        return HttpsTestServer::json(
+        return HttpReply::json(
             200, QByteArray(R"({"code":0,"data":{"publicUserId":"u-1","email":"ann@b.cn","userName":"ann","avatar":")") +
                      avatarAddress.toUtf8() + R"("}})");
       }
       if (path == "/avatar.png") {
-        HttpsTestServer::Reply reply;
+        HttpReply reply;
         reply.headers = {{"Content-Type", "image/png"}};
         reply.body = avatarBytes;
         return reply;
       }
-      return HttpsTestServer::json(404, "");
+      return HttpReply::json(404, "");
     });
   }
   std::unique_ptr<account::AccountController> signedIn() {

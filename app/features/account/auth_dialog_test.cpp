@@ -14,6 +14,8 @@
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using account::AuthMode;
@@ -22,19 +24,19 @@ using common::waitForTask;
 class AuthDialogTest : public ::testing::Test {
  protected:
   AuthDialogTest() {
-    bench.server.setHandler([this](const HttpsTestServer::Request& request) {
-      const QByteArray path = request.path();
-      if (path == "/api/app/auth/register") return HttpsTestServer::json(200, R"({"code":0,"data":{"token":"tok-r"}})");
+    bench.server.setHandler([this](const HttpRequest& request) {
+      const QByteArray path = request.path;
+      if (path == "/api/app/auth/register") return HttpReply::json(200, R"({"code":0,"data":{"token":"tok-r"}})");
       if (path == "/api/app/auth/info")
-        return HttpsTestServer::json(200, R"({"code":0,"data":{"publicUserId":"u","email":"a@b.cn"}})");
-      if (path == "/api/app/auth/send-code") return HttpsTestServer::json(200, R"({"code":0})");
-      return HttpsTestServer::json(200, R"({"code":9,"message":"不可用"})");
+        return HttpReply::json(200, R"({"code":0,"data":{"publicUserId":"u","email":"a@b.cn"}})");
+      if (path == "/api/app/auth/send-code") return HttpReply::json(200, R"({"code":0})");
+      return HttpReply::json(200, R"({"code":9,"message":"不可用"})");
     });
     waitForTask([](account::AccountController& c) -> QCoro::Task<void> { co_await c.restored().wait(); }(controller));
   }
   size_t requestsTo(const QByteArray& path) const {
     size_t n = 0;
-    for (const auto& request : bench.server.requests()) n += request.path() == path;
+    for (const auto& request : bench.server.requests()) n += request.path == path;
     return n;
   }
 

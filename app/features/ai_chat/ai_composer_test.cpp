@@ -11,7 +11,6 @@
 
 #include "app/core/ai_chat_session/ai_chat_context.h"
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_context_usage_indicator.h"
@@ -20,10 +19,13 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/image_number_badge.h"
 #include "app/shared/widgets/theme_primary_button.h"
+#include "tests/support/http/loopback_http_server.h"
 
 // The composer on the chat page over the real controller and gateway, against a loopback
 // provider that answers from a script.
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -86,7 +88,7 @@ TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(active().messages.empty());
 
-  server.enqueue(LoopbackHttpServer::json(200, answer("你好！")));
+  server.enqueue(HttpReply::json(200, answer("你好！")));
   field->insertPlainText(QStringLiteral("说一声你好"));  // typed through the input method
   EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("发送"));
   QTest::keyClick(field, Qt::Key_Return);
@@ -99,7 +101,7 @@ TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
 }
 
 TEST_F(AiComposerTest, TheSendButtonStopsARunningReply) {
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   QTest::keyClicks(page->draftField(), "ask");

@@ -15,11 +15,9 @@
 #include <QTest>
 
 #include "app/core/messaging/message_registry.h"
-#include "app/shared/widgets/model_picker/model_picker_card.h"
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_messages.h"
 #include "app/core/ocr/ocr_model_settings.h"
@@ -27,18 +25,20 @@
 #include "app/core/ocr/ocr_test_support.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/tool_windows/tool_window_message.h"
-#include "app/features/ocr/ocr_image_pane.h"
-#include "app/features/ocr/ocr_panel.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_gateway.h"
+#include "app/features/ocr/ocr_image_pane.h"
+#include "app/features/ocr/ocr_panel.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/features/ocr/ocr_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/model_picker/model_picker_card.h"
 #include "app/shared/widgets/settings_action_button.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "tests/support/http/range_file_server.h"
 
 namespace app {
 namespace {
@@ -234,7 +234,7 @@ TEST_F(OcrTabDisplayTest, ScreenshotsOfFailureAndThePickerInBothLooks) {
 // A model downloaded from the picker, served by a loopback server of the test: its card shows the
 // progress, a cancel brings it back to not installed, a second download installs it.
 TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
-  app::testing::LoopbackHttpServer server;
+  tolvane::test::RangeFileServer server;
   QByteArray det(3'000'000, Qt::Uninitialized);
   for (qsizetype i = 0; i < det.size(); ++i) det[i] = static_cast<char>((i * 131) % 251);
   const QByteArray keys("a\nb\n");
@@ -280,7 +280,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
     ASSERT_NE(card(), nullptr);
     EXPECT_EQ(card()->card().actionState, UnifiedModelActionState::notInstalled);
 
-    server.pushFault("/det.onnx", {app::testing::LoopbackHttpServer::Fault::stallAfter, 1'200'000});
+    server.pushFault("/det.onnx", {tolvane::test::RangeFileServer::Fault::stallAfter, 1'200'000});
     press();
     ASSERT_TRUE(waitUntil([&] { return stateOf() == "downloading" && controller_->state().modelProgress.at(served) > 0.3; }, 20000));
     // The card is rebuilt from the controller's state on the next render: wait for its progress too.
@@ -295,7 +295,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
     EXPECT_FALSE(QFile::exists(registry_.modelDir(served) + "/current.json"));
 
     // A refusing server: the card fails with the download's own text; its action retries.
-    server.pushFault("/keys.txt", {app::testing::LoopbackHttpServer::Fault::status, 0, 401});
+    server.pushFault("/keys.txt", {tolvane::test::RangeFileServer::Fault::status, 0, 401});
     press();
     ASSERT_TRUE(waitUntil([&] { return card() && card()->card().actionState == UnifiedModelActionState::failed; }, 20000));
     EXPECT_EQ(card()->card().errorMessage, "下载服务拒绝了请求，请切换下载源。");

@@ -9,14 +9,16 @@
 #include <QTemporaryDir>
 
 #include "app/core/ai_catalog/ai_provider_catalog_repository.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -70,7 +72,7 @@ TEST_F(OcrToolTabCloudTest, OffersTheConfiguredVisionModelAndReadsAPictureWithIt
 
   Json reply{{"choices", Json::array({{{"message", {{"role", "assistant"},
                                                     {"content", R"({"text":"云端识别的文字","languageHint":"zh","warnings":[]})"}}}}})}};
-  server.enqueue(LoopbackHttpServer::json(200, QByteArray::fromStdString(reply.dump())));
+  server.enqueue(HttpReply::json(200, QByteArray::fromStdString(reply.dump())));
   waitForTask(controller.acceptInput(input));
   waitForTask(controller.selectCloudModel(offered[0].providerId, offered[0].cloudModelId, offered[0].label));
   EXPECT_EQ(controller.state().status, OcrStatus::success);

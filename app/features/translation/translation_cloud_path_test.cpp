@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_test_gateway.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -61,7 +63,7 @@ class TranslationCloudPathTest : public ::testing::Test {
 };
 
 TEST_F(TranslationCloudPathTest, AnswersFailuresAndSilence) {
-  server.enqueue(LoopbackHttpServer::json(200, answer("Hello, world.")));
+  server.enqueue(HttpReply::json(200, answer("Hello, world.")));
   waitForTask(controller->selectCloudModel("p", "m", QStringLiteral("Model M")));
   const TranslationState& s = controller->state();
   ASSERT_EQ(s.status, TranslationStatus::success) << s.error.value_or(QString()).toStdString();
@@ -76,7 +78,7 @@ TEST_F(TranslationCloudPathTest, AnswersFailuresAndSilence) {
   EXPECT_EQ(server.requests()[0].headers.value("authorization"), "Bearer sk-cloud");
   EXPECT_TRUE(main.translations().empty()) << "nothing local was asked";
 
-  server.enqueue(LoopbackHttpServer::json(429, R"({"error":{"code":"rate_limit","message":"slow"}})"));
+  server.enqueue(HttpReply::json(429, R"({"error":{"code":"rate_limit","message":"slow"}})"));
   retranslate();
   EXPECT_EQ(s.status, TranslationStatus::failed);
   EXPECT_EQ(s.error, "云端翻译请求过于频繁，请稍后重试。");
@@ -84,7 +86,7 @@ TEST_F(TranslationCloudPathTest, AnswersFailuresAndSilence) {
   EXPECT_TRUE(s.requestFailureResponseBody.has_value());
   EXPECT_EQ(s.cloudFailureCode, "rate_limit");
 
-  LoopbackHttpServer::Reply silent;
+  HttpReply silent;
   silent.silent = true;
   server.enqueue(silent);
   retranslate();

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/storage/input_file_rule.h"
@@ -24,8 +23,6 @@
 #include "app/core/translation/translation_model_catalog.h"
 #include "app/features/ocr/ocr_image_pane.h"
 #include "app/features/ocr/ocr_panel.h"
-#include "app/shared/widgets/model_picker/model_picker_toggle.h"
-#include "app/shared/widgets/settings_page_select.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_elided_label.h"
@@ -34,15 +31,20 @@
 #include "app/features/translation/translation_test_gateway.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_modal_route.h"
+#include "app/shared/widgets/model_picker/model_picker_toggle.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
+#include "app/shared/widgets/settings_page_select.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/async_event.h"
 #include "common/private_temp.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::Json;
@@ -441,7 +443,7 @@ TEST_F(TranslationWindowPageTest, AProvidersRefusalIsNoticedOnceWithItsCodeAndSt
   });
   open();
   waitForTask(controller().acceptInput(textInput(QStringLiteral("你好，世界。"))));
-  server.enqueue(LoopbackHttpServer::json(429, R"({"error":{"code":"rate_limit","message":"slow"}})"));
+  server.enqueue(HttpReply::json(429, R"({"error":{"code":"rate_limit","message":"slow"}})"));
   waitForTask(controller().selectCloudModel("p", "m", QStringLiteral("Model M")));
   settle(100);
   ASSERT_EQ(controller().state().status, TranslationStatus::failed);

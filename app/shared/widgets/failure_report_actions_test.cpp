@@ -7,6 +7,8 @@
 #include "common/wait_for_task.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
 namespace {
 
 using common::waitForTask;
@@ -28,8 +30,8 @@ TEST(RequestFailureDialogTest, SendingMovesThroughItsStates) {
   AccountTestBench bench;
   account::FeedbackClient client(bench.api);
   int status = 401;
-  bench.server.setHandler([&](const HttpsTestServer::Request&) {
-    return HttpsTestServer::json(status, status == 200 ? R"({"code":0,"data":{"feedbackId":"fb-9"}})" : "");
+  bench.server.setHandler([&](const HttpRequest&) {
+    return HttpReply::json(status, status == 200 ? R"({"code":0,"data":{"feedbackId":"fb-9"}})" : "");
   });
   FailureReportActions actions(account::FailureReport("request_failed", "ai.request", "请求处理失败"), "copy",
                                [&client](account::FailureReport report) { return client.submit(std::move(report)); });

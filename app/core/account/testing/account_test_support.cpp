@@ -2,10 +2,12 @@
 
 #include "common/wait_for_task.h"
 
+using tolvane::test::TestCertificates;
+
 const TestCertificates& trustedTestCertificates() {
   static const TestCertificates certificates = [] {
     TestCertificates made = TestCertificates::create("Tolvane test authority");
-    trustTestAuthority(made.authority);
+    tolvane::test::trustTestAuthority(made.authority);
     return made;
   }();
   return certificates;

@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "app/core/account/api_client.h"
-#include "app/core/account/testing/https_test_server.h"
 #include "app/core/storage/installation_identity_store.h"
 #include "app/core/storage/secure_secret_store.h"
 #include "app/core/storage/token_store.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "tests/support/http/loopback_http_server.h"
 
 // The trusted test authority of this process, made on first use.
-const TestCertificates& trustedTestCertificates();
+const tolvane::test::TestCertificates& trustedTestCertificates();
 
 // A private config folder, the session keyring's token store and an API client aimed at a
 // loopback HTTPS server signed by the trusted test authority.
@@ -21,7 +21,7 @@ struct AccountTestBench {
   AccountTestBench();
 
   QTemporaryDir config;
-  HttpsTestServer server{trustedTestCertificates()};
+  tolvane::test::LoopbackHttpServer server{{.tls = trustedTestCertificates()}};
   platform::SecureStorage storage;
   app::SecureSecretStore secrets{storage};
   std::unique_ptr<app::TokenStore> tokens;

@@ -10,15 +10,19 @@
 #include <openssl/evp.h>
 
 #include "app/core/account/testing/account_test_support.h"
-#include "app/core/account/testing/https_test_server.h"
 #include "app/core/updates/client_update_installer.h"
 #include "app/core/updates/update_package_signature.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace {
 
 using app::updates::ClientUpdateInstaller;
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+using tolvane::test::LoopbackHttpServer;
+using tolvane::test::TestCertificates;
 
 QByteArray packageBytes(std::int64_t offset, std::int64_t length) {
   QByteArray bytes(length, Qt::Uninitialized);
@@ -49,10 +53,10 @@ void BM_DownloadAndVerify(benchmark::State& state) {
   EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
                  reinterpret_cast<const unsigned char*>(digest.constData()), static_cast<size_t>(digest.size()));
 
-  HttpsTestServer server(certificates);
-  server.setHandler([&](const HttpsTestServer::Request& request) {
-    HttpsTestServer::Reply reply;
-    if (request.path().endsWith(".sig")) {
+  LoopbackHttpServer server({.tls = certificates});
+  server.setHandler([&](const HttpRequest& request) {
+    HttpReply reply;
+    if (request.path.endsWith(".sig")) {
       reply.body = signature;
       return reply;
     }

@@ -12,19 +12,18 @@
 #include "app/core/ai_catalog/cloud_model_catalog.h"
 #include "app/core/ai_catalog/cloud_provider_catalog.h"
 #include "app/core/ai_gateway/testing/llama_server_process.h"
-#include "app/core/ai_gateway/testing/loopback_http_server.h"
 #include "app/core/ai_settings/ai_agent_capabilities_controller.h"
 #include "app/core/ai_settings/ai_provider_drafts.h"
 #include "app/core/ai_settings/ai_settings_controller.h"
 #include "app/core/ai_settings/ai_settings_repository.h"
 #include "app/core/ai_settings/cloud_official_links.h"
+#include "app/core/storage/secure_secret_store.h"
 #include "app/features/settings/ai/ai_agent_capabilities_page.h"
 #include "app/features/settings/ai/ai_editor_controls.h"
 #include "app/features/settings/ai/ai_model_dialog.h"
 #include "app/features/settings/ai/ai_provider_editor_page.h"
 #include "app/features/settings/ai/ai_settings_page.h"
 #include "app/features/settings/ai/cloud_official_links_dialog.h"
-#include "app/core/storage/secure_secret_store.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_modal_route.h"
@@ -32,8 +31,11 @@
 #include "app/shared/widgets/settings_action_button.h"
 #include "common/uuid.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
 namespace {
 
 using common::waitForTask;
@@ -151,21 +153,21 @@ TEST_F(AiSettingsPagesTest, CreateTestRefreshAndSaveAProvider) {
   LoopbackHttpServer server;
   LoopbackHttpServer elsewhere;
   type(editor()->urlInput(), server.baseUrl() + "/v1");
-  LoopbackHttpServer::Reply redirect = LoopbackHttpServer::json(302, "");
+  HttpReply redirect = HttpReply::json(302, "");
   redirect.headers.append({"Location", (elsewhere.baseUrl() + "/v1/chat/completions").toUtf8()});
-  for (const LoopbackHttpServer::Reply& reply :
-       {redirect, LoopbackHttpServer::json(401, R"({"error":{"message":"bad key"}})"),
-        LoopbackHttpServer::json(404, R"({"message":"no model"})"), LoopbackHttpServer::json(503, "busy")}) {
+  for (const HttpReply& reply :
+       {redirect, HttpReply::json(401, R"({"error":{"message":"bad key"}})"),
+        HttpReply::json(404, R"({"message":"no model"})"), HttpReply::json(503, "busy")}) {
     server.enqueue(reply);
     testOnce();
     EXPECT_EQ(editor()->testResult()->status, AiTestStatus::failure) << reply.status;
     EXPECT_EQ(editor()->testResult()->message, "连接失败，请检查 URL、模型和网络后重试");
   }
   EXPECT_TRUE(elsewhere.requests().empty());
-  server.enqueue(LoopbackHttpServer::json(200, "{}"));
+  server.enqueue(HttpReply::json(200, "{}"));
   testOnce();
   EXPECT_EQ(editor()->testResult()->status, AiTestStatus::success);
-  server.enqueue(LoopbackHttpServer::json(401, R"({"error":{"message":"bad key"}})"));
+  server.enqueue(HttpReply::json(401, R"({"error":{"message":"bad key"}})"));
   click(editor()->modelSection()->refreshButton());
   ASSERT_TRUE(waitUntil([&] { return !editor()->isDiscovering(); }));
   EXPECT_EQ(editor()->localFeedback(), "模型刷新失败，请检查 API Key、地址和网络");

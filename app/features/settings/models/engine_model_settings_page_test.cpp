@@ -14,7 +14,6 @@
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
-#include "app/core/models/testdata/loopback_http_server.h"
 #include "app/features/settings/models/download_progress_row.h"
 #include "app/features/settings/models/model_list_row.h"
 #include "app/features/settings/models/translation_profile_badge.h"
@@ -24,6 +23,7 @@
 #include "app/shared/widgets/settings_row.h"
 #include "app/shared/widgets/text_block.h"
 #include "common/crypto.h"
+#include "tests/support/http/range_file_server.h"
 
 namespace app {
 namespace {
@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 using common::waitForTask;
 using testing::click;
 using testing::PageWindow;
-using Fault = testing::LoopbackHttpServer::Fault;
+using Fault = tolvane::test::RangeFileServer::Fault;
 
 const QString kOcr = QStringLiteral("ocr/ppocrv6-small");
 const QString kTranslation = QStringLiteral("translation/hy-mt2-1.8b-q4");
@@ -162,7 +162,7 @@ class EngineModelSettingsPageTest : public ::testing::Test {
   const QString root = dir.filePath("models");
   platform::PreferenceStore store{dir.filePath("preferences.json")};
   Prefs prefs{[this] { return &store; }};
-  testing::LoopbackHttpServer server;
+  tolvane::test::RangeFileServer server;
   const QByteArray model = randomBytes(3'000'000);
   std::map<QString, QString> alternates;
   ModelRegistryCaches caches;
