@@ -13,7 +13,15 @@ namespace {
 
 using common::Json;
 
+// The run leaves its source window open for the user; later tests on the display need it gone.
+struct SourceWindowCloser {
+  ~SourceWindowCloser() {
+    QProcess::execute("xdotool", {"search", "--name", "^Paint - Tolvane visible workflow$", "windowkill"});
+  }
+};
+
 TEST(AppProgramVisibleWorkflowTest, TheRunWritesItsReportAndTheImagesOfEveryStage) {
+  const SourceWindowCloser closer;
   StagedProgram program;
   ASSERT_TRUE(program.ready());
   QTemporaryDir work;
