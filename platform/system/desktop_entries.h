@@ -20,7 +20,7 @@ struct DesktopEntry {
   QString workingDirectory;  // Path, may be empty
 };
 
-// Splits an Exec value as the Desktop Entry Specification quotes it and drops its field codes
+// Splits an Exec value by the quoting rules of desktop entry files and drops its field codes
 // (%f, %U, %i ...; "%%" is "%"). nullopt for an unterminated quote or an empty command.
 std::optional<QStringList> parseDesktopExec(const QString& exec);
 

@@ -158,7 +158,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
   const common::Clock& clock = *d_.clock;
   const Json cancelled = {{"ok", false}, {"code", "cancelled"}, {"requestId", utf8(requestId)}};
 
-  // Model, routing and the spec the plan is made for.
+  // Model, routing and the model description the plan is made for.
   std::optional<TranslationModelSpec> spec = TranslationModelCatalog::specForModelId(state_.selectedModelId);
   if (!spec || spec->profile() != state_.profile) spec = TranslationModelCatalog::specForModelId(defaultTranslationModelId(state_.profile));
   const QString modelId = spec ? spec->modelId() : state_.selectedModelId;
