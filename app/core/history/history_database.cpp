@@ -161,13 +161,9 @@ constexpr const char* kRecordColumns =
     "effective_model_version, fallback_used, annotations_json, colors_json, module_state_json, "
     "content_revision, index_revision, semantic_status, lifecycle_state, created_at, updated_at";
 
-// A record without a current embedding of the semantic model (?1), as the index status counts it.
-constexpr const char* kUnindexedCondition =
-    "r.lifecycle_state = 'active' AND r.kind != 'color' AND r.semantic_status != 'skipped' "
-    "AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks c WHERE c.record_id = r.id AND c.model_id = ?1 "
-    "AND c.revision = r.content_revision) "
-    "AND NOT EXISTS (SELECT 1 FROM history_embeddings e WHERE e.record_id = r.id AND e.model_id = ?1 "
-    "AND e.revision = r.content_revision)";
+// A record the index status counts as unindexed when it has no current embedding of the semantic model.
+constexpr const char* kUnindexedCandidate =
+    "r.lifecycle_state = 'active' AND r.kind != 'color' AND r.semantic_status != 'skipped'";
 
 SqlValue text(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(); }
 SqlValue integer(const std::optional<std::int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); }
@@ -189,7 +185,7 @@ HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock
     : path_(path),
       clock_(clock),
       connection_(path),
-      tally_(connection_, kUnindexedCondition, {QString::fromLatin1(kHistorySemanticModelId)},
+      tally_(connection_, kUnindexedCandidate, QString::fromLatin1(kHistorySemanticModelId),
              [this](const SqliteStatement& row) -> std::optional<HistorySearchEntry> {
                try {
                  return HistorySearchEntry::of(historySearchFieldsFromRow(row));
@@ -754,8 +750,9 @@ void HistoryDatabase::markSemanticFailed(const QString& recordId, std::int64_t r
 std::int64_t HistoryDatabase::countUnindexed() {
   std::lock_guard lock(connection_.mutex());
   if (const auto known = tally_.countUnindexed()) return *known;
-  return counts_.count(std::string("SELECT COUNT(*) FROM history_records r WHERE ") + kUnindexedCondition,
-                       {QString::fromLatin1(kHistorySemanticModelId)});
+  std::string sql = "SELECT COUNT(*) FROM history_records r WHERE ";
+  sql += tally_.unindexedCondition();
+  return counts_.count(sql, {QString::fromLatin1(kHistorySemanticModelId)});
 }
 
 std::vector<HistoryLocation> HistoryDatabase::locations() {

@@ -107,13 +107,28 @@ bool processAlive(std::int64_t pid) {
 
 bool isTable(const char* table, const char* name) { return sqlite3_stricmp(table, name) == 0; }
 
+// Both embedding tables, old and new, hold record_id, model_id and revision.
+constexpr const char* kEmbeddingTables[] = {"history_embedding_chunks", "history_embeddings"};
+
+// The candidate and, per record, one index look-up in each embedding table: for the few rows a re-read
+// touches. A full read takes the embedded revisions in one pass instead.
+std::string withLookups(const std::string& candidate) {
+  std::string condition = candidate;
+  for (const char* table : kEmbeddingTables) {
+    condition += std::string(" AND NOT EXISTS (SELECT 1 FROM ") + table +
+                 " e WHERE e.record_id = r.id AND e.model_id = ?1 AND e.revision = r.content_revision)";
+  }
+  return condition;
+}
+
 }  // namespace
 
-HistoryRecordTally::HistoryRecordTally(SqliteConnection& connection, std::string unindexedCondition,
-                                       std::vector<SqlValue> unindexedParams, EntryReader entryReader)
+HistoryRecordTally::HistoryRecordTally(SqliteConnection& connection, const std::string& unindexedCandidate,
+                                       SqlValue modelId, EntryReader entryReader)
     : connection_(connection),
-      unindexedCondition_(std::move(unindexedCondition)),
-      unindexedParams_(std::move(unindexedParams)),
+      unindexedCandidate_("(" + unindexedCandidate + ")"),
+      unindexedCondition_(withLookups(unindexedCandidate_)),
+      unindexedParams_{std::move(modelId)},
       hookAvailable_(sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK") != 0),
       entryReader_(std::move(entryReader)) {
   if (hookAvailable_) sqlite3_preupdate_hook(connection_.handle(), &HistoryRecordTally::preupdate, this);
@@ -256,18 +271,20 @@ HistoryRecordTally::Stamp HistoryRecordTally::stamp() {
   return Stamp{data, read("PRAGMA schema_version")};
 }
 
-std::string HistoryRecordTally::factsSelect() const {
+std::string HistoryRecordTally::factsSelect(bool lookupsInSql) const {
   std::string kind = "CASE r.kind";
   for (HistoryRecordKind k : kKinds) {
     kind += " WHEN '" + nameOf(k).toStdString() + "' THEN " + std::to_string(static_cast<int>(k));
   }
   kind += " ELSE -1 END";
-  return "SELECT r.rowid, r.lifecycle_state = 'active', " + kind +
-         ", r.created_at, typeof(r.created_at) = 'integer', (" + unindexedCondition_ + ")" +
-         (keepEntries_ ? ", r.*" : "") + " FROM history_records r";
+  const std::string unindexed =
+      lookupsInSql ? "(" + unindexedCondition_ + ")" : unindexedCandidate_ + ", r.id, r.content_revision";
+  return "SELECT r.rowid, r.lifecycle_state = 'active', " + kind + ", r.created_at, typeof(r.created_at) = 'integer', " +
+         unindexed + (keepEntries_ ? ", r.*" : "") + " FROM history_records r";
 }
 
-HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& row) const {
+HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& row,
+                                                        const RecordRevisionSet* embedded) const {
   const auto flag = [&](int column) {
     const SqlValue v = row.value(column);
     return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) != 0;
@@ -279,6 +296,14 @@ HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& 
   fact.integerTime = flag(4);
   if (fact.integerTime) fact.createdAt = std::get<std::int64_t>(row.value(3));
   fact.unindexed = flag(5);
+  if (fact.unindexed && embedded) {
+    // Stored as anything but text and integer, the pair equals no key: the set holds only those.
+    const std::optional<QByteArrayView> id = row.textBytes(6);
+    const SqlValue revision = row.value(7);
+    fact.unindexed = !(id && std::holds_alternative<std::int64_t>(revision) &&
+                       embedded->contains(std::string_view(id->data(), static_cast<size_t>(id->size())),
+                                          std::get<std::int64_t>(revision)));
+  }
   if (keepEntries_) fact.entry = entryReader_(row);
   return fact;
 }
@@ -294,6 +319,24 @@ int HistoryRecordTally::recordIdColumn(const char* table) {
   return -1;
 }
 
+std::optional<RecordRevisionSet> HistoryRecordTally::embeddedRevisions() {
+  RecordRevisionSet embedded;
+  for (const char* table : kEmbeddingTables) {
+    auto stmt = connection_.prepare((std::string("SELECT record_id, revision FROM ") + table + " WHERE model_id = ?1").c_str());
+    stmt.bindAll(unindexedParams_);
+    while (stmt.step()) {
+      const int idType = stmt.columnType(0), revisionType = stmt.columnType(1);
+      if (idType == SQLITE_NULL || revisionType == SQLITE_NULL) continue;  // equal to nothing
+      // Other types compare by SQLite's rules across storage classes: left to its look-ups.
+      if (idType != SQLITE_TEXT || revisionType != SQLITE_INTEGER) return std::nullopt;
+      const QByteArrayView id = *stmt.textBytes(0);
+      embedded.insert(std::string_view(id.data(), static_cast<size_t>(id.size())),
+                      std::get<std::int64_t>(stmt.value(1)));
+    }
+  }
+  return embedded;
+}
+
 void HistoryRecordTally::readAll() {
   {
     const int chunks = recordIdColumn("history_embedding_chunks");
@@ -302,10 +345,11 @@ void HistoryRecordTally::readAll() {
     chunkRecordIdColumn_ = chunks;
     legacyRecordIdColumn_ = legacy;
   }
+  const std::optional<RecordRevisionSet> embedded = embeddedRevisions();
   std::vector<Fact> facts;
-  auto stmt = connection_.prepare((factsSelect() + " ORDER BY r.rowid").c_str());
-  stmt.bindAll(unindexedParams_);
-  while (stmt.step()) facts.push_back(factFromRow(stmt));
+  auto stmt = connection_.prepare((factsSelect(!embedded) + " ORDER BY r.rowid").c_str());
+  if (!embedded) stmt.bindAll(unindexedParams_);
+  while (stmt.step()) facts.push_back(factFromRow(stmt, embedded ? &*embedded : nullptr));
   facts_ = std::move(facts);
   changeSeq_ = logHighWater();
 }

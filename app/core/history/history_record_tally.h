@@ -10,6 +10,7 @@
 
 #include "app/core/history/history_enums.h"
 #include "app/core/history/history_search_entry.h"
+#include "app/core/history/record_revision_set.h"
 #include "app/core/history/sqlite_connection.h"
 
 struct sqlite3;
@@ -46,13 +47,18 @@ class HistoryRecordTally {
   // row that is not a readable record.
   using EntryReader = std::function<std::optional<HistorySearchEntry>(const SqliteStatement& row)>;
 
-  // `unindexedCondition` is the SQL condition over the alias r that makes a record count as
-  // unindexed; its parameters are numbered from ?1 and given in `unindexedParams`.
-  HistoryRecordTally(SqliteConnection& connection, std::string unindexedCondition,
-                     std::vector<SqlValue> unindexedParams, EntryReader entryReader = {});
+  // A record counts as unindexed when `unindexedCandidate`, an SQL condition over the alias r without
+  // parameters, holds and neither embedding table (history_embedding_chunks, the older
+  // history_embeddings) has a row of the model `modelId` for the record's id and content revision.
+  HistoryRecordTally(SqliteConnection& connection, const std::string& unindexedCandidate, SqlValue modelId,
+                     EntryReader entryReader = {});
   ~HistoryRecordTally();
   HistoryRecordTally(const HistoryRecordTally&) = delete;
   HistoryRecordTally& operator=(const HistoryRecordTally&) = delete;
+
+  // The same condition written out in SQL over r, the model as ?1: for the count SQL gives when the
+  // tally cannot.
+  const std::string& unindexedCondition() const { return unindexedCondition_; }
 
   // Creates the change log, its readers and its triggers where missing, drops the readers of ended
   // processes and the rows every reader has read; runs inside the caller's transaction.
@@ -104,8 +110,13 @@ class HistoryRecordTally {
 
   bool bringUpToDate();
   Stamp stamp();
-  std::string factsSelect() const;
-  Fact factFromRow(const SqliteStatement& row) const;
+  // With `lookupsInSql` false the unindexed column holds the candidate condition alone, and the record's
+  // id and content revision follow it for a look-up in the embedded revisions.
+  std::string factsSelect(bool lookupsInSql = true) const;
+  Fact factFromRow(const SqliteStatement& row, const RecordRevisionSet* embedded = nullptr) const;
+  // The (record id, revision) pairs that have an embedding of the model, read in one pass over each
+  // embedding table; none when a stored id or revision is of a type the look-up does not compare.
+  std::optional<RecordRevisionSet> embeddedRevisions();
   static bool passes(const Fact& fact, const Filter& filter);
   void readAll();
   // Adds every fact's entry to facts that are current; false when the rows do not match them.
@@ -120,6 +131,7 @@ class HistoryRecordTally {
   int recordIdColumn(const char* table);
 
   SqliteConnection& connection_;
+  const std::string unindexedCandidate_;
   const std::string unindexedCondition_;
   const std::vector<SqlValue> unindexedParams_;
   const bool hookAvailable_;

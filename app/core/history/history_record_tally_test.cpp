@@ -17,6 +17,8 @@ namespace {
 
 using testing::scalar;
 
+constexpr const char* kCandidate = "r.lifecycle_state = 'active' AND r.kind != 'color'";
+// The tally's meaning of unindexed, written out in SQL: the truth its counts are held against.
 constexpr const char* kUnindexed =
     "r.lifecycle_state = 'active' AND r.kind != 'color' AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks c "
     "WHERE c.record_id = r.id AND c.model_id = ?1 AND c.revision = r.content_revision) AND NOT EXISTS (SELECT 1 "
@@ -30,7 +32,7 @@ class HistoryRecordTallyTest : public ::testing::Test {
     HistoryDatabase(path).initialize();
     connection = std::make_unique<SqliteConnection>(path);
     connection->exec("PRAGMA foreign_keys=ON;");
-    tally = std::make_unique<HistoryRecordTally>(*connection, kUnindexed, std::vector<SqlValue>{QStringLiteral("m")});
+    tally = std::make_unique<HistoryRecordTally>(*connection, kCandidate, QStringLiteral("m"));
   }
 
   void insert(const char* id, const char* kind, std::int64_t createdAt) {
