@@ -186,13 +186,7 @@ HistoryDatabase::HistoryDatabase(const QString& path, const common::Clock& clock
       clock_(clock),
       connection_(path),
       tally_(connection_, kUnindexedCandidate, QString::fromLatin1(kHistorySemanticModelId),
-             [this](const SqliteStatement& row) -> std::optional<HistorySearchEntry> {
-               try {
-                 return HistorySearchEntry::of(historySearchFieldsFromRow(row));
-               } catch (const std::exception&) {
-                 return std::nullopt;  // the listing reports it when it reaches the row
-               }
-             }) {
+             true) {
   tally_.onEmbeddingsChanged([this](const std::set<std::string>* recordIds) { chunkCache_.forget(recordIds); });
 }
 

@@ -42,7 +42,7 @@ std::optional<HistoryAsset> assetFromJson(const Json& value, bool withPath) {
   return asset;
 }
 
-bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+bool blank(const std::optional<QString>& text) { return !text || QStringView(*text).trimmed().isEmpty(); }
 
 std::optional<std::uint32_t> hexArgb(const Json& value) {
   if (!value.is_string()) return std::nullopt;
@@ -164,20 +164,42 @@ std::optional<HistoryRecord> HistoryRecord::fromJson(const Json& value) {
 }
 
 QString HistoryRecord::searchableText() const {
-  QStringList parts;
-  const std::optional<QString> titleText = title;
-  for (const auto* field : {&titleText, &sourceApp, &sourceFileName, &note, &ocrText, &correctedOcrText, &sourceText,
-                            &correctedSourceText, &translatedText, &correctedTranslationText, &colorsJson}) {
-    if (!blank(*field)) parts << **field;
-  }
-  if (kind == HistoryRecordKind::color) {
-    QStringList hex;
-    for (std::uint32_t argb : colorArgbValues()) {
-      hex << QStringLiteral("%1").arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
+  const std::vector<std::uint32_t> colors = kind == HistoryRecordKind::color ? colorArgbValues() : std::vector<std::uint32_t>{};
+  return searchableTextOf({title, sourceApp, sourceFileName, note, ocrText, correctedOcrText, sourceText,
+                           correctedSourceText, translatedText, correctedTranslationText, colorsJson},
+                          kind == HistoryRecordKind::color ? &colors : nullptr);
+}
+
+QString searchableTextOf(const HistorySearchableFields& fields, const std::vector<std::uint32_t>* colors) {
+  QString hex;
+  if (colors) {
+    for (std::uint32_t argb : *colors) {
+      if (!hex.isEmpty()) hex += QLatin1Char(' ');
+      hex += QStringLiteral("%1").arg(argb & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
     }
-    if (!hex.isEmpty()) parts << hex.join(QLatin1Char(' '));
   }
-  return parts.join(QLatin1Char(' '));
+  std::array<const QString*, kSearchableFieldCount + 1> parts{};
+  size_t count = 0;
+  qsizetype length = 0;
+  for (const auto& field : fields) {
+    if (blank(field)) continue;
+    parts[count++] = &*field;
+    length += field->size() + 1;
+  }
+  if (!hex.isEmpty()) {
+    parts[count++] = &hex;
+    length += hex.size() + 1;
+  }
+  if (count == 0) return {};
+  if (count == 1) return *parts[0];  // shared, not copied
+  // Sized once: the join of many records' texts should not grow each one step by step.
+  QString text;
+  text.reserve(length);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += QLatin1Char(' ');
+    text += *parts[i];
+  }
+  return text;
 }
 
 std::optional<std::uint32_t> colorArgbOf(const Json& element) {
@@ -206,7 +228,9 @@ std::optional<std::uint32_t> colorArgbOf(const Json& element) {
   return hex == element.end() ? std::nullopt : hexArgb(*hex);
 }
 
-std::vector<std::uint32_t> HistoryRecord::colorArgbValues() const {
+std::vector<std::uint32_t> HistoryRecord::colorArgbValues() const { return colorArgbValuesOf(colorsJson); }
+
+std::vector<std::uint32_t> colorArgbValuesOf(const std::optional<QString>& colorsJson) {
   if (!colorsJson || colorsJson->isEmpty()) return {};
   const auto parsed = common::parseJson(colorsJson->toStdString());
   if (!parsed || !parsed->is_array()) return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -86,5 +87,16 @@ struct HistoryRecord {
 
 // The record's colour list parser, for one element of the colours JSON list.
 std::optional<std::uint32_t> colorArgbOf(const common::Json& element);
+// ARGB colours read from a colours JSON list; malformed input gives an empty list.
+std::vector<std::uint32_t> colorArgbValuesOf(const std::optional<QString>& colorsJson);
+
+// The searchable fields of a record in the order they join its searchable text.
+inline constexpr size_t kSearchableFieldCount = 11;
+using HistorySearchableFields = std::array<std::optional<QString>, kSearchableFieldCount>;
+// The text indexed for keyword search from those fields (title, source app, source file name, note,
+// OCR text and its correction, source text and its correction, translation and its correction, colours
+// JSON) and, for a colour record, its colours: the non-blank fields and the colours' RGB codes, joined
+// by spaces.
+QString searchableTextOf(const HistorySearchableFields& fields, const std::vector<std::uint32_t>* colors);
 
 }  // namespace app

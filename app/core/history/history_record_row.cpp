@@ -29,34 +29,51 @@ static_assert(std::size(kColumnNames) == cUpdatedAt + 1);
 // Positions resolved once per statement; a column the statement lacks reads as NULL.
 class RowReader {
  public:
-  RowReader(const SqliteStatement& row, bool searchOnly)
-      : row_(row), at_(row.columnIndexes(kColumnNames)), searchOnly_(searchOnly) {}
+  explicit RowReader(const SqliteStatement& row) : row_(row), at_(row.columnIndexes(kColumnNames)) {}
 
   SqlValue value(Column c) const { return row_.value(at_[c]); }
   std::optional<QString> text(Column c) const { return optionalText(value(c), kColumnNames[c]); }
   QString required(Column c) const { return requiredText(value(c), kColumnNames[c]); }
   std::optional<std::int64_t> integer(Column c) const { return optionalInt(value(c), kColumnNames[c]); }
 
-  // A text no search reads: decoded for a whole record; for a search entry only its type is checked.
-  std::optional<QString> unsearched(Column c) const {
-    if (!searchOnly_) return text(c);
-    const int type = at_[c] < 0 ? SQLITE_NULL : row_.columnType(at_[c]);
-    if (type != SQLITE_TEXT && type != SQLITE_NULL)
-      throw std::runtime_error(std::string("column ") + kColumnNames[c] + " is not text");
-    return std::nullopt;
-  }
-
  private:
   const SqliteStatement& row_;
   const std::vector<int>& at_;
-  const bool searchOnly_;
 };
 
-HistoryRecord readRecord(const SqliteStatement& row, bool searchOnly) {
-  const RowReader in(row, searchOnly);
+// The searchable fields in the order they join the searchable text.
+constexpr Column kSearchable[kSearchableFieldCount] = {
+    cTitle, cSourceApp, cSourceFileName, cNote, cOcrText, cCorrectedOcrText, cSourceText, cCorrectedSourceText,
+    cTranslatedText, cCorrectedTranslationText, cColorsJson,
+};
+
+bool isInteger(Column c) {
+  switch (c) {
+    case cWidth: case cHeight: case cByteSize: case cFallbackUsed: case cContentRevision: case cIndexRevision:
+    case cCreatedAt: case cUpdatedAt: return true;
+    default: return false;
+  }
+}
+
+bool isRequired(Column c) { return c == cId || c == cKind || c == cTitle; }
+
+// Where a column the entry uses goes; none for a column whose type alone is checked.
+std::optional<QString>* keptText(Column c, std::optional<QString>& id, std::optional<QString>& kind,
+                                 HistorySearchableFields& fields) {
+  if (c == cId) return &id;
+  if (c == cKind) return &kind;
+  for (size_t i = 0; i < kSearchableFieldCount; ++i)
+    if (kSearchable[i] == c) return &fields[i];
+  return nullptr;
+}
+
+}  // namespace
+
+HistoryRecord historyRecordFromRow(const SqliteStatement& row) {
+  const RowReader in(row);
   HistoryRecord r;
   r.id = in.required(cId);
-  r.parentRecordId = in.unsearched(cParentRecordId);
+  r.parentRecordId = in.text(cParentRecordId);
   const QString kindName = in.required(cKind);
   const auto kind = recordKindNamed(kindName);
   if (!kind) throw HistoryStateError(QStringLiteral("Unknown history record kind in database: ") + kindName);
@@ -68,34 +85,66 @@ HistoryRecord readRecord(const SqliteStatement& row, bool searchOnly) {
   r.width = in.integer(cWidth);
   r.height = in.integer(cHeight);
   r.byteSize = in.integer(cByteSize).value_or(0);
-  r.ocrStatus = in.unsearched(cOcrStatus).value_or(QStringLiteral("none"));
+  r.ocrStatus = in.text(cOcrStatus).value_or(QStringLiteral("none"));
   r.ocrText = in.text(cOcrText);
   r.correctedOcrText = in.text(cCorrectedOcrText);
   r.sourceText = in.text(cSourceText);
   r.correctedSourceText = in.text(cCorrectedSourceText);
   r.translatedText = in.text(cTranslatedText);
   r.correctedTranslationText = in.text(cCorrectedTranslationText);
-  r.sourceLanguage = in.unsearched(cSourceLanguage);
-  r.targetLanguage = in.unsearched(cTargetLanguage);
-  r.effectiveModelId = in.unsearched(cEffectiveModelId);
-  r.effectiveModelVersion = in.unsearched(cEffectiveModelVersion);
+  r.sourceLanguage = in.text(cSourceLanguage);
+  r.targetLanguage = in.text(cTargetLanguage);
+  r.effectiveModelId = in.text(cEffectiveModelId);
+  r.effectiveModelVersion = in.text(cEffectiveModelVersion);
   r.fallbackUsed = in.integer(cFallbackUsed).value_or(0) != 0;
-  r.annotationsJson = in.unsearched(cAnnotationsJson);
+  r.annotationsJson = in.text(cAnnotationsJson);
   r.colorsJson = in.text(cColorsJson);
-  r.moduleStateJson = in.unsearched(cModuleStateJson);
+  r.moduleStateJson = in.text(cModuleStateJson);
   r.contentRevision = in.integer(cContentRevision).value_or(1);
   r.indexRevision = in.integer(cIndexRevision).value_or(0);
-  r.semanticStatus = in.unsearched(cSemanticStatus).value_or(QStringLiteral("pending"));
-  r.lifecycleState = in.unsearched(cLifecycleState).value_or(QStringLiteral("active"));
+  r.semanticStatus = in.text(cSemanticStatus).value_or(QStringLiteral("pending"));
+  r.lifecycleState = in.text(cLifecycleState).value_or(QStringLiteral("active"));
   r.createdAt = in.integer(cCreatedAt).value_or(0);
   r.updatedAt = in.integer(cUpdatedAt).value_or(0);
   return r;
 }
 
-}  // namespace
+const std::string& historyRowColumns() {
+  static const std::string list = [] {
+    std::string columns;
+    for (const char* name : kColumnNames) columns += std::string(columns.empty() ? "r." : ", r.") + name;
+    return columns;
+  }();
+  return list;
+}
 
-HistoryRecord historyRecordFromRow(const SqliteStatement& row) { return readRecord(row, false); }
-
-HistoryRecord historySearchFieldsFromRow(const SqliteStatement& row) { return readRecord(row, true); }
+// Checks every column's stored type as historyRecordFromRow would, and decodes only what the entry uses.
+std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatement& row, int first) {
+  std::optional<QString> id, kindName;
+  HistorySearchableFields fields;
+  std::optional<std::int64_t> createdAt, contentRevision;
+  for (int c = 0; c <= cUpdatedAt; ++c) {
+    const Column column = static_cast<Column>(c);
+    const int at = first + c;
+    const int type = row.columnType(at);
+    if (isInteger(column)) {
+      if (type != SQLITE_INTEGER && type != SQLITE_NULL) return std::nullopt;
+      if (type == SQLITE_NULL || (column != cCreatedAt && column != cContentRevision)) continue;
+      (column == cCreatedAt ? createdAt : contentRevision) = std::get<std::int64_t>(row.value(at));
+      continue;
+    }
+    if (type == SQLITE_NULL && isRequired(column)) return std::nullopt;
+    if (type != SQLITE_TEXT && type != SQLITE_NULL) return std::nullopt;
+    std::optional<QString>* kept = keptText(column, id, kindName, fields);
+    if (kept && type == SQLITE_TEXT) *kept = std::get<QString>(row.value(at));
+  }
+  const std::optional<HistoryRecordKind> kind = recordKindNamed(*kindName);
+  if (!kind) return std::nullopt;
+  std::vector<std::uint32_t> colors;
+  if (*kind == HistoryRecordKind::color) colors = colorArgbValuesOf(fields[kSearchableFieldCount - 1]);
+  QString searchable = searchableTextOf(fields, *kind == HistoryRecordKind::color ? &colors : nullptr);
+  return HistorySearchEntry::of(std::move(*id), createdAt.value_or(0), contentRevision.value_or(1), *kind,
+                                std::move(searchable), std::move(colors));
+}
 
 }  // namespace app

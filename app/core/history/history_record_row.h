@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "app/core/history/history_record.h"
+#include "app/core/history/history_search_entry.h"
 #include "app/core/history/sqlite_connection.h"
 
 namespace app {
@@ -9,9 +13,11 @@ namespace app {
 // readable record (a value of the wrong stored type, a missing id, kind or title, an unknown kind).
 HistoryRecord historyRecordFromRow(const SqliteStatement& row);
 
-// The same row read for what a search entry needs: identity, kind, times, revision and the
-// searchable texts. The other text columns are not decoded but are checked for their stored type,
-// so that exactly the rows historyRecordFromRow refuses are refused.
-HistoryRecord historySearchFieldsFromRow(const SqliteStatement& row);
+// Every column of history_records over the alias r, in the order historySearchEntryFromRow reads them.
+const std::string& historyRowColumns();
+// The search entry of the row whose historyRowColumns() begin at column `first`: the one
+// HistorySearchEntry::of(historyRecordFromRow(row)) gives, without decoding what the entry does not
+// use; none for a row that historyRecordFromRow refuses. Safe on any thread that owns the statement.
+std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatement& row, int first);
 
 }  // namespace app

@@ -8,10 +8,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <exception>
+#include <iterator>
+#include <numeric>
 #include <cerrno>
 #include <limits>
 
+#include "app/core/history/history_record_row.h"
 #include "common/log.h"
 
 namespace app {
@@ -24,6 +31,11 @@ constexpr HistoryRecordKind kKinds[] = {HistoryRecordKind::capture, HistoryRecor
 constexpr size_t kMaxTouched = 2000;
 // Values per re-read statement.
 constexpr size_t kBatch = 400;
+// Where a facts row's historyRowColumns() begin, after the facts' own.
+constexpr int kEntryColumn = 8;
+// Rowids each reader of a full read takes at least: below two readers' worth, one connection reads all.
+constexpr std::uint64_t kRowsPerReader = 8192;
+constexpr std::uint64_t kMaxRangedSpan = std::uint64_t{1} << 40;
 
 // Rows the change log keeps at most, whoever writes (older builds too: the cap is a trigger in the file).
 // Above kMaxTouched, so a reader that could still use a row never loses it to the cap.
@@ -124,13 +136,13 @@ std::string withLookups(const std::string& candidate) {
 }  // namespace
 
 HistoryRecordTally::HistoryRecordTally(SqliteConnection& connection, const std::string& unindexedCandidate,
-                                       SqlValue modelId, EntryReader entryReader)
+                                       SqlValue modelId, bool withEntries)
     : connection_(connection),
       unindexedCandidate_("(" + unindexedCandidate + ")"),
       unindexedCondition_(withLookups(unindexedCandidate_)),
       unindexedParams_{std::move(modelId)},
       hookAvailable_(sqlite3_compileoption_used("ENABLE_PREUPDATE_HOOK") != 0),
-      entryReader_(std::move(entryReader)) {
+      withEntries_(withEntries) {
   if (hookAvailable_) sqlite3_preupdate_hook(connection_.handle(), &HistoryRecordTally::preupdate, this);
 }
 
@@ -277,10 +289,10 @@ std::string HistoryRecordTally::factsSelect(bool lookupsInSql) const {
     kind += " WHEN '" + nameOf(k).toStdString() + "' THEN " + std::to_string(static_cast<int>(k));
   }
   kind += " ELSE -1 END";
-  const std::string unindexed =
-      lookupsInSql ? "(" + unindexedCondition_ + ")" : unindexedCandidate_ + ", r.id, r.content_revision";
+  const std::string unindexed = lookupsInSql ? "(" + unindexedCondition_ + ")" : unindexedCandidate_;
   return "SELECT r.rowid, r.lifecycle_state = 'active', " + kind + ", r.created_at, typeof(r.created_at) = 'integer', " +
-         unindexed + (keepEntries_ ? ", r.*" : "") + " FROM history_records r";
+         unindexed + ", r.id, r.content_revision" + (keepEntries_ ? ", " + historyRowColumns() : "") +
+         " FROM history_records r";
 }
 
 HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& row,
@@ -304,8 +316,69 @@ HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& 
                        embedded->contains(std::string_view(id->data(), static_cast<size_t>(id->size())),
                                           std::get<std::int64_t>(revision)));
   }
-  if (keepEntries_) fact.entry = entryReader_(row);
   return fact;
+}
+
+HistoryRecordTally::Fact HistoryRecordTally::factWithEntry(const SqliteStatement& row,
+                                                          const RecordRevisionSet* embedded) const {
+  Fact fact = factFromRow(row, embedded);
+  if (keepEntries_) fact.entry = historySearchEntryFromRow(row, kEntryColumn);
+  return fact;
+}
+
+std::vector<HistoryRecordTally::Fact> HistoryRecordTally::readRanges(const std::string& select,
+                                                                     const RangeReader& read) {
+  const std::string ranged = select + " WHERE r.rowid BETWEEN ?2 AND ?3 ORDER BY r.rowid";
+  const auto readRange = [&](SqliteConnection& connection, std::int64_t first, std::int64_t last) {
+    auto rows = connection.prepare(ranged.c_str());
+    std::vector<SqlValue> params = unindexedParams_;
+    params.insert(params.end(), {first, last});
+    rows.bindAll(params);
+    std::vector<Fact> part;
+    read(rows, part);
+    return part;
+  };
+  std::int64_t low = 0, high = -1;
+  {
+    auto bounds = connection_.prepare("SELECT min(rowid), max(rowid) FROM history_records");
+    if (bounds.step() && bounds.columnType(0) == SQLITE_INTEGER) {
+      low = std::get<std::int64_t>(bounds.value(0));
+      high = std::get<std::int64_t>(bounds.value(1));
+    }
+  }
+  const char* file = sqlite3_db_filename(connection_.handle(), "main");
+  if (high < low) return {};
+  const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+  const size_t threads = static_cast<size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+  const size_t parts = std::clamp<std::uint64_t>(span / kRowsPerReader, 1, threads);
+  // Rowids far apart (span 0 is all of them) say nothing of where the rows lie: one reader.
+  if (parts == 1 || span == 0 || span > kMaxRangedSpan || !file || !*file) return readRange(connection_, low, high);
+
+  const QString path = QString::fromUtf8(file);
+  std::vector<std::vector<Fact>> ranges(parts);
+  std::vector<std::exception_ptr> failed(parts);
+  std::vector<size_t> indexes(parts);
+  std::iota(indexes.begin(), indexes.end(), size_t{0});
+  QtConcurrent::blockingMap(indexes, [&](size_t k) {
+    const std::int64_t first = low + static_cast<std::int64_t>(span * k / parts);
+    const std::int64_t last = low + static_cast<std::int64_t>(span * (k + 1) / parts) - 1;
+    try {
+      // Without a mapping of the file: each reader reads its pages once, and copying them costs less
+      // than mapping them anew for every reader.
+      SqliteConnection reader(path, SqliteConnection::Access::readOnly);
+      ranges[k] = readRange(reader, first, last);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  });
+  // A reader that could not open or read the file: this connection reads it alone, and its error,
+  // if it has one, is the one reported.
+  if (std::any_of(failed.begin(), failed.end(), [](const std::exception_ptr& e) { return e != nullptr; }))
+    return readRange(connection_, low, high);
+  std::vector<Fact> facts;
+  facts.reserve(std::accumulate(ranges.begin(), ranges.end(), size_t{0}, [](size_t n, const auto& p) { return n + p.size(); }));
+  for (auto& part : ranges) std::move(part.begin(), part.end(), std::back_inserter(facts));
+  return facts;
 }
 
 int HistoryRecordTally::recordIdColumn(const char* table) {
@@ -346,10 +419,9 @@ void HistoryRecordTally::readAll() {
     legacyRecordIdColumn_ = legacy;
   }
   const std::optional<RecordRevisionSet> embedded = embeddedRevisions();
-  std::vector<Fact> facts;
-  auto stmt = connection_.prepare((factsSelect(!embedded) + " ORDER BY r.rowid").c_str());
-  if (!embedded) stmt.bindAll(unindexedParams_);
-  while (stmt.step()) facts.push_back(factFromRow(stmt, embedded ? &*embedded : nullptr));
+  std::vector<Fact> facts = readRanges(factsSelect(!embedded), [&](SqliteStatement& rows, std::vector<Fact>& into) {
+    while (rows.step()) into.push_back(factWithEntry(rows, embedded ? &*embedded : nullptr));
+  });
   facts_ = std::move(facts);
   changeSeq_ = logHighWater();
 }
@@ -370,7 +442,7 @@ void HistoryRecordTally::reread(const Touched& touched) {
       auto stmt = connection_.prepare((factsSelect() + " WHERE r." + column + " IN (" + list + ")").c_str());
       stmt.bindAll(params);
       while (stmt.step()) {
-        const Fact fact = factFromRow(stmt);
+        const Fact fact = factWithEntry(stmt);
         gone.erase(fact.rowid);
         const auto at = std::lower_bound(facts.begin(), facts.end(), fact.rowid,
                                          [](const Fact& f, std::int64_t rowid) { return f.rowid < rowid; });
@@ -439,7 +511,7 @@ std::optional<std::int64_t> HistoryRecordTally::countActive(const Filter& filter
 }
 
 std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries(const Filter& filter) {
-  if (!entryReader_) return std::nullopt;
+  if (!withEntries_) return std::nullopt;
   if (!keepEntries_) {
     const bool hadFacts = facts_.has_value();
     keepEntries_ = true;
@@ -463,14 +535,22 @@ std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries
 bool HistoryRecordTally::attachEntries() {
   const Stamp before = stamp();
   if (before != stamp_) return false;
-  auto stmt = connection_.prepare("SELECT r.rowid, r.* FROM history_records r ORDER BY r.rowid");
-  auto fact = facts_->begin();
-  while (stmt.step()) {
-    if (fact == facts_->end() || fact->rowid != std::get<std::int64_t>(stmt.value(0))) return false;
-    fact->entry = entryReader_(stmt);
-    ++fact;
+  const std::vector<Fact> read = readRanges(
+      "SELECT r.rowid, " + historyRowColumns() + " FROM history_records r", [](SqliteStatement& rows, std::vector<Fact>& into) {
+        while (rows.step()) {
+          Fact fact;
+          fact.rowid = std::get<std::int64_t>(rows.value(0));
+          fact.entry = historySearchEntryFromRow(rows, 1);
+          into.push_back(std::move(fact));
+        }
+      });
+  std::vector<Fact>& facts = *facts_;
+  if (read.size() != facts.size()) return false;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    if (facts[i].rowid != read[i].rowid) return false;
+    facts[i].entry = std::move(read[i].entry);
   }
-  return fact == facts_->end() && stamp() == before;
+  return stamp() == before;
 }
 
 std::optional<std::int64_t> HistoryRecordTally::countUnindexed() {

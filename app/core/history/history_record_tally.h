@@ -43,15 +43,12 @@ class HistoryRecordTally {
     std::optional<HistoryRecordKind> kind;
   };
 
-  // Makes a record's search entry from a row that holds every column of history_records; none for a
-  // row that is not a readable record.
-  using EntryReader = std::function<std::optional<HistorySearchEntry>(const SqliteStatement& row)>;
-
   // A record counts as unindexed when `unindexedCandidate`, an SQL condition over the alias r without
   // parameters, holds and neither embedding table (history_embedding_chunks, the older
   // history_embeddings) has a row of the model `modelId` for the record's id and content revision.
+  // `withEntries`: the facts can also carry each record's search entry (activeEntries).
   HistoryRecordTally(SqliteConnection& connection, const std::string& unindexedCandidate, SqlValue modelId,
-                     EntryReader entryReader = {});
+                     bool withEntries = false);
   ~HistoryRecordTally();
   HistoryRecordTally(const HistoryRecordTally&) = delete;
   HistoryRecordTally& operator=(const HistoryRecordTally&) = delete;
@@ -110,10 +107,19 @@ class HistoryRecordTally {
 
   bool bringUpToDate();
   Stamp stamp();
-  // With `lookupsInSql` false the unindexed column holds the candidate condition alone, and the record's
-  // id and content revision follow it for a look-up in the embedded revisions.
+  // With `lookupsInSql` false the unindexed column holds the candidate condition alone, for a look-up of
+  // the record's id and content revision, which follow it, in the embedded revisions. While entries are
+  // kept, historyRowColumns() come last, from kEntryColumn on.
   std::string factsSelect(bool lookupsInSql = true) const;
   Fact factFromRow(const SqliteStatement& row, const RecordRevisionSet* embedded = nullptr) const;
+  // The fact of a row with, while entries are kept, its entry.
+  Fact factWithEntry(const SqliteStatement& row, const RecordRevisionSet* embedded = nullptr) const;
+  // Reads `select` (a statement over history_records r, ?1 the model, without WHERE or ORDER BY) in rowid
+  // order: for a large table in rowid ranges side by side, each on the thread pool with a read-only
+  // connection of its own (WAL lets readers of one file run together). `read` steps through one
+  // range's rows and may run on any thread.
+  using RangeReader = std::function<void(SqliteStatement& rows, std::vector<Fact>& into)>;
+  std::vector<Fact> readRanges(const std::string& select, const RangeReader& read);
   // The (record id, revision) pairs that have an embedding of the model, read in one pass over each
   // embedding table; none when a stored id or revision is of a type the look-up does not compare.
   std::optional<RecordRevisionSet> embeddedRevisions();
@@ -135,7 +141,7 @@ class HistoryRecordTally {
   const std::string unindexedCondition_;
   const std::vector<SqlValue> unindexedParams_;
   const bool hookAvailable_;
-  const EntryReader entryReader_;
+  const bool withEntries_;
   EmbeddingsChanged embeddingsChanged_;
   bool keepEntries_ = false;
 

@@ -9,6 +9,7 @@
 
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
+#include "app/core/history/history_record_row.h"
 #include "app/core/history/history_record_tally.h"
 #include "app/core/history/history_test_support.h"
 
@@ -134,6 +135,25 @@ TEST_F(HistoryRecordTallyTest, FollowsEveryKindOfChange) {
     change();
     expectTrueCounts();
   }
+}
+
+// Embedding rows whose id or revision is stored as another type than text and integer compare by
+// SQLite's rules: a full read then leaves the look-ups to SQL.
+TEST_F(HistoryRecordTallyTest, EmbeddingsOfOtherStoredTypesCountAsSqlCountsThem) {
+  insert("a", "capture", 100);
+  insert("b", "capture", 200);
+  insert("c", "ocr", 300);
+  chunk("a", 1);
+  connection->exec("PRAGMA foreign_keys=OFF;");  // a blob id names no record
+  connection->exec("INSERT INTO history_embedding_chunks VALUES (x'62', 'm', 1, 0, 1, x'0000803f')");
+  connection->exec("PRAGMA foreign_keys=ON;");
+  connection->exec("INSERT INTO history_embedding_chunks VALUES ('c', 'm', 'one', 0, 1, x'0000803f')");
+  // Equal as reals on both sides: indexed.
+  insert("d", "ocr", 400);
+  connection->exec("UPDATE history_records SET content_revision = 2.5 WHERE id = 'd'");
+  connection->exec("INSERT INTO history_embedding_chunks VALUES ('d', 'm', 2.5, 0, 1, x'0000803f')");
+  expectTrueCounts();
+  EXPECT_EQ(tally->countUnindexed(), 2);
 }
 
 TEST_F(HistoryRecordTallyTest, TimesThatAreNotIntegersGoBackToSql) {
@@ -371,6 +391,66 @@ TEST(HistoryDatabaseCounts, EntriesAfterAListingEqualAFreshRead) {
   SqliteConnection other(path);
   other.run("UPDATE history_records SET ocr_text = 'Changed elsewhere' WHERE id = 'r1'");
   expectSameAsFreshOpen(second, path);
+}
+
+// Rowids spread wide enough for a full read to run several readers side by side, each over its own
+// range: straight after open and after a listing, the entries and the unindexed count must be those
+// the rows give one by one.
+TEST(HistoryDatabaseCounts, RowsReadInRangesEqualTheRowsOneByOne) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.db");
+  {
+    HistoryDatabase writer(path);
+    writer.initialize();
+    const QString model = QString::fromLatin1(kHistorySemanticModelId);
+    for (int i = 0; i < 40; ++i) {
+      const QString id = QStringLiteral("w%1").arg(i);
+      writer.connection().run(
+          "INSERT INTO history_records (rowid, id, kind, title, ocr_text, colors_json, content_revision, "
+          "lifecycle_state, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 2, ?, ?, ?)",
+          {std::int64_t{i} * 3001 + 1, id, QString::fromLatin1(i % 4 ? "ocr" : "color"), QStringLiteral("Title %1").arg(i),
+           QStringLiteral("Text %1").arg(i), QStringLiteral("[\"#0011%1\"]").arg(i % 10, 2, 10, QLatin1Char('0')),
+           QString::fromLatin1(i % 7 ? "active" : "deleting"), std::int64_t{10} * (i + 1), std::int64_t{10} * (i + 1)});
+      // Current embeddings, stale ones and none.
+      if (i % 3 != 2) {
+        writer.connection().run(
+            "INSERT INTO history_embedding_chunks (record_id, model_id, revision, chunk_index, dimensions, vector) "
+            "VALUES (?, ?, ?, 0, 1, x'0000803f')",
+            {id, model, std::int64_t{i % 3 ? 2 : 1}});
+      }
+    }
+  }
+  std::vector<HistorySearchEntry> truth;
+  std::int64_t unindexed = 0;
+  {
+    HistoryDatabase reader(path);
+    reader.initialize();
+    std::lock_guard lock(reader.connection().mutex());
+    auto rows = reader.connection().prepare("SELECT * FROM history_records WHERE lifecycle_state = 'active' ORDER BY rowid");
+    while (rows.step()) truth.push_back(HistorySearchEntry::of(historyRecordFromRow(rows)));
+    unindexed = scalar(path, "SELECT COUNT(*) FROM history_records r WHERE r.lifecycle_state = 'active' AND "
+                             "r.kind != 'color' AND NOT EXISTS (SELECT 1 FROM history_embedding_chunks c WHERE "
+                             "c.record_id = r.id AND c.revision = r.content_revision)");
+  }
+  ASSERT_GT(unindexed, 0);
+  for (const bool listingFirst : {false, true}) {
+    SCOPED_TRACE(listingFirst ? "after a listing" : "straight after open");
+    HistoryDatabase db(path);
+    db.initialize();
+    if (listingFirst) EXPECT_EQ(db.query(HistoryQuery{}).count, static_cast<std::int64_t>(truth.size()));
+    HistoryQuery smart;
+    smart.text = QStringLiteral("text");
+    const auto entries = db.smartCandidates(smart);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), truth.size());
+    for (size_t i = 0; i < truth.size(); ++i) {
+      EXPECT_EQ((*entries)[i].id, truth[i].id);
+      EXPECT_EQ((*entries)[i].text, truth[i].text);
+      EXPECT_EQ((*entries)[i].colors, truth[i].colors);
+      EXPECT_EQ((*entries)[i].scorable, truth[i].scorable);
+    }
+    EXPECT_EQ(db.countUnindexed(), unindexed);
+  }
 }
 
 // Random writes by another process (the sqlite3 program, which knows nothing of the change log, as an

@@ -60,6 +60,14 @@ TEST(HistoryRecordDerived, ColoursSearchableTextAndSummary) {
   t.kind = HistoryRecordKind::translation;
   t.targetLanguage = "en";
   EXPECT_EQ(t.summary(), QStringLiteral("原文 → en"));
+  // Blank fields are left out, the others joined as stored.
+  t.title = "  ";
+  EXPECT_EQ(t.searchableText(), QString());
+  t.note = " padded ";
+  EXPECT_EQ(t.searchableText(), " padded ");
+  t.ocrText = "\t";
+  t.translatedText = "译文";
+  EXPECT_EQ(t.searchableText(), " padded  译文");
 }
 
 TEST(HistoryQueryJson, ReadingRules) {

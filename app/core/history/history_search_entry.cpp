@@ -5,14 +5,19 @@
 namespace app {
 
 HistorySearchEntry HistorySearchEntry::of(const HistoryRecord& record) {
+  return of(record.id, record.createdAt, record.contentRevision, record.kind, record.searchableText(),
+            record.kind == HistoryRecordKind::color ? record.colorArgbValues() : std::vector<std::uint32_t>{});
+}
+
+HistorySearchEntry HistorySearchEntry::of(QString id, std::int64_t createdAt, std::int64_t contentRevision,
+                                          HistoryRecordKind kind, QString searchable, std::vector<std::uint32_t> colors) {
   HistorySearchEntry entry;
-  entry.id = record.id;
-  entry.createdAt = record.createdAt;
-  entry.contentRevision = record.contentRevision;
-  const QString searchable = record.searchableText();
-  entry.scorable = record.kind != HistoryRecordKind::color && !searchable.trimmed().isEmpty();
-  entry.text = searchable.toLower();
-  if (record.kind == HistoryRecordKind::color) entry.colors = record.colorArgbValues();
+  entry.id = std::move(id);
+  entry.createdAt = createdAt;
+  entry.contentRevision = contentRevision;
+  entry.scorable = kind != HistoryRecordKind::color && !QStringView(searchable).trimmed().isEmpty();
+  entry.text = std::move(searchable).toLower();
+  entry.colors = std::move(colors);
   return entry;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "app/core/history/history_enums.h"
+
 namespace app {
 
 struct HistoryRecord;
@@ -20,6 +22,10 @@ struct HistorySearchEntry {
   std::vector<std::uint32_t> colors;  // ARGB values of a colour record; empty for other kinds
 
   static HistorySearchEntry of(const HistoryRecord& record);
+  // The same from a record's parts: its searchable text (as HistoryRecord::searchableText gives it),
+  // and its colours for a colour record.
+  static HistorySearchEntry of(QString id, std::int64_t createdAt, std::int64_t contentRevision, HistoryRecordKind kind,
+                               QString searchable, std::vector<std::uint32_t> colors);
 };
 
 }  // namespace app

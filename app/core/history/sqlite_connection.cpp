@@ -8,16 +8,19 @@ namespace app {
 
 SqliteError::SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
 
-SqliteConnection::SqliteConnection(const QString& path) {
+SqliteConnection::SqliteConnection(const QString& path, Access access) {
+  const bool writable = access == Access::readWrite;
   // SQLite would create the file (and its WAL and shared-memory files after it) 0644.
-  if (!path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"))) {
+  if (writable && !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"))) {
     common::createPrivateFileIfMissing(path);
   }
   const QByteArray utf8 = path.toUtf8();
   // No per-call locking inside SQLite: mutex_ already keeps every use of the connection to one thread
   // at a time (see the class comment), and SQLite's lock was taken for each column read.
   const int rc = sqlite3_open_v2(utf8.constData(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                                     SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);

@@ -43,7 +43,8 @@ class SqliteStatement;
 // not interleave.
 class SqliteConnection {
  public:
-  explicit SqliteConnection(const QString& path);
+  enum class Access { readWrite, readOnly };
+  explicit SqliteConnection(const QString& path, Access access = Access::readWrite);
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;

@@ -123,22 +123,41 @@ TEST(HistoryRecordRow, SearchFieldsGiveTheEntryOfTheWholeRecord) {
   color.colorsJson = QStringLiteral("[\"#FF8800\", {\"argb\": 4278190335}]");
   db.insert(color);
   db.insert(testing::sampleRecord(QStringLiteral("bare"), 3000));
-  db.connection().run("INSERT INTO history_records (id, kind, title, annotations_json, created_at, updated_at) "
-                      "VALUES ('blob', 'capture', 't', x'00ff', 4, 4)");
+  HistoryRecord blank = testing::sampleRecord(QStringLiteral("blank"), 3500);
+  blank.title = QStringLiteral(" ");
+  blank.ocrText = QStringLiteral("\n");
+  db.insert(blank);
+  // Rows of stored types no record has: refused by both readers.
+  for (const char* refused : {
+           "INSERT INTO history_records (id, kind, title, annotations_json, created_at, updated_at) "
+           "VALUES ('blob', 'capture', 't', x'00ff', 4, 4)",
+           "INSERT INTO history_records (id, kind, title, width, created_at, updated_at) "
+           "VALUES ('wide', 'capture', 't', 'wide', 5, 5)",
+           "INSERT INTO history_records (id, kind, title, created_at, updated_at) VALUES ('real', 'ocr', 't', 6.5, 6)",
+           "INSERT INTO history_records (id, kind, title, content_revision, created_at, updated_at) "
+           "VALUES ('number', 'ocr', 't', 2.5, 7, 7)",
+       }) {
+    db.connection().exec(refused);
+  }
 
   std::lock_guard lock(db.connection().mutex());
-  auto rows = db.connection().prepare("SELECT * FROM history_records ORDER BY created_at");
-  int read = 0;
+  auto rows = db.connection().prepare(
+      ("SELECT " + historyRowColumns() + ", r.* FROM history_records r ORDER BY created_at").c_str());
+  int read = 0, refused = 0;
   while (rows.step()) {
     const QString id = std::get<QString>(rows.value("id"));
     ++read;
-    if (id == QStringLiteral("blob")) {
-      EXPECT_THROW(historyRecordFromRow(rows), std::runtime_error);
-      EXPECT_THROW(historySearchFieldsFromRow(rows), std::runtime_error);
+    const std::optional<HistorySearchEntry> fromRow = historySearchEntryFromRow(rows, 0);
+    if (id == QStringLiteral("blob") || id == QStringLiteral("wide") || id == QStringLiteral("real") ||
+        id == QStringLiteral("number")) {
+      EXPECT_THROW(historyRecordFromRow(rows), std::runtime_error) << id.toStdString();
+      EXPECT_FALSE(fromRow) << id.toStdString();
+      ++refused;
       continue;
     }
     const HistorySearchEntry expected = HistorySearchEntry::of(historyRecordFromRow(rows));
-    const HistorySearchEntry entry = HistorySearchEntry::of(historySearchFieldsFromRow(rows));
+    ASSERT_TRUE(fromRow) << id.toStdString();
+    const HistorySearchEntry& entry = *fromRow;
     EXPECT_EQ(entry.id, expected.id);
     EXPECT_EQ(entry.createdAt, expected.createdAt);
     EXPECT_EQ(entry.contentRevision, expected.contentRevision);
@@ -146,7 +165,8 @@ TEST(HistoryRecordRow, SearchFieldsGiveTheEntryOfTheWholeRecord) {
     EXPECT_EQ(entry.scorable, expected.scorable);
     EXPECT_EQ(entry.colors, expected.colors);
   }
-  EXPECT_EQ(read, 4);
+  EXPECT_EQ(read, 8);
+  EXPECT_EQ(refused, 4);
 }
 
 }  // namespace

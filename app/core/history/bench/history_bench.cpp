@@ -5,7 +5,8 @@
 // opened history (which reads the search entries of every record), straight away and after its
 // listing page; a record save, the listing right after a save or after another connection's commit,
 // and opening an existing file. Query benchmarks run one query per repetition and report the median
-// and the 95th percentile (the smart queries, which read every record, repeat 10 times, the rest 40).
+// and the 95th percentile (the smart queries, which read every record, repeat 10 times, the rest 40);
+// the first smart pages also report cpuMs, the CPU time of every thread of the process per query.
 // Every non-colour record carries a current embedding chunk, as after a finished index pass; the
 // embedding model is a stand-in (a fixed vector), so the smart query with semantic scores measures
 // the database and ranking side only.
@@ -22,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <random>
+
+#include <time.h>
 
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
@@ -311,12 +314,21 @@ void BM_SmartQueryAfterSave(benchmark::State& state) {
   }
 }
 
+// CPU time of the whole process, every thread's: on a shared machine it shows the work a query does
+// apart from the time it waits for a processor.
+double processCpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The first smart page of a history opened anew: every record's search entry is read once.
 void BM_SmartQueryFirstAfterOpen(benchmark::State& state) {
   Corpus& c = corpus(static_cast<int>(state.range(0)));
   const QString folder = QFileInfo(c.service->database()->path()).absolutePath();
   HistoryQuery q;
   q.text = QStringLiteral("report");
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     HistoryServiceConfig config;
@@ -324,11 +336,14 @@ void BM_SmartQueryFirstAfterOpen(benchmark::State& state) {
     auto opened = std::make_unique<HistoryService>(std::move(config));
     QCoro::waitFor(opened->initialize());
     state.ResumeTiming();
+    const double cpuBefore = processCpuMillis();
     QCoro::waitFor(opened->query(q));
+    cpu += processCpuMillis() - cpuBefore;
     state.PauseTiming();
     opened.reset();
     state.ResumeTiming();
   }
+  state.counters["cpuMs"] = cpu / static_cast<double>(state.iterations());
 }
 
 // The same after the window's first page, the listing, which counted every record: as a user meets it.
@@ -337,6 +352,7 @@ void BM_SmartQueryFirstAfterListing(benchmark::State& state) {
   const QString folder = QFileInfo(c.service->database()->path()).absolutePath();
   HistoryQuery q;
   q.text = QStringLiteral("report");
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     HistoryServiceConfig config;
@@ -345,11 +361,14 @@ void BM_SmartQueryFirstAfterListing(benchmark::State& state) {
     QCoro::waitFor(opened->initialize());
     QCoro::waitFor(opened->query(HistoryQuery{}));
     state.ResumeTiming();
+    const double cpuBefore = processCpuMillis();
     QCoro::waitFor(opened->query(q));
+    cpu += processCpuMillis() - cpuBefore;
     state.PauseTiming();
     opened.reset();
     state.ResumeTiming();
   }
+  state.counters["cpuMs"] = cpu / static_cast<double>(state.iterations());
 }
 
 // One revision-checked save of a record, which refreshes its full-text row.
