@@ -107,7 +107,7 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   strip_ = new AiDraftAttachmentStrip(stripBox_);
   stripLayout->addWidget(strip_);
   stripBox_->hide();
-  column->addWidget(stripBox_, 0, Qt::AlignHCenter);
+  column->addWidget(stripBox_);  // centred once it reaches its widest
   column->addSpacing(6);
   attachmentActions_.onRemove = [this](const ToolInput& input) { controller_.removeDraftAttachment(input.assetId); };
 
@@ -116,7 +116,6 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   inner->setContentsMargins(0, 0, 0, 6);
   inner->setSpacing(2);
   field_->setParent(inputBox_);
-  field_->setStyleSheet(QStringLiteral("background:transparent;color:%1;font-size:13px").arg(QColor::fromRgba(colors.text.primary).name()));
   field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   inner->addWidget(field_);
@@ -137,7 +136,6 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
   auto* scroll = new ControlsScroll(inputBox_);
   scroll->setObjectName(QStringLiteral("ai-composer-controls"));
   auto* controls = new QWidget;
-  controls->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(controls);
   row->setContentsMargins(8, 0, 8, 0);
   row->setSpacing(4);
@@ -161,9 +159,10 @@ AiComposer::AiComposer(AiChatController& controller, AiDraftField* field, QWidge
                            .arg(QColor::fromRgba(colors.brand.primary).name()));
   row->addWidget(send_);
   scroll->setWidget(controls);
+  controls->setAutoFillBackground(false);  // setWidget turns it on; the box shows through
   scroll->setFixedHeight(36);
   inner->addWidget(scroll);
-  column->addWidget(inputBox_, 0, Qt::AlignHCenter);
+  column->addWidget(inputBox_);
   for (QFrame* box : {stripBox_, inputBox_}) box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   paintBoxes();
 
@@ -188,19 +187,8 @@ void AiComposer::setAttachmentActions(AiDraftAttachmentActions actions) {
   setState(controller_.state(), field_->height());
 }
 
-void AiComposer::setComposerActions(AiComposerActions actions) {
-  actions_ = std::move(actions);
-  add_->setActions(actions_.add);
-}
-
-void AiComposer::setState(const AiChatState& state, int inputHeight) {
-  action_ = sendActionFor(state);
-  context_->setUsage(controller_.contextUsage());
-  field_->setFixedHeight(inputHeight);
-  // The compact field keeps smaller margins.
-  field_->document()->setDocumentMargin(0);
-  field_->setContentsMargins(inputHeight == 56 ? QMargins(13, 8, 13, 6) : QMargins(13, 13, 13, 8));
-  field_->setPlaceholderText(state.mode == AiChatMode::work ? QStringLiteral("描述你要完成的工作…") : QStringLiteral("输入问题…"));
+void AiComposer::showSendAction() {
+  shownAction_ = action_;
   const QString tooltip = sendActionTooltip(action_);
   send_->setText(tooltip);
   send_->setToolTip(tooltip);
@@ -210,6 +198,20 @@ void AiComposer::setState(const AiChatState& state, int inputHeight) {
                        : action_ == AiSendAction::pause ? ChatIcons::pause()
                                                         : ChatIcons::play();
   send_->setIcon(chatIcon(icon, Qt::white, 18));
+}
+
+void AiComposer::setComposerActions(AiComposerActions actions) {
+  actions_ = std::move(actions);
+  add_->setActions(actions_.add);
+}
+
+void AiComposer::setState(const AiChatState& state, int inputHeight) {
+  action_ = sendActionFor(state);
+  context_->setUsage(controller_.contextUsage());
+  field_->setFixedHeight(inputHeight);
+  if (inputHeight != styledInputHeight_) styleField(inputHeight);
+  field_->setPlaceholderText(state.mode == AiChatMode::work ? QStringLiteral("描述你要完成的工作…") : QStringLiteral("输入问题…"));
+  if (action_ != shownAction_ || send_->icon().isNull()) showSendAction();
   error_->setVisible(state.composerError.has_value());
   error_->setText(state.composerError.value_or(QString()));
   persistenceError_->setVisible(state.persistenceError.has_value());
@@ -223,6 +225,15 @@ void AiComposer::setState(const AiChatState& state, int inputHeight) {
   actions.onReorder = [this](int from, int to) { controller_.reorderDraftAttachments(from, to); };
   strip_->setAttachments(state.draftAttachments, std::move(actions));
   stripBox_->setVisible(!state.draftAttachments.empty());
+}
+
+// The compact field keeps smaller margins; restyled only when its height changes.
+void AiComposer::styleField(int inputHeight) {
+  styledInputHeight_ = inputHeight;
+  field_->document()->setDocumentMargin(0);
+  field_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;font-size:13px;padding:%2}")
+                            .arg(QColor::fromRgba(colorsOf(this).text.primary).name(),
+                                 inputHeight == 56 ? QStringLiteral("8px 13px 6px 13px") : QStringLiteral("13px 13px 8px 13px")));
 }
 
 void AiComposer::paintBoxes() {

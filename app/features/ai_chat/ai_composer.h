@@ -75,6 +75,8 @@ class AiComposer : public QWidget {
  private:
   void setDropHighlighted(bool on);
   void paintBoxes();
+  void styleField(int inputHeight);
+  void showSendAction();
   void send();
 
   AiChatController& controller_;
@@ -93,7 +95,9 @@ class AiComposer : public QWidget {
   AiThinkingMenu* thinking_ = nullptr;
   QToolButton* send_ = nullptr;
   AiSendAction action_ = AiSendAction::send;
+  AiSendAction shownAction_ = AiSendAction::send;
   bool dropHighlighted_ = false;
+  int styledInputHeight_ = -1;
 };
 
 }  // namespace app

@@ -35,7 +35,8 @@ void ChatControlButton::setLabel(const QString& label) {
 }
 
 QSize ChatControlButton::sizeHint() const {
-  const int text = QFontMetrics(appFont(11)).horizontalAdvance(label_);
+  // One pixel more than the advance: an exact fit can round into an ellipsis.
+  const int text = QFontMetrics(appFont(11)).horizontalAdvance(label_) + 1;
   return {kSide + (icon_.isNull() ? 0 : kIcon + 5) + text + 3 + kIcon + kSide, kHeight};
 }
 
