@@ -253,7 +253,8 @@ TEST_F(AiComposerMenusTest, TheModelMenuOffersReadyProvidersAndChoosesAModel) {
   ASSERT_NE(models, nullptr);
   EXPECT_EQ(models->size(), QSize(154, 2 * 34 + 12));
   EXPECT_EQ(find(QStringLiteral("ai-model-option-m3x")), nullptr);  // disabled
-  EXPECT_EQ(inWindow(models).left(), inWindow(providers).left() + 158);
+  // The model button sits at the window's right: the models open on the left, 4 apart.
+  EXPECT_EQ(inWindow(models).right() + 1 + 4, inWindow(providers).left());
   EXPECT_EQ(inWindow(models).top(), std::min(inWindow(providers).top() + 74, window.height() - models->height() - 8));
 
   // Leaving both panels for 180 ms closes the menu; coming back in time keeps it.
