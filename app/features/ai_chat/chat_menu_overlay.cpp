@@ -82,6 +82,11 @@ void ChatMenuOverlay::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+void ChatMenuOverlay::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  closeWith();
+}
+
 bool ChatMenuOverlay::eventFilter(QObject* watched, QEvent* event) {
   // The pop-up's places were taken for this size of the window.
   if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Hide)) closeWith();
