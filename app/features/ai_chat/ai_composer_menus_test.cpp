@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -288,6 +291,25 @@ TEST_F(AiComposerMenusTest, TheModelMenuOffersReadyProvidersAndChoosesAModel) {
   ASSERT_NE(find<QLabel>(QStringLiteral("ai-model-menu-message")), nullptr);
   EXPECT_EQ(find<QLabel>(QStringLiteral("ai-model-menu-message"))->text(), QStringLiteral("没有已启用模型"));
   menu->close();
+}
+
+// Below its content's width the controls row scrolls sideways and the send button stays reachable.
+TEST_F(AiComposerMenusTest, ANarrowControlsRowScrollsToTheSendButton) {
+  controller->setMode(AiChatMode::work);
+  AiComposer narrow(*controller, new AiDraftField, &window);  // the composer takes the field
+  narrow.setState(controller->state(), 56);
+  narrow.setGeometry(0, 0, 260, 200);
+  narrow.show();
+  QCoreApplication::processEvents();
+  auto* row = narrow.findChild<QScrollArea*>(QStringLiteral("ai-composer-controls"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);
+  auto* send = narrow.findChild<QToolButton*>(QStringLiteral("ai-composer-send"));
+  row->ensureWidgetVisible(send);
+  EXPECT_TRUE(row->viewport()->rect().contains(QRect(send->mapTo(row->viewport(), QPoint(0, 0)), send->size())));
+  QWheelEvent wheel(QPointF(10, 10), row->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(row->viewport(), &wheel);
+  EXPECT_LT(row->horizontalScrollBar()->value(), row->horizontalScrollBar()->maximum());
 }
 
 TEST_F(AiComposerMenusTest, TappingCardsPreviewsTheFileTextOrTheDraftImages) {
