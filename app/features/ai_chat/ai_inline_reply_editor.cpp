@@ -100,6 +100,7 @@ void AiInlineReplyEditor::setEditing(bool editing) {
   if (editing) {
     rendered_->hide();
     field_->show();
+    field_->moveCursor(QTextCursor::End);
     fitFieldHeight();
   } else {
     showFace();
