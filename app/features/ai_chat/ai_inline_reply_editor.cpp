@@ -13,6 +13,15 @@
 
 namespace app {
 
+QString replyEditFieldStyle(const QWidget* widget, const char* type) {
+  const AppColorsScheme& colors = colorsOf(widget);
+  return QStringLiteral("%1{background:%2;color:%3;border:1px solid %4;border-radius:4px;padding:2px;}"
+                        "%1:focus{border-color:%5;}%1:disabled{color:%6;}")
+      .arg(QLatin1String(type), QColor::fromRgba(colors.bg.page).name(), QColor::fromRgba(colors.text.primary).name(),
+           QColor::fromRgba(colors.border.normal).name(), QColor::fromRgba(colors.brand.primary).name(),
+           QColor::fromRgba(colors.text.hint).name());
+}
+
 AiInlineReplyEditor::AiInlineReplyEditor(QWidget* parent) : QWidget(parent) {
   auto* faces = new QVBoxLayout(this);
   faces->setContentsMargins(0, 0, 0, 0);
@@ -34,8 +43,7 @@ AiInlineReplyEditor::AiInlineReplyEditor(QWidget* parent) : QWidget(parent) {
   field_ = new QPlainTextEdit(this);
   field_->setTabChangesFocus(true);
   field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  field_->setStyleSheet(QStringLiteral("QPlainTextEdit{border:1px solid %1;border-radius:4px;padding:2px;}")
-                            .arg(QColor::fromRgba(colorsOf(this).border.normal).name()));
+  field_->setStyleSheet(replyEditFieldStyle(parent, "QPlainTextEdit"));
   field_->installEventFilter(this);
   field_->hide();
   faces->addWidget(field_);

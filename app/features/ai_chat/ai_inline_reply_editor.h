@@ -9,6 +9,10 @@ namespace app {
 
 class AiResponseContent;
 
+// The look of the reply edit dialog's text fields (`type` is the field's class name), in the
+// colours of the window `widget` sits in.
+QString replyEditFieldStyle(const QWidget* widget, const char* type);
+
 // One block or table cell of the reply edit dialog, edited in place: at rest its text drawn as
 // Markdown ("点击输入内容" when empty), a tap or an edit request turns it into a text field, and
 // losing the keyboard focus turns it back. Every change is reported at once; there is no cancel.

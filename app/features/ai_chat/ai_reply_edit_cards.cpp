@@ -111,6 +111,7 @@ QWidget* AiReplyEditNoteList::makeRow(const AiReplyEditNote& note) {
   line->setSpacing(4);
   auto* field = new QLineEdit(note.text, row);
   field->setObjectName(QStringLiteral("reply-note-%1").arg(note.number));
+  field->setStyleSheet(replyEditFieldStyle(this, "QLineEdit"));
   const int number = note.number;
   // The text goes into the note at once; the dialog is not rebuilt for it.
   connect(field, &QLineEdit::textEdited, this, [this, number](const QString& text) {
@@ -250,6 +251,10 @@ void AiReplyEditBlockCard::buildBody(bool table) {
     }
   }
   scroller->setWidget(grid);
+  // The card shows through the table.
+  grid->setAutoFillBackground(false);
+  scroller->viewport()->setAutoFillBackground(false);
+  scroller->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   bodyWidget_ = scroller;
   bodySlot()->addWidget(scroller);
 }

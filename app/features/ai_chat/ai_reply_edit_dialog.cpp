@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include "app/core/reply_edit/ai_reply_image_actions.h"
+#include "app/features/ai_chat/ai_inline_reply_editor.h"
 #include "app/features/ai_chat/ai_response_content.h"
 #include "app/features/ai_chat/chat_controls.h"
 #include "app/shared/widgets/app_modal_route.h"
@@ -52,13 +53,18 @@ AppDialogParams paramsFor(QSize window, std::function<void()> onClose) {
 
 void fitLines(QPlainTextEdit* field, int minLines, int maxLines) {
   const double lines = std::clamp(field->document()->documentLayout()->documentSize().height(), double(minLines), double(maxLines));
-  field->setFixedHeight(int(lines * field->fontMetrics().lineSpacing() + field->document()->documentMargin() * 2) + 8);
+  field->setFixedHeight(int(lines * field->fontMetrics().lineSpacing() + field->document()->documentMargin() * 2) + 14);
+}
+
+QSize windowSizeOf(const QWidget* context) {
+  return context && context->window() ? context->window()->size() : QSize(900, 720);
 }
 
 }  // namespace
 
-AiReplyEditDialog::AiReplyEditDialog(AiReplyEditDialogInputs inputs, QSize windowSize)
-    : AppDialog(paramsFor(windowSize, [this] { closeWithout(); }), new QWidget),
+AiReplyEditDialog::AiReplyEditDialog(AiReplyEditDialogInputs inputs, QWidget* context)
+    : AppDialog(paramsFor(windowSizeOf(context), [this] { closeWithout(); }), new QWidget, nullptr,
+                context ? context->window() : nullptr),
       inputs_(std::move(inputs)),
       document_(inputs_.content, inputs_.images) {
   const AppColorsScheme& colors = colorsOf(this);
@@ -73,7 +79,6 @@ AiReplyEditDialog::AiReplyEditDialog(AiReplyEditDialogInputs inputs, QSize windo
   list_->setWidgetResizable(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* cards = new QWidget;
-  cards->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(cards);
   column->setContentsMargins(0, 0, 4, 0);
   column->setSpacing(10);
@@ -91,7 +96,9 @@ AiReplyEditDialog::AiReplyEditDialog(AiReplyEditDialogInputs inputs, QSize windo
   }
   column->addStretch(1);
   list_->setWidget(cards);
+  cards->setAutoFillBackground(false);
   list_->viewport()->setAutoFillBackground(false);
+  list_->setStyleSheet(QStringLiteral("QScrollArea#reply-edit-cards{background:transparent;}"));
   body->addWidget(list_, 1);
 
   errorLine_ = new QLabel(content());
@@ -110,6 +117,7 @@ AiReplyEditDialog::AiReplyEditDialog(AiReplyEditDialogInputs inputs, QSize windo
   instruction_->setObjectName(QStringLiteral("reply-edit-instruction"));
   instruction_->setPlaceholderText(QStringLiteral("补充要求，例如：保留表格，重新计算合计…"));
   instruction_->setTabChangesFocus(true);
+  instruction_->setStyleSheet(replyEditFieldStyle(this, "QPlainTextEdit"));
   fitLines(instruction_, 1, 3);
   // The summary shows the instruction's effect at the next rebuild.
   connect(instruction_, &QPlainTextEdit::textChanged, this, [this] {
@@ -463,8 +471,7 @@ void AiReplyEditDialog::showSendPreview() {
 }
 
 QFuture<std::optional<AiReplyEditResult>> showAiReplyEditDialog(QWidget* context, AiReplyEditDialogInputs inputs) {
-  const QSize window = context && context->window() ? context->window()->size() : QSize(900, 720);
-  auto* dialog = new AiReplyEditDialog(std::move(inputs), window);
+  auto* dialog = new AiReplyEditDialog(std::move(inputs), context);
   return showAppDialog<AiReplyEditResult>(context, dialog, [](AppModalOptions& options) {
     options.barrierColor = QColor::fromRgba(0x66000000);
     options.barrierDismissible = false;

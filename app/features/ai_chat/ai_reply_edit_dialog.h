@@ -47,7 +47,8 @@ struct AiReplyEditDialogInputs {
 class AiReplyEditDialog : public AppDialog, private AiReplyEditCardHost {
   Q_OBJECT
  public:
-  AiReplyEditDialog(AiReplyEditDialogInputs inputs, QSize windowSize);
+  // Built inside the window of `context` (which may be none), so that it takes that window's look.
+  AiReplyEditDialog(AiReplyEditDialogInputs inputs, QWidget* context);
   ~AiReplyEditDialog() override;
 
   AiReplyEditDocument& document() override { return document_; }
