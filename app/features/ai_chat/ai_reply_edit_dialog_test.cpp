@@ -18,6 +18,7 @@
 #include "app/core/reply_edit/ai_reply_image_actions.h"
 #include "app/features/ai_chat/ai_inline_reply_editor.h"
 #include "app/features/ai_chat/ai_reply_edit_dialog.h"
+#include "app/features/ai_chat/ai_response_content.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/theme_primary_button.h"
 #include "common/async_event.h"
@@ -48,10 +49,10 @@ class AiReplyEditDialogTest : public ::testing::Test {
     settle();
   }
 
-  void open(QString content = {}) {
+  void open(QString content = {}, std::optional<std::vector<ToolInput>> images = std::nullopt) {
     AiReplyEditDialogInputs inputs;
     inputs.content = content.isEmpty() ? reply.replyText() : content;
-    inputs.images = {reply.replyImage()};
+    inputs.images = images.value_or(std::vector<ToolInput>{reply.replyImage()});
     inputs.onEditImage = [this](ToolInput image) -> QCoro::Task<std::optional<ToolInput>> {
       opened.push_back(image);
       const common::AsyncEvent wait = release;
@@ -316,6 +317,36 @@ TEST_F(AiReplyEditDialogTest, OnlyTablesOfMoreThanEightRowsAreStriped) {
     AppModalRoute::openRoutes(&window).front()->close();
     settle();
   }
+}
+
+TEST_F(AiReplyEditDialogTest, PreviewsNeverFetchAndTheSendPreviewShowsTheModelsText) {
+  ToolInput missing = reply.replyImage();
+  missing.assetId = QStringLiteral("gone");
+  missing.path = folder.filePath(QStringLiteral("gone.png"));
+  ToolInput web = reply.replyImage();
+  web.assetId = QStringLiteral("web");
+  web.path = QStringLiteral("https://example.com/a.png");
+  open({}, std::vector<ToolInput>{reply.replyImage(), missing, web});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog()->imageCard(0)->preview()->pixmap().isNull(); }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog()->imageCard(1)->preview()->text().isEmpty(); }, 5'000));
+  EXPECT_EQ(dialog()->imageCard(1)->preview()->text(), QStringLiteral("图片文件不可用"));
+  EXPECT_EQ(dialog()->imageCard(2)->preview()->text(), QStringLiteral("图片暂时无法预览"));
+  EXPECT_TRUE(prepared.empty());
+
+  const auto previewText = [this] {
+    dialog()->previewButton()->click();
+    settle();
+    const auto routes = AppModalRoute::openRoutes(&window);
+    auto* content = routes.back()->content()->findChild<AiResponseContent*>(QStringLiteral("reply-edit-preview-content"));
+    const QString text = content ? content->content() : QString();
+    routes.back()->close();
+    settle();
+    return text;
+  };
+  EXPECT_EQ(previewText(), QStringLiteral("尚未选择内容"));
+  find<QCheckBox>(QStringLiteral("reply-block-check-3"))->click();
+  settle();
+  EXPECT_EQ(previewText(), QStringLiteral("请修改以下选中的内容。未提供的内容不属于本次修改。\n\n\n\n### 内容 4\n\nClosing.\n\n"));
 }
 
 // --- The inline editor on its own ---------------------------------------------------------------
