@@ -213,32 +213,32 @@ void AiReplyEditDialog::setBusy(bool busy) {
   if (closeButton()) closeButton()->setEnabled(!busy);
 }
 
+AiReplyEditDialog::Shown AiReplyEditDialog::shownModules() const {
+  Shown shown;
+  for (int i = 0; i < int(document_.blocks().size()); ++i)
+    if (!document_.removedBlocks().contains(i) && !document_.isImageBlock(i)) shown.blocks.push_back(i);
+  for (int j = 0; j < int(document_.images().size()); ++j)
+    if (!document_.removedImages().contains(j)) shown.images.push_back(j);
+  shown.allTicked = shown.any() &&
+                    std::all_of(shown.blocks.begin(), shown.blocks.end(), [this](int i) { return document_.selectedBlocks.contains(i); }) &&
+                    std::all_of(shown.images.begin(), shown.images.end(), [this](int j) { return document_.selectedImages.contains(j); });
+  return shown;
+}
+
 void AiReplyEditDialog::rebuild() {
-  std::vector<int> visibleBlocks;
-  std::vector<int> remainingImages;
+  const Shown shown = shownModules();
   for (AiReplyEditBlockCard* card : blockCards_) {
-    const int i = card->block();
-    const bool visible = !document_.removedBlocks().contains(i) && !document_.isImageBlock(i);
+    const bool visible = std::find(shown.blocks.begin(), shown.blocks.end(), card->block()) != shown.blocks.end();
     card->setVisible(visible);
-    if (!visible) continue;
-    visibleBlocks.push_back(i);
-    card->refresh();
+    if (visible) card->refresh();
   }
   for (AiReplyEditImageCard* card : imageCards_) {
-    const int j = card->image();
-    const bool visible = !document_.removedImages().contains(j);
+    const bool visible = std::find(shown.images.begin(), shown.images.end(), card->image()) != shown.images.end();
     card->setVisible(visible);
-    if (!visible) continue;
-    remainingImages.push_back(j);
-    card->refresh();
+    if (visible) card->refresh();
   }
-  const bool anything = !visibleBlocks.empty() || !remainingImages.empty();
-  const bool everything =
-      anything &&
-      std::all_of(visibleBlocks.begin(), visibleBlocks.end(), [this](int i) { return document_.selectedBlocks.contains(i); }) &&
-      std::all_of(remainingImages.begin(), remainingImages.end(), [this](int j) { return document_.selectedImages.contains(j); });
-  selectAll_->setText(everything ? QStringLiteral("取消全选") : QStringLiteral("全选"));
-  selectAll_->setEnabled(!busy_ && anything);
+  selectAll_->setText(shown.allTicked ? QStringLiteral("取消全选") : QStringLiteral("全选"));
+  selectAll_->setEnabled(!busy_ && shown.any());
 
   errorLine_->setVisible(error_.has_value());
   if (error_) {
@@ -257,22 +257,13 @@ void AiReplyEditDialog::rebuild() {
 
 void AiReplyEditDialog::toggleSelectAll() {
   if (busy_) return;
-  std::vector<int> visibleBlocks;
-  std::vector<int> remainingImages;
-  for (int i = 0; i < int(document_.blocks().size()); ++i)
-    if (!document_.removedBlocks().contains(i) && !document_.isImageBlock(i)) visibleBlocks.push_back(i);
-  for (int j = 0; j < int(document_.images().size()); ++j)
-    if (!document_.removedImages().contains(j)) remainingImages.push_back(j);
-  const bool everything =
-      (!visibleBlocks.empty() || !remainingImages.empty()) &&
-      std::all_of(visibleBlocks.begin(), visibleBlocks.end(), [this](int i) { return document_.selectedBlocks.contains(i); }) &&
-      std::all_of(remainingImages.begin(), remainingImages.end(), [this](int j) { return document_.selectedImages.contains(j); });
-  if (everything) {
+  const Shown shown = shownModules();
+  if (shown.allTicked) {
     document_.selectedBlocks.clear();  // hidden ones too
     document_.selectedImages.clear();
   } else {
-    document_.selectedBlocks.insert(visibleBlocks.begin(), visibleBlocks.end());
-    document_.selectedImages.insert(remainingImages.begin(), remainingImages.end());
+    document_.selectedBlocks.insert(shown.blocks.begin(), shown.blocks.end());
+    document_.selectedImages.insert(shown.images.begin(), shown.images.end());
   }
   rebuild();
 }

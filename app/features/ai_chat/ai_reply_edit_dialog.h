@@ -87,6 +87,14 @@ class AiReplyEditDialog : public AppDialog, private AiReplyEditCardHost {
   void blockEdited(int block, const QString& text) override;
   void cellEdited(int block, int row, int column, const QString& text) override;
 
+  // The block cards and image cards on show, and whether all of them are ticked.
+  struct Shown {
+    std::vector<int> blocks;
+    std::vector<int> images;
+    bool allTicked = false;
+    bool any() const { return !blocks.empty() || !images.empty(); }
+  };
+  Shown shownModules() const;
   void rebuild();
   void buildActions();
   void toggleSelectAll();

@@ -212,6 +212,24 @@ TEST_F(AiReplyEditFlowTest, AReplyImageEditedInTheImageEditorComesBackIntoTheDia
   EXPECT_TRUE(dialog->document().blocks()[2].markdown.contains(exported));
   QTest::qWait(50);
   EXPECT_EQ(editorsAlive, 0) << "the editor is gone with its dialog";
+
+  // Cancelled in the editor: nothing changes. A file that has gone: its message in the dialog.
+  dialog->findChild<QToolButton*>(QStringLiteral("reply-image-edit-0"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AppModalRoute::openRoutes(&window).size() == 2; }, 5'000));
+  editing = qobject_cast<AiReplyImageReturnDialog*>(AppModalRoute::openRoutes(&window).back()->content());
+  ASSERT_NE(editing, nullptr);
+  QTest::mouseClick(editing->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 5'000));
+  EXPECT_EQ(dialog->document().images()[0].path, exported);
+  EXPECT_TRUE(dialog->error().isEmpty());
+  QTest::qWait(50);
+  EXPECT_EQ(editorsAlive, 0);
+
+  ASSERT_TRUE(QFile::remove(exported));
+  dialog->findChild<QToolButton*>(QStringLiteral("reply-image-edit-0"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 5'000));
+  EXPECT_EQ(dialog->error(), QStringLiteral("图片文件已不存在：") + exported);
+  EXPECT_EQ(AppModalRoute::openRoutes(&window).size(), 1) << "no editor for a missing file";
 }
 
 }  // namespace
