@@ -18,6 +18,7 @@
 
 #include "app/features/ai_chat/ai_inline_reply_editor.h"
 #include "app/features/ai_chat/chat_controls.h"
+#include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -167,9 +168,10 @@ AiReplyEditBlockCard::AiReplyEditBlockCard(AiReplyEditCardHost& host, int block,
   auto* row = static_cast<QHBoxLayout*>(header()->layout());
   check_ = tickBox(QStringLiteral("reply-block-check-%1").arg(block), header());
   connect(check_, &QCheckBox::clicked, this, [this](bool ticked) { host_.setBlockTicked(block_, ticked); });
-  label_ = new QLabel(header());
+  label_ = new TextBlock(QString(), font(), [](const QWidget* self) { return QColor::fromRgba(colorsOf(self).text.secondary); },
+                         header());
+  label_->setWrap(false);  // one line, cut with an ellipsis
   label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  label_->setStyleSheet(QStringLiteral("color:%1").arg(colorName(colorsOf(this).text.secondary)));
   edit_ = textButton(QStringLiteral("编辑"), QStringLiteral("reply-block-edit-%1").arg(block), header());
   connect(edit_, &QToolButton::clicked, this, [this] { host_.requestEdit(block_); });
   note_ = textButton(QStringLiteral("备注"), QStringLiteral("reply-block-note-%1").arg(block), header());

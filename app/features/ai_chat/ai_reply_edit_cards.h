@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace app {
 
 class AiInlineReplyEditor;
+class TextBlock;
 
 // What the cards of the reply edit dialog read and ask of it. Every action ends in a rebuild of
 // the dialog, which refreshes every card.
@@ -100,7 +101,7 @@ class AiReplyEditBlockCard : public AiReplyEditCard {
 
   int block_;
   QCheckBox* check_;
-  QLabel* label_;
+  TextBlock* label_;
   QToolButton* edit_;
   QToolButton* note_;
   QToolButton* remove_;

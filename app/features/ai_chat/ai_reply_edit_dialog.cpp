@@ -19,6 +19,7 @@
 #include "app/features/ai_chat/ai_response_content.h"
 #include "app/features/ai_chat/chat_controls.h"
 #include "app/shared/widgets/app_modal_route.h"
+#include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/shared/widgets/wrap_layout.h"
 #include "common/detached_task.h"
@@ -101,11 +102,10 @@ AiReplyEditDialog::AiReplyEditDialog(AiReplyEditDialogInputs inputs, QWidget* co
   list_->setStyleSheet(QStringLiteral("QScrollArea#reply-edit-cards{background:transparent;}"));
   body->addWidget(list_, 1);
 
-  errorLine_ = new QLabel(content());
+  errorLine_ = new TextBlock(QString(), font(), [](const QWidget* self) { return QColor::fromRgba(colorsOf(self).brand.dangerText); },
+                             content());
   errorLine_->setObjectName(QStringLiteral("reply-edit-error"));
-  errorLine_->setWordWrap(true);
-  errorLine_->setMaximumHeight(errorLine_->fontMetrics().lineSpacing() * 2 + 4);
-  errorLine_->setStyleSheet(QStringLiteral("color:%1").arg(QColor::fromRgba(colors.brand.dangerText).name()));
+  errorLine_->setMaxLines(2);
   body->addWidget(errorLine_);
 
   summary_ = new QLabel(content());
@@ -241,9 +241,7 @@ void AiReplyEditDialog::rebuild() {
   selectAll_->setEnabled(!busy_ && shown.any());
 
   errorLine_->setVisible(error_.has_value());
-  if (error_) {
-    errorLine_->setText(errorLine_->fontMetrics().elidedText(*error_, Qt::ElideRight, std::max(80, errorLine_->width()) * 2 - 8));
-  }
+  errorLine_->setText(error_.value_or(QString()));
   const std::shared_ptr<AiReplyEditModules> current = request();
   int blocks = 0;
   for (const AiReplyEditTarget& target : current->targets())

@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace app {
 
+class TextBlock;
+
 // What the reply edit dialog closes with when the edit is to be sent.
 struct AiReplyEditResult {
   std::shared_ptr<const AiReplyEditModules> request;
@@ -118,7 +120,7 @@ class AiReplyEditDialog : public AppDialog, private AiReplyEditCardHost {
   QToolButton* selectAll_ = nullptr;
   std::vector<AiReplyEditBlockCard*> blockCards_;
   std::vector<AiReplyEditImageCard*> imageCards_;
-  QLabel* errorLine_ = nullptr;
+  TextBlock* errorLine_ = nullptr;
   QLabel* summary_ = nullptr;
   QPlainTextEdit* instruction_ = nullptr;
   QToolButton* undo_ = nullptr;
