@@ -476,6 +476,19 @@ TEST_F(AiChatControllerTest, ConversationsAreRestoredAndEveryReplyIsSaved) {
   EXPECT_TRUE(active().messages.empty());
 }
 
+TEST_F(AiChatControllerTest, AFixtureWritesWhatItsControllerQueuedBeforeItsStoreCanGo) {
+  auto other = std::make_unique<testing::ChatFixture>();
+  other->catalog.catalog = catalog.catalog;
+  other->start();
+  Prefs kept = other->prefs();
+  // Two writes: the second waits in the queue behind the first.
+  other->controller->setMode(AiChatMode::work);
+  const QString activeId = other->controller->state().activeConversationId;
+  other.reset();
+  EXPECT_EQ(kept.store().getString("aiChat.activeConversation"), activeId);
+  EXPECT_EQ(kept.store().getString("aiChat.mode"), "work");
+}
+
 TEST_F(AiChatControllerTest, ASessionMovesToAnotherWindow) {
   start();
   server.enqueue(HttpReply::json(200, answer("答")));

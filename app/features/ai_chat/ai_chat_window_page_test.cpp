@@ -78,10 +78,6 @@ class AiChatWindowPageTest : public ::testing::Test, public testing::ChatFixture
     window.show();
     settle();
   }
-  void TearDown() override {
-    // Preference writes still queued would run after this fixture's store is gone.
-    common::waitForTask(controller->flushPreferences());
-  }
   void resize(int width) {
     window.resize(width, 640);
     page->resize(width, 640);
