@@ -273,5 +273,26 @@ TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowFindsASavedCaptu
   saveShot(grabDesktop(), *chatWindow(pid), "agent-program-done.png");
 }
 
+TEST_F(AgentToolsProgramTest, AChatOpenedByACaptureTakesTypingAndReturnInItsComposer) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  server.setHandler([](const HttpRequest&) { return HttpReply::json(200, answer("完成")); });
+
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  dragSelection(kPicture.topLeft() + QPoint(20, 20), kPicture.topLeft() + QPoint(220, 160));
+  xdotool({"key", "ctrl+y"});
+  ASSERT_TRUE(waitUntil([&] { return chatWindow(pid).has_value() && hasKeyboardFocus(pid); }, 10000))
+      << program.log().toStdString();
+  QThread::msleep(800);
+  xdotool({"type", "--delay", "20", " typed here"});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(serveUntil([&] { return !server.requests().empty(); }, 10000))
+      << "Return in the composer sent nothing\n" << program.log().toStdString();
+  const Json messages = parsed(server.requests()[0].body).value("messages", Json::array());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().dump().find("请分析当前截图。 typed here"), std::string::npos) << messages.back().dump();
+}
+
 }  // namespace
 }  // namespace app

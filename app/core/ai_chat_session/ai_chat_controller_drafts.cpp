@@ -63,6 +63,7 @@ void AiChatController::acceptTransfer(const ToolTransfer& transfer) {
   AiChatTransferOutcome outcome = app::acceptTransfer(state_, intent, transfer);
   replaceState(std::move(outcome.state));
   if (outcome.recognizePath) recognizeImageToDraft(*outcome.recognizePath);  // detached
+  emit transferAccepted();
 }
 
 QCoro::Task<void> AiChatController::recognizeImageToDraft(QString path) {

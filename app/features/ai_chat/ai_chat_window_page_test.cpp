@@ -252,6 +252,28 @@ TEST_F(AiChatWindowPageTest, CaptureAndImageRequestsPrepareTheirIntent) {
   EXPECT_EQ(requests.back().filters.front().label, "图片");
 }
 
+TEST_F(AiChatWindowPageTest, ACaptureHandedToTheChatGivesTheDraftTheKeyboard) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("shot.png");
+  QImage(12, 8, QImage::Format_ARGB32).save(png);
+  const ToolTransfer capture = ToolTransferCodec::fromCapture(DesktopWindowKind::aiChat, png, 12, 8);
+  page->setFocus();
+  ASSERT_NE(window.focusWidget(), page->draftField());
+  controller->acceptTransfer(capture);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.focusWidget(), page->draftField());
+  EXPECT_EQ(controller->state().draftAttachments.size(), 1u);
+
+  // Handed over while the window is hidden: the draft takes the keyboard once it is shown.
+  page->setFocus();
+  window.hide();
+  controller->acceptTransfer(capture);
+  QCoreApplication::processEvents();
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.focusWidget(), page->draftField());
+}
+
 TEST_F(AiChatWindowPageTest, ATextFileJoinsTheDraftAndLeavesWithItsAttachment) {
   QTemporaryDir dir;
   const QString path = dir.filePath("notes.txt");
