@@ -307,6 +307,29 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   EXPECT_EQ(content->content(), "正在生成更长的回答");
   EXPECT_EQ(content->preparations(), preparations + 1);
   EXPECT_EQ(pane()->statusText(), "就绪");
+
+  // A reply that grows by many lines gets its new height (runs, layouts and the row measured
+  // again); only the changed row is measured again, and every built row still has its height and
+  // lies right under the one before.
+  conversation.messages.back().content = QStringLiteral("很长的一段回答。").repeated(60) + "\n\n| a | b |\n|---|---|\n| 1 | 2 |";
+  controller->replaceConversation(conversation);
+  settle();
+  const AiMessageView* above = nullptr;
+  for (int i = 0; i < list->count(); ++i) {
+    const AiMessageView* row = list->viewAt(i);
+    if (!row) {
+      above = nullptr;
+      continue;
+    }
+    EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << "row " << i;
+    if (above) {
+      EXPECT_EQ(row->y(), above->geometry().bottom() + 1) << "row " << i;
+    }
+    above = row;
+  }
+  ASSERT_EQ(list->viewAt(500), view) << "still refreshed in place";
+  EXPECT_GT(view->height(), 200) << "the whole grown reply is shown";
+  EXPECT_EQ(content->content(), conversation.messages.back().content);
 }
 
 TEST_F(AiChatWindowPageTest, TheCapabilityDockSwitchesTemplatesAndAppliesItsPrompt) {

@@ -1,5 +1,6 @@
 #include "app/features/ai_chat/ai_message_views.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -212,6 +213,9 @@ class AssistantMessage : public AiMessageView {
     if (reasoningText_ && now.reasoning) reasoningText_->setText(*now.reasoning);
     if (progress_) progress_->setText(replyProgressText(now, item.elapsedSeconds));
     item_ = item;
+    // The layouts between the content and this row keep the heights they measured; the list
+    // measures this row at once, so they all learn of the new content now.
+    for (QWidget* inner = content_; inner && inner != this; inner = inner->parentWidget()) inner->updateGeometry();
     updateGeometry();
     return true;
   }
@@ -225,6 +229,11 @@ class AssistantMessage : public AiMessageView {
 };
 
 }  // namespace
+
+bool AiMessageView::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) layoutChanged_ = true;
+  return QWidget::event(event);
+}
 
 int AiMessageView::heightForWidth(int width) const {
   return layout() ? layout()->totalHeightForWidth(width) : QWidget::heightForWidth(width);

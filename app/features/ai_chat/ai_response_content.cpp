@@ -127,7 +127,9 @@ void AiResponseContent::render(bool all) {
   style.tables = renderedLayout_;
   style.streaming = streaming_;
   style.copiedBlock = copiedBlock_;
-  const QStringList sources = replySegments(prepared_);
+  // While streaming only the unsettled tail is parsed again; the finished text is cut afresh.
+  if (!streaming_) runCutter_.reset();
+  const QStringList sources = streaming_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
   codeBlocks_.clear();
   for (int i = 0; i < sources.size(); ++i) {
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
@@ -140,6 +142,8 @@ void AiResponseContent::render(bool all) {
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
         segment.view->setHtml(segment.html);
+        // The column keeps the height it measured for this run until told otherwise.
+        segment.view->updateGeometry();
         ++segmentRenders_;
       }
     }

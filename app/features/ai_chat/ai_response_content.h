@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/reply_content/reply_content_preparation.h"
+#include "app/features/ai_chat/reply_html.h"
 
 class QTextBrowser;
 class QVBoxLayout;
@@ -79,6 +80,7 @@ class AiResponseContent : public QWidget {
   ReplyTableMeasure measure_;
   ReplyTableLayout renderedLayout_;
   std::vector<Segment> segments_;
+  ReplyRunCutter runCutter_;
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
   int preparations_ = 0;
