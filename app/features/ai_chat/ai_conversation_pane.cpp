@@ -69,7 +69,17 @@ AiConversationPane::AiConversationPane(AiChatController& controller, AiDraftFiel
   column->addWidget(composer_);
 }
 
-std::vector<AiMessageItem> AiConversationPane::messageItems(const AiChatState& state, const QSet<QString>& expandedReasoning) {
+bool AiCapabilityQuestionMemo::operator()(const ChatMessage& message) {
+  const auto known = byId_.constFind(message.id);
+  if (known != byId_.constEnd() && known->first == message.content) return known->second;
+  if (byId_.size() > 4096) byId_.clear();  // ids of other conversations and removed messages
+  const bool asks = isAiCapabilityQuestion(message.content);
+  byId_.insert(message.id, {message.content, asks});
+  return asks;
+}
+
+std::vector<AiMessageItem> AiConversationPane::messageItems(const AiChatState& state, const QSet<QString>& expandedReasoning,
+                                                            AiCapabilityQuestionMemo* memo) {
   const std::vector<ChatMessage>& messages = state.activeConversation().messages;
   std::vector<AiMessageItem> items;
   items.reserve(messages.size());
@@ -78,7 +88,8 @@ std::vector<AiMessageItem> AiConversationPane::messageItems(const AiChatState& s
     item.message = messages[i];
     item.elapsedSeconds = state.elapsedSeconds;
     item.reasoningExpanded = expandedReasoning.contains(messages[i].id);
-    item.showCapabilityAction = i > 0 && isAiCapabilityQuestion(messages[i - 1].content);
+    item.showCapabilityAction =
+        i > 0 && (memo ? (*memo)(messages[i - 1]) : isAiCapabilityQuestion(messages[i - 1].content));
     items.push_back(std::move(item));
   }
   return items;
@@ -93,7 +104,7 @@ void AiConversationPane::setState(const AiChatState& state, const AiConversation
   statusDot_->setStyleSheet(QStringLiteral("background:%1;border-radius:3px")
                                 .arg(QColor::fromRgba(state.sending ? colors.brand.warning : colors.brand.success).name()));
   status_->setText(state.sending ? QStringLiteral("回复中 %1s").arg(state.elapsedSeconds) : QStringLiteral("就绪"));
-  list_->setItems(messageItems(state, view.expandedReasoning));
+  list_->setItems(messageItems(state, view.expandedReasoning, &capabilityQuestions_));
   composer_->setState(state, height() > 500 ? 88 : 56);
   if (view.taskDock) {
     if (!taskDock_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -27,6 +28,16 @@ struct AiConversationPaneView {
   std::optional<AiTaskProgressDockView> taskDock;  // the dock layered over the messages, or none
 };
 
+// Whether a message asks what the assistant can do, worked out once per message text (the list is
+// rebuilt on every streamed update).
+class AiCapabilityQuestionMemo {
+ public:
+  bool operator()(const ChatMessage& message);
+
+ private:
+  QHash<QString, std::pair<QString, bool>> byId_;  // message id -> its text and the answer
+};
+
 // The right-hand column: a header naming the conversation and whether a reply runs, the message
 // list, and the composer at the foot.
 class AiConversationPane : public QWidget {
@@ -46,7 +57,8 @@ class AiConversationPane : public QWidget {
   QString statusText() const;
 
   // The rows the list shows for a state.
-  static std::vector<AiMessageItem> messageItems(const AiChatState& state, const QSet<QString>& expandedReasoning);
+  static std::vector<AiMessageItem> messageItems(const AiChatState& state, const QSet<QString>& expandedReasoning,
+                                                 AiCapabilityQuestionMemo* memo = nullptr);
   // The layered dock's box in a content area of this size: 12 from the top and the right, at most
   // 286 wide (180 collapsed), down to 12 above the bottom unless collapsed.
   static QRect taskDockGeometry(QSize content, bool collapsed, int collapsedHeight);
@@ -66,6 +78,7 @@ class AiConversationPane : public QWidget {
   QLabel* status_ = nullptr;
   QWidget* content_ = nullptr;
   AiMessageList* list_ = nullptr;
+  AiCapabilityQuestionMemo capabilityQuestions_;
   AiTaskProgressDock* taskDock_ = nullptr;
   AiTaskProgressDockActions taskDockActions_;
   AiComposer* composer_ = nullptr;

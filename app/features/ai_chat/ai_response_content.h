@@ -20,8 +20,9 @@ namespace app {
 // out by their size and the width offered, highlighted code blocks with a copy button, formulas.
 // The text is prepared again only when the content or the streaming flag change; tables are
 // measured only once the message is complete. The text is drawn in runs of top-level blocks, so
-// a growing reply draws only its last run again. Links open in the browser only for http and https
-// addresses with a host; images are never fetched.
+// a growing reply parses only the runs after its settled ones and draws only its last run again.
+// Links open in the browser only for http and https addresses with a host; images are never
+// fetched.
 class AiResponseContent : public QWidget {
   Q_OBJECT
 

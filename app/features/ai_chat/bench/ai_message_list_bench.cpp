@@ -76,6 +76,7 @@ void BM_StreamingFrame(benchmark::State& bench) {
   PaintCounter counter;
   list.viewport()->installEventFilter(&counter);
   const QString reply = longReply(20000);
+  AiCapabilityQuestionMemo capabilityQuestions;  // the pane's
   int length = 0;
   std::vector<double> frames;
   for (auto _ : bench) {
@@ -86,7 +87,7 @@ void BM_StreamingFrame(benchmark::State& bench) {
     for (ChatConversation& c : all)
       if (c.id == state.activeConversationId) c.messages.back().content = reply.left(length);
     state = state.copyWith({.conversations = std::move(all)});
-    list.setItems(AiConversationPane::messageItems(state, {}));
+    list.setItems(AiConversationPane::messageItems(state, {}, &capabilityQuestions));
     // Layout requests and the window's paint of this update.
     QApplication::processEvents();
     frames.push_back(frame.nsecsElapsed() / 1e6);
