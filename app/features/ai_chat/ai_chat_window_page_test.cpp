@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "app/features/ai_chat/ai_chat_window_page.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
+#include "app/features/ai_chat/ai_message_actions.h"
 #include "app/features/ai_chat/ai_message_list.h"
 #include "app/features/ai_chat/ai_response_content.h"
 #include "app/features/ai_chat/ai_workspace_frame.h"
@@ -348,6 +350,31 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   ASSERT_EQ(list->viewAt(500), view) << "still refreshed in place";
   EXPECT_GT(view->height(), 200) << "the whole grown reply is shown";
   EXPECT_EQ(content->content(), conversation.messages.back().content);
+
+  // A reply's first text arrives in place, and its copy button copies the text of now.
+  conversation.messages.push_back(ChatMessage{.id = "next", .role = "assistant", .status = ChatMessageStatus::sending});
+  controller->replaceConversation(conversation);
+  settle();
+  list->scrollToLatest();
+  QTest::qWait(250);
+  AiMessageView* next = list->viewAt(501);
+  ASSERT_TRUE(next);
+  const auto* actions = next->findChild<AiMessageActions*>();
+  ASSERT_TRUE(actions);
+  EXPECT_FALSE(actions->itemNames().contains("复制回答")) << "nothing to copy yet";
+  for (const char* text : {"第一句", "第一句，第二句"}) {
+    conversation.messages.back().content = QString::fromUtf8(text);
+    controller->replaceConversation(conversation);
+    settle();
+  }
+  ASSERT_EQ(list->viewAt(501), next);
+  ASSERT_TRUE(actions->itemNames().contains("复制回答"));
+  QToolButton* copy = nullptr;
+  for (QToolButton* button : actions->findChildren<QToolButton*>())
+    if (button->toolTip() == "复制回答") copy = button;
+  ASSERT_TRUE(copy);
+  copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "第一句，第二句");
 }
 
 TEST_F(AiChatWindowPageTest, TheCapabilityDockSwitchesTemplatesAndAppliesItsPrompt) {

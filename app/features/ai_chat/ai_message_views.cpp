@@ -194,7 +194,8 @@ class AssistantMessage : public AiMessageView {
     params.bottomMargin = 20;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AiMessageActions(block, std::move(params), this));
+    actions_ = new AiMessageActions(block, std::move(params), this);
+    layout->addWidget(actions_);
   }
 
   // A reply that keeps its status and parts only changes its texts.
@@ -205,10 +206,10 @@ class AssistantMessage : public AiMessageView {
     const bool hasReasoning = now.reasoning && !now.reasoning->isEmpty();
     if (now.status != before.status || hadReasoning != hasReasoning || item.reasoningExpanded != item_.reasoningExpanded ||
         item.showCapabilityAction != item_.showCapabilityAction || now.attachments.size() != before.attachments.size() ||
-        now.historyColors.size() != before.historyColors.size() || now.createdAt != before.createdAt ||
-        now.content.trimmed().isEmpty() != before.content.trimmed().isEmpty())
+        now.historyColors.size() != before.historyColors.size() || now.createdAt != before.createdAt)
       return false;
     content_->setContent(now.content, now.status == ChatMessageStatus::sending);
+    actions_->setCopyText(now.content);
     if (toggle_) toggle_->setText(thinkingLabel(now.thinkingCount));
     if (reasoningText_ && now.reasoning) reasoningText_->setText(*now.reasoning);
     if (progress_) progress_->setText(replyProgressText(now, item.elapsedSeconds));
@@ -223,6 +224,7 @@ class AssistantMessage : public AiMessageView {
  private:
   AiMessageItem item_;
   AiResponseContent* content_ = nullptr;
+  AiMessageActions* actions_ = nullptr;
   QToolButton* toggle_ = nullptr;
   QLabel* reasoningText_ = nullptr;
   QLabel* progress_ = nullptr;
