@@ -79,6 +79,7 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<void> pickFile();
   void removeAttachment(ToolInput input);
   QCoro::Task<void> cropAttachment(ToolInput input);
+  QCoro::Task<void> previewAttachment(ToolInput input);
   QCoro::Task<void> rename(ChatConversation conversation);
   QCoro::Task<void> deleteConversation(ChatConversation conversation);
   void editMessage(const ChatMessage& message);

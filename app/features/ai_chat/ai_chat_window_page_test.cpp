@@ -13,6 +13,7 @@
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
 #include "app/features/ai_chat/ai_capability_prompt_dock.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
+#include "app/shared/widgets/app_feedback.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
 #include "app/features/ai_chat/ai_message_actions.h"
@@ -230,8 +231,19 @@ TEST_F(AiChatWindowPageTest, CaptureAndImageRequestsPrepareTheirIntent) {
   EXPECT_EQ(actions.captures, 1);
   EXPECT_EQ(controller->captureIntent(), AiCaptureIntent::attachment);
   actions.refuseCapture = true;
-  common::waitForTask(page->requestCapture(true));
-  EXPECT_FALSE(controller->captureIntent()) << "a refused request forgets what it was for";
+  {
+    AppFeedbackHost feedback(page, AppFeedbackPlacement::toolWindow, &window);
+    feedback.resize(window.size());
+    feedback.show();
+    common::waitForTask(page->requestCapture(true));
+    EXPECT_FALSE(controller->captureIntent()) << "a refused request forgets what it was for";
+    ASSERT_TRUE(feedback.current().has_value());
+    EXPECT_EQ(feedback.current()->message, QStringLiteral("截图请求未被接受，请稍后重试"));
+    EXPECT_EQ(feedback.current()->tone, AppFeedbackTone::error);
+    feedback.dismiss();
+    page->setParent(&window);  // the fixture owns the page
+    page->show();
+  }
 
   QTemporaryDir dir;
   const QString png = dir.filePath("shot.png");

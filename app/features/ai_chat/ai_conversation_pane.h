@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace app {
 
+class AiAttachmentModeMenu;
 class AiChatController;
 class AiComposer;
 class AiDraftField;
@@ -54,6 +55,7 @@ class AiConversationPane : public QWidget {
   QWidget* contentArea() const { return content_; }
   // The layered task dock while it is shown, else none.
   AiTaskProgressDock* taskDock() const;
+  AiAttachmentModeMenu* attachmentModeMenu() const { return attachmentMode_; }
   QString statusText() const;
 
   // The rows the list shows for a state.
@@ -74,6 +76,7 @@ class AiConversationPane : public QWidget {
   QToolButton* railButton_ = nullptr;
   AppIconView* modeIcon_ = nullptr;
   QLabel* title_ = nullptr;
+  AiAttachmentModeMenu* attachmentMode_ = nullptr;
   QWidget* statusDot_ = nullptr;
   QLabel* status_ = nullptr;
   QWidget* content_ = nullptr;
