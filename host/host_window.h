@@ -3,7 +3,6 @@
 #include <QBasicTimer>
 #include <QPointer>
 #include <QRect>
-#include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 
 namespace platform {
 namespace system {
+class InputGrab;
 class TrayHostWatcher;
 class WindowList;
 }  // namespace system
@@ -99,6 +99,7 @@ class HostWindow : public QWidget {
   void presentRestoredFrame(const platform::MethodReply& reply);
   void showWithoutActivating();
   void keepCaptureBelowPinnedWindows();
+  void grabCaptureInput();
 
   platform::EngineProject project_;
   QPointer<platform::MultiWindowHost> windows_;
@@ -134,8 +135,9 @@ class HostWindow : public QWidget {
   QSize savedMaximumSize_;
   QBasicTimer captureFillTimer_;
   std::unique_ptr<platform::system::WindowList> windowList_;
-  // Pinned windows made transients of the surface for the capture, released when it ends.
-  QSet<std::uint32_t> transientsOfCapture_;
+  // The surface is not managed by the window manager: it holds the keyboard and pointer itself
+  // from its presentation until the capture ends.
+  std::unique_ptr<platform::system::InputGrab> inputGrab_;
 };
 
 }  // namespace host
