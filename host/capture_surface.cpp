@@ -133,7 +133,13 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
     showWithoutActivating();
   } else if (!surfaceWindowKept_) {
     // A window that was shown before keeps the decoration margins and server position of its
-    // old frame; a fresh native window starts from the surface's own geometry.
+    // old frame; a fresh native window starts from the surface's own geometry. It is opaque: the
+    // frozen desktop covers all of it, and an alpha window has every paint cleared first and
+    // needs a converted copy of the grab behind it.
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+      setAttribute(Qt::WA_TranslucentBackground, false);
+      translucentOutsideCapture_ = true;
+    }
     destroy(true, true);
     QWidget::create();
     surfaceWindowKept_ = true;
@@ -247,6 +253,17 @@ void HostWindow::releaseHiddenSurfaceStore() {
   if (store != nullptr && store->size() != size()) {
     store->resize(size());
   }
+}
+
+void HostWindow::setVisible(bool visible) {
+  // Shown as the normal window again: with the translucent window it had before the captures.
+  if (visible && !captureMode_ && translucentOutsideCapture_ && !isVisible()) {
+    translucentOutsideCapture_ = false;
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    destroy(true, true);
+    QWidget::create();
+  }
+  QWidget::setVisible(visible);
 }
 
 void HostWindow::showEvent(QShowEvent* event) {

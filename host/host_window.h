@@ -54,6 +54,7 @@ class HostWindow : public QWidget {
   void showSettingsRequested();
 
   platform::Engine* engine() const { return engine_.get(); }
+  void setVisible(bool visible) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -126,6 +127,9 @@ class HostWindow : public QWidget {
   // The native window last made for the surface, not shown with a frame since: kept for the next
   // capture (its backing store is shrunk while hidden).
   bool surfaceWindowKept_ = false;
+  // The surface's native window is opaque; the normal window gets its translucent one back
+  // when it is next shown.
+  bool translucentOutsideCapture_ = false;
   Qt::WindowFlags savedFlags_;
   QRect savedFrame_;
   QRect captureTarget_;
