@@ -12,6 +12,7 @@
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
 #include "app/features/ai_chat/ai_capability_prompt_dock.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
+#include "app/shared/widgets/app_feedback.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
 #include "app/features/ai_chat/ai_message_list.h"
@@ -77,10 +78,6 @@ class AiChatWindowPageTest : public ::testing::Test, public testing::ChatFixture
     page->resize(900, 640);
     window.show();
     settle();
-  }
-  void TearDown() override {
-    // Preference writes still queued would run after this fixture's store is gone.
-    common::waitForTask(controller->flushPreferences());
   }
   void resize(int width) {
     window.resize(width, 640);
@@ -232,8 +229,19 @@ TEST_F(AiChatWindowPageTest, CaptureAndImageRequestsPrepareTheirIntent) {
   EXPECT_EQ(actions.captures, 1);
   EXPECT_EQ(controller->captureIntent(), AiCaptureIntent::attachment);
   actions.refuseCapture = true;
-  common::waitForTask(page->requestCapture(true));
-  EXPECT_FALSE(controller->captureIntent()) << "a refused request forgets what it was for";
+  {
+    AppFeedbackHost feedback(page, AppFeedbackPlacement::toolWindow, &window);
+    feedback.resize(window.size());
+    feedback.show();
+    common::waitForTask(page->requestCapture(true));
+    EXPECT_FALSE(controller->captureIntent()) << "a refused request forgets what it was for";
+    ASSERT_TRUE(feedback.current().has_value());
+    EXPECT_EQ(feedback.current()->message, QStringLiteral("截图请求未被接受，请稍后重试"));
+    EXPECT_EQ(feedback.current()->tone, AppFeedbackTone::error);
+    feedback.dismiss();
+    page->setParent(&window);  // the fixture owns the page
+    page->show();
+  }
 
   QTemporaryDir dir;
   const QString png = dir.filePath("shot.png");
@@ -254,6 +262,28 @@ TEST_F(AiChatWindowPageTest, CaptureAndImageRequestsPrepareTheirIntent) {
   EXPECT_EQ(image.width, 12);
   EXPECT_EQ(image.height, 8);
   EXPECT_EQ(requests.back().filters.front().label, "图片");
+}
+
+TEST_F(AiChatWindowPageTest, ACaptureHandedToTheChatGivesTheDraftTheKeyboard) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("shot.png");
+  QImage(12, 8, QImage::Format_ARGB32).save(png);
+  const ToolTransfer capture = ToolTransferCodec::fromCapture(DesktopWindowKind::aiChat, png, 12, 8);
+  page->setFocus();
+  ASSERT_NE(window.focusWidget(), page->draftField());
+  controller->acceptTransfer(capture);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.focusWidget(), page->draftField());
+  EXPECT_EQ(controller->state().draftAttachments.size(), 1u);
+
+  // Handed over while the window is hidden: the draft takes the keyboard once it is shown.
+  page->setFocus();
+  window.hide();
+  controller->acceptTransfer(capture);
+  QCoreApplication::processEvents();
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.focusWidget(), page->draftField());
 }
 
 TEST_F(AiChatWindowPageTest, ATextFileJoinsTheDraftAndLeavesWithItsAttachment) {

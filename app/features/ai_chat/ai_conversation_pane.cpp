@@ -9,6 +9,7 @@
 #include "app/core/agent_tools/ai_capability_prompt_catalog.h"
 #include "app/core/ai_chat_session/ai_chat_controller.h"
 #include "app/features/ai_chat/ai_composer.h"
+#include "app/features/ai_chat/ai_composer_select_menus.h"
 #include "app/features/ai_chat/ai_message_list.h"
 #include "app/features/ai_chat/chat_controls.h"
 #include "app/shared/widgets/view_environment.h"
@@ -39,6 +40,8 @@ AiConversationPane::AiConversationPane(AiChatController& controller, AiDraftFiel
   title_->setStyleSheet(
       QStringLiteral("font-weight:600;font-size:13px;color:%1").arg(QColor::fromRgba(colors.text.primary).name()));
   row->addWidget(title_, 1);
+  attachmentMode_ = new AiAttachmentModeMenu(controller_, header);
+  row->addWidget(attachmentMode_);
   auto* statusGroup = new QWidget(header);
   statusGroup->setObjectName(QStringLiteral("ai-header-status-group"));
   auto* statusRow = new QHBoxLayout(statusGroup);
@@ -86,6 +89,8 @@ std::vector<AiMessageItem> AiConversationPane::messageItems(const AiChatState& s
 void AiConversationPane::setState(const AiChatState& state, const AiConversationPaneView& view) {
   const AppColorsScheme& colors = colorsOf(this);
   railButton_->setVisible(view.showRailButton);
+  attachmentMode_->setVisible(state.mode == AiChatMode::work);
+  attachmentMode_->setState(state);
   modeIcon_->setIcon(state.mode == AiChatMode::question ? ChatIcons::speechBubble() : ChatIcons::briefcase());
   fullTitle_ = state.activeConversation().title;
   title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(0, title_->width())));

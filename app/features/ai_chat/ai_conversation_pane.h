@@ -13,6 +13,7 @@ class QToolButton;
 
 namespace app {
 
+class AiAttachmentModeMenu;
 class AiChatController;
 class AiComposer;
 class AiDraftField;
@@ -37,6 +38,7 @@ class AiConversationPane : public QWidget {
   AiMessageList* messageList() const { return list_; }
   AiComposer* composer() const { return composer_; }
   QToolButton* railButton() const { return railButton_; }
+  AiAttachmentModeMenu* attachmentModeMenu() const { return attachmentMode_; }
   QString statusText() const;
 
   // The rows the list shows for a state.
@@ -50,6 +52,7 @@ class AiConversationPane : public QWidget {
   QToolButton* railButton_ = nullptr;
   AppIconView* modeIcon_ = nullptr;
   QLabel* title_ = nullptr;
+  AiAttachmentModeMenu* attachmentMode_ = nullptr;
   QWidget* statusDot_ = nullptr;
   QLabel* status_ = nullptr;
   AiMessageList* list_ = nullptr;
