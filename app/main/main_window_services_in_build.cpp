@@ -154,7 +154,8 @@ NativeInferenceBridge& MainWindowServicesInBuild::inferenceBridge() {
   if (!inferenceBridge_) {
     NativeInferenceBridge::Options options;
     options.hostProgramDirectory = QCoreApplication::applicationDirPath();
-    inferenceBridge_ = std::make_unique<NativeInferenceBridge>(registrar_.messenger(), inferenceCoordinator_,
+    // Its fallback, the host's "app.inference", answers on the platform side: calls go from the app side.
+    inferenceBridge_ = std::make_unique<NativeInferenceBridge>(registrar_.engine().appMessenger(), inferenceCoordinator_,
                                                                std::move(options));
   }
   return *inferenceBridge_;
@@ -273,7 +274,7 @@ void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
         std::make_unique<TranslationObservabilityLedger>(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));
     openCc_ = std::make_unique<OpenCcRuntimeSlot>(TranslationOpenCcRuntime::defaultRuntimeFolder());
     NativeInferenceBridge& bridge = inferenceBridge();
-    // The app side of the engine: the host's llama.cpp runtime answers "app.inference" on the platform side.
+    // From the app side: the host's llama.cpp runtime answers "app.inference" on the platform side.
     auto channel = std::make_shared<platform::MethodChannel>(registrar_.engine().appMessenger(),
                                                              QString::fromLatin1(kInferenceChannelName));
     TranslationInferenceService::Dependencies dependencies;
