@@ -68,6 +68,12 @@ ModelArtifact artifactOf(const Json& file, const QString& where) {
   return artifact;
 }
 
+// "586 MB", "1.06 GB", "0.5 MB": the size part of a catalog subtitle.
+QString sizeLabel(qint64 bytes) {
+  if (bytes >= 1'000'000'000) return QString::number(bytes / 1e9, 'f', 2) + QStringLiteral(" GB");
+  return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + QStringLiteral(" MB");
+}
+
 // The catalog model it runs like, under its own id, title, version and files.
 TranslationModelSpec translationSpecOf(const ExtraModel& model, const QString& basedOn, const QString& where) {
   const auto base = TranslationModelCatalog::specForModelId(basedOn);
@@ -82,6 +88,10 @@ TranslationModelSpec translationSpecOf(const ExtraModel& model, const QString& b
   p.modelId = model.manifest.id;
   p.displayName = model.title;
   p.revision = model.manifest.modelVersion;
+  qint64 bytes = 0;
+  for (const ModelArtifact& artifact : model.manifest.artifacts) bytes += artifact.size;
+  const qsizetype rest = p.subtitle.indexOf(QStringLiteral(" · "));
+  p.subtitle = sizeLabel(bytes) + (rest < 0 ? QString() : p.subtitle.mid(rest));
   if (p.backend == TranslationBackendKind::llamaCpp) {
     // The host's runtime loads the version folder's "model.gguf".
     if (model.manifest.artifacts.size() != 1 || model.manifest.artifacts.front().relativePath != QLatin1String("model.gguf"))

@@ -68,6 +68,7 @@ TEST(ExtraModelManifests, ModelsOfEveryGroupAreReadWithTheirFilesAndTheirCatalog
   EXPECT_EQ(gguf.promptFamily(), TranslationPromptFamily::hyMt2);
   EXPECT_EQ(gguf.profile(), TranslationQualityProfile::regular);
   EXPECT_EQ(gguf.revision(), kRevision);
+  EXPECT_EQ(gguf.subtitle(), "0.0 MB · Q4_K_M · HY-MT2-1.8B · 38 个语言项") << "the size is the model's own";
   EXPECT_EQ(gguf.artifact()->sha256, kDigest);
   EXPECT_EQ(gguf.artifact()->bytes, 10);
   EXPECT_TRUE(gguf.isProductionReady()) << "a full digest and an https source make it ready like a catalog model";

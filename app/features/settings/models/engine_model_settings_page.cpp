@@ -1,6 +1,7 @@
 #include "app/features/settings/models/engine_model_settings_page.h"
 
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -71,12 +72,14 @@ void EngineModelSettingsPage::scheduleRebuild() {
 
 void EngineModelSettingsPage::rebuild() {
   const ModelSettingsState& state = controller_.state();
-  // Rows change on every progress step: the page stays where the reader scrolled it, though the
-  // range shrinks while the old rows are gone and grows back once the new ones are laid out.
+  // Rows change on every progress step and the page stays where the reader scrolled it. Hiding the
+  // focused button (the one just pressed) would pass the focus on, and the scroll area would jump to
+  // the next focusable widget near the page's top. The range shrinks while the old rows are gone and
+  // grows back once the new ones are laid out: the offset is put back then.
+  if (QWidget* focused = QApplication::focusWidget(); focused && body_->isAncestorOf(focused)) focused->clearFocus();
   QScrollBar* scroll = shell_->scrollArea()->verticalScrollBar();
   disconnect(keepScroll_);
-  const int offset = scroll->value();
-  keepScroll_ = connect(scroll, &QScrollBar::rangeChanged, this, [this, scroll, offset](int, int maximum) {
+  keepScroll_ = connect(scroll, &QScrollBar::rangeChanged, this, [this, scroll, offset = scroll->value()](int, int maximum) {
     if (maximum < offset) return;
     disconnect(keepScroll_);
     scroll->setValue(offset);
