@@ -16,6 +16,7 @@
 #include "app/core/ai_chat_session/ai_chat_context.h"
 #include "app/core/ai_chat_session/ai_chat_controller.h"
 #include "app/core/ai_gateway/ai_text_attachment.h"
+#include "app/core/reply_edit/ai_reply_image_actions.h"
 #include "app/core/reply_edit/draft_image_crop.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/features/ai_chat/ai_agent_approval_host.h"
@@ -71,7 +72,10 @@ QImage decodeImage(const QString& path) {
 }  // namespace
 
 AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QWidget* parent)
-    : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller) {
+    : QWidget(parent),
+      d_(std::move(dependencies)),
+      controller_(*d_.controller),
+      replyImages_(d_.replyImages ? d_.replyImages : std::make_shared<const AiReplyImageActions>()) {
   setObjectName(QStringLiteral("ai-chat-window-page"));
   setFocusPolicy(Qt::StrongFocus);
   draft_ = new AiDraftField(this);
@@ -81,6 +85,7 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
   approvalHost_ = new AiAgentApprovalHost(this, d_.approvals);
   connect(draft_, &QPlainTextEdit::textChanged, this, &AiChatWindowPage::onDraftChanged);
   connect(&controller_, &AiChatController::stateChanged, this, &AiChatWindowPage::onStateChanged);
+  connect(&controller_, &AiChatController::transferAccepted, this, &AiChatWindowPage::focusDraftWhenShown);
   syncDraft(controller_.state().draft);
   hadFailure_ = controller_.state().requestFailure.has_value();
   rebuild();
@@ -108,6 +113,9 @@ void AiChatWindowPage::buildWorkspace() {
   actions.rail.onDelete = [this](const ChatConversation& conversation) { deleteConversation(conversation); };
   actions.messages.files = &files_;
   actions.messages.onEdit = [this](const ChatMessage& message) { editMessage(message); };
+  actions.messages.onPopupEdit = [this](const ChatMessage& message) {
+    common::runDetached(editReplyMessage(message), kLogArea, QStringLiteral("reply edit"));
+  };
   actions.messages.onToggleReasoning = [this](const QString& id) { toggleReasoning(id); };
   actions.messages.onOpenCapabilities = [this] { openCapabilities(); };
   actions.messages.onResend = [this](const QString& id) { controller_.retry(id); };
@@ -217,6 +225,23 @@ void AiChatWindowPage::applyScenario(const QString& text) {
   QTimer::singleShot(0, this, [this] {
     if (draft_ && draft_->isVisible()) draft_->setFocus(Qt::OtherFocusReason);
   });
+}
+
+void AiChatWindowPage::focusDraftWhenShown() {
+  draftFocusPending_ = true;
+  // After the frame: the transfer's rebuild may still move the field.
+  QTimer::singleShot(0, this, [this] { takePendingDraftFocus(); });
+}
+
+void AiChatWindowPage::takePendingDraftFocus() {
+  if (!draftFocusPending_ || !draft_->isVisible()) return;
+  draftFocusPending_ = false;
+  draft_->setFocus(Qt::OtherFocusReason);
+}
+
+void AiChatWindowPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (draftFocusPending_) QTimer::singleShot(0, this, [this] { takePendingDraftFocus(); });
 }
 
 void AiChatWindowPage::resizeEvent(QResizeEvent* event) {
