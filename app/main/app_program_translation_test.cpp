@@ -214,6 +214,24 @@ TEST_F(LocalTranslationProgramTest, TheTabTranslatesOnTheWorkerWithTheSmall100Mo
   const common::Json report = rendered(requestId);
   EXPECT_FALSE(report.is_null()) << ledger().toStdString();
   saveShot(grabDesktop(), window->second, "translation-program-small100.png");
+  // "开启历史记录" (the clock in the action bar) saves the result: one translation record with the
+  // translated text and the model; an edit of the translation saves into the same record.
+  const QPoint at = window->second.topLeft();
+  click(at + QPoint(337, 21));
+  const QString database = program.path("data/tolvane/Tolvane/history/history.db");
+  const auto record = [&] {
+    return run("sqlite3", {database, "SELECT translated_text || '|' || IFNULL(corrected_translation_text, '') || '|' || "
+                                     "effective_model_id || '|' || content_revision FROM history_records "
+                                     "WHERE kind = 'translation'"})
+        .trimmed();
+  };
+  EXPECT_TRUE(waitUntil([&] { return record() == "hello world|hello world|" + id + "|1"; }, 10000)) << record().toStdString();
+  click(at + QPoint(400, 262));
+  xdotool({"key", "End"});
+  xdotool({"type", "!"});
+  EXPECT_TRUE(waitUntil([&] { return record() == "hello world|hello world!|" + id + "|2"; }, 10000))
+      << record().toStdString() << program.log().toStdString();
+  saveShot(grabDesktop(), window->second, "translation-program-history.png");
   EXPECT_FALSE(program.log().contains(QStringLiteral("extra model manifests in"))) << program.log().toStdString();
 }
 
