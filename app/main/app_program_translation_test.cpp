@@ -31,6 +31,23 @@ TEST_F(TranslationProgramTest, TheMainWindowStartsItsTranslationServiceOverTheMo
   EXPECT_EQ(process->state(), QProcess::Running);
 }
 
+TEST_F(TranslationProgramTest, ABadExtraManifestsFileIsRefusedWholeWithItsReason) {
+  QFile file(models.filePath("extra-models.json"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"models": [{"id": "ocr/mirror", "group": "ocr", "version": "v1",
+                 "files": [{"path": "det.onnx", "size": 10, "sha256": "abc", "url": "https://mirror.example/det.onnx"}]}]})");
+  file.close();
+  qputenv("TOLVANE_EXTRA_MODEL_MANIFESTS", file.fileName().toUtf8());
+  QProcess* process = program.start();
+  qunsetenv("TOLVANE_EXTRA_MODEL_MANIFESTS");
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const QString refused = "extra model manifests in " + file.fileName() +
+                          " refused, none taken: model 0 ocr/mirror det.onnx: \"sha256\" is not allowed: abc";
+  EXPECT_TRUE(waitUntil([&] { return program.log().contains(refused); }, 20000)) << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return program.log().contains("local translation service started over "); }, 20000));
+  EXPECT_EQ(process->state(), QProcess::Running);
+}
+
 // A frameless window showing rendered text lines.
 class TextPicture : public QRasterWindow {
  public:
