@@ -53,14 +53,19 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     QThread::msleep(600);
     return window;
   }
-  // Opens "本地模型" from the settings menu, scrolled to its end.
+  // Opens "本地模型" from the settings menu, scrolled to its end. A window brought back may still show
+  // the page: the menu is the one with a card right under the title bar (the account card).
   std::optional<QRect> openModelsPage(QProcess* process) {
     const std::optional<QRect> window = showMainWindow(process);
     if (!window) return std::nullopt;
-    const auto tile = menuTile(*window, look(AppThemeMode::light), 3);
-    if (!tile) return std::nullopt;
-    click(*tile);
-    QThread::msleep(800);
+    const Look light = look(AppThemeMode::light);
+    const QImage shot = settledShot(*window);
+    if ((shot.pixel(window->left() + 24, window->top() + 70) & 0xFFFFFF) == (light.colors().bg.card & 0xFFFFFF)) {
+      const auto tile = menuTile(*window, light, 3);
+      if (!tile) return std::nullopt;
+      click(*tile);
+      QThread::msleep(800);
+    }
     scrollToEnd(*window);
     return window;
   }
@@ -211,7 +216,9 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefus
   QThread::msleep(800);
   shot = grabDesktop();
   saveShot(shot, *again, "local-models-program-confirm.png");
-  const std::optional<QPoint> confirm = redCentre(shot, *again);
+  // The dialog's danger button, above the (dimmed) row it asks about.
+  const std::optional<QPoint> confirm =
+      redCentre(shot, QRect(again->left(), again->top(), again->width(), button->top() - again->top() - 8));
   ASSERT_TRUE(confirm) << "no confirmation button";
   click(*confirm);
   ASSERT_TRUE(logged("uninstalling -> failed at 0% (modelInUse)")) << program.log().toStdString();
