@@ -1,7 +1,7 @@
 #include "app/features/settings/models/engine_model_settings_page.h"
 
-#include <QHBoxLayout>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
