@@ -58,6 +58,7 @@ class AiChatWindowPage : public QWidget {
   AiDraftField* draftField() const { return draft_; }
   bool railOverlayOpen() const { return railOverlayOpen_; }
   bool railCollapsed() const { return railCollapsed_; }
+  bool taskDockCollapsed() const { return taskDockCollapsed_; }
   bool capabilityDockOpen() const { return capabilityDockOpen_; }
   AiCapabilityPromptDock* capabilityDock() const;
   const QSet<QString>& expandedReasoning() const { return expandedReasoning_; }
@@ -67,6 +68,7 @@ class AiChatWindowPage : public QWidget {
   void openRail() { setRailOverlayOpen(!railOverlayOpen_); }
   void closeRail() { setRailOverlayOpen(false); }
   void openCapabilities();
+  void toggleTaskDock();
   void toggleReasoning(const QString& messageId);
 
   // The flows.
@@ -77,6 +79,7 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<void> pickFile();
   void removeAttachment(ToolInput input);
   QCoro::Task<void> cropAttachment(ToolInput input);
+  QCoro::Task<void> previewAttachment(ToolInput input);
   QCoro::Task<void> rename(ChatConversation conversation);
   QCoro::Task<void> deleteConversation(ChatConversation conversation);
   void editMessage(const ChatMessage& message);
@@ -124,6 +127,7 @@ class AiChatWindowPage : public QWidget {
   AiAgentApprovalHost* approvalHost_ = nullptr;
   bool railOverlayOpen_ = false;
   bool railCollapsed_ = false;
+  bool taskDockCollapsed_ = false;
   bool capabilityDockOpen_ = false;
   QPointer<AiCapabilityPromptDock> capabilityDock_;
   bool pickingFile_ = false;
