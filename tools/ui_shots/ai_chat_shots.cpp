@@ -102,6 +102,32 @@ void aiChatComposerShots(bool dark, const QString& folder, const std::function<v
   common::waitForTask(controller.flushPreferences());
 }
 
+// A work task half done: the progress dock beside the messages, then collapsed over them.
+void aiChatTaskDockShots(bool dark, const QString& folder, const std::function<void(QWidget*, const QString&)>& save) {
+  testing::ChatFixture chat;
+  chat.catalog.catalog.providers = {testing::chatProvider("local", "http://127.0.0.1:9", {testing::chatModel("tiny")})};
+  chat.catalog.catalog.activeProviderId = "local";
+  AiChatController& controller = chat.start();
+  controller.replaceConversation(testing::fixtureConversation(chat.active(), folder + "/shot.png"));
+  AiTaskProgress progress;
+  progress.messageId = controller.state().activeConversation().messages.back().id;
+  progress.steps = {{"s1", QStringLiteral("截取当前屏幕"), AiTaskStepStatus::complete, std::nullopt},
+                    {"s2", QStringLiteral("识别截图中的文字"), AiTaskStepStatus::complete, std::nullopt},
+                    {"s3", QStringLiteral("翻译识别结果"), AiTaskStepStatus::active, QStringLiteral("正在翻译 3 段文字")},
+                    {"s4", QStringLiteral("整理成表格"), AiTaskStepStatus::pending, std::nullopt}};
+  controller.replaceState(controller.state().copyWith(
+      {.mode = AiChatMode::work, .sending = true, .elapsedSeconds = 12, .taskProgress = progress}));
+  AiChatWindowPageDependencies d;
+  d.controller = &controller;
+  auto* page = new AiChatWindowPage(std::move(d));
+  testing::PageWindow window(page, {1040, 720}, dark);
+  testing::PageWindow::settle();
+  const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+  save(window.window.get(), QStringLiteral("ai-chat-task-dock-%1.png").arg(look));
+  controller.replaceState(controller.state().copyWith({.sending = false}));
+  common::waitForTask(controller.flushPreferences());
+}
+
 }  // namespace
 
 void aiChatShots(const std::function<void(QWidget* window, const QString& name)>& save) {
@@ -127,6 +153,7 @@ void aiChatShots(const std::function<void(QWidget* window, const QString& name)>
       controller.replaceState(controller.state().copyWith({.sending = false}));
     }
     aiChatComposerShots(dark, images.path(), save);
+    aiChatTaskDockShots(dark, images.path(), save);
   }
 }
 

@@ -111,6 +111,7 @@ void AiChatWindowPage::buildWorkspace() {
   AiWorkspaceFrame::Actions actions;
   actions.onOpenRail = [this] { openRail(); };
   actions.onCloseRail = [this] { closeRail(); };
+  actions.onToggleTaskDock = [this] { toggleTaskDock(); };
   actions.rail.onRename = [this](const ChatConversation& conversation) { rename(conversation); };
   actions.rail.onDelete = [this](const ChatConversation& conversation) { deleteConversation(conversation); };
   actions.messages.files = &files_;
@@ -204,6 +205,7 @@ void AiChatWindowPage::onDraftChanged() {
 void AiChatWindowPage::rebuild() {
   frame_->setState(controller_.state(), {.railOverlayOpen = railOverlayOpen_,
                                          .railCollapsed = railCollapsed_,
+                                         .taskDockCollapsed = taskDockCollapsed_,
                                          .expandedReasoning = expandedReasoning_});
   syncCapabilityDock();
   publishActions();
@@ -338,6 +340,11 @@ void AiChatWindowPage::setRailOverlayOpen(bool open) {
 
 void AiChatWindowPage::openCapabilities() {
   capabilityDockOpen_ = true;
+  rebuild();
+}
+
+void AiChatWindowPage::toggleTaskDock() {
+  taskDockCollapsed_ = !taskDockCollapsed_;
   rebuild();
 }
 

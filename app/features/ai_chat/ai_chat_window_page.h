@@ -58,6 +58,7 @@ class AiChatWindowPage : public QWidget {
   AiDraftField* draftField() const { return draft_; }
   bool railOverlayOpen() const { return railOverlayOpen_; }
   bool railCollapsed() const { return railCollapsed_; }
+  bool taskDockCollapsed() const { return taskDockCollapsed_; }
   bool capabilityDockOpen() const { return capabilityDockOpen_; }
   AiCapabilityPromptDock* capabilityDock() const;
   const QSet<QString>& expandedReasoning() const { return expandedReasoning_; }
@@ -67,6 +68,7 @@ class AiChatWindowPage : public QWidget {
   void openRail() { setRailOverlayOpen(!railOverlayOpen_); }
   void closeRail() { setRailOverlayOpen(false); }
   void openCapabilities();
+  void toggleTaskDock();
   void toggleReasoning(const QString& messageId);
 
   // The flows.
@@ -125,6 +127,7 @@ class AiChatWindowPage : public QWidget {
   AiAgentApprovalHost* approvalHost_ = nullptr;
   bool railOverlayOpen_ = false;
   bool railCollapsed_ = false;
+  bool taskDockCollapsed_ = false;
   bool capabilityDockOpen_ = false;
   QPointer<AiCapabilityPromptDock> capabilityDock_;
   bool pickingFile_ = false;
