@@ -380,13 +380,11 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
                 });
             }
             // The bias, then the steps after the convolution, on each stretch of the product while it is cached.
+            static const ScalarChain noSteps({}, {});
             const ProductEpilogue finish = [&](int64_t row, float* values, int64_t count) {
-                if (bias) {
-                    const float b = (*bias)[grp * g.og + row];
-                    for (int64_t i = 0; i < count; ++i)
-                        values[i] = values[i] + b;
-                }
-                if (chain)
+                if (bias)
+                    (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + row], values, count);
+                else
                     chain->apply(values, values, count);
             };
             const float* matrix = pointwise ? block : col;

@@ -114,8 +114,14 @@ void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t
                     int64_t to, const ProductEpilogue* epilogue, int64_t firstRow = 0)
 {
     static const PanelFn panel = widestBuild<PanelFn>(panelAvx512, panelAvx2, panelBaseline);
-    const int64_t p = std::min(matmulPanelWidth(k), to - from);
-    std::vector<float> packed(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
+    // Panels of about equal width, so that no narrow last panel runs at the speed of its narrow tiles.
+    const int64_t widest = std::min(matmulPanelWidth(k), to - from);
+    const int64_t panels = (to - from + widest - 1) / widest;
+    const int64_t p = std::min(widest, ((to - from + panels - 1) / panels + 3) / 4 * 4);
+    // One packing buffer per thread, kept between products: a fresh one would fault its pages in every time.
+    thread_local std::vector<float> packed;
+    if (packed.size() < static_cast<size_t>(k * ((p + 3) / 4 * 4)))
+        packed.resize(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
         const int64_t rowLen = (w + 3) / 4 * 4;
