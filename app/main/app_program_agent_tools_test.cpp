@@ -1,12 +1,14 @@
 // The agent of a chat tab in the real program, over a loopback provider that answers with tool
 // calls: it takes a screenshot of the test display and a region of it, reads that region's text
-// with the real small OCR model and the real worker, and finds a saved capture in the history.
+// with the real small OCR model and the real worker, finds a saved capture in the history and
+// samples the colour of a pixel of the display.
 #include "app/main/app_program_fixture.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
 
 #include "app/core/agent_tools/ai_agent_tool.h"
+#include "app/core/annotation/color_sample.h"
 #include "app/core/ai_catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai_catalog/cloud_credential_store.h"
 #include "app/core/ai_catalog/configured_ai_catalog.h"
@@ -160,7 +162,7 @@ class AgentToolsProgramTest : public CaptureProgramTest {
   TextPicture text{testing::renderOcrText(kText.size(), {{"Quarterly report", 24, 24, 32}, {"Second line 2026", 24, 116, 32}})};
 };
 
-TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowAndFindsASavedCapture) {
+TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowFindsASavedCaptureAndSamplesAColour) {
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   showText();
@@ -188,6 +190,8 @@ TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowAndFindsASavedCa
       }
       case 3:
         return HttpReply::json(200, toolCall(step, "history.search", {{"mode", "time"}, {"range", "all"}, {"kind", "capture"}}));
+      case 4: return HttpReply::json(200, toolCall(step, "color.sample.start", Json::object()));
+      case 5: return HttpReply::json(200, toolCall(step, "color.sample.wait", Json::object()));
       default: return HttpReply::json(200, answer("完成"));
     }
   });
@@ -243,8 +247,51 @@ TEST_F(AgentToolsProgramTest, TheAgentSeesTheDisplayReadsAWindowAndFindsASavedCa
   const std::vector<Json> afterSearch = toolResults(server.requests()[4]);
   ASSERT_EQ(afterSearch.size(), 4u);
   EXPECT_TRUE(QString::fromStdString(afterSearch[3].dump()).contains(savedCapture)) << afterSearch[3].dump();
+
+  // color.sample.start: the picker is up over the display when the model hears of it. Its
+  // observation is a newer grab than the one screenshot.start gave, which the next rounds still send.
+  ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 6; }, 20000))
+      << "no round after color.sample.start\n" << program.log().toStdString();
+  const std::vector<Json> afterColorStart = toolResults(server.requests()[5]);
+  ASSERT_EQ(afterColorStart.size(), 5u);
+  EXPECT_EQ(afterColorStart[4].value("ok", false), true) << afterColorStart[4].dump();
+  ASSERT_TRUE(serveUntil([&] { return overlayShown(pid); }, 10000)) << program.log().toStdString();
+  QThread::msleep(400);
+
+  // The click the agent would plan picks the pixel under it; color.sample.wait gives its colour.
+  const QPoint sampled(120, 330);
+  click(kPicture.topLeft() + sampled);
+  ASSERT_TRUE(serveUntil([&] { return server.requests().size() >= 7; }, 20000))
+      << "the picked colour never reached the agent\n" << program.log().toStdString();
+  const std::vector<Json> afterColorWait = toolResults(server.requests()[6]);
+  ASSERT_EQ(afterColorWait.size(), 6u);
+  EXPECT_EQ(findText(afterColorWait[5], "hex").value_or(QString()),
+            ColorSample::hexOf(KnownPicture::pixelAt(sampled.x(), sampled.y())))
+      << afterColorWait[5].dump();
+  EXPECT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << "the picker stayed up after the pick";
   serveUntil([] { return false; }, 800);
   saveShot(grabDesktop(), *chatWindow(pid), "agent-program-done.png");
+}
+
+TEST_F(AgentToolsProgramTest, AChatOpenedByACaptureTakesTypingAndReturnInItsComposer) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  server.setHandler([](const HttpRequest&) { return HttpReply::json(200, answer("完成")); });
+
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  dragSelection(kPicture.topLeft() + QPoint(20, 20), kPicture.topLeft() + QPoint(220, 160));
+  xdotool({"key", "ctrl+y"});
+  ASSERT_TRUE(waitUntil([&] { return chatWindow(pid).has_value() && hasKeyboardFocus(pid); }, 10000))
+      << program.log().toStdString();
+  QThread::msleep(800);
+  xdotool({"type", "--delay", "20", " typed here"});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(serveUntil([&] { return !server.requests().empty(); }, 10000))
+      << "Return in the composer sent nothing\n" << program.log().toStdString();
+  const Json messages = parsed(server.requests()[0].body).value("messages", Json::array());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().dump().find("请分析当前截图。 typed here"), std::string::npos) << messages.back().dump();
 }
 
 }  // namespace

@@ -164,6 +164,8 @@ QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::Topolo
   if (!screens_) screens_ = std::make_unique<ScreenCaptureService>();
   const QString path = co_await screens_->captureFullScreen(std::move(readTopology));
   co_await screens_->desktopFileWritten(path);
+  // The agent's later rounds send this picture again by its path, after newer grabs.
+  screens_->keepDesktopFile(path);
   co_return path;
 }
 

@@ -138,6 +138,21 @@ QString contextSignature(const AiChatState& state, const std::vector<ai::AiGatew
   return contextSignature(activeContextSummary(state), messages);
 }
 
+std::optional<std::int64_t> reportedContextTokens(const AiChatState& state, const std::vector<ai::AiGatewayMessage>& context) {
+  // The context holds one gateway message per context chat message, oldest cut first, so the
+  // newest reply and what followed it are its last messages.
+  const std::vector<ChatMessage> messages = contextChatMessages(state);
+  const auto reply = std::find_if(messages.rbegin(), messages.rend(), [](const ChatMessage& m) { return m.promptTokens.has_value(); });
+  if (reply == messages.rend() || !reply->contextSignature) return std::nullopt;
+  const auto following = static_cast<std::size_t>(reply - messages.rbegin()) + 1;
+  if (following > context.size()) return std::nullopt;
+  const auto producedFrom = context.end() - static_cast<std::ptrdiff_t>(following);
+  if (contextSignature(state, {context.begin(), producedFrom}) != *reply->contextSignature) return std::nullopt;
+  std::int64_t tokens = *reply->promptTokens;
+  for (auto it = producedFrom; it != context.end(); ++it) tokens += messageTokens(*it);
+  return tokens;
+}
+
 bool supportsImages(const ConfiguredAiModel* model) { return model && model->supportsImageChat(); }
 
 bool shouldSendImages(const ConfiguredAiModel* model, AiAttachmentSendMode mode) {

@@ -49,6 +49,10 @@ std::int64_t contextFixedTokens(const AiChatState& state);
 std::int64_t contextTokens(const AiChatState& state, const std::vector<ai::AiGatewayMessage>& messages);
 std::int64_t activeContextWindow(const AiChatState& state);
 QString contextSignature(const AiChatState& state, const std::vector<ai::AiGatewayMessage>& messages);
+// The prompt count the provider reported for the newest reply that has one, plus the estimate of
+// that reply and the messages after it, when the context the reply was produced from is still the
+// start of `context` (the context messages without a pending draft); none otherwise.
+std::optional<std::int64_t> reportedContextTokens(const AiChatState& state, const std::vector<ai::AiGatewayMessage>& context);
 
 // How image attachments reach the model.
 bool supportsImages(const ConfiguredAiModel* model);

@@ -148,6 +148,8 @@ class AiChatController : public QObject, private AiAgentTurnHost {
 
  signals:
   void stateChanged();
+  // A capture or file was handed to the chat (after the state changed with it).
+  void transferAccepted();
 
  private:
   struct SendRun;

@@ -63,6 +63,7 @@ void AiChatController::acceptTransfer(const ToolTransfer& transfer) {
   AiChatTransferOutcome outcome = app::acceptTransfer(state_, intent, transfer);
   replaceState(std::move(outcome.state));
   if (outcome.recognizePath) recognizeImageToDraft(*outcome.recognizePath);  // detached
+  emit transferAccepted();
 }
 
 QCoro::Task<void> AiChatController::recognizeImageToDraft(QString path) {
@@ -110,7 +111,8 @@ AiContextUsage AiChatController::contextUsage() const {
   AiContextUsage usage;
   usage.contextWindow = static_cast<int>(activeContextWindow(state_));
   const ChatConversation& conversation = state_.activeConversation();
-  if (!hasUserInput(conversation) && state_.draft.trimmed().isEmpty() && state_.draftAttachments.empty()) return usage;
+  const bool draftPending = !state_.draft.trimmed().isEmpty() || !state_.draftAttachments.empty();
+  if (!hasUserInput(conversation) && !draftPending) return usage;
   const std::vector<ai::AiGatewayMessage> messages =
       buildContextMessages(state_, {.enforceBudget = false, .includePendingDraft = true});
   if (messages.empty()) return usage;
@@ -124,10 +126,8 @@ AiContextUsage AiChatController::contextUsage() const {
   }
   const std::int64_t systemShare = estimateTokens(systemPrompt(state_, false));
   const std::int64_t summaryShare = contextSummaryTokens(state_);
-  const QString signature = contextSignature(state_, messages);
-  std::optional<std::int64_t> reported;
-  for (auto it = conversation.messages.rbegin(); it != conversation.messages.rend() && !reported; ++it)
-    if (it->promptTokens && it->contextSignature == signature) reported = it->promptTokens;
+  // A pending draft is not part of what the provider counted: the whole is an estimate then.
+  const std::optional<std::int64_t> reported = draftPending ? std::nullopt : reportedContextTokens(state_, messages);
   usage.messageTokens = static_cast<int>(messageShare);
   usage.attachmentTokens = static_cast<int>(attachmentShare);
   usage.systemPromptTokens = static_cast<int>(systemShare);

@@ -122,21 +122,27 @@ TEST_F(AiChatDraftTest, ContextUsageIsEmptyUntilThereIsInputThenReportedOrEstima
   EXPECT_EQ(usage.usedTokens, usage.messageTokens + usage.systemPromptTokens + usage.attachmentTokens +
                                   usage.summaryTokens + usage.overheadTokens);
 
-  // A reply that reported its prompt tokens for exactly the context that would be sent gives that
-  // count; more typing changes the context and the estimate returns.
+  // A reply that reported its prompt tokens for the context it was produced from, which is still
+  // the start of the present one, gives that count plus the reply's own estimate (1 + 4); a draft
+  // or a changed earlier message makes it an estimate again.
   ChatConversation conversation = active();
-  ChatMessage reply{.id = "a1", .role = "assistant", .content = "hi"};
-  conversation.messages = {ChatMessage{.id = "u1", .role = "user", .content = "hello world"}, reply};
+  conversation.messages = {ChatMessage{.id = "u1", .role = "user", .content = "hello world"}};
   controller->replaceConversation(conversation);
   type("");
-  conversation.messages.back().promptTokens = 1234;
-  conversation.messages.back().contextSignature =
-      contextSignature(controller->state(), buildContextMessages(controller->state(), {.enforceBudget = false}));
+  ChatMessage reply{.id = "a1", .role = "assistant", .content = "hi"};
+  reply.promptTokens = 1234;
+  reply.contextSignature = contextSignature(controller->state(), buildContextMessages(controller->state(), {.enforceBudget = false}));
+  conversation.messages.push_back(reply);
   controller->replaceConversation(conversation);
   usage = controller->contextUsage();
   EXPECT_TRUE(usage.reportedByProvider);
-  EXPECT_EQ(usage.usedTokens, 1234);
+  EXPECT_EQ(usage.usedTokens, 1239);
   type("more");
+  EXPECT_FALSE(controller->contextUsage().reportedByProvider);
+  type("");
+  EXPECT_TRUE(controller->contextUsage().reportedByProvider);
+  conversation.messages.front().content = "hello there";
+  controller->replaceConversation(conversation);
   EXPECT_FALSE(controller->contextUsage().reportedByProvider);
 }
 

@@ -25,9 +25,9 @@ QByteArray toolCalls(const std::vector<std::pair<QString, QString>>& calls) {
       Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", ""}, {"tool_calls", list}}}}})}}.dump());
 }
 
-QByteArray answer(const std::string& text) {
+QByteArray answer(const std::string& text, int promptTokens = 40) {
   return QByteArray::fromStdString(Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text}}}}})},
-                                        {"usage", {{"prompt_tokens", 40}, {"completion_tokens", 2}}}}
+                                        {"usage", {{"prompt_tokens", promptTokens}, {"completion_tokens", 2}}}}
                                        .dump());
 }
 
@@ -474,6 +474,43 @@ TEST_F(AiChatControllerTest, ConversationsAreRestoredAndEveryReplyIsSaved) {
   EXPECT_EQ(controller->state().conversations.size(), 3u);
   EXPECT_EQ(active().title, "新对话");
   EXPECT_TRUE(active().messages.empty());
+}
+
+TEST_F(AiChatControllerTest, TheUsageIsTheNewestReportedPromptCountPlusTheReplyAndWhatFollowedIt) {
+  start();
+  server.enqueue(HttpReply::json(200, answer("答一", 40)));
+  type("问一");
+  send();
+  AiContextUsage usage = controller->contextUsage();
+  EXPECT_TRUE(usage.reportedByProvider);
+  EXPECT_EQ(usage.usedTokens, 40 + 2 + 4);  // the reply "答一": two Han characters and the framing
+
+  server.enqueue(HttpReply::json(200, answer("答二", 90)));
+  type("问二");
+  send();
+  usage = controller->contextUsage();
+  EXPECT_TRUE(usage.reportedByProvider);
+  EXPECT_EQ(usage.usedTokens, 90 + 2 + 4);
+
+  // Only the last message goes in this mode: the second reply's context is no longer its start.
+  controller->setContextMode(ContextMode::currentOnly);
+  usage = controller->contextUsage();
+  EXPECT_FALSE(usage.reportedByProvider);
+  EXPECT_EQ(usage.usedTokens, usage.messageTokens + usage.systemPromptTokens + usage.attachmentTokens +
+                                  usage.summaryTokens + usage.overheadTokens);
+}
+
+TEST_F(AiChatControllerTest, AFixtureWritesWhatItsControllerQueuedBeforeItsStoreCanGo) {
+  auto other = std::make_unique<testing::ChatFixture>();
+  other->catalog.catalog = catalog.catalog;
+  other->start();
+  Prefs kept = other->prefs();
+  // Two writes: the second waits in the queue behind the first.
+  other->controller->setMode(AiChatMode::work);
+  const QString activeId = other->controller->state().activeConversationId;
+  other.reset();
+  EXPECT_EQ(kept.store().getString("aiChat.activeConversation"), activeId);
+  EXPECT_EQ(kept.store().getString("aiChat.mode"), "work");
 }
 
 TEST_F(AiChatControllerTest, ASessionMovesToAnotherWindow) {

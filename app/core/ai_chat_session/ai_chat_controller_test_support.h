@@ -58,6 +58,12 @@ inline ConfiguredAiProvider chatProvider(const QString& id, const QString& baseU
 class ChatFixture {
  public:
   ChatFixture() = default;
+  // What the test left queued is written now, not during the next test.
+  ~ChatFixture() {
+    if (!controller) return;
+    controller->dispose();
+    common::waitForTask(controller->flushPreferences());
+  }
 
   AiChatControllerServices services() {
     AiChatControllerServices s;
@@ -69,7 +75,11 @@ class ChatFixture {
     s.cancelVisualTasks = [this] { ++visualCancels; };
     return s;
   }
-  Prefs prefs() { return Prefs([this] { return &store; }); }
+  // Each handle shares the store, so a write queued by a controller gone with an earlier test
+  // never reaches a destroyed one.
+  Prefs prefs() {
+    return Prefs([store = store] { return store.get(); });
+  }
 
   AiChatController& start() {
     controller = std::make_unique<AiChatController>(services());
@@ -85,10 +95,10 @@ class ChatFixture {
   const ChatMessage& lastMessage() const { return active().messages.back(); }
 
   QTemporaryDir dir;
-  platform::PreferenceStore store{dir.filePath("preferences.json")};
+  std::shared_ptr<platform::PreferenceStore> store = std::make_shared<platform::PreferenceStore>(dir.filePath("preferences.json"));
   MemoryCatalog catalog;
   ai::AiChatGateway gateway{catalog};
-  AiAgentToolRegistry registry{AiAgentCapabilityPreferences(Prefs([this] { return &store; }))};
+  AiAgentToolRegistry registry{AiAgentCapabilityPreferences(prefs())};
   AiAgentApprovalBroker broker;
   int visualCancels = 0;
   std::unique_ptr<AiChatController> controller;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
+#include "app/core/ai_chat_session/ai_context_budget.h"
 #include "app/core/ai_gateway/testing/llama_server_suite.h"
 
 // A question streamed from llama.cpp's own server into the conversation, through the controller.
@@ -38,6 +39,27 @@ TEST_F(AiChatLlamaServerTest, AQuestionStreamsItsDeltasIntoTheConversation) {
   EXPECT_EQ(reply.completionTokens, 8);
   EXPECT_GT(reply.promptTokens.value_or(0), 0);
   EXPECT_FALSE(controller->state().sending);
+}
+
+TEST_F(AiChatLlamaServerTest, AfterEachReplyTheUsageIsTheServersPromptCountPlusTheReply) {
+  start();
+  std::int64_t previousPrompt = 0;
+  for (const char* question : {"hi", "and then?"}) {
+    type(question);
+    send();
+    const ChatMessage& reply = lastMessage();
+    ASSERT_EQ(reply.status, ChatMessageStatus::complete) << reply.content.toStdString() << server().log().toStdString();
+    ASSERT_GT(reply.promptTokens.value_or(0), previousPrompt) << "the second prompt holds the first exchange";
+    previousPrompt = *reply.promptTokens;
+    ai::AiGatewayMessage shown;
+    shown.role = reply.role;
+    shown.content = reply.content;
+    const AiContextUsage usage = controller->contextUsage();
+    EXPECT_TRUE(usage.reportedByProvider) << question;
+    EXPECT_EQ(usage.usedTokens, *reply.promptTokens + messageTokens(shown)) << question;
+  }
+  type("more");
+  EXPECT_FALSE(controller->contextUsage().reportedByProvider);
 }
 
 }  // namespace

@@ -250,15 +250,21 @@ QCoro::Task<void> ScreenCaptureService::desktopFileWritten(QString path) {
 }
 
 void ScreenCaptureService::releaseCapture(const QString& path) {
-  if (!captureFor(path)) return;
-  // A copy first: `path` may be the capture's own, which the reset frees.
-  const QString released = path;
+  if (captureFor(path)) dropCapture(true);
+}
+
+void ScreenCaptureService::keepDesktopFile(const QString& path) {
+  if (captureFor(path)) dropCapture(false);
+}
+
+void ScreenCaptureService::dropCapture(bool deleteFile) {
+  const QString path = current_->path;
   clearGrabBehind();
   current_.reset();
   // Queued behind the write, so the file is complete (or absent) when it goes; the desktop's
   // buffers then go back to the system instead of staying in the allocator.
-  writePool_.start([path = released] {
-    QFile::remove(path);
+  writePool_.start([path, deleteFile] {
+    if (deleteFile) QFile::remove(path);
     releaseFreedMemory();
   });
   std::shared_ptr<DesktopPixelSource> source = source_;

@@ -61,6 +61,9 @@ class ScreenCaptureService {
   QCoro::Task<void> desktopFileWritten(QString path);
   // The capture has ended: its pixels are dropped and its desktop PNG deleted once written.
   void releaseCapture(const QString& path);
+  // The capture has ended but its desktop PNG, already written, stays on disk for whoever was
+  // given its path: a later capture no longer deletes it.
+  void keepDesktopFile(const QString& path);
 
   // The selection cut from the desktop's pixels (which are the file's).
   QCoro::Task<QImage> cropImage(QString path, QRectF selection, CaptureImageMapping mapping);
@@ -90,6 +93,7 @@ class ScreenCaptureService {
   const Capture* captureFor(const QString& path) const;
   QCoro::Task<QImage> imageForCrop(const QString& path);
   QString temporaryFolder() const;
+  void dropCapture(bool deleteFile);
 
   std::shared_ptr<DesktopPixelSource> source_;
   ScreenCaptureFolders folders_;

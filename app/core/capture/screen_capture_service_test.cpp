@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -103,6 +104,25 @@ TEST_F(ScreenCaptureServiceTest, AServiceEndedWithACaptureStillHeldDeletesItsDes
   ASSERT_TRUE(QFile::exists(path));
   s.reset();  // releases the capture it still holds, whose path the release frees
   EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ScreenCaptureServiceTest, AKeptDesktopFileOutlivesLaterCapturesAndTheService) {
+  auto s = service({QRect(0, 0, 640, 480)});
+  const QString kept = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  waitForTask(s->desktopFileWritten(kept));
+  s->keepDesktopFile(kept);
+  EXPECT_TRUE(s->desktopImage(kept).isNull()) << "the pixels of a kept file are dropped";
+  QThread::msleep(2);  // the next file's name is the time in milliseconds
+  const QString next = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  ASSERT_NE(next, kept);
+  waitForTask(s->desktopFileWritten(next));
+  QThread::msleep(2);
+  const QString last = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  s.reset();
+  EXPECT_TRUE(QFile::exists(kept));
+  EXPECT_EQ(QImage(kept).size(), QSize(640, 480));
+  EXPECT_FALSE(QFile::exists(next)) << "a capture not kept still goes with the next one";
+  EXPECT_FALSE(QFile::exists(last));
 }
 
 TEST_F(ScreenCaptureServiceTest, TopologyMismatchIsRetriedOnceWithAFreshTopologyThenFails) {

@@ -3,13 +3,12 @@
 #include <map>
 
 #include "app/core/messaging/message_registry.h"
+#include "app/core/messaging/model_action_handler.h"
 #include "app/core/ocr/ocr_inference_service.h"
 #include "app/core/ocr/ocr_model_settings.h"
 #include "app/core/ocr/ocr_recognize_message.h"
 #include "app/core/storage/prefs.h"
 #include "app/core/window/channel_error.h"
-#include "common/detached_task.h"
-#include "common/log.h"
 
 namespace app {
 
@@ -38,32 +37,6 @@ QString modelIdOf(const Json& payload, const char* key) {
   const auto id = nonEmptyText(payload, key);
   if (!id || id->trimmed().isEmpty()) fail("OCR_BAD_MODEL_ID");
   return *id;
-}
-
-// A download, retry or cancel runs on after the reply; its failures only reach the log.
-void launchModelAction(const QString& id, QCoro::Task<void> action) {
-  common::runDetached(std::move(action), "ocr-model-action", QStringLiteral("action on ") + id);
-}
-
-using ModelAction = std::function<QCoro::Task<void>(QString)>;
-
-MessageRegistry::Handler modelActionHandler(ModelAction action, bool awaitCompletion) {
-  return [action = std::move(action), awaitCompletion](MessageContext call) -> QCoro::Task<Json> {
-    const QString id = modelIdOf(call.payload, "pipelineId");
-    if (awaitCompletion) {
-      co_await action(id);
-    } else {
-      std::optional<QCoro::Task<void>> running;
-      try {
-        running.emplace(action(id));
-      } catch (const std::exception& e) {
-        common::debugLog("ocr-model-action",
-                         QStringLiteral("could not start ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-      }
-      if (running) launchModelAction(id, std::move(*running));
-    }
-    co_return Json{{"accepted", true}};
-  };
 }
 
 const char* metadataOf(OcrModelChoice choice) {
@@ -170,13 +143,20 @@ void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTa
     Json cards = co_await target->models();
     co_return Json{{"models", std::move(cards)}};
   });
-  const ModelAction install = [target](QString id) { return target->installModel(std::move(id)); };
-  registry.add(QStringLiteral("ocr.modelDownloadRequested"), modelActionHandler(install, false));
-  registry.add(QStringLiteral("ocr.modelRetryRequested"), modelActionHandler(install, false));
+  const auto modelMessage = [](ModelActionMessage::Action action, bool awaitCompletion) {
+    return modelActionHandler({.action = std::move(action),
+                               .idKey = "pipelineId",
+                               .badIdCode = "OCR_BAD_MODEL_ID",
+                               .logTag = "ocr-model-action",
+                               .awaitCompletion = awaitCompletion});
+  };
+  const ModelActionMessage::Action install = [target](QString id) { return target->installModel(std::move(id)); };
+  registry.add(QStringLiteral("ocr.modelDownloadRequested"), modelMessage(install, false));
+  registry.add(QStringLiteral("ocr.modelRetryRequested"), modelMessage(install, false));
   registry.add(QStringLiteral("ocr.modelCancelRequested"),
-               modelActionHandler([target](QString id) { return target->cancelModel(std::move(id)); }, false));
+               modelMessage([target](QString id) { return target->cancelModel(std::move(id)); }, false));
   registry.add(QStringLiteral("ocr.modelUninstallRequested"),
-               modelActionHandler([target](QString id) { return target->uninstallModel(std::move(id)); }, true));
+               modelMessage([target](QString id) { return target->uninstallModel(std::move(id)); }, true));
   registry.add(QStringLiteral("ocr.modelSelectRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
     const QString id = modelIdOf(call.payload, "selectionId");
     co_await target->selectModel(id);

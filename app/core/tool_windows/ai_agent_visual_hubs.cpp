@@ -115,47 +115,67 @@ AiAgentVisualColorHub::AiAgentVisualColorHub(std::chrono::milliseconds waitLimit
                             "等待取色结果超时（300 秒）", "a picked colour"},
                            waitLimit, timers) {}
 
-AiAgentVisualTranslationHub::AiAgentVisualTranslationHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
-    : deadline_(waitLimit, timers, "等待可视化翻译结果超时（300 秒）") {}
+AiAgentRequestHub::AiAgentRequestHub(AiAgentRequestHubTexts texts, AiAgentSlotRetention retention,
+                                     std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
+    : texts_(texts), retention_(retention), deadline_(waitLimit, timers, texts.timedOut) {}
 
-void AiAgentVisualTranslationHub::begin(const QString& requestId) {
-  // Waiters resume inside settle(); settle a copy of the map.
+void AiAgentRequestHub::begin(const QString& requestId) {
+  // Waiters resume inside settle() and leave the map; settle a copy of it.
   const auto pending = std::exchange(slots_, {});
   slots_[requestId] = std::make_shared<Slot>();
-  for (const auto& [id, slot] : pending) slot->settle(std::nullopt, QString::fromUtf8("可视化翻译任务已被新的任务替换"));
+  for (const auto& [id, slot] : pending)
+    slot->settle(std::nullopt, QString::fromUtf8(id == requestId ? texts_.alreadyWaiting : texts_.replaced));
 }
 
-QCoro::Task<Json> AiAgentVisualTranslationHub::wait(QString requestId) {
+QCoro::Task<Json> AiAgentRequestHub::wait(QString requestId) {
   const auto it = slots_.find(requestId);
-  if (it == slots_.end()) throw std::runtime_error("没有正在等待结果的可视化翻译任务");
-  // The slot stays: a late result, the next begin or a cancel settles it.
-  co_return co_await deadline_.wait(it->second);
+  if (it == slots_.end()) throw std::runtime_error(texts_.nothingWaiting);
+  const std::shared_ptr<Slot> slot = it->second;
+  std::exception_ptr failure;
+  Json value;
+  try {
+    value = co_await deadline_.wait(slot);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (retention_ == AiAgentSlotRetention::untilWaitEnds) {
+    const auto current = slots_.find(requestId);
+    if (current != slots_.end() && current->second == slot) slots_.erase(current);
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return value;
 }
 
-void AiAgentVisualTranslationHub::complete(const QString& requestId, Json result) {
+void AiAgentRequestHub::complete(const QString& requestId, Json result) {
   const auto it = slots_.find(requestId);
   if (it == slots_.end() || !it->second->open()) {
-    logLateResult("a visual translation result", requestId);
-    if (it != slots_.end()) slots_.erase(it);
+    logLateResult(texts_.what, requestId);
+    if (it != slots_.end() && retention_ == AiAgentSlotRetention::untilSettled) slots_.erase(it);
     return;
   }
-  const std::shared_ptr<Slot> slot = it->second;
-  slots_.erase(it);
-  slot->settle(std::move(result), {});
+  settle(it, std::move(result), {});
 }
 
-void AiAgentVisualTranslationHub::fail(const QString& requestId, const QString& error) {
-  const auto it = slots_.find(requestId);
-  if (it == slots_.end()) return;
-  const std::shared_ptr<Slot> slot = it->second;
-  slots_.erase(it);
-  slot->settle(std::nullopt, error);
+void AiAgentRequestHub::fail(const QString& requestId, const QString& error) {
+  if (const auto it = slots_.find(requestId); it != slots_.end()) settle(it, std::nullopt, error);
 }
 
-void AiAgentVisualTranslationHub::cancel() {
+void AiAgentRequestHub::settle(std::map<QString, std::shared_ptr<Slot>>::iterator it, std::optional<Json> result,
+                               QString error) {
+  const std::shared_ptr<Slot> slot = it->second;
+  if (retention_ == AiAgentSlotRetention::untilSettled) slots_.erase(it);
+  slot->settle(std::move(result), std::move(error));
+}
+
+void AiAgentRequestHub::cancel() {
   const auto pending = std::exchange(slots_, {});
-  for (const auto& [id, slot] : pending) slot->settle(std::nullopt, QString::fromUtf8("可视化翻译任务已取消"));
+  for (const auto& [id, slot] : pending) slot->settle(std::nullopt, QString::fromUtf8(texts_.cancelled));
 }
+
+AiAgentVisualTranslationHub::AiAgentVisualTranslationHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
+    : AiAgentRequestHub({"可视化翻译任务已被新的任务替换", "可视化翻译任务已被新的任务替换", "没有正在等待结果的可视化翻译任务",
+                         "可视化翻译任务已取消", "等待可视化翻译结果超时（300 秒）", "a visual translation result"},
+                        AiAgentSlotRetention::untilSettled, waitLimit, timers) {}
 
 QCoro::Task<void> AiAgentVisualCancellationHub::cancel() {
   if (!hook_) co_return;

@@ -122,14 +122,31 @@ class AiAgentVisualColorHub : public AiAgentSingleSlotHub<common::Json> {
                                  common::DelayScheduler* timers = nullptr);
 };
 
-// Where a visual translation of an agent waits for the translation tab's result. Only the newest
-// request waits: opening a slot fails every other.
-class AiAgentVisualTranslationHub {
+// The texts one request hub fails with.
+struct AiAgentRequestHubTexts {
+  const char* alreadyWaiting;  // a new wait for the same request id
+  const char* replaced;        // a pending wait of another request id
+  const char* nothingWaiting;
+  const char* cancelled;
+  const char* timedOut;
+  const char* what;  // for the log line of a late result
+};
+
+// How long a request's slot stays in its hub.
+enum class AiAgentSlotRetention {
+  untilWaitEnds,  // removed when its wait ends, whatever the outcome: a result after the limit is dropped
+  untilSettled,   // removed when the result comes: a wait may begin again after a time-out
+};
+
+// Where an agent request waits for the result another tab delivers, one slot per agent request id.
+// Only the newest request waits: opening a slot fails every other.
+class AiAgentRequestHub {
  public:
-  explicit AiAgentVisualTranslationHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300),
-                                       common::DelayScheduler* timers = nullptr);
+  AiAgentRequestHub(AiAgentRequestHubTexts texts, AiAgentSlotRetention retention, std::chrono::milliseconds waitLimit,
+                    common::DelayScheduler* timers);
 
   void begin(const QString& requestId);
+  // The result map; fails without a slot, after the wait limit, or with the slot's failure.
   QCoro::Task<common::Json> wait(QString requestId);
   void complete(const QString& requestId, common::Json result);
   void fail(const QString& requestId, const QString& error);
@@ -137,8 +154,19 @@ class AiAgentVisualTranslationHub {
 
  private:
   using Slot = AiAgentHubSlot<common::Json>;
+  void settle(std::map<QString, std::shared_ptr<Slot>>::iterator it, std::optional<common::Json> result, QString error);
+
+  AiAgentRequestHubTexts texts_;
+  AiAgentSlotRetention retention_;
   std::map<QString, std::shared_ptr<Slot>> slots_;
   AiAgentHubDeadline deadline_;
+};
+
+// Where a visual translation of an agent waits for the translation tab's result.
+class AiAgentVisualTranslationHub : public AiAgentRequestHub {
+ public:
+  explicit AiAgentVisualTranslationHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300),
+                                       common::DelayScheduler* timers = nullptr);
 };
 
 // Runs the cancel hook of this window when the user stops an agent task.

@@ -19,56 +19,9 @@ namespace app {
 using common::Json;
 
 AiAgentVisualOcrHub::AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
-    : deadline_(waitLimit, timers, "等待可视化 OCR 结果超时（135 秒）") {}
-
-void AiAgentVisualOcrHub::begin(const QString& requestId) {
-  // Waiters resume inside settle() and leave the map; settle a copy of it.
-  const auto pending = std::exchange(slots_, {});
-  slots_[requestId] = std::make_shared<Slot>();
-  for (const auto& [id, slot] : pending) {
-    slot->settle(std::nullopt, id == requestId ? QString::fromUtf8("已有一个可视化 OCR 任务正在等待结果")
-                                               : QString::fromUtf8("可视化 OCR 任务已被新的任务替换"));
-  }
-}
-
-QCoro::Task<Json> AiAgentVisualOcrHub::wait(QString requestId) {
-  const auto it = slots_.find(requestId);
-  if (it == slots_.end()) throw std::runtime_error("没有正在等待结果的可视化 OCR 任务");
-  const std::shared_ptr<Slot> slot = it->second;
-  std::exception_ptr failure;
-  Json value;
-  try {
-    value = co_await deadline_.wait(slot);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Removed whatever the outcome, so that a result after the limit finds no slot and is dropped.
-  if (const auto current = slots_.find(requestId); current != slots_.end() && current->second == slot) slots_.erase(current);
-  if (failure) std::rethrow_exception(failure);
-  co_return value;
-}
-
-void AiAgentVisualOcrHub::complete(const QString& requestId, Json result) {
-  const auto it = slots_.find(requestId);
-  if (it == slots_.end() || !it->second->open()) {
-    common::debugLog("ai-agent", QStringLiteral("a visual OCR result dropped: nobody waits for %1 any more").arg(requestId));
-    return;
-  }
-  const std::shared_ptr<Slot> slot = it->second;
-  slot->settle(std::move(result), {});
-}
-
-void AiAgentVisualOcrHub::fail(const QString& requestId, const QString& error) {
-  const auto it = slots_.find(requestId);
-  if (it == slots_.end()) return;
-  const std::shared_ptr<Slot> slot = it->second;
-  slot->settle(std::nullopt, error);
-}
-
-void AiAgentVisualOcrHub::cancel() {
-  const auto pending = std::exchange(slots_, {});
-  for (const auto& [id, slot] : pending) slot->settle(std::nullopt, QString::fromUtf8("可视化 OCR 任务已取消"));
-}
+    : AiAgentRequestHub({"已有一个可视化 OCR 任务正在等待结果", "可视化 OCR 任务已被新的任务替换", "没有正在等待结果的可视化 OCR 任务",
+                         "可视化 OCR 任务已取消", "等待可视化 OCR 结果超时（135 秒）", "a visual OCR result"},
+                        AiAgentSlotRetention::untilWaitEnds, waitLimit, timers) {}
 
 QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pipelineId, QString requestId) {
   // The agent names the path: the main window's rule vets it before anything reads it, and the

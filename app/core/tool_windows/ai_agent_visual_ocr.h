@@ -17,23 +17,10 @@
 namespace app {
 
 // Where a visual OCR of an agent waits for the OCR tab's result, one slot per agent request id.
-class AiAgentVisualOcrHub {
+class AiAgentVisualOcrHub : public AiAgentRequestHub {
  public:
   explicit AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(135),
                                common::DelayScheduler* timers = nullptr);
-
-  // Opens a slot; a pending slot of the same id and every other pending slot fail.
-  void begin(const QString& requestId);
-  // The result map; fails without a slot, after the wait limit, or with the slot's failure.
-  QCoro::Task<common::Json> wait(QString requestId);
-  void complete(const QString& requestId, common::Json result);
-  void fail(const QString& requestId, const QString& error);
-  void cancel();
-
- private:
-  using Slot = AiAgentHubSlot<common::Json>;
-  std::map<QString, std::shared_ptr<Slot>> slots_;
-  AiAgentHubDeadline deadline_;
 };
 
 // The window's visual OCR for an agent: opens the image in an OCR tab through the main window and

@@ -1,12 +1,11 @@
 #include "app/core/translation_service/translation_messages.h"
 
 #include "app/core/messaging/message_registry.h"
+#include "app/core/messaging/model_action_handler.h"
 #include "app/core/translation/translation_model_capabilities.h"
 #include "app/core/translation/translation_model_catalog.h"
 #include "app/core/translation_service/translation_inference_service.h"
 #include "app/core/window/channel_error.h"
-#include "common/detached_task.h"
-#include "common/log.h"
 
 namespace app {
 
@@ -42,39 +41,6 @@ std::optional<QString> textAt(const Json& payload, const char* key) {
   return QString::fromStdString(it->get<std::string>());
 }
 
-using ModelAction = std::function<QCoro::Task<void>(QString)>;
-
-QString modelIdOf(const Json& payload) {
-  const auto id = textAt(payload, "modelId");
-  if (!id || id->trimmed().isEmpty()) throw ChannelError(QStringLiteral("TRANSLATION_BAD_MODEL_ID"), QString());
-  return *id;
-}
-
-// A download, retry or cancel runs on after the reply; its failures only reach the log.
-void launchModelAction(const QString& id, QCoro::Task<void> action) {
-  common::runDetached(std::move(action), "translation-model-action", QStringLiteral("action on ") + id);
-}
-
-MessageRegistry::Handler modelActionHandler(ModelAction action, bool awaitCompletion) {
-  return [action = std::move(action), awaitCompletion](MessageContext call) -> QCoro::Task<Json> {
-    const QString id = modelIdOf(call.payload);
-    if (!action) throw ChannelError(QStringLiteral("TRANSLATION_MODEL_SERVICE_UNAVAILABLE"), QString());
-    if (awaitCompletion) {
-      co_await action(id);
-    } else {
-      std::optional<QCoro::Task<void>> running;
-      try {
-        running.emplace(action(id));
-      } catch (const std::exception& e) {
-        common::debugLog("translation-model-action",
-                         QStringLiteral("could not start ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-      }
-      if (running) launchModelAction(id, std::move(*running));
-    }
-    co_return singleKey("accepted", true);
-  };
-}
-
 }  // namespace
 
 Json translationModelsStatus(const Json& rows) {
@@ -102,10 +68,18 @@ void registerTranslationModelMessages(MessageRegistry& registry, TranslationMode
     if (rows) current = co_await rows();
     co_return singleKey("models", translationModelsStatus(current));
   });
-  registry.add(QStringLiteral("translation.modelDownloadRequested"), modelActionHandler(actions.install, false));
-  registry.add(QStringLiteral("translation.modelRetryRequested"), modelActionHandler(actions.install, false));
-  registry.add(QStringLiteral("translation.modelCancelRequested"), modelActionHandler(actions.cancel, false));
-  registry.add(QStringLiteral("translation.modelUninstallRequested"), modelActionHandler(actions.uninstall, true));
+  const auto modelMessage = [](ModelActionMessage::Action action, bool awaitCompletion) {
+    return modelActionHandler({.action = std::move(action),
+                               .idKey = "modelId",
+                               .badIdCode = "TRANSLATION_BAD_MODEL_ID",
+                               .unavailableCode = "TRANSLATION_MODEL_SERVICE_UNAVAILABLE",
+                               .logTag = "translation-model-action",
+                               .awaitCompletion = awaitCompletion});
+  };
+  registry.add(QStringLiteral("translation.modelDownloadRequested"), modelMessage(actions.install, false));
+  registry.add(QStringLiteral("translation.modelRetryRequested"), modelMessage(actions.install, false));
+  registry.add(QStringLiteral("translation.modelCancelRequested"), modelMessage(actions.cancel, false));
+  registry.add(QStringLiteral("translation.modelUninstallRequested"), modelMessage(actions.uninstall, true));
 }
 
 std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationInferenceService& service) {

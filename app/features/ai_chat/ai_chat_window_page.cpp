@@ -81,6 +81,7 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
   approvalHost_ = new AiAgentApprovalHost(this, d_.approvals);
   connect(draft_, &QPlainTextEdit::textChanged, this, &AiChatWindowPage::onDraftChanged);
   connect(&controller_, &AiChatController::stateChanged, this, &AiChatWindowPage::onStateChanged);
+  connect(&controller_, &AiChatController::transferAccepted, this, &AiChatWindowPage::focusDraftWhenShown);
   syncDraft(controller_.state().draft);
   hadFailure_ = controller_.state().requestFailure.has_value();
   rebuild();
@@ -217,6 +218,23 @@ void AiChatWindowPage::applyScenario(const QString& text) {
   QTimer::singleShot(0, this, [this] {
     if (draft_ && draft_->isVisible()) draft_->setFocus(Qt::OtherFocusReason);
   });
+}
+
+void AiChatWindowPage::focusDraftWhenShown() {
+  draftFocusPending_ = true;
+  // After the frame: the transfer's rebuild may still move the field.
+  QTimer::singleShot(0, this, [this] { takePendingDraftFocus(); });
+}
+
+void AiChatWindowPage::takePendingDraftFocus() {
+  if (!draftFocusPending_ || !draft_->isVisible()) return;
+  draftFocusPending_ = false;
+  draft_->setFocus(Qt::OtherFocusReason);
+}
+
+void AiChatWindowPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (draftFocusPending_) QTimer::singleShot(0, this, [this] { takePendingDraftFocus(); });
 }
 
 void AiChatWindowPage::resizeEvent(QResizeEvent* event) {

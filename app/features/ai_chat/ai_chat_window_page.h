@@ -83,9 +83,13 @@ class AiChatWindowPage : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void onStateChanged();
+  // A capture handed to the chat is to be written about: the draft takes the keyboard once shown.
+  void focusDraftWhenShown();
+  void takePendingDraftFocus();
   void onDraftChanged();
   void syncDraft(const QString& draft);
   void rebuild();
@@ -115,6 +119,7 @@ class AiChatWindowPage : public QWidget {
   bool syncingDraft_ = false;
   bool hadFailure_ = false;
   bool publishQueued_ = false;
+  bool draftFocusPending_ = false;
   QSet<QString> expandedReasoning_;
   QString builtLook_;
 };

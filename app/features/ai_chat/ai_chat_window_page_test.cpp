@@ -78,10 +78,6 @@ class AiChatWindowPageTest : public ::testing::Test, public testing::ChatFixture
     window.show();
     settle();
   }
-  void TearDown() override {
-    // Preference writes still queued would run after this fixture's store is gone.
-    common::waitForTask(controller->flushPreferences());
-  }
   void resize(int width) {
     window.resize(width, 640);
     page->resize(width, 640);
@@ -254,6 +250,28 @@ TEST_F(AiChatWindowPageTest, CaptureAndImageRequestsPrepareTheirIntent) {
   EXPECT_EQ(image.width, 12);
   EXPECT_EQ(image.height, 8);
   EXPECT_EQ(requests.back().filters.front().label, "图片");
+}
+
+TEST_F(AiChatWindowPageTest, ACaptureHandedToTheChatGivesTheDraftTheKeyboard) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("shot.png");
+  QImage(12, 8, QImage::Format_ARGB32).save(png);
+  const ToolTransfer capture = ToolTransferCodec::fromCapture(DesktopWindowKind::aiChat, png, 12, 8);
+  page->setFocus();
+  ASSERT_NE(window.focusWidget(), page->draftField());
+  controller->acceptTransfer(capture);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.focusWidget(), page->draftField());
+  EXPECT_EQ(controller->state().draftAttachments.size(), 1u);
+
+  // Handed over while the window is hidden: the draft takes the keyboard once it is shown.
+  page->setFocus();
+  window.hide();
+  controller->acceptTransfer(capture);
+  QCoreApplication::processEvents();
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.focusWidget(), page->draftField());
 }
 
 TEST_F(AiChatWindowPageTest, ATextFileJoinsTheDraftAndLeavesWithItsAttachment) {

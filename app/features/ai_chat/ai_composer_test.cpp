@@ -183,20 +183,21 @@ TEST_F(AiComposerTest, TheContextRingFollowsTheReportedCountUntilTheDraftChanges
   EXPECT_GT(ring->usage().usedTokens, 0);
   EXPECT_EQ(ring->usage().usedTokens, controller->contextUsage().usedTokens);
 
-  // A reply that reported its prompt count for exactly the present context.
+  // A reply that reported its prompt count for the context it was produced from: that count
+  // plus the reply's own estimate (1 + 4).
   ChatConversation conversation = active();
-  conversation.messages = {ChatMessage{.id = "u1", .role = "user", .content = "hello world"},
-                           ChatMessage{.id = "a1", .role = "assistant", .content = "hi"}};
+  conversation.messages = {ChatMessage{.id = "u1", .role = "user", .content = "hello world"}};
   controller->replaceConversation(conversation);
   page->draftField()->clear();
   QCoreApplication::processEvents();
-  conversation.messages.back().promptTokens = 1234;
-  conversation.messages.back().contextSignature =
-      contextSignature(controller->state(), buildContextMessages(controller->state(), {.enforceBudget = false}));
+  ChatMessage reply{.id = "a1", .role = "assistant", .content = "hi"};
+  reply.promptTokens = 1234;
+  reply.contextSignature = contextSignature(controller->state(), buildContextMessages(controller->state(), {.enforceBudget = false}));
+  conversation.messages.push_back(reply);
   controller->replaceConversation(conversation);
   QCoreApplication::processEvents();
   EXPECT_TRUE(ring->usage().reportedByProvider);
-  EXPECT_EQ(ring->usage().usedTokens, 1234);
+  EXPECT_EQ(ring->usage().usedTokens, 1239);
 
   QTest::mouseClick(ring, Qt::LeftButton);
   ASSERT_NE(ring->popup(), nullptr);

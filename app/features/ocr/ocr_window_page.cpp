@@ -20,6 +20,7 @@
 #include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
+#include "app/shared/widgets/after_frame.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_request_failure_dialog.h"
 #include "app/shared/widgets/view_environment.h"
@@ -68,25 +69,7 @@ void OcrWindowPage::start(QCoro::Task<void> task, const char* what) {
   common::runDetached(std::move(task), "ocr", QString::fromLatin1(what));
 }
 
-void OcrWindowPage::later(std::function<void()> run) {
-  auto alive = alive_;
-  auto guarded = [alive, run = std::move(run)] {
-    if (*alive) run();
-  };
-  if (d_.afterFrame) d_.afterFrame(std::move(guarded));
-  else QTimer::singleShot(0, this, std::move(guarded));
-}
-
-void OcrWindowPage::notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration,
-                           QString actionLabel, std::function<void()> onAction) {
-  AppFeedbackShowOptions options;
-  if (!actionLabel.isEmpty()) options.actionLabel = actionLabel;
-  options.duration = duration;
-  options.onAction = std::move(onAction);
-  options.placement = AppFeedbackPlacement::toolWindow;
-  options.tone = static_cast<AppFeedbackTone>(tone);
-  AppFeedback::of(this).show(message, options);
-}
+void OcrWindowPage::later(std::function<void()> run) { runAfterFrame(d_.afterFrame, this, alive_, std::move(run)); }
 
 // --- State changes and builds ---
 
@@ -94,7 +77,7 @@ void OcrWindowPage::onStateChanged(const OcrState& previous, const OcrState& nex
   if (!next.requestFailure && next.status == OcrStatus::failed && previous.status != OcrStatus::failed) {
     const QString message = next.error.value_or(QStringLiteral("OCR 识别失败"));
     later([this, message] {
-      notify(QStringLiteral("识别未完成，可查看错误详情"), int(AppFeedbackTone::error), std::chrono::seconds(8),
+      AppFeedback::showInToolWindow(this, QStringLiteral("识别未完成，可查看错误详情"), AppFeedbackTone::error, std::chrono::seconds(8),
              QStringLiteral("查看详情"), [this, message] {
                showAppRequestFailureDialog(this, message, QString(),
                                            {.errorCode = QStringLiteral("ocr_recognize_failed"),
@@ -140,7 +123,7 @@ void OcrWindowPage::build() {
   if (state.status == OcrStatus::modelMissing && lastStatus_ != OcrStatus::modelMissing)
     later([this] {
       // The model settings page is not built yet: the tab's own picker installs models.
-      notify(QStringLiteral("当前 OCR 模型未安装，请在模型选择中下载。"), int(AppFeedbackTone::warning), std::nullopt,
+      AppFeedback::showInToolWindow(this, QStringLiteral("当前 OCR 模型未安装，请在模型选择中下载。"), AppFeedbackTone::warning, std::nullopt,
              QStringLiteral("选择模型"), [this] { start(openModelPicker(), "model picker"); });
     });
   lastStatus_ = state.status;
@@ -242,7 +225,7 @@ QCoro::Task<void> OcrWindowPage::confirmCrop() {
   const OcrCropResult cut = co_await cutting;
   if (!*alive) co_return;
   if (!cut.input) {
-    notify(cut.error, int(AppFeedbackTone::error));
+    AppFeedback::showInToolWindow(this, cut.error, AppFeedbackTone::error);
     co_return;
   }
   start(controller_.acceptCroppedInput(*cut.input, cut.rectOnOriginal), "crop recognition");
@@ -267,7 +250,7 @@ QCoro::Task<void> OcrWindowPage::pickImage() {
   const OcrPickedImage picked = co_await staging;
   if (!*alive) co_return;
   if (!picked.input) {
-    notify(picked.error, int(AppFeedbackTone::error));
+    AppFeedback::showInToolWindow(this, picked.error, AppFeedbackTone::error);
     co_return;
   }
   const ToolInput input = *picked.input;
@@ -301,7 +284,7 @@ void OcrWindowPage::copy() {
   const QString text = controller_.state().editedText;
   if (text.isEmpty()) return;
   QGuiApplication::clipboard()->setText(text);
-  notify(QStringLiteral("已复制识别文本"), int(AppFeedbackTone::success));
+  AppFeedback::showInToolWindow(this, QStringLiteral("已复制识别文本"), AppFeedbackTone::success);
 }
 
 QCoro::Task<void> OcrWindowPage::translate() {
@@ -362,7 +345,7 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
   }
   if (!*alive) co_return;
   if (failure) {
-    notify(QStringLiteral("历史保存失败：") + *failure, int(AppFeedbackTone::error));
+    AppFeedback::showInToolWindow(this, QStringLiteral("历史保存失败：") + *failure, AppFeedbackTone::error);
     co_return;
   }
   if (!saved) co_return;
@@ -508,7 +491,7 @@ QCoro::Task<void> OcrWindowPage::openModelPicker() {
   const auto modelAction = [this, gateway](QCoro::Task<void> (OcrGatewayApi::*action)(QString)) -> ModelPickerCallback {
     return [this, gateway, action](QString id) -> QCoro::Task<void> {
       if (!gateway) {
-        notify(QStringLiteral("模型服务不可用，请重启应用后重试"), int(AppFeedbackTone::error));
+        AppFeedback::showInToolWindow(this, QStringLiteral("模型服务不可用，请重启应用后重试"), AppFeedbackTone::error);
         return []() -> QCoro::Task<void> { co_return; }();
       }
       return (gateway->*action)(std::move(id));

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_save_client.h"
+#include "app/shared/widgets/after_frame.h"
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "app/features/ocr/ocr_image_crop_geometry.h"
@@ -35,7 +36,7 @@ struct OcrWindowPageDependencies {
   // Whether the professional cloud OCR service is configured; none: it is not.
   std::function<QCoro::Task<ProfessionalOcrReadiness>()> professionalOcrReadiness;
   // Runs a callback after the next frame; by default on the next turn of the event loop.
-  std::function<void(std::function<void()>)> afterFrame;
+  AfterFrame afterFrame;
   const common::Clock* clock = &common::systemClock();
 };
 
@@ -100,8 +101,6 @@ class OcrWindowPage : public QWidget {
   QCoro::Task<void> saveHistory();
   void reportDockRendering(const OcrState& state);
   QCoro::Task<void> sendDockReport(QString requestId, bool success);
-  void notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration = std::nullopt,
-              QString actionLabel = {}, std::function<void()> onAction = {});
   bool compact() const { return height() < kCompactHeight; }
   void start(QCoro::Task<void> task, const char* what);
 

@@ -26,6 +26,7 @@
 #include "app/features/translation/translation_page_texts.h"
 #include "app/features/translation/translation_picker_cards.h"
 #include "app/features/translation/translation_result_pane.h"
+#include "app/shared/widgets/after_frame.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_request_failure_dialog.h"
 #include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
@@ -101,25 +102,7 @@ void TranslationWindowPage::start(QCoro::Task<void> task, const char* what) {
   common::runDetached(std::move(task), "translation", QString::fromLatin1(what));
 }
 
-void TranslationWindowPage::later(std::function<void()> run) {
-  auto alive = alive_;
-  auto guarded = [alive, run = std::move(run)] {
-    if (*alive) run();
-  };
-  if (d_.afterFrame) d_.afterFrame(std::move(guarded));
-  else QTimer::singleShot(0, this, std::move(guarded));
-}
-
-void TranslationWindowPage::notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration,
-                                   QString actionLabel, std::function<void()> onAction) {
-  AppFeedbackShowOptions options;
-  if (!actionLabel.isEmpty()) options.actionLabel = actionLabel;
-  options.duration = duration;
-  options.onAction = std::move(onAction);
-  options.placement = AppFeedbackPlacement::toolWindow;
-  options.tone = static_cast<AppFeedbackTone>(tone);
-  AppFeedback::of(this).show(message, options);
-}
+void TranslationWindowPage::later(std::function<void()> run) { runAfterFrame(d_.afterFrame, this, alive_, std::move(run)); }
 
 // --- State changes and builds ---
 
@@ -139,7 +122,7 @@ void TranslationWindowPage::onStateChanged(const TranslationState& previous, con
     const QString detail = next.error.value_or(QStringLiteral("供应商拒绝了翻译请求，请检查模型和请求参数"));
     const QString errorCode = next.cloudFailureCode.value_or(QStringLiteral("translation_request_failed"));
     later([this, message, detail, body, errorCode, statusCode, cloud] {
-      notify(message, int(AppFeedbackTone::error), std::chrono::seconds(8), QStringLiteral("查看详情"),
+      AppFeedback::showInToolWindow(this, message, AppFeedbackTone::error, std::chrono::seconds(8), QStringLiteral("查看详情"),
              [this, detail, body, errorCode, statusCode, cloud] {
                showAppRequestFailureDialog(
                    this, detail, body,
@@ -265,7 +248,7 @@ QCoro::Task<void> TranslationWindowPage::confirmCrop() {
   }
   if (!cut.input) {
     // Only an undecodable original is the user's to know; a file that cannot be written ends quietly.
-    if (cut.error == kUndecodableOriginal) notify(cut.error, int(AppFeedbackTone::error));
+    if (cut.error == kUndecodableOriginal) AppFeedback::showInToolWindow(this, cut.error, AppFeedbackTone::error);
     else common::debugLog("translation", QStringLiteral("crop not written: ") + cut.error);
     co_return;
   }
@@ -311,7 +294,7 @@ QCoro::Task<void> TranslationWindowPage::acceptStagedImage(QFuture<OcrPickedImag
     co_return;
   }
   if (!picked.input) {
-    if (picked.error == kUndecodablePick) notify(picked.error, int(AppFeedbackTone::error));
+    if (picked.error == kUndecodablePick) AppFeedback::showInToolWindow(this, picked.error, AppFeedbackTone::error);
     else common::debugLog("translation", QStringLiteral("image not taken: ") + picked.error);
     co_return;
   }
@@ -349,10 +332,10 @@ QCoro::Task<void> TranslationWindowPage::requestCapture() {
   if (!*alive) co_return;
   if (rejected) {
     common::debugLog("translation-capture", QStringLiteral("rejected: ") + *rejected);
-    notify(TranslationPageTexts::captureRejectionMessage(*rejected), int(AppFeedbackTone::warning));
+    AppFeedback::showInToolWindow(this, TranslationPageTexts::captureRejectionMessage(*rejected), AppFeedbackTone::warning);
   } else if (failure) {
     common::debugLog("translation-capture", QStringLiteral("request failed: ") + *failure);
-    notify(QStringLiteral("截图请求失败"), int(AppFeedbackTone::error));
+    AppFeedback::showInToolWindow(this, QStringLiteral("截图请求失败"), AppFeedbackTone::error);
   }
 }
 
@@ -367,7 +350,7 @@ void TranslationWindowPage::copy() {
   const QString text = controller_.state().editedTranslation;
   if (text.isEmpty()) return;
   QGuiApplication::clipboard()->setText(text);
-  notify(QStringLiteral("已复制译文"), int(AppFeedbackTone::success));
+  AppFeedback::showInToolWindow(this, QStringLiteral("已复制译文"), AppFeedbackTone::success);
 }
 
 QCoro::Task<void> TranslationWindowPage::sendToAi() {
@@ -431,7 +414,7 @@ QCoro::Task<void> TranslationWindowPage::saveHistory() {
   if (!*alive) co_return;
   releaseTemporaryInputs();
   if (failure) {
-    notify(QStringLiteral("历史保存失败：") + *failure, int(AppFeedbackTone::error));
+    AppFeedback::showInToolWindow(this, QStringLiteral("历史保存失败：") + *failure, AppFeedbackTone::error);
     co_return;
   }
   // The first save names the record: the result it saved keeps counting as saved under that name.
@@ -519,7 +502,7 @@ void TranslationWindowPage::scheduleProgressiveRecommendation(const TranslationS
     if (now.status != TranslationStatus::translating || now.progressive.requestId != requestId ||
         now.progressive.recommendation.value_or(QString()).trimmed() != text)
       return;
-    notify(text, int(AppFeedbackTone::warning), std::chrono::seconds(3));
+    AppFeedback::showInToolWindow(this, text, AppFeedbackTone::warning, std::chrono::seconds(3));
   });
 }
 
@@ -622,7 +605,7 @@ void TranslationWindowPage::showPickerCards() {
 }
 
 void TranslationWindowPage::reportModelServiceUnavailable() {
-  notify(QStringLiteral("模型服务不可用，请重启应用后重试"), int(AppFeedbackTone::error));
+  AppFeedback::showInToolWindow(this, QStringLiteral("模型服务不可用，请重启应用后重试"), AppFeedbackTone::error);
 }
 
 QCoro::Task<void> TranslationWindowPage::refreshOcrModelPicker() {

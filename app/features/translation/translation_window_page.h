@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_save_client.h"
+#include "app/shared/widgets/after_frame.h"
 #include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_image_crop_geometry.h"
 #include "app/features/ocr/ocr_model_cards.h"
@@ -62,7 +63,7 @@ struct TranslationWindowPageDependencies {
   // Where this window's agent waits for translation results; a failed hand-off fails its wait.
   AiAgentVisualTranslationHub* visualTranslation = nullptr;
   // Runs a callback after the next frame; by default on the next turn of the event loop.
-  std::function<void(std::function<void()>)> afterFrame;
+  AfterFrame afterFrame;
   const common::Clock* clock = &common::systemClock();
   std::chrono::milliseconds longTextPromptDelay{20000};
   std::chrono::milliseconds pickerQueryLimit{800};
@@ -135,8 +136,6 @@ class TranslationWindowPage : public QWidget {
   void resetImageTools();
   void later(std::function<void()> run);
   void start(QCoro::Task<void> task, const char* what);
-  void notify(const QString& message, int tone, std::optional<std::chrono::milliseconds> duration = std::nullopt,
-              QString actionLabel = {}, std::function<void()> onAction = {});
   void publishActions();
   void showPickerCards();
   void reportModelServiceUnavailable();

@@ -13,6 +13,18 @@ void AppFeedbackController::show(const QString& message, const AppFeedbackShowOp
   if (host_) host_->showNotice(message, options);
 }
 
+void AppFeedback::showInToolWindow(const QWidget* widget, const QString& message, AppFeedbackTone tone,
+                                   std::optional<std::chrono::milliseconds> duration, QString actionLabel,
+                                   std::function<void()> onAction) {
+  AppFeedbackShowOptions options;
+  if (!actionLabel.isEmpty()) options.actionLabel = std::move(actionLabel);
+  options.duration = duration;
+  options.onAction = std::move(onAction);
+  options.placement = AppFeedbackPlacement::toolWindow;
+  options.tone = tone;
+  of(widget).show(message, options);
+}
+
 const AppFeedbackController& AppFeedback::fallback() {
   static const AppFeedbackController none;
   return none;

@@ -54,6 +54,10 @@ struct AppFeedback {
   static const AppFeedbackController& fallback();
   // Display time of a tone when the caller gives none: 3.5 s for errors, 2.5 s otherwise.
   static std::chrono::milliseconds defaultDuration(AppFeedbackTone tone);
+  // A notice of a tool window's page, placed above the window's bottom bar.
+  static void showInToolWindow(const QWidget* widget, const QString& message, AppFeedbackTone tone,
+                               std::optional<std::chrono::milliseconds> duration = std::nullopt,
+                               QString actionLabel = {}, std::function<void()> onAction = {});
 };
 
 class AppFeedbackNoticeView;
