@@ -102,6 +102,70 @@ void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int
 // The widest vectors the processor has, with as many row accumulators as its registers hold.
 using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
 
+// One packing buffer per thread, kept between products: a fresh one would fault its pages in every time.
+float* packingBuffer(size_t floats)
+{
+    thread_local std::vector<float> buffer;
+    if (buffer.size() < floats)
+        buffer.resize(floats);
+    return buffer.data();
+}
+
+// C[m x 1] = A[m x k] * b: W rows at a time, the sum of row l in lane l. The block's rows are first copied
+// column by column, so that each step reads one vector of A and one value of b; every sum keeps its order.
+// (A panel of one column would use one lane of each vector.)
+template <class V>
+inline __attribute__((always_inline)) void columnBody(const float* a, const float* b, float* c, int64_t m, int64_t k)
+{
+    constexpr int W = sizeof(V) / sizeof(float);
+    float* packed = packingBuffer(static_cast<size_t>(k * W));
+    int64_t r0 = 0;
+    for (; r0 + W <= m; r0 += W) {
+        for (int l = 0; l < W; ++l)
+            for (int64_t t = 0; t < k; ++t)
+                packed[t * W + l] = a[(r0 + l) * k + t];
+        V acc = {};
+        for (int64_t t = 0; t < k; ++t) {
+            V column;
+            std::memcpy(&column, packed + t * W, sizeof column);
+            acc += column * b[t];
+        }
+        std::memcpy(c + r0, &acc, sizeof acc);
+    }
+    for (; r0 < m; ++r0) {
+        float acc = 0;
+        for (int64_t t = 0; t < k; ++t)
+            acc += a[r0 * k + t] * b[t];
+        c[r0] = acc;
+    }
+}
+
+__attribute__((target("avx512f"))) void columnAvx512(const float* a, const float* b, float* c, int64_t m, int64_t k)
+{
+    columnBody<v16>(a, b, c, m, k);
+}
+
+__attribute__((target("avx2"))) void columnAvx2(const float* a, const float* b, float* c, int64_t m, int64_t k)
+{
+    columnBody<v8>(a, b, c, m, k);
+}
+
+void columnBaseline(const float* a, const float* b, float* c, int64_t m, int64_t k) { columnBody<v4>(a, b, c, m, k); }
+
+using ColumnFn = void (*)(const float*, const float*, float*, int64_t, int64_t);
+
+// Rows of a one-column product, in blocks of 16 that a pool may share.
+void productColumn(const float* a, const float* b, float* c, int64_t m, int64_t k)
+{
+    static const ColumnFn column = widestBuild<ColumnFn>(columnAvx512, columnAvx2, columnBaseline);
+    constexpr int64_t kBlockRows = 16;
+    const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / (kBlockRows * k));
+    parallelFor((m + kBlockRows - 1) / kBlockRows, grain, [&](int64_t from, int64_t to) {
+        const int64_t r0 = from * kBlockRows, r1 = std::min(m, to * kBlockRows);
+        column(a + r0 * k, b, c + r0, r1 - r0, k);
+    });
+}
+
 // Shares of a product: 32 columns (the widest tile's two vectors) or 32 rows, so that each share packs its part
 // of B for enough products to be worth the copy.
 constexpr int64_t kColumnUnit = 32;
@@ -118,19 +182,16 @@ void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t
     const int64_t widest = std::min(matmulPanelWidth(k), to - from);
     const int64_t panels = (to - from + widest - 1) / widest;
     const int64_t p = std::min(widest, ((to - from + panels - 1) / panels + 3) / 4 * 4);
-    // One packing buffer per thread, kept between products: a fresh one would fault its pages in every time.
-    thread_local std::vector<float> packed;
-    if (packed.size() < static_cast<size_t>(k * ((p + 3) / 4 * 4)))
-        packed.resize(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
+    float* packed = packingBuffer(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
         const int64_t rowLen = (w + 3) / 4 * 4;
         for (int64_t t = 0; t < k; ++t) {
-            float* row = packed.data() + t * rowLen;
+            float* row = packed + t * rowLen;
             std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
             std::fill(row + w, row + rowLen, 0.0f);
         }
-        panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
+        panel(a, packed, c + j0, m, k, n, w, rowLen);
         if (epilogue)
             for (int64_t r = 0; r < m; ++r)
                 (*epilogue)(firstRow + r, c + r * n + j0, w);
@@ -161,6 +222,13 @@ void product(const float* a, const float* b, float* c, int64_t m, int64_t k, int
         if (epilogue)
             for (int64_t r = 0; r < m; ++r)
                 (*epilogue)(r, c + r * n, n);
+        return;
+    }
+    if (n == 1) {
+        productColumn(a, b, c, m, k);
+        if (epilogue)
+            for (int64_t r = 0; r < m; ++r)
+                (*epilogue)(r, c + r, 1);
         return;
     }
     // Columns are independent, and so are rows, so a pool may take a share of either; the values stay the same.
