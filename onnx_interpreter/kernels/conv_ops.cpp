@@ -363,11 +363,15 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Sc
 }
 
 void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
-                   const Geometry& g, std::vector<float>* workspace, float* out)
+                   const Geometry& g, const ConvScratch& scratch, float* out)
 {
     const int64_t K = g.cg * g.kh * g.kw, P = g.rows * g.outW;
     const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
                            && g.padBottom == 0 && g.padRight == 0 && g.rows == g.outH;
+    std::vector<float>* workspace = scratch.workspace;
+    const Tensor* transposed = scratch.transposedPointWeight;
+    const bool onePixel = pointwise && P == 1 && g.cg == g.c && transposed && transposed->isFloat()
+                          && transposed->shape == Shape{K, g.o};
     FloatBuffer own;
     float* col = nullptr;
     if (!pointwise) {
@@ -418,7 +422,13 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
                     chain->apply(values, values, count);
             };
             const float* matrix = pointwise ? block : col;
-            if (bias || chain)
+            if (onePixel) {
+                float* values = out + n * g.o;
+                matrixVectorTransposed(transposed->floatData.data(), block, values, g.o, K);
+                if (bias || chain)
+                    for (int64_t o = 0; o < g.o; ++o)
+                        finish(o, values + o, 1);
+            } else if (bias || chain)
                 matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P, finish);
             else
                 matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
@@ -633,7 +643,7 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     else if (g.cg == 1 && g.og == 1)
         depthwise(xf.data(), wf.data(), b, chain, g, out.floatData.data());
     else
-        columnProduct(xf.data(), wf.data(), b, chain, g, scratch.workspace, out.floatData.data());
+        columnProduct(xf.data(), wf.data(), b, chain, g, scratch, out.floatData.data());
     return out;
 }
 

@@ -111,60 +111,56 @@ float* packingBuffer(size_t floats)
     return buffer.data();
 }
 
-// C[m x 1] = A[m x k] * b: W rows at a time, the sum of row l in lane l. The block's rows are first copied
-// column by column, so that each step reads one vector of A and one value of b; every sum keeps its order.
-// (A panel of one column would use one lane of each vector.)
+// Up to eight vectors of rows of C[m] = A * b from A's transpose: each step adds one product to each lane, so
+// every sum keeps its order over t.
 template <class V>
-inline __attribute__((always_inline)) void columnBody(const float* a, const float* b, float* c, int64_t m, int64_t k)
+inline __attribute__((always_inline)) void transposedBody(const float* at, const float* b, float* c, int64_t m,
+                                                          int64_t k)
 {
-    constexpr int W = sizeof(V) / sizeof(float);
-    float* packed = packingBuffer(static_cast<size_t>(k * W));
+    constexpr int64_t W = sizeof(V) / sizeof(float), kGroup = 8 * W;
     int64_t r0 = 0;
-    for (; r0 + W <= m; r0 += W) {
-        for (int l = 0; l < W; ++l)
-            for (int64_t t = 0; t < k; ++t)
-                packed[t * W + l] = a[(r0 + l) * k + t];
-        V acc = {};
+    for (; r0 + W <= m; r0 += kGroup) {
+        const int64_t vectors = std::min<int64_t>(8, (m - r0) / W);
+        V acc[8] = {};
         for (int64_t t = 0; t < k; ++t) {
-            V column;
-            std::memcpy(&column, packed + t * W, sizeof column);
-            acc += column * b[t];
+            const float* row = at + t * m + r0;
+            for (int64_t q = 0; q < vectors; ++q) {
+                V column;
+                std::memcpy(&column, row + q * W, sizeof column);
+                acc[q] += column * b[t];
+            }
         }
-        std::memcpy(c + r0, &acc, sizeof acc);
+        std::memcpy(c + r0, acc, static_cast<size_t>(vectors * W) * sizeof(float));
+        if (vectors < 8) {
+            r0 += vectors * W;
+            break;
+        }
     }
     for (; r0 < m; ++r0) {
         float acc = 0;
         for (int64_t t = 0; t < k; ++t)
-            acc += a[r0 * k + t] * b[t];
+            acc += at[t * m + r0] * b[t];
         c[r0] = acc;
     }
 }
 
-__attribute__((target("avx512f"))) void columnAvx512(const float* a, const float* b, float* c, int64_t m, int64_t k)
+__attribute__((target("avx512f"))) void transposedAvx512(const float* at, const float* b, float* c, int64_t m,
+                                                          int64_t k)
 {
-    columnBody<v16>(a, b, c, m, k);
+    transposedBody<v16>(at, b, c, m, k);
 }
 
-__attribute__((target("avx2"))) void columnAvx2(const float* a, const float* b, float* c, int64_t m, int64_t k)
+__attribute__((target("avx2"))) void transposedAvx2(const float* at, const float* b, float* c, int64_t m, int64_t k)
 {
-    columnBody<v8>(a, b, c, m, k);
+    transposedBody<v8>(at, b, c, m, k);
 }
 
-void columnBaseline(const float* a, const float* b, float* c, int64_t m, int64_t k) { columnBody<v4>(a, b, c, m, k); }
-
-using ColumnFn = void (*)(const float*, const float*, float*, int64_t, int64_t);
-
-// Rows of a one-column product, in blocks of 16 that a pool may share.
-void productColumn(const float* a, const float* b, float* c, int64_t m, int64_t k)
+void transposedBaseline(const float* at, const float* b, float* c, int64_t m, int64_t k)
 {
-    static const ColumnFn column = widestBuild<ColumnFn>(columnAvx512, columnAvx2, columnBaseline);
-    constexpr int64_t kBlockRows = 16;
-    const int64_t grain = std::max<int64_t>(1, kMatmulMinParallelProducts / (kBlockRows * k));
-    parallelFor((m + kBlockRows - 1) / kBlockRows, grain, [&](int64_t from, int64_t to) {
-        const int64_t r0 = from * kBlockRows, r1 = std::min(m, to * kBlockRows);
-        column(a + r0 * k, b, c + r0, r1 - r0, k);
-    });
+    transposedBody<v4>(at, b, c, m, k);
 }
+
+using TransposedFn = void (*)(const float*, const float*, float*, int64_t, int64_t);
 
 // Shares of a product: 32 columns (the widest tile's two vectors) or 32 rows, so that each share packs its part
 // of B for enough products to be worth the copy.
@@ -224,13 +220,6 @@ void product(const float* a, const float* b, float* c, int64_t m, int64_t k, int
                 (*epilogue)(r, c + r * n, n);
         return;
     }
-    if (n == 1) {
-        productColumn(a, b, c, m, k);
-        if (epilogue)
-            for (int64_t r = 0; r < m; ++r)
-                (*epilogue)(r, c + r, 1);
-        return;
-    }
     // Columns are independent, and so are rows, so a pool may take a share of either; the values stay the same.
     // A product with few columns (a convolution of a small image) is shared by rows.
     const int64_t columnUnits = (n + kColumnUnit - 1) / kColumnUnit, rowUnits = (m + kRowUnit - 1) / kRowUnit;
@@ -260,6 +249,12 @@ void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffs
                   int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue)
 {
     product(a + aOffset, b + bOffset, c + cOffset, m, k, n, &epilogue);
+}
+
+void matrixVectorTransposed(const float* at, const float* b, float* c, int64_t m, int64_t k)
+{
+    static const TransposedFn transposed = widestBuild<TransposedFn>(transposedAvx512, transposedAvx2, transposedBaseline);
+    transposed(at, b, c, m, k);
 }
 
 void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,

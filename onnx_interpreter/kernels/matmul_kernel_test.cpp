@@ -115,6 +115,24 @@ TEST(MatmulKernel, SmallBatchedProductsSharedWithAPoolGiveTheSameValues)
                            alone.floatData.end(), [](float x, float y) { return bitEqual(x, y); }));
 }
 
+// From A's transpose, each row's sum is the sequential one, for row counts with every kind of remainder after
+// whole groups of vectors.
+TEST(MatmulKernel, MatrixVectorFromTheTransposeEqualsSequentialSums)
+{
+    for (const auto& [m, k] : {std::pair<int64_t, int64_t>{1, 5}, {15, 7}, {16, 33}, {37, 480}, {130, 64}, {300, 9}}) {
+        const auto a = randomValues(static_cast<size_t>(m * k), 7), b = randomValues(static_cast<size_t>(k), 8);
+        std::vector<float> at(a.size());
+        for (int64_t r = 0; r < m; ++r)
+            for (int64_t t = 0; t < k; ++t)
+                at[static_cast<size_t>(t * m + r)] = a[static_cast<size_t>(r * k + t)];
+        std::vector<float> c(static_cast<size_t>(m + 1), 99.0f);
+        matrixVectorTransposed(at.data(), b.data(), c.data(), m, k);
+        EXPECT_EQ(c.back(), 99.0f);
+        for (int64_t r = 0; r < m; ++r)
+            ASSERT_TRUE(bitEqual(c[static_cast<size_t>(r)], sequential(a, b, r, 0, k, 1))) << m << "x" << k << " row " << r;
+    }
+}
+
 TEST(MatmulKernel, SingleRowTailColumnsAreSummedInDouble)
 {
     const auto a = randomValues(50, 3), b = randomValues(300, 4);
