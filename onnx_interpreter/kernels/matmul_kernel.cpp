@@ -253,7 +253,8 @@ void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffs
 
 void matrixVectorTransposed(const float* at, const float* b, float* c, int64_t m, int64_t k)
 {
-    static const TransposedFn transposed = widestBuild<TransposedFn>(transposedAvx512, transposedAvx2, transposedBaseline);
+    static const TransposedFn transposed =
+        widestBuild<TransposedFn>(transposedAvx512, transposedAvx2, transposedBaseline);
     transposed(at, b, c, m, k);
 }
 

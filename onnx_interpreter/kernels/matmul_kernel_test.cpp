@@ -129,7 +129,8 @@ TEST(MatmulKernel, MatrixVectorFromTheTransposeEqualsSequentialSums)
         matrixVectorTransposed(at.data(), b.data(), c.data(), m, k);
         EXPECT_EQ(c.back(), 99.0f);
         for (int64_t r = 0; r < m; ++r)
-            ASSERT_TRUE(bitEqual(c[static_cast<size_t>(r)], sequential(a, b, r, 0, k, 1))) << m << "x" << k << " row " << r;
+            ASSERT_TRUE(bitEqual(c[static_cast<size_t>(r)], sequential(a, b, r, 0, k, 1)))
+                << m << "x" << k << " row " << r;
     }
 }
 

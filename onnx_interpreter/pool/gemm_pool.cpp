@@ -77,7 +77,10 @@ private:
         int participant = 0;
     };
 
-    static void fail(Message& m) { m.reply.set_exception(std::make_exception_ptr(StateError("Matrix pool is disposed"))); }
+    static void fail(Message& m)
+    {
+        m.reply.set_exception(std::make_exception_ptr(StateError("Matrix pool is disposed")));
+    }
 
     // Loops come one after the other: watch for the next one for a while before sleeping, since waking a
     // sleeping thread costs more than most shares, and longer while a run lasts. The wait yields now and then,
@@ -130,7 +133,7 @@ private:
                 queued_.fetch_sub(1, std::memory_order_relaxed);
             }
             if (share.loop) {
-                share.loop->run(share.participant);  // a shared loop keeps its own failures for its caller
+                share.loop->run(share.participant);
                 continue;
             }
             try {

@@ -29,11 +29,11 @@ struct WeightRecord {
 };
 
 // A loop shared with a pool's loop helpers (see parallelFor): each helper given it calls run once with its
-// participant index; the loop decides what is left to do by then.
+// participant index; the loop decides what is left to do by then, and keeps its failures for its caller.
 class SharedLoop {
 public:
     virtual ~SharedLoop() = default;
-    virtual void run(int participant) = 0;
+    virtual void run(int participant) noexcept = 0;
 };
 
 // Background workers for a model's runs: the loop helpers (the first `threads` - 1 workers) each run a share of

@@ -60,7 +60,7 @@ struct Chunks final : SharedLoop {
         participant = outer;
     }
 
-    void run(int index) override { work(index); }
+    void run(int index) noexcept override { work(index); }
 };
 
 }  // namespace
