@@ -132,8 +132,9 @@ void removeMatching(const QString& folder, const QRegularExpression& name) {
 void removeCaptureTempFiles(const QString& dir) {
   const QString folder = dir.isEmpty() ? privateTempDir() : dir;
   if (folder.isEmpty()) return;
-  static const QRegularExpression captureFiles(
-      QStringLiteral("^tolvane_(\\d+\\.png|tool_input_\\d+\\.png|ocr_(crop|upload)_\\d+\\.[A-Za-z0-9]+|translation_crop_\\d+\\.png)$"));
+  static const QRegularExpression captureFiles(QStringLiteral(
+      "^(tolvane_(\\d+\\.png|tool_input_\\d+\\.png|ocr_(crop|upload)_\\d+\\.[A-Za-z0-9]+|translation_crop_\\d+\\.png|"
+      "ai_crop_\\d+\\.png)|quorvel_reply_\\d+\\.png)$"));
   static const QRegularExpression anyName(QStringLiteral("."));
   removeMatching(folder, captureFiles);
   removeMatching(folder + QStringLiteral("/tolvane-session"), anyName);

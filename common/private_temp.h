@@ -37,7 +37,8 @@ ExclusiveTempFile createExclusiveTempFileIn(const QString& dir, const QString& p
 // Removes the program's own capture files from `dir` (the private temporary folder when empty):
 // desktop grabs "tolvane_<ms>.png", tool inputs "tolvane_tool_input_*", OCR inputs
 // "tolvane_ocr_crop_*" and "tolvane_ocr_upload_*", translation crops "tolvane_translation_crop_*",
-// and the plain files of "tolvane-session". Links
+// the chat's crops "tolvane_ai_crop_*" and reply images "quorvel_reply_*", and the plain files of
+// "tolvane-session". Links
 // are never followed; a file that cannot be removed is skipped. Safe to call while nothing writes
 // them: at start-up and at the end of the program.
 void removeCaptureTempFiles(const QString& dir = QString());

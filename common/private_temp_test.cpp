@@ -104,9 +104,11 @@ TEST(PrivateTemp, RemoveCaptureTempFilesTakesOnlyCaptureFiles) {
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tolvane-session/kept-folder")));
   const QStringList gone = {"tolvane_1765843200123.png", "tolvane_tool_input_1765843200123456.png",
                             "tolvane_ocr_crop_17658432001.png", "tolvane_ocr_upload_17658432001.jpg",
-                            "tolvane_translation_crop_17658432001.png",
+                            "tolvane_translation_crop_17658432001.png", "tolvane_ai_crop_1765843200123456.png",
+                            "quorvel_reply_1765843200123456.png",
                             "tolvane-session/capture-1765843200123456.png", "tolvane-session/.hidden"};
-  const QStringList kept = {"tolvane-native-trace.log", "tolvane_notes.png", "tolvane_1.png.part", "other.png"};
+  const QStringList kept = {"tolvane-native-trace.log", "tolvane_notes.png", "tolvane_1.png.part", "other.png",
+                            "quorvel_reply_notes.png", "quorvel_reply_1.png.part"};
   for (const QString& name : gone + kept) ASSERT_TRUE(touch(dir.filePath(name))) << name.toStdString();
   const QString target = outside.filePath(QStringLiteral("tolvane_2.png"));
   ASSERT_TRUE(touch(target));

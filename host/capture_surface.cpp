@@ -17,6 +17,7 @@
 #include "platform/engine/engine_view.h"
 #include "platform/engine/monitor_dpi.h"
 #include "platform/plugins/window_manager/window_manager.h"
+#include "platform/system/input_grab.h"
 #include "platform/system/window_list.h"
 
 namespace host {
@@ -125,12 +126,20 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
   }
   captureTarget_ = desktop;
   const bool wasVisible = isVisible();
-  setWindowFlags(savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // No window manager between the map and the first paint: it would reparent and map a frame
+  // first, and the view is exposed only after that.
+  setWindowFlags(savedFlags_ | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
   if (wasVisible) {
     showWithoutActivating();
   } else if (!surfaceWindowKept_) {
     // A window that was shown before keeps the decoration margins and server position of its
-    // old frame; a fresh native window starts from the surface's own geometry.
+    // old frame; a fresh native window starts from the surface's own geometry. It is opaque: the
+    // frozen desktop covers all of it, and an alpha window has every paint cleared first and
+    // needs a converted copy of the grab behind it.
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+      setAttribute(Qt::WA_TranslucentBackground, false);
+      translucentOutsideCapture_ = true;
+    }
     destroy(true, true);
     QWidget::create();
     surfaceWindowKept_ = true;
@@ -216,15 +225,13 @@ QString HostWindow::describeCaptureBounds() const {
 
 void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
   cancelCapturePreparation();
+  if (inputGrab_) inputGrab_->release();
   if (!keepVisible) {
     hide();
   }
   if (captureMode_) {
     captureMode_ = false;
     qApp->removeEventFilter(this);
-    for (const platform::system::WindowList::WindowId id : std::exchange(transientsOfCapture_, {})) {
-      windowList_->setTransientFor(id, 0);
-    }
     const bool visible = isVisible();
     // Back to the frame and the stacking it had before the capture, topmost state included.
     setWindowFlags(savedFlags_);
@@ -246,6 +253,17 @@ void HostWindow::releaseHiddenSurfaceStore() {
   if (store != nullptr && store->size() != size()) {
     store->resize(size());
   }
+}
+
+void HostWindow::setVisible(bool visible) {
+  // Shown as the normal window again: with the translucent window it had before the captures.
+  if (visible && !captureMode_ && translucentOutsideCapture_ && !isVisible()) {
+    translucentOutsideCapture_ = false;
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    destroy(true, true);
+    QWidget::create();
+  }
+  QWidget::setVisible(visible);
 }
 
 void HostWindow::showEvent(QShowEvent* event) {
@@ -286,31 +304,27 @@ void HostWindow::keepCaptureBelowPinnedWindows() {
   if (!windowList_) {
     windowList_ = std::make_unique<platform::system::WindowList>();
   }
-  // A focused window as large as the screen sits in the manager's full-screen layer, over every
-  // "above" window; only its transients go over it, so pinned windows become transients of the
-  // surface until the capture ends.
-  const auto surface = static_cast<platform::system::WindowList::WindowId>(nativeWindowId(this));
-  for (const platform::system::WindowList::WindowId id : pinned) {
-    if (transientsOfCapture_.contains(id)) continue;
-    QString error;
-    if (windowList_->setTransientFor(id, surface, &error)) {
-      transientsOfCapture_.insert(id);
-    } else {
-      writeNativeTrace(QStringLiteral("capture surface: ") + error);
-    }
-  }
-  // The stacking list runs from the bottom up: the first pinned window found is the lowest.
+  // The stacking list runs from the bottom up: the first pinned window found is the lowest. The
+  // surface is not managed, so it is stacked directly, below that window's frame.
   for (const platform::system::WindowList::WindowId id : windowList_->stackingOrder()) {
     if (pinned.contains(id)) {
-      // Our own raise and map requests must reach the manager before the restack does.
+      // Our own raise and map requests must reach the server before the restack does.
       QGuiApplication::sync();
       QString error;
-      if (!windowList_->restackBelow(static_cast<platform::system::WindowList::WindowId>(nativeWindowId(this)), id,
-                                     &error)) {
+      if (!windowList_->stackUnmanagedBelow(static_cast<platform::system::WindowList::WindowId>(nativeWindowId(this)),
+                                            id, &error)) {
         writeNativeTrace(QStringLiteral("capture surface restack failed: ") + error);
       }
       return;
     }
+  }
+}
+
+void HostWindow::grabCaptureInput() {
+  if (!inputGrab_) inputGrab_ = std::make_unique<platform::system::InputGrab>();
+  QString error;
+  if (!inputGrab_->take(static_cast<std::uint32_t>(nativeWindowId(this)), &error)) {
+    writeNativeTrace(QStringLiteral("capture surface: ") + error);
   }
 }
 
@@ -322,6 +336,7 @@ void HostWindow::presentCaptureFrame(platform::MethodReply reply, int attemptsLe
         raise();
         activateWindow();
         keepCaptureBelowPinnedWindows();
+        grabCaptureInput();
         reply.success();
       } else if (attemptsLeft <= 0) {
         reply.error(QStringLiteral("CAPTURE_VIEW_BOUNDS_FAILED"),

@@ -16,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_view.h"
 #include "platform/plugins/multi_window/multi_window_host.h"
+#include "platform/system/input_grab.h"
 #include "platform/system/tray_host_watcher.h"
 #include "platform/system/window_list.h"
 

@@ -3,7 +3,6 @@
 #include <QBasicTimer>
 #include <QPointer>
 #include <QRect>
-#include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 
 namespace platform {
 namespace system {
+class InputGrab;
 class TrayHostWatcher;
 class WindowList;
 }  // namespace system
@@ -54,6 +54,7 @@ class HostWindow : public QWidget {
   void showSettingsRequested();
 
   platform::Engine* engine() const { return engine_.get(); }
+  void setVisible(bool visible) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -99,6 +100,7 @@ class HostWindow : public QWidget {
   void presentRestoredFrame(const platform::MethodReply& reply);
   void showWithoutActivating();
   void keepCaptureBelowPinnedWindows();
+  void grabCaptureInput();
 
   platform::EngineProject project_;
   QPointer<platform::MultiWindowHost> windows_;
@@ -125,6 +127,9 @@ class HostWindow : public QWidget {
   // The native window last made for the surface, not shown with a frame since: kept for the next
   // capture (its backing store is shrunk while hidden).
   bool surfaceWindowKept_ = false;
+  // The surface's native window is opaque; the normal window gets its translucent one back
+  // when it is next shown.
+  bool translucentOutsideCapture_ = false;
   Qt::WindowFlags savedFlags_;
   QRect savedFrame_;
   QRect captureTarget_;
@@ -134,8 +139,9 @@ class HostWindow : public QWidget {
   QSize savedMaximumSize_;
   QBasicTimer captureFillTimer_;
   std::unique_ptr<platform::system::WindowList> windowList_;
-  // Pinned windows made transients of the surface for the capture, released when it ends.
-  QSet<std::uint32_t> transientsOfCapture_;
+  // The surface is not managed by the window manager: it holds the keyboard and pointer itself
+  // from its presentation until the capture ends.
+  std::unique_ptr<platform::system::InputGrab> inputGrab_;
 };
 
 }  // namespace host

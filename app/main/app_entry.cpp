@@ -1,5 +1,6 @@
 // The module's entry point: each engine becomes one window kind, decided from its launch text and
 // the program's command line, and gets an object graph of its own.
+#include "app/core/models/extra_model_manifests.h"
 #include "app/core/tool_windows/tool_window_group_launch_args.h"
 #include "app/main/engine_roots.h"
 #include "app/main/window_kind.h"
@@ -11,6 +12,7 @@
 
 extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
                                                      const platform::AppEntryArguments* arguments) {
+  app::loadExtraModels();
   const QString launchText = arguments ? arguments->launchText : QString();
   const std::vector<std::string> commandLine = arguments ? arguments->arguments : std::vector<std::string>{};
   const app::WindowKind kind = app::chooseWindowKind(launchText, commandLine);

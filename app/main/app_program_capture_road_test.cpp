@@ -2,6 +2,10 @@
 // settings' history row and their colour pipette, in the real program over the two-monitor desktop.
 #include "app/main/app_program_fixture.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace app {
 namespace {
 
@@ -16,6 +20,40 @@ class CaptureRoadTest : public CaptureProgramTest {
       if (r.size() != QSize(3200, 1200) && r.width() >= 100 && r.height() >= 100) out[id] = r;
     }
     return out;
+  }
+  // Whether another program could take the keyboard and the pointer now (it gives them back).
+  static bool inputFreeForOthers() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* keyboard = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    auto* pointer = xcb_grab_pointer_reply(
+        c, xcb_grab_pointer(c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                            XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const bool free = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS && pointer &&
+                      pointer->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(keyboard);
+    std::free(pointer);
+    xcb_disconnect(c);  // ends any grab it took
+    return free;
+  }
+  // The overlay's window: {override-redirect, depth}; {false, 0} when there is none.
+  static std::pair<bool, int> overlayWindowKind(qint64 pid) {
+    for (const QString& id :
+         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts)) {
+      if (geometry(id).size() != QSize(3200, 1200)) continue;
+      xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+      const auto window = xcb_window_t(id.toUInt());
+      auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+      auto* shape = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+      const std::pair<bool, int> kind{attributes && attributes->override_redirect, shape ? shape->depth : 0};
+      std::free(attributes);
+      std::free(shape);
+      xcb_disconnect(c);
+      return kind;
+    }
+    return {false, 0};
   }
   // The pixels of the picture inside an area of a grab that differ from what it shows there.
   static int wrongPicturePixels(const QImage& shot, const QRect& area, QPoint pictureOrigin) {
@@ -39,6 +77,25 @@ TEST_F(CaptureRoadTest, ADragFromCornerToCornerCopiesTheWholeDesktop) {
   ASSERT_TRUE(waitUntil([&] { return !(copied = clipboardPng()).isNull(); }, 8000)) << program.log().toStdString();
   EXPECT_EQ(copied.size(), QSize(3200, 1200));
   EXPECT_EQ(wrongPicturePixels(copied, kPicture, kPicture.topLeft()), 0) << "the picture at its own place";
+}
+
+// No window manager stands between the hotkey and the overlay: the overlay is a window of its own
+// that holds the keyboard and the pointer while it is up, and gives them back however it ends.
+TEST_F(CaptureRoadTest, TheOverlayHoldsKeyboardAndPointerOnlyWhileItIsUp) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(inputFreeForOthers());
+  for (const char* ending : {"Escape", "Return"}) {
+    ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+    EXPECT_EQ(overlayWindowKind(pid), std::make_pair(true, 24)) << "an opaque window nobody manages";
+    EXPECT_FALSE(inputFreeForOthers()) << "the overlay does not hold the input";
+    if (QByteArray(ending) == "Return") dragSelection(QPoint(300, 200), QPoint(700, 500));
+    xdotool({"key", ending});
+    ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << ending << "\n" << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([] { return inputFreeForOthers(); }, 3000)) << "the input stayed held after " << ending;
+  }
+  EXPECT_TRUE(waitUntil([&] { return !clipboardPng().isNull(); }, 8000)) << "the capture was not confirmed";
 }
 
 // Escape pressed at once after the hotkey, before the overlay is up, ends the capture.

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "common/crypto.h"
+#include "common/json.h"
 #include "platform/system/desktop_grab.h"
 
 namespace app {
@@ -16,6 +18,31 @@ QString run(const QString& program, const QStringList& arguments) {
 }
 
 void xdotool(const QStringList& arguments) { run(QStringLiteral("xdotool"), arguments); }
+
+void writeExtraModelManifests(const QString& path, const std::vector<ExtraModelFiles>& models) {
+  common::Json list = common::Json::array();
+  for (const ExtraModelFiles& model : models) {
+    common::Json files = common::Json::array();
+    for (const QString& name : QDir(model.folder).entryList(QDir::Files, QDir::Name)) {
+      QFile file(QDir(model.folder).filePath(name));
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QByteArray bytes = file.readAll();
+      files.push_back({{"path", name.toStdString()},
+                       {"size", bytes.size()},
+                       {"sha256", common::sha256Hex(bytes).toStdString()},
+                       {"url", (model.baseUrl + QLatin1Char('/') + name).toStdString()}});
+    }
+    common::Json entry = {{"id", model.id.toStdString()},
+                          {"group", model.group.toStdString()},
+                          {"version", "5f0c3a1e9b7d2c4a6e8f0b1d3c5e7a9b2d4f6a8c"},
+                          {"title", ("本地 " + model.id).toStdString()},
+                          {"files", files}};
+    if (!model.basedOn.isEmpty()) entry["basedOn"] = model.basedOn.toStdString();
+    list.push_back(std::move(entry));
+  }
+  QFile out(path);
+  if (out.open(QIODevice::WriteOnly)) out.write(QByteArray::fromStdString(common::Json{{"models", list}}.dump(2)));
+}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer timer;

@@ -43,6 +43,18 @@ void saveShot(const QImage& image, const QRect& area, const QString& name);
 QRect boxOf(const QImage& image, const QRect& area, QRgb color);
 void click(const QPoint& at, int button = 1);
 
+// One model of the program's extra manifests file: every file of `folder`, with its size, SHA-256
+// and an address under `baseUrl`. `basedOn` names the catalog model a translation model runs like.
+struct ExtraModelFiles {
+  QString id;
+  QString group;
+  QString folder;
+  QString baseUrl;
+  QString basedOn;
+};
+// Writes the file TOLVANE_EXTRA_MODEL_MANIFESTS names; its translation models carry a fixed commit.
+void writeExtraModelManifests(const QString& path, const std::vector<ExtraModelFiles>& models);
+
 // A copy of tolvane_app beside this build's module, with private runtime, config and data folders.
 class StagedProgram {
  public:

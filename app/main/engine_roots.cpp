@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QWindow>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/app/router/app_router.h"
 #include "app/app/router/pending_page.h"
@@ -65,6 +67,10 @@ namespace app {
 namespace {
 
 constexpr int kDiagnosticStartDelayMs = 500;
+// Once the program is idle after its start, one overlay page is drawn off screen: the first capture
+// then finds the overlay's fonts, pictures and styles loaded, as every later one does.
+constexpr int kOverlayWarmUpDelayMs = 1000;
+const QSize kOverlayWarmUpSize(1280, 720);
 constexpr std::chrono::milliseconds kSetAsideNoticeDuration{6000};
 
 // The preference store started on defaults after moving a damaged file away: say so once, when
@@ -389,6 +395,13 @@ void MainEngineRoot::mount() {
                                     [router] { return router->canPop(); }, [router] { router->pop(); },
                                     [router](const QString& path, const std::any& extra) { return router->push(path, extra); }});
     new CaptureShortcuts(*capture, app->feedbackHost().controller(), app);
+    QTimer::singleShot(kOverlayWarmUpDelayMs, app, [overlay = settingsPages().captureOverlay] {
+      const std::unique_ptr<QWidget> page(overlay());
+      if (!page) return;
+      page->resize(kOverlayWarmUpSize);
+      QImage frame(kOverlayWarmUpSize, QImage::Format_ARGB32_Premultiplied);
+      page->render(&frame);
+    });
   }
 
   QObject::connect(&graph_->brightness, &SystemBrightness::changed, app,

@@ -41,6 +41,7 @@
 #include "app/features/capture/capture_controller.h"
 #include "app/main/screenshot_bubble_image_selection.h"
 #include "common/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/method_channel.h"
 #include "platform/engine/plugin_registrar.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -153,7 +154,8 @@ NativeInferenceBridge& MainWindowServicesInBuild::inferenceBridge() {
   if (!inferenceBridge_) {
     NativeInferenceBridge::Options options;
     options.hostProgramDirectory = QCoreApplication::applicationDirPath();
-    inferenceBridge_ = std::make_unique<NativeInferenceBridge>(registrar_.messenger(), inferenceCoordinator_,
+    // Its fallback, the host's "app.inference", answers on the platform side: calls go from the app side.
+    inferenceBridge_ = std::make_unique<NativeInferenceBridge>(registrar_.engine().appMessenger(), inferenceCoordinator_,
                                                                std::move(options));
   }
   return *inferenceBridge_;
@@ -272,7 +274,9 @@ void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
         std::make_unique<TranslationObservabilityLedger>(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));
     openCc_ = std::make_unique<OpenCcRuntimeSlot>(TranslationOpenCcRuntime::defaultRuntimeFolder());
     NativeInferenceBridge& bridge = inferenceBridge();
-    auto channel = std::make_shared<platform::MethodChannel>(registrar_.messenger(), QString::fromLatin1(kInferenceChannelName));
+    // From the app side: the host's llama.cpp runtime answers "app.inference" on the platform side.
+    auto channel = std::make_shared<platform::MethodChannel>(registrar_.engine().appMessenger(),
+                                                             QString::fromLatin1(kInferenceChannelName));
     TranslationInferenceService::Dependencies dependencies;
     dependencies.registry = modelRegistry_.get();
     dependencies.downloads = modelDownloads_.get();

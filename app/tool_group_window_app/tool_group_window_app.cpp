@@ -13,6 +13,7 @@
 #include "app/features/translation/translation_gateway.h"
 #include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation_editor/annotation_editor_tool_session.h"
+#include "app/features/annotation_editor/annotation_reply_image_editor.h"
 #include "app/features/capture/sticky_image_chooser.h"
 #include <qcoro/qcorofuture.h>
 
@@ -47,6 +48,18 @@ class ColorPaletteToolSession : public ToolSession {
 
  private:
   ColorPickerController& palette_;
+};
+
+// A reply image of the chat edited in a private annotation editor of this window.
+class AnnotationReplyImageEditing : public AiReplyImageEditing {
+ public:
+  AnnotationReplyImageEditing(const ToolInput& image, AnnotationEditorPageDependencies shared)
+      : editor_(image, std::move(shared)) {}
+  QWidget* createEditor(QWidget* parent) override { return editor_.createPage(parent); }
+  QCoro::Task<ToolInput> exportEdited() override { return editor_.exportEdited(); }
+
+ private:
+  AnnotationReplyImageEditor editor_;
 };
 
 }  // namespace
@@ -122,31 +135,36 @@ void ToolGroupWindowApp::mountAnnotationEditor(ToolGroupWindowPageDependencies& 
   auto owned = std::make_unique<AnnotationEditorToolSession>(
       &prefs_, &imageOutput_, QCoreApplication::applicationDirPath() + QStringLiteral("/data"), invokeMain_);
   AnnotationEditorToolSession* editor = owned.get();
+  annotationEditor_ = editor;
   sessions_.install(DesktopWindowKind::annotationEditor, std::move(owned));
-  platform::PluginRegistrar& registrar = engine_.registrar();
-  platform::WindowManager* window = d.windowManager;
-  d.tabPages[DesktopWindowKind::annotationEditor] = [this, editor, &registrar, window](const ToolTabRef& tab,
-                                                                                        QWidget* parent) {
-    AnnotationEditorPageDependencies p;
+  d.tabPages[DesktopWindowKind::annotationEditor] = [this, editor](const ToolTabRef& tab, QWidget* parent) {
+    AnnotationEditorPageDependencies p = annotationPageLinks(*editor, parent);
     p.controller = &editor->controller();
     p.exporter = &editor->exporter();
-    p.prefs = editor->prefs();
-    p.stickyImages = &editor->stickyImages();
-    p.clipboard = registrar.get<platform::Clipboard>();
-    p.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
-    p.windowManager = window;
-    p.invokeMain = editor->invokeMain();
-    p.historySave = editor->historySave();
     p.colorSamples = &editor->colorSamples();
     p.tabId = tab.id;
-    QPointer<QWidget> host(parent);
-    p.chooseStickyImage = [registrar = &registrar, window, host]() {
-      return chooseStickyImage(registrar->get<platform::FileSelector>(), host ? host->window() : nullptr, window,
-                               platform::PathProvider().applicationSupportDirectory());
-    };
     auto* page = new AnnotationEditorWindowPage(std::move(p), parent);
     return page;
   };
+}
+
+AnnotationEditorPageDependencies ToolGroupWindowApp::annotationPageLinks(AnnotationEditorToolSession& editor, QWidget* host) {
+  platform::PluginRegistrar& registrar = engine_.registrar();
+  platform::WindowManager* window = registrar.get<platform::WindowManager>();
+  AnnotationEditorPageDependencies p;
+  p.prefs = editor.prefs();
+  p.stickyImages = &editor.stickyImages();
+  p.clipboard = registrar.get<platform::Clipboard>();
+  p.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
+  p.windowManager = window;
+  p.invokeMain = editor.invokeMain();
+  p.historySave = editor.historySave();
+  QPointer<QWidget> hostGuard(host);
+  p.chooseStickyImage = [registrar = &registrar, window, hostGuard]() {
+    return chooseStickyImage(registrar->get<platform::FileSelector>(), hostGuard ? hostGuard->window() : nullptr, window,
+                             platform::PathProvider().applicationSupportDirectory());
+  };
+  return p;
 }
 
 QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, QString method, Json payload) {
@@ -219,6 +237,10 @@ void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
   links.historyPresenter = [this](AiHistoryColor color) { return agentTools_.presentHistoryColor(QRgb(quint32(color.argb))); };
   links.agentTools = agentToolSetServices();
   links.cancelVisualTasks = visualTaskCanceller({cancellation_, captureHub_, visualOcrHub_, translationHub_, colorHub_});
+  links.replyImageEditor = [this](const ToolInput& image) -> std::unique_ptr<AiReplyImageEditing> {
+    if (!annotationEditor_) return nullptr;
+    return std::make_unique<AnnotationReplyImageEditing>(image, annotationPageLinks(*annotationEditor_, page_));
+  };
   aiChat_ = std::make_unique<AiChatToolTab>(std::move(links));
   sessions_.install(DesktopWindowKind::aiChat, aiChat_->makeSession());
   d.tabPages[DesktopWindowKind::aiChat] = [tab = aiChat_.get()](const ToolTabRef&, QWidget* parent) {

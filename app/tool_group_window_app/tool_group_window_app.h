@@ -29,6 +29,8 @@ class MultiWindow;
 namespace app {
 
 class ScreenCaptureService;
+class AnnotationEditorToolSession;
+struct AnnotationEditorPageDependencies;
 class AiChatToolTab;
 class OcrGateway;
 class TranslationGateway;
@@ -64,6 +66,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
  private:
   // The editor tab: the engine's one controller and its page.
   void mountAnnotationEditor(ToolGroupWindowPageDependencies& d);
+  // What every editor page of this window uses; `host` is the widget whose window pickers sit over.
+  AnnotationEditorPageDependencies annotationPageLinks(AnnotationEditorToolSession& editor, QWidget* host);
   // One enveloped call to the main window; the reply's value, or a throw.
   QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
   // The silent desktop grab, on disk when it returns.
@@ -99,6 +103,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentToolServices agentTools_;
   std::unique_ptr<OcrToolTab> ocr_;
   std::unique_ptr<AiChatToolTab> aiChat_;
+  AnnotationEditorToolSession* annotationEditor_ = nullptr;  // owned by sessions_
   std::unique_ptr<TranslationToolTab> translation_;
   std::shared_ptr<OcrGateway> agentOcr_;                  // made with the agent's services
   std::shared_ptr<TranslationGateway> agentTranslation_;  // likewise

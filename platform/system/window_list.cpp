@@ -54,6 +54,40 @@ bool WindowList::restackBelow(WindowId window, WindowId sibling, QString* error)
                        error);
 }
 
+WindowList::WindowId WindowList::topLevelOf(WindowId window) const {
+  while (window != 0) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x_->get(), xcb_query_tree(x_->get(), window), nullptr);
+    if (!tree) return 0;
+    const WindowId parent = tree->parent;
+    const WindowId root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+bool WindowList::stackUnmanagedBelow(WindowId window, WindowId sibling, QString* error) {
+  if (!x_->isValid()) {
+    if (error) *error = x_->error();
+    return false;
+  }
+  const WindowId top = topLevelOf(sibling);
+  if (top == 0 || top == window) {
+    if (error) *error = QStringLiteral("window 0x%1 has no top-level window to stack under").arg(sibling, 0, 16);
+    return false;
+  }
+  const std::uint32_t values[] = {top, XCB_STACK_MODE_BELOW};
+  const auto cookie = xcb_configure_window_checked(x_->get(), window,
+                                                   XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
+    std::free(e);
+    if (error) *error = QStringLiteral("stacking window 0x%1 below 0x%2 failed").arg(window, 0, 16).arg(top, 0, 16);
+    return false;
+  }
+  return true;
+}
+
 bool WindowList::setTransientFor(WindowId window, WindowId parent, QString* error) {
   if (!x_->isValid()) {
     if (error) *error = x_->error();

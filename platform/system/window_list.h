@@ -25,6 +25,9 @@ class WindowList {
   QList<WindowId> stackingOrder() const;
   // Asks the window manager to put `window` directly below `sibling` (_NET_RESTACK_WINDOW).
   bool restackBelow(WindowId window, WindowId sibling, QString* error = nullptr);
+  // Puts `window`, one that no window manager handles (override-redirect), directly below the
+  // top-level window that holds `sibling` (the frame a manager put around it, or `sibling` itself).
+  bool stackUnmanagedBelow(WindowId window, WindowId sibling, QString* error = nullptr);
   // Makes `window` a transient of `parent` (WM_TRANSIENT_FOR), so the manager keeps it above its
   // parent in the parent's layer; parent 0 removes the property.
   bool setTransientFor(WindowId window, WindowId parent, QString* error = nullptr);
@@ -41,6 +44,8 @@ class WindowList {
  private:
   QByteArray property(WindowId window, const char* name, std::uint32_t type) const;
   QList<WindowId> windowListProperty(const char* name) const;
+  // The child of the root window that holds `window`; 0 when the window is gone.
+  WindowId topLevelOf(WindowId window) const;
   bool sendToManager(WindowId window, const char* type, const std::uint32_t (&data)[3], const QString& failure,
                      QString* error);
 

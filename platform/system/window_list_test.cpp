@@ -7,6 +7,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace platform::system {
 namespace {
@@ -66,6 +69,67 @@ TEST(WindowListTest, RestacksAWindowBelowAnother) {
   QString error;
   ASSERT_TRUE(list.restackBelow(upperId, lowerId, &error)) << error.toStdString();
   EXPECT_TRUE(waitFor([&] { return below(upperId, lowerId); }));
+}
+
+// The root window's children from the bottom up: managed windows appear as their frames.
+QList<WindowList::WindowId> rootChildren() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  QList<WindowList::WindowId> children;
+  if (auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+    const xcb_window_t* ids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) children.append(ids[i]);
+    std::free(tree);
+  }
+  xcb_disconnect(connection);
+  return children;
+}
+
+TEST(WindowListTest, StacksAnUnmanagedWindowDirectlyBelowAManagedOnesFrame) {
+  app();
+  QRasterWindow managed;
+  managed.setTitle("Tolvane stack test managed");
+  managed.setGeometry(150, 150, 300, 200);
+  managed.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&managed));
+  QRasterWindow unmanaged;
+  unmanaged.setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+  unmanaged.setGeometry(0, 0, 800, 600);
+  unmanaged.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&unmanaged));
+  QGuiApplication::sync();
+
+  WindowList list;
+  const auto managedId = static_cast<WindowList::WindowId>(managed.winId());
+  const auto unmanagedId = static_cast<WindowList::WindowId>(unmanaged.winId());
+  ASSERT_TRUE(waitFor([&] { return list.stackingOrder().contains(managedId); }));
+  const QList<WindowList::WindowId> before = rootChildren();
+  ASSERT_EQ(before.last(), unmanagedId) << "a window mapped without a manager lands on top";
+  ASSERT_EQ(before.indexOf(managedId), -1) << "the manager keeps the window in a frame, the root's child";
+
+  QString error;
+  ASSERT_TRUE(list.stackUnmanagedBelow(unmanagedId, managedId, &error)) << error.toStdString();
+  const QList<WindowList::WindowId> after = rootChildren();
+  const qsizetype at = after.indexOf(unmanagedId);
+  ASSERT_GE(at, 0);
+  ASSERT_LT(at + 1, after.size()) << "the unmanaged window is still on top";
+  EXPECT_EQ(after.size(), before.size());
+  // Directly below the frame that holds the managed window.
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, managedId), nullptr);
+  ASSERT_NE(tree, nullptr);
+  WindowList::WindowId holder = managedId;
+  while (tree && tree->parent != tree->root) {
+    holder = tree->parent;
+    std::free(tree);
+    tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, holder), nullptr);
+  }
+  std::free(tree);
+  xcb_disconnect(connection);
+  EXPECT_EQ(after[at + 1], holder);
+
+  EXPECT_FALSE(list.stackUnmanagedBelow(unmanagedId, 0xFFFFFF, &error)) << "no such window";
+  EXPECT_TRUE(error.contains(QStringLiteral("no top-level window"))) << error.toStdString();
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "tools/ui_shots/account_shots.h"
 #include "tools/ui_shots/ai_settings_shots.h"
 #include "tools/ui_shots/ai_chat_shots.h"
+#include "tools/ui_shots/ai_reply_edit_shots.h"
 #include "tools/ui_shots/model_settings_shots.h"
 #include "tools/ui_shots/annotation_editor_shots.h"
 #include "tools/ui_shots/translation_shots.h"
@@ -361,6 +362,7 @@ int main(int argc, char** argv) {
   app::annotationEditorShots([&shots](const QImage& image, const QString& name) { shots.write(image, name); });
   app::ocrTab(shots);
   app::aiChatShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
+  app::aiReplyEditShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   app::translationShots([&shots](QWidget* window, const QString& name) { shots.save(window, name); });
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/core/models/built_in_model_manifests.h"
+#include "app/core/models/extra_model_manifests.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/models/model_root_migration_manager.h"
 #include "app/core/models/ocr_model_metadata.h"
@@ -25,7 +26,12 @@ const QString kSemanticMeta = QStringLiteral("multilingual-e5-small int8 · 约 
 
 QString ocrCardMeta(const LocalModelManifest& manifest) { return OcrModelMetadata::fromManifest(manifest).uiCardMeta(); }
 
-QString translationTitle(const QString& modelId) { return TranslationModelPresentation::forModelId(modelId).title; }
+// An extra model keeps the title its manifest gives.
+QString translationTitle(const QString& modelId) {
+  for (const ExtraModel& extra : extraModels())
+    if (extra.manifest.id == modelId) return extra.title;
+  return TranslationModelPresentation::forModelId(modelId).title;
+}
 
 std::vector<std::pair<LocalModelManifest, const char*>> builtInOcrModels() {
   return {{ocrPpOcrV6Small(), "OCR 标准识别模型"},
@@ -61,8 +67,16 @@ ModelSettingsController::ModelSettingsController(Dependencies d, QObject* parent
       const QString meta = ocrCardMeta(manifest);
       descriptors_.push_back({std::move(manifest), QString::fromUtf8(title), meta, ModelIcon::documentScanner, ModelGroup::ocr});
     }
+    for (const ExtraModel& extra : extraModels()) {
+      if (extra.group == ExtraModel::Group::ocr)
+        descriptors_.push_back({extra.manifest, extra.title, ocrCardMeta(extra.manifest), ModelIcon::documentScanner, ModelGroup::ocr});
+    }
     descriptors_.push_back({semanticMultilingualE5Small(), QStringLiteral("语义搜索模型"), kSemanticMeta, ModelIcon::sparkle,
                             ModelGroup::search});
+    for (const ExtraModel& extra : extraModels()) {
+      if (extra.group == ExtraModel::Group::search)
+        descriptors_.push_back({extra.manifest, extra.title, extra.manifest.modelVersion, ModelIcon::sparkle, ModelGroup::search});
+    }
     for (const TranslationModelSpec& spec : TranslationModelCatalog::candidates())
       descriptors_.push_back({translationManifest(spec), translationTitle(spec.modelId()),
                               TranslationModelPresentation::metaFor(spec), ModelIcon::translate, ModelGroup::translation});

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/models/built_in_model_sources.h"
+#include "app/core/models/extra_model_manifests.h"
 #include "app/core/translation/translation_model_catalog.h"
 
 namespace app {
@@ -54,6 +55,7 @@ LocalModelManifest semanticMultilingualE5Small() {
 }
 
 LocalModelManifest translationManifest(const TranslationModelSpec& spec) {
+  if (auto extra = extraManifestFor(spec.modelId())) return std::move(*extra);
   return spec.backend() == TranslationBackendKind::small100Onnx ? small100Manifest(spec) : ggufManifest(spec);
 }
 

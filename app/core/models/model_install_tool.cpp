@@ -1,5 +1,6 @@
-// tolvane_model_install: installs a built-in model from a local folder into the models root the
-// program uses, through the program's own install (sizes and SHA-256 from the built-in manifest).
+// tolvane_model_install: installs a built-in model (or one of the extra manifests the program takes)
+// from a local folder into the models root the program uses, through the program's own install
+// (sizes and SHA-256 from the manifest).
 //   tolvane_model_install MODEL_ID FOLDER
 // FOLDER holds the model's files under their relative paths (det.onnx, rec.onnx ...). A model that
 // is already installed and intact is left alone. Exit status 0 on success, 1 on a failed install,
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include "app/core/models/built_in_model_manifests.h"
+#include "app/core/models/extra_model_manifests.h"
 #include "app/core/models/model_download_failure.h"
 #include "app/core/models/model_download_manager.h"
 #include "app/core/models/model_file_verifier.h"
@@ -33,13 +35,14 @@ std::optional<app::LocalModelManifest> builtInManifest(const QString& id) {
     if (id == QLatin1String(name)) return make();
   for (const auto& [name, make] : app::translationFactories())
     if (id == name) return make();
-  return std::nullopt;
+  return app::extraManifestFor(id);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
+  app::loadExtraModels();
   const QStringList args = application.arguments().mid(1);
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: tolvane_model_install MODEL_ID FOLDER\n");

@@ -39,6 +39,16 @@ const char* downloadStateOf(OcrModelSettings::Status status) {
 
 int completedPercent(double progress) { return std::clamp(static_cast<int>(std::lround(progress * 100)), 0, 100); }
 
+// One line per status change of a row (not per progress step): the trace of what an install did.
+void logStatusChange(const OcrModelSettings::Row& before, const OcrModelSettings::Row& after) {
+  if (before.status == after.status) return;
+  common::debugLog("models", QStringLiteral("%1: %2 -> %3 at %4%%5")
+                                 .arg(after.id, QLatin1String(ocrModelStatusName(before.status)),
+                                      QLatin1String(ocrModelStatusName(after.status)))
+                                 .arg(completedPercent(after.progress))
+                                 .arg(after.errorCode ? QStringLiteral(" (") + *after.errorCode + QLatin1Char(')') : QString()));
+}
+
 }  // namespace
 
 const char* ocrModelStatusName(OcrModelSettings::Status status) {
@@ -192,6 +202,7 @@ OcrStatusChange OcrModelSettings::changeOf(const Row& entry) const {
 
 void OcrModelSettings::update(Row next) {
   Row& entry = row(next.id);
+  logStatusChange(entry, next);
   entry = std::move(next);
   changed();
   if (!broadcast_) return;
@@ -207,6 +218,7 @@ void OcrModelSettings::update(Row next) {
 
 QCoro::Task<void> OcrModelSettings::updateAndWait(Row next) {
   Row& entry = row(next.id);
+  logStatusChange(entry, next);
   entry = std::move(next);
   changed();
   if (!broadcast_) co_return;

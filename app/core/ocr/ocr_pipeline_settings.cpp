@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/core/models/built_in_model_manifests.h"
+#include "app/core/models/extra_model_manifests.h"
 
 namespace app {
 
@@ -37,11 +38,17 @@ const std::vector<std::pair<QString, OcrPipelineDescriptor>>& builtInOcrPipeline
     OcrPipelineSpec server{.id = "ocr/ppocrv5-server", .detLimitSide = 1920, .detLimitType = OcrLimitType::max,
                            .clsHeight = 80, .clsWidth = 160};
     OcrPipelineSpec medium{.id = "ocr/ppocrv6-medium"};
-    return std::vector<std::pair<QString, OcrPipelineDescriptor>>{
+    std::vector<std::pair<QString, OcrPipelineDescriptor>> pipelines{
         {small.id, {ocrPpOcrV6Small, small}},
         {server.id, {ocrPpOcrV5Server, server}},
         {medium.id, {ocrPpOcrV6Medium, medium}},
     };
+    // Extra OCR models run with the standard settings.
+    for (LocalModelManifest& manifest : extraManifestsOf(ExtraModel::Group::ocr)) {
+      OcrPipelineSpec spec{.id = manifest.id};
+      pipelines.push_back({manifest.id, {[manifest] { return manifest; }, spec}});
+    }
+    return pipelines;
   }();
   return table;
 }

@@ -13,7 +13,8 @@ namespace app {
 QString writeReplyImageTempFile(const QString& folder, const QString& prefix, QByteArrayView png);
 
 // Removes the chat's temporary images ("quorvel_reply_*.png", "tolvane_ai_crop_*.png") older
-// than `maxAge`; zero removes all of them (at the end of the program).
+// than `maxAge`, for a program that runs for days; the host removes all of them at its start and
+// exit (common::removeCaptureTempFiles).
 void removeReplyImageTempFiles(const QString& folder, std::chrono::seconds maxAge);
 
 inline constexpr std::chrono::hours kReplyImageTempFileAge{24};

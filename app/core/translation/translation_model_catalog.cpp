@@ -118,15 +118,14 @@ std::vector<TranslationModelSpec> buildBuiltIn() {
   return list;
 }
 
-const std::vector<TranslationModelSpec>& builtIn() {
-  static const std::vector<TranslationModelSpec> list = buildBuiltIn();
+std::vector<TranslationModelSpec>& catalogList() {
+  static std::vector<TranslationModelSpec> list = buildBuiltIn();
   return list;
 }
 
-const std::vector<TranslationModelSpec>& verifiedList() {
-  static const std::vector<TranslationModelSpec> list = builtIn();
-  return list;
-}
+const std::vector<TranslationModelSpec>& builtIn() { return catalogList(); }
+
+const std::vector<TranslationModelSpec>& verifiedList() { return catalogList(); }
 
 QString defaultIdFor(TranslationQualityProfile profile) {
   return profile == TranslationQualityProfile::professional ? QStringLiteral("translation/hy-mt2-7b-q4")
@@ -149,6 +148,13 @@ QString translationHubFileUrl(const QString& sourceRepo, const QString& revision
 std::vector<TranslationModelSpec> TranslationModelCatalog::candidates() { return builtIn(); }
 
 std::vector<TranslationModelSpec> TranslationModelCatalog::verified() { return verifiedList(); }
+
+void TranslationModelCatalog::addExtraSpecs(std::vector<TranslationModelSpec> specs) {
+  std::vector<TranslationModelSpec>& list = catalogList();
+  for (TranslationModelSpec& spec : specs) {
+    if (!findIn(list, spec.modelId())) list.push_back(std::move(spec));
+  }
+}
 
 TranslationModelSpec TranslationModelCatalog::specFor(TranslationQualityProfile profile) {
   const QString id = defaultIdFor(profile);

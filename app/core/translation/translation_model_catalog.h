@@ -13,10 +13,13 @@ namespace app {
 // each profile's choice. Built once per process; callers get copies.
 class TranslationModelCatalog {
  public:
-  // The five built-in specs in catalog order.
+  // The five built-in specs in catalog order, then the extra ones.
   static std::vector<TranslationModelSpec> candidates();
-  // The production-verified specs (the same five).
+  // The production-verified specs (the same list).
   static std::vector<TranslationModelSpec> verified();
+  // Models configured beside the built-in ones, appended once at start before any other thread
+  // reads the catalog; the defaults stay the built-in ones.
+  static void addExtraSpecs(std::vector<TranslationModelSpec> specs);
   static TranslationModelSpec specFor(TranslationQualityProfile profile);
   static std::optional<TranslationModelSpec> specForModelId(const QString& modelId);
   // professional only for exactly "professional".

@@ -46,6 +46,8 @@ class TranslationModelSpec {
   // Throws std::invalid_argument naming the argument and its value.
   explicit TranslationModelSpec(Params params);
 
+  // For a spec made like this one.
+  const Params& params() const { return p_; }
   TranslationQualityProfile profile() const { return p_.profile; }
   const QString& modelId() const { return p_.modelId; }
   const QString& displayName() const { return p_.displayName; }

@@ -96,6 +96,7 @@ QWidget* AiChatToolTab::makePage(QWidget* parent) {
   d.approvals = approvals_.get();
   d.chooseFiles = links_.chooseFiles;
   d.historyPresenter = links_.historyPresenter;
+  d.replyImageEditor = links_.replyImageEditor;
   return new AiChatWindowPage(std::move(d), parent);
 }
 

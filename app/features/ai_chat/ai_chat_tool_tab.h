@@ -8,6 +8,7 @@
 #include "app/core/agent_tools/ai_agent_tool_set.h"
 #include "app/core/storage/prefs.h"
 #include "app/features/ai_chat/ai_history_color_cards.h"
+#include "app/features/ai_chat/ai_reply_image_editing.h"
 #include "app/features/ocr/ocr_gateway.h"
 #include "app/tool_group_window_page/tool_sessions.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -49,6 +50,8 @@ class AiChatToolTab {
     AiAgentToolSetServices agentTools;
     // Gives up the agent's waiting screen, OCR, translation and colour steps when a task stops.
     std::function<void()> cancelVisualTasks;
+    // Opens a reply image in the window's image editor; none: reply images cannot be edited.
+    AiReplyImageEditorFactory replyImageEditor;
   };
 
   explicit AiChatToolTab(Links links);

@@ -16,6 +16,7 @@
 #include "app/core/ai_chat_session/ai_chat_context.h"
 #include "app/core/ai_chat_session/ai_chat_controller.h"
 #include "app/core/ai_gateway/ai_text_attachment.h"
+#include "app/core/reply_edit/ai_reply_image_actions.h"
 #include "app/core/reply_edit/draft_image_crop.h"
 #include "app/core/tool_windows/ai_agent_visual_hubs.h"
 #include "app/features/ai_chat/ai_agent_approval_host.h"
@@ -23,7 +24,9 @@
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
 #include "app/features/ai_chat/ai_image_crop_dialog.h"
+#include "app/features/ai_chat/ai_image_preview_dialog.h"
 #include "app/features/ai_chat/ai_message_list.h"
+#include "app/features/ai_chat/ai_text_attachment_preview.h"
 #include "app/features/ai_chat/ai_workspace_frame.h"
 #include "app/features/ai_chat/chat_controls.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
@@ -71,7 +74,10 @@ QImage decodeImage(const QString& path) {
 }  // namespace
 
 AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QWidget* parent)
-    : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller) {
+    : QWidget(parent),
+      d_(std::move(dependencies)),
+      controller_(*d_.controller),
+      replyImages_(d_.replyImages ? d_.replyImages : std::make_shared<const AiReplyImageActions>()) {
   setObjectName(QStringLiteral("ai-chat-window-page"));
   setFocusPolicy(Qt::StrongFocus);
   draft_ = new AiDraftField(this);
@@ -105,14 +111,21 @@ void AiChatWindowPage::buildWorkspace() {
   AiWorkspaceFrame::Actions actions;
   actions.onOpenRail = [this] { openRail(); };
   actions.onCloseRail = [this] { closeRail(); };
+  actions.onToggleTaskDock = [this] { toggleTaskDock(); };
   actions.rail.onRename = [this](const ChatConversation& conversation) { rename(conversation); };
   actions.rail.onDelete = [this](const ChatConversation& conversation) { deleteConversation(conversation); };
   actions.messages.files = &files_;
   actions.messages.onEdit = [this](const ChatMessage& message) { editMessage(message); };
+  actions.messages.onPopupEdit = [this](const ChatMessage& message) {
+    common::runDetached(editReplyMessage(message), kLogArea, QStringLiteral("reply edit"));
+  };
   actions.messages.onToggleReasoning = [this](const QString& id) { toggleReasoning(id); };
   actions.messages.onOpenCapabilities = [this] { openCapabilities(); };
   actions.messages.onResend = [this](const QString& id) { controller_.retry(id); };
   actions.messages.historyPresenter = d_.historyPresenter;
+  actions.messages.onPreview = [this](const std::vector<ToolInput>& images, int index) {
+    common::runDetached(showImageAttachmentPreview(this, images, index), kLogArea, QStringLiteral("image preview"));
+  };
   if (frame_) {
     draft_->setParent(this);  // the field and its text outlive the old workspace
     draft_->hide();
@@ -130,7 +143,17 @@ void AiChatWindowPage::buildWorkspace() {
   attachments.onCrop = [this](const ToolInput& input) {
     common::runDetached(cropAttachment(input), kLogArea, QStringLiteral("attachment crop"));
   };
+  attachments.onPreview = [this](const ToolInput& input) {
+    common::runDetached(previewAttachment(input), kLogArea, QStringLiteral("attachment preview"));
+  };
   frame_->pane()->composer()->setAttachmentActions(std::move(attachments));
+  AiComposerActions composer;
+  composer.add.onRequestCapture = [this] { requestCapture(false); };
+  composer.add.onPickImage = [this] { pickImageForAttachment(); };
+  composer.add.onPickFile = [this] { pickFile(); };
+  composer.add.onOpenCapabilities = [this] { openCapabilities(); };
+  composer.onDropAttachment = [this](const ToolInput& input) { controller_.addAttachment(input); };
+  frame_->pane()->composer()->setComposerActions(std::move(composer));
 }
 
 QString AiChatWindowPage::lookKey() const {
@@ -182,6 +205,7 @@ void AiChatWindowPage::onDraftChanged() {
 void AiChatWindowPage::rebuild() {
   frame_->setState(controller_.state(), {.railOverlayOpen = railOverlayOpen_,
                                          .railCollapsed = railCollapsed_,
+                                         .taskDockCollapsed = taskDockCollapsed_,
                                          .expandedReasoning = expandedReasoning_});
   syncCapabilityDock();
   publishActions();
@@ -319,6 +343,11 @@ void AiChatWindowPage::openCapabilities() {
   rebuild();
 }
 
+void AiChatWindowPage::toggleTaskDock() {
+  taskDockCollapsed_ = !taskDockCollapsed_;
+  rebuild();
+}
+
 void AiChatWindowPage::toggleReasoning(const QString& messageId) {
   if (!expandedReasoning_.remove(messageId)) expandedReasoning_.insert(messageId);
   rebuild();
@@ -394,7 +423,10 @@ QCoro::Task<void> AiChatWindowPage::requestCapture(bool ocr) {
   }
   if (!guard) co_return;
   if (!actions || error) {
-    if (error) common::debugLog(kLogArea, QStringLiteral("capture request failed: ") + common::exceptionText(error));
+    if (error) {
+      common::debugLog(kLogArea, QStringLiteral("capture request failed: ") + common::exceptionText(error));
+      AppFeedback::of(this).show(QStringLiteral("截图请求未被接受，请稍后重试"), {.tone = AppFeedbackTone::error});
+    }
     controller_.clearCaptureIntent();
   }
 }
@@ -422,7 +454,11 @@ QCoro::Task<void> AiChatWindowPage::pickImageForAttachment() {
   if (!guard || !path) co_return;
   QFuture<QImage> decoding = QtConcurrent::run(decodeImage, *path);
   const QImage image = co_await decoding;
-  if (!guard || image.isNull()) co_return;
+  if (!guard) co_return;
+  if (image.isNull()) {
+    AppFeedback::of(this).show(QStringLiteral("图片无法读取，请选择其他图片"), {.tone = AppFeedbackTone::error});
+    co_return;
+  }
   ToolInput input;
   input.assetId = QStringLiteral("upload-") + QString::number(nowMicros(*d_.clock));
   input.kind = ToolInputKind::uploadedImage;
@@ -461,6 +497,27 @@ QCoro::Task<void> AiChatWindowPage::cropAttachment(ToolInput input) {
     co_return;
   }
   controller_.replaceDraftAttachment(input.assetId, *written.first);
+}
+
+QCoro::Task<void> AiChatWindowPage::previewAttachment(ToolInput input) {
+  if (input.kind == ToolInputKind::text) {
+    auto showing = showTextAttachmentPreview(this, input);
+    co_await showing;
+    co_return;
+  }
+  std::vector<ToolInput> images;
+  int index = -1;
+  for (const ToolInput& attachment : controller_.state().draftAttachments) {
+    if (attachment.kind == ToolInputKind::text) continue;
+    if (attachment.assetId == input.assetId) index = int(images.size());
+    images.push_back(attachment);
+  }
+  if (index < 0) {
+    images = {input};
+    index = 0;
+  }
+  auto showing = showImageAttachmentPreview(this, std::move(images), index);
+  co_await showing;
 }
 
 QCoro::Task<void> AiChatWindowPage::pickFile() {

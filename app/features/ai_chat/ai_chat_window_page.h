@@ -11,6 +11,7 @@
 #include "app/core/ai_chat/ai_chat_state.h"
 #include "app/features/ai_chat/ai_chat_formatters.h"
 #include "app/features/ai_chat/ai_history_color_cards.h"
+#include "app/features/ai_chat/ai_reply_image_editing.h"
 #include "common/clock.h"
 #include "common/json.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -23,6 +24,7 @@ class AiCapabilityPromptDock;
 class AiAgentVisualCaptureHub;
 class AiChatController;
 class AiDraftField;
+class AiReplyImageActions;
 class AiWorkspaceFrame;
 class ToolWindowActions;
 
@@ -35,6 +37,10 @@ struct AiChatWindowPageDependencies {
   AiHistoryColorPresenter historyPresenter;
   const common::Clock* clock = &common::systemClock();
   QString imageFolder;  // where crops are written; the private temporary folder when empty
+  // Makes reply images local files; the page's own (public web hosts only) when none.
+  std::shared_ptr<const AiReplyImageActions> replyImages;
+  // Opens a reply image in an image editor; none: reply images cannot be edited.
+  AiReplyImageEditorFactory replyImageEditor;
 };
 
 // The AI chat tab: keeps the draft field and the state's draft equal, lays out the workspace by
@@ -52,6 +58,7 @@ class AiChatWindowPage : public QWidget {
   AiDraftField* draftField() const { return draft_; }
   bool railOverlayOpen() const { return railOverlayOpen_; }
   bool railCollapsed() const { return railCollapsed_; }
+  bool taskDockCollapsed() const { return taskDockCollapsed_; }
   bool capabilityDockOpen() const { return capabilityDockOpen_; }
   AiCapabilityPromptDock* capabilityDock() const;
   const QSet<QString>& expandedReasoning() const { return expandedReasoning_; }
@@ -61,6 +68,7 @@ class AiChatWindowPage : public QWidget {
   void openRail() { setRailOverlayOpen(!railOverlayOpen_); }
   void closeRail() { setRailOverlayOpen(false); }
   void openCapabilities();
+  void toggleTaskDock();
   void toggleReasoning(const QString& messageId);
 
   // The flows.
@@ -71,9 +79,14 @@ class AiChatWindowPage : public QWidget {
   QCoro::Task<void> pickFile();
   void removeAttachment(ToolInput input);
   QCoro::Task<void> cropAttachment(ToolInput input);
+  QCoro::Task<void> previewAttachment(ToolInput input);
   QCoro::Task<void> rename(ChatConversation conversation);
   QCoro::Task<void> deleteConversation(ChatConversation conversation);
   void editMessage(const ChatMessage& message);
+  // A reply edited by blocks in its dialog; the result goes to the controller.
+  QCoro::Task<void> editReplyMessage(ChatMessage message);
+  // A reply image made local and edited in the image editor; none when the editor was cancelled.
+  QCoro::Task<std::optional<ToolInput>> editReplyImage(ToolInput image);
 
   // The text of the request failure dialog's diagnostic context.
   static QString failureDiagnostics(const AiChatState& state, const ai::AiGatewayFailure& failure,
@@ -107,12 +120,14 @@ class AiChatWindowPage : public QWidget {
 
   AiChatWindowPageDependencies d_;
   AiChatController& controller_;
+  std::shared_ptr<const AiReplyImageActions> replyImages_;
   LocalFileChecks files_;
   AiDraftField* draft_ = nullptr;
   AiWorkspaceFrame* frame_ = nullptr;
   AiAgentApprovalHost* approvalHost_ = nullptr;
   bool railOverlayOpen_ = false;
   bool railCollapsed_ = false;
+  bool taskDockCollapsed_ = false;
   bool capabilityDockOpen_ = false;
   QPointer<AiCapabilityPromptDock> capabilityDock_;
   bool pickingFile_ = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,8 +13,10 @@
 #include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
 #include "app/features/ai_chat/ai_capability_prompt_dock.h"
 #include "app/features/ai_chat/ai_chat_window_page.h"
+#include "app/shared/widgets/app_feedback.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
+#include "app/features/ai_chat/ai_message_actions.h"
 #include "app/features/ai_chat/ai_message_list.h"
 #include "app/features/ai_chat/ai_response_content.h"
 #include "app/features/ai_chat/ai_workspace_frame.h"
@@ -228,8 +231,19 @@ TEST_F(AiChatWindowPageTest, CaptureAndImageRequestsPrepareTheirIntent) {
   EXPECT_EQ(actions.captures, 1);
   EXPECT_EQ(controller->captureIntent(), AiCaptureIntent::attachment);
   actions.refuseCapture = true;
-  common::waitForTask(page->requestCapture(true));
-  EXPECT_FALSE(controller->captureIntent()) << "a refused request forgets what it was for";
+  {
+    AppFeedbackHost feedback(page, AppFeedbackPlacement::toolWindow, &window);
+    feedback.resize(window.size());
+    feedback.show();
+    common::waitForTask(page->requestCapture(true));
+    EXPECT_FALSE(controller->captureIntent()) << "a refused request forgets what it was for";
+    ASSERT_TRUE(feedback.current().has_value());
+    EXPECT_EQ(feedback.current()->message, QStringLiteral("截图请求未被接受，请稍后重试"));
+    EXPECT_EQ(feedback.current()->tone, AppFeedbackTone::error);
+    feedback.dismiss();
+    page->setParent(&window);  // the fixture owns the page
+    page->show();
+  }
 
   QTemporaryDir dir;
   const QString png = dir.filePath("shot.png");
@@ -325,6 +339,54 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   EXPECT_EQ(content->content(), "正在生成更长的回答");
   EXPECT_EQ(content->preparations(), preparations + 1);
   EXPECT_EQ(pane()->statusText(), "就绪");
+
+  // A reply that grows by many lines gets its new height (runs, layouts and the row measured
+  // again); only the changed row is measured again, and every built row still has its height and
+  // lies right under the one before.
+  conversation.messages.back().content = QStringLiteral("很长的一段回答。").repeated(60) + "\n\n| a | b |\n|---|---|\n| 1 | 2 |";
+  controller->replaceConversation(conversation);
+  settle();
+  const AiMessageView* above = nullptr;
+  for (int i = 0; i < list->count(); ++i) {
+    const AiMessageView* row = list->viewAt(i);
+    if (!row) {
+      above = nullptr;
+      continue;
+    }
+    EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << "row " << i;
+    if (above) {
+      EXPECT_EQ(row->y(), above->geometry().bottom() + 1) << "row " << i;
+    }
+    above = row;
+  }
+  ASSERT_EQ(list->viewAt(500), view) << "still refreshed in place";
+  EXPECT_GT(view->height(), 200) << "the whole grown reply is shown";
+  EXPECT_EQ(content->content(), conversation.messages.back().content);
+
+  // A reply's first text arrives in place, and its copy button copies the text of now.
+  conversation.messages.push_back(ChatMessage{.id = "next", .role = "assistant", .status = ChatMessageStatus::sending});
+  controller->replaceConversation(conversation);
+  settle();
+  list->scrollToLatest();
+  QTest::qWait(250);
+  AiMessageView* next = list->viewAt(501);
+  ASSERT_TRUE(next);
+  const auto* actions = next->findChild<AiMessageActions*>();
+  ASSERT_TRUE(actions);
+  EXPECT_FALSE(actions->itemNames().contains("复制回答")) << "nothing to copy yet";
+  for (const char* text : {"第一句", "第一句，第二句"}) {
+    conversation.messages.back().content = QString::fromUtf8(text);
+    controller->replaceConversation(conversation);
+    settle();
+  }
+  ASSERT_EQ(list->viewAt(501), next);
+  ASSERT_TRUE(actions->itemNames().contains("复制回答"));
+  QToolButton* copy = nullptr;
+  for (QToolButton* button : actions->findChildren<QToolButton*>())
+    if (button->toolTip() == "复制回答") copy = button;
+  ASSERT_TRUE(copy);
+  copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "第一句，第二句");
 }
 
 TEST_F(AiChatWindowPageTest, TheCapabilityDockSwitchesTemplatesAndAppliesItsPrompt) {

@@ -17,7 +17,6 @@ namespace app {
 namespace {
 
 // The composer's pop-ups are dark in every theme.
-constexpr QRgb kPopupColor = 0xFF25282E;
 constexpr QRgb kPopupText = 0xFFE8EAED;
 constexpr QRgb kOrange = 0xFFF97316;
 constexpr QRgb kAmber = 0xFFF59E0B;
@@ -163,27 +162,25 @@ void AiContextUsageIndicator::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openSummary();
 }
 
+// The context menu's pop-up holds only the summary: it offers no entries to choose.
 void AiContextUsageIndicator::openSummary() {
-  if (popup_) popup_->close();
-  popup_ = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
-  popup_->setAttribute(Qt::WA_DeleteOnClose);
-  popup_->setAttribute(Qt::WA_TranslucentBackground);
-  popup_->setObjectName(QStringLiteral("ai-context-popup"));
-  QColor background = QColor::fromRgba(kPopupColor);
-  background.setAlphaF(toolWindowEffectiveOpacity(this));
-  popup_->setStyleSheet(QStringLiteral("QFrame#ai-context-popup{background:%1;border-radius:12px;}")
-                            .arg(background.name(QColor::HexArgb)));
-  auto* layout = new QVBoxLayout(popup_);
-  layout->setContentsMargins(12, 8, 12, 8);
-  auto* summary = new AiContextSummary(usage_, popup_);
-  summary->setFixedHeight(AiContextSummary::kHeight);
+  if (popup_) popup_->closeWith();
+  ChatMenuOverlay* overlay = ChatMenuOverlay::open(this);
+  if (!overlay) return;
+  popup_ = overlay;
+  auto* surface = new ChatMenuSurface(toolWindowEffectiveOpacity(this), overlay);
+  surface->setObjectName(QStringLiteral("ai-context-popup"));
+  auto* layout = new QVBoxLayout(surface);
+  layout->setContentsMargins(14, 12, 14, 10);
+  auto* summary = new AiContextSummary(usage_, surface);
+  summary->setFixedSize(AiContextSummary::kWidth - 28, AiContextSummary::kHeight);
   layout->addWidget(summary);
-  popup_->adjustSize();
-  QWidget* window = this->window();
-  const QRect button(mapTo(window, QPoint(0, 0)), size());
-  const QPoint place = composer_placement::selectMenu(button, popup_->width(), popup_->height(), false, window->size());
-  popup_->move(window->mapToGlobal(place));
-  popup_->show();
+  layout->addStretch(1);
+  const int height = composer_placement::selectMenuHeight(0, true, overlay->height());
+  const QRect button(mapTo(window(), QPoint(0, 0)), size());
+  surface->setGeometry(QRect(composer_placement::selectMenu(button, AiContextSummary::kWidth, height, false, overlay->size()),
+                             QSize(AiContextSummary::kWidth, height)));
+  surface->show();
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/core/ai_chat/ai_context_usage.h"
+#include "app/features/ai_chat/chat_menu_overlay.h"
 
 class QLabel;
 
@@ -32,7 +33,7 @@ class AiContextUsageIndicator : public QWidget {
   void setUsage(const AiContextUsage& usage);
   const AiContextUsage& usage() const { return usage_; }
   // The open summary pop-up, if any.
-  QFrame* popup() const { return popup_; }
+  ChatMenuOverlay* popup() const { return popup_; }
   void openSummary();
 
  protected:
@@ -41,7 +42,7 @@ class AiContextUsageIndicator : public QWidget {
 
  private:
   AiContextUsage usage_;
-  QPointer<QFrame> popup_;
+  QPointer<ChatMenuOverlay> popup_;
 };
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 
 #include "app/features/ai_chat/ai_composer_placement.h"
+#include "app/features/ai_chat/chat_controls.h"
 #include "app/shared/widgets/image_number_badge.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -24,13 +25,18 @@ constexpr int kStripHeight = 104;
 
 int cardWidth(const ToolInput& attachment) { return attachment.kind == ToolInputKind::text ? 168 : 148; }
 
-QToolButton* veilAction(const QString& name, const QString& text, QWidget* parent, std::function<void()> action) {
+// A white 14 px icon in a 24 x 22 target; its tap does not preview the card.
+QToolButton* veilAction(const QString& name, const QString& label, const AppIcon& icon, QWidget* parent,
+                        std::function<void()> action) {
   auto* button = new QToolButton(parent);
   button->setObjectName(name);
-  button->setText(text);
+  button->setToolTip(label);
+  button->setAccessibleName(label);
+  button->setIcon(chatIcon(icon, Qt::white, 14));
+  button->setIconSize(QSize(14, 14));
   button->setFixedSize(24, 22);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QToolButton{color:white;background:transparent;border:none;font-size:13px}"));
+  button->setStyleSheet(QStringLiteral("QToolButton{background:transparent;border:none}"));
   QObject::connect(button, &QToolButton::clicked, button, std::move(action));
   return button;
 }
@@ -52,10 +58,10 @@ AiDraftAttachmentCard::AiDraftAttachmentCard(const ToolInput& attachment, std::o
   row->setContentsMargins(0, 0, 0, 4);
   row->addStretch();
   if (!file && actions.onCrop)
-    row->addWidget(veilAction(QStringLiteral("ai-attachment-crop"), QStringLiteral("✂"), veil_,
+    row->addWidget(veilAction(QStringLiteral("ai-attachment-crop"), QStringLiteral("裁剪"), ChatIcons::cropFrame(), veil_,
                               [onCrop = actions.onCrop, attachment] { onCrop(attachment); }));
   if (actions.onRemove)
-    row->addWidget(veilAction(QStringLiteral("ai-attachment-remove"), QStringLiteral("✕"), veil_,
+    row->addWidget(veilAction(QStringLiteral("ai-attachment-remove"), QStringLiteral("移除"), AppGlyph::close, veil_,
                               [onRemove = actions.onRemove, attachment] { onRemove(attachment); }));
   row->addStretch();
   row->setAlignment(Qt::AlignBottom);
@@ -113,13 +119,14 @@ void AiDraftAttachmentCard::paintEvent(QPaintEvent*) {
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
-    painter.drawText(QRect(10, 14, width() - 20, 30), Qt::AlignCenter, QStringLiteral("📄"));
+    ChatIcons::uploadFile().paint(painter, QRectF(width() / 2.0 - 12, 18, 24, 24), QColor::fromRgba(colors.icon.normal));
     painter.drawText(QRect(10, 52, width() - 20, 20), Qt::AlignCenter,
                      painter.fontMetrics().elidedText(name(), Qt::ElideRight, width() - 20));
     return;
   }
   if (thumbnail_.isNull()) {
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("🖼"));
+    AppIcon(AppGlyph::image).paint(painter, QRectF(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24),
+                                   QColor::fromRgba(colors.icon.normal));
     return;
   }
   const QSize shown = thumbnail_.size().scaled(size() - QSize(10, 10), Qt::KeepAspectRatio);

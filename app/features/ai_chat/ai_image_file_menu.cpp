@@ -6,14 +6,24 @@
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
+#include <QVBoxLayout>
 
+#include "app/features/ai_chat/chat_menu_overlay.h"
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/tool_window/tool_window_opacity.h"
 
 namespace app {
+
+namespace {
+
+constexpr int kMenuWidth = 224;
+constexpr int kItemHeight = 34;
+constexpr int kEdge = 8;
+
+}  // namespace
 
 QString imageFileLocation(const ToolInput& image) {
   return image.originalPath && !image.originalPath->isEmpty() ? *image.originalPath : image.path;
@@ -36,23 +46,43 @@ common::Expected<void> revealImageFile(const QString& location) {
   return {};
 }
 
-void showImageFileMenu(QWidget* context, const ToolInput& image, const QPoint& globalPosition) {
+void showImageFileMenu(QWidget* context, const ToolInput& image, const QPoint& globalPosition, ImageFileRevealer reveal) {
+  ChatMenuOverlay* overlay = ChatMenuOverlay::open(context);
+  if (!overlay) return;
   const QString location = imageFileLocation(image);
-  auto* menu = new QMenu(context);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* reveal = menu->addAction(QStringLiteral("在文件资源管理器中显示"));
-  reveal->setEnabled(!location.isEmpty() && QFileInfo(location).isFile());
-  QAction* copy = menu->addAction(QStringLiteral("复制图片地址"));
-  copy->setEnabled(!location.isEmpty());
+  auto* surface = new ChatMenuSurface(toolWindowEffectiveOpacity(context), overlay);
+  surface->setObjectName(QStringLiteral("ai-image-file-menu"));
+  auto* column = new QVBoxLayout(surface);
+  column->setContentsMargins(0, 6, 0, 6);
+  column->setSpacing(0);
+  const auto item = [overlay, surface, column](const QString& label, const QString& value, bool enabled) {
+    auto* row = new ChatMenuItem(label, enabled, std::nullopt, [overlay, value] { overlay->closeWith(value); }, 16, surface);
+    row->setObjectName(QStringLiteral("ai-image-file-menu-") + value);
+    column->addWidget(row);
+  };
+  // Whether the file is there is asked once, as the menu opens.
+  item(QStringLiteral("在文件资源管理器中显示"), QStringLiteral("reveal"), !location.isEmpty() && QFileInfo(location).isFile());
+  item(QStringLiteral("复制图片地址"), QStringLiteral("copy"), !location.isEmpty());
+  const QSize size(kMenuWidth, 2 * kItemHeight + 12);
+  const QPoint at = overlay->mapFromGlobal(globalPosition);
+  const int left = std::clamp(at.x(), kEdge, std::max(kEdge, overlay->width() - size.width() - kEdge));
+  const int top = std::clamp(at.y(), kEdge, std::max(kEdge, overlay->height() - size.height() - kEdge));
+  surface->setGeometry(QRect(QPoint(left, top), size));
+  surface->show();
   QPointer<QWidget> guard(context);
-  QObject::connect(copy, &QAction::triggered, menu, [location] { QGuiApplication::clipboard()->setText(location); });
-  QObject::connect(reveal, &QAction::triggered, menu, [guard, location] {
-    const common::Expected<void> revealed = revealImageFile(location);
-    if (!revealed && guard)
-      AppFeedback::of(guard).show(QStringLiteral("图片操作失败：") + revealed.error().message,
-                                            {.tone = AppFeedbackTone::error});
-  });
-  menu->popup(globalPosition);
+  overlay->onClosed = [guard, location, reveal = std::move(reveal)](std::optional<QString> value) {
+    if (!guard || !value) return;
+    common::Expected<void> done;
+    if (*value == u"copy") {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      if (clipboard) clipboard->setText(location);
+      else done = common::Error{QStringLiteral("clipboard"), QStringLiteral("剪贴板不可用"), nullptr};
+    } else {
+      done = reveal(location);
+    }
+    if (!done && guard)
+      AppFeedback::of(guard).show(QStringLiteral("图片操作失败：") + done.error().message, {.tone = AppFeedbackTone::error});
+  };
 }
 
 }  // namespace app

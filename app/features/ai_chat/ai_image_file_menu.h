@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 #include "app/core/tool_windows/tool_input.h"
 #include "common/expected.h"
 
@@ -10,17 +12,20 @@ class QWidget;
 
 namespace app {
 
-class LocalFileChecks;
-
 // Where an image of the chat lives for the user: its original path when it has one, else its path.
 QString imageFileLocation(const ToolInput& image);
 
-// The file menu of a chat image at a screen position: reveal the file in the file manager, copy
-// its location. Failures are shown as a notice near the widget.
-void showImageFileMenu(QWidget* context, const ToolInput& image, const QPoint& globalPosition);
-
 // Shows the file in the desktop's file manager (FileManager1 over D-Bus, else the folder opened
-// with xdg-open); the path goes as one argument, never through a shell.
+// with xdg-open); the path goes as one argument, never through a shell. Fails with "图片文件不存在"
+// when no file is there.
 common::Expected<void> revealImageFile(const QString& location);
+
+using ImageFileRevealer = std::function<common::Expected<void>(const QString& location)>;
+
+// The file menu of a chat image, opened at a screen position: "在文件资源管理器中显示" (while a file
+// is at the image's location) and "复制图片地址" (while it has one). A failure of either is shown
+// as the notice "图片操作失败：…" near `context`.
+void showImageFileMenu(QWidget* context, const ToolInput& image, const QPoint& globalPosition,
+                       ImageFileRevealer reveal = revealImageFile);
 
 }  // namespace app

@@ -153,11 +153,8 @@ AiMessageActions::AiMessageActions(QWidget* child, AiMessageActionsParams params
     time->setObjectName(QStringLiteral("ai-message-time-") + QString::number(params_.createdAt->microsSinceEpoch));
     time->setStyleSheet(QStringLiteral("color:%1;font-size:11px").arg(QColor::fromRgba(colors.text.hint).name()));
   }
-  QToolButton* copy = nullptr;
-  if (!params_.copyText.trimmed().isEmpty()) {
-    copy = chatIconButton(AppGlyph::copy, params_.copyTooltip, strip_);
-    connect(copy, &QToolButton::clicked, this, &AiMessageActions::copy);
-  }
+  copy_ = chatIconButton(AppGlyph::copy, params_.copyTooltip, strip_);
+  connect(copy_, &QToolButton::clicked, this, &AiMessageActions::copy);
   QToolButton* edit = nullptr;
   if (params_.onEdit) {
     edit = chatIconButton(ChatIcons::edit(), params_.editTooltip, strip_);
@@ -168,14 +165,22 @@ AiMessageActions::AiMessageActions(QWidget* child, AiMessageActionsParams params
     popup = chatIconButton(ChatIcons::popupEdit(), QStringLiteral("弹窗编辑回答"), strip_);
     connect(popup, &QToolButton::clicked, this, [this] { params_.onPopupEdit(); });
   }
-  const std::vector<QWidget*> order = params_.timeFirst ? std::vector<QWidget*>{time, edit, copy, popup}
-                                                        : std::vector<QWidget*>{copy, edit, popup, time};
+  const std::vector<QWidget*> order = params_.timeFirst ? std::vector<QWidget*>{time, edit, copy_, popup}
+                                                        : std::vector<QWidget*>{copy_, edit, popup, time};
   for (QWidget* item : order)
     if (item) row->addWidget(item);
   if (!params_.alignEnd) row->addStretch(1);
-  // Without time, copy or edit the row is empty space that lets the pointer through.
-  strip_->setAttribute(Qt::WA_TransparentForMouseEvents, !time && !copy && !edit);
+  fixedItems_ = time || edit;
   column->addWidget(strip_);
+  setCopyText(params_.copyText);
+}
+
+void AiMessageActions::setCopyText(const QString& text) {
+  params_.copyText = text;
+  const bool shown = !text.trimmed().isEmpty();
+  copy_->setVisible(shown);
+  // Without time, copy or edit the row is empty space that lets the pointer through.
+  strip_->setAttribute(Qt::WA_TransparentForMouseEvents, !fixedItems_ && !shown);
 }
 
 QStringList AiMessageActions::itemNames() const {
@@ -183,6 +188,7 @@ QStringList AiMessageActions::itemNames() const {
   const auto* row = static_cast<QHBoxLayout*>(strip_->layout());
   for (int i = 0; i < row->count(); ++i) {
     QWidget* item = row->itemAt(i)->widget();
+    if (item && item->isHidden()) continue;
     if (auto* button = qobject_cast<QToolButton*>(item)) names << button->toolTip();
     else if (auto* label = qobject_cast<QLabel*>(item)) names << label->text();
   }

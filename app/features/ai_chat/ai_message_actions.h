@@ -38,6 +38,9 @@ class AiMessageActions : public QWidget {
  public:
   AiMessageActions(QWidget* child, AiMessageActionsParams params, QWidget* parent = nullptr);
   QWidget* child() const { return child_; }
+  // The text the copy button copies; the button shows while the trimmed text is not empty (a
+  // streamed reply changes it in place).
+  void setCopyText(const QString& text);
   // The buttons in row order, by their tooltips (the time reads as its text).
   QStringList itemNames() const;
 
@@ -47,6 +50,8 @@ class AiMessageActions : public QWidget {
   QWidget* child_;
   AiMessageActionsParams params_;
   QWidget* strip_ = nullptr;
+  QToolButton* copy_ = nullptr;
+  bool fixedItems_ = false;  // time or edit: the row takes the pointer whatever the copy button does
 };
 
 // The images of a message as numbered 128 x 76 cards in a scrolling row: a tap previews, a

@@ -166,10 +166,11 @@ void AiMessageList::resizeEvent(QResizeEvent* event) {
 void AiMessageList::scrollContentsBy(int, int) { relayout(); }
 
 bool AiMessageList::viewportEvent(QEvent* event) {
-  // A row whose content changed its height (an image decoded, a table re-laid out) asks again.
+  // A row whose content changed its height (an image decoded, a table re-laid out) asks again;
+  // the other built rows keep their heights.
   if (event->type() == QEvent::LayoutRequest) {
     for (Row& row : rows_)
-      if (row.view) row.measured = false;
+      if (row.view && row.view->takeLayoutChange()) row.measured = false;
     relayout();
   }
   return QAbstractScrollArea::viewportEvent(event);

@@ -1,5 +1,6 @@
 #include "app/features/ai_chat/ai_message_views.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,7 +194,8 @@ class AssistantMessage : public AiMessageView {
     params.bottomMargin = 20;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AiMessageActions(block, std::move(params), this));
+    actions_ = new AiMessageActions(block, std::move(params), this);
+    layout->addWidget(actions_);
   }
 
   // A reply that keeps its status and parts only changes its texts.
@@ -204,14 +206,17 @@ class AssistantMessage : public AiMessageView {
     const bool hasReasoning = now.reasoning && !now.reasoning->isEmpty();
     if (now.status != before.status || hadReasoning != hasReasoning || item.reasoningExpanded != item_.reasoningExpanded ||
         item.showCapabilityAction != item_.showCapabilityAction || now.attachments.size() != before.attachments.size() ||
-        now.historyColors.size() != before.historyColors.size() || now.createdAt != before.createdAt ||
-        now.content.trimmed().isEmpty() != before.content.trimmed().isEmpty())
+        now.historyColors.size() != before.historyColors.size() || now.createdAt != before.createdAt)
       return false;
     content_->setContent(now.content, now.status == ChatMessageStatus::sending);
+    actions_->setCopyText(now.content);
     if (toggle_) toggle_->setText(thinkingLabel(now.thinkingCount));
     if (reasoningText_ && now.reasoning) reasoningText_->setText(*now.reasoning);
     if (progress_) progress_->setText(replyProgressText(now, item.elapsedSeconds));
     item_ = item;
+    // The layouts between the content and this row keep the heights they measured; the list
+    // measures this row at once, so they all learn of the new content now.
+    for (QWidget* inner = content_; inner && inner != this; inner = inner->parentWidget()) inner->updateGeometry();
     updateGeometry();
     return true;
   }
@@ -219,12 +224,18 @@ class AssistantMessage : public AiMessageView {
  private:
   AiMessageItem item_;
   AiResponseContent* content_ = nullptr;
+  AiMessageActions* actions_ = nullptr;
   QToolButton* toggle_ = nullptr;
   QLabel* reasoningText_ = nullptr;
   QLabel* progress_ = nullptr;
 };
 
 }  // namespace
+
+bool AiMessageView::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) layoutChanged_ = true;
+  return QWidget::event(event);
+}
 
 int AiMessageView::heightForWidth(int width) const {
   return layout() ? layout()->totalHeightForWidth(width) : QWidget::heightForWidth(width);

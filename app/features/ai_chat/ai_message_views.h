@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 #include "app/core/ai_chat/chat_message.h"
 #include "app/features/ai_chat/ai_history_color_cards.h"
@@ -46,6 +47,15 @@ class AiMessageView : public QWidget {
   virtual bool refresh(const AiMessageItem& item) = 0;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
+  // Whether something inside asked for a new layout since the list last took this flag: only
+  // such rows are measured again.
+  bool takeLayoutChange() { return std::exchange(layoutChanged_, false); }
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  bool layoutChanged_ = false;
 };
 
 // Builds the view of a list row: a notice, a user bubble or a reply.

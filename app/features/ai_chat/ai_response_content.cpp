@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -45,8 +46,25 @@ class SegmentView : public QTextBrowser {
     heights_.insert(width, height);
     return height;
   }
-  QSize sizeHint() const override { return {width(), heightForWidth(width() > 0 ? width() : 560)}; }
+  // At the width the text was last laid out for: a hint never lays the text out again.
+  QSize sizeHint() const override {
+    const qreal laidOut = document()->textWidth();
+    const int width = laidOut > 0 ? int(laidOut) : (this->width() > 0 ? this->width() : 560);
+    return {width, heightForWidth(width)};
+  }
   QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  // The run is made as high as its text, so a resize that keeps the width its text is laid out
+  // for needs no new layout (QTextEdit lays aligned text out again on every resize).
+  void resizeEvent(QResizeEvent* event) override {
+    if (document()->textWidth() != viewport()->width()) {
+      QTextBrowser::resizeEvent(event);
+      return;
+    }
+    QAbstractScrollArea::resizeEvent(event);
+    verticalScrollBar()->setRange(0, std::max(0, heightForWidth(width()) - viewport()->height()));
+  }
 
  private:
   mutable QHash<int, int> heights_;
@@ -102,6 +120,11 @@ void AiResponseContent::prepare() {
 
 QTextBrowser* AiResponseContent::makeSegmentView() {
   auto* view = new SegmentView(this);
+  // Laid out at the content's width from the start, not at a new widget's default width.
+  if (width() > 0) {
+    view->resize(width(), view->height());
+    view->document()->setTextWidth(width());
+  }
   view->setTextInteractionFlags(selectable_ ? Qt::TextBrowserInteraction
                                             : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   QFont body = font();
@@ -127,7 +150,9 @@ void AiResponseContent::render(bool all) {
   style.tables = renderedLayout_;
   style.streaming = streaming_;
   style.copiedBlock = copiedBlock_;
-  const QStringList sources = replySegments(prepared_);
+  // While streaming only the unsettled tail is parsed again; the finished text is cut afresh.
+  if (!streaming_) runCutter_.reset();
+  const QStringList sources = streaming_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
   codeBlocks_.clear();
   for (int i = 0; i < sources.size(); ++i) {
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
@@ -140,6 +165,8 @@ void AiResponseContent::render(bool all) {
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
         segment.view->setHtml(segment.html);
+        // The column keeps the height it measured for this run until told otherwise.
+        segment.view->updateGeometry();
         ++segmentRenders_;
       }
     }
@@ -178,8 +205,9 @@ int AiResponseContent::heightForWidth(int width) const {
 }
 
 QSize AiResponseContent::sizeHint() const {
-  const int width = this->width() > 0 ? this->width() : 560;
-  return {width, heightForWidth(width)};
+  int height = 0;
+  for (const Segment& segment : segments_) height += segment.view->sizeHint().height();
+  return {this->width() > 0 ? this->width() : 560, height};
 }
 
 void AiResponseContent::resizeEvent(QResizeEvent* event) {

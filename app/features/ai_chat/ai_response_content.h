@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/reply_content/reply_content_preparation.h"
+#include "app/features/ai_chat/reply_html.h"
 
 class QTextBrowser;
 class QVBoxLayout;
@@ -19,8 +20,9 @@ namespace app {
 // out by their size and the width offered, highlighted code blocks with a copy button, formulas.
 // The text is prepared again only when the content or the streaming flag change; tables are
 // measured only once the message is complete. The text is drawn in runs of top-level blocks, so
-// a growing reply draws only its last run again. Links open in the browser only for http and https
-// addresses with a host; images are never fetched.
+// a growing reply parses only the runs after its settled ones and draws only its last run again.
+// Links open in the browser only for http and https addresses with a host; images are never
+// fetched.
 class AiResponseContent : public QWidget {
   Q_OBJECT
 
@@ -79,6 +81,7 @@ class AiResponseContent : public QWidget {
   ReplyTableMeasure measure_;
   ReplyTableLayout renderedLayout_;
   std::vector<Segment> segments_;
+  ReplyRunCutter runCutter_;
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
   int preparations_ = 0;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app/core/ai_chat_session/ai_chat_controller.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -47,6 +48,14 @@ AiWorkspaceFrame::AiWorkspaceFrame(AiChatController& controller, AiDraftField* f
   overlayActions.onSelected = actions_.onCloseRail;
   overlayRail_ = new AiConversationRail(controller_, overlayActions, overlay_);
   overlayLayout->addWidget(overlayRail_);
+  AiTaskProgressDockActions dock;
+  dock.onToggle = actions_.onToggleTaskDock;
+  dock.onPause = [this] { controller_.pauseTask(); };
+  dock.onResume = [this] { controller_.resumeTask(); };
+  dock.onStop = [this] { controller_.stop(); };
+  pane_->setTaskDockActions(dock);
+  sideDock_ = new AiTaskProgressDock(dock, this);
+  sideDock_->hide();
   railWidth_ = new QVariantAnimation(this);
   railWidth_->setDuration(160);
   railWidth_->setEasingCurve(QEasingCurve::OutCubic);
@@ -72,9 +81,23 @@ void AiWorkspaceFrame::setState(const AiChatState& state, const AiWorkspaceFlags
   }
   rail_->setState(state);
   if (overlayShown()) overlayRail_->setState(state);
-  pane_->setState(state, {.showRailButton = !wide(), .expandedReasoning = flags_.expandedReasoning});
+  const bool stepsShown = state.mode == AiChatMode::work && state.taskProgress && !state.taskProgress->steps.empty();
+  const bool inColumn = stepsShown && wide() && !flags_.taskDockCollapsed;
+  std::optional<AiTaskProgressDockView> layered;
+  if (stepsShown) {
+    const AiTaskProgressDockView view{.progress = *state.taskProgress,
+                                      .collapsed = !inColumn && flags_.taskDockCollapsed,
+                                      .sending = state.sending,
+                                      .paused = state.taskRunStatus == AiTaskRunStatus::paused};
+    if (inColumn) sideDock_->setView(view);
+    else layered = view;
+  }
+  sideDock_->setVisible(inColumn);
+  pane_->setState(state, {.showRailButton = !wide(), .expandedReasoning = flags_.expandedReasoning, .taskDock = layered});
   place();
 }
+
+AiTaskProgressDock* AiWorkspaceFrame::sideTaskDock() const { return sideDock_->isHidden() ? nullptr : sideDock_; }
 
 bool AiWorkspaceFrame::overlayShown() const { return !wide() && flags_.railOverlayOpen; }
 
@@ -87,7 +110,9 @@ void AiWorkspaceFrame::place() {
   const int railWidth = railColumnWidth();
   rail_->setVisible(railWidth > 0);
   rail_->setGeometry(0, 0, railWidth, height());
-  pane_->setGeometry(railWidth, 0, width() - railWidth, height());
+  const int column = sideDock_->isHidden() ? 0 : std::min(kTaskColumnWidth, std::max(0, width() - railWidth));
+  pane_->setGeometry(railWidth, 0, width() - railWidth - column, height());
+  sideDock_->setGeometry(width() - column, 0, column, height());
   const bool overlay = overlayShown();
   scrim_->setVisible(overlay);
   overlay_->setVisible(overlay);

@@ -14,12 +14,15 @@ namespace app {
 struct AiWorkspaceFlags {
   bool railOverlayOpen = false;
   bool railCollapsed = false;
+  bool taskDockCollapsed = false;
   QSet<QString> expandedReasoning;
 };
 
 // The chat tab's layout, with one breakpoint at 680: wide, the rail is a 210 column beside the
-// pane (collapsible to 0); narrow, the pane shows its open-rail button and the rail slides in as a
-// 250 overlay over a scrim.
+// pane (collapsible to 0) and an expanded task dock a 286 column at the right; narrow, the pane
+// shows its open-rail button, the rail slides in as a 250 overlay over a scrim, and the task dock
+// lies over the messages (as it does everywhere when collapsed). The dock shows only in work mode
+// with at least one task step.
 class AiWorkspaceFrame : public QWidget {
   Q_OBJECT
  public:
@@ -28,6 +31,7 @@ class AiWorkspaceFrame : public QWidget {
   struct Actions {
     std::function<void()> onOpenRail;
     std::function<void()> onCloseRail;
+    std::function<void()> onToggleTaskDock;
     AiConversationRail::Actions rail;  // onSelected is set here for the overlay
     AiMessageViewActions messages;
   };
@@ -40,6 +44,9 @@ class AiWorkspaceFrame : public QWidget {
   AiConversationRail* railColumn() const { return rail_; }
   AiConversationRail* overlayRail() const { return overlayRail_; }
   QWidget* scrim() const { return scrim_; }
+  // The side column's expanded dock while it is shown, else none.
+  AiTaskProgressDock* sideTaskDock() const;
+  static constexpr int kTaskColumnWidth = 286;
   bool overlayShown() const;
   int railColumnWidth() const;
 
@@ -60,6 +67,7 @@ class AiWorkspaceFrame : public QWidget {
   QWidget* scrim_ = nullptr;
   QWidget* overlay_ = nullptr;
   AiConversationRail* overlayRail_ = nullptr;
+  AiTaskProgressDock* sideDock_ = nullptr;
   QVariantAnimation* railWidth_ = nullptr;
   AiWorkspaceFlags flags_;
   bool lastWide_ = false;

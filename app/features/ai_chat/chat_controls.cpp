@@ -140,4 +140,100 @@ AppIcon ChatIcons::cropFrame() {
   });
 }
 
+AppIcon ChatIcons::uploadFile() {
+  return stroked([](QPainterPath& p, const QRectF& b) {
+    const double l = b.left() + b.width() * 0.22, r = b.right() - b.width() * 0.22;
+    const double t = b.top() + b.height() * 0.1, d = b.bottom() - b.height() * 0.1;
+    const double fold = b.width() * 0.2;
+    p.moveTo(l, t);
+    p.lineTo(r - fold, t);
+    p.lineTo(r, t + fold);
+    p.lineTo(r, d);
+    p.lineTo(l, d);
+    p.closeSubpath();
+    const double x = b.center().x();
+    p.moveTo(x, d - b.height() * 0.18);
+    p.lineTo(x, t + b.height() * 0.32);
+    p.moveTo(x - b.width() * 0.13, t + b.height() * 0.45);
+    p.lineTo(x, t + b.height() * 0.32);
+    p.lineTo(x + b.width() * 0.13, t + b.height() * 0.45);
+  });
+}
+
+AppIcon ChatIcons::shield() {
+  return stroked([](QPainterPath& p, const QRectF& b) {
+    const double x = b.center().x();
+    p.moveTo(x, b.top() + b.height() * 0.1);
+    p.lineTo(b.right() - b.width() * 0.18, b.top() + b.height() * 0.25);
+    p.cubicTo(b.right() - b.width() * 0.18, b.top() + b.height() * 0.6, x + b.width() * 0.15, b.bottom() - b.height() * 0.2,
+              x, b.bottom() - b.height() * 0.1);
+    p.cubicTo(x - b.width() * 0.15, b.bottom() - b.height() * 0.2, b.left() + b.width() * 0.18, b.top() + b.height() * 0.6,
+              b.left() + b.width() * 0.18, b.top() + b.height() * 0.25);
+    p.closeSubpath();
+  });
+}
+
+AppIcon ChatIcons::sparkle() {
+  return stroked([](QPainterPath& p, const QRectF& b) {
+    const QPointF c = b.center();
+    const double r = b.width() * 0.38, k = b.width() * 0.08;
+    p.moveTo(c.x(), c.y() - r);
+    p.quadTo(c.x() + k, c.y() - k, c.x() + r, c.y());
+    p.quadTo(c.x() + k, c.y() + k, c.x(), c.y() + r);
+    p.quadTo(c.x() - k, c.y() + k, c.x() - r, c.y());
+    p.quadTo(c.x() - k, c.y() - k, c.x(), c.y() - r);
+  });
+}
+
+AppIcon ChatIcons::arrowUp() {
+  return stroked([](QPainterPath& p, const QRectF& b) {
+    const double x = b.center().x();
+    p.moveTo(x, b.bottom() - b.height() * 0.18);
+    p.lineTo(x, b.top() + b.height() * 0.18);
+    p.moveTo(x - b.width() * 0.28, b.top() + b.height() * 0.45);
+    p.lineTo(x, b.top() + b.height() * 0.18);
+    p.lineTo(x + b.width() * 0.28, b.top() + b.height() * 0.45);
+  });
+}
+
+namespace {
+
+AppIcon filled(std::function<void(QPainterPath&, const QRectF&)> shape) {
+  return AppIcon::fromPainter([shape = std::move(shape)](QPainter& painter, const QRectF& box, const QColor& color) {
+    QPainterPath path;
+    shape(path, box);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(path);
+    painter.restore();
+  });
+}
+
+}  // namespace
+
+AppIcon ChatIcons::stop() {
+  return filled([](QPainterPath& p, const QRectF& b) {
+    p.addRoundedRect(b.adjusted(b.width() * 0.28, b.height() * 0.28, -b.width() * 0.28, -b.height() * 0.28), 1.5, 1.5);
+  });
+}
+
+AppIcon ChatIcons::pause() {
+  return filled([](QPainterPath& p, const QRectF& b) {
+    const double w = b.width() * 0.14, h = b.height() * 0.5, t = b.top() + b.height() * 0.25;
+    p.addRoundedRect(QRectF(b.center().x() - w * 1.6, t, w, h), 1, 1);
+    p.addRoundedRect(QRectF(b.center().x() + w * 0.6, t, w, h), 1, 1);
+  });
+}
+
+AppIcon ChatIcons::play() {
+  return filled([](QPainterPath& p, const QRectF& b) {
+    p.moveTo(b.left() + b.width() * 0.32, b.top() + b.height() * 0.22);
+    p.lineTo(b.right() - b.width() * 0.22, b.center().y());
+    p.lineTo(b.left() + b.width() * 0.32, b.bottom() - b.height() * 0.22);
+    p.closeSubpath();
+  });
+}
+
 }  // namespace app

@@ -23,6 +23,13 @@ struct ChatIcons {
   static AppIcon popupEdit();
   static AppIcon thinking();
   static AppIcon cropFrame();
+  static AppIcon uploadFile();
+  static AppIcon shield();
+  static AppIcon sparkle();
+  static AppIcon arrowUp();
+  static AppIcon stop();
+  static AppIcon pause();
+  static AppIcon play();
 };
 
 }  // namespace app

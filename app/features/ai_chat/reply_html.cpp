@@ -266,6 +266,25 @@ QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
   return segments;
 }
 
+QStringList ReplyRunCutter::cut(const QString& preparedMarkdown) {
+  if (!preparedMarkdown.startsWith(settledText_)) reset();
+  QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
+  // Every run but the last ends with its line break; the last cut holds once the line after it
+  // is complete too.
+  const qsizetype keep = tail.size() - (tail.back().contains(u'\n') ? 1 : 2);
+  QStringList runs = settled_ + tail;
+  for (qsizetype i = 0; i < keep; ++i) {
+    settled_.push_back(tail[i]);
+    settledText_ += tail[i];
+  }
+  return runs;
+}
+
+void ReplyRunCutter::reset() {
+  settled_.clear();
+  settledText_.clear();
+}
+
 ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style) {
   const MarkdownDocument document(preparedMarkdown);
   Renderer renderer(style, style.streaming && endsInOpenFence(preparedMarkdown));

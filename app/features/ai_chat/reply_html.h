@@ -44,4 +44,22 @@ bool endsInOpenFence(const QString& markdown);
 // runs but the last and only that one has to be drawn again.
 QStringList replySegments(const QString& preparedMarkdown, int minimumSize = 600);
 
+// The runs of a growing reply, as replySegments cuts them, reading again only the text after the
+// runs that later text can no longer change. A cut is settled once the line after it is complete:
+// block starts on finished lines stay where they are, and the text after a top-level block start
+// parses the same on its own. Text that does not extend the settled runs is cut afresh.
+class ReplyRunCutter {
+ public:
+  explicit ReplyRunCutter(int minimumSize = 600) : minimumSize_(minimumSize) {}
+  QStringList cut(const QString& preparedMarkdown);
+  void reset();
+  // The characters the settled runs cover (read again by no later cut that extends them).
+  qsizetype settledLength() const { return settledText_.size(); }
+
+ private:
+  int minimumSize_;
+  QStringList settled_;
+  QString settledText_;
+};
+
 }  // namespace app

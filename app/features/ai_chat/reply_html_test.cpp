@@ -43,6 +43,27 @@ TEST(ReplyHtmlTest, FencesFollowTheirOpeningRun) {
   EXPECT_TRUE(endsInOpenFence("```\na\n``` js"));  // an info string does not close
 }
 
+TEST(ReplyHtmlTest, AGrowingReplyIsCutAsTheWholeTextWouldBe) {
+  // Blocks whose endings arrive late: a table whose delimiter row follows its header, a setext
+  // underline, a fence left open over blank lines, a list continued after a blank line, an HTML
+  // block, lines broken with CR LF.
+  const QString reply = QStringLiteral(
+      "# 标题\n\n第一段文字，说明要做的事情，足够长以便切段。\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+      "段落\n===\n\n```py\nprint(1)\n\n\nprint(2)\n```\n\n- 一\n- 二\n\n  续行\n- 三\n\n"
+      "<div>\nraw\n</div>\n\n> 引用\n继续\n\n1. a\r\n2. b\r\n\n---\n\n");
+  QString text;
+  while (text.size() < 6000) text += reply;
+  ReplyRunCutter cutter(200);
+  for (int length = 1; length <= text.size(); length += 1 + length % 23) {
+    const QString prepared = separateReplyTables(text.left(length));
+    ASSERT_EQ(cutter.cut(prepared), replySegments(prepared, 200)) << "at " << length;
+  }
+  EXPECT_GT(cutter.settledLength(), 5000) << "the settled runs are not parsed again";
+  // Text that does not extend the settled runs is cut afresh.
+  const QString other = separateReplyTables(QStringLiteral("另一个回答\n\n") + text);
+  EXPECT_EQ(cutter.cut(other), replySegments(other, 200));
+}
+
 TEST(ReplyHtmlTest, NothingIsFetchedOrRunFromTheReply) {
   const QString html = render(QStringLiteral("![图](https://example.com/x.png)\n\n<img src=\"https://e.com/y.png\"><script>alert(1)</script>")).html;
   EXPECT_FALSE(html.contains("<img"));

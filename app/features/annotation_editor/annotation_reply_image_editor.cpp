@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 
 #include <unistd.h>
 
@@ -27,30 +30,46 @@ AnnotationEditorWindowPage* AnnotationReplyImageEditor::createPage(QWidget* pare
   return new AnnotationEditorWindowPage(std::move(d), parent);
 }
 
-QCoro::Task<ToolInput> AnnotationReplyImageEditor::exportEdited() {
-  QCoro::Task<QByteArray> rendering = exporter_.renderPng(controller_.state());
-  const QByteArray png = co_await std::move(rendering);
+namespace {
+
+struct WrittenImage {
+  QString path;
+  QString error;
+};
+
+// A new file of our own in the private folder: never a file someone else put there first.
+WrittenImage writeEditedImage(const QByteArray& png) {
   const QString name = QStringLiteral("quorvel_reply_%1.png").arg(QDateTime::currentMSecsSinceEpoch() * 1000);
-  // A new file of our own in the private folder: never a file someone else put there first.
   const common::ExclusiveTempFile temp = common::createExclusiveTempFile(name);
-  if (!temp.ok()) throw std::runtime_error("cannot create the edited image file: " + temp.error.toStdString());
+  if (!temp.ok()) return {{}, QStringLiteral("cannot create the edited image file: ") + temp.error};
   QFile file;
   if (!file.open(temp.fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
     ::close(temp.fd);
     QFile::remove(temp.path);
-    throw std::runtime_error("cannot open the edited image file " + temp.path.toStdString());
+    return {{}, QStringLiteral("cannot open the edited image file ") + temp.path};
   }
   if (file.write(png) != png.size() || !file.flush() || ::fsync(temp.fd) != 0) {
     const QString error = file.errorString();
     file.close();
     QFile::remove(temp.path);
-    throw std::runtime_error("cannot write the edited image " + temp.path.toStdString() + ": " + error.toStdString());
+    return {{}, QStringLiteral("cannot write the edited image ") + temp.path + QStringLiteral(": ") + error};
   }
-  file.close();
+  return {temp.path, {}};
+}
+
+}  // namespace
+
+QCoro::Task<ToolInput> AnnotationReplyImageEditor::exportEdited() {
+  QCoro::Task<QByteArray> rendering = exporter_.renderPng(controller_.state());
+  const QByteArray png = co_await std::move(rendering);
+  // The write and its fsync stay off the GUI thread.
+  QFuture<WrittenImage> writing = QtConcurrent::run([png] { return writeEditedImage(png); });
+  const WrittenImage written = co_await writing;
+  if (written.path.isEmpty()) throw std::runtime_error(written.error.toStdString());
   ToolInput edited;
   edited.assetId = image_.assetId;
   edited.kind = image_.kind;
-  edited.path = temp.path;
+  edited.path = written.path;
   edited.revision = image_.revision + 1;
   edited.width = image_.width;
   edited.height = image_.height;

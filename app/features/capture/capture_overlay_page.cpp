@@ -278,12 +278,13 @@ void CaptureOverlayPage::paintEvent(QPaintEvent* event) {
     p.fillRect(event->rect(), Qt::black);
     return;
   }
-  // Only the exposed part is copied: a selection drag repaints what it changed.
-  const QRect exposed = event->rect();
+  // Only the exposed parts are copied, each on its own: the chrome in the corners repaints a few
+  // small rectangles whose bounding box is nearly the whole desktop.
   const double sx = sourceImage_.width() / double(std::max(1, width()));
   const double sy = sourceImage_.height() / double(std::max(1, height()));
-  p.drawImage(exposed, sourceImage_,
-              QRectF(exposed.x() * sx, exposed.y() * sy, exposed.width() * sx, exposed.height() * sy));
+  for (const QRect& exposed : event->region())
+    p.drawImage(exposed, sourceImage_,
+                QRectF(exposed.x() * sx, exposed.y() * sy, exposed.width() * sx, exposed.height() * sy));
   if (!frameReadyNotified_) {
     frameReadyNotified_ = true;
     // After this frame has reached the window.

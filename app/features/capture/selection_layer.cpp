@@ -95,7 +95,7 @@ void SelectionLayer::setInputs(SelectionLayerInputs next) {
   }
   if (draft_ && in_.activeTool && in_.currentStyle) draft_ = draft_->copyWith({.style = *in_.currentStyle});
   if (in_.stickyImages != prev.stickyImages && in_.stickyImages)
-    connect(in_.stickyImages, &StickyTemplateImageCache::imageArrived, this, qOverload<>(&QWidget::update),
+    connect(in_.stickyImages, &StickyTemplateImageCache::imageArrived, this, &SelectionLayer::onStickyImageArrived,
             Qt::UniqueConnection);
 
   const TextEditSession::Update text = text_.update(prev.marks, in_.marks);
@@ -117,6 +117,13 @@ void SelectionLayer::setInputs(SelectionLayerInputs next) {
     update();
   }
   updateDeleteButton();
+}
+
+void SelectionLayer::onStickyImageArrived() {
+  // Only sticky notes show the pictures: the layer covers the whole desktop, and the templates
+  // loaded for the context bar must not repaint all of it.
+  const auto sticky = [](const Mark& mark) { return mark.type == MarkType::sticky; };
+  if (std::any_of(in_.marks.cbegin(), in_.marks.cend(), sticky) || (draft_ && sticky(*draft_))) update();
 }
 
 QRectF SelectionLayer::moveRect(const QRectF& r, QPointF d, QSizeF layer) {

@@ -99,6 +99,7 @@ class SelectionLayer : public QWidget {
   void syncEditor();
   void commitText(const QString& id, const QString& text);
   void updateDeleteButton();
+  void onStickyImageArrived();
   // Repaints the areas that a selection or draft change touches.
   void repaintSelectionChange(const std::optional<QRectF>& before, const std::optional<QRectF>& after);
   void repaintDraftChange(const std::optional<Mark>& before, const std::optional<Mark>& after);

@@ -208,6 +208,12 @@ void AppDialog::applyTheme() {
   elideTitle();
 }
 
+void AppDialog::setTitle(QString title) {
+  params_.title = std::move(title);
+  if (params_.titleMaxLines) elideTitle();
+  else title_->setText(params_.title);
+}
+
 void AppDialog::elideTitle() {
   if (!params_.titleMaxLines) return;
   // Cut to the allowed lines with TextBlock's rules, then show the result as plain lines.

@@ -49,6 +49,8 @@ class AppDialog : public QWidget {
   void setActions(QWidget* actions);
   QWidget* closeButton() const { return closeButton_; }
   QLabel* titleLabel() const { return title_; }
+  // A dialog that pages through items names the shown one.
+  void setTitle(QString title);
   // The rectangle of the body inside the card.
   QRect bodyGeometry() const;
 

@@ -1,10 +1,13 @@
 // The chat's message list on the offscreen platform: one streamed update of a long reply at the
-// end of a 500-message conversation (state to items, list update, layout and paint), and the
-// first frame of such a conversation.
+// end of a 500-message conversation (state to items, list update, layout and the window's one
+// paint), and the first frame of such a conversation.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPixmap>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 
 #include "app/features/ai_chat/ai_chat_formatters.h"
 #include "app/features/ai_chat/ai_conversation_pane.h"
@@ -39,9 +42,24 @@ AiChatState conversationOf(int count) {
   return state.copyWith({.conversations = all});
 }
 
-void paint(QWidget& widget) {
-  QPixmap frame(widget.size());
-  widget.render(&frame);
+// Counts the paints of the list's viewport, to show that each frame is drawn once.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Lets the scroll to the end finish, so that every measured frame shows the growing reply.
+void settle() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300) {
+    QApplication::processEvents();
+    QThread::msleep(5);
+  }
 }
 
 void BM_StreamingFrame(benchmark::State& bench) {
@@ -54,19 +72,34 @@ void BM_StreamingFrame(benchmark::State& bench) {
   AiChatState state = conversationOf(500);
   list.setItems(AiConversationPane::messageItems(state, {}));
   list.scrollToLatest();
-  QApplication::processEvents();
+  settle();
+  PaintCounter counter;
+  list.viewport()->installEventFilter(&counter);
   const QString reply = longReply(20000);
+  AiCapabilityQuestionMemo capabilityQuestions;  // the pane's
   int length = 0;
+  std::vector<double> frames;
   for (auto _ : bench) {
+    QElapsedTimer frame;
+    frame.start();
     length = length >= reply.size() ? 400 : length + 400;  // 20,000 characters at 50 updates a second
     std::vector<ChatConversation> all = state.conversations;
     for (ChatConversation& c : all)
       if (c.id == state.activeConversationId) c.messages.back().content = reply.left(length);
     state = state.copyWith({.conversations = std::move(all)});
-    list.setItems(AiConversationPane::messageItems(state, {}));
+    list.setItems(AiConversationPane::messageItems(state, {}, &capabilityQuestions));
+    // Layout requests and the window's paint of this update.
     QApplication::processEvents();
-    paint(list);
+    frames.push_back(frame.nsecsElapsed() / 1e6);
   }
+  // The last ten updates carry 16,400 to 20,000 characters.
+  std::vector<double> last(frames.end() - 10, frames.end());
+  std::sort(last.begin(), last.end());
+  bench.counters["last10_median_ms"] = last[last.size() / 2];
+  std::sort(frames.begin(), frames.end());
+  bench.counters["median_ms"] = frames[frames.size() / 2];
+  bench.counters["max_ms"] = frames.back();
+  bench.counters["paints_per_frame"] = double(counter.paints) / double(frames.size());
   bench.counters["built_views"] = list.builtViews();
   if (AiMessageView* view = list.viewAt(500))
     if (auto* content = view->findChild<AiResponseContent*>())
@@ -85,8 +118,7 @@ void BM_FirstFrameOf500Messages(benchmark::State& bench) {
     list.show();
     list.setItems(AiConversationPane::messageItems(state, {}));
     list.scrollToLatest();
-    QApplication::processEvents();
-    paint(list);
+    QApplication::processEvents();  // the layout and the window's first paint
   }
 }
 BENCHMARK(BM_FirstFrameOf500Messages)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Hotkey to the overlay's presented first frame with the real host, on a private Xvfb of the
 # given size: ten captures (after one warm-up), each ended with Escape; prints the controller's
-# split (settle, grab, first frame, present) per capture and the medians.
+# split (settle, grab, first frame, present) per capture and the medians, then the first capture
+# after start (the warm-up) on its own.
 # Usage: hotkey_to_frame.sh WIDTHxHEIGHT [build dir]
 set -euo pipefail
 size="${1:-1920x1080}"
@@ -26,3 +27,4 @@ settle, grab, first, shown = (statistics.median(c) for c in zip(*rows))
 print(f"{sys.argv[2]}: median of {len(rows)}: settle {settle:.1f} ms, grab {grab - settle:.1f} ms, "
       f"first frame {first - grab:.1f} ms, present {shown - first:.1f} ms, total {shown:.1f} ms")
 PY
+echo "first capture after start: $(grep -m1 'presented:' "$work/app.log" | sed 's/.*presented: //')"

@@ -1,6 +1,9 @@
 #include "app/features/settings/models/engine_model_settings_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
@@ -49,7 +52,8 @@ EngineModelSettingsPage::EngineModelSettingsPage(ModelSettingsController& contro
   bodyLayout_->setSpacing(12);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new SettingsPageShell(QStringLiteral("本地模型"), {body_}));
+  shell_ = new SettingsPageShell(QStringLiteral("本地模型"), {body_});
+  layout->addWidget(shell_);
   connect(&controller_, &ModelSettingsController::stateChanged, this, [this] { scheduleRebuild(); });
   rebuild();
   // The rows, the source and the root fill in once the first refresh has read them.
@@ -68,6 +72,18 @@ void EngineModelSettingsPage::scheduleRebuild() {
 
 void EngineModelSettingsPage::rebuild() {
   const ModelSettingsState& state = controller_.state();
+  // Rows change on every progress step and the page stays where the reader scrolled it. Hiding the
+  // focused button (the one just pressed) would pass the focus on, and the scroll area would jump to
+  // the next focusable widget near the page's top. The range shrinks while the old rows are gone and
+  // grows back once the new ones are laid out: the offset is put back then.
+  if (QWidget* focused = QApplication::focusWidget(); focused && body_->isAncestorOf(focused)) focused->clearFocus();
+  QScrollBar* scroll = shell_->scrollArea()->verticalScrollBar();
+  disconnect(keepScroll_);
+  keepScroll_ = connect(scroll, &QScrollBar::rangeChanged, this, [this, scroll, offset = scroll->value()](int, int maximum) {
+    if (maximum < offset) return;
+    disconnect(keepScroll_);
+    scroll->setValue(offset);
+  });
   while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();

@@ -19,6 +19,7 @@ class ModelListRow;
 class ModelSettingsController;
 class SegmentedTabs;
 class SettingsActionButton;
+class SettingsPageShell;
 class SettingsRow;
 class TextBlock;
 
@@ -59,6 +60,8 @@ class EngineModelSettingsPage : public QWidget {
   ModelSettingsController& controller_;
   FolderPicker pickFolder_;
   QWidget* body_;
+  SettingsPageShell* shell_;
+  QMetaObject::Connection keepScroll_;
   QVBoxLayout* bodyLayout_;
   TextBlock* status_ = nullptr;
   SegmentedTabs* sourceTabs_ = nullptr;

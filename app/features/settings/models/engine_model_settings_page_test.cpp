@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -122,7 +124,7 @@ class EngineModelSettingsPageTest : public ::testing::Test {
     options.timeouts.receive = 10s;
     downloads = std::make_unique<ModelDownloadManager>(tables, verifier, options);
   }
-  void open(std::vector<LocalModelManifest> manifests) {
+  void open(std::vector<LocalModelManifest> manifests, QSize size = {560, 900}) {
     controller = std::make_unique<ModelSettingsController>(ModelSettingsController::Dependencies{
         .registry = registry,
         .downloads = *downloads,
@@ -130,7 +132,7 @@ class EngineModelSettingsPageTest : public ::testing::Test {
         .applicationSupportDirectory = dir.filePath("support"),
         .manifests = std::move(manifests)});
     page = new EngineModelSettingsPage(*controller, [this]() -> QCoro::Task<std::optional<QString>> { co_return picked; });
-    window = std::make_unique<PageWindow>(page, QSize{560, 900});
+    window = std::make_unique<PageWindow>(page, size);
     waitForTask(controller->initialRefresh());
     PageWindow::settle();
   }
@@ -233,6 +235,27 @@ TEST_F(EngineModelSettingsPageTest, TranslationRowsCarryTheirProfileAndNoRemoval
   press(kTranslation, "下载");
   ASSERT_TRUE(waitUntil([&] { return row(kTranslation) && labels(row(kTranslation)) == QStringList{"重试"}; }));
   EXPECT_FALSE(row(kTranslation)->progressRow()->text().isEmpty());
+}
+
+TEST_F(EngineModelSettingsPageTest, ThePageStaysWhereItWasScrolledWhileItsRowsChange) {
+  open({ocrManifest(), translationManifest()}, {560, 320});
+  QScrollBar* scroll = page->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 100) << "the page must scroll in this window";
+  scroll->setValue(scroll->maximum());
+  const int end = scroll->value();
+  // Progress of a download far down the page rebuilds its rows many times.
+  server.pushFault("/model.onnx", {Fault::stallAfter, 500'000});
+  press(kOcr, "下载");
+  ASSERT_TRUE(waitUntil([&] { return row(kOcr) && labels(row(kOcr)) == QStringList{"取消"}; }));
+  // As after a click: the pressed button holds the focus.
+  QApplication::setActiveWindow(window->window.get());
+  row(kOcr)->buttons().front()->setFocus();
+  ASSERT_TRUE(row(kOcr)->buttons().front()->hasFocus());
+  page->sourceTabs()->params().onChanged("domestic");
+  PageWindow::settle();
+  EXPECT_GE(scroll->value(), end) << "the page jumped back to its top";
+  press(kOcr, "取消");
+  ASSERT_TRUE(waitUntil([&] { return row(kOcr) && labels(row(kOcr)) == QStringList{"下载"}; }));
 }
 
 TEST_F(EngineModelSettingsPageTest, TheSourceTabsStoreTheChoice) {

@@ -1,0 +1,232 @@
+// The real host program with this module: the "本地模型" page installs a model offered by the extra
+// manifests file from a loopback server (its files of known SHA-256 are the SMaLL-100 fixture
+// package), shows the download's progress, cancels back to not installed, shows "finalizing" for a
+// download that stalls at its end and resumes it, and refuses to remove the model while the
+// translation pipeline that ran it holds it.
+#include "app/main/app_program_fixture.h"
+
+#include "app/core/ocr/ocr_test_support.h"
+#include "common/json.h"
+#include "tests/support/http/range_file_server.h"
+
+namespace app {
+namespace {
+
+using Fault = tolvane::test::RangeFileServer::Fault;
+
+const QString kModelId = QStringLiteral("translation/local-small100");
+const QString kLargest = QStringLiteral("decoder_model_merged.onnx");
+
+bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 120 && qGreen(p) > 100 && qGreen(p) < 190; }
+bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 110 && qBlue(p) < 110; }
+
+class LocalModelsProgramTest : public CaptureProgramTest {
+ protected:
+  void SetUp() override {
+    CaptureProgramTest::SetUp();
+    QString why;
+    ASSERT_FALSE(testing::installSmallOcrModel(models.path(), &why).isEmpty()) << why.toStdString();
+    const QString package = qEnvironmentVariable("TRANSLATION_FIXTURES_DIR") + "/small100/split";
+    for (const QString& name : QDir(package).entryList(QDir::Files)) server.setFile("/small100/" + name, package + "/" + name);
+    writeExtraModelManifests(models.filePath("extra-models.json"),
+                             {{kModelId, "translation", package, server.url("/small100"), "translation/core/small100-int8"}});
+    qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
+    qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
+    qputenv("TOLVANE_TRANSLATION_TEST_MODE", "1");
+    qputenv("TOLVANE_EXTRA_MODEL_MANIFESTS", models.filePath("extra-models.json").toUtf8());
+    program.setPreference("translation.lastExplicitNonChineseTarget", "de");
+  }
+  void TearDown() override {
+    for (const char* name : {"TOLVANE_MODELS_ROOT", "QUORVEL_INFERENCE_WORKER", "TOLVANE_TRANSLATION_TEST_MODE",
+                             "TOLVANE_EXTRA_MODEL_MANIFESTS"})
+      qunsetenv(name);
+  }
+
+  // Brings the main window up as a second start does.
+  std::optional<QRect> showMainWindow(QProcess* process) {
+    QProcess second;
+    second.setProcessEnvironment(process->processEnvironment());
+    second.start(program.path("app/tolvane_app"), {});
+    second.waitForFinished(10000);
+    std::optional<QRect> window;
+    if (!waitUntil([&] { return (window = mainWindow(process->processId())).has_value(); }, 5000)) return std::nullopt;
+    QThread::msleep(600);
+    return window;
+  }
+  // Opens "本地模型" from the settings menu, scrolled to its end. A window brought back may still show
+  // the page: the menu is the one with a card right under the title bar (the account card).
+  std::optional<QRect> openModelsPage(QProcess* process) {
+    const std::optional<QRect> window = showMainWindow(process);
+    if (!window) return std::nullopt;
+    const Look light = look(AppThemeMode::light);
+    const QImage shot = settledShot(*window);
+    if ((shot.pixel(window->left() + 24, window->top() + 70) & 0xFFFFFF) == (light.colors().bg.card & 0xFFFFFF)) {
+      const auto tile = menuTile(*window, light, 3);
+      if (!tile) return std::nullopt;
+      click(*tile);
+      QThread::msleep(800);
+    }
+    scrollToEnd(*window);
+    return window;
+  }
+  static void scrollToEnd(const QRect& window) {
+    xdotool({"mousemove", QString::number(window.center().x()), QString::number(window.center().y())});
+    for (int i = 0; i < 40; ++i) xdotool({"click", "5"});
+    settledShot(window);
+  }
+  // The row buttons of the page's right column, top to bottom (the page is scrolled to its end,
+  // so the last two rows are this model's and the search model's).
+  static std::vector<QRect> rowButtons(const QImage& shot, const QRect& window) {
+    std::vector<QRect> buttons;
+    const int x = window.right() - 52;
+    for (int y = window.top() + 40; y < window.bottom(); ++y) {
+      const auto inButton = [&](int at) { return isBlue(shot.pixel(x, at)) || isRed(shot.pixel(x, at)); };
+      if (!inButton(y)) continue;
+      int end = y;
+      while (end + 1 < window.bottom() && inButton(end + 1)) ++end;
+      if (end - y >= 20 && end - y <= 44) buttons.push_back(QRect(QPoint(x - 20, y), QPoint(x, end)));
+      y = end;
+    }
+    return buttons;
+  }
+  std::optional<QRect> modelButton(const QRect& window) {
+    const auto buttons = rowButtons(grabDesktop(), window);
+    if (buttons.size() < 2) return std::nullopt;
+    return buttons[buttons.size() - 2];
+  }
+  // The centre of the bright red pixels of an area (a danger button over the dimmed page).
+  static std::optional<QPoint> redCentre(const QImage& shot, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (isRed(shot.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box.isEmpty() ? std::nullopt : std::optional<QPoint>(box.center());
+  }
+  // The widest run of the progress bar's fill in the rows under a button.
+  static int progressWidth(const QImage& shot, const QRect& window, const QRect& button) {
+    int widest = 0;
+    for (int y = button.bottom() + 4; y < std::min(window.bottom(), button.bottom() + 60); ++y) {
+      int run = 0;
+      for (int x = window.left() + 20; x < window.right() - 20; ++x) {
+        run = isBlue(shot.pixel(x, y)) ? run + 1 : 0;
+        widest = std::max(widest, run);
+      }
+    }
+    return widest;
+  }
+  bool logged(const QString& change, int timeoutMs = 20000) {
+    return waitUntil([&] { return program.log().contains(kModelId + ": " + change); }, timeoutMs);
+  }
+  QString versionDir() const {
+    return models.filePath(QString(kModelId).replace('/', '_') + "/5f0c3a1e9b7d2c4a6e8f0b1d3c5e7a9b2d4f6a8c");
+  }
+  qint64 partBytes() const { return QFileInfo(versionDir() + "/" + kLargest + ".part").size(); }
+  QString ledger() const {
+    QFile file(models.filePath("diagnostics/translation-timing.jsonl"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QTemporaryDir models;
+  tolvane::test::RangeFileServer server;
+  TextPicture hello{testing::renderOcrText(QSize(640, 200), {{"hello world", 24, 60, 40}})};
+};
+
+TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefusesToRemoveAModelInUse) {
+  const qint64 largest = QFileInfo(qEnvironmentVariable("TRANSLATION_FIXTURES_DIR") + "/small100/split/" + kLargest).size();
+  qint64 total = 0;
+  for (const QFileInfo& file : QDir(qEnvironmentVariable("TRANSLATION_FIXTURES_DIR") + "/small100/split").entryInfoList(QDir::Files))
+    total += file.size();
+  // The first download stops sending at about 38 % of the package.
+  server.pushFault("/small100/" + kLargest, {Fault::stallAfter, total * 38 / 100});
+
+  QProcess* process = startProgram();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  EXPECT_TRUE(program.log().contains("1 extra model manifests taken from")) << program.log().toStdString();
+  const std::optional<QRect> window = openModelsPage(process);
+  ASSERT_TRUE(window) << program.log().toStdString();
+  std::optional<QRect> button = modelButton(*window);
+  ASSERT_TRUE(button) << "no row buttons found";
+  saveShot(grabDesktop(), *window, "local-models-program-before.png");
+
+  // "下载": progress of the stalled download, then "取消" back to not installed.
+  click(button->center());
+  ASSERT_TRUE(logged("notInstalled -> downloading")) << program.log().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return partBytes() >= total * 38 / 100; }, 10000)) << partBytes();
+  QThread::msleep(600);
+  QImage shot = grabDesktop();
+  saveShot(shot, *window, "local-models-program-downloading.png");
+  const int downloading = progressWidth(shot, *window, *button);
+  EXPECT_GT(downloading, 60) << "no progress bar under the row";
+  click(button->center());
+  ASSERT_TRUE(logged("downloading -> notInstalled")) << program.log().toStdString();
+  EXPECT_FALSE(QFile::exists(models.filePath(QString(kModelId).replace('/', '_') + "/current.json")));
+
+  // The second download stalls with all but a few bytes in: "finalizing" (nothing to cancel then)
+  // until the silent server times out; the row keeps what came and "重试" completes it.
+  const qint64 kept = partBytes();
+  server.pushFault("/small100/" + kLargest, {Fault::stallAfter, largest - 1000 - kept});
+  QThread::msleep(500);
+  click(button->center());
+  ASSERT_TRUE(logged("downloading -> finalizing")) << program.log().toStdString();
+  QThread::msleep(600);
+  shot = grabDesktop();
+  saveShot(shot, *window, "local-models-program-finalizing.png");
+  EXPECT_GT(progressWidth(shot, *window, *button), downloading * 2) << "the bar does not show the finalizing download";
+  ASSERT_TRUE(logged("finalizing -> failed at 0% (timeout)", 90000)) << program.log().toStdString();
+  QThread::msleep(500);
+  click(button->center());
+  ASSERT_TRUE(logged("failed -> downloading")) << program.log().toStdString();
+  ASSERT_TRUE(logged("finalizing -> installed at 100%", 30000)) << program.log().toStdString();
+  EXPECT_TRUE(QFile::exists(models.filePath(QString(kModelId).replace('/', '_') + "/current.json")));
+  EXPECT_TRUE(program.preference("models.installStateCache.v1").value_or("").contains(kModelId));
+  QThread::msleep(600);
+  shot = grabDesktop();
+  saveShot(shot, *window, "local-models-program-installed.png");
+  button = modelButton(*window);
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(isRed(shot.pixel(button->center()))) << "the installed row offers no removal";
+
+  // A translation with the model leaves it loaded, and so leased.
+  hello.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  hello.setGeometry(kPicture.left(), kPicture.top(), 640, 200);
+  hello.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&hello));
+  QTest::qWait(300);
+  ASSERT_TRUE(startCapture(process->processId())) << program.log().toStdString();
+  const QPoint to = hello.geometry().bottomRight() - QPoint(4, 4);
+  dragSelection(hello.geometry().topLeft() + QPoint(4, 4), to);
+  click(QPoint(1080 + 8 + 11 * 56 + 28, to.y() + 24 + 8 + 31));
+  ASSERT_TRUE(waitUntil([&] { return ledger().contains("\"event\":\"translation_completed\""); }, 60000))
+      << ledger().toStdString() << program.log().toStdString();
+  hello.hide();
+  // The tool window opened over the main window's corner: out of the way.
+  for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process->processId())})
+                               .split('\n', Qt::SkipEmptyParts)) {
+    const QSize size = geometry(id).size();
+    if (size != QSize(480, 780) && size != QSize(3200, 1200) && size.width() >= 300) xdotool({"windowmove", id, "1700", "100"});
+  }
+
+  // "卸载" and its confirmation: the removal is refused, the files stay.
+  const std::optional<QRect> again = openModelsPage(process);
+  ASSERT_TRUE(again);
+  saveShot(grabDesktop(), *again, "local-models-program-leased.png");
+  button = modelButton(*again);
+  ASSERT_TRUE(button);
+  click(button->center());
+  QThread::msleep(800);
+  shot = grabDesktop();
+  saveShot(shot, *again, "local-models-program-confirm.png");
+  // The dialog's danger button, above the (dimmed) row it asks about.
+  const std::optional<QPoint> confirm =
+      redCentre(shot, QRect(again->left(), again->top(), again->width(), button->top() - again->top() - 8));
+  ASSERT_TRUE(confirm) << "no confirmation button";
+  click(*confirm);
+  ASSERT_TRUE(logged("uninstalling -> failed at 0% (modelInUse)")) << program.log().toStdString();
+  EXPECT_TRUE(QFile::exists(versionDir() + "/" + kLargest));
+  QThread::msleep(600);
+  saveShot(grabDesktop(), *again, "local-models-program-in-use.png");
+  EXPECT_EQ(process->state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace app
