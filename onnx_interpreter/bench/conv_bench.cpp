@@ -8,6 +8,7 @@
 #include <random>
 
 #include "onnx_interpreter/kernels/conv_ops.h"
+#include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/pool/gemm_pool.h"
 #include "onnx_interpreter/pool/parallel_for.h"
 #include "onnx_interpreter/test_support/fixture_models.h"
@@ -62,6 +63,14 @@ void runOurs(benchmark::State& state, const ConvCase& c, bool winograd = false)
     if (winograd) {
         plan = pretransformWinogradF2x2(w);
         scratch.winogradPlan = &*plan;
+    }
+    // As the executor does for a constant 1 x 1 weight and a one-pixel input.
+    Tensor transposed;
+    if (c.group == 1 && c.w[2] * c.w[3] == 1 && c.x[2] * c.x[3] == 1) {
+        Tensor matrix = w;
+        matrix.shape = {c.w[0], c.w[1]};
+        transposed = opTranspose(matrix, {1, 0});
+        scratch.transposedPointWeight = &transposed;
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(opConv(x, w, std::nullopt, "NOTSET", std::nullopt, c.group, c.pads, c.strides,

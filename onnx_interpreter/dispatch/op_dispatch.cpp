@@ -264,6 +264,15 @@ R conv(DispatchCall& c)
     const bool constantWeight = c.executor.initializers().count(weightName) && !c.executor.isOverridable(weightName);
     if (x.rank() == 4 && constantWeight && winogradAttributes(w, group, strides, dilations, pads))
         scratch.winogradPlan = &c.executor.winogradPlan(c.node, w);
+    // The kernel checks the rest (unit strides, no pads); it keeps the transpose for a one-pixel input only.
+    Tensor transposed;
+    if (x.rank() == 4 && constantWeight && group == 1 && w.isFloat() && w.rank() == 4 && w.shape[2] == 1
+        && w.shape[3] == 1 && x.shape[2] * x.shape[3] == 1) {
+        Tensor matrix = w;
+        matrix.shape = {w.shape[0], w.shape[1]};
+        transposed = c.executor.transposedWeight("conv:" + weightName, matrix);
+        scratch.transposedPointWeight = &transposed;
+    }
     if ((x.rank() == 3 || x.rank() == 4) && w.rank() == x.rank() && needsColumnMatrix(x, w, group, autoPad, pads,
                                                                                        strides, scratch)) {
         const Shape in(x.shape.begin() + 2, x.shape.end()), kernel(w.shape.begin() + 2, w.shape.end());

@@ -67,6 +67,23 @@ TEST(ConvDispatch, ConstantThreeByThreeWeightRunsTheSameThroughThePlan)
     }
 }
 
+// A one-pixel input (a squeeze-and-excitation block) takes the constant weight's transpose: the values are
+// those of the product with the weight itself, bit for bit; larger inputs take the product as before.
+TEST(ConvDispatch, OnePixelPointwiseConvWithAConstantWeightGivesTheSameValues)
+{
+    const Tensor w = randomF({120, 480, 1, 1}, 3);
+    OnnxGraphExecutor executor(convModel(w, {0, 0, 0, 0}));
+    for (const Shape& s : {Shape{1, 480, 1, 1}, Shape{3, 480, 1, 1}, Shape{1, 480, 2, 3}}) {
+        const Tensor x = randomF(s, static_cast<unsigned>(s[0] + s[3]));
+        const Tensor want = opConv(x, w, std::nullopt, "NOTSET", std::nullopt, 1, IntVector{0, 0, 0, 0}, std::nullopt);
+        const Tensor got = executor.run({{"X", x}}, {"Y"})[0].second;
+        ASSERT_EQ(got.shape, want.shape);
+        EXPECT_EQ(std::vector<float>(got.floatData.begin(), got.floatData.end()),
+                  std::vector<float>(want.floatData.begin(), want.floatData.end()))
+            << shapeToString(s);
+    }
+}
+
 TEST(ConvDispatch, ColumnWorkspaceIsReusedAcrossSizes)
 {
     const Tensor w = randomF({3, 2, 2, 2}, 2);

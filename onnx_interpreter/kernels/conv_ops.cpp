@@ -221,88 +221,116 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
 
 typedef float v16f __attribute__((vector_size(64)));
 
-// NV groups of sixteen output columns from x0 of one depthwise row, the accumulators kept in registers over all
-// taps: each starts at the bias and gets the taps in row-major order, each product rounded to single precision
-// and then added (never fused), so every output has the same sum as when computed alone.
-template <int NV>
-inline __attribute__((always_inline)) void depthwiseColumns(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, float b, int64_t x0, float* dst)
+// NV groups of sixteen output columns from x0 of R depthwise rows (`rowStep` floats apart in the padded plane,
+// `dstStep` in the output), the accumulators kept in registers over all taps: each starts at the bias and gets
+// the taps in row-major order, each product rounded to single precision and then added (never fused), so every
+// output has the same sum as when computed alone. The rows' sums are independent: several rows at once keep
+// enough additions in flight where one row has few column groups.
+template <int NV, int R>
+inline __attribute__((always_inline)) void depthwiseColumns(const float* base, int64_t rowStep, int64_t Wp,
+                                                            const float* k, const Geometry& g, float b, int64_t x0,
+                                                            float* dst, int64_t dstStep)
 {
-    v16f acc[NV];
-    for (int q = 0; q < NV; ++q)
-        acc[q] = v16f{} + b;
+    v16f acc[R][NV];
+    for (int r = 0; r < R; ++r)
+        for (int q = 0; q < NV; ++q)
+            acc[r][q] = v16f{} + b;
     for (int64_t i = 0; i < g.kh; ++i)
         for (int64_t j = 0; j < g.kw; ++j) {
             const float wk = k[i * g.kw + j];
-            const float* row = base + g.dh * i * Wp + g.dw * j + g.sw * x0;
-            for (int q = 0; q < NV; ++q) {
-                v16f f;
-                if (g.sw == 1)
-                    std::memcpy(&f, row + 16 * q, sizeof f);
-                else
-                    for (int l = 0; l < 16; ++l)
-                        f[l] = row[g.sw * (16 * q + l)];
-                const v16f product = f * wk;
-                acc[q] += product;
+            for (int r = 0; r < R; ++r) {
+                const float* row = base + r * rowStep + g.dh * i * Wp + g.dw * j + g.sw * x0;
+                for (int q = 0; q < NV; ++q) {
+                    v16f f;
+                    if (g.sw == 1)
+                        std::memcpy(&f, row + 16 * q, sizeof f);
+                    else
+                        for (int l = 0; l < 16; ++l)
+                            f[l] = row[g.sw * (16 * q + l)];
+                    const v16f product = f * wk;
+                    acc[r][q] += product;
+                }
             }
         }
-    for (int q = 0; q < NV; ++q)
-        std::memcpy(dst + x0 + 16 * q, &acc[q], sizeof acc[q]);
+    for (int r = 0; r < R; ++r)
+        for (int q = 0; q < NV; ++q)
+            std::memcpy(dst + r * dstStep + x0 + 16 * q, &acc[r][q], sizeof acc[r][q]);
 }
 
-// One output row of a depthwise plane; the vector lanes change no sum.
-inline __attribute__((always_inline)) void depthwiseRowBody(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, float b, float* dst)
+// R output rows of a depthwise plane; the vector lanes change no sum. Wide groups go one row at a time (four
+// groups already keep the adders busy), narrow ones R rows at a time.
+template <int R>
+inline __attribute__((always_inline)) void depthwiseRowsBody(const float* base, int64_t rowStep, int64_t Wp,
+                                                             const float* k, const Geometry& g, float b, float* dst)
 {
+    const int64_t outW = g.outW;
     int64_t x0 = 0;
-    for (; x0 + 64 <= g.outW; x0 += 64)
-        depthwiseColumns<4>(base, Wp, k, g, b, x0, dst);
-    if (x0 + 32 <= g.outW) {
-        depthwiseColumns<2>(base, Wp, k, g, b, x0, dst);
+    for (; x0 + 64 <= outW; x0 += 64)
+        for (int r = 0; r < R; ++r)
+            depthwiseColumns<4, 1>(base + r * rowStep, rowStep, Wp, k, g, b, x0, dst + r * outW, outW);
+    if (x0 + 32 <= outW) {
+        depthwiseColumns<2, R>(base, rowStep, Wp, k, g, b, x0, dst, outW);
         x0 += 32;
     }
-    for (; x0 + 16 <= g.outW; x0 += 16)
-        depthwiseColumns<1>(base, Wp, k, g, b, x0, dst);
+    for (; x0 + 16 <= outW; x0 += 16)
+        depthwiseColumns<1, R>(base, rowStep, Wp, k, g, b, x0, dst, outW);
     // The last columns as one group ending at the row's end: the columns it computes again get the same sums.
-    if (x0 < g.outW && g.outW >= 16) {
-        depthwiseColumns<1>(base, Wp, k, g, b, g.outW - 16, dst);
+    if (x0 < outW && outW >= 16) {
+        depthwiseColumns<1, R>(base, rowStep, Wp, k, g, b, outW - 16, dst, outW);
         return;
     }
-    for (; x0 < g.outW; ++x0) {
-        float acc = b;
-        for (int64_t i = 0; i < g.kh; ++i)
-            for (int64_t j = 0; j < g.kw; ++j) {
-                const float product = base[g.dh * i * Wp + g.dw * j + g.sw * x0] * k[i * g.kw + j];
-                acc += product;
-            }
-        dst[x0] = acc;
+    for (int r = 0; r < R; ++r)
+        for (int64_t x = x0; x < outW; ++x) {
+            float acc = b;
+            for (int64_t i = 0; i < g.kh; ++i)
+                for (int64_t j = 0; j < g.kw; ++j) {
+                    const float product = base[r * rowStep + g.dh * i * Wp + g.dw * j + g.sw * x] * k[i * g.kw + j];
+                    acc += product;
+                }
+            dst[r * outW + x] = acc;
+        }
+}
+
+// `rows` (1 to 4) output rows, each `rowStep` floats further down the padded plane than the one before.
+inline __attribute__((always_inline)) void depthwiseRowsOf(const float* base, int64_t rowStep, int64_t Wp,
+                                                           const float* k, const Geometry& g, float b, float* dst,
+                                                           int rows)
+{
+    switch (rows) {
+    case 4: depthwiseRowsBody<4>(base, rowStep, Wp, k, g, b, dst); break;
+    case 3: depthwiseRowsBody<3>(base, rowStep, Wp, k, g, b, dst); break;
+    case 2: depthwiseRowsBody<2>(base, rowStep, Wp, k, g, b, dst); break;
+    default: depthwiseRowsBody<1>(base, rowStep, Wp, k, g, b, dst); break;
     }
 }
 
-__attribute__((target("avx512f"))) void depthwiseRowAvx512(const float* base, int64_t Wp, const float* k,
-                                                            const Geometry& g, float b, float* dst)
+__attribute__((target("avx512f"))) void depthwiseRowsAvx512(const float* base, int64_t rowStep, int64_t Wp,
+                                                             const float* k, const Geometry& g, float b, float* dst,
+                                                             int rows)
 {
-    depthwiseRowBody(base, Wp, k, g, b, dst);
+    depthwiseRowsOf(base, rowStep, Wp, k, g, b, dst, rows);
 }
 
-__attribute__((target("avx2"))) void depthwiseRowAvx2(const float* base, int64_t Wp, const float* k,
-                                                      const Geometry& g, float b, float* dst)
+__attribute__((target("avx2"))) void depthwiseRowsAvx2(const float* base, int64_t rowStep, int64_t Wp,
+                                                       const float* k, const Geometry& g, float b, float* dst,
+                                                       int rows)
 {
-    depthwiseRowBody(base, Wp, k, g, b, dst);
+    depthwiseRowsOf(base, rowStep, Wp, k, g, b, dst, rows);
 }
 
-void depthwiseRowBaseline(const float* base, int64_t Wp, const float* k, const Geometry& g, float b, float* dst)
+void depthwiseRowsBaseline(const float* base, int64_t rowStep, int64_t Wp, const float* k, const Geometry& g,
+                           float b, float* dst, int rows)
 {
-    depthwiseRowBody(base, Wp, k, g, b, dst);
+    depthwiseRowsOf(base, rowStep, Wp, k, g, b, dst, rows);
 }
 
-using DepthwiseRowFn = void (*)(const float*, int64_t, const float*, const Geometry&, float, float*);
+using DepthwiseRowsFn = void (*)(const float*, int64_t, int64_t, const float*, const Geometry&, float, float*, int);
 
 void depthwise(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain, const Geometry& g,
                float* out)
 {
-    static const DepthwiseRowFn depthwiseRow =
-        widestBuild<DepthwiseRowFn>(depthwiseRowAvx512, depthwiseRowAvx2, depthwiseRowBaseline);
+    static const DepthwiseRowsFn depthwiseRows =
+        widestBuild<DepthwiseRowsFn>(depthwiseRowsAvx512, depthwiseRowsAvx2, depthwiseRowsBaseline);
     const int64_t Hp = g.h + g.padTop + g.padBottom, Wp = g.w + g.padLeft + g.padRight;
     // Planes are independent; a pool may take a share of them, each part with its own padded plane.
     const int64_t planeWork = std::max<int64_t>(1, g.rows * g.outW * g.kh * g.kw);
@@ -323,21 +351,27 @@ void depthwise(const float* x, const float* w, const FloatBuffer* bias, const Sc
             const float* k = w + c * g.kh * g.kw;
             const float b = bias ? (*bias)[c] : 0.0f;
             float* dst = out + plane * g.rows * g.outW;
-            for (int64_t y = 0; y < g.rows; ++y) {
-                depthwiseRow(padded.data() + g.sh * (g.bandStart + y) * Wp, Wp, k, g, b, dst + y * g.outW);
+            for (int64_t y = 0; y < g.rows; y += 4) {
+                const int rows = static_cast<int>(std::min<int64_t>(4, g.rows - y));
+                depthwiseRows(padded.data() + g.sh * (g.bandStart + y) * Wp, g.sh * Wp, Wp, k, g, b,
+                              dst + y * g.outW, rows);
                 if (chain)
-                    chain->apply(dst + y * g.outW, dst + y * g.outW, g.outW);
+                    chain->apply(dst + y * g.outW, dst + y * g.outW, rows * g.outW);
             }
         }
     });
 }
 
 void columnProduct(const float* x, const float* w, const FloatBuffer* bias, const ScalarChain* chain,
-                   const Geometry& g, std::vector<float>* workspace, float* out)
+                   const Geometry& g, const ConvScratch& scratch, float* out)
 {
     const int64_t K = g.cg * g.kh * g.kw, P = g.rows * g.outW;
     const bool pointwise = g.kh == 1 && g.kw == 1 && g.sh == 1 && g.sw == 1 && g.padTop == 0 && g.padLeft == 0
                            && g.padBottom == 0 && g.padRight == 0 && g.rows == g.outH;
+    std::vector<float>* workspace = scratch.workspace;
+    const Tensor* transposed = scratch.transposedPointWeight;
+    const bool onePixel = pointwise && P == 1 && g.cg == g.c && transposed && transposed->isFloat()
+                          && transposed->shape == Shape{K, g.o};
     FloatBuffer own;
     float* col = nullptr;
     if (!pointwise) {
@@ -380,17 +414,21 @@ void columnProduct(const float* x, const float* w, const FloatBuffer* bias, cons
                 });
             }
             // The bias, then the steps after the convolution, on each stretch of the product while it is cached.
+            static const ScalarChain noSteps({}, {});
             const ProductEpilogue finish = [&](int64_t row, float* values, int64_t count) {
-                if (bias) {
-                    const float b = (*bias)[grp * g.og + row];
-                    for (int64_t i = 0; i < count; ++i)
-                        values[i] = values[i] + b;
-                }
-                if (chain)
+                if (bias)
+                    (chain ? *chain : noSteps).applyAfterAdding((*bias)[grp * g.og + row], values, count);
+                else
                     chain->apply(values, values, count);
             };
             const float* matrix = pointwise ? block : col;
-            if (bias || chain)
+            if (onePixel) {
+                float* values = out + n * g.o;
+                matrixVectorTransposed(transposed->floatData.data(), block, values, g.o, K);
+                if (bias || chain)
+                    for (int64_t o = 0; o < g.o; ++o)
+                        finish(o, values + o, 1);
+            } else if (bias || chain)
                 matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P, finish);
             else
                 matmulKernel(w, grp * g.og * K, matrix, 0, out, (n * g.o + grp * g.og) * P, g.og, K, P);
@@ -605,7 +643,7 @@ Tensor opConv(const Tensor& x, const Tensor& w, const std::optional<Tensor>& bia
     else if (g.cg == 1 && g.og == 1)
         depthwise(xf.data(), wf.data(), b, chain, g, out.floatData.data());
     else
-        columnProduct(xf.data(), wf.data(), b, chain, g, scratch.workspace, out.floatData.data());
+        columnProduct(xf.data(), wf.data(), b, chain, g, scratch, out.floatData.data());
     return out;
 }
 

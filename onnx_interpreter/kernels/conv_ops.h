@@ -30,6 +30,9 @@ IntVector convOutputSpatial(const IntVector& in, const IntVector& kernel, const 
 struct ConvScratch {
     std::vector<float>* workspace = nullptr;
     WinogradF2x2Plan* winogradPlan = nullptr;
+    // The [K, O] transpose of a constant 1 x 1 weight with one group: a one-pixel input is then multiplied with
+    // every lane of the vectors in use.
+    const Tensor* transposedPointWeight = nullptr;
     std::optional<int64_t> bandStart;
     std::optional<int64_t> bandEnd;
 };

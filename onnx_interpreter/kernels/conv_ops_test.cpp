@@ -110,6 +110,45 @@ TEST(Conv, DepthwiseWithATailOfColumns)
                 reference(x, w, std::nullopt, 3, {2, 2, 2, 2}, {2, 1}, {2, 2}));
 }
 
+// Each output is the bias, then every tap in row-major order (padding included), each product rounded and then
+// added, whatever the row's width (full, partial and overlapping vector groups), the number of rows computed
+// together and the strides.
+TEST(Conv, DepthwiseSumsEachOutputInTapOrderBitForBit)
+{
+    struct Case {
+        Shape x;
+        int64_t k, pad;
+        IntVector strides;
+    };
+    const std::vector<Case> cases = {{{1, 2, 7, 120}, 3, 1, {1, 1}}, {{1, 2, 6, 80}, 5, 2, {1, 1}},
+                                     {{1, 3, 5, 40}, 3, 1, {1, 1}},  {{1, 2, 12, 80}, 5, 2, {2, 1}},
+                                     {{1, 2, 6, 70}, 3, 1, {1, 2}},  {{2, 2, 1, 16}, 3, 1, {1, 1}}};
+    for (const Case& c : cases) {
+        const int64_t C = c.x[1], H = c.x[2], W = c.x[3];
+        const Tensor x = randomF(c.x, 31), w = randomF({C, 1, c.k, c.k}, 32), b = randomF({C}, 33);
+        const IntVector pads(4, c.pad);
+        const Tensor got = opConv(x, w, b, "NOTSET", std::nullopt, C, pads, c.strides);
+        const int64_t oh = got.shape[2], ow = got.shape[3];
+        std::vector<double> want;
+        for (int64_t plane = 0; plane < c.x[0] * C; ++plane)
+            for (int64_t r = 0; r < oh; ++r)
+                for (int64_t col = 0; col < ow; ++col) {
+                    float acc = b.floatData[plane % C];
+                    for (int64_t i = 0; i < c.k; ++i)
+                        for (int64_t j = 0; j < c.k; ++j) {
+                            const int64_t yy = r * c.strides[0] + i - c.pad, xx = col * c.strides[1] + j - c.pad;
+                            const bool inside = yy >= 0 && yy < H && xx >= 0 && xx < W;
+                            const float product = (inside ? x.floatData[(plane * H + yy) * W + xx] : 0.0f)
+                                                  * w.floatData[(plane % C * c.k + i) * c.k + j];
+                            acc += product;
+                        }
+                    want.push_back(acc);
+                }
+        EXPECT_EQ(values(got), want) << shapeToString(c.x) << " kernel " << c.k << " strides "
+                                     << shapeToString(c.strides);
+    }
+}
+
 TEST(Conv, ColumnMatrixWithGroupsStridesAndDilations)
 {
     const Tensor x = randomF({2, 4, 7, 8}, 8), w = randomF({6, 2, 3, 2}, 9), b = randomF({6}, 10);

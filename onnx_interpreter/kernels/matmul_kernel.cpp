@@ -102,6 +102,66 @@ void panelBaseline(const float* a, const float* packed, float* c, int64_t m, int
 // The widest vectors the processor has, with as many row accumulators as its registers hold.
 using PanelFn = void (*)(const float*, const float*, float*, int64_t, int64_t, int64_t, int64_t, int64_t);
 
+// One packing buffer per thread, kept between products: a fresh one would fault its pages in every time.
+float* packingBuffer(size_t floats)
+{
+    thread_local std::vector<float> buffer;
+    if (buffer.size() < floats)
+        buffer.resize(floats);
+    return buffer.data();
+}
+
+// Up to eight vectors of rows of C[m] = A * b from A's transpose: each step adds one product to each lane, so
+// every sum keeps its order over t.
+template <class V>
+inline __attribute__((always_inline)) void transposedBody(const float* at, const float* b, float* c, int64_t m,
+                                                          int64_t k)
+{
+    constexpr int64_t W = sizeof(V) / sizeof(float), kGroup = 8 * W;
+    int64_t r0 = 0;
+    for (; r0 + W <= m; r0 += kGroup) {
+        const int64_t vectors = std::min<int64_t>(8, (m - r0) / W);
+        V acc[8] = {};
+        for (int64_t t = 0; t < k; ++t) {
+            const float* row = at + t * m + r0;
+            for (int64_t q = 0; q < vectors; ++q) {
+                V column;
+                std::memcpy(&column, row + q * W, sizeof column);
+                acc[q] += column * b[t];
+            }
+        }
+        std::memcpy(c + r0, acc, static_cast<size_t>(vectors * W) * sizeof(float));
+        if (vectors < 8) {
+            r0 += vectors * W;
+            break;
+        }
+    }
+    for (; r0 < m; ++r0) {
+        float acc = 0;
+        for (int64_t t = 0; t < k; ++t)
+            acc += at[t * m + r0] * b[t];
+        c[r0] = acc;
+    }
+}
+
+__attribute__((target("avx512f"))) void transposedAvx512(const float* at, const float* b, float* c, int64_t m,
+                                                          int64_t k)
+{
+    transposedBody<v16>(at, b, c, m, k);
+}
+
+__attribute__((target("avx2"))) void transposedAvx2(const float* at, const float* b, float* c, int64_t m, int64_t k)
+{
+    transposedBody<v8>(at, b, c, m, k);
+}
+
+void transposedBaseline(const float* at, const float* b, float* c, int64_t m, int64_t k)
+{
+    transposedBody<v4>(at, b, c, m, k);
+}
+
+using TransposedFn = void (*)(const float*, const float*, float*, int64_t, int64_t);
+
 // Shares of a product: 32 columns (the widest tile's two vectors) or 32 rows, so that each share packs its part
 // of B for enough products to be worth the copy.
 constexpr int64_t kColumnUnit = 32;
@@ -114,17 +174,20 @@ void productColumns(const float* a, const float* b, float* c, int64_t m, int64_t
                     int64_t to, const ProductEpilogue* epilogue, int64_t firstRow = 0)
 {
     static const PanelFn panel = widestBuild<PanelFn>(panelAvx512, panelAvx2, panelBaseline);
-    const int64_t p = std::min(matmulPanelWidth(k), to - from);
-    std::vector<float> packed(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
+    // Panels of about equal width, so that no narrow last panel runs at the speed of its narrow tiles.
+    const int64_t widest = std::min(matmulPanelWidth(k), to - from);
+    const int64_t panels = (to - from + widest - 1) / widest;
+    const int64_t p = std::min(widest, ((to - from + panels - 1) / panels + 3) / 4 * 4);
+    float* packed = packingBuffer(static_cast<size_t>(k * ((p + 3) / 4 * 4)));
     for (int64_t j0 = from; j0 < to; j0 += p) {
         const int64_t w = std::min(p, to - j0);
         const int64_t rowLen = (w + 3) / 4 * 4;
         for (int64_t t = 0; t < k; ++t) {
-            float* row = packed.data() + t * rowLen;
+            float* row = packed + t * rowLen;
             std::memcpy(row, b + t * n + j0, static_cast<size_t>(w) * sizeof(float));
             std::fill(row + w, row + rowLen, 0.0f);
         }
-        panel(a, packed.data(), c + j0, m, k, n, w, rowLen);
+        panel(a, packed, c + j0, m, k, n, w, rowLen);
         if (epilogue)
             for (int64_t r = 0; r < m; ++r)
                 (*epilogue)(firstRow + r, c + r * n + j0, w);
@@ -186,6 +249,13 @@ void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffs
                   int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue)
 {
     product(a + aOffset, b + bOffset, c + cOffset, m, k, n, &epilogue);
+}
+
+void matrixVectorTransposed(const float* at, const float* b, float* c, int64_t m, int64_t k)
+{
+    static const TransposedFn transposed =
+        widestBuild<TransposedFn>(transposedAvx512, transposedAvx2, transposedBaseline);
+    transposed(at, b, c, m, k);
 }
 
 void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,

@@ -18,6 +18,9 @@ using ProductEpilogue = std::function<void(int64_t row, float* values, int64_t c
 // The same product, each stretch of C handed to `epilogue` once it holds its final sums.
 void matmulKernel(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset,
                   int64_t m, int64_t k, int64_t n, const ProductEpilogue& epilogue);
+// C[m] = A[m x k] * b[k] given A's transpose `at` (k x m, row-major, such as a constant weight transposed once),
+// with the sums of matmulKernel. A one-column product of A itself would use one lane of each vector.
+void matrixVectorTransposed(const float* at, const float* b, float* c, int64_t m, int64_t k);
 // The m = 1 case; the last n mod 4 columns are summed in double and rounded once.
 void gemv(const float* a, int64_t aOffset, const float* b, int64_t bOffset, float* c, int64_t cOffset, int64_t k,
           int64_t n);

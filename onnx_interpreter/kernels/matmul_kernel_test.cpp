@@ -56,7 +56,8 @@ TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
     // Row counts and widths that leave every kind of remainder after the widest row groups and column tiles.
     const std::vector<std::array<int64_t, 3>> shapes{{5, 3, 10},  {4, 7, 8},   {9, 384, 130}, {2, 1, 3},
                                                      {3, 64, 771}, {6, 5, 45}, {7, 9, 63},   {8, 16, 64},
-                                                     {15, 33, 100}, {17, 2, 33}, {24, 96, 120}};
+                                                     {15, 33, 100}, {17, 2, 33}, {24, 96, 120}, {120, 480, 1},
+                                                     {37, 5, 1}};
     for (auto [m, k, n] : shapes) {
         const auto a = randomValues(static_cast<size_t>(m * k), 1), b = randomValues(static_cast<size_t>(k * n), 2);
         std::vector<float> c(static_cast<size_t>(m * n + 2), 99.0f);
@@ -70,11 +71,12 @@ TEST(MatmulKernel, EqualsSequentialSumsBitForBit)
     }
 }
 
-// Many columns are shared out by columns, few columns (a small image's convolution) by rows; either way, and
+// Many columns are shared out by columns, few columns (a small image's convolution) or one by rows; either way, and
 // with the epilogue seeing each row once under its own number, the values are those of one thread.
 TEST(MatmulKernel, ColumnsOrRowsSharedWithAPoolGiveTheSameValues)
 {
-    for (const auto& [m, k, n] : {std::tuple<int64_t, int64_t, int64_t>{24, 96, 4001}, {203, 96, 37}}) {
+    for (const auto& [m, k, n] :
+         {std::tuple<int64_t, int64_t, int64_t>{24, 96, 4001}, {203, 96, 37}, {1000, 400, 1}}) {
         const auto a = randomValues(static_cast<size_t>(m * k), 3), b = randomValues(static_cast<size_t>(k * n), 4);
         std::vector<float> alone(static_cast<size_t>(m * n)), shared(alone.size());
         matmulKernel(a.data(), 0, b.data(), 0, alone.data(), 0, m, k, n);
@@ -111,6 +113,25 @@ TEST(MatmulKernel, SmallBatchedProductsSharedWithAPoolGiveTheSameValues)
     ASSERT_EQ(shared.shape, alone.shape);
     EXPECT_TRUE(std::equal(shared.floatData.begin(), shared.floatData.end(), alone.floatData.begin(),
                            alone.floatData.end(), [](float x, float y) { return bitEqual(x, y); }));
+}
+
+// From A's transpose, each row's sum is the sequential one, for row counts with every kind of remainder after
+// whole groups of vectors.
+TEST(MatmulKernel, MatrixVectorFromTheTransposeEqualsSequentialSums)
+{
+    for (const auto& [m, k] : {std::pair<int64_t, int64_t>{1, 5}, {15, 7}, {16, 33}, {37, 480}, {130, 64}, {300, 9}}) {
+        const auto a = randomValues(static_cast<size_t>(m * k), 7), b = randomValues(static_cast<size_t>(k), 8);
+        std::vector<float> at(a.size());
+        for (int64_t r = 0; r < m; ++r)
+            for (int64_t t = 0; t < k; ++t)
+                at[static_cast<size_t>(t * m + r)] = a[static_cast<size_t>(r * k + t)];
+        std::vector<float> c(static_cast<size_t>(m + 1), 99.0f);
+        matrixVectorTransposed(at.data(), b.data(), c.data(), m, k);
+        EXPECT_EQ(c.back(), 99.0f);
+        for (int64_t r = 0; r < m; ++r)
+            ASSERT_TRUE(bitEqual(c[static_cast<size_t>(r)], sequential(a, b, r, 0, k, 1)))
+                << m << "x" << k << " row " << r;
+    }
 }
 
 TEST(MatmulKernel, SingleRowTailColumnsAreSummedInDouble)

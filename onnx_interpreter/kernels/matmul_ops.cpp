@@ -28,7 +28,8 @@ Tensor opMatMul(const Tensor& a, const Tensor& b)
     out.push_back(M);
     out.push_back(N);
     const int64_t total = checkedCount(out, "MatMul");
-    FloatBuffer result(total);
+    // Every path below writes every value.
+    FloatBuffer result = FloatBuffer::uninitialized(total);
     if (a.isFloat() && b.isFloat()) {
         const float* pa = a.floatData.data();
         const float* pb = b.floatData.data();

@@ -97,9 +97,11 @@ Tensor alongAxis(const Tensor& x, int64_t axis, const char* op, Row row)
     const int64_t a = normalizeAxis(axis, x.rank(), op);
     const AxisSplit s = splitAt(x, a);
     const FloatBuffer in = x.asFloatList();
-    FloatBuffer out(x.length());
-    // Rows are independent: a pool may take a share of them.
-    parallelFor(s.outer * s.inner, std::max<int64_t>(1, kMinParallelElements / std::max<int64_t>(s.n, 1)),
+    // Each value belongs to one row, and each row writes all of its values.
+    FloatBuffer out = FloatBuffer::uninitialized(x.length());
+    // Rows are independent: a pool may take a share of them. An exponential per value costs as much as about
+    // eight plain element steps, so shares hold fewer values than a plain element-wise loop's.
+    parallelFor(s.outer * s.inner, std::max<int64_t>(1, kMinParallelElements / 8 / std::max<int64_t>(s.n, 1)),
                 [&](int64_t from, int64_t to) {
                     for (int64_t r = from; r < to; ++r) {
                         const int64_t offset = r / s.inner * s.n * s.inner + r % s.inner;

@@ -43,35 +43,45 @@ inline __attribute__((always_inline)) void step(const Op& op, float* v, int64_t 
     }
 }
 
-inline __attribute__((always_inline)) void chainBody(const Op* ops, size_t n, const float* src, float* dst,
-                                                     int64_t count)
+// `first`, when given, is a step that runs before the chain's own.
+inline __attribute__((always_inline)) void chainBody(const Op* first, const Op* ops, size_t n, const float* src,
+                                                     float* dst, int64_t count)
 {
     for (int64_t begin = 0; begin < count; begin += kBlock) {
         const int64_t len = std::min(kBlock, count - begin);
         if (src != dst)
             std::copy_n(src + begin, len, dst + begin);
+        if (first)
+            step(*first, dst + begin, len);
         for (size_t k = 0; k < n; ++k)
             step(ops[k], dst + begin, len);
     }
 }
 
-__attribute__((target("avx512f"))) void chainAvx512(const Op* ops, size_t n, const float* src, float* dst,
-                                                     int64_t count)
+__attribute__((target("avx512f"))) void chainAvx512(const Op* first, const Op* ops, size_t n, const float* src,
+                                                     float* dst, int64_t count)
 {
-    chainBody(ops, n, src, dst, count);
+    chainBody(first, ops, n, src, dst, count);
 }
 
-__attribute__((target("avx2"))) void chainAvx2(const Op* ops, size_t n, const float* src, float* dst, int64_t count)
+__attribute__((target("avx2"))) void chainAvx2(const Op* first, const Op* ops, size_t n, const float* src,
+                                               float* dst, int64_t count)
 {
-    chainBody(ops, n, src, dst, count);
+    chainBody(first, ops, n, src, dst, count);
 }
 
-void chainBaseline(const Op* ops, size_t n, const float* src, float* dst, int64_t count)
+void chainBaseline(const Op* first, const Op* ops, size_t n, const float* src, float* dst, int64_t count)
 {
-    chainBody(ops, n, src, dst, count);
+    chainBody(first, ops, n, src, dst, count);
 }
 
-using ChainFn = void (*)(const Op*, size_t, const float*, float*, int64_t);
+using ChainFn = void (*)(const Op*, const Op*, size_t, const float*, float*, int64_t);
+
+void runChain(const Op* first, const Op* ops, size_t n, const float* src, float* dst, int64_t count)
+{
+    static const ChainFn chain = widestBuild<ChainFn>(chainAvx512, chainAvx2, chainBaseline);
+    chain(first, ops, n, src, dst, count);
+}
 
 }  // namespace
 
@@ -104,8 +114,13 @@ ScalarChain::ScalarChain(const std::vector<int64_t>& steps, const std::vector<do
 
 void ScalarChain::apply(const float* src, float* dst, int64_t count) const
 {
-    static const ChainFn chain = widestBuild<ChainFn>(chainAvx512, chainAvx2, chainBaseline);
-    chain(ops_.data(), ops_.size(), src, dst, count);
+    runChain(nullptr, ops_.data(), ops_.size(), src, dst, count);
+}
+
+void ScalarChain::applyAfterAdding(float bias, float* values, int64_t count) const
+{
+    const Op add{ChainStep::add, bias};
+    runChain(&add, ops_.data(), ops_.size(), values, values, count);
 }
 
 Tensor opScalarChain(const Tensor& x, const ScalarChain& chain)

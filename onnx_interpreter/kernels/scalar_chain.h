@@ -38,6 +38,9 @@ public:
     // dst[i] = the chain of src[i] for `count` values; dst may be src. Best on runs that fit the L1 cache, such
     // as the row a convolution has just written.
     void apply(const float* src, float* dst, int64_t count) const;
+    // values[i] + bias, then the chain, in place and in the same pass (a convolution's bias and the steps after
+    // it); an empty chain only adds.
+    void applyAfterAdding(float bias, float* values, int64_t count) const;
 
 private:
     std::vector<Op> ops_;

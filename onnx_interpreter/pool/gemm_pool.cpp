@@ -10,47 +10,49 @@
 namespace onnxi {
 
 struct GemmPool::Message {
-    enum Kind { load, product, task, stop } kind = stop;
+    enum Kind { load, product } kind = product;
     std::string name;
     std::vector<float> slice;  // load: the worker's own copy of its columns
     int64_t k = 0, n = 0, m = 0;
     FloatBuffer a;  // product: shared read-only with the caller
     std::promise<std::vector<float>> reply;
-    std::function<void()> work;      // task: a part of a kernel's loop, writing memory no other part touches
-    std::promise<void> done;
 };
 
-// One worker thread with its own slices, handling messages one at a time in arrival order.
+// One worker thread with its own slices, handling matrix messages one at a time in arrival order, and the
+// shared loops handed to it (before any waiting message: a loop's caller takes part in it and waits for it).
 class GemmPool::Worker {
 public:
+    // How long an idle worker watches for work before it sleeps, outside and inside a run of the model.
     static constexpr auto kSpin = std::chrono::microseconds(100);
+    static constexpr auto kRunSpin = std::chrono::milliseconds(2);
 
-    Worker() : thread_([this] { loop(); }) {}
+    explicit Worker(const std::atomic<int>& runs) : runs_(runs), thread_([this] { loop(); }) {}
     ~Worker() { stop(); }
 
     std::future<std::vector<float>> send(Message msg)
     {
         auto f = msg.reply.get_future();
-        enqueue(std::move(msg));
-        return f;
-    }
-
-    std::future<void> sendTask(Message msg)
-    {
-        auto f = msg.done.get_future();
-        enqueue(std::move(msg));
-        return f;
-    }
-
-    void enqueue(Message msg)
-    {
         {
             std::lock_guard lock(mutex_);
             if (stopped_) {
                 fail(msg);
-                return;
+                return f;
             }
             queue_.push_back(std::move(msg));
+            queued_.fetch_add(1, std::memory_order_release);
+        }
+        cv_.notify_one();
+        return f;
+    }
+
+    // A stopped worker drops the loop: its caller does the work.
+    void share(std::shared_ptr<SharedLoop> loop, int participant)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_)
+                return;
+            loops_.push_back({std::move(loop), participant});
             queued_.fetch_add(1, std::memory_order_release);
         }
         cv_.notify_one();
@@ -70,55 +72,72 @@ public:
     }
 
 private:
+    struct LoopShare {
+        std::shared_ptr<SharedLoop> loop;
+        int participant = 0;
+    };
+
     static void fail(Message& m)
     {
-        const auto error = std::make_exception_ptr(StateError("Matrix pool is disposed"));
-        if (m.kind == Message::task)
-            m.done.set_exception(error);
-        else
-            m.reply.set_exception(error);
+        m.reply.set_exception(std::make_exception_ptr(StateError("Matrix pool is disposed")));
+    }
+
+    // Loops come one after the other: watch for the next one for a while before sleeping, since waking a
+    // sleeping thread costs more than most shares, and longer while a run lasts. The wait yields now and then,
+    // so that on a busy machine it does not hold a core that the run's own thread could use.
+    void awaitWork() const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int spin = 1; queued_.load(std::memory_order_acquire) == 0; ++spin) {
+            __builtin_ia32_pause();
+            if (spin % 64 == 0) {
+                const auto limit = runs_.load(std::memory_order_relaxed) > 0
+                                       ? std::chrono::steady_clock::duration(kRunSpin)
+                                       : std::chrono::steady_clock::duration(kSpin);
+                if (std::chrono::steady_clock::now() - start >= limit)
+                    return;
+                std::this_thread::yield();
+            }
+        }
     }
 
     void loop()
     {
         for (;;) {
             Message msg;
+            LoopShare share;
             {
                 std::unique_lock lock(mutex_);
-                if (queue_.empty()) {
-                    // A run hands over loop shares one after the other: look for the next one for a moment
-                    // before sleeping, since waking a sleeping thread costs more than most shares.
-                    // The wait yields now and then, so that on a busy machine it does not hold a core that the
-                    // run's own thread could use.
+                if (queue_.empty() && loops_.empty()) {
                     lock.unlock();
-                    const auto until = std::chrono::steady_clock::now() + kSpin;
-                    for (int spin = 1; queued_.load(std::memory_order_acquire) == 0; ++spin) {
-                        __builtin_ia32_pause();
-                        if (spin % 64 == 0) {
-                            if (std::chrono::steady_clock::now() >= until)
-                                break;
-                            std::this_thread::yield();
-                        }
-                    }
+                    awaitWork();
                     lock.lock();
                 }
-                cv_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+                cv_.wait(lock, [this] { return stopped_ || !queue_.empty() || !loops_.empty(); });
                 if (stopped_) {
-                    // Outstanding products fail instead of leaving their callers waiting.
+                    // Outstanding products fail instead of leaving their callers waiting; dropped loops are done
+                    // by their callers.
                     for (Message& m : queue_)
                         fail(m);
                     queue_.clear();
+                    loops_.clear();
                     return;
                 }
-                msg = std::move(queue_.front());
-                queue_.pop_front();
+                if (!loops_.empty()) {
+                    share = std::move(loops_.front());
+                    loops_.pop_front();
+                } else {
+                    msg = std::move(queue_.front());
+                    queue_.pop_front();
+                }
                 queued_.fetch_sub(1, std::memory_order_relaxed);
             }
+            if (share.loop) {
+                share.loop->run(share.participant);
+                continue;
+            }
             try {
-                if (msg.kind == Message::task) {
-                    msg.work();
-                    msg.done.set_value();
-                } else if (msg.kind == Message::load) {
+                if (msg.kind == Message::load) {
                     slices_[msg.name] = Slice{std::move(msg.slice), msg.k, msg.n};
                     msg.reply.set_value({});
                 } else {
@@ -129,10 +148,7 @@ private:
                     msg.reply.set_value(std::move(out));
                 }
             } catch (...) {
-                if (msg.kind == Message::task)
-                    msg.done.set_exception(std::current_exception());
-                else
-                    msg.reply.set_exception(std::current_exception());
+                msg.reply.set_exception(std::current_exception());
             }
         }
     }
@@ -141,10 +157,12 @@ private:
         std::vector<float> values;
         int64_t k = 0, n = 0;
     };
+    const std::atomic<int>& runs_;
     std::map<std::string, Slice> slices_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Message> queue_;
+    std::deque<LoopShare> loops_;
     std::atomic<int64_t> queued_{0};
     bool stopped_ = false;
     std::thread thread_;
@@ -158,7 +176,7 @@ std::shared_ptr<GemmPool> GemmPool::spawn(const std::vector<std::pair<std::strin
     std::shared_ptr<GemmPool> pool(new GemmPool());
     pool->loopHelpers_ = threads - 1;
     for (int i = 0; i < std::max(weights.empty() ? 0 : kWorkers, pool->loopHelpers_); ++i)
-        pool->workers_.push_back(std::make_unique<Worker>());
+        pool->workers_.push_back(std::make_unique<Worker>(pool->runs_));
     for (const auto& [key, w] : weights) {
         PartitionedWeight p;
         p.k = w.k;
@@ -217,15 +235,18 @@ std::future<FloatBuffer> GemmPool::matmul(const std::string& key, FloatBuffer a,
     });
 }
 
-std::future<void> GemmPool::runTask(int helper, std::function<void()> task)
+void GemmPool::shareLoop(const std::shared_ptr<SharedLoop>& loop, int helpers)
 {
-    if (helper < 0 || helper >= loopHelpers_)
-        throw StateError("Matrix pool has no loop helper " + std::to_string(helper));
-    Message msg;
-    msg.kind = Message::task;
-    msg.work = std::move(task);
-    return workers_[static_cast<size_t>(helper)]->sendTask(std::move(msg));
+    if (helpers < 0 || helpers > loopHelpers_)
+        throw StateError("Matrix pool has " + std::to_string(loopHelpers_) + " loop helpers, "
+                         + std::to_string(helpers) + " asked for");
+    for (int h = 0; h < helpers; ++h)
+        workers_[static_cast<size_t>(h)]->share(loop, h + 1);
 }
+
+void GemmPool::beginRun() { runs_.fetch_add(1, std::memory_order_relaxed); }
+
+void GemmPool::endRun() { runs_.fetch_sub(1, std::memory_order_relaxed); }
 
 void GemmPool::dispose()
 {

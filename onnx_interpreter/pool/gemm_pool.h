@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -28,6 +28,14 @@ struct WeightRecord {
     int64_t n = 0;
 };
 
+// A loop shared with a pool's loop helpers (see parallelFor): each helper given it calls run once with its
+// participant index; the loop decides what is left to do by then, and keeps its failures for its caller.
+class SharedLoop {
+public:
+    virtual ~SharedLoop() = default;
+    virtual void run(int participant) noexcept = 0;
+};
+
 // Background workers for a model's runs: the loop helpers (the first `threads` - 1 workers) each run a share of
 // the kernels' loops (parallelFor), so that a run keeps `threads` cores busy, its own thread included. Given
 // weights, the first two workers also each hold one column block of every one (matrix workers).
@@ -47,8 +55,13 @@ public:
     // The m x n product of A (m x k) with the named weight; fails if the pool is disposed first.
     std::future<FloatBuffer> matmul(const std::string& key, FloatBuffer a, int64_t m);
     int loopHelpers() const { return loopHelpers_; }
-    // Runs one part of a kernel's loop on loop helper `helper` (see parallelFor); fails if the pool is disposed.
-    std::future<void> runTask(int helper, std::function<void()> task);
+    // Hands `loop` to the first `helpers` loop helpers; helper h calls loop->run(h + 1). A disposed pool hands it
+    // to none, so the caller must be able to do all of it alone.
+    void shareLoop(const std::shared_ptr<SharedLoop>& loop, int helpers);
+    // Between these (counted: runs may overlap), idle helpers watch for the next loop longer before they sleep:
+    // the loops of a run come a fraction of a millisecond apart, less than waking a sleeping thread takes.
+    void beginRun();
+    void endRun();
     void dispose();
 
 private:
@@ -59,6 +72,7 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     std::map<std::string, PartitionedWeight> weights_;
     int loopHelpers_ = 0;
+    std::atomic<int> runs_{0};
 };
 
 }  // namespace onnxi

@@ -26,7 +26,7 @@ constexpr auto kCallerWatch = std::chrono::milliseconds(1);
 
 // The chunks of one loop, shared by the calling thread and the helpers. A helper may start after the caller has
 // taken every chunk; it then finds none left and touches nothing else, so this state outlives the call.
-struct Chunks {
+struct Chunks final : SharedLoop {
     const std::function<void(int64_t, int64_t)>* fn = nullptr;
     BlockCache* cache = nullptr;  // the caller's: a claimed chunk runs while the caller waits, so it is alive
     int64_t count = 0, chunks = 0;
@@ -59,13 +59,25 @@ struct Chunks {
         }
         participant = outer;
     }
+
+    void run(int index) noexcept override { work(index); }
 };
 
 }  // namespace
 
-ParallelScope::ParallelScope(GemmPool* pool) : previous_(activePool) { activePool = pool; }
+ParallelScope::ParallelScope(GemmPool* pool) : pool_(pool), previous_(activePool)
+{
+    activePool = pool;
+    if (pool_)
+        pool_->beginRun();
+}
 
-ParallelScope::~ParallelScope() { activePool = previous_; }
+ParallelScope::~ParallelScope()
+{
+    if (pool_)
+        pool_->endRun();
+    activePool = previous_;
+}
 
 int parallelWidth() { return activePool ? activePool->loopHelpers() + 1 : 1; }
 
@@ -87,9 +99,7 @@ void parallelFor(int64_t count, int64_t grain, const std::function<void(int64_t,
     state->cache = activeBlockCache();
     state->count = count;
     state->chunks = std::min(kChunksPerThread * (helpers + 1), count / grain);
-    const int asked = static_cast<int>(std::min<int64_t>(helpers, state->chunks - 1));
-    for (int h = 0; h < asked; ++h)
-        pool->runTask(h, [state, h] { state->work(h + 1); });  // a disposed pool leaves every chunk to this thread
+    pool->shareLoop(state, static_cast<int>(std::min<int64_t>(helpers, state->chunks - 1)));
     {
         // Loops inside a chunk stay on this thread: the helpers are busy with this loop's chunks.
         const ParallelScope inner(nullptr);

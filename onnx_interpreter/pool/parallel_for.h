@@ -8,7 +8,8 @@ namespace onnxi {
 class GemmPool;
 
 // While alive, parallelFor on this thread hands part of its range to a worker of the given pool (none: all
-// work stays on the calling thread). The executor opens one per run of a model that has a pool.
+// work stays on the calling thread), and the pool's idle helpers stay ready for the next loop. The executor
+// opens one per run of a model that has a pool.
 class ParallelScope {
 public:
     explicit ParallelScope(GemmPool* pool);
@@ -17,6 +18,7 @@ public:
     ParallelScope& operator=(const ParallelScope&) = delete;
 
 private:
+    GemmPool* pool_;
     GemmPool* previous_;
 };
 
