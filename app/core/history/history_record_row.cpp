@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <string>
+
+#include <QStringDecoder>
 
 #include "app/core/history/history_errors.h"
 
@@ -57,14 +60,11 @@ bool isInteger(Column c) {
 
 bool isRequired(Column c) { return c == cId || c == cKind || c == cTitle; }
 
-// Where a column the entry uses goes; none for a column whose type alone is checked.
-std::optional<QString>* keptText(Column c, std::optional<QString>& id, std::optional<QString>& kind,
-                                 HistorySearchableFields& fields) {
-  if (c == cId) return &id;
-  if (c == cKind) return &kind;
+// Where a searchable column stands in the join; none for the others.
+std::optional<size_t> searchableIndex(Column c) {
   for (size_t i = 0; i < kSearchableFieldCount; ++i)
-    if (kSearchable[i] == c) return &fields[i];
-  return nullptr;
+    if (kSearchable[i] == c) return i;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -118,10 +118,39 @@ const std::string& historyRowColumns() {
   return list;
 }
 
+namespace {
+
+// The searchable text of non-blank fields given as UTF-8, joined as searchableTextOf joins them:
+// decoded straight into one buffer, so a row costs one allocation instead of one per field.
+QString searchableTextOfUtf8(const std::array<std::optional<QByteArrayView>, kSearchableFieldCount>& fields) {
+  qsizetype capacity = 0;
+  for (const auto& field : fields)
+    if (field) capacity += field->size() + 1;
+  if (capacity == 0) return {};
+  // Stateless and keeping a leading BOM: each field decodes exactly as QString::fromUtf8 decodes it alone.
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  QString text(capacity, Qt::Uninitialized);
+  QChar* const begin = text.data();
+  QChar* out = begin;
+  for (const auto& field : fields) {
+    if (!field) continue;
+    QChar* const mark = out;
+    if (out != begin) *out++ = QLatin1Char(' ');
+    QChar* const start = out;
+    out = decoder.appendToBuffer(out, *field);
+    if (QStringView(start, out).trimmed().isEmpty()) out = mark;
+  }
+  if (out == begin) return {};
+  text.truncate(out - begin);
+  return text;
+}
+
+}  // namespace
+
 // Checks every column's stored type as historyRecordFromRow would, and decodes only what the entry uses.
 std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatement& row, int first) {
   std::optional<QString> id, kindName;
-  HistorySearchableFields fields;
+  std::array<std::optional<QByteArrayView>, kSearchableFieldCount> texts;
   std::optional<std::int64_t> createdAt, contentRevision;
   for (int c = 0; c <= cUpdatedAt; ++c) {
     const Column column = static_cast<Column>(c);
@@ -135,14 +164,27 @@ std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatemen
     }
     if (type == SQLITE_NULL && isRequired(column)) return std::nullopt;
     if (type != SQLITE_TEXT && type != SQLITE_NULL) return std::nullopt;
-    std::optional<QString>* kept = keptText(column, id, kindName, fields);
-    if (kept && type == SQLITE_TEXT) *kept = std::get<QString>(row.value(at));
+    if (type != SQLITE_TEXT) continue;
+    if (column == cId || column == cKind) {
+      (column == cId ? id : kindName) = std::get<QString>(row.value(at));
+    } else if (const std::optional<size_t> i = searchableIndex(column)) {
+      texts[*i] = row.textBytes(at);
+    }
   }
   const std::optional<HistoryRecordKind> kind = recordKindNamed(*kindName);
   if (!kind) return std::nullopt;
+  QString searchable;
   std::vector<std::uint32_t> colors;
-  if (*kind == HistoryRecordKind::color) colors = colorArgbValuesOf(fields[kSearchableFieldCount - 1]);
-  QString searchable = searchableTextOf(fields, *kind == HistoryRecordKind::color ? &colors : nullptr);
+  if (*kind == HistoryRecordKind::color) {
+    // The colours' codes join the text: the general join, for the few colour records.
+    HistorySearchableFields fields;
+    for (size_t i = 0; i < kSearchableFieldCount; ++i)
+      if (texts[i]) fields[i] = QString::fromUtf8(*texts[i]);
+    colors = colorArgbValuesOf(fields[kSearchableFieldCount - 1]);
+    searchable = searchableTextOf(fields, &colors);
+  } else {
+    searchable = searchableTextOfUtf8(texts);
+  }
   return HistorySearchEntry::of(std::move(*id), createdAt.value_or(0), contentRevision.value_or(1), *kind,
                                 std::move(searchable), std::move(colors));
 }
