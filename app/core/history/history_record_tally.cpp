@@ -10,11 +10,14 @@
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QFuture>
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
 #include <numeric>
+#include <stdexcept>
+#include <string_view>
 #include <cerrno>
 #include <limits>
 
@@ -31,7 +34,7 @@ constexpr HistoryRecordKind kKinds[] = {HistoryRecordKind::capture, HistoryRecor
 constexpr size_t kMaxTouched = 2000;
 // Values per re-read statement.
 constexpr size_t kBatch = 400;
-// Where a facts row's historyRowColumns() begin, after the facts' own.
+// Where a facts row's historySearchEntryColumns() begin, after the facts' own.
 constexpr int kEntryColumn = 8;
 // Rowids each reader of a full read takes at least: below two readers' worth, one connection reads all.
 constexpr std::uint64_t kRowsPerReader = 8192;
@@ -291,12 +294,11 @@ std::string HistoryRecordTally::factsSelect(bool lookupsInSql) const {
   kind += " ELSE -1 END";
   const std::string unindexed = lookupsInSql ? "(" + unindexedCondition_ + ")" : unindexedCandidate_;
   return "SELECT r.rowid, r.lifecycle_state = 'active', " + kind + ", r.created_at, typeof(r.created_at) = 'integer', " +
-         unindexed + ", r.id, r.content_revision" + (keepEntries_ ? ", " + historyRowColumns() : "") +
+         unindexed + ", r.id, r.content_revision" + (keepEntries_ ? ", " + historySearchEntryColumns() : "") +
          " FROM history_records r";
 }
 
-HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& row,
-                                                        const RecordRevisionSet* embedded) const {
+HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& row) const {
   const auto flag = [&](int column) {
     const SqlValue v = row.value(column);
     return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) != 0;
@@ -308,35 +310,44 @@ HistoryRecordTally::Fact HistoryRecordTally::factFromRow(const SqliteStatement& 
   fact.integerTime = flag(4);
   if (fact.integerTime) fact.createdAt = std::get<std::int64_t>(row.value(3));
   fact.unindexed = flag(5);
-  if (fact.unindexed && embedded) {
-    // Stored as anything but text and integer, the pair equals no key: the set holds only those.
-    const std::optional<QByteArrayView> id = row.textBytes(6);
-    const SqlValue revision = row.value(7);
-    fact.unindexed = !(id && std::holds_alternative<std::int64_t>(revision) &&
-                       embedded->contains(std::string_view(id->data(), static_cast<size_t>(id->size())),
-                                          std::get<std::int64_t>(revision)));
-  }
   return fact;
 }
 
-HistoryRecordTally::Fact HistoryRecordTally::factWithEntry(const SqliteStatement& row,
-                                                          const RecordRevisionSet* embedded) const {
-  Fact fact = factFromRow(row, embedded);
+HistoryRecordTally::Fact HistoryRecordTally::factWithEntry(const SqliteStatement& row) const {
+  Fact fact = factFromRow(row);
   if (keepEntries_) fact.entry = historySearchEntryFromRow(row, kEntryColumn);
   return fact;
 }
 
-std::vector<HistoryRecordTally::Fact> HistoryRecordTally::readRanges(const std::string& select,
-                                                                     const RangeReader& read) {
+void HistoryRecordTally::readFactPendingLookup(const SqliteStatement& row, RangePart& into) const {
+  into.facts.push_back(factWithEntry(row));
+  if (!into.facts.back().unindexed) return;
+  // Stored as anything but text and integer, the pair equals no key: the set holds only those.
+  const std::optional<QByteArrayView> id = row.textBytes(6);
+  if (!id || row.columnType(7) != SQLITE_INTEGER) return;
+  PendingLookups& pending = into.pending;
+  if (pending.ids.size() + static_cast<size_t>(id->size()) > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("record tally: record ids too long");
+  pending.keys.push_back({into.facts.size() - 1, static_cast<std::uint32_t>(pending.ids.size()),
+                          static_cast<std::uint32_t>(id->size()), std::get<std::int64_t>(row.value(7))});
+  pending.ids.append(id->data(), static_cast<size_t>(id->size()));
+}
+
+HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& select, const RangeReader& read,
+                                                            const std::function<void()>& meanwhile) {
   const std::string ranged = select + " WHERE r.rowid BETWEEN ?2 AND ?3 ORDER BY r.rowid";
   const auto readRange = [&](SqliteConnection& connection, std::int64_t first, std::int64_t last) {
     auto rows = connection.prepare(ranged.c_str());
     std::vector<SqlValue> params = unindexedParams_;
     params.insert(params.end(), {first, last});
     rows.bindAll(params);
-    std::vector<Fact> part;
+    RangePart part;
     read(rows, part);
     return part;
+  };
+  const auto alone = [&](std::int64_t first, std::int64_t last) {
+    if (meanwhile) meanwhile();
+    return readRange(connection_, first, last);
   };
   std::int64_t low = 0, high = -1;
   {
@@ -347,19 +358,19 @@ std::vector<HistoryRecordTally::Fact> HistoryRecordTally::readRanges(const std::
     }
   }
   const char* file = sqlite3_db_filename(connection_.handle(), "main");
-  if (high < low) return {};
+  if (high < low) return alone(1, 0);
   const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
   const size_t threads = static_cast<size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
   const size_t parts = std::clamp<std::uint64_t>(span / kRowsPerReader, 1, threads);
   // Rowids far apart (span 0 is all of them) say nothing of where the rows lie: one reader.
-  if (parts == 1 || span == 0 || span > kMaxRangedSpan || !file || !*file) return readRange(connection_, low, high);
+  if (parts == 1 || span == 0 || span > kMaxRangedSpan || !file || !*file) return alone(low, high);
 
   const QString path = QString::fromUtf8(file);
-  std::vector<std::vector<Fact>> ranges(parts);
+  std::vector<RangePart> ranges(parts);
   std::vector<std::exception_ptr> failed(parts);
   std::vector<size_t> indexes(parts);
   std::iota(indexes.begin(), indexes.end(), size_t{0});
-  QtConcurrent::blockingMap(indexes, [&](size_t k) {
+  QFuture<void> reading = QtConcurrent::map(indexes, [&](size_t k) {
     const std::int64_t first = low + static_cast<std::int64_t>(span * k / parts);
     const std::int64_t last = low + static_cast<std::int64_t>(span * (k + 1) / parts) - 1;
     try {
@@ -371,14 +382,34 @@ std::vector<HistoryRecordTally::Fact> HistoryRecordTally::readRanges(const std::
       failed[k] = std::current_exception();
     }
   });
+  try {
+    if (meanwhile) meanwhile();
+  } catch (...) {
+    reading.waitForFinished();  // the readers use this frame's locals
+    throw;
+  }
+  reading.waitForFinished();
   // A reader that could not open or read the file: this connection reads it alone, and its error,
   // if it has one, is the one reported.
   if (std::any_of(failed.begin(), failed.end(), [](const std::exception_ptr& e) { return e != nullptr; }))
     return readRange(connection_, low, high);
-  std::vector<Fact> facts;
-  facts.reserve(std::accumulate(ranges.begin(), ranges.end(), size_t{0}, [](size_t n, const auto& p) { return n + p.size(); }));
-  for (auto& part : ranges) std::move(part.begin(), part.end(), std::back_inserter(facts));
-  return facts;
+  RangePart joined;
+  joined.facts.reserve(std::accumulate(ranges.begin(), ranges.end(), size_t{0},
+                                       [](size_t n, const RangePart& p) { return n + p.facts.size(); }));
+  for (RangePart& part : ranges) {
+    const size_t base = joined.facts.size();
+    const auto idBase = static_cast<std::uint32_t>(joined.pending.ids.size());
+    std::move(part.facts.begin(), part.facts.end(), std::back_inserter(joined.facts));
+    if (joined.pending.ids.size() + part.pending.ids.size() > std::numeric_limits<std::uint32_t>::max())
+      throw std::length_error("record tally: record ids too long");
+    joined.pending.ids += part.pending.ids;
+    for (PendingLookups::Key key : part.pending.keys) {
+      key.fact += base;
+      key.offset += idBase;
+      joined.pending.keys.push_back(key);
+    }
+  }
+  return joined;
 }
 
 int HistoryRecordTally::recordIdColumn(const char* table) {
@@ -418,10 +449,22 @@ void HistoryRecordTally::readAll() {
     chunkRecordIdColumn_ = chunks;
     legacyRecordIdColumn_ = legacy;
   }
-  const std::optional<RecordRevisionSet> embedded = embeddedRevisions();
-  std::vector<Fact> facts = readRanges(factsSelect(!embedded), [&](SqliteStatement& rows, std::vector<Fact>& into) {
-    while (rows.step()) into.push_back(factWithEntry(rows, embedded ? &*embedded : nullptr));
-  });
+  // The embedded revisions are read while the ranges are, and each candidate looked up afterwards.
+  std::optional<RecordRevisionSet> embedded;
+  RangePart read = readRanges(
+      factsSelect(false), [&](SqliteStatement& rows, RangePart& into) { while (rows.step()) readFactPendingLookup(rows, into); },
+      [&] { embedded = embeddedRevisions(); });
+  std::vector<Fact> facts;
+  if (embedded) {
+    const std::string_view ids(read.pending.ids);
+    for (const PendingLookups::Key& key : read.pending.keys)
+      read.facts[key.fact].unindexed = !embedded->contains(ids.substr(key.offset, key.length), key.revision);
+    facts = std::move(read.facts);
+  } else {
+    facts = readRanges(factsSelect(true), [&](SqliteStatement& rows, RangePart& into) {
+              while (rows.step()) into.facts.push_back(factWithEntry(rows));
+            }).facts;
+  }
   facts_ = std::move(facts);
   changeSeq_ = logHighWater();
 }
@@ -535,15 +578,15 @@ std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries
 bool HistoryRecordTally::attachEntries() {
   const Stamp before = stamp();
   if (before != stamp_) return false;
-  const std::vector<Fact> read = readRanges(
-      "SELECT r.rowid, " + historyRowColumns() + " FROM history_records r", [](SqliteStatement& rows, std::vector<Fact>& into) {
+  std::vector<Fact> read = readRanges(
+      "SELECT r.rowid, " + historySearchEntryColumns() + " FROM history_records r", [](SqliteStatement& rows, RangePart& into) {
         while (rows.step()) {
           Fact fact;
           fact.rowid = std::get<std::int64_t>(rows.value(0));
           fact.entry = historySearchEntryFromRow(rows, 1);
-          into.push_back(std::move(fact));
+          into.facts.push_back(std::move(fact));
         }
-      });
+      }).facts;
   std::vector<Fact>& facts = *facts_;
   if (read.size() != facts.size()) return false;
   for (size_t i = 0; i < facts.size(); ++i) {

@@ -109,17 +109,35 @@ class HistoryRecordTally {
   Stamp stamp();
   // With `lookupsInSql` false the unindexed column holds the candidate condition alone, for a look-up of
   // the record's id and content revision, which follow it, in the embedded revisions. While entries are
-  // kept, historyRowColumns() come last, from kEntryColumn on.
+  // kept, historySearchEntryColumns() come last, from kEntryColumn on.
   std::string factsSelect(bool lookupsInSql = true) const;
-  Fact factFromRow(const SqliteStatement& row, const RecordRevisionSet* embedded = nullptr) const;
+  Fact factFromRow(const SqliteStatement& row) const;
   // The fact of a row with, while entries are kept, its entry.
-  Fact factWithEntry(const SqliteStatement& row, const RecordRevisionSet* embedded = nullptr) const;
+  Fact factWithEntry(const SqliteStatement& row) const;
+  // Candidate rows of a range whose (record id, content revision) await the look-up in the embedded
+  // revisions: the ids side by side in one buffer, so a row costs no allocation.
+  struct PendingLookups {
+    struct Key {
+      size_t fact = 0;  // index in the facts read
+      std::uint32_t offset = 0, length = 0;
+      std::int64_t revision = 0;
+    };
+    std::string ids;
+    std::vector<Key> keys;
+  };
+  struct RangePart {
+    std::vector<Fact> facts;
+    PendingLookups pending;
+  };
   // Reads `select` (a statement over history_records r, ?1 the model, without WHERE or ORDER BY) in rowid
   // order: for a large table in rowid ranges side by side, each on the thread pool with a read-only
   // connection of its own (WAL lets readers of one file run together). `read` steps through one
-  // range's rows and may run on any thread.
-  using RangeReader = std::function<void(SqliteStatement& rows, std::vector<Fact>& into)>;
-  std::vector<Fact> readRanges(const std::string& select, const RangeReader& read);
+  // range's rows and may run on any thread. `meanwhile` runs on this thread, with this connection,
+  // while the ranges are read (before them when this connection reads them itself).
+  using RangeReader = std::function<void(SqliteStatement& rows, RangePart& into)>;
+  RangePart readRanges(const std::string& select, const RangeReader& read, const std::function<void()>& meanwhile = {});
+  // Reads a facts row with the candidate condition alone; its look-up, if due, goes to `into.pending`.
+  void readFactPendingLookup(const SqliteStatement& row, RangePart& into) const;
   // The (record id, revision) pairs that have an embedding of the model, read in one pass over each
   // embedding table; none when a stored id or revision is of a type the look-up does not compare.
   std::optional<RecordRevisionSet> embeddedRevisions();

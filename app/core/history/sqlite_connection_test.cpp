@@ -127,6 +127,12 @@ TEST(HistoryRecordRow, SearchFieldsGiveTheEntryOfTheWholeRecord) {
   blank.title = QStringLiteral(" ");
   blank.ocrText = QStringLiteral("\n");
   db.insert(blank);
+  // Texts other writers may leave: a byte-order mark, broken UTF-8 (cut off and in the middle), and a
+  // field blank only by a Unicode space.
+  db.connection().exec(
+      "INSERT INTO history_records (id, kind, title, source_app, note, ocr_text, created_at, updated_at) "
+      "VALUES ('bytes', 'ocr', CAST(x'EFBBBF5469746C65' AS TEXT), CAST(x'41FF42' AS TEXT), CAST(x'E4B8' AS TEXT), "
+      "'\u3000', 8, 8)");
   // Rows of stored types no record has: refused by both readers.
   for (const char* refused : {
            "INSERT INTO history_records (id, kind, title, annotations_json, created_at, updated_at) "
@@ -142,7 +148,7 @@ TEST(HistoryRecordRow, SearchFieldsGiveTheEntryOfTheWholeRecord) {
 
   std::lock_guard lock(db.connection().mutex());
   auto rows = db.connection().prepare(
-      ("SELECT " + historyRowColumns() + ", r.* FROM history_records r ORDER BY created_at").c_str());
+      ("SELECT " + historySearchEntryColumns() + ", r.* FROM history_records r ORDER BY created_at").c_str());
   int read = 0, refused = 0;
   while (rows.step()) {
     const QString id = std::get<QString>(rows.value("id"));
@@ -165,7 +171,7 @@ TEST(HistoryRecordRow, SearchFieldsGiveTheEntryOfTheWholeRecord) {
     EXPECT_EQ(entry.scorable, expected.scorable);
     EXPECT_EQ(entry.colors, expected.colors);
   }
-  EXPECT_EQ(read, 8);
+  EXPECT_EQ(read, 9);
   EXPECT_EQ(refused, 4);
 }
 
