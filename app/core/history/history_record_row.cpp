@@ -60,6 +60,13 @@ bool isInteger(Column c) {
 
 bool isRequired(Column c) { return c == cId || c == cKind || c == cTitle; }
 
+// Where a searchable column stands in the join; none for the others.
+std::optional<size_t> searchableIndex(Column c) {
+  for (size_t i = 0; i < kSearchableFieldCount; ++i)
+    if (kSearchable[i] == c) return i;
+  return std::nullopt;
+}
+
 }  // namespace
 
 HistoryRecord historyRecordFromRow(const SqliteStatement& row) {
@@ -102,25 +109,10 @@ HistoryRecord historyRecordFromRow(const SqliteStatement& row) {
   return r;
 }
 
-// The row's stored types checked in SQL, as historyRecordFromRow checks them: one column instead of
-// all of them, so the readers step through less.
-const std::string& historySearchEntryColumns() {
+const std::string& historyRowColumns() {
   static const std::string list = [] {
-    std::string readable;
-    for (int c = 0; c <= cUpdatedAt; ++c) {
-      const Column column = static_cast<Column>(c);
-      const std::string type = std::string("typeof(r.") + kColumnNames[c] + ")";
-      readable += readable.empty() ? "(" : " AND ";
-      if (isInteger(column)) {
-        readable += type + " IN ('integer', 'null')";
-      } else if (isRequired(column)) {
-        readable += type + " = 'text'";
-      } else {
-        readable += type + " IN ('text', 'null')";
-      }
-    }
-    std::string columns = readable + "), r.id, r.kind, r.created_at, r.content_revision";
-    for (const Column c : kSearchable) columns += std::string(", r.") + kColumnNames[c];
+    std::string columns;
+    for (const char* name : kColumnNames) columns += std::string(columns.empty() ? "r." : ", r.") + name;
     return columns;
   }();
   return list;
@@ -155,18 +147,31 @@ QString searchableTextOfUtf8(const std::array<std::optional<QByteArrayView>, kSe
 
 }  // namespace
 
+// Checks every column's stored type as historyRecordFromRow would, and decodes only what the entry uses.
 std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatement& row, int first) {
-  if (row.columnType(first) != SQLITE_INTEGER || std::get<std::int64_t>(row.value(first)) == 0) return std::nullopt;
-  const auto integer = [&](int at) -> std::optional<std::int64_t> {
-    if (row.columnType(at) != SQLITE_INTEGER) return std::nullopt;
-    return std::get<std::int64_t>(row.value(at));
-  };
-  const QString id = std::get<QString>(row.value(first + 1));
-  const QString kindName = std::get<QString>(row.value(first + 2));
-  const std::optional<std::int64_t> createdAt = integer(first + 3), contentRevision = integer(first + 4);
+  std::optional<QString> id, kindName;
   std::array<std::optional<QByteArrayView>, kSearchableFieldCount> texts;
-  for (size_t i = 0; i < kSearchableFieldCount; ++i) texts[i] = row.textBytes(first + 5 + static_cast<int>(i));
-  const std::optional<HistoryRecordKind> kind = recordKindNamed(kindName);
+  std::optional<std::int64_t> createdAt, contentRevision;
+  for (int c = 0; c <= cUpdatedAt; ++c) {
+    const Column column = static_cast<Column>(c);
+    const int at = first + c;
+    const int type = row.columnType(at);
+    if (isInteger(column)) {
+      if (type != SQLITE_INTEGER && type != SQLITE_NULL) return std::nullopt;
+      if (type == SQLITE_NULL || (column != cCreatedAt && column != cContentRevision)) continue;
+      (column == cCreatedAt ? createdAt : contentRevision) = std::get<std::int64_t>(row.value(at));
+      continue;
+    }
+    if (type == SQLITE_NULL && isRequired(column)) return std::nullopt;
+    if (type != SQLITE_TEXT && type != SQLITE_NULL) return std::nullopt;
+    if (type != SQLITE_TEXT) continue;
+    if (column == cId || column == cKind) {
+      (column == cId ? id : kindName) = std::get<QString>(row.value(at));
+    } else if (const std::optional<size_t> i = searchableIndex(column)) {
+      texts[*i] = row.textBytes(at);
+    }
+  }
+  const std::optional<HistoryRecordKind> kind = recordKindNamed(*kindName);
   if (!kind) return std::nullopt;
   QString searchable;
   std::vector<std::uint32_t> colors;
@@ -180,7 +185,7 @@ std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatemen
   } else {
     searchable = searchableTextOfUtf8(texts);
   }
-  return HistorySearchEntry::of(id, createdAt.value_or(0), contentRevision.value_or(1), *kind,
+  return HistorySearchEntry::of(std::move(*id), createdAt.value_or(0), contentRevision.value_or(1), *kind,
                                 std::move(searchable), std::move(colors));
 }
 

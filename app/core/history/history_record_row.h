@@ -13,11 +13,10 @@ namespace app {
 // readable record (a value of the wrong stored type, a missing id, kind or title, an unknown kind).
 HistoryRecord historyRecordFromRow(const SqliteStatement& row);
 
-// The columns of history_records over the alias r that historySearchEntryFromRow reads, with a check of
-// every column's stored type.
-const std::string& historySearchEntryColumns();
-// The search entry of the row whose historySearchEntryColumns() begin at column `first`: the one
-// HistorySearchEntry::of(historyRecordFromRow(row)) gives, without reading what the entry does not
+// Every column of history_records over the alias r, in the order historySearchEntryFromRow reads them.
+const std::string& historyRowColumns();
+// The search entry of the row whose historyRowColumns() begin at column `first`: the one
+// HistorySearchEntry::of(historyRecordFromRow(row)) gives, without decoding what the entry does not
 // use; none for a row that historyRecordFromRow refuses. Safe on any thread that owns the statement.
 std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatement& row, int first);
 

@@ -34,7 +34,7 @@ constexpr HistoryRecordKind kKinds[] = {HistoryRecordKind::capture, HistoryRecor
 constexpr size_t kMaxTouched = 2000;
 // Values per re-read statement.
 constexpr size_t kBatch = 400;
-// Where a facts row's historySearchEntryColumns() begin, after the facts' own.
+// Where a facts row's historyRowColumns() begin, after the facts' own.
 constexpr int kEntryColumn = 8;
 // Rowids each reader of a full read takes at least: below two readers' worth, one connection reads all.
 constexpr std::uint64_t kRowsPerReader = 8192;
@@ -294,7 +294,7 @@ std::string HistoryRecordTally::factsSelect(bool lookupsInSql) const {
   kind += " ELSE -1 END";
   const std::string unindexed = lookupsInSql ? "(" + unindexedCondition_ + ")" : unindexedCandidate_;
   return "SELECT r.rowid, r.lifecycle_state = 'active', " + kind + ", r.created_at, typeof(r.created_at) = 'integer', " +
-         unindexed + ", r.id, r.content_revision" + (keepEntries_ ? ", " + historySearchEntryColumns() : "") +
+         unindexed + ", r.id, r.content_revision" + (keepEntries_ ? ", " + historyRowColumns() : "") +
          " FROM history_records r";
 }
 
@@ -579,7 +579,7 @@ bool HistoryRecordTally::attachEntries() {
   const Stamp before = stamp();
   if (before != stamp_) return false;
   std::vector<Fact> read = readRanges(
-      "SELECT r.rowid, " + historySearchEntryColumns() + " FROM history_records r", [](SqliteStatement& rows, RangePart& into) {
+      "SELECT r.rowid, " + historyRowColumns() + " FROM history_records r", [](SqliteStatement& rows, RangePart& into) {
         while (rows.step()) {
           Fact fact;
           fact.rowid = std::get<std::int64_t>(rows.value(0));

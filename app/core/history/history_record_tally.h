@@ -109,7 +109,7 @@ class HistoryRecordTally {
   Stamp stamp();
   // With `lookupsInSql` false the unindexed column holds the candidate condition alone, for a look-up of
   // the record's id and content revision, which follow it, in the embedded revisions. While entries are
-  // kept, historySearchEntryColumns() come last, from kEntryColumn on.
+  // kept, historyRowColumns() come last, from kEntryColumn on.
   std::string factsSelect(bool lookupsInSql = true) const;
   Fact factFromRow(const SqliteStatement& row) const;
   // The fact of a row with, while entries are kept, its entry.

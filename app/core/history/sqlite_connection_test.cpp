@@ -148,7 +148,7 @@ TEST(HistoryRecordRow, SearchFieldsGiveTheEntryOfTheWholeRecord) {
 
   std::lock_guard lock(db.connection().mutex());
   auto rows = db.connection().prepare(
-      ("SELECT " + historySearchEntryColumns() + ", r.* FROM history_records r ORDER BY created_at").c_str());
+      ("SELECT " + historyRowColumns() + ", r.* FROM history_records r ORDER BY created_at").c_str());
   int read = 0, refused = 0;
   while (rows.step()) {
     const QString id = std::get<QString>(rows.value("id"));
