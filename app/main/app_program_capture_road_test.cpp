@@ -2,6 +2,8 @@
 // settings' history row and their colour pipette, in the real program over the two-monitor desktop.
 #include "app/main/app_program_fixture.h"
 
+#include "app/features/capture/dock/dock_tile.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -99,8 +101,9 @@ TEST_F(CaptureRoadTest, TheOverlayHoldsKeyboardAndPointerOnlyWhileItIsUp) {
 }
 
 // A pop-up over the overlay takes the input for itself while it is open: the text field's menu
-// (a window of its own) and the pinned card's menu. Closed by Escape or by a click beside it, it
-// leaves the overlay holding the keyboard and the pointer, and its Escape ends only the pop-up.
+// (a window of its own), the pinned card's menu, a drag in the dock's configuration. Closed by
+// Escape or by a click beside it, it leaves the overlay holding the keyboard and the pointer, and
+// its Escape ends only the pop-up.
 TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
@@ -145,6 +148,31 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
   QThread::msleep(500);
   EXPECT_LT(countOf(grabDesktop(), menuArea, menuFill), 100) << "the pin's menu stayed after Escape";
   EXPECT_TRUE(overlayShown(pid)) << "Escape in the pin's menu ended the capture";
+
+  // The dock's more button opens its configuration; there a long press drags a tile (a drag
+  // takes the pointer for itself until the drop).
+  const int dockY = textTool.y();
+  click(QPoint(1080 + 8 + 12 * 56 + 28, dockY));
+  QThread::msleep(500);
+  // The tiles' row with the pointer away from it, so no hover differs.
+  const QRect tiles(1080, dockY - 30, 13 * 56 + 16, 60);
+  auto tileRow = [&] {
+    xdotool({"mousemove", "1500", "900"});
+    QThread::msleep(400);
+    return grabDesktop().copy(tiles);
+  };
+  const QImage before = tileRow();
+  xdotool({"mousemove", QString::number(textTool.x() - 5 * 56), QString::number(dockY)});
+  xdotool({"mousedown", "1"});
+  QThread::msleep(DockTile::kLongPressMs + 300);
+  for (int i = 1; i <= 8; ++i) {
+    xdotool({"mousemove", QString::number(textTool.x() - 5 * 56 + i * 14), QString::number(dockY)});
+    QThread::msleep(60);
+  }
+  xdotool({"mouseup", "1"});
+  QThread::msleep(300);
+  EXPECT_NE(tileRow(), before) << "the drag moved no tile";
+  EXPECT_FALSE(inputFreeForOthers()) << "the overlay lost the input after the drag";
   xdotool({"key", "Escape"});
   EXPECT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << "Escape no longer ends the capture\n"
                                                                     << program.log().toStdString();
