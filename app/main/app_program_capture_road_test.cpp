@@ -162,11 +162,12 @@ TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
     return grabDesktop().copy(tiles);
   };
   const QImage before = tileRow();
-  xdotool({"mousemove", QString::number(textTool.x() - 5 * 56), QString::number(dockY)});
+  const QPoint secondTile(1080 + 8 + 56 + 28, dockY);
+  xdotool({"mousemove", QString::number(secondTile.x()), QString::number(dockY)});
   xdotool({"mousedown", "1"});
   QThread::msleep(DockTile::kLongPressMs + 300);
   for (int i = 1; i <= 8; ++i) {
-    xdotool({"mousemove", QString::number(textTool.x() - 5 * 56 + i * 14), QString::number(dockY)});
+    xdotool({"mousemove", QString::number(secondTile.x() + i * 14), QString::number(dockY)});
     QThread::msleep(60);
   }
   xdotool({"mouseup", "1"});
