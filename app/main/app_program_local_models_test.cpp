@@ -1,8 +1,8 @@
 // The real host program with this module: the "本地模型" page installs a model offered by the extra
 // manifests file from a loopback server (its files of known SHA-256 are the SMaLL-100 fixture
 // package), shows the download's progress, cancels back to not installed, shows "finalizing" for a
-// download that stalls at its end and resumes it, and refuses to remove the model while the
-// translation pipeline that ran it holds it.
+// download that stalls at its end and resumes it, and removes the model once the translation that
+// ran on it has ended, though its pipeline was still loaded.
 #include "app/main/app_program_fixture.h"
 
 #include "app/core/ocr/ocr_test_support.h"
@@ -131,7 +131,7 @@ class LocalModelsProgramTest : public CaptureProgramTest {
   TextPicture hello{testing::renderOcrText(QSize(640, 200), {{"hello world", 24, 60, 40}})};
 };
 
-TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefusesToRemoveAModelInUse) {
+TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemovesTheModelOnceIdle) {
   const qint64 largest = QFileInfo(qEnvironmentVariable("TRANSLATION_FIXTURES_DIR") + "/small100/split/" + kLargest).size();
   qint64 total = 0;
   for (const QFileInfo& file : QDir(qEnvironmentVariable("TRANSLATION_FIXTURES_DIR") + "/small100/split").entryInfoList(QDir::Files))
@@ -186,7 +186,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefus
   ASSERT_TRUE(button);
   EXPECT_TRUE(isRed(shot.pixel(button->center()))) << "the installed row offers no removal";
 
-  // A translation with the model leaves it loaded, and so leased.
+  // A translation with the model leaves it loaded, and so leased, but idle.
   hello.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   hello.setGeometry(kPicture.left(), kPicture.top(), 640, 200);
   hello.show();
@@ -206,7 +206,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefus
     if (size != QSize(480, 780) && size != QSize(3200, 1200) && size.width() >= 300) xdotool({"windowmove", id, "1700", "100"});
   }
 
-  // "卸载" and its confirmation: the removal is refused, the files stay.
+  // "卸载" and its confirmation: the idle pipeline gives the model back and the files go.
   const std::optional<QRect> again = openModelsPage(process);
   ASSERT_TRUE(again);
   saveShot(grabDesktop(), *again, "local-models-program-leased.png");
@@ -221,10 +221,19 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefus
       redCentre(shot, QRect(again->left(), again->top(), again->width(), button->top() - again->top() - 8));
   ASSERT_TRUE(confirm) << "no confirmation button";
   click(*confirm);
-  ASSERT_TRUE(logged("uninstalling -> failed at 0% (modelInUse)")) << program.log().toStdString();
-  EXPECT_TRUE(QFile::exists(versionDir() + "/" + kLargest));
+  ASSERT_TRUE(logged("uninstalling -> notInstalled")) << program.log().toStdString();
+  EXPECT_FALSE(program.log().contains(kModelId + ": uninstalling -> failed")) << program.log().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(versionDir()));
+  EXPECT_FALSE(QFile::exists(models.filePath(QString(kModelId).replace('/', '_') + "/current.json")));
+  EXPECT_TRUE(waitUntil([&] { return !program.preference("models.installStateCache.v1").value_or("").contains(kModelId); },
+                        5000));
   QThread::msleep(600);
-  saveShot(grabDesktop(), *again, "local-models-program-in-use.png");
+  shot = grabDesktop();
+  saveShot(shot, *again, "local-models-program-removed.png");
+  button = modelButton(*again);
+  ASSERT_TRUE(button);
+  // The column the buttons were found in, away from the label's white text.
+  EXPECT_TRUE(isBlue(shot.pixel(button->right(), button->center().y()))) << "the removed row offers no download";
   EXPECT_EQ(process->state(), QProcess::Running);
 }
 
