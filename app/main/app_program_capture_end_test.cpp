@@ -52,9 +52,10 @@ TEST_F(CaptureEndProgramTest, EnterAndCtrlSEachTellWhatHappenedWithTheMainWindow
   ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
   dragSelection(kPicture.topLeft() + QPoint(20, 20), kPicture.topLeft() + QPoint(140, 100));
   xdotool({"key", "ctrl+s"});
-  ASSERT_TRUE(waitUntil([&] { return QDir(saves.path()).entryList(QDir::Files).size() == 1; }, 5000))
-      << program.log().toStdString();
-  const QString saved = QDir(saves.path()).entryList(QDir::Files).value(0);
+  // Only the finished picture: the save writes a temporary file beside it first and renames it.
+  const auto pictures = [&] { return QDir(saves.path()).entryList({QStringLiteral("*.png")}, QDir::Files); };
+  ASSERT_TRUE(waitUntil([&] { return pictures().size() == 1; }, 5000)) << program.log().toStdString();
+  const QString saved = pictures().value(0);
   EXPECT_TRUE(waitUntil([&] { return windowTitles(pid).contains(QStringLiteral("已保存：") + saved); }, 5000))
       << windowTitles(pid).join(" | ").toStdString();
   EXPECT_FALSE(mainWindow(pid));

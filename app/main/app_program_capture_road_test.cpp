@@ -2,6 +2,8 @@
 // settings' history row and their colour pipette, in the real program over the two-monitor desktop.
 #include "app/main/app_program_fixture.h"
 
+#include "app/features/capture/dock/dock_tile.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -96,6 +98,86 @@ TEST_F(CaptureRoadTest, TheOverlayHoldsKeyboardAndPointerOnlyWhileItIsUp) {
     EXPECT_TRUE(waitUntil([] { return inputFreeForOthers(); }, 3000)) << "the input stayed held after " << ending;
   }
   EXPECT_TRUE(waitUntil([&] { return !clipboardPng().isNull(); }, 8000)) << "the capture was not confirmed";
+}
+
+// A pop-up over the overlay takes the input for itself while it is open: the text field's menu
+// (a window of its own), the pinned card's menu, a drag in the dock's configuration. Closed by
+// Escape or by a click beside it, it leaves the overlay holding the keyboard and the pointer, and
+// its Escape ends only the pop-up.
+TEST_F(CaptureRoadTest, TheOverlayKeepsTheInputWhenAPopUpOverItCloses) {
+  QProcess* process = startWithPicture();
+  ASSERT_NE(process, nullptr) << program.log().toStdString();
+  const qint64 pid = process->processId();
+  ASSERT_TRUE(startCapture(pid)) << program.log().toStdString();
+  const QPoint from = kPicture.topLeft() + QPoint(40, 30);
+  dragSelection(from, from + QPoint(220, 150));
+  // The dock's "text", the seventh item, 24 under the selection; a click starts a text box.
+  const QPoint textTool(1080 + 8 + 6 * 56 + 28, from.y() + 150 + 24 + 8 + 31);
+  click(textTool);
+  QThread::msleep(300);
+  const QPoint field = from + QPoint(40, 40);
+  click(field);
+  QThread::msleep(300);
+  xdotool({"type", "--delay", "30", "ab"});
+  for (const char* closing : {"Escape", "click"}) {
+    click(field + QPoint(8, 6), 3);
+    ASSERT_TRUE(waitUntil([&] { return !windowsBesideOverlay(pid).empty(); }, 3000))
+        << "the text field's menu did not open\n" << program.log().toStdString();
+    if (QByteArray(closing) == "Escape") xdotool({"key", "Escape"});
+    else click(from + QPoint(200, 20));
+    ASSERT_TRUE(waitUntil([&] { return windowsBesideOverlay(pid).empty(); }, 3000)) << "the menu stayed after " << closing;
+    QThread::msleep(200);
+    EXPECT_TRUE(overlayShown(pid)) << "the capture ended with the menu's " << closing;
+    EXPECT_FALSE(inputFreeForOthers()) << "the overlay lost the input when the menu closed by " << closing;
+  }
+  // The tool again: marks are selected, and the field gives up the keyboard.
+  click(textTool);
+  QThread::msleep(300);
+  EXPECT_FALSE(inputFreeForOthers()) << "the overlay lost the input";
+
+  // The pinned card's menu lies in the overlay; its Escape closes it, the next one the capture.
+  xdotool({"key", "ctrl+p"});
+  QThread::msleep(300);
+  click(from + QPoint(60, 60), 3);
+  QThread::msleep(300);
+  // The menu's own fill around the click.
+  const QRect menuArea(from + QPoint(40, 40), QSize(220, 180));
+  const QRgb menuFill = qRgb(0x25, 0x28, 0x2E);
+  EXPECT_GT(countOf(grabDesktop(), menuArea, menuFill), 2000) << "the pin's menu did not open";
+  xdotool({"key", "Escape"});
+  QThread::msleep(500);
+  EXPECT_LT(countOf(grabDesktop(), menuArea, menuFill), 100) << "the pin's menu stayed after Escape";
+  EXPECT_TRUE(overlayShown(pid)) << "Escape in the pin's menu ended the capture";
+
+  // The dock's more button opens its configuration; there a long press drags a tile (a drag
+  // takes the pointer for itself until the drop).
+  const int dockY = textTool.y();
+  click(QPoint(1080 + 8 + 12 * 56 + 28, dockY));
+  QThread::msleep(500);
+  // The tiles' row with the pointer away from it, so no hover differs.
+  const QRect tiles(1080, dockY - 30, 13 * 56 + 16, 60);
+  auto tileRow = [&] {
+    xdotool({"mousemove", "1500", "900"});
+    QThread::msleep(400);
+    return grabDesktop().copy(tiles);
+  };
+  const QImage before = tileRow();
+  const QPoint secondTile(1080 + 8 + 56 + 28, dockY);
+  xdotool({"mousemove", QString::number(secondTile.x()), QString::number(dockY)});
+  xdotool({"mousedown", "1"});
+  QThread::msleep(DockTile::kLongPressMs + 300);
+  for (int i = 1; i <= 8; ++i) {
+    xdotool({"mousemove", QString::number(secondTile.x() + i * 14), QString::number(dockY)});
+    QThread::msleep(60);
+  }
+  xdotool({"mouseup", "1"});
+  QThread::msleep(300);
+  EXPECT_NE(tileRow(), before) << "the drag moved no tile";
+  EXPECT_FALSE(inputFreeForOthers()) << "the overlay lost the input after the drag";
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << "Escape no longer ends the capture\n"
+                                                                    << program.log().toStdString();
+  EXPECT_TRUE(waitUntil([] { return inputFreeForOthers(); }, 3000)) << "the input stayed held after the capture";
 }
 
 // Escape pressed at once after the hotkey, before the overlay is up, ends the capture.

@@ -1,8 +1,9 @@
 // The real host program with this module: the "本地模型" page installs a model offered by the extra
 // manifests file from a loopback server (its files of known SHA-256 are the SMaLL-100 fixture
 // package), shows the download's progress, cancels back to not installed, shows "finalizing" for a
-// download that stalls at its end and resumes it, and refuses to remove the model while the
-// translation pipeline that ran it holds it.
+// download that stalls at its end and resumes it, refuses to remove the model while a translation
+// runs on it, and removes it once that translation has ended, though its pipeline is still loaded.
+// The worker is the real one behind a relay that holds its SMaLL-100 decoding while a file exists.
 #include "app/main/app_program_fixture.h"
 
 #include "app/core/ocr/ocr_test_support.h"
@@ -16,6 +17,23 @@ using Fault = tolvane::test::RangeFileServer::Fault;
 
 const QString kModelId = QStringLiteral("translation/local-small100");
 const QString kLargest = QStringLiteral("decoder_model_merged.onnx");
+
+// Passes the bridge's request lines to the real worker; a decoding step waits while the hold file
+// exists, and the first one held leaves a marker.
+constexpr char kHoldingRelay[] = R"(#!/usr/bin/python3
+import os, subprocess, sys, time
+hold, held = os.environ["RELAY_HOLD_FILE"], os.environ["RELAY_HELD_FILE"]
+worker = subprocess.Popen([os.environ["RELAY_WORKER"]] + sys.argv[1:], stdin=subprocess.PIPE)
+for line in sys.stdin.buffer:
+    if b'"small100_decode_step"' in line and os.path.exists(hold):
+        open(held, "w").close()
+        while os.path.exists(hold):
+            time.sleep(0.05)
+    worker.stdin.write(line)
+    worker.stdin.flush()
+worker.stdin.close()
+sys.exit(worker.wait())
+)";
 
 bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 120 && qGreen(p) > 100 && qGreen(p) < 190; }
 bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 110 && qBlue(p) < 110; }
@@ -31,14 +49,23 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     writeExtraModelManifests(models.filePath("extra-models.json"),
                              {{kModelId, "translation", package, server.url("/small100"), "translation/core/small100-int8"}});
     qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
-    qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
+    QFile relay(models.filePath("holding-relay"));
+    ASSERT_TRUE(relay.open(QIODevice::WriteOnly));
+    relay.write(kHoldingRelay);
+    relay.close();
+    relay.setPermissions(relay.permissions() | QFileDevice::ExeOwner);
+    qputenv("QUORVEL_INFERENCE_WORKER", relay.fileName().toUtf8());
+    qputenv("RELAY_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
+    qputenv("RELAY_HOLD_FILE", holdFile().toUtf8());
+    qputenv("RELAY_HELD_FILE", models.filePath("held").toUtf8());
     qputenv("TOLVANE_TRANSLATION_TEST_MODE", "1");
     qputenv("TOLVANE_EXTRA_MODEL_MANIFESTS", models.filePath("extra-models.json").toUtf8());
     program.setPreference("translation.lastExplicitNonChineseTarget", "de");
   }
   void TearDown() override {
+    QFile::remove(holdFile());
     for (const char* name : {"TOLVANE_MODELS_ROOT", "QUORVEL_INFERENCE_WORKER", "TOLVANE_TRANSLATION_TEST_MODE",
-                             "TOLVANE_EXTRA_MODEL_MANIFESTS"})
+                             "TOLVANE_EXTRA_MODEL_MANIFESTS", "RELAY_WORKER", "RELAY_HOLD_FILE", "RELAY_HELD_FILE"})
       qunsetenv(name);
   }
 
@@ -114,6 +141,20 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     }
     return widest;
   }
+  // The model row's red button, then the confirmation's danger button above the (dimmed) row.
+  bool confirmUninstall(const QRect& window) {
+    const std::optional<QRect> button = modelButton(window);
+    if (!button) return false;
+    click(button->center());
+    QThread::msleep(800);
+    const QImage shot = grabDesktop();
+    saveShot(shot, window, "local-models-program-confirm.png");
+    const std::optional<QPoint> confirm =
+        redCentre(shot, QRect(window.left(), window.top(), window.width(), button->top() - window.top() - 8));
+    if (!confirm) return false;
+    click(*confirm);
+    return true;
+  }
   bool logged(const QString& change, int timeoutMs = 20000) {
     return waitUntil([&] { return program.log().contains(kModelId + ": " + change); }, timeoutMs);
   }
@@ -121,6 +162,13 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     return models.filePath(QString(kModelId).replace('/', '_') + "/5f0c3a1e9b7d2c4a6e8f0b1d3c5e7a9b2d4f6a8c");
   }
   qint64 partBytes() const { return QFileInfo(versionDir() + "/" + kLargest + ".part").size(); }
+  // A translation, not a prewarm, was recorded as completed.
+  bool translationCompleted() const {
+    for (const QString& line : ledger().split('\n'))
+      if (line.contains("\"event\":\"translation_completed\"") && !line.contains("\"prewarmStarted\":true")) return true;
+    return false;
+  }
+  QString holdFile() const { return models.filePath("hold"); }
   QString ledger() const {
     QFile file(models.filePath("diagnostics/translation-timing.jsonl"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -131,7 +179,7 @@ class LocalModelsProgramTest : public CaptureProgramTest {
   TextPicture hello{testing::renderOcrText(QSize(640, 200), {{"hello world", 24, 60, 40}})};
 };
 
-TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefusesToRemoveAModelInUse) {
+TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemovesTheModelOnlyWhenIdle) {
   const qint64 largest = QFileInfo(qEnvironmentVariable("TRANSLATION_FIXTURES_DIR") + "/small100/split/" + kLargest).size();
   qint64 total = 0;
   for (const QFileInfo& file : QDir(qEnvironmentVariable("TRANSLATION_FIXTURES_DIR") + "/small100/split").entryInfoList(QDir::Files))
@@ -186,7 +234,8 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefus
   ASSERT_TRUE(button);
   EXPECT_TRUE(isRed(shot.pixel(button->center()))) << "the installed row offers no removal";
 
-  // A translation with the model leaves it loaded, and so leased.
+  // A translation with the model, held in its decoding.
+  ASSERT_TRUE(QFile(holdFile()).open(QIODevice::WriteOnly));
   hello.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   hello.setGeometry(kPicture.left(), kPicture.top(), 640, 200);
   hello.show();
@@ -196,8 +245,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefus
   const QPoint to = hello.geometry().bottomRight() - QPoint(4, 4);
   dragSelection(hello.geometry().topLeft() + QPoint(4, 4), to);
   click(QPoint(1080 + 8 + 11 * 56 + 28, to.y() + 24 + 8 + 31));
-  ASSERT_TRUE(waitUntil([&] { return ledger().contains("\"event\":\"translation_completed\""); }, 60000))
-      << ledger().toStdString() << program.log().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(models.filePath("held")); }, 60000)) << program.log().toStdString();
   hello.hide();
   // The tool window opened over the main window's corner: out of the way.
   for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process->processId())})
@@ -206,25 +254,32 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRefus
     if (size != QSize(480, 780) && size != QSize(3200, 1200) && size.width() >= 300) xdotool({"windowmove", id, "1700", "100"});
   }
 
-  // "卸载" and its confirmation: the removal is refused, the files stay.
+  // "卸载" and its confirmation while the translation runs: refused, the files stay.
   const std::optional<QRect> again = openModelsPage(process);
   ASSERT_TRUE(again);
   saveShot(grabDesktop(), *again, "local-models-program-leased.png");
-  button = modelButton(*again);
-  ASSERT_TRUE(button);
-  click(button->center());
-  QThread::msleep(800);
-  shot = grabDesktop();
-  saveShot(shot, *again, "local-models-program-confirm.png");
-  // The dialog's danger button, above the (dimmed) row it asks about.
-  const std::optional<QPoint> confirm =
-      redCentre(shot, QRect(again->left(), again->top(), again->width(), button->top() - again->top() - 8));
-  ASSERT_TRUE(confirm) << "no confirmation button";
-  click(*confirm);
+  ASSERT_TRUE(confirmUninstall(*again));
   ASSERT_TRUE(logged("uninstalling -> failed at 0% (modelInUse)")) << program.log().toStdString();
   EXPECT_TRUE(QFile::exists(versionDir() + "/" + kLargest));
   QThread::msleep(600);
   saveShot(grabDesktop(), *again, "local-models-program-in-use.png");
+
+  // The translation ends; its pipeline stays loaded, idle. "重试卸载" now removes the model.
+  QFile::remove(holdFile());
+  ASSERT_TRUE(waitUntil([&] { return translationCompleted(); }, 60000)) << ledger().toStdString() << program.log().toStdString();
+  ASSERT_TRUE(confirmUninstall(*again));
+  ASSERT_TRUE(logged("uninstalling -> notInstalled")) << program.log().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(versionDir()));
+  EXPECT_FALSE(QFile::exists(models.filePath(QString(kModelId).replace('/', '_') + "/current.json")));
+  EXPECT_TRUE(waitUntil([&] { return !program.preference("models.installStateCache.v1").value_or("").contains(kModelId); },
+                        5000));
+  QThread::msleep(600);
+  shot = grabDesktop();
+  saveShot(shot, *again, "local-models-program-removed.png");
+  button = modelButton(*again);
+  ASSERT_TRUE(button);
+  // The column the buttons were found in, away from the label's white text.
+  EXPECT_TRUE(isBlue(shot.pixel(button->right(), button->center().y()))) << "the removed row offers no download";
   EXPECT_EQ(process->state(), QProcess::Running);
 }
 

@@ -261,10 +261,17 @@ TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableO
         << "the folder dialog did not open";
     QThread::msleep(500);
     saveShot(grabDesktop(), *dialog, "folder-dialog.png");
-    xdotool({"type", "--delay", "10", folder});
-    QThread::msleep(300);
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitUntil([&] { return !otherWindow(process->processId(), window); }, 5000)) << "the dialog stayed open";
+    // Under load the dialog may take the keyboard only after the first keys went elsewhere: type the
+    // whole name again over what is there until the dialog takes it.
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      xdotool({"key", "ctrl+a"});
+      xdotool({"type", "--delay", "10", folder});
+      QThread::msleep(300);
+      xdotool({"key", "Return"});
+      closed = waitUntil([&] { return !otherWindow(process->processId(), window); }, 4000);
+    }
+    ASSERT_TRUE(closed) << "the dialog stayed open";
   };
   // A notice is told by its bar's colour.
   const auto waitForNotice = [&](QRgb bar, const QString& shotName) {

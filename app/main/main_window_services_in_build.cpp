@@ -256,7 +256,7 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
                                                               ocrStatusBroadcast(tools, backgroundOcr_)));
     }
     // An uninstall first retires an idle pipeline on the model; a running one makes it fail as in use.
-    modelDownloads_->setUninstallGate(
+    modelDownloads_->addUninstallGate(
         [service = ocr_.get()](QString modelId) { return service->releaseModelForUninstall(std::move(modelId)); });
     common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
     startTranslation(modelsRoot);
@@ -303,6 +303,10 @@ void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
       registerTranslationMessages(tools.messages(), translationMessageTarget(*translation_));
       startTranslationModelRows(tools);
     }
+    // As for OCR: an idle cached pipeline gives the model back; a running or loading one keeps it.
+    modelDownloads_->addUninstallGate([cache = &translation_->cache()](QString modelId) {
+      return cache->releaseModelForUninstall(std::move(modelId));
+    });
     common::debugLog("translation", QStringLiteral("local translation service started over ") + modelsRoot);
   } catch (const std::exception& e) {
     // The window runs on without local translation; its requests answer that the service is unavailable.

@@ -295,7 +295,9 @@ QCoro::Task<Json> VisibleWorkflowRun::run() {
     if (launchedPid_ && !earlierSourcePids_.count(*launchedPid_)) d_.terminate(*launchedPid_);
     d_.exitProcess(1);
   }
-  co_return report_;
+  // A copy: GCC 12 moves a returned member out of the coroutine's object.
+  Json report = report_;
+  co_return report;
 }
 
 }  // namespace

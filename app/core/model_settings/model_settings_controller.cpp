@@ -1,6 +1,7 @@
 #include "app/core/model_settings/model_settings_controller.h"
 
 #include <array>
+#include <vector>
 
 #include <QFileInfo>
 #include <QPointer>
@@ -224,9 +225,12 @@ QCoro::Task<void> ModelSettingsController::refreshInstallStates() {
   if (trusted)
     for (ModelGroup group : kGroups)
       rows(group).showCachedVersions(cache_.versions());
+  // The groups inspect their folders side by side; each task runs from its start.
+  std::vector<QCoro::Task<std::map<QString, ModelInstallSnapshot>>> inspections;
+  for (ModelGroup group : kGroups) inspections.push_back(rows(group).refresh());
   std::map<QString, QString> installed;
-  for (ModelGroup group : kGroups) {
-    const std::map<QString, ModelInstallSnapshot> snapshots = co_await rows(group).refresh();
+  for (auto& inspection : inspections) {
+    const std::map<QString, ModelInstallSnapshot> snapshots = co_await std::move(inspection);
     if (!self) co_return;
     for (const auto& [id, snapshot] : snapshots)
       if (snapshot.state == ModelInstallState::installed && snapshot.version && !snapshot.version->isEmpty())

@@ -399,8 +399,9 @@ int ModelDownloadManager::leaseCount(const QString& modelDir) const {
 }
 
 QCoro::Task<void> ModelDownloadManager::uninstall(LocalModelManifest manifest, QString modelDir) {
-  if (uninstallGate_) {
-    QCoro::Task<bool> asked = uninstallGate_(manifest.id);
+  const std::vector<UninstallGate> gates = uninstallGates_;  // a gate may be added while one is asked
+  for (const UninstallGate& gate : gates) {
+    QCoro::Task<bool> asked = gate(manifest.id);
     const bool released = co_await std::move(asked);
     if (!released) throw ModelInUseException(manifest.id);
   }

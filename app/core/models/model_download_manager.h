@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -83,11 +84,11 @@ class ModelDownloadManager {
                                std::optional<QString> source = std::nullopt);
   // Removes the model folder; ModelInUseException while it is leased.
   QCoro::Task<void> uninstall(LocalModelManifest manifest, QString modelDir);
-  // Asked with the model id before every uninstall, so that a holder of an idle lease (a cached
-  // pipeline) gives it back first; false means the model is in use and the uninstall fails with
-  // ModelInUseException.
+  // Each gate is asked with the model id before every uninstall, so that a holder of an idle lease
+  // (a cached pipeline) gives it back first; false means the model is in use and the uninstall fails
+  // with ModelInUseException.
   using UninstallGate = std::function<QCoro::Task<bool>(QString modelId)>;
-  void setUninstallGate(UninstallGate gate) { uninstallGate_ = std::move(gate); }
+  void addUninstallGate(UninstallGate gate) { uninstallGates_.push_back(std::move(gate)); }
   // ModelStateError "模型未安装：<id>" when the version folder does not exist.
   ModelLease acquireLease(const QString& versionDir, const QString& modelId);
 
@@ -108,7 +109,7 @@ class ModelDownloadManager {
   ModelFileVerifier& verifier_;
   Options options_;
   std::unique_ptr<QNetworkAccessManager> network_;
-  UninstallGate uninstallGate_;
+  std::vector<UninstallGate> uninstallGates_;
 };
 
 // The key of a model folder in the install and lease tables: its absolute path.

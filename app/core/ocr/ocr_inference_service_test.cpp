@@ -302,7 +302,7 @@ TEST_F(OcrServiceTest, UninstallRetiresAnIdlePipelineButNotARunningOne) {
 }
 
 TEST_F(OcrServiceTest, UninstallThroughTheDownloadsAsksTheServiceFirst) {
-  downloads.setUninstallGate([this](QString modelId) { return service->releaseModelForUninstall(std::move(modelId)); });
+  downloads.addUninstallGate([this](QString modelId) { return service->releaseModelForUninstall(std::move(modelId)); });
   const QString modelDir = registry.modelDir("ocr/ppocrv6-small");
   ASSERT_EQ(recognize({{"imagePath", image.toStdString()}})["ok"], true);
 

@@ -1,5 +1,6 @@
 #include "app/core/translation_pipelines/translation_pipeline_cache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -80,14 +81,14 @@ QCoro::Task<std::optional<ResolvedTranslationPipeline>> TranslationPipelineCache
   const bool cacheHit = isLoaded(modelId);
   // While it resolves, a request is not generating: a load's release step must not wait for it.
   if (requestId) {
-    if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline = false;
+    if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline.reset();
   }
   const auto pipeline = co_await cachedPipeline(modelId, priority, requestId);
   if (!pipeline) co_return std::nullopt;
   const auto manifest = manifests_.value(modelId);
   if (!manifest) co_return std::nullopt;
   if (requestId) {
-    if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline = true;
+    if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline = modelId;
   }
   ResolvedTranslationPipeline resolved;
   resolved.pipeline = pipeline;
@@ -151,23 +152,55 @@ QCoro::Task<void> TranslationPipelineCache::releasePipelinesExcept(QString model
     if (!running) break;
     co_await running->result();
   }
+  const QStringList loaded = loadedModelIds();
+  for (const QString& id : loaded)
+    if (id != modelId) co_await unloadPipeline(id);
+}
+
+QCoro::Task<void> TranslationPipelineCache::unloadPipeline(QString modelId) {
+  const auto found = std::find_if(pipelines_.begin(), pipelines_.end(),
+                                  [&](const auto& entry) { return entry.first == modelId; });
+  if (found == pipelines_.end()) co_return;
+  const std::shared_ptr<TranslationPipeline> pipeline = found->second;
   std::exception_ptr failure;
-  const auto snapshot = pipelines_;
-  for (const auto& [id, pipeline] : snapshot) {
-    if (id == modelId) continue;
-    try {
-      co_await pipeline->dispose();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-    std::erase_if(pipelines_, [&](const auto& entry) { return entry.first == id; });
-    if (const auto lease = leases_.find(id); lease != leases_.end()) {
-      ModelLease held = lease->second;
-      leases_.erase(lease);
-      held.release();
-    }
-    if (failure) std::rethrow_exception(failure);
+  try {
+    co_await pipeline->dispose();
+  } catch (...) {
+    failure = std::current_exception();
   }
+  std::erase_if(pipelines_, [&](const auto& entry) { return entry.first == modelId; });
+  if (const auto lease = leases_.find(modelId); lease != leases_.end()) {
+    ModelLease held = lease->second;
+    leases_.erase(lease);
+    held.release();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool TranslationPipelineCache::inUse(const QString& modelId) const {
+  if (pendingLoads_.contains(modelId)) return true;
+  return std::any_of(inFlight_.begin(), inFlight_.end(),
+                     [&](const auto& entry) { return entry.second.onPipeline == modelId; });
+}
+
+QCoro::Task<bool> TranslationPipelineCache::releaseModelForUninstall(QString modelId) {
+  if (inUse(modelId)) co_return false;
+  // A turn on the load chain: no load or release changes the pipeline table meanwhile.
+  const Completion<bool> previous = loadChain_;
+  const Completion<bool> mine;
+  loadChain_ = mine;
+  bool released = false;
+  std::exception_ptr failure;
+  try {
+    co_await previous.result();
+    released = !inUse(modelId);
+    if (released) co_await unloadPipeline(modelId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  mine.complete(true);
+  if (failure) std::rethrow_exception(failure);
+  co_return released;
 }
 
 QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::loadVerifiedPipeline(

@@ -77,6 +77,10 @@ class TranslationPipelineCache {
   // The model id unchanged.
   QString interactiveReplacementFor(const QString& modelId) const { return modelId; }
 
+  // Asked before the model's files are removed: false while a request runs on its pipeline or the
+  // model is loading; otherwise an idle pipeline of it is disposed and its lease given back, true.
+  QCoro::Task<bool> releaseModelForUninstall(QString modelId);
+
   bool isLoaded(const QString& modelId) const;
   QStringList loadedModelIds() const;
 
@@ -86,7 +90,7 @@ class TranslationPipelineCache {
   };
   struct InFlight {
     Completion<bool> ended;
-    bool onPipeline = false;  // got its pipeline and may be generating on it
+    std::optional<QString> onPipeline;  // the model whose pipeline it got and may be generating on
   };
 
   QCoro::Task<std::shared_ptr<TranslationPipeline>> cachedPipeline(QString modelId, InferencePriority priority,
@@ -95,6 +99,9 @@ class TranslationPipelineCache {
                             Completion<bool> previous, Completion<bool> mine, Pending pending);
   QCoro::Task<std::shared_ptr<TranslationPipeline>> loadVerifiedPipeline(QString modelId, InferencePriority priority);
   QCoro::Task<void> releasePipelinesExcept(QString modelId, std::optional<QString> requestId);
+  // Disposes the loaded pipeline of the model and releases its lease; both also when disposing throws.
+  QCoro::Task<void> unloadPipeline(QString modelId);
+  bool inUse(const QString& modelId) const;
   QCoro::Task<common::Json> prewarmWork(const common::Json& payload);
   QString prefetchModelId(const common::Json& payload) const;
   void recordPrewarm(const common::Json& payload, const common::Json& reply) const;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/core/models/model_download_failure.h"
 #include "app/core/models/model_file_verifier.h"
 #include "app/core/models/model_registry.h"
 #include "app/core/translation/translation_failure.h"
@@ -242,6 +243,42 @@ TEST_F(PipelineCacheTest, ALoadNeverWaitsForItsOwnRequestNorForOneThatWaitsForAL
   EXPECT_EQ(waitForTask(std::move(r2)).origin.modelId, kModelA);
   EXPECT_TRUE(waitForTask(std::move(r3)));
   EXPECT_EQ(cache.loadedModelIds(), QStringList{kModelA});
+}
+
+TEST_F(PipelineCacheTest, AnUninstallWaitsNeitherForALoadNorForARunningRequestButFreesAnIdleModel) {
+  install(kModelA);
+  downloads.addUninstallGate([this](QString modelId) { return cache.releaseModelForUninstall(std::move(modelId)); });
+  const LocalModelManifest manifest{kModelA, QStringLiteral("v1"), {}, QStringLiteral("MIT"), {}};
+  const QString folder = registry.modelDir(kModelA);
+  const auto refused = [&] {
+    try {
+      waitForTask(downloads.uninstall(manifest, folder));
+    } catch (const ModelInUseException&) {
+      return QFileInfo(folder + "/v1/model.gguf").exists();
+    }
+    return false;
+  };
+
+  cache.beginRequest(QStringLiteral("r1"));
+  loadGate.emplace();
+  auto loading = cache.resolvePipeline(kModelA, InferencePriority::interactive, QStringLiteral("r1"));
+  spin();
+  EXPECT_TRUE(refused()) << "the model is loading";
+  loadGate->complete(true);
+  ASSERT_TRUE(waitForTask(std::move(loading)));
+  EXPECT_TRUE(refused()) << "r1 runs on it";
+  EXPECT_EQ(pipelines[kModelA]->disposals, 0);
+
+  // A request that has not got a pipeline yet does not hold it.
+  cache.endRequest(QStringLiteral("r1"));
+  cache.beginRequest(QStringLiteral("r2"));
+  waitForTask(downloads.uninstall(manifest, folder));
+  EXPECT_EQ(pipelines[kModelA]->disposals, 1);
+  EXPECT_EQ(leasesOf(kModelA), 0);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_TRUE(cache.loadedModelIds().isEmpty());
+  EXPECT_FALSE(waitForTask(cache.resolvePipeline(kModelA, InferencePriority::interactive, QStringLiteral("r2"))));
+  cache.endRequest(QStringLiteral("r2"));
 }
 
 TEST_F(PipelineCacheTest, CancelMarksLastFiveSecondsForIdsThatAreNotRunning) {
