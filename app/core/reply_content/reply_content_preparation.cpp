@@ -13,11 +13,6 @@
 namespace app {
 namespace {
 
-struct Fence {
-  QChar mark;
-  qsizetype run = 0;
-};
-
 // A header line followed by a delimiter row: "| a | b |" over "|:---|---:|".
 bool startsTable(const QString& line, const QString* next) {
   static const QRegularExpression delimiterCell(QStringLiteral("^:?-{3,}:?$"));
@@ -29,6 +24,26 @@ bool startsTable(const QString& line, const QString* next) {
   const QStringList cells = delimiter.split(u'|');
   return std::all_of(cells.begin(), cells.end(),
                      [](const QString& cell) { return delimiterCell.match(cell.trimmed()).hasMatch(); });
+}
+
+// A line of the source without its break (CR LF, CR or LF); `end` is the index after the break.
+struct SourceLine {
+  QString text;
+  qsizetype end = 0;
+};
+
+std::vector<SourceLine> splitLines(QStringView source) {
+  std::vector<SourceLine> lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < source.size(); ++i) {
+    if (source[i] != u'\n' && source[i] != u'\r') continue;
+    const qsizetype breakEnd = source[i] == u'\r' && i + 1 < source.size() && source[i + 1] == u'\n' ? i + 2 : i + 1;
+    lines.push_back({source.mid(start, i - start).toString(), breakEnd});
+    start = breakEnd;
+    i = breakEnd - 1;
+  }
+  lines.push_back({source.mid(start).toString(), source.size()});
+  return lines;
 }
 
 void measure(cmark_node* block, ReplyTableMeasure& into) {
@@ -50,30 +65,47 @@ void measure(cmark_node* block, ReplyTableMeasure& into) {
 
 }  // namespace
 
-QString separateReplyTables(const QString& content) {
+QString separateReplyTables(const QString& content) { return ReplyTablePreparer().prepare(content); }
+
+void ReplyTablePreparer::write(const QString& line, const QString* next, Scan& scan, QString& out) {
   static const QRegularExpression fencePattern(QStringLiteral("^ {0,3}(`{3,}|~{3,})(.*)$"));
-  QString unified = content;
-  unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  const QStringList lines = unified.split(u'\n');
-  QStringList written;
-  std::optional<Fence> open;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    const QRegularExpressionMatch fence = fencePattern.match(line);
-    if (fence.hasMatch()) {
-      const QString run = fence.captured(1);
-      if (!open) {
-        open = Fence{run[0], run.size()};
-      } else if (run[0] == open->mark && run.size() >= open->run && fence.captured(2).trimmed().isEmpty()) {
-        open.reset();
-      }
-    } else if (!open && startsTable(line, i + 1 < lines.size() ? &lines[i + 1] : nullptr) && !written.isEmpty() &&
-               !written.back().trimmed().isEmpty()) {
-      written << QString();
+  const QRegularExpressionMatch fence = fencePattern.match(line);
+  if (fence.hasMatch()) {
+    const QString run = fence.captured(1);
+    if (scan.fenceRun == 0) {
+      scan.fenceMark = run[0];
+      scan.fenceRun = run.size();
+    } else if (run[0] == scan.fenceMark && run.size() >= scan.fenceRun && fence.captured(2).trimmed().isEmpty()) {
+      scan.fenceRun = 0;
     }
-    written << line;
+  } else if (scan.fenceRun == 0 && scan.afterText && startsTable(line, next)) {
+    out += u'\n';
   }
-  return written.join(u'\n');
+  out += line;
+  out += u'\n';
+  scan.afterText = !line.trimmed().isEmpty();
+}
+
+QString ReplyTablePreparer::prepare(const QString& content) {
+  if (!content.startsWith(settledContent_)) reset();
+  const QStringView rest = QStringView(content).mid(settledContent_.size());
+  const std::vector<SourceLine> lines = splitLines(rest);
+  // A line's outcome depends on the line after it, so it holds once that line is complete.
+  const std::size_t settling = lines.size() > 2 ? lines.size() - 2 : 0;
+  for (std::size_t i = 0; i < settling; ++i) write(lines[i].text, &lines[i + 1].text, scan_, settledPrepared_);
+  if (settling > 0) settledContent_ += rest.left(lines[settling - 1].end);
+  Scan scan = scan_;
+  QString out = settledPrepared_;
+  for (std::size_t i = settling; i < lines.size(); ++i)
+    write(lines[i].text, i + 1 < lines.size() ? &lines[i + 1].text : nullptr, scan, out);
+  out.chop(1);
+  return out;
+}
+
+void ReplyTablePreparer::reset() {
+  settledContent_.clear();
+  settledPrepared_.clear();
+  scan_ = {};
 }
 
 ReplyTableMeasure measureReplyTables(const QString& preparedContent) {

@@ -11,6 +11,31 @@ namespace app {
 // that follows other text set apart by an empty line, so that it parses as a table of its own.
 QString separateReplyTables(const QString& content);
 
+// separateReplyTables for a growing message: the lines whose outcome later text can no longer
+// change are kept, and only the lines after them are read again. Text that does not extend the
+// kept lines is prepared afresh.
+class ReplyTablePreparer {
+ public:
+  QString prepare(const QString& content);
+  void reset();
+  // The characters of the message whose lines are kept.
+  qsizetype settledLength() const { return settledContent_.size(); }
+
+ private:
+  // Where the reading stands after a line.
+  struct Scan {
+    QChar fenceMark;
+    qsizetype fenceRun = 0;  // 0: no fence open
+    bool afterText = false;  // the line held text
+  };
+  // Writes the line and its break, after an empty line when it starts a table right after text.
+  static void write(const QString& line, const QString* next, Scan& scan, QString& out);
+
+  QString settledContent_;
+  QString settledPrepared_;  // each kept line with its break
+  Scan scan_;
+};
+
 // The largest table of a message: body rows and header cells, over top-level tables and those in
 // block quotes and list items.
 struct ReplyTableMeasure {

@@ -30,6 +30,27 @@ TEST(SeparateReplyTables, SetsTablesApartFromTheTextBeforeThem) {
   for (const Case& c : cases) EXPECT_EQ(separateReplyTables(QString::fromUtf8(c.content)).toStdString(), c.prepared) << c.content;
 }
 
+TEST(ReplyTablePreparer, PreparesAGrowingMessageAsTheWholeTextWouldBe) {
+  // Tables whose delimiter row arrives later, fences opened and closed by other runs, CR LF cut
+  // between two updates, and lone CRs.
+  const QString text = QStringLiteral(
+      "开头\r\n| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n文字\n| c |\n|:---:|\n\n"
+      "```\n~~~\n| x |\n|---|\n```\n后文\r| y | z |\r| --- | ---: |\r"
+      "````\n```\n| q |\n|---|\n````\n段落\n    | indented |\n|---|\n结尾 | end\n---|---\n");
+  QString repeated;
+  for (int i = 0; i < 8; ++i) repeated += text;
+  ReplyTablePreparer preparer;
+  for (qsizetype length = 0; length <= repeated.size(); ++length) {
+    const QString part = repeated.left(length);
+    ASSERT_EQ(preparer.prepare(part), separateReplyTables(part)) << "at " << length;
+  }
+  EXPECT_GT(preparer.settledLength(), repeated.size() - 40);
+  // A text that does not extend the kept lines is prepared afresh.
+  const QString other = QStringLiteral("另一段\n| a |\n|---|");
+  EXPECT_EQ(preparer.prepare(other), separateReplyTables(other));
+  EXPECT_EQ(preparer.settledLength(), QStringLiteral("另一段\n").size());
+}
+
 TEST(MeasureReplyTables, TakesTheLargestTableAlsoInQuotesAndLists) {
   EXPECT_EQ(measureReplyTables(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |")), (ReplyTableMeasure{2, 2}));
   EXPECT_EQ(measureReplyTables(QStringLiteral("> | a | b | c |\n> |---|---|---|\n> | 1 | 2 | 3 |\n\n"

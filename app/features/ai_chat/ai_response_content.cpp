@@ -112,7 +112,9 @@ ReplyTableLayout AiResponseContent::tableLayout() const {
 
 void AiResponseContent::prepare() {
   ++preparations_;
-  prepared_ = separateReplyTables(content_);
+  // While streaming only the lines after the settled ones are read again.
+  if (!streaming_) tablePreparer_.reset();
+  prepared_ = streaming_ ? tablePreparer_.prepare(content_) : separateReplyTables(content_);
   // Tables are measured once the message is complete; a streamed reply keeps the last values.
   if (!streaming_) measure_ = measureReplyTables(prepared_);
   copiedBlock_ = -1;

@@ -77,6 +77,7 @@ class AiResponseContent : public QWidget {
   bool preparedOnce_ = false;
   bool selectable_ = true;
   std::optional<QRgb> bodyColor_;
+  ReplyTablePreparer tablePreparer_;
   QString prepared_;
   ReplyTableMeasure measure_;
   ReplyTableLayout renderedLayout_;

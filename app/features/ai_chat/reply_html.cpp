@@ -266,18 +266,37 @@ QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
   return segments;
 }
 
+namespace {
+
+// How many leading runs of a cut are settled: every run but the last ends with its line break;
+// the last cut holds once the line after it is complete too.
+qsizetype settledRuns(const QStringList& runs) {
+  return std::max<qsizetype>(0, runs.size() - (runs.back().contains(u'\n') ? 1 : 2));
+}
+
+}  // namespace
+
 QStringList ReplyRunCutter::cut(const QString& preparedMarkdown) {
   if (!preparedMarkdown.startsWith(settledText_)) reset();
-  QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
-  // Every run but the last ends with its line break; the last cut holds once the line after it
-  // is complete too.
-  const qsizetype keep = tail.size() - (tail.back().contains(u'\n') ? 1 : 2);
-  QStringList runs = settled_ + tail;
-  for (qsizetype i = 0; i < keep; ++i) {
-    settled_.push_back(tail[i]);
-    settledText_ += tail[i];
+  const QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
+  const qsizetype keep = settledRuns(tail);
+  for (qsizetype i = 0; i < keep; ++i) settle(tail[i]);
+  // The open run's settled blocks become a run of their own once they hold half a run, so that
+  // the next updates draw again only the blocks still growing.
+  const QString open = tail.mid(keep).join(QString());
+  const QStringList blocks = replySegments(open, 1);
+  qsizetype head = 0;
+  for (qsizetype i = 0; i < settledRuns(blocks); ++i) head += blocks[i].size();
+  if (head >= minimumSize_ / 2 && head < open.size()) {
+    settle(open.left(head));
+    return settled_ + QStringList{open.mid(head)};
   }
-  return runs;
+  return settled_ + tail.mid(keep);
+}
+
+void ReplyRunCutter::settle(const QString& run) {
+  settled_.push_back(run);
+  settledText_ += run;
 }
 
 void ReplyRunCutter::reset() {

@@ -44,10 +44,12 @@ bool endsInOpenFence(const QString& markdown);
 // runs but the last and only that one has to be drawn again.
 QStringList replySegments(const QString& preparedMarkdown, int minimumSize = 600);
 
-// The runs of a growing reply, as replySegments cuts them, reading again only the text after the
-// runs that later text can no longer change. A cut is settled once the line after it is complete:
-// block starts on finished lines stay where they are, and the text after a top-level block start
-// parses the same on its own. Text that does not extend the settled runs is cut afresh.
+// The runs of a growing reply, cut between its top-level blocks, reading again only the text
+// after the runs that later text can no longer change. A cut is settled once the line after it is
+// complete: block starts on finished lines stay where they are, and the text after a top-level
+// block start parses the same on its own. Settled runs are cut as replySegments cuts them; the
+// settled blocks of the open run are set apart once they hold half a run, so the last run holds
+// only the blocks still growing. Text that does not extend the settled runs is cut afresh.
 class ReplyRunCutter {
  public:
   explicit ReplyRunCutter(int minimumSize = 600) : minimumSize_(minimumSize) {}
@@ -57,6 +59,8 @@ class ReplyRunCutter {
   qsizetype settledLength() const { return settledText_.size(); }
 
  private:
+  void settle(const QString& run);
+
   int minimumSize_;
   QStringList settled_;
   QString settledText_;

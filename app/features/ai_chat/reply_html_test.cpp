@@ -43,7 +43,20 @@ TEST(ReplyHtmlTest, FencesFollowTheirOpeningRun) {
   EXPECT_TRUE(endsInOpenFence("```\na\n``` js"));  // an info string does not close
 }
 
-TEST(ReplyHtmlTest, AGrowingReplyIsCutAsTheWholeTextWouldBe) {
+// The runs drawn one after the other, without each run's own wrapper.
+QString drawnRuns(const QStringList& runs) {
+  QString html;
+  ReplyHtmlStyle style;
+  for (const QString& run : runs) {
+    const ReplyHtml drawn = renderReplyHtml(run, style);
+    style.firstCodeBlock += int(drawn.codeBlocks.size());
+    const qsizetype open = drawn.html.indexOf(u'>') + 1;
+    html += drawn.html.mid(open, drawn.html.size() - open - QStringLiteral("</div>").size());
+  }
+  return html;
+}
+
+TEST(ReplyHtmlTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowingTail) {
   // Blocks whose endings arrive late: a table whose delimiter row follows its header, a setext
   // underline, a fence left open over blank lines, a list continued after a blank line, an HTML
   // block, lines broken with CR LF.
@@ -56,12 +69,24 @@ TEST(ReplyHtmlTest, AGrowingReplyIsCutAsTheWholeTextWouldBe) {
   ReplyRunCutter cutter(200);
   for (int length = 1; length <= text.size(); length += 1 + length % 23) {
     const QString prepared = separateReplyTables(text.left(length));
-    ASSERT_EQ(cutter.cut(prepared), replySegments(prepared, 200)) << "at " << length;
+    const QStringList runs = cutter.cut(prepared);
+    ASSERT_EQ(runs.join(QString()), prepared) << "at " << length;
+    // Every cut is a top-level block start of the whole text.
+    qsizetype cut = 0;
+    QList<qsizetype> blockStarts;
+    for (const QString& block : replySegments(prepared, 1)) blockStarts << (cut += block.size());
+    cut = 0;
+    for (qsizetype i = 0; i + 1 < runs.size(); ++i) ASSERT_TRUE(blockStarts.contains(cut += runs[i].size())) << "at " << length;
+    // The last run holds only the blocks still growing.
+    ASSERT_LT(runs.back().size(), 200) << "at " << length;
+    ASSERT_EQ(drawnRuns(runs), drawnRuns(replySegments(prepared, 200))) << "at " << length;
   }
   EXPECT_GT(cutter.settledLength(), 5000) << "the settled runs are not parsed again";
   // Text that does not extend the settled runs is cut afresh.
   const QString other = separateReplyTables(QStringLiteral("另一个回答\n\n") + text);
-  EXPECT_EQ(cutter.cut(other), replySegments(other, 200));
+  const QStringList otherRuns = cutter.cut(other);
+  EXPECT_EQ(otherRuns.join(QString()), other);
+  EXPECT_TRUE(otherRuns.front().startsWith(QStringLiteral("另一个回答")));
 }
 
 TEST(ReplyHtmlTest, NothingIsFetchedOrRunFromTheReply) {
