@@ -119,7 +119,6 @@ bool CreateCandidateSession(const Json& request, const std::string& path, bool u
   if (!step(api->SetInterOpNumThreads(options.get(), 1))) return false;
   // Denormals flushed to zero on the pool threads (see FlushDenormalsOnThisThread).
   if (!step(api->AddSessionConfigEntry(options.get(), platform::kOrtDenormalAsZeroKey, "1"))) return false;
-  if (!step(api->AddSessionConfigEntry(options.get(), platform::kOrtIntraOpSpinningKey, "0"))) return false;
   if (!step(api->SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL))) return false;
   if (useDirectMl && !step(api->DisableMemPattern(options.get()))) return false;
   if (!step(api->DisableCpuMemArena(options.get()))) return false;

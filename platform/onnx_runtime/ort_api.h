@@ -25,9 +25,6 @@ std::string OrtStatusMessage(OrtStatus* status);
 // thread that calls Run computes too and is flushed by this call before each run.
 inline constexpr char kOrtDenormalAsZeroKey[] = "session.set_denormal_as_zero";
 void FlushDenormalsOnThisThread();
-// With "0", the runtime's pool threads sleep between parallel sections instead of spinning: on a busy
-// machine the spinning takes cores from the very threads it waits for.
-inline constexpr char kOrtIntraOpSpinningKey[] = "session.intra_op.allow_spinning";
 
 struct OrtValueRelease {
   void operator()(OrtValue* value) const { GetOrtApi()->ReleaseValue(value); }

@@ -47,9 +47,9 @@ void check(OrtStatus* status) {
   if (status != nullptr) throw std::runtime_error(platform::OrtStatusMessage(status));
 }
 
-// 0: no CPU arena, pool threads spin; 1: the arena, spinning; 2: the worker's options (no arena, pool
-// threads do not spin); 3: the arena and no spinning.
-enum Variant { kSpin = 0, kArenaSpin = 1, kWorker = 2, kArenaNoSpin = 3 };
+// 0: the worker's options (no CPU arena); 1: with the arena; 2: no arena, pool threads do not spin;
+// 3: the arena and no spinning.
+enum Variant { kWorker = 0, kArena = 1, kNoSpin = 2, kArenaNoSpin = 3 };
 
 platform::OrtSessionPtr openSession(const QString& file, int threads, int variant) {
   const OrtApi* api = platform::GetOrtApi();
@@ -62,8 +62,8 @@ platform::OrtSessionPtr openSession(const QString& file, int threads, int varian
   check(api->AddSessionConfigEntry(options, platform::kOrtDenormalAsZeroKey, "1"));
   check(api->SetSessionExecutionMode(options, ORT_SEQUENTIAL));
   check(api->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
-  if (variant != kArenaSpin && variant != kArenaNoSpin) check(api->DisableCpuMemArena(options));
-  if (variant == kWorker || variant == kArenaNoSpin) check(api->AddSessionConfigEntry(options, platform::kOrtIntraOpSpinningKey, "0"));
+  if (variant != kArena && variant != kArenaNoSpin) check(api->DisableCpuMemArena(options));
+  if (variant == kNoSpin || variant == kArenaNoSpin) check(api->AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
   OrtSession* session = nullptr;
   const std::string path = (modelDir + "/" + file).toStdString();
   check(api->CreateSession(platform::CreateOrtEnvironment("ocr_model_bench"), path.c_str(), options, &session));
@@ -178,7 +178,7 @@ double medianOf(std::vector<double> values) {
 void alternating(benchmark::State& state, const QString& file, std::vector<Input*> runs) {
   const int threads = static_cast<int>(state.range(0));
   std::vector<platform::OrtSessionPtr> sessions;
-  for (const int variant : {kSpin, kArenaSpin, kWorker, kArenaNoSpin}) sessions.push_back(openSession(file, threads, variant));
+  for (const int variant : {kWorker, kArena, kNoSpin, kArenaNoSpin}) sessions.push_back(openSession(file, threads, variant));
   for (auto& session : sessions)
     for (Input* input : runs) run(session.get(), *input);
   std::vector<std::vector<double>> times(sessions.size());
@@ -189,9 +189,9 @@ void alternating(benchmark::State& state, const QString& file, std::vector<Input
       for (Input* input : runs) benchmark::DoNotOptimize(run(sessions[v].get(), *input));
       times[v].push_back(timer.nsecsElapsed() / 1e6);
     }
-  state.counters["spin_ms"] = medianOf(times[kSpin]);
-  state.counters["arena_spin_ms"] = medianOf(times[kArenaSpin]);
   state.counters["worker_ms"] = medianOf(times[kWorker]);
+  state.counters["arena_ms"] = medianOf(times[kArena]);
+  state.counters["no_spin_ms"] = medianOf(times[kNoSpin]);
   state.counters["arena_no_spin_ms"] = medianOf(times[kArenaNoSpin]);
 }
 
@@ -209,7 +209,7 @@ BENCHMARK(BM_RecogniserAlternating)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMi
 // Threads x option variant, each variant next to the worker's options.
 void cases(benchmark::internal::Benchmark* b) {
   for (const int threads : {1, 3, 4, 6})
-    for (const int variant : {kSpin, kArenaSpin, kWorker, kArenaNoSpin}) b->Args({threads, variant});
+    for (const int variant : {kWorker, kArena, kNoSpin, kArenaNoSpin}) b->Args({threads, variant});
 }
 BENCHMARK(BM_Detector)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RecogniserAllBatches)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
