@@ -16,23 +16,9 @@ namespace {
 
 using common::Json;
 
-QString golden(const char* name) {
-  QFile file(qEnvironmentVariable("REPLY_EDIT_TESTDATA") + u'/' + QString::fromLatin1(name));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-  return QString::fromUtf8(file.readAll());
-}
-
-QByteArray answer(const QString& text) {
-  return QByteArray::fromStdString(
-      Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text.toStdString()}}}}})}}.dump());
-}
-
-QString textOf(const Json& content) {
-  if (content.is_string()) return QString::fromStdString(content.get<std::string>());
-  for (const Json& part : content)
-    if (part.value("type", "") == "text") return QString::fromStdString(part["text"].get<std::string>());
-  return {};
-}
+using testing::chatCompletionAnswer;
+using testing::replyEditGolden;
+using testing::textOfContent;
 
 class AiReplyEditControllerTest : public ::testing::Test, public testing::ChatFixture {
  protected:
@@ -51,24 +37,24 @@ TEST_F(AiReplyEditControllerTest, TheModelGetsTheGoldenRequestAndTheAnswerIsMerg
   const testing::ReplyEditFixture fixture(imagePath);
 
   start();
-  server.enqueue(HttpReply::json(200, answer(fixture.replyText())));
+  server.enqueue(HttpReply::json(200, chatCompletionAnswer(fixture.replyText())));
   type(QStringLiteral("列一张水果表"));
   send();
   const ChatMessage source = lastMessage();
   ASSERT_EQ(source.content.toStdString(), fixture.replyText().toStdString());
   const QString version = AiReplyEditRequest::fingerprint(source.content, source.attachments);
 
-  server.enqueue(HttpReply::json(200, answer(fixture.cannedAnswer(version))));
+  server.enqueue(HttpReply::json(200, chatCompletionAnswer(fixture.cannedAnswer(version))));
   common::waitForTask(controller->sendReplyEdit(fixture.editedRequest(source.id, version)));
 
   ASSERT_EQ(server.requests().size(), 2u);
   const Json body = Json::parse(server.requests()[1].body.toStdString());
   ASSERT_EQ(body["messages"].size(), 2u);
-  const QString system = textOf(body["messages"][0]["content"]);
-  EXPECT_TRUE(system.endsWith(QStringLiteral("\n\n") + fixture.filled(golden("edit_request_protocol.golden"), version)));
-  EXPECT_EQ(textOf(body["messages"][1]["content"]), fixture.filled(golden("edit_request_text.golden"), version));
+  const QString system = textOfContent(body["messages"][0]["content"]);
+  EXPECT_TRUE(system.endsWith(QStringLiteral("\n\n") + fixture.filled(replyEditGolden("edit_request_protocol.golden"), version)));
+  EXPECT_EQ(textOfContent(body["messages"][1]["content"]), fixture.filled(replyEditGolden("edit_request_text.golden"), version));
 
-  EXPECT_EQ(lastMessage().content, fixture.filled(golden("edit_merged_reply.golden"), version));
+  EXPECT_EQ(lastMessage().content, fixture.filled(replyEditGolden("edit_merged_reply.golden"), version));
   EXPECT_FALSE(controller->state().composerError);
 }
 

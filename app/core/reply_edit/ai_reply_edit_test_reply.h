@@ -2,7 +2,12 @@
 
 // A reply with a table and a local image, edited the way a user would: one cell changed, a note
 // on it, the image ticked and an instruction. Shared by the request and the dialog tests.
+#include <QFile>
+
 #include "app/core/reply_edit/ai_reply_edit_document.h"
+#include "common/json.h"
+
+#include <gtest/gtest.h>
 
 namespace app::testing {
 
@@ -53,5 +58,27 @@ class ReplyEditFixture {
  private:
   QString imagePath_;
 };
+
+// A golden file of the request tests' data folder.
+inline QString replyEditGolden(const char* name) {
+  QFile file(qEnvironmentVariable("REPLY_EDIT_TESTDATA") + u'/' + QString::fromLatin1(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return QString::fromUtf8(file.readAll());
+}
+
+// A chat-completions answer of a loopback provider.
+inline QByteArray chatCompletionAnswer(const QString& text) {
+  return QByteArray::fromStdString(
+      common::Json{{"choices", common::Json::array({{{"message", {{"role", "assistant"}, {"content", text.toStdString()}}}}})}}
+          .dump());
+}
+
+// The text of a request message's content, plain or in parts.
+inline QString textOfContent(const common::Json& content) {
+  if (content.is_string()) return QString::fromStdString(content.get<std::string>());
+  for (const common::Json& part : content)
+    if (part.value("type", "") == "text") return QString::fromStdString(part["text"].get<std::string>());
+  return {};
+}
 
 }  // namespace app::testing

@@ -30,23 +30,9 @@ namespace {
 
 using common::Json;
 
-QString golden(const char* name) {
-  QFile file(qEnvironmentVariable("REPLY_EDIT_TESTDATA") + u'/' + QString::fromLatin1(name));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-  return QString::fromUtf8(file.readAll());
-}
-
-QByteArray answer(const QString& text) {
-  return QByteArray::fromStdString(
-      Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text.toStdString()}}}}})}}.dump());
-}
-
-QString textOf(const Json& content) {
-  if (content.is_string()) return QString::fromStdString(content.get<std::string>());
-  for (const Json& part : content)
-    if (part.value("type", "") == "text") return QString::fromStdString(part["text"].get<std::string>());
-  return {};
-}
+using testing::chatCompletionAnswer;
+using testing::replyEditGolden;
+using testing::textOfContent;
 
 void settlePage() {
   for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
@@ -93,7 +79,7 @@ class AiReplyEditFlowTest : public ::testing::Test, public testing::ChatFixture 
     window.show();
     settlePage();
 
-    server.enqueue(HttpReply::json(200, answer(reply.replyText())));
+    server.enqueue(HttpReply::json(200, chatCompletionAnswer(reply.replyText())));
     type(QStringLiteral("列一张水果表"));
     send();
     settlePage();
@@ -153,7 +139,7 @@ TEST_F(AiReplyEditFlowTest, AReplyEditedOnThePageReachesTheModelAsTheGoldenReque
   settlePage();
   EXPECT_EQ(dialog->summary(), QStringLiteral("本次发送：1 块、1 张图片"));
 
-  server.enqueue(HttpReply::json(200, answer(reply.cannedAnswer(version))));
+  server.enqueue(HttpReply::json(200, chatCompletionAnswer(reply.cannedAnswer(version))));
   QTest::mouseClick(dialog->sendButton()->findChild<ThemePrimaryButton*>(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([this] { return server.requests().size() == 2u && !controller->state().sending; }, 10'000));
   settlePage();
@@ -161,9 +147,9 @@ TEST_F(AiReplyEditFlowTest, AReplyEditedOnThePageReachesTheModelAsTheGoldenReque
 
   const Json body = Json::parse(server.requests()[1].body.toStdString());
   ASSERT_EQ(body["messages"].size(), 2u) << "no earlier turns";
-  EXPECT_TRUE(textOf(body["messages"][0]["content"]).endsWith(QStringLiteral("\n\n") + reply.filled(golden("edit_request_protocol.golden"), version)));
-  EXPECT_EQ(textOf(body["messages"][1]["content"]), reply.filled(golden("edit_request_text.golden"), version));
-  EXPECT_EQ(lastMessage().content, reply.filled(golden("edit_merged_reply.golden"), version));
+  EXPECT_TRUE(textOfContent(body["messages"][0]["content"]).endsWith(QStringLiteral("\n\n") + reply.filled(replyEditGolden("edit_request_protocol.golden"), version)));
+  EXPECT_EQ(textOfContent(body["messages"][1]["content"]), reply.filled(replyEditGolden("edit_request_text.golden"), version));
+  EXPECT_EQ(lastMessage().content, reply.filled(replyEditGolden("edit_merged_reply.golden"), version));
   EXPECT_FALSE(controller->state().composerError);
 }
 
