@@ -37,7 +37,11 @@ class CaptureRoadTest : public CaptureProgramTest {
                       pointer->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(keyboard);
     std::free(pointer);
-    xcb_disconnect(c);  // ends any grab it took
+    // Given back and done before the next request of the program under test.
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
     return free;
   }
   // The overlay's window: {override-redirect, depth}; {false, 0} when there is none.

@@ -43,7 +43,7 @@ class OtherClient {
     const bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
+    sync();  // the ungrab is done before any other client's next request
     return ok;
   }
   bool canGrabPointer() {
@@ -55,7 +55,7 @@ class OtherClient {
     const bool ok = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
+    sync();
     return ok;
   }
   // Puts the keyboard focus on the root window, away from every window of the test.
