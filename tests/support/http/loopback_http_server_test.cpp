@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTimer>
 #include <QTcpSocket>
 
 #include "tests/support/http/range_file_server.h"
@@ -35,6 +37,49 @@ Fetched fetch(const QString& url, const QByteArray& range = {}, int timeoutMs = 
   return out;
 }
 
+struct RawExchange {
+  QByteArray head;
+  QByteArray body;
+  bool closedByServer = false;
+};
+
+// A bare socket, because the stock client may quietly send a GET again when a connection drops,
+// which would hide what the server itself did. The server answers on this thread, so the socket
+// is read from an event loop, never with blocking waits.
+RawExchange exchange(const LoopbackHttpServer& server, bool tls, const QByteArray& path, int quietMs) {
+  QSslSocket socket;
+  QByteArray received;
+  bool closed = false;
+  QEventLoop loop;
+  QTimer quiet;
+  quiet.setSingleShot(true);
+  QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&socket, &QSslSocket::readyRead, &loop, [&] {
+    received += socket.readAll();
+    quiet.start(quietMs);
+  });
+  QObject::connect(&socket, &QSslSocket::disconnected, &loop, [&] {
+    closed = true;
+    loop.quit();
+  });
+  const auto send = [&] { socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); };
+  QObject::connect(&socket, tls ? &QSslSocket::encrypted : &QSslSocket::connected, &loop, send);
+  const quint16 port = server.hostPort().section(':', -1).toUShort();
+  if (tls)
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+  else
+    socket.connectToHost(QHostAddress::LocalHost, port);
+  quiet.start(quietMs);
+  loop.exec();
+  received += socket.readAll();
+  RawExchange out;
+  out.closedByServer = closed;
+  const qsizetype end = received.indexOf("\r\n\r\n");
+  out.head = end < 0 ? received : received.left(end);
+  out.body = end < 0 ? QByteArray() : received.mid(end + 4);
+  return out;
+}
+
 QByteArray pattern(std::int64_t offset, std::int64_t length) {
   QByteArray bytes(length, Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((offset + i) * 7 % 251);
@@ -60,10 +105,13 @@ TEST(LoopbackHttpServerTest, BodiesArriveWholeOrCutOrNotAtAll) {
     const Fetched whole = fetch(server.url("/whole?x=1"));
     EXPECT_EQ(whole.status, 200);
     EXPECT_TRUE(whole.body == pattern(0, 3'000'000));
-    const Fetched partial = fetch(server.url("/cut"));
-    EXPECT_EQ(partial.error, QNetworkReply::RemoteHostClosedError);  // dropped, not stalled
-    EXPECT_TRUE(partial.body == pattern(0, 700'000));
-    EXPECT_NE(fetch(server.url("/silent"), {}, 300).error, QNetworkReply::NoError);  // timed out
+    const RawExchange partial = exchange(server, tls, "/cut", 5000);
+    EXPECT_TRUE(partial.head.contains("Content-Length: 3000000"));
+    EXPECT_TRUE(partial.closedByServer);  // dropped, not stalled
+    EXPECT_TRUE(partial.body == pattern(0, 700'000)) << partial.body.size();
+    const RawExchange silent = exchange(server, tls, "/silent", 300);
+    EXPECT_FALSE(silent.closedByServer);
+    EXPECT_TRUE(silent.head.isEmpty());
     EXPECT_EQ(fetch(server.url("/stream")).body, "data: a\n\ndata: b\n\n");
 
     const std::vector<HttpRequest> requests = server.requests();
@@ -101,7 +149,9 @@ TEST(LoopbackHttpServerTest, RangesAndFaultsOfServedFiles) {
     const Fetched got = fetch(server.url("/f"), c.range);
     EXPECT_EQ(got.status, c.status);
     EXPECT_EQ(got.contentRange, c.contentRange);
-    if (c.status < 400) EXPECT_TRUE(got.body == c.body);
+    if (c.status < 400) {
+      EXPECT_TRUE(got.body == c.body);
+    }
   }
   EXPECT_EQ(fetch(server.url("/none")).status, 404);
   EXPECT_EQ(server.requestsFor("/f").size(), std::size(cases));
