@@ -136,7 +136,20 @@ QCoro::Task<void> CaptureController::settle() {
 QCoro::Task<bool> CaptureController::start(CaptureOrigin origin) { return startCapture(false, origin); }
 
 QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrigin origin) {
-  if (state_.phase != CapturePhase::idle || startInProgress_) co_return false;
+  if (confirmFinished_ && !startInProgress_) {
+    // The overlay of a confirmed capture is gone while its files are still written: a capture
+    // asked for meanwhile starts once they are, instead of being dropped unseen.
+    const common::AsyncEvent finished = *confirmFinished_;
+    try {
+      co_await common::withTimeout(waitFor(finished), d_.confirmWaitLimit);
+    } catch (const common::TimeoutError&) {
+    }
+    if (state_.phase == CapturePhase::done || state_.phase == CapturePhase::error) acknowledge();
+  }
+  if (state_.phase != CapturePhase::idle || startInProgress_) {
+    common::debugLog("capture", QStringLiteral("start refused: a capture is still under way"));
+    co_return false;
+  }
   startInProgress_ = true;
   hiddenForCapture_.clear();
   emit starting();
@@ -465,6 +478,7 @@ QCoro::Task<void> CaptureController::confirm(QRectF selection, CaptureImageMappi
   if (!state_.imagePath || !(selection.left() < selection.right()) || !(selection.top() < selection.bottom())) co_return;
   Q_UNUSED(bitmap);
   confirmInProgress_ = true;
+  confirmFinished_.emplace();
   QString failure;
   try {
     co_await confirmSteps(selection, mapping, std::move(marks), std::move(sourceImage));
@@ -472,7 +486,7 @@ QCoro::Task<void> CaptureController::confirm(QRectF selection, CaptureImageMappi
     failure = captureErrorText(e);
   }
   if (failure.isEmpty()) {
-    confirmInProgress_ = false;
+    endConfirm();
     co_return;
   }
   std::exception_ptr exitFailure;
@@ -484,8 +498,14 @@ QCoro::Task<void> CaptureController::confirm(QRectF selection, CaptureImageMappi
   endCaptureFiles();
   setState({CapturePhase::error, std::nullopt, QStringLiteral("复制失败：") + failure});
   sessionStopwatch_.reset();
-  confirmInProgress_ = false;
+  endConfirm();
   if (exitFailure) std::rethrow_exception(exitFailure);
+}
+
+void CaptureController::endConfirm() {
+  confirmInProgress_ = false;
+  // Last: a start waiting for this confirmation goes on from here.
+  if (confirmFinished_) std::exchange(confirmFinished_, std::nullopt)->set();
 }
 
 QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,

@@ -70,6 +70,8 @@ struct CaptureControllerDependencies {
   std::chrono::milliseconds frameTimeout{2000};
   std::chrono::milliseconds presentTimeout{3000};
   std::chrono::milliseconds historyTimeout{3000};
+  // How long a new start waits for the last confirmed capture to finish its files.
+  std::chrono::milliseconds confirmWaitLimit{8000};
 };
 
 // Runs every capture of the main window: hides what is in the way, grabs the desktop, turns the
@@ -160,6 +162,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   double sinceStart() const;
 
   QCoro::Task<std::optional<common::Json>> readTopology();
+  void endConfirm();
   QCoro::Task<void> cancelAndLog();
 
   CaptureControllerDependencies d_;
@@ -176,6 +179,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   quint64 startGeneration_ = 0;
   bool exitingOverlay_ = false;
   bool confirmInProgress_ = false;
+  std::optional<common::AsyncEvent> confirmFinished_;  // set while confirmInProgress_
   bool captureRoutePushed_ = false;
   std::optional<QElapsedTimer> sessionStopwatch_;
   std::optional<common::AsyncEvent> overlayFrameReady_;

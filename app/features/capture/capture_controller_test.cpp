@@ -174,6 +174,31 @@ TEST_F(CaptureControllerTest, TheOverlayGoesAtOnceAndTheFilesComeAfterTheClipboa
   EXPECT_EQ(sessionCrop(), PatternSource::desktop().copy(10, 20, 64, 48));
 }
 
+TEST_F(CaptureControllerTest, ACaptureAskedForWhileTheLastOneWritesItsFilesStartsWhenTheyAreWritten) {
+  common::AsyncEvent archiveMayEnd;
+  bool archiving = false;
+  make([&](HistoryArchiveInput) -> QCoro::Task<HistoryRecord> {
+    archiving = true;
+    co_await archiveMayEnd.wait();
+    co_return HistoryRecord{};
+  });
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(10, 20, 64, 48));
+  QTest::keyClick(page, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return archiving; }, 5000));
+
+  std::optional<bool> started;
+  auto next = [&]() -> QCoro::Task<void> { started = co_await controller->start(CaptureOrigin::globalHotkey); };
+  QCoro::Task<void> running = next();
+  QTest::qWait(50);
+  EXPECT_FALSE(started) << "the start waits for the files";
+  archiveMayEnd.set();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
+  EXPECT_TRUE(*started);
+  EXPECT_EQ(controller->phase(), CapturePhase::overlay);
+  EXPECT_EQ(clipboardImage(), PatternSource::desktop().copy(10, 20, 64, 48)) << "the first capture was copied";
+}
+
 // Past 12 hours a crop goes; the rest are kept under the size limit by removing the oldest.
 TEST(SessionCropCleanup, RemovesOldCropsThenTheOldestOverTheLimit) {
   QTemporaryDir dir;
