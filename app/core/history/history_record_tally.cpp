@@ -13,6 +13,7 @@
 #include <QFuture>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
 #include <numeric>
@@ -38,6 +39,9 @@ constexpr size_t kBatch = 400;
 constexpr int kEntryColumn = 8;
 // Rowids each reader of a full read takes at least: below two readers' worth, one connection reads all.
 constexpr std::uint64_t kRowsPerReader = 8192;
+// Rowids per slice of a full read, and slices per reader at most.
+constexpr std::uint64_t kRowsPerSlice = 2048;
+constexpr std::uint64_t kSlicesPerReader = 8;
 constexpr std::uint64_t kMaxRangedSpan = std::uint64_t{1} << 40;
 
 // Rows the change log keeps at most, whoever writes (older builds too: the cap is a trigger in the file).
@@ -336,22 +340,29 @@ void HistoryRecordTally::readFactPendingLookup(const SqliteStatement& row, Range
 HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& select, const RangeReader& read,
                                                             const std::function<void()>& meanwhile) {
   const std::string ranged = select + " WHERE r.rowid BETWEEN ?2 AND ?3 ORDER BY r.rowid";
-  const auto readRange = [&](SqliteConnection& connection, std::int64_t first, std::int64_t last) {
-    auto rows = connection.prepare(ranged.c_str());
+  const auto readRange = [&](SqliteStatement& rows, std::int64_t first, std::int64_t last) {
     std::vector<SqlValue> params = unindexedParams_;
     params.insert(params.end(), {first, last});
+    rows.reset();
     rows.bindAll(params);
     RangePart part;
+    // Rowids are mostly dense: the range's width is about its row count.
+    part.facts.reserve(static_cast<size_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) + 1, 2 * kRowsPerSlice)));
     read(rows, part);
     return part;
   };
   const auto alone = [&](std::int64_t first, std::int64_t last) {
     if (meanwhile) meanwhile();
-    return readRange(connection_, first, last);
+    auto rows = connection_.prepare(ranged.c_str());
+    return readRange(rows, first, last);
   };
   std::int64_t low = 0, high = -1;
   {
-    auto bounds = connection_.prepare("SELECT min(rowid), max(rowid) FROM history_records");
+    // Each bound on its own: SQLite answers a lone min() or max() from the b-tree's edge, both together
+    // by scanning every row.
+    auto bounds = connection_.prepare(
+        "SELECT (SELECT min(rowid) FROM history_records), (SELECT max(rowid) FROM history_records)");
     if (bounds.step() && bounds.columnType(0) == SQLITE_INTEGER) {
       low = std::get<std::int64_t>(bounds.value(0));
       high = std::get<std::int64_t>(bounds.value(1));
@@ -361,42 +372,65 @@ HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& 
   if (high < low) return alone(1, 0);
   const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
   const size_t threads = static_cast<size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-  const size_t parts = std::clamp<std::uint64_t>(span / kRowsPerReader, 1, threads);
+  const size_t readers = std::clamp<std::uint64_t>(span / kRowsPerReader, 1, threads);
   // Rowids far apart (span 0 is all of them) say nothing of where the rows lie: one reader.
-  if (parts == 1 || span == 0 || span > kMaxRangedSpan || !file || !*file) return alone(low, high);
+  if (readers == 1 || span == 0 || span > kMaxRangedSpan || !file || !*file) return alone(low, high);
 
+  // Many more slices than readers, each taken by whichever reader is free: a reader the machine's other
+  // work holds up takes fewer, instead of the whole read waiting for its one large range.
+  const size_t slices = std::clamp<std::uint64_t>(span / kRowsPerSlice, readers, readers * kSlicesPerReader);
   const QString path = QString::fromUtf8(file);
-  std::vector<RangePart> ranges(parts);
-  std::vector<std::exception_ptr> failed(parts);
-  std::vector<size_t> indexes(parts);
-  std::iota(indexes.begin(), indexes.end(), size_t{0});
-  QFuture<void> reading = QtConcurrent::map(indexes, [&](size_t k) {
-    const std::int64_t first = low + static_cast<std::int64_t>(span * k / parts);
-    const std::int64_t last = low + static_cast<std::int64_t>(span * (k + 1) / parts) - 1;
+  std::vector<RangePart> parts(slices);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto takeSlices = [&](SqliteStatement& rows) {
+    for (size_t k = next++; k < slices; k = next++) {
+      parts[k] = readRange(rows, low + static_cast<std::int64_t>(span * k / slices),
+                           low + static_cast<std::int64_t>(span * (k + 1) / slices) - 1);
+    }
+  };
+  const auto giveUp = [&] {
+    failed = true;
+    next = slices;  // the others stop after their current slice
+  };
+  std::vector<size_t> indexes(readers);
+  QFuture<void> reading = QtConcurrent::map(indexes, [&](size_t) {
+    if (next >= slices) return;  // all taken before this reader started: no connection needed
     try {
       // Without a mapping of the file: each reader reads its pages once, and copying them costs less
       // than mapping them anew for every reader.
       SqliteConnection reader(path, SqliteConnection::Access::readOnly);
-      ranges[k] = readRange(reader, first, last);
+      auto rows = reader.prepare(ranged.c_str());
+      takeSlices(rows);
     } catch (...) {
-      failed[k] = std::current_exception();
+      giveUp();
     }
   });
   try {
     if (meanwhile) meanwhile();
   } catch (...) {
+    giveUp();
     reading.waitForFinished();  // the readers use this frame's locals
     throw;
+  }
+  // Then this thread reads slices too, with this connection.
+  try {
+    auto rows = connection_.prepare(ranged.c_str());
+    takeSlices(rows);
+  } catch (...) {
+    giveUp();
   }
   reading.waitForFinished();
   // A reader that could not open or read the file: this connection reads it alone, and its error,
   // if it has one, is the one reported.
-  if (std::any_of(failed.begin(), failed.end(), [](const std::exception_ptr& e) { return e != nullptr; }))
-    return readRange(connection_, low, high);
+  if (failed) {
+    auto rows = connection_.prepare(ranged.c_str());
+    return readRange(rows, low, high);
+  }
   RangePart joined;
-  joined.facts.reserve(std::accumulate(ranges.begin(), ranges.end(), size_t{0},
+  joined.facts.reserve(std::accumulate(parts.begin(), parts.end(), size_t{0},
                                        [](size_t n, const RangePart& p) { return n + p.facts.size(); }));
-  for (RangePart& part : ranges) {
+  for (RangePart& part : parts) {
     const size_t base = joined.facts.size();
     const auto idBase = static_cast<std::uint32_t>(joined.pending.ids.size());
     std::move(part.facts.begin(), part.facts.end(), std::back_inserter(joined.facts));

@@ -130,10 +130,11 @@ class HistoryRecordTally {
     PendingLookups pending;
   };
   // Reads `select` (a statement over history_records r, ?1 the model, without WHERE or ORDER BY) in rowid
-  // order: for a large table in rowid ranges side by side, each on the thread pool with a read-only
-  // connection of its own (WAL lets readers of one file run together). `read` steps through one
-  // range's rows and may run on any thread. `meanwhile` runs on this thread, with this connection,
-  // while the ranges are read (before them when this connection reads them itself).
+  // order: for a large table in rowid slices side by side, read by readers on the thread pool, each with
+  // a read-only connection of its own (WAL lets readers of one file run together), and by this thread
+  // with this connection once `meanwhile` is done. `read` steps through one slice's rows and may run
+  // on any thread. `meanwhile` runs on this thread, with this connection, while the slices are read
+  // (before them when this connection reads them alone).
   using RangeReader = std::function<void(SqliteStatement& rows, RangePart& into)>;
   RangePart readRanges(const std::string& select, const RangeReader& read, const std::function<void()>& meanwhile = {});
   // Reads a facts row with the candidate condition alone; its look-up, if due, goes to `into.pending`.

@@ -100,6 +100,11 @@ void SqliteStatement::bindAll(const std::vector<SqlValue>& params) {
   }
 }
 
+void SqliteStatement::reset() {
+  // Its code repeats the last step's error, which that step already threw.
+  sqlite3_reset(stmt_);
+}
+
 bool SqliteStatement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

@@ -73,6 +73,8 @@ class SqliteStatement {
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
   void bindAll(const std::vector<SqlValue>& params);
+  // Back to before the first step, to run again with new bindings.
+  void reset();
   // True while a row is available.
   bool step();
 
