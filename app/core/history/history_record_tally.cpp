@@ -499,12 +499,18 @@ void HistoryRecordTally::readAll() {
               while (rows.step()) into.facts.push_back(factWithEntry(rows));
             }).facts;
   }
-  facts_ = std::move(facts);
+  facts_ = std::make_shared<std::vector<Fact>>(std::move(facts));
   changeSeq_ = logHighWater();
 }
 
+std::vector<HistoryRecordTally::Fact>& HistoryRecordTally::ownedFacts() {
+  // Only this tally hands out shares, under the connection's lock: a count of one stays one.
+  if (facts_.use_count() > 1) facts_ = std::make_shared<std::vector<Fact>>(*facts_);
+  return *facts_;
+}
+
 void HistoryRecordTally::reread(const Touched& touched) {
-  std::vector<Fact>& facts = *facts_;
+  std::vector<Fact>& facts = ownedFacts();
   // Touched rowids that no re-read returns belong to rows that are gone.
   std::set<std::int64_t> gone = touched.rowids;
   const auto readWhere = [&](const char* column, const std::vector<SqlValue>& keys) {
@@ -587,10 +593,10 @@ std::optional<std::int64_t> HistoryRecordTally::countActive(const Filter& filter
   return std::count_if(facts_->begin(), facts_->end(), [&](const Fact& f) { return passes(f, filter); });
 }
 
-std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries(const Filter& filter) {
+std::optional<HistorySearchEntries> HistoryRecordTally::activeEntries(const Filter& filter) {
   if (!withEntries_) return std::nullopt;
   if (!keepEntries_) {
-    const bool hadFacts = facts_.has_value();
+    const bool hadFacts = facts_ != nullptr;
     keepEntries_ = true;
     // Facts a listing already counted only lack their entries; else the next bring-up reads every row
     // with its entry.
@@ -598,13 +604,14 @@ std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries
   }
   if (!bringUpToDate()) return std::nullopt;
   if (!filter.intervals.empty() && nonIntegerTimes_ > 0) return std::nullopt;
-  std::vector<HistorySearchEntry> entries;
+  std::vector<const HistorySearchEntry*> entries;
+  entries.reserve(facts_->size());
   for (const Fact& f : *facts_) {
     if (!passes(f, filter)) continue;
     if (!f.entry) return std::nullopt;
-    entries.push_back(*f.entry);
+    entries.push_back(&*f.entry);
   }
-  return entries;
+  return HistorySearchEntries(facts_, std::move(entries));
 }
 
 // One pass over the rows for their entries alone: the facts' other fields, the unindexed flags with their
@@ -621,7 +628,7 @@ bool HistoryRecordTally::attachEntries() {
           into.facts.push_back(std::move(fact));
         }
       }).facts;
-  std::vector<Fact>& facts = *facts_;
+  std::vector<Fact>& facts = ownedFacts();
   if (read.size() != facts.size()) return false;
   for (size_t i = 0; i < facts.size(); ++i) {
     if (facts[i].rowid != read[i].rowid) return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -73,9 +74,10 @@ class HistoryRecordTally {
   // compares times that a row does not store as integers.
   std::optional<std::int64_t> countActive(const Filter& filter);
   std::optional<std::int64_t> countUnindexed();
-  // The search entries of the active records that pass the filter, in rowid order. None when the
-  // counts would be none, or when a row is not a readable record (SQL then gives the error).
-  std::optional<std::vector<HistorySearchEntry>> activeEntries(const Filter& filter);
+  // The search entries of the active records that pass the filter, in rowid order, shared with the
+  // facts: later changes leave the ones handed out as they were. None when the counts would be none,
+  // or when a row is not a readable record (SQL then gives the error).
+  std::optional<HistorySearchEntries> activeEntries(const Filter& filter);
 
  private:
   struct Fact {
@@ -106,6 +108,8 @@ class HistoryRecordTally {
   void noteRecordId(sqlite3* db, bool before, int column);
 
   bool bringUpToDate();
+  // The facts to change: copied first while entries handed out still point into them.
+  std::vector<Fact>& ownedFacts();
   Stamp stamp();
   // With `lookupsInSql` false the unindexed column holds the candidate condition alone, for a look-up of
   // the record's id and content revision, which follow it, in the embedded revisions. While entries are
@@ -164,7 +168,8 @@ class HistoryRecordTally {
   EmbeddingsChanged embeddingsChanged_;
   bool keepEntries_ = false;
 
-  std::optional<std::vector<Fact>> facts_;  // sorted by rowid
+  // Sorted by rowid; shared with the entries handed out, so changed through ownedFacts() only.
+  std::shared_ptr<std::vector<Fact>> facts_;
   Stamp stamp_;
   std::optional<std::int64_t> changeSeq_;    // the log position the facts include; none without a log
   std::optional<std::int64_t> reportedSeq_;  // the position last stored in history_change_readers

@@ -172,7 +172,7 @@ double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& ch
   return best;
 }
 
-std::vector<double> HistorySearchEngine::semanticScores(const std::vector<HistorySearchEntry>& entries,
+std::vector<double> HistorySearchEngine::semanticScores(const HistorySearchEntries& entries,
                                                         const std::vector<float>& query, std::vector<QString>* stale) {
   std::vector<double> scores(entries.size(), 0.0);
   // Colour records and records without searchable text score 0 semantically.
@@ -214,7 +214,7 @@ std::vector<double> HistorySearchEngine::semanticScores(const std::vector<Histor
   return scores;
 }
 
-std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, const std::vector<HistorySearchEntry>& entries,
+std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, const HistorySearchEntries& entries,
                                                    const std::optional<std::vector<float>>& queryVector,
                                                    std::vector<QString>* stale) {
   const QString normalized = query.text.trimmed().toLower();
@@ -269,7 +269,8 @@ std::vector<HistoryRecord> HistorySearchEngine::rank(const HistoryQuery& query, 
   });
   std::vector<HistoryRecord> ranked;
   ranked.reserve(records.size());
-  for (size_t i : rankOrder(query, entries, queryVector, stale)) ranked.push_back(std::move(records[i]));
+  for (size_t i : rankOrder(query, HistorySearchEntries(std::move(entries)), queryVector, stale))
+    ranked.push_back(std::move(records[i]));
   return ranked;
 }
 

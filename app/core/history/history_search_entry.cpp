@@ -21,4 +21,11 @@ HistorySearchEntry HistorySearchEntry::of(QString id, std::int64_t createdAt, st
   return entry;
 }
 
+HistorySearchEntries::HistorySearchEntries(std::vector<HistorySearchEntry> entries) {
+  auto owned = std::make_shared<const std::vector<HistorySearchEntry>>(std::move(entries));
+  entries_.reserve(owned->size());
+  for (const HistorySearchEntry& entry : *owned) entries_.push_back(&entry);
+  owner_ = std::move(owned);
+}
+
 }  // namespace app
