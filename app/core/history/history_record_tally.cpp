@@ -40,9 +40,10 @@ constexpr int kEntryColumn = 8;
 // Rowids each reader of a full read takes at least: below two readers' worth, one connection reads all.
 constexpr std::uint64_t kRowsPerReader = 8192;
 // Rowids per slice of a full read, and slices per reader at most.
-constexpr std::uint64_t kRowsPerSlice = 2048;
-constexpr std::uint64_t kSlicesPerReader = 8;
+constexpr std::uint64_t kRowsPerSlice = 1024;
+constexpr std::uint64_t kSlicesPerReader = 16;
 constexpr std::uint64_t kMaxRangedSpan = std::uint64_t{1} << 40;
+constexpr std::uint64_t kMaxPresized = std::uint64_t{1} << 17;
 
 // Rows the change log keeps at most, whoever writes (older builds too: the cap is a trigger in the file).
 // Above kMaxTouched, so a reader that could still use a row never loses it to the cap.
@@ -337,8 +338,9 @@ void HistoryRecordTally::readFactPendingLookup(const SqliteStatement& row, Range
   pending.ids.append(id->data(), static_cast<size_t>(id->size()));
 }
 
-HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& select, const RangeReader& read,
-                                                            const std::function<void()>& meanwhile) {
+std::vector<HistoryRecordTally::RangePart> HistoryRecordTally::readRanges(const std::string& select,
+                                                                         const RangeReader& read,
+                                                                         const std::function<void()>& meanwhile) {
   const std::string ranged = select + " WHERE r.rowid BETWEEN ?2 AND ?3 ORDER BY r.rowid";
   const auto readRange = [&](SqliteStatement& rows, std::int64_t first, std::int64_t last) {
     std::vector<SqlValue> params = unindexedParams_;
@@ -352,10 +354,15 @@ HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& 
     read(rows, part);
     return part;
   };
+  const auto onThisConnection = [&](std::int64_t first, std::int64_t last) {
+    auto rows = connection_.prepare(ranged.c_str());
+    std::vector<RangePart> whole;
+    whole.push_back(readRange(rows, first, last));
+    return whole;
+  };
   const auto alone = [&](std::int64_t first, std::int64_t last) {
     if (meanwhile) meanwhile();
-    auto rows = connection_.prepare(ranged.c_str());
-    return readRange(rows, first, last);
+    return onThisConnection(first, last);
   };
   std::int64_t low = 0, high = -1;
   {
@@ -423,27 +430,8 @@ HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& 
   reading.waitForFinished();
   // A reader that could not open or read the file: this connection reads it alone, and its error,
   // if it has one, is the one reported.
-  if (failed) {
-    auto rows = connection_.prepare(ranged.c_str());
-    return readRange(rows, low, high);
-  }
-  RangePart joined;
-  joined.facts.reserve(std::accumulate(parts.begin(), parts.end(), size_t{0},
-                                       [](size_t n, const RangePart& p) { return n + p.facts.size(); }));
-  for (RangePart& part : parts) {
-    const size_t base = joined.facts.size();
-    const auto idBase = static_cast<std::uint32_t>(joined.pending.ids.size());
-    std::move(part.facts.begin(), part.facts.end(), std::back_inserter(joined.facts));
-    if (joined.pending.ids.size() + part.pending.ids.size() > std::numeric_limits<std::uint32_t>::max())
-      throw std::length_error("record tally: record ids too long");
-    joined.pending.ids += part.pending.ids;
-    for (PendingLookups::Key key : part.pending.keys) {
-      key.fact += base;
-      key.offset += idBase;
-      joined.pending.keys.push_back(key);
-    }
-  }
-  return joined;
+  if (failed) return onThisConnection(low, high);
+  return parts;
 }
 
 int HistoryRecordTally::recordIdColumn(const char* table) {
@@ -458,7 +446,18 @@ int HistoryRecordTally::recordIdColumn(const char* table) {
 }
 
 std::optional<RecordRevisionSet> HistoryRecordTally::embeddedRevisions() {
-  RecordRevisionSet embedded;
+  // Sized for the rows the tables' rowids span, which costs two b-tree edges each, instead of growing
+  // it row by row; a sparse table is sized for kMaxPresized keys at most.
+  std::uint64_t expected = 0;
+  for (const char* table : kEmbeddingTables) {
+    const std::string name(table);
+    auto span = connection_.prepare(
+        ("SELECT (SELECT max(rowid) FROM " + name + ") - (SELECT min(rowid) FROM " + name + ") + 1").c_str());
+    if (span.step() && span.columnType(0) == SQLITE_INTEGER) {
+      expected += static_cast<std::uint64_t>(std::max<std::int64_t>(0, std::get<std::int64_t>(span.value(0))));
+    }
+  }
+  RecordRevisionSet embedded(static_cast<size_t>(std::min(expected, kMaxPresized)));
   for (const char* table : kEmbeddingTables) {
     auto stmt = connection_.prepare((std::string("SELECT record_id, revision FROM ") + table + " WHERE model_id = ?1").c_str());
     stmt.bindAll(unindexedParams_);
@@ -485,20 +484,25 @@ void HistoryRecordTally::readAll() {
   }
   // The embedded revisions are read while the ranges are, and each candidate looked up afterwards.
   std::optional<RecordRevisionSet> embedded;
-  RangePart read = readRanges(
+  std::vector<RangePart> parts = readRanges(
       factsSelect(false), [&](SqliteStatement& rows, RangePart& into) { while (rows.step()) readFactPendingLookup(rows, into); },
       [&] { embedded = embeddedRevisions(); });
-  std::vector<Fact> facts;
   if (embedded) {
-    const std::string_view ids(read.pending.ids);
-    for (const PendingLookups::Key& key : read.pending.keys)
-      read.facts[key.fact].unindexed = !embedded->contains(ids.substr(key.offset, key.length), key.revision);
-    facts = std::move(read.facts);
+    // Each slice's look-ups side by side.
+    QtConcurrent::blockingMap(parts, [&](RangePart& part) {
+      const std::string_view ids(part.pending.ids);
+      for (const PendingLookups::Key& key : part.pending.keys)
+        part.facts[key.fact].unindexed = !embedded->contains(ids.substr(key.offset, key.length), key.revision);
+    });
   } else {
-    facts = readRanges(factsSelect(true), [&](SqliteStatement& rows, RangePart& into) {
-              while (rows.step()) into.facts.push_back(factWithEntry(rows));
-            }).facts;
+    parts = readRanges(factsSelect(true), [&](SqliteStatement& rows, RangePart& into) {
+      while (rows.step()) into.facts.push_back(factWithEntry(rows));
+    });
   }
+  std::vector<Fact> facts;
+  facts.reserve(std::accumulate(parts.begin(), parts.end(), size_t{0},
+                                [](size_t n, const RangePart& p) { return n + p.facts.size(); }));
+  for (RangePart& part : parts) std::move(part.facts.begin(), part.facts.end(), std::back_inserter(facts));
   facts_ = std::make_shared<std::vector<Fact>>(std::move(facts));
   changeSeq_ = logHighWater();
 }
@@ -619,7 +623,7 @@ std::optional<HistorySearchEntries> HistoryRecordTally::activeEntries(const Filt
 bool HistoryRecordTally::attachEntries() {
   const Stamp before = stamp();
   if (before != stamp_) return false;
-  std::vector<Fact> read = readRanges(
+  std::vector<RangePart> parts = readRanges(
       "SELECT r.rowid, " + historyRowColumns() + " FROM history_records r", [](SqliteStatement& rows, RangePart& into) {
         while (rows.step()) {
           Fact fact;
@@ -627,14 +631,16 @@ bool HistoryRecordTally::attachEntries() {
           fact.entry = historySearchEntryFromRow(rows, 1);
           into.facts.push_back(std::move(fact));
         }
-      }).facts;
+      });
   std::vector<Fact>& facts = ownedFacts();
-  if (read.size() != facts.size()) return false;
-  for (size_t i = 0; i < facts.size(); ++i) {
-    if (facts[i].rowid != read[i].rowid) return false;
-    facts[i].entry = std::move(read[i].entry);
+  size_t at = 0;
+  for (RangePart& part : parts) {
+    for (Fact& read : part.facts) {
+      if (at == facts.size() || facts[at].rowid != read.rowid) return false;
+      facts[at++].entry = std::move(read.entry);
+    }
   }
-  return stamp() == before;
+  return at == facts.size() && stamp() == before;
 }
 
 std::optional<std::int64_t> HistoryRecordTally::countUnindexed() {
