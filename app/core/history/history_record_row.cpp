@@ -167,12 +167,12 @@ std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatemen
     if (type != SQLITE_TEXT && type != SQLITE_NULL) return std::nullopt;
     if (type != SQLITE_TEXT) continue;
     if (column == cId) {
-      id = QString::fromUtf8(*row.textBytes(at));
+      id = QString::fromUtf8(row.knownTextBytes(at));
     } else if (column == cKind) {
-      kind = recordKindNamedUtf8(*row.textBytes(at));
+      kind = recordKindNamedUtf8(row.knownTextBytes(at));
       if (!kind) return std::nullopt;
     } else if (const std::optional<size_t> i = searchableIndex(column)) {
-      texts[*i] = row.textBytes(at);
+      texts[*i] = row.knownTextBytes(at);
     }
   }
   QString searchable;

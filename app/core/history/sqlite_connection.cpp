@@ -168,6 +168,11 @@ std::optional<QByteArrayView> SqliteStatement::textBytes(int index) const {
   return QByteArrayView(text, sqlite3_column_bytes(stmt_, index));
 }
 
+QByteArrayView SqliteStatement::knownTextBytes(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  return QByteArrayView(text, sqlite3_column_bytes(stmt_, index));
+}
+
 std::optional<QByteArrayView> SqliteStatement::blobBytes(int index) const {
   if (sqlite3_column_type(stmt_, index) != SQLITE_BLOB) return std::nullopt;
   const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
