@@ -340,7 +340,8 @@ void HistoryRecordTally::readFactPendingLookup(const SqliteStatement& row, Range
 
 std::vector<HistoryRecordTally::RangePart> HistoryRecordTally::readRanges(const std::string& select,
                                                                          const RangeReader& read,
-                                                                         const std::function<void()>& meanwhile) {
+                                                                         const std::function<void()>& meanwhile,
+                                                                         const std::function<void(RangePart&)>& settle) {
   const std::string ranged = select + " WHERE r.rowid BETWEEN ?2 AND ?3 ORDER BY r.rowid";
   const auto readRange = [&](SqliteStatement& rows, std::int64_t first, std::int64_t last) {
     std::vector<SqlValue> params = unindexedParams_;
@@ -358,6 +359,7 @@ std::vector<HistoryRecordTally::RangePart> HistoryRecordTally::readRanges(const 
     auto rows = connection_.prepare(ranged.c_str());
     std::vector<RangePart> whole;
     whole.push_back(readRange(rows, first, last));
+    if (settle) settle(whole.front());
     return whole;
   };
   const auto alone = [&](std::int64_t first, std::int64_t last) {
@@ -390,10 +392,19 @@ std::vector<HistoryRecordTally::RangePart> HistoryRecordTally::readRanges(const 
   std::vector<RangePart> parts(slices);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
+  // Each part is settled once, by whichever thread first has both the part and meanwhile's result: a
+  // reader right after its slice, this thread for the slices read before meanwhile returned.
+  std::vector<std::atomic<bool>> sliceRead(slices), settled(slices);
+  std::atomic<bool> settling{false};
+  const auto settleOnce = [&](size_t k) {
+    if (settle && !settled[k].exchange(true)) settle(parts[k]);
+  };
   const auto takeSlices = [&](SqliteStatement& rows) {
     for (size_t k = next++; k < slices; k = next++) {
       parts[k] = readRange(rows, low + static_cast<std::int64_t>(span * k / slices),
                            low + static_cast<std::int64_t>(span * (k + 1) / slices) - 1);
+      sliceRead[k] = true;
+      if (settling) settleOnce(k);
     }
   };
   const auto giveUp = [&] {
@@ -420,8 +431,11 @@ std::vector<HistoryRecordTally::RangePart> HistoryRecordTally::readRanges(const 
     reading.waitForFinished();  // the readers use this frame's locals
     throw;
   }
-  // Then this thread reads slices too, with this connection.
+  // Then this thread settles the slices read so far and reads slices too, with this connection.
   try {
+    settling = true;
+    for (size_t k = 0; k < slices; ++k)
+      if (sliceRead[k]) settleOnce(k);
     auto rows = connection_.prepare(ranged.c_str());
     takeSlices(rows);
   } catch (...) {
@@ -431,6 +445,7 @@ std::vector<HistoryRecordTally::RangePart> HistoryRecordTally::readRanges(const 
   // A reader that could not open or read the file: this connection reads it alone, and its error,
   // if it has one, is the one reported.
   if (failed) return onThisConnection(low, high);
+  for (size_t k = 0; k < slices; ++k) settleOnce(k);
   return parts;
 }
 
@@ -482,19 +497,19 @@ void HistoryRecordTally::readAll() {
     chunkRecordIdColumn_ = chunks;
     legacyRecordIdColumn_ = legacy;
   }
-  // The embedded revisions are read while the ranges are, and each candidate looked up afterwards.
+  // The embedded revisions are read while the ranges are, and each slice's candidates looked up in them
+  // as soon as both are there.
   std::optional<RecordRevisionSet> embedded;
   std::vector<RangePart> parts = readRanges(
       factsSelect(false), [&](SqliteStatement& rows, RangePart& into) { while (rows.step()) readFactPendingLookup(rows, into); },
-      [&] { embedded = embeddedRevisions(); });
-  if (embedded) {
-    // Each slice's look-ups side by side.
-    QtConcurrent::blockingMap(parts, [&](RangePart& part) {
-      const std::string_view ids(part.pending.ids);
-      for (const PendingLookups::Key& key : part.pending.keys)
-        part.facts[key.fact].unindexed = !embedded->contains(ids.substr(key.offset, key.length), key.revision);
-    });
-  } else {
+      [&] { embedded = embeddedRevisions(); },
+      [&](RangePart& part) {
+        if (!embedded) return;
+        const std::string_view ids(part.pending.ids);
+        for (const PendingLookups::Key& key : part.pending.keys)
+          part.facts[key.fact].unindexed = !embedded->contains(ids.substr(key.offset, key.length), key.revision);
+      });
+  if (!embedded) {
     parts = readRanges(factsSelect(true), [&](SqliteStatement& rows, RangePart& into) {
       while (rows.step()) into.facts.push_back(factWithEntry(rows));
     });

@@ -140,9 +140,11 @@ class HistoryRecordTally {
   // on any thread. `meanwhile` runs on this thread, with this connection, while the slices are read
   // (before them when this connection reads them alone).
   using RangeReader = std::function<void(SqliteStatement& rows, RangePart& into)>;
-  // The slices' parts come back in rowid order.
+  // The slices' parts come back in rowid order, each passed to `settle` once meanwhile has returned
+  // (on any thread, right after its slice where it can be).
   std::vector<RangePart> readRanges(const std::string& select, const RangeReader& read,
-                                    const std::function<void()>& meanwhile = {});
+                                    const std::function<void()>& meanwhile = {},
+                                    const std::function<void(RangePart&)>& settle = {});
   // Reads a facts row with the candidate condition alone; its look-up, if due, goes to `into.pending`.
   void readFactPendingLookup(const SqliteStatement& row, RangePart& into) const;
   // The (record id, revision) pairs that have an embedding of the model, read in one pass over each

@@ -476,7 +476,9 @@ TEST(HistoryDatabaseCounts, RowsReadInRangesEqualTheRowsOneByOne) {
     SCOPED_TRACE(listingFirst ? "after a listing" : "straight after open");
     HistoryDatabase db(path);
     db.initialize();
-    if (listingFirst) EXPECT_EQ(db.query(HistoryQuery{}).count, static_cast<std::int64_t>(truth.size()));
+    if (listingFirst) {
+      EXPECT_EQ(db.query(HistoryQuery{}).count, static_cast<std::int64_t>(truth.size()));
+    }
     HistoryQuery smart;
     smart.text = QStringLiteral("text");
     const auto entries = db.smartCandidates(smart);
