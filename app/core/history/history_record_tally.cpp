@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <iterator>
 #include <numeric>
 #include <stdexcept>
