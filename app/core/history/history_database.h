@@ -130,7 +130,7 @@ class HistoryDatabase {
   // leaves every asset list empty: callers that rank all pages attach them to the page they return.
   // The search entries of every active record a smart text query ranks (its time range and kind
   // applied, not its text), from memory; none when they have to come from query() instead.
-  std::optional<std::vector<HistorySearchEntry>> smartCandidates(const HistoryQuery& query);
+  std::optional<HistorySearchEntries> smartCandidates(const HistoryQuery& query);
   HistoryQueryRows query(const HistoryQuery& query, bool applyText = true, bool withCount = true,
                          bool withAssets = true);
   static QString ftsQuery(const QString& text);

@@ -29,7 +29,7 @@ QString likePattern(const QString& text) {
 }
 }  // namespace
 
-std::optional<std::vector<HistorySearchEntry>> HistoryDatabase::smartCandidates(const HistoryQuery& q) {
+std::optional<HistorySearchEntries> HistoryDatabase::smartCandidates(const HistoryQuery& q) {
   if (q.mode != HistorySearchMode::smart) return std::nullopt;
   HistoryRecordTally::Filter filter;
   if (const auto named = HistoryTimeRange::named(q.range, nowMillis())) filter.intervals.push_back({named->start, named->end});

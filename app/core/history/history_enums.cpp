@@ -1,6 +1,7 @@
 #include "app/core/history/history_enums.h"
 
 #include <array>
+#include <string_view>
 
 namespace app {
 namespace {
@@ -38,6 +39,14 @@ QString textFormOf(HistoryRecordKind value) { return QStringLiteral("HistoryReco
 QString textFormOf(HistoryAssetRole value) { return QStringLiteral("HistoryAssetRole.") + nameOf(value); }
 
 std::optional<HistoryRecordKind> recordKindNamed(const QString& name) { return valueIn<HistoryRecordKind>(kKinds, name); }
+std::optional<HistoryRecordKind> recordKindNamedUtf8(QByteArrayView name) {
+  const std::string_view bytes(name.data(), static_cast<size_t>(name.size()));
+  for (size_t i = 0; i < kKinds.size(); ++i) {
+    if (bytes == kKinds[i]) return static_cast<HistoryRecordKind>(i);
+  }
+  // Other bytes may still decode to a name (a leading byte-order mark is dropped).
+  return recordKindNamed(QString::fromUtf8(name));
+}
 std::optional<HistoryAssetRole> assetRoleNamed(const QString& name) { return valueIn<HistoryAssetRole>(kRoles, name); }
 std::optional<HistorySearchMode> searchModeNamed(const QString& name) { return valueIn<HistorySearchMode>(kModes, name); }
 std::optional<HistoryDateRange> dateRangeNamed(const QString& name) { return valueIn<HistoryDateRange>(kRanges, name); }

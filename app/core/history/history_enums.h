@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace app {
@@ -26,6 +27,8 @@ QString textFormOf(HistoryRecordKind value);
 QString textFormOf(HistoryAssetRole value);
 
 std::optional<HistoryRecordKind> recordKindNamed(const QString& name);
+// The same for a name stored as UTF-8, without decoding the common case.
+std::optional<HistoryRecordKind> recordKindNamedUtf8(QByteArrayView name);
 std::optional<HistoryAssetRole> assetRoleNamed(const QString& name);
 std::optional<HistorySearchMode> searchModeNamed(const QString& name);
 std::optional<HistoryDateRange> dateRangeNamed(const QString& name);

@@ -149,7 +149,8 @@ QString searchableTextOfUtf8(const std::array<std::optional<QByteArrayView>, kSe
 
 // Checks every column's stored type as historyRecordFromRow would, and decodes only what the entry uses.
 std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatement& row, int first) {
-  std::optional<QString> id, kindName;
+  std::optional<QString> id;
+  std::optional<HistoryRecordKind> kind;
   std::array<std::optional<QByteArrayView>, kSearchableFieldCount> texts;
   std::optional<std::int64_t> createdAt, contentRevision;
   for (int c = 0; c <= cUpdatedAt; ++c) {
@@ -165,14 +166,15 @@ std::optional<HistorySearchEntry> historySearchEntryFromRow(const SqliteStatemen
     if (type == SQLITE_NULL && isRequired(column)) return std::nullopt;
     if (type != SQLITE_TEXT && type != SQLITE_NULL) return std::nullopt;
     if (type != SQLITE_TEXT) continue;
-    if (column == cId || column == cKind) {
-      (column == cId ? id : kindName) = std::get<QString>(row.value(at));
+    if (column == cId) {
+      id = QString::fromUtf8(row.knownTextBytes(at));
+    } else if (column == cKind) {
+      kind = recordKindNamedUtf8(row.knownTextBytes(at));
+      if (!kind) return std::nullopt;
     } else if (const std::optional<size_t> i = searchableIndex(column)) {
-      texts[*i] = row.textBytes(at);
+      texts[*i] = row.knownTextBytes(at);
     }
   }
-  const std::optional<HistoryRecordKind> kind = recordKindNamed(*kindName);
-  if (!kind) return std::nullopt;
   QString searchable;
   std::vector<std::uint32_t> colors;
   if (*kind == HistoryRecordKind::color) {

@@ -13,7 +13,7 @@
 #include <QFuture>
 
 #include <algorithm>
-#include <exception>
+#include <atomic>
 #include <iterator>
 #include <numeric>
 #include <stdexcept>
@@ -38,7 +38,11 @@ constexpr size_t kBatch = 400;
 constexpr int kEntryColumn = 8;
 // Rowids each reader of a full read takes at least: below two readers' worth, one connection reads all.
 constexpr std::uint64_t kRowsPerReader = 8192;
+// Rowids per slice of a full read, and slices per reader at most.
+constexpr std::uint64_t kRowsPerSlice = 1024;
+constexpr std::uint64_t kSlicesPerReader = 16;
 constexpr std::uint64_t kMaxRangedSpan = std::uint64_t{1} << 40;
+constexpr std::uint64_t kMaxPresized = std::uint64_t{1} << 17;
 
 // Rows the change log keeps at most, whoever writes (older builds too: the cap is a trigger in the file).
 // Above kMaxTouched, so a reader that could still use a row never loses it to the cap.
@@ -333,25 +337,40 @@ void HistoryRecordTally::readFactPendingLookup(const SqliteStatement& row, Range
   pending.ids.append(id->data(), static_cast<size_t>(id->size()));
 }
 
-HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& select, const RangeReader& read,
-                                                            const std::function<void()>& meanwhile) {
+std::vector<HistoryRecordTally::RangePart> HistoryRecordTally::readRanges(const std::string& select,
+                                                                         const RangeReader& read,
+                                                                         const std::function<void()>& meanwhile,
+                                                                         const std::function<void(RangePart&)>& settle) {
   const std::string ranged = select + " WHERE r.rowid BETWEEN ?2 AND ?3 ORDER BY r.rowid";
-  const auto readRange = [&](SqliteConnection& connection, std::int64_t first, std::int64_t last) {
-    auto rows = connection.prepare(ranged.c_str());
+  const auto readRange = [&](SqliteStatement& rows, std::int64_t first, std::int64_t last) {
     std::vector<SqlValue> params = unindexedParams_;
     params.insert(params.end(), {first, last});
+    rows.reset();
     rows.bindAll(params);
     RangePart part;
+    // Rowids are mostly dense: the range's width is about its row count.
+    part.facts.reserve(static_cast<size_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) + 1, 2 * kRowsPerSlice)));
     read(rows, part);
     return part;
   };
+  const auto onThisConnection = [&](std::int64_t first, std::int64_t last) {
+    auto rows = connection_.prepare(ranged.c_str());
+    std::vector<RangePart> whole;
+    whole.push_back(readRange(rows, first, last));
+    if (settle) settle(whole.front());
+    return whole;
+  };
   const auto alone = [&](std::int64_t first, std::int64_t last) {
     if (meanwhile) meanwhile();
-    return readRange(connection_, first, last);
+    return onThisConnection(first, last);
   };
   std::int64_t low = 0, high = -1;
   {
-    auto bounds = connection_.prepare("SELECT min(rowid), max(rowid) FROM history_records");
+    // Each bound on its own: SQLite answers a lone min() or max() from the b-tree's edge, both together
+    // by scanning every row.
+    auto bounds = connection_.prepare(
+        "SELECT (SELECT min(rowid) FROM history_records), (SELECT max(rowid) FROM history_records)");
     if (bounds.step() && bounds.columnType(0) == SQLITE_INTEGER) {
       low = std::get<std::int64_t>(bounds.value(0));
       high = std::get<std::int64_t>(bounds.value(1));
@@ -361,55 +380,72 @@ HistoryRecordTally::RangePart HistoryRecordTally::readRanges(const std::string& 
   if (high < low) return alone(1, 0);
   const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
   const size_t threads = static_cast<size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
-  const size_t parts = std::clamp<std::uint64_t>(span / kRowsPerReader, 1, threads);
+  const size_t readers = std::clamp<std::uint64_t>(span / kRowsPerReader, 1, threads);
   // Rowids far apart (span 0 is all of them) say nothing of where the rows lie: one reader.
-  if (parts == 1 || span == 0 || span > kMaxRangedSpan || !file || !*file) return alone(low, high);
+  if (readers == 1 || span == 0 || span > kMaxRangedSpan || !file || !*file) return alone(low, high);
 
+  // Many more slices than readers, each taken by whichever reader is free: a reader the machine's other
+  // work holds up takes fewer, instead of the whole read waiting for its one large range.
+  const size_t slices = std::clamp<std::uint64_t>(span / kRowsPerSlice, readers, readers * kSlicesPerReader);
   const QString path = QString::fromUtf8(file);
-  std::vector<RangePart> ranges(parts);
-  std::vector<std::exception_ptr> failed(parts);
-  std::vector<size_t> indexes(parts);
-  std::iota(indexes.begin(), indexes.end(), size_t{0});
-  QFuture<void> reading = QtConcurrent::map(indexes, [&](size_t k) {
-    const std::int64_t first = low + static_cast<std::int64_t>(span * k / parts);
-    const std::int64_t last = low + static_cast<std::int64_t>(span * (k + 1) / parts) - 1;
+  std::vector<RangePart> parts(slices);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  // Each part is settled once, by whichever thread first has both the part and meanwhile's result: a
+  // reader right after its slice, this thread for the slices read before meanwhile returned.
+  std::vector<std::atomic<bool>> sliceRead(slices), settled(slices);
+  std::atomic<bool> settling{false};
+  const auto settleOnce = [&](size_t k) {
+    if (settle && !settled[k].exchange(true)) settle(parts[k]);
+  };
+  const auto takeSlices = [&](SqliteStatement& rows) {
+    for (size_t k = next++; k < slices; k = next++) {
+      parts[k] = readRange(rows, low + static_cast<std::int64_t>(span * k / slices),
+                           low + static_cast<std::int64_t>(span * (k + 1) / slices) - 1);
+      sliceRead[k] = true;
+      if (settling) settleOnce(k);
+    }
+  };
+  const auto giveUp = [&] {
+    failed = true;
+    next = slices;  // the others stop after their current slice
+  };
+  std::vector<size_t> indexes(readers);
+  QFuture<void> reading = QtConcurrent::map(indexes, [&](size_t) {
+    if (next >= slices) return;  // all taken before this reader started: no connection needed
     try {
       // Without a mapping of the file: each reader reads its pages once, and copying them costs less
       // than mapping them anew for every reader.
       SqliteConnection reader(path, SqliteConnection::Access::readOnly);
-      ranges[k] = readRange(reader, first, last);
+      auto rows = reader.prepare(ranged.c_str());
+      takeSlices(rows);
     } catch (...) {
-      failed[k] = std::current_exception();
+      giveUp();
     }
   });
   try {
     if (meanwhile) meanwhile();
   } catch (...) {
+    giveUp();
     reading.waitForFinished();  // the readers use this frame's locals
     throw;
+  }
+  // Then this thread settles the slices read so far and reads slices too, with this connection.
+  try {
+    settling = true;
+    for (size_t k = 0; k < slices; ++k)
+      if (sliceRead[k]) settleOnce(k);
+    auto rows = connection_.prepare(ranged.c_str());
+    takeSlices(rows);
+  } catch (...) {
+    giveUp();
   }
   reading.waitForFinished();
   // A reader that could not open or read the file: this connection reads it alone, and its error,
   // if it has one, is the one reported.
-  if (std::any_of(failed.begin(), failed.end(), [](const std::exception_ptr& e) { return e != nullptr; }))
-    return readRange(connection_, low, high);
-  RangePart joined;
-  joined.facts.reserve(std::accumulate(ranges.begin(), ranges.end(), size_t{0},
-                                       [](size_t n, const RangePart& p) { return n + p.facts.size(); }));
-  for (RangePart& part : ranges) {
-    const size_t base = joined.facts.size();
-    const auto idBase = static_cast<std::uint32_t>(joined.pending.ids.size());
-    std::move(part.facts.begin(), part.facts.end(), std::back_inserter(joined.facts));
-    if (joined.pending.ids.size() + part.pending.ids.size() > std::numeric_limits<std::uint32_t>::max())
-      throw std::length_error("record tally: record ids too long");
-    joined.pending.ids += part.pending.ids;
-    for (PendingLookups::Key key : part.pending.keys) {
-      key.fact += base;
-      key.offset += idBase;
-      joined.pending.keys.push_back(key);
-    }
-  }
-  return joined;
+  if (failed) return onThisConnection(low, high);
+  for (size_t k = 0; k < slices; ++k) settleOnce(k);
+  return parts;
 }
 
 int HistoryRecordTally::recordIdColumn(const char* table) {
@@ -424,7 +460,18 @@ int HistoryRecordTally::recordIdColumn(const char* table) {
 }
 
 std::optional<RecordRevisionSet> HistoryRecordTally::embeddedRevisions() {
-  RecordRevisionSet embedded;
+  // Sized for the rows the tables' rowids span, which costs two b-tree edges each, instead of growing
+  // it row by row; a sparse table is sized for kMaxPresized keys at most.
+  std::uint64_t expected = 0;
+  for (const char* table : kEmbeddingTables) {
+    const std::string name(table);
+    auto span = connection_.prepare(
+        ("SELECT (SELECT max(rowid) FROM " + name + ") - (SELECT min(rowid) FROM " + name + ") + 1").c_str());
+    if (span.step() && span.columnType(0) == SQLITE_INTEGER) {
+      expected += static_cast<std::uint64_t>(std::max<std::int64_t>(0, std::get<std::int64_t>(span.value(0))));
+    }
+  }
+  RecordRevisionSet embedded(static_cast<size_t>(std::min(expected, kMaxPresized)));
   for (const char* table : kEmbeddingTables) {
     auto stmt = connection_.prepare((std::string("SELECT record_id, revision FROM ") + table + " WHERE model_id = ?1").c_str());
     stmt.bindAll(unindexedParams_);
@@ -449,28 +496,39 @@ void HistoryRecordTally::readAll() {
     chunkRecordIdColumn_ = chunks;
     legacyRecordIdColumn_ = legacy;
   }
-  // The embedded revisions are read while the ranges are, and each candidate looked up afterwards.
+  // The embedded revisions are read while the ranges are, and each slice's candidates looked up in them
+  // as soon as both are there.
   std::optional<RecordRevisionSet> embedded;
-  RangePart read = readRanges(
+  std::vector<RangePart> parts = readRanges(
       factsSelect(false), [&](SqliteStatement& rows, RangePart& into) { while (rows.step()) readFactPendingLookup(rows, into); },
-      [&] { embedded = embeddedRevisions(); });
-  std::vector<Fact> facts;
-  if (embedded) {
-    const std::string_view ids(read.pending.ids);
-    for (const PendingLookups::Key& key : read.pending.keys)
-      read.facts[key.fact].unindexed = !embedded->contains(ids.substr(key.offset, key.length), key.revision);
-    facts = std::move(read.facts);
-  } else {
-    facts = readRanges(factsSelect(true), [&](SqliteStatement& rows, RangePart& into) {
-              while (rows.step()) into.facts.push_back(factWithEntry(rows));
-            }).facts;
+      [&] { embedded = embeddedRevisions(); },
+      [&](RangePart& part) {
+        if (!embedded) return;
+        const std::string_view ids(part.pending.ids);
+        for (const PendingLookups::Key& key : part.pending.keys)
+          part.facts[key.fact].unindexed = !embedded->contains(ids.substr(key.offset, key.length), key.revision);
+      });
+  if (!embedded) {
+    parts = readRanges(factsSelect(true), [&](SqliteStatement& rows, RangePart& into) {
+      while (rows.step()) into.facts.push_back(factWithEntry(rows));
+    });
   }
-  facts_ = std::move(facts);
+  std::vector<Fact> facts;
+  facts.reserve(std::accumulate(parts.begin(), parts.end(), size_t{0},
+                                [](size_t n, const RangePart& p) { return n + p.facts.size(); }));
+  for (RangePart& part : parts) std::move(part.facts.begin(), part.facts.end(), std::back_inserter(facts));
+  facts_ = std::make_shared<std::vector<Fact>>(std::move(facts));
   changeSeq_ = logHighWater();
 }
 
+std::vector<HistoryRecordTally::Fact>& HistoryRecordTally::ownedFacts() {
+  // Only this tally hands out shares, under the connection's lock: a count of one stays one.
+  if (facts_.use_count() > 1) facts_ = std::make_shared<std::vector<Fact>>(*facts_);
+  return *facts_;
+}
+
 void HistoryRecordTally::reread(const Touched& touched) {
-  std::vector<Fact>& facts = *facts_;
+  std::vector<Fact>& facts = ownedFacts();
   // Touched rowids that no re-read returns belong to rows that are gone.
   std::set<std::int64_t> gone = touched.rowids;
   const auto readWhere = [&](const char* column, const std::vector<SqlValue>& keys) {
@@ -553,10 +611,10 @@ std::optional<std::int64_t> HistoryRecordTally::countActive(const Filter& filter
   return std::count_if(facts_->begin(), facts_->end(), [&](const Fact& f) { return passes(f, filter); });
 }
 
-std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries(const Filter& filter) {
+std::optional<HistorySearchEntries> HistoryRecordTally::activeEntries(const Filter& filter) {
   if (!withEntries_) return std::nullopt;
   if (!keepEntries_) {
-    const bool hadFacts = facts_.has_value();
+    const bool hadFacts = facts_ != nullptr;
     keepEntries_ = true;
     // Facts a listing already counted only lack their entries; else the next bring-up reads every row
     // with its entry.
@@ -564,13 +622,14 @@ std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries
   }
   if (!bringUpToDate()) return std::nullopt;
   if (!filter.intervals.empty() && nonIntegerTimes_ > 0) return std::nullopt;
-  std::vector<HistorySearchEntry> entries;
+  std::vector<const HistorySearchEntry*> entries;
+  entries.reserve(facts_->size());
   for (const Fact& f : *facts_) {
     if (!passes(f, filter)) continue;
     if (!f.entry) return std::nullopt;
-    entries.push_back(*f.entry);
+    entries.push_back(&*f.entry);
   }
-  return entries;
+  return HistorySearchEntries(facts_, std::move(entries));
 }
 
 // One pass over the rows for their entries alone: the facts' other fields, the unindexed flags with their
@@ -578,7 +637,7 @@ std::optional<std::vector<HistorySearchEntry>> HistoryRecordTally::activeEntries
 bool HistoryRecordTally::attachEntries() {
   const Stamp before = stamp();
   if (before != stamp_) return false;
-  std::vector<Fact> read = readRanges(
+  std::vector<RangePart> parts = readRanges(
       "SELECT r.rowid, " + historyRowColumns() + " FROM history_records r", [](SqliteStatement& rows, RangePart& into) {
         while (rows.step()) {
           Fact fact;
@@ -586,14 +645,16 @@ bool HistoryRecordTally::attachEntries() {
           fact.entry = historySearchEntryFromRow(rows, 1);
           into.facts.push_back(std::move(fact));
         }
-      }).facts;
-  std::vector<Fact>& facts = *facts_;
-  if (read.size() != facts.size()) return false;
-  for (size_t i = 0; i < facts.size(); ++i) {
-    if (facts[i].rowid != read[i].rowid) return false;
-    facts[i].entry = std::move(read[i].entry);
+      });
+  std::vector<Fact>& facts = ownedFacts();
+  size_t at = 0;
+  for (RangePart& part : parts) {
+    for (Fact& read : part.facts) {
+      if (at == facts.size() || facts[at].rowid != read.rowid) return false;
+      facts[at++].entry = std::move(read.entry);
+    }
   }
-  return stamp() == before;
+  return at == facts.size() && stamp() == before;
 }
 
 std::optional<std::int64_t> HistoryRecordTally::countUnindexed() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -73,9 +74,10 @@ class HistoryRecordTally {
   // compares times that a row does not store as integers.
   std::optional<std::int64_t> countActive(const Filter& filter);
   std::optional<std::int64_t> countUnindexed();
-  // The search entries of the active records that pass the filter, in rowid order. None when the
-  // counts would be none, or when a row is not a readable record (SQL then gives the error).
-  std::optional<std::vector<HistorySearchEntry>> activeEntries(const Filter& filter);
+  // The search entries of the active records that pass the filter, in rowid order, shared with the
+  // facts: later changes leave the ones handed out as they were. None when the counts would be none,
+  // or when a row is not a readable record (SQL then gives the error).
+  std::optional<HistorySearchEntries> activeEntries(const Filter& filter);
 
  private:
   struct Fact {
@@ -106,6 +108,8 @@ class HistoryRecordTally {
   void noteRecordId(sqlite3* db, bool before, int column);
 
   bool bringUpToDate();
+  // The facts to change: copied first while entries handed out still point into them.
+  std::vector<Fact>& ownedFacts();
   Stamp stamp();
   // With `lookupsInSql` false the unindexed column holds the candidate condition alone, for a look-up of
   // the record's id and content revision, which follow it, in the embedded revisions. While entries are
@@ -130,12 +134,17 @@ class HistoryRecordTally {
     PendingLookups pending;
   };
   // Reads `select` (a statement over history_records r, ?1 the model, without WHERE or ORDER BY) in rowid
-  // order: for a large table in rowid ranges side by side, each on the thread pool with a read-only
-  // connection of its own (WAL lets readers of one file run together). `read` steps through one
-  // range's rows and may run on any thread. `meanwhile` runs on this thread, with this connection,
-  // while the ranges are read (before them when this connection reads them itself).
+  // order: for a large table in rowid slices side by side, read by readers on the thread pool, each with
+  // a read-only connection of its own (WAL lets readers of one file run together), and by this thread
+  // with this connection once `meanwhile` is done. `read` steps through one slice's rows and may run
+  // on any thread. `meanwhile` runs on this thread, with this connection, while the slices are read
+  // (before them when this connection reads them alone).
   using RangeReader = std::function<void(SqliteStatement& rows, RangePart& into)>;
-  RangePart readRanges(const std::string& select, const RangeReader& read, const std::function<void()>& meanwhile = {});
+  // The slices' parts come back in rowid order, each passed to `settle` once meanwhile has returned
+  // (on any thread, right after its slice where it can be).
+  std::vector<RangePart> readRanges(const std::string& select, const RangeReader& read,
+                                    const std::function<void()>& meanwhile = {},
+                                    const std::function<void(RangePart&)>& settle = {});
   // Reads a facts row with the candidate condition alone; its look-up, if due, goes to `into.pending`.
   void readFactPendingLookup(const SqliteStatement& row, RangePart& into) const;
   // The (record id, revision) pairs that have an embedding of the model, read in one pass over each
@@ -163,7 +172,8 @@ class HistoryRecordTally {
   EmbeddingsChanged embeddingsChanged_;
   bool keepEntries_ = false;
 
-  std::optional<std::vector<Fact>> facts_;  // sorted by rowid
+  // Sorted by rowid; shared with the entries handed out, so changed through ownedFacts() only.
+  std::shared_ptr<std::vector<Fact>> facts_;
   Stamp stamp_;
   std::optional<std::int64_t> changeSeq_;    // the log position the facts include; none without a log
   std::optional<std::int64_t> reportedSeq_;  // the position last stored in history_change_readers

@@ -200,6 +200,40 @@ TEST(HistoryDatabaseCounts, ListingCountsFollowOwnWritesAndRollbacks) {
   EXPECT_EQ(db.countUnindexed(), 1);
 }
 
+// The entries handed out are the facts' own, not copies: the writes after them, which change and add
+// facts, must leave them as they were while the new entries follow the writes.
+TEST(HistoryDatabaseCounts, EntriesHandedOutStayAsTheyWereAfterWrites) {
+  QTemporaryDir dir;
+  HistoryDatabase db(dir.filePath("history.db"));
+  db.initialize();
+  for (int i = 0; i < 3; ++i) db.insert(testing::sampleRecord(QStringLiteral("r%1").arg(i), 10 * (i + 1)));
+  HistoryQuery smart;
+  smart.text = QStringLiteral("x");
+  const auto handedOut = db.smartCandidates(smart);
+  ASSERT_TRUE(handedOut);
+  std::vector<HistorySearchEntry> asHandedOut;
+  for (size_t i = 0; i < handedOut->size(); ++i) asHandedOut.push_back((*handedOut)[i]);
+
+  HistoryRecord changed = *db.find(QStringLiteral("r1"));
+  changed.note = QStringLiteral("Changed");
+  changed.contentRevision += 1;
+  db.save(changed, changed.contentRevision - 1);
+  // Enough new rows that a vector holding the facts would have to move them.
+  for (int i = 3; i < 200; ++i) db.insert(testing::sampleRecord(QStringLiteral("r%1").arg(i), 10 * (i + 1)));
+  const auto now = db.smartCandidates(smart);
+  ASSERT_TRUE(now);
+  ASSERT_EQ(now->size(), 200u);
+  EXPECT_EQ((*now)[1].id, QStringLiteral("r1"));
+  EXPECT_TRUE((*now)[1].text.contains(QStringLiteral("changed")));
+
+  ASSERT_EQ(handedOut->size(), asHandedOut.size());
+  for (size_t i = 0; i < asHandedOut.size(); ++i) {
+    EXPECT_EQ((*handedOut)[i].id, asHandedOut[i].id);
+    EXPECT_EQ((*handedOut)[i].text, asHandedOut[i].text);
+    EXPECT_EQ((*handedOut)[i].contentRevision, asHandedOut[i].contentRevision);
+  }
+}
+
 // Another process's commits reach the open database through the change log: the search entries and
 // counts it gives afterwards must equal those of a database opened anew on the same file.
 TEST(HistoryDatabaseCounts, OtherConnectionsCommitsMatchAFullReload) {
@@ -393,9 +427,9 @@ TEST(HistoryDatabaseCounts, EntriesAfterAListingEqualAFreshRead) {
   expectSameAsFreshOpen(second, path);
 }
 
-// Rowids spread wide enough for a full read to run several readers side by side, each over its own
-// range: straight after open and after a listing, the entries and the unindexed count must be those
-// the rows give one by one.
+// Enough rowids for a full read to run several readers side by side, each taking slices of the range:
+// straight after open and after a listing, the entries and the unindexed count must be those the rows
+// give one by one.
 TEST(HistoryDatabaseCounts, RowsReadInRangesEqualTheRowsOneByOne) {
   QTemporaryDir dir;
   const QString path = dir.filePath("history.db");
@@ -408,7 +442,7 @@ TEST(HistoryDatabaseCounts, RowsReadInRangesEqualTheRowsOneByOne) {
       writer.connection().run(
           "INSERT INTO history_records (rowid, id, kind, title, ocr_text, colors_json, content_revision, "
           "lifecycle_state, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 2, ?, ?, ?)",
-          {std::int64_t{i} * 3001 + 1, id, QString::fromLatin1(i % 4 ? "ocr" : "color"), QStringLiteral("Title %1").arg(i),
+          {std::int64_t{i} * 421 + 1, id, QString::fromLatin1(i % 4 ? "ocr" : "color"), QStringLiteral("Title %1").arg(i),
            QStringLiteral("Text %1").arg(i), QStringLiteral("[\"#0011%1\"]").arg(i % 10, 2, 10, QLatin1Char('0')),
            QString::fromLatin1(i % 7 ? "active" : "deleting"), std::int64_t{10} * (i + 1), std::int64_t{10} * (i + 1)});
       // Current embeddings, stale ones and none.
@@ -419,6 +453,11 @@ TEST(HistoryDatabaseCounts, RowsReadInRangesEqualTheRowsOneByOne) {
             {id, model, std::int64_t{i % 3 ? 2 : 1}});
       }
     }
+    // Every rowid between them taken, so that each slice of a read has rows at both its ends.
+    writer.connection().run(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 39 * 421 + 1) "
+        "INSERT INTO history_records (rowid, id, kind, title, ocr_text, created_at, updated_at) "
+        "SELECT x, 'f' || x, 'ocr', 'Filler ' || x, 'text', x, x FROM n WHERE x NOT IN (SELECT rowid FROM history_records)");
   }
   std::vector<HistorySearchEntry> truth;
   std::int64_t unindexed = 0;
@@ -437,7 +476,9 @@ TEST(HistoryDatabaseCounts, RowsReadInRangesEqualTheRowsOneByOne) {
     SCOPED_TRACE(listingFirst ? "after a listing" : "straight after open");
     HistoryDatabase db(path);
     db.initialize();
-    if (listingFirst) EXPECT_EQ(db.query(HistoryQuery{}).count, static_cast<std::int64_t>(truth.size()));
+    if (listingFirst) {
+      EXPECT_EQ(db.query(HistoryQuery{}).count, static_cast<std::int64_t>(truth.size()));
+    }
     HistoryQuery smart;
     smart.text = QStringLiteral("text");
     const auto entries = db.smartCandidates(smart);

@@ -3,6 +3,7 @@
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
+#include "app/core/history/history_search_entry.h"
 
 namespace app {
 namespace {
@@ -68,6 +69,28 @@ TEST(HistoryRecordDerived, ColoursSearchableTextAndSummary) {
   t.ocrText = "\t";
   t.translatedText = "译文";
   EXPECT_EQ(t.searchableText(), " padded  译文");
+}
+
+// The entry's text is lower-cased as QString::toLower does it, whatever mix of scripts it holds.
+TEST(HistorySearchEntryText, LowerCaseAsQtGivesIt) {
+  const char16_t* const texts[] = {
+      u"", u"report meeting 2024", u"Report MEETING", u"截图 报告 Ab", u"Ａ全角ＢＣ", u"ΣΑΣ σας",
+      u"İstanbul", u"ǄǅǆLJ", u"\U00010400 Deseret", u"ÀÉÎ çà", u"截图 İ ABC", u"ABC\u3000ＸＹ", u"かなカナ 한국어 QR",
+  };
+  std::vector<QString> originals;
+  for (const char16_t* text : texts) originals.push_back(QString::fromUtf16(text));
+  // Every character of the blocks taken to have no case.
+  QString blocks;
+  for (const auto& [first, last] : {std::pair{0x20, 0x7E}, {0x3000, 0x30FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}}) {
+    for (int c = first; c <= last; ++c) blocks.append(QChar(c));
+  }
+  originals.push_back(blocks);
+  for (const QString& original : originals) {
+    SCOPED_TRACE(original.left(40).toStdString());
+    const HistorySearchEntry entry =
+        HistorySearchEntry::of(QStringLiteral("id"), 0, 1, HistoryRecordKind::ocr, original, {});
+    EXPECT_EQ(entry.text, original.toLower());
+  }
 }
 
 TEST(HistoryQueryJson, ReadingRules) {

@@ -22,9 +22,11 @@ QStringList queryTerms(const QString& normalizedQuery) {
   return normalizedQuery.split(space, Qt::SkipEmptyParts);
 }
 
-double lexicalScoreOfTerms(const QString& t, const QString& q, const QStringList& terms) {
+// `containsQuery`: whether t contains q, which the caller has found already.
+double lexicalScoreOfTerms(const QString& t, const QString& q, const QStringList& terms, bool containsQuery) {
   if (t.isEmpty() || q.isEmpty()) return 0.0;
-  if (t.contains(q)) return 1.0;
+  if (containsQuery) return 1.0;
+  if (terms.size() == 1 && terms.front() == q) return 0.0;  // the lone term is the query, not in t
   int hits = 0;
   for (const QString& term : terms) hits += t.contains(term) ? 1 : 0;
   return static_cast<double>(hits) / std::max<qsizetype>(1, terms.size());
@@ -143,7 +145,7 @@ HistoryIndexProgress HistorySearchEngine::indexProgress() const {
 }
 
 double HistorySearchEngine::lexicalScore(const QString& t, const QString& q) {
-  return lexicalScoreOfTerms(t, q, queryTerms(q));
+  return lexicalScoreOfTerms(t, q, queryTerms(q), t.contains(q));
 }
 
 bool HistorySearchEngine::matchesColor(const HistoryRecord& record, const QString& code) {
@@ -170,7 +172,7 @@ double HistorySearchEngine::bestCosine(const std::vector<std::vector<float>>& ch
   return best;
 }
 
-std::vector<double> HistorySearchEngine::semanticScores(const std::vector<HistorySearchEntry>& entries,
+std::vector<double> HistorySearchEngine::semanticScores(const HistorySearchEntries& entries,
                                                         const std::vector<float>& query, std::vector<QString>* stale) {
   std::vector<double> scores(entries.size(), 0.0);
   // Colour records and records without searchable text score 0 semantically.
@@ -212,7 +214,7 @@ std::vector<double> HistorySearchEngine::semanticScores(const std::vector<Histor
   return scores;
 }
 
-std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, const std::vector<HistorySearchEntry>& entries,
+std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, const HistorySearchEntries& entries,
                                                    const std::optional<std::vector<float>>& queryVector,
                                                    std::vector<QString>* stale) {
   const QString normalized = query.text.trimmed().toLower();
@@ -230,8 +232,10 @@ std::vector<size_t> HistorySearchEngine::rankOrder(const HistoryQuery& query, co
   parallelFor(entries.size(), [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       const HistorySearchEntry& e = entries[i];
-      const double lexical = lexicalScoreOfTerms(e.text, normalized, terms);
-      const bool contains = !e.text.isEmpty() && e.text.contains(normalized);
+      // One scan of the text for the whole query serves both scores.
+      const bool found = e.text.contains(normalized);
+      const double lexical = lexicalScoreOfTerms(e.text, normalized, terms, found);
+      const bool contains = !e.text.isEmpty() && found;
       const double age = std::clamp<double>(std::trunc((now - e.createdAt) / 86'400'000.0), 0.0, 3650.0);
       scored[i].exactColor = code && matchesColor(e.colors, *code);
       scored[i].matches = scored[i].exactColor || contains || lexical > 0.0;
@@ -265,7 +269,8 @@ std::vector<HistoryRecord> HistorySearchEngine::rank(const HistoryQuery& query, 
   });
   std::vector<HistoryRecord> ranked;
   ranked.reserve(records.size());
-  for (size_t i : rankOrder(query, entries, queryVector, stale)) ranked.push_back(std::move(records[i]));
+  for (size_t i : rankOrder(query, HistorySearchEntries(std::move(entries)), queryVector, stale))
+    ranked.push_back(std::move(records[i]));
   return ranked;
 }
 

@@ -41,7 +41,7 @@ class HistorySearchEngine {
 
   // On the worker. Positions of `entries` in ranked order, the entries scored in parallel. Records
   // whose stored embedding is not current are added to `stale`; the caller queues them on the loop.
-  std::vector<size_t> rankOrder(const HistoryQuery& query, const std::vector<HistorySearchEntry>& entries,
+  std::vector<size_t> rankOrder(const HistoryQuery& query, const HistorySearchEntries& entries,
                                 const std::optional<std::vector<float>>& queryVector, std::vector<QString>* stale);
   // As rankOrder, for records read from the table; other queries keep their order.
   std::vector<HistoryRecord> rank(const HistoryQuery& query, std::vector<HistoryRecord> records,
@@ -68,7 +68,7 @@ class HistorySearchEngine {
 
  private:
   // Semantic score per entry (0 where it is not scorable or the stored embedding is not current).
-  std::vector<double> semanticScores(const std::vector<HistorySearchEntry>& entries, const std::vector<float>& query,
+  std::vector<double> semanticScores(const HistorySearchEntries& entries, const std::vector<float>& query,
                                      std::vector<QString>* stale);
 
   HistoryDatabase& database_;

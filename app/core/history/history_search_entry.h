@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -26,6 +27,24 @@ struct HistorySearchEntry {
   // and its colours for a colour record.
   static HistorySearchEntry of(QString id, std::int64_t createdAt, std::int64_t contentRevision, HistoryRecordKind kind,
                                QString searchable, std::vector<std::uint32_t> colors);
+};
+
+// Search entries handed out without copying them: each points into storage that `owner` keeps alive
+// and that nobody changes while it is shared.
+class HistorySearchEntries {
+ public:
+  HistorySearchEntries() = default;
+  HistorySearchEntries(std::shared_ptr<const void> owner, std::vector<const HistorySearchEntry*> entries)
+      : owner_(std::move(owner)), entries_(std::move(entries)) {}
+  // Entries of their own.
+  explicit HistorySearchEntries(std::vector<HistorySearchEntry> entries);
+
+  size_t size() const { return entries_.size(); }
+  const HistorySearchEntry& operator[](size_t i) const { return *entries_[i]; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::vector<const HistorySearchEntry*> entries_;
 };
 
 }  // namespace app

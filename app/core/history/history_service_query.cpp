@@ -95,7 +95,7 @@ HistoryQueryResult HistoryService::querySimilarColors(const HistoryQuery& q, con
 
 std::optional<HistoryService::QueryAnswer> HistoryService::querySmartFromEntries(const HistoryQuery& q,
                                                                                const SemanticView& semantic) {
-  std::optional<std::vector<HistorySearchEntry>> entries = database_->smartCandidates(q);
+  std::optional<HistorySearchEntries> entries = database_->smartCandidates(q);
   if (!entries) return std::nullopt;
   QueryAnswer answer;
   std::vector<const HistorySearchEntry*> ranked;

@@ -176,7 +176,7 @@ TEST(HistorySemanticRanking, ChunksKeptInMemoryRankAsTheTable) {
   q.text = QStringLiteral("semantic");
   const std::vector<float> query{1, 0.05f, 0};
   const auto rankedFrom = [&](bool table) {
-    const std::optional<std::vector<HistorySearchEntry>> entries = db.smartCandidates(q);
+    const std::optional<HistorySearchEntries> entries = db.smartCandidates(q);
     EXPECT_TRUE(entries.has_value());
     if (!entries) return std::vector<QString>{};
     std::vector<QString> stale;

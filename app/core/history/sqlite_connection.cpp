@@ -100,6 +100,11 @@ void SqliteStatement::bindAll(const std::vector<SqlValue>& params) {
   }
 }
 
+void SqliteStatement::reset() {
+  // Its code repeats the last step's error, which that step already threw.
+  sqlite3_reset(stmt_);
+}
+
 bool SqliteStatement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
@@ -159,6 +164,11 @@ SqlValue SqliteStatement::value(int index) const {
 
 std::optional<QByteArrayView> SqliteStatement::textBytes(int index) const {
   if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  return QByteArrayView(text, sqlite3_column_bytes(stmt_, index));
+}
+
+QByteArrayView SqliteStatement::knownTextBytes(int index) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   return QByteArrayView(text, sqlite3_column_bytes(stmt_, index));
 }

@@ -73,6 +73,8 @@ class SqliteStatement {
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
   void bindAll(const std::vector<SqlValue>& params);
+  // Back to before the first step, to run again with new bindings.
+  void reset();
   // True while a row is available.
   bool step();
 
@@ -91,6 +93,8 @@ class SqliteStatement {
   // types. For reads of many rows where each value would cost an allocation.
   std::optional<QByteArrayView> textBytes(int index) const;
   std::optional<QByteArrayView> blobBytes(int index) const;
+  // The same for a column that columnType() has just given as text, without asking again.
+  QByteArrayView knownTextBytes(int index) const;
 
  private:
   std::unique_lock<std::recursive_mutex> lock_;  // released after the statement is finalized
