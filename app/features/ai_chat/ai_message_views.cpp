@@ -80,6 +80,7 @@ class UserMessage : public AiMessageView {
     if (!message.content.isEmpty()) {
       if (hasFormatting(message.content)) {
         auto* content = new AiResponseContent(bubble);
+        content->setSurfaceColor(compositeOver(colors.brand.primarySoft, colors.bg.page));
         content->setContent(message.content, false);
         column->addWidget(content);
       } else {

@@ -99,6 +99,12 @@ void AiResponseContent::setBodyColor(std::optional<QRgb> color) {
   if (preparedOnce_) render(true);
 }
 
+void AiResponseContent::setSurfaceColor(std::optional<QRgb> color) {
+  if (color == surfaceColor_) return;
+  surfaceColor_ = color;
+  if (preparedOnce_) render(true);
+}
+
 void AiResponseContent::setSelectable(bool selectable) {
   selectable_ = selectable;
   for (Segment& segment : segments_)
@@ -144,8 +150,9 @@ void AiResponseContent::render(bool all) {
   style.secondaryText = colors.text.body;
   style.link = colors.brand.primary;
   style.stripe = colors.bg.card;
-  // The grid colour is translucent; rich text takes opaque colours, so it is laid on the page.
-  style.grid = compositeOver(colors.border.hairline, colors.bg.page);
+  style.surface = surfaceColor_.value_or(colors.bg.page);
+  // The grid colour is translucent; rich text takes opaque colours, so it is laid on the surface.
+  style.grid = compositeOver(colors.border.hairline, style.surface);
   style.headerBackground = colors.bg.elevated;
   style.code = {style.text, colors.brand.accentSecondary, colors.brand.successText, colors.text.hint, colors.brand.warning};
   renderedLayout_ = tableLayout();

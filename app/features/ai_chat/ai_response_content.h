@@ -34,6 +34,8 @@ class AiResponseContent : public QWidget {
   void setContent(const QString& content, bool streaming);
   // None: the theme's primary text colour.
   void setBodyColor(std::optional<QRgb> color);
+  // What the text lies on, opaque; none: the theme's page colour. Tables are drawn on it.
+  void setSurfaceColor(std::optional<QRgb> color);
   void setSelectable(bool selectable);
   // Where allowed links go; the desktop's browser unless replaced (tests).
   void setLinkOpener(LinkOpener opener) { openLink_ = std::move(opener); }
@@ -77,6 +79,7 @@ class AiResponseContent : public QWidget {
   bool preparedOnce_ = false;
   bool selectable_ = true;
   std::optional<QRgb> bodyColor_;
+  std::optional<QRgb> surfaceColor_;
   ReplyTablePreparer tablePreparer_;
   QString prepared_;
   ReplyTableMeasure measure_;

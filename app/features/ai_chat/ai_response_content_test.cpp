@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "app/features/ai_chat/ai_message_actions.h"
 #include "app/features/ai_chat/ai_response_content.h"
 #include "app/features/ai_chat/reply_html.h"
+#include "app/shared/widgets/view_environment.h"
 
 // The reply view and the copy of a reply on the real X11 clipboard of the test display.
 namespace app {
@@ -57,6 +59,40 @@ TEST(AiResponseContentTest, AGrowingReplyDrawsOnlyItsLastRunAgain) {
   QString joined;
   for (const QString& run : replySegments(view.preparedContent())) joined += run;
   EXPECT_EQ(joined, view.preparedContent()) << "the runs are the text, cut only between blocks";
+}
+
+// The colours met going down one pixel column of the drawn reply, in order, without repeats.
+QList<QRgb> coloursDown(const QImage& image, int x, int top, int bottom) {
+  QList<QRgb> colours;
+  for (int y = top; y < bottom; ++y)
+    if (colours.isEmpty() || colours.back() != image.pixel(x, y)) colours << image.pixel(x, y);
+  return colours;
+}
+
+TEST(AiResponseContentTest, TablesAndCodeBlocksLieOnTheirColoursInsideAGrid) {
+  AiResponseContent view;
+  view.resize(400, 10);
+  view.setSurfaceColor(0xfffafafa);
+  view.setContent(QStringLiteral("```\nx\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"), false);
+  view.resize(400, view.heightForWidth(400));
+  settle();
+  QImage image(view.size(), QImage::Format_ARGB32);
+  const QRgb unpainted = 0xffff00ff;
+  image.fill(unpainted);
+  static_cast<QWidget&>(view).render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const AppColorsScheme& colors = colorsOf(&view);
+  const QRgb grid = compositeOver(colors.border.hairline, 0xfffafafa);
+  // Down the code block's box just inside its left edge: its margin, a grid line, the stripe
+  // colour (the box was once left unpainted), a grid line, the margin.
+  const int middle = image.height() * 45 / 100;
+  EXPECT_EQ(coloursDown(image, 0, 0, middle), (QList<QRgb>{unpainted, grid, unpainted}));
+  EXPECT_EQ(coloursDown(image, 1, 0, middle), (QList<QRgb>{unpainted, grid, colors.bg.card, grid, unpainted}));
+  // Down the table's first column, left of its text: grid, header, grid, body cell on the
+  // surface, grid.
+  const QList<QRgb> tableEdge = coloursDown(image, 4, middle, image.height());
+  const qsizetype header = tableEdge.indexOf(QRgb(colors.bg.elevated));
+  ASSERT_GT(header, 0);
+  EXPECT_EQ(tableEdge.mid(header - 1, 5), (QList<QRgb>{grid, colors.bg.elevated, grid, 0xfffafafa, grid}));
 }
 
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {

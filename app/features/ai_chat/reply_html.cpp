@@ -174,9 +174,11 @@ class Renderer {
     const QString language = QString::fromUtf8(cmark_node_get_fence_info(node)).section(u' ', 0, 0);
     const bool open = style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
     const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
+    // Grid lines are the table's own colour showing through a cell spacing of 1: cell borders are
+    // drawn as antialiased polygons, edge by edge, and cost more than the text they frame.
     out_ += QStringLiteral(
-                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\" "
-                "style=\"border-collapse:collapse;margin:6px 0\"><tr><td style=\"border-width:1px;border-style:solid;border-color:%2\">"
+                "<table width=\"100%\" cellspacing=\"1\" cellpadding=\"8\" bgcolor=\"%2\" "
+                "style=\"margin:6px 0\"><tr><td bgcolor=\"%1\">"
                 "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
                 "<td style=\"color:%3;font-size:11px\">%4</td><td align=\"right\" style=\"font-size:11px\">"
                 "<a href=\"%5:%6\" style=\"color:%7;text-decoration:none\">%8</a></td></tr></table>"
@@ -191,22 +193,23 @@ class Renderer {
     const int columns = int(cmark_gfm_extensions_get_table_columns(node));
     const uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(node);
     const ReplyTableLayout& layout = style_.tables;
-    out_ += QStringLiteral("<table cellspacing=\"0\" style=\"border-collapse:collapse;margin:6px 0\">");
+    // Grid lines through the cell spacing, as for code blocks; so every cell has a background.
+    out_ += QStringLiteral("<table cellspacing=\"1\" bgcolor=\"%1\" style=\"margin:6px 0\">").arg(css(style_.grid));
     int bodyRow = 0;
     for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
       const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
       const bool striped = !header && layout.striped && (++bodyRow % 2 == 0);
-      const QString background = header ? css(style_.headerBackground) : striped ? css(style_.stripe) : QString();
-      out_ += background.isEmpty() ? QStringLiteral("<tr>") : QStringLiteral("<tr bgcolor=\"%1\">").arg(background);
+      const QString background = header ? css(style_.headerBackground) : striped ? css(style_.stripe) : css(style_.surface);
+      out_ += QStringLiteral("<tr bgcolor=\"%1\">").arg(background);
       int column = 0;
       for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++column) {
         const char align = column < columns && alignments ? char(alignments[column]) : 0;
         const QString alignment = align == 'c' ? QStringLiteral("center") : align == 'r' ? QStringLiteral("right") : QStringLiteral("left");
-        out_ += QStringLiteral("<%1 align=\"%2\" style=\"padding:%3px %4px;border-width:1px;border-style:solid;border-color:%5;%6\">")
+        out_ += QStringLiteral("<%1 align=\"%2\" style=\"padding:%3px %4px;%5\">")
                     .arg(header ? QStringLiteral("th") : QStringLiteral("td"), alignment)
                     .arg(layout.verticalInset)
                     .arg(layout.horizontalInset)
-                    .arg(css(style_.grid), header ? QStringLiteral("font-weight:600") : QString());
+                    .arg(header ? QStringLiteral("font-weight:600") : QString());
         children(cell);
         out_ += header ? QStringLiteral("</th>") : QStringLiteral("</td>");
       }
