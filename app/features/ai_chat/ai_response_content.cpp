@@ -6,8 +6,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 #include "app/features/ai_chat/reply_html.h"
 #include "app/shared/widgets/view_environment.h"
@@ -34,24 +34,25 @@ class SegmentView : public QTextBrowser {
     setSizePolicy(policy);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
   }
-  bool hasHeightForWidth() const override { return true; }
-  // Layouts ask for several widths in one pass; each answer needs a full layout of the text, so
-  // answers are kept until the text changes.
-  int heightForWidth(int width) const override {
+  // The height of the text laid out at `width`, unrounded: runs are stacked at their exact
+  // heights, so the cuts between them never add up to a visible gap. Layouts ask for several
+  // widths in one pass; each answer needs a full layout of the text, so answers are kept until
+  // the text changes.
+  qreal textHeight(int width) const {
     const auto known = heights_.constFind(width);
     if (known != heights_.constEnd()) return *known;
     QTextDocument* doc = document();
     if (doc->textWidth() != width) doc->setTextWidth(width);
-    const int height = int(std::ceil(doc->size().height()));
+    const qreal height = doc->size().height();
     heights_.insert(width, height);
     return height;
   }
-  // At the width the text was last laid out for: a hint never lays the text out again.
-  QSize sizeHint() const override {
-    const qreal laidOut = document()->textWidth();
-    const int width = laidOut > 0 ? int(laidOut) : (this->width() > 0 ? this->width() : 560);
-    return {width, heightForWidth(width)};
-  }
+  // A text's height leaves out its first block's top margin and its last block's bottom margin;
+  // between two blocks of one text the larger of the two lies. Runs keep that space between them.
+  qreal spaceAbove() const { return document()->firstBlock().blockFormat().topMargin() * dpiScale(); }
+  qreal spaceBelow() const { return document()->lastBlock().blockFormat().bottomMargin() * dpiScale(); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return int(std::ceil(textHeight(width))); }
   QSize minimumSizeHint() const override { return {0, 0}; }
 
  protected:
@@ -63,12 +64,17 @@ class SegmentView : public QTextBrowser {
       return;
     }
     QAbstractScrollArea::resizeEvent(event);
-    verticalScrollBar()->setRange(0, std::max(0, heightForWidth(width()) - viewport()->height()));
+    verticalScrollBar()->setRange(0, std::max(0, int(textHeight(width())) - viewport()->height()));
   }
 
  private:
-  mutable QHash<int, int> heights_;
+  // Margins are laid out scaled as the text's fonts are.
+  qreal dpiScale() const { return logicalDpiY() / 96.0; }
+
+  mutable QHash<int, qreal> heights_;
 };
+
+SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view); }
 
 }  // namespace
 
@@ -76,9 +82,6 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
   openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
 }
 
@@ -139,7 +142,7 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
   body.setPixelSize(14);
   view->document()->setDefaultFont(body);
   connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
-  column_->addWidget(view);
+  view->show();
   return view;
 }
 
@@ -163,6 +166,7 @@ void AiResponseContent::render(bool all) {
   if (!streaming_) runCutter_.reset();
   const QStringList sources = streaming_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
   codeBlocks_.clear();
+  int firstChanged = int(segments_.size());
   for (int i = 0; i < sources.size(); ++i) {
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
     Segment& segment = segments_[i];
@@ -174,8 +178,7 @@ void AiResponseContent::render(bool all) {
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
         segment.view->setHtml(segment.html);
-        // The column keeps the height it measured for this run until told otherwise.
-        segment.view->updateGeometry();
+        firstChanged = std::min(firstChanged, i);
         ++segmentRenders_;
       }
     }
@@ -185,7 +188,30 @@ void AiResponseContent::render(bool all) {
     delete segments_.back().view;
     segments_.pop_back();
   }
+  placeRuns(firstChanged);
   updateGeometry();
+}
+
+qreal AiResponseContent::runTop(int width, int run) const {
+  qreal top = 0;
+  for (int i = 0; i < run; ++i)
+    top += viewOf(segments_[i].view)->textHeight(width) +
+           std::max(viewOf(segments_[i].view)->spaceBelow(), viewOf(segments_[i + 1].view)->spaceAbove());
+  return top;
+}
+
+void AiResponseContent::placeRuns(int from) {
+  const int w = width();
+  if (w <= 0 || from >= int(segments_.size())) return;
+  // Each run lies where its text would in one text of all runs, rounded to the pixel; the runs
+  // above the first changed one keep their places.
+  qreal top = runTop(w, from);
+  for (int i = from; i < int(segments_.size()); ++i) {
+    SegmentView* view = viewOf(segments_[i].view);
+    const qreal bottom = top + view->textHeight(w);
+    view->setGeometry(0, qRound(top), w, qRound(bottom) - qRound(top));
+    if (i + 1 < int(segments_.size())) top = bottom + std::max(view->spaceBelow(), viewOf(segments_[i + 1].view)->spaceAbove());
+  }
 }
 
 QString AiResponseContent::renderedHtml() const {
@@ -208,20 +234,22 @@ void AiResponseContent::openAnchor(const QUrl& url) {
 }
 
 int AiResponseContent::heightForWidth(int width) const {
-  int height = 0;
-  for (const Segment& segment : segments_) height += segment.view->heightForWidth(width);
-  return height;
+  if (segments_.empty()) return 0;
+  const int last = int(segments_.size()) - 1;
+  return qRound(runTop(width, last) + viewOf(segments_[last].view)->textHeight(width));
 }
 
+// At the width the text was last laid out for: a hint never lays the text out again.
 QSize AiResponseContent::sizeHint() const {
-  int height = 0;
-  for (const Segment& segment : segments_) height += segment.view->sizeHint().height();
-  return {this->width() > 0 ? this->width() : 560, height};
+  const qreal laidOut = segments_.empty() ? 0 : segments_.front().view->document()->textWidth();
+  const int width = laidOut > 0 ? int(laidOut) : this->width() > 0 ? this->width() : 560;
+  return {width, heightForWidth(width)};
 }
 
 void AiResponseContent::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (preparedOnce_ && tableLayout() != renderedLayout_) render(true);
+  else placeRuns(0);
 }
 
 bool AiResponseContent::event(QEvent* event) {

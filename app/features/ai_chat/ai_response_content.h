@@ -12,7 +12,6 @@
 #include "app/features/ai_chat/reply_html.h"
 
 class QTextBrowser;
-class QVBoxLayout;
 
 namespace app {
 
@@ -73,6 +72,10 @@ class AiResponseContent : public QWidget {
   void prepare();
   void render(bool all);
   QTextBrowser* makeSegmentView();
+  // Where run `run` begins when the runs are laid out at `width`, unrounded.
+  qreal runTop(int width, int run) const;
+  // Places the runs from `from` on under one another, each as high as its text.
+  void placeRuns(int from);
 
   QString content_;
   bool streaming_ = false;
@@ -90,7 +93,6 @@ class AiResponseContent : public QWidget {
   int copiedBlock_ = -1;
   int preparations_ = 0;
   int segmentRenders_ = 0;
-  QVBoxLayout* column_ = nullptr;
   LinkOpener openLink_;
 };
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 
@@ -59,6 +60,42 @@ TEST(AiResponseContentTest, AGrowingReplyDrawsOnlyItsLastRunAgain) {
   QString joined;
   for (const QString& run : replySegments(view.preparedContent())) joined += run;
   EXPECT_EQ(joined, view.preparedContent()) << "the runs are the text, cut only between blocks";
+}
+
+// The runs' views lie one under another in order, without overlaps, filling the content.
+void expectRunsStacked(const AiResponseContent& view) {
+  int y = 0;
+  for (const QTextBrowser* run : view.findChildren<QTextBrowser*>()) {
+    EXPECT_GE(run->y(), y);
+    EXPECT_LE(run->y(), y + 12) << "no more than the space between two blocks";
+    EXPECT_EQ(run->width(), view.width());
+    y = run->y() + run->height();
+  }
+  EXPECT_EQ(y, view.heightForWidth(view.width()));
+}
+
+TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
+  QString text;
+  for (int i = 0; i < 200; ++i) {
+    text += QStringLiteral("第 %1 段，包含 `code` 与 **粗体**，以及让每一段都有分量的文字。\n\n").arg(i);
+    if (i % 7 == 0) text += QStringLiteral("## 小节 %1\n\n- 一\n- 二\n\n").arg(i);
+  }
+  AiResponseContent streamed;
+  streamed.resize(500, 100);
+  for (qsizetype length = 40; length < text.size(); length += 97) streamed.setContent(text.left(length), true);
+  streamed.setContent(text, true);
+  AiResponseContent atOnce;
+  atOnce.resize(500, 100);
+  atOnce.setContent(text, false);
+  ASSERT_GT(streamed.findChildren<QTextBrowser*>().size(), atOnce.findChildren<QTextBrowser*>().size() + 5)
+      << "the stream is cut into more runs";
+  // Runs once lost the space below their last paragraph or heading and rounded their heights
+  // up each on its own, so the more runs, the more the reply was off.
+  EXPECT_NEAR(streamed.heightForWidth(500), atOnce.heightForWidth(500), 1);
+  for (AiResponseContent* view : {&streamed, &atOnce}) {
+    view->resize(500, view->heightForWidth(500));
+    expectRunsStacked(*view);
+  }
 }
 
 // The colours met going down one pixel column of the drawn reply, in order, without repeats.
