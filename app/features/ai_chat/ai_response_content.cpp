@@ -178,6 +178,8 @@ void AiResponseContent::render(bool all) {
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
         segment.view->setHtml(segment.html);
+        segment.spaceAbove = viewOf(segment.view)->spaceAbove();
+        segment.spaceBelow = viewOf(segment.view)->spaceBelow();
         firstChanged = std::min(firstChanged, i);
         ++segmentRenders_;
       }
@@ -188,30 +190,28 @@ void AiResponseContent::render(bool all) {
     delete segments_.back().view;
     segments_.pop_back();
   }
+  for (std::vector<RunSpan>& at : spans_) at.resize(std::min<std::size_t>(at.size(), firstChanged));
   placeRuns(firstChanged);
   updateGeometry();
 }
 
-qreal AiResponseContent::runTop(int width, int run) const {
-  qreal top = 0;
-  for (int i = 0; i < run; ++i)
-    top += viewOf(segments_[i].view)->textHeight(width) +
-           std::max(viewOf(segments_[i].view)->spaceBelow(), viewOf(segments_[i + 1].view)->spaceAbove());
-  return top;
+const std::vector<AiResponseContent::RunSpan>& AiResponseContent::spans(int width) const {
+  std::vector<RunSpan>& at = spans_[width];
+  // Each run lies where its text would in one text of all runs.
+  for (std::size_t i = at.size(); i < segments_.size(); ++i) {
+    const qreal top = i == 0 ? 0 : at[i - 1].bottom + std::max(segments_[i - 1].spaceBelow, segments_[i].spaceAbove);
+    at.push_back({top, top + viewOf(segments_[i].view)->textHeight(width)});
+  }
+  return at;
 }
 
 void AiResponseContent::placeRuns(int from) {
   const int w = width();
-  if (w <= 0 || from >= int(segments_.size())) return;
-  // Each run lies where its text would in one text of all runs, rounded to the pixel; the runs
-  // above the first changed one keep their places.
-  qreal top = runTop(w, from);
-  for (int i = from; i < int(segments_.size()); ++i) {
-    SegmentView* view = viewOf(segments_[i].view);
-    const qreal bottom = top + view->textHeight(w);
-    view->setGeometry(0, qRound(top), w, qRound(bottom) - qRound(top));
-    if (i + 1 < int(segments_.size())) top = bottom + std::max(view->spaceBelow(), viewOf(segments_[i + 1].view)->spaceAbove());
-  }
+  if (w <= 0) return;
+  // Rounded to the pixel where they lie; the runs above the first changed one keep their places.
+  const std::vector<RunSpan>& at = spans(w);
+  for (int i = from; i < int(segments_.size()); ++i)
+    segments_[i].view->setGeometry(0, qRound(at[i].top), w, qRound(at[i].bottom) - qRound(at[i].top));
 }
 
 QString AiResponseContent::renderedHtml() const {
@@ -233,16 +233,11 @@ void AiResponseContent::openAnchor(const QUrl& url) {
   if (const std::optional<QUrl> target = browsableReplyLink(url.toString()); target && openLink_) openLink_(*target);
 }
 
-int AiResponseContent::heightForWidth(int width) const {
-  if (segments_.empty()) return 0;
-  const int last = int(segments_.size()) - 1;
-  return qRound(runTop(width, last) + viewOf(segments_[last].view)->textHeight(width));
-}
+int AiResponseContent::heightForWidth(int width) const { return segments_.empty() ? 0 : qRound(spans(width).back().bottom); }
 
-// At the width the text was last laid out for: a hint never lays the text out again.
+// At the content's width, for which the runs are laid out already.
 QSize AiResponseContent::sizeHint() const {
-  const qreal laidOut = segments_.empty() ? 0 : segments_.front().view->document()->textWidth();
-  const int width = laidOut > 0 ? int(laidOut) : this->width() > 0 ? this->width() : 560;
+  const int width = this->width() > 0 ? this->width() : 560;
   return {width, heightForWidth(width)};
 }
 

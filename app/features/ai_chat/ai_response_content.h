@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QRgb>
 #include <QUrl>
 #include <QWidget>
@@ -67,13 +68,21 @@ class AiResponseContent : public QWidget {
     QString html;
     QStringList codeBlocks;
     QTextBrowser* view = nullptr;
+    qreal spaceAbove = 0;  // the margins its text leaves out at its top and bottom
+    qreal spaceBelow = 0;
+  };
+  // Where a run lies in the content, unrounded.
+  struct RunSpan {
+    qreal top;
+    qreal bottom;
   };
 
   void prepare();
   void render(bool all);
   QTextBrowser* makeSegmentView();
-  // Where run `run` begins when the runs are laid out at `width`, unrounded.
-  qreal runTop(int width, int run) const;
+  // Where the runs lie when laid out at `width`; kept for each width asked, as far as the runs
+  // keep their texts.
+  const std::vector<RunSpan>& spans(int width) const;
   // Places the runs from `from` on under one another, each as high as its text.
   void placeRuns(int from);
 
@@ -88,6 +97,7 @@ class AiResponseContent : public QWidget {
   ReplyTableMeasure measure_;
   ReplyTableLayout renderedLayout_;
   std::vector<Segment> segments_;
+  mutable QHash<int, std::vector<RunSpan>> spans_;
   ReplyRunCutter runCutter_;
   QStringList codeBlocks_;
   int copiedBlock_ = -1;

@@ -79,6 +79,9 @@ TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
   for (int i = 0; i < 200; ++i) {
     text += QStringLiteral("第 %1 段，包含 `code` 与 **粗体**，以及让每一段都有分量的文字。\n\n").arg(i);
     if (i % 7 == 0) text += QStringLiteral("## 小节 %1\n\n- 一\n- 二\n\n").arg(i);
+    if (i % 50 == 0)
+      for (int item = 1; item <= 30; ++item)
+        text += (item % 3 ? QStringLiteral("%1. 列表中的一项，说明文字。\n") : QStringLiteral("%1. 与下一项隔着空行的一项。\n\n")).arg(item);
   }
   AiResponseContent streamed;
   streamed.resize(500, 100);
