@@ -42,9 +42,12 @@ class SegmentView : public QTextBrowser {
     const auto known = heights_.constFind(width);
     if (known != heights_.constEnd()) return *known;
     QTextDocument* doc = document();
-    if (doc->textWidth() != width) doc->setTextWidth(width);
+    const qreal shown = doc->textWidth();
+    if (shown != width) doc->setTextWidth(width);
     const qreal height = doc->size().height();
     heights_.insert(width, height);
+    // Asked for another width than the one shown: the text stays laid out as it is drawn.
+    if (shown > 0 && shown != width) doc->setTextWidth(shown);
     return height;
   }
   // A text's height leaves out its first block's top margin and its last block's bottom margin;

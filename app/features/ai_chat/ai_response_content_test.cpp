@@ -99,6 +99,9 @@ TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
     view->resize(500, view->heightForWidth(500));
     expectRunsStacked(*view);
   }
+  // Measured at another width, the runs stay laid out as they are drawn.
+  EXPECT_GT(atOnce.heightForWidth(300), atOnce.heightForWidth(500));
+  for (const QTextBrowser* run : atOnce.findChildren<QTextBrowser*>()) EXPECT_EQ(run->document()->textWidth(), 500);
 }
 
 // The colours met going down one pixel column of the drawn reply, in order, without repeats.
