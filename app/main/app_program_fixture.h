@@ -216,15 +216,19 @@ class AppProgramTest : public ::testing::Test {
     }
     return std::nullopt;
   }
-  // A visible window of the process other than the main window (a dialog).
-  static std::optional<QRect> otherWindow(qint64 pid, const QRect& main) {
+  // A visible window of the process other than the main window (a dialog), by its X id.
+  static std::optional<QString> otherWindowId(qint64 pid, const QRect& main) {
     const QStringList ids =
         run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
     for (const QString& id : ids) {
       const QRect r = geometry(id);
-      if (r != main && r.width() >= 200 && r.height() >= 150) return r;
+      if (r != main && r.width() >= 200 && r.height() >= 150) return id;
     }
     return std::nullopt;
+  }
+  static std::optional<QRect> otherWindow(qint64 pid, const QRect& main) {
+    const std::optional<QString> id = otherWindowId(pid, main);
+    return id ? std::optional(geometry(*id)) : std::nullopt;
   }
 
   // A settings menu row's centre: rows are 56 px tall with a 1 px divider, in a card starting

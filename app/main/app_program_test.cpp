@@ -256,13 +256,18 @@ TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableO
   ASSERT_TRUE(rowTop);
   const auto chooseInDialog = [&](const QString& folder) {
     click({window.right() - 54, *rowTop + 42});
-    std::optional<QRect> dialog;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = otherWindow(process->processId(), window)).has_value(); }, 5000))
+    std::optional<QString> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = otherWindowId(process->processId(), window)).has_value(); }, 5000))
         << "the folder dialog did not open";
     QThread::msleep(500);
-    saveShot(grabDesktop(), *dialog, "folder-dialog.png");
-    // Under load the dialog may take the keyboard only after the first keys went elsewhere: type the
-    // whole name again over what is there until the dialog takes it.
+    saveShot(grabDesktop(), geometry(*dialog), "folder-dialog.png");
+    // Keys typed before the dialog holds the keyboard are lost, and a lone Return would then accept
+    // the folder the dialog opened in.
+    xdotool({"windowactivate", "--sync", *dialog});
+    ASSERT_TRUE(waitUntil([&] { return run("xdotool", {"getwindowfocus", "-f"}).trimmed() == *dialog; }, 5000))
+        << "the folder dialog never took the keyboard";
+    // Under load the dialog may still drop the first keys: type the whole name again over what is
+    // there until the dialog takes it.
     bool closed = false;
     for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
       xdotool({"key", "ctrl+a"});
