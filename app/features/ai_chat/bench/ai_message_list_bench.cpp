@@ -85,10 +85,14 @@ void settle(const AiMessageList& list) {
 // One streamed update: the reply grows to `text`, the pane's items reach the list, and the
 // layout requests and the window's paint run. Kept out of line so that profilers can single it out.
 [[gnu::noinline]] void showStreamedUpdate(AiMessageList& list, AiChatState& state, const QString& text,
-                                          AiCapabilityQuestionMemo& capabilityQuestions) {
+                                          AiCapabilityQuestionMemo& capabilityQuestions,
+                                          ChatMessageStatus status = ChatMessageStatus::sending) {
   std::vector<ChatConversation> all = state.conversations;
   for (ChatConversation& c : all)
-    if (c.id == state.activeConversationId) c.messages.back().content = text;
+    if (c.id == state.activeConversationId) {
+      c.messages.back().content = text;
+      c.messages.back().status = status;
+    }
   state = state.copyWith({.conversations = std::move(all)});
   list.setItems(AiConversationPane::messageItems(state, {}, &capabilityQuestions));
   QApplication::processEvents();
@@ -122,6 +126,11 @@ void BM_StreamingFrame(benchmark::State& bench) {
     if (frames.back() >= *std::max_element(frames.begin(), frames.end())) slowestAt = length;
   }
   bench.counters["slowest_at_chars"] = slowestAt;
+  // The reply completes: it is cut afresh and every run is drawn again with the measured tables.
+  QElapsedTimer finish;
+  finish.start();
+  showStreamedUpdate(list, state, reply.left(length), capabilityQuestions, ChatMessageStatus::complete);
+  bench.counters["complete_ms"] = finish.nsecsElapsed() / 1e6;
   // The last ten updates carry 16,400 to 20,000 characters.
   std::vector<double> last(frames.end() - 10, frames.end());
   std::sort(last.begin(), last.end());
