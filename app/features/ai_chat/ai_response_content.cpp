@@ -90,25 +90,23 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
 
 void AiResponseContent::setContent(const QString& content, bool streaming) {
   if (preparedOnce_ && content == content_ && streaming == streaming_) return;
-  const bool wasStreaming = streaming_;
   content_ = content;
   streaming_ = streaming;
   prepare();
-  // The end of a stream may change the table layout (measured only now): draw every run again.
-  render(!preparedOnce_ || wasStreaming != streaming || !streaming);
+  render();
   preparedOnce_ = true;
 }
 
 void AiResponseContent::setBodyColor(std::optional<QRgb> color) {
   if (color == bodyColor_) return;
   bodyColor_ = color;
-  if (preparedOnce_) render(true);
+  if (preparedOnce_) render();
 }
 
 void AiResponseContent::setSurfaceColor(std::optional<QRgb> color) {
   if (color == surfaceColor_) return;
   surfaceColor_ = color;
-  if (preparedOnce_) render(true);
+  if (preparedOnce_) render();
 }
 
 void AiResponseContent::setSelectable(bool selectable) {
@@ -149,7 +147,7 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
   return view;
 }
 
-void AiResponseContent::render(bool all) {
+void AiResponseContent::render() {
   const AppColorsScheme& colors = colorsOf(this);
   ReplyHtmlStyle style;
   style.text = bodyColor_.value_or(colors.text.primary);
@@ -165,18 +163,24 @@ void AiResponseContent::render(bool all) {
   style.tables = renderedLayout_;
   style.streaming = streaming_;
   style.copiedBlock = copiedBlock_;
-  // While streaming only the unsettled tail is parsed again; the finished text is cut afresh.
-  if (!streaming_) runCutter_.reset();
-  const QStringList sources = streaming_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
+  // While streaming only the unsettled tail is parsed again. A streamed text keeps its cuts when
+  // it is complete (they draw as replySegments' cuts do), so only runs that change are drawn again.
+  if (streaming_) streamed_ = true;
+  const QStringList sources = streamed_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
   codeBlocks_.clear();
   int firstChanged = int(segments_.size());
   for (int i = 0; i < sources.size(); ++i) {
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
     Segment& segment = segments_[i];
     style.firstCodeBlock = int(codeBlocks_.size());
-    if (all || segment.source != sources[i]) {
+    // The streaming flag shows only in a block left open at the end of a run.
+    ReplyHtmlStyle look = style;
+    look.streaming = segment.style.streaming;
+    if (segment.source != sources[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_)) {
       ReplyHtml html = renderReplyHtml(sources[i], style);
       segment.source = sources[i];
+      segment.style = style;
+      segment.openFence = endsInOpenFence(sources[i]);
       segment.codeBlocks = std::move(html.codeBlocks);
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
@@ -230,7 +234,7 @@ void AiResponseContent::openAnchor(const QUrl& url) {
     if (!ok || index < 0 || index >= codeBlocks_.size()) return;
     QGuiApplication::clipboard()->setText(codeBlocks_[index]);
     copiedBlock_ = index;
-    render(true);
+    render();
     return;
   }
   if (const std::optional<QUrl> target = browsableReplyLink(url.toString()); target && openLink_) openLink_(*target);
@@ -246,12 +250,12 @@ QSize AiResponseContent::sizeHint() const {
 
 void AiResponseContent::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (preparedOnce_ && tableLayout() != renderedLayout_) render(true);
+  if (preparedOnce_ && tableLayout() != renderedLayout_) render();
   else placeRuns(0);
 }
 
 bool AiResponseContent::event(QEvent* event) {
-  if (event->type() == ViewEnvironment::changedEventType() && preparedOnce_) render(true);
+  if (event->type() == ViewEnvironment::changedEventType() && preparedOnce_) render();
   return QWidget::event(event);
 }
 

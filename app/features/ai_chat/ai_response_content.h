@@ -70,6 +70,8 @@ class AiResponseContent : public QWidget {
     QTextBrowser* view = nullptr;
     qreal spaceAbove = 0;  // the margins its text leaves out at its top and bottom
     qreal spaceBelow = 0;
+    ReplyHtmlStyle style;   // the look it was drawn with
+    bool openFence = false;  // its text ends inside a fence: drawn differently while streaming
   };
   // Where a run lies in the content, unrounded.
   struct RunSpan {
@@ -78,7 +80,8 @@ class AiResponseContent : public QWidget {
   };
 
   void prepare();
-  void render(bool all);
+  // Draws again the runs whose text or look changed.
+  void render();
   QTextBrowser* makeSegmentView();
   // Where the runs lie when laid out at `width`; kept for each width asked, as far as the runs
   // keep their texts.
@@ -99,6 +102,7 @@ class AiResponseContent : public QWidget {
   std::vector<Segment> segments_;
   mutable QHash<int, std::vector<RunSpan>> spans_;
   ReplyRunCutter runCutter_;
+  bool streamed_ = false;  // the text arrived streaming: its runs are cut as it grew
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
   int preparations_ = 0;

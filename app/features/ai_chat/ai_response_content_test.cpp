@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
@@ -54,9 +55,9 @@ TEST(AiResponseContentTest, AGrowingReplyDrawsOnlyItsLastRunAgain) {
   EXPECT_EQ(view.segmentRenders(), first + 1);
   view.setContent(text + QStringLiteral("新的一段继续"), true);
   EXPECT_EQ(view.segmentRenders(), first + 2);
-  // The end of the stream draws everything once more with the measured tables.
+  // The end of the stream keeps the runs; only what changed is drawn again.
   view.setContent(text + QStringLiteral("新的一段继续"), false);
-  EXPECT_GE(view.segmentRenders(), first + 2);
+  EXPECT_LE(view.segmentRenders(), first + 3);
   QString joined;
   for (const QString& run : replySegments(view.preparedContent())) joined += run;
   EXPECT_EQ(joined, view.preparedContent()) << "the runs are the text, cut only between blocks";
@@ -99,6 +100,12 @@ TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
     view->resize(500, view->heightForWidth(500));
     expectRunsStacked(*view);
   }
+  // Complete, the streamed reply keeps its runs and draws as the text drawn at once.
+  const int rendersBefore = streamed.segmentRenders();
+  streamed.setContent(text, false);
+  EXPECT_LE(streamed.segmentRenders(), rendersBefore + 1);
+  EXPECT_NEAR(streamed.heightForWidth(500), atOnce.heightForWidth(500), 1);
+  EXPECT_EQ(streamed.codeBlocks(), atOnce.codeBlocks());
   // Measured at another width, the runs stay laid out as they are drawn.
   EXPECT_GT(atOnce.heightForWidth(300), atOnce.heightForWidth(500));
   for (const QTextBrowser* run : atOnce.findChildren<QTextBrowser*>()) EXPECT_EQ(run->document()->textWidth(), 500);
@@ -136,6 +143,27 @@ TEST(AiResponseContentTest, TablesAndCodeBlocksLieOnTheirColoursInsideAGrid) {
   const qsizetype header = tableEdge.indexOf(QRgb(colors.bg.elevated));
   ASSERT_GT(header, 0);
   EXPECT_EQ(tableEdge.mid(header - 1, 5), (QList<QRgb>{grid, colors.bg.elevated, grid, 0xfffafafa, grid}));
+}
+
+TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasured) {
+  QString text = QStringLiteral("开头的一段文字，足够长，让表格落在后面的段里。\n\n").repeated(20);
+  text += QStringLiteral("| a | b |\n|---|---|\n");
+  for (int i = 0; i < 8; ++i) text += QStringLiteral("| %1 | x |\n").arg(i);
+  text += QStringLiteral("\n") + QStringLiteral("表格后面的一段文字，足够长，让代码落在另一段里。\n\n").repeated(20);
+  text += QStringLiteral("```cpp\nint open");
+  AiResponseContent view;
+  view.resize(600, 100);
+  view.setSurfaceColor(0xfffafafa);
+  for (qsizetype length = 50; length < text.size(); length += 50) view.setContent(text.left(length), true);
+  view.setContent(text, true);
+  const QString striped = QStringLiteral("<tr bgcolor=\"%1\">").arg(QColor::fromRgba(colorsOf(&view).bg.card).name());
+  const qsizetype rowsOnStripes = view.renderedHtml().count(striped);  // no stripes while streaming
+  const int renders = view.segmentRenders();
+  view.setContent(text, false);
+  // The run with the table (now striped) and the run with the block left open (now highlighted).
+  EXPECT_EQ(view.segmentRenders(), renders + 2);
+  EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("<span style=\"color:%1\">int</span>").arg(QColor::fromRgba(colorsOf(&view).brand.accentSecondary).name())));
+  EXPECT_EQ(view.renderedHtml().count(striped), rowsOnStripes + 4) << "the 2nd, 4th, 6th and 8th body rows";
 }
 
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {

@@ -24,6 +24,7 @@ struct ReplyHtmlStyle {
   bool streaming = false;
   int copiedBlock = -1;     // the code block whose button reads "已复制"
   int firstCodeBlock = 0;  // the number of the first code block of this text in its message
+  bool operator==(const ReplyHtmlStyle&) const = default;
 };
 
 // A reply's Markdown as rich text for the reply view, with the source of each fenced code block
