@@ -29,9 +29,6 @@ class SegmentView : public QTextBrowser {
     setStyleSheet(QStringLiteral("QTextBrowser{background:transparent;}"));
     document()->setDocumentMargin(0);
     document()->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
   }
   // The height of the text laid out at `width`, unrounded: runs are stacked at their exact
@@ -54,9 +51,6 @@ class SegmentView : public QTextBrowser {
   // between two blocks of one text the larger of the two lies. Runs keep that space between them.
   qreal spaceAbove() const { return document()->firstBlock().blockFormat().topMargin() * dpiScale(); }
   qreal spaceBelow() const { return document()->lastBlock().blockFormat().bottomMargin() * dpiScale(); }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return int(std::ceil(textHeight(width))); }
-  QSize minimumSizeHint() const override { return {0, 0}; }
 
  protected:
   // The run is made as high as its text, so a resize that keeps the width its text is laid out
@@ -203,6 +197,8 @@ void AiResponseContent::render() {
 }
 
 const std::vector<AiResponseContent::RunSpan>& AiResponseContent::spans(int width) const {
+  // A window being resized asks for many widths; only the last few are worth keeping.
+  if (!spans_.contains(width) && spans_.size() >= 4) spans_.clear();
   std::vector<RunSpan>& at = spans_[width];
   // Each run lies where its text would in one text of all runs.
   for (std::size_t i = at.size(); i < segments_.size(); ++i) {
@@ -251,7 +247,7 @@ QSize AiResponseContent::sizeHint() const {
 void AiResponseContent::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (preparedOnce_ && tableLayout() != renderedLayout_) render();
-  else placeRuns(0);
+  placeRuns(0);
 }
 
 bool AiResponseContent::event(QEvent* event) {
