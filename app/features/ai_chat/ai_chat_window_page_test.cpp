@@ -363,6 +363,20 @@ TEST_F(AiChatWindowPageTest, TheListIsLazyAndAGrowingReplyIsUpdatedInPlace) {
   EXPECT_GT(view->height(), 200) << "the whole grown reply is shown";
   EXPECT_EQ(content->content(), conversation.messages.back().content);
 
+  // Complete, the reply gets a new row with its edit actions, which takes over the drawn text.
+  const int renders = content->segmentRenders();
+  conversation.messages.back().status = ChatMessageStatus::complete;
+  controller->replaceConversation(conversation);
+  settle();
+  AiMessageView* completed = list->viewAt(500);
+  ASSERT_TRUE(completed);
+  EXPECT_NE(completed, view);
+  EXPECT_EQ(completed->findChild<AiResponseContent*>("ai-assistant-message-content"), content);
+  EXPECT_LE(content->segmentRenders(), renders + 1);
+  EXPECT_TRUE(content->isVisible());
+  EXPECT_TRUE(completed->findChild<AiMessageActions*>()->itemNames().contains("编辑回答"));
+  EXPECT_EQ(completed->height(), completed->heightForWidth(completed->width()));
+
   // A reply's first text arrives in place, and its copy button copies the text of now.
   conversation.messages.push_back(ChatMessage{.id = "next", .role = "assistant", .status = ChatMessageStatus::sending});
   controller->replaceConversation(conversation);

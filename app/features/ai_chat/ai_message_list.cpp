@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QVariantAnimation>
 
+#include "app/features/ai_chat/ai_response_content.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
 
@@ -77,12 +78,17 @@ void AiMessageList::setItems(std::vector<AiMessageItem> items) {
     if (i < rows_.size() && rows_[i].item.message.id == row.item.message.id) {
       Row& old = rows_[i];
       row.height = old.height;
+      row.drawn = std::exchange(old.drawn, nullptr);
       if (sameItem(old.item, row.item)) {
         row.measured = old.measured;
         row.view = old.view;
       } else if (old.view && old.view->refresh(row.item)) {
         row.view = old.view;
       } else if (old.view) {
+        if (AiResponseContent* drawn = old.view->takeContent()) {
+          delete row.drawn.data();
+          row.drawn = drawn;
+        }
         old.view->deleteLater();
       }
       old.view = nullptr;
@@ -91,8 +97,10 @@ void AiMessageList::setItems(std::vector<AiMessageItem> items) {
     }
     next.push_back(std::move(row));
   }
-  for (Row& old : rows_)
+  for (Row& old : rows_) {
     if (old.view) old.view->deleteLater();
+    delete old.drawn.data();
+  }
   rows_ = std::move(next);
   relayout();
 }
@@ -120,7 +128,8 @@ void AiMessageList::relayout() {
     const bool near = y + row.height >= top - kOverscan && y <= bottom + kOverscan;
     if (near) {
       if (!row.view) {
-        row.view = createMessageView(row.item, actions_, viewport());
+        row.view = createMessageView(row.item, actions_, viewport(), row.drawn.data());
+        row.drawn = nullptr;
         row.measured = false;
       }
       if (!row.measured || row.view->width() != width) {
@@ -133,6 +142,7 @@ void AiMessageList::relayout() {
       row.view->deleteLater();
       row.view = nullptr;
     }
+    if (row.drawn && !row.view) delete row.drawn.data();
     y += row.height;
   }
   const int total = y + kBottom;

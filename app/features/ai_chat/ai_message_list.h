@@ -11,6 +11,7 @@ class QVariantAnimation;
 
 namespace app {
 
+class AiResponseContent;
 class EmptyStateView;
 
 // The messages of the active conversation, oldest at the top, built lazily: only the rows in view
@@ -44,6 +45,7 @@ class AiMessageList : public QAbstractScrollArea {
     int height = 0;
     bool measured = false;
     QPointer<AiMessageView> view;
+    QPointer<AiResponseContent> drawn;  // the content of the row's last view, for its next one
   };
 
   void relayout();

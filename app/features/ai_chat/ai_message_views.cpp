@@ -80,6 +80,7 @@ class UserMessage : public AiMessageView {
     if (!message.content.isEmpty()) {
       if (hasFormatting(message.content)) {
         auto* content = new AiResponseContent(bubble);
+        content->setSurfaceColor(compositeOver(colors.brand.primarySoft, colors.bg.page));
         content->setContent(message.content, false);
         column->addWidget(content);
       } else {
@@ -116,7 +117,8 @@ class UserMessage : public AiMessageView {
 
 class AssistantMessage : public AiMessageView {
  public:
-  AssistantMessage(const AiMessageItem& item, const AiMessageViewActions& actions, QWidget* parent)
+  AssistantMessage(const AiMessageItem& item, const AiMessageViewActions& actions, QWidget* parent,
+                   AiResponseContent* drawn)
       : AiMessageView(parent), item_(item) {
     const AppColorsScheme& colors = colorsOf(parent);
     const ChatMessage& message = item.message;
@@ -142,7 +144,9 @@ class AssistantMessage : public AiMessageView {
       }
       column->addWidget(reasoning);
     }
-    content_ = new AiResponseContent(block);
+    content_ = drawn ? drawn : new AiResponseContent(block);
+    content_->setParent(block);
+    content_->show();
     content_->setObjectName(QStringLiteral("ai-assistant-message-content"));
     content_->setBodyColor(message.status == ChatMessageStatus::failed ? colors.brand.dangerText : colors.text.primary);
     content_->setContent(message.content, sending);
@@ -198,6 +202,13 @@ class AssistantMessage : public AiMessageView {
     layout->addWidget(actions_);
   }
 
+  AiResponseContent* takeContent() override {
+    AiResponseContent* content = std::exchange(content_, nullptr);
+    content->hide();
+    content->setParent(parentWidget());
+    return content;
+  }
+
   // A reply that keeps its status and parts only changes its texts.
   bool refresh(const AiMessageItem& item) override {
     const ChatMessage& now = item.message;
@@ -241,10 +252,14 @@ int AiMessageView::heightForWidth(int width) const {
   return layout() ? layout()->totalHeightForWidth(width) : QWidget::heightForWidth(width);
 }
 
-AiMessageView* createMessageView(const AiMessageItem& item, const AiMessageViewActions& actions, QWidget* parent) {
-  if (item.message.kind == ChatMessageKind::contextNotice) return new ContextNotice(item, parent);
-  if (item.message.role == QLatin1String("user")) return new UserMessage(item, actions, parent);
-  return new AssistantMessage(item, actions, parent);
+AiMessageView* createMessageView(const AiMessageItem& item, const AiMessageViewActions& actions, QWidget* parent,
+                                 AiResponseContent* drawn) {
+  if (item.message.kind == ChatMessageKind::contextNotice || item.message.role == QLatin1String("user")) {
+    delete drawn;
+    if (item.message.kind == ChatMessageKind::contextNotice) return new ContextNotice(item, parent);
+    return new UserMessage(item, actions, parent);
+  }
+  return new AssistantMessage(item, actions, parent, drawn);
 }
 
 AiReplyErrorDetails replyErrorDetails(const std::optional<QString>& error) {

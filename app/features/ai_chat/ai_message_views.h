@@ -45,6 +45,9 @@ class AiMessageView : public QWidget {
  public:
   using QWidget::QWidget;
   virtual bool refresh(const AiMessageItem& item) = 0;
+  // Hands the drawn reply over to the view that replaces this one (a reply that completes gets a
+  // new row, but its text is drawn already); none when there is nothing to hand over.
+  virtual AiResponseContent* takeContent() { return nullptr; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   // Whether something inside asked for a new layout since the list last took this flag: only
@@ -58,8 +61,10 @@ class AiMessageView : public QWidget {
   bool layoutChanged_ = false;
 };
 
-// Builds the view of a list row: a notice, a user bubble or a reply.
-AiMessageView* createMessageView(const AiMessageItem& item, const AiMessageViewActions& actions, QWidget* parent);
+// Builds the view of a list row: a notice, a user bubble or a reply. A reply takes over `drawn`,
+// the content its row had before, when given.
+AiMessageView* createMessageView(const AiMessageItem& item, const AiMessageViewActions& actions, QWidget* parent,
+                                 AiResponseContent* drawn = nullptr);
 
 // The user-facing summary, status code and details of a failed reply's error log.
 struct AiReplyErrorDetails {

@@ -6,8 +6,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 #include "app/features/ai_chat/reply_html.h"
 #include "app/shared/widgets/view_environment.h"
@@ -29,30 +29,28 @@ class SegmentView : public QTextBrowser {
     setStyleSheet(QStringLiteral("QTextBrowser{background:transparent;}"));
     document()->setDocumentMargin(0);
     document()->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
   }
-  bool hasHeightForWidth() const override { return true; }
-  // Layouts ask for several widths in one pass; each answer needs a full layout of the text, so
-  // answers are kept until the text changes.
-  int heightForWidth(int width) const override {
+  // The height of the text laid out at `width`, unrounded: runs are stacked at their exact
+  // heights, so the cuts between them never add up to a visible gap. Layouts ask for several
+  // widths in one pass; each answer needs a full layout of the text, so answers are kept until
+  // the text changes.
+  qreal textHeight(int width) const {
     const auto known = heights_.constFind(width);
     if (known != heights_.constEnd()) return *known;
     QTextDocument* doc = document();
-    if (doc->textWidth() != width) doc->setTextWidth(width);
-    const int height = int(std::ceil(doc->size().height()));
+    const qreal shown = doc->textWidth();
+    if (shown != width) doc->setTextWidth(width);
+    const qreal height = doc->size().height();
     heights_.insert(width, height);
+    // Asked for another width than the one shown: the text stays laid out as it is drawn.
+    if (shown > 0 && shown != width) doc->setTextWidth(shown);
     return height;
   }
-  // At the width the text was last laid out for: a hint never lays the text out again.
-  QSize sizeHint() const override {
-    const qreal laidOut = document()->textWidth();
-    const int width = laidOut > 0 ? int(laidOut) : (this->width() > 0 ? this->width() : 560);
-    return {width, heightForWidth(width)};
-  }
-  QSize minimumSizeHint() const override { return {0, 0}; }
+  // A text's height leaves out its first block's top margin and its last block's bottom margin;
+  // between two blocks of one text the larger of the two lies. Runs keep that space between them.
+  qreal spaceAbove() const { return document()->firstBlock().blockFormat().topMargin() * dpiScale(); }
+  qreal spaceBelow() const { return document()->lastBlock().blockFormat().bottomMargin() * dpiScale(); }
 
  protected:
   // The run is made as high as its text, so a resize that keeps the width its text is laid out
@@ -63,12 +61,17 @@ class SegmentView : public QTextBrowser {
       return;
     }
     QAbstractScrollArea::resizeEvent(event);
-    verticalScrollBar()->setRange(0, std::max(0, heightForWidth(width()) - viewport()->height()));
+    verticalScrollBar()->setRange(0, std::max(0, int(textHeight(width())) - viewport()->height()));
   }
 
  private:
-  mutable QHash<int, int> heights_;
+  // Margins are laid out scaled as the text's fonts are.
+  qreal dpiScale() const { return logicalDpiY() / 96.0; }
+
+  mutable QHash<int, qreal> heights_;
 };
+
+SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view); }
 
 }  // namespace
 
@@ -76,27 +79,28 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
   openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
 }
 
 void AiResponseContent::setContent(const QString& content, bool streaming) {
   if (preparedOnce_ && content == content_ && streaming == streaming_) return;
-  const bool wasStreaming = streaming_;
   content_ = content;
   streaming_ = streaming;
   prepare();
-  // The end of a stream may change the table layout (measured only now): draw every run again.
-  render(!preparedOnce_ || wasStreaming != streaming || !streaming);
+  render();
   preparedOnce_ = true;
 }
 
 void AiResponseContent::setBodyColor(std::optional<QRgb> color) {
   if (color == bodyColor_) return;
   bodyColor_ = color;
-  if (preparedOnce_) render(true);
+  if (preparedOnce_) render();
+}
+
+void AiResponseContent::setSurfaceColor(std::optional<QRgb> color) {
+  if (color == surfaceColor_) return;
+  surfaceColor_ = color;
+  if (preparedOnce_) render();
 }
 
 void AiResponseContent::setSelectable(bool selectable) {
@@ -133,42 +137,51 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
   body.setPixelSize(14);
   view->document()->setDefaultFont(body);
   connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
-  column_->addWidget(view);
+  view->show();
   return view;
 }
 
-void AiResponseContent::render(bool all) {
+void AiResponseContent::render() {
   const AppColorsScheme& colors = colorsOf(this);
   ReplyHtmlStyle style;
   style.text = bodyColor_.value_or(colors.text.primary);
   style.secondaryText = colors.text.body;
   style.link = colors.brand.primary;
   style.stripe = colors.bg.card;
-  // The grid colour is translucent; rich text takes opaque colours, so it is laid on the page.
-  style.grid = compositeOver(colors.border.hairline, colors.bg.page);
+  style.surface = surfaceColor_.value_or(colors.bg.page);
+  // The grid colour is translucent; rich text takes opaque colours, so it is laid on the surface.
+  style.grid = compositeOver(colors.border.hairline, style.surface);
   style.headerBackground = colors.bg.elevated;
   style.code = {style.text, colors.brand.accentSecondary, colors.brand.successText, colors.text.hint, colors.brand.warning};
   renderedLayout_ = tableLayout();
   style.tables = renderedLayout_;
   style.streaming = streaming_;
   style.copiedBlock = copiedBlock_;
-  // While streaming only the unsettled tail is parsed again; the finished text is cut afresh.
-  if (!streaming_) runCutter_.reset();
-  const QStringList sources = streaming_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
+  // While streaming only the unsettled tail is parsed again. A streamed text keeps its cuts when
+  // it is complete (they draw as replySegments' cuts do), so only runs that change are drawn again.
+  if (streaming_) streamed_ = true;
+  const QStringList sources = streamed_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
   codeBlocks_.clear();
+  int firstChanged = int(segments_.size());
   for (int i = 0; i < sources.size(); ++i) {
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
     Segment& segment = segments_[i];
     style.firstCodeBlock = int(codeBlocks_.size());
-    if (all || segment.source != sources[i]) {
+    // The streaming flag shows only in a block left open at the end of a run.
+    ReplyHtmlStyle look = style;
+    look.streaming = segment.style.streaming;
+    if (segment.source != sources[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_)) {
       ReplyHtml html = renderReplyHtml(sources[i], style);
       segment.source = sources[i];
+      segment.style = style;
+      segment.openFence = endsInOpenFence(sources[i]);
       segment.codeBlocks = std::move(html.codeBlocks);
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
         segment.view->setHtml(segment.html);
-        // The column keeps the height it measured for this run until told otherwise.
-        segment.view->updateGeometry();
+        segment.spaceAbove = viewOf(segment.view)->spaceAbove();
+        segment.spaceBelow = viewOf(segment.view)->spaceBelow();
+        firstChanged = std::min(firstChanged, i);
         ++segmentRenders_;
       }
     }
@@ -178,7 +191,30 @@ void AiResponseContent::render(bool all) {
     delete segments_.back().view;
     segments_.pop_back();
   }
+  for (std::vector<RunSpan>& at : spans_) at.resize(std::min<std::size_t>(at.size(), firstChanged));
+  placeRuns(firstChanged);
   updateGeometry();
+}
+
+const std::vector<AiResponseContent::RunSpan>& AiResponseContent::spans(int width) const {
+  // A window being resized asks for many widths; only the last few are worth keeping.
+  if (!spans_.contains(width) && spans_.size() >= 4) spans_.clear();
+  std::vector<RunSpan>& at = spans_[width];
+  // Each run lies where its text would in one text of all runs.
+  for (std::size_t i = at.size(); i < segments_.size(); ++i) {
+    const qreal top = i == 0 ? 0 : at[i - 1].bottom + std::max(segments_[i - 1].spaceBelow, segments_[i].spaceAbove);
+    at.push_back({top, top + viewOf(segments_[i].view)->textHeight(width)});
+  }
+  return at;
+}
+
+void AiResponseContent::placeRuns(int from) {
+  const int w = width();
+  if (w <= 0) return;
+  // Rounded to the pixel where they lie; the runs above the first changed one keep their places.
+  const std::vector<RunSpan>& at = spans(w);
+  for (int i = from; i < int(segments_.size()); ++i)
+    segments_[i].view->setGeometry(0, qRound(at[i].top), w, qRound(at[i].bottom) - qRound(at[i].top));
 }
 
 QString AiResponseContent::renderedHtml() const {
@@ -194,31 +230,28 @@ void AiResponseContent::openAnchor(const QUrl& url) {
     if (!ok || index < 0 || index >= codeBlocks_.size()) return;
     QGuiApplication::clipboard()->setText(codeBlocks_[index]);
     copiedBlock_ = index;
-    render(true);
+    render();
     return;
   }
   if (const std::optional<QUrl> target = browsableReplyLink(url.toString()); target && openLink_) openLink_(*target);
 }
 
-int AiResponseContent::heightForWidth(int width) const {
-  int height = 0;
-  for (const Segment& segment : segments_) height += segment.view->heightForWidth(width);
-  return height;
-}
+int AiResponseContent::heightForWidth(int width) const { return segments_.empty() ? 0 : qRound(spans(width).back().bottom); }
 
+// At the content's width, for which the runs are laid out already.
 QSize AiResponseContent::sizeHint() const {
-  int height = 0;
-  for (const Segment& segment : segments_) height += segment.view->sizeHint().height();
-  return {this->width() > 0 ? this->width() : 560, height};
+  const int width = this->width() > 0 ? this->width() : 560;
+  return {width, heightForWidth(width)};
 }
 
 void AiResponseContent::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (preparedOnce_ && tableLayout() != renderedLayout_) render(true);
+  if (preparedOnce_ && tableLayout() != renderedLayout_) render();
+  placeRuns(0);
 }
 
 bool AiResponseContent::event(QEvent* event) {
-  if (event->type() == ViewEnvironment::changedEventType() && preparedOnce_) render(true);
+  if (event->type() == ViewEnvironment::changedEventType() && preparedOnce_) render();
   return QWidget::event(event);
 }
 

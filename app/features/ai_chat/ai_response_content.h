@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QRgb>
 #include <QUrl>
 #include <QWidget>
@@ -12,7 +13,6 @@
 #include "app/features/ai_chat/reply_html.h"
 
 class QTextBrowser;
-class QVBoxLayout;
 
 namespace app {
 
@@ -34,6 +34,8 @@ class AiResponseContent : public QWidget {
   void setContent(const QString& content, bool streaming);
   // None: the theme's primary text colour.
   void setBodyColor(std::optional<QRgb> color);
+  // What the text lies on, opaque; none: the theme's page colour. Tables are drawn on it.
+  void setSurfaceColor(std::optional<QRgb> color);
   void setSelectable(bool selectable);
   // Where allowed links go; the desktop's browser unless replaced (tests).
   void setLinkOpener(LinkOpener opener) { openLink_ = std::move(opener); }
@@ -66,28 +68,45 @@ class AiResponseContent : public QWidget {
     QString html;
     QStringList codeBlocks;
     QTextBrowser* view = nullptr;
+    qreal spaceAbove = 0;  // the margins its text leaves out at its top and bottom
+    qreal spaceBelow = 0;
+    ReplyHtmlStyle style;   // the look it was drawn with
+    bool openFence = false;  // its text ends inside a fence: drawn differently while streaming
+  };
+  // Where a run lies in the content, unrounded.
+  struct RunSpan {
+    qreal top;
+    qreal bottom;
   };
 
   void prepare();
-  void render(bool all);
+  // Draws again the runs whose text or look changed.
+  void render();
   QTextBrowser* makeSegmentView();
+  // Where the runs lie when laid out at `width`; kept for each width asked, as far as the runs
+  // keep their texts.
+  const std::vector<RunSpan>& spans(int width) const;
+  // Places the runs from `from` on under one another, each as high as its text.
+  void placeRuns(int from);
 
   QString content_;
   bool streaming_ = false;
   bool preparedOnce_ = false;
   bool selectable_ = true;
   std::optional<QRgb> bodyColor_;
+  std::optional<QRgb> surfaceColor_;
   ReplyTablePreparer tablePreparer_;
   QString prepared_;
   ReplyTableMeasure measure_;
   ReplyTableLayout renderedLayout_;
   std::vector<Segment> segments_;
+  mutable QHash<int, std::vector<RunSpan>> spans_;
   ReplyRunCutter runCutter_;
+  bool streamed_ = false;  // the text arrived streaming: its runs are cut as it grew
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
   int preparations_ = 0;
   int segmentRenders_ = 0;
-  QVBoxLayout* column_ = nullptr;
   LinkOpener openLink_;
 };
 

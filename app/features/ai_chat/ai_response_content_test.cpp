@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
+#include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,6 +15,7 @@
 #include "app/features/ai_chat/ai_message_actions.h"
 #include "app/features/ai_chat/ai_response_content.h"
 #include "app/features/ai_chat/reply_html.h"
+#include "app/shared/widgets/view_environment.h"
 
 // The reply view and the copy of a reply on the real X11 clipboard of the test display.
 namespace app {
@@ -51,12 +55,115 @@ TEST(AiResponseContentTest, AGrowingReplyDrawsOnlyItsLastRunAgain) {
   EXPECT_EQ(view.segmentRenders(), first + 1);
   view.setContent(text + QStringLiteral("新的一段继续"), true);
   EXPECT_EQ(view.segmentRenders(), first + 2);
-  // The end of the stream draws everything once more with the measured tables.
+  // The end of the stream keeps the runs; only what changed is drawn again.
   view.setContent(text + QStringLiteral("新的一段继续"), false);
-  EXPECT_GE(view.segmentRenders(), first + 2);
+  EXPECT_LE(view.segmentRenders(), first + 3);
   QString joined;
   for (const QString& run : replySegments(view.preparedContent())) joined += run;
   EXPECT_EQ(joined, view.preparedContent()) << "the runs are the text, cut only between blocks";
+}
+
+// The runs' views lie one under another in order, without overlaps, filling the content.
+void expectRunsStacked(const AiResponseContent& view) {
+  int y = 0;
+  for (const QTextBrowser* run : view.findChildren<QTextBrowser*>()) {
+    EXPECT_GE(run->y(), y);
+    EXPECT_LE(run->y(), y + 12) << "no more than the space between two blocks";
+    EXPECT_EQ(run->width(), view.width());
+    y = run->y() + run->height();
+  }
+  EXPECT_EQ(y, view.heightForWidth(view.width()));
+}
+
+TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
+  QString text;
+  for (int i = 0; i < 200; ++i) {
+    text += QStringLiteral("第 %1 段，包含 `code` 与 **粗体**，以及让每一段都有分量的文字。\n\n").arg(i);
+    if (i % 7 == 0) text += QStringLiteral("## 小节 %1\n\n- 一\n- 二\n\n").arg(i);
+    if (i % 50 == 0)
+      for (int item = 1; item <= 30; ++item)
+        text += (item % 3 ? QStringLiteral("%1. 列表中的一项，说明文字。\n") : QStringLiteral("%1. 与下一项隔着空行的一项。\n\n")).arg(item);
+  }
+  AiResponseContent streamed;
+  streamed.resize(500, 100);
+  for (qsizetype length = 40; length < text.size(); length += 97) streamed.setContent(text.left(length), true);
+  streamed.setContent(text, true);
+  AiResponseContent atOnce;
+  atOnce.resize(500, 100);
+  atOnce.setContent(text, false);
+  ASSERT_GT(streamed.findChildren<QTextBrowser*>().size(), atOnce.findChildren<QTextBrowser*>().size() + 5)
+      << "the stream is cut into more runs";
+  // Runs once lost the space below their last paragraph or heading and rounded their heights
+  // up each on its own, so the more runs, the more the reply was off.
+  EXPECT_NEAR(streamed.heightForWidth(500), atOnce.heightForWidth(500), 1);
+  for (AiResponseContent* view : {&streamed, &atOnce}) {
+    view->resize(500, view->heightForWidth(500));
+    expectRunsStacked(*view);
+  }
+  // Complete, the streamed reply keeps its runs and draws as the text drawn at once.
+  const int rendersBefore = streamed.segmentRenders();
+  streamed.setContent(text, false);
+  EXPECT_LE(streamed.segmentRenders(), rendersBefore + 1);
+  EXPECT_NEAR(streamed.heightForWidth(500), atOnce.heightForWidth(500), 1);
+  EXPECT_EQ(streamed.codeBlocks(), atOnce.codeBlocks());
+  // Measured at another width, the runs stay laid out as they are drawn.
+  EXPECT_GT(atOnce.heightForWidth(300), atOnce.heightForWidth(500));
+  for (const QTextBrowser* run : atOnce.findChildren<QTextBrowser*>()) EXPECT_EQ(run->document()->textWidth(), 500);
+}
+
+// The colours met going down one pixel column of the drawn reply, in order, without repeats.
+QList<QRgb> coloursDown(const QImage& image, int x, int top, int bottom) {
+  QList<QRgb> colours;
+  for (int y = top; y < bottom; ++y)
+    if (colours.isEmpty() || colours.back() != image.pixel(x, y)) colours << image.pixel(x, y);
+  return colours;
+}
+
+TEST(AiResponseContentTest, TablesAndCodeBlocksLieOnTheirColoursInsideAGrid) {
+  AiResponseContent view;
+  view.resize(400, 10);
+  view.setSurfaceColor(0xfffafafa);
+  view.setContent(QStringLiteral("```\nx\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"), false);
+  view.resize(400, view.heightForWidth(400));
+  settle();
+  QImage image(view.size(), QImage::Format_ARGB32);
+  const QRgb unpainted = 0xffff00ff;
+  image.fill(unpainted);
+  static_cast<QWidget&>(view).render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const AppColorsScheme& colors = colorsOf(&view);
+  const QRgb grid = compositeOver(colors.border.hairline, 0xfffafafa);
+  // Down the code block's box just inside its left edge: its margin, a grid line, the stripe
+  // colour (the box was once left unpainted), a grid line, the margin.
+  const int middle = image.height() * 45 / 100;
+  EXPECT_EQ(coloursDown(image, 0, 0, middle), (QList<QRgb>{unpainted, grid, unpainted}));
+  EXPECT_EQ(coloursDown(image, 1, 0, middle), (QList<QRgb>{unpainted, grid, colors.bg.card, grid, unpainted}));
+  // Down the table's first column, left of its text: grid, header, grid, body cell on the
+  // surface, grid.
+  const QList<QRgb> tableEdge = coloursDown(image, 4, middle, image.height());
+  const qsizetype header = tableEdge.indexOf(QRgb(colors.bg.elevated));
+  ASSERT_GT(header, 0);
+  EXPECT_EQ(tableEdge.mid(header - 1, 5), (QList<QRgb>{grid, colors.bg.elevated, grid, 0xfffafafa, grid}));
+}
+
+TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasured) {
+  QString text = QStringLiteral("开头的一段文字，足够长，让表格落在后面的段里。\n\n").repeated(20);
+  text += QStringLiteral("| a | b |\n|---|---|\n");
+  for (int i = 0; i < 8; ++i) text += QStringLiteral("| %1 | x |\n").arg(i);
+  text += QStringLiteral("\n") + QStringLiteral("表格后面的一段文字，足够长，让代码落在另一段里。\n\n").repeated(20);
+  text += QStringLiteral("```cpp\nint open");
+  AiResponseContent view;
+  view.resize(600, 100);
+  view.setSurfaceColor(0xfffafafa);
+  for (qsizetype length = 50; length < text.size(); length += 50) view.setContent(text.left(length), true);
+  view.setContent(text, true);
+  const QString striped = QStringLiteral("<tr bgcolor=\"%1\">").arg(QColor::fromRgba(colorsOf(&view).bg.card).name());
+  const qsizetype rowsOnStripes = view.renderedHtml().count(striped);  // no stripes while streaming
+  const int renders = view.segmentRenders();
+  view.setContent(text, false);
+  // The run with the table (now striped) and the run with the block left open (now highlighted).
+  EXPECT_EQ(view.segmentRenders(), renders + 2);
+  EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("<span style=\"color:%1\">int</span>").arg(QColor::fromRgba(colorsOf(&view).brand.accentSecondary).name())));
+  EXPECT_EQ(view.renderedHtml().count(striped), rowsOnStripes + 4) << "the 2nd, 4th, 6th and 8th body rows";
 }
 
 TEST(AiResponseContentTest, OnlyWebLinksWithAHostOpen) {

@@ -8,6 +8,7 @@ namespace app {
 // Token colours of a highlighted code block.
 struct CodeHighlightColors {
   QRgb text, keyword, string, comment, number;
+  bool operator==(const CodeHighlightColors&) const = default;
 };
 
 // The code as escaped HTML with coloured spans for keywords, strings, comments and numbers of the

@@ -46,7 +46,8 @@ QString plainText(cmark_node* node) {
 
 class Renderer {
  public:
-  Renderer(const ReplyHtmlStyle& style, bool lastBlockOpen) : style_(style), lastBlockOpen_(lastBlockOpen) {}
+  Renderer(const ReplyHtmlStyle& style, const QString& markdown, bool lastBlockOpen)
+      : style_(style), lines_(QStringView(markdown).split(u'\n')), lastBlockOpen_(lastBlockOpen) {}
 
   ReplyHtml render(cmark_node* root) {
     cmark_node* last = cmark_node_last_child(root);
@@ -89,8 +90,11 @@ class Renderer {
       case CMARK_NODE_LIST: {
         const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
         const int start = cmark_node_get_list_start(node);
-        wrap(ordered ? QStringLiteral("<ol start=\"%1\">").arg(start) : QStringLiteral("<ul>"), node,
-             ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>"));
+        // No space of its own above a list: a run that begins inside a list must lie against the
+        // run before it as the list's items lie against one another.
+        wrap(ordered ? QStringLiteral("<ol start=\"%1\" style=\"margin-top:0\">").arg(start)
+                     : QStringLiteral("<ul style=\"margin-top:0\">"),
+             node, ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>"));
         return;
       }
       case CMARK_NODE_ITEM:
@@ -151,11 +155,37 @@ class Renderer {
       out_ += QStringLiteral("<p align=\"center\">%1</p>").arg(formulaHtml(text.mid(2, text.size() - 4)));
       return;
     }
-    // A paragraph directly inside a tight list item has no margins of its own.
     cmark_node* parent = cmark_node_parent(node);
-    const bool tight = parent && cmark_node_get_type(parent) == CMARK_NODE_ITEM &&
-                       cmark_node_get_list_tight(cmark_node_parent(parent));
-    wrap(tight ? QStringLiteral("<p style=\"margin:0\">") : QStringLiteral("<p>"), node, QStringLiteral("</p>"));
+    if (parent && cmark_node_get_type(parent) == CMARK_NODE_ITEM) {
+      // Paragraphs of list items space themselves from what is above them, and only in an item
+      // set apart by a blank line.
+      wrap(looseItem(parent) ? QStringLiteral("<p style=\"margin:8px 0 0 0\">") : QStringLiteral("<p style=\"margin:0\">"),
+           node, QStringLiteral("</p>"));
+      return;
+    }
+    wrap(QStringLiteral("<p>"), node, QStringLiteral("</p>"));
+  }
+
+  // Whether the source line `line` (1-based) is blank.
+  bool blankLine(int line) const { return line >= 1 && line <= lines_.size() && lines_[line - 1].trimmed().isEmpty(); }
+
+  // An item is loose when a blank line sets it apart from the item before, or lies between two
+  // of its blocks. Unlike a whole list's looseness, this depends on nothing below the item, so a
+  // list cut between its items draws as the whole list: a run that begins inside a list begins
+  // with the blank lines before its first item.
+  bool looseItem(cmark_node* item) const {
+    const int start = cmark_node_get_start_line(item);
+    if (cmark_node_previous(item) && blankLine(start - 1)) return true;
+    cmark_node* list = cmark_node_parent(item);
+    if (!cmark_node_previous(item) && !cmark_node_previous(list) && cmark_node_get_type(cmark_node_parent(list)) == CMARK_NODE_DOCUMENT &&
+        start > 1) {
+      bool allBlank = true;
+      for (int line = 1; line < start && allBlank; ++line) allBlank = blankLine(line);
+      if (allBlank) return true;
+    }
+    for (cmark_node* child = cmark_node_next(cmark_node_first_child(item)); child; child = cmark_node_next(child))
+      if (blankLine(cmark_node_get_start_line(child) - 1)) return true;
+    return false;
   }
 
   void item(cmark_node* node) {
@@ -174,9 +204,11 @@ class Renderer {
     const QString language = QString::fromUtf8(cmark_node_get_fence_info(node)).section(u' ', 0, 0);
     const bool open = style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
     const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
+    // Grid lines are the table's own colour showing through a cell spacing of 1: cell borders are
+    // drawn as antialiased polygons, edge by edge, and cost more than the text they frame.
     out_ += QStringLiteral(
-                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\" "
-                "style=\"border-collapse:collapse;margin:6px 0\"><tr><td style=\"border-width:1px;border-style:solid;border-color:%2\">"
+                "<table width=\"100%\" cellspacing=\"1\" cellpadding=\"8\" bgcolor=\"%2\" "
+                "style=\"margin:6px 0\"><tr><td bgcolor=\"%1\">"
                 "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
                 "<td style=\"color:%3;font-size:11px\">%4</td><td align=\"right\" style=\"font-size:11px\">"
                 "<a href=\"%5:%6\" style=\"color:%7;text-decoration:none\">%8</a></td></tr></table>"
@@ -191,22 +223,23 @@ class Renderer {
     const int columns = int(cmark_gfm_extensions_get_table_columns(node));
     const uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(node);
     const ReplyTableLayout& layout = style_.tables;
-    out_ += QStringLiteral("<table cellspacing=\"0\" style=\"border-collapse:collapse;margin:6px 0\">");
+    // Grid lines through the cell spacing, as for code blocks; so every cell has a background.
+    out_ += QStringLiteral("<table cellspacing=\"1\" bgcolor=\"%1\" style=\"margin:6px 0\">").arg(css(style_.grid));
     int bodyRow = 0;
     for (cmark_node* row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
       const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
       const bool striped = !header && layout.striped && (++bodyRow % 2 == 0);
-      const QString background = header ? css(style_.headerBackground) : striped ? css(style_.stripe) : QString();
-      out_ += background.isEmpty() ? QStringLiteral("<tr>") : QStringLiteral("<tr bgcolor=\"%1\">").arg(background);
+      const QString background = header ? css(style_.headerBackground) : striped ? css(style_.stripe) : css(style_.surface);
+      out_ += QStringLiteral("<tr bgcolor=\"%1\">").arg(background);
       int column = 0;
       for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++column) {
         const char align = column < columns && alignments ? char(alignments[column]) : 0;
         const QString alignment = align == 'c' ? QStringLiteral("center") : align == 'r' ? QStringLiteral("right") : QStringLiteral("left");
-        out_ += QStringLiteral("<%1 align=\"%2\" style=\"padding:%3px %4px;border-width:1px;border-style:solid;border-color:%5;%6\">")
+        out_ += QStringLiteral("<%1 align=\"%2\" style=\"padding:%3px %4px;%5\">")
                     .arg(header ? QStringLiteral("th") : QStringLiteral("td"), alignment)
                     .arg(layout.verticalInset)
                     .arg(layout.horizontalInset)
-                    .arg(css(style_.grid), header ? QStringLiteral("font-weight:600") : QString());
+                    .arg(header ? QStringLiteral("font-weight:600") : QString());
         children(cell);
         out_ += header ? QStringLiteral("</th>") : QStringLiteral("</td>");
       }
@@ -216,6 +249,7 @@ class Renderer {
   }
 
   const ReplyHtmlStyle& style_;
+  QList<QStringView> lines_;
   bool lastBlockOpen_;
   cmark_node* lastCodeBlock_ = nullptr;
   QString out_;
@@ -244,10 +278,20 @@ bool endsInOpenFence(const QString& markdown) {
 
 QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
   const MarkdownDocument document(preparedMarkdown);
-  std::vector<int> starts;  // 0-based first line of each top-level block
-  for (cmark_node* node = cmark_node_first_child(document.root()); node; node = cmark_node_next(node))
-    starts.push_back(std::max(0, cmark_node_get_start_line(node) - 1));
   const QStringList lines = preparedMarkdown.split(u'\n');
+  // 0-based lines where a run may begin: each top-level block's first line, and inside a
+  // top-level list the blank lines before each item but the first (so that a long list is not
+  // drawn again whole while it grows).
+  std::vector<int> starts;
+  for (cmark_node* node = cmark_node_first_child(document.root()); node; node = cmark_node_next(node)) {
+    starts.push_back(std::max(0, cmark_node_get_start_line(node) - 1));
+    if (cmark_node_get_type(node) != CMARK_NODE_LIST) continue;
+    for (cmark_node* item = cmark_node_next(cmark_node_first_child(node)); item; item = cmark_node_next(item)) {
+      int line = cmark_node_get_start_line(item) - 1;
+      while (line - 1 > starts.back() && lines[line - 1].trimmed().isEmpty()) --line;
+      starts.push_back(line);
+    }
+  }
   QStringList segments;
   QString current;
   int line = 0;
@@ -269,9 +313,13 @@ QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
 namespace {
 
 // How many leading runs of a cut are settled: every run but the last ends with its line break;
-// the last cut holds once the line after it is complete too.
+// the last cut holds once the first line after it that is not blank is complete too.
 qsizetype settledRuns(const QStringList& runs) {
-  return std::max<qsizetype>(0, runs.size() - (runs.back().contains(u'\n') ? 1 : 2));
+  const QString& last = runs.back();
+  qsizetype text = 0;
+  while (text < last.size() && last[text].isSpace()) ++text;
+  const bool complete = last.indexOf(u'\n', text) >= 0;
+  return std::max<qsizetype>(0, runs.size() - (complete ? 1 : 2));
 }
 
 }  // namespace
@@ -306,7 +354,7 @@ void ReplyRunCutter::reset() {
 
 ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style) {
   const MarkdownDocument document(preparedMarkdown);
-  Renderer renderer(style, style.streaming && endsInOpenFence(preparedMarkdown));
+  Renderer renderer(style, preparedMarkdown, style.streaming && endsInOpenFence(preparedMarkdown));
   return renderer.render(document.root());
 }
 

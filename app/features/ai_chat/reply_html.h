@@ -17,12 +17,14 @@ struct ReplyHtmlStyle {
   QRgb stripe = 0xfff3f4f6;
   QRgb grid = 0xffd1d5db;
   QRgb headerBackground = 0xffe5e7eb;
+  QRgb surface = 0xffffffff;  // what the reply lies on: the body cells of tables
   CodeHighlightColors code{0xff1f2937, 0xff7c3aed, 0xff047857, 0xff6b7280, 0xffb45309};
   ReplyTableLayout tables;
   // A block still open at the end of a streaming reply is shown without highlighting.
   bool streaming = false;
   int copiedBlock = -1;     // the code block whose button reads "已复制"
   int firstCodeBlock = 0;  // the number of the first code block of this text in its message
+  bool operator==(const ReplyHtmlStyle&) const = default;
 };
 
 // A reply's Markdown as rich text for the reply view, with the source of each fenced code block

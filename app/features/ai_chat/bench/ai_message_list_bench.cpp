@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QThread>
 
 #include <algorithm>
@@ -17,12 +18,29 @@
 namespace app {
 namespace {
 
-QString longReply(int size) {
-  const QString paragraph = QStringLiteral(
-      "这是一段较长的回答，包含 **加粗**、`行内代码` 和 [链接](https://example.com)。\n\n"
-      "| 列一 | 列二 | 列三 |\n|---|---|---|\n| 1 | 2 | 3 |\n\n```cpp\nint value = 42; // 注释\n```\n\n");
+// The kinds of streamed reply measured: mixed blocks, or one block that grows all the time.
+enum class ReplyShape { mixed, codeBlock, list };
+
+QString longReply(ReplyShape shape, int size) {
   QString text;
-  while (text.size() < size) text += paragraph;
+  int line = 0;
+  if (shape == ReplyShape::codeBlock) text = QStringLiteral("```python\n");
+  while (text.size() < size) {
+    ++line;
+    switch (shape) {
+      case ReplyShape::mixed:
+        text += QStringLiteral(
+            "这是一段较长的回答，包含 **加粗**、`行内代码` 和 [链接](https://example.com)。\n\n"
+            "| 列一 | 列二 | 列三 |\n|---|---|---|\n| 1 | 2 | 3 |\n\n```cpp\nint value = 42; // 注释\n```\n\n");
+        break;
+      case ReplyShape::codeBlock:
+        text += QStringLiteral("value_%1 = compute(%1, \"参数\")  # 注释\n").arg(line);
+        break;
+      case ReplyShape::list:
+        text += QStringLiteral("- 第 %1 项：说明文字，带 **加粗** 和 `代码`。\n").arg(line);
+        break;
+    }
+  }
   text.truncate(size);
   return text;
 }
@@ -52,17 +70,36 @@ class PaintCounter : public QObject {
   }
 };
 
-// Lets the scroll to the end finish, so that every measured frame shows the growing reply.
-void settle() {
+// Lets the scroll to the end finish, so that every measured frame shows the growing reply (also
+// under a profiler, where the scroll takes many times as long).
+void settle(const AiMessageList& list) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 300) {
+  const QScrollBar* bar = list.verticalScrollBar();
+  while (clock.elapsed() < 300 || (bar->value() != bar->maximum() && clock.elapsed() < 30000)) {
     QApplication::processEvents();
     QThread::msleep(5);
   }
 }
 
+// One streamed update: the reply grows to `text`, the pane's items reach the list, and the
+// layout requests and the window's paint run. Kept out of line so that profilers can single it out.
+[[gnu::noinline]] void showStreamedUpdate(AiMessageList& list, AiChatState& state, const QString& text,
+                                          AiCapabilityQuestionMemo& capabilityQuestions,
+                                          ChatMessageStatus status = ChatMessageStatus::sending) {
+  std::vector<ChatConversation> all = state.conversations;
+  for (ChatConversation& c : all)
+    if (c.id == state.activeConversationId) {
+      c.messages.back().content = text;
+      c.messages.back().status = status;
+    }
+  state = state.copyWith({.conversations = std::move(all)});
+  list.setItems(AiConversationPane::messageItems(state, {}, &capabilityQuestions));
+  QApplication::processEvents();
+}
+
 void BM_StreamingFrame(benchmark::State& bench) {
+  const auto shape = ReplyShape(bench.range(0));
   LocalFileChecks files;
   AiMessageViewActions actions;
   actions.files = &files;
@@ -70,28 +107,30 @@ void BM_StreamingFrame(benchmark::State& bench) {
   list.resize(760, 640);
   list.show();
   AiChatState state = conversationOf(500);
-  list.setItems(AiConversationPane::messageItems(state, {}));
+  AiCapabilityQuestionMemo capabilityQuestions;  // the pane's, kept over the conversation
+  list.setItems(AiConversationPane::messageItems(state, {}, &capabilityQuestions));
   list.scrollToLatest();
-  settle();
+  settle(list);
   PaintCounter counter;
   list.viewport()->installEventFilter(&counter);
-  const QString reply = longReply(20000);
-  AiCapabilityQuestionMemo capabilityQuestions;  // the pane's
+  const QString reply = longReply(shape, 20000);
   int length = 0;
   std::vector<double> frames;
+  int slowestAt = 0;
   for (auto _ : bench) {
     QElapsedTimer frame;
     frame.start();
     length = length >= reply.size() ? 400 : length + 400;  // 20,000 characters at 50 updates a second
-    std::vector<ChatConversation> all = state.conversations;
-    for (ChatConversation& c : all)
-      if (c.id == state.activeConversationId) c.messages.back().content = reply.left(length);
-    state = state.copyWith({.conversations = std::move(all)});
-    list.setItems(AiConversationPane::messageItems(state, {}, &capabilityQuestions));
-    // Layout requests and the window's paint of this update.
-    QApplication::processEvents();
+    showStreamedUpdate(list, state, reply.left(length), capabilityQuestions);
     frames.push_back(frame.nsecsElapsed() / 1e6);
+    if (frames.back() >= *std::max_element(frames.begin(), frames.end())) slowestAt = length;
   }
+  bench.counters["slowest_at_chars"] = slowestAt;
+  // The reply completes: it is cut afresh and every run is drawn again with the measured tables.
+  QElapsedTimer finish;
+  finish.start();
+  showStreamedUpdate(list, state, reply.left(length), capabilityQuestions, ChatMessageStatus::complete);
+  bench.counters["complete_ms"] = finish.nsecsElapsed() / 1e6;
   // The last ten updates carry 16,400 to 20,000 characters.
   std::vector<double> last(frames.end() - 10, frames.end());
   std::sort(last.begin(), last.end());
@@ -105,7 +144,13 @@ void BM_StreamingFrame(benchmark::State& bench) {
     if (auto* content = view->findChild<AiResponseContent*>())
       bench.counters["runs_drawn"] = content->segmentRenders();
 }
-BENCHMARK(BM_StreamingFrame)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_StreamingFrame)
+    ->ArgName("shape")
+    ->Arg(int(ReplyShape::mixed))
+    ->Arg(int(ReplyShape::codeBlock))
+    ->Arg(int(ReplyShape::list))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 void BM_FirstFrameOf500Messages(benchmark::State& bench) {
   const AiChatState state = conversationOf(500);
