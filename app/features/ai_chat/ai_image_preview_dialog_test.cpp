@@ -54,7 +54,9 @@ class AiImagePreviewTest : public ::testing::Test {
   AiImageAttachmentPreview* open(std::vector<ToolInput> images, int index) {
     common::runDetached(showImageAttachmentPreview(page, std::move(images), index), "test", QStringLiteral("preview"));
     AiImageAttachmentPreview* preview = nullptr;
-    QTest::qWaitFor([&] { return (preview = window.findChild<AiImageAttachmentPreview*>()) != nullptr && preview->hasFocus(); }, 5'000);
+    const bool shown = QTest::qWaitFor(
+        [&] { return (preview = window.findChild<AiImageAttachmentPreview*>()) != nullptr && preview->hasFocus(); }, 5'000);
+    EXPECT_TRUE(shown) << "the preview did not open with the focus";
     return preview;
   }
   AppDialog* dialog() const { return window.findChild<AppDialog*>(QStringLiteral("ai-image-preview-dialog")); }
