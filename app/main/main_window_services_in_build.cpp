@@ -259,7 +259,7 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
     modelDownloads_->addUninstallGate(
         [service = ocr_.get()](QString modelId) { return service->releaseModelForUninstall(std::move(modelId)); });
     common::debugLog("ocr", QStringLiteral("local OCR service started over ") + modelsRoot);
-    startTranslation(modelsRoot);
+    startTranslationService(modelsRoot);
   } catch (const std::exception& e) {
     // The window runs on without local OCR; its requests answer that the service is unavailable.
     ocr_.reset();
@@ -268,7 +268,7 @@ QCoro::Task<void> MainWindowServicesInBuild::startOcr(QString modelsRoot) {
   co_return;
 }
 
-void MainWindowServicesInBuild::startTranslation(const QString& modelsRoot) {
+void MainWindowServicesInBuild::startTranslationService(const QString& modelsRoot) {
   try {
     translationLedger_ =
         std::make_unique<TranslationObservabilityLedger>(QDir(modelsRoot).filePath(QStringLiteral("diagnostics")));

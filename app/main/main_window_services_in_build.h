@@ -82,7 +82,7 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   // The one bridge of this engine, made at its first use.
   NativeInferenceBridge& inferenceBridge();
   // The local translation service over the models registry; its messages once it runs.
-  void startTranslation(const QString& modelsRoot);
+  void startTranslationService(const QString& modelsRoot);
   void startModelSettings(ToolWindowCoordinator& tools);
   void startTranslationModelRows(ToolWindowCoordinator& tools);
   // Where files named in messages may be read: the capture folders and the history's roots.

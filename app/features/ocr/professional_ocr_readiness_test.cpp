@@ -39,7 +39,7 @@ class ProfessionalOcrReadinessTest : public ::testing::Test {
   }
   // The keyring outlives a run.
   void forgetPairs() {
-    for (const QString id : {QString::fromLatin1(kProfessionalOcrPresetId), QStringLiteral("off"), QStringLiteral("half"),
+    for (const QString& id : {QString::fromLatin1(kProfessionalOcrPresetId), QStringLiteral("off"), QStringLiteral("half"),
                              QStringLiteral("mine"), QStringLiteral("my cloud/1")})
       for (const char* field : {"secretId", "secretKey"}) waitForTask(credentials.remove(id, field));
   }
