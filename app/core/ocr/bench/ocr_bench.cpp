@@ -53,6 +53,7 @@ struct World {
   std::unique_ptr<OcrInferenceService> onWorker;
   std::unique_ptr<OcrInferenceService> onHost;
   QString desktop;
+  std::vector<QString> qualitySet;  // one PNG per scene of the quality set
 };
 
 World* world = nullptr;
@@ -129,6 +130,30 @@ void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWo
 void BM_OcrDesktopHostRoute(benchmark::State& state) { endToEnd(state, *world->onHost); }
 void BM_OcrDesktopWorkerSplit(benchmark::State& state) { split(state, *world->onWorker); }
 void BM_OcrDesktopHostRouteSplit(benchmark::State& state) { split(state, *world->onHost); }
+// Every scene of the quality set once per iteration, in a fixed order. The aim is per median
+// screenshot: the median over the scenes of each scene's median, and the slowest scene's median.
+void BM_OcrQualitySetWorker(benchmark::State& state) {
+  auto& service = *world->onWorker;
+  for (const auto& path : world->qualitySet) recognize(service, path, false);  // warm: sessions loaded
+  std::vector<std::vector<double>> times(world->qualitySet.size());
+  for (auto _ : state)
+    for (std::size_t i = 0; i < world->qualitySet.size(); ++i) {
+      QElapsedTimer timer;
+      timer.start();
+      const auto reply = recognize(service, world->qualitySet[i], false);
+      times[i].push_back(timer.nsecsElapsed() / 1e6);
+      if (reply["ok"] != true) state.SkipWithError(common::writeJson(reply).c_str());
+    }
+  std::vector<double> perScene;
+  for (auto& scene : times) perScene.push_back(median(scene));
+  state.counters["median_scene_ms"] = median(perScene);
+  state.counters["slowest_scene_ms"] = perScene.empty() ? 0 : *std::max_element(perScene.begin(), perScene.end());
+  double sum = 0;
+  for (const double ms : perScene) sum += ms;
+  state.counters["set_ms"] = sum;
+}
+
+BENCHMARK(BM_OcrQualitySetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OcrDesktopWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK(BM_OcrDesktopHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK(BM_OcrDesktopWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
@@ -149,6 +174,8 @@ bool setUp(World& w) {
   w.hostBridge = std::make_unique<app::NativeInferenceBridge>(w.appSide, w.hostCoordinator, options);
   w.onHost = std::make_unique<OcrInferenceService>(w.registry, w.downloads, *w.hostBridge);
   w.desktop = app::testing::saveTempImage(w.files, "desktop.png", app::bench::desktopScene().image);
+  for (const auto& scene : app::bench::qualityScenes())
+    w.qualitySet.push_back(app::testing::saveTempImage(w.files, scene.name + ".png", scene.image));
   const auto viaHost = recognize(*w.onHost, w.desktop, false);
   w.worker = std::make_unique<app::testing::OcrWorkerEnvironment>();
   if (!w.worker->ready()) {
