@@ -47,11 +47,25 @@ void check(OrtStatus* status) {
   if (status != nullptr) throw std::runtime_error(platform::OrtStatusMessage(status));
 }
 
-// 0: the worker's options (no CPU arena); 1: with the arena; 2: no arena, pool threads do not spin;
-// 3: the arena and no spinning.
-enum Variant { kWorker = 0, kArena = 1, kNoSpin = 2, kArenaNoSpin = 3 };
+// Session options side by side: the worker's, then each candidate change on its own or with
+// the arena. Every variant keeps the worker's spinning pool threads.
+struct Variant {
+  const char* name;
+  bool arena = false;
+  const char* dynamicBlockBase = nullptr;  // the pool's shrinking shares of a loop, as ORT names it
+  GraphOptimizationLevel level = ORT_ENABLE_ALL;
+};
+const Variant kVariants[] = {
+    {"worker_ms"},
+    {"arena_ms", true},
+    {"dynamic_block_ms", false, "4"},
+    {"arena_dynamic_block_ms", true, "4"},
+    {"extended_opt_ms", false, nullptr, ORT_ENABLE_EXTENDED},
+};
+constexpr int kWorker = 0;
 
 platform::OrtSessionPtr openSession(const QString& file, int threads, int variant) {
+  const Variant& chosen = kVariants[variant];
   const OrtApi* api = platform::GetOrtApi();
   OrtSessionOptions* options = nullptr;
   check(api->CreateSessionOptions(&options));
@@ -61,9 +75,10 @@ platform::OrtSessionPtr openSession(const QString& file, int threads, int varian
   check(api->SetInterOpNumThreads(options, 1));
   check(api->AddSessionConfigEntry(options, platform::kOrtDenormalAsZeroKey, "1"));
   check(api->SetSessionExecutionMode(options, ORT_SEQUENTIAL));
-  check(api->SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
-  if (variant != kArena && variant != kArenaNoSpin) check(api->DisableCpuMemArena(options));
-  if (variant == kNoSpin || variant == kArenaNoSpin) check(api->AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
+  check(api->SetSessionGraphOptimizationLevel(options, chosen.level));
+  if (!chosen.arena) check(api->DisableCpuMemArena(options));
+  if (chosen.dynamicBlockBase)
+    check(api->AddSessionConfigEntry(options, "session.dynamic_block_base", chosen.dynamicBlockBase));
   OrtSession* session = nullptr;
   const std::string path = (modelDir + "/" + file).toStdString();
   check(api->CreateSession(platform::CreateOrtEnvironment("ocr_model_bench"), path.c_str(), options, &session));
@@ -173,12 +188,13 @@ double medianOf(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The four option variants one after the other in every iteration, so that all see the same
-// load; the medians per variant are the counters.
+// The option variants one after the other in every iteration, so that all see the same load;
+// the medians per variant are the counters.
 void alternating(benchmark::State& state, const QString& file, std::vector<Input*> runs) {
   const int threads = static_cast<int>(state.range(0));
   std::vector<platform::OrtSessionPtr> sessions;
-  for (const int variant : {kWorker, kArena, kNoSpin, kArenaNoSpin}) sessions.push_back(openSession(file, threads, variant));
+  for (std::size_t variant = 0; variant < std::size(kVariants); ++variant)
+    sessions.push_back(openSession(file, threads, static_cast<int>(variant)));
   for (auto& session : sessions)
     for (Input* input : runs) run(session.get(), *input);
   std::vector<std::vector<double>> times(sessions.size());
@@ -189,10 +205,8 @@ void alternating(benchmark::State& state, const QString& file, std::vector<Input
       for (Input* input : runs) benchmark::DoNotOptimize(run(sessions[v].get(), *input));
       times[v].push_back(timer.nsecsElapsed() / 1e6);
     }
-  state.counters["worker_ms"] = medianOf(times[kWorker]);
-  state.counters["arena_ms"] = medianOf(times[kArena]);
-  state.counters["no_spin_ms"] = medianOf(times[kNoSpin]);
-  state.counters["arena_no_spin_ms"] = medianOf(times[kArenaNoSpin]);
+  for (std::size_t variant = 0; variant < std::size(kVariants); ++variant)
+    state.counters[kVariants[variant].name] = medianOf(times[variant]);
 }
 
 void BM_DetectorAlternating(benchmark::State& state) {
@@ -203,13 +217,13 @@ void BM_RecogniserAlternating(benchmark::State& state) {
   for (auto& batch : inputs->rec) batches.push_back(&batch);
   alternating(state, QStringLiteral("rec.onnx"), batches);
 }
-BENCHMARK(BM_DetectorAlternating)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
-BENCHMARK(BM_RecogniserAlternating)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_DetectorAlternating)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_RecogniserAlternating)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // Threads x option variant, each variant next to the worker's options.
 void cases(benchmark::internal::Benchmark* b) {
   for (const int threads : {1, 3, 4, 6})
-    for (const int variant : {kWorker, kArena, kNoSpin, kArenaNoSpin}) b->Args({threads, variant});
+    for (std::size_t variant = 0; variant < std::size(kVariants); ++variant) b->Args({threads, static_cast<int>(variant)});
 }
 BENCHMARK(BM_Detector)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RecogniserAllBatches)->Apply(cases)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
