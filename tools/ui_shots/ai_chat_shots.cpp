@@ -105,10 +105,7 @@ void aiChatComposerShots(bool dark, const QString& folder, const std::function<v
 // A work task half done: the progress dock beside the messages, then collapsed over them.
 void aiChatTaskDockShots(bool dark, const QString& folder, const std::function<void(QWidget*, const QString&)>& save) {
   testing::ChatFixture chat;
-  chat.catalog.catalog.providers = {testing::chatProvider("local", "http://127.0.0.1:9", {testing::chatModel("tiny")})};
-  chat.catalog.catalog.activeProviderId = "local";
-  AiChatController& controller = chat.start();
-  controller.replaceConversation(testing::fixtureConversation(chat.active(), folder + "/shot.png"));
+  AiChatController& controller = testing::startOnFixtureConversation(chat, folder + "/shot.png");
   AiTaskProgress progress;
   progress.messageId = controller.state().activeConversation().messages.back().id;
   progress.steps = {{"s1", QStringLiteral("截取当前屏幕"), AiTaskStepStatus::complete, std::nullopt},
@@ -135,10 +132,7 @@ void aiChatShots(const std::function<void(QWidget* window, const QString& name)>
   for (bool dark : {false, true}) {
     for (const auto& [width, form] : {std::pair{920, "wide"}, std::pair{620, "narrow"}}) {
       testing::ChatFixture chat;
-      chat.catalog.catalog.providers = {testing::chatProvider("local", "http://127.0.0.1:9", {testing::chatModel("tiny")})};
-      chat.catalog.catalog.activeProviderId = "local";
-      AiChatController& controller = chat.start();
-      controller.replaceConversation(testing::fixtureConversation(chat.active(), images.filePath("shot.png")));
+      AiChatController& controller = testing::startOnFixtureConversation(chat, images.filePath("shot.png"));
       controller.replaceState(controller.state().copyWith({.sending = true, .elapsedSeconds = 4}));
       AiChatWindowPageDependencies d;
       d.controller = &controller;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/core/ai_chat/chat_conversation.h"
+#include "app/core/ai_chat_session/ai_chat_controller_test_support.h"
 
 // A conversation that shows every kind of row: a question with an image, a reply with a table,
 // code, a formula and history colours, a context notice, a failed reply and a reply that is still
@@ -51,6 +52,15 @@ inline ChatConversation fixtureConversation(ChatConversation conversation, const
   conversation.title = QStringLiteral("季度数据整理");
   conversation.messages = {question, answer, notice, retry, failed, streaming};
   return conversation;
+}
+
+// Starts the fixture's controller on a local provider that never answers, showing the conversation above.
+inline AiChatController& startOnFixtureConversation(ChatFixture& chat, const QString& imagePath) {
+  chat.catalog.catalog.providers = {chatProvider("local", "http://127.0.0.1:9", {chatModel("tiny")})};
+  chat.catalog.catalog.activeProviderId = "local";
+  AiChatController& controller = chat.start();
+  controller.replaceConversation(fixtureConversation(chat.active(), imagePath));
+  return controller;
 }
 
 }  // namespace app::testing

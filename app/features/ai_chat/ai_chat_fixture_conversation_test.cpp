@@ -34,10 +34,7 @@ TEST(AiChatFixtureConversationTest, EveryRowShowsItsPartsInBothLooksAndWidths) {
     for (const int width : {920, 620}) {
       SCOPED_TRACE((dark ? "dark " : "light ") + std::to_string(width));
       testing::ChatFixture chat;
-      chat.catalog.catalog.providers = {testing::chatProvider("local", "http://127.0.0.1:9", {testing::chatModel("tiny")})};
-      chat.catalog.catalog.activeProviderId = "local";
-      AiChatController& controller = chat.start();
-      controller.replaceConversation(testing::fixtureConversation(chat.active(), images.filePath("shot.png")));
+      AiChatController& controller = testing::startOnFixtureConversation(chat, images.filePath("shot.png"));
       controller.replaceState(controller.state().copyWith({.sending = true, .elapsedSeconds = 4}));
       testing::TestWindow window({width, 2400}, dark);  // tall enough for every row to be built
       AiChatWindowPageDependencies d;
