@@ -342,7 +342,8 @@ void ocrTab(Shots& shots) {
 }  // namespace app
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // An option is never taken for the folder ("--help" once filled a folder of that name).
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: tolvane_ui_shots OUTPUT_FOLDER\n");
     return 2;
   }
