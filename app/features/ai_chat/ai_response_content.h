@@ -11,6 +11,7 @@
 
 #include "app/core/reply_content/reply_content_preparation.h"
 #include "app/features/ai_chat/reply_html.h"
+#include "app/features/ai_chat/reply_runs.h"
 
 class QTextBrowser;
 
