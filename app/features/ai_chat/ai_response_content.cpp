@@ -157,24 +157,30 @@ void AiResponseContent::render() {
   style.tables = renderedLayout_;
   style.streaming = streaming_;
   style.copiedBlock = copiedBlock_;
-  // While streaming only the unsettled tail is parsed again. A streamed text keeps its cuts when
-  // it is complete (they draw as replySegments' cuts do), so only runs that change are drawn again.
+  // While streaming only the unsettled tail is parsed again, and an open code block at its end
+  // is cut between its lines. A streamed text keeps its cuts between blocks when it is complete
+  // (they draw as replySegments' cuts do), so only runs that change are drawn again.
   if (streaming_) streamed_ = true;
-  const QStringList sources = streamed_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
+  QList<ReplyRun> runs;
+  if (streamed_) runs = runCutter_.cut(prepared_, streaming_);
+  else
+    for (const QString& text : replySegments(prepared_)) runs.push_back({text});
   codeBlocks_.clear();
   int firstChanged = int(segments_.size());
-  for (int i = 0; i < sources.size(); ++i) {
+  for (int i = 0; i < runs.size(); ++i) {
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
     Segment& segment = segments_[i];
-    style.firstCodeBlock = int(codeBlocks_.size());
+    // A run that begins inside a code block goes on with the last block of the runs above it.
+    const bool continues = !runs[i].fence.isEmpty();
+    style.firstCodeBlock = int(codeBlocks_.size()) - (continues ? 1 : 0);
     // The streaming flag shows only in a block left open at the end of a run.
     ReplyHtmlStyle look = style;
     look.streaming = segment.style.streaming;
-    if (segment.source != sources[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_)) {
-      ReplyHtml html = renderReplyHtml(sources[i], style);
-      segment.source = sources[i];
+    if (segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_)) {
+      ReplyHtml html = renderReplyHtml(runs[i], style);
+      segment.run = runs[i];
       segment.style = style;
-      segment.openFence = endsInOpenFence(sources[i]);
+      segment.openFence = endsInOpenFence(runs[i].markdown());
       segment.codeBlocks = std::move(html.codeBlocks);
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
@@ -185,9 +191,14 @@ void AiResponseContent::render() {
         ++segmentRenders_;
       }
     }
-    codeBlocks_ += segment.codeBlocks;
+    if (continues && !segment.codeBlocks.isEmpty()) {
+      codeBlocks_.back() += u'\n' + segment.codeBlocks.front();
+      codeBlocks_ += segment.codeBlocks.mid(1);
+    } else {
+      codeBlocks_ += segment.codeBlocks;
+    }
   }
-  while (int(segments_.size()) > sources.size()) {
+  while (segments_.size() > std::size_t(runs.size())) {
     delete segments_.back().view;
     segments_.pop_back();
   }

@@ -21,7 +21,8 @@ namespace app {
 // out by their size and the width offered, highlighted code blocks with a copy button, formulas.
 // The text is prepared again only when the content or the streaming flag change; tables are
 // measured only once the message is complete. The text is drawn in runs of top-level blocks, so
-// a growing reply parses only the runs after its settled ones and draws only its last run again.
+// a growing reply parses only the runs after its settled ones and draws only its last run again;
+// a code block growing at its end is drawn in runs of its lines that look like one block.
 // Links open in the browser only for http and https addresses with a host; images are never
 // fetched.
 class AiResponseContent : public QWidget {
@@ -65,7 +66,7 @@ class AiResponseContent : public QWidget {
 
  private:
   struct Segment {
-    QString source;
+    ReplyRun run;
     QString html;
     QStringList codeBlocks;
     QTextBrowser* view = nullptr;

@@ -47,12 +47,13 @@ QString plainText(cmark_node* node) {
 
 class Renderer {
  public:
-  Renderer(const ReplyHtmlStyle& style, const QString& markdown, bool lastBlockOpen)
-      : style_(style), lines_(QStringView(markdown).split(u'\n')), lastBlockOpen_(lastBlockOpen) {}
+  Renderer(const ReplyHtmlStyle& style, const ReplyRun& run, const QString& markdown, bool lastBlockOpen)
+      : style_(style), run_(run), lines_(QStringView(markdown).split(u'\n')), lastBlockOpen_(lastBlockOpen) {}
 
   ReplyHtml render(cmark_node* root) {
     cmark_node* last = cmark_node_last_child(root);
     lastCodeBlock_ = last && cmark_node_get_type(last) == CMARK_NODE_CODE_BLOCK ? last : nullptr;
+    continuedBlock_ = run_.fence.isEmpty() ? nullptr : cmark_node_first_child(root);
     children(root);
     return {QStringLiteral("<div style=\"color:%1\">%2</div>").arg(css(style_.text), out_), codeBlocks_};
   }
@@ -205,19 +206,36 @@ class Renderer {
     const QString language = QString::fromUtf8(cmark_node_get_fence_info(node)).section(u' ', 0, 0);
     const bool open = style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
     const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
-    // Grid lines are the table's own colour showing through a cell spacing of 1: cell borders are
-    // drawn as antialiased polygons, edge by edge, and cost more than the text they frame.
-    out_ += QStringLiteral(
-                "<table width=\"100%\" cellspacing=\"1\" cellpadding=\"8\" bgcolor=\"%2\" "
-                "style=\"margin:6px 0\"><tr><td bgcolor=\"%1\">"
-                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                "<td style=\"color:%3;font-size:11px\">%4</td><td align=\"right\" style=\"font-size:11px\">"
-                "<a href=\"%5:%6\" style=\"color:%7;text-decoration:none\">%8</a></td></tr></table>"
-                "<pre style=\"font-size:12.5px;margin:4px 0 0 0;color:%9\">%10</pre></td></tr></table>")
-                .arg(css(style_.stripe), css(style_.grid), css(style_.secondaryText), language.toHtmlEscaped(),
-                     QLatin1String(kCopyCodeScheme), QString::number(index), css(style_.link),
-                     index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"))
+    // A block drawn over several runs has its head (margin, top line, header) in the first and its
+    // foot (bottom line, margin) in the last, so that the pieces lie against one another.
+    const bool head = node != continuedBlock_;
+    const bool foot = !run_.goesOn || node != lastCodeBlock_;
+    // Grid lines are the table's own colour showing through 1-px side cells and 1-px rows: cell
+    // borders are drawn as antialiased polygons, edge by edge, and cost more than the text they frame.
+    const QString line = QStringLiteral("<tr><td colspan=\"3\" style=\"line-height:1px;-qt-line-height-type:fixed\"></td></tr>");
+    out_ += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" style=\"margin:%2px 0 %3px 0\">")
+                .arg(css(style_.grid))
+                .arg(head ? 6 : 0)
+                .arg(foot ? 6 : 0);
+    if (head) out_ += line;
+    out_ += QStringLiteral("<tr><td width=\"1\"></td><td bgcolor=\"%1\" style=\"padding:%2px 8px %3px 8px\">")
+                .arg(css(style_.stripe))
+                .arg(head ? 8 : 0)
+                .arg(foot ? 8 : 0);
+    if (head)
+      out_ += QStringLiteral(
+                  "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                  "<td style=\"color:%1;font-size:11px\">%2</td><td align=\"right\" style=\"font-size:11px\">"
+                  "<a href=\"%3:%4\" style=\"color:%5;text-decoration:none\">%6</a></td></tr></table>")
+                  .arg(css(style_.secondaryText), language.toHtmlEscaped(), QLatin1String(kCopyCodeScheme), QString::number(index),
+                       css(style_.link), index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"));
+    // Rich text drops a line break right after <pre> and one right before </pre>: the code's own
+    // first and last breaks (a piece may begin or end with a blank line) stay.
+    out_ += QStringLiteral("<pre style=\"font-size:12.5px;margin:%1px 0 0 0;color:%2\">\n%3\n</pre></td><td width=\"1\"></td></tr>")
+                .arg(head ? 4 : 0)
                 .arg(css(style_.text), body);
+    if (foot) out_ += line;
+    out_ += QStringLiteral("</table>");
   }
 
   void table(cmark_node* node) {
@@ -250,18 +268,21 @@ class Renderer {
   }
 
   const ReplyHtmlStyle& style_;
+  const ReplyRun& run_;
   QList<QStringView> lines_;
   bool lastBlockOpen_;
   cmark_node* lastCodeBlock_ = nullptr;
+  cmark_node* continuedBlock_ = nullptr;  // the code block the run begins inside
   QString out_;
   QStringList codeBlocks_;
 };
 
 }  // namespace
 
-ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style) {
-  const MarkdownDocument document(preparedMarkdown);
-  Renderer renderer(style, preparedMarkdown, style.streaming && endsInOpenFence(preparedMarkdown));
+ReplyHtml renderReplyHtml(const ReplyRun& run, const ReplyHtmlStyle& style) {
+  const QString markdown = run.markdown();
+  const MarkdownDocument document(markdown);
+  Renderer renderer(style, run, markdown, style.streaming && endsInOpenFence(markdown));
   return renderer.render(document.root());
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/core/reply_content/reply_content_preparation.h"
 #include "app/features/ai_chat/code_highlighter.h"
+#include "app/features/ai_chat/reply_runs.h"
 
 namespace app {
 
@@ -27,14 +28,15 @@ struct ReplyHtmlStyle {
   bool operator==(const ReplyHtmlStyle&) const = default;
 };
 
-// A reply's Markdown as rich text for the reply view, with the source of each fenced code block
-// for its copy button (links "copy-code:<index>"). Raw HTML is shown as text, images as their
-// source text (never fetched), formulas between $ … $ and $$ … $$ as formulas.
+// A run of a reply's Markdown as rich text for the reply view, with the source of each fenced code
+// block for its copy button (links "copy-code:<index>"); of a block the run only goes on with, the
+// source of its piece. Raw HTML is shown as text, images as their source text (never fetched),
+// formulas between $ … $ and $$ … $$ as formulas.
 struct ReplyHtml {
   QString html;
   QStringList codeBlocks;
 };
-ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style);
+ReplyHtml renderReplyHtml(const ReplyRun& run, const ReplyHtmlStyle& style);
 
 inline constexpr auto kCopyCodeScheme = "copy-code";
 

@@ -12,7 +12,7 @@ namespace app {
 namespace {
 
 ReplyHtml render(const QString& markdown, ReplyHtmlStyle style = {}) {
-  return renderReplyHtml(separateReplyTables(markdown), style);
+  return renderReplyHtml({separateReplyTables(markdown)}, style);
 }
 
 TEST(ReplyHtmlTest, CodeBlocksAreHighlightedWithACopyButtonOnceClosed) {
@@ -52,7 +52,7 @@ TEST(ReplyHtmlTest, TablesFollowTheirLayout) {
   ReplyHtmlStyle style;
   style.tables = replyTableLayout(measureReplyTables(prepared), 800.0);
   ASSERT_TRUE(style.tables.striped);
-  const QString html = renderReplyHtml(prepared, style).html;
+  const QString html = renderReplyHtml({prepared}, style).html;
   EXPECT_EQ(html.count("<tr bgcolor=\"#f3f4f6\">"), 4);  // the 2nd, 4th, 6th and 8th body rows
   EXPECT_TRUE(html.contains("align=\"right\""));
   EXPECT_TRUE(html.contains("padding:9px 12px"));

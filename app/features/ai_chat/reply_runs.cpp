@@ -74,34 +74,94 @@ qsizetype settledRuns(const QStringList& runs) {
   return std::max<qsizetype>(0, runs.size() - (complete ? 1 : 2));
 }
 
-}  // namespace
-
-QStringList ReplyRunCutter::cut(const QString& preparedMarkdown) {
-  if (!preparedMarkdown.startsWith(settledText_)) reset();
-  const QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
-  const qsizetype keep = settledRuns(tail);
-  for (qsizetype i = 0; i < keep; ++i) settle(tail[i]);
-  // The open run's settled blocks become a run of their own once they hold half a run, so that
-  // the next updates draw again only the blocks still growing.
-  const QString open = tail.mid(keep).join(QString());
-  const QStringList blocks = replySegments(open, 1);
-  qsizetype head = 0;
-  for (qsizetype i = 0; i < settledRuns(blocks); ++i) head += blocks[i].size();
-  if (head >= minimumSize_ / 2 && head < open.size()) {
-    settle(open.left(head));
-    return settled_ + QStringList{open.mid(head)};
-  }
-  return settled_ + tail.mid(keep);
+// Where the top-level fenced code block that `run` ends inside opens: the start of its fence line;
+// -1 when the run ends outside one. The line test alone may be misled by fences in lists.
+qsizetype openCodeBlockStart(const QString& run) {
+  if (!endsInOpenFence(run)) return -1;
+  const MarkdownDocument document(run);
+  cmark_node* last = cmark_node_last_child(document.root());
+  if (!last || cmark_node_get_type(last) != CMARK_NODE_CODE_BLOCK) return -1;
+  qsizetype start = 0;
+  for (int line = 1; line < cmark_node_get_start_line(last); ++line) start = run.indexOf(u'\n', start) + 1;
+  return endsInOpenFence(run.mid(start)) ? start : -1;
 }
 
-void ReplyRunCutter::settle(const QString& run) {
+// Where `text`, lines of a code block, is cut into pieces: at line starts, each after at least
+// `minimumSize` characters since the last cut and at `earliest` at the soonest, never at its end.
+std::vector<qsizetype> lineCuts(const QString& text, qsizetype earliest, int minimumSize) {
+  std::vector<qsizetype> cuts;
+  qsizetype last = 0;
+  for (qsizetype end = text.indexOf(u'\n'); end >= 0 && end + 1 < text.size(); end = text.indexOf(u'\n', end + 1))
+    if (end + 1 >= earliest && end + 1 - last >= minimumSize) cuts.push_back(last = end + 1);
+  return cuts;
+}
+
+}  // namespace
+
+QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitOpenCodeBlock) {
+  if (!preparedMarkdown.startsWith(settledText_)) reset();
+  if (!openFence_.isEmpty()) {
+    // The settled runs end inside an open code block: the rest is its lines, unless it closed.
+    const QString code = preparedMarkdown.mid(settledText_.size());
+    if (splitOpenCodeBlock && !code.isEmpty() && endsInOpenFence(openFence_ + u'\n' + code))
+      return settled_ + QList<ReplyRun>{settlePieces(code, lineCuts(code, 0, minimumSize_), openFence_)};
+    unsettlePieces();
+  }
+  const QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
+  const qsizetype keep = settledRuns(tail);
+  for (qsizetype i = 0; i < keep; ++i) settle({tail[i]});
+  QStringList open = tail.mid(keep);
+  // The open run's settled blocks become a run of their own once they hold half a run, so that
+  // the next updates draw again only the blocks still growing.
+  const QString openText = open.join(QString());
+  const QStringList blocks = replySegments(openText, 1);
+  qsizetype head = 0;
+  for (qsizetype i = 0; i < settledRuns(blocks); ++i) head += blocks[i].size();
+  if (head >= minimumSize_ / 2 && head < openText.size()) {
+    settle({openText.left(head)});
+    open = QStringList{openText.mid(head)};
+  }
+  QList<ReplyRun> runs = settled_;
+  for (const QString& run : open) runs.push_back({run});
+  // A lone open run (its first line is complete) ending in an open code block is cut between its
+  // lines; the first piece holds the fence line and at least one line of code.
+  const QString& last = open.back();
+  const qsizetype fence = splitOpenCodeBlock && open.size() == 1 ? openCodeBlockStart(last) : -1;
+  const qsizetype fenceEnd = fence < 0 ? -1 : last.indexOf(u'\n', fence);
+  const qsizetype firstLineEnd = fenceEnd < 0 ? -1 : last.indexOf(u'\n', fenceEnd + 1);
+  if (firstLineEnd < 0) return runs;
+  const std::vector<qsizetype> cuts = lineCuts(last, firstLineEnd + 1, minimumSize_);
+  if (cuts.empty()) return runs;
+  openFence_ = last.mid(fence, fenceEnd - fence);
+  firstPiece_ = settled_.size();
+  const ReplyRun lastPiece = settlePieces(last, cuts, QString());
+  return settled_ + QList<ReplyRun>{lastPiece};
+}
+
+void ReplyRunCutter::settle(const ReplyRun& run) {
   settled_.push_back(run);
-  settledText_ += run;
+  settledText_ += run.text;
+}
+
+ReplyRun ReplyRunCutter::settlePieces(const QString& text, const std::vector<qsizetype>& cuts, const QString& beginsIn) {
+  qsizetype from = 0;
+  for (const qsizetype cut : cuts) {
+    settle({text.mid(from, cut - from), from == 0 ? beginsIn : openFence_, true});
+    from = cut;
+  }
+  return {text.mid(from), from == 0 ? beginsIn : openFence_, false};
+}
+
+void ReplyRunCutter::unsettlePieces() {
+  for (qsizetype i = firstPiece_; i < settled_.size(); ++i) settledText_.chop(settled_[i].text.size());
+  settled_.resize(firstPiece_);
+  openFence_.clear();
 }
 
 void ReplyRunCutter::reset() {
   settled_.clear();
   settledText_.clear();
+  openFence_.clear();
 }
 
 }  // namespace app

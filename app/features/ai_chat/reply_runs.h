@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <vector>
 
 namespace app {
 
@@ -13,6 +16,18 @@ bool endsInOpenFence(const QString& markdown);
 // runs but the last and only that one has to be drawn again.
 QStringList replySegments(const QString& preparedMarkdown, int minimumSize = 600);
 
+// A run of a reply: a piece of its text drawn as one rich text. A fenced code block still open at
+// the end of a streaming reply may lie in several runs, cut between its lines: each run after its
+// first carries the block's opening fence line, so that it parses as the rest of that block.
+struct ReplyRun {
+  QString text;
+  QString fence;        // the opening fence line of the code block the run begins inside; empty: none
+  bool goesOn = false;  // the run ends inside a code block that the next run goes on with
+  // The text as it parses: after the fence line of the block it begins inside.
+  QString markdown() const { return fence.isEmpty() ? text : fence + u'\n' + text; }
+  bool operator==(const ReplyRun&) const = default;
+};
+
 // The runs of a growing reply, cut between its top-level blocks, reading again only the text
 // after the runs that later text can no longer change. A cut is settled once the line after it is
 // complete: block starts on finished lines stay where they are, and the text after a top-level
@@ -22,17 +37,28 @@ QStringList replySegments(const QString& preparedMarkdown, int minimumSize = 600
 class ReplyRunCutter {
  public:
   explicit ReplyRunCutter(int minimumSize = 600) : minimumSize_(minimumSize) {}
-  QStringList cut(const QString& preparedMarkdown);
+  // With `splitOpenCodeBlock` (while the reply streams), a top-level fenced code block still open
+  // at the end is cut between its lines too, so that it draws again only its last lines. Its
+  // pieces last while it stays open: once it closes, or is cut without the flag, it is one run.
+  QList<ReplyRun> cut(const QString& preparedMarkdown, bool splitOpenCodeBlock);
   void reset();
   // The characters the settled runs cover (read again by no later cut that extends them).
   qsizetype settledLength() const { return settledText_.size(); }
 
  private:
-  void settle(const QString& run);
+  void settle(const ReplyRun& run);
+  // Settles the pieces of `text` before each of `cuts`; the first piece begins inside the block
+  // opened by `beginsIn` (empty: outside any block). Gives the last piece.
+  ReplyRun settlePieces(const QString& text, const std::vector<qsizetype>& cuts, const QString& beginsIn);
+  // The open code block is one run again.
+  void unsettlePieces();
 
   int minimumSize_;
-  QStringList settled_;
+  QList<ReplyRun> settled_;
   QString settledText_;
+  // While the settled runs end inside an open code block: its fence line and its first run.
+  QString openFence_;
+  qsizetype firstPiece_ = 0;
 };
 
 }  // namespace app
