@@ -6,6 +6,8 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <utility>
+
 #include "app/core/reply_content/markdown_document.h"
 #include "app/features/ai_chat/formula_html.h"
 #include "app/features/ai_chat/reply_runs.h"
@@ -210,18 +212,8 @@ class Renderer {
     // foot (bottom line, margin) in the last, so that the pieces lie against one another.
     const bool head = node != continuedBlock_;
     const bool foot = !run_.goesOn || node != lastCodeBlock_;
-    // Grid lines are the table's own colour showing through 1-px side cells and 1-px rows: cell
-    // borders are drawn as antialiased polygons, edge by edge, and cost more than the text they frame.
-    const QString line = QStringLiteral("<tr><td colspan=\"3\" style=\"line-height:1px;-qt-line-height-type:fixed\"></td></tr>");
-    out_ += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" style=\"margin:%2px 0 %3px 0\">")
-                .arg(css(style_.grid))
-                .arg(head ? 6 : 0)
-                .arg(foot ? 6 : 0);
-    if (head) out_ += line;
-    out_ += QStringLiteral("<tr><td width=\"1\"></td><td bgcolor=\"%1\" style=\"padding:%2px 8px %3px 8px\">")
-                .arg(css(style_.stripe))
-                .arg(head ? 8 : 0)
-                .arg(foot ? 8 : 0);
+    const auto [frameOpen, frameClose] = codeFrame(head, foot);
+    out_ += frameOpen;
     if (head)
       out_ += QStringLiteral(
                   "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
@@ -231,11 +223,33 @@ class Renderer {
                        css(style_.link), index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"));
     // Rich text drops a line break right after <pre> and one right before </pre>: the code's own
     // first and last breaks (a piece may begin or end with a blank line) stay.
-    out_ += QStringLiteral("<pre style=\"font-size:12.5px;margin:%1px 0 0 0;color:%2\">\n%3\n</pre></td><td width=\"1\"></td></tr>")
+    out_ += QStringLiteral("<pre style=\"font-size:12.5px;margin:%1px 0 0 0;color:%2\">\n%3\n</pre>")
                 .arg(head ? 4 : 0)
                 .arg(css(style_.text), body);
-    if (foot) out_ += line;
-    out_ += QStringLiteral("</table>");
+    out_ += frameClose;
+  }
+
+  // The HTML around a code block's content: its margins, its grid lines and the stripe colour
+  // behind it. Grid lines are the table's own colour showing around the content's cell (cell
+  // borders are drawn as antialiased polygons, edge by edge, and cost more than the text they
+  // frame): through a cell spacing of 1 around a whole block; a piece, open where the block goes
+  // on, shows them through 1-px side cells and rows, which cost more and so are kept to pieces.
+  std::pair<QString, QString> codeFrame(bool head, bool foot) const {
+    if (head && foot)
+      return {QStringLiteral("<table width=\"100%\" cellspacing=\"1\" cellpadding=\"8\" bgcolor=\"%1\" style=\"margin:6px 0\">"
+                             "<tr><td bgcolor=\"%2\">")
+                  .arg(css(style_.grid), css(style_.stripe)),
+              QStringLiteral("</td></tr></table>")};
+    const QString line = QStringLiteral("<tr><td colspan=\"3\" style=\"line-height:1px;-qt-line-height-type:fixed\"></td></tr>");
+    return {QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" style=\"margin:%2px 0 %3px 0\">%4"
+                           "<tr><td width=\"1\"></td><td bgcolor=\"%5\" style=\"padding:%6px 8px %7px 8px\">")
+                .arg(css(style_.grid))
+                .arg(head ? 6 : 0)
+                .arg(foot ? 6 : 0)
+                .arg(head ? line : QString(), css(style_.stripe))
+                .arg(head ? 8 : 0)
+                .arg(foot ? 8 : 0),
+            QStringLiteral("</td><td width=\"1\"></td></tr>%1</table>").arg(foot ? line : QString())};
   }
 
   void table(cmark_node* node) {

@@ -24,7 +24,8 @@ struct ReplyHtmlStyle {
   // A block still open at the end of a streaming reply is shown without highlighting.
   bool streaming = false;
   int copiedBlock = -1;     // the code block whose button reads "已复制"
-  int firstCodeBlock = 0;  // the number of the first code block of this text in its message
+  // The number of the run's first code block in its message (the block it goes on with, if any).
+  int firstCodeBlock = 0;
   bool operator==(const ReplyHtmlStyle&) const = default;
 };
 
