@@ -26,7 +26,6 @@ class SegmentView : public QTextBrowser {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser{background:transparent;}"));
     document()->setDocumentMargin(0);
     document()->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
     connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
