@@ -16,6 +16,15 @@
 namespace app {
 namespace {
 
+// A run's text laid out as the reply view lays it out, in the body font of `widget`.
+void setUpRunDocument(QTextDocument* document, const QWidget& widget) {
+  document->setDocumentMargin(0);
+  document->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
+  QFont body = widget.font();
+  body.setPixelSize(14);
+  document->setDefaultFont(body);
+}
+
 // One run of the reply: a frameless text view as high as its text at the width it is given.
 class SegmentView : public QTextBrowser {
  public:
@@ -26,8 +35,6 @@ class SegmentView : public QTextBrowser {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     viewport()->setAutoFillBackground(false);
-    document()->setDocumentMargin(0);
-    document()->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
     connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
   }
   // The height of the text laid out at `width`, unrounded: runs are stacked at their exact
@@ -81,6 +88,17 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
 }
 
+void AiResponseContent::loadFonts(const QWidget& context) {
+  static const QString sample = QStringLiteral(
+      "# 标题 Title\n\n**粗体** *斜体* `代码` [链接](https://example.com)\n\n| 列 | Column |\n|---|---|\n| 1 | 2 |\n\n"
+      "```cpp\nint value = 42; // 注释 \"文字\"\n```\n");
+  QTextDocument document;
+  setUpRunDocument(&document, context);
+  document.setHtml(renderReplyHtml({separateReplyTables(sample)}, {}).html);
+  document.setTextWidth(400);
+  document.size();  // lays the text out, which loads its fonts
+}
+
 void AiResponseContent::setContent(const QString& content, bool streaming) {
   if (preparedOnce_ && content == content_ && streaming == streaming_) return;
   content_ = content;
@@ -132,9 +150,7 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
   }
   view->setTextInteractionFlags(selectable_ ? Qt::TextBrowserInteraction
                                             : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  QFont body = font();
-  body.setPixelSize(14);
-  view->document()->setDefaultFont(body);
+  setUpRunDocument(view->document(), *this);
   connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
   view->show();
   return view;

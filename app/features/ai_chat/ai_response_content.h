@@ -33,6 +33,11 @@ class AiResponseContent : public QWidget {
 
   explicit AiResponseContent(QWidget* parent = nullptr);
 
+  // Lays a sample reply out off screen, so that the fonts replies are drawn with (code, headers,
+  // tables, their fallbacks for Chinese) are loaded before one streams: loading them takes longer
+  // than a frame. Replies in `context`'s font.
+  static void loadFonts(const QWidget& context);
+
   void setContent(const QString& content, bool streaming);
   // None: the theme's primary text colour.
   void setBodyColor(std::optional<QRgb> color);
