@@ -177,9 +177,11 @@ void AiResponseContent::render() {
   // (they draw as replySegments' cuts do), so only runs that change are drawn again.
   if (streaming_) streamed_ = true;
   QList<ReplyRun> runs;
-  if (streamed_) runs = runCutter_.cut(prepared_, streaming_);
-  else
+  if (streamed_) {
+    runs = runCutter_.cut(prepared_, streaming_);
+  } else {
     for (const QString& text : replySegments(prepared_)) runs.push_back({text});
+  }
   codeBlocks_.clear();
   int firstChanged = int(segments_.size());
   for (int i = 0; i < runs.size(); ++i) {

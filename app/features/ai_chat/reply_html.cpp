@@ -219,8 +219,9 @@ class Renderer {
                   "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
                   "<td style=\"color:%1;font-size:11px\">%2</td><td align=\"right\" style=\"font-size:11px\">"
                   "<a href=\"%3:%4\" style=\"color:%5;text-decoration:none\">%6</a></td></tr></table>")
-                  .arg(css(style_.secondaryText), language.toHtmlEscaped(), QLatin1String(kCopyCodeScheme), QString::number(index),
-                       css(style_.link), index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"));
+                  .arg(css(style_.secondaryText), language.toHtmlEscaped(), QLatin1String(kCopyCodeScheme),
+                       QString::number(index), css(style_.link),
+                       index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"));
     // Rich text drops a line break right after <pre> and one right before </pre>: the code's own
     // first and last breaks (a piece may begin or end with a blank line) stay.
     out_ += QStringLiteral("<pre style=\"font-size:12.5px;margin:%1px 0 0 0;color:%2\">\n%3\n</pre>")
@@ -241,7 +242,8 @@ class Renderer {
                   .arg(css(style_.grid), css(style_.stripe)),
               QStringLiteral("</td></tr></table>")};
     const QString line = QStringLiteral("<tr><td colspan=\"3\" style=\"line-height:1px;-qt-line-height-type:fixed\"></td></tr>");
-    return {QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" style=\"margin:%2px 0 %3px 0\">%4"
+    return {QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" "
+                           "style=\"margin:%2px 0 %3px 0\">%4"
                            "<tr><td width=\"1\"></td><td bgcolor=\"%5\" style=\"padding:%6px 8px %7px 8px\">")
                 .arg(css(style_.grid))
                 .arg(head ? 6 : 0)

@@ -121,21 +121,22 @@ QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitO
     settle({openText.left(head)});
     open = QStringList{openText.mid(head)};
   }
+  // A lone open run (its first line is complete) that ends in an open code block is cut between
+  // its lines; the first piece holds the fence line and at least one line of code.
+  const qsizetype fence = splitOpenCodeBlock && open.size() == 1 ? openCodeBlockStart(open.front()) : -1;
+  const qsizetype fenceEnd = fence < 0 ? -1 : open.front().indexOf(u'\n', fence);
+  const qsizetype firstLineEnd = fenceEnd < 0 ? -1 : open.front().indexOf(u'\n', fenceEnd + 1);
+  const std::vector<qsizetype> cuts =
+      firstLineEnd < 0 ? std::vector<qsizetype>() : lineCuts(open.front(), firstLineEnd + 1, minimumSize_);
+  if (!cuts.empty()) {
+    openFence_ = open.front().mid(fence, fenceEnd - fence);
+    firstPiece_ = settled_.size();
+    const ReplyRun last = settlePieces(open.front(), cuts, QString());
+    return settled_ + QList<ReplyRun>{last};
+  }
   QList<ReplyRun> runs = settled_;
   for (const QString& run : open) runs.push_back({run});
-  // A lone open run (its first line is complete) ending in an open code block is cut between its
-  // lines; the first piece holds the fence line and at least one line of code.
-  const QString& last = open.back();
-  const qsizetype fence = splitOpenCodeBlock && open.size() == 1 ? openCodeBlockStart(last) : -1;
-  const qsizetype fenceEnd = fence < 0 ? -1 : last.indexOf(u'\n', fence);
-  const qsizetype firstLineEnd = fenceEnd < 0 ? -1 : last.indexOf(u'\n', fenceEnd + 1);
-  if (firstLineEnd < 0) return runs;
-  const std::vector<qsizetype> cuts = lineCuts(last, firstLineEnd + 1, minimumSize_);
-  if (cuts.empty()) return runs;
-  openFence_ = last.mid(fence, fenceEnd - fence);
-  firstPiece_ = settled_.size();
-  const ReplyRun lastPiece = settlePieces(last, cuts, QString());
-  return settled_ + QList<ReplyRun>{lastPiece};
+  return runs;
 }
 
 void ReplyRunCutter::settle(const ReplyRun& run) {

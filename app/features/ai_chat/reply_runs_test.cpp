@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "app/core/reply_content/reply_content_preparation.h"
 #include "app/features/ai_chat/reply_html.h"
 #include "app/features/ai_chat/reply_runs.h"
