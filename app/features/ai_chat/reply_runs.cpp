@@ -10,22 +10,44 @@
 
 namespace app {
 
-bool endsInOpenFence(const QString& markdown) {
-  static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})(.*)$"));
-  QChar openChar;
-  qsizetype openRun = 0;
-  for (const QStringView line : QStringView(markdown).split(u'\n')) {
+namespace {
+
+// Follows fences line by line: the open fence's character and run (0: none is open).
+struct FenceScan {
+  QChar mark;
+  qsizetype run = 0;
+  // Reads one line; true when it closes the open fence.
+  bool read(QStringView line) {
+    static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})(.*)$"));
     const QRegularExpressionMatch match = fence.match(line.toString());
-    if (!match.hasMatch()) continue;
-    const QString run = match.captured(1);
-    if (openRun == 0) {
-      openChar = run[0];
-      openRun = run.size();
-    } else if (run[0] == openChar && run.size() >= openRun && match.captured(2).trimmed().isEmpty()) {
-      openRun = 0;
+    if (!match.hasMatch()) return false;
+    const QString found = match.captured(1);
+    if (run == 0) {
+      mark = found[0];
+      run = found.size();
+      return false;
     }
+    if (found[0] != mark || found.size() < run || !match.captured(2).trimmed().isEmpty()) return false;
+    run = 0;
+    return true;
   }
-  return openRun > 0;
+};
+
+// Whether `lines`, after the fence line `fence` that opens a block, leave that block open.
+bool staysOpen(const QString& fence, QStringView lines) {
+  FenceScan scan;
+  scan.read(fence);
+  for (const QStringView line : lines.split(u'\n'))
+    if (scan.read(line)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool endsInOpenFence(const QString& markdown) {
+  FenceScan scan;
+  for (const QStringView line : QStringView(markdown).split(u'\n')) scan.read(line);
+  return scan.run > 0;
 }
 
 QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
@@ -75,7 +97,8 @@ qsizetype settledRuns(const QStringList& runs) {
 }
 
 // Where the top-level fenced code block that `run` ends inside opens: the start of its fence line;
-// -1 when the run ends outside one. The line test alone may be misled by fences in lists.
+// -1 when the run ends outside one or in its fence line. The line test alone may be misled by
+// fences in lists.
 qsizetype openCodeBlockStart(const QString& run) {
   if (!endsInOpenFence(run)) return -1;
   const MarkdownDocument document(run);
@@ -83,7 +106,8 @@ qsizetype openCodeBlockStart(const QString& run) {
   if (!last || cmark_node_get_type(last) != CMARK_NODE_CODE_BLOCK) return -1;
   qsizetype start = 0;
   for (int line = 1; line < cmark_node_get_start_line(last); ++line) start = run.indexOf(u'\n', start) + 1;
-  return endsInOpenFence(run.mid(start)) ? start : -1;
+  const qsizetype fenceEnd = run.indexOf(u'\n', start);
+  return fenceEnd >= 0 && staysOpen(run.mid(start, fenceEnd - start), QStringView(run).mid(fenceEnd + 1)) ? start : -1;
 }
 
 // Where `text`, lines of a code block, is cut into pieces: at line starts, each after at least
@@ -103,7 +127,7 @@ QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitO
   if (!openFence_.isEmpty()) {
     // The settled runs end inside an open code block: the rest is its lines, unless it closed.
     const QString code = preparedMarkdown.mid(settledText_.size());
-    if (splitOpenCodeBlock && !code.isEmpty() && endsInOpenFence(openFence_ + u'\n' + code))
+    if (splitOpenCodeBlock && !code.isEmpty() && staysOpen(openFence_, code))
       return settled_ + QList<ReplyRun>{settlePieces(code, lineCuts(code, 0, minimumSize_), openFence_)};
     unsettlePieces();
   }

@@ -69,7 +69,8 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
   // underline, a fence left open over blank lines, a list continued after a blank line, an HTML
   // block, lines broken with CR LF, a long list whose items are set apart by blank lines only
   // here and there (cut between its items), a long indented code block (cut between its lines
-  // while it is open) whose lines look like Markdown, fences and blocks of other kinds.
+  // while it is open) whose lines look like Markdown, fences and blocks of other kinds, a fence
+  // line longer than a run.
   const QString reply = QStringLiteral(
       "# 标题\n\n第一段文字，说明要做的事情，足够长以便切段。\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
       "段落\n===\n\n```py\nprint(1)\n\n\nprint(2)\n```\n\n- 一\n- 二\n\n  续行\n- 三\n\n"
@@ -78,7 +79,8 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
       "3. 第三项，紧接着的一项\n4. 第四项，紧接着的一项\n\n   第四项的第二段\n5. 第五项\n\n* 另一个列表\n\n段落。\n\n"
       "  ````md\n  # 不是标题\n  - 不是列表\n\n  | a | b |\n  |---|---|\n  ```\n  ~~~\n  ```` js\n"
       "      缩进更深的一行\n 少一格缩进\n\tTab 开头\n  `反引号` 与 ``两个``\n  <div>不是 HTML</div>\n\n\n"
-      "  第一行代码 = 值\n  第二行代码 = 值\n  第三行代码 = 值\n  第四行代码 = 值\n  ````\n\n");
+      "  第一行代码 = 值\n  第二行代码 = 值\n  第三行代码 = 值\n  第四行代码 = 值\n  ````\n\n") +
+      QStringLiteral("~~~text ") + QStringLiteral("很长的说明").repeated(45) + QStringLiteral("\n一行\n两行\n~~~\n\n");
   QString text;
   while (text.size() < 6000) text += reply;
   ReplyRunCutter cutter(200);
@@ -110,14 +112,16 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
       ++piecedCuts;
     }
     ASSERT_FALSE(runs.back().goesOn);
-    // The last run holds only the blocks still growing: less than a run, besides its last line in
-    // an open code block, or a code block just closed (it is drawn whole from then on).
+    // The last run holds only the blocks still growing: less than a run, besides the fence line
+    // and the last line of an open code block, or a code block just closed (drawn whole from then).
     static const QRegularExpression fence(QStringLiteral("^ {0,3}(```|~~~)"));
     const QString& last = runs.back().text;
     const QString lastBlock = replySegments(last, 1).back();
-    const qsizetype growing = endsInOpenFence(runs.back().markdown()) ? last.size() - last.lastIndexOf(u'\n', last.size() - 2) - 1
-                              : fence.match(lastBlock).hasMatch()     ? lastBlock.size()
-                                                                      : 0;
+    const qsizetype growing = endsInOpenFence(runs.back().markdown())
+                                  ? last.size() - last.lastIndexOf(u'\n', last.size() - 2) - 1 +
+                                        (runs.back().fence.isEmpty() ? openFence.size() + 1 : 0)
+                              : fence.match(lastBlock).hasMatch() ? lastBlock.size()
+                                                                  : 0;
     ASSERT_LT(last.size() - growing, 200) << "at " << length;
     ASSERT_EQ(drawnRuns(piecesJoined(runs)), drawnRuns(runsOf(replySegments(prepared, 200)))) << "at " << length;
     ASSERT_EQ(codeOf(runs), renderReplyHtml({prepared}, {}).codeBlocks) << "at " << length;
