@@ -189,13 +189,32 @@ TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOn
   settle();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), atOnce.codeBlocks()[1]);
   EXPECT_EQ(streamed.renderedHtml().count(QStringLiteral("已复制")), 1);
-  // Complete, the block is highlighted as a whole: the comment is one span over its lines.
-  streamed.setContent(text, false);
+  // The block closes and the reply goes on: the pieces stay as they are drawn, unhighlighted
+  // (drawn again highlighted, the whole block would be laid out in one frame), and each update
+  // draws again only the runs after them.
   const QString comment = QColor::fromRgba(colorsOf(&streamed).text.hint).name();
-  EXPECT_TRUE(streamed.renderedHtml().contains(QRegularExpression(
-      QStringLiteral("<span style=\"color:%1\">/\\* 注释开始[^<]*注释第 59 行[^<]*注释结束 \\*/</span>").arg(comment))));
-  EXPECT_EQ(streamed.codeBlocks(), atOnce.codeBlocks());
-  EXPECT_NEAR(streamed.heightForWidth(500), atOnce.heightForWidth(500), 1);
+  const QRegularExpression wholeComment(
+      QStringLiteral("<span style=\"color:%1\">/\\* 注释开始[^<]*注释第 59 行[^<]*注释结束 \\*/</span>").arg(comment));
+  const qsizetype views = streamed.findChildren<QTextBrowser*>().size();
+  const int renders = streamed.segmentRenders();
+  const QString closed = text + QStringLiteral("  ````\n\n代码之后的说明，") + QStringLiteral("逐字到来。").repeated(30);
+  int updates = 0;
+  for (qsizetype length = text.size() + 3; length < closed.size(); length += 7, ++updates)
+    streamed.setContent(closed.left(length), true);
+  streamed.setContent(closed, true);
+  EXPECT_GE(streamed.findChildren<QTextBrowser*>().size(), views) << "the pieces stay";
+  EXPECT_LE(streamed.segmentRenders() - renders, 2 * (updates + 1)) << "only the runs after the pieces are drawn again";
+  EXPECT_FALSE(streamed.renderedHtml().contains(wholeComment));
+  AiResponseContent closedAtOnce;
+  closedAtOnce.resize(500, 100);
+  closedAtOnce.setContent(closed, false);
+  EXPECT_EQ(streamed.codeBlocks(), closedAtOnce.codeBlocks());
+  EXPECT_NEAR(streamed.heightForWidth(500), closedAtOnce.heightForWidth(500), 1);
+  // Complete, the block is highlighted as a whole: the comment is one span over its lines.
+  streamed.setContent(closed, false);
+  EXPECT_TRUE(streamed.renderedHtml().contains(wholeComment));
+  EXPECT_EQ(streamed.codeBlocks(), closedAtOnce.codeBlocks());
+  EXPECT_NEAR(streamed.heightForWidth(500), closedAtOnce.heightForWidth(500), 1);
 }
 
 TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasured) {

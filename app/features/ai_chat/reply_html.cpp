@@ -206,7 +206,10 @@ class Renderer {
     if (code.endsWith(u'\n')) code.chop(1);
     codeBlocks_.push_back(code);
     const QString language = QString::fromUtf8(cmark_node_get_fence_info(node)).section(u' ', 0, 0);
-    const bool open = style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
+    // A block drawn in pieces stays unhighlighted while the reply streams, also once it closes:
+    // highlighted, every piece would be drawn again in one frame.
+    const bool piece = node == continuedBlock_ || (run_.goesOn && node == lastCodeBlock_);
+    const bool open = style_.streaming && (piece || (lastBlockOpen_ && node == lastCodeBlock_));
     const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
     // A block drawn over several runs has its head (margin, top line, header) in the first and its
     // foot (bottom line, margin) in the last, so that the pieces lie against one another.

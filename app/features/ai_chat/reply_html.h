@@ -21,7 +21,8 @@ struct ReplyHtmlStyle {
   QRgb surface = 0xffffffff;  // what the reply lies on: the body cells of tables
   CodeHighlightColors code{0xff1f2937, 0xff7c3aed, 0xff047857, 0xff6b7280, 0xffb45309};
   ReplyTableLayout tables;
-  // A block still open at the end of a streaming reply is shown without highlighting.
+  // A block still open at the end of a streaming reply, or drawn in pieces while it streams, is
+  // shown without highlighting.
   bool streaming = false;
   int copiedBlock = -1;     // the code block whose button reads "已复制"
   // The number of the run's first code block in its message (the block it goes on with, if any).

@@ -33,13 +33,27 @@ struct FenceScan {
   }
 };
 
-// Whether `lines`, after the fence line `fence` that opens a block, leave that block open.
-bool staysOpen(const QString& fence, QStringView lines) {
+// Where the line that closes the block opened by the fence line `fence` begins in `lines`; -1
+// while they leave the block open.
+qsizetype closingLine(const QString& fence, QStringView lines) {
   FenceScan scan;
   scan.read(fence);
-  for (const QStringView line : lines.split(u'\n'))
-    if (scan.read(line)) return false;
-  return true;
+  qsizetype start = 0;
+  for (const QStringView line : lines.split(u'\n')) {
+    if (scan.read(line)) return start;
+    start += line.size() + 1;
+  }
+  return -1;
+}
+
+bool staysOpen(const QString& fence, QStringView lines) { return closingLine(fence, lines) < 0; }
+
+// Where the first line of `text` from `from` on that is not blank begins, once that line is
+// complete; -1 before.
+qsizetype nextCompleteBlockLine(const QString& text, qsizetype from) {
+  for (qsizetype end = text.indexOf(u'\n', from); end >= 0; from = end + 1, end = text.indexOf(u'\n', from))
+    if (!QStringView(text).mid(from, end - from).trimmed().isEmpty()) return from;
+  return -1;
 }
 
 }  // namespace
@@ -122,15 +136,29 @@ std::vector<qsizetype> lineCuts(const QString& text, qsizetype earliest, int min
 
 }  // namespace
 
+std::optional<QList<ReplyRun>> ReplyRunCutter::goOnInOpenBlock(const QString& preparedMarkdown) {
+  const QString code = preparedMarkdown.mid(settledText_.size());
+  const qsizetype closing = closingLine(openFence_, code);
+  // The block's last piece holds its closing line and the blank lines after it, as a run that
+  // ends with the block would.
+  const qsizetype after = closing < 0 ? -1 : code.indexOf(u'\n', closing);
+  const qsizetype next = after < 0 ? -1 : nextCompleteBlockLine(code, after + 1);
+  const QString piece = next < 0 ? code : code.left(next);
+  const ReplyRun last =
+      settlePieces(piece, lineCuts(closing < 0 ? piece : piece.left(closing), 0, minimumSize_), openFence_);
+  if (next < 0) return settled_ + QList<ReplyRun>{last};
+  settle(last);
+  closedPieces_.emplace_back(firstPiece_, settled_.size());
+  openFence_.clear();
+  return std::nullopt;
+}
+
 QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitOpenCodeBlock) {
   if (!preparedMarkdown.startsWith(settledText_)) reset();
-  if (!openFence_.isEmpty()) {
-    // The settled runs end inside an open code block: the rest is its lines, unless it closed.
-    const QString code = preparedMarkdown.mid(settledText_.size());
-    if (splitOpenCodeBlock && !code.isEmpty() && staysOpen(openFence_, code))
-      return settled_ + QList<ReplyRun>{settlePieces(code, lineCuts(code, 0, minimumSize_), openFence_)};
-    unsettlePieces();
-  }
+  // Cut back to the settled runs (text taken away), a block's pieces are joined too.
+  if (!splitOpenCodeBlock || preparedMarkdown.size() == settledText_.size()) joinPieces();
+  if (!openFence_.isEmpty())
+    if (std::optional<QList<ReplyRun>> runs = goOnInOpenBlock(preparedMarkdown)) return *runs;
   const QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
   const qsizetype keep = settledRuns(tail);
   for (qsizetype i = 0; i < keep; ++i) settle({tail[i]});
@@ -177,16 +205,26 @@ ReplyRun ReplyRunCutter::settlePieces(const QString& text, const std::vector<qsi
   return {text.mid(from), from == 0 ? beginsIn : openFence_, false};
 }
 
-void ReplyRunCutter::unsettlePieces() {
-  for (qsizetype i = firstPiece_; i < settled_.size(); ++i) settledText_.chop(settled_[i].text.size());
-  settled_.resize(firstPiece_);
-  openFence_.clear();
+void ReplyRunCutter::joinPieces() {
+  if (!openFence_.isEmpty()) {
+    for (qsizetype i = firstPiece_; i < settled_.size(); ++i) settledText_.chop(settled_[i].text.size());
+    settled_.resize(firstPiece_);
+    openFence_.clear();
+  }
+  for (auto range = closedPieces_.rbegin(); range != closedPieces_.rend(); ++range) {
+    ReplyRun whole;
+    for (qsizetype i = range->first; i < range->second; ++i) whole.text += settled_[i].text;
+    settled_.erase(settled_.begin() + range->first, settled_.begin() + range->second);
+    settled_.insert(range->first, whole);
+  }
+  closedPieces_.clear();
 }
 
 void ReplyRunCutter::reset() {
   settled_.clear();
   settledText_.clear();
   openFence_.clear();
+  closedPieces_.clear();
 }
 
 }  // namespace app

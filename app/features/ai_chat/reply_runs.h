@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -39,7 +41,8 @@ class ReplyRunCutter {
   explicit ReplyRunCutter(int minimumSize = 600) : minimumSize_(minimumSize) {}
   // With `splitOpenCodeBlock` (while the reply streams), a top-level fenced code block still open
   // at the end is cut between its lines too, so that it draws again only its last lines. Its
-  // pieces last while it stays open: once it closes, or is cut without the flag, it is one run.
+  // pieces last while the reply streams, also once the block closes (joined, the block would be
+  // drawn again whole in one frame); cut without the flag, each block is one run again.
   QList<ReplyRun> cut(const QString& preparedMarkdown, bool splitOpenCodeBlock);
   void reset();
   // The characters the settled runs cover (read again by no later cut that extends them).
@@ -50,8 +53,12 @@ class ReplyRunCutter {
   // Settles the pieces of `text` before each of `cuts`; the first piece begins inside the block
   // opened by `beginsIn` (empty: outside any block). Gives the last piece.
   ReplyRun settlePieces(const QString& text, const std::vector<qsizetype>& cuts, const QString& beginsIn);
-  // The open code block is one run again.
-  void unsettlePieces();
+  // Goes on with the code block the settled runs end inside: its pieces, or, once it has closed
+  // and the first line after it that is not blank is complete, settles its last piece and gives
+  // nothing.
+  std::optional<QList<ReplyRun>> goOnInOpenBlock(const QString& preparedMarkdown);
+  // Each block drawn in pieces is one run again; an open one is cut afresh.
+  void joinPieces();
 
   int minimumSize_;
   QList<ReplyRun> settled_;
@@ -59,6 +66,8 @@ class ReplyRunCutter {
   // While the settled runs end inside an open code block: its fence line and its first run.
   QString openFence_;
   qsizetype firstPiece_ = 0;
+  // The settled runs [first, end) of each closed block drawn in pieces.
+  std::vector<std::pair<qsizetype, qsizetype>> closedPieces_;
 };
 
 }  // namespace app

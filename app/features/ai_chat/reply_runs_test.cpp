@@ -85,16 +85,17 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
   while (text.size() < 6000) text += reply;
   ReplyRunCutter cutter(200);
   int piecedCuts = 0;
+  int closedPiecedCuts = 0;
   for (int length = 1; length <= text.size(); length += 1 + length % 23) {
     const QString prepared = separateReplyTables(text.left(length));
     const QList<ReplyRun> runs = cutter.cut(prepared, true);
     QString joined;
     for (const ReplyRun& run : runs) joined += run.text;
     ASSERT_EQ(joined, prepared) << "at " << length;
-    // Every cut is a top-level block start of the whole text, or a line start inside the code
-    // block left open at its end, whose fence line the runs after it carry.
+    // Every cut is a top-level block start of the whole text, or a line start inside a top-level
+    // code block, whose fence line the runs after it carry.
     qsizetype cut = 0;
-    QList<qsizetype> blockStarts;
+    QList<qsizetype> blockStarts{0};
     const QStringList blocks = replySegments(prepared, 1);
     for (const QString& block : blocks) blockStarts << (cut += block.size());
     const QString openFence = endsInOpenFence(blocks.back()) ? blocks.back().section(u'\n', 0, 0) : QString();
@@ -106,10 +107,12 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
         ASSERT_TRUE(blockStarts.contains(cut)) << "at " << length;
         continue;
       }
-      ASSERT_EQ(runs[i + 1].fence, openFence) << "at " << length;
-      ASSERT_GT(cut, prepared.size() - blocks.back().size()) << "at " << length;
+      const qsizetype block = std::upper_bound(blockStarts.begin(), blockStarts.end(), cut) - blockStarts.begin() - 1;
+      ASSERT_GT(cut, blockStarts[block]) << "at " << length;
+      ASSERT_EQ(runs[i + 1].fence, blocks[block].section(u'\n', 0, 0)) << "at " << length;
       ASSERT_EQ(prepared[cut - 1], u'\n') << "at " << length;
       ++piecedCuts;
+      if (block + 1 < blocks.size()) ++closedPiecedCuts;
     }
     ASSERT_FALSE(runs.back().goesOn);
     // The last run holds only the blocks still growing: less than a run, besides the fence line
@@ -122,11 +125,20 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
                                         (runs.back().fence.isEmpty() ? openFence.size() + 1 : 0)
                               : fence.match(lastBlock).hasMatch() ? lastBlock.size()
                                                                   : 0;
-    ASSERT_LT(last.size() - growing, 200) << "at " << length;
+    if (!runs.back().fence.isEmpty() && !endsInOpenFence(runs.back().markdown())) {
+      // The last piece of a block that has just closed: its lines before the last one are
+      // less than a run.
+      QStringList code = replySegments(runs.back().markdown(), 1).front().split(u'\n').mid(1);
+      while (!code.isEmpty() && code.back().trimmed().isEmpty()) code.removeLast();
+      ASSERT_LT(code.mid(0, code.size() - 2).join(u'\n').size(), 200) << "at " << length;
+    } else {
+      ASSERT_LT(last.size() - growing, 200) << "at " << length;
+    }
     ASSERT_EQ(drawnRuns(piecesJoined(runs)), drawnRuns(runsOf(replySegments(prepared, 200)))) << "at " << length;
     ASSERT_EQ(codeOf(runs), renderReplyHtml({prepared}, {}).codeBlocks) << "at " << length;
   }
   EXPECT_GT(piecedCuts, 20) << "open code blocks are cut between their lines";
+  EXPECT_GT(closedPiecedCuts, 20) << "a block drawn in pieces keeps them once it closes";
   EXPECT_GT(cutter.settledLength(), 5000) << "the settled runs are not parsed again";
   // Cut without splitting (the reply is complete), an open block is one run again.
   const QString open = separateReplyTables(text + QStringLiteral("```js\n") + QStringLiteral("const a = 1;\n").repeated(40));
