@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "app/features/ai_chat/ai_response_content.h"
@@ -16,6 +17,7 @@ constexpr int kTop = 18;
 constexpr int kBottom = 10;
 constexpr int kOverscan = 240;  // rows this far outside the view are built too
 constexpr int kMinimumEstimate = 58;
+constexpr int kFontLoadDelayMs = 200;
 
 bool sameItem(const AiMessageItem& a, const AiMessageItem& b) {
   const ChatMessage& x = a.message;
@@ -45,6 +47,9 @@ AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
   connect(scroll_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
   connect(scroll_, &QVariantAnimation::finished, this, [this] { followEnd_ = true; relayout(); });
+  // Shortly after the list is shown, while nothing waits, the fonts of replies are loaded, so that
+  // the first reply that streams does not load them in one of its frames.
+  QTimer::singleShot(kFontLoadDelayMs, this, [this] { AiResponseContent::loadFonts(*this); });
   // The user scrolling away stops the list from following the end.
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
     scroll_->stop();

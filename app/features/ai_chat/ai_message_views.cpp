@@ -145,11 +145,13 @@ class AssistantMessage : public AiMessageView {
       column->addWidget(reasoning);
     }
     content_ = drawn ? drawn : new AiResponseContent(block);
+    content_->setBodyColor(message.status == ChatMessageStatus::failed ? colors.brand.dangerText : colors.text.primary);
+    // Before it moves in: a reply that completes may draw in fewer runs, and every widget that
+    // moves takes its style again.
+    content_->setContent(message.content, sending);
     content_->setParent(block);
     content_->show();
     content_->setObjectName(QStringLiteral("ai-assistant-message-content"));
-    content_->setBodyColor(message.status == ChatMessageStatus::failed ? colors.brand.dangerText : colors.text.primary);
-    content_->setContent(message.content, sending);
     column->addWidget(content_);
     if (!message.historyColors.empty())
       column->addWidget(new AiHistoryColorCards(message.historyColors, actions.historyPresenter, block));
@@ -202,10 +204,10 @@ class AssistantMessage : public AiMessageView {
     layout->addWidget(actions_);
   }
 
+  // The content stays a child of this view, which is deleted later, until the new view takes it.
   AiResponseContent* takeContent() override {
     AiResponseContent* content = std::exchange(content_, nullptr);
     content->hide();
-    content->setParent(parentWidget());
     return content;
   }
 

@@ -16,6 +16,15 @@
 namespace app {
 namespace {
 
+// A run's text laid out as the reply view lays it out, in the body font of `widget`.
+void setUpRunDocument(QTextDocument* document, const QWidget& widget) {
+  document->setDocumentMargin(0);
+  document->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
+  QFont body = widget.font();
+  body.setPixelSize(14);
+  document->setDefaultFont(body);
+}
+
 // One run of the reply: a frameless text view as high as its text at the width it is given.
 class SegmentView : public QTextBrowser {
  public:
@@ -26,9 +35,6 @@ class SegmentView : public QTextBrowser {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser{background:transparent;}"));
-    document()->setDocumentMargin(0);
-    document()->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
     connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
   }
   // The height of the text laid out at `width`, unrounded: runs are stacked at their exact
@@ -82,6 +88,17 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
 }
 
+void AiResponseContent::loadFonts(const QWidget& context) {
+  static const QString sample = QStringLiteral(
+      "# 标题 Title\n\n**粗体** *斜体* `代码` [链接](https://example.com)\n\n| 列 | Column |\n|---|---|\n| 1 | 2 |\n\n"
+      "```cpp\nint value = 42; // 注释 \"文字\"\n```\n");
+  QTextDocument document;
+  setUpRunDocument(&document, context);
+  document.setHtml(renderReplyHtml({separateReplyTables(sample)}, {}).html);
+  document.setTextWidth(400);
+  document.size();  // lays the text out, which loads its fonts
+}
+
 void AiResponseContent::setContent(const QString& content, bool streaming) {
   if (preparedOnce_ && content == content_ && streaming == streaming_) return;
   content_ = content;
@@ -133,9 +150,7 @@ QTextBrowser* AiResponseContent::makeSegmentView() {
   }
   view->setTextInteractionFlags(selectable_ ? Qt::TextBrowserInteraction
                                             : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  QFont body = font();
-  body.setPixelSize(14);
-  view->document()->setDefaultFont(body);
+  setUpRunDocument(view->document(), *this);
   connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
   view->show();
   return view;
@@ -157,24 +172,32 @@ void AiResponseContent::render() {
   style.tables = renderedLayout_;
   style.streaming = streaming_;
   style.copiedBlock = copiedBlock_;
-  // While streaming only the unsettled tail is parsed again. A streamed text keeps its cuts when
-  // it is complete (they draw as replySegments' cuts do), so only runs that change are drawn again.
+  // While streaming only the unsettled tail is parsed again, and an open code block at its end
+  // is cut between its lines. A streamed text keeps its cuts between blocks when it is complete
+  // (they draw as replySegments' cuts do), so only runs that change are drawn again.
   if (streaming_) streamed_ = true;
-  const QStringList sources = streamed_ ? runCutter_.cut(prepared_) : replySegments(prepared_);
+  QList<ReplyRun> runs;
+  if (streamed_) {
+    runs = runCutter_.cut(prepared_, streaming_);
+  } else {
+    for (const QString& text : replySegments(prepared_)) runs.push_back({text});
+  }
   codeBlocks_.clear();
   int firstChanged = int(segments_.size());
-  for (int i = 0; i < sources.size(); ++i) {
+  for (int i = 0; i < runs.size(); ++i) {
     if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
     Segment& segment = segments_[i];
-    style.firstCodeBlock = int(codeBlocks_.size());
+    // A run that begins inside a code block goes on with the last block of the runs above it.
+    const bool continues = !runs[i].fence.isEmpty();
+    style.firstCodeBlock = int(codeBlocks_.size()) - (continues ? 1 : 0);
     // The streaming flag shows only in a block left open at the end of a run.
     ReplyHtmlStyle look = style;
     look.streaming = segment.style.streaming;
-    if (segment.source != sources[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_)) {
-      ReplyHtml html = renderReplyHtml(sources[i], style);
-      segment.source = sources[i];
+    if (segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_)) {
+      ReplyHtml html = renderReplyHtml(runs[i], style);
+      segment.run = runs[i];
       segment.style = style;
-      segment.openFence = endsInOpenFence(sources[i]);
+      segment.openFence = endsInOpenFence(runs[i].markdown());
       segment.codeBlocks = std::move(html.codeBlocks);
       if (html.html != segment.html) {
         segment.html = std::move(html.html);
@@ -185,9 +208,14 @@ void AiResponseContent::render() {
         ++segmentRenders_;
       }
     }
-    codeBlocks_ += segment.codeBlocks;
+    if (continues && !segment.codeBlocks.isEmpty()) {
+      codeBlocks_.back() += u'\n' + segment.codeBlocks.front();
+      codeBlocks_ += segment.codeBlocks.mid(1);
+    } else {
+      codeBlocks_ += segment.codeBlocks;
+    }
   }
-  while (int(segments_.size()) > sources.size()) {
+  while (segments_.size() > std::size_t(runs.size())) {
     delete segments_.back().view;
     segments_.pop_back();
   }

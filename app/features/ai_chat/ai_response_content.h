@@ -11,6 +11,7 @@
 
 #include "app/core/reply_content/reply_content_preparation.h"
 #include "app/features/ai_chat/reply_html.h"
+#include "app/features/ai_chat/reply_runs.h"
 
 class QTextBrowser;
 
@@ -20,7 +21,8 @@ namespace app {
 // out by their size and the width offered, highlighted code blocks with a copy button, formulas.
 // The text is prepared again only when the content or the streaming flag change; tables are
 // measured only once the message is complete. The text is drawn in runs of top-level blocks, so
-// a growing reply parses only the runs after its settled ones and draws only its last run again.
+// a growing reply parses only the runs after its settled ones and draws only its last run again;
+// a code block growing at its end is drawn in runs of its lines that look like one block.
 // Links open in the browser only for http and https addresses with a host; images are never
 // fetched.
 class AiResponseContent : public QWidget {
@@ -30,6 +32,11 @@ class AiResponseContent : public QWidget {
   using LinkOpener = std::function<void(const QUrl& url)>;
 
   explicit AiResponseContent(QWidget* parent = nullptr);
+
+  // Lays a sample reply out off screen, so that the fonts replies are drawn with (code, headers,
+  // tables, their fallbacks for Chinese) are loaded before one streams: loading them takes longer
+  // than a frame. Replies in `context`'s font.
+  static void loadFonts(const QWidget& context);
 
   void setContent(const QString& content, bool streaming);
   // None: the theme's primary text colour.
@@ -64,7 +71,7 @@ class AiResponseContent : public QWidget {
 
  private:
   struct Segment {
-    QString source;
+    ReplyRun run;
     QString html;
     QStringList codeBlocks;
     QTextBrowser* view = nullptr;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
@@ -143,6 +144,77 @@ TEST(AiResponseContentTest, TablesAndCodeBlocksLieOnTheirColoursInsideAGrid) {
   const qsizetype header = tableEdge.indexOf(QRgb(colors.bg.elevated));
   ASSERT_GT(header, 0);
   EXPECT_EQ(tableEdge.mid(header - 1, 5), (QList<QRgb>{grid, colors.bg.elevated, grid, 0xfffafafa, grid}));
+}
+
+// The widget drawn into an image on a colour nothing paints.
+QImage drawn(AiResponseContent& view) {
+  view.resize(view.width(), view.heightForWidth(view.width()));
+  settle();
+  QImage image(view.size(), QImage::Format_ARGB32);
+  image.fill(0xffff00ff);
+  static_cast<QWidget&>(view).render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOneBlock) {
+  // A short block, then a long one left open: indented, with lines that look like Markdown or
+  // fences, blank lines (some of them at the ends of pieces) and a comment over many lines.
+  QString text = QStringLiteral("先看一个短的：\n\n```sh\necho hi\n```\n\n然后是长的：\n\n  ````js\n  /* 注释开始\n");
+  for (int i = 0; i < 60; ++i) text += QStringLiteral("  注释第 %1 行\n\n").arg(i);
+  text += QStringLiteral("  注释结束 */\n  # 不是标题\n  - 不是列表\n  ```\n      const a = `x`;\n");
+  for (int i = 0; i < 60; ++i) text += QStringLiteral("  let value%1 = compute(%1);\n%2").arg(i).arg(i % 3 ? "" : "\n");
+  AiResponseContent streamed;
+  streamed.resize(500, 100);
+  for (qsizetype length = 40; length < text.size(); length += 97) streamed.setContent(text.left(length), true);
+  streamed.setContent(text, true);
+  AiResponseContent atOnce;
+  atOnce.resize(500, 100);
+  atOnce.setContent(text, false);
+  ASSERT_GT(streamed.findChildren<QTextBrowser*>().size(), atOnce.findChildren<QTextBrowser*>().size() + 3)
+      << "the open block is drawn in pieces";
+  EXPECT_EQ(streamed.renderedHtml().count(QLatin1String(kCopyCodeScheme)), 2) << "one header on each block";
+  // One frame, one stripe, one height: down the left and right grid lines, the stripe just inside
+  // them and the padding left of the code, the colours met are those of the block drawn at once.
+  EXPECT_NEAR(streamed.heightForWidth(500), atOnce.heightForWidth(500), 1);
+  const QImage pieces = drawn(streamed);
+  const QImage whole = drawn(atOnce);
+  for (int x : {0, 1, 4, 498, 499})
+    EXPECT_EQ(coloursDown(pieces, x, 0, pieces.height()), coloursDown(whole, x, 0, whole.height())) << "at x " << x;
+  expectRunsStacked(streamed);
+  // The copy button copies the whole block.
+  EXPECT_EQ(streamed.codeBlocks(), atOnce.codeBlocks());
+  ASSERT_EQ(streamed.codeBlocks().size(), 2);
+  EXPECT_TRUE(streamed.codeBlocks()[1].startsWith(QStringLiteral("/* 注释开始\n注释第 0 行\n\n")));
+  streamed.openAnchor(QUrl("copy-code:1"));
+  settle();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), atOnce.codeBlocks()[1]);
+  EXPECT_EQ(streamed.renderedHtml().count(QStringLiteral("已复制")), 1);
+  // The block closes and the reply goes on: the pieces stay as they are drawn, unhighlighted
+  // (drawn again highlighted, the whole block would be laid out in one frame), and each update
+  // draws again only the runs after them.
+  const QString comment = QColor::fromRgba(colorsOf(&streamed).text.hint).name();
+  const QRegularExpression wholeComment(
+      QStringLiteral("<span style=\"color:%1\">/\\* 注释开始[^<]*注释第 59 行[^<]*注释结束 \\*/</span>").arg(comment));
+  const qsizetype views = streamed.findChildren<QTextBrowser*>().size();
+  const int renders = streamed.segmentRenders();
+  const QString closed = text + QStringLiteral("  ````\n\n代码之后的说明，") + QStringLiteral("逐字到来。").repeated(30);
+  int updates = 0;
+  for (qsizetype length = text.size() + 3; length < closed.size(); length += 7, ++updates)
+    streamed.setContent(closed.left(length), true);
+  streamed.setContent(closed, true);
+  EXPECT_GE(streamed.findChildren<QTextBrowser*>().size(), views) << "the pieces stay";
+  EXPECT_LE(streamed.segmentRenders() - renders, 2 * (updates + 1)) << "only the runs after the pieces are drawn again";
+  EXPECT_FALSE(streamed.renderedHtml().contains(wholeComment));
+  AiResponseContent closedAtOnce;
+  closedAtOnce.resize(500, 100);
+  closedAtOnce.setContent(closed, false);
+  EXPECT_EQ(streamed.codeBlocks(), closedAtOnce.codeBlocks());
+  EXPECT_NEAR(streamed.heightForWidth(500), closedAtOnce.heightForWidth(500), 1);
+  // Complete, the block is highlighted as a whole: the comment is one span over its lines.
+  streamed.setContent(closed, false);
+  EXPECT_TRUE(streamed.renderedHtml().contains(wholeComment));
+  EXPECT_EQ(streamed.codeBlocks(), closedAtOnce.codeBlocks());
+  EXPECT_NEAR(streamed.heightForWidth(500), closedAtOnce.heightForWidth(500), 1);
 }
 
 TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasured) {

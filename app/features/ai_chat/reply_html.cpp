@@ -6,8 +6,11 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <utility>
+
 #include "app/core/reply_content/markdown_document.h"
 #include "app/features/ai_chat/formula_html.h"
+#include "app/features/ai_chat/reply_runs.h"
 
 namespace app {
 namespace {
@@ -46,12 +49,13 @@ QString plainText(cmark_node* node) {
 
 class Renderer {
  public:
-  Renderer(const ReplyHtmlStyle& style, const QString& markdown, bool lastBlockOpen)
-      : style_(style), lines_(QStringView(markdown).split(u'\n')), lastBlockOpen_(lastBlockOpen) {}
+  Renderer(const ReplyHtmlStyle& style, const ReplyRun& run, const QString& markdown, bool lastBlockOpen)
+      : style_(style), run_(run), lines_(QStringView(markdown).split(u'\n')), lastBlockOpen_(lastBlockOpen) {}
 
   ReplyHtml render(cmark_node* root) {
     cmark_node* last = cmark_node_last_child(root);
     lastCodeBlock_ = last && cmark_node_get_type(last) == CMARK_NODE_CODE_BLOCK ? last : nullptr;
+    continuedBlock_ = run_.fence.isEmpty() ? nullptr : cmark_node_first_child(root);
     children(root);
     return {QStringLiteral("<div style=\"color:%1\">%2</div>").arg(css(style_.text), out_), codeBlocks_};
   }
@@ -202,21 +206,55 @@ class Renderer {
     if (code.endsWith(u'\n')) code.chop(1);
     codeBlocks_.push_back(code);
     const QString language = QString::fromUtf8(cmark_node_get_fence_info(node)).section(u' ', 0, 0);
-    const bool open = style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
+    // A block drawn in pieces stays unhighlighted while the reply streams, also once it closes:
+    // highlighted, every piece would be drawn again in one frame.
+    const bool piece = node == continuedBlock_ || (run_.goesOn && node == lastCodeBlock_);
+    const bool open = style_.streaming && (piece || (lastBlockOpen_ && node == lastCodeBlock_));
     const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
-    // Grid lines are the table's own colour showing through a cell spacing of 1: cell borders are
-    // drawn as antialiased polygons, edge by edge, and cost more than the text they frame.
-    out_ += QStringLiteral(
-                "<table width=\"100%\" cellspacing=\"1\" cellpadding=\"8\" bgcolor=\"%2\" "
-                "style=\"margin:6px 0\"><tr><td bgcolor=\"%1\">"
-                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                "<td style=\"color:%3;font-size:11px\">%4</td><td align=\"right\" style=\"font-size:11px\">"
-                "<a href=\"%5:%6\" style=\"color:%7;text-decoration:none\">%8</a></td></tr></table>"
-                "<pre style=\"font-size:12.5px;margin:4px 0 0 0;color:%9\">%10</pre></td></tr></table>")
-                .arg(css(style_.stripe), css(style_.grid), css(style_.secondaryText), language.toHtmlEscaped(),
-                     QLatin1String(kCopyCodeScheme), QString::number(index), css(style_.link),
-                     index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"))
+    // A block drawn over several runs has its head (margin, top line, header) in the first and its
+    // foot (bottom line, margin) in the last, so that the pieces lie against one another.
+    const bool head = node != continuedBlock_;
+    const bool foot = !run_.goesOn || node != lastCodeBlock_;
+    const auto [frameOpen, frameClose] = codeFrame(head, foot);
+    out_ += frameOpen;
+    if (head)
+      out_ += QStringLiteral(
+                  "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                  "<td style=\"color:%1;font-size:11px\">%2</td><td align=\"right\" style=\"font-size:11px\">"
+                  "<a href=\"%3:%4\" style=\"color:%5;text-decoration:none\">%6</a></td></tr></table>")
+                  .arg(css(style_.secondaryText), language.toHtmlEscaped(), QLatin1String(kCopyCodeScheme),
+                       QString::number(index), css(style_.link),
+                       index == style_.copiedBlock ? QStringLiteral("已复制") : QStringLiteral("复制代码"));
+    // Rich text drops a line break right after <pre> and one right before </pre>: the code's own
+    // first and last breaks (a piece may begin or end with a blank line) stay.
+    out_ += QStringLiteral("<pre style=\"font-size:12.5px;margin:%1px 0 0 0;color:%2\">\n%3\n</pre>")
+                .arg(head ? 4 : 0)
                 .arg(css(style_.text), body);
+    out_ += frameClose;
+  }
+
+  // The HTML around a code block's content: its margins, its grid lines and the stripe colour
+  // behind it. Grid lines are the table's own colour showing around the content's cell (cell
+  // borders are drawn as antialiased polygons, edge by edge, and cost more than the text they
+  // frame): through a cell spacing of 1 around a whole block; a piece, open where the block goes
+  // on, shows them through 1-px side cells and rows, which cost more and so are kept to pieces.
+  std::pair<QString, QString> codeFrame(bool head, bool foot) const {
+    if (head && foot)
+      return {QStringLiteral("<table width=\"100%\" cellspacing=\"1\" cellpadding=\"8\" bgcolor=\"%1\" style=\"margin:6px 0\">"
+                             "<tr><td bgcolor=\"%2\">")
+                  .arg(css(style_.grid), css(style_.stripe)),
+              QStringLiteral("</td></tr></table>")};
+    const QString line = QStringLiteral("<tr><td colspan=\"3\" style=\"line-height:1px;-qt-line-height-type:fixed\"></td></tr>");
+    return {QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" "
+                           "style=\"margin:%2px 0 %3px 0\">%4"
+                           "<tr><td width=\"1\"></td><td bgcolor=\"%5\" style=\"padding:%6px 8px %7px 8px\">")
+                .arg(css(style_.grid))
+                .arg(head ? 6 : 0)
+                .arg(foot ? 6 : 0)
+                .arg(head ? line : QString(), css(style_.stripe))
+                .arg(head ? 8 : 0)
+                .arg(foot ? 8 : 0),
+            QStringLiteral("</td><td width=\"1\"></td></tr>%1</table>").arg(foot ? line : QString())};
   }
 
   void table(cmark_node* node) {
@@ -249,112 +287,21 @@ class Renderer {
   }
 
   const ReplyHtmlStyle& style_;
+  const ReplyRun& run_;
   QList<QStringView> lines_;
   bool lastBlockOpen_;
   cmark_node* lastCodeBlock_ = nullptr;
+  cmark_node* continuedBlock_ = nullptr;  // the code block the run begins inside
   QString out_;
   QStringList codeBlocks_;
 };
 
 }  // namespace
 
-bool endsInOpenFence(const QString& markdown) {
-  static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})(.*)$"));
-  QChar openChar;
-  qsizetype openRun = 0;
-  for (const QStringView line : QStringView(markdown).split(u'\n')) {
-    const QRegularExpressionMatch match = fence.match(line.toString());
-    if (!match.hasMatch()) continue;
-    const QString run = match.captured(1);
-    if (openRun == 0) {
-      openChar = run[0];
-      openRun = run.size();
-    } else if (run[0] == openChar && run.size() >= openRun && match.captured(2).trimmed().isEmpty()) {
-      openRun = 0;
-    }
-  }
-  return openRun > 0;
-}
-
-QStringList replySegments(const QString& preparedMarkdown, int minimumSize) {
-  const MarkdownDocument document(preparedMarkdown);
-  const QStringList lines = preparedMarkdown.split(u'\n');
-  // 0-based lines where a run may begin: each top-level block's first line, and inside a
-  // top-level list the blank lines before each item but the first (so that a long list is not
-  // drawn again whole while it grows).
-  std::vector<int> starts;
-  for (cmark_node* node = cmark_node_first_child(document.root()); node; node = cmark_node_next(node)) {
-    starts.push_back(std::max(0, cmark_node_get_start_line(node) - 1));
-    if (cmark_node_get_type(node) != CMARK_NODE_LIST) continue;
-    for (cmark_node* item = cmark_node_next(cmark_node_first_child(node)); item; item = cmark_node_next(item)) {
-      int line = cmark_node_get_start_line(item) - 1;
-      while (line - 1 > starts.back() && lines[line - 1].trimmed().isEmpty()) --line;
-      starts.push_back(line);
-    }
-  }
-  QStringList segments;
-  QString current;
-  int line = 0;
-  for (std::size_t i = 1; i <= starts.size(); ++i) {
-    const int end = i < starts.size() ? starts[i] : int(lines.size());
-    if (end <= line) continue;
-    if (current.size() >= minimumSize) {
-      segments.push_back(current);
-      current.clear();
-    }
-    for (; line < end; ++line) current += lines[line] + u'\n';
-  }
-  for (; line < lines.size(); ++line) current += lines[line] + u'\n';
-  if (!current.isEmpty()) current.chop(1);
-  if (!current.isEmpty() || segments.isEmpty()) segments.push_back(current);
-  return segments;
-}
-
-namespace {
-
-// How many leading runs of a cut are settled: every run but the last ends with its line break;
-// the last cut holds once the first line after it that is not blank is complete too.
-qsizetype settledRuns(const QStringList& runs) {
-  const QString& last = runs.back();
-  qsizetype text = 0;
-  while (text < last.size() && last[text].isSpace()) ++text;
-  const bool complete = last.indexOf(u'\n', text) >= 0;
-  return std::max<qsizetype>(0, runs.size() - (complete ? 1 : 2));
-}
-
-}  // namespace
-
-QStringList ReplyRunCutter::cut(const QString& preparedMarkdown) {
-  if (!preparedMarkdown.startsWith(settledText_)) reset();
-  const QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);
-  const qsizetype keep = settledRuns(tail);
-  for (qsizetype i = 0; i < keep; ++i) settle(tail[i]);
-  // The open run's settled blocks become a run of their own once they hold half a run, so that
-  // the next updates draw again only the blocks still growing.
-  const QString open = tail.mid(keep).join(QString());
-  const QStringList blocks = replySegments(open, 1);
-  qsizetype head = 0;
-  for (qsizetype i = 0; i < settledRuns(blocks); ++i) head += blocks[i].size();
-  if (head >= minimumSize_ / 2 && head < open.size()) {
-    settle(open.left(head));
-    return settled_ + QStringList{open.mid(head)};
-  }
-  return settled_ + tail.mid(keep);
-}
-
-void ReplyRunCutter::settle(const QString& run) {
-  settled_.push_back(run);
-  settledText_ += run;
-}
-
-void ReplyRunCutter::reset() {
-  settled_.clear();
-  settledText_.clear();
-}
-
-ReplyHtml renderReplyHtml(const QString& preparedMarkdown, const ReplyHtmlStyle& style) {
-  const MarkdownDocument document(preparedMarkdown);
-  Renderer renderer(style, preparedMarkdown, style.streaming && endsInOpenFence(preparedMarkdown));
+ReplyHtml renderReplyHtml(const ReplyRun& run, const ReplyHtmlStyle& style) {
+  const QString markdown = run.markdown();
+  const MarkdownDocument document(markdown);
+  Renderer renderer(style, run, markdown, style.streaming && endsInOpenFence(markdown));
   return renderer.render(document.root());
 }
 

@@ -18,13 +18,19 @@
 namespace app {
 namespace {
 
-// The kinds of streamed reply measured: mixed blocks, or one block that grows all the time.
-enum class ReplyShape { mixed, codeBlock, list };
+// The kinds of streamed reply measured: mixed blocks, one block that grows all the time, or a
+// long code block that closes and is followed by prose.
+enum class ReplyShape { mixed, codeBlock, list, closedCodeBlock };
 
 QString longReply(ReplyShape shape, int size) {
   QString text;
   int line = 0;
-  if (shape == ReplyShape::codeBlock) text = QStringLiteral("```python\n");
+  if (shape == ReplyShape::codeBlock || shape == ReplyShape::closedCodeBlock) text = QStringLiteral("```python\n");
+  if (shape == ReplyShape::closedCodeBlock) {
+    while (text.size() < size * 3 / 5) text += QStringLiteral("value_%1 = compute(%1, \"参数\")  # 注释\n").arg(++line);
+    text += QStringLiteral("```\n\n");
+    shape = ReplyShape::mixed;
+  }
   while (text.size() < size) {
     ++line;
     switch (shape) {
@@ -38,6 +44,8 @@ QString longReply(ReplyShape shape, int size) {
         break;
       case ReplyShape::list:
         text += QStringLiteral("- 第 %1 项：说明文字，带 **加粗** 和 `代码`。\n").arg(line);
+        break;
+      case ReplyShape::closedCodeBlock:
         break;
     }
   }
@@ -149,6 +157,7 @@ BENCHMARK(BM_StreamingFrame)
     ->Arg(int(ReplyShape::mixed))
     ->Arg(int(ReplyShape::codeBlock))
     ->Arg(int(ReplyShape::list))
+    ->Arg(int(ReplyShape::closedCodeBlock))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
 
