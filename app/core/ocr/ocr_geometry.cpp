@@ -132,6 +132,35 @@ double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width
   return count ? sum / static_cast<double>(count) : 0;
 }
 
+// The mean over the component's own pixels (those above the bitmap threshold) within the
+// rectangle's bounds: the part of the rectangle that the dilation ring and the blob's soft edge
+// take is large for a glyph-sized component (a lone digit or brace) and small for a line.
+double ownPixelScore(const std::array<OcrPoint, 4>& quad, const float* map, const std::vector<std::uint8_t>& bitmap,
+                     const std::vector<std::int32_t>& labels, std::int32_t label, int width, int height) {
+  double minX = quad[0].x, maxX = quad[0].x, minY = quad[0].y, maxY = quad[0].y;
+  for (const auto& p : quad) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  const int x0 = std::clamp(static_cast<int>(std::floor(minX)), 0, width - 1);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(maxX)), 0, width - 1);
+  const int y0 = std::clamp(static_cast<int>(std::floor(minY)), 0, height - 1);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(maxY)), 0, height - 1);
+  double sum = 0;
+  long long count = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * width + x;
+      if (bitmap[i] && labels[i] == label) {
+        sum += map[i];
+        ++count;
+      }
+    }
+  return count ? sum / static_cast<double>(count) : 0;
+}
+
 double signedArea(const std::vector<OcrPoint>& polygon) {
   double sum = 0;
   for (std::size_t i = 0; i < polygon.size(); ++i) {
@@ -290,7 +319,8 @@ std::vector<OcrTextBox> ocrDetectBoxes(int height, int width, const float* proba
 
   std::vector<OcrTextBox> boxes;
   for (std::size_t k = 0; k < seeds.size() && boxes.size() < kMaxOcrBoxes; ++k) {
-    const auto contour = traceContour(labels, width, height, static_cast<std::int32_t>(k + 1), seeds[k]);
+    const auto label = static_cast<std::int32_t>(k + 1);
+    const auto contour = traceContour(labels, width, height, label, seeds[k]);
     if (contour.size() < 4) continue;
     const auto simplified = simplifyContour(contour);
     if (simplified.size() < 4) continue;
@@ -298,7 +328,9 @@ std::vector<OcrTextBox> ocrDetectBoxes(int height, int width, const float* proba
     if (!quad) continue;
     const auto& q = *quad;
     if (std::min(distance(q[0], q[1]), distance(q[1], q[2])) < kMinShortSide) continue;
-    if (boxScore(q, probabilities, width, height) < kBoxScoreThreshold) continue;
+    if (boxScore(q, probabilities, width, height) < kBoxScoreThreshold &&
+        ownPixelScore(q, probabilities, bitmap, labels, label, width, height) < kBoxScoreThreshold)
+      continue;
     const auto expanded = minAreaQuad(unclipPolygon({q.begin(), q.end()}));
     if (!expanded) continue;
     std::vector<OcrPoint> scaled;
