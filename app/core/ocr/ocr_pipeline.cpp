@@ -14,6 +14,7 @@
 #include "app/core/ocr/ocr_image_ops.h"
 #include "app/core/ocr/ocr_overlapped_runs.h"
 #include "app/core/ocr/ocr_reading_order.h"
+#include "app/core/ocr/ocr_script_spaces.h"
 
 namespace app {
 
@@ -349,7 +350,8 @@ void OcrPipeline::decodeRecBatch(const RecBatch& batch, const RecOutput& output,
     diagnostics.recordDecoded(decoded.text, decoded.confidence);
     if (decoded.confidence < kMinLineConfidence) continue;
     const auto& crop = *batch.crops[i];
-    lines[batch.indices[i]] = OcrLine{decoded.text, decoded.confidence, crop.rotationDegrees,
+    lines[batch.indices[i]] = OcrLine{withSpacesBetweenScripts(decoded, crop.image), decoded.confidence,
+                                      crop.rotationDegrees,
                                       {crop.box.left, crop.box.top, crop.box.right, crop.box.bottom}, crop.box.points};
   }
   diagnostics.recordStage("rec_decode_ms", decode);

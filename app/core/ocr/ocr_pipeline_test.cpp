@@ -116,6 +116,19 @@ TEST_F(OcrPipelineTest, LoneGlyphsAreReadAsTheyStand) {
   EXPECT_EQ(lines.front().rotationDegrees, 0);
 }
 
+// The recogniser reads no blank between ideographs and digits or Latin words; the crop's blank
+// columns tell a space from the side bearings of glyphs set close.
+TEST_F(OcrPipelineTest, BlanksBetweenScriptsAreReadFromTheCrop) {
+  const QString texts[] = {QString::fromUtf8("共 128 条记录，已选择 3 条"), QString::fromUtf8("共128条记录，已选择3条"),
+                           QString::fromUtf8("模型大小约 31.8 MB"),         QString::fromUtf8("模型大小约31.8MB"),
+                           QString::fromUtf8("第3页共12页"),               QString::fromUtf8("使用Python编写的工具")};
+  for (const int size : {11, 13, 16, 20})
+    for (const auto& text : texts) {
+      const QImage image = testing::renderOcrText({480, 64}, {{text, 12, 16, size}});
+      EXPECT_EQ(waitForTask(pipeline->recognize(image, nullptr)).text, text) << size << " px";
+    }
+}
+
 TEST_F(OcrPipelineTest, SmallWordsOnALargeEmptyScreenAreAllFound) {
   // 11 px menu words on a 1920 x 1088 screen (no resize before the detector): with the detector
   // normalised by 0.5 and 0.5 none of them is found; the model itself still misses a few.
