@@ -15,6 +15,7 @@
 #include "app/core/ocr/ocr_overlapped_runs.h"
 #include "app/core/ocr/ocr_reading_order.h"
 #include "app/core/ocr/ocr_script_spaces.h"
+#include "app/core/ocr/ocr_underscore_runs.h"
 
 namespace app {
 
@@ -350,8 +351,8 @@ void OcrPipeline::decodeRecBatch(const RecBatch& batch, const RecOutput& output,
     diagnostics.recordDecoded(decoded.text, decoded.confidence);
     if (decoded.confidence < kMinLineConfidence) continue;
     const auto& crop = *batch.crops[i];
-    lines[batch.indices[i]] = OcrLine{withSpacesBetweenScripts(decoded, crop.image), decoded.confidence,
-                                      crop.rotationDegrees,
+    const QString text = withSpacesBetweenScripts(withUnderscoreRuns(decoded), crop.image);
+    lines[batch.indices[i]] = OcrLine{text, decoded.confidence, crop.rotationDegrees,
                                       {crop.box.left, crop.box.top, crop.box.right, crop.box.bottom}, crop.box.points};
   }
   diagnostics.recordStage("rec_decode_ms", decode);
