@@ -108,7 +108,12 @@ bool insidePolygon(const std::array<OcrPoint, 4>& polygon, double x, double y) {
   return inside;
 }
 
-double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width, int height) {
+// The map pixels that the quadrilateral's bounding box covers, clamped to the map.
+struct PixelBounds {
+  int x0, y0, x1, y1;
+};
+
+PixelBounds pixelBounds(const std::array<OcrPoint, 4>& quad, int width, int height) {
   double minX = quad[0].x, maxX = quad[0].x, minY = quad[0].y, maxY = quad[0].y;
   for (const auto& p : quad) {
     minX = std::min(minX, p.x);
@@ -116,10 +121,14 @@ double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width
     minY = std::min(minY, p.y);
     maxY = std::max(maxY, p.y);
   }
-  const int x0 = std::clamp(static_cast<int>(std::floor(minX)), 0, width - 1);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(maxX)), 0, width - 1);
-  const int y0 = std::clamp(static_cast<int>(std::floor(minY)), 0, height - 1);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(maxY)), 0, height - 1);
+  return {std::clamp(static_cast<int>(std::floor(minX)), 0, width - 1),
+          std::clamp(static_cast<int>(std::floor(minY)), 0, height - 1),
+          std::clamp(static_cast<int>(std::ceil(maxX)), 0, width - 1),
+          std::clamp(static_cast<int>(std::ceil(maxY)), 0, height - 1)};
+}
+
+double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width, int height) {
+  const auto [x0, y0, x1, y1] = pixelBounds(quad, width, height);
   if (!(x0 < x1 && y0 < y1)) return map[static_cast<std::size_t>(y0) * width + x0];
   double sum = 0;
   long long count = 0;
@@ -137,17 +146,7 @@ double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width
 // take is large for a glyph-sized component (a lone digit or brace) and small for a line.
 double ownPixelScore(const std::array<OcrPoint, 4>& quad, const float* map, const std::vector<std::uint8_t>& bitmap,
                      const std::vector<std::int32_t>& labels, std::int32_t label, int width, int height) {
-  double minX = quad[0].x, maxX = quad[0].x, minY = quad[0].y, maxY = quad[0].y;
-  for (const auto& p : quad) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  const int x0 = std::clamp(static_cast<int>(std::floor(minX)), 0, width - 1);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(maxX)), 0, width - 1);
-  const int y0 = std::clamp(static_cast<int>(std::floor(minY)), 0, height - 1);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(maxY)), 0, height - 1);
+  const auto [x0, y0, x1, y1] = pixelBounds(quad, width, height);
   double sum = 0;
   long long count = 0;
   for (int y = y0; y <= y1; ++y)
