@@ -106,7 +106,7 @@ Matrix inverseHomography(const std::array<OcrPoint, 4>& corners, double width, d
   return affineToHomography(rectangle, corners);
 }
 
-QImage ocrCropByBox(const QImage& source, const OcrTextBox& box) {
+QImage ocrWarpBox(const QImage& source, const OcrTextBox& box) {
   const auto ordered = orderClockwise({box.points.begin(), box.points.end()});
   if (ordered.size() != 4 || source.isNull()) return onePixel();
   const std::array<OcrPoint, 4> p{ordered[0], ordered[1], ordered[2], ordered[3]};
@@ -118,8 +118,14 @@ QImage ocrCropByBox(const QImage& source, const OcrTextBox& box) {
     height = std::max(1, static_cast<int>(std::round(double(height) * kMaxOcrCropWidth / width)));
     width = kMaxOcrCropWidth;
   }
-  const QImage warped = perspectiveWarp(toOcrRgb(source), p, width, height);
-  return double(height) / width >= 1.5 ? rotate90Clockwise(warped) : warped;
+  return perspectiveWarp(toOcrRgb(source), p, width, height);
+}
+
+bool ocrWarpIsTall(const QImage& warped) { return double(warped.height()) / warped.width() >= 1.5; }
+
+QImage ocrCropByBox(const QImage& source, const OcrTextBox& box) {
+  QImage warped = ocrWarpBox(source, box);
+  return ocrWarpIsTall(warped) ? rotate90Clockwise(warped) : warped;
 }
 
 }  // namespace app

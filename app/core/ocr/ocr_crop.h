@@ -10,8 +10,12 @@ namespace app {
 
 inline constexpr int kMaxOcrCropWidth = 2048;
 
-// The box warped upright onto a rectangle of its own size (at most 2048 wide); tall results are
-// turned 90 degrees clockwise. A box without a usable size gives a 1 x 1 image.
+// The box warped upright onto a rectangle of its own size (at most 2048 wide), as it stands on
+// the screen. A box without a usable size gives a 1 x 1 image.
+QImage ocrWarpBox(const QImage& source, const OcrTextBox& box);
+// A warp at least 1.5 times as high as wide is taken for vertical text.
+bool ocrWarpIsTall(const QImage& warped);
+// The warp, tall results turned 90 degrees clockwise so that vertical text lies on its side.
 QImage ocrCropByBox(const QImage& source, const OcrTextBox& box);
 
 // Row-major 3 x 3 matrix taking crop pixels into the quadrilateral p0..p3; the affine mapping of

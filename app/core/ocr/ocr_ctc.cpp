@@ -33,8 +33,11 @@ OcrDecoded ctcGreedyDecode(std::span<const float> scores, int classes, const QSt
         top = row[k];
         best = k;
       }
+    if (best != 0 && best == previous && !out.characters.empty() && out.characters.back().lastStep == t - 1)
+      out.characters.back().lastStep = t;
     if (best != 0 && best != previous && best - 1 < dictionary.size()) {
       out.text += dictionary[best - 1];
+      out.characters.push_back({dictionary[best - 1].size(), t, t});
       double p = 0;
       if (softmaxed) {
         p = std::clamp(static_cast<double>(top), 0.0, 1.0);
@@ -49,6 +52,7 @@ OcrDecoded ctcGreedyDecode(std::span<const float> scores, int classes, const QSt
     previous = best;
   }
   out.confidence = kept ? sum / kept : 0;
+  out.steps = steps;
   return out;
 }
 
@@ -67,14 +71,18 @@ OcrDecoded ctcGreedyDecodeCompact(std::span<const quint32> indices, std::span<co
     const double p = probabilities[offset + t];
     if (!std::isfinite(p) || p < 0 || p > 1)
       throw OcrModelContractFailure(QStringLiteral("compact rec probability is invalid"));
+    if (c != 0 && c == previous && !out.characters.empty() && out.characters.back().lastStep == t - 1)
+      out.characters.back().lastStep = t;
     if (c != 0 && c != previous && c - 1 < dictionary.size()) {
       out.text += dictionary[static_cast<int>(c - 1)];
+      out.characters.push_back({dictionary[static_cast<int>(c - 1)].size(), t, t});
       ++kept;
       sum += p;
     }
     previous = c;
   }
   out.confidence = kept ? sum / kept : 0;
+  out.steps = steps;
   return out;
 }
 

@@ -4,12 +4,22 @@
 #include <QStringList>
 
 #include <span>
+#include <vector>
 
 namespace app {
+
+// One decoded character: its length in the text and the run of steps it was read at.
+struct OcrDecodedCharacter {
+  qsizetype length = 1;
+  int firstStep = 0;
+  int lastStep = 0;
+};
 
 struct OcrDecoded {
   QString text;
   double confidence = 0;
+  std::vector<OcrDecodedCharacter> characters;  // in text order
+  int steps = 0;                                // of the crop's row, spread over the crop's width
 };
 
 // Greedy CTC over one crop's rows of `classes` scores: best class per step (first maximum wins,

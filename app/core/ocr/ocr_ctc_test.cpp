@@ -43,6 +43,22 @@ TEST(OcrCtc, GreedyDecodingTable) {
   }
 }
 
+// Each character keeps the run of steps it was read at: the spacing between scripts reads them.
+TEST(OcrCtc, CharactersKeepTheirStepRuns) {
+  const std::vector<int> best{0, 5, 5, 0, 5, 7, 7, 7, 0};
+  const auto full = ctcGreedyDecode(logits(best), kClasses, kDictionary, 0, int(best.size()));
+  const std::vector<quint32> indices(best.begin(), best.end());
+  const auto compact = ctcGreedyDecodeCompact(indices, std::vector<double>(best.size(), 0.9), kClasses, kDictionary, 0,
+                                              int(best.size()));
+  for (const auto& decoded : {full, compact}) {
+    ASSERT_EQ(decoded.characters.size(), 3u);
+    EXPECT_EQ(decoded.steps, 9);
+    EXPECT_EQ(std::pair(decoded.characters[0].firstStep, decoded.characters[0].lastStep), std::pair(1, 2));
+    EXPECT_EQ(std::pair(decoded.characters[1].firstStep, decoded.characters[1].lastStep), std::pair(4, 4));
+    EXPECT_EQ(std::pair(decoded.characters[2].firstStep, decoded.characters[2].lastStep), std::pair(5, 7));
+  }
+}
+
 TEST(OcrCtc, NanRowsAreBlankAndProbabilitiesAreClamped) {
   std::vector<float> scores(kClasses, std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(ctcGreedyDecode(scores, kClasses, kDictionary, 0, 1).text, "");

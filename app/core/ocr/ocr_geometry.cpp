@@ -108,7 +108,12 @@ bool insidePolygon(const std::array<OcrPoint, 4>& polygon, double x, double y) {
   return inside;
 }
 
-double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width, int height) {
+// The map pixels that the quadrilateral's bounding box covers, clamped to the map.
+struct PixelBounds {
+  int x0, y0, x1, y1;
+};
+
+PixelBounds pixelBounds(const std::array<OcrPoint, 4>& quad, int width, int height) {
   double minX = quad[0].x, maxX = quad[0].x, minY = quad[0].y, maxY = quad[0].y;
   for (const auto& p : quad) {
     minX = std::min(minX, p.x);
@@ -116,10 +121,14 @@ double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width
     minY = std::min(minY, p.y);
     maxY = std::max(maxY, p.y);
   }
-  const int x0 = std::clamp(static_cast<int>(std::floor(minX)), 0, width - 1);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(maxX)), 0, width - 1);
-  const int y0 = std::clamp(static_cast<int>(std::floor(minY)), 0, height - 1);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(maxY)), 0, height - 1);
+  return {std::clamp(static_cast<int>(std::floor(minX)), 0, width - 1),
+          std::clamp(static_cast<int>(std::floor(minY)), 0, height - 1),
+          std::clamp(static_cast<int>(std::ceil(maxX)), 0, width - 1),
+          std::clamp(static_cast<int>(std::ceil(maxY)), 0, height - 1)};
+}
+
+double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width, int height) {
+  const auto [x0, y0, x1, y1] = pixelBounds(quad, width, height);
   if (!(x0 < x1 && y0 < y1)) return map[static_cast<std::size_t>(y0) * width + x0];
   double sum = 0;
   long long count = 0;
@@ -129,6 +138,25 @@ double boxScore(const std::array<OcrPoint, 4>& quad, const float* map, int width
         sum += map[static_cast<std::size_t>(y) * width + x];
         ++count;
       }
+  return count ? sum / static_cast<double>(count) : 0;
+}
+
+// The mean over the component's own pixels (those above the bitmap threshold) within the
+// rectangle's bounds: the part of the rectangle that the dilation ring and the blob's soft edge
+// take is large for a glyph-sized component (a lone digit or brace) and small for a line.
+double ownPixelScore(const std::array<OcrPoint, 4>& quad, const float* map, const std::vector<std::uint8_t>& bitmap,
+                     const std::vector<std::int32_t>& labels, std::int32_t label, int width, int height) {
+  const auto [x0, y0, x1, y1] = pixelBounds(quad, width, height);
+  double sum = 0;
+  long long count = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * width + x;
+      if (bitmap[i] && labels[i] == label) {
+        sum += map[i];
+        ++count;
+      }
+    }
   return count ? sum / static_cast<double>(count) : 0;
 }
 
@@ -290,7 +318,8 @@ std::vector<OcrTextBox> ocrDetectBoxes(int height, int width, const float* proba
 
   std::vector<OcrTextBox> boxes;
   for (std::size_t k = 0; k < seeds.size() && boxes.size() < kMaxOcrBoxes; ++k) {
-    const auto contour = traceContour(labels, width, height, static_cast<std::int32_t>(k + 1), seeds[k]);
+    const auto label = static_cast<std::int32_t>(k + 1);
+    const auto contour = traceContour(labels, width, height, label, seeds[k]);
     if (contour.size() < 4) continue;
     const auto simplified = simplifyContour(contour);
     if (simplified.size() < 4) continue;
@@ -298,7 +327,9 @@ std::vector<OcrTextBox> ocrDetectBoxes(int height, int width, const float* proba
     if (!quad) continue;
     const auto& q = *quad;
     if (std::min(distance(q[0], q[1]), distance(q[1], q[2])) < kMinShortSide) continue;
-    if (boxScore(q, probabilities, width, height) < kBoxScoreThreshold) continue;
+    if (boxScore(q, probabilities, width, height) < kBoxScoreThreshold &&
+        ownPixelScore(q, probabilities, bitmap, labels, label, width, height) < kBoxScoreThreshold)
+      continue;
     const auto expanded = minAreaQuad(unclipPolygon({q.begin(), q.end()}));
     if (!expanded) continue;
     std::vector<OcrPoint> scaled;

@@ -52,6 +52,27 @@ TEST(OcrGeometry, MapsWithoutTextOrTooSmallGiveNoBoxes) {
   EXPECT_TRUE(nan.boxes().empty());
 }
 
+// The detector's map around lone gutter digits of 14 px code (hundredths): the rectangle of such a
+// blob is mostly its dilation ring and soft edge, so its own pixels decide.
+TEST(OcrGeometry, GlyphSizedBlobsAreJudgedByTheirOwnPixels) {
+  const std::vector<std::vector<int>> one{
+      {0, 2, 9, 3, 2, 0, 0},      {0, 9, 40, 19, 15, 5, 0},  {0, 22, 69, 43, 37, 10, 0}, {1, 47, 77, 56, 38, 19, 1},
+      {1, 35, 72, 44, 30, 15, 0}, {0, 17, 75, 71, 68, 43, 5}, {0, 7, 61, 54, 56, 29, 4},  {0, 7, 34, 30, 25, 13, 1},
+      {0, 3, 21, 8, 8, 4, 0}};
+  const std::vector<std::vector<int>> seven{  // one pixel above the bitmap threshold
+      {1, 10, 13, 23, 5}, {2, 23, 40, 21, 4}, {3, 15, 29, 30, 6}, {3, 9, 23, 16, 4}, {3, 19, 22, 22, 4}};
+  const auto boxesOf = [](const std::vector<std::vector<int>>& blob) {
+    Map map(40, 40);
+    for (std::size_t y = 0; y < blob.size(); ++y)
+      for (std::size_t x = 0; x < blob[y].size(); ++x) map.values[(y + 10) * 40 + x + 10] = blob[y][x] / 100.0f;
+    return map.boxes();
+  };
+  const auto found = boxesOf(one);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_GT(found[0].bottom - found[0].top, found[0].right - found[0].left);  // a tall digit
+  EXPECT_TRUE(boxesOf(seven).empty());
+}
+
 TEST(OcrGeometry, BoxesStopAtOneThousandInRasterOrder) {
   Map map(500, 500);
   for (int row = 0; row < 40; ++row)

@@ -14,6 +14,8 @@
 #include "app/core/ocr/ocr_image_ops.h"
 #include "app/core/ocr/ocr_overlapped_runs.h"
 #include "app/core/ocr/ocr_reading_order.h"
+#include "app/core/ocr/ocr_script_spaces.h"
+#include "app/core/ocr/ocr_underscore_runs.h"
 
 namespace app {
 
@@ -32,6 +34,10 @@ constexpr int kDetTileOverlap = 128;
 // Lines the recogniser is less sure of than this are bullets, icons and window buttons, as the
 // models' reference pipeline drops them.
 constexpr double kMinLineConfidence = 0.5;
+
+// Screens are upright, and a lone "}" or "6" reads as surely upside down ("{", "9"): a turned
+// crop's reading stands only when it is this much surer than the crop's reading as it stands.
+constexpr double kTurnMargin = 0.05;
 
 qint64 floatBytes(std::size_t count) { return static_cast<qint64>(count * sizeof(float)); }
 
@@ -75,6 +81,7 @@ struct OcrPipeline::RecCrop {
   QImage image;
   int width = 0;
   int rotationDegrees = 0;
+  std::size_t line = 0;  // the box's index: a box whose crop was turned has a second crop as it stands
 };
 
 struct OcrPipeline::RecBatch {
@@ -196,6 +203,7 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
   struct Cut {
     OcrTextBox box;
     QImage crop;
+    QImage onScreen;  // the warp unturned, when `crop` lies on its side
     QString sha256;
     double hashMs = 0;
   };
@@ -208,7 +216,13 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
     forEachIndex(boxes.size(), [&](std::size_t i) {
       Cut& cut = all[i];
       cut.box = boxes[i];
-      cut.crop = ocrCropByBox(image, boxes[i]);
+      QImage warped = ocrWarpBox(image, boxes[i]);
+      if (ocrWarpIsTall(warped)) {
+        cut.crop = rotate90Clockwise(warped);
+        cut.onScreen = std::move(warped);
+      } else {
+        cut.crop = std::move(warped);
+      }
       if (!diagnostic || cut.crop.width() < 4 || cut.crop.height() < 4) return;
       QElapsedTimer timer;
       timer.start();
@@ -232,7 +246,11 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
     return std::min(kClsBatchSize, cuts.size() - run * kClsBatchSize);
   };
   const OcrNormalisation normalisation{.bgr = spec_.bgrInput};
-  std::vector<RecCrop> crops;
+  const auto recWidth = [](const QImage& crop) {
+    return std::clamp(static_cast<int>(std::ceil(static_cast<double>(crop.width()) / crop.height() * kRecHeight)),
+                      kRecMinWidth, kRecMaxWidth);
+  };
+  std::vector<RecCrop> crops, asOnScreen;
   co_await overlappedRuns<OcrTensor>(
       runs, diagnostics, "cls_preprocess_ms",
       [&cuts, &countOf, perCrop, clsWidth, clsHeight, normalisation](std::size_t run) {
@@ -256,13 +274,20 @@ QCoro::Task<std::vector<OcrPipeline::RecCrop>> OcrPipeline::recCrops(const QImag
           Cut& cut = cuts[begin + i];
           const float p0 = output.data[2 * i], p1 = output.data[2 * i + 1];
           const bool turned = p1 > p0 && p1 > kClsThreshold;
+          // A turn is a guess (a lone brace or digit is tall, and "}" upside down is "{"): the crop
+          // as it stands is read too, and the surer reading wins.
+          QImage onScreen = !cut.onScreen.isNull() ? std::move(cut.onScreen) : turned ? cut.crop : QImage();
           QImage upright = turned ? rotate180(cut.crop) : std::move(cut.crop);
-          const int width = std::clamp(
-              static_cast<int>(std::ceil(static_cast<double>(upright.width()) / upright.height() * kRecHeight)),
-              kRecMinWidth, kRecMaxWidth);
-          crops.push_back({cut.box, std::move(upright), width, turned ? 180 : 0});
+          const std::size_t line = crops.size();
+          const int width = recWidth(upright);
+          crops.push_back({cut.box, std::move(upright), width, turned ? 180 : 0, line});
+          if (!onScreen.isNull()) {
+            const int onScreenWidth = recWidth(onScreen);
+            asOnScreen.push_back({cut.box, std::move(onScreen), onScreenWidth, 0, line});
+          }
         }
       });
+  for (auto& crop : asOnScreen) crops.push_back(std::move(crop));
   co_return crops;
 }
 
@@ -326,7 +351,8 @@ void OcrPipeline::decodeRecBatch(const RecBatch& batch, const RecOutput& output,
     diagnostics.recordDecoded(decoded.text, decoded.confidence);
     if (decoded.confidence < kMinLineConfidence) continue;
     const auto& crop = *batch.crops[i];
-    lines[batch.indices[i]] = OcrLine{decoded.text, decoded.confidence, crop.rotationDegrees,
+    const QString text = withSpacesBetweenScripts(withUnderscoreRuns(decoded), crop.image);
+    lines[batch.indices[i]] = OcrLine{text, decoded.confidence, crop.rotationDegrees,
                                       {crop.box.left, crop.box.top, crop.box.right, crop.box.bottom}, crop.box.points};
   }
   diagnostics.recordStage("rec_decode_ms", decode);
@@ -435,9 +461,15 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
         requireCancelledNot(context);
         decodeRecBatch(batches[index], output, diagnostics, byCrop);
       });
+  // Each turned crop against its crop as it stands (kTurnMargin).
+  for (std::size_t i = 0; i < crops.size(); ++i) {
+    auto& turned = byCrop[crops[i].line];
+    if (crops[i].line != i && byCrop[i] && (!turned || byCrop[i]->confidence + kTurnMargin > turned->confidence))
+      turned = std::move(byCrop[i]);
+  }
   std::vector<OcrLine> lines;
-  for (auto& line : byCrop)
-    if (line) lines.push_back(std::move(*line));
+  for (std::size_t i = 0; i < crops.size(); ++i)
+    if (crops[i].line == i && byCrop[i]) lines.push_back(std::move(*byCrop[i]));
   diagnostics.recordStage("rec_pipeline_ms", recPipeline);
 
   stage = diagnostics.startStage();

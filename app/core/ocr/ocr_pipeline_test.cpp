@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include "app/core/ocr/ocr_dictionary.h"
@@ -81,6 +82,51 @@ TEST_F(OcrPipelineTest, UpsideDownTextIsTurnedAndReported) {
   ASSERT_EQ(result.lines.size(), 1u);
   EXPECT_EQ(result.lines[0].text, "Upside down text");
   EXPECT_EQ(result.lines[0].rotationDegrees, 180);
+}
+
+// A lone brace or digit is tall and reads as surely upside down ("}" as "{", "6" as "9"): turned
+// by the crop's quarter turn or the classifier, it is read as it stands too, and that wins.
+TEST_F(OcrPipelineTest, LoneGlyphsAreReadAsTheyStand) {
+  struct Case {
+    QString glyph;
+    int pixelSize;
+    bool dark;
+  };
+  const Case cases[] = {{"}", 16, false}, {"}", 20, true}, {"{", 16, false}, {"6", 14, true}, {"9", 14, false}};
+  for (const auto& c : cases) {
+    QImage image(120, 60, QImage::Format_RGB888);
+    image.fill(c.dark ? QColor(32, 34, 38) : QColor(250, 250, 250));
+    QPainter painter(&image);
+    painter.setPen(c.dark ? QColor(225, 228, 232) : QColor(20, 20, 20));
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(c.pixelSize);
+    painter.setFont(font);
+    painter.drawText(24, 16 + c.pixelSize, c.glyph);
+    painter.end();
+    const auto result = waitForTask(pipeline->recognize(image, nullptr));
+    EXPECT_EQ(result.text, c.glyph) << c.pixelSize << (c.dark ? " px dark" : " px light");
+    for (const auto& line : result.lines) EXPECT_EQ(line.rotationDegrees, 0) << c.glyph.toStdString();
+  }
+  // The classifier takes this one (the first line of a code scene) for upside down.
+  const QImage scene(qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/tools/ocr_screens/code-16px-light.png");
+  ASSERT_FALSE(scene.isNull());
+  const auto lines = waitForTask(pipeline->recognize(scene, nullptr)).lines;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().text, "}");
+  EXPECT_EQ(lines.front().rotationDegrees, 0);
+}
+
+// The recogniser reads no blank between ideographs and digits or Latin words; the crop's blank
+// columns tell a space from the side bearings of glyphs set close.
+TEST_F(OcrPipelineTest, BlanksBetweenScriptsAreReadFromTheCrop) {
+  const QString texts[] = {QString::fromUtf8("共 128 条记录，已选择 3 条"), QString::fromUtf8("共128条记录，已选择3条"),
+                           QString::fromUtf8("模型大小约 31.8 MB"),         QString::fromUtf8("模型大小约31.8MB"),
+                           QString::fromUtf8("第3页共12页"),               QString::fromUtf8("使用Python编写的工具")};
+  for (const int size : {11, 13, 16, 20})
+    for (const auto& text : texts) {
+      const QImage image = testing::renderOcrText({480, 64}, {{text, 12, 16, size}});
+      EXPECT_EQ(waitForTask(pipeline->recognize(image, nullptr)).text, text) << size << " px";
+    }
 }
 
 TEST_F(OcrPipelineTest, SmallWordsOnALargeEmptyScreenAreAllFound) {
