@@ -76,6 +76,20 @@ void expectRunsStacked(const AiResponseContent& view) {
   EXPECT_EQ(y, view.heightForWidth(view.width()));
 }
 
+
+// The reply view of a reply 500 px wide that streams `text` in, a few characters per update.
+void streamInto(AiResponseContent& view, const QString& text) {
+  view.resize(500, 100);
+  for (qsizetype length = 40; length < text.size(); length += 97) view.setContent(text.left(length), true);
+  view.setContent(text, true);
+}
+
+// The same reply drawn complete at once.
+void drawAtOnce(AiResponseContent& view, const QString& text) {
+  view.resize(500, 100);
+  view.setContent(text, false);
+}
+
 TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
   QString text;
   for (int i = 0; i < 200; ++i) {
@@ -86,12 +100,9 @@ TEST(AiResponseContentTest, AStreamedReplyIsAsHighAsTheSameTextDrawnAtOnce) {
         text += (item % 3 ? QStringLiteral("%1. 列表中的一项，说明文字。\n") : QStringLiteral("%1. 与下一项隔着空行的一项。\n\n")).arg(item);
   }
   AiResponseContent streamed;
-  streamed.resize(500, 100);
-  for (qsizetype length = 40; length < text.size(); length += 97) streamed.setContent(text.left(length), true);
-  streamed.setContent(text, true);
+  streamInto(streamed, text);
   AiResponseContent atOnce;
-  atOnce.resize(500, 100);
-  atOnce.setContent(text, false);
+  drawAtOnce(atOnce, text);
   ASSERT_GT(streamed.findChildren<QTextBrowser*>().size(), atOnce.findChildren<QTextBrowser*>().size() + 5)
       << "the stream is cut into more runs";
   // Runs once lost the space below their last paragraph or heading and rounded their heights
@@ -164,12 +175,9 @@ TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOn
   text += QStringLiteral("  注释结束 */\n  # 不是标题\n  - 不是列表\n  ```\n      const a = `x`;\n");
   for (int i = 0; i < 60; ++i) text += QStringLiteral("  let value%1 = compute(%1);\n%2").arg(i).arg(i % 3 ? "" : "\n");
   AiResponseContent streamed;
-  streamed.resize(500, 100);
-  for (qsizetype length = 40; length < text.size(); length += 97) streamed.setContent(text.left(length), true);
-  streamed.setContent(text, true);
+  streamInto(streamed, text);
   AiResponseContent atOnce;
-  atOnce.resize(500, 100);
-  atOnce.setContent(text, false);
+  drawAtOnce(atOnce, text);
   ASSERT_GT(streamed.findChildren<QTextBrowser*>().size(), atOnce.findChildren<QTextBrowser*>().size() + 3)
       << "the open block is drawn in pieces";
   EXPECT_EQ(streamed.renderedHtml().count(QLatin1String(kCopyCodeScheme)), 2) << "one header on each block";
@@ -206,8 +214,7 @@ TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOn
   EXPECT_LE(streamed.segmentRenders() - renders, 2 * (updates + 1)) << "only the runs after the pieces are drawn again";
   EXPECT_FALSE(streamed.renderedHtml().contains(wholeComment));
   AiResponseContent closedAtOnce;
-  closedAtOnce.resize(500, 100);
-  closedAtOnce.setContent(closed, false);
+  drawAtOnce(closedAtOnce, closed);
   EXPECT_EQ(streamed.codeBlocks(), closedAtOnce.codeBlocks());
   EXPECT_NEAR(streamed.heightForWidth(500), closedAtOnce.heightForWidth(500), 1);
   // Complete, the block is highlighted as a whole: the comment is one span over its lines.
