@@ -104,6 +104,9 @@ void settle(const AiMessageList& list) {
   state = state.copyWith({.conversations = std::move(all)});
   list.setItems(AiConversationPane::messageItems(state, {}, &capabilityQuestions));
   QApplication::processEvents();
+  // Rows scrolled out are deleted later; the event loop would do it within the frame, a bare
+  // processEvents() outside any loop leaves them.
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void BM_StreamingFrame(benchmark::State& bench) {
