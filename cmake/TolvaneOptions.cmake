@@ -10,6 +10,13 @@ if(TOLVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Thin archives point at the object files instead of copying them: the static libraries would
+# otherwise double the disk the objects take.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # Without this sloppiness ccache leaves every compile that uses a precompiled header uncached.

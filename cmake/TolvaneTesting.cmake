@@ -7,6 +7,11 @@
 # built as one unit.
 # A program that skips tests and fails none exits with this code, which CTest reports as skipped.
 set(TOLVANE_TEST_SKIPPED_EXIT_CODE 77)
+# Each test program carries the debug information of every library it links; compressed, the
+# tests take a third of the disk. Only test programs: valgrind, which the benchmarks run under,
+# cannot read zstd sections.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:--compress-debug-sections=zstd" TOLVANE_LINKER_COMPRESSES_DEBUG)
 function(tolvane_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;QT_APP" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -19,6 +24,9 @@ function(tolvane_test name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests" UNITY_BUILD ON)
   target_precompile_headers(${name} REUSE_FROM tolvane_test_pch)
+  if(TOLVANE_LINKER_COMPRESSES_DEBUG)
+    target_link_options(${name} PRIVATE "LINKER:--compress-debug-sections=zstd")
+  endif()
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   set(env ${ARG_ENV} "TOLVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TOLVANE_BIN_DIR=${TOLVANE_BIN_DIR}"
           "TOLVANE_DEPS_DIR=${TOLVANE_DEPS_DIR}")
