@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
@@ -71,9 +73,65 @@ QString span(const QString& text, QRgb color) {
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+using Inside = CodeHighlightState::Inside;
+
+QRgb colorOf(Inside inside, const CodeHighlightColors& colors) {
+  switch (inside) {
+    case Inside::blockComment:
+    case Inside::markupComment:
+      return colors.comment;
+    case Inside::markupTag:
+      return colors.keyword;
+    case Inside::string:
+      return colors.string;
+    case Inside::nothing:
+      break;
+  }
+  return colors.text;
+}
+
+// Where the comment, tag or string that `state` is inside ends, searched for from `from`: past
+// its closing characters, or at the end of the code, with `state` left as it is when the code
+// after it (past the line break that joins them) goes on inside it.
+qsizetype tokenEnd(const QString& code, qsizetype from, CodeHighlightState& state) {
+  const qsizetype n = code.size();
+  const auto past = [&](QStringView close) {
+    const qsizetype at = code.indexOf(close, from);
+    if (at < 0) return n;
+    state = {};
+    return at + close.size();
+  };
+  switch (state.inside) {
+    case Inside::blockComment:
+      return past(u"*/");
+    case Inside::markupComment:
+      return past(u"-->");
+    case Inside::markupTag:
+      return past(u">");
+    case Inside::string: {
+      const QChar quote = state.quote;
+      qsizetype end = from;
+      while (end < n && code[end] != quote && (quote == u'`' || code[end] != u'\n')) end += code[end] == u'\\' ? 2 : 1;
+      // A backslash at the very end escapes the line break after the code; only backtick strings
+      // go on over line breaks of their own.
+      if (end > n || (end == n && quote == u'`')) return n;
+      state = {};
+      return std::min<qsizetype>(end + 1, n);
+    }
+    case Inside::nothing:
+      break;
+  }
+  return from;
+}
+
 }  // namespace
 
 QString highlightedCodeHtml(const QString& code, const QString& language, const CodeHighlightColors& colors) {
+  return highlightedCodeHtml(code, language, colors, {}).html;
+}
+
+HighlightedCode highlightedCodeHtml(const QString& code, const QString& language, const CodeHighlightColors& colors,
+                                    CodeHighlightState from) {
   const LanguageRules rules = rulesFor(language);
   QString out;
   out.reserve(code.size() * 2);
@@ -83,24 +141,21 @@ QString highlightedCodeHtml(const QString& code, const QString& language, const 
     plain.clear();
   };
   const qsizetype n = code.size();
-  qsizetype i = 0;
+  CodeHighlightState state = from;
+  qsizetype i = tokenEnd(code, 0, state);
+  if (i > 0) out += span(code.left(i), colorOf(from.inside, colors));
   while (i < n) {
     const QChar c = code[i];
     const QStringView rest = QStringView(code).mid(i);
     qsizetype end = -1;
     QRgb color = colors.text;
+    CodeHighlightState token;
+    qsizetype searchFrom = i;
     if (rules.markupTags && c == u'<') {
-      end = code.indexOf(u'>', i);
-      end = end < 0 ? n : end + 1;
-      color = rest.startsWith(u"<!--") ? colors.comment : colors.keyword;
-      if (rest.startsWith(u"<!--")) {
-        const qsizetype close = code.indexOf(QStringLiteral("-->"), i);
-        end = close < 0 ? n : close + 3;
-      }
+      token.inside = rest.startsWith(u"<!--") ? Inside::markupComment : Inside::markupTag;
     } else if (rules.blockComments && rest.startsWith(u"/*")) {
-      const qsizetype close = code.indexOf(QStringLiteral("*/"), i + 2);
-      end = close < 0 ? n : close + 2;
-      color = colors.comment;
+      token.inside = Inside::blockComment;
+      searchFrom = i + 2;
     } else if ((rules.hashIsComment && c == u'#') ||
                std::any_of(rules.lineComments.begin(), rules.lineComments.end(),
                            [&](const QString& marker) { return rest.startsWith(marker); })) {
@@ -108,10 +163,8 @@ QString highlightedCodeHtml(const QString& code, const QString& language, const 
       if (end < 0) end = n;
       color = colors.comment;
     } else if (!rules.markupTags && (c == u'"' || c == u'\'' || (rules.backtickStrings && c == u'`'))) {
-      end = i + 1;
-      while (end < n && code[end] != c && (c == u'`' || code[end] != u'\n')) end += code[end] == u'\\' ? 2 : 1;
-      end = std::min<qsizetype>(end + 1, n);
-      color = colors.string;
+      token = {Inside::string, c};
+      searchFrom = i + 1;
     } else if (c.isDigit() && (i == 0 || !isWordChar(code[i - 1]))) {
       end = i;
       while (end < n && (isWordChar(code[end]) || code[end] == u'.')) ++end;
@@ -127,6 +180,11 @@ QString highlightedCodeHtml(const QString& code, const QString& language, const 
       }
       color = colors.keyword;
     }
+    if (token.inside != Inside::nothing) {
+      color = colorOf(token.inside, colors);
+      end = tokenEnd(code, searchFrom, token);
+      state = token;  // still inside only when the token runs to the end
+    }
     if (end < 0) {
       plain += c;
       ++i;
@@ -137,7 +195,7 @@ QString highlightedCodeHtml(const QString& code, const QString& language, const 
     i = end;
   }
   flush();
-  return out;
+  return {out, state};
 }
 
 }  // namespace app

@@ -81,5 +81,58 @@ TEST(ReplyHtmlTest, HighlightingKeepsTheTextIntact) {
   EXPECT_EQ(text, code);
 }
 
+// Each character of highlighted code with the colour it is drawn in, line breaks left out (they
+// show no colour).
+QList<std::pair<QChar, QString>> colouredCharacters(const QString& html) {
+  static const QRegularExpression token(QStringLiteral("<span style=\"color:(#[0-9a-f]{6})\">([^<]*)</span>|([^<]+)"));
+  QList<std::pair<QChar, QString>> characters;
+  for (auto it = token.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    QString text = match.hasCaptured(2) ? match.captured(2) : match.captured(3);
+    text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+    for (const QChar c : text)
+      if (c != u'\n') characters.push_back({c, match.hasCaptured(1) ? match.captured(1) : QString()});
+  }
+  return characters;
+}
+
+TEST(ReplyHtmlTest, CodeHighlightedLinesAfterLinesColoursAsTheWholeBlock) {
+  // Comments, strings and tags over several lines, ended and left open at line ends, with escapes.
+  const struct {
+    const char* language;
+    const char* code;
+  } cases[] = {
+      {"cpp", "int a = 1; /* a comment\nover lines */ int b;\n/*\n*/\n/* open\n"},
+      {"cpp", "s = \"goes \\\non\"; t = \"ends\\\\\nu = 'open\nint after = 2;"},
+      {"js", "const t = `template\n${x} on\\\nlines`;\nlet u = `open\n"},
+      {"html", "<div\n  class=\"a\">text<!-- a\ncomment --><!-\n-> <br\n"},
+      {"sql", "select /* over\nlines */ a from t -- line\nwhere b = 'x'"},
+      {"python", "x = \"a # b\"  # comment\ny = 'c\\\nd'\n"},
+      {"", "/* unknown\nlanguage */ \"s\\\nt\""},
+  };
+  const CodeHighlightColors colors{0xff000000, 0xff0000ff, 0xff00ff00, 0xff888888, 0xffff0000};
+  for (const auto& [language, source] : cases) {
+    const QString code = QString::fromUtf8(source);
+    const auto whole = colouredCharacters(highlightedCodeHtml(code, language, colors));
+    const QStringList lines = code.split(u'\n');
+    // Cut after each line on its own, then after every line.
+    std::vector<QList<QStringList>> cuttings;
+    for (qsizetype cut = 1; cut < lines.size(); ++cut) cuttings.push_back({lines.mid(0, cut), lines.mid(cut)});
+    QList<QStringList> eachLine;
+    for (const QString& line : lines) eachLine.push_back({line});
+    cuttings.push_back(eachLine);
+    for (const QList<QStringList>& pieces : cuttings) {
+      CodeHighlightState state;
+      QString html;
+      for (const QStringList& piece : pieces) {
+        HighlightedCode highlighted = highlightedCodeHtml(piece.join(u'\n'), language, colors, state);
+        html += highlighted.html;
+        state = highlighted.end;
+      }
+      EXPECT_EQ(colouredCharacters(html), whole) << language << " in " << pieces.size() << " pieces: " << source;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace app
