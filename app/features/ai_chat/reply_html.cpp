@@ -57,7 +57,7 @@ class Renderer {
     lastCodeBlock_ = last && cmark_node_get_type(last) == CMARK_NODE_CODE_BLOCK ? last : nullptr;
     continuedBlock_ = run_.fence.isEmpty() ? nullptr : cmark_node_first_child(root);
     children(root);
-    return {QStringLiteral("<div style=\"color:%1\">%2</div>").arg(css(style_.text), out_), codeBlocks_};
+    return {QStringLiteral("<div style=\"color:%1\">%2</div>").arg(css(style_.text), out_), codeBlocks_, codeGoesOnFrom_};
   }
 
  private:
@@ -206,11 +206,21 @@ class Renderer {
     if (code.endsWith(u'\n')) code.chop(1);
     codeBlocks_.push_back(code);
     const QString language = QString::fromUtf8(cmark_node_get_fence_info(node)).section(u' ', 0, 0);
-    // A block drawn in pieces stays unhighlighted while the reply streams, also once it closes:
-    // highlighted, every piece would be drawn again in one frame.
-    const bool piece = node == continuedBlock_ || (run_.goesOn && node == lastCodeBlock_);
-    const bool open = style_.streaming && (piece || (lastBlockOpen_ && node == lastCodeBlock_));
-    const QString body = open ? code.toHtmlEscaped() : highlightedCodeHtml(code, language, style_.code);
+    // A block drawn in pieces stays unhighlighted while the reply streams, also once it closes
+    // (highlighted, every piece would be drawn again in one frame), and then till its piece's turn.
+    const bool goesOn = run_.goesOn && node == lastCodeBlock_;
+    const bool piece = node == continuedBlock_ || goesOn;
+    const bool plain =
+        piece ? style_.streaming || style_.pieceWaits : style_.streaming && lastBlockOpen_ && node == lastCodeBlock_;
+    QString body;
+    if (plain) {
+      body = code.toHtmlEscaped();
+    } else {
+      HighlightedCode highlighted = highlightedCodeHtml(
+          code, language, style_.code, node == continuedBlock_ ? style_.continuedCode : CodeHighlightState{});
+      body = std::move(highlighted.html);
+      if (goesOn) codeGoesOnFrom_ = highlighted.end;
+    }
     // A block drawn over several runs has its head (margin, top line, header) in the first and its
     // foot (bottom line, margin) in the last, so that the pieces lie against one another.
     const bool head = node != continuedBlock_;
@@ -294,6 +304,7 @@ class Renderer {
   cmark_node* continuedBlock_ = nullptr;  // the code block the run begins inside
   QString out_;
   QStringList codeBlocks_;
+  std::optional<CodeHighlightState> codeGoesOnFrom_;
 };
 
 }  // namespace

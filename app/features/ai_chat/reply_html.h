@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "app/core/reply_content/reply_content_preparation.h"
 #include "app/features/ai_chat/code_highlighter.h"
 #include "app/features/ai_chat/reply_runs.h"
@@ -24,6 +26,11 @@ struct ReplyHtmlStyle {
   // A block still open at the end of a streaming reply, or drawn in pieces while it streams, is
   // shown without highlighting.
   bool streaming = false;
+  // Once the reply is complete, a block drawn in pieces is highlighted one piece after another,
+  // each going on from where the one before ends (`continuedCode`); till its turn a piece is
+  // shown without highlighting.
+  bool pieceWaits = false;
+  CodeHighlightState continuedCode;
   int copiedBlock = -1;     // the code block whose button reads "已复制"
   // The number of the run's first code block in its message (the block it goes on with, if any).
   int firstCodeBlock = 0;
@@ -37,6 +44,9 @@ struct ReplyHtmlStyle {
 struct ReplyHtml {
   QString html;
   QStringList codeBlocks;
+  // Of a run that ends inside a block the next run goes on with: where the block's highlighting
+  // stands at the run's end; none while the block is shown without highlighting.
+  std::optional<CodeHighlightState> codeGoesOnFrom;
 };
 ReplyHtml renderReplyHtml(const ReplyRun& run, const ReplyHtmlStyle& style);
 
