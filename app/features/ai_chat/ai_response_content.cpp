@@ -2,12 +2,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
 
 #include "app/features/ai_chat/reply_html.h"
 #include "app/shared/widgets/view_environment.h"
@@ -79,6 +82,12 @@ class SegmentView : public QTextBrowser {
 
 SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view); }
 
+// Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
+constexpr qint64 kHighlightBudgetNs = 6'000'000;
+// The highlighting begins a frame after the update that made it wait, which is drawn first (the
+// completing update of a reply builds its message view again).
+constexpr int kHighlightDelayMs = 16;
+
 }  // namespace
 
 AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
@@ -86,6 +95,8 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
+  pieceHighlighting_.setSingleShot(true);
+  connect(&pieceHighlighting_, &QTimer::timeout, this, &AiResponseContent::highlightWaitingRuns);
 }
 
 void AiResponseContent::loadFonts(const QWidget& context) {
@@ -190,24 +201,17 @@ void AiResponseContent::render() {
     // A run that begins inside a code block goes on with the last block of the runs above it.
     const bool continues = !runs[i].fence.isEmpty();
     style.firstCodeBlock = int(codeBlocks_.size()) - (continues ? 1 : 0);
+    // A piece of a block drawn in pieces keeps its highlighting; one not yet highlighted waits for
+    // its turn once the reply is complete.
+    const std::optional<CodeHighlightState> from = codeFrom(i, runs[i]);
+    const bool highlighted = segment.run == runs[i] && !segment.style.streaming && !segment.style.pieceWaits;
+    style.pieceWaits = (continues || runs[i].goesOn) && !streaming_ && !(from && highlighted);
+    style.continuedCode = from.value_or(CodeHighlightState{});
     // The streaming flag shows only in a block left open at the end of a run.
     ReplyHtmlStyle look = style;
     look.streaming = segment.style.streaming;
-    if (segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_)) {
-      ReplyHtml html = renderReplyHtml(runs[i], style);
-      segment.run = runs[i];
-      segment.style = style;
-      segment.openFence = endsInOpenFence(runs[i].markdown());
-      segment.codeBlocks = std::move(html.codeBlocks);
-      if (html.html != segment.html) {
-        segment.html = std::move(html.html);
-        segment.view->setHtml(segment.html);
-        segment.spaceAbove = viewOf(segment.view)->spaceAbove();
-        segment.spaceBelow = viewOf(segment.view)->spaceBelow();
-        firstChanged = std::min(firstChanged, i);
-        ++segmentRenders_;
-      }
-    }
+    if (segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_))
+      if (drawRun(segment, runs[i], style)) firstChanged = std::min(firstChanged, i);
     if (continues && !segment.codeBlocks.isEmpty()) {
       codeBlocks_.back() += u'\n' + segment.codeBlocks.front();
       codeBlocks_ += segment.codeBlocks.mid(1);
@@ -219,8 +223,58 @@ void AiResponseContent::render() {
     delete segments_.back().view;
     segments_.pop_back();
   }
-  for (std::vector<RunSpan>& at : spans_) at.resize(std::min<std::size_t>(at.size(), firstChanged));
-  placeRuns(firstChanged);
+  placeChangedRuns(firstChanged);
+  if (highlightPending() && !pieceHighlighting_.isActive()) pieceHighlighting_.start(kHighlightDelayMs);
+}
+
+bool AiResponseContent::drawRun(Segment& segment, const ReplyRun& run, const ReplyHtmlStyle& style) {
+  ReplyHtml html = renderReplyHtml(run, style);
+  segment.run = run;
+  segment.style = style;
+  segment.openFence = endsInOpenFence(run.markdown());
+  segment.codeBlocks = std::move(html.codeBlocks);
+  segment.codeGoesOnFrom = html.codeGoesOnFrom;
+  if (html.html == segment.html) return false;
+  segment.html = std::move(html.html);
+  segment.view->setHtml(segment.html);
+  segment.spaceAbove = viewOf(segment.view)->spaceAbove();
+  segment.spaceBelow = viewOf(segment.view)->spaceBelow();
+  ++segmentRenders_;
+  return true;
+}
+
+std::optional<CodeHighlightState> AiResponseContent::codeFrom(int index, const ReplyRun& run) const {
+  if (run.fence.isEmpty() || index == 0) return CodeHighlightState{};
+  return segments_[index - 1].codeGoesOnFrom;
+}
+
+bool AiResponseContent::highlightPending() const {
+  return std::any_of(segments_.begin(), segments_.end(), [](const Segment& segment) { return segment.style.pieceWaits; });
+}
+
+void AiResponseContent::highlightWaitingRuns() {
+  QElapsedTimer clock;
+  clock.start();
+  int firstChanged = int(segments_.size());
+  for (int i = 0; i < int(segments_.size()) && clock.nsecsElapsed() < kHighlightBudgetNs; ++i) {
+    Segment& segment = segments_[i];
+    if (!segment.style.pieceWaits) continue;
+    const std::optional<CodeHighlightState> from = codeFrom(i, segment.run);
+    if (!from) break;
+    ReplyHtmlStyle style = segment.style;
+    style.pieceWaits = false;
+    style.continuedCode = *from;
+    if (!drawRun(segment, segment.run, style)) continue;
+    firstChanged = std::min(firstChanged, i);
+    if (width() > 0) viewOf(segment.view)->textHeight(width());  // the layout, counted in this turn's work
+  }
+  if (firstChanged < int(segments_.size())) placeChangedRuns(firstChanged);
+  if (highlightPending()) pieceHighlighting_.start(0);
+}
+
+void AiResponseContent::placeChangedRuns(int from) {
+  for (std::vector<RunSpan>& at : spans_) at.resize(std::min<std::size_t>(at.size(), from));
+  placeRuns(from);
   updateGeometry();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRgb>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -22,7 +23,9 @@ namespace app {
 // The text is prepared again only when the content or the streaming flag change; tables are
 // measured only once the message is complete. The text is drawn in runs of top-level blocks, so
 // a growing reply parses only the runs after its settled ones and draws only its last run again;
-// a code block growing at its end is drawn in runs of its lines that look like one block.
+// a code block growing at its end is drawn in runs of its lines that look like one block. Once the
+// reply is complete, such a block is highlighted a few runs per event-loop turn, each going on
+// from where the run before ends, so that no frame lays the whole block out again.
 // Links open in the browser only for http and https addresses with a host; images are never
 // fetched.
 class AiResponseContent : public QWidget {
@@ -59,6 +62,8 @@ class AiResponseContent : public QWidget {
   const QStringList& codeBlocks() const { return codeBlocks_; }
   // The rich text of all runs, as given to the text views.
   QString renderedHtml() const;
+  // Whether runs of a block drawn in pieces still wait for their highlighting.
+  bool highlightPending() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -79,6 +84,7 @@ class AiResponseContent : public QWidget {
     qreal spaceBelow = 0;
     ReplyHtmlStyle style;   // the look it was drawn with
     bool openFence = false;  // its text ends inside a fence: drawn differently while streaming
+    std::optional<CodeHighlightState> codeGoesOnFrom;  // see ReplyHtml
   };
   // Where a run lies in the content, unrounded.
   struct RunSpan {
@@ -90,6 +96,15 @@ class AiResponseContent : public QWidget {
   // Draws again the runs whose text or look changed.
   void render();
   QTextBrowser* makeSegmentView();
+  // Draws `run` into `segment` with `style`; true when its rich text changed.
+  bool drawRun(Segment& segment, const ReplyRun& run, const ReplyHtmlStyle& style);
+  // Where the highlighting of `run`, drawn as run `index`, begins: none while the run before,
+  // whose code block it goes on with, is not highlighted.
+  std::optional<CodeHighlightState> codeFrom(int index, const ReplyRun& run) const;
+  // Highlights the waiting runs in order for about a frame's worth of time, then yields.
+  void highlightWaitingRuns();
+  // The runs from `from` on may have new heights: placed again, the list told.
+  void placeChangedRuns(int from);
   // Where the runs lie when laid out at `width`; kept for each width asked, as far as the runs
   // keep their texts.
   const std::vector<RunSpan>& spans(int width) const;
@@ -112,6 +127,7 @@ class AiResponseContent : public QWidget {
   bool streamed_ = false;  // the text arrived streaming: its runs are cut as it grew
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
+  QTimer pieceHighlighting_;
   int preparations_ = 0;
   int segmentRenders_ = 0;
   LinkOpener openLink_;

@@ -9,9 +9,15 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "app/core/reply_content/ai_content_clipboard.h"
+#include "app/core/theme/app_theme_resolver.h"
 #include "app/features/ai_chat/ai_composer.h"
 #include "app/features/ai_chat/ai_message_actions.h"
 #include "app/features/ai_chat/ai_response_content.h"
@@ -167,6 +173,25 @@ QImage drawn(AiResponseContent& view) {
   return image;
 }
 
+// The reply's text as its runs draw it, top to bottom: each character that is not a space, with
+// its colour.
+QList<std::pair<QChar, QRgb>> colouredText(const AiResponseContent& view) {
+  QList<QTextBrowser*> runs = view.findChildren<QTextBrowser*>(Qt::FindDirectChildrenOnly);
+  std::sort(runs.begin(), runs.end(), [](const QTextBrowser* a, const QTextBrowser* b) { return a->y() < b->y(); });
+  QList<std::pair<QChar, QRgb>> text;
+  for (const QTextBrowser* run : runs)
+    for (QTextBlock block = run->document()->begin(); block.isValid(); block = block.next())
+      for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+        for (const QChar c : fragment.fragment().text())
+          if (!c.isSpace()) text.push_back({c, fragment.fragment().charFormat().foreground().color().rgba()});
+  return text;
+}
+
+// Runs the event loop until the reply's code blocks are highlighted.
+void finishHighlighting(const AiResponseContent& view) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.highlightPending(); }, 10000));
+}
+
 TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOneBlock) {
   // A short block, then a long one left open: indented, with lines that look like Markdown or
   // fences, blank lines (some of them at the ends of pieces) and a comment over many lines.
@@ -217,11 +242,93 @@ TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOn
   drawAtOnce(closedAtOnce, closed);
   EXPECT_EQ(streamed.codeBlocks(), closedAtOnce.codeBlocks());
   EXPECT_NEAR(streamed.heightForWidth(500), closedAtOnce.heightForWidth(500), 1);
-  // Complete, the block is highlighted as a whole: the comment is one span over its lines.
+  // Complete, the block keeps its pieces, drawn again none in that frame: they are highlighted
+  // over the next turns of the event loop, each going on from where the one before ends, and then
+  // look as the block drawn whole and highlighted, the comment coloured over all its lines.
+  const int rendersBeforeComplete = streamed.segmentRenders();
   streamed.setContent(closed, false);
-  EXPECT_TRUE(streamed.renderedHtml().contains(wholeComment));
+  EXPECT_TRUE(streamed.highlightPending());
+  EXPECT_LE(streamed.segmentRenders() - rendersBeforeComplete, 1);
+  finishHighlighting(streamed);
+  EXPECT_GE(streamed.findChildren<QTextBrowser*>().size(), views) << "the pieces stay";
+  EXPECT_EQ(streamed.renderedHtml().count(QLatin1String(kCopyCodeScheme)), 2) << "one header on each block";
   EXPECT_EQ(streamed.codeBlocks(), closedAtOnce.codeBlocks());
   EXPECT_NEAR(streamed.heightForWidth(500), closedAtOnce.heightForWidth(500), 1);
+  ASSERT_TRUE(closedAtOnce.renderedHtml().contains(wholeComment));
+  EXPECT_EQ(colouredText(streamed), colouredText(closedAtOnce));
+  const QImage completePieces = drawn(streamed);
+  const QImage completeWhole = drawn(closedAtOnce);
+  for (int x : {0, 1, 4, 498, 499})
+    EXPECT_EQ(coloursDown(completePieces, x, 0, completePieces.height()), coloursDown(completeWhole, x, 0, completeWhole.height()))
+        << "at x " << x;
+  expectRunsStacked(streamed);
+  // Its copy button copies the whole block and says so once; the highlighting stays.
+  streamed.openAnchor(QUrl("copy-code:1"));
+  settle();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), closedAtOnce.codeBlocks()[1]);
+  EXPECT_EQ(streamed.renderedHtml().count(QStringLiteral("已复制")), 1);
+  EXPECT_FALSE(streamed.highlightPending());
+  closedAtOnce.openAnchor(QUrl("copy-code:1"));
+  EXPECT_EQ(colouredText(streamed), colouredText(closedAtOnce));
+}
+
+// A streamed reply ending in a long code block with a comment over its pieces.
+QString longCodeReply(const QString& comment) {
+  QString text = QStringLiteral("代码如下：\n\n```cpp\n/* %1\n").arg(comment);
+  for (int i = 0; i < 40; ++i) text += QStringLiteral("   注释第 %1 行\n").arg(i);
+  text += QStringLiteral("*/\n");
+  for (int i = 0; i < 500; ++i) text += QStringLiteral("int value%1 = compute(\"参数 %1\");\n").arg(i);
+  return text;
+}
+
+TEST(AiResponseContentTest, ACodeBlockWaitingForItsHighlightingEndsWithTheLatestTextAndTheme) {
+  const QString text = longCodeReply(QStringLiteral("第一版"));
+  const AppTheme dark = AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::dark, std::nullopt);
+  // What happens before the highlighting is done, and the reply it is then to look as.
+  const struct {
+    const char* what;
+    std::function<void(ViewEnvironment&, AiResponseContent&)> meanwhile;
+    QString expected;
+    bool darkTheme;
+  } cases[] = {
+      {"the theme changes", [&](ViewEnvironment& environment, AiResponseContent&) { environment.setTheme(dark); }, text, true},
+      {"the text changes",
+       [](ViewEnvironment&, AiResponseContent& view) { view.setContent(longCodeReply(QStringLiteral("第二版")), false); },
+       longCodeReply(QStringLiteral("第二版")), false},
+      {"the reply streams on and completes again",
+       [&](ViewEnvironment&, AiResponseContent& view) {
+         view.setContent(text + QStringLiteral("int more = 1;\n"), true);
+         EXPECT_FALSE(view.highlightPending()) << "nothing is highlighted while it streams";
+         view.setContent(text + QStringLiteral("int more = 1;\n"), false);
+       },
+       text + QStringLiteral("int more = 1;\n"), false},
+  };
+  for (const auto& [what, meanwhile, expected, darkTheme] : cases) {
+    QWidget root;
+    ViewEnvironment environment(&root);
+    auto* streamed = new AiResponseContent(&root);
+    streamInto(*streamed, text);
+    streamed->setContent(text, false);
+    ASSERT_TRUE(streamed->highlightPending()) << what;
+    // A turn or so of the highlighting, not all of it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return streamed->renderedHtml().contains(QLatin1String("<span")); }, 10000)) << what;
+    ASSERT_TRUE(streamed->highlightPending()) << what;
+    meanwhile(environment, *streamed);
+    finishHighlighting(*streamed);
+    QWidget atOnceRoot;
+    ViewEnvironment atOnceEnvironment(&atOnceRoot, darkTheme ? dark : ViewEnvironment::defaultTheme());
+    auto* atOnce = new AiResponseContent(&atOnceRoot);
+    drawAtOnce(*atOnce, expected);
+    EXPECT_EQ(colouredText(*streamed), colouredText(*atOnce)) << what;
+    EXPECT_EQ(streamed->codeBlocks(), atOnce->codeBlocks()) << what;
+  }
+  // A reply deleted while its highlighting waits leaves nothing to run.
+  auto deleted = std::make_unique<AiResponseContent>();
+  streamInto(*deleted, text);
+  deleted->setContent(text, false);
+  ASSERT_TRUE(deleted->highlightPending());
+  deleted.reset();
+  QTest::qWait(100);
 }
 
 TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasured) {

@@ -156,7 +156,7 @@ std::optional<QList<ReplyRun>> ReplyRunCutter::goOnInOpenBlock(const QString& pr
 QList<ReplyRun> ReplyRunCutter::cut(const QString& preparedMarkdown, bool splitOpenCodeBlock) {
   if (!preparedMarkdown.startsWith(settledText_)) reset();
   // Cut back to the settled runs (text taken away), a block's pieces are joined too.
-  if (!splitOpenCodeBlock || preparedMarkdown.size() == settledText_.size()) joinPieces();
+  if (preparedMarkdown.size() == settledText_.size()) joinPieces();
   if (!openFence_.isEmpty())
     if (std::optional<QList<ReplyRun>> runs = goOnInOpenBlock(preparedMarkdown)) return *runs;
   const QStringList tail = replySegments(preparedMarkdown.mid(settledText_.size()), minimumSize_);

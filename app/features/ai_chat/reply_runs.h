@@ -41,8 +41,8 @@ class ReplyRunCutter {
   explicit ReplyRunCutter(int minimumSize = 600) : minimumSize_(minimumSize) {}
   // With `splitOpenCodeBlock` (while the reply streams), a top-level fenced code block still open
   // at the end is cut between its lines too, so that it draws again only its last lines. Its
-  // pieces last while the reply streams, also once the block closes (joined, the block would be
-  // drawn again whole in one frame); cut without the flag, each block is one run again.
+  // pieces last, also once the block closes and once the reply is complete (joined, the block
+  // would be drawn again whole in one frame); without the flag no other block is cut so.
   QList<ReplyRun> cut(const QString& preparedMarkdown, bool splitOpenCodeBlock);
   void reset();
   // The characters the settled runs cover (read again by no later cut that extends them).
@@ -57,7 +57,8 @@ class ReplyRunCutter {
   // and the first line after it that is not blank is complete, settles its last piece and gives
   // nothing.
   std::optional<QList<ReplyRun>> goOnInOpenBlock(const QString& preparedMarkdown);
-  // Each block drawn in pieces is one run again; an open one is cut afresh.
+  // Each block drawn in pieces is one run again; an open one is cut afresh (text taken away up to
+  // the end of the settled runs).
   void joinPieces();
 
   int minimumSize_;

@@ -140,11 +140,13 @@ TEST(ReplyRunsTest, AGrowingReplyIsCutBetweenItsBlocksAndDrawsAgainOnlyItsGrowin
   EXPECT_GT(piecedCuts, 20) << "open code blocks are cut between their lines";
   EXPECT_GT(closedPiecedCuts, 20) << "a block drawn in pieces keeps them once it closes";
   EXPECT_GT(cutter.settledLength(), 5000) << "the settled runs are not parsed again";
-  // Cut without splitting (the reply is complete), an open block is one run again.
+  // Cut without splitting (the reply is complete), an open block keeps its pieces (joined, it
+  // would be drawn again whole in one frame); taken back to the settled runs, it is one run again.
   const QString open = separateReplyTables(text + QStringLiteral("```js\n") + QStringLiteral("const a = 1;\n").repeated(40));
-  ASSERT_GT(cutter.cut(open, true).back().fence.size(), 0);
-  const QList<ReplyRun> whole = cutter.cut(open, false);
-  EXPECT_TRUE(whole.back().text.startsWith(QStringLiteral("```js\n")));
+  const QList<ReplyRun> pieces = cutter.cut(open, true);
+  ASSERT_GT(pieces.back().fence.size(), 0);
+  EXPECT_EQ(cutter.cut(open, false), pieces);
+  const QList<ReplyRun> whole = cutter.cut(open.left(cutter.settledLength()), false);
   EXPECT_TRUE(std::none_of(whole.begin(), whole.end(), [](const ReplyRun& run) { return run.goesOn || !run.fence.isEmpty(); }));
   // Text that does not extend the settled runs is cut afresh.
   const QString other = separateReplyTables(QStringLiteral("另一个回答\n\n") + text);
