@@ -137,11 +137,30 @@ void BM_StreamingFrame(benchmark::State& bench) {
     if (frames.back() >= *std::max_element(frames.begin(), frames.end())) slowestAt = length;
   }
   bench.counters["slowest_at_chars"] = slowestAt;
-  // The reply completes: it is cut afresh and every run is drawn again with the measured tables.
+  // The reply completes: its message view is built again around the drawn runs, the runs whose
+  // tables were measured are drawn again, and a code block drawn in pieces is highlighted over the
+  // next turns of the event loop. The completing frame, the longest frame from it until the paint
+  // of the last highlighted piece, and the time until then.
   QElapsedTimer finish;
   finish.start();
   showStreamedUpdate(list, state, reply.left(length), capabilityQuestions, ChatMessageStatus::complete);
-  bench.counters["complete_ms"] = finish.nsecsElapsed() / 1e6;
+  const double completing = finish.nsecsElapsed() / 1e6;
+  double slowestCompletion = completing;
+  const AiMessageView* completed = list.viewAt(500);
+  const AiResponseContent* content = completed ? completed->findChild<AiResponseContent*>() : nullptr;
+  QElapsedTimer untilDone;
+  untilDone.start();
+  for (bool pending = content && content->highlightPending(); pending;) {
+    pending = content->highlightPending();  // once done, one more frame paints its last change
+    QElapsedTimer frame;
+    frame.start();
+    QApplication::processEvents();
+    slowestCompletion = std::max(slowestCompletion, frame.nsecsElapsed() / 1e6);
+    QThread::msleep(1);
+  }
+  bench.counters["complete_first_ms"] = completing;
+  bench.counters["complete_ms"] = slowestCompletion;
+  bench.counters["highlighted_after_ms"] = completing + untilDone.nsecsElapsed() / 1e6;
   // The last ten updates carry 16,400 to 20,000 characters.
   std::vector<double> last(frames.end() - 10, frames.end());
   std::sort(last.begin(), last.end());
