@@ -1,6 +1,6 @@
 // The chat's message list on the offscreen platform: one streamed update of a long reply at the
 // end of a 500-message conversation (state to items, list update, layout and the window's one
-// paint), and the first frame of such a conversation.
+// paint), the frames that complete it, and the first frame of such a conversation.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -109,6 +109,12 @@ void settle(const AiMessageList& list) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The update that completes the reply, out of line for the same reason.
+[[gnu::noinline]] void showCompletingUpdate(AiMessageList& list, AiChatState& state, const QString& text,
+                                            AiCapabilityQuestionMemo& capabilityQuestions) {
+  showStreamedUpdate(list, state, text, capabilityQuestions, ChatMessageStatus::complete);
+}
+
 void BM_StreamingFrame(benchmark::State& bench) {
   const auto shape = ReplyShape(bench.range(0));
   LocalFileChecks files;
@@ -137,13 +143,14 @@ void BM_StreamingFrame(benchmark::State& bench) {
     if (frames.back() >= *std::max_element(frames.begin(), frames.end())) slowestAt = length;
   }
   bench.counters["slowest_at_chars"] = slowestAt;
+  bench.counters["paints_per_frame"] = double(counter.paints) / double(frames.size());
   // The reply completes: its message view is built again around the drawn runs, the runs whose
   // tables were measured are drawn again, and a code block drawn in pieces is highlighted over the
   // next turns of the event loop. The completing frame, the longest frame from it until the paint
   // of the last highlighted piece, and the time until then.
   QElapsedTimer finish;
   finish.start();
-  showStreamedUpdate(list, state, reply.left(length), capabilityQuestions, ChatMessageStatus::complete);
+  showCompletingUpdate(list, state, reply.left(length), capabilityQuestions);
   const double completing = finish.nsecsElapsed() / 1e6;
   double slowestCompletion = completing;
   const AiMessageView* completed = list.viewAt(500);
@@ -168,7 +175,6 @@ void BM_StreamingFrame(benchmark::State& bench) {
   std::sort(frames.begin(), frames.end());
   bench.counters["median_ms"] = frames[frames.size() / 2];
   bench.counters["max_ms"] = frames.back();
-  bench.counters["paints_per_frame"] = double(counter.paints) / double(frames.size());
   bench.counters["built_views"] = list.builtViews();
   if (AiMessageView* view = list.viewAt(500))
     if (auto* content = view->findChild<AiResponseContent*>())
