@@ -7,9 +7,9 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolButton>
 
 #include <algorithm>
@@ -259,7 +259,8 @@ TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOn
   const QImage completePieces = drawn(streamed);
   const QImage completeWhole = drawn(closedAtOnce);
   for (int x : {0, 1, 4, 498, 499})
-    EXPECT_EQ(coloursDown(completePieces, x, 0, completePieces.height()), coloursDown(completeWhole, x, 0, completeWhole.height()))
+    EXPECT_EQ(coloursDown(completePieces, x, 0, completePieces.height()),
+              coloursDown(completeWhole, x, 0, completeWhole.height()))
         << "at x " << x;
   expectRunsStacked(streamed);
   // Its copy button copies the whole block and says so once; the highlighting stays.
@@ -283,7 +284,8 @@ QString longCodeReply(const QString& comment) {
 
 TEST(AiResponseContentTest, ACodeBlockWaitingForItsHighlightingEndsWithTheLatestTextAndTheme) {
   const QString text = longCodeReply(QStringLiteral("第一版"));
-  const AppTheme dark = AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::dark, std::nullopt);
+  const AppTheme dark =
+      AppThemeResolver::resolve(AppDarkPalette::blue, AppThemeMode::dark, PlatformBrightness::dark, std::nullopt);
   // What happens before the highlighting is done, and the reply it is then to look as.
   const struct {
     const char* what;

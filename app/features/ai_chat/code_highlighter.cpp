@@ -78,14 +78,10 @@ using Inside = CodeHighlightState::Inside;
 QRgb colorOf(Inside inside, const CodeHighlightColors& colors) {
   switch (inside) {
     case Inside::blockComment:
-    case Inside::markupComment:
-      return colors.comment;
-    case Inside::markupTag:
-      return colors.keyword;
-    case Inside::string:
-      return colors.string;
-    case Inside::nothing:
-      break;
+    case Inside::markupComment: return colors.comment;
+    case Inside::markupTag: return colors.keyword;
+    case Inside::string: return colors.string;
+    case Inside::nothing: break;
   }
   return colors.text;
 }
@@ -102,12 +98,9 @@ qsizetype tokenEnd(const QString& code, qsizetype from, CodeHighlightState& stat
     return at + close.size();
   };
   switch (state.inside) {
-    case Inside::blockComment:
-      return past(u"*/");
-    case Inside::markupComment:
-      return past(u"-->");
-    case Inside::markupTag:
-      return past(u">");
+    case Inside::blockComment: return past(u"*/");
+    case Inside::markupComment: return past(u"-->");
+    case Inside::markupTag: return past(u">");
     case Inside::string: {
       const QChar quote = state.quote;
       qsizetype end = from;
@@ -118,8 +111,7 @@ qsizetype tokenEnd(const QString& code, qsizetype from, CodeHighlightState& stat
       state = {};
       return std::min<qsizetype>(end + 1, n);
     }
-    case Inside::nothing:
-      break;
+    case Inside::nothing: break;
   }
   return from;
 }
