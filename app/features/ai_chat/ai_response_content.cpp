@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/features/ai_chat/reply_html.h"
 #include "app/shared/widgets/view_environment.h"
@@ -84,9 +85,6 @@ SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view)
 
 // Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
 constexpr qint64 kHighlightBudgetNs = 6'000'000;
-// The highlighting begins a frame after the update that made it wait, which is drawn first (the
-// completing update of a reply builds its message view again).
-constexpr int kHighlightDelayMs = 16;
 
 }  // namespace
 
@@ -96,6 +94,7 @@ AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
   setSizePolicy(policy);
   openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
   pieceHighlighting_.setSingleShot(true);
+  pieceHighlighting_.setInterval(0);
   connect(&pieceHighlighting_, &QTimer::timeout, this, &AiResponseContent::highlightWaitingRuns);
 }
 
@@ -224,7 +223,10 @@ void AiResponseContent::render() {
     segments_.pop_back();
   }
   placeChangedRuns(firstChanged);
-  if (highlightPending() && !pieceHighlighting_.isActive()) pieceHighlighting_.start(kHighlightDelayMs);
+  if (highlightPending() && !pieceHighlighting_.isActive()) {
+    highlightYields_ = true;
+    pieceHighlighting_.start();
+  }
 }
 
 bool AiResponseContent::drawRun(Segment& segment, const ReplyRun& run, const ReplyHtmlStyle& style) {
@@ -253,6 +255,12 @@ bool AiResponseContent::highlightPending() const {
 }
 
 void AiResponseContent::highlightWaitingRuns() {
+  // The update that made the runs wait (that of a completing reply builds its message view again)
+  // is drawn in the turn before the first of them is highlighted.
+  if (std::exchange(highlightYields_, false)) {
+    pieceHighlighting_.start();
+    return;
+  }
   QElapsedTimer clock;
   clock.start();
   int firstChanged = int(segments_.size());
@@ -269,7 +277,7 @@ void AiResponseContent::highlightWaitingRuns() {
     if (width() > 0) viewOf(segment.view)->textHeight(width());  // the layout, counted in this turn's work
   }
   if (firstChanged < int(segments_.size())) placeChangedRuns(firstChanged);
-  if (highlightPending()) pieceHighlighting_.start(0);
+  if (highlightPending()) pieceHighlighting_.start();
 }
 
 void AiResponseContent::placeChangedRuns(int from) {

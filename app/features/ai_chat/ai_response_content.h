@@ -128,6 +128,7 @@ class AiResponseContent : public QWidget {
   QStringList codeBlocks_;
   int copiedBlock_ = -1;
   QTimer pieceHighlighting_;
+  bool highlightYields_ = false;  // its next timeout lets one more turn of the event loop pass first
   int preparations_ = 0;
   int segmentRenders_ = 0;
   LinkOpener openLink_;
