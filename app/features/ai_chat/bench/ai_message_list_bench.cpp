@@ -146,13 +146,13 @@ void BM_StreamingFrame(benchmark::State& bench) {
   bench.counters["paints_per_frame"] = double(counter.paints) / double(frames.size());
   // The reply completes: its message view is built again around the drawn runs, the runs whose
   // tables were measured are drawn again, and a code block drawn in pieces is highlighted over the
-  // next turns of the event loop. The completing frame, the longest frame from it until the paint
-  // of the last highlighted piece, and the time until then.
+  // next turns of the event loop. The completing frame, the longest frame after it until the paint
+  // of the last highlighted piece, the longer of the two, and the time until then.
   QElapsedTimer finish;
   finish.start();
   showCompletingUpdate(list, state, reply.left(length), capabilityQuestions);
   const double completing = finish.nsecsElapsed() / 1e6;
-  double slowestCompletion = completing;
+  double slowestHighlighting = 0;
   const AiMessageView* completed = list.viewAt(500);
   const AiResponseContent* content = completed ? completed->findChild<AiResponseContent*>() : nullptr;
   QElapsedTimer untilDone;
@@ -162,11 +162,12 @@ void BM_StreamingFrame(benchmark::State& bench) {
     QElapsedTimer frame;
     frame.start();
     QApplication::processEvents();
-    slowestCompletion = std::max(slowestCompletion, frame.nsecsElapsed() / 1e6);
+    slowestHighlighting = std::max(slowestHighlighting, frame.nsecsElapsed() / 1e6);
     QThread::msleep(1);
   }
   bench.counters["complete_first_ms"] = completing;
-  bench.counters["complete_ms"] = slowestCompletion;
+  bench.counters["highlighting_max_ms"] = slowestHighlighting;
+  bench.counters["complete_ms"] = std::max(completing, slowestHighlighting);
   bench.counters["highlighted_after_ms"] = completing + untilDone.nsecsElapsed() / 1e6;
   // The last ten updates carry 16,400 to 20,000 characters.
   std::vector<double> last(frames.end() - 10, frames.end());
