@@ -10,6 +10,10 @@ if(TOLVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Line tables only: full debug information costs a third of the compile time and most of the
+# disk the build takes, and backtraces keep their files and lines without it.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+
 # Thin archives point at the object files instead of copying them: the static libraries would
 # otherwise double the disk the objects take.
 foreach(lang C CXX)
