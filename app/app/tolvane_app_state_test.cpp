@@ -552,7 +552,8 @@ TEST_F(RootStateTest, TheRootViewShowsTheShellAndRevealsAModeChange) {
   TolvaneAppDependencies d = dependencies(false);
   d.afterFrame = {};  // real loop turns
   auto* environment = new ViewEnvironment(&window);
-  auto* root = new TolvaneApp(std::move(d), {}, environment, &window);
+  // Goes before the fixture's window manager and settings, which its state disconnects from.
+  const std::unique_ptr<TolvaneApp> root(new TolvaneApp(std::move(d), {}, environment, &window));
   root->resize(window.size());
   window.show();
   loadSettings();

@@ -53,13 +53,14 @@ QCoro::Task<void> InferenceWorkerSupervisor::runStart(Completion<bool> startDone
   QObject::connect(transport, &InferenceWorkerTransport::startFailed, transport,
                    [hello](const QString& message) { hello.fail(InferenceWorkerStartException(message)); });
   const auto exit = transport->exitCode();
-  [](InferenceWorkerSupervisor* self, InferenceWorkerTransport* watched, Completion<int> watchedExit,
-     qint64 generation) -> QCoro::Task<void> {
+  [](InferenceWorkerSupervisor* self, std::weak_ptr<const bool> alive, InferenceWorkerTransport* watched,
+     Completion<int> watchedExit, qint64 generation) -> QCoro::Task<void> {
     const int code = co_await watchedExit.result();
+    if (alive.expired()) co_return;
     // The transport is deleted only after its exit completion settled, so the pointer is
     // compared, never dereferenced, when it is stale.
     self->handleExit(watched, generation, code);
-  }(this, transport, exit, newGeneration);
+  }(this, alive_, transport, exit, newGeneration);
 
   std::exception_ptr failure;
   if (!co_await hello.settledWithin(options_.helloTimeout)) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -83,6 +84,8 @@ class InferenceWorkerSupervisor {
   // The last request line, kept a few seconds for the next one to reuse its pages.
   QByteArray runLine_;
   qint64 runLineUses_ = 0;
+  // A dropped worker can exit after the supervisor is gone; its exit watcher checks this first.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/core/storage/prefs.h"
 
+#include <QPointer>
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/storage/app_errors.h"
@@ -8,6 +9,25 @@
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
+
+namespace {
+
+// A store destroyed with writes in flight still answers them, later: after the answer the store
+// is touched only through this pointer, and never the Prefs.
+using StoreRef = QPointer<platform::PreferenceStore>;
+
+StateError storeGone() { return StateError(QStringLiteral("preferenceStoreUnavailable")); }
+
+QCoro::Task<bool> reportWrite(StoreRef store, QString key, QFuture<bool> write) {
+  const bool persisted = co_await write;
+  if (!persisted) {
+    common::debugLog("settings", QStringLiteral("preference write of %1 did not reach the file: %2")
+                                     .arg(key, store ? store->lastError() : QStringLiteral("the store is gone")));
+  }
+  co_return persisted;
+}
+
+}  // namespace
 
 Prefs::Prefs(StoreSource source) : source_(std::move(source)) {}
 
@@ -18,7 +38,7 @@ Prefs Prefs::forRegistrar(platform::PluginRegistrar& registrar) {
 platform::PreferenceStore& Prefs::store() {
   if (!store_) {
     store_ = source_ ? source_() : nullptr;
-    if (!store_) throw StateError(QStringLiteral("preferenceStoreUnavailable"));
+    if (!store_) throw storeGone();
   }
   return *store_;
 }
@@ -29,46 +49,40 @@ QCoro::Task<std::optional<bool>> Prefs::getBool(QString key) { co_return store()
 
 QCoro::Task<std::optional<double>> Prefs::getDouble(QString key) { co_return store().getDouble(key); }
 
-QCoro::Task<bool> Prefs::reportWrite(QString key, bool persisted) {
-  if (!persisted) {
-    common::debugLog("settings", QStringLiteral("preference write of %1 did not reach the file: %2")
-                                     .arg(key, store().lastError()));
-  }
-  co_return persisted;
-}
-
 QCoro::Task<bool> Prefs::setString(QString key, QString value) {
-  const bool ok = co_await store().setString(key, value);
-  co_return co_await reportWrite(key, ok);
+  platform::PreferenceStore& prefs = store();
+  co_return co_await reportWrite(&prefs, key, prefs.setString(key, value));
 }
 
 QCoro::Task<bool> Prefs::setBool(QString key, bool value) {
-  const bool ok = co_await store().setBool(key, value);
-  co_return co_await reportWrite(key, ok);
+  platform::PreferenceStore& prefs = store();
+  co_return co_await reportWrite(&prefs, key, prefs.setBool(key, value));
 }
 
 QCoro::Task<bool> Prefs::setDouble(QString key, double value) {
-  const bool ok = co_await store().setDouble(key, value);
-  co_return co_await reportWrite(key, ok);
+  platform::PreferenceStore& prefs = store();
+  co_return co_await reportWrite(&prefs, key, prefs.setDouble(key, value));
 }
 
 QCoro::Task<bool> Prefs::remove(QString key) {
-  const bool ok = co_await store().remove(key);
-  co_return co_await reportWrite(key, ok);
+  platform::PreferenceStore& prefs = store();
+  co_return co_await reportWrite(&prefs, key, prefs.remove(key));
 }
 
 QCoro::Task<void> Prefs::setStringChecked(QString key, QString value) {
-  platform::PreferenceStore& prefs = store();
-  const bool written = co_await prefs.setString(key, value);
+  const StoreRef prefs = &store();
+  const bool written = co_await prefs->setString(key, value);
   if (!written) throw StateError(QStringLiteral("preferenceWriteFailed:") + key);
-  if (prefs.getString(key) != value) throw StateError(QStringLiteral("preferenceReadbackFailed:") + key);
+  if (!prefs) throw storeGone();
+  if (prefs->getString(key) != value) throw StateError(QStringLiteral("preferenceReadbackFailed:") + key);
 }
 
 QCoro::Task<void> Prefs::removeChecked(QString key) {
-  platform::PreferenceStore& prefs = store();
-  const bool existed = prefs.containsKey(key);
-  const bool removed = co_await prefs.remove(key);
-  if ((existed && !removed) || prefs.containsKey(key)) {
+  const StoreRef prefs = &store();
+  const bool existed = prefs->containsKey(key);
+  const bool removed = co_await prefs->remove(key);
+  if (!prefs) throw storeGone();
+  if ((existed && !removed) || prefs->containsKey(key)) {
     throw StateError(QStringLiteral("preferenceRemoveFailed:") + key);
   }
 }

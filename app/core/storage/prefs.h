@@ -47,8 +47,6 @@ class Prefs {
   platform::PreferenceStore& store();  // obtains the handle; throws StateError when unavailable
 
  private:
-  QCoro::Task<bool> reportWrite(QString key, bool persisted);
-
   StoreSource source_;
   platform::PreferenceStore* store_ = nullptr;
 };

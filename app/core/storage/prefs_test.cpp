@@ -54,6 +54,31 @@ TEST_F(PrefsTest, FailedWritesAreReported) {
   EXPECT_FALSE(waitForTask(prefs.setBool("settings.saveHistory", true)));
 }
 
+// An engine closing: its store goes while writes wait for their answers, which the store still
+// gives, later. The checked forms cannot read back and fail; nothing touches the store once gone.
+TEST_F(PrefsTest, WritesWhoseStoreWentBeforeTheAnswerNeverTouchIt) {
+  auto store = std::make_unique<platform::PreferenceStore>(file());
+  Prefs prefs([&] { return store.get(); });
+  EXPECT_EQ(errorOf(prefs.setStringChecked("models.pendingRootPath", "/old")), "");
+  QCoro::Task<void> written = prefs.setStringChecked("models.rootPath", "/m");
+  QCoro::Task<void> removed = prefs.removeChecked("models.pendingRootPath");
+  store.reset();
+  EXPECT_EQ(errorOf(std::move(written)), "preferenceStoreUnavailable");
+  EXPECT_EQ(errorOf(std::move(removed)), "preferenceStoreUnavailable");
+  platform::PreferenceStore reopened(file());
+  EXPECT_EQ(reopened.getString("models.rootPath"), "/m") << "the write itself reached the file";
+  EXPECT_FALSE(reopened.containsKey("models.pendingRootPath"));
+
+  // A failed plain write is logged with the store's last error, which is gone with it.
+  QFile::remove(file());
+  ASSERT_TRUE(QDir().mkpath(file()));
+  store = std::make_unique<platform::PreferenceStore>(file());
+  Prefs failing([&] { return store.get(); });
+  QCoro::Task<bool> failed = failing.setBool("settings.saveHistory", true);
+  store.reset();
+  EXPECT_FALSE(waitForTask(std::move(failed)));
+}
+
 TEST_F(PrefsTest, MissingStoreFailsUntilItExists) {
   platform::PreferenceStore store(file());
   platform::PreferenceStore* available = nullptr;

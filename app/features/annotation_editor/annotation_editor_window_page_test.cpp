@@ -67,8 +67,12 @@ struct PageFixture {
     host->show();
     settle();
   }
-  // Preference writes the page started finish before their store goes.
-  ~PageFixture() { QTest::qWait(150); }
+  // Preference writes the page started finish before their store goes. The page goes before its
+  // controller: an inline text still open is committed to it as the window closes.
+  ~PageFixture() {
+    QTest::qWait(150);
+    delete host;
+  }
   void settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   }
