@@ -8,10 +8,10 @@
 
 #include "app/core/capture/capture_controller_port.h"
 #include "app/core/history/history_record.h"
-#include "app/core/messaging/message_registry.h"
-#include "app/core/tool_windows/desktop_window_kind.h"
-#include "app/core/tool_windows/screenshot_bubble_config.h"
-#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/values/desktop_window_kind.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "common/json.h"
 
 namespace app {

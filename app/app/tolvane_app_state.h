@@ -14,8 +14,8 @@
 
 #include "app/app/app_close_dialog.h"
 #include "app/app/main_window_services.h"
-#include "app/core/settings/settings_state.h"
-#include "app/core/theme/app_theme.h"
+#include "app/core/settings/general/settings_state.h"
+#include "app/core/foundation/theme/app_theme.h"
 #include "common/async_event.h"
 
 class QWidget;

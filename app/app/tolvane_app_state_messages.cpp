@@ -8,10 +8,10 @@
 #include "app/core/history/history_messages.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/tool_windows/tool_window_coordinator.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/features/history/history_open_messages.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 

@@ -1,6 +1,6 @@
 #include "app/main/ai_chat_config_message.h"
 
-#include "app/core/messaging/message_registry.h"
+#include "app/core/foundation/messaging/message_registry.h"
 
 namespace app {
 

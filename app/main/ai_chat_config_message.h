@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/storage/secure_secret_store.h"
+#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
 
 namespace app {
 

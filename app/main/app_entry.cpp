@@ -1,7 +1,7 @@
 // The module's entry point: each engine becomes one window kind, decided from its launch text and
 // the program's command line, and gets an object graph of its own.
-#include "app/core/models/extra_model_manifests.h"
-#include "app/core/tool_windows/tool_window_group_launch_args.h"
+#include "app/core/models/registry/extra_model_manifests.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/main/engine_roots.h"
 #include "app/main/window_kind.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"

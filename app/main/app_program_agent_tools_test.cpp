@@ -2,18 +2,18 @@
 // calls: it takes a screenshot of the test display and a region of it, reads that region's text
 // with the real small OCR model and the real worker, finds a saved capture in the history and
 // samples the colour of a pixel of the display.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
 
-#include "app/core/agent_tools/ai_agent_tool.h"
+#include "app/core/agent/tools/ai_agent_tool.h"
 #include "app/core/annotation/color_sample.h"
-#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
-#include "app/core/ai_catalog/cloud_credential_store.h"
-#include "app/core/ai_catalog/configured_ai_catalog.h"
-#include "app/core/ocr/ocr_test_support.h"
-#include "app/core/storage/secure_secret_store.h"
+#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/ocr/local/ocr_test_support.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
 #include "common/json.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
 #include "tests/support/http/loopback_http_server.h"

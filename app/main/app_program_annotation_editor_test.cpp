@@ -2,7 +2,7 @@
 // rectangle dragged with the real pointer, "复制" read back from the X11 clipboard, and the
 // session saved into the history with its mark in the picture's pixels and drawn into its
 // rendered file.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include "common/json.h"
 

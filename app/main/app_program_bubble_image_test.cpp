@@ -1,6 +1,6 @@
 // The real host program with this module under the test display: the screenshot bubble's image
 // button asks for a file and opens the chosen image in the OCR tool window.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>

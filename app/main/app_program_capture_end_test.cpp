@@ -1,7 +1,7 @@
 // The end of a capture in the real program: what the user is told after Enter and after Ctrl+S
 // while the main window stays hidden, and which capture files outlive the program (none: a quit or
 // a SIGTERM removes them, and a start removes what a killed run left).
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 // The capture road as a new user walks it: the hotkey, a drag, the dock's pin and its menu, the
 // settings' history row and their colour pipette, in the real program over the two-monitor desktop.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include "app/features/capture/dock/dock_tile.h"
 

@@ -1,6 +1,6 @@
 // The colour picker of the real program, opened from the capture overlay's dock: clicks on a
 // picture of known pixels become cards of the palette tab and colour records of the history.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>

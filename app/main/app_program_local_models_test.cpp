@@ -4,9 +4,9 @@
 // download that stalls at its end and resumes it, refuses to remove the model while a translation
 // runs on it, and removes it once that translation has ended, though its pipeline is still loaded.
 // The worker is the real one behind a relay that holds its SMaLL-100 decoding while a file exists.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
-#include "app/core/ocr/ocr_test_support.h"
+#include "app/core/ocr/local/ocr_test_support.h"
 #include "common/json.h"
 #include "tests/support/http/range_file_server.h"
 

@@ -2,9 +2,9 @@
 // the real worker: a capture handed to OCR from the overlay's dock shows its recognised text in the
 // OCR tab, "复制" puts it on the clipboard, a crop dragged in the image pane re-recognises only that
 // region, and the history record of the tab gets each text once.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
-#include "app/core/ocr/ocr_test_support.h"
+#include "app/core/ocr/local/ocr_test_support.h"
 #include "common/json.h"
 
 namespace app {

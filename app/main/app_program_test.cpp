@@ -6,7 +6,7 @@
 // dock's OCR item hands to the OCR tool, the history window lists, searches, opens and deletes
 // captures, and the screenshot bubble's capture button starts a capture that hides the bubble until
 // it ends.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 // the models root, next to the OCR service, without a failure in its log; a capture handed to
 // translation from the overlay's dock opens the translation tab, whose picture is recognised by the
 // real small OCR model on the real worker, and whose result is reported to the main window's ledger.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
-#include "app/core/ocr/ocr_test_support.h"
+#include "app/core/ocr/local/ocr_test_support.h"
 #include "common/json.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 // through the desktop tools, the app's own desktop grab, the region in the annotation editor
 // window, a rectangle and a mask dragged with the real pointer, the export, and the report that
 // lists every step and the five images.
-#include "app/main/app_program_fixture.h"
+#include "app/main/testing/app_program_fixture.h"
 
 #include <QImageReader>
 

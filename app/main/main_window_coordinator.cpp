@@ -1,7 +1,7 @@
 #include "app/main/main_window_coordinator.h"
 
-#include "app/core/messaging/message_registry.h"
-#include "app/core/tool_windows/tool_window_capture_hand_off.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/main/main_window_messages.h"
 #include "common/log.h"
 #include "platform/plugins/path_provider/path_provider.h"

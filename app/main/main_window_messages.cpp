@@ -3,10 +3,10 @@
 #include "app/core/color/global_color_pick_message.h"
 #include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_messages.h"
-#include "app/core/ocr/ocr_messages.h"
-#include "app/core/tool_windows/ai_agent_cancel_message.h"
-#include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/translation/translation_messages.h"
+#include "app/core/ocr/local/ocr_messages.h"
+#include "app/core/agent/visual/ai_agent_cancel_message.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/translation/text/translation_messages.h"
 
 namespace app {
 

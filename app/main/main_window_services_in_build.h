@@ -4,10 +4,10 @@
 
 #include "app/app/stand_in_services.h"
 #include "app/core/inference/inference_resource_coordinator.h"
-#include "app/core/models/model_download_manager.h"
-#include "app/core/models/model_file_verifier.h"
-#include "app/core/models/model_registry.h"
-#include "app/core/storage/input_file_rule.h"
+#include "app/core/models/downloads/model_download_manager.h"
+#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_registry.h"
+#include "app/core/foundation/storage/input_file_rule.h"
 #include "app/main/ai_chat_config_message.h"
 #include "app/main/main_window_coordinator.h"
 

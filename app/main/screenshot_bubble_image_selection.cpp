@@ -4,9 +4,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/storage/input_file_rule.h"
-#include "app/core/storage/user_file.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/foundation/storage/user_file.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "common/log.h"
 #include "platform/plugins/file_selector/file_selector.h"
 

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/tool_input.h"
+#include "app/core/foundation/values/tool_input.h"
 #include "common/clock.h"
 
 namespace platform {

@@ -10,8 +10,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/core/storage/input_file_rule.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/file_selector/file_selector.h"
 

@@ -10,10 +10,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/core/agent_desktop/ai_agent_computer_service.h"
-#include "app/core/agent_tools/agent_background_work.h"
-#include "app/core/agent_tools/image_file_agent_crop_service.h"
-#include "app/core/tool_windows/tool_input.h"
+#include "app/core/agent/desktop/ai_agent_computer_service.h"
+#include "app/core/agent/tools/agent_background_work.h"
+#include "app/core/agent/tools/image_file_agent_crop_service.h"
+#include "app/core/foundation/values/tool_input.h"
 #include "common/atomic_file.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"

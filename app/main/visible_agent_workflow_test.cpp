@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/core/agent_desktop/ai_agent_computer_service.h"
+#include "app/core/agent/desktop/ai_agent_computer_service.h"
 #include "common/wait_for_task.h"
 
 namespace app {

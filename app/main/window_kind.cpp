@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/tool_windows/screenshot_bubble_launch_args.h"
-#include "app/core/tool_windows/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/core/tool_windows/tool_group_resident_size.h"
+#include "app/core/tool_windows/groups/tool_group_resident_size.h"
 
 namespace app {
 namespace {

@@ -7,8 +7,8 @@
 #include <QRectF>
 #include <QString>
 
-#include "app/core/theme/theme_registry.h"
-#include "app/core/tool_windows/screenshot_bubble_appearance.h"
+#include "app/core/foundation/theme/theme_registry.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_appearance.h"
 #include "app/features/settings/bubble_image_cache.h"
 
 namespace app {

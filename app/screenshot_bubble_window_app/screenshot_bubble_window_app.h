@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/core/tool_windows/screenshot_bubble_launch_args.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_window_page.h"
 #include "platform/engine/app_module.h"
 

@@ -10,12 +10,12 @@
 #include <QTest>
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/messaging/message_registry.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/tool_windows/screenshot_bubble_window_host.h"
-#include "app/core/tool_windows/tool_window_capture_hand_off.h"
-#include "app/core/tool_windows/tool_window_coordinator.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_window_host.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/engine.h"

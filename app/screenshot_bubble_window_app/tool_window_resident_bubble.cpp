@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "app/core/tool_windows/tool_group_resident_size.h"
+#include "app/core/tool_windows/groups/tool_group_resident_size.h"
 #include "app/features/settings/screenshot_bubble_config_dialog.h"
 #include "app/shared/widgets/app_icons.h"
 

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "app/core/theme/theme_registry.h"
-#include "app/core/tool_windows/screenshot_bubble_config.h"
+#include "app/core/foundation/theme/theme_registry.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_icon.h"
 #include "common/delay_scheduler.h"
 

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/core/theme/app_theme_resolver.h"
+#include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/shell/title_bar.h"
 #include "app/shell/window_button.h"

@@ -2,18 +2,18 @@
 
 #include <QApplication>
 
-#include "app/core/account/feedback_messages.h"
+#include "app/core/account/session/feedback_messages.h"
 #include "app/core/capture/screen_capture_service.h"
-#include "app/core/tool_windows/tool_window_call.h"
-#include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/ai_chat_session/ai_visual_task_stop.h"
-#include "app/features/ai_chat/ai_chat_tool_tab.h"
+#include "app/core/tool_windows/coordinator/tool_window_call.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/chat/session/ai_visual_task_stop.h"
+#include "app/features/chat/ai_chat_tool_tab.h"
 #include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/translation/translation_gateway.h"
 #include "app/features/translation/translation_tool_tab.h"
-#include "app/features/annotation_editor/annotation_editor_tool_session.h"
-#include "app/features/annotation_editor/annotation_reply_image_editor.h"
+#include "app/features/annotation/annotation_editor_tool_session.h"
+#include "app/features/annotation/annotation_reply_image_editor.h"
 #include "app/features/capture/sticky_image_chooser.h"
 #include <qcoro/qcorofuture.h>
 

@@ -2,21 +2,21 @@
 
 #include <memory>
 
-#include "app/core/storage/image_output_store.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/theme/theme_payloads.h"
-#include "app/core/agent_tools/ai_agent_tool_set.h"
-#include "app/core/tool_windows/ai_agent_tool_services.h"
-#include "app/core/tool_windows/ai_agent_visual_hubs.h"
+#include "app/core/foundation/storage/image_output_store.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/agent/tools/ai_agent_tool_set.h"
+#include "app/core/agent/visual/ai_agent_tool_services.h"
+#include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include <QPointer>
 
 #include "app/core/color/color_picker_controller.h"
 #include "app/core/history/history_save_client.h"
 #include "app/features/color/color_palette_window_page.h"
-#include "app/core/tool_windows/ai_agent_visual_ocr.h"
-#include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/tool_windows/tool_window_group_launch_args.h"
-#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/agent/visual/ai_agent_visual_ocr.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/tool_group_window_page/tool_sessions.h"
 #include "platform/engine/app_module.h"
 #include "platform/plugins/file_selector/file_selector.h"

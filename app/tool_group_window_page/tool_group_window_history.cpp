@@ -1,6 +1,6 @@
 // The history tab of a group window: its page on the main window's line, the header action it
 // publishes, and the main window's searches and change notices.
-#include "app/core/storage/app_errors.h"
+#include "app/core/foundation/storage/app_errors.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/features/history/history_window_page.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"

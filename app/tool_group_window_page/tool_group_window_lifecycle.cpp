@@ -5,9 +5,9 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/tool_windows/tool_window_call.h"
-#include "app/core/tool_windows/tool_window_descriptor.h"
-#include "app/core/tool_windows/tool_window_geometry.h"
+#include "app/core/tool_windows/coordinator/tool_window_call.h"
+#include "app/core/tool_windows/groups/tool_window_descriptor.h"
+#include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "common/async_event.h"
 #include "common/log.h"

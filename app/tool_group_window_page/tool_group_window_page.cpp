@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/tool_windows/tool_window_capture_failure.h"
-#include "app/core/tool_windows/tool_window_descriptor.h"
-#include "app/core/tool_windows/tool_window_geometry.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/tool_windows/groups/tool_window_descriptor.h"
+#include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
 #include "app/tool_group_window_page/tool_window_group_header.h"
 #include "app/shared/widgets/app_fonts.h"

@@ -13,8 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/tool_windows/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/tool_group_window_page/tool_sessions.h"

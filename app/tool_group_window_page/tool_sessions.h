@@ -8,8 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/desktop_window_kind.h"
-#include "app/core/tool_windows/tool_input.h"
+#include "app/core/foundation/values/desktop_window_kind.h"
+#include "app/core/foundation/values/tool_input.h"
 #include "common/json.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/tool_windows/tool_window_group.h"
+#include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/tool_group_window_page/tool_window_tab_strip.h"
 

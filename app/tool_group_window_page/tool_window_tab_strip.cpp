@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/tool_windows/tool_window_descriptor.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/app_fonts.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/tool_windows/tool_window_group.h"
+#include "app/core/tool_windows/groups/tool_window_group.h"
 
 namespace app {
 

@@ -11,9 +11,9 @@
 #include <QWidget>
 
 #include "app/core/color/color_picker_controller.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/shared/widgets/tool_window/tool_window_action_bar.h"
-#include "app/core/window/color_palette_window_lifecycle.h"
+#include "app/core/foundation/channel/color_palette_window_lifecycle.h"
 #include "app/features/color/color_palette_window_page.h"
 #include "app/features/color/standalone_color_palette_window.h"
 #include "common/wait_for_task.h"

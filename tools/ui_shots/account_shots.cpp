@@ -7,14 +7,14 @@
 
 #include <map>
 
-#include "app/core/account/account_controller.h"
-#include "app/core/account/auth_client.h"
-#include "app/core/account/failure_report.h"
-#include "app/core/account/legal_documents.h"
-#include "app/core/account/testing/account_test_support.h"
-#include "app/core/updates/about_update_flow.h"
-#include "app/core/updates/client_release_client.h"
-#include "app/core/updates/client_update_installer.h"
+#include "app/core/account/session/account_controller.h"
+#include "app/core/account/session/auth_client.h"
+#include "app/core/account/session/failure_report.h"
+#include "app/core/account/session/legal_documents.h"
+#include "app/core/account/session/testing/account_test_support.h"
+#include "app/core/account/updates/about_update_flow.h"
+#include "app/core/account/updates/client_release_client.h"
+#include "app/core/account/updates/client_update_installer.h"
 #include "app/features/account/account_card.h"
 #include "app/features/account/account_page.h"
 #include "app/features/account/auth_dialog.h"

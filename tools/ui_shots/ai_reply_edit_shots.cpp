@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/core/reply_edit/ai_reply_edit_test_reply.h"
-#include "app/features/ai_chat/ai_reply_edit_dialog.h"
+#include "app/core/chat/reply/ai_reply_edit_test_reply.h"
+#include "app/features/chat/ai_reply_edit_dialog.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/shared/widgets/app_modal_route.h"
 

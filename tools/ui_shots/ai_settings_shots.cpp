@@ -2,11 +2,11 @@
 
 #include <QTemporaryDir>
 
-#include "app/core/ai_catalog/cloud_provider_catalog.h"
-#include "app/core/ai_settings/ai_agent_capabilities_controller.h"
-#include "app/core/ai_settings/ai_provider_drafts.h"
-#include "app/core/ai_settings/ai_settings_controller.h"
-#include "app/core/ai_settings/ai_settings_repository.h"
+#include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/agent/capabilities/ai_agent_capabilities_controller.h"
+#include "app/core/ai/settings/ai_provider_drafts.h"
+#include "app/core/ai/settings/ai_settings_controller.h"
+#include "app/core/ai/settings/ai_settings_repository.h"
 #include "app/features/settings/ai/ai_agent_capabilities_page.h"
 #include "app/features/settings/ai/ai_model_dialog.h"
 #include "app/features/settings/ai/ai_settings_page.h"

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/storage/image_output_store.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/theme/theme_payloads.h"
-#include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/features/annotation_editor/annotation_editor_tool_session.h"
+#include "app/core/foundation/storage/image_output_store.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/ai/gateway/testing/gateway_test_support.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"

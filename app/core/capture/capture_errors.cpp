@@ -1,6 +1,6 @@
 #include "app/core/capture/capture_errors.h"
 
-#include "app/core/storage/app_errors.h"
+#include "app/core/foundation/storage/app_errors.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 
 namespace app {
 namespace {

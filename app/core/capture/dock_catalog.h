@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/shared/widgets/animated_app_icon.h"
+#include "app/core/foundation/values/app_icon_motion.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "app/core/capture/dock_catalog.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "common/log.h"
 
 namespace app {

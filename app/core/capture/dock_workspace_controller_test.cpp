@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/core/capture/dock_catalog.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/core/storage/app_errors.h"
+#include "app/core/foundation/storage/app_errors.h"
 
 namespace app {
 namespace {

@@ -11,8 +11,8 @@
 #include "app/core/color/color_picker_controller.h"
 #include "app/core/color/global_color_picker_port.h"
 #include "app/core/color/palette_history_saver.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 

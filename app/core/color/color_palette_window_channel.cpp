@@ -1,6 +1,6 @@
 #include "app/core/color/color_palette_window_channel.h"
 
-#include "app/core/tool_windows/tool_window_coordinator.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 
 namespace app {
 

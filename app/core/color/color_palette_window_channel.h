@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/tool_window_delegate.h"
+#include "app/core/tool_windows/coordinator/tool_window_delegate.h"
 #include "common/json.h"
 
 namespace app {

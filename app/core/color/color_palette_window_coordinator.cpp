@@ -1,7 +1,7 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 
 #include "app/core/annotation/dock_color_history_store.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/preferences/preference_store.h"

@@ -1,6 +1,6 @@
 #include "app/core/color/global_color_pick_message.h"
 
-#include "app/core/messaging/message_registry.h"
+#include "app/core/foundation/messaging/message_registry.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/desktop_window_kind.h"
+#include "app/core/foundation/values/desktop_window_kind.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "common/exception_text.h"
 #include "common/json.h"
 #include "common/log.h"

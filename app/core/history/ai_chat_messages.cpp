@@ -1,8 +1,8 @@
 #include "app/core/history/ai_chat_messages.h"
 
 #include "app/core/history/history_service.h"
-#include "app/core/messaging/message_registry.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/channel/channel_error.h"
 
 namespace app {
 

@@ -8,6 +8,7 @@
 
 #include "app/core/history/history_enums.h"
 #include "app/core/history/history_record.h"
+#include "app/core/foundation/values/history_tool_context.h"
 #include "common/json.h"
 
 namespace app {
@@ -50,16 +51,6 @@ struct HistoryQueryResult {
 
   common::Json toJson() const;
   static HistoryQueryResult fromJson(const common::Json& value);
-};
-
-// Link of a tool window to the record it works on.
-struct HistoryToolContext {
-  QString recordId;
-  std::int64_t recordRevision = 1;
-  bool openedFromHistory = true;
-
-  common::Json toJson() const;
-  static std::optional<HistoryToolContext> fromJson(const common::Json& value);
 };
 
 }  // namespace app

@@ -2,7 +2,7 @@
 
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_service.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/channel/channel_error.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_record.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "common/json.h"
 
 namespace app {

@@ -7,7 +7,7 @@
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {

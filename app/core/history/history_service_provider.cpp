@@ -3,7 +3,7 @@
 #include "app/core/history/ai_chat_store.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_service.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "platform/engine/plugin_registrar.h"
 #include "platform/plugins/path_provider/path_provider.h"
 

@@ -11,7 +11,7 @@
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_service_provider.h"
 #include "app/core/history/history_test_support.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/standard_plugins.h"
 

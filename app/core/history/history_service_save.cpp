@@ -8,7 +8,7 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
-#include "app/core/storage/user_file.h"
+#include "app/core/foundation/storage/user_file.h"
 #include "common/crypto.h"
 #include "common/json_fields.h"
 #include "common/log.h"

@@ -16,7 +16,7 @@
 #include "app/core/history/history_semantic_index.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
-#include "app/core/storage/directory_access_validator.h"
+#include "app/core/foundation/storage/directory_access_validator.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"

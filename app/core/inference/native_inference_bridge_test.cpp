@@ -14,7 +14,7 @@
 
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/inference/inference_worker_errors.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/binary_messenger.h"
 #include "platform/engine/method_channel.h"

@@ -3,7 +3,7 @@
 #include "app/core/inference/inference_worker_supervisor.h"
 #include "app/core/inference/native_execution_report.h"
 #include "app/core/inference/native_reply_fields.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "platform/engine/method_channel.h"
 
 namespace app {

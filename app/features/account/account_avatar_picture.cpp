@@ -9,7 +9,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
-#include "app/core/storage/user_file.h"
+#include "app/core/foundation/storage/user_file.h"
 #include "common/log.h"
 
 namespace app {

@@ -13,10 +13,10 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/account/account_controller.h"
-#include "app/core/account/api_exception.h"
-#include "app/core/storage/user_file.h"
-#include "app/core/theme/theme_registry.h"
+#include "app/core/account/session/account_controller.h"
+#include "app/core/account/session/api_exception.h"
+#include "app/core/foundation/storage/user_file.h"
+#include "app/core/foundation/theme/theme_registry.h"
 #include "app/features/account/account_avatar.h"
 #include "app/features/account/account_avatar_picture.h"
 #include "app/features/account/auth_dialog.h"

@@ -6,11 +6,11 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/core/account/account_controller.h"
-#include "app/core/account/auth_client.h"
-#include "app/core/account/legal_documents.h"
-#include "app/core/account/testing/account_test_support.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/account/session/account_controller.h"
+#include "app/core/account/session/auth_client.h"
+#include "app/core/account/session/legal_documents.h"
+#include "app/core/account/session/testing/account_test_support.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/account/account_avatar.h"
 #include "app/features/settings/page_test_support.h"
 #include "common/wait_for_task.h"

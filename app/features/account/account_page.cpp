@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/account/account_controller.h"
+#include "app/core/account/session/account_controller.h"
 #include "app/features/account/change_password_dialog.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/settings_action_button.h"

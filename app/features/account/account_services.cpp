@@ -1,7 +1,7 @@
 #include "app/features/account/account_services.h"
 
-#include "app/core/account/avatar_image.h"
-#include "app/core/storage/installation_identity_store.h"
+#include "app/core/account/session/avatar_image.h"
+#include "app/core/foundation/storage/installation_identity_store.h"
 
 namespace app {
 

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "app/core/account/account_controller.h"
-#include "app/core/account/api_client.h"
-#include "app/core/account/auth_client.h"
-#include "app/core/account/legal_documents.h"
-#include "app/core/storage/secure_secret_store.h"
-#include "app/core/storage/token_store.h"
+#include "app/core/account/session/account_controller.h"
+#include "app/core/account/session/api_client.h"
+#include "app/core/account/session/auth_client.h"
+#include "app/core/account/session/legal_documents.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
+#include "app/core/foundation/storage/token_store.h"
 
 namespace platform {
 class SecureStorage;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/account/account_controller.h"
-#include "app/core/account/legal_documents.h"
+#include "app/core/account/session/account_controller.h"
+#include "app/core/account/session/legal_documents.h"
 #include "app/features/account/auth_input.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"

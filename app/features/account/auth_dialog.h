@@ -7,8 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/account/account_input_rules.h"
-#include "app/core/account/api_exception.h"
+#include "app/core/account/session/account_input_rules.h"
+#include "app/core/account/session/api_exception.h"
 
 class QLabel;
 class QPushButton;

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/core/account/account_controller.h"
-#include "app/core/account/account_input_rules.h"
+#include "app/core/account/session/account_controller.h"
+#include "app/core/account/session/account_input_rules.h"
 #include "app/features/account/auth_input.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"

@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/core/account/account_controller.h"
-#include "app/core/account/device_display.h"
-#include "app/core/storage/token_store.h"
+#include "app/core/account/session/account_controller.h"
+#include "app/core/account/session/device_display.h"
+#include "app/core/foundation/storage/token_store.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"

@@ -18,7 +18,7 @@
 #include "app/core/capture/freed_memory.h"
 #include "app/core/capture/image_file_job.h"
 #include "app/core/capture/screen_capture_service.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/features/capture/idle_capture_coordination.h"
 #include "app/features/capture/capture_crop_render.h"
 #include "app/features/capture/capture_navigation_port.h"

@@ -19,7 +19,7 @@
 #include "app/core/capture/capture_controller_port.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/history/history_service.h"
-#include "app/core/tool_windows/tool_window_capture_coordination.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
 #include "app/features/capture/annotation_color_picker_request.h"
 #include "common/async_event.h"
 #include "common/clock.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app/core/settings/hotkey_descriptor.h"
+#include "app/core/settings/general/hotkey_descriptor.h"
 #include "app/features/capture/capture_controller.h"
 #include "common/log.h"
 #include "platform/system/global_hotkey.h"

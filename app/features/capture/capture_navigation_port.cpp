@@ -1,6 +1,6 @@
 #include "app/features/capture/capture_navigation_port.h"
 
-#include "app/core/storage/app_errors.h"
+#include "app/core/foundation/storage/app_errors.h"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include "app/core/capture/dock_workspace_controller.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/color/color_palette_capture_port.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"

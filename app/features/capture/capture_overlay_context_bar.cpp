@@ -8,7 +8,7 @@
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/capture/dock/capture_overlay_dock.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
 #include "platform/plugins/preferences/preference_store.h"

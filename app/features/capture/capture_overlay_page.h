@@ -14,10 +14,10 @@
 
 #include "app/core/annotation/mark.h"
 #include "app/core/capture/capture_image_mapping.h"
-#include "app/core/settings/hotkey_descriptor.h"
+#include "app/core/settings/general/hotkey_descriptor.h"
 #include "app/features/capture/capture_overlay_annotations.h"
 #include "app/features/capture/pin/pinned_snapshot.h"
-#include "app/core/tool_windows/desktop_window_kind.h"
+#include "app/core/foundation/values/desktop_window_kind.h"
 
 namespace app {
 

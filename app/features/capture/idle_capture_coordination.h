@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/tool_windows/dock_ocr_timing.h"
-#include "app/core/tool_windows/dock_translation_timing.h"
-#include "app/core/tool_windows/tool_window_capture_coordination.h"
+#include "app/core/tool_windows/dock_timing/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_timing/dock_translation_timing.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
 
 namespace app {
 

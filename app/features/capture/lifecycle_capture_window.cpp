@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/core/window/windows_window_lifecycle.h"
+#include "app/core/foundation/channel/windows_window_lifecycle.h"
 #include "common/async_event.h"
 #include "platform/engine/engine_view.h"
 #include "platform/plugins/window_manager/window_manager.h"

@@ -9,7 +9,7 @@
 #include "app/shared/widgets/annotation/sticky_image_crop.h"
 #include "app/core/annotation/sticky_image_storage.h"
 #include "app/core/capture/capture_errors.h"
-#include "app/core/storage/user_file.h"
+#include "app/core/foundation/storage/user_file.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/color/palette_history_saver.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/features/color/color_card_stack.h"
 #include "app/features/color/palette_icons.h"

@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 
 #include "app/core/color/color_palette_window_coordinator.h"
-#include "app/core/tool_windows/tool_window_descriptor.h"
-#include "app/core/tool_windows/tool_window_geometry.h"
+#include "app/core/tool_windows/groups/tool_window_descriptor.h"
+#include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/shared/widgets/tool_window/tool_window_action_bar.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
-#include "app/core/window/color_palette_window_lifecycle.h"
+#include "app/core/foundation/channel/color_palette_window_lifecycle.h"
 #include "app/features/color/color_palette_window_page.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/exception_text.h"

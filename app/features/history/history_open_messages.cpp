@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "app/core/history/history_messages.h"
-#include "app/core/messaging/message_registry.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/features/history/history_record_launcher.h"
 
 namespace app {

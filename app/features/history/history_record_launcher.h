@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_record.h"
-#include "app/core/tool_windows/tool_input.h"
+#include "app/core/foundation/values/tool_input.h"
 
 namespace app {
 

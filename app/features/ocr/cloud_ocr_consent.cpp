@@ -1,6 +1,6 @@
 #include "app/features/ocr/cloud_ocr_consent.h"
 
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "common/json.h"
 
 namespace app {

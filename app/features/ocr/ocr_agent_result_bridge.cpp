@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "app/core/tool_windows/ai_agent_visual_ocr.h"
+#include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/features/ocr/ocr_controller.h"
 
 namespace app {

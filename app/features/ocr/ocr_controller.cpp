@@ -2,7 +2,7 @@
 #include "app/features/ocr/ocr_controller.h"
 
 #include "app/core/capture/image_file_job.h"
-#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
 #include "common/json_fields.h"
 #include "common/timeout.h"
 

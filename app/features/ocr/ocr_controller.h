@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/features/ocr/cloud_ocr_consent.h"
-#include "app/core/cloud_ocr/cloud_ocr_gateways.h"
+#include "app/core/ocr/cloud/cloud_ocr_gateways.h"
 #include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_state.h"
 #include "common/cancel_token.h"

@@ -1,8 +1,8 @@
 // The controller's model choice: stored preferences, local and cloud choices, model status.
 #include <set>
 
-#include "app/core/ocr/ocr_model_catalog.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "common/json_fields.h"
 

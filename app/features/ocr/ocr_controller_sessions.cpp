@@ -1,5 +1,5 @@
 // The controller's session map, transfers into and out of the window, and the agent's lines.
-#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "common/json_fields.h"
 

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include "app/core/inference/completion.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/tool_windows/ai_agent_visual_ocr.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
 #include "app/features/ocr/ocr_test_gateway.h"
 #include "common/wait_for_task.h"

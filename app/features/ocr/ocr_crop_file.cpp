@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/storage/user_file.h"
+#include "app/core/foundation/storage/user_file.h"
 #include "common/private_temp.h"
 
 namespace app {

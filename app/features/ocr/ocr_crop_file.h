@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/core/tool_windows/tool_input.h"
+#include "app/core/foundation/values/tool_input.h"
 #include "common/clock.h"
 
 namespace app {

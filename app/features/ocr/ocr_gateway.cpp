@@ -1,6 +1,6 @@
 #include "app/features/ocr/ocr_gateway.h"
 
-#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 
 namespace app {
 

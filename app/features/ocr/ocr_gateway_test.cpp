@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "common/wait_for_task.h"
 
 namespace app {

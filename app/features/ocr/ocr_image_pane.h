@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/tool_windows/tool_input.h"
+#include "app/core/foundation/values/tool_input.h"
 #include "app/features/ocr/ocr_image_crop_geometry.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
 #include "common/json_fields.h"
 
 namespace app {

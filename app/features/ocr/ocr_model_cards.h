@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
-#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_state.h"
 #include "common/json.h"
 

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "app/shared/widgets/model_picker/model_picker_toggle.h"
-#include "app/core/ocr/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_model_cards.h"
-#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/features/ocr/ocr_panel.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
-#include "app/core/translation/text_language_statistics.h"
+#include "app/core/translation/text/text_language_statistics.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/settings_page_select.h"
 #include "app/shared/widgets/view_environment.h"

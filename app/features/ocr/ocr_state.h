@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/core/history/history_query.h"
-#include "app/core/tool_windows/tool_input.h"
-#include "app/core/cloud_ocr/cloud_ocr_gateways.h"
+#include "app/core/foundation/values/tool_input.h"
+#include "app/core/ocr/cloud/cloud_ocr_gateways.h"
 
 namespace app {
 

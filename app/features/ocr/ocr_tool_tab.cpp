@@ -5,12 +5,12 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
-#include "app/core/ai_gateway/ai_chat_gateway.h"
-#include "app/core/cloud_ocr/ai_chat_gateway_cloud_ocr_adapter.h"
-#include "app/core/cloud_ocr/cloud_ocr_backend.h"
-#include "app/core/cloud_ocr/tencent_cloud_ocr_gateway.h"
-#include "app/core/storage/secure_secret_store.h"
+#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/ai/gateway/ai_chat_gateway.h"
+#include "app/core/ocr/cloud/ai_chat_gateway_cloud_ocr_adapter.h"
+#include "app/core/ocr/cloud/cloud_ocr_backend.h"
+#include "app/core/ocr/cloud/tencent_cloud_ocr_gateway.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_window_page.h"

@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_save_client.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/ocr/ocr_gateway.h"
 #include "app/tool_group_window_page/tool_sessions.h"
 #include "platform/plugins/file_selector/file_selector.h"

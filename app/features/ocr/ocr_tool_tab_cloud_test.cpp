@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
-#include "app/core/storage/secure_secret_store.h"
+#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"

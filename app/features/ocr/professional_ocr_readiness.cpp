@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/core/ai_catalog/cloud_credential_store.h"
-#include "app/core/ai_catalog/cloud_provider_catalog.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "common/json.h"
 #include "common/json_fields.h"
 

@@ -7,9 +7,9 @@
 
 #include <QTemporaryDir>
 
-#include "app/core/ai_catalog/cloud_credential_store.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/storage/secure_secret_store.h"
+#include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_test_gateway.h"
 #include "app/features/ocr/ocr_window_page.h"

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/core/updates/about_update_flow.h"
+#include "app/core/account/updates/about_update_flow.h"
 #include "app/shared/widgets/app_request_failure_dialog.h"
 #include "app/shared/widgets/legal_document_dialogs.h"
 #include "app/shared/widgets/settings_action_button.h"

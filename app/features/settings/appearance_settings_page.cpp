@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "app/core/settings/settings_controller.h"
-#include "app/core/theme/app_theme_resolver.h"
+#include "app/core/settings/general/settings_controller.h"
+#include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_icons.h"
 #include "app/features/settings/theme_card.h"

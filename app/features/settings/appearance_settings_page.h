@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/core/theme/app_theme.h"
+#include "app/core/foundation/theme/app_theme.h"
 #include "app/features/settings/capture_selection_style_dialog.h"
 #include "app/features/settings/screenshot_bubble_config_dialog.h"
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/core/theme/app_theme_resolver.h"
+#include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/features/settings/percentage_input_dialog.h"
 #include "app/features/settings/theme_card.h"

@@ -2,7 +2,7 @@
 
 #include <QPainterPath>
 
-#include "app/core/theme/theme_registry.h"
+#include "app/core/foundation/theme/theme_registry.h"
 #include "app/features/settings/bubble_image_cache.h"
 #include "app/features/settings/settings_icons.h"
 #include "app/shared/widgets/artwork.h"

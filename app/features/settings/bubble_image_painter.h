@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "app/core/tool_windows/screenshot_bubble_appearance.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_appearance.h"
 
 namespace app {
 

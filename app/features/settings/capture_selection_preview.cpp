@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/core/theme/theme_colors.h"
+#include "app/core/foundation/theme/theme_colors.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {

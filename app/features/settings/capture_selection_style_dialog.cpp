@@ -11,7 +11,7 @@
 
 #include "app/shared/widgets/annotation/style_preview_controls.h"
 #include "app/core/capture/capture_selection_color_history_store.h"
-#include "app/core/settings/settings_controller.h"
+#include "app/core/settings/general/settings_controller.h"
 #include "app/features/settings/capture_selection_preview.h"
 #include "app/features/settings/color_dot.h"
 #include "app/features/settings/page_tasks.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/core/settings/settings_controller.h"
+#include "app/core/settings/general/settings_controller.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/settings_icons.h"
 #include "app/shared/widgets/app_feedback.h"

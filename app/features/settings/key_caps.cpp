@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/core/settings/shortcut_bindings.h"
+#include "app/core/settings/general/shortcut_bindings.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/view_environment.h"
 

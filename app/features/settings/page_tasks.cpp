@@ -1,6 +1,6 @@
 #include "app/features/settings/page_tasks.h"
 
-#include "app/core/storage/directory_access_validator.h"
+#include "app/core/foundation/storage/directory_access_validator.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "common/log.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/settings/settings_controller.h"
-#include "app/core/storage/directory_access_validator.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/window/windows_window_lifecycle.h"
+#include "app/core/settings/general/settings_controller.h"
+#include "app/core/foundation/storage/directory_access_validator.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/channel/windows_window_lifecycle.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/widget_test_support.h"
 #include "common/wait_for_task.h"

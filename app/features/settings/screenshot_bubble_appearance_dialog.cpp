@@ -10,10 +10,10 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/storage/app_errors.h"
-#include "app/core/storage/user_file.h"
-#include "app/core/theme/theme_registry.h"
-#include "app/core/tool_windows/screenshot_bubble_image_store.h"
+#include "app/core/foundation/storage/app_errors.h"
+#include "app/core/foundation/storage/user_file.h"
+#include "app/core/foundation/theme/theme_registry.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_image_store.h"
 #include "app/features/settings/bubble_image_cache.h"
 #include "app/features/settings/bubble_image_painter.h"
 #include "app/features/settings/page_tasks.h"

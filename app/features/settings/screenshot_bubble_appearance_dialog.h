@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/screenshot_bubble_appearance.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_appearance.h"
 
 namespace app {
 

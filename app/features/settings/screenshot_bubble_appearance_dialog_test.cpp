@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/core/tool_windows/screenshot_bubble_image_store.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_image_store.h"
 #include "app/shared/image_crop/edit_avatar_dialog.h"
 #include "app/features/settings/bubble_image_cache.h"
 #include "app/features/settings/page_test_support.h"

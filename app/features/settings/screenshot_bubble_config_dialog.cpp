@@ -11,8 +11,8 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/settings/settings_controller.h"
-#include "app/core/tool_windows/screenshot_bubble_image_store.h"
+#include "app/core/settings/general/settings_controller.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_image_store.h"
 #include "common/log.h"
 #include "app/features/settings/long_press_reorder.h"
 #include "app/features/settings/page_tasks.h"

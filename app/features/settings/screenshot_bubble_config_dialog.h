@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/screenshot_bubble_config.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
 #include "app/features/settings/screenshot_bubble_appearance_dialog.h"
 #include "app/shared/widgets/app_icon.h"
 

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/core/tool_windows/screenshot_bubble_image_store.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_image_store.h"
 #include "app/features/settings/long_press_reorder.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/features/settings/screenshot_bubble_appearance_dialog.h"

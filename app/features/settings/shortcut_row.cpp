@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/core/theme/theme_colors.h"
+#include "app/core/foundation/theme/theme_colors.h"
 #include "app/features/settings/key_caps.h"
 #include "app/features/settings/settings_icons.h"
 #include "app/shared/widgets/app_fonts.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/settings/shortcut_bindings.h"
+#include "app/core/settings/general/shortcut_bindings.h"
 #include "app/shared/widgets/app_icon.h"
 
 namespace app {

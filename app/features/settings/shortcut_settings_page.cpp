@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "app/core/settings/settings_controller.h"
+#include "app/core/settings/general/settings_controller.h"
 #include "app/features/settings/shortcut_row.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"

@@ -10,8 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/settings/hotkey_descriptor.h"
-#include "app/core/settings/shortcut_bindings.h"
+#include "app/core/settings/general/hotkey_descriptor.h"
+#include "app/core/settings/general/shortcut_bindings.h"
 
 namespace app {
 

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/core/settings/settings_controller.h"
-#include "app/core/theme/theme_registry.h"
+#include "app/core/settings/general/settings_controller.h"
+#include "app/core/foundation/theme/theme_registry.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/artwork.h"

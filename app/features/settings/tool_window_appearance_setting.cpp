@@ -10,8 +10,8 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/settings/settings_controller.h"
-#include "app/core/theme/theme_colors.h"
+#include "app/core/settings/general/settings_controller.h"
+#include "app/core/foundation/theme/theme_colors.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/features/settings/percentage_input_dialog.h"
 #include "app/features/settings/settings_icons.h"

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation/translation_model_definition.h"
-#include "app/core/translation/translation_model_presentation.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_model_definition.h"
+#include "app/core/translation/catalog/translation_model_presentation.h"
 #include "app/features/translation/translation_elided_label.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_fonts.h"

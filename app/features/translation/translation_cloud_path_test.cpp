@@ -2,7 +2,7 @@
 // that answers, fails and stays silent.
 #include <gtest/gtest.h>
 
-#include "app/core/ai_gateway/testing/gateway_test_support.h"
+#include "app/core/ai/gateway/testing/gateway_test_support.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_test_gateway.h"
 #include "common/wait_for_task.h"

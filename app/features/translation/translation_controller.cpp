@@ -1,10 +1,10 @@
 // The controller's state, its helpers and the translate workflow.
 #include "app/features/translation/translation_controller.h"
 
-#include "app/core/ocr/ocr_model_catalog.h"
-#include "app/core/translation/compact_latin_language_classifier.h"
-#include "app/core/translation/translation_languages.h"
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/translation/text/compact_latin_language_classifier.h"
+#include "app/core/translation/text/translation_languages.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/translation/translation_reply_rules.h"
 #include "common/json_fields.h"
 #include "common/log.h"

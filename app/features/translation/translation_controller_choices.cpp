@@ -1,9 +1,9 @@
 // Model choice, profile, languages and the stored choices.
-#include "app/core/cloud_translation/cloud_translation_language_catalog.h"
-#include "app/core/ocr/ocr_model_catalog.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/translation/translation_languages.h"
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation/cloud/cloud_translation_language_catalog.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/translation/text/translation_languages.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/translation/translation_controller.h"
 
 namespace app {

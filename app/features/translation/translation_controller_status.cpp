@@ -1,6 +1,6 @@
 // Model status: the pulled snapshot with its adjustments, pushed updates and local marks.
-#include "app/core/cloud_translation/cloud_translation_language_catalog.h"
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation/cloud/cloud_translation_language_catalog.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/translation/translation_controller.h"
 #include "common/json_fields.h"
 

@@ -7,8 +7,8 @@
 
 #include <QTemporaryDir>
 
-#include "app/core/ai_gateway/testing/gateway_test_support.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/ai/gateway/testing/gateway_test_support.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/translation/translation_test_gateway.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"

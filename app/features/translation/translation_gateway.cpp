@@ -1,8 +1,8 @@
 #include "app/features/translation/translation_gateway.h"
 
-#include "app/core/ai_catalog/configured_ai_catalog.h"
-#include "app/core/tool_windows/tool_window_message.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/core/foundation/channel/channel_error.h"
 
 namespace app {
 

@@ -9,11 +9,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/ai_catalog/ai_provider_catalog_repository.h"
-#include "app/core/cloud_translation/cloud_translation_service.h"
+#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/translation/cloud/cloud_translation_service.h"
 #include "app/core/inference/completion.h"
-#include "app/core/translation/translation_trigger.h"
-#include "app/core/translation_planning/translation_context.h"
+#include "app/core/translation/text/translation_trigger.h"
+#include "app/core/translation/planning/translation_context.h"
 #include "common/clock.h"
 #include "common/json.h"
 

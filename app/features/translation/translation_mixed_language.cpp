@@ -1,6 +1,6 @@
 // Texts of several languages: each language run from its own language, the rest copied.
-#include "app/core/translation/protected_token_analysis.h"
-#include "app/core/translation/text_language_statistics.h"
+#include "app/core/translation/text/protected_token_analysis.h"
+#include "app/core/translation/text/text_language_statistics.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_reply_rules.h"
 #include "common/json_fields.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/core/cloud_translation/cloud_translation_language_catalog.h"
-#include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation/cloud/cloud_translation_language_catalog.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 
 namespace app {
 

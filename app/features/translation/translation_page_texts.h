@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/core/translation/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/features/translation/translation_state.h"
 
 namespace app {

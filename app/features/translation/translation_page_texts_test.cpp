@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/translation/translation_picker_cards.h"
 
 namespace app {

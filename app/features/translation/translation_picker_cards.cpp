@@ -2,11 +2,11 @@
 
 #include <QUrl>
 
-#include "app/core/ai_catalog/cloud_capability.h"
-#include "app/core/ai_catalog/cloud_provider_catalog.h"
-#include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation/translation_model_catalog.h"
-#include "app/core/translation/translation_model_presentation.h"
+#include "app/core/ai/catalog/cloud_capability.h"
+#include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_presentation.h"
 #include "common/json_fields.h"
 
 namespace app {

@@ -5,8 +5,8 @@
 #include <array>
 #include <utility>
 
-#include "app/core/translation/translation_languages.h"
-#include "app/core/translation_planning/translation_source_tokens.h"
+#include "app/core/translation/text/translation_languages.h"
+#include "app/core/translation/planning/translation_source_tokens.h"
 #include "common/json_fields.h"
 
 namespace app {

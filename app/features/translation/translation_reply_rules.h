@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation_planning/translation_context.h"
-#include "app/core/translation_planning/translation_segmentation_plan.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/planning/translation_context.h"
+#include "app/core/translation/planning/translation_segmentation_plan.h"
 #include "common/json.h"
 
 namespace app {

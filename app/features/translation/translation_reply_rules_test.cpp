@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/cloud_translation/cloud_translation_language_catalog.h"
+#include "app/core/translation/cloud/cloud_translation_language_catalog.h"
 
 namespace app {
 namespace {

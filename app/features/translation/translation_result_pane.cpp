@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/translation/text_language_statistics.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/translation/text/text_language_statistics.h"
 #include "app/features/ocr/ocr_panel.h"
 #include "app/features/translation/translation_elided_label.h"
 #include "app/features/translation/translation_page_texts.h"

@@ -11,10 +11,10 @@
 #include <set>
 
 #include "app/core/history/history_query.h"
-#include "app/core/tool_windows/tool_input.h"
-#include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation/translation_model_types.h"
-#include "app/core/translation_planning/translation_progressive_state.h"
+#include "app/core/foundation/values/tool_input.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_model_types.h"
+#include "app/core/translation/planning/translation_progressive_state.h"
 
 namespace app {
 

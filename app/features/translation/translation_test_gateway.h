@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/core/inference/completion.h"
-#include "app/core/messaging/message_registry.h"
-#include "app/core/tool_windows/tool_window_message.h"
-#include "app/core/translation/translation_messages.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/core/translation/text/translation_messages.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/features/translation/translation_gateway.h"
 
 namespace app::testing {

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "app/core/ai_catalog/cloud_credential_store.h"
-#include "app/core/storage/secure_secret_store.h"
+#include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/features/translation/translation_controller.h"

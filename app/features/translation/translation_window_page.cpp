@@ -11,11 +11,11 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/tool_windows/ai_agent_visual_hubs.h"
-#include "app/core/tool_windows/tool_window_capture_failure.h"
-#include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation/translation_model_catalog.h"
-#include "app/core/translation_planning/translation_workload_routing.h"
+#include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/planning/translation_workload_routing.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_image_pane.h"

@@ -13,14 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/ai_gateway/testing/gateway_test_support.h"
+#include "app/core/ai/gateway/testing/gateway_test_support.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
-#include "app/core/storage/input_file_rule.h"
-#include "app/core/storage/prefs.h"
-#include "app/core/theme/app_theme_resolver.h"
-#include "app/core/tool_windows/ai_agent_visual_hubs.h"
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/theme/app_theme_resolver.h"
+#include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/ocr/ocr_image_pane.h"
 #include "app/features/ocr/ocr_panel.h"
 #include "app/features/translation/translation_capabilities_dialog.h"

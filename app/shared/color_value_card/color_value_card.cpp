@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/core/annotation/color_sample.h"
-#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/animated_icon_button.h"
 #include "app/shared/widgets/app_fonts.h"

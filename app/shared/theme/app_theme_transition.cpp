@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/core/theme/theme_registry.h"
+#include "app/core/foundation/theme/theme_registry.h"
 #include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/view_environment.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/theme/app_theme.h"
+#include "app/core/foundation/theme/app_theme.h"
 #include "app/shared/theme/theme_reveal_switcher.h"
 
 namespace app {

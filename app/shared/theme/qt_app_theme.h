@@ -2,7 +2,7 @@
 
 #include <QPalette>
 
-#include "app/core/theme/app_theme.h"
+#include "app/core/foundation/theme/app_theme.h"
 
 class QAbstractScrollArea;
 class QWidget;

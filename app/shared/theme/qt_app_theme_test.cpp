@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "app/core/theme/app_theme_resolver.h"
+#include "app/core/foundation/theme/app_theme_resolver.h"
 
 namespace app {
 namespace {

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/core/theme/app_theme.h"
+#include "app/core/foundation/theme/app_theme.h"
 #include "common/json.h"
 
 namespace app {

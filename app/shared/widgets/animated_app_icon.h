@@ -7,11 +7,10 @@
 #include <QRectF>
 #include <QVariantAnimation>
 
+#include "app/core/foundation/values/app_icon_motion.h"
 #include "app/shared/widgets/app_icon.h"
 
 namespace app {
-
-enum class AppIconMotion { none, pulse, pop, tiltLeft, tiltRight, drop, close };
 
 // The pose of an animated icon at one controller value.
 struct IconMotionPose {

@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/core/ai_gateway/ai_failure_diagnostics.h"
+#include "app/core/ai/gateway/ai_failure_diagnostics.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/view_environment.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/core/account/failure_report.h"
+#include "app/core/account/session/failure_report.h"
 #include "app/shared/widgets/failure_report_actions.h"
 
 class QWidget;

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/core/theme/theme_colors.h"
+#include "app/core/foundation/theme/theme_colors.h"
 #include "app/shared/widgets/accessibility.h"
 #include "app/shared/widgets/view_environment.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/theme/theme_registry.h"
+#include "app/core/foundation/theme/theme_registry.h"
 #include "app/shared/widgets/theme_auth_backdrop.h"
 #include "app/shared/widgets/widget_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/core/account/api_exception.h"
+#include "app/core/account/session/api_exception.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/account/failure_report.h"
-#include "app/core/account/feedback_client.h"
+#include "app/core/account/session/failure_report.h"
+#include "app/core/account/session/feedback_client.h"
 
 class QLabel;
 

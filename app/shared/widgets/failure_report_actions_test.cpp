@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/account/testing/account_test_support.h"
+#include "app/core/account/session/testing/account_test_support.h"
 #include "app/shared/widgets/app_request_failure_dialog.h"
 #include "common/wait_for_task.h"
 

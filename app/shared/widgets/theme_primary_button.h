@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/theme/theme_colors.h"
+#include "app/core/foundation/theme/theme_colors.h"
 #include "app/shared/widgets/app_icon.h"
 
 namespace app {

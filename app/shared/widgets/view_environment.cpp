@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "app/core/theme/app_theme_resolver.h"
+#include "app/core/foundation/theme/app_theme_resolver.h"
 #include "common/log.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/theme/app_theme.h"
+#include "app/core/foundation/theme/app_theme.h"
 
 namespace app {
 

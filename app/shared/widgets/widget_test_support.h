@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/core/theme/app_theme_resolver.h"
+#include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app::testing {

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/core/tool_windows/tool_window_group_launch_args.h"
-#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/multi_window/multi_window.h"

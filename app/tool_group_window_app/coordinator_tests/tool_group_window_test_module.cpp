@@ -7,10 +7,10 @@
 // arguments as a map), "test.setBusy" {kind, busy} (the kind's tool is busy: its state stays),
 // "test.visualOcr" {imagePath} (an agent's visual OCR from this window), "test.chooseFile" {path}
 // (the window's file dialog, answered with `path`, as the OCR tab's image picker opens it).
-#include "app/core/tool_windows/tool_window_group_launch_args.h"
-#include "app/core/tool_windows/tool_window_message.h"
-#include "app/core/agent_tools/ai_agent_tool_set.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/core/agent/tools/ai_agent_tool_set.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The coordinator against group windows in engines of their own, in one process. The group
 // windows are either the real group window (with its received calls logged) or the stand-in
 // module of testing/, which can also misbehave: stay silent, fail a stage, hang or refuse.
-#include "app/core/tool_windows/tool_window_coordinator.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +23,15 @@
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
-#include "app/core/messaging/message_registry.h"
-#include "app/core/storage/input_file_rule.h"
-#include "app/core/tool_windows/ai_agent_cancel_message.h"
-#include "app/core/tool_windows/testing/tool_window_coordinator_fixture.h"
-#include "app/core/tool_windows/testing/tool_window_test_host.h"
-#include "app/core/tool_windows/tool_window_capture_hand_off.h"
-#include "app/core/tool_windows/tool_window_group_store.h"
-#include "app/core/tool_windows/tool_window_input_files.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/agent/visual/ai_agent_cancel_message.h"
+#include "app/core/tool_windows/coordinator/testing/tool_window_coordinator_fixture.h"
+#include "app/core/tool_windows/coordinator/testing/tool_window_test_host.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
+#include "app/core/tool_windows/groups/tool_window_group_store.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/main/main_window_messages.h"
 #include "common/async_event.h"
 #include "common/timeout.h"

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QWidget>
 
-#include "app/core/tool_windows/testing/tool_window_coordinator_fixture.h"
+#include "app/core/tool_windows/coordinator/testing/tool_window_coordinator_fixture.h"
 #include "common/wait_for_task.h"
 
 namespace app {

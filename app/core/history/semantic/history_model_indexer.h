@@ -14,7 +14,7 @@
 #include "app/core/history/semantic/history_tokenizer.h"
 #include "app/core/inference/completion.h"
 #include "app/core/inference/inference_execution_plan.h"
-#include "app/core/models/model_download_manager.h"
+#include "app/core/models/downloads/model_download_manager.h"
 
 namespace onnxi {
 class OnnxModel;

@@ -1,6 +1,6 @@
 #include "app/core/history/semantic/history_model_manifest.h"
 
-#include "app/core/models/built_in_model_sources.h"
+#include "app/core/models/registry/built_in_model_sources.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 
 #include "app/core/capture/dock_catalog.h"
 #include "app/core/capture/dock_workspace_controller.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/capture/dock/capture_dock.h"
 #include "app/features/capture/dock/capture_overlay_layout.h"
 #include "app/features/capture/dock/dock_button.h"

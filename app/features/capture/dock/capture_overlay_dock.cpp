@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/core/capture/dock_workspace_controller.h"
-#include "app/core/storage/prefs.h"
+#include "app/core/foundation/storage/prefs.h"
 #include "app/features/capture/dock/capture_dock.h"
 #include "app/features/capture/dock/dock_config_popover.h"
 #include "app/features/capture/dock/dock_width_grip.h"

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "app/core/settings/settings_state.h"
-#include "app/core/settings/shortcut_bindings.h"
+#include "app/core/settings/general/settings_state.h"
+#include "app/core/settings/general/shortcut_bindings.h"
 
 namespace app {
 namespace {

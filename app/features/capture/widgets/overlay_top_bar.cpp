@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/core/settings/settings_controller.h"
+#include "app/core/settings/general/settings_controller.h"
 #include "app/features/capture/widgets/overlay_chrome_row.h"
 #include "app/shared/widgets/theme_auth_backdrop.h"
 

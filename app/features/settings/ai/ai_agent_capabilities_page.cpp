@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/core/ai_settings/ai_agent_capabilities_controller.h"
+#include "app/core/agent/capabilities/ai_agent_capabilities_controller.h"
 #include "app/features/settings/settings_icons.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"

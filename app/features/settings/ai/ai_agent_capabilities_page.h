@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/agent_tools/ai_agent_tool.h"
+#include "app/core/agent/tools/ai_agent_tool.h"
 
 namespace app {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/core/ai_catalog/cloud_capability.h"
-#include "app/core/ai_settings/ai_model.h"
+#include "app/core/ai/catalog/cloud_capability.h"
+#include "app/core/ai/settings/ai_model.h"
 
 class QLineEdit;
 

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/ai_catalog/cloud_model_descriptor.h"
-#include "app/core/ai_settings/ai_model.h"
+#include "app/core/ai/catalog/cloud_model_descriptor.h"
+#include "app/core/ai/settings/ai_model.h"
 
 class QVBoxLayout;
 

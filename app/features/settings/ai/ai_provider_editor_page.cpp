@@ -7,12 +7,12 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/ai_catalog/cloud_credential_store.h"
-#include "app/core/ai_catalog/cloud_model_catalog.h"
-#include "app/core/ai_catalog/cloud_provider_catalog.h"
-#include "app/core/ai_catalog/configured_ai_catalog.h"
-#include "app/core/ai_settings/ai_provider_drafts.h"
-#include "app/core/ai_settings/ai_settings_controller.h"
+#include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/ai/catalog/cloud_model_catalog.h"
+#include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/ai/settings/ai_provider_drafts.h"
+#include "app/core/ai/settings/ai_settings_controller.h"
 #include "app/features/settings/ai/ai_editor_controls.h"
 #include "app/features/settings/ai/ai_model_dialog.h"
 #include "app/shared/widgets/app_confirm_dialog.h"

@@ -10,9 +10,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/ai_catalog/cloud_provider_preset.h"
-#include "app/core/ai_settings/ai_connection_tester.h"
-#include "app/core/ai_settings/ai_provider.h"
+#include "app/core/ai/catalog/cloud_provider_preset.h"
+#include "app/core/ai/settings/ai_connection_tester.h"
+#include "app/core/ai/settings/ai_provider.h"
 #include "app/features/settings/ai/ai_settings_services.h"
 
 class QVBoxLayout;

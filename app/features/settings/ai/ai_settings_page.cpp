@@ -10,9 +10,9 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/ai_catalog/cloud_provider_catalog.h"
-#include "app/core/ai_settings/ai_provider_drafts.h"
-#include "app/core/ai_settings/ai_settings_controller.h"
+#include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/ai/settings/ai_provider_drafts.h"
+#include "app/core/ai/settings/ai_settings_controller.h"
 #include "app/features/settings/ai/ai_editor_controls.h"
 #include "app/features/settings/ai/ai_provider_editor_page.h"
 #include "app/shared/widgets/app_feedback.h"

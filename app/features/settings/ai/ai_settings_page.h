@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/ai_settings/ai_provider.h"
+#include "app/core/ai/settings/ai_provider.h"
 #include "app/features/settings/ai/ai_settings_services.h"
 
 class QStackedLayout;

@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/ai_settings/ai_provider.h"
+#include "app/core/ai/settings/ai_provider.h"
 #include "app/features/settings/ai/cloud_official_links_dialog.h"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/core/ai_settings/cloud_official_links.h"
+#include "app/core/ai/settings/cloud_official_links.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"

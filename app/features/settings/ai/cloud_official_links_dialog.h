@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/core/ai_catalog/cloud_provider_preset.h"
+#include "app/core/ai/catalog/cloud_provider_preset.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
 namespace app {

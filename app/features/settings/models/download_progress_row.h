@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/core/model_settings/model_item.h"
+#include "app/core/settings/models/model_item.h"
 
 namespace app {
 

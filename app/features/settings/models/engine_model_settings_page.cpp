@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/model_settings/model_settings_controller.h"
-#include "app/core/model_settings/models_root_texts.h"
-#include "app/core/translation/translation_model_catalog.h"
+#include "app/core/settings/models/model_settings_controller.h"
+#include "app/core/settings/models/models_root_texts.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/settings/models/translation_capabilities_dialog.h"
 #include "app/features/settings/models/translation_profile_badge.h"
 #include "app/features/settings/page_tasks.h"

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
-#include "app/core/model_settings/model_settings_state.h"
+#include "app/core/settings/models/model_settings_state.h"
 #include "app/features/settings/models/model_list_row.h"
 
 class QVBoxLayout;

@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/core/model_settings/model_settings_controller.h"
-#include "app/core/models/model_download_manager.h"
-#include "app/core/models/model_file_verifier.h"
-#include "app/core/models/model_registry.h"
+#include "app/core/settings/models/model_settings_controller.h"
+#include "app/core/models/downloads/model_download_manager.h"
+#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_registry.h"
 #include "app/features/settings/models/download_progress_row.h"
 #include "app/features/settings/models/model_list_row.h"
 #include "app/features/settings/models/translation_profile_badge.h"

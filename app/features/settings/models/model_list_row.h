@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "app/core/model_settings/model_item.h"
+#include "app/core/settings/models/model_item.h"
 #include "app/shared/widgets/settings_action_button.h"
 
 namespace app {

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/translation/translation_model_capabilities.h"
-#include "app/core/translation/translation_model_definition.h"
-#include "app/core/translation/translation_model_presentation.h"
+#include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_model_definition.h"
+#include "app/core/translation/catalog/translation_model_presentation.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/text_block.h"

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
-#include "app/core/translation/translation_model_definition.h"
+#include "app/core/translation/catalog/translation_model_definition.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/core/translation/translation_model_types.h"
+#include "app/core/translation/catalog/translation_model_types.h"
 
 namespace app {
 

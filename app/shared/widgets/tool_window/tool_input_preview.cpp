@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/app_fonts.h"
 

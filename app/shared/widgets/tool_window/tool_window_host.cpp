@@ -4,12 +4,12 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/storage/app_errors.h"
-#include "app/core/tool_windows/tool_window_call.h"
-#include "app/core/tool_windows/tool_window_capture_failure.h"
-#include "app/core/tool_windows/tool_window_descriptor.h"
-#include "app/core/tool_windows/tool_window_geometry.h"
-#include "app/core/window/channel_error.h"
+#include "app/core/foundation/storage/app_errors.h"
+#include "app/core/tool_windows/coordinator/tool_window_call.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/tool_windows/groups/tool_window_descriptor.h"
+#include "app/core/tool_windows/groups/tool_window_geometry.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"

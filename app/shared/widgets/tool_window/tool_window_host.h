@@ -10,10 +10,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/tool_window_appearance.h"
-#include "app/core/tool_windows/tool_window_geometry_store.h"
-#include "app/core/tool_windows/tool_window_group_launch_args.h"
-#include "app/core/tool_windows/tool_window_message.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
+#include "app/core/tool_windows/groups/tool_window_geometry_store.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "common/json.h"
 #include "platform/plugins/screen_info/screen_info.h"

@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/tool_input.h"
+#include "app/core/foundation/values/tool_input.h"
 
 class QWidget;
 

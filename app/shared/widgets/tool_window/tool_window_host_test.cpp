@@ -8,8 +8,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
 
-#include "app/core/tool_windows/testing/tool_window_test_host.h"
-#include "app/core/tool_windows/tool_window_capture_failure.h"
+#include "app/core/tool_windows/coordinator/testing/tool_window_test_host.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/view_environment.h"
 #include "common/wait_for_task.h"

@@ -1,6 +1,6 @@
 #include "app/shared/widgets/tool_window/tool_window_palette.h"
 
-#include "app/core/theme/app_theme.h"
+#include "app/core/foundation/theme/app_theme.h"
 
 namespace app {
 namespace {

@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/core/tool_windows/tool_window_appearance.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/app_fonts.h"

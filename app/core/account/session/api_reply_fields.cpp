@@ -1,0 +1,73 @@
+#include "app/core/account/session/api_reply_fields.h"
+
+#include <cmath>
+
+#include "app/core/account/session/api_exception.h"
+
+namespace app::account {
+namespace {
+
+QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+
+const common::Json* member(const common::Json& map, std::string_view key) {
+  if (!map.is_object()) return nullptr;
+  const auto it = map.find(std::string(key));
+  if (it == map.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+ApiException wrongType(std::string_view key, const QString& path) {
+  return contractFailure(path + QStringLiteral(" 字段 ") + keyText(key) + QStringLiteral(" 类型无效"));
+}
+
+}  // namespace
+
+common::Json requireDataMap(const common::Json& envelope, const QString& path) {
+  const common::Json* data = member(envelope, "data");
+  if (!data || !data->is_object()) throw contractFailure(path + QStringLiteral(" 返回 data 不是对象"));
+  return *data;
+}
+
+QString requireString(const common::Json& map, std::string_view key, const QString& path) {
+  const common::Json* value = member(map, key);
+  const QString text = value && value->is_string() ? QString::fromStdString(value->get<std::string>()).trimmed() : QString();
+  if (text.isEmpty()) throw contractFailure(path + QStringLiteral(" 缺少有效字段 ") + keyText(key));
+  return text;
+}
+
+QString optionalString(const common::Json& map, std::string_view key, const QString& path) {
+  const common::Json* value = member(map, key);
+  if (!value) return QString();
+  if (!value->is_string()) throw wrongType(key, path);
+  return QString::fromStdString(value->get<std::string>()).trimmed();
+}
+
+std::int64_t optionalInt(const common::Json& map, std::string_view key, const QString& path) {
+  const common::Json* value = member(map, key);
+  if (!value) return 0;
+  if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
+  if (value->is_number()) {
+    const double whole = std::trunc(value->get<double>());
+    if (std::isfinite(whole) && whole < 9223372036854775808.0 && whole >= -9223372036854775808.0)
+      return static_cast<std::int64_t>(whole);
+  }
+  throw wrongType(key, path);
+}
+
+std::optional<bool> optionalBool(const common::Json& map, std::string_view key, const QString& path) {
+  const common::Json* value = member(map, key);
+  if (!value) return std::nullopt;
+  if (!value->is_boolean()) throw wrongType(key, path);
+  return value->get<bool>();
+}
+
+QString jsonValueText(const common::Json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  try {
+    return QString::fromStdString(common::writeJson(value));
+  } catch (const common::JsonWriteError&) {
+    return QString();
+  }
+}
+
+}  // namespace app::account

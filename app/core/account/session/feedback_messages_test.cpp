@@ -1,0 +1,111 @@
+#include "app/core/account/session/feedback_messages.h"
+
+#include <gtest/gtest.h>
+
+#include "app/core/account/session/api_exception.h"
+#include "app/core/account/session/failure_report.h"
+#include "app/core/account/session/testing/account_test_support.h"
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/channel/channel_error.h"
+#include "common/wait_for_task.h"
+
+namespace app::account {
+using tolvane::test::HttpReply;
+using tolvane::test::HttpRequest;
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+// A tool-group window's sender wired straight to the main window's registry, the service behind
+// it on the loopback server.
+class FeedbackThroughMainWindowTest : public ::testing::Test {
+ protected:
+  FeedbackThroughMainWindowTest() {
+    addFeedbackMessage(registry, bench.api);
+    bench.server.setHandler([this](const HttpRequest&) { return HttpReply::json(status, answer); });
+  }
+  QCoro::Task<Json> callMain(QString method, Json payload) {
+    MessageContext call;
+    call.kind = QStringLiteral("ocr");
+    call.method = std::move(method);
+    call.payload = std::move(payload);
+    return registry.dispatch(std::move(call));
+  }
+  std::string sendFailure(const FailureReport& report) {
+    try {
+      waitForTask(send(report));
+      return "no failure";
+    } catch (const ApiException& e) {
+      return apiFailureKindName(e.kind()).toStdString() + ": " + e.message().toStdString();
+    }
+  }
+
+  AccountTestBench bench;
+  MessageRegistry registry{MessageRegistry::failWith("UNKNOWN")};
+  std::function<QCoro::Task<FeedbackReceipt>(FailureReport)> send =
+      feedbackThroughMainWindow([this](QString method, Json payload) { return callMain(std::move(method), std::move(payload)); });
+  int status = 200;
+  QByteArray answer = R"({"code":0,"data":{"feedbackId":"fb-7"}})";
+};
+
+TEST_F(FeedbackThroughMainWindowTest, TheReportReachesTheServiceUnchangedAndFailuresKeepTheirKind) {
+  const FailureReport report("ocr_failed", "ocr.recognize", "请求处理失败", R"({"code":"E1"})", 500);
+  EXPECT_EQ(waitForTask(send(report)).feedbackId, "fb-7");
+  ASSERT_EQ(bench.server.requests().size(), 1u);
+  EXPECT_EQ(bench.server.requests().back().path, "/api/app/feedback/logs");
+  // The same submission id and every member as built in the tool window.
+  EXPECT_EQ(Json::parse(bench.server.requests().back().body.toStdString()), report.payload());
+
+  // The dialog tells "请先在主窗口登录" by the kind, so it must survive the way back.
+  status = 401;
+  answer = R"({"code":401,"message":"未登录"})";
+  EXPECT_EQ(sendFailure(report).rfind("unauthorized: ", 0), 0u) << sendFailure(report);
+  status = 200;
+  answer = R"({"code":0,"data":{}})";
+  EXPECT_EQ(sendFailure(report), "contract: /app/feedback/logs 缺少有效字段 feedbackId");
+}
+
+TEST_F(FeedbackThroughMainWindowTest, APayloadThatIsNoReportIsRefusedBeforeAnythingIsSent) {
+  const Json good = FailureReport("code", "ai.request", "摘要").payload();
+  const auto changed = [&good](const std::function<void(Json&)>& change) {
+    Json copy = good;
+    change(copy);
+    return copy;
+  };
+  const Json refused[] = {
+      Json::object(),
+      Json("text"),
+      changed([](Json& p) { p["extra"] = "x"; }),
+      changed([](Json& p) { p.erase("arch"); }),
+      changed([](Json& p) { p["errorCode"] = std::string(200, 'e'); }),
+      changed([](Json& p) { p["summary"] = 5; }),
+      changed([](Json& p) { p["submissionId"] = "not-a-uuid"; }),
+      changed([](Json& p) { p["sourceClient"] = "server"; }),
+      changed([](Json& p) { p["context"]["httpStatus"] = "500"; }),
+      changed([](Json& p) { p["context"]["cookie"] = "c"; }),
+      changed([](Json& p) { p["context"]["preparedAt"] = "yesterday"; }),
+  };
+  for (const Json& report : refused) {
+    try {
+      waitForTask(callMain(kFeedbackSubmitMessage, Json{{"report", report}}));
+      ADD_FAILURE() << "accepted " << report.dump();
+    } catch (const ChannelError& e) {
+      EXPECT_EQ(e.code(), "INVALID_ARGUMENT") << report.dump();
+    }
+  }
+  EXPECT_THROW(waitForTask(callMain(kFeedbackSubmitMessage, Json::object())), ChannelError);
+  EXPECT_TRUE(bench.server.requests().empty());
+
+  // A summary holding a secret is redacted again by the main window.
+  Json secret = good;
+  secret["summary"] = "Authorization: Bearer sk-live-123456789";
+  waitForTask(callMain(kFeedbackSubmitMessage, Json{{"report", secret}}));
+  ASSERT_EQ(bench.server.requests().size(), 1u);
+  const Json sent = Json::parse(bench.server.requests().back().body.toStdString());
+  EXPECT_EQ(sent["submissionId"], good["submissionId"]);
+  EXPECT_EQ(QString::fromStdString(sent["summary"].get<std::string>()).contains("sk-live"), false) << sent.dump();
+}
+
+}  // namespace
+}  // namespace app::account

@@ -1,0 +1,295 @@
+#include "app/core/agent/browser/cdp_agent_browser_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorotimer.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "app/core/agent/browser/agent_browser_scripts.h"
+#include "common/private_temp.h"
+#include "common/random_name.h"
+
+namespace app {
+
+namespace {
+
+using common::Json;
+using namespace std::chrono_literals;
+
+constexpr int kReadyPolls = 50;
+constexpr auto kReadyPause = 100ms;
+constexpr auto kStartTimeout = 10000ms;
+constexpr int kMaxSide = 10000;
+constexpr int kMaxFullPageHeight = 30000;
+constexpr auto kAborted = "net::ERR_ABORTED";
+
+const QString kClosed = QStringLiteral("浏览器会话已关闭");
+
+[[noreturn]] void fail(const QString& message) { throw AiAgentBrowserFailure(message); }
+
+int reservePort() {
+  QTcpServer server;
+  if (!server.listen(QHostAddress::LocalHost, 0)) fail(QStringLiteral("无法为浏览器调试保留本地端口：") + server.errorString());
+  return server.serverPort();
+}
+
+// A new folder "<prefix><random>" in the private temporary folder.
+QString createTempFolder(const QString& prefix) {
+  const auto root = common::privateTempDirChecked();
+  if (!root) fail(QStringLiteral("无法创建临时文件夹：") + root.error().message);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const QString path = QDir(*root).filePath(prefix + common::randomFileNameChars(12));
+    if (QDir().mkdir(path)) return path;
+  }
+  fail(QStringLiteral("无法在 %1 中创建临时文件夹").arg(*root));
+}
+
+QUrl validatedUrl(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty()) {
+    fail(QStringLiteral("只允许打开 http 或 https 网址"));
+  }
+  return url;
+}
+
+QString hostOf(const Json& href) {
+  if (!href.is_string()) return {};
+  const QUrl url(QString::fromStdString(href.get<std::string>()));
+  return url.isValid() ? url.host() : QString();
+}
+
+// Whether a process of the group is still running (zombies waiting for their reaper do not count).
+bool groupHasLiveProcesses(pid_t group) {
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    entry.toInt(&number);
+    if (!number) continue;
+    QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // After "pid (name) ": state, ppid, pgrp.
+    const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z" && fields[0] != "X") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QStringList CdpAgentBrowserService::browserProgramNames() {
+  return {QStringLiteral("chromium"), QStringLiteral("chromium-browser"), QStringLiteral("google-chrome-stable"),
+          QStringLiteral("google-chrome"), QStringLiteral("microsoft-edge-stable"), QStringLiteral("microsoft-edge")};
+}
+
+std::optional<QString> CdpAgentBrowserService::resolveBrowserExecutable() {
+  for (const QString& name : browserProgramNames()) {
+    const QString path = QStandardPaths::findExecutable(name);
+    if (!path.isEmpty()) return path;
+  }
+  return std::nullopt;
+}
+
+CdpAgentBrowserService::CdpAgentBrowserService() = default;
+CdpAgentBrowserService::~CdpAgentBrowserService() { dispose(); }
+
+qint64 CdpAgentBrowserService::browserProcessId() const { return process_ ? process_->processId() : 0; }
+
+QCoro::Task<CdpAgentBrowserSession*> CdpAgentBrowserService::ensureSession() {
+  if (disposed_) fail(kClosed);
+  if (session_) co_return session_.get();
+  if (process_) fail(QStringLiteral("浏览器正在启动"));
+  const auto executable = resolveBrowserExecutable();
+  if (!executable) fail(QStringLiteral("未找到 Edge 或 Chrome，无法启动浏览器自动化会话"));
+  const int port = reservePort();
+  const QString profile = createTempFolder(QStringLiteral("tolvane-agent-browser-profile-"));
+  QStringList arguments{QStringLiteral("--remote-debugging-port=%1").arg(port),
+                        QStringLiteral("--user-data-dir=") + profile,
+                        QStringLiteral("--no-first-run"),
+                        QStringLiteral("--no-default-browser-check"),
+                        QStringLiteral("--new-window"),
+                        QStringLiteral("--window-size=1280,900"),
+                        // The throw-away profile never reaches the user's keyring.
+                        QStringLiteral("--password-store=basic")};
+  // Chromium refuses to start its sandbox as root.
+  if (::geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
+  arguments << QStringLiteral("about:blank");
+
+  auto process = std::make_unique<QProcess>();
+  process->setProgram(*executable);
+  process->setArguments(arguments);
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  process->setChildProcessModifier([] { ::setsid(); });
+  process->start();
+  if (!co_await qCoro(process.get()).waitForStarted(kStartTimeout)) {
+    const QString why = process->errorString();
+    QDir(profile).removeRecursively();
+    fail(QStringLiteral("浏览器启动失败：") + why);
+  }
+  process_ = std::move(process);
+  profileFolder_ = profile;
+  try {
+    auto session = co_await CdpAgentBrowserSession::connect(port);
+    if (disposed_) fail(kClosed);
+    co_await session->command(QStringLiteral("Page.enable"));
+    co_await session->command(QStringLiteral("Runtime.enable"));
+    if (disposed_) fail(kClosed);
+    session_ = std::move(session);
+  } catch (...) {
+    dispose();
+    throw;
+  }
+  co_return session_.get();
+}
+
+QCoro::Task<Json> CdpAgentBrowserService::evaluate(QString expression) {
+  auto* session = co_await ensureSession();
+  Json params{{"expression", expression.toStdString()}, {"awaitPromise", true}, {"returnByValue", true}, {"userGesture", true}};
+  const Json reply = co_await session->command(QStringLiteral("Runtime.evaluate"), std::move(params));
+  if (reply.is_object() && reply.contains("exceptionDetails") && !reply["exceptionDetails"].is_null()) {
+    const Json& details = reply["exceptionDetails"];
+    const Json description = details.is_object() && details.contains("exception") && details["exception"].is_object()
+                                 ? details["exception"].value("description", Json())
+                                 : Json();
+    fail(QStringLiteral("网页脚本执行失败：") +
+         QString::fromStdString(description.is_string() ? description.get<std::string>() : common::writeJson(details)));
+  }
+  if (reply.is_object() && reply.contains("result") && reply["result"].is_object() && reply["result"].contains("value")) {
+    co_return reply["result"]["value"];
+  }
+  co_return Json();
+}
+
+QCoro::Task<void> CdpAgentBrowserService::waitForReady(CdpAgentBrowserSession* session) {
+  for (int poll = 0; poll < kReadyPolls; ++poll) {
+    Json params{{"expression", "document.readyState"}, {"returnByValue", true}};
+    const Json reply = co_await session->command(QStringLiteral("Runtime.evaluate"), std::move(params));
+    const Json state = reply.is_object() && reply.contains("result") && reply["result"].is_object()
+                           ? reply["result"].value("value", Json())
+                           : Json();
+    if (state == "interactive" || state == "complete") co_return;
+    co_await QCoro::sleepFor(kReadyPause);
+  }
+}
+
+QCoro::Task<Json> CdpAgentBrowserService::navigate(QString url) {
+  const QUrl target = validatedUrl(url);
+  const std::string address = target.toString(QUrl::FullyEncoded).toStdString();
+  auto* session = co_await ensureSession();
+  Json params{{"url", address}};
+  Json reply = co_await session->command(QStringLiteral("Page.navigate"), std::move(params));
+  if (!reply.is_object() || !reply.contains("errorText") || !reply["errorText"].is_string()) {
+    co_await waitForReady(session);
+    co_return reply;
+  }
+  const std::string errorText = reply["errorText"].get<std::string>();
+  if (errorText != kAborted) fail(QStringLiteral("网页导航失败：") + QString::fromStdString(errorText));
+  co_await waitForReady(session);
+  if (hostOf(co_await evaluate(QStringLiteral("location.href"))) == target.host()) {
+    reply["navigationWarning"] = errorText;
+    co_return reply;
+  }
+  try {
+    co_await evaluate(QStringLiteral("location.href = ") + QString::fromStdString(common::writeJson(address)));
+  } catch (const AiAgentBrowserFailure&) {
+    // The assignment navigates away while it runs; the host check below decides.
+  }
+  co_await QCoro::sleepFor(250ms);
+  co_await waitForReady(co_await ensureSession());
+  if (hostOf(co_await evaluate(QStringLiteral("location.href"))) == target.host()) {
+    reply["navigationWarning"] = errorText;
+    reply["navigationFallback"] = "location.href";
+    co_return reply;
+  }
+  fail(QStringLiteral("网页导航失败：") + QString::fromLatin1(kAborted));
+}
+
+QCoro::Task<Json> CdpAgentBrowserService::inspect() { co_return co_await evaluate(browserInspectScript()); }
+
+QCoro::Task<Json> CdpAgentBrowserService::targetAction(QString action, Json target, QString text) {
+  co_return co_await evaluate(browserTargetActionScript(action, target, text));
+}
+
+QCoro::Task<Json> CdpAgentBrowserService::click(Json target) {
+  co_return co_await targetAction(QStringLiteral("click"), std::move(target), QString());
+}
+
+QCoro::Task<Json> CdpAgentBrowserService::type(Json target, QString text) {
+  co_return co_await targetAction(QStringLiteral("type"), std::move(target), std::move(text));
+}
+
+QCoro::Task<Json> CdpAgentBrowserService::scroll(double delta) { co_return co_await evaluate(browserScrollScript(delta)); }
+
+QCoro::Task<Json> CdpAgentBrowserService::capture(int width, int height, bool fullPage) {
+  auto* session = co_await ensureSession();
+  width = std::clamp(width, 1, kMaxSide);
+  height = std::clamp(height, 1, kMaxSide);
+  const auto metrics = [](int w, int h) {
+    return Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", false}};
+  };
+  co_await session->command(QStringLiteral("Emulation.setDeviceMetricsOverride"), metrics(width, height));
+  if (fullPage) {
+    const Json layout = co_await session->command(QStringLiteral("Page.getLayoutMetrics"));
+    if (layout.is_object() && layout.contains("contentSize") && layout["contentSize"].is_object()) {
+      const Json& size = layout["contentSize"];
+      if (size.contains("width") && size["width"].is_number()) width = static_cast<int>(std::ceil(size["width"].get<double>()));
+      if (size.contains("height") && size["height"].is_number()) height = static_cast<int>(std::ceil(size["height"].get<double>()));
+    }
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, kMaxFullPageHeight);
+    co_await session->command(QStringLiteral("Emulation.setDeviceMetricsOverride"), metrics(width, height));
+  }
+  Json params{{"format", "png"}, {"fromSurface", true}, {"captureBeyondViewport", fullPage}};
+  // Without a clip Chromium captures the whole page even beyond the clamped height.
+  if (fullPage) params["clip"] = Json{{"x", 0}, {"y", 0}, {"width", width}, {"height", height}, {"scale", 1}};
+  const Json shot = co_await session->command(QStringLiteral("Page.captureScreenshot"), std::move(params));
+  if (!shot.is_object() || !shot.contains("data") || !shot["data"].is_string()) fail(QStringLiteral("浏览器没有返回截图数据"));
+  const QString path = QDir(createTempFolder(QStringLiteral("tolvane-agent-browser-capture-"))).filePath("page.png");
+  QFile file(path);
+  const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(shot["data"].get<std::string>()));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(png) != png.size()) {
+    fail(QStringLiteral("无法写入网页截图：") + path);
+  }
+  co_return Json{{"path", path.toStdString()}, {"width", width}, {"height", height}, {"fullPage", fullPage}};
+}
+
+void CdpAgentBrowserService::endBrowser() {
+  if (session_) {
+    session_->close();
+    session_.reset();
+  }
+  if (process_) {
+    const auto group = static_cast<pid_t>(process_->processId());
+    if (group > 0) ::kill(-group, SIGKILL);
+    process_->waitForFinished(3000);
+    // The renderers and helpers are in the same group; give them a moment to go.
+    for (int i = 0; group > 0 && i < 40 && groupHasLiveProcesses(group); ++i) ::usleep(50 * 1000);
+    process_.reset();
+  }
+  if (profileFolder_) {
+    QDir(*profileFolder_).removeRecursively();
+    profileFolder_.reset();
+  }
+}
+
+void CdpAgentBrowserService::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  endBrowser();
+}
+
+}  // namespace app

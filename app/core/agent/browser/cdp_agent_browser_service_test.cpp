@@ -1,0 +1,197 @@
+#include "app/core/agent/browser/cdp_agent_browser_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "common/wait_for_task.h"
+#include "tests/support/http/loopback_http_server.h"
+
+#include <signal.h>
+
+namespace app {
+namespace {
+
+using common::Json;
+using common::waitForTask;
+
+constexpr auto kFixturePage = R"HTML(<!doctype html>
+<html><head><title>Fixture</title></head><body>
+<p id="status">before</p>
+<button id="go" onclick="document.getElementById('status').textContent = 'clicked'">Go</button>
+<input id="name" name="name" placeholder="Your name">
+<input id="secret" type="password" value="s3cret-pass">
+<input id="otp" autocomplete="one-time-code" value="918273">
+<div id="notes" contenteditable="true"></div>
+<p id="events"></p>
+<script>
+  const log = (e) => { document.getElementById('events').textContent += e.type + ';'; };
+  document.getElementById('name').addEventListener('input', log);
+  document.getElementById('name').addEventListener('change', log);
+</script>
+</body></html>)HTML";
+
+// "/" is the fixture page, "/tall" a long page, "/links" a page of 250 links.
+tolvane::test::HttpReply fixturePage(const tolvane::test::HttpRequest& request) {
+  QByteArray body = kFixturePage;
+  if (request.path == "/tall") body = "<!doctype html><body style=\"margin:0\"><div style=\"height:40000px\">tall</div>";
+  if (request.path == "/links") {
+    body = "<!doctype html><title>Links</title><body>";
+    for (int i = 0; i < 250; ++i) body += "<a href=\"#l" + QByteArray::number(i) + "\" onclick=\"document.title='link " + QByteArray::number(i) + "'\">link " + QByteArray::number(i) + "</a> ";
+  }
+  tolvane::test::HttpReply reply;
+  reply.reason = "OK";
+  reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  reply.body = body;
+  return reply;
+}
+
+QString failureOf(QCoro::Task<Json> task) {
+  try {
+    waitForTask(std::move(task));
+  } catch (const AiAgentBrowserFailure& failure) {
+    return QString::fromUtf8(failure.what());
+  }
+  return QStringLiteral("no failure");
+}
+
+// Width and height from a PNG's header.
+QSize pngSize(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = file.read(24);
+  if (head.size() < 24 || !head.startsWith("\x89PNG")) return {};
+  const auto be = [&](int at) {
+    return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
+           (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
+  };
+  return QSize(be(16), be(20));
+}
+
+// Running processes (not zombies) whose command line names `text`.
+int processesNaming(const QString& text) {
+  int count = 0;
+  const QDir proc(QStringLiteral("/proc"));
+  for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile cmdline(proc.filePath(entry + "/cmdline"));
+    QFile stat(proc.filePath(entry + "/stat"));
+    if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z") continue;
+    if (QString::fromUtf8(cmdline.readAll()).contains(text)) ++count;
+  }
+  return count;
+}
+
+const Json* elementWithId(const Json& inspection, const char* id) {
+  for (const auto& element : inspection["elements"]) {
+    if (element.value("text", "") == id || element.value("name", Json()) == id) return &element;
+  }
+  return nullptr;
+}
+
+TEST(CdpAgentBrowserServiceTest, RefusesAddressesOtherThanHttpBeforeStarting) {
+  CdpAgentBrowserService service;
+  for (const char* url : {"ftp://example.com/a", "file:///etc/passwd", "", "   ", "javascript:alert(1)", "http://"}) {
+    EXPECT_EQ(failureOf(service.navigate(QString::fromUtf8(url))), "只允许打开 http 或 https 网址") << url;
+  }
+  EXPECT_EQ(service.browserProcessId(), 0);
+  service.dispose();
+  EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已关闭");
+}
+
+TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
+  ASSERT_TRUE(CdpAgentBrowserService::resolveBrowserExecutable()) << "chromium is not installed";
+  tolvane::test::LoopbackHttpServer server{{.handler = fixturePage}};
+  CdpAgentBrowserService service;
+
+  const Json navigation = waitForTask(service.navigate(server.url("/")));
+  EXPECT_TRUE(navigation.is_object());
+  const QString profile = service.profileFolder();
+  ASSERT_TRUE(QDir(profile).exists());
+  EXPECT_GT(processesNaming(profile), 0);
+
+  Json page = waitForTask(service.inspect());
+  EXPECT_EQ(page["title"], "Fixture");
+  EXPECT_NE(page["text"].get<std::string>().find("before"), std::string::npos);
+  ASSERT_EQ(page["elements"].size(), 5u);
+  EXPECT_EQ(page["elements"][0]["agentId"], "tolvane-agent-0");
+  EXPECT_EQ(page["elements"][0]["tag"], "button");
+  // Secret values stay in the page.
+  const std::string inspected = common::writeJson(page);
+  EXPECT_EQ(inspected.find("s3cret-pass"), std::string::npos);
+  EXPECT_EQ(inspected.find("918273"), std::string::npos);
+  EXPECT_EQ(page["elements"][2]["type"], "password");
+  EXPECT_TRUE(page["elements"][2]["value"].is_null());
+
+  EXPECT_EQ(waitForTask(service.click({{"agentId", "tolvane-agent-0"}})), (Json{{"ok", true}, {"action", "click"}}));
+  EXPECT_EQ(waitForTask(service.type({{"selector", "#name"}}, QStringLiteral("héllo"))),
+            (Json{{"ok", true}, {"action", "type"}}));
+  waitForTask(service.type({{"index", 4}}, QStringLiteral("a note")));
+  page = waitForTask(service.inspect());
+  const std::string text = page["text"].get<std::string>();
+  EXPECT_NE(text.find("clicked"), std::string::npos);
+  EXPECT_NE(text.find("a note"), std::string::npos);
+  EXPECT_NE(text.find("input;change;"), std::string::npos);
+  const Json* name = elementWithId(page, "name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ((*name)["value"], "héllo");
+
+  EXPECT_EQ(waitForTask(service.click({{"agentId", "tolvane-agent-99"}})),
+            (Json{{"ok", false}, {"error", "找不到网页元素"}}));
+  EXPECT_EQ(waitForTask(service.click(Json::object())), (Json{{"ok", false}, {"error", "找不到网页元素"}}));
+  EXPECT_TRUE(failureOf(service.click({{"selector", "##bad"}})).startsWith("网页脚本执行失败："));
+
+  const Json shot = waitForTask(service.capture(800, 600, false));
+  EXPECT_EQ(shot["width"], 800);
+  EXPECT_EQ(shot["height"], 600);
+  EXPECT_EQ(shot["fullPage"], false);
+  const QString shotPath = QString::fromStdString(shot["path"].get<std::string>());
+  EXPECT_TRUE(shotPath.endsWith("/page.png"));
+  EXPECT_EQ(pngSize(shotPath), QSize(800, 600));
+  const Json clamped = waitForTask(service.capture(0, 50000, false));
+  EXPECT_EQ(clamped["width"], 1);
+  EXPECT_EQ(clamped["height"], 10000);
+
+  waitForTask(service.navigate(server.url("/tall")));
+  const Json tall = waitForTask(service.capture(800, 600, true));
+  EXPECT_EQ(tall["height"], 30000);
+  EXPECT_EQ(tall["fullPage"], true);
+  EXPECT_EQ(pngSize(QString::fromStdString(tall["path"].get<std::string>())), QSize(tall["width"].get<int>(), 30000));
+
+  waitForTask(service.navigate(server.url("/links")));
+  page = waitForTask(service.inspect());
+  ASSERT_EQ(page["elements"].size(), 200u);
+  EXPECT_EQ(page["elements"][199]["agentId"], "tolvane-agent-199");
+  waitForTask(service.click({{"index", 220}}));
+  EXPECT_EQ(waitForTask(service.inspect())["title"], "link 220");
+  const Json scrolled = waitForTask(service.scroll(100));
+  EXPECT_TRUE(scrolled.contains("viewportHeight"));
+
+  service.dispose();
+  EXPECT_FALSE(QDir(profile).exists());
+  EXPECT_EQ(processesNaming(profile), 0);
+  service.dispose();
+  EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已关闭");
+  QDir(QFileInfo(shotPath).path()).removeRecursively();
+  for (const Json* shot : {&clamped, &tall}) {
+    QDir(QFileInfo(QString::fromStdString((*shot)["path"].get<std::string>())).path()).removeRecursively();
+  }
+}
+
+TEST(CdpAgentBrowserServiceTest, StartsOnBlankAndFailsOnceTheBrowserIsGone) {
+  CdpAgentBrowserService service;
+  EXPECT_EQ(waitForTask(service.inspect())["url"], "about:blank");
+  const QString profile = service.profileFolder();
+  // The user closes the browser.
+  ::kill(-static_cast<pid_t>(service.browserProcessId()), SIGKILL);
+  EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已断开");
+  EXPECT_EQ(failureOf(service.scroll(10)), "浏览器会话已断开");
+  service.dispose();
+  EXPECT_FALSE(QDir(profile).exists());
+  EXPECT_EQ(processesNaming(profile), 0);
+}
+
+}  // namespace
+}  // namespace app

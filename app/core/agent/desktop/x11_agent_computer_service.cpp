@@ -1,0 +1,325 @@
+#include "app/core/agent/desktop/x11_agent_computer_service.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include "app/core/agent/desktop/agent_launch_policy.h"
+#include "platform/system/desktop_entries.h"
+#include "platform/system/input_synthesis.h"
+#include "platform/system/virtual_key.h"
+#include "platform/system/window_list.h"
+
+namespace app {
+
+namespace {
+
+using common::Json;
+using namespace std::chrono_literals;
+
+constexpr int kMaxWindows = 100;
+constexpr int kMaxDragMs = 5000;
+constexpr auto kFocusWait = 2000ms;
+constexpr auto kFocusPoll = 50ms;
+constexpr auto kDesktopLookupBudget = 2000ms;
+// Clients read a changed keymap when they get to its notice; borrowed keys stay mapped this long
+// around the key events.
+constexpr auto kKeymapSettle = 100ms;
+
+Json refusal(const char* code, const QString& error) {
+  return Json{{"ok", false}, {"code", code}, {"error", error.toStdString()}};
+}
+
+Json shellRefusal(const QString& program) {
+  return refusal("shellNotAllowed", QStringLiteral("未开启 shell 能力，不能启动 shell、解释器或带命令的终端：") + program);
+}
+
+Json stringList(const QStringList& values) {
+  Json list = Json::array();
+  for (const QString& value : values) list.push_back(value.toStdString());
+  return list;
+}
+
+// Windows virtual-key codes of the named keys; one letter or digit is its own code.
+int virtualKeyOf(const QString& key) {
+  static const QHash<QString, int> table{
+      {"CTRL", 17},     {"CONTROL", 17},  {"ALT", 18},      {"SHIFT", 16},    {"TAB", 9},       {"ENTER", 13},
+      {"RETURN", 13},   {"ESC", 27},      {"ESCAPE", 27},   {"SPACE", 32},    {"BACKSPACE", 8}, {"DELETE", 46},
+      {"INSERT", 45},   {"HOME", 36},     {"END", 35},      {"PAGEUP", 33},   {"PAGEDOWN", 34}, {"UP", 38},
+      {"DOWN", 40},     {"LEFT", 37},     {"RIGHT", 39},    {"F1", 112},      {"F2", 113},      {"F3", 114},
+      {"F4", 115},      {"F5", 116},      {"F6", 117},      {"F7", 118},      {"F8", 119},      {"F9", 120},
+      {"F10", 121},     {"F11", 122},     {"F12", 123}};
+  if (key.size() == 1 && ((key[0] >= '0' && key[0] <= '9') || (key[0] >= 'A' && key[0] <= 'Z'))) {
+    return key[0].unicode();
+  }
+  return table.value(key, 0);
+}
+
+int buttonNumber(const QString& name) {
+  if (name == "left") return 1;
+  if (name == "middle") return 2;
+  if (name == "right") return 3;
+  return 0;
+}
+
+struct LaunchTarget {
+  QString program;
+  QStringList arguments;
+  QString workingDirectory;
+  QString mode;
+  std::optional<platform::system::DesktopEntry> entry;
+};
+
+// A program path as process creation finds it: a path with a folder as it stands, else PATH.
+QString findProgram(const QString& name) {
+  if (name.contains('/')) {
+    const QFileInfo file(name);
+    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+  }
+  return QStandardPaths::findExecutable(name);
+}
+
+}  // namespace
+
+X11AgentComputerService::X11AgentComputerService()
+    : windows_(std::make_unique<platform::system::WindowList>()),
+      input_(std::make_unique<platform::system::InputSynthesis>()) {}
+
+X11AgentComputerService::~X11AgentComputerService() = default;
+
+bool X11AgentComputerService::isBlockedKey(const QString& key) {
+  static const QStringList blocked{"WIN", "WINDOWS", "META", "COMMAND", "CMD", "SUPER", "HYPER"};
+  return blocked.contains(key);
+}
+
+QCoro::Task<Json> X11AgentComputerService::launch(QString application, QStringList arguments,
+                                                  std::optional<QString> workingDirectory, bool allowShells) {
+  const QString name = application.trimmed();
+  if (name.isEmpty()) co_return refusal("invalidApplication", QStringLiteral("application 不能为空"));
+  QString folder = workingDirectory.value_or(QString()).trimmed();
+  if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+    co_return refusal("workingDirectoryNotFound", QStringLiteral("工作目录不存在：") + folder);
+  }
+  if (!allowShells) {
+    if (const auto runner = commandRunnerName(name, arguments)) co_return shellRefusal(*runner);
+  }
+  LaunchTarget target{findProgram(name), arguments, folder, QStringLiteral("direct"), std::nullopt};
+  if (target.program.isEmpty()) {
+    // Not a program: an application of the desktop menu, looked up off the GUI thread.
+    auto entry = co_await QtConcurrent::run([name] { return platform::system::findDesktopEntry(name, kDesktopLookupBudget); });
+    if (!entry) throw std::runtime_error(QStringLiteral("无法启动 %1：既不是可执行文件，也没有匹配的桌面应用").arg(name).toStdString());
+    target.program = findProgram(entry->program);
+    if (target.program.isEmpty()) {
+      throw std::runtime_error(QStringLiteral("桌面应用 %1 的程序不存在：%2").arg(entry->name, entry->program).toStdString());
+    }
+    target.arguments = entry->arguments + arguments;
+    if (target.workingDirectory.isEmpty()) target.workingDirectory = entry->workingDirectory;
+    target.mode = QStringLiteral("desktopEntry");
+    target.entry = entry;
+  }
+  if (!allowShells) {
+    if (const auto runner = commandRunnerName(target.program, target.arguments)) co_return shellRefusal(*runner);
+  }
+  qint64 pid = 0;
+  if (!QProcess::startDetached(target.program, target.arguments, target.workingDirectory, &pid)) {
+    throw std::runtime_error((QStringLiteral("无法启动程序：") + target.program).toStdString());
+  }
+  Json result{{"ok", true},
+              {"application", (target.entry ? target.program : name).toStdString()},
+              {"arguments", stringList(arguments)},
+              {"workingDirectory", folder.isEmpty() ? Json() : Json(folder.toStdString())},
+              {"pid", pid},
+              {"launchMode", target.mode.toStdString()}};
+  if (target.entry) {
+    result["resolvedName"] = target.entry->name.toStdString();
+    result["resolvedAppId"] = target.entry->id.toStdString();
+  }
+  co_return result;
+}
+
+Json X11AgentComputerService::windowEntries() const {
+  Json entries = Json::array();
+  auto order = windows_->stackingOrder();
+  if (order.isEmpty()) order = windows_->clientWindows();
+  for (auto it = order.crbegin(); it != order.crend() && entries.size() < kMaxWindows; ++it) {
+    const QString title = windows_->title(*it);
+    if (title.isEmpty()) continue;
+    const QRect frame = windows_->geometry(*it);
+    if (frame.isEmpty()) continue;
+    entries.push_back(Json{{"handle", static_cast<std::int64_t>(*it)},
+                           {"title", title.toStdString()},
+                           {"processId", windows_->processId(*it)},
+                           {"left", frame.left()},
+                           {"top", frame.top()},
+                           {"width", frame.width()},
+                           {"height", frame.height()}});
+  }
+  return entries;
+}
+
+QCoro::Task<Json> X11AgentComputerService::listWindows() { co_return windowEntries(); }
+
+QCoro::Task<Json> X11AgentComputerService::focus(std::optional<std::int64_t> handle, std::optional<QString> title,
+                                                 bool exact) {
+  const Json entries = windowEntries();
+  const Json* chosen = nullptr;
+  const QString wanted = title.value_or(QString()).trimmed().toLower();
+  for (const auto& entry : entries) {
+    if (handle) {
+      if (entry["handle"] == *handle) chosen = &entry;
+    } else if (!wanted.isEmpty()) {
+      const QString candidate = QString::fromStdString(entry["title"].get<std::string>()).toLower();
+      if (exact ? candidate == wanted : candidate.contains(wanted)) chosen = &entry;
+    }
+    if (chosen) break;
+  }
+  if (!chosen) co_return refusal("windowNotFound", QStringLiteral("没有找到匹配的可见窗口"));
+  const Json window = *chosen;
+  const auto id = static_cast<std::uint32_t>(window["handle"].get<std::int64_t>());
+  bool focused = windows_->activeWindow() == id;
+  if (!focused && windows_->activateWindow(id)) {
+    for (auto waited = 0ms; waited < kFocusWait && !focused; waited += kFocusPoll) {
+      co_await QCoro::sleepFor(kFocusPoll);
+      focused = windows_->activeWindow() == id;
+    }
+  }
+  if (focused) target_ = id;
+  co_return Json{{"ok", focused},
+                 {"code", focused ? Json() : Json("focusFailed")},
+                 {"error", focused ? Json() : Json("Windows 拒绝切换前台窗口")},
+                 {"window", window}};
+}
+
+std::optional<Json> X11AgentComputerService::targetRefusal() const {
+  if (!target_) return refusal("noTargetWindow", QStringLiteral("请先用 windows.focus 选择目标窗口"));
+  if (windows_->activeWindow() != *target_) {
+    return refusal("targetWindowInactive", QStringLiteral("目标窗口已不在前台，已拒绝输入；请先用 windows.focus 重新聚焦"));
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<Json> X11AgentComputerService::click(QString button, int x, int y) {
+  const QString name = button.trimmed().toLower();
+  const int number = buttonNumber(name);
+  if (number == 0) co_return refusal("invalidButton", QStringLiteral("button 仅支持 left、right 或 middle"));
+  if (auto refused = targetRefusal()) co_return *refused;
+  if (!input_->movePointer(QPoint(x, y))) co_return refusal("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
+  const bool ok = input_->click(number);
+  co_return Json{{"ok", ok},
+                 {"code", ok ? Json() : Json("inputSendFailed")},
+                 {"error", ok ? Json() : Json("Windows 未接受完整鼠标输入")},
+                 {"x", x},
+                 {"y", y},
+                 {"button", name.toStdString()}};
+}
+
+QCoro::Task<Json> X11AgentComputerService::drag(int startX, int startY, int endX, int endY, int durationMs) {
+  if (durationMs < 0 || durationMs > kMaxDragMs) {
+    co_return refusal("invalidDuration", QStringLiteral("durationMs 必须在 0 到 5000 之间"));
+  }
+  if (auto refused = targetRefusal()) co_return *refused;
+  if (!input_->movePointer(QPoint(startX, startY))) {
+    co_return refusal("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
+  }
+  if (!input_->buttonPress(1)) co_return refusal("inputSendFailed", QStringLiteral("Windows 未接受鼠标按下输入"));
+  const int steps = durationMs > 0 ? 8 : 1;
+  const auto pause = std::chrono::milliseconds(durationMs > 0 ? std::lround(durationMs / 8.0) : 0);
+  for (int step = 1; step <= steps; ++step) {
+    if (pause.count() > 0) co_await QCoro::sleepFor(pause);
+    const QPoint point(static_cast<int>(std::lround(startX + (endX - startX) * static_cast<double>(step) / steps)),
+                       static_cast<int>(std::lround(startY + (endY - startY) * static_cast<double>(step) / steps)));
+    if (!input_->movePointer(point)) {
+      // Never leave the button held down.
+      input_->buttonRelease(1);
+      co_return refusal("cursorMoveFailed", QStringLiteral("拖拽过程中无法移动鼠标"));
+    }
+  }
+  const bool ok = input_->buttonRelease(1);
+  co_return Json{{"ok", ok},
+                 {"code", ok ? Json() : Json("inputSendFailed")},
+                 {"error", ok ? Json() : Json("Windows 未接受鼠标抬起输入")},
+                 {"startX", startX},
+                 {"startY", startY},
+                 {"endX", endX},
+                 {"endY", endY},
+                 {"durationMs", durationMs}};
+}
+
+QCoro::Task<Json> X11AgentComputerService::type(QString text) {
+  if (text.isEmpty()) co_return refusal("invalidText", QStringLiteral("输入文本不能为空"));
+  if (auto refused = targetRefusal()) co_return *refused;
+  const auto result = [&text](bool ok, const char* code, const QString& error, qsizetype typed) {
+    Json map{{"ok", ok}, {"code", code ? Json(code) : Json()}, {"error", ok ? Json() : Json(error.toStdString())},
+             {"characters", text.size()}};
+    if (!ok) map["typedCharacters"] = typed;
+    return map;
+  };
+  qsizetype typed = 0;
+  while (typed < text.size()) {
+    QString error;
+    const auto keys = input_->prepareText(text.mid(typed), &error);
+    if (keys.consumed == 0) {
+      input_->restoreBorrowedKeys();
+      co_return result(false, "inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"), typed);
+    }
+    if (keys.remapped) co_await QCoro::sleepFor(kKeymapSettle);
+    for (const auto& key : keys.keys) {
+      if (auto refused = targetRefusal()) {
+        input_->restoreBorrowedKeys();
+        co_return result(false, "targetWindowInactive", QString::fromStdString((*refused)["error"].get<std::string>()),
+                         typed);
+      }
+      if (!input_->typeKey(key, &error)) {
+        input_->restoreBorrowedKeys();
+        co_return result(false, "inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"), typed);
+      }
+    }
+    typed += keys.consumed;
+    if (keys.remapped) {
+      co_await QCoro::sleepFor(kKeymapSettle);
+      input_->restoreBorrowedKeys();
+    }
+  }
+  co_return result(true, nullptr, {}, typed);
+}
+
+QCoro::Task<Json> X11AgentComputerService::hotkey(QStringList keys) {
+  QStringList normalized;
+  for (const QString& key : keys) {
+    const QString upper = key.trimmed().toUpper();
+    if (!upper.isEmpty()) normalized << upper;
+  }
+  if (normalized.isEmpty() || normalized.size() > 6) {
+    co_return refusal("invalidKeys", QStringLiteral("keys 必须包含 1 到 6 个按键"));
+  }
+  for (const QString& key : normalized) {
+    if (isBlockedKey(key)) co_return refusal("blockedKey", QStringLiteral("禁止使用 Windows、Meta 或 Command 键"));
+  }
+  QList<std::uint32_t> keysyms;
+  for (const QString& key : normalized) {
+    const std::uint32_t keysym = platform::system::keysymForVirtualKey(virtualKeyOf(key));
+    if (keysym == 0) co_return refusal("invalidKey", QStringLiteral("不支持的按键：") + key);
+    keysyms << keysym;
+  }
+  if (auto refused = targetRefusal()) co_return *refused;
+  qsizetype pressed = 0;
+  while (pressed < keysyms.size() && input_->keyPress(keysyms[pressed])) ++pressed;
+  bool ok = pressed == keysyms.size();
+  // Whatever went down comes up again, in reverse order.
+  while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]) && ok;
+  co_return Json{{"ok", ok},
+                 {"code", ok ? Json() : Json("inputSendFailed")},
+                 {"error", ok ? Json() : Json("Windows 未接受完整快捷键输入")},
+                 {"keys", stringList(normalized)}};
+}
+
+}  // namespace app

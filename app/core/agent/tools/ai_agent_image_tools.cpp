@@ -1,0 +1,191 @@
+#include "app/core/agent/tools/ai_agent_image_tools.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+#include "app/core/agent/tools/agent_background_work.h"
+#include "app/core/agent/tools/agent_image_files.h"
+#include "app/core/agent/tools/ai_agent_tool_arguments.h"
+#include "app/core/agent/tools/ai_agent_workspace_paths.h"
+#include "app/core/agent/tools/image_file_agent_annotation_service.h"
+#include "app/core/agent/tools/image_file_agent_crop_service.h"
+#include "common/clock.h"
+#include "common/exception_text.h"
+#include "common/json_fields.h"
+
+namespace app {
+
+namespace {
+
+using common::Json;
+
+Json typed(const char* type) { return Json::object({{"type", type}}); }
+Json bounded(std::int64_t minimum) { return Json::object({{"type", "integer"}, {"minimum", minimum}}); }
+Json bounded(std::int64_t minimum, std::int64_t maximum) {
+  return Json::object({{"type", "integer"}, {"minimum", minimum}, {"maximum", maximum}});
+}
+
+// A service's answer as the tool's result; the written image becomes the one attachment.
+AiAgentToolResult responseResult(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, Json map) {
+  AiAgentToolResult result;
+  result.callId = call.id;
+  result.toolName = call.name;
+  result.ok = common::boolOf(map, "ok").value_or(false);
+  const auto path = common::textOf(map, "path");
+  if (result.ok && path && !path->isEmpty()) {
+    ToolInput image;
+    image.assetId = QStringLiteral("agent-image-output-%1").arg(common::systemClock().wallMicros());
+    image.kind = ToolInputKind::screenshot;
+    image.path = *path;
+    image.revision = 1;
+    image.width = common::jsonTruncated(map, "width");
+    image.height = common::jsonTruncated(map, "height");
+    result.attachments.push_back(std::move(image));
+  }
+  if (!result.ok) {
+    result.code = common::textOf(map, "code");
+    result.error = common::textOf(map, "error");
+  }
+  result.data = std::move(map);
+  result.durationMs = stopwatch.elapsed();
+  return result;
+}
+
+AiAgentToolResult serviceFailure(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, const char* code) {
+  auto failed = AiAgentToolResult::failure(call.id, call.name, QString::fromUtf8(code),
+                                           common::exceptionText(std::current_exception()));
+  failed.durationMs = stopwatch.elapsed();
+  return failed;
+}
+
+// The output path: the given one made absolute, else a fresh one beside the source.
+QString outputPathFor(const Json& arguments, const QString& source, const char* tag) {
+  const auto given = stringArgument(arguments, "outputPath");
+  return given ? AiAgentWorkspacePaths::normalize(*given) : defaultImageOutputPath(source, QString::fromUtf8(tag));
+}
+
+class CropExecutor final : public AiAgentToolExecutor {
+ public:
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
+    const common::CancelToken cancellation = context.cancellation;
+    const auto& arguments = call.arguments;
+    const auto imagePath = stringArgument(arguments, "imagePath");
+    const auto x = intArgument(arguments, "x"), y = intArgument(arguments, "y");
+    const auto width = intArgument(arguments, "width"), height = intArgument(arguments, "height");
+    if (!imagePath || !x || !y || !width || !height) {
+      co_return invalidToolArguments(call, QStringLiteral("imagePath、x、y、width 和 height 不能为空且必须是整数"));
+    }
+    const QString source = AiAgentWorkspacePaths::normalize(*imagePath);
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    try {
+      auto work = [service = service_, source, x = *x, y = *y, width = *width, height = *height,
+                   output = outputPathFor(arguments, source, "crop"), overwrite = flagArgument(arguments, "overwrite"),
+                   cancellation] { return service.crop(source, x, y, width, height, output, overwrite, cancellation); };
+      Json map = co_await runInBackground(std::move(work));
+      co_return responseResult(call, stopwatch, std::move(map));
+    } catch (...) {
+      co_return serviceFailure(call, stopwatch, "cropServiceFailed");
+    }
+  }
+
+ private:
+  ImageFileAgentCropService service_;
+};
+
+class AnnotateExecutor final : public AiAgentToolExecutor {
+ public:
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
+    const common::CancelToken cancellation = context.cancellation;
+    const auto& arguments = call.arguments;
+    const auto imagePath = stringArgument(arguments, "imagePath");
+    const auto operations = arguments.find("operations");
+    if (!imagePath || operations == arguments.end() || !operations->is_array()) {
+      co_return invalidToolArguments(call, QStringLiteral("imagePath 和 operations 不能为空"));
+    }
+    if (operations->empty() ||
+        !std::all_of(operations->begin(), operations->end(), [](const Json& item) { return item.is_object(); })) {
+      co_return invalidToolArguments(call, QStringLiteral("operations 必须是非空对象数组"));
+    }
+    const QString source = AiAgentWorkspacePaths::normalize(*imagePath);
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    try {
+      auto work = [service = service_, source, operations = *operations,
+                   output = outputPathFor(arguments, source, "annotated"), overwrite = flagArgument(arguments, "overwrite"),
+                   cancellation] { return service.annotate(source, operations, output, overwrite, cancellation); };
+      Json map = co_await runInBackground(std::move(work));
+      co_return responseResult(call, stopwatch, std::move(map));
+    } catch (...) {
+      co_return serviceFailure(call, stopwatch, "annotationServiceFailed");
+    }
+  }
+
+ private:
+  ImageFileAgentAnnotationService service_;
+};
+
+}  // namespace
+
+AiAgentToolDefinition AiAgentImageTools::cropDefinition() {
+  Json properties = Json::object(
+      {{"imagePath", typed("string")},
+       {"outputPath", Json::object({{"type", "string"}, {"description", "可选；省略时自动生成唯一的裁剪图片路径。"}})},
+       {"overwrite", typed("boolean")},
+       {"x", bounded(0)},
+       {"y", bounded(0)},
+       {"width", bounded(1)},
+       {"height", bounded(1)}});
+  return {"image.crop",
+          "按原图像素坐标裁剪图片并保存；需要固定尺寸时必须传入精确的 width 和 height，例如 800×600。省略 outputPath 时自动生成唯一输出文件。",
+          Json::object({{"type", "object"},
+                        {"properties", std::move(properties)},
+                        {"required", Json::array({"imagePath", "x", "y", "width", "height"})},
+                        {"additionalProperties", false}}),
+          AiAgentToolRisk::localWrite, AiAgentCapability::annotation};
+}
+
+AiAgentToolDefinition AiAgentImageTools::annotateDefinition() {
+  Json type = Json::object(
+      {{"type", "string"}, {"enum", Json::array({"mosaic", "pixelate", "blur", "mask", "redact", "rectangle", "rect"})}});
+  Json operation = Json::object(
+      {{"type", "object"},
+       {"properties", Json::object({{"type", std::move(type)},
+                                    {"x", typed("integer")},
+                                    {"y", typed("integer")},
+                                    {"width", bounded(1)},
+                                    {"height", bounded(1)},
+                                    {"blockSize", bounded(2, 64)},
+                                    {"radius", bounded(1, 32)},
+                                    {"color", Json::object({{"type", "string"}, {"description", "颜色值，例如 #000000 或 #000000FF。"}})},
+                                    {"thickness", bounded(1)}})},
+       {"required", Json::array({"type", "x", "y", "width", "height"})},
+       {"additionalProperties", false}});
+  Json properties = Json::object(
+      {{"imagePath", typed("string")},
+       {"outputPath",
+        Json::object({{"type", "string"}, {"description", "可选；省略时自动生成与源图同目录的唯一 .annotated.png 文件。"}})},
+       {"overwrite", typed("boolean")},
+       {"operations",
+        Json::object({{"type", "array"},
+                      {"description",
+                       "每项包含操作类型和矩形坐标；坐标单位为原图像素。支持 mosaic、pixelate、blur、mask、redact、rectangle、rect。mask/redact 可选 color（#RRGGBB 或 #RRGGBBAA）。"},
+                      {"items", std::move(operation)}})}});
+  return {"image.annotate",
+          "使用批注编辑能力对图片执行马赛克、模糊、遮挡或矩形批注，并把结果保存到指定路径；省略 outputPath 时自动生成唯一的 .annotated.png 输出。矩形需要红色时传 color=\"#FF0000\"。",
+          Json::object({{"type", "object"},
+                        {"properties", std::move(properties)},
+                        {"required", Json::array({"imagePath", "operations"})}}),
+          AiAgentToolRisk::localWrite, AiAgentCapability::annotation};
+}
+
+void AiAgentImageTools::registerCropOn(AiAgentToolRegistry& registry) {
+  registry.registerTool(cropDefinition(), std::make_shared<CropExecutor>());
+}
+
+void AiAgentImageTools::registerAnnotateOn(AiAgentToolRegistry& registry) {
+  registry.registerTool(annotateDefinition(), std::make_shared<AnnotateExecutor>());
+}
+
+}  // namespace app

@@ -1,0 +1,203 @@
+#include "app/core/agent/tools/ai_agent_ocr_translation_tools.h"
+
+#include <QElapsedTimer>
+
+#include "app/core/agent/tools/ai_agent_tool_arguments.h"
+#include "app/core/agent/tools/ai_agent_visual_tool_support.h"
+#include "common/json_fields.h"
+
+namespace app {
+
+namespace {
+
+using common::Json;
+
+AiAgentToolResult invalid(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, const char* message) {
+  AiAgentToolResult result = invalidToolArguments(call, QString::fromUtf8(message));
+  result.durationMs = stopwatch.elapsed();
+  return result;
+}
+
+// The service's answer as the result: its keys at the top of data, the extra entries over them and
+// the whole answer again under "response". An answer that is no map is a failure.
+AiAgentToolResult fromResponse(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, Json response, const Json& extra) {
+  if (!response.is_object()) response = Json{{"ok", false}, {"code", "badResponse"}};
+  AiAgentToolResult result;
+  result.callId = call.id;
+  result.toolName = call.name;
+  result.ok = response.value("ok", Json()) == true;
+  Json data = response;
+  for (const auto& [key, value] : extra.items()) data[key] = value;
+  data["response"] = response;
+  if (!result.ok) {
+    result.code = common::textOf(response, "code").value_or(QStringLiteral("serviceRejected"));
+    result.error = common::textOf(response, "error");
+    if (!result.error) result.error = common::textOf(response, "message");
+  }
+  result.data = std::move(data);
+  result.durationMs = stopwatch.elapsed();
+  return result;
+}
+
+Json ocrParameters(const char* pathDescription) {
+  return objectSchema(Json::object({{"imagePath", schemaOf("string", pathDescription)},
+                                    {"pipelineId", schemaOf("string", "可选 OCR 流水线；省略时使用当前默认流水线。")}}),
+                      Json::array({"imagePath"}), true);
+}
+
+Json translationParameters(bool visual) {
+  Json properties = Json::object({{"text", schemaOf("string", "待翻译文本。")}});
+  if (visual) properties["imagePath"] = schemaOf("string", "可选原图绝对路径，用于翻译窗口左侧图片预览。");
+  properties["source"] = schemaOf("string", visual ? "源语言；可填写 auto 让界面自动检测。" : "源语言；可填写 auto 让接口自动检测。");
+  properties["target"] = schemaOf("string", "目标语言，不能填写 auto。");
+  properties["modelId"] = schemaOf("string", visual ? "可选翻译模型 ID；省略时使用当前界面配置。" : "可选翻译模型 ID；省略时使用当前配置。");
+  properties["profile"] = schemaOf("string");
+  return objectSchema(std::move(properties), Json::array({"text", "target"}), true);
+}
+
+// One OCR request: the plain and the visual service differ only in their call and codes.
+class OcrExecutor final : public AiAgentToolExecutor {
+ public:
+  using Recognize = std::function<QCoro::Task<Json>(QString, QString, QString)>;
+  OcrExecutor(Recognize recognize, bool visual) : recognize_(std::move(recognize)), visual_(visual) {}
+
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const auto imagePath = stringArgument(call.arguments, "imagePath");
+    if (!imagePath) co_return invalid(call, stopwatch, "imagePath 不能为空");
+    const QString pipelineId = stringArgument(call.arguments, "pipelineId").value_or(QStringLiteral("default"));
+    const QString requestId = agentRequestId("ocr");
+    Json response;
+    try {
+      response = co_await recognize_(*imagePath, pipelineId, requestId);
+    } catch (...) {
+      co_return serviceFailure(call, stopwatch, visual_ ? "visualOcrFailed" : "ocrServiceFailed", std::current_exception());
+    }
+    Json extra = {{"imagePath", imagePath->toStdString()}, {"pipelineId", pipelineId.toStdString()}, {"requestId", requestId.toStdString()}};
+    if (visual_) extra["visual"] = true;
+    co_return fromResponse(call, stopwatch, std::move(response), extra);
+  }
+
+ private:
+  Recognize recognize_;
+  bool visual_;
+};
+
+struct TranslationArguments {
+  QString text;
+  std::optional<QString> imagePath;
+  QString source;
+  QString target;
+  std::optional<QString> modelId;
+  std::optional<QString> profile;
+  QString requestId;
+};
+
+class TranslationExecutor final : public AiAgentToolExecutor {
+ public:
+  using Translate = std::function<QCoro::Task<Json>(TranslationArguments)>;
+  TranslationExecutor(Translate translate, bool visual) : translate_(std::move(translate)), visual_(visual) {}
+
+  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const auto text = stringArgument(call.arguments, "text");
+    const auto target = stringArgument(call.arguments, "target");
+    if (!text) co_return invalid(call, stopwatch, "text 不能为空");
+    if (!target) co_return invalid(call, stopwatch, "target 不能为空");
+    if (isAutomaticLanguage(*target)) co_return invalid(call, stopwatch, "翻译目标语言不能是自动检测");
+    TranslationArguments request;
+    request.text = *text;
+    request.target = *target;
+    request.source = stringArgument(call.arguments, "source").value_or(QStringLiteral("auto"));
+    request.requestId = agentRequestId("translation");
+    request.modelId = stringArgument(call.arguments, "modelId");
+    request.profile = stringArgument(call.arguments, "profile");
+    if (visual_) request.imagePath = stringArgument(call.arguments, "imagePath");
+    const Json extra = visual_ ? Json{{"source", request.source.toStdString()}, {"target", request.target.toStdString()},
+                                      {"requestId", request.requestId.toStdString()}, {"visual", true}}
+                               : Json{{"source", request.source.toStdString()}, {"target", request.target.toStdString()},
+                                      {"requestId", request.requestId.toStdString()}};
+    Json response;
+    try {
+      response = co_await translate_(std::move(request));
+    } catch (...) {
+      co_return serviceFailure(call, stopwatch, visual_ ? "visualTranslationFailed" : "translationServiceFailed",
+                               std::current_exception());
+    }
+    co_return fromResponse(call, stopwatch, std::move(response), extra);
+  }
+
+ private:
+  Translate translate_;
+  bool visual_;
+};
+
+}  // namespace
+
+bool isAutomaticLanguage(const QString& language) {
+  const QString trimmed = language.trimmed();
+  return trimmed.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 || trimmed == QStringLiteral("自动检测") ||
+         trimmed == QStringLiteral("自动");
+}
+
+AiAgentToolDefinition AiAgentOcrTools::definition() {
+  return {"ocr.recognize", "识别本机图片文件中的文字，返回原文和服务端失败码。", ocrParameters("待识别图片的本机绝对路径。"),
+          AiAgentToolRisk::externalAction, AiAgentCapability::ocr};
+}
+
+void AiAgentOcrTools::registerOn(AiAgentToolRegistry& registry) const {
+  const std::shared_ptr<AiAgentOcrService> service = service_;
+  registry.registerTool(definition(), std::make_shared<OcrExecutor>(
+                                          [service](QString path, QString pipeline, QString id) {
+                                            return service->recognize(std::move(path), std::move(pipeline), std::move(id));
+                                          },
+                                          false));
+}
+
+AiAgentToolDefinition AiAgentVisualOcrTools::definition() {
+  return {"ocr.recognize", "在现有 OCR 界面中可视化识别图片文字，返回原文和服务端失败码。",
+          ocrParameters("待识别图片的本机绝对路径。"), AiAgentToolRisk::externalAction, AiAgentCapability::ocr};
+}
+
+void AiAgentVisualOcrTools::registerOn(AiAgentToolRegistry& registry) const {
+  const std::shared_ptr<AiAgentVisualOcrService> service = service_;
+  registry.registerTool(definition(), std::make_shared<OcrExecutor>(
+                                          [service](QString path, QString pipeline, QString id) {
+                                            return service->recognize(std::move(path), std::move(pipeline), std::move(id));
+                                          },
+                                          true));
+}
+
+AiAgentToolDefinition AiAgentTranslationTools::definition() {
+  return {"translation.translate", "翻译文本；目标语言必须明确指定，返回译文和服务端失败码。", translationParameters(false),
+          AiAgentToolRisk::externalAction, AiAgentCapability::translation};
+}
+
+void AiAgentTranslationTools::registerOn(AiAgentToolRegistry& registry) const {
+  const std::shared_ptr<AiAgentTranslationService> service = service_;
+  registry.registerTool(definition(), std::make_shared<TranslationExecutor>(
+                                          [service](TranslationArguments r) {
+                                            return service->translate(r.text, r.source, r.target, r.modelId, r.profile, r.requestId);
+                                          },
+                                          false));
+}
+
+AiAgentToolDefinition AiAgentVisualTranslationTools::definition() {
+  return {"translation.translate",
+          "在现有翻译界面中可视化翻译文本，返回译文和服务端失败码。翻译图片的 OCR 原文时同时传入 imagePath，以保留左侧原图。",
+          translationParameters(true), AiAgentToolRisk::externalAction, AiAgentCapability::translation};
+}
+
+void AiAgentVisualTranslationTools::registerOn(AiAgentToolRegistry& registry) const {
+  const std::shared_ptr<AiAgentVisualTranslationService> service = service_;
+  registry.registerTool(definition(), std::make_shared<TranslationExecutor>(
+                                          [service](TranslationArguments r) {
+                                            return service->translate(r.text, r.imagePath, r.source, r.target, r.modelId,
+                                                                      r.profile, r.requestId);
+                                          },
+                                          true));
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/foundation/values/desktop_window_kind.h"
+#include "common/json.h"
+
+namespace app {
+
+// Where a visual OCR of an agent waits for the OCR tab's result, one slot per agent request id.
+class AiAgentVisualOcrHub : public AiAgentRequestHub {
+ public:
+  explicit AiAgentVisualOcrHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(135),
+                               common::DelayScheduler* timers = nullptr);
+};
+
+// The window's visual OCR for an agent: opens the image in an OCR tab through the main window and
+// waits for that tab's result.
+class AiAgentWindowVisualOcr {
+ public:
+  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)>;
+
+  AiAgentWindowVisualOcr(AiAgentVisualOcrHub& hub, Invoke invokeMain,
+                          std::chrono::milliseconds openLimit = std::chrono::seconds(135))
+      : hub_(hub), invokeMain_(std::move(invokeMain)), openLimit_(openLimit) {}
+
+  const std::optional<QString>& activeRequestId() const { return activeRequestId_; }
+
+  // The tab's result map, or {"ok": false, "code": "visualOcrFailed", "error"} when the wait fails
+  // after the tab was opened; a failure to open it fails the call.
+  QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId);
+
+ private:
+  QCoro::Task<void> openTab(QString imagePath, QString pipelineId, QString requestId);
+
+  AiAgentVisualOcrHub& hub_;
+  Invoke invokeMain_;
+  std::chrono::milliseconds openLimit_;
+  std::optional<QString> activeRequestId_;
+};
+
+}  // namespace app

@@ -1,0 +1,279 @@
+#include "app/core/ai/gateway/ai_chat_gateway.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+
+#include "app/core/ai/gateway/ai_chat_completions_format.h"
+#include "app/core/ai/gateway/ai_failure_diagnostics.h"
+#include "app/core/ai/gateway/ai_http_exchange.h"
+#include "app/core/ai/gateway/ai_messages_format.h"
+#include "app/core/ai/gateway/ai_provider_kinds.h"
+#include "app/core/ai/gateway/ai_responses_format.h"
+#include "app/core/ai/gateway/ai_sse_parser.h"
+#include "app/core/ai/gateway/ai_stream_decoder.h"
+#include "app/core/ai/gateway/ai_wire_content.h"
+
+namespace app::ai {
+namespace {
+
+using common::Json;
+
+// Replies larger than this are not read further: no provider answers a chat with more.
+constexpr qsizetype kReplyBodyLimit = 32 * 1024 * 1024;
+
+AiGatewayFailure failure(AiFailureCode code, const char* message, bool retryable, AiGatewayFailure::Details details = {}) {
+  return AiGatewayFailure(code, QString::fromUtf8(message), retryable, std::move(details));
+}
+
+AiGatewayFailure emptyResponse() { return failure(AiFailureCode::emptyResponse, "AI 供应商返回了空响应", true); }
+
+AiGatewayFailure withBody(AiFailureCode code, const char* message, bool retryable, const QString& detail, const char* category) {
+  AiGatewayFailure::Details details;
+  details.providerResponseBody = redactAiDiagnostics(detail);
+  details.category = QString::fromLatin1(category);
+  return failure(code, message, retryable, std::move(details));
+}
+
+std::optional<QString> requestIdOf(const AiHttpExchange& exchange) {
+  auto id = exchange.header("x-request-id");
+  return id ? id : exchange.header("request-id");
+}
+
+bool isJsonReply(const AiHttpExchange& exchange) {
+  return exchange.header("content-type").value_or(QString()).toLower().contains(QLatin1String("json"));
+}
+
+// An error reply's body as the classification reads it: decoded JSON when the reply says JSON.
+Json errorBody(const AiHttpExchange& exchange, const QByteArray& bytes) {
+  if (isJsonReply(exchange))
+    if (auto parsed = common::parseJson(std::string_view(bytes.constData(), bytes.size()))) return std::move(*parsed);
+  return QString::fromUtf8(bytes).toStdString();
+}
+
+AiHttpExchange::Timeouts timeoutsOf(const AiProviderTarget& provider) {
+  const std::chrono::milliseconds each(std::max(1, provider.timeoutSeconds) * 1000LL);
+  return {each, each, each};
+}
+
+AiHttpExchange::Headers headersFor(const AiProviderTarget& provider, const QString& key, bool streaming) {
+  AiHttpExchange::Headers headers{{"Content-Type", "application/json"}};
+  if (streaming) headers.emplace_back("Accept", "text/event-stream");
+  if (provider.apiFormat == ConfiguredAiApiFormat::anthropicMessages) {
+    headers.emplace_back("x-api-key", key.toUtf8());
+    headers.emplace_back("anthropic-version", "2023-06-01");
+  } else {
+    headers.emplace_back("Authorization", "Bearer " + key.toUtf8());
+  }
+  return headers;
+}
+
+QByteArray bodyFor(const AiGatewayRequest& request, const std::vector<AiMessageAttachments>& attachments) {
+  Json body;
+  switch (request.provider.apiFormat) {
+    case ConfiguredAiApiFormat::chatCompletions: body = buildChatCompletionsBody(request, attachments, false); break;
+    case ConfiguredAiApiFormat::responses: body = buildResponsesBody(request, attachments); break;
+    case ConfiguredAiApiFormat::anthropicMessages: body = buildMessagesBody(request, attachments); break;
+  }
+  return QByteArray::fromStdString(common::writeJson(body));
+}
+
+AiGatewayResponse parseReply(ConfiguredAiApiFormat format, const Json& reply, std::int64_t elapsedMs) {
+  switch (format) {
+    case ConfiguredAiApiFormat::chatCompletions: return parseChatCompletions(reply, elapsedMs);
+    case ConfiguredAiApiFormat::responses: return parseResponses(reply, elapsedMs);
+    case ConfiguredAiApiFormat::anthropicMessages: return parseMessages(reply, elapsedMs);
+  }
+  throw std::logic_error("unknown wire format");
+}
+
+// The failure for an error raised after the checks of a send.
+AiGatewayFailure sendFailure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const AiGatewayFailure& failure) {
+    return failure;
+  } catch (const AiHttpError& httpError) {
+    return failureForHttpError(httpError);
+  } catch (const AiAttachmentError& attachment) {
+    if (attachment.kind() == AiAttachmentError::Kind::textUnavailable)
+      return failure(AiFailureCode::providerUnavailable, "AI 请求文本附件不可用，请重新添加附件", false);
+    return failure(AiFailureCode::providerUnavailable, "AI 请求附件读取失败，请重新添加附件", false);
+  } catch (const std::exception& other) {
+    return withBody(AiFailureCode::providerUnavailable, "AI 返回格式异常或请求处理失败，请查看错误日志", false,
+                    QString::fromUtf8(other.what()), "responseFormat");
+  }
+}
+
+AiGatewayFailure streamFailure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const AiGatewayFailure& failure) {
+    return failure;
+  } catch (const AiHttpError& httpError) {
+    return failureForHttpError(httpError);
+  } catch (const std::exception& other) {
+    return withBody(AiFailureCode::providerUnavailable, "AI 流式输出中断或返回格式异常，已保留收到的内容；请查看错误日志", true,
+                    QString::fromUtf8(other.what()), "streamInterrupted");
+  }
+}
+
+}  // namespace
+
+void validateCapabilities(const AiGatewayRequest& request) {
+  if (!request.provider.enabled || !request.model.enabled)
+    throw failure(AiFailureCode::configurationMissing, "当前供应商或模型已关闭，请重新启用后再试", false);
+  const AiModelTarget& model = request.model;
+  switch (request.useCase) {
+    case AiGatewayUseCase::translation:
+      if (!model.supportsTranslation)
+        throw failure(AiFailureCode::unsupportedInput, "当前云端翻译模型未声明支持文本输入和翻译", false);
+      return;
+    case AiGatewayUseCase::ocr:
+      if (!model.supportsOcr) throw failure(AiFailureCode::unsupportedInput, "当前云端模型未声明支持图片输入和 OCR", false);
+      return;
+    case AiGatewayUseCase::chat: break;
+  }
+  const bool images = std::any_of(request.messages.begin(), request.messages.end(), [](const AiGatewayMessage& m) {
+    return std::any_of(m.attachments.begin(), m.attachments.end(), isImageAttachment);
+  });
+  if (images && !model.supportsImageChat)
+    throw failure(AiFailureCode::unsupportedInput,
+                  "当前模型不支持图片输入，请切换到支持图片的模型，或仅发送识别后的文字。", false);
+  if (!images && !model.supportsTextChat)
+    throw failure(AiFailureCode::unsupportedInput, "当前模型未声明支持文本 AI 问答，请重新选择模型", false);
+}
+
+AiGatewayResponse restoreInternalToolNames(AiGatewayResponse response, const std::vector<AiToolWireDefinition>& tools) {
+  if (response.toolCalls.empty() || tools.empty()) return response;
+  std::map<QString, QString> internal;
+  for (const AiToolWireDefinition& tool : tools) internal[aiAgentToolWireName(tool.name)] = tool.name;
+  std::vector<AiAgentToolCall> calls = response.toolCalls;
+  for (AiAgentToolCall& call : calls)
+    if (const auto it = internal.find(call.name); it != internal.end()) call.name = it->second;
+  return response.copyWith(std::move(calls));
+}
+
+AiGatewayFailure failureForHttpError(const AiHttpError& error) {
+  if (error.kind() == AiHttpError::Kind::cancelled) return failure(AiFailureCode::cancelled, "已取消 AI 请求", false);
+  const char* kind = "connectionError";
+  switch (error.kind()) {
+    case AiHttpError::Kind::connectTimeout: kind = "connectionTimeout"; break;
+    case AiHttpError::Kind::sendTimeout: kind = "sendTimeout"; break;
+    case AiHttpError::Kind::receiveTimeout: kind = "receiveTimeout"; break;
+    default: break;
+  }
+  const QString detail = QString::fromLatin1(kind) + QStringLiteral(": ") +
+                         (error.message().isEmpty() ? QStringLiteral("未返回详情") : error.message());
+  if (error.isTimeout())
+    return withBody(AiFailureCode::timedOut, "AI 供应商响应超时，请稍后重试", true, detail, "timeout");
+  return withBody(AiFailureCode::providerUnavailable, "无法连接 AI 供应商，请检查网络或地址", true, detail, "connection");
+}
+
+bool AiChatGateway::supportsStreaming(const AiGatewayRequest& request) {
+  return request.tools.empty() && request.provider.apiFormat == ConfiguredAiApiFormat::chatCompletions &&
+         isDeepSeekProvider(request.provider);
+}
+
+QCoro::Task<QString> AiChatGateway::checkAndReadKey(const AiGatewayRequest& request) {
+  validateCapabilities(request);
+  // Keys never travel in clear: only loopback hosts may be reached without TLS.
+  if (!isAllowedProviderUrl(aiEndpoint(request.provider)))
+    throw failure(AiFailureCode::configurationMissing, "AI 接口地址必须使用 HTTPS（仅本机地址可使用 HTTP），请在设置中修改", false);
+  const std::optional<QString> key = co_await keys_.readApiKey(request.provider.id);
+  if (!key || key->isEmpty()) throw failure(AiFailureCode::configurationMissing, "请先在设置中配置 AI API Key", false);
+  co_return *key;
+}
+
+QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, common::CancelToken cancel) {
+  const QString key = co_await checkAndReadKey(request);
+  if (request.provider.apiFormat == ConfiguredAiApiFormat::anthropicMessages) checkMiniMaxMessagesRequest(request);
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  std::exception_ptr error;
+  try {
+    const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
+    AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, false),
+                            bodyFor(request, attachments), timeoutsOf(request.provider), cancel);
+    co_await exchange.waitForHeaders();
+    const QByteArray body = co_await exchange.readBody(kReplyBodyLimit);
+    const std::int64_t elapsedMs = stopwatch.elapsed();
+    const int status = exchange.status().value_or(500);
+    if (status < 200 || status > 299)
+      throw AiGatewayFailure::fromResponse(status, errorBody(exchange, body), requestIdOf(exchange));
+    std::optional<Json> reply;
+    if (isJsonReply(exchange)) reply = common::parseJson(std::string_view(body.constData(), body.size()));
+    if (!reply || !reply->is_object()) throw emptyResponse();
+    co_return restoreInternalToolNames(parseReply(request.provider.apiFormat, *reply, elapsedMs), request.tools);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  throw sendFailure(error);
+}
+
+QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayRequest request, common::CancelToken cancel) {
+  if (!supportsStreaming(request))
+    throw failure(AiFailureCode::unsupportedInput, "当前 AI 供应商暂不支持流式输出", false);
+  const QString key = co_await checkAndReadKey(request);
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  std::exception_ptr error;
+  AiChatCompletionsStreamDecoder decoder;
+  try {
+    const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
+    const QByteArray body = QByteArray::fromStdString(common::writeJson(buildChatCompletionsBody(request, attachments, true)));
+    AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, true), body,
+                            timeoutsOf(request.provider), cancel);
+    co_await exchange.waitForHeaders();
+    const int status = exchange.status().value_or(500);
+    if (status < 200 || status > 299) {
+      const QByteArray text = co_await exchange.readBody(kReplyBodyLimit);
+      throw AiGatewayFailure::fromResponse(status, QString::fromUtf8(text).toStdString(), requestIdOf(exchange));
+    }
+    AiSseParser parser;
+    std::vector<AiGatewayStreamEvent> events;
+    std::exception_ptr stop;  // raised by a payload: the events before it are still handed on
+    const AiSseParser::Sink sink = [&](std::string_view payload) {
+      if (stop) return;
+      try {
+        if (auto event = decoder.process(payload)) events.push_back(std::move(*event));
+      } catch (...) {
+        stop = std::current_exception();
+      }
+    };
+    bool anyBytes = false;
+    while (true) {
+      const QByteArray chunk = co_await exchange.nextChunk();
+      events.clear();
+      try {
+        if (chunk.isEmpty()) parser.finish(sink);
+        else parser.feed(std::string_view(chunk.constData(), chunk.size()), sink);
+      } catch (...) {
+        if (!stop) stop = std::current_exception();
+      }
+      anyBytes = anyBytes || !chunk.isEmpty();
+      for (AiGatewayStreamEvent& event : events) co_yield std::move(event);
+      if (stop) std::rethrow_exception(stop);
+      if (chunk.isEmpty()) break;
+    }
+    if (!anyBytes) throw emptyResponse();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) throw streamFailure(error);
+  if (!decoder.contentReceived()) throw emptyResponse();
+  const std::int64_t elapsedMs = stopwatch.elapsed();
+  if (!decoder.endMarked())
+    throw failure(AiFailureCode::providerUnavailable, "AI 流式输出未正常结束，已保留收到的内容；请检查网络后重试", true,
+                  {.category = QStringLiteral("streamInterrupted")});
+  AiGatewayStreamEvent final;
+  final.done = true;
+  final.elapsedMs = elapsedMs;
+  final.promptTokens = decoder.promptTokens();
+  final.completionTokens = decoder.completionTokens();
+  co_yield final;
+}
+
+}  // namespace app::ai

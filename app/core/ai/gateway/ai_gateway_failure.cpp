@@ -1,0 +1,55 @@
+#include "app/core/ai/gateway/ai_gateway_failure.h"
+
+#include "app/core/ai/gateway/ai_failure_diagnostics.h"
+
+namespace app::ai {
+
+QString aiFailureCodeName(AiFailureCode code) {
+  switch (code) {
+    case AiFailureCode::configurationMissing: return QStringLiteral("configurationMissing");
+    case AiFailureCode::authenticationFailed: return QStringLiteral("authenticationFailed");
+    case AiFailureCode::rateLimited: return QStringLiteral("rateLimited");
+    case AiFailureCode::timedOut: return QStringLiteral("timedOut");
+    case AiFailureCode::providerUnavailable: return QStringLiteral("providerUnavailable");
+    case AiFailureCode::emptyResponse: return QStringLiteral("emptyResponse");
+    case AiFailureCode::cancelled: return QStringLiteral("cancelled");
+    case AiFailureCode::unsupportedInput: return QStringLiteral("unsupportedInput");
+  }
+  return {};
+}
+
+AiGatewayFailure::AiGatewayFailure(AiFailureCode code, QString message, bool retryable, Details details)
+    : std::runtime_error((aiFailureCodeName(code) + QStringLiteral(": ") + message).toStdString()),
+      code_(code),
+      message_(std::move(message)),
+      retryable_(retryable),
+      details_(std::move(details)) {}
+
+bool AiGatewayFailure::hasProviderResponse() const {
+  return details_.statusCode || (details_.providerResponseBody && !details_.providerResponseBody->trimmed().isEmpty());
+}
+
+AiGatewayFailure AiGatewayFailure::fromResponse(int statusCode, const common::Json& body, std::optional<QString> requestId) {
+  QString text;
+  if (body.is_string()) text = QString::fromStdString(body.get<std::string>());
+  else if (!body.is_null()) text = QString::fromStdString(body.dump(2));
+  const AiResponseClassification classification = classifyAiResponse(statusCode, text);
+  const QString& category = classification.category;
+  AiFailureCode code = AiFailureCode::providerUnavailable;
+  if (category == QLatin1String("authentication") || category == QLatin1String("permission"))
+    code = AiFailureCode::authenticationFailed;
+  else if (category == QLatin1String("rate"))
+    code = AiFailureCode::rateLimited;
+  else if (category == QLatin1String("timeout"))
+    code = AiFailureCode::timedOut;
+  else if (category == QLatin1String("image") || category == QLatin1String("tools") || category == QLatin1String("format"))
+    code = AiFailureCode::unsupportedInput;
+  Details details;
+  details.statusCode = statusCode;
+  details.providerResponseBody = providerBodyForFailure(text);
+  details.category = category;
+  details.requestId = std::move(requestId);
+  return AiGatewayFailure(code, classification.message, classification.retryable, std::move(details));
+}
+
+}  // namespace app::ai

@@ -1,0 +1,60 @@
+#include "app/core/ai/gateway/ai_reply_fields.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace app::ai {
+
+using common::Json;
+
+const Json* replyMember(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+QString replyText(const Json* value) {
+  if (!value || value->is_null()) return {};
+  if (value->is_string()) return QString::fromStdString(value->get<std::string>());
+  return QString::fromStdString(common::writeJson(*value));
+}
+
+QString textContent(const Json* value) {
+  if (!value) return {};
+  if (value->is_string()) return QString::fromStdString(value->get<std::string>());
+  if (!value->is_array()) return {};
+  QStringList parts;
+  for (const Json& element : *value) {
+    if (!element.is_object()) continue;
+    const QString text = replyText(replyMember(element, "text")).trimmed();
+    if (!text.isEmpty()) parts << text;
+  }
+  return parts.join(QStringLiteral("\n\n"));
+}
+
+std::optional<std::int64_t> nullableInt(const Json* value) {
+  if (!value || value->is_null()) return std::nullopt;
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  if (value->is_number_unsigned()) return static_cast<std::int64_t>(value->get<std::uint64_t>());
+  if (value->is_number_float()) {
+    const double d = value->get<double>();
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
+    return static_cast<std::int64_t>(std::trunc(d));
+  }
+  bool ok = false;
+  const qlonglong parsed = replyText(value).trimmed().toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return parsed;
+}
+
+std::optional<QString> joinReasoning(const std::vector<QString>& parts, bool distinct) {
+  QStringList kept;
+  for (const QString& part : parts)
+    if (!distinct || !kept.contains(part)) kept << part;
+  const QString joined = kept.join(QStringLiteral("\n\n")).trimmed();
+  if (joined.isEmpty()) return std::nullopt;
+  return joined;
+}
+
+}  // namespace app::ai

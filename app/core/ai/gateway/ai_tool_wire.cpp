@@ -1,0 +1,74 @@
+#include "app/core/ai/gateway/ai_tool_wire.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+// A value's text form for ids and names: text as it is, a number as its decimal text.
+QString textForm(const Json* value) {
+  if (!value || value->is_null()) return {};
+  if (value->is_string()) return QString::fromStdString(value->get<std::string>());
+  if (value->is_number_integer()) return QString::number(value->get<std::int64_t>());
+  if (value->is_number_unsigned()) return QString::number(value->get<std::uint64_t>());
+  return QString::fromStdString(value->dump());
+}
+
+const Json* member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+Json argumentsOf(const Json* value) {
+  if (!value) return Json::object();
+  if (value->is_object()) return *value;
+  if (value->is_string()) {
+    const std::string text = value->get<std::string>();
+    if (QString::fromStdString(text).trimmed().isEmpty()) return Json::object();
+    auto parsed = common::parseJson(text);
+    if (parsed && parsed->is_object()) return std::move(*parsed);
+  }
+  return Json::object();
+}
+
+}  // namespace
+
+QString aiAgentToolWireName(const QString& name) {
+  QString wire = name;
+  for (QChar& c : wire) {
+    const char16_t u = c.unicode();
+    const bool kept = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+    if (!kept) c = QLatin1Char('_');
+  }
+  return wire;
+}
+
+Json AiToolWireDefinition::toJson() const {
+  Json function = Json::object();
+  function["name"] = aiAgentToolWireName(name).toStdString();
+  function["description"] = description.toStdString();
+  function["parameters"] = parameters;
+  Json tool = Json::object();
+  tool["type"] = "function";
+  tool["function"] = std::move(function);
+  return tool;
+}
+
+Json AiAgentToolCall::toJson() const {
+  Json value = Json::object();
+  value["id"] = id.toStdString();
+  value["name"] = name.toStdString();
+  value["arguments"] = arguments;
+  return value;
+}
+
+AiAgentToolCall AiAgentToolCall::fromJson(const Json& value) {
+  AiAgentToolCall call;
+  call.id = textForm(member(value, "id")).trimmed();
+  call.name = textForm(member(value, "name")).trimmed();
+  call.arguments = argumentsOf(member(value, "arguments"));
+  return call;
+}
+
+}  // namespace app

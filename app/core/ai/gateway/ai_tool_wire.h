@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include "common/json.h"
+
+namespace app {
+
+// The name a tool travels under: every character outside A-Z, a-z, 0-9, "_" and "-" becomes "_".
+QString aiAgentToolWireName(const QString& name);
+
+// A tool as a provider is told of it.
+struct AiToolWireDefinition {
+  QString name;  // dotted, e.g. "file.read"
+  QString description;
+  common::Json parameters = common::Json::object();  // JSON Schema of the arguments
+
+  // The chat-completions tool shape, under the wire name.
+  common::Json toJson() const;
+};
+
+// One call the model asked for.
+struct AiAgentToolCall {
+  QString id;
+  QString name;
+  common::Json arguments = common::Json::object();
+
+  common::Json toJson() const;
+  // Never fails: unreadable arguments give an empty object; id and name are read as text and trimmed.
+  static AiAgentToolCall fromJson(const common::Json& value);
+
+  bool operator==(const AiAgentToolCall&) const = default;
+};
+
+}  // namespace app

@@ -1,0 +1,18 @@
+#include "app/core/chat/session/ai_chat_config_gateway.h"
+
+namespace app {
+
+QCoro::Task<ConfiguredAiCatalog> AiChatConfigGateway::load() {
+  auto asking = invokeMain_(DesktopWindowKind::aiChat, QStringLiteral("aiChat.configRequested"), common::Json::object());
+  const common::Json reply = co_await asking;
+  ConfiguredAiCatalog catalog = reply.is_object() ? ConfiguredAiCatalog::fromJson(reply) : ConfiguredAiCatalog{};
+  co_return catalog;
+}
+
+QCoro::Task<std::optional<QString>> AiChatConfigGateway::readApiKey(QString providerId) {
+  auto reading = keys_.readApiKey(std::move(providerId));
+  std::optional<QString> key = co_await reading;
+  co_return key;
+}
+
+}  // namespace app

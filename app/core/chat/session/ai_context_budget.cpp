@@ -1,0 +1,83 @@
+#include "app/core/chat/session/ai_context_budget.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace app {
+
+std::int64_t estimateTokens(const QString& text) {
+  std::int64_t han = 0;
+  std::int64_t other = 0;
+  for (const char32_t codePoint : text.toUcs4()) {
+    if (codePoint >= 0x3400 && codePoint <= 0x9FFF) {
+      ++han;
+    } else {
+      ++other;
+    }
+  }
+  return han + (other + 3) / 4;
+}
+
+std::int64_t contextFingerprint(const QString& text) {
+  std::uint32_t hash = 2166136261u;
+  for (const char32_t codePoint : text.toUcs4()) {
+    hash = (hash ^ static_cast<std::uint32_t>(codePoint)) * 16777619u;
+    hash &= 0x7FFFFFFFu;
+  }
+  return hash;
+}
+
+QString contextSignature(const QString& summary, const std::vector<ai::AiGatewayMessage>& messages) {
+  QStringList parts{QStringLiteral("summary:%1").arg(contextFingerprint(summary))};
+  for (const auto& message : messages) {
+    QStringList attachments;
+    for (const auto& attachment : message.attachments) {
+      const QString source = attachment.text ? *attachment.text : attachment.path;
+      attachments << QStringLiteral("%1:%2:%3")
+                         .arg(toolInputKindName(attachment.kind))
+                         .arg(attachment.revision)
+                         .arg(contextFingerprint(source));
+    }
+    parts << QStringLiteral("%1:%2:%3:%4")
+                 .arg(message.role)
+                 .arg(message.content.size())
+                 .arg(contextFingerprint(message.content))
+                 .arg(attachments.join(QLatin1Char(',')));
+  }
+  return parts.join(QLatin1Char('|'));
+}
+
+std::int64_t messageTokens(const ai::AiGatewayMessage& message) {
+  return estimateTokens(message.content) +
+         kTokensPerAttachment * static_cast<std::int64_t>(message.attachments.size()) + kTokensPerMessage;
+}
+
+AiContextEstimate::AiContextEstimate(std::int64_t fixedTokens, const std::vector<ai::AiGatewayMessage>& messages)
+    : fixedTokens_(fixedTokens), suffix_(messages.size() + 1, 0) {
+  for (std::size_t i = messages.size(); i-- > 0;) suffix_[i] = suffix_[i + 1] + messageTokens(messages[i]);
+}
+
+std::size_t AiContextEstimate::oldestToDrop(std::int64_t budget) const {
+  std::size_t dropped = 0;
+  while (size() - dropped >= 2 && fromMessage(dropped) > budget) ++dropped;
+  return dropped;
+}
+
+std::int64_t contextShare(std::int64_t window, double fraction) {
+  return static_cast<std::int64_t>(std::round(static_cast<double>(window) * fraction));
+}
+
+std::size_t compactionCutPoint(const std::vector<ai::AiGatewayMessage>& messages, const AiContextEstimate& estimate,
+                               std::size_t userIndex, std::int64_t target) {
+  std::size_t cut = 0;
+  while (cut < userIndex) {
+    if (estimate.fromMessage(cut) <= target) break;
+    const bool pair = messages[cut].role == QLatin1String("user") && cut + 1 < userIndex &&
+                      messages[cut + 1].role == QLatin1String("assistant");
+    cut = std::min(cut + (pair ? 2 : 1), userIndex);
+  }
+  return cut;
+}
+
+}  // namespace app

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+#include "app/core/foundation/values/tool_input.h"
+
+namespace app {
+
+// An answer that cannot be mapped onto the selected parts of the reply.
+class AiReplyEditFormatError : public std::runtime_error {
+ public:
+  explicit AiReplyEditFormatError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// One edit of a finished reply, as the chat window's reply editor hands it to the controller. The
+// editor owns the reply's units and builds the texts; the controller only uses what is here.
+class AiReplyEditRequest {
+ public:
+  virtual ~AiReplyEditRequest() = default;
+
+  virtual QString sourceMessageId() const = 0;
+  // The fingerprint of the source message when the editor opened.
+  virtual QString version() const = 0;
+  virtual bool hasTargets() const = 0;
+  // No targets, something removed, and no instruction.
+  virtual bool localOnly() const = 0;
+  virtual QString markdown() const = 0;
+  virtual QString text() const = 0;
+  virtual std::vector<ToolInput> keptImages() const = 0;
+  virtual std::vector<ToolInput> selectedImages() const = 0;
+  virtual QString protocol() const = 0;
+  // The reply's text with the answer's updates in place; throws AiReplyEditFormatError.
+  virtual QString merge(const QString& answer) const = 0;
+
+  // Lower-case hex SHA-256 of the UTF-8 JSON {"content", "images": [inputs]}.
+  static QString fingerprint(const QString& content, const std::vector<ToolInput>& images);
+};
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/foundation/messaging/message_registry.h"
+
+namespace app {
+
+// What a model message (download, retry, cancel, uninstall) of one engine needs.
+struct ModelActionMessage {
+  using Action = std::function<QCoro::Task<void>(QString modelId)>;
+  Action action;           // none: the engine's model service is not there
+  const char* idKey;       // the payload key of the model id
+  const char* badIdCode;   // the channel error for a missing or blank id
+  const char* unavailableCode = nullptr;  // the channel error without an action
+  const char* logTag;      // where a background action's failures are logged
+  // An uninstall answers when done; a download, retry or cancel runs on after the reply and its
+  // failures only reach the log.
+  bool awaitCompletion = false;
+};
+
+// The handler: reads the model id, runs the action and answers {"accepted": true}.
+MessageRegistry::Handler modelActionHandler(ModelActionMessage message);
+
+}  // namespace app

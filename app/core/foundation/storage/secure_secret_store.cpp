@@ -1,0 +1,33 @@
+#include "app/core/foundation/storage/secure_secret_store.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/foundation/storage/app_errors.h"
+#include "platform/plugins/secure_storage/secure_storage.h"
+
+namespace app {
+namespace {
+
+void check(const platform::SecureStorageResult& result, const char* operation, const QString& key) {
+  if (!result.ok) throw StateError(QStringLiteral("secure storage %1 of %2 failed: %3").arg(operation, key, result.error));
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> SecureSecretStore::read(QString key) {
+  const platform::SecureStorageResult result = co_await storage_.read(key);
+  check(result, "read", key);
+  co_return result.value;
+}
+
+QCoro::Task<void> SecureSecretStore::write(QString key, QString value) {
+  const platform::SecureStorageResult result = co_await storage_.write(key, value);
+  check(result, "write", key);
+}
+
+QCoro::Task<void> SecureSecretStore::remove(QString key) {
+  const platform::SecureStorageResult result = co_await storage_.remove(key);
+  check(result, "delete", key);
+}
+
+}  // namespace app

@@ -1,0 +1,127 @@
+#include "app/core/models/registry/built_in_model_manifests.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "app/core/models/registry/ocr_model_metadata.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace app {
+namespace {
+
+TEST(BuiltInModelManifests, OcrCardsShowTheirCodeAndSize) {
+  EXPECT_EQ(OcrModelMetadata::fromManifest(ocrPpOcrV6Small()).uiCardMeta(), "QV-O01 · V1 · 约 31.8 MB");
+  EXPECT_EQ(OcrModelMetadata::fromManifest(ocrPpOcrV5Server()).uiCardMeta(), "QV-O02 · V1 · 约 179.5 MB");
+  EXPECT_EQ(OcrModelMetadata::fromManifest(ocrPpOcrV6Medium()).uiCardMeta(), "QV-O03 · V1 · 约 139.4 MB");
+  auto unsized = ocrPpOcrV6Small();
+  unsized.id = "ocr/custom";
+  unsized.artifacts[2].size = 0;
+  const auto metadata = OcrModelMetadata::fromManifest(unsized);
+  EXPECT_FALSE(metadata.hasCompleteArtifactBytes());
+  EXPECT_EQ(metadata.uiCardMeta(), "QV-O00 · V1 · 大小待核验");
+  EXPECT_EQ(OcrModelMetadata::fromManifest(LocalModelManifest{}).displaySize(), "大小待核验");
+}
+
+TEST(BuiltInModelManifests, OcrFilesComeFromTheTaggedRepositoryWithoutMirrors) {
+  const auto manifest = ocrPpOcrV6Small();
+  EXPECT_EQ(manifest.modelVersion, "ppocrv6-small-v3.9.2");
+  ASSERT_EQ(manifest.artifacts.size(), 4u);
+  EXPECT_EQ(manifest.artifacts[1].relativePath, "rec.onnx");
+  EXPECT_EQ(manifest.artifacts[1].size, 21234383);
+  EXPECT_TRUE(manifest.artifacts[1].url.endsWith("/resolve/v3.9.2/onnx/PP-OCRv6/rec/PP-OCRv6_rec_small.onnx"));
+  EXPECT_TRUE(manifest.artifacts[1].mirrors.empty());
+  EXPECT_EQ(manifest.capabilities, std::set<QString>{"ocr"});
+}
+
+TEST(BuiltInModelManifests, TranslationFactoriesFollowTheCatalogOrder) {
+  QStringList ids;
+  for (const auto& [id, make] : translationFactories()) ids.append(id);
+  QStringList catalogIds;
+  for (const auto& spec : TranslationModelCatalog::candidates()) catalogIds.append(spec.modelId());
+  EXPECT_EQ(ids, catalogIds);
+  EXPECT_EQ(ids, QStringList({"translation/core/small100-int8", "translation/hy-mt2-1.8b-q4",
+                              "translation/translategemma-4b-q4-k-m", "translation/hy-mt2-7b-q4",
+                              "translation/translategemma-12b-q4-k-m"}));
+}
+
+TEST(BuiltInModelManifests, GgufManifestsAreTheCatalogsArtifacts) {
+  for (const auto& [id, make] : translationFactories()) {
+    const auto spec = TranslationModelCatalog::specForModelId(id);
+    ASSERT_TRUE(spec);
+    if (spec->backend() != TranslationBackendKind::llamaCpp) continue;
+    SCOPED_TRACE(id.toStdString());
+    const auto& artifact = *spec->artifact();
+    const auto manifest = make();
+    EXPECT_EQ(manifest.id, id);
+    EXPECT_EQ(manifest.modelVersion, spec->revision());
+    EXPECT_EQ(manifest.modelVersion, artifact.revision);
+    EXPECT_EQ(manifest.license, artifact.license);
+    EXPECT_EQ(manifest.capabilities, (std::set<QString>{"translation", "translation-llama-cpp"}));
+    ASSERT_EQ(manifest.artifacts.size(), 1u);
+    const auto& file = manifest.artifacts[0];
+    EXPECT_EQ(file.relativePath, "model.gguf");
+    EXPECT_EQ(file.size, artifact.bytes);
+    EXPECT_EQ(file.sha256, artifact.sha256);
+    EXPECT_EQ(file.url, artifact.internationalUrl);
+    EXPECT_EQ(file.mirrors, (std::map<QString, QString>{{"cn", artifact.chinaUrl}}));
+  }
+  const auto gemma = translationFactories()[4].second();
+  EXPECT_EQ(gemma.artifacts[0].size, 7300793664);
+  EXPECT_TRUE(gemma.artifacts[0].url.endsWith("/resolve/dc577614f1387600dadf4f0c73d755c6ff21ac32/"
+                                               "translategemma-12b-it-Q4_K_M.gguf"));
+}
+
+TEST(BuiltInModelManifests, Small100FilesComeFromTheCatalogsRepositoryAtItsRevision) {
+  const auto spec = *TranslationModelCatalog::specForModelId("translation/core/small100-int8");
+  const auto small100 = translationFactories()[0].second();
+  EXPECT_EQ(small100.license, "MIT");
+  EXPECT_EQ(small100.modelVersion, spec.revision());
+  EXPECT_EQ(small100.capabilities, (std::set<QString>{"translation", "translation-onnx"}));
+  QStringList files;
+  for (const auto& artifact : small100.artifacts) {
+    SCOPED_TRACE(artifact.relativePath.toStdString());
+    files.append(artifact.relativePath);
+    EXPECT_GT(artifact.size, 0);
+    EXPECT_TRUE(artifact.url.startsWith("https://"));
+    EXPECT_TRUE(artifact.url.contains("/" + spec.sourceRepo() + "/resolve/" + spec.revision() + "/"));
+    EXPECT_EQ(artifact.mirrors.at("cn"), artifact.url);
+  }
+  EXPECT_EQ(files, QStringList({"encoder_model.onnx", "decoder_model_merged.onnx", "tokenizer.json", "lang_tokens.json"}));
+  EXPECT_EQ(small100.artifacts[3].size, 1885);
+}
+
+TEST(BuiltInModelManifests, TranslationFilesWithoutARecordedDigestStayUnchecked) {
+  // None of the translation files has a recorded SHA-256: the download refuses them before any
+  // request, as the README says. A digest recorded in the catalog must come from the published file.
+  for (const auto& [id, make] : translationFactories()) {
+    for (const auto& artifact : make().artifacts) EXPECT_TRUE(artifact.sha256.isEmpty()) << id.toStdString();
+  }
+}
+
+TEST(BuiltInModelManifests, SemanticFilesAskTheHubForTheDownload) {
+  EXPECT_EQ(semanticMultilingualE5Small().artifacts[0].url.endsWith("?download=true"), true);
+}
+
+TEST(BuiltInModelManifests, NoPlaceholderRevisionOrDigest) {
+  std::vector<LocalModelManifest> all = {ocrPpOcrV6Small(), ocrPpOcrV5Server(), ocrPpOcrV6Medium(),
+                                         semanticMultilingualE5Small()};
+  for (const auto& [id, make] : translationFactories()) {
+    all.push_back(make());
+    // A translation model's version is a pinned commit of its repository, never a branch.
+    EXPECT_TRUE(isValidCommitRevision(all.back().modelVersion)) << id.toStdString();
+  }
+  for (const auto& manifest : all) {
+    SCOPED_TRACE(manifest.id.toStdString());
+    EXPECT_FALSE(manifest.modelVersion.contains("0000000"));
+    for (const auto& artifact : manifest.artifacts) {
+      EXPECT_FALSE(artifact.url.contains("0000000")) << artifact.url.toStdString();
+      EXPECT_TRUE(artifact.sha256.isEmpty() || artifact.sha256.size() == 64);
+      EXPECT_NE(artifact.sha256, QString(64, '0'));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,214 @@
+#include "app/core/models/registry/extra_model_manifests.h"
+
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "app/core/translation/catalog/translation_artifact_metadata.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
+#include "common/json.h"
+#include "common/log.h"
+
+namespace app {
+namespace {
+
+using common::Json;
+
+// Ids and versions become folder names, file paths parts of paths below them: no separators,
+// no "." or ".." parts, nothing absolute.
+const QRegularExpression kId(QStringLiteral("^[a-z0-9][a-z0-9._-]*(/[a-z0-9][a-z0-9._-]*)+$"));
+const QRegularExpression kVersion(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+const QRegularExpression kPath(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*(/[A-Za-z0-9_][A-Za-z0-9._-]*)*$"));
+const QRegularExpression kSha256(QStringLiteral("^[0-9a-f]{64}$"));
+
+[[noreturn]] void refuse(const QString& where, const QString& what) {
+  throw std::invalid_argument((where + QStringLiteral(": ") + what).toStdString());
+}
+
+QString text(const Json& object, const char* key, const QString& where) {
+  const auto value = object.find(key);
+  if (value == object.end() || !value->is_string() || value->get_ref<const std::string&>().empty())
+    refuse(where, QStringLiteral("\"%1\" must be a non-empty text").arg(QLatin1String(key)));
+  return QString::fromStdString(value->get<std::string>());
+}
+
+void requireMatch(const QString& value, const QRegularExpression& pattern, const QString& where, const char* key) {
+  if (!pattern.match(value).hasMatch())
+    refuse(where, QStringLiteral("\"%1\" is not allowed: %2").arg(QLatin1String(key), value));
+}
+
+ExtraModel::Group groupOf(const QString& name, const QString& where) {
+  if (name == QLatin1String("ocr")) return ExtraModel::Group::ocr;
+  if (name == QLatin1String("search")) return ExtraModel::Group::search;
+  if (name == QLatin1String("translation")) return ExtraModel::Group::translation;
+  refuse(where, QStringLiteral("\"group\" must be \"ocr\", \"search\" or \"translation\", not ") + name);
+}
+
+ModelArtifact artifactOf(const Json& file, const QString& where) {
+  if (!file.is_object()) refuse(where, QStringLiteral("a file must be an object"));
+  ModelArtifact artifact;
+  artifact.relativePath = text(file, "path", where);
+  requireMatch(artifact.relativePath, kPath, where, "path");
+  const QString at = where + QLatin1Char(' ') + artifact.relativePath;
+  artifact.sha256 = text(file, "sha256", at).toLower();
+  requireMatch(artifact.sha256, kSha256, at, "sha256");
+  const auto size = file.find("size");
+  if (size == file.end() || !size->is_number_integer() || size->get<qint64>() <= 0)
+    refuse(at, QStringLiteral("\"size\" must be a positive whole number of bytes"));
+  artifact.size = size->get<qint64>();
+  artifact.url = text(file, "url", at);
+  const QUrl url(artifact.url, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() ||
+      (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    refuse(at, QStringLiteral("\"url\" must be an http or https address: ") + artifact.url);
+  return artifact;
+}
+
+// "586 MB", "1.06 GB", "0.5 MB": the size part of a catalog subtitle.
+QString sizeLabel(qint64 bytes) {
+  if (bytes >= 1'000'000'000) return QString::number(bytes / 1e9, 'f', 2) + QStringLiteral(" GB");
+  return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + QStringLiteral(" MB");
+}
+
+// The catalog model it runs like, under its own id, title, version and files.
+TranslationModelSpec translationSpecOf(const ExtraModel& model, const QString& basedOn, const QString& where) {
+  const auto base = TranslationModelCatalog::specForModelId(basedOn);
+  if (!base) refuse(where, QStringLiteral("\"basedOn\" names no catalog translation model: ") + basedOn);
+  if (!isValidCommitRevision(model.manifest.modelVersion))
+    refuse(where, QStringLiteral("a translation model's \"version\" must be 40 lower-case hexadecimal digits"));
+  for (const ModelArtifact& artifact : model.manifest.artifacts) {
+    if (!isAllowedTranslationArtifactUrl(artifact.url))
+      refuse(where, QStringLiteral("a translation file must come from an https address (loopback http only in translation test mode): ") + artifact.url);
+  }
+  TranslationModelSpec::Params p = base->params();
+  p.modelId = model.manifest.id;
+  p.displayName = model.title;
+  p.revision = model.manifest.modelVersion;
+  qint64 bytes = 0;
+  for (const ModelArtifact& artifact : model.manifest.artifacts) bytes += artifact.size;
+  const qsizetype rest = p.subtitle.indexOf(QStringLiteral(" · "));
+  p.subtitle = sizeLabel(bytes) + (rest < 0 ? QString() : p.subtitle.mid(rest));
+  if (p.backend == TranslationBackendKind::llamaCpp) {
+    // The host's runtime loads the version folder's "model.gguf".
+    if (model.manifest.artifacts.size() != 1 || model.manifest.artifacts.front().relativePath != QLatin1String("model.gguf"))
+      refuse(where, QStringLiteral("a llama.cpp model has exactly one file, \"model.gguf\""));
+    const ModelArtifact& file = model.manifest.artifacts.front();
+    TranslationArtifactMetadata artifact = *base->artifact();
+    artifact.revision = p.revision;
+    artifact.sha256 = file.sha256;
+    artifact.bytes = file.size;
+    artifact.internationalUrl = file.url;
+    artifact.chinaUrl = file.url;
+    p.artifact = artifact;
+  }
+  try {
+    return TranslationModelSpec(std::move(p));
+  } catch (const std::invalid_argument& error) {
+    refuse(where, QString::fromUtf8(error.what()));
+  }
+}
+
+ExtraModel modelOf(const Json& entry, const QString& where) {
+  if (!entry.is_object()) refuse(where, QStringLiteral("a model must be an object"));
+  ExtraModel model;
+  model.manifest.id = text(entry, "id", where);
+  requireMatch(model.manifest.id, kId, where, "id");
+  const QString at = where + QLatin1Char(' ') + model.manifest.id;
+  model.group = groupOf(text(entry, "group", at), at);
+  model.manifest.modelVersion = text(entry, "version", at);
+  requireMatch(model.manifest.modelVersion, kVersion, at, "version");
+  model.title = entry.contains("title") ? text(entry, "title", at) : model.manifest.id;
+  const auto files = entry.find("files");
+  if (files == entry.end() || !files->is_array() || files->empty()) refuse(at, QStringLiteral("\"files\" must list at least one file"));
+  std::set<QString> paths;
+  for (const Json& file : *files) {
+    model.manifest.artifacts.push_back(artifactOf(file, at));
+    if (!paths.insert(model.manifest.artifacts.back().relativePath).second)
+      refuse(at, QStringLiteral("a file is listed twice: ") + model.manifest.artifacts.back().relativePath);
+  }
+  switch (model.group) {
+    case ExtraModel::Group::ocr: model.manifest.capabilities = {QStringLiteral("ocr")}; break;
+    case ExtraModel::Group::search: model.manifest.capabilities = {QStringLiteral("semantic-search")}; break;
+    case ExtraModel::Group::translation: {
+      model.translationSpec = translationSpecOf(model, text(entry, "basedOn", at), at);
+      const bool onnx = model.translationSpec->backend() == TranslationBackendKind::small100Onnx;
+      model.manifest.capabilities = {QStringLiteral("translation"),
+                                     onnx ? QStringLiteral("translation-onnx") : QStringLiteral("translation-llama-cpp")};
+      model.manifest.license = model.translationSpec->artifact() ? model.translationSpec->artifact()->license : QString();
+      break;
+    }
+  }
+  return model;
+}
+
+std::vector<ExtraModel>& taken() {
+  static std::vector<ExtraModel> models;
+  return models;
+}
+
+}  // namespace
+
+std::vector<ExtraModel> parseExtraModels(const QByteArray& json) {
+  std::string error;
+  const auto document = common::parseJson(std::string_view(json.constData(), static_cast<std::size_t>(json.size())), &error);
+  if (!document) refuse(QStringLiteral("the file"), QStringLiteral("not JSON (") + QString::fromStdString(error) + QLatin1Char(')'));
+  if (!document->is_object() || !document->contains("models") || !(*document)["models"].is_array())
+    refuse(QStringLiteral("the file"), QStringLiteral("must be an object with a \"models\" list"));
+  std::vector<ExtraModel> models;
+  std::set<QString> ids;
+  int index = 0;
+  for (const Json& entry : (*document)["models"]) {
+    ExtraModel model = modelOf(entry, QStringLiteral("model %1").arg(index++));
+    const QString& id = model.manifest.id;
+    if (TranslationModelCatalog::specForModelId(id) || !ids.insert(id).second)
+      refuse(QStringLiteral("model ") + id, QStringLiteral("the id is already taken"));
+    models.push_back(std::move(model));
+  }
+  return models;
+}
+
+void loadExtraModels() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const QString path = qEnvironmentVariable(kExtraModelManifestsVariable);
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      common::debugLog("models", QStringLiteral("extra model manifests not read from %1: %2").arg(path, file.errorString()));
+      return;
+    }
+    try {
+      taken() = parseExtraModels(file.readAll());
+    } catch (const std::invalid_argument& error) {
+      common::debugLog("models", QStringLiteral("extra model manifests in %1 refused, none taken: %2")
+                                     .arg(path, QString::fromUtf8(error.what())));
+      return;
+    }
+    std::vector<TranslationModelSpec> specs;
+    for (const ExtraModel& model : taken())
+      if (model.translationSpec) specs.push_back(*model.translationSpec);
+    TranslationModelCatalog::addExtraSpecs(std::move(specs));
+    common::debugLog("models", QStringLiteral("%1 extra model manifests taken from %2").arg(taken().size()).arg(path));
+  });
+}
+
+const std::vector<ExtraModel>& extraModels() { return taken(); }
+
+std::vector<LocalModelManifest> extraManifestsOf(ExtraModel::Group group) {
+  std::vector<LocalModelManifest> manifests;
+  for (const ExtraModel& model : taken())
+    if (model.group == group) manifests.push_back(model.manifest);
+  return manifests;
+}
+
+std::optional<LocalModelManifest> extraManifestFor(const QString& modelId) {
+  for (const ExtraModel& model : taken())
+    if (model.manifest.id == modelId) return model.manifest;
+  return std::nullopt;
+}
+
+}  // namespace app

@@ -1,0 +1,86 @@
+#include "app/core/ocr/local/ocr_backend_policy.h"
+
+#include <QtGlobal>
+
+namespace app {
+
+namespace {
+
+InferencePlanBackend parseBackend(const QString& text) {
+  const QString value = text.trimmed().toLower();
+  if (value == QLatin1String("cpu")) return InferencePlanBackend::cpu;
+  if (value == QLatin1String("directml")) return InferencePlanBackend::directml;
+  return InferencePlanBackend::autoSelect;
+}
+
+}  // namespace
+
+QString OcrBackendDecision::cacheKey() const {
+  return QStringList{policyVersion, pipelineId, modelVersion, wireName(selectedBackend)}.join('|');
+}
+
+common::Json OcrBackendDecision::toJson() const {
+  return {{"requestedBackend", wireName(requestedBackend).toStdString()},
+          {"selectedBackend", wireName(selectedBackend).toStdString()},
+          {"reason", reason.toStdString()},
+          {"policyVersion", policyVersion.toStdString()},
+          {"pipelineId", pipelineId.toStdString()},
+          {"modelVersion", modelVersion.toStdString()},
+          {"imagePixels", imagePixels},
+          {"cacheKey", cacheKey().toStdString()}};
+}
+
+common::Json OcrBackendDecision::executionReportFields() const {
+  return {{"policy_requested_backend", wireName(requestedBackend).toStdString()},
+          {"policy_selected_backend", wireName(selectedBackend).toStdString()},
+          {"policy_reason", reason.toStdString()},
+          {"policy_version", policyVersion.toStdString()},
+          {"policy_pipeline_id", pipelineId.toStdString()},
+          {"policy_model_version", modelVersion.toStdString()},
+          {"policy_image_pixels", imagePixels},
+          {"policy_cache_key", cacheKey().toStdString()}};
+}
+
+InferencePlanBackend OcrBackendPolicy::requestedBackend(const std::optional<QString>& value) {
+  if (value) return parseBackend(*value);
+  if (!qEnvironmentVariableIsSet("QUORVEL_OCR_BACKEND")) return InferencePlanBackend::autoSelect;
+  return parseBackend(qEnvironmentVariable("QUORVEL_OCR_BACKEND"));
+}
+
+InferencePlanBackend OcrBackendPolicy::requestedBackend(const common::Json& value) {
+  if (value.is_string()) return requestedBackend(std::optional<QString>(QString::fromStdString(value.get<std::string>())));
+  return requestedBackend(std::optional<QString>());
+}
+
+OcrBackendDecision OcrBackendPolicy::decide(int width, int height, const QString& modelVersion,
+                                            const QString& pipelineId, const QString& requestType,
+                                            InferencePlanBackend requested) {
+  OcrBackendDecision decision;
+  decision.requestedBackend = requested;
+  decision.pipelineId = pipelineId;
+  decision.modelVersion = modelVersion;
+  decision.imagePixels = width >= 1 && height >= 1 ? static_cast<qint64>(width) * height : 0;
+  switch (requested) {
+    case InferencePlanBackend::cpu:
+      decision.reason = QStringLiteral("explicit_cpu_request");
+      break;
+    case InferencePlanBackend::directml:
+      decision.selectedBackend = InferencePlanBackend::directml;
+      decision.reason = QStringLiteral("explicit_directml_request");
+      break;
+    case InferencePlanBackend::autoSelect:
+      if (pipelineId == QLatin1String("ocr/ppocrv6-small")) {
+        decision.reason = QStringLiteral("auto_cpu_small_model_policy");
+      } else {
+        const QString type = requestType.trimmed();
+        decision.selectedBackend = InferencePlanBackend::directml;
+        decision.reason = QStringLiteral("auto_directml_model_policy_") + (type.isEmpty() ? "ordinary" : type);
+      }
+      break;
+    default:
+      decision.reason = QStringLiteral("unsupported_backend_cpu_fallback");
+  }
+  return decision;
+}
+
+}  // namespace app

@@ -1,0 +1,130 @@
+#include "app/core/ocr/local/ocr_diagnostic_reply.h"
+
+#include "common/crypto.h"
+
+namespace app {
+
+namespace {
+
+double number(const common::Json& report, const char* key) {
+  const auto found = report.find(key);
+  return found != report.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+common::Json field(const common::Json& report, const char* key) {
+  const auto found = report.find(key);
+  return found != report.end() ? *found : common::Json();
+}
+
+common::Json optionalMs(const std::optional<double>& ms) { return ms ? common::Json(*ms) : common::Json(); }
+
+std::string sha(const std::string& text) { return common::sha256Hex(QByteArray::fromStdString(text)).toStdString(); }
+
+bool mentionsRec(const common::Json& report) {
+  common::Json name = field(report, "model_file");
+  if (!name.is_string()) name = field(report, "model_id");
+  return name.is_string() && QString::fromStdString(name.get<std::string>()).contains("rec", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+common::Json buildOcrUiDiagnostic(const OcrDiagnosticMeasurements& m, const QString& text, const common::Json& lines) {
+  const common::Json first = m.reports.empty() ? common::Json::object() : m.reports.front();
+  const std::string selected = wireName(m.decision.selectedBackend).toStdString();
+  const common::Json actual = field(first, "actual_backend");
+
+  double transport = 0, postprocess = 0, encode = 0;
+  qint64 legacyBytes = 0, compactBytes = 0;
+  bool compactUsed = false;
+  for (const auto& report : m.reports) {
+    transport += number(report, "base64_decode_ms") + number(report, "ort_tensor_create_ms") +
+                 number(report, "output_readback_ms") + number(report, "response_json_base64_encode_ms");
+    if (field(report, "compact_used") == true) {
+      compactUsed = true;
+      legacyBytes += static_cast<qint64>(number(report, "legacy_equivalent_output_bytes"));
+      compactBytes += static_cast<qint64>(number(report, "compact_output_bytes"));
+      postprocess += number(report, "compact_postprocess_ms");
+      encode += number(report, "compact_encode_ms");
+      transport += number(report, "compact_encode_ms");
+    } else if (mentionsRec(report)) {
+      const double legacy = number(report, "legacy_equivalent_output_bytes");
+      legacyBytes += static_cast<qint64>(legacy > 0 ? legacy : number(report, "tensor_output_bytes"));
+    }
+  }
+  common::Json fallback;
+  if (actual.is_string() && !actual.get<std::string>().empty() && actual.get<std::string>() != selected)
+    fallback = selected + "_to_" + actual.get<std::string>();
+  common::Json workerGeneration = field(first, "worker_generation");
+  if (workerGeneration.is_null()) workerGeneration = field(first, "generation");
+
+  common::Json reasons = common::Json::array();
+  if (m.trace)
+    for (const auto& reason : m.trace->compactFallbackReasons()) reasons.push_back(reason.toStdString());
+
+  common::Json lineTexts = common::Json::array(), polygons = common::Json::array(),
+               rotations = common::Json::array(), confidences = common::Json::array();
+  QStringList ordered;
+  for (const auto& line : lines) {
+    ordered.append(QString::fromStdString(line["text"].get<std::string>()));
+    polygons.push_back(line["polygon"]);
+    rotations.push_back(line["rotationDegrees"]);
+    confidences.push_back(line["confidence"]);
+  }
+  const auto lineCount = static_cast<qint64>(lines.size());
+
+  return {
+      {"requestId", m.requestId.toStdString()},
+      {"pipelineId", m.pipelineId.toStdString()},
+      {"modelVersion", m.modelVersion.toStdString()},
+      {"requestedBackend", wireName(m.decision.requestedBackend).toStdString()},
+      {"actualBackend", actual.is_string() ? actual : common::Json(selected)},
+      {"provider", field(first, "provider")},
+      {"device", field(first, "device")},
+      {"deviceLuid", field(first, "device_luid")},
+      {"imageWidth", m.imageWidth},
+      {"imageHeight", m.imageHeight},
+      {"fileSize", m.fileSize},
+      {"inputSha256", m.inputSha256.toStdString()},
+      {"fileReadMs", optionalMs(m.fileReadMs)},
+      {"imageDecodeMs", optionalMs(m.imageDecodeMs)},
+      {"modelResolveLoadMs", optionalMs(m.modelResolveLoadMs)},
+      {"selectedBackend", selected},
+      {"fallbackReason", fallback},
+      {"pipelineCacheHit", m.pipelineCacheHit},
+      {"pipelineCacheLookupMs", m.pipelineCacheLookupMs},
+      {"pipelineCreateLoadMs", m.pipelineCreateLoadMs},
+      {"pipelineRetireReason", m.pipelineRetireReason ? common::Json(m.pipelineRetireReason->toStdString()) : common::Json()},
+      {"registryVerifyMs", optionalMs(m.registryVerifyMs)},
+      {"registryVerifyMode", m.registryVerifyMode.toStdString()},
+      {"modelLeaseGeneration", m.modelLeaseGeneration.toStdString()},
+      {"pipelineCacheKey", m.pipelineCacheKey.toStdString()},
+      {"workerGeneration", workerGeneration},
+      {"workerExecutablePath", field(first, "worker_executable_path")},
+      {"workerCapabilities", field(first, "worker_capabilities")},
+      {"pipelineMs", m.pipelineMs},
+      {"responseFinalizeMs", optionalMs(m.responseFinalizeMs)},
+      {"workerTransportSerializationMs", m.reports.empty() ? common::Json() : common::Json(transport)},
+      {"compactUsed", compactUsed},
+      {"legacyEquivalentOutputBytes", legacyBytes},
+      {"compactOutputBytes", compactBytes},
+      {"compactReductionRatio", legacyBytes ? static_cast<double>(compactBytes) / legacyBytes : 0.0},
+      {"compactPostprocessMs", postprocess},
+      {"compactEncodeMs", encode},
+      {"compactFallbackCount", static_cast<qint64>(reasons.size())},
+      {"compactFallbackReasons", reasons},
+      {"lineCount", lineCount},
+      {"recBatchCount", m.trace ? common::Json(m.trace->recBatchCount()) : common::Json()},
+      {"stageTimingsMs", m.trace ? m.trace->stageTimingsMs() : common::Json()},
+      {"workerCallCount", static_cast<qint64>(m.reports.size())},
+      {"quality",
+       {{"textSha256", sha(text.toStdString())},
+        {"orderedLineTextSha256", sha(ordered.join('\n').toStdString())},
+        {"lineCount", lineCount},
+        {"boxCount", lineCount},
+        {"polygonSha256", sha(common::writeJson(polygons))},
+        {"rotationSha256", sha(common::writeJson(rotations))},
+        {"confidenceValues", confidences}}},
+  };
+}
+
+}  // namespace app

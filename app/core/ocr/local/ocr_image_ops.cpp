@@ -1,0 +1,156 @@
+#include "app/core/ocr/local/ocr_image_ops.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QtConcurrent/QtConcurrentMap>
+
+namespace app {
+
+QImage toOcrRgb(const QImage& image) {
+  return image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+}
+
+namespace {
+
+struct Tap {
+  int low, high;
+  float weight;
+};
+
+std::vector<Tap> taps(int outSize, int inSize) {
+  std::vector<Tap> result(static_cast<std::size_t>(outSize));
+  for (int i = 0; i < outSize; ++i) {
+    const double at = static_cast<double>(i) * inSize / outSize;
+    const int low = std::min(static_cast<int>(at), inSize - 1);
+    result[i] = {low, std::min(low + 1, inSize - 1), static_cast<float>(at - low)};
+  }
+  return result;
+}
+
+// Rows [from, to) of the bilinear resize; put(x, y, channel, value) takes each output value.
+template <class Put>
+void resizeRows(const QImage& source, const std::vector<Tap>& xs, const std::vector<Tap>& ys, int from, int to,
+                Put&& put) {
+  const int width = static_cast<int>(xs.size());
+  for (int y = from; y < to; ++y) {
+    const uchar* top = source.constScanLine(ys[y].low);
+    const uchar* bottom = source.constScanLine(ys[y].high);
+    const float fy = ys[y].weight;
+    for (int x = 0; x < width; ++x) {
+      const auto& t = xs[x];
+      for (int c = 0; c < 3; ++c) {
+        const float upper = top[t.low * 3 + c] + (top[t.high * 3 + c] - top[t.low * 3 + c]) * t.weight;
+        const float lower = bottom[t.low * 3 + c] + (bottom[t.high * 3 + c] - bottom[t.low * 3 + c]) * t.weight;
+        put(x, y, c, static_cast<uchar>(std::clamp(std::lround(upper + (lower - upper) * fy), 0L, 255L)));
+      }
+    }
+  }
+}
+
+float normalized(uchar v) { return (v / 255.0f - 0.5f) / 0.5f; }
+
+}  // namespace
+
+QImage resizeBilinear(const QImage& source, int width, int height) {
+  QImage out(width, height, QImage::Format_RGB888);
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  resizeRows(source, taps(width, source.width()), taps(height, source.height()), 0, height,
+             [bits, stride](int x, int y, int c, uchar v) { bits[y * stride + x * 3 + c] = v; });
+  return out;
+}
+
+void resizeToChw(const QImage& source, int width, int height, float* out, const OcrNormalisation& normalisation) {
+  resizeToChw(source, width, height, OcrWindow{0, 0, width, height}, out, normalisation);
+}
+
+void resizeToChw(const QImage& source, int width, int height, const OcrWindow& window, float* out,
+                 const OcrNormalisation& normalisation) {
+  std::array<std::array<float, 256>, 3> values;
+  std::array<std::size_t, 3> planeOf{};
+  for (int c = 0; c < 3; ++c) {
+    const int p = normalisation.bgr ? 2 - c : c;
+    planeOf[c] = static_cast<std::size_t>(p);
+    for (int v = 0; v < 256; ++v)
+      // In float, as normalizeToChw computes: the default gives exactly its values.
+      values[c][v] = (v / 255.0f - static_cast<float>(normalisation.mean[p])) /
+                     static_cast<float>(normalisation.deviation[p]);
+  }
+  const auto allXs = taps(width, source.width());
+  const auto allYs = taps(height, source.height());
+  const std::vector<Tap> xs(allXs.begin() + window.x, allXs.begin() + window.x + window.width);
+  const std::vector<Tap> ys(allYs.begin() + window.y, allYs.begin() + window.y + window.height);
+  const int w = window.width, h = window.height;
+  const std::size_t plane = static_cast<std::size_t>(w) * h;
+  const auto rows = [&](int from, int to) {
+    resizeRows(source, xs, ys, from, to, [&](int x, int y, int c, uchar v) {
+      out[planeOf[c] * plane + static_cast<std::size_t>(y) * w + x] = values[c][v];
+    });
+  };
+  // A detector input has millions of values: its rows are shared out; a crop's are not worth it.
+  constexpr int kRowsPerPart = 64;
+  if (plane < (1u << 18)) {
+    rows(0, h);
+    return;
+  }
+  std::vector<int> starts;
+  for (int y = 0; y < h; y += kRowsPerPart) starts.push_back(y);
+  QtConcurrent::blockingMap(starts, [&](int from) { rows(from, std::min(h, from + kRowsPerPart)); });
+}
+
+void resizeToChwPadded(const QImage& source, int width, int height, float* out,
+                       const OcrNormalisation& normalisation) {
+  const int scaled = std::clamp(
+      static_cast<int>(std::ceil(static_cast<double>(height) * source.width() / std::max(1, source.height()))), 1,
+      width);
+  std::vector<float> part(3 * static_cast<std::size_t>(scaled) * height);
+  resizeToChw(source, scaled, height, part.data(), normalisation);
+  std::fill_n(out, 3 * static_cast<std::size_t>(width) * height, 0.0f);
+  for (int row = 0; row < 3 * height; ++row)
+    std::copy_n(part.data() + static_cast<std::size_t>(row) * scaled, scaled,
+                out + static_cast<std::size_t>(row) * width);
+}
+
+void normalizeToChw(const QImage& image, int width, int height, float* out) {
+  const std::size_t plane = static_cast<std::size_t>(width) * height;
+  for (int y = 0; y < height; ++y) {
+    const uchar* row = y < image.height() ? image.constScanLine(y) : nullptr;
+    for (int x = 0; x < width; ++x) {
+      const bool inside = row && x < image.width();
+      for (int c = 0; c < 3; ++c) {
+        out[c * plane + static_cast<std::size_t>(y) * width + x] = normalized(inside ? row[x * 3 + c] : 0);
+      }
+    }
+  }
+}
+
+std::vector<float> normalizeToChw(const QImage& image, int width, int height) {
+  std::vector<float> out(3 * static_cast<std::size_t>(width) * height);
+  normalizeToChw(image, width, height, out.data());
+  return out;
+}
+
+QImage rotate180(const QImage& image) {
+  QImage out(image.width(), image.height(), QImage::Format_RGB888);
+  const int w = image.width(), h = image.height();
+  for (int y = 0; y < h; ++y) {
+    const uchar* from = image.constScanLine(h - 1 - y);
+    uchar* to = out.scanLine(y);
+    for (int x = 0; x < w; ++x) std::copy_n(from + (w - 1 - x) * 3, 3, to + x * 3);
+  }
+  return out;
+}
+
+QImage rotate90Clockwise(const QImage& image) {
+  const int w = image.width(), h = image.height();
+  QImage out(h, w, QImage::Format_RGB888);
+  for (int y = 0; y < w; ++y) {
+    uchar* to = out.scanLine(y);
+    for (int x = 0; x < h; ++x) std::copy_n(image.constScanLine(h - 1 - x) + y * 3, 3, to + x * 3);
+  }
+  return out;
+}
+
+}  // namespace app

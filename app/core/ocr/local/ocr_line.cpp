@@ -1,0 +1,44 @@
+#include "app/core/ocr/local/ocr_line.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+common::Json OcrLine::toJson() const {
+  common::Json polygonJson = common::Json::array();
+  for (const auto& p : polygon) polygonJson.push_back({p.x, p.y});
+  return {{"text", text.toStdString()},
+          {"confidence", confidence},
+          {"rotationDegrees", rotationDegrees},
+          {"box", {{"left", box.left}, {"top", box.top}, {"right", box.right}, {"bottom", box.bottom}}},
+          {"polygon", std::move(polygonJson)}};
+}
+
+bool isLatinOrDigit(const QString& text) {
+  if (text.isEmpty()) return false;
+  const char16_t c = text.front().unicode();
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+QString joinOcrLines(const std::vector<OcrLine>& lines) {
+  QString out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& cur = lines[i];
+    if (i > 0) {
+      const auto& prev = lines[i - 1];
+      const double minHeight = std::min(prev.box.bottom - prev.box.top, cur.box.bottom - cur.box.top);
+      const double floor = std::max(minHeight, 6.0);
+      const double dy = std::abs((cur.box.top + cur.box.bottom) / 2 - (prev.box.top + prev.box.bottom) / 2);
+      if (dy > floor / 2)
+        out += QLatin1Char('\n');
+      else if (cur.box.left - prev.box.right > 0.25 * minHeight)
+        // The gap decides, not the characters: "26 }", "查找... Ctrl+F".
+        out += QLatin1Char(' ');
+    }
+    out += cur.text;
+  }
+  return out;
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+#include "app/core/settings/models/model_settings_state.h"
+
+namespace app {
+namespace {
+
+ModelItem engineRow(const char* id, const char* name, const char* meta) {
+  return {.id = QString::fromUtf8(id),
+          .name = QString::fromUtf8(name),
+          .meta = QString::fromUtf8(meta),
+          .icon = ModelIcon::chip,
+          .status = ModelStatus::builtin,
+          .progress = 1.0};
+}
+
+}  // namespace
+
+ModelItem ModelSettingsState::ocrEngine() {
+  return engineRow("ocr-engine", "本地推理引擎", "ONNX Runtime 1.22.0 · 随应用内置");
+}
+
+ModelItem ModelSettingsState::searchEngine() {
+  return engineRow("search-engine", "本地检索引擎", "SQLite FTS5 + 本地语义索引 · 随应用内置");
+}
+
+ModelItem ModelSettingsState::translationEngine() {
+  return engineRow("translation-engine", "本地翻译引擎", "llama.cpp · Hy-MT2 GGUF · 随应用内置");
+}
+
+const std::vector<ModelItem>& ModelSettingsState::models(ModelGroup group) const {
+  switch (group) {
+    case ModelGroup::ocr: return ocrModels;
+    case ModelGroup::search: return searchModels;
+    case ModelGroup::translation: return translationModels;
+  }
+  return ocrModels;
+}
+
+}  // namespace app

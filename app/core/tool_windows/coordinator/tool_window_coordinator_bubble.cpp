@@ -1,0 +1,146 @@
+// The coordinator's side of the screenshot bubble: its switch and configuration, what the bubble
+// asks for (restoring the tool window, an image, a capture for a tool), and whether the visible
+// tool windows keep it hidden.
+#include <QPointer>
+
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/theme/theme_registry.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+// The bubble's bare calls answer no value.
+template <class Action>
+MessageRegistry::Handler answeringNone(Action action) {
+  return [action](MessageContext call) -> QCoro::Task<Json> {
+    co_await action(std::move(call));
+    co_return Json();
+  };
+}
+
+}  // namespace
+
+void ToolWindowCoordinator::addBubbleMessages() {
+  MessageRegistry& r = *bubbleMessages_;
+  r.add(QStringLiteral("screenshotBubble.ready"), [this](MessageContext) -> QCoro::Task<Json> {
+    if (d_.bubble) d_.bubble->handleReady();
+    co_return Json();
+  });
+  r.add(QStringLiteral("screenshotBubble.hideRequested"),
+        answeringNone([this](MessageContext) { return hideScreenshotBubbleForSession(); }));
+  // Every other bubble call keeps the bubble shown while tool windows are visible.
+  r.add(QStringLiteral("screenshotBubble.captureRequested"), answeringNone([this](MessageContext) {
+          preserveScreenshotBubble_ = true;
+          return capture_->startFromBubble();
+        }));
+  r.add(QStringLiteral("screenshotBubble.restoreRequested"), answeringNone([this](MessageContext) {
+          preserveScreenshotBubble_ = true;
+          return restorePrimaryWindowFromScreenshotBubble();
+        }));
+  r.add(QStringLiteral("screenshotBubble.actionRequested"), answeringNone([this](MessageContext call) {
+          preserveScreenshotBubble_ = true;
+          const auto name = call.payload.is_object() ? call.payload.find("action") : call.payload.end();
+          std::optional<QString> text;
+          if (call.payload.is_object() && name != call.payload.end() && name->is_string())
+            text = QString::fromStdString(name->get<std::string>());
+          return runScreenshotBubbleAction(ScreenshotBubbleActionDetails::fromName(text));
+        }));
+  // The image choice is the root's (a file dialog); until it adds the name only the flag is set.
+  const QString image = QStringLiteral("screenshotBubble.imageRequested");
+  r.reserve(image, [this](MessageContext) -> QCoro::Task<Json> {
+    preserveScreenshotBubble_ = true;
+    co_return Json();
+  });
+  r.wrap(image, [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
+    preserveScreenshotBubble_ = true;
+    co_await next(std::move(call));
+    co_return Json();
+  });
+}
+
+QCoro::Task<void> ToolWindowCoordinator::runScreenshotBubbleAction(std::optional<ScreenshotBubbleAction> action) {
+  if (!action) co_return;
+  const Json keepBubble = Json::object();
+  using A = ScreenshotBubbleAction;
+  switch (*action) {
+    case A::capture: co_await capture_->startFromBubble(); co_return;
+    case A::selectImage: {
+      MessageContext call;
+      call.method = QStringLiteral("screenshotBubble.imageRequested");
+      co_await bubbleMessages_->dispatch(std::move(call));
+      co_return;
+    }
+    case A::translation: co_await show(DesktopWindowKind::translation, keepBubble, true); co_return;
+    case A::aiChat: co_await show(DesktopWindowKind::aiChat, keepBubble, true); co_return;
+    case A::annotationEditor: co_await show(DesktopWindowKind::annotationEditor, keepBubble, true); co_return;
+    case A::history: co_await show(DesktopWindowKind::history, keepBubble, true); co_return;
+    case A::captureOcr: co_await capture_->requestForBubble(DesktopWindowKind::ocr); co_return;
+    case A::captureAiChat: co_await capture_->requestForBubble(DesktopWindowKind::aiChat); co_return;
+    case A::captureTranslation: co_await capture_->requestForBubble(DesktopWindowKind::translation); co_return;
+    case A::captureAnnotationEditor: co_await capture_->requestForBubble(DesktopWindowKind::annotationEditor); co_return;
+  }
+}
+
+QCoro::Task<void> ToolWindowCoordinator::setScreenshotBubbleEnabled(bool enabled) {
+  if (!d_.bubble) co_return;
+  d_.bubble->setEnabled(enabled);
+  if (!enabled) preserveScreenshotBubble_ = false;
+  co_await syncScreenshotBubble();
+}
+
+QCoro::Task<void> ToolWindowCoordinator::setScreenshotBubbleConfig(ScreenshotBubbleConfig config) {
+  themeId_ = ThemeRegistry::resolve(config.themeId()).id;
+  if (d_.bubble) co_await d_.bubble->setConfig(std::move(config));
+}
+
+QCoro::Task<void> ToolWindowCoordinator::hideScreenshotBubbleForSession() {
+  preserveScreenshotBubble_ = false;
+  if (!d_.bubble) co_return;
+  d_.bubble->dismiss();
+  co_await syncScreenshotBubble();
+}
+
+QCoro::Task<void> ToolWindowCoordinator::restorePrimaryWindowFromScreenshotBubble() {
+  const ToolWindowGroup* primary = primary_.groupId ? group(*primary_.groupId) : nullptr;
+  if (!primary) co_return;
+  co_await show(primary->activeTab().kind, Json::object(), true);
+}
+
+QCoro::Task<void> ToolWindowCoordinator::openImageFromScreenshotBubble(ToolInput input) {
+  const ToolWindowGroup* primary = primary_.groupId ? group(*primary_.groupId) : nullptr;
+  ToolTransfer transfer;
+  transfer.transferId = QString::number(d_.clock->wallMicros());
+  transfer.target = imageTargetFor(primary);
+  transfer.input = std::move(input);
+  transfer.sourceLabel = QStringLiteral("选择图片");
+  const DesktopWindowKind target = transfer.target;
+  Json payload = Json::object();
+  payload["transfer"] = transfer.toJson();
+  co_await show(target, std::move(payload), true);
+}
+
+QCoro::Task<bool> ToolWindowCoordinator::toolWindowsHideScreenshotBubble() {
+  if (preserveScreenshotBubble_) co_return false;
+  QPointer<ToolWindowCoordinator> self(this);
+  const auto groups = groups_;
+  for (const auto& [groupId, current] : groups) {
+    const auto window = groupWindow(groupId);
+    if (!window) continue;
+    if (co_await groupVisibility(*window, current.activeTab().kind)) co_return true;
+    if (!self) co_return false;
+  }
+  const auto standalone = windowsByKind_;
+  for (const auto& [kind, window] : standalone) {
+    if (groupIdByKind_.count(kind)) continue;
+    if (co_await groupVisibility(window, kind)) co_return true;
+    if (!self) co_return false;
+  }
+  co_return false;
+}
+
+}  // namespace app

@@ -1,0 +1,179 @@
+// The coordinator's own messages: group windows, tabs, pins and moves, and the calls it forwards
+// to a tool window. Every other name is added by its service; the rest reach the kind's delegate.
+#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+#include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
+
+namespace app {
+
+using common::Json;
+
+using common::boolOf;
+using common::textOf;
+
+namespace {
+
+[[noreturn]] void fail(const char* code, const QString& message = {}) { throw ChannelError(QString::fromLatin1(code), message); }
+
+QString requiredText(const Json& payload, const char* key) { return QString::fromStdString(common::readString(payload, key)); }
+
+std::vector<QString> textElements(const Json& payload, const char* key) {
+  std::vector<QString> texts;
+  const auto it = payload.find(key);
+  if (it == payload.end() || !it->is_array()) return texts;
+  for (const Json& element : *it) {
+    if (element.is_string()) texts.push_back(QString::fromStdString(element.get<std::string>()));
+  }
+  return texts;
+}
+
+DesktopWindowKind kindOf(const MessageContext& call) {
+  return desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr);
+}
+
+}  // namespace
+
+ToolWindowMessage ToolWindowCoordinator::messageOf(const MessageContext& call) {
+  ToolWindowMessage message;
+  message.requestId = call.requestId;
+  message.kind = kindOf(call);
+  message.method = call.method;
+  message.payload = call.payload;
+  return message;
+}
+
+QCoro::Task<Json> ToolWindowCoordinator::dispatch(QString method, Json arguments) {
+  // The bubble's bare names come before any decoding.
+  if (bubbleMessages_->knows(method)) {
+    MessageContext call;
+    call.method = std::move(method);
+    call.payload = std::move(arguments);
+    co_return co_await bubbleMessages_->dispatch(std::move(call));
+  }
+  ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
+  if (message.protocolVersion != 1) fail("UNSUPPORTED_TOOL_WINDOW_PROTOCOL");
+  MessageContext call;
+  call.kind = desktopWindowKindName(message.kind);
+  call.requestId = std::move(message.requestId);
+  call.method = std::move(message.method);
+  call.payload = std::move(message.payload);
+  co_return co_await messages_->dispatch(std::move(call));
+}
+
+QCoro::Task<Json> ToolWindowCoordinator::dispatchToDelegate(MessageContext call) {
+  const auto delegate = delegates_.find(kindOf(call));
+  if (delegate == delegates_.end() || !delegate->second) fail("TOOL_WINDOW_DELEGATE_NOT_FOUND");
+  co_return co_await delegate->second->handle(messageOf(call));
+}
+
+void ToolWindowCoordinator::addOwnMessages() {
+  MessageRegistry& r = *messages_;
+  const auto none = [](auto action) {
+    return [action](MessageContext call) -> QCoro::Task<Json> {
+      co_await action(std::move(call));
+      co_return Json();
+    };
+  };
+
+  // Group windows and their tabs.
+  r.add(QStringLiteral("toolWindow.groupReady"), [this](MessageContext call) -> QCoro::Task<Json> {
+    handleGroupReady(messageOf(call));
+    co_return Json();
+  });
+  r.add(QStringLiteral("toolWindow.groupInitFailed"), [this](MessageContext call) -> QCoro::Task<Json> {
+    handleGroupInitializationFailure(messageOf(call));
+    co_return Json();
+  });
+  r.add(QStringLiteral("toolWindow.groupActivateRequested"), none([this](MessageContext call) {
+          return activate(requiredText(call.payload, "groupId"), requiredText(call.payload, "tabId"));
+        }));
+  r.add(QStringLiteral("toolWindow.groupCloseTabRequested"), none([this](MessageContext call) {
+          return closeTab(requiredText(call.payload, "groupId"), requiredText(call.payload, "tabId"));
+        }));
+  r.add(QStringLiteral("toolWindow.groupTabsReordered"), [this](MessageContext call) -> QCoro::Task<Json> {
+    const Json& p = call.payload;
+    const auto groupId = textOf(p, "groupId");
+    if (groupId && p.contains("tabIds") && p["tabIds"].is_array()) co_await reorderTabs(*groupId, textElements(p, "tabIds"));
+    co_return Json();
+  });
+  r.add(QStringLiteral("toolWindow.groupDetachRequested"), none([this](MessageContext call) {
+          const QString groupId = requiredText(call.payload, "groupId");
+          const QString tabId = requiredText(call.payload, "tabId");
+          common::readDouble(call.payload, "x");
+          common::readDouble(call.payload, "y");
+          return detach(groupId, tabId);
+        }));
+  r.add(QStringLiteral("toolWindow.groupBoundsChanged"),
+        none([this](MessageContext call) { return updateBounds(std::move(call.payload)); }));
+  r.add(QStringLiteral("toolWindow.groupMovePhase"),
+        none([this](MessageContext call) { return handleMovePhase(std::move(call.payload)); }));
+  r.add(QStringLiteral("toolWindow.ready"), [this](MessageContext call) -> QCoro::Task<Json> {
+    const DesktopWindowKind kind = kindOf(call);
+    if (const auto pinned = boolOf(call.payload, "pinned")) setLegacyPinned(kind, *pinned);
+    if (const auto window = windowsByKind_.find(kind); window != windowsByKind_.end())
+      sendAppearanceDetached(window->second, kind);
+    co_return Json();
+  });
+  r.add(QStringLiteral("toolWindow.pinChanged"), [this](MessageContext call) -> QCoro::Task<Json> {
+    if (pinChanged(messageOf(call))) co_await saveGroups();
+    co_return Json();
+  });
+  r.add(QStringLiteral("toolWindow.tabPinChanged"), [this](MessageContext call) -> QCoro::Task<Json> {
+    const auto groupId = textOf(call.payload, "groupId");
+    const auto tabId = textOf(call.payload, "tabId");
+    const auto pinned = boolOf(call.payload, "pinned");
+    if (groupId && tabId && pinned) co_await setTabPinned(*groupId, *tabId, *pinned);
+    co_return Json();
+  });
+  r.add(QStringLiteral("toolWindow.hidden"), none([this](MessageContext) { return syncScreenshotBubble(); }));
+  r.reserve(QStringLiteral("toolWindow.openTarget"), [](MessageContext call) -> QCoro::Task<Json> {
+    requireToolTransfer(call);
+    fail("TOOL_TARGET_OPENER_UNAVAILABLE");
+    co_return Json();
+  });
+  r.add(QStringLiteral("toolWindow.captureDisplayTopologyRequested"), [this](MessageContext) -> QCoro::Task<Json> {
+    if (!d_.captureDisplayTopology) fail("CAPTURE_MONITOR_FAILED", QStringLiteral("Unable to get the virtual desktop bounds."));
+    co_return co_await d_.captureDisplayTopology();
+  });
+
+  // Calls forwarded to a tool window: the annotation editor's (some show it first), the history
+  // search (shown first) and the agents' results for the AI chat.
+  const auto forward = [this](DesktopWindowKind target, bool showFirst) {
+    return [this, target, showFirst](MessageContext call) -> QCoro::Task<Json> {
+      if (showFirst) co_await show(target);
+      co_return co_await invoke(target, std::move(call.method), std::move(call.payload));
+    };
+  };
+  for (const char* name : {"annotationEditor.selectTool", "annotationEditor.inspect", "annotationEditor.setColor",
+                           "annotationEditor.exportRequested"})
+    r.add(QString::fromLatin1(name), forward(DesktopWindowKind::annotationEditor, false));
+  for (const char* name : {"annotationEditor.addMark", "annotationEditor.setSequence", "annotationEditor.updateText",
+                           "annotationEditor.saveHistory", "annotationEditor.loadImage"})
+    r.add(QString::fromLatin1(name), forward(DesktopWindowKind::annotationEditor, true));
+  r.add(QStringLiteral("history.searchRequested"), forward(DesktopWindowKind::history, true));
+  r.add(QStringLiteral("agent.translationResult"), forward(DesktopWindowKind::aiChat, false));
+  r.add(QStringLiteral("agent.ocrResult"), forward(DesktopWindowKind::aiChat, false));
+}
+
+void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {
+  if (!ToolTransfer::fromJson(call.payload.value("transfer", Json())))
+    fail("INVALID_TOOL_TRANSFER", QStringLiteral("the transfer is not readable"));
+}
+
+bool ToolWindowCoordinator::pinChanged(const ToolWindowMessage& message) {
+  const auto groupId = textOf(message.payload, "groupId");
+  const auto pinned = boolOf(message.payload, "pinned");
+  const ToolWindowGroup* current = groupId ? group(*groupId) : nullptr;
+  if (current && pinned) {
+    const ToolWindowGroup next = current->copyWith({.pinned = *pinned, .revision = current->revision() + 1});
+    storeGroup(next);
+    if (isPrimaryGroup(next.id())) rememberPrimary(next);
+    standalonePinned_[message.kind] = *pinned;
+    return true;
+  }
+  if (pinned) setLegacyPinned(message.kind, *pinned);
+  return false;
+}
+
+}  // namespace app

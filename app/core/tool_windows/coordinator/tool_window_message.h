@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+#include "app/core/foundation/values/desktop_window_kind.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+// The envelope of every enveloped call between engines.
+struct ToolWindowMessage {
+  std::int64_t protocolVersion = 1;
+  QString requestId;
+  DesktopWindowKind kind = DesktopWindowKind::ocr;
+  QString method;
+  common::Json payload = common::Json::object();
+};
+
+// Encodes and decodes envelopes and makes request ids. The counter of counted ids lives as long
+// as the codec (one per engine).
+class ToolWindowMessageCodec {
+ public:
+  explicit ToolWindowMessageCodec(const common::Clock& clock = common::systemClock()) : clock_(clock) {}
+
+  static common::Json encode(const ToolWindowMessage& message);
+  // Throws ChannelError "INVALID_TOOL_WINDOW_MESSAGE" for anything that is not an envelope. The
+  // version is carried as read; a missing "method" takes the call's own name.
+  static ToolWindowMessage decode(const QString& callMethod, const common::Json& arguments);
+
+  // The current microseconds as decimal text.
+  QString timeId() const;
+  // The same, a hyphen and this engine's running number: unique within the engine.
+  QString requestId();
+  // A message with a time id.
+  ToolWindowMessage message(DesktopWindowKind kind, QString method, common::Json payload = common::Json::object()) const;
+  // "toolWindow.transfer" / "toolWindow.ready" with counted ids.
+  ToolWindowMessage transfer(DesktopWindowKind kind, common::Json payload);
+  ToolWindowMessage ready(DesktopWindowKind kind, common::Json payload);
+
+ private:
+  const common::Clock& clock_;
+  std::uint64_t counter_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,184 @@
+#include "app/core/tool_windows/groups/tool_window_group.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+namespace {
+
+using common::Json;
+
+std::optional<double> finiteNumber(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return std::nullopt;
+  const double value = it->get<double>();
+  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+bool isText(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string();
+}
+
+QString text(const Json& object, const char* key) { return QString::fromStdString(object.at(key).get<std::string>()); }
+
+bool exactlyTrue(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+Json groupRectToJson(const QRectF& rect) {
+  return {{"left", rect.left()}, {"top", rect.top()}, {"width", rect.width()}, {"height", rect.height()}};
+}
+
+std::optional<QRectF> groupRectFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto left = finiteNumber(value, "left");
+  const auto top = finiteNumber(value, "top");
+  const auto width = finiteNumber(value, "width");
+  const auto height = finiteNumber(value, "height");
+  if (!left || !top || !width || !height || *width <= 0 || *height <= 0) return std::nullopt;
+  return QRectF(*left, *top, *width, *height);
+}
+
+ToolTabRef ToolTabRef::primary(DesktopWindowKind kind, bool pinned) {
+  return {primaryId(kind), kind, QStringLiteral("default"), pinned};
+}
+
+QString ToolTabRef::primaryId(DesktopWindowKind kind) { return desktopWindowKindName(kind) + QStringLiteral(":default"); }
+
+ToolTabRef ToolTabRef::copyWith(bool newPinned) const {
+  ToolTabRef copy = *this;
+  copy.pinned = newPinned;
+  return copy;
+}
+
+Json ToolTabRef::toJson() const {
+  return {{"id", id.toStdString()},
+          {"kind", desktopWindowKindName(kind).toStdString()},
+          {"instanceId", instanceId.toStdString()},
+          {"pinned", pinned}};
+}
+
+std::optional<ToolTabRef> ToolTabRef::fromJson(const Json& value) {
+  if (!value.is_object() || !isText(value, "id") || !isText(value, "kind")) return std::nullopt;
+  const QString id = text(value, "id");
+  const auto kind = desktopWindowKindFromName(text(value, "kind"));
+  if (id.isEmpty() || !kind) return std::nullopt;
+  ToolTabRef tab{id, *kind, QStringLiteral("default"), exactlyTrue(value, "pinned")};
+  if (isText(value, "instanceId") && !text(value, "instanceId").isEmpty()) tab.instanceId = text(value, "instanceId");
+  return tab;
+}
+
+ToolWindowGroup ToolWindowGroup::single(QString id, ToolTabRef tab, QRectF bounds, QString displayId, bool pinned) {
+  ToolWindowGroup group;
+  group.id_ = std::move(id);
+  group.activeTabId_ = tab.id;
+  group.tabs_ = {std::move(tab)};
+  group.bounds_ = bounds;
+  group.displayId_ = std::move(displayId);
+  group.pinned_ = pinned;
+  return group;
+}
+
+const ToolTabRef& ToolWindowGroup::activeTab() const {
+  const ToolTabRef* active = tab(activeTabId_);
+  return active ? *active : tabs_.front();
+}
+
+const ToolTabRef* ToolWindowGroup::tab(const QString& tabId) const {
+  for (const ToolTabRef& t : tabs_) {
+    if (t.id == tabId) return &t;
+  }
+  return nullptr;
+}
+
+bool ToolWindowGroup::containsKind(DesktopWindowKind kind) const {
+  for (const ToolTabRef& t : tabs_) {
+    if (t.kind == kind) return true;
+  }
+  return false;
+}
+
+ToolWindowGroup ToolWindowGroup::copyWith(Changes changes) const {
+  ToolWindowGroup next = *this;
+  if (changes.tabs) next.tabs_ = std::move(*changes.tabs);
+  const QString wanted = changes.activeTabId.value_or(activeTabId_);
+  next.activeTabId_ = next.tab(wanted) || next.tabs_.empty() ? wanted : next.tabs_.front().id;
+  if (changes.bounds) next.bounds_ = *changes.bounds;
+  if (changes.displayId) next.displayId_ = *changes.displayId;
+  if (changes.expandedBounds) next.expandedBounds_ = changes.expandedBounds;
+  if (changes.pinned) next.pinned_ = *changes.pinned;
+  if (changes.residentMode) next.residentMode_ = *changes.residentMode;
+  if (changes.revision) next.revision_ = *changes.revision;
+  return next;
+}
+
+ToolWindowGroup ToolWindowGroup::appendTab(const ToolTabRef& tab) const {
+  std::vector<ToolTabRef> tabs = tabs_;
+  tabs.push_back(tab);
+  return copyWith({.tabs = std::move(tabs), .activeTabId = tab.id, .revision = revision_ + 1});
+}
+
+Json ToolWindowGroup::toJson() const {
+  Json tabs = Json::array();
+  for (const ToolTabRef& t : tabs_) tabs.push_back(t.toJson());
+  Json json = {{"id", id_.toStdString()},
+               {"tabs", std::move(tabs)},
+               {"activeTabId", activeTabId_.toStdString()},
+               {"bounds", groupRectToJson(bounds_)},
+               {"pinned", pinned_},
+               {"displayId", displayId_.toStdString()},
+               {"revision", revision_}};
+  if (expandedBounds_) json["expandedBounds"] = groupRectToJson(*expandedBounds_);
+  json["residentMode"] = residentMode_;
+  return json;
+}
+
+std::optional<ToolWindowGroup> ToolWindowGroup::fromJson(const Json& value) {
+  if (!value.is_object() || !isText(value, "id") || !isText(value, "activeTabId")) return std::nullopt;
+  const auto tabs = value.find("tabs");
+  const auto bounds = value.find("bounds");
+  const auto pinned = value.find("pinned");
+  if (tabs == value.end() || !tabs->is_array() || bounds == value.end() || pinned == value.end() || !pinned->is_boolean())
+    return std::nullopt;
+  ToolWindowGroup group;
+  group.id_ = text(value, "id");
+  if (group.id_.isEmpty()) return std::nullopt;
+  for (const Json& entry : *tabs) {
+    if (auto tab = ToolTabRef::fromJson(entry)) group.tabs_.push_back(std::move(*tab));
+  }
+  if (group.tabs_.empty()) return std::nullopt;
+  const auto frame = groupRectFromJson(*bounds);
+  if (!frame) return std::nullopt;
+  group.bounds_ = *frame;
+  group.expandedBounds_ = groupRectFromJson(value.value("expandedBounds", Json()));
+  const QString active = text(value, "activeTabId");
+  group.activeTabId_ = group.tab(active) ? active : group.tabs_.front().id;
+  group.pinned_ = pinned->get<bool>();
+  group.displayId_ = isText(value, "displayId") ? text(value, "displayId") : QString();
+  const auto revision = value.find("revision");
+  group.revision_ = revision != value.end() && revision->is_number_integer() ? revision->get<std::int64_t>() : 0;
+  group.residentMode_ = exactlyTrue(value, "residentMode");
+  return group;
+}
+
+ToolWindowGroup ToolWindowGroup::reorderTabs(const std::vector<QString>& tabIds) const {
+  if (tabIds.size() != tabs_.size()) return *this;
+  std::vector<ToolTabRef> pinnedTabs;
+  std::vector<ToolTabRef> others;
+  for (const QString& id : tabIds) {
+    const ToolTabRef* found = tab(id);
+    const auto seen = [&](const ToolTabRef& t) { return t.id == id; };
+    if (!found || std::any_of(pinnedTabs.begin(), pinnedTabs.end(), seen) || std::any_of(others.begin(), others.end(), seen))
+      return *this;
+    (found->pinned ? pinnedTabs : others).push_back(*found);
+  }
+  pinnedTabs.insert(pinnedTabs.end(), others.begin(), others.end());
+  if (pinnedTabs == tabs_) return *this;
+  return copyWith({.tabs = std::move(pinnedTabs), .revision = revision_ + 1});
+}
+
+}  // namespace app

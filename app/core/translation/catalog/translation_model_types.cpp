@@ -1,0 +1,29 @@
+#include "app/core/translation/catalog/translation_model_types.h"
+
+namespace app {
+
+QString translationProfileName(TranslationQualityProfile profile) {
+  return profile == TranslationQualityProfile::professional ? QStringLiteral("professional") : QStringLiteral("regular");
+}
+
+QString translationBackendName(TranslationBackendKind backend) {
+  return backend == TranslationBackendKind::llamaCpp ? QStringLiteral("llamaCpp") : QStringLiteral("small100Onnx");
+}
+
+QString translationPromptFamilyName(TranslationPromptFamily family) {
+  return family == TranslationPromptFamily::hyMt2 ? QStringLiteral("hyMt2") : QStringLiteral("translateGemma");
+}
+
+common::Json TranslationDecodingConfig::toJson() const {
+  return common::Json{{"temperature", temperature}, {"topP", topP},           {"topK", topK},
+                      {"repetitionPenalty", repetitionPenalty}, {"repeatLastN", repeatLastN}, {"seed", seed}};
+}
+
+common::Json TranslationLanguageOption::toJson() const {
+  return common::Json{{"code", code.toStdString()},
+                      {"label", label.toStdString()},
+                      {"promptCode", promptCode.toStdString()},
+                      {"promptName", promptName.toStdString()}};
+}
+
+}  // namespace app

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/ai/gateway/ai_chat_gateway.h"
+#include "app/core/translation/cloud/cloud_translation_text.h"
+#include "common/cancel_token.h"
+#include "common/json.h"
+
+namespace app {
+
+struct CloudTranslationRequest {
+  QString requestId;
+  QString providerId;
+  QString modelId;
+  QString text;
+  QString sourceLanguage;
+  QString targetLanguage;
+  QString tier;  // quoted by the system prompt
+  int timeoutSeconds = 60;  // each segment call has its own fixed 60 s
+};
+
+enum class CloudTranslationFailureCode {
+  configurationMissing,
+  unsupportedProvider,
+  emptyResponse,
+  invalidJson,
+  invalidOutput,
+  wrongTargetLanguage,
+  authenticationFailed,
+  rateLimited,
+  timedOut,
+  cancelled,
+  providerUnavailable
+};
+QString cloudTranslationFailureCodeName(CloudTranslationFailureCode code);
+
+class CloudTranslationFailure : public std::runtime_error {
+ public:
+  CloudTranslationFailure(CloudTranslationFailureCode code, QString message,
+                          std::optional<ai::AiGatewayFailure> providerFailure = {})
+      : std::runtime_error(message.toStdString()),
+        code_(code),
+        message_(std::move(message)),
+        providerFailure_(std::move(providerFailure)) {}
+  CloudTranslationFailureCode code() const { return code_; }
+  const QString& userMessage() const { return message_; }
+  const std::optional<ai::AiGatewayFailure>& providerFailure() const { return providerFailure_; }
+
+ private:
+  CloudTranslationFailureCode code_;
+  QString message_;
+  std::optional<ai::AiGatewayFailure> providerFailure_;
+};
+
+struct CloudTranslationTransportRequest {
+  ConfiguredAiProvider provider;
+  ConfiguredAiModel model;
+  QString systemPrompt;
+  QString userPrompt;
+};
+
+struct CloudTranslationTransportResponse {
+  QString text;
+  std::optional<std::int64_t> promptTokens;
+  std::optional<std::int64_t> completionTokens;
+};
+
+class CloudTranslationTransport {
+ public:
+  virtual ~CloudTranslationTransport() = default;
+  // Throws ai::AiGatewayFailure; observes the cancellation handle.
+  virtual QCoro::Task<CloudTranslationTransportResponse> send(CloudTranslationTransportRequest request,
+                                                              common::CancelToken cancel) = 0;
+};
+
+// One non-streamed gateway send per segment: a user message, no tools, use case translation.
+class AiChatCloudTranslationTransport : public CloudTranslationTransport {
+ public:
+  explicit AiChatCloudTranslationTransport(ai::AiChatGateway& gateway) : gateway_(gateway) {}
+  QCoro::Task<CloudTranslationTransportResponse> send(CloudTranslationTransportRequest request,
+                                                      common::CancelToken cancel) override;
+
+ private:
+  ai::AiChatGateway& gateway_;
+};
+
+// The provider's own error code and message from a gateway failure's body ("providerErrorCode",
+// "providerErrorMessage"), each only when found.
+common::Json cloudProviderFailureMetadata(const std::optional<ai::AiGatewayFailure>& failure);
+
+// Translation with a configured chat-completions model: segments of at most 4,000 units, a JSON
+// answer checked for shape and target language, one repair per translation. Always answers with a
+// reply map, never throws for a failure.
+class CloudTranslationService {
+ public:
+  explicit CloudTranslationService(AiProviderCatalogSource& catalog);
+  // For tests: another transport.
+  CloudTranslationService(AiProviderCatalogSource& catalog, CloudTranslationTransport& transport);
+
+  QCoro::Task<common::Json> translate(CloudTranslationRequest request);
+  void cancel(const QString& requestId);
+
+  static CloudTranslationParsedOutput parse(const QString& answer);
+
+ private:
+  struct Operation;
+  struct Progress;
+
+  QCoro::Task<common::Json> run(CloudTranslationRequest request, std::shared_ptr<Operation> operation, Progress& progress);
+  QCoro::Task<CloudTranslationParsedOutput> translateSegment(const CloudTranslationRequest& request,
+                                                             const CloudTranslationTransportRequest& base,
+                                                             const QString& segment, Operation& operation,
+                                                             Progress& progress);
+  QCoro::Task<CloudTranslationTransportResponse> sendOnce(CloudTranslationTransportRequest request, Operation& operation);
+  static CloudTranslationFailure mapFailure(std::exception_ptr error, const Operation& operation);
+
+  AiProviderCatalogSource& catalog_;
+  std::unique_ptr<ai::AiChatGateway> gateway_;
+  std::unique_ptr<AiChatCloudTranslationTransport> ownTransport_;
+  CloudTranslationTransport& transport_;
+  std::map<QString, std::shared_ptr<Operation>> operations_;
+};
+
+}  // namespace app

@@ -1,0 +1,549 @@
+#include "app/core/translation/pipelines/translation_pipeline_cache.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/models/registry/model_registry.h"
+#include "app/core/translation/text/translation_failure.h"
+#include "app/core/translation/text/translation_failure_coercion.h"
+#include "app/core/translation/text/translation_runtime_errors.h"
+#include "app/core/translation/text/translation_trigger.h"
+#include "common/log.h"
+
+namespace app {
+
+namespace {
+
+using common::Json;
+
+constexpr qint64 kWarmChunkBytes = 4194304;
+constexpr auto kDefaultPrefetchModel = "translation/hy-mt2-1.8b-q4";
+
+Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
+
+std::optional<QString> payloadText(const Json& payload, const char* key) {
+  const auto found = payload.find(key);
+  if (found == payload.end() || !found->is_string()) return std::nullopt;
+  return QString::fromStdString(found->get<std::string>());
+}
+
+const Json& member(const Json& map, const char* key) {
+  static const Json none;
+  if (!map.is_object()) return none;
+  const auto found = map.find(key);
+  return found == map.end() ? none : *found;
+}
+
+// The first of the keys that is present and not null, else null.
+Json firstOf(const Json& map, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const Json& value = member(map, key);
+    if (!value.is_null()) return value;
+  }
+  return nullptr;
+}
+
+bool exactlyTrue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
+
+}  // namespace
+
+TranslationPipelineCache::TranslationPipelineCache(Dependencies dependencies) : deps_(std::move(dependencies)) {
+  loadChain_.complete(true);
+}
+
+TranslationPipelineCache::~TranslationPipelineCache() = default;
+
+void TranslationPipelineCache::registerManifest(const QString& modelId, ManifestFunction manifest) {
+  manifests_.insert(modelId, std::move(manifest));
+}
+
+bool TranslationPipelineCache::isLoaded(const QString& modelId) const {
+  return std::any_of(pipelines_.begin(), pipelines_.end(), [&](const auto& entry) { return entry.first == modelId; });
+}
+
+QStringList TranslationPipelineCache::loadedModelIds() const {
+  QStringList ids;
+  for (const auto& entry : pipelines_) ids << entry.first;
+  return ids;
+}
+
+// --- resolution, cache and load ---------------------------------------------------------------
+
+QCoro::Task<std::optional<ResolvedTranslationPipeline>> TranslationPipelineCache::resolvePipeline(
+    QString modelId, InferencePriority priority, std::optional<QString> requestId) {
+  const qint64 started = deps_.clock->monotonicMicros();
+  const bool cacheHit = isLoaded(modelId);
+  // While it resolves, a request is not generating: a load's release step must not wait for it.
+  if (requestId) {
+    if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline.reset();
+  }
+  const auto pipeline = co_await cachedPipeline(modelId, priority, requestId);
+  if (!pipeline) co_return std::nullopt;
+  const auto manifest = manifests_.value(modelId);
+  if (!manifest) co_return std::nullopt;
+  if (requestId) {
+    if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline = modelId;
+  }
+  ResolvedTranslationPipeline resolved;
+  resolved.pipeline = pipeline;
+  resolved.origin = {modelId, manifest().modelVersion, isFallbackTranslationModel(modelId)};
+  resolved.timing = {{"pipelineCacheHit", cacheHit},
+                     {"pipelineResolveMs", std::int64_t{(deps_.clock->monotonicMicros() - started) / 1000}},
+                     {"registryVerifyMode", "fast"}};
+  co_return resolved;
+}
+
+QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::cachedPipeline(
+    QString modelId, InferencePriority priority, std::optional<QString> requestId) {
+  for (const auto& [id, pipeline] : pipelines_)
+    if (id == modelId) co_return pipeline;
+  if (const auto pending = pendingLoads_.find(modelId); pending != pendingLoads_.end()) {
+    const auto shared = pending->second.result;
+    co_return co_await shared.result();
+  }
+  const Completion<bool> previous = loadChain_;
+  const Completion<bool> mine;
+  loadChain_ = mine;
+  const Pending pending;
+  pendingLoads_.emplace(modelId, pending);
+  runLoad(modelId, priority, requestId, previous, mine, pending);  // detached; settles `pending`
+  co_return co_await pending.result.result();
+}
+
+QCoro::Task<void> TranslationPipelineCache::runLoad(QString modelId, InferencePriority priority,
+                                                    std::optional<QString> requestId, Completion<bool> previous,
+                                                    Completion<bool> mine, Pending pending) {
+  try {
+    co_await previous.result();
+    std::shared_ptr<TranslationPipeline> pipeline;
+    for (const auto& [id, loaded] : pipelines_)
+      if (id == modelId) pipeline = loaded;
+    if (!pipeline) {
+      co_await releasePipelinesExcept(modelId, requestId);
+      pipeline = co_await loadVerifiedPipeline(modelId, priority);
+      if (pipeline) pipelines_.emplace_back(modelId, pipeline);
+    }
+    pending.result.complete(pipeline);
+  } catch (...) {
+    pending.result.fail(std::current_exception());
+  }
+  mine.complete(true);
+  if (const auto found = pendingLoads_.find(modelId);
+      found != pendingLoads_.end() && found->second.result.sameAs(pending.result))
+    pendingLoads_.erase(found);
+}
+
+QCoro::Task<void> TranslationPipelineCache::releasePipelinesExcept(QString modelId, std::optional<QString> requestId) {
+  // Requests still resolving or waiting for a load are left out: waiting for them would never end.
+  for (;;) {
+    std::optional<Completion<bool>> running;
+    for (const auto& [id, entry] : inFlight_) {
+      if (entry.onPipeline && id != requestId) {
+        running = entry.ended;
+        break;
+      }
+    }
+    if (!running) break;
+    co_await running->result();
+  }
+  const QStringList loaded = loadedModelIds();
+  for (const QString& id : loaded)
+    if (id != modelId) co_await unloadPipeline(id);
+}
+
+QCoro::Task<void> TranslationPipelineCache::unloadPipeline(QString modelId) {
+  const auto found = std::find_if(pipelines_.begin(), pipelines_.end(),
+                                  [&](const auto& entry) { return entry.first == modelId; });
+  if (found == pipelines_.end()) co_return;
+  const std::shared_ptr<TranslationPipeline> pipeline = found->second;
+  std::exception_ptr failure;
+  try {
+    co_await pipeline->dispose();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::erase_if(pipelines_, [&](const auto& entry) { return entry.first == modelId; });
+  if (const auto lease = leases_.find(modelId); lease != leases_.end()) {
+    ModelLease held = lease->second;
+    leases_.erase(lease);
+    held.release();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool TranslationPipelineCache::inUse(const QString& modelId) const {
+  if (pendingLoads_.contains(modelId)) return true;
+  return std::any_of(inFlight_.begin(), inFlight_.end(),
+                     [&](const auto& entry) { return entry.second.onPipeline == modelId; });
+}
+
+QCoro::Task<bool> TranslationPipelineCache::releaseModelForUninstall(QString modelId) {
+  if (inUse(modelId)) co_return false;
+  // A turn on the load chain: no load or release changes the pipeline table meanwhile.
+  const Completion<bool> previous = loadChain_;
+  const Completion<bool> mine;
+  loadChain_ = mine;
+  bool released = false;
+  std::exception_ptr failure;
+  try {
+    co_await previous.result();
+    released = !inUse(modelId);
+    if (released) co_await unloadPipeline(modelId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  mine.complete(true);
+  if (failure) std::rethrow_exception(failure);
+  co_return released;
+}
+
+QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::loadVerifiedPipeline(
+    QString modelId, InferencePriority priority) {
+  const auto manifest = manifests_.value(modelId);
+  if (!manifest) co_return std::shared_ptr<TranslationPipeline>();
+  const auto installed = co_await deps_.registry->installedFast(manifest());
+  if (!installed) co_return std::shared_ptr<TranslationPipeline>();
+  ModelLease lease = deps_.downloads->acquireLease(installed->directory, modelId);
+  std::shared_ptr<TranslationPipeline> pipeline;
+  try {
+    pipeline = co_await deps_.build(modelId, installed->directory, priority);
+  } catch (...) {
+    lease.release();
+    throw;
+  }
+  if (!pipeline) {
+    lease.release();
+    co_return std::shared_ptr<TranslationPipeline>();
+  }
+  leases_.insert_or_assign(modelId, lease);
+  co_return pipeline;
+}
+
+void TranslationPipelineCache::beginRequest(const QString& requestId) {
+  inFlight_.insert_or_assign(requestId, InFlight{});
+}
+
+void TranslationPipelineCache::endRequest(const QString& requestId) {
+  const auto found = inFlight_.find(requestId);
+  if (found == inFlight_.end()) return;
+  found->second.ended.complete(true);
+  inFlight_.erase(found);
+}
+
+// --- cancellation ---------------------------------------------------------------------------
+
+QCoro::Task<void> TranslationPipelineCache::cancel(QString requestId) {
+  if (requestId.trimmed().isEmpty()) co_return;
+  markCancelled(requestId);
+  const auto snapshot = pipelines_;
+  for (const auto& entry : snapshot) co_await entry.second->cancel(requestId);
+}
+
+void TranslationPipelineCache::markCancelled(const QString& requestId) {
+  const qint64 now = deps_.clock->monotonicMicros();
+  // Expired marks of ids that never ran are dropped here, as their timers would have done.
+  for (auto it = cancelledUntil_.begin(); it != cancelledUntil_.end();) {
+    if (it.value() <= now && !active_.contains(it.key())) it = cancelledUntil_.erase(it);
+    else ++it;
+  }
+  cancelledUntil_.insert(requestId, now + qint64{deps_.cancelMarkLifetime.count()} * 1000);
+}
+
+bool TranslationPipelineCache::isCancelled(const QString& requestId) const {
+  const auto found = cancelledUntil_.constFind(requestId);
+  if (found == cancelledUntil_.constEnd()) return false;
+  return active_.contains(requestId) || deps_.clock->monotonicMicros() < found.value();
+}
+
+void TranslationPipelineCache::clearCancellation(const QString& requestId) { cancelledUntil_.remove(requestId); }
+
+void TranslationPipelineCache::setActive(const QString& requestId, bool active) {
+  if (active) {
+    // A mark that expired before the request started no longer counts.
+    if (!isCancelled(requestId)) cancelledUntil_.remove(requestId);
+    active_.insert(requestId);
+  } else {
+    active_.remove(requestId);
+  }
+}
+
+// --- prewarm --------------------------------------------------------------------------------
+
+QCoro::Task<Json> TranslationPipelineCache::prewarm(Json payload) {
+  const auto requestId = payloadText(payload, "requestId");
+  if (requestId) setActive(*requestId, true);
+  std::exception_ptr failure;
+  Json reply;
+  try {
+    const bool cancelledBefore = requestId && isCancelled(*requestId);
+    if (!cancelledBefore) reply = co_await prewarmWork(payload);
+    if (requestId && isCancelled(*requestId)) {
+      reply = {{"ok", false},           {"code", "cancelled"},       {"failureCode", "cancelled"},
+               {"failureStage", "cancelled"}, {"requestId", requestId->toStdString()},
+               {"prewarmStarted", true}, {"prewarmCompleted", false}};
+    }
+    recordPrewarm(payload, reply);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (requestId) {
+    setActive(*requestId, false);
+    clearCancellation(*requestId);
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return reply;
+}
+
+QCoro::Task<Json> TranslationPipelineCache::prewarmWork(const Json& payload) {
+  const qint64 started = deps_.clock->monotonicMicros();
+  const auto requestId = payloadText(payload, "requestId");
+  const Json requestIdJson = textOrNull(requestId);
+  const auto elapsedSince = [&](qint64 from) { return std::int64_t{(deps_.clock->monotonicMicros() - from) / 1000}; };
+  const auto failureReply = [&](const char* code, const char* stage = "unknown") {
+    const auto elapsed = elapsedSince(started);
+    return Json{{"ok", false},
+                {"code", code},
+                {"failureCode", code},
+                {"failureStage", stage},
+                {"requestId", requestIdJson},
+                {"prewarmStarted", true},
+                {"prewarmCompleted", false},
+                {"prewarmElapsedMs", elapsed},
+                {"totalElapsedMs", elapsed}};
+  };
+  const auto cancelledNow = [&] { return requestId && isCancelled(*requestId); };
+
+  const auto requestedModelId = payloadText(payload, "modelId");
+  const auto profile = TranslationModelCatalog::parseProfile(payloadText(payload, "profile"));
+  if (!requestedModelId || requestedModelId->trimmed().isEmpty()) co_return failureReply("modelContractMismatch");
+  if (cancelledNow()) co_return failureReply("cancelled", "cancelled");
+  const QString modelId = interactiveReplacementFor(*requestedModelId);
+  const auto spec = TranslationModelCatalog::specForModelId(modelId);
+  if (!spec || spec->profile() != profile) co_return failureReply("modelContractMismatch");
+  if (!spec->isProductionReady() || !manifests_.contains(modelId)) co_return failureReply("packageMissing", "validate");
+
+  const qint64 verifyStarted = deps_.clock->monotonicMicros();
+  const auto snapshot = co_await deps_.registry->inspectFast(manifests_.value(modelId)());
+  if (cancelledNow()) co_return failureReply("cancelled", "cancelled");
+  if (snapshot.state != ModelInstallState::installed) {
+    Json reply = failureReply("packageMissing", "validate");
+    reply["stage"] = "fastVerify";
+    reply["elapsedMs"] = elapsedSince(verifyStarted);
+    co_return reply;
+  }
+
+  const bool cacheHit = isLoaded(modelId);
+  std::shared_ptr<TranslationPipeline> pipeline;
+  try {
+    pipeline = co_await cachedPipeline(modelId, InferencePriority::background, std::nullopt);
+  } catch (...) {
+    const auto error = std::current_exception();
+    const auto elapsed = elapsedSince(started);
+    Json reply = {{"ok", false},
+                  {"code", coerceTranslationFailure(error).code().toStdString()},
+                  {"stage", "pipeline"},
+                  {"elapsedMs", elapsedSince(verifyStarted)},
+                  {"requestId", requestIdJson},
+                  {"prewarmStarted", true},
+                  {"prewarmCompleted", false},
+                  {"prewarmElapsedMs", elapsed},
+                  {"totalElapsedMs", elapsed},
+                  {"executionReport", nullptr},
+                  {"failureCode", nullptr},
+                  {"failureStage", "unknown"},
+                  {"nativeStatus", nullptr},
+                  {"nativeReturnCode", nullptr}};
+    try {
+      std::rethrow_exception(error);
+    } catch (const TranslationRuntimeFailure& runtime) {
+      reply["failureCode"] = runtime.failureCode().toStdString();
+      reply["failureStage"] = runtime.stage().toStdString();
+      reply["nativeStatus"] = runtime.nativeStatus().toStdString();
+      reply["nativeReturnCode"] = runtime.nativeReturnCode();
+      reply["executionReport"] = runtime.executionReport();
+    } catch (...) {
+      reply["failureCode"] = reply["code"];
+    }
+    co_return reply;
+  }
+  if (cancelledNow()) co_return failureReply("cancelled", "cancelled");
+
+  const bool ready = pipeline != nullptr;
+  Json report = nullptr;
+  if (ready && pipeline->kind() == TranslationPipelineKind::hostRuntime) {
+    if (const auto last = pipeline->executionReport()) report = *last;
+  }
+  co_return Json{{"ok", ready},
+                 {"code", ready ? Json(nullptr) : Json("inferenceUnavailable")},
+                 {"failureCode", ready ? Json(nullptr) : Json("inferenceUnavailable")},
+                 {"failureStage", ready ? Json(nullptr) : Json("modelReady")},
+                 {"stage", "pipeline"},
+                 {"pipelineCacheHit", cacheHit},
+                 {"registryVerifyMode", "fast"},
+                 {"elapsedMs", elapsedSince(verifyStarted)},
+                 {"requestId", requestIdJson},
+                 {"requestedModelId", requestedModelId->toStdString()},
+                 {"modelId", modelId.toStdString()},
+                 {"priority", "background"},
+                 {"prewarmStarted", true},
+                 {"prewarmCompleted", ready},
+                 {"queueWaitMs", 0},
+                 {"prewarmElapsedMs", elapsedSince(started)},
+                 {"executionReport", report}};
+}
+
+void TranslationPipelineCache::recordPrewarm(const Json& payload, const Json& reply) const {
+  if (!deps_.recordLedgerEvent) return;
+  const Json& reportValue = member(reply, "executionReport");
+  const Json report = reportValue.is_object() ? reportValue : Json::object();
+  const auto requestId = payloadText(payload, "requestId");
+  const auto attemptId = payloadText(payload, "attemptId");
+  const Json modelId = firstOf(reply, {"modelId"}).is_null() ? member(payload, "modelId") : member(reply, "modelId");
+  Json promptFamily = nullptr;
+  if (modelId.is_string()) {
+    if (const auto spec = TranslationModelCatalog::specForModelId(QString::fromStdString(modelId.get<std::string>())))
+      promptFamily = translationPromptFamilyName(spec->promptFamily()).toStdString();
+  }
+  const bool ok = exactlyTrue(member(reply, "ok"));
+  Json event = {
+      {"requestId", textOrNull(requestId)},
+      {"attemptId", attemptId ? Json(attemptId->toStdString())
+                              : (requestId ? Json(requestId->toStdString() + ":prewarm") : Json(nullptr))},
+      {"event", ok ? "translation_completed" : "translation_failed"},
+      {"buildMode", "release"},
+      {"modelId", modelId},
+      {"requestedModelId", member(payload, "modelId")},
+      {"actualModelId", member(reply, "modelId")},
+      {"trigger",
+       translationTriggerName(translationTriggerFromWire(payloadText(payload, "trigger").value_or(QString())))
+           .toStdString()},
+      {"promptFamily", promptFamily},
+      {"prewarmStarted", exactlyTrue(member(reply, "prewarmStarted"))},
+      {"prewarmCompleted", exactlyTrue(member(reply, "prewarmCompleted"))},
+      {"success", ok},
+      {"cacheHit", member(reply, "pipelineCacheHit")},
+      {"queueWaitMs", member(reply, "queueWaitMs")},
+      {"resourceQueueWaitMs", firstOf(reply, {"resourceQueueWaitMs"}).is_null()
+                                  ? member(report, "resource_queue_wait_ms")
+                                  : member(reply, "resourceQueueWaitMs")},
+      {"nativeRunMs", firstOf(reply, {"prewarmElapsedMs", "elapsedMs"})},
+      {"totalElapsedMs", firstOf(reply, {"totalElapsedMs", "prewarmElapsedMs", "elapsedMs"})},
+      {"requestedBackend", member(report, "requested_backend")},
+      {"actualBackend", member(report, "actual_backend")},
+      {"provider", member(report, "provider")},
+      {"device", member(report, "device")},
+      {"actualGpuLayers", member(report, "actual_gpu_layers")},
+      {"fallbackReason", member(report, "fallback_reason")},
+      {"modelLoadMs", member(report, "model_load_ms")},
+      {"contextInitMs", member(report, "context_init_ms")},
+      {"tokenizerMs", member(report, "tokenizer_ms")},
+      {"promptDecodeMs", member(report, "prompt_decode_ms")},
+      {"decoderMs", member(report, "decoder_ms")},
+      {"detokenizeMs", member(report, "detokenize_ms")},
+      {"failureCode", firstOf(reply, {"failureCode", "code"})},
+      {"failureStage", member(reply, "failureStage")},
+      {"nativeStatus", member(reply, "nativeStatus")},
+      {"nativeReturnCode", member(reply, "nativeReturnCode")}};
+  deps_.recordLedgerEvent(std::move(event));
+}
+
+// --- prefetch -------------------------------------------------------------------------------
+
+QString TranslationPipelineCache::prefetchModelId(const Json& payload) const {
+  if (const auto id = payloadText(payload, "modelId"); id && !id->trimmed().isEmpty()) return id->trimmed();
+  try {
+    const auto read = [&](const QString& key) {
+      return deps_.readPreference ? deps_.readPreference(key) : std::optional<QString>();
+    };
+    const auto profile = TranslationModelCatalog::parseProfile(read(QStringLiteral("translation.qualityProfile")));
+    return TranslationModelCatalog::selectableModelIdFor(
+        profile, read(TranslationModelCatalog::selectedModelPreferenceKeyFor(profile)));
+  } catch (const std::exception& error) {
+    common::debugLog("translation", QStringLiteral("[translation] prefetch falls back to the default model: ") +
+                                        QString::fromUtf8(error.what()));
+    return QString::fromLatin1(kDefaultPrefetchModel);
+  }
+}
+
+namespace {
+
+QCoro::Task<void> warmDetached(QString path, std::shared_ptr<QSet<QString>> claimed) {
+  try {
+    QFuture<qint64> warming = QtConcurrent::run(&warmTranslationModelFile, path);
+    co_await warming;
+  } catch (const std::exception& error) {
+    common::debugLog("translation", QStringLiteral("[translation] warming %1 failed: %2")
+                                        .arg(path, QString::fromUtf8(error.what())));
+  }
+  claimed->remove(path);
+}
+
+}  // namespace
+
+QCoro::Task<Json> TranslationPipelineCache::prefetch(Json payload) {
+  const QString modelId = prefetchModelId(payload);
+  const auto spec = TranslationModelCatalog::specForModelId(modelId);
+  const Json missing = {{"ok", false}, {"code", "packageMissing"}, {"stage", "disk"}};
+  if (!spec || !spec->isProductionReady() || !manifests_.contains(modelId)) co_return missing;
+  const auto installed = co_await deps_.registry->installedFast(manifests_.value(modelId)());
+  if (!installed) co_return missing;
+  const QStringList names = spec->backend() == TranslationBackendKind::small100Onnx
+                                ? QStringList{QStringLiteral("encoder_model.onnx"), QStringLiteral("decoder_model_merged.onnx")}
+                                : QStringList{QStringLiteral("model.gguf")};
+  QStringList present;
+  for (const QString& name : names) {
+    const QString path = installed->directory + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path)) present << path;
+  }
+  const bool all = present.size() == names.size();
+  if (all) {
+    for (const QString& path : present) {
+      if (prefetched_->contains(path)) continue;
+      prefetched_->insert(path);
+      warmDetached(path, prefetched_);
+    }
+  }
+  co_return Json{{"ok", all}, {"stage", "disk"}, {"modelId", modelId.toStdString()}};
+}
+
+
+qint64 warmTranslationModelFile(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return 0;
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::system_error(EACCES, std::generic_category(), "cannot open " + path.toStdString());
+  QByteArray chunk(kWarmChunkBytes, Qt::Uninitialized);
+  qint64 total = 0;
+  for (;;) {
+    const qint64 read = file.read(chunk.data(), chunk.size());
+    if (read < 0) throw std::system_error(EIO, std::generic_category(), "cannot read " + path.toStdString());
+    if (read == 0) break;
+    total += read;
+  }
+  return total;
+}
+
+// --- profile loader -------------------------------------------------------------------------
+
+std::optional<QString> DefaultTranslationPipelineLoader::resolveModelId(TranslationQualityProfile profile) const {
+  const QString modelId = TranslationModelCatalog::specFor(profile).modelId();
+  if (!cache_.hasManifest(modelId)) return std::nullopt;
+  return modelId;
+}
+
+QCoro::Task<ResolvedTranslationPipeline> DefaultTranslationPipelineLoader::load(TranslationQualityProfile profile,
+                                                                               QString requestId) {
+  const auto modelId = resolveModelId(profile);
+  if (!modelId) throw PackageMissingFailure();
+  auto resolved = co_await cache_.resolvePipeline(*modelId, InferencePriority::interactive, requestId);
+  if (!resolved) throw PackageMissingFailure();
+  co_return std::move(*resolved);
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+// Planning time against text size: linear when 1 MB takes about ten times as long as 100 KB.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+
+#include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/planning/translation_segmentation_planner.h"
+#include "app/core/translation/planning/translation_source_tokens.h"
+
+namespace {
+
+using namespace app;
+
+// The mixed article repeated to the given size in UTF-16 code units.
+QString articleOf(qsizetype units) {
+  QFile file(QStringLiteral(TRANSLATION_PLANNING_FIXTURES "/mixed_article.txt"));
+  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(file.fileName()));
+  const QString article = QString::fromUtf8(file.readAll()) + QStringLiteral("\n\n");
+  QString text;
+  while (text.size() < units) text += article;
+  text.truncate(units);
+  if (text.back().isHighSurrogate()) text.chop(1);
+  return text;
+}
+
+void BM_PlanMixedText(benchmark::State& state) {
+  const QString text = articleOf(state.range(0));
+  const TranslationModelSpec spec = *TranslationModelCatalog::specForModelId(QStringLiteral("translation/hy-mt2-1.8b-q4"));
+  TranslationSegmentationPlanner::Params params;
+  params.backend = InferencePlanBackend::cpu;
+  params.requestId = QStringLiteral("bench");
+  params.sourceLanguage = QStringLiteral("zh-Hans");
+  params.targetLanguage = QStringLiteral("en");
+  params.sourceText = text;
+  params.sourceTokenCount = estimateTranslationSourceTokens(text);
+  params.workloadClass = TranslationWorkloadClass::ultraLong;
+  int segments = 0;
+  for (auto _ : state) {
+    const TranslationSegmentationPlan plan = TranslationSegmentationPlanner().plan(spec, params);
+    segments = plan.segmentCount;
+    benchmark::DoNotOptimize(segments);
+  }
+  state.counters["segments"] = segments;
+  state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_PlanMixedText)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

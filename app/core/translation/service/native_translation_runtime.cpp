@@ -1,0 +1,338 @@
+#include "app/core/translation/service/native_translation_runtime.h"
+
+#include <QElapsedTimer>
+
+#include "app/core/inference/inference_resource_coordinator.h"
+#include "app/core/inference/native_reply_fields.h"
+#include "app/core/translation/text/translation_failure.h"
+#include "app/core/translation/planning/translation_source_tokens.h"
+#include "app/core/foundation/channel/channel_error.h"
+#include "platform/engine/method_channel.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+const QString kTaskKind = QStringLiteral("translation");
+
+// Every value handed to an awaited call is a named local: this compiler destroys temporaries of an
+// awaited expression twice.
+
+// Returns the lease when it goes out of scope, whichever way the call ends.
+class HeldLease {
+ public:
+  HeldLease(InferenceResourceCoordinator& coordinator, InferenceResourceLease lease)
+      : coordinator_(coordinator), lease_(std::move(lease)) {}
+  ~HeldLease() { coordinator_.release(lease_); }
+  HeldLease(const HeldLease&) = delete;
+  HeldLease& operator=(const HeldLease&) = delete;
+
+ private:
+  InferenceResourceCoordinator& coordinator_;
+  InferenceResourceLease lease_;
+};
+
+std::string text(const QString& value) { return value.toStdString(); }
+
+const Json* memberOf(const Json& map, const char* key) { return map.is_object() ? replyMember(map, key) : nullptr; }
+
+// Copies `from[camel]` into `report[snake]` when the report lacks it.
+void fillFrom(Json& report, const Json& from, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  for (const auto& [snake, camel] : pairs) {
+    if (report.contains(snake)) continue;
+    if (const Json* value = memberOf(from, camel)) report[snake] = *value;
+  }
+}
+
+bool exactlyTrue(const Json& map, const char* key) {
+  const Json* value = memberOf(map, key);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
+const char* const kNativeStages[] = {"validate",   "tokenize",  "prompt_decode",    "sample", "token_decode",
+                                     "detokenize", "cancelled", "deadlineExceeded", "unknown"};
+
+QString nativeStage(const Json& details) {
+  const Json* stage = memberOf(details, "failureStage");
+  if (stage && stage->is_string()) {
+    for (const char* known : kNativeStages)
+      if (stage->get_ref<const std::string&>() == known) return QString::fromLatin1(known);
+  }
+  return QStringLiteral("unknown");
+}
+
+// Built outside the coroutines: this compiler mishandles brace-initialised maps inside them.
+Json loadArguments(const NativeTranslationRuntime::LoadRequest& request) {
+  return Json{{"path", text(request.folder)},
+              {"modelId", text(request.modelId)},
+              {"promptFamily", text(request.promptFamily)},
+              {"priority", text(priorityName(request.priority))},
+              {"decodingConfig", request.decodingConfig.toJson()},
+              {"executionPlan", request.plan.toJson()}};
+}
+
+Json sessionArguments(qint64 sessionId, InferencePriority priority, const std::optional<QString>& requestId) {
+  Json arguments = Json::object();
+  arguments["sessionId"] = sessionId;
+  if (requestId) arguments["requestId"] = text(*requestId);
+  arguments["priority"] = text(priorityName(priority));
+  return arguments;
+}
+
+}  // namespace
+
+HostTranslationCall hostTranslationCall(std::shared_ptr<platform::MethodChannel> channel) {
+  return [channel = std::move(channel)](QString method, Json arguments) -> QCoro::Task<Json> {
+    const auto result = co_await channel->call(method, arguments);
+    if (result.isNotImplemented()) throw ChannelError::missingHandler(channel->name(), method);
+    if (result.isError()) throw ChannelError(result.error().code, result.error().message, result.error().details);
+    co_return result.value();
+  };
+}
+
+Json executionReportFromNative(const Json& reply, const QString& modelId, const InferenceExecutionPlan& plan,
+                               InferencePriority priority) {
+  const Json* given = memberOf(reply, "executionReport");
+  Json report = given && given->is_object() ? *given : Json::object();
+  auto setDefault = [&](const char* key, Json value) {
+    if (!report.contains(key)) report[key] = std::move(value);
+  };
+  setDefault("request_id", text(plan.requestId()));
+  setDefault("task_kind", text(plan.taskKind()));
+  setDefault("model_id", text(modelId));
+  setDefault("requested_backend", text(wireName(plan.backend())));
+  report["requested_priority"] = text(priorityName(priority));
+  fillFrom(report, reply,
+           {{"actual_backend", "actualBackend"},
+            {"device", "device"},
+            {"requested_gpu_layers", "requestedGpuLayers"},
+            {"actual_gpu_layers", "actualGpuLayers"},
+            {"fallback_reason", "fallbackReason"},
+            {"provider", "provider"},
+            {"actual_run_verified", "actualRunVerified"},
+            {"cpu_cap_applied", "cpuCapApplied"},
+            {"cpu_cap_evidence", "cpuCapEvidence"},
+            {"total_ms", "totalMs"},
+            {"prompt_tokens", "promptTokens"},
+            {"prompt_tokens_per_second", "promptTokensPerSecond"},
+            {"generated_tokens_per_second", "generatedTokensPerSecond"},
+            {"total_tokens_per_second", "totalTokensPerSecond"},
+            {"failure_stage", "failureStage"},
+            {"native_status", "nativeStatus"},
+            {"native_return_code", "nativeReturnCode"}});
+  return report;
+}
+
+TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs, qint64 queueWaitMs) {
+  const Json details = error.details().is_object() ? error.details() : Json::object();
+  const Json* given = memberOf(details, "executionReport");
+  TranslationRuntimeFailureDetails facts;
+  facts.executionReport = given && given->is_object() ? *given : Json::object();
+  facts.executionReport["resource_queue_wait_ms"] = queueWaitMs;
+  fillFrom(facts.executionReport, details,
+           {{"stop_reason", "stopReason"},
+            {"repetition_detected", "repetitionDetected"},
+            {"reached_token_limit", "reachedTokenLimit"},
+            {"output_bytes", "nativeOutputUtf8Bytes"},
+            {"generated_tokens", "nativeGeneratedTokens"}});
+  facts.nativeReturnCode = replyInteger(memberOf(details, "nativeReturnCode")).value_or(0);
+  facts.totalMs = replyInteger(memberOf(details, "totalMs")).value_or(elapsedMs);
+  const Json* code = memberOf(details, "failureCode");
+  const QString failureCode = code && code->is_string() ? QString::fromStdString(code->get<std::string>()) : error.code();
+  const Json* status = memberOf(details, "nativeStatus");
+  const QString nativeStatus = status && status->is_string() ? QString::fromStdString(status->get<std::string>())
+                                                             : QStringLiteral("native_runtime_failed");
+  return TranslationRuntimeFailure(failureCode, nativeStage(details), nativeStatus, std::move(facts),
+                                   failureCode + QStringLiteral(": ") + error.message());
+}
+
+InferenceExecutionPlan translationLoadPlan(const QString& modelId, qint64 contextTokens, qint64 nowMicros) {
+  return InferenceExecutionPlan({.requestId = QStringLiteral("translation-load-%1").arg(nowMicros),
+                                 .taskKind = kTaskKind,
+                                 .modelId = modelId,
+                                 .backend = InferencePlanBackend::autoSelect,
+                                 .providerCandidates = {QStringLiteral("vulkan"), QStringLiteral("cpu")},
+                                 .gpuLayers = -1,
+                                 .batchSize = 2048,
+                                 .contextTokens = contextTokens});
+}
+
+QCoro::Task<std::shared_ptr<NativeTranslationRuntime>> NativeTranslationRuntime::load(HostTranslationCall call,
+                                                                                      InferenceResourceCoordinator& coordinator,
+                                                                                      LoadRequest request) {
+  QElapsedTimer queue;
+  queue.start();
+  const InferenceResourceLease lease = co_await coordinator.acquire(request.priority, kTaskKind, true);
+  HeldLease held(coordinator, lease);
+  const qint64 queueWaitMs = queue.elapsed();
+  QElapsedTimer host;
+  host.start();
+  Json reply;
+  try {
+    QString method = QStringLiteral("loadTranslationModel");
+    Json arguments = loadArguments(request);
+    reply = co_await call(std::move(method), std::move(arguments));
+  } catch (const ChannelError& error) {
+    throw runtimeFailureFromChannelError(error, host.elapsed(), queueWaitMs);
+  }
+  const Json* session = memberOf(reply, "sessionId");
+  if (!session || !session->is_number()) throw std::runtime_error("translationProfessionalRuntimeUnavailable");
+  Json report = executionReportFromNative(reply, request.modelId, request.plan, request.priority);
+  report["resource_queue_wait_ms"] = queueWaitMs;
+  const qint64 sessionId = replyInteger(session).value_or(0);
+  co_return std::make_shared<NativeTranslationRuntime>(std::move(call), coordinator, std::move(request), sessionId,
+                                                       std::move(report));
+}
+
+NativeTranslationRuntime::NativeTranslationRuntime(HostTranslationCall call, InferenceResourceCoordinator& coordinator,
+                                                   LoadRequest load, qint64 sessionId, Json report)
+    : call_(std::move(call)),
+      coordinator_(coordinator),
+      load_(std::move(load)),
+      sessionId_(sessionId),
+      report_(std::move(report)) {}
+
+QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(TranslationRuntimeRequest request,
+                                                                          std::function<bool()> isCancelled) {
+  if (disposed_) throw std::runtime_error("translationRuntimeUnavailable");
+  if (isCancelled()) throw TranslationPipelineCancelled("translationCancelled");
+  // A text that cannot fit the model's context is refused here: the host would spend minutes
+  // tokenizing a megabyte only to fail.
+  if (const qint64 limit = load_.plan.contextTokens(); limit > 0) {
+    const qint64 tokens = estimateTranslationSourceTokens(request.text);
+    if (tokens > limit) throw SourceTokenLimitExceededFailure(QStringLiteral("%1/%2").arg(tokens).arg(limit));
+  }
+  QElapsedTimer total;
+  total.start();
+  const InferenceResourceLease lease = co_await coordinator_.acquire(request.priority, kTaskKind, true);
+  HeldLease held(coordinator_, lease);
+  const qint64 queueWaitMs = total.elapsed();
+  // A cancel that came while the run waited for the slot stops it before the host sees it.
+  if (disposed_) throw std::runtime_error("translationRuntimeUnavailable");
+  if (isCancelled()) throw TranslationPipelineCancelled("translationCancelled");
+  const InferenceExecutionPlan plan = load_.plan.withRequestId(request.requestId);
+  Json arguments = Json::object();
+  arguments["sessionId"] = sessionId_;
+  arguments["requestId"] = text(request.requestId);
+  arguments["text"] = text(request.text);
+  arguments["sourceLanguage"] = text(request.sourceLanguage);
+  arguments["targetLanguage"] = text(request.targetLanguage);
+  arguments["sourcePromptCode"] = text(request.sourcePromptCode);
+  arguments["targetPromptCode"] = text(request.targetPromptCode);
+  arguments["sourcePromptName"] = text(request.sourcePromptName);
+  arguments["targetPromptName"] = text(request.targetPromptName);
+  arguments["maxNewTokens"] = request.maxNewTokens;
+  if (request.promptVariant) arguments["promptVariant"] = text(*request.promptVariant);
+  if (!request.translationContext.trimmed().isEmpty()) arguments["translationContext"] = text(request.translationContext);
+  if (request.policy.deadlineAtMs) arguments["deadlineAtMs"] = *request.policy.deadlineAtMs;
+  arguments["decodingConfig"] = request.decodingConfig.value_or(load_.decodingConfig).toJson();
+  arguments["priority"] = text(priorityName(request.priority));
+  arguments["executionPlan"] = plan.toJson();
+  Json reply;
+  try {
+    QString method = QStringLiteral("runTranslation");
+    reply = co_await call_(std::move(method), std::move(arguments));
+  } catch (const ChannelError& error) {
+    throw runtimeFailureFromChannelError(error, total.elapsed(), queueWaitMs);
+  }
+  const Json* output = memberOf(reply, "text");
+  if (!output || !output->is_string()) throw std::runtime_error("translationRuntimeUnavailable");
+  if (isCancelled()) throw TranslationPipelineCancelled("translationCancelled");
+  Json report = executionReportFromNative(reply, load_.modelId, plan, request.priority);
+  report["resource_queue_wait_ms"] = queueWaitMs;
+  report_ = report;
+  TranslationRuntimeResult result;
+  result.text = QString::fromStdString(output->get<std::string>());
+  result.generatedTokens = static_cast<int>(replyInteger(memberOf(reply, "generatedTokens")).value_or(0));
+  result.reachedTokenLimit = exactlyTrue(reply, "reachedTokenLimit");
+  result.repetitionDetected = exactlyTrue(reply, "repetitionDetected");
+  if (const Json* stop = memberOf(reply, "stopReason"); stop && stop->is_string())
+    result.stopReason = QString::fromStdString(stop->get<std::string>());
+  result.executionReport = std::move(report);
+  co_return result;
+}
+
+QCoro::Task<void> NativeTranslationRuntime::callUncounted(QString method, Json arguments) {
+  const InferenceResourceLease lease = co_await coordinator_.acquire(load_.priority, kTaskKind, false);
+  HeldLease held(coordinator_, lease);
+  co_await call_(std::move(method), std::move(arguments));
+}
+
+QCoro::Task<void> NativeTranslationRuntime::cancel(QString requestId) {
+  if (disposed_ || requestId.trimmed().isEmpty()) co_return;
+  QString method = QStringLiteral("cancelTranslation");
+  Json arguments = sessionArguments(sessionId_, load_.priority, requestId);
+  co_await callUncounted(std::move(method), std::move(arguments));
+}
+
+QCoro::Task<void> NativeTranslationRuntime::dispose() {
+  if (disposed_) co_return;
+  disposed_ = true;
+  QString method = QStringLiteral("unloadTranslation");
+  Json arguments = sessionArguments(sessionId_, load_.priority, std::nullopt);
+  co_await callUncounted(std::move(method), std::move(arguments));
+}
+
+QCoro::Task<TranslationGenerationResult> TranslationRuntimePipeline::translate(TranslationGenerationRequest request) {
+  if (disposed_) throw std::runtime_error("inferenceUnavailable");
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  const QString id = request.requestId;
+  active_.insert(id);
+  // The sets outlive a pipeline that is disposed while this run is still on the host.
+  std::shared_ptr<std::set<QString>> cancelled = cancelled_;
+  TranslationRuntimeRequest run;
+  run.requestId = id;
+  run.text = std::move(request.text);
+  run.sourceLanguage = request.sourceLanguage;
+  run.targetLanguage = request.targetLanguage;
+  run.maxNewTokens = request.maxNewTokens;
+  run.priority = request.priority;
+  run.sourcePromptCode = request.sourcePromptCode.value_or(request.sourceLanguage);
+  run.targetPromptCode = request.targetPromptCode.value_or(request.targetLanguage);
+  run.sourcePromptName = request.sourcePromptName.value_or(request.sourceLanguage);
+  run.targetPromptName = request.targetPromptName.value_or(request.targetLanguage);
+  run.decodingConfig = request.decodingConfig;
+  run.promptVariant = request.promptVariant;
+  run.translationContext = std::move(request.translationContext);
+  run.policy = request.policy;
+  std::shared_ptr<NativeTranslationRuntime> runtime = runtime_;
+  std::optional<TranslationRuntimeResult> result;
+  std::exception_ptr failure;
+  try {
+    std::function<bool()> isCancelled = [cancelled, id] { return cancelled->contains(id); };
+    result = co_await runtime->translate(std::move(run), std::move(isCancelled));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (const auto it = active_.find(id); it != active_.end()) active_.erase(it);
+  if (!active_.contains(id)) cancelled->erase(id);
+  if (failure) std::rethrow_exception(failure);
+  TranslationGenerationResult generation;
+  generation.text = std::move(result->text);
+  generation.nativeRunMs = stopwatch.elapsed();
+  generation.generatedTokens = result->generatedTokens;
+  generation.reachedTokenLimit = result->reachedTokenLimit;
+  generation.stopReason = result->stopReason;
+  generation.repetitionDetected = result->repetitionDetected;
+  generation.executionReport = std::move(result->executionReport);
+  co_return generation;
+}
+
+QCoro::Task<void> TranslationRuntimePipeline::cancel(QString requestId) {
+  if (requestId.trimmed().isEmpty() || !active_.contains(requestId)) co_return;
+  cancelled_->insert(requestId);
+  std::shared_ptr<NativeTranslationRuntime> runtime = runtime_;
+  co_await runtime->cancel(std::move(requestId));
+}
+
+QCoro::Task<void> TranslationRuntimePipeline::dispose() {
+  if (disposed_) co_return;
+  disposed_ = true;
+  std::shared_ptr<NativeTranslationRuntime> runtime = runtime_;
+  co_await runtime->dispose();
+}
+
+}  // namespace app

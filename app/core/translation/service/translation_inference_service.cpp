@@ -1,0 +1,514 @@
+#include "app/core/translation/service/translation_inference_service.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+
+#include "app/core/models/registry/built_in_model_manifests.h"
+#include "app/core/models/registry/model_registry.h"
+#include "app/core/translation/text/automatic_target_resolution.h"
+#include "app/core/translation/text/compact_latin_language_classifier.h"
+#include "app/core/translation/text/translation_directions.h"
+#include "app/core/translation/text/translation_failure_coercion.h"
+#include "app/core/translation/text/translation_languages.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/text/translation_provenance.h"
+#include "app/core/translation/text/translation_response.h"
+#include "app/core/translation/planning/translation_context.h"
+#include "app/core/translation/service/translation_escalation.h"
+#include "app/core/translation/service/translation_explicit_call.h"
+#include "app/core/translation/service/translation_request_fields.h"
+#include "app/core/translation/timing/translation_observability_ledger.h"
+#include "app/core/translation/timing/translation_timing_entries.h"
+#include "common/detached_task.h"
+#include "common/exception_text.h"
+#include "common/log.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+const QString kAutoDetect = QStringLiteral("自动检测");
+const QString kAutoTarget = QStringLiteral("自动");
+const char* kRegularModelId = "translation/hy-mt2-1.8b-q4";
+const char* kProfessionalModelId = "translation/hy-mt2-7b-q4";
+
+// Loops of coroutines run over named arrays: this compiler fails on braced lists in them.
+constexpr TranslationQualityProfile kProfiles[] = {TranslationQualityProfile::regular, TranslationQualityProfile::professional};
+const char* const kAutomaticTargets[] = {"zh-Hant", "en", "hi", "es", "ar", "bn", "fr", "ru", "pt", "ur", "de"};
+
+const char* requestedModelIdFor(TranslationQualityProfile profile) {
+  return profile == TranslationQualityProfile::professional ? kProfessionalModelId : kRegularModelId;
+}
+
+QString simplifiedRunCode(const QString& code) { return code == QLatin1String("zh-Hant") ? QStringLiteral("zh-Hans") : code; }
+
+Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
+
+bool containsHan(const QString& text) {
+  for (const QChar c : text) {
+    const ushort u = c.unicode();
+    if ((u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF)) return true;
+  }
+  return false;
+}
+
+void detach(QCoro::Task<void> task, const char* what) {
+  common::runDetached(std::move(task), "translation", QString::fromLatin1(what));
+}
+
+// The keys of the profile provenance.
+Json profileProvenance(TranslationQualityProfile profile, const std::optional<TranslationPipelineOrigin>& origin,
+                       const Json& detection, const QString& sourceCode, const QString& targetCode,
+                       TranslationQualityProfile requestedModelProfile) {
+  const TranslationModelSpec spec = TranslationModelCatalog::specFor(profile);
+  Json out = Json::object();
+  out["profile"] = translationProfileName(profile).toStdString();
+  out["modelRevision"] = origin ? Json() : Json(spec.revision().toStdString());
+  out["quantization"] = origin ? Json() : Json(spec.quantization().toStdString());
+  out["modelReady"] = origin.has_value();
+  out["requestedModelId"] = requestedModelIdFor(requestedModelProfile);
+  TranslationProvenance provenance;
+  if (origin) {
+    provenance.effectiveModelId = origin->modelId;
+    provenance.effectiveModelVersion = origin->effectiveModelVersion;
+    provenance.fallbackUsed = origin->fallbackUsed;
+  }
+  provenance.profile = translationProfileName(profile);
+  provenance.coreModelId = spec.modelId();
+  provenance.coreModelVersion = spec.revision();
+  provenance.sourceLanguage = sourceCode;
+  provenance.targetLanguage = targetCode;
+  if (detection.is_object()) {
+    if (const auto m = detection.find("method"); m != detection.end() && m->is_string())
+      provenance.detectionMethod = QString::fromStdString(m->get<std::string>());
+    if (const auto c = detection.find("confidence"); c != detection.end() && c->is_number())
+      provenance.detectionConfidence = c->get<double>();
+  }
+  provenance.usedOpenCc = sourceCode == QLatin1String("zh-Hant") || targetCode == QLatin1String("zh-Hant");
+  provenance.writeInto(out);
+  return out;
+}
+
+// Built outside the coroutines: this compiler mishandles braced maps inside them.
+Json pairEntry(const TranslationPair& pair, bool available, bool installed, bool direct) {
+  return Json{{"source", pair.sourceLabel.toStdString()},
+              {"target", pair.targetLabel.toStdString()},
+              {"via", nullptr},
+              {"available", available},
+              {"installed", installed},
+              {"direct", direct}};
+}
+
+}  // namespace
+
+QString defaultTranslationContextText() {
+  TranslationContext context;
+  context.tailTokenLimit = 160;
+  return context.toPromptText();
+}
+
+std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText, const QString& target,
+                                                         const QString& output) {
+  if (source != QLatin1String("zh-Hans") || target != QLatin1String("en")) return std::nullopt;
+  static const std::pair<const char*, const char*> kGlossary[] = {{"高武世界", "high-martial-arts world"},
+                                                                  {"词条", "attribute"},
+                                                                  {"词条强度", "attribute strength"},
+                                                                  {"系统积分", "system points"},
+                                                                  {"绑定系统", "bind himself to the system"},
+                                                                  {"天赋", "innate talent"},
+                                                                  {"种族特质", "racial trait"},
+                                                                  {"强者", "powerful individual"}};
+  int hits = 0, missing = 0;
+  const QString lowered = output.toLower();
+  for (const auto& [term, rendering] : kGlossary) {
+    if (!sourceText.contains(QString::fromUtf8(term))) continue;
+    ++hits;
+    if (!lowered.contains(QString::fromLatin1(rendering).toLower())) ++missing;
+  }
+  if (hits < 2) return std::nullopt;
+  if (containsHan(output)) return QStringLiteral("webNovelTerminologyReview");
+  if (missing >= (hits + 1) / 2) return QStringLiteral("webNovelTerminologyReview");
+  return std::nullopt;
+}
+
+TranslationExecutionPolicy executionPolicyFromPayload(const Json& request) {
+  TranslationExecutionPolicy policy;
+  if (const auto deadline = requestNumber(request, "deadlineAtMs"))
+    policy.deadlineAtMs = static_cast<qint64>(std::trunc(*deadline));
+  policy.trigger = translationTriggerFromWire(requestText(request, "trigger").value_or(QString()));
+  const bool diagnosticRun = requestText(request, "promptVariant").has_value() &&
+                             (requestFlag(request, "diagnosticOnly") || requestText(request, "fixtureId").has_value());
+  const auto modelId = requestText(request, "modelId");
+  policy.allowExperimentalModel = (modelId && !modelId->trimmed().isEmpty()) || diagnosticRun;
+  if (policy.trigger == TranslationTrigger::languageSwitch) policy.deadlineAtMs.reset();
+  return policy;
+}
+
+InferencePriority priorityFromPayload(const Json& request) {
+  const QString priority = requestText(request, "priority").value_or(QString());
+  if (priority == QLatin1String("background")) return InferencePriority::background;
+  if (priority == QLatin1String("foreground")) return InferencePriority::foreground;
+  return InferencePriority::interactive;
+}
+
+TranslationInferenceService::TranslationInferenceService(Dependencies dependencies)
+    : deps_(std::move(dependencies)),
+      identifier_(std::make_shared<CompactLatinLanguageClassifier>()),
+      cache_(TranslationPipelineCache::Dependencies{.registry = deps_.registry,
+                                                    .downloads = deps_.downloads,
+                                                    .build = deps_.build,
+                                                    .recordLedgerEvent =
+                                                        [ledger = deps_.ledger](Json event) {
+                                                          if (ledger)
+                                                            detach(ledger->record(std::move(event)), "timing ledger record");
+                                                        },
+                                                    .readPreference = deps_.readPreference,
+                                                    .clock = deps_.clock}) {}
+
+TranslationInferenceService::~TranslationInferenceService() = default;
+
+bool TranslationInferenceService::productionReady(const TranslationModelSpec& spec) const {
+  return deps_.isProductionReady ? deps_.isProductionReady(spec) : spec.isProductionReady();
+}
+
+void TranslationInferenceService::registerCore(const QString& modelId, TranslationPipelineCache::ManifestFunction manifest) {
+  cores_.insert(modelId, manifest);
+  cache_.registerManifest(modelId, std::move(manifest));
+}
+
+void TranslationInferenceService::registerVerifiedTranslationCores() {
+  QSet<QString> ready;
+  for (const TranslationModelSpec& spec : TranslationModelCatalog::verified())
+    if (productionReady(spec)) ready.insert(spec.modelId());
+  for (auto& [modelId, factory] : translationFactories())
+    if (ready.contains(modelId)) registerCore(modelId, std::move(factory));
+}
+
+std::optional<QString> TranslationInferenceService::legacyModelIdFor(const QString& source, const QString& target) const {
+  const auto id = TranslationFallbackPolicy::modelIdFor(source, target);
+  if (!id || !cores_.contains(*id)) return std::nullopt;
+  return id;
+}
+
+void TranslationInferenceService::recordTranslationEvent(QString requestId, QString eventName, Json fields) {
+  if (!deps_.ledger || requestId.trimmed().isEmpty()) return;
+  detach(deps_.ledger->recordTranslationEvent(std::move(requestId), std::move(eventName), std::move(fields)),
+         "timing ledger event");
+}
+
+QCoro::Task<void> TranslationInferenceService::recordTranslationRendered(QString requestId, Json evidence) {
+  if (!deps_.ledger) co_return;
+  co_await deps_.ledger->recordTranslationRendered(std::move(requestId), std::move(evidence));
+}
+
+void TranslationInferenceService::recordReply(const Json& request, const Json& reply) {
+  if (!deps_.ledger) return;
+  try {
+    detach(deps_.ledger->record(translationLedgerEntry(request, reply, *deps_.clock)), "timing ledger record");
+  } catch (const std::exception& e) {
+    common::debugLog("translation", QStringLiteral("ledger entry not built: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+// --- install checks ---------------------------------------------------------------------------
+
+QCoro::Task<bool> TranslationInferenceService::manifestInstalled(const QString& modelId) {
+  const auto factory = cores_.find(modelId);
+  if (factory == cores_.end() || !deps_.registry) co_return false;
+  LocalModelManifest manifest = (*factory)();
+  const ModelInstallSnapshot snapshot = co_await deps_.registry->inspectFast(std::move(manifest));
+  co_return snapshot.state == ModelInstallState::installed;
+}
+
+QCoro::Task<bool> TranslationInferenceService::coreInstalled(TranslationQualityProfile profile) {
+  const TranslationModelSpec spec = TranslationModelCatalog::specFor(profile);
+  if (!productionReady(spec) || !spec.artifact()) co_return false;
+  co_return co_await manifestInstalled(spec.modelId());
+}
+
+QCoro::Task<bool> TranslationInferenceService::legacyPairInstalled(QString source, QString target) {
+  const auto id = legacyModelIdFor(source, target);
+  if (!id) co_return false;
+  co_return co_await manifestInstalled(*id);
+}
+
+QCoro::Task<bool> TranslationInferenceService::directionCanRun(TranslationQualityProfile profile, QString source,
+                                                               QString target) {
+  if (profile == TranslationQualityProfile::regular && co_await legacyPairInstalled(source, target)) co_return true;
+  if (!TranslationDirections::isSupportedPair(source, target)) co_return false;
+  co_return co_await coreInstalled(profile);
+}
+
+QCoro::Task<QSet<QString>> TranslationInferenceService::installedAutomaticTargets(TranslationQualityProfile profile) {
+  QSet<QString> targets;
+  for (const char* code : kAutomaticTargets) {
+    QString source = QStringLiteral("zh-Hans");
+    QString target = QString::fromLatin1(code);
+    if (co_await directionCanRun(profile, std::move(source), target)) targets.insert(target);
+  }
+  co_return targets;
+}
+
+QCoro::Task<bool> TranslationInferenceService::modelInstalled(const TranslationModelSpec& spec) {
+  if (!productionReady(spec)) co_return false;
+  co_return co_await manifestInstalled(spec.modelId());
+}
+
+// --- status -----------------------------------------------------------------------------------
+
+QCoro::Task<Json> TranslationInferenceService::pairsStatus(std::optional<QString> profileName) {
+  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(profileName);
+  const bool coreReady = co_await coreInstalled(profile);
+  const bool specReady = productionReady(TranslationModelCatalog::specFor(profile));
+  Json pairs = Json::array();
+  for (const TranslationPair& pair : TranslationDirections::pairs()) {
+    const auto source = TranslationLanguages::codeForLabel(pair.sourceLabel);
+    const auto target = TranslationLanguages::codeForLabel(pair.targetLabel);
+    const bool direct = source && target && TranslationDirections::isSupportedPair(*source, *target);
+    const bool core = direct && specReady;
+    bool legacy = false;
+    if (profile == TranslationQualityProfile::regular && source && target) {
+      const QString id = TranslationLanguages::canonicalizeLegacyCode(*source) + QLatin1Char('-') +
+                         TranslationLanguages::canonicalizeLegacyCode(*target);
+      legacy = (id == QLatin1String("zh-Hans-en") || id == QLatin1String("en-zh-Hans")) &&
+               legacyModelIdFor(*source, *target).has_value();
+    }
+    bool installed = false;
+    if (core && coreReady) installed = true;
+    else if (legacy) installed = co_await legacyPairInstalled(*source, *target);
+    pairs.push_back(pairEntry(pair, core || legacy, installed, direct));
+  }
+  co_return pairs;
+}
+
+QCoro::Task<Json> TranslationInferenceService::profilesStatus() {
+  Json profiles = Json::array();
+  for (const TranslationQualityProfile profile : kProfiles) {
+    const bool ready = productionReady(TranslationModelCatalog::specFor(profile));
+    const bool installed = co_await coreInstalled(profile);
+    Json entry = Json::object();
+    entry["code"] = translationProfileName(profile).toStdString();
+    entry["modelId"] = requestedModelIdFor(profile);
+    entry["specVerified"] = ready;
+    entry["installed"] = installed;
+    entry["available"] = ready;
+    profiles.push_back(std::move(entry));
+  }
+  co_return profiles;
+}
+
+// --- requests ---------------------------------------------------------------------------------
+
+QCoro::Task<TranslationInferenceService::Source> TranslationInferenceService::resolveSource(QString label, QString text) const {
+  if (label == kAutoDetect) {
+    const LanguageDetectionResult result = co_await identifier_.detect(text);
+    if (result.language && result.reliable) co_return Source{true, *result.language, result.toJson()};
+    co_return Source{false, QStringLiteral("sourceLanguageRequired"), result.toJson()};
+  }
+  const auto code = TranslationLanguages::codeForLabel(label);
+  if (!code) co_return Source{false, QStringLiteral("sourceLanguageRequired"), std::nullopt};
+  const LanguageDetectionResult manual{true, *code, 1.0, LanguageDetectionMethod::manual};
+  co_return Source{true, *code, manual.toJson()};
+}
+
+QCoro::Task<QString> TranslationInferenceService::convertScript(QString text, OpenCcConversionDirection direction,
+                                                                QString requestId) {
+  if (cache_.isCancelled(requestId)) throw CancelledFailure();
+  if (!deps_.openCc) throw std::runtime_error("translationOpenCcNotReleased");
+  std::shared_ptr<TranslationOpenCcConverter> converter = deps_.openCc();
+  TranslationPipelineCache* cache = &cache_;
+  OpenCcCancellationCheck isCancelled = [cache, requestId] { return cache->isCancelled(requestId); };
+  QString converted = co_await converter->convert(std::move(text), direction, std::move(isCancelled));
+  if (cache_.isCancelled(requestId)) throw CancelledFailure();
+  co_return converted;
+}
+
+QCoro::Task<Json> TranslationInferenceService::translate(Json request) {
+  checkTranslationRequestTypes(request);
+  const std::optional<QString> requestId = requestText(request, "requestId");
+  if (requestId) {
+    cache_.beginRequest(*requestId);
+    cache_.setActive(*requestId, true);
+  }
+  std::optional<Json> reply;
+  std::exception_ptr failure;
+  try {
+    reply = co_await translateChecked(request);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (reply) recordReply(request, *reply);
+  if (requestId) {
+    cache_.setActive(*requestId, false);
+    cache_.clearCancellation(*requestId);
+    cache_.endRequest(*requestId);
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(*reply);
+}
+
+QCoro::Task<Json> TranslationInferenceService::translateChecked(const Json& request) {
+  const std::optional<QString> requestId = requestText(request, "requestId");
+  if (requestId && cache_.isCancelled(*requestId)) co_return TranslationResponse::failure(CancelledFailure());
+  const QString text = requestText(request, "text").value_or(QString()).trimmed();
+  if (text.isEmpty()) co_return TranslationResponse::failure(EmptyInputFailure());
+  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(requestText(request, "profile"));
+  const InferencePriority priority = priorityFromPayload(request);
+  const TranslationExecutionPolicy policy = executionPolicyFromPayload(request);
+  const QString sourceLabel = requestText(request, "source").value_or(kAutoDetect);
+
+  if (const auto modelId = requestText(request, "modelId")) {
+    ExplicitCall call{request,     cache_.interactiveReplacementFor(*modelId),           *modelId, policy, priority, profile,
+                      sourceLabel, requestText(request, "target").value_or(kAutoTarget), text};
+    co_return co_await translateExplicitModel(std::move(call));
+  }
+
+  Source source = co_await resolveSource(sourceLabel, text);
+  if (!source.ok) co_return TranslationResponse::failure(SourceLanguageRequiredFailure(), source.detection);
+  const QString targetLabel = requestText(request, "target").value_or(QString());
+  const bool targetWasAutomatic = targetLabel == kAutoTarget;
+  QString runTargetLabel = targetLabel;
+  if (targetWasAutomatic) {
+    std::optional<QString> remembered = requestText(request, "lastExplicitNonChineseTarget");
+    if (remembered && !(co_await installedAutomaticTargets(profile)).contains(*remembered)) remembered.reset();
+    try {
+      runTargetLabel = TranslationLanguages::labelFor(AutomaticTargetResolution::resolve(source.code, remembered));
+    } catch (const std::exception&) {
+      co_return TranslationResponse::failure(SourceLanguageRequiredFailure());
+    }
+  }
+  const auto targetCode = TranslationLanguages::codeForLabel(runTargetLabel);
+  if (!targetCode || !TranslationLanguages::isSupportedCode(targetCode))
+    co_return TranslationResponse::failure(UnsupportedPairFailure());
+  if (*targetCode == source.code) co_return TranslationResponse::failure(SameLanguageFailure());
+  if (!co_await directionCanRun(profile, source.code, *targetCode)) {
+    // Traditional Chinese runs as Simplified Chinese around the conversions, so "zh-Hant" to "en"
+    // needs the "zh-Hans" to "en" direction, which no product direction of its own names.
+    QString runSource = simplifiedRunCode(source.code);
+    QString runTarget = simplifiedRunCode(*targetCode);
+    const bool convertedDirection = runSource != runTarget && (runSource != source.code || runTarget != *targetCode);
+    if (!convertedDirection || !co_await directionCanRun(profile, std::move(runSource), std::move(runTarget)))
+      co_return TranslationResponse::failure(PackageMissingFailure());
+  }
+  try {
+    co_return co_await runProfiles(request, profile, policy, priority, text, std::move(source), *targetCode, targetWasAutomatic);
+  } catch (...) {
+    co_return TranslationResponse::failure(coerceTranslationFailure(std::current_exception()));
+  }
+}
+
+QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, TranslationQualityProfile profile,
+                                                           TranslationExecutionPolicy policy, InferencePriority priority,
+                                                           QString text, Source source, QString targetCode,
+                                                           bool targetWasAutomatic) {
+  const std::optional<QString> givenId = requestText(request, "requestId");
+  const QString requestId = givenId.value_or(QStringLiteral("anonymous"));
+  QString runSource = source.code;
+  QString runTarget = targetCode;
+  QString runText = text;
+  // Conversions are timed apart from the model run, which the outcome already counts.
+  qint64 openCcMs = 0;
+  QElapsedTimer conversion;
+  if (source.code == QLatin1String("zh-Hant")) {
+    conversion.start();
+    runText = co_await convertScript(text, OpenCcConversionDirection::traditionalToSimplified, requestId);
+    openCcMs += conversion.elapsed();
+    runSource = QStringLiteral("zh-Hans");
+  }
+  if (targetCode == QLatin1String("zh-Hant")) runTarget = QStringLiteral("zh-Hans");
+  const QString contextText = requestText(request, "translationContext").value_or(QString());
+  const QString context = contextText.trimmed().isEmpty() ? defaultTranslationContextText() : contextText;
+
+  DefaultTranslationPipelineLoader loader(cache_);
+  TranslationEscalationOrchestrator orchestrator(loader, guard_);
+  TranslationPipelineCache* cache = &cache_;
+  const std::optional<QString> cancelKey = givenId;
+  TranslationEscalationRequest escalation{
+      .policy = policy,
+      .isCancelled = [cache, cancelKey] { return cancelKey && cache->isCancelled(*cancelKey); },
+      .priority = priority,
+      .requestId = requestId,
+      .profile = profile,
+      .sourceCode = runSource,
+      .targetCode = runTarget,
+      .text = runText,
+      .context = context};
+  const TranslationEscalationOutcome outcome = co_await orchestrator.translate(std::move(escalation));
+  const Json detection = source.detection.value_or(Json());
+  const Json report = outcome.executionReport().value_or(Json());
+
+  if (!outcome.failureCode) {
+    QString output = outcome.text;
+    if (targetCode == QLatin1String("zh-Hant")) {
+      conversion.start();
+      output = co_await convertScript(output, OpenCcConversionDirection::simplifiedToTraditional, requestId);
+      openCcMs += conversion.elapsed();
+    }
+    QStringList warnings;
+    if (outcome.origin && outcome.origin->fallbackUsed) warnings << QStringLiteral("fallbackModel");
+    else if (const auto own = outcome.qualityWarning()) warnings << *own;
+    if (const auto novel = webNovelTranslationQualityWarning(runSource, runText, runTarget, outcome.text)) warnings << *novel;
+    Json reply = Json::object();
+    reply["ok"] = true;
+    reply["text"] = output.toStdString();
+    reply["via"] = nullptr;
+    reply["detectedSource"] = TranslationLanguages::labelFor(source.code).toStdString();
+    reply["sourceLanguage"] = source.code.toStdString();
+    reply["sourceLanguageDetection"] = detection;
+    reply["targetLanguage"] = targetCode.toStdString();
+    reply["targetWasAutomatic"] = targetWasAutomatic;
+    reply["requestedProfile"] = translationProfileName(outcome.requestedProfile).toStdString();
+    reply["effectiveProfile"] = translationProfileName(outcome.effectiveProfile).toStdString();
+    reply["automaticallyEscalated"] = outcome.automaticallyEscalated;
+    reply["escalationReason"] =
+        outcome.escalationReason ? Json(translationEscalationReasonName(*outcome.escalationReason).toStdString()) : Json();
+    reply["qualityWarning"] = warnings.isEmpty() ? Json() : Json(warnings.join(QLatin1Char(';')).toStdString());
+    reply["attempts"] = outcome.attempts;
+    reply["elapsedMs"] = outcome.elapsedMs + openCcMs;
+    reply["trigger"] = translationTriggerName(policy.trigger).toStdString();
+    reply["executionReport"] = report;
+    reply.update(profileProvenance(outcome.effectiveProfile, outcome.origin, detection, source.code, targetCode,
+                                   outcome.effectiveProfile));
+    co_return reply;
+  }
+
+  Json reply = TranslationResponse::failure(TranslationFailure::fromCode(outcome.failureCode));
+  std::optional<QString> qualityReason;
+  if (outcome.escalationReason) qualityReason = translationEscalationReasonName(*outcome.escalationReason);
+  else if (!outcome.attemptLog.empty() && outcome.attemptLog.back().guardReason)
+    qualityReason = translationEscalationReasonName(*outcome.attemptLog.back().guardReason);
+  std::optional<ProfileAttemptFacts> last;
+  if (!outcome.attemptLog.empty()) {
+    const TranslationAttempt& attempt = outcome.attemptLog.back();
+    last =
+        ProfileAttemptFacts{attempt.generatedTokens, attempt.stopReason, attempt.repetitionDetected, attempt.reachedTokenLimit};
+  }
+  const Json originId = outcome.origin ? Json(outcome.origin->modelId.toStdString()) : Json();
+  reply["requestId"] = textOrNull(givenId);
+  reply["requestedProfile"] = translationProfileName(outcome.requestedProfile).toStdString();
+  reply["effectiveProfile"] = translationProfileName(outcome.effectiveProfile).toStdString();
+  reply["automaticallyEscalated"] = outcome.automaticallyEscalated;
+  reply["escalationReason"] =
+      textOrNull(outcome.escalationReason ? std::optional<QString>(translationEscalationReasonName(*outcome.escalationReason))
+                                          : std::nullopt);
+  reply["professionalAttempted"] = outcome.professionalAttempted;
+  reply["professionalAccepted"] = outcome.professionalAccepted;
+  reply["professionalInstalled"] = outcome.professionalInstalled;
+  reply["attempts"] = outcome.attempts;
+  reply["elapsedMs"] = outcome.elapsedMs;
+  reply["qualityFailureReason"] = textOrNull(qualityReason);
+  reply["requestedModelId"] = requestedModelIdFor(outcome.requestedProfile);
+  reply["actualModelId"] = originId;
+  reply["effectiveModelId"] = originId;
+  reply["trigger"] = translationTriggerName(policy.trigger).toStdString();
+  reply["effectiveModelVersion"] = outcome.origin ? Json(outcome.origin->effectiveModelVersion.toStdString()) : Json();
+  reply["executionReport"] = report;
+  reply["translationTiming"] = profileFailureTiming(last, requestValue(request, "parentRequestId"), qualityReason, requestId,
+                                                    text, outcome.elapsedMs, policy.trigger);
+  co_return reply;
+}
+
+}  // namespace app

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/translation/opencc/translation_open_cc_converter.h"
+#include "app/core/translation/text/layered_language_identifier.h"
+#include "app/core/translation/text/translation_output_guard.h"
+#include "app/core/translation/pipelines/translation_pipeline_cache.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+class TranslationObservabilityLedger;
+struct TranslationEscalationOutcome;
+
+// The main window's local translation service: every tool window's translation request, by the
+// model it names or by a quality profile with escalation, checked, answered as a reply map and
+// recorded in the timing ledger. Lives on the main window's event loop.
+class TranslationInferenceService {
+ public:
+  struct Dependencies {
+    ModelRegistry* registry = nullptr;
+    ModelDownloadManager* downloads = nullptr;
+    TranslationObservabilityLedger* ledger = nullptr;  // none: nothing is recorded
+    TranslationPipelineBuilder build;
+    std::function<std::optional<QString>(const QString& key)> readPreference;
+    // The Chinese script converter; found on first use.
+    std::function<std::shared_ptr<TranslationOpenCcConverter>()> openCc;
+    const common::Clock* clock = &common::systemClock();
+    // Whether a catalog model may run; the catalog's own verdict unless a test stands in for the
+    // download digests the catalog does not hold yet.
+    std::function<bool(const TranslationModelSpec&)> isProductionReady;
+  };
+
+  explicit TranslationInferenceService(Dependencies dependencies);
+  ~TranslationInferenceService();
+
+  // The registry's manifest of every production-ready catalog model.
+  void registerVerifiedTranslationCores();
+  void registerCore(const QString& modelId, TranslationPipelineCache::ManifestFunction manifest);
+
+  // The reply map; throws common::JsonTypeError for a request key of the wrong type.
+  QCoro::Task<common::Json> translate(common::Json request);
+  QCoro::Task<common::Json> prewarm(common::Json payload) { return cache_.prewarm(std::move(payload)); }
+  QCoro::Task<common::Json> prefetch(common::Json payload) { return cache_.prefetch(std::move(payload)); }
+  QCoro::Task<void> cancel(QString requestId) { return cache_.cancel(std::move(requestId)); }
+  QCoro::Task<common::Json> pairsStatus(std::optional<QString> profile);
+  QCoro::Task<common::Json> profilesStatus();
+  std::optional<QString> legacyModelIdFor(const QString& source, const QString& target) const;
+
+  // The ledger events of the window messages; not waited for.
+  void recordTranslationEvent(QString requestId, QString eventName, common::Json fields);
+  QCoro::Task<void> recordTranslationRendered(QString requestId, common::Json evidence);
+
+  TranslationPipelineCache& cache() { return cache_; }
+
+ private:
+  struct Source {
+    bool ok = false;
+    QString code;
+    std::optional<common::Json> detection;
+  };
+  struct ExplicitCall;
+
+  QCoro::Task<common::Json> translateChecked(const common::Json& request);
+  QCoro::Task<common::Json> runProfiles(const common::Json& request, TranslationQualityProfile profile,
+                                        TranslationExecutionPolicy policy, InferencePriority priority, QString text,
+                                        Source source, QString targetCode, bool targetWasAutomatic);
+  QCoro::Task<common::Json> translateExplicitModel(ExplicitCall call);
+  QCoro::Task<Source> resolveSource(QString label, QString text) const;
+  QCoro::Task<QString> convertScript(QString text, OpenCcConversionDirection direction, QString requestId);
+  QCoro::Task<bool> manifestInstalled(const QString& modelId);
+  QCoro::Task<bool> coreInstalled(TranslationQualityProfile profile);
+  QCoro::Task<bool> legacyPairInstalled(QString source, QString target);
+  QCoro::Task<bool> directionCanRun(TranslationQualityProfile profile, QString source, QString target);
+  QCoro::Task<QSet<QString>> installedAutomaticTargets(TranslationQualityProfile profile);
+  QCoro::Task<bool> modelInstalled(const TranslationModelSpec& spec);
+  void recordReply(const common::Json& request, const common::Json& reply);
+  bool productionReady(const TranslationModelSpec& spec) const;
+
+  Dependencies deps_;
+  StructuralTranslationOutputGuard guard_;
+  LayeredLanguageIdentifier identifier_;
+  QHash<QString, TranslationPipelineCache::ManifestFunction> cores_;
+  TranslationPipelineCache cache_;
+};
+
+// "webNovelTerminologyReview" when a Chinese web-novel text lost its terms in English, else none.
+std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText, const QString& target,
+                                                         const QString& output);
+// Deadline, trigger and experimental flag of a request map.
+TranslationExecutionPolicy executionPolicyFromPayload(const common::Json& request);
+InferencePriority priorityFromPayload(const common::Json& request);
+// The prompt text of the default context of a request without one.
+QString defaultTranslationContextText();
+
+}  // namespace app

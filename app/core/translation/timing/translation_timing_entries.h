@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "app/core/translation/text/translation_trigger.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+// The ledger entry of one answered translation request, from the request map and the reply map
+// (keys in the ledger's order; a value nobody gave is null).
+common::Json translationLedgerEntry(const common::Json& request, const common::Json& reply,
+                                    const common::Clock& clock = common::systemClock());
+
+// What the explicit-model path knows of a generation that ran.
+struct GenerationTimingFacts {
+  std::optional<double> nativeRunMs;
+  QString text;
+  qint64 generatedTokens = 0;
+  std::optional<QString> stopReason;
+  bool repetitionDetected = false;
+  bool reachedTokenLimit = false;
+};
+
+// What a failure of the host translation runtime reported.
+struct HostRuntimeFailureFacts {
+  QString failureCode;
+  QString stage;
+  std::optional<QString> nativeStatus;
+  std::optional<qint64> nativeReturnCode;
+  std::optional<double> totalMs;
+  common::Json executionReport;  // null without one
+};
+
+struct ExplicitTimingInputs {
+  common::Json request;
+  common::Json executionReport;            // null without one; the host failure's is used then
+  std::optional<QString> failureCode;      // the translation failure's code, none without a failure
+  std::optional<QString> failureStage;     // the caller's stage
+  QString requestId;
+  common::Json resolveTiming;              // the resolved pipeline's timing map; null or {} without one
+  std::optional<GenerationTimingFacts> generation;
+  std::optional<HostRuntimeFailureFacts> hostFailure;
+  QString sourceText;                      // trimmed
+  qint64 totalElapsedMs = 0;
+  std::optional<qint64> registryVerifyMs;  // none when the request failed before the install check
+};
+
+// The "translationTiming" of a failure reply of the explicit-model path.
+common::Json explicitTranslationTiming(const ExplicitTimingInputs& inputs);
+
+// The last attempt of an escalation outcome, as far as the timing needs it.
+struct ProfileAttemptFacts {
+  qint64 generatedTokens = 0;
+  std::optional<QString> stopReason;
+  bool repetitionDetected = false;
+  bool reachedTokenLimit = false;
+};
+
+// The "translationTiming" of a failure reply of the profile path.
+common::Json profileFailureTiming(const std::optional<ProfileAttemptFacts>& lastAttempt,
+                                  const common::Json& parentRequestId,
+                                  const std::optional<QString>& qualityFailureReason, const QString& requestId,
+                                  const QString& sourceText, qint64 elapsedMs, TranslationTrigger trigger);
+
+// The stage as the ledger names it: one of the native runtime's stage names, else "unknown".
+QString nativeFailureStage(const std::optional<QString>& stage);
+
+}  // namespace app

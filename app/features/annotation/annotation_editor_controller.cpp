@@ -1,0 +1,285 @@
+// Editing, undo and redo, and how new images and handed-over sessions enter the editor.
+#include "app/features/annotation/annotation_editor_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/annotation/freehand_stroke_geometry.h"
+#include "app/core/annotation/undo_stacks.h"
+#include "app/core/foundation/storage/app_errors.h"
+#include "app/core/foundation/storage/prefs.h"
+
+namespace app {
+
+using common::Json;
+
+AnnotationEditorController::AnnotationEditorController(Prefs* prefs, bool persistSession, const common::Clock& clock,
+                                                       QObject* parent)
+    : QObject(parent), prefs_(prefs), persistSession_(persistSession && prefs), clock_(clock) {
+  historyEnabled_ = [this]() -> QCoro::Task<bool> {
+    if (!prefs_) co_return true;
+    co_await prefs_->reload();
+    const QString key = QStringLiteral("settings.saveHistory");
+    const std::optional<bool> enabled = co_await prefs_->getBool(key);
+    co_return enabled.value_or(true);
+  };
+}
+
+AnnotationEditorController::~AnnotationEditorController() { *alive_ = false; }
+
+void AnnotationEditorController::setState(AnnotationEditorState next) {
+  state_ = std::move(next);
+  emit changed();
+}
+
+void AnnotationEditorController::record(QList<Mark> marks, std::optional<QString> selectedMarkId, bool clearSelection) {
+  UndoStacks<QList<Mark>> stacks{state_.undoStack, state_.redoStack};
+  stacks.record(state_.marks);
+  AnnotationEditorStateChanges c{.marks = std::move(marks),
+                                 .revision = state_.revision + 1,
+                                 .undoStack = std::move(stacks.undo),
+                                 .redoStack = std::move(stacks.redo)};
+  c.selectedMarkId = std::move(selectedMarkId);
+  c.clearSelection = clearSelection;
+  setState(state_.copyWith(c));
+  scheduleLocalSessionPersistence();
+}
+
+void AnnotationEditorController::replaceSelected(const MarkChanges& changes) {
+  const Mark* selected = state_.selectedMark();
+  if (!selected) return;
+  const QString id = selected->id;
+  QList<Mark> marks = state_.marks;
+  for (Mark& mark : marks) {
+    if (mark.id == id) mark = mark.copyWith(changes);
+  }
+  record(std::move(marks));
+}
+
+void AnnotationEditorController::setActiveTool(std::optional<MarkType> tool) {
+  userTouched_ = true;
+  setState(tool ? state_.copyWith({.activeTool = *tool, .clearSelection = true}) : state_.copyWith({.clearTool = true}));
+  scheduleLocalSessionPersistence();
+}
+
+void AnnotationEditorController::updateDefaultStyle(MarkType type, const MarkStyle& style) {
+  ToolStyles styles = state_.toolStyles;
+  styles[static_cast<std::size_t>(type)] = style;
+  userTouched_ = true;
+  setState(state_.copyWith({.toolStyles = std::move(styles)}));
+  scheduleLocalSessionPersistence();
+}
+
+void AnnotationEditorController::updateSelectedStyle(const MarkStyle& style) {
+  const Mark* selected = state_.selectedMark();
+  if (!selected) return;
+  const MarkType type = selected->type;
+  replaceSelected({.style = style});
+  updateDefaultStyle(type, style);
+}
+
+void AnnotationEditorController::selectMark(const std::optional<QString>& id) {
+  userTouched_ = true;
+  setState(id ? state_.copyWith({.selectedMarkId = *id, .clearTool = true}) : state_.copyWith({.clearSelection = true}));
+  scheduleLocalSessionPersistence();
+}
+
+qint64 AnnotationEditorController::nextBadgeNumber() const {
+  qint64 highest = 0;
+  for (const Mark& mark : state_.marks)
+    if (mark.sequenceBadge) highest = std::max(highest, mark.sequenceBadge->number);
+  // Stored numbers are not bounded; the next one saturates rather than wraps.
+  return highest == std::numeric_limits<qint64>::max() ? highest : highest + 1;
+}
+
+void AnnotationEditorController::addMark(Mark mark, bool inheritSequence) {
+  if (inheritSequence && state_.sequenceEnabled && mark.type != MarkType::mask && mark.type != MarkType::blur &&
+      !mark.sequenceBadge) {
+    SequenceBadgeStyle badge = state_.sequenceStyle;
+    badge.number = nextBadgeNumber();
+    mark.sequenceBadge = badge;
+  }
+  QList<Mark> marks = state_.marks;
+  const QString id = mark.id;
+  marks.append(std::move(mark));
+  record(std::move(marks), id);
+}
+
+void AnnotationEditorController::updateMarkText(const QString& id, const QString& text) {
+  const Mark* mark = state_.markById(id);
+  if (!mark || mark->text == text) return;
+  QList<Mark> marks = state_.marks;
+  for (Mark& m : marks) {
+    if (m.id == id) {
+      m = m.copyWith({.text = text});
+      break;
+    }
+  }
+  record(std::move(marks), id);
+}
+
+void AnnotationEditorController::deleteSelected() {
+  const Mark* selected = state_.selectedMark();
+  if (!selected) return;
+  const QString id = selected->id;
+  QList<Mark> marks = state_.marks;
+  marks.removeIf([&](const Mark& m) { return m.id == id; });
+  record(std::move(marks), std::nullopt, true);
+}
+
+void AnnotationEditorController::updateSelectedRect(const QRectF& rect) {
+  const Mark* selected = state_.selectedMark();
+  if (!selected) return;
+  MarkChanges changes{.rect = rect};
+  if (!selected->strokePoints.isEmpty())
+    changes.strokePoints = FreehandStrokeGeometry::transform(selected->strokePoints, selected->rect, rect);
+  replaceSelected(changes);
+}
+
+void AnnotationEditorController::moveSelected(QPointF offset) {
+  const Mark* selected = state_.selectedMark();
+  if (!selected) return;
+  updateSelectedRect(selected->rect.translated(offset));
+}
+
+void AnnotationEditorController::clearAll() {
+  if (state_.marks.isEmpty()) return;
+  record({}, std::nullopt, true);
+}
+
+void AnnotationEditorController::undo() { stepThroughHistory(true); }
+
+void AnnotationEditorController::redo() { stepThroughHistory(false); }
+
+void AnnotationEditorController::stepThroughHistory(bool back) {
+  UndoStacks<QList<Mark>> stacks{state_.undoStack, state_.redoStack};
+  QList<Mark> marks = state_.marks;
+  if (!stacks.step(back, marks)) return;
+  setState(state_.copyWith({.marks = std::move(marks),
+                            .revision = state_.revision + 1,
+                            .undoStack = std::move(stacks.undo),
+                            .redoStack = std::move(stacks.redo),
+                            .clearSelection = true}));
+  scheduleLocalSessionPersistence();
+}
+
+void AnnotationEditorController::setZoom(double zoom) {
+  if (!std::isfinite(zoom)) return;
+  setState(state_.copyWith({.zoom = std::clamp(zoom, 0.5, 3.0)}));
+  scheduleLocalSessionPersistence();
+}
+
+AnnotationEditorState AnnotationEditorController::freshSession(const ToolInput& input,
+                                                               std::optional<HistoryToolContext> history) const {
+  AnnotationEditorState next;
+  next.input = input;
+  next.toolStyles = state_.toolStyles;
+  next.activeTool = state_.activeTool;
+  next.sequenceEnabled = state_.sequenceEnabled;
+  next.sequenceStyle = state_.sequenceStyle;
+  next.history = std::move(history);
+  return next;
+}
+
+void AnnotationEditorController::acceptInput(const ToolInput& input) {
+  lastTransferId_.reset();
+  setState(freshSession(input, std::nullopt));
+  scheduleLocalSessionPersistence();
+}
+
+void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
+  const auto moduleState = transfer.modulePayload.find("moduleState");
+  if (moduleState != transfer.modulePayload.end() && moduleState->is_object()) {
+    Json session = *moduleState;
+    session["history"] = transfer.history ? transfer.history->toJson() : Json(nullptr);
+    const bool inUse = localStateRestored_ || userTouched_ || state_.input.has_value();
+    const AnnotationEditorState previous = state_;
+    restoreSession(session);
+    if (inUse) {
+      AnnotationEditorStateChanges kept{.toolStyles = previous.toolStyles,
+                                        .sequenceEnabled = previous.sequenceEnabled,
+                                        .sequenceStyle = previous.sequenceStyle};
+      if (previous.activeTool) kept.activeTool = *previous.activeTool;
+      kept.clearTool = !previous.activeTool;
+      setState(state_.copyWith(kept));
+    }
+  } else if (transfer.input) {
+    setState(freshSession(*transfer.input, transfer.history));
+    scheduleLocalSessionPersistence();
+  } else {
+    return;
+  }
+  // Taken only once the new state stands, so a transfer that failed to load can be offered again.
+  lastTransferId_ = transfer.transferId;
+}
+
+QCoro::Task<Json> AnnotationEditorController::preserveAndAcceptTransfer(ToolTransfer transfer, AnnotationHistorySave save) {
+  auto result = std::make_shared<Json>(Json::object());
+  common::SerialQueue::Job job = [this, transfer = std::move(transfer), save = std::move(save), result] {
+    return preserveStep(transfer, save, result);
+  };
+  QCoro::Task<void> queued = transferChain_.run(std::move(job));
+  co_await std::move(queued);
+  co_return *result;
+}
+
+QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer, AnnotationHistorySave save,
+                                                          std::shared_ptr<Json> result) {
+  const auto alive = alive_;
+  co_await loadLocalSession();
+  if (!*alive) co_return;
+  if (lastTransferId_ && *lastTransferId_ == transfer.transferId) {
+    *result = Json{{"reusedTransfer", true}};
+    co_return;
+  }
+  const auto moduleState = transfer.modulePayload.find("moduleState");
+  const bool bringsSession = moduleState != transfer.modulePayload.end() && moduleState->is_object();
+  if (!transfer.input && !bringsSession) co_return;
+
+  const AnnotationEditorState before = state_;
+  std::optional<HistoryToolContext> context = before.history;
+  // Only work worth keeping is archived: an image with marks or unsaved edits, and never while
+  // history saving is switched off.
+  const bool worthKeeping = before.input && (before.hasUnsavedChanges() || (!before.history && !before.marks.isEmpty()));
+  bool historyOn = false;
+  if (worthKeeping) historyOn = co_await historyEnabled_();
+  if (!*alive) co_return;
+  if (worthKeeping && historyOn) {
+    Json session = exportSession();
+    session["savedRevision"] = before.revision;
+    Json payload = {{"kind", "annotation"},
+                    {"title", "标注记录"},
+                    {"input", before.input->toJson()},
+                    {"annotationsJson", common::writeJson(session["marks"])},
+                    {"moduleState", session},
+                    {"preserveBeforeReplace", true}};
+    if (before.history) payload["history"] = before.history->toJson();
+    context = co_await save(std::move(payload));
+    if (!*alive) co_return;
+    if (!context) throw StateError(QStringLiteral("原批注未保存到历史，已取消换图"));
+    const bool sameInput = state_.input.has_value() == before.input.has_value() &&
+                           (!state_.input || state_.input->toJson() == before.input->toJson());
+    if (!sameInput || state_.revision != before.revision)
+      throw StateError(QStringLiteral("保存期间批注发生变化，已保留当前内容，请重新换图"));
+  }
+  acceptTransfer(transfer);
+  Json answer = {{"previousImagePath", before.input ? Json(before.input->path.toStdString()) : Json(nullptr)},
+                 {"previousMarkCount", before.marks.size()},
+                 {"previousSavedToHistory", context.has_value()}};
+  if (context) answer["previousHistory"] = context->toJson();
+  *result = std::move(answer);
+}
+
+QCoro::Task<void> AnnotationEditorController::loadSequencePreference() {
+  if (sequencePreferenceLoaded_) co_return;
+  sequencePreferenceLoaded_ = true;
+  const auto alive = alive_;
+  co_await loadLocalSession();
+  if (!*alive || localStateRestored_ || sequenceEnabledExplicit_ || !prefs_) co_return;
+  const QString key = QStringLiteral("annotationEditor.sequenceEnabled");
+  const std::optional<bool> stored = co_await prefs_->getBool(key);
+  if (!*alive) co_return;
+  if (stored && !sequenceEnabledExplicit_) setState(state_.copyWith({.sequenceEnabled = *stored}));
+}
+
+}  // namespace app

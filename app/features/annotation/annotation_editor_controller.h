@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/features/annotation/annotation_editor_state.h"
+#include "common/async_event.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "common/serial_queue.h"
+
+namespace app {
+
+class Prefs;
+
+// Stores a history save request; the stored record's context, or none when nothing was stored.
+using AnnotationHistorySave = std::function<QCoro::Task<std::optional<HistoryToolContext>>(common::Json payload)>;
+
+// The one owner of an editor session: every operation builds a new state from the old one and
+// publishes it through changed(). Edits, undo and redo are recorded as whole mark lists. The local
+// session (marks, stacks, styles) is written to the preferences once per event-loop turn in which
+// it changed, and read back once.
+class AnnotationEditorController : public QObject {
+  Q_OBJECT
+ public:
+  // Without prefs nothing is read or written locally, whatever persistSession says.
+  explicit AnnotationEditorController(Prefs* prefs, bool persistSession = true,
+                                      const common::Clock& clock = common::systemClock(), QObject* parent = nullptr);
+  ~AnnotationEditorController() override;
+
+  const AnnotationEditorState& state() const { return state_; }
+  bool persistSession() const { return persistSession_; }
+  const std::optional<QString>& lastTransferId() const { return lastTransferId_; }
+  bool localStateRestored() const { return localStateRestored_; }
+  bool userTouched() const { return userTouched_; }
+
+  // Whether history saving is on; by default the general setting "settings.saveHistory".
+  void setHistoryEnabledSource(std::function<QCoro::Task<bool>()> source) { historyEnabled_ = std::move(source); }
+
+  // Editing.
+  void setActiveTool(std::optional<MarkType> tool);
+  void updateDefaultStyle(MarkType type, const MarkStyle& style);
+  void updateSelectedStyle(const MarkStyle& style);
+  void selectMark(const std::optional<QString>& id);
+  void addMark(Mark mark, bool inheritSequence = true);
+  void updateMarkText(const QString& id, const QString& text);
+  void deleteSelected();
+  void updateSelectedRect(const QRectF& rect);
+  void resizeSelected(const QRectF& rect) { updateSelectedRect(rect); }
+  void moveSelected(QPointF offset);
+  void clearAll();
+  void undo();
+  void redo();
+  void setZoom(double zoom);
+
+  // New images and handed-over sessions.
+  void acceptInput(const ToolInput& input);
+  // Throws what restoring the handed-over session throws; the state is then unchanged.
+  void acceptTransfer(const ToolTransfer& transfer);
+  // Queued behind earlier history work; archives unsaved work before the transfer replaces it.
+  QCoro::Task<common::Json> preserveAndAcceptTransfer(ToolTransfer transfer, AnnotationHistorySave save);
+  QCoro::Task<void> loadSequencePreference();
+
+  // Sequence badges.
+  void updateSequenceColor(QRgb color);
+  void updateSequenceOpacity(double opacity);
+  void updateSequenceAnchor(QPointF anchor);
+  void updateSequenceSize(double size);
+  void updateSequenceShape(SequenceBadgeShape shape);
+  void updateSequenceNumber(qint64 number);
+  void deleteSelectedSequenceBadge();
+  void renumberAll();
+  void setSequenceEnabled(bool enabled);
+  QCoro::Task<void> persistSequenceEnabled(bool enabled);
+
+  // The session map and local persistence.
+  common::Json exportSession() const;
+  // Throws common::JsonTypeError (or MarkMapFormatError) for a mistyped map; nothing then changes.
+  void restoreSession(const common::Json& session);
+  QCoro::Task<void> flushLocalSession();
+  QCoro::Task<void> loadLocalSession();
+
+  // The agent's commands: result maps, never exceptions, except saveAgentHistory's failures.
+  common::Json addAgentMark(const common::Json& payload);
+  common::Json updateAgentText(const common::Json& payload);
+  common::Json setAgentSequence(const common::Json& payload);
+  common::Json inspectAgentState() const;
+  QCoro::Task<common::Json> saveAgentHistory(QString imagePath, AnnotationHistorySave save, bool explicitSave = true);
+
+  // The save request of the current state (kind, title, input, marks, session, flags).
+  common::Json historySavePayload(bool explicitSave) const;
+
+ signals:
+  void changed();
+
+ private:
+  void setState(AnnotationEditorState next);
+  void record(QList<Mark> marks, std::optional<QString> selectedMarkId = std::nullopt, bool clearSelection = false);
+  void replaceSelected(const MarkChanges& changes);
+  // One undo (back) or redo step: the marks swap with the last entry of that stack.
+  void stepThroughHistory(bool back);
+  void updateSelectedSequenceBadge(const std::function<SequenceBadgeStyle(const SequenceBadgeStyle&)>& change);
+  qint64 nextBadgeNumber() const;
+  AnnotationEditorState freshSession(const ToolInput& input, std::optional<HistoryToolContext> history) const;
+
+  void scheduleLocalSessionPersistence();
+  void persistLocalSession();
+  QCoro::Task<void> writeLocalSession(QString session, QString preferences);
+  QCoro::Task<void> runLocalSessionLoad();
+  QCoro::Task<void> readLocalSession();
+  common::Json preferencesRecord() const;
+
+  QCoro::Task<void> preserveStep(ToolTransfer transfer, AnnotationHistorySave save, std::shared_ptr<common::Json> result);
+  QCoro::Task<void> saveHistoryStep(QString imagePath, AnnotationHistorySave save, bool explicitSave,
+                                    std::shared_ptr<common::Json> result);
+
+  Prefs* prefs_;
+  bool persistSession_;
+  const common::Clock& clock_;
+  AnnotationEditorState state_;
+  std::optional<QString> lastTransferId_;
+  bool localStateRestored_ = false;
+  bool userTouched_ = false;
+  bool sequenceEnabledExplicit_ = false;
+  bool sequencePreferenceLoaded_ = false;
+  bool persistScheduled_ = false;
+  bool localSessionLoadStarted_ = false;
+  common::AsyncEvent localSessionLoad_;
+  common::SerialQueue transferChain_;
+  common::SerialQueue persistChain_;
+  std::function<QCoro::Task<bool>()> historyEnabled_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/features/annotation/annotation_editor_state.h"
+#include "common/clock.h"
+#include "common/json.h"
+
+namespace app {
+
+class ImageOutputStore;
+class StickyTemplateImageCache;
+
+// Renders the editor's image with its marks into one PNG at the image's pixel size, for the
+// clipboard and for exports into the image output folder. Keeps no state and never changes the
+// editor: both operations work on the state they are given.
+class AnnotationEditorExportService {
+ public:
+  AnnotationEditorExportService(ImageOutputStore* output, StickyTemplateImageCache* stickyImages,
+                                const common::Clock& clock = common::systemClock());
+
+  // Throws StateError with the reason.
+  QCoro::Task<QByteArray> renderPng(AnnotationEditorState state);
+  // The result map; output store and file failures other than those of the result table throw.
+  QCoro::Task<common::Json> exportPng(std::optional<QString> requestedName, bool overwrite, AnnotationEditorState state);
+
+ private:
+  struct Source {
+    QImage pixels;
+    QByteArray bytes;
+    int width = 0;
+    int height = 0;
+  };
+  struct SourceFailure {
+    const char* code;
+    QString message;
+  };
+
+  QCoro::Task<std::variant<Source, SourceFailure>> loadSource(const AnnotationEditorState& state);
+  QCoro::Task<QByteArray> renderAnnotatedPng(Source source, AnnotationEditorState state);
+
+  ImageOutputStore* output_;
+  StickyTemplateImageCache* stickyImages_;
+  const common::Clock& clock_;
+};
+
+}  // namespace app

@@ -1,0 +1,156 @@
+#include "app/features/annotation/annotation_editor_tool_session.h"
+
+#include <QRegularExpression>
+
+#include <qcoro/qcorotimer.h>
+
+#include "app/core/history/history_save_client.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+// Tool names as agents send them: exactly a mark type's name, case and blanks included.
+std::optional<MarkType> agentMarkType(const Json& value) {
+  return value.is_string() ? enumByName<MarkType>(value.get<std::string>()) : std::nullopt;
+}
+
+// "#RRGGBB" or "#RRGGBBAA", the "#" optional and blanks around allowed.
+std::optional<QRgb> agentColor(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+  if (text.startsWith(QLatin1Char('#'))) text.remove(0, 1);
+  static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]+$"));
+  if ((text.size() != 6 && text.size() != 8) || !hex.match(text).hasMatch()) return std::nullopt;
+  const uint rgb = text.left(6).toUInt(nullptr, 16);
+  const uint alpha = text.size() == 8 ? text.mid(6, 2).toUInt(nullptr, 16) : 0xFF;
+  return QRgb((alpha << 24) | rgb);
+}
+
+Json optionalJson(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json refusal(const char* code, const char* error) { return {{"ok", false}, {"code", code}, {"error", error}}; }
+
+}  // namespace
+
+AnnotationEditorToolSession::AnnotationEditorToolSession(Prefs* prefs, ImageOutputStore* output, QString stickyAssetRoot,
+                                                         MainInvoke invokeMain)
+    : prefs_(prefs),
+      invokeMain_(std::move(invokeMain)),
+      controller_(prefs, true),
+      stickyImages_(std::move(stickyAssetRoot)),
+      exporter_(output, &stickyImages_) {}
+
+AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
+  auto invoke = invokeMain_;
+  auto client = std::make_shared<HistorySaveClient>([invoke](QString, QString method, QString, Json payload) {
+    return invoke(DesktopWindowKind::history, std::move(method), std::move(payload));
+  });
+  return [client](Json payload) { return client->save(std::move(payload)); };
+}
+
+QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::acceptTransfer(ToolTransfer transfer) {
+  AnnotationHistorySave save = historySave();
+  QCoro::Task<Json> accepting = controller_.preserveAndAcceptTransfer(std::move(transfer), save);
+  Json result = co_await std::move(accepting);
+  co_return result;
+}
+
+Json AnnotationEditorToolSession::selectTool(const Json& payload) {
+  const std::optional<MarkType> tool = agentMarkType(payload.value("tool", Json()));
+  if (!tool) return refusal("invalidAnnotationTool", "不支持的标注工具");
+  controller_.setActiveTool(*tool);
+  return {{"ok", true}, {"tool", enumName(*tool)}};
+}
+
+Json AnnotationEditorToolSession::setColor(const Json& payload) {
+  const std::optional<QRgb> color = agentColor(payload.value("color", Json()));
+  if (!color) return refusal("invalidAnnotationColor", "颜色必须是 #RRGGBB 或 #RRGGBBAA");
+  const MarkType tool = controller_.state().activeTool.value_or(MarkType::rect);
+  controller_.updateDefaultStyle(tool, controller_.state().styleFor(tool).copyWith({.color = *color}));
+  const QString hex = QStringLiteral("#%1").arg(*color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+  return {{"ok", true}, {"tool", enumName(tool)}, {"color", hex.toStdString()}};
+}
+
+QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
+  const std::optional<ToolTransfer> transfer = ToolTransfer::fromJson(payload.value("transfer", Json()));
+  if (!transfer || transfer->target != DesktopWindowKind::annotationEditor || !transfer->input)
+    co_return refusal("invalidAnnotationTransfer", "批注换图请求无效");
+  const QString expectedPath = transfer->input->path;
+  QCoro::Task<std::optional<Json>> accepting = acceptTransfer(*transfer);
+  const std::optional<Json> accepted = co_await std::move(accepting);
+  // The reply follows the page's rebuild of the new image.
+  QCoro::Task<void> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+  co_await std::move(nextTurn);
+  const AnnotationEditorState& s = controller_.state();
+  if (!s.input || s.input->path != expectedPath) co_return refusal("annotationImageNotLoaded", "批注编辑器未载入目标原图");
+  const Json recordId = s.history ? Json(s.history->recordId.toStdString()) : Json(nullptr);
+  const auto expected = payload.find("expectedRecordId");
+  if (expected != payload.end() && !expected->is_null() && *expected != recordId)
+    co_return refusal("annotationHistoryMismatch", "批注编辑器未恢复目标历史记录");
+  const std::string path = s.input->path.toStdString();
+  Json reply = {{"ok", true}, {"path", path}, {"imagePath", path}, {"width", optionalJson(s.input->width)},
+                {"height", optionalJson(s.input->height)}, {"markCount", s.marks.size()}, {"recordId", recordId},
+                {"revision", s.revision}, {"savedRevision", s.savedRevision}, {"pendingChanges", s.hasUnsavedChanges()},
+                {"editable", true}, {"coordinateSpace", "imagePixels"}, {"nextAction", "annotation.addMark"}};
+  if (accepted && accepted->is_object()) reply.update(*accepted);
+  Json types = Json::array();
+  for (std::size_t i = 0; i < enumCount<MarkType>(); ++i) types.push_back(enumName(static_cast<MarkType>(i)));
+  reply["supportedMarkTypes"] = std::move(types);
+  reply["sequenceAction"] = "annotation.setSequence";
+  reply["historyAction"] = "annotation.saveHistory";
+  co_return reply;
+}
+
+QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::handleMessage(QString method, Json payload) {
+  if (method == QLatin1String("annotationEditor.selectTool")) co_return selectTool(payload);
+  if (method == QLatin1String("annotationEditor.setColor")) co_return setColor(payload);
+  if (method == QLatin1String("annotationEditor.loadImage")) {
+    QCoro::Task<Json> loading = loadImage(std::move(payload));
+    Json result = co_await std::move(loading);
+    co_return result;
+  }
+  if (method == QLatin1String("annotationEditor.addMark")) co_return controller_.addAgentMark(payload);
+  if (method == QLatin1String("annotationEditor.updateText")) co_return controller_.updateAgentText(payload);
+  if (method == QLatin1String("annotationEditor.setSequence")) co_return controller_.setAgentSequence(payload);
+  if (method == QLatin1String("annotationEditor.inspect")) co_return controller_.inspectAgentState();
+  if (method == QLatin1String("annotationEditor.saveHistory")) {
+    const auto path = payload.find("imagePath");
+    const QString imagePath =
+        path != payload.end() && path->is_string() ? QString::fromStdString(path->get<std::string>()) : QString();
+    AnnotationHistorySave save = historySave();
+    QCoro::Task<Json> saving = controller_.saveAgentHistory(imagePath, save);
+    Json result = co_await std::move(saving);
+    co_return result;
+  }
+  if (method == QLatin1String("annotationEditor.exportRequested")) {
+    const auto output = payload.find("outputPath");
+    std::optional<QString> name;
+    if (output != payload.end() && output->is_string()) name = QString::fromStdString(output->get<std::string>());
+    const auto overwrite = payload.find("overwrite");
+    const bool replace = overwrite != payload.end() && *overwrite == Json(true);
+    QCoro::Task<Json> exporting = exporter_.exportPng(name, replace, controller_.state());
+    Json result = co_await std::move(exporting);
+    co_return result;
+  }
+  if (method == QLatin1String("colorPicker.globalSamplePicked")) {
+    const auto sample = payload.find("sample");
+    if (sample != payload.end() && sample->is_object()) {
+      try {
+        colorSamples_.set(ColorSample::fromJson(*sample));
+      } catch (const ColorSampleFormatError&) {
+        // A sample that does not read is ignored.
+      }
+    }
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<void> AnnotationEditorToolSession::flush() {
+  co_await controller_.loadLocalSession();
+  co_await controller_.flushLocalSession();
+}
+
+}  // namespace app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/chat/session/ai_agent_approval_broker.h"
+#include "app/shared/widgets/app_modal_route.h"
+
+namespace app {
+
+
+// Asks the user about the agent's tool calls that need consent: one confirmation dialog over the
+// workspace at a time; a request that comes while one is open, or while the workspace is hidden,
+// is refused at once. A request answered elsewhere (the task stopped) closes its dialog.
+class AiAgentApprovalHost : public QObject {
+  Q_OBJECT
+ public:
+  AiAgentApprovalHost(QWidget* workspace, AiAgentApprovalBroker* broker);
+
+  // Listens to another broker; an open dialog stays open.
+  void setBroker(AiAgentApprovalBroker* broker);
+  AppModalRoute* openDialog() const { return openDialog_; }
+
+ private:
+  void show(const AiAgentApprovalRequest& request);
+  QCoro::Task<void> closeWhenAnsweredElsewhere(AiApprovalAnswer answer, QPointer<AppModalRoute> route);
+
+  QPointer<QWidget> workspace_;
+  QPointer<AiAgentApprovalBroker> broker_;
+  std::shared_ptr<void> subscription_;
+  QPointer<AppModalRoute> openDialog_;
+};
+
+}  // namespace app

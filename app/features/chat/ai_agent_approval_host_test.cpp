@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "app/features/chat/ai_agent_approval_host.h"
+#include "app/shared/widgets/app_confirm_dialog.h"
+#include "app/shared/widgets/app_modal_route.h"
+#include "app/shared/widgets/theme_primary_button.h"
+#include "common/wait_for_task.h"
+
+// The approval dialog over a real broker: the agent's request waits for the user's answer.
+namespace app {
+namespace {
+
+class AiAgentApprovalHostTest : public ::testing::Test {
+ protected:
+  AiAgentApprovalHostTest() {
+    window.resize(760, 720);
+    window.show();
+  }
+  QCoro::Task<bool> ask(common::CancelToken cancel = {}) {
+    AiAgentToolCall call{QStringLiteral("call-%1").arg(++calls), QStringLiteral("file.write"),
+                         common::Json{{"path", "/tmp/a.txt"}, {"overwrite", true}}};
+    return broker.request(call, AiAgentToolDefinition{QStringLiteral("file.write"), QStringLiteral("写入文件")}, cancel);
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  AppConfirmDialog* dialog() const {
+    return host.openDialog() ? qobject_cast<AppConfirmDialog*>(host.openDialog()->content()) : nullptr;
+  }
+
+  QWidget window;
+  AiAgentApprovalBroker broker;
+  AiAgentApprovalHost host{&window, &broker};
+  int calls = 0;
+};
+
+TEST_F(AiAgentApprovalHostTest, ApproveAndDenyAnswerTheWaitingCall) {
+  for (const bool approve : {true, false}) {
+    auto asking = ask();
+    settle();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->titleLabel()->text(), QStringLiteral("模型请求执行操作"));
+    EXPECT_EQ(dialog()->confirmButton()->label(), QStringLiteral("允许执行"));
+    QWidget* button = approve ? static_cast<QWidget*>(dialog()->confirmButton()->findChild<ThemePrimaryButton*>())
+                              : dialog()->cancelButton();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(common::waitForTask(std::move(asking)), approve);
+    settle();
+    EXPECT_EQ(host.openDialog(), nullptr);
+  }
+}
+
+TEST_F(AiAgentApprovalHostTest, StoppingTheTaskClosesTheDialogAsARefusal) {
+  common::CancelToken stop;
+  auto asking = ask(stop);
+  settle();
+  ASSERT_NE(dialog(), nullptr);
+  stop.cancel(QStringLiteral("stopped"));
+  EXPECT_FALSE(common::waitForTask(std::move(asking)));
+  settle();
+  EXPECT_EQ(host.openDialog(), nullptr);
+  EXPECT_TRUE(AppModalRoute::openRoutes(&window).isEmpty());
+}
+
+TEST_F(AiAgentApprovalHostTest, OneDialogAtATimeAndTheBarrierRefuses) {
+  auto first = ask();
+  settle();
+  AppModalRoute* route = host.openDialog();
+  ASSERT_NE(route, nullptr);
+  EXPECT_FALSE(common::waitForTask(ask())) << "a second request is refused while the first is open";
+  EXPECT_EQ(host.openDialog(), route);
+
+  QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));  // outside the card
+  EXPECT_FALSE(common::waitForTask(std::move(first)));
+
+  window.hide();
+  EXPECT_FALSE(common::waitForTask(ask())) << "no dialog over a hidden workspace";
+  EXPECT_EQ(host.openDialog(), nullptr);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QImage>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/core/chat/session/ai_chat_context.h"
+#include "app/core/chat/session/ai_chat_controller_test_support.h"
+#include "app/features/chat/ai_chat_window_page.h"
+#include "app/features/chat/ai_composer.h"
+#include "app/features/chat/ai_context_usage_indicator.h"
+#include "app/features/chat/ai_draft_attachment_strip.h"
+#include "app/features/chat/ai_image_crop_dialog.h"
+#include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/image_number_badge.h"
+#include "app/shared/widgets/theme_primary_button.h"
+#include "tests/support/http/loopback_http_server.h"
+
+// The composer on the chat page over the real controller and gateway, against a loopback
+// provider that answers from a script.
+namespace app {
+using tolvane::test::HttpReply;
+using tolvane::test::LoopbackHttpServer;
+namespace {
+
+using common::Json;
+
+QByteArray answer(const std::string& text) {
+  return QByteArray::fromStdString(
+      Json{{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", text}}}}})}}.dump());
+}
+
+class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
+ protected:
+  void SetUp() override {
+    catalog.catalog.providers = {testing::chatProvider("local", server.baseUrl(), {testing::chatModel("tiny")})};
+    catalog.catalog.activeProviderId = "local";
+    start();
+    AiChatWindowPageDependencies d;
+    d.controller = controller.get();
+    d.imageFolder = cropFolder();
+    page = new AiChatWindowPage(std::move(d), &window);
+    window.resize(900, 640);
+    page->resize(900, 640);
+    window.show();
+    QCoreApplication::processEvents();
+  }
+  QToolButton* sendButton() const { return page->findChild<QToolButton*>(QStringLiteral("ai-composer-send")); }
+  bool waitUntilIdle() {
+    return QTest::qWaitFor([this] { return !controller->state().sending; }, 10'000);
+  }
+
+  QString cropFolder() const { return images.filePath(QStringLiteral("crops")); }
+  // Crops the only draft attachment through its card and confirms the dialog at once.
+  void cropThroughTheCard() {
+    AiDraftAttachmentStrip* strip = page->findChild<AiDraftAttachmentStrip*>();
+    ASSERT_EQ(strip->cards().size(), 1u);
+    auto* crop = strip->cards()[0]->findChild<QToolButton*>(QStringLiteral("ai-attachment-crop"));
+    ASSERT_NE(crop, nullptr);
+    crop->click();
+    AiImageCropDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      dialog = page->window()->findChild<AiImageCropDialog*>();
+      return dialog != nullptr;
+    }, 5'000));
+    EXPECT_EQ(dialog->sizeText(), QStringLiteral("680 × 340"));
+    auto* confirm = dialog->confirmButton()->findChild<ThemePrimaryButton*>();
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+  }
+
+  QTemporaryDir images;
+  LoopbackHttpServer server;
+  QWidget window;
+  AiChatWindowPage* page = nullptr;
+};
+
+TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
+  AiDraftField* field = page->draftField();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(active().messages.empty());
+
+  server.enqueue(HttpReply::json(200, answer("你好！")));
+  field->insertPlainText(QStringLiteral("说一声你好"));  // typed through the input method
+  EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("发送"));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(waitUntilIdle());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(server.requests()[0].body.contains("说一声你好"));
+  ASSERT_EQ(active().messages.size(), 2u);
+  EXPECT_EQ(active().messages[1].content, QStringLiteral("你好！"));
+  EXPECT_TRUE(field->toPlainText().isEmpty());
+}
+
+TEST_F(AiComposerTest, TheSendButtonStopsARunningReply) {
+  HttpReply silent;
+  silent.silent = true;
+  server.enqueue(silent);
+  QTest::keyClicks(page->draftField(), "ask");
+  QTest::mouseClick(sendButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return controller->state().sending; }, 5'000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("停止生成"));
+  QTest::keyClick(page->draftField(), Qt::Key_Return);  // Enter does nothing while a reply runs
+  QTest::mouseClick(sendButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_LE(server.requests().size(), 1u) << "the stopped request may not have arrived; nothing more was sent";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sendButton()->toolTip(), QStringLiteral("发送"));
+}
+
+ToolInput attachment(const QString& id, ToolInputKind kind, const QString& path) {
+  ToolInput input;
+  input.assetId = id;
+  input.kind = kind;
+  input.path = path;
+  return input;
+}
+
+std::vector<QString> ids(const std::vector<ToolInput>& inputs) {
+  std::vector<QString> result;
+  for (const ToolInput& input : inputs) result.push_back(input.assetId);
+  return result;
+}
+
+TEST_F(AiComposerTest, DraftAttachmentsAreNumberedAndReorderedByDragging) {
+  QTemporaryDir files;
+  const QString shot = files.filePath(QStringLiteral("shot.png"));
+  QImage(40, 30, QImage::Format_RGB32).save(shot);
+  controller->addAttachment(attachment("a", ToolInputKind::screenshot, shot));
+  controller->addAttachment(attachment("t", ToolInputKind::text, files.filePath(QStringLiteral("notes.txt"))));
+  controller->addAttachment(attachment("b", ToolInputKind::uploadedImage, files.filePath(QStringLiteral("gone.png"))));
+  QCoreApplication::processEvents();
+  AiDraftAttachmentStrip* strip = page->findChild<AiDraftAttachmentStrip*>();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->isVisible());
+  ASSERT_EQ(strip->cards().size(), 3u);
+  EXPECT_EQ(strip->cards()[0]->size(), QSize(148, 92));
+  EXPECT_EQ(strip->cards()[1]->size(), QSize(168, 92));
+  EXPECT_EQ(strip->cards()[1]->name(), QStringLiteral("notes.txt"));
+  std::vector<int> numbers;
+  for (AiDraftAttachmentCard* card : strip->cards())
+    numbers.push_back(card->findChild<ImageNumberBadge*>() ? card->findChild<ImageNumberBadge*>()->number() : 0);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 0, 2}));
+
+  // The first card dragged past the middle of the last one lands at the end.
+  AiDraftAttachmentCard* first = strip->cards()[0];
+  QTest::mousePress(first, Qt::LeftButton, {}, QPoint(10, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(10 + 300, 10), first->mapToGlobal(QPointF(310, 10)), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(first, &move);
+  QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(310, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ids(controller->state().draftAttachments), (std::vector<QString>{"t", "b", "a"}));
+  EXPECT_EQ(strip->dropIndex(2, 0), 0);
+
+  // A tap without moving is a preview, not a move; remove takes the card away.
+  const QString previewedId = strip->cards()[0]->attachment().assetId;
+  QTest::mouseClick(strip->cards()[0], Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(ids(controller->state().draftAttachments)[0], previewedId);
+  auto* remove = strip->cards()[2]->findChild<QToolButton*>(QStringLiteral("ai-attachment-remove"));
+  ASSERT_NE(remove, nullptr);
+  remove->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ids(controller->state().draftAttachments), (std::vector<QString>{"t", "b"}));
+}
+
+TEST_F(AiComposerTest, TheContextRingFollowsTheReportedCountUntilTheDraftChanges) {
+  AiContextUsageIndicator* ring = page->findChild<AiContextUsageIndicator*>(QStringLiteral("ai-context-usage-trigger"));
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->usage().usedTokens, 0);
+  EXPECT_EQ(ring->usage().contextWindow, 1000000);
+
+  QTest::keyClicks(page->draftField(), "hello");
+  EXPECT_FALSE(ring->usage().reportedByProvider);
+  EXPECT_GT(ring->usage().usedTokens, 0);
+  EXPECT_EQ(ring->usage().usedTokens, controller->contextUsage().usedTokens);
+
+  // A reply that reported its prompt count for the context it was produced from: that count
+  // plus the reply's own estimate (1 + 4).
+  ChatConversation conversation = active();
+  conversation.messages = {ChatMessage{.id = "u1", .role = "user", .content = "hello world"}};
+  controller->replaceConversation(conversation);
+  page->draftField()->clear();
+  QCoreApplication::processEvents();
+  ChatMessage reply{.id = "a1", .role = "assistant", .content = "hi"};
+  reply.promptTokens = 1234;
+  reply.contextSignature = contextSignature(controller->state(), buildContextMessages(controller->state(), {.enforceBudget = false}));
+  conversation.messages.push_back(reply);
+  controller->replaceConversation(conversation);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ring->usage().reportedByProvider);
+  EXPECT_EQ(ring->usage().usedTokens, 1239);
+
+  QTest::mouseClick(ring, Qt::LeftButton);
+  ASSERT_NE(ring->popup(), nullptr);
+  const QLabel* line = ring->popup()->findChild<QLabel*>(QStringLiteral("ai-context-summary-line"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), QStringLiteral("1.2K / 1M · 实测"));
+  EXPECT_EQ(ring->popup()->findChild<QLabel*>(QStringLiteral("ai-context-summary-percent"))->text(), QStringLiteral("0.12%"));
+  ring->popup()->close();
+
+  QTest::keyClicks(page->draftField(), "more");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ring->usage().reportedByProvider);
+}
+
+TEST_F(AiComposerTest, CroppingADraftImageReplacesItWithAPrivateCropInItsPlace) {
+  ASSERT_TRUE(QDir().mkpath(cropFolder()));
+  const QString shot = images.filePath(QStringLiteral("wide.png"));
+  QImage wide(1000, 500, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  ASSERT_TRUE(wide.save(shot));
+  controller->addAttachment(attachment("wide", ToolInputKind::screenshot, shot));
+  QCoreApplication::processEvents();
+  cropThroughTheCard();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return controller->state().draftAttachments.front().assetId != "wide"; }, 5'000));
+  ASSERT_EQ(controller->state().draftAttachments.size(), 1u);
+  const ToolInput crop = controller->state().draftAttachments.front();
+  EXPECT_TRUE(crop.assetId.startsWith(QStringLiteral("ai-crop-")));
+  EXPECT_EQ(crop.kind, ToolInputKind::uploadedImage);
+  EXPECT_EQ(QFileInfo(crop.path).absolutePath(), QFileInfo(cropFolder()).absoluteFilePath());
+  EXPECT_EQ(QImage(crop.path).size(), QSize(680, 340));
+  EXPECT_EQ(QFileInfo(crop.path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST_F(AiComposerTest, ACropThatCannotBeWrittenLeavesTheAttachmentAndSaysSo) {
+  QFile blocker(cropFolder());  // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  AppFeedbackHost feedback(page, AppFeedbackPlacement::toolWindow, &window);
+  feedback.resize(window.size());
+  feedback.show();
+  const QString shot = images.filePath(QStringLiteral("wide.png"));
+  QImage wide(1000, 500, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  ASSERT_TRUE(wide.save(shot));
+  controller->addAttachment(attachment("wide", ToolInputKind::screenshot, shot));
+  QCoreApplication::processEvents();
+  cropThroughTheCard();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return feedback.current().has_value(); }, 5'000));
+  EXPECT_EQ(feedback.current()->tone, AppFeedbackTone::error);
+  EXPECT_TRUE(feedback.current()->message.startsWith(QStringLiteral("裁剪后的图片无法保存")));
+  ASSERT_EQ(controller->state().draftAttachments.size(), 1u);
+  EXPECT_EQ(controller->state().draftAttachments.front().assetId, QStringLiteral("wide"));
+  feedback.dismiss();
+  page->setParent(&window);  // the fixture owns the page
+}
+
+}  // namespace
+}  // namespace app

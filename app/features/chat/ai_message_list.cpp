@@ -1,0 +1,194 @@
+#include "app/features/chat/ai_message_list.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include "app/features/chat/ai_response_content.h"
+#include "app/shared/widgets/empty_state_view.h"
+#include "app/shared/widgets/view_environment.h"
+
+namespace app {
+namespace {
+
+constexpr int kSide = 18;
+constexpr int kTop = 18;
+constexpr int kBottom = 10;
+constexpr int kOverscan = 240;  // rows this far outside the view are built too
+constexpr int kMinimumEstimate = 58;
+constexpr int kFontLoadDelayMs = 200;
+
+bool sameItem(const AiMessageItem& a, const AiMessageItem& b) {
+  const ChatMessage& x = a.message;
+  const ChatMessage& y = b.message;
+  const bool sending = x.status == ChatMessageStatus::sending;
+  return x.id == y.id && x.status == y.status && x.content == y.content && x.reasoning == y.reasoning &&
+         x.thinkingCount == y.thinkingCount && x.attachments.size() == y.attachments.size() &&
+         x.historyColors.size() == y.historyColors.size() && x.createdAt == y.createdAt && x.error == y.error &&
+         a.reasoningExpanded == b.reasoningExpanded && a.showCapabilityAction == b.showCapabilityAction &&
+         (!sending || a.elapsedSeconds == b.elapsedSeconds);
+}
+
+}  // namespace
+
+AiMessageList::AiMessageList(AiMessageViewActions actions, QWidget* parent)
+    : QAbstractScrollArea(parent), actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("ai-message-surface"));
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QAbstractScrollArea{background:transparent;}"));
+  verticalScrollBar()->setSingleStep(24);
+  empty_ = new EmptyStateView(120, {}, viewport());
+  scroll_ = new QVariantAnimation(this);
+  scroll_->setDuration(180);
+  scroll_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(scroll_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+  connect(scroll_, &QVariantAnimation::finished, this, [this] { followEnd_ = true; relayout(); });
+  // Shortly after the list is shown, while nothing waits, the fonts of replies are loaded, so that
+  // the first reply that streams does not load them in one of its frames.
+  QTimer::singleShot(kFontLoadDelayMs, this, [this] { AiResponseContent::loadFonts(*this); });
+  // The user scrolling away stops the list from following the end.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    scroll_->stop();
+    followEnd_ = false;
+  });
+}
+
+void AiMessageList::wheelEvent(QWheelEvent* event) {
+  scroll_->stop();
+  followEnd_ = false;
+  QAbstractScrollArea::wheelEvent(event);
+}
+
+int AiMessageList::estimatedHeight(const ChatMessage& message, int viewportWidth, int viewportHeight) {
+  // About 7 px per character of a 14 px line 23 px high, plus the action row.
+  const int perLine = std::max(1, (viewportWidth - 2 * kSide) / 8);
+  const int lines = 1 + int(message.content.size()) / perLine + int(message.content.count(u'\n'));
+  const int estimate = lines * 23 + 52;
+  // A view shorter than the smallest row must not turn the bounds around.
+  return std::clamp(estimate, kMinimumEstimate, std::max(kMinimumEstimate, viewportHeight));
+}
+
+void AiMessageList::setItems(std::vector<AiMessageItem> items) {
+  std::vector<Row> next;
+  next.reserve(items.size());
+  const int width = viewport()->width();
+  const int height = viewport()->height();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Row row;
+    row.item = std::move(items[i]);
+    if (i < rows_.size() && rows_[i].item.message.id == row.item.message.id) {
+      Row& old = rows_[i];
+      row.height = old.height;
+      row.drawn = std::exchange(old.drawn, nullptr);
+      if (sameItem(old.item, row.item)) {
+        row.measured = old.measured;
+        row.view = old.view;
+      } else if (old.view && old.view->refresh(row.item)) {
+        row.view = old.view;
+      } else if (old.view) {
+        if (AiResponseContent* drawn = old.view->takeContent()) {
+          delete row.drawn.data();
+          row.drawn = drawn;
+        }
+        old.view->deleteLater();
+      }
+      old.view = nullptr;
+    } else {
+      row.height = estimatedHeight(row.item.message, width, height);
+    }
+    next.push_back(std::move(row));
+  }
+  for (Row& old : rows_) {
+    if (old.view) old.view->deleteLater();
+    delete old.drawn.data();
+  }
+  rows_ = std::move(next);
+  relayout();
+}
+
+AiMessageView* AiMessageList::viewAt(int index) const {
+  return index >= 0 && index < count() ? rows_[index].view.data() : nullptr;
+}
+
+int AiMessageList::builtViews() const {
+  return int(std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return !row.view.isNull(); }));
+}
+
+int AiMessageList::contentWidth() const { return std::max(0, viewport()->width() - 2 * kSide); }
+
+void AiMessageList::relayout() {
+  if (laying_) return;
+  laying_ = true;
+  empty_->setVisible(rows_.empty());
+  empty_->setGeometry(viewport()->rect());
+  const int width = contentWidth();
+  const int top = verticalScrollBar()->value();
+  const int bottom = top + viewport()->height();
+  int y = kTop;
+  for (Row& row : rows_) {
+    const bool near = y + row.height >= top - kOverscan && y <= bottom + kOverscan;
+    if (near) {
+      if (!row.view) {
+        row.view = createMessageView(row.item, actions_, viewport(), row.drawn.data());
+        row.drawn = nullptr;
+        row.measured = false;
+      }
+      if (!row.measured || row.view->width() != width) {
+        row.height = row.view->heightForWidth(width);
+        row.measured = true;
+      }
+      row.view->setGeometry(kSide, y - top, width, row.height);
+      row.view->show();
+    } else if (row.view) {
+      row.view->deleteLater();
+      row.view = nullptr;
+    }
+    if (row.drawn && !row.view) delete row.drawn.data();
+    y += row.height;
+  }
+  const int total = y + kBottom;
+  QScrollBar* bar = verticalScrollBar();
+  bar->setPageStep(viewport()->height());
+  bar->setRange(0, std::max(0, total - viewport()->height()));
+  laying_ = false;
+  // Rows measured at the end grow the list; a list that follows its end stays there.
+  if (followEnd_ && bar->value() != bar->maximum()) bar->setValue(bar->maximum());
+}
+
+void AiMessageList::scrollToLatest() {
+  QScrollBar* bar = verticalScrollBar();
+  scroll_->stop();
+  if (animationsDisabledFor(this) || bar->value() == bar->maximum()) {
+    followEnd_ = true;
+    bar->setValue(bar->maximum());
+    relayout();
+    return;
+  }
+  scroll_->setStartValue(bar->value());
+  scroll_->setEndValue(bar->maximum());
+  scroll_->start();
+}
+
+void AiMessageList::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  relayout();
+}
+
+void AiMessageList::scrollContentsBy(int, int) { relayout(); }
+
+bool AiMessageList::viewportEvent(QEvent* event) {
+  // A row whose content changed its height (an image decoded, a table re-laid out) asks again;
+  // the other built rows keep their heights.
+  if (event->type() == QEvent::LayoutRequest) {
+    for (Row& row : rows_)
+      if (row.view && row.view->takeLayoutChange()) row.measured = false;
+    relayout();
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace app

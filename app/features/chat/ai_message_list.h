@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+#include <vector>
+
+#include "app/features/chat/ai_message_views.h"
+
+class QVariantAnimation;
+
+namespace app {
+
+class AiResponseContent;
+class EmptyStateView;
+
+// The messages of the active conversation, oldest at the top, built lazily: only the rows in view
+// (and a little around them) have widgets; the others are known by their measured or estimated
+// heights. A change of the messages rebuilds only the rows whose message changed, and a growing
+// reply is updated in place.
+class AiMessageList : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit AiMessageList(AiMessageViewActions actions, QWidget* parent = nullptr);
+
+  void setItems(std::vector<AiMessageItem> items);
+  int count() const { return int(rows_.size()); }
+  // The widget of a row while it is built (in or near view), else none.
+  AiMessageView* viewAt(int index) const;
+  int builtViews() const;
+  // Animates to the end of the list over 180 ms (at once when animations are off).
+  void scrollToLatest();
+  // The height a row is assumed to have before it has been measured.
+  static int estimatedHeight(const ChatMessage& message, int viewportWidth, int viewportHeight);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  struct Row {
+    AiMessageItem item;
+    int height = 0;
+    bool measured = false;
+    QPointer<AiMessageView> view;
+    QPointer<AiResponseContent> drawn;  // the content of the row's last view, for its next one
+  };
+
+  void relayout();
+  int contentWidth() const;
+
+  AiMessageViewActions actions_;
+  std::vector<Row> rows_;
+  EmptyStateView* empty_ = nullptr;
+  QVariantAnimation* scroll_ = nullptr;
+  bool laying_ = false;
+  bool followEnd_ = false;  // the end stays in view as rows are measured and grow
+};
+
+}  // namespace app

@@ -1,0 +1,348 @@
+#include "app/features/chat/ai_response_content.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/features/chat/reply_html.h"
+#include "app/shared/widgets/view_environment.h"
+#include "platform/plugins/url_launcher/url_launcher.h"
+
+namespace app {
+namespace {
+
+// A run's text laid out as the reply view lays it out, in the body font of `widget`.
+void setUpRunDocument(QTextDocument* document, const QWidget& widget) {
+  document->setDocumentMargin(0);
+  document->setDefaultStyleSheet(QStringLiteral("p{margin-top:0;margin-bottom:8px;line-height:165%;}"));
+  QFont body = widget.font();
+  body.setPixelSize(14);
+  document->setDefaultFont(body);
+}
+
+// One run of the reply: a frameless text view as high as its text at the width it is given.
+class SegmentView : public QTextBrowser {
+ public:
+  explicit SegmentView(QWidget* parent) : QTextBrowser(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    viewport()->setAutoFillBackground(false);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
+  }
+  // The height of the text laid out at `width`, unrounded: runs are stacked at their exact
+  // heights, so the cuts between them never add up to a visible gap. Layouts ask for several
+  // widths in one pass; each answer needs a full layout of the text, so answers are kept until
+  // the text changes.
+  qreal textHeight(int width) const {
+    const auto known = heights_.constFind(width);
+    if (known != heights_.constEnd()) return *known;
+    QTextDocument* doc = document();
+    const qreal shown = doc->textWidth();
+    if (shown != width) doc->setTextWidth(width);
+    const qreal height = doc->size().height();
+    heights_.insert(width, height);
+    // Asked for another width than the one shown: the text stays laid out as it is drawn.
+    if (shown > 0 && shown != width) doc->setTextWidth(shown);
+    return height;
+  }
+  // A text's height leaves out its first block's top margin and its last block's bottom margin;
+  // between two blocks of one text the larger of the two lies. Runs keep that space between them.
+  qreal spaceAbove() const { return document()->firstBlock().blockFormat().topMargin() * dpiScale(); }
+  qreal spaceBelow() const { return document()->lastBlock().blockFormat().bottomMargin() * dpiScale(); }
+
+ protected:
+  // The run is made as high as its text, so a resize that keeps the width its text is laid out
+  // for needs no new layout (QTextEdit lays aligned text out again on every resize).
+  void resizeEvent(QResizeEvent* event) override {
+    if (document()->textWidth() != viewport()->width()) {
+      QTextBrowser::resizeEvent(event);
+      return;
+    }
+    QAbstractScrollArea::resizeEvent(event);
+    verticalScrollBar()->setRange(0, std::max(0, int(textHeight(width())) - viewport()->height()));
+  }
+
+ private:
+  // Margins are laid out scaled as the text's fonts are.
+  qreal dpiScale() const { return logicalDpiY() / 96.0; }
+
+  mutable QHash<int, qreal> heights_;
+};
+
+SegmentView* viewOf(QTextBrowser* view) { return static_cast<SegmentView*>(view); }
+
+// Highlighting work per event-loop turn: with the layout and paint of what it changed, a frame.
+constexpr qint64 kHighlightBudgetNs = 6'000'000;
+
+}  // namespace
+
+AiResponseContent::AiResponseContent(QWidget* parent) : QWidget(parent) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  openLink_ = [](const QUrl& url) { platform::UrlLauncher().launch(url); };
+  pieceHighlighting_.setSingleShot(true);
+  pieceHighlighting_.setInterval(0);
+  connect(&pieceHighlighting_, &QTimer::timeout, this, &AiResponseContent::highlightWaitingRuns);
+}
+
+void AiResponseContent::loadFonts(const QWidget& context) {
+  static const QString sample = QStringLiteral(
+      "# 标题 Title\n\n**粗体** *斜体* `代码` [链接](https://example.com)\n\n| 列 | Column |\n|---|---|\n| 1 | 2 |\n\n"
+      "```cpp\nint value = 42; // 注释 \"文字\"\n```\n");
+  QTextDocument document;
+  setUpRunDocument(&document, context);
+  document.setHtml(renderReplyHtml({separateReplyTables(sample)}, {}).html);
+  document.setTextWidth(400);
+  document.size();  // lays the text out, which loads its fonts
+}
+
+void AiResponseContent::setContent(const QString& content, bool streaming) {
+  if (preparedOnce_ && content == content_ && streaming == streaming_) return;
+  content_ = content;
+  streaming_ = streaming;
+  prepare();
+  render();
+  preparedOnce_ = true;
+}
+
+void AiResponseContent::setBodyColor(std::optional<QRgb> color) {
+  if (color == bodyColor_) return;
+  bodyColor_ = color;
+  if (preparedOnce_) render();
+}
+
+void AiResponseContent::setSurfaceColor(std::optional<QRgb> color) {
+  if (color == surfaceColor_) return;
+  surfaceColor_ = color;
+  if (preparedOnce_) render();
+}
+
+void AiResponseContent::setSelectable(bool selectable) {
+  selectable_ = selectable;
+  for (Segment& segment : segments_)
+    segment.view->setTextInteractionFlags(selectable ? Qt::TextBrowserInteraction
+                                                     : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+}
+
+ReplyTableLayout AiResponseContent::tableLayout() const {
+  return replyTableLayout(measure_, width() > 0 ? std::optional<double>(width()) : std::nullopt);
+}
+
+void AiResponseContent::prepare() {
+  ++preparations_;
+  // While streaming only the lines after the settled ones are read again.
+  if (!streaming_) tablePreparer_.reset();
+  prepared_ = streaming_ ? tablePreparer_.prepare(content_) : separateReplyTables(content_);
+  // Tables are measured once the message is complete; a streamed reply keeps the last values.
+  if (!streaming_) measure_ = measureReplyTables(prepared_);
+  copiedBlock_ = -1;
+}
+
+QTextBrowser* AiResponseContent::makeSegmentView() {
+  auto* view = new SegmentView(this);
+  // Laid out at the content's width from the start, not at a new widget's default width.
+  if (width() > 0) {
+    view->resize(width(), view->height());
+    view->document()->setTextWidth(width());
+  }
+  view->setTextInteractionFlags(selectable_ ? Qt::TextBrowserInteraction
+                                            : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  setUpRunDocument(view->document(), *this);
+  connect(view, &QTextBrowser::anchorClicked, this, &AiResponseContent::openAnchor);
+  view->show();
+  return view;
+}
+
+void AiResponseContent::render() {
+  const AppColorsScheme& colors = colorsOf(this);
+  ReplyHtmlStyle style;
+  style.text = bodyColor_.value_or(colors.text.primary);
+  style.secondaryText = colors.text.body;
+  style.link = colors.brand.primary;
+  style.stripe = colors.bg.card;
+  style.surface = surfaceColor_.value_or(colors.bg.page);
+  // The grid colour is translucent; rich text takes opaque colours, so it is laid on the surface.
+  style.grid = compositeOver(colors.border.hairline, style.surface);
+  style.headerBackground = colors.bg.elevated;
+  style.code = {style.text, colors.brand.accentSecondary, colors.brand.successText, colors.text.hint, colors.brand.warning};
+  renderedLayout_ = tableLayout();
+  style.tables = renderedLayout_;
+  style.streaming = streaming_;
+  style.copiedBlock = copiedBlock_;
+  // While streaming only the unsettled tail is parsed again, and an open code block at its end
+  // is cut between its lines. A streamed text keeps its cuts between blocks when it is complete
+  // (they draw as replySegments' cuts do), so only runs that change are drawn again.
+  if (streaming_) streamed_ = true;
+  QList<ReplyRun> runs;
+  if (streamed_) {
+    runs = runCutter_.cut(prepared_, streaming_);
+  } else {
+    for (const QString& text : replySegments(prepared_)) runs.push_back({text});
+  }
+  codeBlocks_.clear();
+  int firstChanged = int(segments_.size());
+  for (int i = 0; i < runs.size(); ++i) {
+    if (i >= int(segments_.size())) segments_.push_back(Segment{{}, {}, {}, makeSegmentView()});
+    Segment& segment = segments_[i];
+    // A run that begins inside a code block goes on with the last block of the runs above it.
+    const bool continues = !runs[i].fence.isEmpty();
+    style.firstCodeBlock = int(codeBlocks_.size()) - (continues ? 1 : 0);
+    // A piece of a block drawn in pieces keeps its highlighting; one not yet highlighted waits for
+    // its turn once the reply is complete.
+    const std::optional<CodeHighlightState> from = codeFrom(i, runs[i]);
+    const bool highlighted = segment.run == runs[i] && !segment.style.streaming && !segment.style.pieceWaits;
+    style.pieceWaits = (continues || runs[i].goesOn) && !streaming_ && !(from && highlighted);
+    style.continuedCode = from.value_or(CodeHighlightState{});
+    // The streaming flag shows only in a block left open at the end of a run.
+    ReplyHtmlStyle look = style;
+    look.streaming = segment.style.streaming;
+    if (segment.run != runs[i] || !(look == segment.style) || (segment.openFence && segment.style.streaming != streaming_))
+      if (drawRun(segment, runs[i], style)) firstChanged = std::min(firstChanged, i);
+    if (continues && !segment.codeBlocks.isEmpty()) {
+      codeBlocks_.back() += u'\n' + segment.codeBlocks.front();
+      codeBlocks_ += segment.codeBlocks.mid(1);
+    } else {
+      codeBlocks_ += segment.codeBlocks;
+    }
+  }
+  while (segments_.size() > std::size_t(runs.size())) {
+    delete segments_.back().view;
+    segments_.pop_back();
+  }
+  placeChangedRuns(firstChanged);
+  if (highlightPending() && !pieceHighlighting_.isActive()) {
+    highlightYields_ = true;
+    pieceHighlighting_.start();
+  }
+}
+
+bool AiResponseContent::drawRun(Segment& segment, const ReplyRun& run, const ReplyHtmlStyle& style) {
+  ReplyHtml html = renderReplyHtml(run, style);
+  segment.run = run;
+  segment.style = style;
+  segment.openFence = endsInOpenFence(run.markdown());
+  segment.codeBlocks = std::move(html.codeBlocks);
+  segment.codeGoesOnFrom = html.codeGoesOnFrom;
+  if (html.html == segment.html) return false;
+  segment.html = std::move(html.html);
+  segment.view->setHtml(segment.html);
+  segment.spaceAbove = viewOf(segment.view)->spaceAbove();
+  segment.spaceBelow = viewOf(segment.view)->spaceBelow();
+  ++segmentRenders_;
+  return true;
+}
+
+std::optional<CodeHighlightState> AiResponseContent::codeFrom(int index, const ReplyRun& run) const {
+  if (run.fence.isEmpty() || index == 0) return CodeHighlightState{};
+  return segments_[index - 1].codeGoesOnFrom;
+}
+
+bool AiResponseContent::highlightPending() const {
+  return std::any_of(segments_.begin(), segments_.end(), [](const Segment& segment) { return segment.style.pieceWaits; });
+}
+
+void AiResponseContent::highlightWaitingRuns() {
+  // The update that made the runs wait (that of a completing reply builds its message view again)
+  // is drawn in the turn before the first of them is highlighted.
+  if (std::exchange(highlightYields_, false)) {
+    pieceHighlighting_.start();
+    return;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  int firstChanged = int(segments_.size());
+  for (int i = 0; i < int(segments_.size()) && clock.nsecsElapsed() < kHighlightBudgetNs; ++i) {
+    Segment& segment = segments_[i];
+    if (!segment.style.pieceWaits) continue;
+    const std::optional<CodeHighlightState> from = codeFrom(i, segment.run);
+    if (!from) break;
+    ReplyHtmlStyle style = segment.style;
+    style.pieceWaits = false;
+    style.continuedCode = *from;
+    if (!drawRun(segment, segment.run, style)) continue;
+    firstChanged = std::min(firstChanged, i);
+    if (width() > 0) viewOf(segment.view)->textHeight(width());  // the layout, counted in this turn's work
+  }
+  if (firstChanged < int(segments_.size())) placeChangedRuns(firstChanged);
+  if (highlightPending()) pieceHighlighting_.start();
+}
+
+void AiResponseContent::placeChangedRuns(int from) {
+  for (std::vector<RunSpan>& at : spans_) at.resize(std::min<std::size_t>(at.size(), from));
+  placeRuns(from);
+  updateGeometry();
+}
+
+const std::vector<AiResponseContent::RunSpan>& AiResponseContent::spans(int width) const {
+  // A window being resized asks for many widths; only the last few are worth keeping.
+  if (!spans_.contains(width) && spans_.size() >= 4) spans_.clear();
+  std::vector<RunSpan>& at = spans_[width];
+  // Each run lies where its text would in one text of all runs.
+  for (std::size_t i = at.size(); i < segments_.size(); ++i) {
+    const qreal top = i == 0 ? 0 : at[i - 1].bottom + std::max(segments_[i - 1].spaceBelow, segments_[i].spaceAbove);
+    at.push_back({top, top + viewOf(segments_[i].view)->textHeight(width)});
+  }
+  return at;
+}
+
+void AiResponseContent::placeRuns(int from) {
+  const int w = width();
+  if (w <= 0) return;
+  // Rounded to the pixel where they lie; the runs above the first changed one keep their places.
+  const std::vector<RunSpan>& at = spans(w);
+  for (int i = from; i < int(segments_.size()); ++i)
+    segments_[i].view->setGeometry(0, qRound(at[i].top), w, qRound(at[i].bottom) - qRound(at[i].top));
+}
+
+QString AiResponseContent::renderedHtml() const {
+  QString html;
+  for (const Segment& segment : segments_) html += segment.html;
+  return html;
+}
+
+void AiResponseContent::openAnchor(const QUrl& url) {
+  if (url.scheme() == QLatin1String(kCopyCodeScheme)) {
+    bool ok = false;
+    const int index = url.path().toInt(&ok);
+    if (!ok || index < 0 || index >= codeBlocks_.size()) return;
+    QGuiApplication::clipboard()->setText(codeBlocks_[index]);
+    copiedBlock_ = index;
+    render();
+    return;
+  }
+  if (const std::optional<QUrl> target = browsableReplyLink(url.toString()); target && openLink_) openLink_(*target);
+}
+
+int AiResponseContent::heightForWidth(int width) const { return segments_.empty() ? 0 : qRound(spans(width).back().bottom); }
+
+// At the content's width, for which the runs are laid out already.
+QSize AiResponseContent::sizeHint() const {
+  const int width = this->width() > 0 ? this->width() : 560;
+  return {width, heightForWidth(width)};
+}
+
+void AiResponseContent::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (preparedOnce_ && tableLayout() != renderedLayout_) render();
+  placeRuns(0);
+}
+
+bool AiResponseContent::event(QEvent* event) {
+  if (event->type() == ViewEnvironment::changedEventType() && preparedOnce_) render();
+  return QWidget::event(event);
+}
+
+}  // namespace app

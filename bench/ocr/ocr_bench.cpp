@@ -1,0 +1,264 @@
+// End-to-end OCR of a rendered 1920 x 1080 desktop on the real small model: the worker route and
+// the host's ONNX Runtime route, with the diagnostic split. Modes:
+//   ocr_bench [benchmark flags]        the benchmarks
+//   ocr_bench --write-set DIR          writes the quality set (PNG files and truth.json)
+//   ocr_bench --write-sparse-set DIR   the same set, each scene on an empty 1920 x 1080 screen
+//   ocr_bench --recognize-set DIR      recognises it into DIR/predictions.json (score.py scores it)
+//   ocr_bench --desktop-lines FILE     writes the desktop's lines (text, box, rotation) from the worker
+#include <algorithm>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/model_registry.h"
+#include "app/core/ocr/local/ocr_inference_service.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
+#include "app/core/ocr/local/ocr_test_support.h"
+#include "common/wait_for_task.h"
+#include "host/inference/inference_host.h"
+#include "ocr_scenes.h"
+
+namespace {
+
+using app::OcrInferenceService;
+using common::Json;
+
+struct Route {
+  std::unique_ptr<app::OcrInferenceService> service;
+};
+
+struct World {
+  QTemporaryDir models;
+  QTemporaryDir files;
+  app::ModelRegistryCaches caches;
+  app::ModelFileVerifier verifier;
+  app::ModelRegistry registry{models.path(), caches, verifier};
+  app::ModelInstallTables tables;
+  app::ModelDownloadManager downloads{tables, verifier};
+  // Host route: the host's inference service on the other side of a messenger pair.
+  platform::BinaryMessenger appSide;
+  platform::BinaryMessenger hostSide;
+  app::InferenceResourceCoordinator hostCoordinator;
+  host::InferenceHost inferenceHost{[] { return true; }, 8};
+  std::unique_ptr<app::NativeInferenceBridge> hostBridge;
+  std::unique_ptr<app::testing::OcrWorkerEnvironment> worker;
+  std::unique_ptr<OcrInferenceService> onWorker;
+  std::unique_ptr<OcrInferenceService> onHost;
+  QString desktop;
+  std::vector<QString> qualitySet;  // one PNG per scene of the quality set
+};
+
+World* world = nullptr;
+
+Json recognize(OcrInferenceService& service, const QString& path, bool diagnostic) {
+  return common::waitForTask(app::answerOcrRecognize(service, {{"imagePath", path.toStdString()}, {"diagnostic", diagnostic}}));
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A field that may be null: the host route has no worker reports, so no transport time.
+double numberOr0(const Json& block, const char* key) {
+  const auto found = block.find(key);
+  return found != block.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+double stage(const Json& timings, std::initializer_list<const char*> keys) {
+  double sum = 0;
+  for (const char* key : keys) sum += numberOr0(timings, key);
+  return sum;
+}
+
+void endToEnd(benchmark::State& state, OcrInferenceService& service) {
+  recognize(service, world->desktop, false);  // warm: sessions loaded
+  std::vector<double> times;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto reply = recognize(service, world->desktop, false);
+    times.push_back(timer.nsecsElapsed() / 1e6);
+    if (reply["ok"] != true) state.SkipWithError(common::writeJson(reply).c_str());
+  }
+  state.counters["median_ms"] = median(times);
+  // On a shared machine the fastest run is the one least slowed by other work.
+  state.counters["min_ms"] = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
+void split(benchmark::State& state, OcrInferenceService& service) {
+  std::vector<double> decode, det, detRun, crops, cls, rec, recRun, total, transport;
+  for (auto _ : state) {
+    const auto reply = recognize(service, world->desktop, true);
+    const auto& block = reply["uiDiagnostic"];
+    const auto& t = block["stageTimingsMs"];
+    decode.push_back(numberOr0(block, "imageDecodeMs"));
+    det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
+    detRun.push_back(stage(t, {"det_worker_call_ms"}));
+    recRun.push_back(stage(t, {"rec_worker_call_ms"}));
+    const double clsMs = stage(t, {"cls_preprocess_ms", "cls_worker_call_ms"});
+    const double recMs = stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
+    cls.push_back(clsMs);
+    rec.push_back(recMs);
+    crops.push_back(numberOr0(t, "rec_pipeline_ms") - clsMs - recMs);
+    total.push_back(numberOr0(t, "pipeline_total_ms"));
+    // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
+    transport.push_back(numberOr0(block, "workerTransportSerializationMs"));
+    state.counters["lines"] = numberOr0(block, "lineCount");
+    state.counters["rec_batches"] = numberOr0(block, "recBatchCount");
+  }
+  state.counters["decode_ms"] = median(decode);
+  state.counters["detection_ms"] = median(det);
+  state.counters["det_model_ms"] = median(detRun);
+  state.counters["rec_model_ms"] = median(recRun);
+  state.counters["crops_ms"] = median(crops);
+  state.counters["classification_ms"] = median(cls);
+  state.counters["recognition_ms"] = median(rec);
+  state.counters["pipeline_ms"] = median(total);
+  state.counters["worker_transport_ms"] = median(transport);
+}
+
+void BM_OcrDesktopWorker(benchmark::State& state) { endToEnd(state, *world->onWorker); }
+void BM_OcrDesktopHostRoute(benchmark::State& state) { endToEnd(state, *world->onHost); }
+void BM_OcrDesktopWorkerSplit(benchmark::State& state) { split(state, *world->onWorker); }
+void BM_OcrDesktopHostRouteSplit(benchmark::State& state) { split(state, *world->onHost); }
+// Every scene of the quality set once per iteration, in a fixed order. The aim is per median
+// screenshot: the median over the scenes of each scene's median, and the slowest scene's median.
+void BM_OcrQualitySetWorker(benchmark::State& state) {
+  auto& service = *world->onWorker;
+  for (const auto& path : world->qualitySet) recognize(service, path, false);  // warm: sessions loaded
+  std::vector<std::vector<double>> times(world->qualitySet.size());
+  for (auto _ : state)
+    for (std::size_t i = 0; i < world->qualitySet.size(); ++i) {
+      QElapsedTimer timer;
+      timer.start();
+      const auto reply = recognize(service, world->qualitySet[i], false);
+      times[i].push_back(timer.nsecsElapsed() / 1e6);
+      if (reply["ok"] != true) state.SkipWithError(common::writeJson(reply).c_str());
+    }
+  std::vector<double> perScene;
+  for (auto& scene : times) perScene.push_back(median(scene));
+  state.counters["median_scene_ms"] = median(perScene);
+  state.counters["slowest_scene_ms"] = perScene.empty() ? 0 : *std::max_element(perScene.begin(), perScene.end());
+  double sum = 0;
+  for (const double ms : perScene) sum += ms;
+  state.counters["set_ms"] = sum;
+}
+
+BENCHMARK(BM_OcrQualitySetWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OcrDesktopWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_OcrDesktopHostRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_OcrDesktopWorkerSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+BENCHMARK(BM_OcrDesktopHostRouteSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+bool setUp(World& w) {
+  QString why;
+  if (app::testing::installSmallOcrModel(w.models.path(), &why).isEmpty()) {
+    fprintf(stderr, "%s\n", qPrintable(why));
+    return false;
+  }
+  // The host route first: with no worker program the bridge stays on the channel for good.
+  qputenv("QUORVEL_INFERENCE_WORKER", w.files.filePath("no-worker").toUtf8());
+  platform::BinaryMessenger::link(w.appSide, w.hostSide);
+  w.inferenceHost.setUp(w.hostSide, nullptr);
+  app::NativeInferenceBridge::Options options;
+  options.hostProgramDirectory = w.files.filePath("host");
+  w.hostBridge = std::make_unique<app::NativeInferenceBridge>(w.appSide, w.hostCoordinator, options);
+  w.onHost = std::make_unique<OcrInferenceService>(w.registry, w.downloads, *w.hostBridge);
+  w.desktop = app::testing::saveTempImage(w.files, "desktop.png", app::bench::desktopScene().image);
+  for (const auto& scene : app::bench::qualityScenes())
+    w.qualitySet.push_back(app::testing::saveTempImage(w.files, scene.name + ".png", scene.image));
+  const auto viaHost = recognize(*w.onHost, w.desktop, false);
+  w.worker = std::make_unique<app::testing::OcrWorkerEnvironment>();
+  if (!w.worker->ready()) {
+    fprintf(stderr, "no worker: %s\n", w.worker->why().c_str());
+    return false;
+  }
+  w.onWorker = std::make_unique<OcrInferenceService>(w.registry, w.downloads, w.worker->bridge());
+  const auto viaWorker = recognize(*w.onWorker, w.desktop, false);
+  fprintf(stderr, "desktop: %zu lines; worker and host routes give %s text\n", viaWorker["lines"].size(),
+          viaWorker["text"] == viaHost["text"] ? "the same" : "DIFFERENT");
+  return viaWorker["ok"] == true && viaHost["ok"] == true;
+}
+
+// `canvas` empty: the scenes as they are; else each scene on an empty screen of that size, its
+// own background around it.
+int writeSet(const QString& dir, QSize canvas = {}) {
+  QDir().mkpath(dir);
+  QJsonObject truth;
+  for (const auto& scene : app::bench::qualityScenes()) {
+    QImage image = scene.image;
+    if (!canvas.isEmpty()) {
+      image = QImage(canvas, QImage::Format_RGB888);
+      image.fill(scene.image.pixelColor(0, 0));
+      QPainter(&image).drawImage(canvas.width() / 3, canvas.height() / 3, scene.image);
+    }
+    image.save(dir + "/" + scene.name + ".png", "PNG");
+    truth[scene.name] = QJsonArray::fromStringList(scene.lines);
+  }
+  QFile file(dir + "/truth.json");
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(QJsonDocument(truth).toJson());
+  return 0;
+}
+
+int recognizeSet(World& w, const QString& dir) {
+  QJsonObject predictions;
+  const QJsonObject truth = QJsonDocument::fromJson([&] {
+    QFile f(dir + "/truth.json");
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }()).object();
+  for (const auto& name : truth.keys()) {
+    const QString path = dir + "/" + name + ".png";
+    recognize(*w.onWorker, path, false);  // warm
+    QElapsedTimer timer;
+    timer.start();
+    const auto reply = recognize(*w.onWorker, path, false);
+    predictions[name] = QJsonObject{{"text", QString::fromStdString(reply.value("text", std::string()))},
+                                    {"ms", static_cast<double>(timer.nsecsElapsed()) / 1e6}};
+  }
+  QFile file(dir + "/predictions.json");
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(QJsonDocument(predictions).toJson());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--write-set") == 0) return writeSet(QString::fromLocal8Bit(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--write-sparse-set") == 0)
+    return writeSet(QString::fromLocal8Bit(argv[2]), QSize(1920, 1080));
+  World w;
+  world = &w;
+  if (!setUp(w)) return 1;
+  if (argc == 3 && std::strcmp(argv[1], "--recognize-set") == 0) return recognizeSet(w, QString::fromLocal8Bit(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--desktop-lines") == 0) {
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    const Json reply = recognize(*w.onWorker, w.desktop, false);
+    for (const auto& line : reply["lines"]) {
+      Json kept = line;
+      kept.erase("confidence");
+      file.write(QByteArray::fromStdString(common::writeJson(kept) + "\n"));
+    }
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  w.onWorker.reset();
+  w.onHost.reset();
+  w.inferenceHost.tearDown();
+  return 0;
+}
