@@ -201,6 +201,7 @@ void MainEngineRoot::installCapture() {
   d.screens = &g.screens;
   d.navigation = &g.captureNavigation;
   d.coordinator = g.services.captureCoordination();
+  d.dockTimings = g.services.dockRequestTimings();
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
   d.palette = g.services.colorPalette();
   const SettingsController* settings = &g.settings;

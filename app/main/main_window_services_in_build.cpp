@@ -96,6 +96,10 @@ ToolWindowCaptureCoordination* MainWindowServicesInBuild::captureCoordination() 
   return coordinator_ ? &coordinator_->coordinator() : nullptr;
 }
 
+DockRequestTimings* MainWindowServicesInBuild::dockRequestTimings() {
+  return coordinator_ ? &coordinator_->coordinator().dockTimings() : nullptr;
+}
+
 ToolWindowCoordinator* MainWindowServicesInBuild::toolWindows() { return coordinator_ ? &coordinator_->coordinator() : nullptr; }
 
 MainWindowServicesInBuild::~MainWindowServicesInBuild() = default;

@@ -21,6 +21,7 @@ class BackgroundOcrWorker;
 class CaptureController;
 class ColorPaletteWindowChannel;
 class ColorPaletteWindowCoordinator;
+class DockRequestTimings;
 class GlobalColorPickerPort;
 class HistoryService;
 class NativeInferenceBridge;
@@ -47,6 +48,8 @@ class MainWindowServicesInBuild : public StandInMainWindowServices {
   ToolWindowCoordinatorPort& coordinator() override;
   // The real coordinator's side of a capture; none without the multi-window facility.
   ToolWindowCaptureCoordination* captureCoordination();
+  // The coordinator's timings of the dock's OCR and translation requests; none without it.
+  DockRequestTimings* dockRequestTimings();
   // The real coordinator itself, for the diagnostic run that drives the tool windows directly.
   ToolWindowCoordinator* toolWindows();
 

@@ -20,6 +20,7 @@
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/features/capture/idle_capture_coordination.h"
+#include "app/features/capture/idle_dock_request_timings.h"
 #include "app/features/capture/capture_crop_render.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_window_port.h"
@@ -54,6 +55,8 @@ CaptureController::CaptureController(CaptureControllerDependencies dependencies,
     : QObject(parent), d_(std::move(dependencies)) {
   if (!d_.coordinator) noCoordinator_ = std::make_unique<IdleCaptureCoordination>();
   coordinator_ = d_.coordinator ? d_.coordinator : noCoordinator_.get();
+  if (!d_.dockTimings) noDockTimings_ = std::make_unique<IdleDockRequestTimings>();
+  dockTimings_ = d_.dockTimings ? d_.dockTimings : noDockTimings_.get();
   const QString folder = sessionFolder();
   const qint64 now = d_.clock->wallMillis();
   const qint64 limit = d_.sessionCropLimitBytes;

@@ -20,6 +20,7 @@
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/history/history_service.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
+#include "app/core/tool_windows/dock_timing/dock_request_timings.h"
 #include "app/features/capture/annotation_color_picker_request.h"
 #include "common/async_event.h"
 #include "common/clock.h"
@@ -56,6 +57,7 @@ struct CaptureControllerDependencies {
   ScreenCaptureService* screens = nullptr;
   CaptureNavigationPort* navigation = nullptr;
   ToolWindowCaptureCoordination* coordinator = nullptr;  // none: IdleCaptureCoordination
+  DockRequestTimings* dockTimings = nullptr;  // none: IdleDockRequestTimings
   platform::Clipboard* clipboard = nullptr;
   ColorPaletteCapturePort* palette = nullptr;  // none: picked colours reach no palette
   // Both switches: the setting and the active dock workspace.
@@ -90,6 +92,8 @@ class CaptureController : public QObject, public CaptureControllerPort {
   ScreenCaptureService& screens() const { return *d_.screens; }
   platform::Clipboard* clipboard() const { return d_.clipboard; }
   ToolWindowCaptureCoordination& coordinator() const { return *coordinator_; }
+  // The timings the dock's OCR and translation items start.
+  DockRequestTimings& dockTimings() const { return *dockTimings_; }
 
   // CaptureControllerPort
   CapturePhase phase() const override { return state_.phase; }
@@ -168,6 +172,8 @@ class CaptureController : public QObject, public CaptureControllerPort {
   CaptureControllerDependencies d_;
   std::unique_ptr<ToolWindowCaptureCoordination> noCoordinator_;
   ToolWindowCaptureCoordination* coordinator_;
+  std::unique_ptr<DockRequestTimings> noDockTimings_;
+  DockRequestTimings* dockTimings_;
   CaptureState state_;
   CaptureStartTimings timings_;
   std::optional<bool> restoreVisible_;

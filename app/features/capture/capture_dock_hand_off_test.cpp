@@ -15,6 +15,7 @@
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/tool_windows/dock_timing/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_timing/dock_request_timings.h"
 #include "app/core/tool_windows/dock_timing/dock_translation_timing.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
 #include "app/features/capture/capture_controller.h"
@@ -39,9 +40,9 @@ namespace {
 using common::Json;
 using common::waitForTask;
 
-// The coordinator's capture side as the overlay sees it: transfers, deliveries and the dock
-// timing requests begun and cancelled are recorded.
-class RecordingCoordination final : public ToolWindowCaptureCoordination {
+// The coordinator's capture side and the dock's timings as the overlay sees them: transfers,
+// deliveries and the dock timing requests begun and cancelled are recorded.
+class RecordingCoordination final : public ToolWindowCaptureCoordination, public DockRequestTimings {
  public:
   std::optional<DesktopWindowKind> requester;
   std::vector<ToolTransfer> transfers;
@@ -68,12 +69,12 @@ class RecordingCoordination final : public ToolWindowCaptureCoordination {
   }
   QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, Json) override { co_return; }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind) override { co_return; }
-  QString beginDockOcrRequest() override { return begun << ocrTiming.begin(), begun.last(); }
-  QString beginDockTranslationRequest(std::optional<QString> id, bool) override {
+  QString beginOcr() override { return begun << ocrTiming.begin(), begun.last(); }
+  QString beginTranslation(std::optional<QString> id, bool) override {
     return begun << translationTiming.begin(id, 0), begun.last();
   }
-  void cancelDockOcrRequest(const QString& id) override { cancelled << id, ocrTiming.cancel(id); }
-  void cancelDockTranslationRequest(const QString& id) override { cancelled << id, translationTiming.cancel(id); }
+  void cancelOcr(const QString& id) override { cancelled << id, ocrTiming.cancel(id); }
+  void cancelTranslation(const QString& id) override { cancelled << id, translationTiming.cancel(id); }
 };
 
 class DockHandOffTest : public ::testing::Test {
@@ -99,6 +100,7 @@ class DockHandOffTest : public ::testing::Test {
     d.screens = &screens;
     d.navigation = &navigation;
     d.coordinator = &coordination;
+    d.dockTimings = &coordination;
     d.clipboard = &clipboard;
     d.sessionFolder = temp.filePath("private/tolvane-session");
     controller = std::make_unique<CaptureController>(std::move(d));

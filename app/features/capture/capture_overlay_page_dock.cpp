@@ -53,9 +53,9 @@ void CaptureOverlayPage::onDockItemTap(const QString& id) {
   if (id == QLatin1String("pin-desktop")) return pinSelection();
   if (id == QLatin1String("close")) return cancel();
   if (id == QLatin1String("ocr"))
-    return void(handOff(DesktopWindowKind::ocr, coordinator.beginDockOcrRequest(), std::nullopt));
+    return void(handOff(DesktopWindowKind::ocr, controller_.dockTimings().beginOcr(), std::nullopt));
   if (id == QLatin1String("translate")) {
-    const QString parent = coordinator.beginDockTranslationRequest(std::nullopt, false);
+    const QString parent = controller_.dockTimings().beginTranslation(std::nullopt, false);
     return void(handOff(DesktopWindowKind::translation, std::nullopt, parent));
   }
   if (id == QLatin1String("ai")) return void(handOff(DesktopWindowKind::aiChat, std::nullopt, std::nullopt));
@@ -99,9 +99,10 @@ QCoro::Task<void> CaptureOverlayPage::handOff(DesktopWindowKind kind, std::optio
 QCoro::Task<void> CaptureOverlayPage::openToolWindow(DesktopWindowKind kind, std::optional<QString> dockRequestId,
                                                      std::optional<QString> parentRequestId) {
   ToolWindowCaptureCoordination& coordinator = controller_.coordinator();
-  auto cancelRequests = [&coordinator, dockRequestId, parentRequestId] {
-    if (dockRequestId) coordinator.cancelDockOcrRequest(*dockRequestId);
-    if (parentRequestId) coordinator.cancelDockTranslationRequest(*parentRequestId);
+  DockRequestTimings& timings = controller_.dockTimings();
+  auto cancelRequests = [&timings, dockRequestId, parentRequestId] {
+    if (dockRequestId) timings.cancelOcr(*dockRequestId);
+    if (parentRequestId) timings.cancelTranslation(*parentRequestId);
   };
   CaptureController* controller = &controller_;
   const std::optional<QString> path = controller->state().imagePath;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/core/tool_windows/dock_timing/dock_ocr_timing.h"
-#include "app/core/tool_windows/dock_timing/dock_translation_timing.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
 
 namespace app {
@@ -19,17 +17,6 @@ class IdleCaptureCoordination : public ToolWindowCaptureCoordination {
   QCoro::Task<void> openCapturedTransfer(ToolTransfer) override { co_return; }
   QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, common::Json) override { co_return; }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind) override { co_return; }
-  // No tool window reports back here, so no translation continues an OCR's clock.
-  QString beginDockOcrRequest() override { return dockOcr_.begin(); }
-  QString beginDockTranslationRequest(std::optional<QString> requestId, bool) override {
-    return dockTranslation_.begin(requestId, 0);
-  }
-  void cancelDockOcrRequest(const QString& id) override { dockOcr_.cancel(id); }
-  void cancelDockTranslationRequest(const QString& id) override { dockTranslation_.cancel(id); }
-
- private:
-  DockOcrTimingOwner dockOcr_;
-  DockTranslationTimingOwner dockTranslation_;
 };
 
 }  // namespace app

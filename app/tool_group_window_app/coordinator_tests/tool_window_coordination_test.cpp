@@ -259,7 +259,7 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
   EXPECT_EQ(ledger_.size(), 1u) << "no id, no event";
 
   // From the dock: the stage marks of the running measurement go with the event.
-  const QString dock = coordinator().beginDockOcrRequest();
+  const QString dock = coordinator().dockTimings().beginOcr();
   ASSERT_EQ(ledger_.size(), 2u);
   EXPECT_EQ(ledger_[1].event, "dock_clicked");
   EXPECT_EQ(ledger_[1].fields, (Json{{"attemptId", (dock + ":ocr").toStdString()}}));
@@ -309,9 +309,9 @@ TEST_F(ToolWindowCoordinationTest, ATranslationThatInheritsTheOcrClockCarriesThe
     co_return;
   });
   const QString window = waitForTask(coordinator().show(Kind::translation));
-  const QString id = coordinator().beginDockOcrRequest();
+  const QString id = coordinator().dockTimings().beginOcr();
   ToolWindowTestHost::waitFor([] { return false; }, 30);
-  EXPECT_EQ(coordinator().beginDockTranslationRequest(id, true), id);
+  EXPECT_EQ(coordinator().dockTimings().beginTranslation(id, true), id);
   fromWindow(window, "translation.translateRequested", Kind::translation, {{"parentRequestId", id.toStdString()}});
   ASSERT_GE(ledger_.size(), 3u);
   EXPECT_EQ(ledger_[ledger_.size() - 2].event, "translation_started");

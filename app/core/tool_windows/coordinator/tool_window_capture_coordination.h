@@ -45,14 +45,6 @@ class ToolWindowCaptureCoordination {
   // Shows the transfer's target tool with it and frees the gate afterwards (dock hand-offs too).
   virtual QCoro::Task<void> openCapturedTransfer(ToolTransfer transfer) = 0;
 
-  // The timing of an OCR or a translation chosen in the capture dock: the id travels with the
-  // transfer and ties the tool's later reports to the dock click.
-  virtual QString beginDockOcrRequest() = 0;
-  // With `inheritOcrClock`, a translation of a running OCR measurement's id counts from its click.
-  virtual QString beginDockTranslationRequest(std::optional<QString> requestId, bool inheritOcrClock) = 0;
-  virtual void cancelDockOcrRequest(const QString& requestId) = 0;
-  virtual void cancelDockTranslationRequest(const QString& requestId) = 0;
-
   // A colour picked on the screen for a tool window: {"sample": sample} to that kind's window.
   virtual QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, common::Json sample) = 0;
   virtual QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind kind) = 0;

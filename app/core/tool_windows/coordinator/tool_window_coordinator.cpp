@@ -587,16 +587,6 @@ QCoro::Task<void> ToolWindowCoordinator::handleGlobalHotkey() { co_await capture
 
 std::optional<DesktopWindowKind> ToolWindowCoordinator::captureRequester() const { return capture_->gate().requester(); }
 
-QString ToolWindowCoordinator::beginDockOcrRequest() { return dockTimings_->beginOcr(); }
-
-QString ToolWindowCoordinator::beginDockTranslationRequest(std::optional<QString> requestId, bool inheritOcrClock) {
-  return dockTimings_->beginTranslation(std::move(requestId), inheritOcrClock);
-}
-
-void ToolWindowCoordinator::cancelDockOcrRequest(const QString& id) { dockTimings_->cancelOcr(id); }
-
-void ToolWindowCoordinator::cancelDockTranslationRequest(const QString& id) { dockTimings_->cancelTranslation(id); }
-
 QCoro::Task<QString> ToolWindowCoordinator::ensure(DesktopWindowKind kind) {
   const ToolWindowGroup target = co_await ensureGroupFor(kind);
   co_return co_await ensureRenderableGroupWindow(target.id());

@@ -154,13 +154,6 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> broadcastOcrStatusChanged(OcrStatusChange change);
   QCoro::Task<void> broadcastTranslationStatusChanged(TranslationStatusChange change);
 
-  // Dock timing: the stage times of OCR and translation started from the capture dock.
-  QString beginDockOcrRequest() override;
-  QString beginDockTranslationRequest(std::optional<QString> requestId = std::nullopt,
-                                      bool inheritOcrClock = false) override;
-  void cancelDockOcrRequest(const QString& id) override;
-  void cancelDockTranslationRequest(const QString& id) override;
-
   // The screenshot bubble.
   QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled);
   QCoro::Task<void> setScreenshotBubbleConfig(ScreenshotBubbleConfig config);

@@ -9,6 +9,7 @@
 
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "app/core/tool_windows/dock_timing/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_timing/dock_request_timings.h"
 #include "app/core/tool_windows/dock_timing/dock_translation_timing.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -19,7 +20,7 @@ class MessageRegistry;
 
 // The stage times of OCR and translation started from the capture dock, as the main window's
 // messages mark them, and the events of the translation timing ledger on the way.
-class ToolWindowDockTimings {
+class ToolWindowDockTimings : public DockRequestTimings {
  public:
   // One event of the translation timing ledger (request id, event, fields); not waited for.
   using LedgerRecorder = std::function<void(QString, QString, common::Json)>;
@@ -35,11 +36,11 @@ class ToolWindowDockTimings {
   // (whichever service adds those two names).
   void addMessages(MessageRegistry& registry);
 
-  QString beginOcr();
+  QString beginOcr() override;
   // `inheritOcrClock` with the id of a dock OCR measurement counts from that OCR's dock click.
-  QString beginTranslation(std::optional<QString> requestId, bool inheritOcrClock);
-  void cancelOcr(const QString& id) { ocr_.cancel(id); }
-  void cancelTranslation(const QString& id) { translation_.cancel(id); }
+  QString beginTranslation(std::optional<QString> requestId, bool inheritOcrClock) override;
+  void cancelOcr(const QString& id) override { ocr_.cancel(id); }
+  void cancelTranslation(const QString& id) override { translation_.cancel(id); }
   // The marks of a tool window shown, and of its transfer sent, for a dock request.
   void markWindowReady(DesktopWindowKind kind, const common::Json& payload);
   void markScreenshotHandoff(DesktopWindowKind kind, const common::Json& payload);
