@@ -3,6 +3,7 @@
 #include "app/core/models/registry/extra_model_manifests.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/main/engine_roots.h"
+#include "app/main/program_model_manifests.h"
 #include "app/main/window_kind.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_window_app.h"
 #include "app/tool_group_window_app/tool_group_window_app.h"
@@ -12,7 +13,7 @@
 
 extern "C" platform::AppInstance* tolvane_app_create(platform::Engine* engine,
                                                      const platform::AppEntryArguments* arguments) {
-  app::loadExtraModels();
+  app::loadExtraModels(app::programModelManifests());
   const QString launchText = arguments ? arguments->launchText : QString();
   const std::vector<std::string> commandLine = arguments ? arguments->arguments : std::vector<std::string>{};
   const app::WindowKind kind = app::chooseWindowKind(launchText, commandLine);

@@ -6,11 +6,13 @@
 #include <QTest>
 
 #include "app/core/settings/models/model_settings_controller.h"
-#include "app/core/models/registry/built_in_model_manifests.h"
+#include "app/core/history/semantic/search_model_manifests.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
+#include "app/core/ocr/local/ocr_model_manifests.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
 #include "app/features/settings/models/engine_model_settings_page.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/shared/theme/qt_app_theme.h"

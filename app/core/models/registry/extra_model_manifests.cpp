@@ -8,9 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "app/core/translation/catalog/translation_artifact_metadata.h"
-#include "app/core/translation/catalog/translation_model_catalog.h"
-#include "common/json.h"
+#include "app/core/models/registry/model_manifest_registry.h"
 #include "common/log.h"
 
 namespace app {
@@ -68,51 +66,17 @@ ModelArtifact artifactOf(const Json& file, const QString& where) {
   return artifact;
 }
 
-// "586 MB", "1.06 GB", "0.5 MB": the size part of a catalog subtitle.
-QString sizeLabel(qint64 bytes) {
-  if (bytes >= 1'000'000'000) return QString::number(bytes / 1e9, 'f', 2) + QStringLiteral(" GB");
-  return QString::number(bytes / 1e6, 'f', bytes < 10'000'000 ? 1 : 0) + QStringLiteral(" MB");
+// The capability every model of the group has; the group's reader may add more.
+QString capabilityOf(ExtraModel::Group group) {
+  switch (group) {
+    case ExtraModel::Group::ocr: return QStringLiteral("ocr");
+    case ExtraModel::Group::search: return QStringLiteral("semantic-search");
+    case ExtraModel::Group::translation: return QStringLiteral("translation");
+  }
+  return {};
 }
 
-// The catalog model it runs like, under its own id, title, version and files.
-TranslationModelSpec translationSpecOf(const ExtraModel& model, const QString& basedOn, const QString& where) {
-  const auto base = TranslationModelCatalog::specForModelId(basedOn);
-  if (!base) refuse(where, QStringLiteral("\"basedOn\" names no catalog translation model: ") + basedOn);
-  if (!isValidCommitRevision(model.manifest.modelVersion))
-    refuse(where, QStringLiteral("a translation model's \"version\" must be 40 lower-case hexadecimal digits"));
-  for (const ModelArtifact& artifact : model.manifest.artifacts) {
-    if (!isAllowedTranslationArtifactUrl(artifact.url))
-      refuse(where, QStringLiteral("a translation file must come from an https address (loopback http only in translation test mode): ") + artifact.url);
-  }
-  TranslationModelSpec::Params p = base->params();
-  p.modelId = model.manifest.id;
-  p.displayName = model.title;
-  p.revision = model.manifest.modelVersion;
-  qint64 bytes = 0;
-  for (const ModelArtifact& artifact : model.manifest.artifacts) bytes += artifact.size;
-  const qsizetype rest = p.subtitle.indexOf(QStringLiteral(" · "));
-  p.subtitle = sizeLabel(bytes) + (rest < 0 ? QString() : p.subtitle.mid(rest));
-  if (p.backend == TranslationBackendKind::llamaCpp) {
-    // The host's runtime loads the version folder's "model.gguf".
-    if (model.manifest.artifacts.size() != 1 || model.manifest.artifacts.front().relativePath != QLatin1String("model.gguf"))
-      refuse(where, QStringLiteral("a llama.cpp model has exactly one file, \"model.gguf\""));
-    const ModelArtifact& file = model.manifest.artifacts.front();
-    TranslationArtifactMetadata artifact = *base->artifact();
-    artifact.revision = p.revision;
-    artifact.sha256 = file.sha256;
-    artifact.bytes = file.size;
-    artifact.internationalUrl = file.url;
-    artifact.chinaUrl = file.url;
-    p.artifact = artifact;
-  }
-  try {
-    return TranslationModelSpec(std::move(p));
-  } catch (const std::invalid_argument& error) {
-    refuse(where, QString::fromUtf8(error.what()));
-  }
-}
-
-ExtraModel modelOf(const Json& entry, const QString& where) {
+ExtraModel modelOf(const Json& entry, const QString& where, const ModelManifestRegistry& registry) {
   if (!entry.is_object()) refuse(where, QStringLiteral("a model must be an object"));
   ExtraModel model;
   model.manifest.id = text(entry, "id", where);
@@ -130,18 +94,9 @@ ExtraModel modelOf(const Json& entry, const QString& where) {
     if (!paths.insert(model.manifest.artifacts.back().relativePath).second)
       refuse(at, QStringLiteral("a file is listed twice: ") + model.manifest.artifacts.back().relativePath);
   }
-  switch (model.group) {
-    case ExtraModel::Group::ocr: model.manifest.capabilities = {QStringLiteral("ocr")}; break;
-    case ExtraModel::Group::search: model.manifest.capabilities = {QStringLiteral("semantic-search")}; break;
-    case ExtraModel::Group::translation: {
-      model.translationSpec = translationSpecOf(model, text(entry, "basedOn", at), at);
-      const bool onnx = model.translationSpec->backend() == TranslationBackendKind::small100Onnx;
-      model.manifest.capabilities = {QStringLiteral("translation"),
-                                     onnx ? QStringLiteral("translation-onnx") : QStringLiteral("translation-llama-cpp")};
-      model.manifest.license = model.translationSpec->artifact() ? model.translationSpec->artifact()->license : QString();
-      break;
-    }
-  }
+  model.manifest.capabilities = {capabilityOf(model.group)};
+  if (const ExtraModelReader* reader = registry.extraReader(model.group); reader && reader->read)
+    reader->read(ExtraModelEntry(entry, at), model);
   return model;
 }
 
@@ -152,7 +107,11 @@ std::vector<ExtraModel>& taken() {
 
 }  // namespace
 
-std::vector<ExtraModel> parseExtraModels(const QByteArray& json) {
+QString ExtraModelEntry::text(const char* key) const { return app::text(entry_, key, where_); }
+
+void ExtraModelEntry::refuse(const QString& what) const { app::refuse(where_, what); }
+
+std::vector<ExtraModel> parseExtraModels(const QByteArray& json, const ModelManifestRegistry& registry) {
   std::string error;
   const auto document = common::parseJson(std::string_view(json.constData(), static_cast<std::size_t>(json.size())), &error);
   if (!document) refuse(QStringLiteral("the file"), QStringLiteral("not JSON (") + QString::fromStdString(error) + QLatin1Char(')'));
@@ -162,18 +121,18 @@ std::vector<ExtraModel> parseExtraModels(const QByteArray& json) {
   std::set<QString> ids;
   int index = 0;
   for (const Json& entry : (*document)["models"]) {
-    ExtraModel model = modelOf(entry, QStringLiteral("model %1").arg(index++));
+    ExtraModel model = modelOf(entry, QStringLiteral("model %1").arg(index++), registry);
     const QString& id = model.manifest.id;
-    if (TranslationModelCatalog::specForModelId(id) || !ids.insert(id).second)
+    if (registry.ownsModelId(id) || !ids.insert(id).second)
       refuse(QStringLiteral("model ") + id, QStringLiteral("the id is already taken"));
     models.push_back(std::move(model));
   }
   return models;
 }
 
-void loadExtraModels() {
+void loadExtraModels(const ModelManifestRegistry& registry) {
   static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(once, [&registry] {
     const QString path = qEnvironmentVariable(kExtraModelManifestsVariable);
     if (path.isEmpty()) return;
     QFile file(path);
@@ -182,16 +141,13 @@ void loadExtraModels() {
       return;
     }
     try {
-      taken() = parseExtraModels(file.readAll());
+      taken() = parseExtraModels(file.readAll(), registry);
     } catch (const std::invalid_argument& error) {
       common::debugLog("models", QStringLiteral("extra model manifests in %1 refused, none taken: %2")
                                      .arg(path, QString::fromUtf8(error.what())));
       return;
     }
-    std::vector<TranslationModelSpec> specs;
-    for (const ExtraModel& model : taken())
-      if (model.translationSpec) specs.push_back(*model.translationSpec);
-    TranslationModelCatalog::addExtraSpecs(std::move(specs));
+    registry.takeExtraModels(taken());
     common::debugLog("models", QStringLiteral("%1 extra model manifests taken from %2").arg(taken().size()).arg(path));
   });
 }

@@ -7,13 +7,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/core/models/registry/built_in_model_manifests.h"
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_pointer.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_manifests.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "common/wait_for_task.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/models/registry/built_in_model_manifests.h"
 #include "app/core/models/registry/extra_model_manifests.h"
+#include "app/core/ocr/local/ocr_model_manifests.h"
 
 namespace app {
 

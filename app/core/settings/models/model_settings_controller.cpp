@@ -6,14 +6,16 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "app/core/models/registry/built_in_model_manifests.h"
+#include "app/core/history/semantic/search_model_manifests.h"
 #include "app/core/models/registry/extra_model_manifests.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/models/roots/model_root_migration_manager.h"
-#include "app/core/models/registry/ocr_model_metadata.h"
+#include "app/core/ocr/local/ocr_model_manifests.h"
+#include "app/core/ocr/local/ocr_model_metadata.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/directory_access_validator.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
 #include "app/core/translation/catalog/translation_model_presentation.h"
 #include "common/exception_text.h"
 #include "common/log.h"

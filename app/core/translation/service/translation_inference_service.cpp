@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/core/models/registry/built_in_model_manifests.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/text/automatic_target_resolution.h"
 #include "app/core/translation/text/compact_latin_language_classifier.h"
@@ -12,6 +11,7 @@
 #include "app/core/translation/text/translation_failure_coercion.h"
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
 #include "app/core/translation/text/translation_provenance.h"
 #include "app/core/translation/text/translation_response.h"
 #include "app/core/translation/planning/translation_context.h"

@@ -1,4 +1,4 @@
-#include "app/core/models/registry/ocr_model_metadata.h"
+#include "app/core/ocr/local/ocr_model_metadata.h"
 
 #include <algorithm>
 

@@ -1,14 +1,16 @@
-#include "app/core/models/registry/extra_model_manifests.h"
+#include "app/core/translation/catalog/extra_translation_models.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/core/models/registry/built_in_model_manifests.h"
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/extra_model_manifests.h"
+#include "app/core/models/registry/model_manifest_registry.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 #include "tests/support/http/range_file_server.h"
@@ -18,6 +20,16 @@ namespace {
 
 const QString kRevision = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
 const QString kDigest = QString(64, QLatin1Char('a'));
+
+// The translation wing's reader of its entries, as the program registers it.
+const ModelManifestRegistry& translationManifests() {
+  static const ModelManifestRegistry registry = [] {
+    ModelManifestRegistry translation;
+    registerTranslationManifests(translation);
+    return translation;
+  }();
+  return registry;
+}
 
 QByteArray fileWith(const QString& models) { return (QStringLiteral(R"({"models": [)") + models + "]}").toUtf8(); }
 
@@ -33,7 +45,7 @@ QString file(const QString& path, const QString& url = QStringLiteral("https://m
 
 std::string refusal(const QByteArray& json) {
   try {
-    parseExtraModels(json);
+    parseExtraModels(json, translationManifests());
   } catch (const std::invalid_argument& error) {
     return error.what();
   }
@@ -48,7 +60,8 @@ TEST(ExtraModelManifests, ModelsOfEveryGroupAreReadWithTheirFilesAndTheirCatalog
       entry("translation/mirror-hy", "translation", R"("title": "镜像翻译", "basedOn": "translation/hy-mt2-1.8b-q4",)",
             file("model.gguf")) +
       "," + entry("translation/mirror-small100", "translation", R"("basedOn": "translation/core/small100-int8",)",
-                  file("encoder_model.onnx") + "," + file("tokenizer.json"))));
+                  file("encoder_model.onnx") + "," + file("tokenizer.json"))),
+      translationManifests());
   ASSERT_EQ(models.size(), 4u);
   EXPECT_EQ(models[0].group, ExtraModel::Group::ocr);
   EXPECT_EQ(models[0].title, "镜像 OCR");
@@ -61,7 +74,7 @@ TEST(ExtraModelManifests, ModelsOfEveryGroupAreReadWithTheirFilesAndTheirCatalog
   EXPECT_EQ(models[1].title, "semantic/mirror-e5");
   EXPECT_EQ(models[1].manifest.capabilities, std::set<QString>{"semantic-search"});
 
-  const TranslationModelSpec& gguf = *models[2].translationSpec;
+  const TranslationModelSpec& gguf = *extraTranslationSpec(models[2]);
   EXPECT_EQ(gguf.modelId(), "translation/mirror-hy");
   EXPECT_EQ(gguf.displayName(), "镜像翻译");
   EXPECT_EQ(gguf.backend(), TranslationBackendKind::llamaCpp);
@@ -73,7 +86,7 @@ TEST(ExtraModelManifests, ModelsOfEveryGroupAreReadWithTheirFilesAndTheirCatalog
   EXPECT_EQ(gguf.artifact()->bytes, 10);
   EXPECT_TRUE(gguf.isProductionReady()) << "a full digest and an https source make it ready like a catalog model";
   EXPECT_EQ(models[2].manifest.capabilities, (std::set<QString>{"translation", "translation-llama-cpp"}));
-  EXPECT_EQ(models[3].translationSpec->backend(), TranslationBackendKind::small100Onnx);
+  EXPECT_EQ(extraTranslationSpec(models[3])->backend(), TranslationBackendKind::small100Onnx);
   EXPECT_EQ(models[3].manifest.capabilities, (std::set<QString>{"translation", "translation-onnx"}));
 }
 
@@ -132,9 +145,9 @@ TEST(ExtraModelManifests, TheLoadedFileExtendsTheCatalogAndInstallsAreVerified) 
                                  file("model.gguf", server.url("/corrupt.gguf"), sha, size))));
   manifests.close();
   qputenv(kExtraModelManifestsVariable, manifests.fileName().toUtf8());
-  loadExtraModels();
+  loadExtraModels(translationManifests());
   qputenv(kExtraModelManifestsVariable, "/nonexistent");
-  loadExtraModels();  // once per process: nothing changes
+  loadExtraModels(translationManifests());  // once per process: nothing changes
   qunsetenv(kExtraModelManifestsVariable);
 
   ASSERT_EQ(extraModels().size(), 2u);

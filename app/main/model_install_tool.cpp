@@ -12,43 +12,27 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/core/models/registry/built_in_model_manifests.h"
-#include "app/core/models/registry/extra_model_manifests.h"
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
+#include "app/core/models/registry/extra_model_manifests.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/models/roots/models_root.h"
+#include "app/main/program_model_manifests.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/path_provider/path_provider.h"
 #include "platform/plugins/preferences/preference_store.h"
 
-namespace {
-
-std::optional<app::LocalModelManifest> builtInManifest(const QString& id) {
-  using Factory = app::LocalModelManifest (*)();
-  const std::pair<const char*, Factory> fixed[] = {{"ocr/ppocrv6-small", app::ocrPpOcrV6Small},
-                                                   {"ocr/ppocrv5-server", app::ocrPpOcrV5Server},
-                                                   {"ocr/ppocrv6-medium", app::ocrPpOcrV6Medium},
-                                                   {"semantic/multilingual-e5-small", app::semanticMultilingualE5Small}};
-  for (const auto& [name, make] : fixed)
-    if (id == QLatin1String(name)) return make();
-  for (const auto& [name, make] : app::translationFactories())
-    if (id == name) return make();
-  return app::extraManifestFor(id);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  app::loadExtraModels();
+  const app::ModelManifestRegistry manifests = app::programModelManifests();
+  app::loadExtraModels(manifests);
   const QStringList args = application.arguments().mid(1);
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: tolvane_model_install MODEL_ID FOLDER\n");
     return 2;
   }
-  std::optional<app::LocalModelManifest> manifest = builtInManifest(args[0]);
+  std::optional<app::LocalModelManifest> manifest = manifests.manifestFor(args[0]);
   if (!manifest) {
     std::fprintf(stderr, "unknown model: %s\n", qPrintable(args[0]));
     return 2;

@@ -8,18 +8,19 @@
 
 namespace app {
 
+class ModelManifestRegistry;
 class TranslationModelSpec;
 
-LocalModelManifest ocrPpOcrV6Small();
-LocalModelManifest ocrPpOcrV5Server();
-LocalModelManifest ocrPpOcrV6Medium();
-LocalModelManifest semanticMultilingualE5Small();
-// The registry's manifest of one translation catalog model. Throws std::logic_error for a GGUF
-// spec without an artifact.
+// The registry's manifest of one translation catalog model (an extra model's own, from its file).
+// Throws std::logic_error for a GGUF spec without an artifact.
 LocalModelManifest translationManifest(const TranslationModelSpec& spec);
 
 using ManifestFactory = std::function<LocalModelManifest()>;
 // Model id -> manifest, for the translation catalog's models in catalog order.
 std::vector<std::pair<QString, ManifestFactory>> translationFactories();
+
+// Adds the catalog's translation models to the registry, and the reader of "translation" entries
+// of the extra manifest file.
+void registerTranslationManifests(ModelManifestRegistry& registry);
 
 }  // namespace app

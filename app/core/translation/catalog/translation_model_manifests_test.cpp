@@ -1,9 +1,11 @@
-#include "app/core/models/registry/built_in_model_manifests.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "app/core/models/registry/ocr_model_metadata.h"
+#include "app/core/models/registry/model_manifest_registry.h"
+#include "app/core/models/registry/testing/manifest_expectations.h"
+#include "app/core/translation/catalog/translation_artifact_metadata.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -11,31 +13,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace app {
 namespace {
 
-TEST(BuiltInModelManifests, OcrCardsShowTheirCodeAndSize) {
-  EXPECT_EQ(OcrModelMetadata::fromManifest(ocrPpOcrV6Small()).uiCardMeta(), "QV-O01 · V1 · 约 31.8 MB");
-  EXPECT_EQ(OcrModelMetadata::fromManifest(ocrPpOcrV5Server()).uiCardMeta(), "QV-O02 · V1 · 约 179.5 MB");
-  EXPECT_EQ(OcrModelMetadata::fromManifest(ocrPpOcrV6Medium()).uiCardMeta(), "QV-O03 · V1 · 约 139.4 MB");
-  auto unsized = ocrPpOcrV6Small();
-  unsized.id = "ocr/custom";
-  unsized.artifacts[2].size = 0;
-  const auto metadata = OcrModelMetadata::fromManifest(unsized);
-  EXPECT_FALSE(metadata.hasCompleteArtifactBytes());
-  EXPECT_EQ(metadata.uiCardMeta(), "QV-O00 · V1 · 大小待核验");
-  EXPECT_EQ(OcrModelMetadata::fromManifest(LocalModelManifest{}).displaySize(), "大小待核验");
-}
-
-TEST(BuiltInModelManifests, OcrFilesComeFromTheTaggedRepositoryWithoutMirrors) {
-  const auto manifest = ocrPpOcrV6Small();
-  EXPECT_EQ(manifest.modelVersion, "ppocrv6-small-v3.9.2");
-  ASSERT_EQ(manifest.artifacts.size(), 4u);
-  EXPECT_EQ(manifest.artifacts[1].relativePath, "rec.onnx");
-  EXPECT_EQ(manifest.artifacts[1].size, 21234383);
-  EXPECT_TRUE(manifest.artifacts[1].url.endsWith("/resolve/v3.9.2/onnx/PP-OCRv6/rec/PP-OCRv6_rec_small.onnx"));
-  EXPECT_TRUE(manifest.artifacts[1].mirrors.empty());
-  EXPECT_EQ(manifest.capabilities, std::set<QString>{"ocr"});
-}
-
-TEST(BuiltInModelManifests, TranslationFactoriesFollowTheCatalogOrder) {
+TEST(TranslationModelManifests, TranslationFactoriesFollowTheCatalogOrder) {
   QStringList ids;
   for (const auto& [id, make] : translationFactories()) ids.append(id);
   QStringList catalogIds;
@@ -46,7 +24,7 @@ TEST(BuiltInModelManifests, TranslationFactoriesFollowTheCatalogOrder) {
                               "translation/translategemma-12b-q4-k-m"}));
 }
 
-TEST(BuiltInModelManifests, GgufManifestsAreTheCatalogsArtifacts) {
+TEST(TranslationModelManifests, GgufManifestsAreTheCatalogsArtifacts) {
   for (const auto& [id, make] : translationFactories()) {
     const auto spec = TranslationModelCatalog::specForModelId(id);
     ASSERT_TRUE(spec);
@@ -73,7 +51,7 @@ TEST(BuiltInModelManifests, GgufManifestsAreTheCatalogsArtifacts) {
                                                "translategemma-12b-it-Q4_K_M.gguf"));
 }
 
-TEST(BuiltInModelManifests, Small100FilesComeFromTheCatalogsRepositoryAtItsRevision) {
+TEST(TranslationModelManifests, Small100FilesComeFromTheCatalogsRepositoryAtItsRevision) {
   const auto spec = *TranslationModelCatalog::specForModelId("translation/core/small100-int8");
   const auto small100 = translationFactories()[0].second();
   EXPECT_EQ(small100.license, "MIT");
@@ -92,7 +70,7 @@ TEST(BuiltInModelManifests, Small100FilesComeFromTheCatalogsRepositoryAtItsRevis
   EXPECT_EQ(small100.artifacts[3].size, 1885);
 }
 
-TEST(BuiltInModelManifests, TranslationFilesWithoutARecordedDigestStayUnchecked) {
+TEST(TranslationModelManifests, TranslationFilesWithoutARecordedDigestStayUnchecked) {
   // None of the translation files has a recorded SHA-256: the download refuses them before any
   // request, as the README says. A digest recorded in the catalog must come from the published file.
   for (const auto& [id, make] : translationFactories()) {
@@ -100,26 +78,26 @@ TEST(BuiltInModelManifests, TranslationFilesWithoutARecordedDigestStayUnchecked)
   }
 }
 
-TEST(BuiltInModelManifests, SemanticFilesAskTheHubForTheDownload) {
-  EXPECT_EQ(semanticMultilingualE5Small().artifacts[0].url.endsWith("?download=true"), true);
+TEST(TranslationModelManifests, TheRegistryOffersTheCatalogModelsAndReadsTranslationEntries) {
+  ModelManifestRegistry registry;
+  registerTranslationManifests(registry);
+  QStringList ids;
+  for (const auto& [id, make] : registry.builtIns()) ids.append(id);
+  QStringList catalogIds;
+  for (const auto& [id, make] : translationFactories()) catalogIds.append(id);
+  EXPECT_EQ(ids, catalogIds);
+  EXPECT_EQ(registry.manifestFor("translation/hy-mt2-1.8b-q4")->artifacts[0].relativePath, "model.gguf");
+  EXPECT_TRUE(registry.extraReader(ExtraModel::Group::translation));
+  EXPECT_TRUE(registry.ownsModelId("translation/hy-mt2-1.8b-q4"));
+  EXPECT_FALSE(registry.ownsModelId("translation/unknown"));
 }
 
-TEST(BuiltInModelManifests, NoPlaceholderRevisionOrDigest) {
-  std::vector<LocalModelManifest> all = {ocrPpOcrV6Small(), ocrPpOcrV5Server(), ocrPpOcrV6Medium(),
-                                         semanticMultilingualE5Small()};
+TEST(TranslationModelManifests, NoPlaceholderRevisionOrDigest) {
   for (const auto& [id, make] : translationFactories()) {
-    all.push_back(make());
+    const LocalModelManifest manifest = make();
     // A translation model's version is a pinned commit of its repository, never a branch.
-    EXPECT_TRUE(isValidCommitRevision(all.back().modelVersion)) << id.toStdString();
-  }
-  for (const auto& manifest : all) {
-    SCOPED_TRACE(manifest.id.toStdString());
-    EXPECT_FALSE(manifest.modelVersion.contains("0000000"));
-    for (const auto& artifact : manifest.artifacts) {
-      EXPECT_FALSE(artifact.url.contains("0000000")) << artifact.url.toStdString();
-      EXPECT_TRUE(artifact.sha256.isEmpty() || artifact.sha256.size() == 64);
-      EXPECT_NE(artifact.sha256, QString(64, '0'));
-    }
+    EXPECT_TRUE(isValidCommitRevision(manifest.modelVersion)) << id.toStdString();
+    testing::expectNoPlaceholderRevisionOrDigest(manifest);
   }
 }
 

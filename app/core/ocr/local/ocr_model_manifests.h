@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/core/models/registry/local_model_manifest.h"
+
+namespace app {
+
+class ModelManifestRegistry;
+
+// The built-in OCR models' manifests: their files from the tagged release, without mirrors.
+LocalModelManifest ocrPpOcrV6Small();
+LocalModelManifest ocrPpOcrV5Server();
+LocalModelManifest ocrPpOcrV6Medium();
+
+// Adds the built-in OCR models to the registry.
+void registerOcrManifests(ModelManifestRegistry& registry);
+
+}  // namespace app
