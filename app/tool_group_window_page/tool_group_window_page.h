@@ -49,7 +49,7 @@ struct ToolGroupWindowPageDependencies {
   std::function<void(std::function<void()>)> afterNextFrame;
   ToolWindowAppearanceController* appearance = nullptr;
   SecondaryThemeUpdates* theme = nullptr;
-  ToolSessions* sessions = nullptr;
+  ToolSessions* sessions = nullptr;  // installed before the page is made: their messages join its registry
   // Where this window's agent waits for results that the main window forwards.
   AiAgentVisualOcrHub* visualOcr = nullptr;
   AiAgentVisualTranslationHub* visualTranslation = nullptr;
