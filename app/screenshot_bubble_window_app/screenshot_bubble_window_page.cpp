@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/foundation/messaging/immediate_handlers.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_geometry.h"
 #include "common/exception_text.h"
 #include "common/log.h"
@@ -50,6 +51,7 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
   connect(&windowManager_, &platform::WindowManager::moving, this, &ScreenshotBubbleWindowPage::onWindowMoved);
   connect(&windowManager_, &platform::WindowManager::closeRequested, this,
           [this] { send(QStringLiteral("screenshotBubble.hideRequested")); });
+  addMainMessages();
   initialize();
 }
 
@@ -82,7 +84,12 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
   try {
     const QSizeF collapsed = screenshotBubbleCollapsedSize(large());
     windows_.setMethodHandler([self](const platform::MethodCall& call, platform::MethodReply reply) {
-      if (self) self->handleMainMessage(call.method, call.arguments);
+      if (self) {
+        MessageContext heard;
+        heard.method = call.method;
+        heard.payload = call.arguments;
+        self->messages_.dispatch(std::move(heard));
+      }
       reply.success();
     });
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -121,23 +128,25 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
   }
 }
 
-void ScreenshotBubbleWindowPage::handleMainMessage(const QString& method, const common::Json& arguments) {
-  if (method == QLatin1String("screenshotBubble.present")) {
-    windowManager_.setAlwaysOnTop(true);
-    windowManager_.show();
-  } else if (method == QLatin1String("screenshotBubble.hide")) {
-    windowManager_.hide();
-  } else if (method == QLatin1String("screenshotBubble.destroy")) {
-    windowManager_.setPreventClose(false);
-    windowManager_.destroy();
-  } else if (method == QLatin1String("screenshotBubble.configChanged")) {
-    const std::optional<ScreenshotBubbleConfig> config = ScreenshotBubbleLaunchArgs::configFrom(arguments);
-    if (!config) return;
-    config_ = *config;
-    bubble_->setConfig(config_);
-    bubble_->warmImages();
-    setSurfaceExpanded(expanded_, true);
-  }
+// The main window's calls are bare names, their arguments as the payload; each is answered at once.
+void ScreenshotBubbleWindowPage::addMainMessages() {
+  messages_.add(QStringLiteral("screenshotBubble.present"), noticeHandler([this](const common::Json&) {
+                  windowManager_.setAlwaysOnTop(true);
+                  windowManager_.show();
+                }));
+  messages_.add(QStringLiteral("screenshotBubble.hide"), noticeHandler([this](const common::Json&) { windowManager_.hide(); }));
+  messages_.add(QStringLiteral("screenshotBubble.destroy"), noticeHandler([this](const common::Json&) {
+                  windowManager_.setPreventClose(false);
+                  windowManager_.destroy();
+                }));
+  messages_.add(QStringLiteral("screenshotBubble.configChanged"), noticeHandler([this](const common::Json& arguments) {
+                  const std::optional<ScreenshotBubbleConfig> config = ScreenshotBubbleLaunchArgs::configFrom(arguments);
+                  if (!config) return;
+                  config_ = *config;
+                  bubble_->setConfig(config_);
+                  bubble_->warmImages();
+                  setSurfaceExpanded(expanded_, true);
+                }));
 }
 
 QCoro::Task<void> ScreenshotBubbleWindowPage::enqueueGeometry(std::function<QCoro::Task<void>()> step) {

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
 #include "app/screenshot_bubble_window_app/tool_window_resident_bubble.h"
 #include "common/serial_queue.h"
@@ -48,7 +49,7 @@ class ScreenshotBubbleWindowPage : public QWidget {
  private:
   bool large() const;
   QCoro::Task<void> initialize();
-  void handleMainMessage(const QString& method, const common::Json& arguments);
+  void addMainMessages();
   void send(const QString& method, common::Json arguments = nullptr);
   void showNotice(const QString& message);
   QCoro::Task<void> enqueueGeometry(std::function<QCoro::Task<void>()> step);
@@ -73,6 +74,8 @@ class ScreenshotBubbleWindowPage : public QWidget {
   bool applyingBounds_ = false;
   bool docking_ = false;
   QString lastNotice_;
+  // Names the bubble does not know change nothing.
+  MessageRegistry messages_{MessageRegistry::replyWith(common::Json())};
 };
 
 }  // namespace app

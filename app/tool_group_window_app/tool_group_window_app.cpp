@@ -22,6 +22,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/failure_report_actions.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/tool_group_window_app/history_tool_tab.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -107,6 +108,7 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
   mountAiChat(d);
   mountTranslation(d);
   mountAnnotationEditor(d);
+  mountHistory(d);
   d.palette = &palette_;
   d.tabPages[DesktopWindowKind::colorPalette] = [this](const ToolTabRef&, QWidget* parent) { return createPalettePage(parent); };
   d.openPaletteRecord = [this](Json moduleState) { return openPaletteRecord(std::move(moduleState)); };
@@ -267,6 +269,24 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
     return tab->makePage(parent);
   };
   d.translationStatusChanged = [tab = translation_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
+}
+
+void ToolGroupWindowApp::mountHistory(ToolGroupWindowPageDependencies& d) {
+  HistoryToolTab::Links links;
+  links.send = [this](QString, QString method, QString, Json payload) {
+    return sendToMain(activeTabKind(), std::move(method), std::move(payload));
+  };
+  links.waitForFrame = [this] { return page_->waitForRenderedFrame(); };
+  history_ = std::make_unique<HistoryToolTab>(std::move(links));
+  sessions_.install(DesktopWindowKind::history, history_->makeSession());
+  d.tabPages[DesktopWindowKind::history] = [tab = history_.get()](const ToolTabRef& ref, QWidget* parent) {
+    return tab->makePage(ref, parent);
+  };
+}
+
+// The page's tabs are built while it is made, before it is known here.
+DesktopWindowKind ToolGroupWindowApp::activeTabKind() const {
+  return (page_ ? page_->group() : launch_.group).activeTab().kind;
 }
 
 AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {

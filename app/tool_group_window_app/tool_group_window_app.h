@@ -17,7 +17,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
-#include "app/tool_group_window_page/tool_sessions.h"
+#include "app/shared/tool_session/tool_sessions.h"
 #include "platform/engine/app_module.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
@@ -32,6 +32,7 @@ class ScreenCaptureService;
 class AnnotationEditorToolSession;
 struct AnnotationEditorPageDependencies;
 class AiChatToolTab;
+class HistoryToolTab;
 class OcrGateway;
 class TranslationGateway;
 class OcrToolTab;
@@ -78,6 +79,9 @@ class ToolGroupWindowApp : public platform::AppInstance {
   void mountOcr(struct ToolGroupWindowPageDependencies& d);
   void mountAiChat(ToolGroupWindowPageDependencies& d);
   void mountTranslation(ToolGroupWindowPageDependencies& d);
+  void mountHistory(ToolGroupWindowPageDependencies& d);
+  // The kind whose envelope the window's own calls carry: its active tab's.
+  DesktopWindowKind activeTabKind() const;
   QWidget* createPalettePage(QWidget* parent);
   QCoro::Task<void> openPaletteRecord(common::Json moduleState);
 
@@ -105,6 +109,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   std::unique_ptr<AiChatToolTab> aiChat_;
   AnnotationEditorToolSession* annotationEditor_ = nullptr;  // owned by sessions_
   std::unique_ptr<TranslationToolTab> translation_;
+  std::unique_ptr<HistoryToolTab> history_;
   std::shared_ptr<OcrGateway> agentOcr_;                  // made with the agent's services
   std::shared_ptr<TranslationGateway> agentTranslation_;  // likewise
   ImageOutputStore imageOutput_;

@@ -1,13 +1,15 @@
-// The main window's calls to a group window, transfers, module snapshots and applied groups.
+// The main window's calls to a group window, transfers, module snapshots and applied groups. The
+// tools' own names are added by their sessions; a name nobody added changes nothing and answers null.
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/color/color_picker_controller.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
+#include "app/core/foundation/messaging/immediate_handlers.h"
 #include "app/core/foundation/theme/theme_payloads.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
-#include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "common/log.h"
@@ -29,55 +31,55 @@ std::optional<QString> agentRequestId(const Json& payload) {
 }  // namespace
 
 QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json arguments) {
-  const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
-  const QString& m = message.method;
-  const Json& p = message.payload;
-  const auto alive = alive_;
-  platform::WindowManager* wm = d_.windowManager;
+  MessageContext call = messageContextOf(ToolWindowMessageCodec::decode(method, arguments));
+  co_return co_await messages_.dispatch(std::move(call));
+}
 
-  if (m == QLatin1String("toolWindow.themeChanged")) {
-    if (d_.theme) d_.theme->apply(p);
+void ToolGroupWindowPage::addMainMessages() {
+  MessageRegistry& r = messages_;
+  r.add(QStringLiteral("toolWindow.themeChanged"), noticeHandler([this](const Json& p) {
+          if (d_.theme) d_.theme->apply(p);
+        }));
+  r.add(QStringLiteral("toolWindow.appearanceChanged"), [this](MessageContext call) -> QCoro::Task<Json> {
+    co_await applyAppearance(call.payload.value("appearance", Json()));
     co_return Json();
-  }
-  if (m == QLatin1String("toolWindow.appearanceChanged")) {
-    co_await applyAppearance(p.value("appearance", Json()));
-    co_return Json();
-  }
-  if (m == QLatin1String("agent.ocrResult")) {
-    if (const auto id = agentRequestId(p); id && d_.visualOcr) d_.visualOcr->complete(*id, p);
-    co_return Json();
-  }
-  if (m == QLatin1String("agent.translationResult")) {
-    if (const auto id = agentRequestId(p); id && d_.visualTranslation) d_.visualTranslation->complete(*id, p);
-    co_return Json();
-  }
-  if (m == QLatin1String("ocr.statusChanged")) {
-    if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
-    co_return Json();
-  }
-  if (m == QLatin1String("translation.statusChanged")) {
-    if (d_.translationStatusChanged) d_.translationStatusChanged(p);
-    co_return Json();
-  }
-  if (m == QLatin1String("toolWindow.transfer")) {
+  });
+  r.add(QStringLiteral("agent.ocrResult"), noticeHandler([this](const Json& p) {
+          if (const auto id = agentRequestId(p); id && d_.visualOcr) d_.visualOcr->complete(*id, p);
+        }));
+  r.add(QStringLiteral("agent.translationResult"), noticeHandler([this](const Json& p) {
+          if (const auto id = agentRequestId(p); id && d_.visualTranslation) d_.visualTranslation->complete(*id, p);
+        }));
+  r.add(QStringLiteral("ocr.statusChanged"), noticeHandler([this](const Json& p) {
+          if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
+        }));
+  r.add(QStringLiteral("translation.statusChanged"), noticeHandler([this](const Json& p) {
+          if (d_.translationStatusChanged) d_.translationStatusChanged(p);
+        }));
+  r.add(QStringLiteral("toolWindow.transfer"), [this](MessageContext call) -> QCoro::Task<Json> {
+    const Json& p = call.payload;
     const Json value = p.contains("transfer") ? p["transfer"] : p;
     if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));
     co_return Json();
-  }
-  if (m == QLatin1String("toolWindow.captureCancelled")) {
-    if (d_.visualCapture) d_.visualCapture->fail(QString::fromUtf8("截图操作已取消"));
-    co_return Json();
-  }
-  if (m == QLatin1String("toolWindow.groupApplyState")) {
+  });
+  r.add(QStringLiteral("toolWindow.captureCancelled"), noticeHandler([this](const Json&) {
+          if (d_.visualCapture) d_.visualCapture->fail(QString::fromUtf8("截图操作已取消"));
+        }));
+  r.add(QStringLiteral("toolWindow.groupApplyState"), [this](MessageContext call) -> QCoro::Task<Json> {
+    const Json& p = call.payload;
     std::optional<ToolWindowGroup> group = ToolWindowGroup::fromJson(p.value("group", Json()));
     if (!group) throw ChannelError(QString::fromUtf8("INVALID_TOOL_WINDOW_GROUP"), QString::fromUtf8("the group record cannot be read"));
     restoreSnapshots(p.value("snapshots", Json()), group);
     const std::int64_t revision = group->revision();
     co_await applyGroup(std::move(*group));
     co_return Json{{"applied", true}, {"revision", revision}};
-  }
-  if (m == QLatin1String("toolWindow.groupSnapshotRequested")) co_return Json{{"snapshots", snapshotsFor(p.value("tabIds", Json()))}};
-  if (m == QLatin1String("toolWindow.groupDestroy")) {
+  });
+  r.add(QStringLiteral("toolWindow.groupSnapshotRequested"), immediateHandler([this](const Json& p) {
+          return Json{{"snapshots", snapshotsFor(p.value("tabIds", Json()))}};
+        }));
+  r.add(QStringLiteral("toolWindow.groupDestroy"), [this](MessageContext) -> QCoro::Task<Json> {
+    const auto alive = alive_;
+    platform::WindowManager* wm = d_.windowManager;
     co_await flushAnnotationSession();
     if (!*alive) co_return Json{{"hidden", true}};
     wm->hide();
@@ -85,81 +87,66 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     const bool visible = wm->isVisible();
     start(destroyWithRetry(), "destroy");
     co_return Json{{"hidden", !visible}};
-  }
-  if (m == QLatin1String("toolWindow.groupPresent")) {
+  });
+  r.add(QStringLiteral("toolWindow.groupPresent"), [this](MessageContext) -> QCoro::Task<Json> {
+    const auto alive = alive_;
+    platform::WindowManager* wm = d_.windowManager;
     wm->setAlwaysOnTop(group_.pinned());
     wm->show();
     wm->focus();
     const bool visible = co_await waitForWindowVisibility(true);
     if (!*alive) co_return Json{{"visible", false}};
     co_return Json{{"visible", visible}, {"alwaysOnTop", wm->isAlwaysOnTop()}};
-  }
-  if (m == QLatin1String("toolWindow.groupEnsurePinned")) {
-    wm->setAlwaysOnTop(group_.pinned());
-    co_return windowState();
-  }
-  if (m == QLatin1String("toolWindow.groupVisibilityRequested")) co_return windowState();
-  if (m == QLatin1String("toolWindow.groupHide")) {
-    wm->hide();
+  });
+  r.add(QStringLiteral("toolWindow.groupEnsurePinned"), immediateHandler([this](const Json&) {
+          d_.windowManager->setAlwaysOnTop(group_.pinned());
+          return windowState();
+        }));
+  r.add(QStringLiteral("toolWindow.groupVisibilityRequested"), immediateHandler([this](const Json&) { return windowState(); }));
+  r.add(QStringLiteral("toolWindow.groupHide"), [this](MessageContext) -> QCoro::Task<Json> {
+    d_.windowManager->hide();
     const bool hidden = co_await waitForWindowVisibility(false);
     co_return Json{{"hidden", hidden}};
-  }
-  if (m == QLatin1String("colorPalette.setSampling")) {
-    const auto sampling = p.find("sampling");
-    if (d_.palette) d_.palette->setSampling(sampling != p.end() && sampling->is_boolean() && sampling->get<bool>());
-    co_return Json();
-  }
-  if (m == QLatin1String("colorPalette.addSample")) {
-    const auto sample = p.find("sample");
-    if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(ColorSample::fromJson(*sample));
-    co_return Json();
-  }
-  if (m == QLatin1String("colorPalette.listSamples")) {
-    const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
-    const Json samples = state.value("samples", Json::array());
-    co_return samples.is_array() ? samples : Json::array();
-  }
-  if (m.startsWith(QLatin1String("annotationEditor.")) || m == QLatin1String("colorPicker.globalSamplePicked")) {
-    QCoro::Task<std::optional<Json>> handling = d_.sessions->of(DesktopWindowKind::annotationEditor).handleMessage(m, p);
-    std::optional<Json> reply = co_await std::move(handling);
-    if (reply) co_return *reply;
-  }
-  if (m == QLatin1String("toolWindow.groupMergePreview")) {
-    const auto visible = p.find("visible");
-    if (visible != p.end() && visible->is_boolean()) {
-      mergePreviewVisible_ = visible->get<bool>();
-      rebuild();
-    }
-    co_return Json();
-  }
-  if (m == QLatin1String("colorPicker.globalSamplePicked")) {
-    const auto sample = p.find("sample");
-    if (sample == p.end() || !sample->is_object()) co_return Json();
-    // A sample that does not read as one is refused before an agent takes it; the agent hears why
-    // at once instead of waiting for a colour that never comes.
-    std::optional<ColorSample> picked;
-    try {
-      picked = ColorSample::fromJson(*sample);
-    } catch (const ColorSampleFormatError& e) {
-      if (d_.visualColor) d_.visualColor->fail(QString::fromUtf8(e.what()));
-      throw;
-    }
-    if (d_.visualColor) {
-      Json result = {{"ok", true}};
-      result.update(*sample);
-      d_.visualColor->complete(std::move(result));
-    }
-    globalColorSample_ = picked->toJson();
-    co_return Json();
-  }
-  if (m == QLatin1String("history.searchRequested")) co_return co_await searchHistory(p);
-  if (m == QLatin1String("history.changed")) {
-    refreshHistoryPages();
-    co_return Json();
-  }
-  // Model status, agent results, cancelled captures and palette edits reach tools that are not
-  // part of this build; they change nothing here.
-  co_return Json();
+  });
+  r.add(QStringLiteral("colorPalette.setSampling"), noticeHandler([this](const Json& p) {
+          const auto sampling = p.find("sampling");
+          if (d_.palette) d_.palette->setSampling(sampling != p.end() && sampling->is_boolean() && sampling->get<bool>());
+        }));
+  r.add(QStringLiteral("colorPalette.addSample"), noticeHandler([this](const Json& p) {
+          const auto sample = p.find("sample");
+          if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(ColorSample::fromJson(*sample));
+        }));
+  r.add(QStringLiteral("colorPalette.listSamples"), immediateHandler([this](const Json&) {
+          const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
+          const Json samples = state.value("samples", Json::array());
+          return samples.is_array() ? samples : Json::array();
+        }));
+  r.add(QStringLiteral("toolWindow.groupMergePreview"), noticeHandler([this](const Json& p) {
+          const auto visible = p.find("visible");
+          if (visible != p.end() && visible->is_boolean()) {
+            mergePreviewVisible_ = visible->get<bool>();
+            rebuild();
+          }
+        }));
+  r.add(QStringLiteral("colorPicker.globalSamplePicked"), noticeHandler([this](const Json& p) {
+          const auto sample = p.find("sample");
+          if (sample == p.end() || !sample->is_object()) return;
+          // A sample that does not read as one is refused before an agent takes it; the agent hears why
+          // at once instead of waiting for a colour that never comes.
+          std::optional<ColorSample> picked;
+          try {
+            picked = ColorSample::fromJson(*sample);
+          } catch (const ColorSampleFormatError& e) {
+            if (d_.visualColor) d_.visualColor->fail(QString::fromUtf8(e.what()));
+            throw;
+          }
+          if (d_.visualColor) {
+            Json result = {{"ok", true}};
+            result.update(*sample);
+            d_.visualColor->complete(std::move(result));
+          }
+          globalColorSample_ = picked->toJson();
+        }));
 }
 
 Json ToolGroupWindowPage::windowState() const {

@@ -107,6 +107,8 @@ ToolGroupWindowPage::ToolGroupWindowPage(ToolWindowGroupLaunchArgs launch, ToolG
   mergeOverlay_->hide();
   buildTabs();
   watchWindowEvents();
+  addMainMessages();
+  d_.sessions->addMessages(messages_);
 }
 
 ToolGroupWindowPage::~ToolGroupWindowPage() { *alive_ = false; }
@@ -155,13 +157,8 @@ void ToolGroupWindowPage::buildTabs() {
 }
 
 QWidget* ToolGroupWindowPage::buildTabPage(const ToolTabRef& tab, QWidget* parent) {
-  switch (tab.kind) {
-    case DesktopWindowKind::history: return mountHistoryPage(tab, parent);
-    default: {
-      const auto page = d_.tabPages.find(tab.kind);
-      return page != d_.tabPages.end() ? page->second(tab, parent) : placeholderPage(parent);
-    }
-  }
+  const auto page = d_.tabPages.find(tab.kind);
+  return page != d_.tabPages.end() ? page->second(tab, parent) : placeholderPage(parent);
 }
 
 // --- Size limits and displays ---

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,11 +12,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
-#include "app/tool_group_window_page/tool_sessions.h"
+#include "app/shared/tool_session/tool_sessions.h"
 #include "common/json.h"
 #include "platform/engine/method_channel.h"
 #include "platform/plugins/screen_info/screen_info.h"
@@ -33,7 +33,6 @@ class AiAgentVisualCaptureHub;
 class AiAgentVisualColorHub;
 class AiAgentVisualOcrHub;
 class AiAgentVisualTranslationHub;
-class HistoryWindowPage;
 class ColorPickerController;
 class SecondaryThemeUpdates;
 class ToolWindowGroupHeader;
@@ -50,7 +49,7 @@ struct ToolGroupWindowPageDependencies {
   std::function<void(std::function<void()>)> afterNextFrame;
   ToolWindowAppearanceController* appearance = nullptr;
   SecondaryThemeUpdates* theme = nullptr;
-  ToolSessions* sessions = nullptr;
+  ToolSessions* sessions = nullptr;  // installed before the page is made: their messages join its registry
   // Where this window's agent waits for results that the main window forwards.
   AiAgentVisualOcrHub* visualOcr = nullptr;
   AiAgentVisualTranslationHub* visualTranslation = nullptr;
@@ -93,6 +92,8 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   QCoro::Task<void> initializeWindowLifecycle();
   // Answers one call from the main window.
   QCoro::Task<common::Json> handleMainMessage(QString method, common::Json arguments);
+  // Resolves after the engine's next frame; throws when it does not come within the frame wait.
+  QCoro::Task<void> waitForRenderedFrame();
 
   // The group's size limits from its tabs' kinds.
   static QSizeF minimumSizeFor(const ToolWindowGroup& group);
@@ -131,7 +132,6 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   // A mutation as a task (lambdas that are coroutines themselves lose their captures here).
   static QCoro::Task<void> runNow(std::function<void()> change);
   QCoro::Task<void> renderFirstFrame(std::function<QCoro::Task<void>()> mutation);
-  QCoro::Task<void> waitForRenderedFrame();
   QCoro::Task<void> reportInitializationFailure(QString stage);
   QCoro::Task<void> destroyFailedWindow();
   QCoro::Task<void> destroyWithRetry();
@@ -140,6 +140,7 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   void watchWindowEvents();
 
   // Messages.
+  void addMainMessages();
   QCoro::Task<std::optional<common::Json>> applyTransfer(ToolTransfer transfer);
   bool canTransfer(DesktopWindowKind kind) const;
   void restoreSnapshots(const common::Json& snapshots, const std::optional<ToolWindowGroup>& group = std::nullopt);
@@ -164,10 +165,6 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   QWidget* buildTabPage(const ToolTabRef& tab, QWidget* parent);
   void layoutChildren();
 
-  // The history tab.
-  QWidget* mountHistoryPage(const ToolTabRef& tab, QWidget* parent);
-  QCoro::Task<common::Json> searchHistory(common::Json query);
-  void refreshHistoryPages();
   // Starts an operation the caller does not wait for; its failure is printed.
   void start(QCoro::Task<void> task, const char* what);
 
@@ -175,6 +172,9 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   ToolGroupWindowPageDependencies d_;
   ToolWindowGroup group_;
   ToolWindowActionRegistry actionRegistry_;
+  // Model status, agent results, cancelled captures and palette edits reach tools that are not
+  // part of this build; they change nothing here.
+  MessageRegistry messages_{MessageRegistry::replyWith(common::Json())};
   ToolWindowPhase phase_ = ToolWindowPhase::initializing;
   bool initialized_ = false;
   bool moving_ = false;
@@ -185,7 +185,6 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   bool pendingClampPosition_ = false;
   std::shared_ptr<struct PendingOperation> pinToggle_;
   std::optional<common::Json> globalColorSample_;
-  QHash<QString, QPointer<HistoryWindowPage>> historyPages_;  // by tab id, while mounted
 
   QWidget* frame_ = nullptr;
   ToolWindowGroupHeader* header_ = nullptr;

@@ -1,5 +1,5 @@
 // The page's own operations, offscreen: merged bounds reports, the choice of display, tab
-// operations and the messages they send, the history tab, the agent's waits and a failed start-up.
+// operations and the messages they send, the agent's waits and a failed start-up.
 #include "app/tool_group_window_page/tool_group_window_page.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,7 @@
 #include <QApplication>
 
 #include "app/core/annotation/color_sample.h"
-#include "app/core/history/history_record.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
-#include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/theme/theme_payloads.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "common/async_event.h"
@@ -151,94 +149,13 @@ TEST_F(ToolGroupWindowPageTest, TwoQuickPinPressesMakeOneToggle) {
 namespace app {
 namespace {
 
-// A window whose tabs are OCR and history, OCR active; the main window answers history queries
-// with one record and counts them.
-class HistoryTabTest : public ToolGroupWindowPageTest {
+// The agent's waits as the main window's messages settle them.
+class AgentMessagesTest : public ToolGroupWindowPageTest {
  protected:
   void SetUp() override {
     window_ = std::make_unique<QWidget>();
     windowManager_ = std::make_unique<platform::WindowManager>(window_.get());
-    ToolWindowGroup group = ToolWindowGroup::single("group-h", ToolTabRef::primary(Kind::ocr), QRectF(0, 0, 1180, 720), "DP-1", false)
-                                .appendTab(ToolTabRef::primary(Kind::history))
-                                .copyWith({.activeTabId = QString("ocr:default")});
-    ToolGroupWindowPageDependencies d;
-    d.windowManager = windowManager_.get();
-    d.invokeMain = [this](Kind kind, QString method, Json payload) -> QCoro::Task<Json> {
-      sent_.push_back({method, payload});
-      kinds_.push_back(kind);
-      if (method != QLatin1String("history.query")) co_return Json::object();
-      HistoryRecord record;
-      record.id = QStringLiteral("record-1");
-      record.kind = HistoryRecordKind::capture;
-      record.title = QStringLiteral("未命名截图");
-      record.lifecycleState = QStringLiteral("active");
-      co_return Json{{"records", Json::array({record.toJson()})}, {"total", 1}};
-    };
-    d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
-    d.appearance = &appearance_;
-    d.theme = &theme_;
-    d.sessions = &sessions_;
-    page_ = new ToolGroupWindowPage({"main", group, Json::object()}, std::move(d), window_.get());
-    page_->resize(1180, 720);
     window_->show();
-  }
-  Json call(const char* method, Json payload = Json::object()) {
-    const ToolWindowMessage message = codec_.message(Kind::history, QString::fromUtf8(method), std::move(payload));
-    return common::waitForTask(page_->handleMainMessage(message.method, ToolWindowMessageCodec::encode(message)));
-  }
-
-  ToolWindowMessageCodec codec_;
-  std::vector<Kind> kinds_;
-};
-
-TEST_F(HistoryTabTest, SearchesAndChangesReachTheMountedPageOnly) {
-  EXPECT_THROW(call("history.searchRequested", {{"mode", "keyword"}, {"text", "invoice"}}), StateError)
-      << "the history page is not built while the OCR tab shows";
-  call("history.changed");
-  EXPECT_TRUE(sentOf("history.query").empty());
-
-  common::waitForTask(page_->activate("history:default"));
-  settle();
-  ASSERT_EQ(sentOf("history.query").size(), 1u) << "the page runs its first query";
-  EXPECT_EQ(kinds_.back(), Kind::history) << "its messages go out as the history tab's";
-
-  const Json result = call("history.searchRequested", {{"mode", "keyword"}, {"text", "invoice"}, {"pageSize", 60}});
-  ASSERT_EQ(result["records"].size(), 1u);
-  EXPECT_EQ(result["records"][0]["id"], "record-1");
-  EXPECT_EQ(sentOf("history.query").back().payload["text"], "invoice");
-
-  call("history.changed");
-  settle();
-  EXPECT_EQ(sentOf("history.query").size(), 3u) << "a change re-runs the current query";
-}
-
-TEST_F(HistoryTabTest, TheHeaderShowsThePagesClearAllAction) {
-  common::waitForTask(page_->activate("history:default"));
-  settle();
-  const ToolWindowActionModel* model = page_->actionRegistry().modelFor("history:default");
-  ASSERT_NE(model, nullptr);
-  ASSERT_EQ(model->items.size(), 1u);
-  const ToolWindowActionItem& item = model->items[0];
-  EXPECT_EQ(item.id, "history-clear-all");
-  EXPECT_EQ(item.label, QString::fromUtf8("清空全部历史记录"));
-  EXPECT_TRUE(item.enabled) << "records are loaded";
-  EXPECT_EQ(item.motion, AppIconMotion::pop);
-  EXPECT_FALSE(item.icon.isNull());
-}
-
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
-// The agent's waits as the main window's messages settle them.
-class AgentMessagesTest : public HistoryTabTest {
- protected:
-  void SetUp() override {
-    HistoryTabTest::SetUp();
-    // The fixture's page gets the hubs through a fresh page with the same dependencies.
-    delete page_;
     ToolGroupWindowPageDependencies d;
     d.windowManager = windowManager_.get();
     d.invokeMain = [this](Kind, QString method, Json payload) -> QCoro::Task<Json> {
@@ -255,6 +172,10 @@ class AgentMessagesTest : public HistoryTabTest {
     const ToolWindowGroup group = ToolWindowGroup::single("group-a", ToolTabRef::primary(Kind::aiChat), QRectF(0, 0, 800, 600), "DP-1", false);
     page_ = new ToolGroupWindowPage({"main", group, Json::object()}, std::move(d), window_.get());
   }
+  Json call(const char* method, Json payload = Json::object()) {
+    const ToolWindowMessage message = codec_.message(Kind::aiChat, QString::fromUtf8(method), std::move(payload));
+    return common::waitForTask(page_->handleMainMessage(message.method, ToolWindowMessageCodec::encode(message)));
+  }
   template <class T>
   static std::string failureOf(QCoro::Task<T> task) {
     try {
@@ -265,6 +186,7 @@ class AgentMessagesTest : public HistoryTabTest {
     return "no failure";
   }
 
+  ToolWindowMessageCodec codec_;
   AiAgentVisualTranslationHub translation_;
   AiAgentVisualCaptureHub capture_;
   AiAgentVisualColorHub color_;

@@ -1,7 +1,8 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 
 #include "app/core/annotation/dock_color_history_store.h"
-#include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/messaging/immediate_handlers.h"
+#include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -12,7 +13,9 @@ using common::Json;
 
 ColorPaletteWindowCoordinator::ColorPaletteWindowCoordinator(ColorPaletteWindowChannel& channel,
                                                              platform::PreferenceStore* prefs)
-    : channel_(channel), prefs_(prefs) {}
+    : channel_(channel), prefs_(prefs) {
+  addMessages();
+}
 
 ColorPaletteWindowCoordinator::~ColorPaletteWindowCoordinator() {
   if (registered_) channel_.registerHandler(nullptr);
@@ -29,28 +32,32 @@ QCoro::Task<void> ColorPaletteWindowCoordinator::initialize(Callback stopSamplin
 }
 
 QCoro::Task<Json> ColorPaletteWindowCoordinator::handle(ToolWindowMessage message) {
-  const QString& m = message.method;
-  if (m == QLatin1String("colorPalette.toggleSampling")) {
-    if (toggleSampling_) co_await toggleSampling_();
-    co_return Json();
-  }
-  if (m == QLatin1String("colorPalette.stopSampling") || m == QLatin1String("toolWindow.closeRequested")) {
+  MessageContext call = messageContextOf(std::move(message));
+  co_return co_await messages_.dispatch(std::move(call));
+}
+
+void ColorPaletteWindowCoordinator::addMessages() {
+  const auto stopSampling = [this](MessageContext) -> QCoro::Task<Json> {
     if (stopSampling_) co_await stopSampling_();
     co_return Json();
-  }
-  if (m == QLatin1String("colorPalette.pinChanged")) {
-    const auto pinned = message.payload.find("pinned");
-    if (pinned != message.payload.end() && pinned->is_boolean()) {
-      pinned_ = pinned->get<bool>();
-      channel_.setPinned(pinned_);
-    }
+  };
+  messages_.add(QStringLiteral("colorPalette.toggleSampling"), [this](MessageContext) -> QCoro::Task<Json> {
+    if (toggleSampling_) co_await toggleSampling_();
     co_return Json();
-  }
-  if (m == QLatin1String("colorPalette.listSamples")) {
+  });
+  messages_.add(QStringLiteral("colorPalette.stopSampling"), stopSampling);
+  messages_.add(QStringLiteral("toolWindow.closeRequested"), stopSampling);
+  messages_.add(QStringLiteral("colorPalette.pinChanged"), noticeHandler([this](const Json& payload) {
+                  const auto pinned = payload.find("pinned");
+                  if (pinned != payload.end() && pinned->is_boolean()) {
+                    pinned_ = pinned->get<bool>();
+                    channel_.setPinned(pinned_);
+                  }
+                }));
+  messages_.add(QStringLiteral("colorPalette.listSamples"), [this](MessageContext) -> QCoro::Task<Json> {
     const QList<ColorSample> samples = co_await listSamples();
     co_return ColorSample::listJson(samples);
-  }
-  throw ChannelError(QStringLiteral("UNKNOWN_COLOR_PALETTE_METHOD"), QString());
+  });
 }
 
 QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listSamples() {

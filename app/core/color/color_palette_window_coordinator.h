@@ -8,6 +8,7 @@
 
 #include "app/core/color/color_palette_capture_port.h"
 #include "app/core/color/color_palette_window_channel.h"
+#include "app/core/foundation/messaging/message_registry.h"
 
 namespace platform {
 class PreferenceStore;
@@ -43,6 +44,7 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   QCoro::Task<void> addSample(ColorSample sample) override;
 
  private:
+  void addMessages();
   QCoro::Task<QList<ColorSample>> listFromWindow();
 
   ColorPaletteWindowChannel& channel_;
@@ -51,6 +53,7 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   Callback toggleSampling_;
   bool pinned_ = true;
   bool registered_ = false;
+  MessageRegistry messages_{MessageRegistry::failWith("UNKNOWN_COLOR_PALETTE_METHOD")};
 };
 
 }  // namespace app

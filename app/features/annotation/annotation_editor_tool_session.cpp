@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/foundation/messaging/immediate_handlers.h"
 #include "app/core/history/history_save_client.h"
 
 namespace app {
@@ -104,48 +105,58 @@ QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
   co_return reply;
 }
 
-QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::handleMessage(QString method, Json payload) {
-  if (method == QLatin1String("annotationEditor.selectTool")) co_return selectTool(payload);
-  if (method == QLatin1String("annotationEditor.setColor")) co_return setColor(payload);
-  if (method == QLatin1String("annotationEditor.loadImage")) {
-    QCoro::Task<Json> loading = loadImage(std::move(payload));
-    Json result = co_await std::move(loading);
-    co_return result;
+QCoro::Task<Json> AnnotationEditorToolSession::saveHistory(Json payload) {
+  const auto path = payload.find("imagePath");
+  const QString imagePath =
+      path != payload.end() && path->is_string() ? QString::fromStdString(path->get<std::string>()) : QString();
+  AnnotationHistorySave save = historySave();
+  QCoro::Task<Json> saving = controller_.saveAgentHistory(imagePath, save);
+  Json result = co_await std::move(saving);
+  co_return result;
+}
+
+QCoro::Task<Json> AnnotationEditorToolSession::exportImage(Json payload) {
+  const auto output = payload.find("outputPath");
+  std::optional<QString> name;
+  if (output != payload.end() && output->is_string()) name = QString::fromStdString(output->get<std::string>());
+  const auto overwrite = payload.find("overwrite");
+  const bool replace = overwrite != payload.end() && *overwrite == Json(true);
+  QCoro::Task<Json> exporting = exporter_.exportPng(name, replace, controller_.state());
+  Json result = co_await std::move(exporting);
+  co_return result;
+}
+
+void AnnotationEditorToolSession::takeGlobalSample(const Json& payload) {
+  const auto sample = payload.find("sample");
+  if (sample == payload.end() || !sample->is_object()) return;
+  try {
+    colorSamples_.set(ColorSample::fromJson(*sample));
+  } catch (const ColorSampleFormatError&) {
+    // The window refuses it in its own answer.
   }
-  if (method == QLatin1String("annotationEditor.addMark")) co_return controller_.addAgentMark(payload);
-  if (method == QLatin1String("annotationEditor.updateText")) co_return controller_.updateAgentText(payload);
-  if (method == QLatin1String("annotationEditor.setSequence")) co_return controller_.setAgentSequence(payload);
-  if (method == QLatin1String("annotationEditor.inspect")) co_return controller_.inspectAgentState();
-  if (method == QLatin1String("annotationEditor.saveHistory")) {
-    const auto path = payload.find("imagePath");
-    const QString imagePath =
-        path != payload.end() && path->is_string() ? QString::fromStdString(path->get<std::string>()) : QString();
-    AnnotationHistorySave save = historySave();
-    QCoro::Task<Json> saving = controller_.saveAgentHistory(imagePath, save);
-    Json result = co_await std::move(saving);
-    co_return result;
-  }
-  if (method == QLatin1String("annotationEditor.exportRequested")) {
-    const auto output = payload.find("outputPath");
-    std::optional<QString> name;
-    if (output != payload.end() && output->is_string()) name = QString::fromStdString(output->get<std::string>());
-    const auto overwrite = payload.find("overwrite");
-    const bool replace = overwrite != payload.end() && *overwrite == Json(true);
-    QCoro::Task<Json> exporting = exporter_.exportPng(name, replace, controller_.state());
-    Json result = co_await std::move(exporting);
-    co_return result;
-  }
-  if (method == QLatin1String("colorPicker.globalSamplePicked")) {
-    const auto sample = payload.find("sample");
-    if (sample != payload.end() && sample->is_object()) {
-      try {
-        colorSamples_.set(ColorSample::fromJson(*sample));
-      } catch (const ColorSampleFormatError&) {
-        // A sample that does not read is ignored.
-      }
-    }
-  }
-  co_return std::nullopt;
+}
+
+void AnnotationEditorToolSession::addMessages(MessageRegistry& registry) {
+  AnnotationEditorController& c = controller_;
+  registry.add(QStringLiteral("annotationEditor.selectTool"), immediateHandler([this](const Json& p) { return selectTool(p); }));
+  registry.add(QStringLiteral("annotationEditor.setColor"), immediateHandler([this](const Json& p) { return setColor(p); }));
+  registry.add(QStringLiteral("annotationEditor.addMark"), immediateHandler([&c](const Json& p) { return c.addAgentMark(p); }));
+  registry.add(QStringLiteral("annotationEditor.updateText"),
+               immediateHandler([&c](const Json& p) { return c.updateAgentText(p); }));
+  registry.add(QStringLiteral("annotationEditor.setSequence"),
+               immediateHandler([&c](const Json& p) { return c.setAgentSequence(p); }));
+  registry.add(QStringLiteral("annotationEditor.inspect"), immediateHandler([&c](const Json&) { return c.inspectAgentState(); }));
+  registry.add(QStringLiteral("annotationEditor.loadImage"),
+               [this](MessageContext call) { return loadImage(std::move(call.payload)); });
+  registry.add(QStringLiteral("annotationEditor.saveHistory"),
+               [this](MessageContext call) { return saveHistory(std::move(call.payload)); });
+  registry.add(QStringLiteral("annotationEditor.exportRequested"),
+               [this](MessageContext call) { return exportImage(std::move(call.payload)); });
+  registry.wrap(QStringLiteral("colorPicker.globalSamplePicked"),
+                [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
+                  takeGlobalSample(call.payload);
+                  co_return co_await next(std::move(call));
+                });
 }
 
 QCoro::Task<void> AnnotationEditorToolSession::flush() {

@@ -7,7 +7,7 @@
 #include "app/features/annotation/annotation_editor_controller.h"
 #include "app/features/annotation/annotation_editor_export_service.h"
 #include "app/features/annotation/annotation_editor_window_page.h"
-#include "app/tool_group_window_page/tool_sessions.h"
+#include "app/shared/tool_session/tool_session.h"
 
 namespace app {
 
@@ -24,7 +24,9 @@ class AnnotationEditorToolSession : public ToolSession {
   common::Json exportSession() const override { return controller_.exportSession(); }
   void restoreSession(const common::Json& snapshot) override { controller_.restoreSession(snapshot); }
   QCoro::Task<std::optional<common::Json>> acceptTransfer(ToolTransfer transfer) override;
-  QCoro::Task<std::optional<common::Json>> handleMessage(QString method, common::Json payload) override;
+  // The agent's "annotationEditor.*" messages; a picked global colour reaches the page's notifier
+  // before the window answers it.
+  void addMessages(MessageRegistry& registry) override;
   QCoro::Task<void> flush() override;
 
   AnnotationEditorController& controller() { return controller_; }
@@ -43,6 +45,10 @@ class AnnotationEditorToolSession : public ToolSession {
   // expected history record) and reports the loaded session; a refusal is a reply with "ok" false.
   // A failed hand-over throws its own error.
   QCoro::Task<common::Json> loadImage(common::Json payload);
+  QCoro::Task<common::Json> saveHistory(common::Json payload);
+  QCoro::Task<common::Json> exportImage(common::Json payload);
+  // A sample that does not read is ignored.
+  void takeGlobalSample(const common::Json& payload);
 
   Prefs* prefs_;
   MainInvoke invokeMain_;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
@@ -13,26 +14,33 @@ namespace {
 using common::Json;
 using common::waitForTask;
 
-// The group window's editor session answering the main window's messages; the main window
-// records what it is sent and stores history saves.
+// The group window's editor session answering the main window's messages through the window's
+// registry, whose own answers are "<none>"; the main window records what it is sent and stores
+// history saves.
 struct SessionFixture {
   SessionFixture()
       : output(*f.prefs, UserPictureFolders{f.dir.filePath("p"), f.dir.filePath("d")}),
         session(f.prefs.get(), &output, f.dir.path(), [this](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
           sent.push_back({method.toStdString(), payload});
           co_return Json{{"saved", true}, {"history", {{"recordId", "rec-7"}, {"recordRevision", 2}}}};
-        }) {
+        }),
+        messages(MessageRegistry::replyWith("<none>")) {
     waitForTask(f.prefs->setString("settings.saveDir", f.dir.filePath("exports")));
+    messages.add(QStringLiteral("colorPicker.globalSamplePicked"), MessageRegistry::replyWith("<none>"));
+    session.addMessages(messages);
   }
   Json message(const char* method, Json payload = Json::object()) {
-    std::optional<Json> reply = waitForTask(session.handleMessage(method, std::move(payload)));
-    return reply ? *reply : Json("<none>");
+    MessageContext call;
+    call.method = QString::fromUtf8(method);
+    call.payload = std::move(payload);
+    return waitForTask(messages.dispatch(std::move(call)));
   }
 
   test::PreferenceFixture f;
   ImageOutputStore output;
   std::vector<std::pair<std::string, Json>> sent;
   AnnotationEditorToolSession session;
+  MessageRegistry messages;
 };
 
 TEST(AnnotationEditorToolSession, AnswersTheAgentsMessages) {

@@ -10,7 +10,7 @@
 #include "app/features/chat/ai_history_color_cards.h"
 #include "app/features/chat/ai_reply_image_editing.h"
 #include "app/features/ocr/ocr_gateway.h"
-#include "app/tool_group_window_page/tool_sessions.h"
+#include "app/shared/tool_session/tool_session.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
 class QWidget;

@@ -11,7 +11,7 @@
 #include "app/core/history/history_save_client.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/translation/translation_gateway.h"
-#include "app/tool_group_window_page/tool_sessions.h"
+#include "app/shared/tool_session/tool_session.h"
 #include "platform/plugins/file_selector/file_selector.h"
 
 class QWidget;

@@ -4,9 +4,11 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/foundation/messaging/immediate_handlers.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/tool_windows/coordinator/tool_window_call.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -43,6 +45,7 @@ ToolWindowHost::ToolWindowHost(ToolWindowHostDependencies dependencies, DesktopW
       }
     }(hide());
   });
+  addMessages();
 }
 
 // The call handler stays with the engine's window; once the host is gone it answers with an error.
@@ -117,32 +120,30 @@ QCoro::Task<void> ToolWindowHost::runStartup() {
 
 QCoro::Task<Json> ToolWindowHost::handle(QString method, Json arguments) {
   const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
-  const QString& m = message.method;
-  const Json& p = message.payload;
-  if (m == QLatin1String("toolWindow.themeChanged")) {
-    if (d_.applyTheme) d_.applyTheme(p);
-    co_return Json();
-  }
+  MessageContext call = messageContextOf(message);
+  if (themeMessages_.knows(call.method)) co_return co_await themeMessages_.dispatch(std::move(call));
   if (callbacks_.onMessage) callbacks_.onMessage(message);
   if (message.protocolVersion != 1) throw ChannelError(QStringLiteral("UNSUPPORTED_TOOL_WINDOW_PROTOCOL"), QString());
-  if (m == QLatin1String("toolWindow.transfer")) {
-    handleTransfer(p);
-    co_return Json();
-  }
-  if (m == QLatin1String("colorPicker.globalSamplePicked")) {
-    const auto sample = p.find("sample");
-    if (sample != p.end() && sample->is_object() && callbacks_.onGlobalColorSample) callbacks_.onGlobalColorSample(*sample);
-    co_return Json();
-  }
-  if (m == QLatin1String("toolWindow.appearanceChanged")) {
-    if (d_.appearance) d_.appearance->applyJson(p.value("appearance", Json()));
-    co_return Json();
-  }
-  if (m == QLatin1String("toolWindow.groupVisibilityRequested")) {
-    platform::WindowManager& wm = *d_.windowManager;
-    co_return Json{{"visible", wm.isVisible() && !wm.isMinimized()}, {"alwaysOnTop", wm.isAlwaysOnTop()}};
-  }
-  co_return Json();
+  co_return co_await messages_.dispatch(std::move(call));
+}
+
+void ToolWindowHost::addMessages() {
+  themeMessages_.add(QStringLiteral("toolWindow.themeChanged"), noticeHandler([this](const Json& p) {
+                       if (d_.applyTheme) d_.applyTheme(p);
+                     }));
+  messages_.add(QStringLiteral("toolWindow.transfer"), noticeHandler([this](const Json& p) { handleTransfer(p); }));
+  messages_.add(QStringLiteral("colorPicker.globalSamplePicked"), noticeHandler([this](const Json& p) {
+                  const auto sample = p.find("sample");
+                  if (sample != p.end() && sample->is_object() && callbacks_.onGlobalColorSample)
+                    callbacks_.onGlobalColorSample(*sample);
+                }));
+  messages_.add(QStringLiteral("toolWindow.appearanceChanged"), noticeHandler([this](const Json& p) {
+                  if (d_.appearance) d_.appearance->applyJson(p.value("appearance", Json()));
+                }));
+  messages_.add(QStringLiteral("toolWindow.groupVisibilityRequested"), immediateHandler([this](const Json&) {
+                  platform::WindowManager& wm = *d_.windowManager;
+                  return Json{{"visible", wm.isVisible() && !wm.isMinimized()}, {"alwaysOnTop", wm.isAlwaysOnTop()}};
+                }));
 }
 
 // A bare transfer map is taken like a wrapped one; "modulePayload" entries override the transfer's.

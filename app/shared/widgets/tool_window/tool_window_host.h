@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_geometry_store.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
@@ -74,6 +75,7 @@ class ToolWindowHost : public QObject, public ToolWindowHostScope, private ToolW
   QCoro::Task<void> togglePin() override;
 
   QCoro::Task<void> runStartup();
+  void addMessages();
   QCoro::Task<common::Json> sendToMain(ToolWindowMessage message);
   void persistDetached();
   void handleTransfer(const common::Json& payload);
@@ -82,6 +84,10 @@ class ToolWindowHost : public QObject, public ToolWindowHostScope, private ToolW
   DesktopWindowLaunchArgs args_;
   ToolWindowHostCallbacks callbacks_;
   ToolWindowMessageCodec codec_;
+  // The engine's theme, applied whatever the envelope's version and never seen by the page.
+  MessageRegistry themeMessages_{MessageRegistry::replyWith(common::Json())};
+  // Every other call, once the page has seen it and its version is known; the rest change nothing.
+  MessageRegistry messages_{MessageRegistry::replyWith(common::Json())};
   ToolWindowGeometryStore geometryStore_;
   std::optional<QString> mainWindow_;  // none until start-up reached it
   bool pinned_ = true;
