@@ -52,7 +52,9 @@ class TranslationInferenceService {
 
   QCoro::Task<TranslationOutcome> translate(TranslationRequest request);
   QCoro::Task<common::Json> prewarm(common::Json payload) { return cache_.prewarm(std::move(payload)); }
-  QCoro::Task<common::Json> prefetch(common::Json payload) { return cache_.prefetch(std::move(payload)); }
+  QCoro::Task<TranslationPrefetchOutcome> prefetch(std::optional<QString> modelId) {
+    return cache_.prefetch(std::move(modelId));
+  }
   QCoro::Task<void> cancel(QString requestId) { return cache_.cancel(std::move(requestId)); }
   QCoro::Task<std::vector<TranslationPairStatus>> pairsStatus(std::optional<QString> profile);
   QCoro::Task<std::vector<TranslationProfileStatus>> profilesStatus();

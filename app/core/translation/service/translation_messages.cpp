@@ -4,6 +4,7 @@
 #include "app/core/foundation/messaging/model_action_handler.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/pipelines/translation_prefetch_messages.h"
 #include "app/core/translation/service/requested_translation_model.h"
 #include "app/core/translation/service/translation_inference_service.h"
 #include "app/core/translation/service/translation_request_messages.h"
@@ -62,7 +63,9 @@ class ServiceTarget : public TranslationMessageTarget {
     co_return reply;
   }
   QCoro::Task<Json> prewarm(Json payload) override { return service_.prewarm(std::move(payload)); }
-  QCoro::Task<Json> prefetch(Json payload) override { return service_.prefetch(std::move(payload)); }
+  QCoro::Task<Json> prefetch(Json payload) override {
+    co_return encodePrefetchOutcome(co_await service_.prefetch(decodePrefetchModelId(payload)));
+  }
   QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
   QCoro::Task<Json> pairs(std::optional<QString> profile) override {
     co_return pairList(co_await service_.pairsStatus(std::move(profile)));
