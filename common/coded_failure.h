@@ -14,9 +14,9 @@ namespace common {
 // family keeps a text of its own.
 class CodedFailure : public std::runtime_error {
  public:
-  CodedFailure(QString code, QString message, Json details = nullptr)
-      : CodedFailure((code + QStringLiteral(": ") + message).toStdString(), std::move(code), std::move(message),
-                     std::move(details)) {}
+  // The texts are copied, not moved: the arguments of the delegation are evaluated in any order.
+  CodedFailure(const QString& code, const QString& message, Json details = nullptr)
+      : CodedFailure((code + QStringLiteral(": ") + message).toStdString(), code, message, std::move(details)) {}
   const QString& code() const { return code_; }
   const QString& message() const { return message_; }
   const Json& details() const { return details_; }

@@ -83,7 +83,7 @@ class PersistenceFixture : public ::testing::Test {
     options.timer = std::make_unique<ManualTimer>(timer);
     options.clock = &clock;
     options.flushLimit = flushLimit;
-    store->clock = &clock;
+    if (store) store->clock = &clock;
     persistence = std::make_unique<AiChatPersistence>(
         store,
         AiChatPersistence::Hooks{.state = [this]() -> const AiChatState& { return state; },

@@ -45,7 +45,14 @@ void detach(QCoro::Task<void> task, const char* what) {
   common::runDetached(std::move(task), "translation", QString::fromLatin1(what));
 }
 
-// Deadline, trigger and experimental flag of a request.
+// Built outside the coroutines: this compiler fails on braced temporaries in them.
+TranslationOutcome refusal(const TranslationFailure& failure,
+                           std::optional<LanguageDetectionResult> detection = std::nullopt) {
+  return TranslationRefusal{failure, std::move(detection)};
+}
+
+}  // namespace
+
 TranslationExecutionPolicy executionPolicyOf(const TranslationRequest& request) {
   TranslationExecutionPolicy policy;
   if (request.deadlineAtMs) policy.deadlineAtMs = static_cast<qint64>(std::trunc(*request.deadlineAtMs));
@@ -62,8 +69,6 @@ InferencePriority priorityOf(const TranslationRequest& request) {
   if (priority == QLatin1String("foreground")) return InferencePriority::foreground;
   return InferencePriority::interactive;
 }
-
-}  // namespace
 
 QString defaultTranslationContextText() {
   TranslationContext context;
@@ -275,9 +280,9 @@ QCoro::Task<TranslationOutcome> TranslationInferenceService::translate(Translati
 
 QCoro::Task<TranslationOutcome> TranslationInferenceService::translateChecked(const TranslationRequest& request) {
   const std::optional<QString>& requestId = request.requestId;
-  if (requestId && cache_.isCancelled(*requestId)) co_return TranslationRefusal{CancelledFailure(), std::nullopt};
+  if (requestId && cache_.isCancelled(*requestId)) co_return refusal(CancelledFailure());
   const QString text = request.text.value_or(QString()).trimmed();
-  if (text.isEmpty()) co_return TranslationRefusal{EmptyInputFailure(), std::nullopt};
+  if (text.isEmpty()) co_return refusal(EmptyInputFailure());
   const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(request.profile);
   const InferencePriority priority = priorityOf(request);
   const TranslationExecutionPolicy policy = executionPolicyOf(request);
@@ -290,7 +295,7 @@ QCoro::Task<TranslationOutcome> TranslationInferenceService::translateChecked(co
   }
 
   Source source = co_await resolveSource(sourceLabel, text);
-  if (!source.ok) co_return TranslationRefusal{SourceLanguageRequiredFailure(), source.detection};
+  if (!source.ok) co_return refusal(SourceLanguageRequiredFailure(), source.detection);
   const QString targetLabel = request.target.value_or(QString());
   const bool targetWasAutomatic = targetLabel == kAutoTarget;
   QString runTargetLabel = targetLabel;
@@ -300,13 +305,13 @@ QCoro::Task<TranslationOutcome> TranslationInferenceService::translateChecked(co
     try {
       runTargetLabel = TranslationLanguages::labelFor(AutomaticTargetResolution::resolve(source.code, remembered));
     } catch (const std::exception&) {
-      co_return TranslationRefusal{SourceLanguageRequiredFailure(), std::nullopt};
+      co_return refusal(SourceLanguageRequiredFailure());
     }
   }
   const auto targetCode = TranslationLanguages::codeForLabel(runTargetLabel);
   if (!targetCode || !TranslationLanguages::isSupportedCode(targetCode))
-    co_return TranslationRefusal{UnsupportedPairFailure(), std::nullopt};
-  if (*targetCode == source.code) co_return TranslationRefusal{SameLanguageFailure(), std::nullopt};
+    co_return refusal(UnsupportedPairFailure());
+  if (*targetCode == source.code) co_return refusal(SameLanguageFailure());
   if (!co_await directionCanRun(profile, source.code, *targetCode)) {
     // Traditional Chinese runs as Simplified Chinese around the conversions, so "zh-Hant" to "en"
     // needs the "zh-Hans" to "en" direction, which no product direction of its own names.
@@ -314,12 +319,12 @@ QCoro::Task<TranslationOutcome> TranslationInferenceService::translateChecked(co
     QString runTarget = simplifiedRunCode(*targetCode);
     const bool convertedDirection = runSource != runTarget && (runSource != source.code || runTarget != *targetCode);
     if (!convertedDirection || !co_await directionCanRun(profile, std::move(runSource), std::move(runTarget)))
-      co_return TranslationRefusal{PackageMissingFailure(), std::nullopt};
+      co_return refusal(PackageMissingFailure());
   }
   try {
     co_return co_await runProfiles(request, profile, policy, priority, text, std::move(source), *targetCode, targetWasAutomatic);
   } catch (...) {
-    co_return TranslationRefusal{coerceTranslationFailure(std::current_exception()), std::nullopt};
+    co_return refusal(coerceTranslationFailure(std::current_exception()));
   }
 }
 

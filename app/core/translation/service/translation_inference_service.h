@@ -103,6 +103,9 @@ class TranslationInferenceService {
 // "webNovelTerminologyReview" when a Chinese web-novel text lost its terms in English, else none.
 std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText, const QString& target,
                                                          const QString& output);
+// Deadline, trigger and experimental flag of a request.
+TranslationExecutionPolicy executionPolicyOf(const TranslationRequest& request);
+InferencePriority priorityOf(const TranslationRequest& request);
 // The prompt text of the default context of a request without one.
 QString defaultTranslationContextText();
 
