@@ -2,7 +2,7 @@
 
 #include "app/core/agent/tools/ai_agent_tool_set.h"
 #include "app/core/ai/catalog/cloud_credential_store.h"
-#include "app/core/chat/store/ai_chat_store_api.h"
+#include "app/core/chat/store/ai_chat_store_messages.h"
 #include "app/core/chat/session/ai_chat_config_gateway.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/agent/tools/ai_agent_tool_registry.h"

@@ -2,18 +2,19 @@
 
 #include <QString>
 
-#include <stdexcept>
-
 #include <qcoro/qcorotask.h>
 
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app {
 
-// A failure of the automated browser; what() is the UTF-8 text shown to the model.
-class AiAgentBrowserFailure : public std::runtime_error {
+// A failure of the automated browser, coded "browserUnavailable" as the browser tools answer it;
+// what() is the UTF-8 text shown to the model.
+class AiAgentBrowserFailure : public common::CodedFailure {
  public:
-  explicit AiAgentBrowserFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+  explicit AiAgentBrowserFailure(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("browserUnavailable"), message, nullptr) {}
 };
 
 // The browser the agent drives: one per chat window, started at the first operation that needs it.

@@ -19,9 +19,8 @@ QString aiFailureCodeName(AiFailureCode code) {
 }
 
 AiGatewayFailure::AiGatewayFailure(AiFailureCode code, QString message, bool retryable, Details details)
-    : std::runtime_error((aiFailureCodeName(code) + QStringLiteral(": ") + message).toStdString()),
+    : CodedFailure(aiFailureCodeName(code), std::move(message)),
       code_(code),
-      message_(std::move(message)),
       retryable_(retryable),
       details_(std::move(details)) {}
 

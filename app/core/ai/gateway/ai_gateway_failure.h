@@ -3,8 +3,8 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app::ai {
@@ -30,8 +30,9 @@ struct AiGatewayFailureDetails {
   bool showInComposer = true;
 };
 
-// The gateway's one failure type: every failure that leaves a send or a stream is one.
-class AiGatewayFailure : public std::runtime_error {
+// The gateway's one failure type: every failure that leaves a send or a stream is one. code() is
+// the typed code; as a CodedFailure it reads as the code's name.
+class AiGatewayFailure : public common::CodedFailure {
  public:
   using Details = AiGatewayFailureDetails;
 
@@ -43,7 +44,6 @@ class AiGatewayFailure : public std::runtime_error {
                                        std::optional<QString> requestId = std::nullopt);
 
   AiFailureCode code() const { return code_; }
-  const QString& message() const { return message_; }
   bool retryable() const { return retryable_; }
   bool showInComposer() const { return details_.showInComposer; }
   const std::optional<int>& statusCode() const { return details_.statusCode; }
@@ -55,7 +55,6 @@ class AiGatewayFailure : public std::runtime_error {
 
  private:
   AiFailureCode code_;
-  QString message_;
   bool retryable_;
   Details details_;
 };

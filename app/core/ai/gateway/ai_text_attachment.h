@@ -3,23 +3,18 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 #include <qcoro/qcorotask.h>
+
+#include "common/coded_failure.h"
 
 namespace app::ai {
 
-// A file that cannot be attached as text; `code` is stable, `message` is shown to the user.
-class AiTextAttachmentFailure : public std::runtime_error {
+// A file that cannot be attached as text; `code` is stable, `message` is shown to the user; what()
+// is the code alone.
+class AiTextAttachmentFailure : public common::CodedFailure {
  public:
   AiTextAttachmentFailure(QString code, QString message)
-      : std::runtime_error(code.toStdString()), code_(std::move(code)), message_(std::move(message)) {}
-  const QString& code() const { return code_; }
-  const QString& message() const { return message_; }
-
- private:
-  QString code_;
-  QString message_;
+      : CodedFailure(code.toStdString(), code, std::move(message), nullptr) {}
 };
 
 // A text or code file as one block for a chat message: "[文件：name]\n" and the text.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
+#include "app/core/chat/store/chat_json.h"
 #include "tests/support/http/loopback_http_server.h"
 
 // The send pipeline, agent loop, stop, pause, retry and selections through the controller, over
@@ -421,13 +422,15 @@ TEST_F(AiChatControllerTest, DisposalDropsAPendingLoad) {
 // The conversation store of the main window, held in memory here (its own tests run it on SQLite).
 class MemoryStore final : public AiChatStoreApi {
  public:
-  QCoro::Task<std::vector<common::Json>> loadConversations() override {
-    std::vector<common::Json> copy;
-    for (const auto& [id, conversation] : saved) copy.push_back(conversation);
-    co_return copy;
+  QCoro::Task<AiChatStoredConversations> loadConversations() override {
+    common::Json list = common::Json::array();
+    for (const auto& [id, conversation] : saved) list.push_back(conversation);
+    AiChatStoredConversations loaded;
+    loaded.conversations = conversationsFromJson(list, common::systemClock(), &loaded.problems);
+    co_return loaded;
   }
-  QCoro::Task<void> saveConversation(common::Json conversation) override {
-    saved[QString::fromStdString(conversation["id"].get<std::string>())] = conversation;
+  QCoro::Task<void> saveConversation(ChatConversation conversation) override {
+    saved[conversation.id] = conversationToJson(conversation);
     ++saves;
     co_return;
   }

@@ -2,20 +2,15 @@
 
 #include <QString>
 
-#include <stdexcept>
+#include "common/coded_failure.h"
 
 namespace app {
 
-// A conversation the chat store refuses, with one Chinese message; its text form is
-// "AiChatContractFailure: " followed by the message.
-class AiChatContractFailure : public std::runtime_error {
+// A conversation the chat store refuses, with one Chinese message; its code is the class name, so
+// its text form is "AiChatContractFailure: " followed by the message.
+class AiChatContractFailure : public common::CodedFailure {
  public:
-  explicit AiChatContractFailure(const QString& message)
-      : std::runtime_error(("AiChatContractFailure: " + message).toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit AiChatContractFailure(const QString& message) : CodedFailure(QStringLiteral("AiChatContractFailure"), message) {}
 };
 
 }  // namespace app

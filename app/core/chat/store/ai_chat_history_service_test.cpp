@@ -9,7 +9,8 @@
 
 #include "app/core/chat/store/ai_chat_history_store.h"
 #include "app/core/chat/store/ai_chat_persistence.h"
-#include "app/core/chat/store/ai_chat_store_api.h"
+#include "app/core/chat/store/ai_chat_store_messages.h"
+#include "app/core/chat/store/chat_json.h"
 #include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/message_registry.h"
@@ -112,12 +113,12 @@ TEST_F(ChatThroughHistoryFixture, TheStoresRefusalReachesTheWindowAsASaveFailure
                     {"messages", Json::array({Json{{"id", "m1"}, {"role", "user"}, {"content", "a"}},
                                               Json{{"id", "m1"}, {"role", "user"}, {"content", "b"}}})}};
   try {
-    common::waitForTask(gateway()->saveConversation(bad));
+    common::waitForTask(gateway()->saveConversation(*conversationFromJson(bad)));
     FAIL() << "a repeated message id was stored";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("消息 ID 重复：m1"), std::string::npos) << e.what();
   }
-  EXPECT_TRUE(common::waitForTask(gateway()->loadConversations()).empty());
+  EXPECT_TRUE(common::waitForTask(gateway()->loadConversations()).conversations.empty());
 }
 
 }  // namespace

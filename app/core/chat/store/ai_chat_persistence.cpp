@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/core/chat/store/chat_json.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -45,12 +44,10 @@ QCoro::Task<void> AiChatPersistence::restoreFromStore() {
   const std::shared_ptr<bool> alive = alive_;
   std::exception_ptr failure;
   try {
-    const std::vector<common::Json> maps = co_await store_->loadConversations();
+    AiChatStoredConversations stored = co_await store_->loadConversations();
     if (!*alive || disposed_) co_return;
-    ChatReadProblems problems;
-    common::Json list = common::Json::array();
-    for (const common::Json& map : maps) list.push_back(map);
-    std::vector<ChatConversation> conversations = conversationsFromJson(list, clock_, &problems);
+    const QStringList& problems = stored.problems;
+    std::vector<ChatConversation> conversations = std::move(stored.conversations);
     for (const QString& problem : problems) common::debugLog(kLogName, problem);
     if (sessionRestored_) {
       storeReady_ = true;
@@ -127,7 +124,7 @@ QCoro::Task<void> AiChatPersistence::saveBatch(std::vector<Snapshot> batch, std:
   for (Snapshot& snapshot : batch) {
     std::exception_ptr failure;
     try {
-      common::Json conversation = conversationToJson(snapshot.conversation);
+      ChatConversation conversation = snapshot.conversation;
       co_await store->saveConversation(std::move(conversation));
     } catch (...) {
       failure = std::current_exception();

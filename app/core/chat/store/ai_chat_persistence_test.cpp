@@ -41,19 +41,21 @@ class ManualTimer final : public AiChatTimer {
 // The main window's store as the chat window sees it, scripted by the test.
 class ScriptedStore final : public AiChatStoreApi {
  public:
-  QCoro::Task<std::vector<Json>> loadConversations() override {
+  // The stored maps read as the window's store gateway reads its reply.
+  QCoro::Task<AiChatStoredConversations> loadConversations() override {
     if (failLoad) throw std::runtime_error("main window unavailable");
-    std::vector<Json> copy = stored;  // this compiler moves from a member named in co_return
-    co_return copy;
+    AiChatStoredConversations loaded;
+    loaded.conversations = conversationsFromJson(Json(stored), *clock, &loaded.problems);
+    co_return loaded;
   }
-  QCoro::Task<void> saveConversation(Json conversation) override {
+  QCoro::Task<void> saveConversation(ChatConversation conversation) override {
     ++calls;
     if (gate) co_await gate->wait();
     if (failures > 0) {
       --failures;
       throw std::runtime_error("store failed");
     }
-    saves.push_back(std::move(conversation));
+    saves.push_back(conversationToJson(conversation));
   }
   QCoro::Task<void> deleteConversation(QString id) override {
     if (failures > 0) {
@@ -65,6 +67,7 @@ class ScriptedStore final : public AiChatStoreApi {
   }
 
   std::vector<Json> stored;
+  const common::Clock* clock = &common::systemClock();
   bool failLoad = false;
   int failures = 0;
   int calls = 0;
@@ -80,6 +83,7 @@ class PersistenceFixture : public ::testing::Test {
     options.timer = std::make_unique<ManualTimer>(timer);
     options.clock = &clock;
     options.flushLimit = flushLimit;
+    if (store) store->clock = &clock;
     persistence = std::make_unique<AiChatPersistence>(
         store,
         AiChatPersistence::Hooks{.state = [this]() -> const AiChatState& { return state; },

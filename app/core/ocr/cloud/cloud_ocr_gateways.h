@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +12,7 @@
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/ocr/cloud/tencent_cloud_failure.h"
 #include "common/cancel_token.h"
+#include "common/coded_failure.h"
 
 namespace app {
 
@@ -29,21 +29,23 @@ enum class CloudOcrFailureCode {
   cancelled
 };
 
+// "invalidImage", ...: the code's name.
+QString cloudOcrFailureCodeName(CloudOcrFailureCode code);
+
 // Keeps the gateway failure it was made from, so the OCR window can offer the provider's reply.
-class CloudOcrFailure : public std::runtime_error {
+// code() is the typed code; as a CodedFailure it reads as the code's name. what() is the message.
+class CloudOcrFailure : public common::CodedFailure {
  public:
   CloudOcrFailure(CloudOcrFailureCode code, QString message, std::optional<ai::AiGatewayFailure> providerFailure = {})
-      : std::runtime_error(message.toStdString()),
+      : CodedFailure(message.toStdString(), cloudOcrFailureCodeName(code), message, nullptr),
         code_(code),
-        message_(std::move(message)),
         providerFailure_(std::move(providerFailure)) {}
   CloudOcrFailureCode code() const { return code_; }
-  const QString& userMessage() const { return message_; }
+  const QString& userMessage() const { return message(); }
   const std::optional<ai::AiGatewayFailure>& providerFailure() const { return providerFailure_; }
 
  private:
   CloudOcrFailureCode code_;
-  QString message_;
   std::optional<ai::AiGatewayFailure> providerFailure_;
 };
 

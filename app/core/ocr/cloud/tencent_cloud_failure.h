@@ -3,7 +3,8 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
@@ -25,7 +26,9 @@ enum class TencentCloudFailureCode {
 QString tencentCloudFailureCodeName(TencentCloudFailureCode code);
 
 // A failure of the signed cloud API, in terms a user can act on.
-class TencentCloudFailure : public std::runtime_error {
+// code() is the typed code; as a CodedFailure it reads as the code's name, with userMessage() as
+// its message. what() is toString().
+class TencentCloudFailure : public common::CodedFailure {
  public:
   explicit TencentCloudFailure(TencentCloudFailureCode code, std::optional<QString> providerCode = std::nullopt,
                                std::optional<QString> requestId = std::nullopt);
@@ -34,7 +37,7 @@ class TencentCloudFailure : public std::runtime_error {
   const std::optional<QString>& providerCode() const { return providerCode_; }
   const std::optional<QString>& requestId() const { return requestId_; }
   bool cancelled() const { return code_ == TencentCloudFailureCode::cancelled; }
-  QString userMessage() const;
+  const QString& userMessage() const { return message(); }
   // "TencentCloudFailure(code: <name>, providerCode: <code or null>)"
   QString toString() const;
 

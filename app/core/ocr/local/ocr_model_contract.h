@@ -6,17 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/coded_failure.h"
+
 namespace app {
 
-// A model or dictionary that does not meet what the pipeline expects of it.
-class OcrModelContractFailure : public std::runtime_error {
+// A model or dictionary that does not meet what the pipeline expects of it; its code is the class
+// name, so what() is "OcrModelContractFailure: " and the message.
+class OcrModelContractFailure : public common::CodedFailure {
  public:
-  explicit OcrModelContractFailure(const QString& message)
-      : std::runtime_error(("OcrModelContractFailure: " + message).toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit OcrModelContractFailure(const QString& message) : CodedFailure(QStringLiteral("OcrModelContractFailure"), message) {}
 };
 
 // A run stopped at a cancellation point.

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +13,7 @@
 #include "app/core/ai/gateway/ai_chat_gateway.h"
 #include "app/core/translation/cloud/cloud_translation_text.h"
 #include "common/cancel_token.h"
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app {
@@ -44,21 +44,20 @@ enum class CloudTranslationFailureCode {
 };
 QString cloudTranslationFailureCodeName(CloudTranslationFailureCode code);
 
-class CloudTranslationFailure : public std::runtime_error {
+// code() is the typed code; as a CodedFailure it reads as the code's name. what() is the message.
+class CloudTranslationFailure : public common::CodedFailure {
  public:
   CloudTranslationFailure(CloudTranslationFailureCode code, QString message,
                           std::optional<ai::AiGatewayFailure> providerFailure = {})
-      : std::runtime_error(message.toStdString()),
+      : CodedFailure(message.toStdString(), cloudTranslationFailureCodeName(code), message, nullptr),
         code_(code),
-        message_(std::move(message)),
         providerFailure_(std::move(providerFailure)) {}
   CloudTranslationFailureCode code() const { return code_; }
-  const QString& userMessage() const { return message_; }
+  const QString& userMessage() const { return message(); }
   const std::optional<ai::AiGatewayFailure>& providerFailure() const { return providerFailure_; }
 
  private:
   CloudTranslationFailureCode code_;
-  QString message_;
   std::optional<ai::AiGatewayFailure> providerFailure_;
 };
 

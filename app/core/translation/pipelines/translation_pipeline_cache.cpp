@@ -455,8 +455,8 @@ void TranslationPipelineCache::recordPrewarm(const Json& payload, const Json& re
 
 // --- prefetch -------------------------------------------------------------------------------
 
-QString TranslationPipelineCache::prefetchModelId(const Json& payload) const {
-  if (const auto id = payloadText(payload, "modelId"); id && !id->trimmed().isEmpty()) return id->trimmed();
+QString TranslationPipelineCache::prefetchModelId(const std::optional<QString>& modelId) const {
+  if (modelId && !modelId->trimmed().isEmpty()) return modelId->trimmed();
   try {
     const auto read = [&](const QString& key) {
       return deps_.readPreference ? deps_.readPreference(key) : std::optional<QString>();
@@ -486,13 +486,15 @@ QCoro::Task<void> warmDetached(QString path, std::shared_ptr<QSet<QString>> clai
 
 }  // namespace
 
-QCoro::Task<Json> TranslationPipelineCache::prefetch(Json payload) {
-  const QString modelId = prefetchModelId(payload);
+QCoro::Task<TranslationPrefetchOutcome> TranslationPipelineCache::prefetch(std::optional<QString> requestedModelId) {
+  TranslationPrefetchOutcome outcome;
+  outcome.modelId = prefetchModelId(requestedModelId);
+  const QString& modelId = outcome.modelId;
   const auto spec = TranslationModelCatalog::specForModelId(modelId);
-  const Json missing = {{"ok", false}, {"code", "packageMissing"}, {"stage", "disk"}};
-  if (!spec || !spec->isProductionReady() || !manifests_.contains(modelId)) co_return missing;
+  if (!spec || !spec->isProductionReady() || !manifests_.contains(modelId)) co_return outcome;
   const auto installed = co_await deps_.registry->installedFast(manifests_.value(modelId)());
-  if (!installed) co_return missing;
+  if (!installed) co_return outcome;
+  outcome.installed = true;
   const QStringList names = spec->backend() == TranslationBackendKind::small100Onnx
                                 ? QStringList{QStringLiteral("encoder_model.onnx"), QStringLiteral("decoder_model_merged.onnx")}
                                 : QStringList{QStringLiteral("model.gguf")};
@@ -501,15 +503,15 @@ QCoro::Task<Json> TranslationPipelineCache::prefetch(Json payload) {
     const QString path = installed->directory + QLatin1Char('/') + name;
     if (QFileInfo::exists(path)) present << path;
   }
-  const bool all = present.size() == names.size();
-  if (all) {
+  outcome.filesPresent = present.size() == names.size();
+  if (outcome.filesPresent) {
     for (const QString& path : present) {
       if (prefetched_->contains(path)) continue;
       prefetched_->insert(path);
       warmDetached(path, prefetched_);
     }
   }
-  co_return Json{{"ok", all}, {"stage", "disk"}, {"modelId", modelId.toStdString()}};
+  co_return outcome;
 }
 
 

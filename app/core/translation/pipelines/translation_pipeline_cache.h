@@ -25,6 +25,13 @@ namespace app {
 
 class ModelRegistry;
 
+// What a prefetch found of a model on disk.
+struct TranslationPrefetchOutcome {
+  bool installed = false;     // production ready, registered and installed
+  bool filesPresent = false;  // installed with every file its engine reads, which are being warmed
+  QString modelId;
+};
+
 // Builds the engine of an installed model (its version folder); null when no engine fits.
 using TranslationPipelineBuilder = std::function<QCoro::Task<std::shared_ptr<TranslationPipeline>>(
     QString modelId, QString versionFolder, InferencePriority priority)>;
@@ -64,7 +71,8 @@ class TranslationPipelineCache {
   void endRequest(const QString& requestId);
 
   QCoro::Task<common::Json> prewarm(common::Json payload);
-  QCoro::Task<common::Json> prefetch(common::Json payload);
+  // The named model (trimmed), else the stored profile's selected model.
+  QCoro::Task<TranslationPrefetchOutcome> prefetch(std::optional<QString> modelId);
   // Marks the id and asks every loaded pipeline to stop it; a blank id does nothing.
   QCoro::Task<void> cancel(QString requestId);
 
@@ -103,7 +111,7 @@ class TranslationPipelineCache {
   QCoro::Task<void> unloadPipeline(QString modelId);
   bool inUse(const QString& modelId) const;
   QCoro::Task<common::Json> prewarmWork(const common::Json& payload);
-  QString prefetchModelId(const common::Json& payload) const;
+  QString prefetchModelId(const std::optional<QString>& modelId) const;
   void recordPrewarm(const common::Json& payload, const common::Json& reply) const;
 
   Dependencies deps_;

@@ -1,6 +1,7 @@
 // The pipeline cache on a real models root (registry, leases) with stand-in engines: the GGUF
 // engine is not built yet, and the scenarios need engines whose loads and runs the test holds.
 #include "app/core/translation/pipelines/translation_pipeline_cache.h"
+#include "app/core/translation/pipelines/translation_prefetch_messages.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -113,6 +114,10 @@ class PipelineCacheTest : public ::testing::Test {
   int leasesOf(const QString& modelId) const {
     const auto found = tables.leases.find(modelFolderKey(registry.modelDir(modelId)));
     return found == tables.leases.end() ? 0 : found->second;
+  }
+  // A prefetch message's reply.
+  Json prefetchOf(const Json& payload) {
+    return encodePrefetchOutcome(waitForTask(cache.prefetch(decodePrefetchModelId(payload))));
   }
   Json prewarmOf(const QString& modelId, const QString& requestId, const char* profile = "regular") {
     return waitForTask(cache.prewarm({{"requestId", requestId.toStdString()},
@@ -348,16 +353,16 @@ TEST_F(PipelineCacheTest, PrewarmFailuresSayWhatFailed) {
 
 TEST_F(PipelineCacheTest, PrefetchChecksTheFilesAndAFallbackModelSaysSo) {
   install(kSmall100, {QStringLiteral("encoder_model.onnx")});  // installed, but the decoder is absent
-  EXPECT_EQ(waitForTask(cache.prefetch({{"modelId", kSmall100.toStdString()}})),
+  EXPECT_EQ(prefetchOf({{"modelId", kSmall100.toStdString()}}),
             Json({{"ok", false}, {"stage", "disk"}, {"modelId", kSmall100.toStdString()}}));
-  EXPECT_EQ(waitForTask(cache.prefetch({{"modelId", "translation/none"}})),
+  EXPECT_EQ(prefetchOf({{"modelId", "translation/none"}}),
             Json({{"ok", false}, {"code", "packageMissing"}, {"stage", "disk"}}));
   install(kModelA);
-  EXPECT_EQ(waitForTask(cache.prefetch(Json::object()))["code"], "packageMissing")
+  EXPECT_EQ(prefetchOf(Json::object())["code"], "packageMissing")
       << "the stored profile's default model, whose spec is not production ready";
   EXPECT_EQ(warmTranslationModelFile(registry.modelDir(kModelA) + "/v1/model.gguf"), (kModelA + "model.gguf").size());
   install(kSmall100, {QStringLiteral("encoder_model.onnx"), QStringLiteral("decoder_model_merged.onnx")});
-  EXPECT_EQ(waitForTask(cache.prefetch({{"modelId", " translation/core/small100-int8 "}})),
+  EXPECT_EQ(prefetchOf({{"modelId", " translation/core/small100-int8 "}}),
             Json({{"ok", true}, {"stage", "disk"}, {"modelId", kSmall100.toStdString()}}));
   spin();
   EXPECT_EQ(warmTranslationModelFile(dir.filePath("absent")), 0);

@@ -38,18 +38,6 @@ const char* const kCodesInOrder[] = {"emptyInput",
                                      "modelQualityGateFailed",
                                      "deadlineExceeded"};
 
-Json textList(const QStringList& list) {
-  Json out = Json::array();
-  for (const QString& item : list) out.push_back(item.toStdString());
-  return out;
-}
-
-Json nameOrNull(const std::optional<TranslationEscalationReason>& reason) {
-  return reason ? Json(translationEscalationReasonName(*reason).toStdString()) : Json();
-}
-
-Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
-
 TranslationAttempt failedAttempt(TranslationQualityProfile profile, QString code, qint64 elapsedMs) {
   TranslationAttempt attempt;
   attempt.profile = profile;
@@ -103,25 +91,6 @@ TranslationEscalationOutcome cancelledOutcome(TranslationQualityProfile requeste
 
 }  // namespace
 
-Json TranslationAttempt::toJson() const {
-  return Json{{"profile", translationProfileName(profile).toStdString()},
-              {"succeeded", succeeded},
-              {"elapsedMs", elapsedMs},
-              {"generatedTokens", generatedTokens},
-              {"reachedTokenLimit", reachedTokenLimit},
-              {"stopReason", textOrNull(stopReason)},
-              {"repetitionDetected", repetitionDetected},
-              {"failureCode", textOrNull(failureCode)},
-              {"guardReason", nameOrNull(guardReason)},
-              {"missingCriticalTokens", textList(missingCriticalTokens)},
-              {"changedNumericTokens", textList(changedNumericTokens)},
-              {"numericWarnings", textList(numericWarnings)},
-              {"effectiveModelId", origin ? Json(origin->modelId.toStdString()) : Json()},
-              {"effectiveModelVersion", origin ? Json(origin->effectiveModelVersion.toStdString()) : Json()},
-              {"fallbackUsed", origin && origin->fallbackUsed},
-              {"executionReport", executionReport.value_or(Json())}};
-}
-
 std::optional<Json> TranslationEscalationOutcome::executionReport() const {
   for (auto it = attemptLog.rbegin(); it != attemptLog.rend(); ++it)
     if (it->executionReport) return it->executionReport;
@@ -141,32 +110,6 @@ std::optional<QString> TranslationEscalationOutcome::qualityWarning() const {
   }
   if (escalationReason) return QStringLiteral("professionalNotInstalled");
   return std::nullopt;
-}
-
-Json TranslationEscalationOutcome::toJson() const {
-  QStringList changed, warnings;
-  Json log = Json::array();
-  for (const TranslationAttempt& attempt : attemptLog) {
-    changed += attempt.changedNumericTokens;
-    warnings += attempt.numericWarnings;
-    log.push_back(attempt.toJson());
-  }
-  return Json{{"ok", !failureCode},
-              {"text", text.toStdString()},
-              {"requestedProfile", translationProfileName(requestedProfile).toStdString()},
-              {"effectiveProfile", translationProfileName(effectiveProfile).toStdString()},
-              {"automaticallyEscalated", automaticallyEscalated},
-              {"escalationReason", nameOrNull(escalationReason)},
-              {"professionalAttempted", professionalAttempted},
-              {"professionalAccepted", professionalAccepted},
-              {"professionalInstalled", professionalInstalled},
-              {"qualityWarning", textOrNull(qualityWarning())},
-              {"changedNumericTokens", textList(changed)},
-              {"numericWarnings", textList(warnings)},
-              {"attempts", attempts},
-              {"elapsedMs", elapsedMs},
-              {"failureCode", textOrNull(failureCode)},
-              {"attemptLog", std::move(log)}};
 }
 
 QString escalationFailureText(const std::exception_ptr& error) {

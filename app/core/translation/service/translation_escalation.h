@@ -33,8 +33,6 @@ struct TranslationAttempt {
   QStringList missingCriticalTokens, changedNumericTokens, numericWarnings;
   std::optional<TranslationPipelineOrigin> origin;
   std::optional<common::Json> executionReport;
-
-  common::Json toJson() const;
 };
 
 struct TranslationEscalationOutcome {
@@ -53,7 +51,6 @@ struct TranslationEscalationOutcome {
   // The report of the last attempt that has one.
   std::optional<common::Json> executionReport() const;
   std::optional<QString> qualityWarning() const;
-  common::Json toJson() const;
 };
 
 // Everything one profile request runs with.

@@ -6,7 +6,7 @@ namespace app {
 
 // A request that names its model, as the request path hands it to the explicit-model path.
 struct TranslationInferenceService::ExplicitCall {
-  common::Json request;
+  TranslationRequest request;
   QString modelId;
   QString requestedModelId;
   TranslationExecutionPolicy policy;

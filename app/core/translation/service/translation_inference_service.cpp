@@ -12,17 +12,11 @@
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/catalog/translation_model_manifests.h"
-#include "app/core/translation/text/translation_provenance.h"
-#include "app/core/translation/text/translation_response.h"
 #include "app/core/translation/planning/translation_context.h"
 #include "app/core/translation/service/translation_escalation.h"
 #include "app/core/translation/service/translation_explicit_call.h"
-#include "app/core/translation/service/translation_request_fields.h"
 #include "app/core/translation/timing/translation_observability_ledger.h"
-#include "app/core/translation/timing/translation_timing_entries.h"
 #include "common/detached_task.h"
-#include "common/exception_text.h"
-#include "common/log.h"
 
 namespace app {
 
@@ -32,20 +26,12 @@ namespace {
 
 const QString kAutoDetect = QStringLiteral("自动检测");
 const QString kAutoTarget = QStringLiteral("自动");
-const char* kRegularModelId = "translation/hy-mt2-1.8b-q4";
-const char* kProfessionalModelId = "translation/hy-mt2-7b-q4";
 
 // Loops of coroutines run over named arrays: this compiler fails on braced lists in them.
 constexpr TranslationQualityProfile kProfiles[] = {TranslationQualityProfile::regular, TranslationQualityProfile::professional};
 const char* const kAutomaticTargets[] = {"zh-Hant", "en", "hi", "es", "ar", "bn", "fr", "ru", "pt", "ur", "de"};
 
-const char* requestedModelIdFor(TranslationQualityProfile profile) {
-  return profile == TranslationQualityProfile::professional ? kProfessionalModelId : kRegularModelId;
-}
-
 QString simplifiedRunCode(const QString& code) { return code == QLatin1String("zh-Hant") ? QStringLiteral("zh-Hans") : code; }
-
-Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
 
 bool containsHan(const QString& text) {
   for (const QChar c : text) {
@@ -59,50 +45,30 @@ void detach(QCoro::Task<void> task, const char* what) {
   common::runDetached(std::move(task), "translation", QString::fromLatin1(what));
 }
 
-// The keys of the profile provenance.
-Json profileProvenance(TranslationQualityProfile profile, const std::optional<TranslationPipelineOrigin>& origin,
-                       const Json& detection, const QString& sourceCode, const QString& targetCode,
-                       TranslationQualityProfile requestedModelProfile) {
-  const TranslationModelSpec spec = TranslationModelCatalog::specFor(profile);
-  Json out = Json::object();
-  out["profile"] = translationProfileName(profile).toStdString();
-  out["modelRevision"] = origin ? Json() : Json(spec.revision().toStdString());
-  out["quantization"] = origin ? Json() : Json(spec.quantization().toStdString());
-  out["modelReady"] = origin.has_value();
-  out["requestedModelId"] = requestedModelIdFor(requestedModelProfile);
-  TranslationProvenance provenance;
-  if (origin) {
-    provenance.effectiveModelId = origin->modelId;
-    provenance.effectiveModelVersion = origin->effectiveModelVersion;
-    provenance.fallbackUsed = origin->fallbackUsed;
-  }
-  provenance.profile = translationProfileName(profile);
-  provenance.coreModelId = spec.modelId();
-  provenance.coreModelVersion = spec.revision();
-  provenance.sourceLanguage = sourceCode;
-  provenance.targetLanguage = targetCode;
-  if (detection.is_object()) {
-    if (const auto m = detection.find("method"); m != detection.end() && m->is_string())
-      provenance.detectionMethod = QString::fromStdString(m->get<std::string>());
-    if (const auto c = detection.find("confidence"); c != detection.end() && c->is_number())
-      provenance.detectionConfidence = c->get<double>();
-  }
-  provenance.usedOpenCc = sourceCode == QLatin1String("zh-Hant") || targetCode == QLatin1String("zh-Hant");
-  provenance.writeInto(out);
-  return out;
-}
-
-// Built outside the coroutines: this compiler mishandles braced maps inside them.
-Json pairEntry(const TranslationPair& pair, bool available, bool installed, bool direct) {
-  return Json{{"source", pair.sourceLabel.toStdString()},
-              {"target", pair.targetLabel.toStdString()},
-              {"via", nullptr},
-              {"available", available},
-              {"installed", installed},
-              {"direct", direct}};
+// Built outside the coroutines: this compiler fails on braced temporaries in them.
+TranslationOutcome refusal(const TranslationFailure& failure,
+                           std::optional<LanguageDetectionResult> detection = std::nullopt) {
+  return TranslationRefusal{failure, std::move(detection)};
 }
 
 }  // namespace
+
+TranslationExecutionPolicy executionPolicyOf(const TranslationRequest& request) {
+  TranslationExecutionPolicy policy;
+  if (request.deadlineAtMs) policy.deadlineAtMs = static_cast<qint64>(std::trunc(*request.deadlineAtMs));
+  policy.trigger = translationTriggerFromWire(request.trigger.value_or(QString()));
+  const bool diagnosticRun = request.promptVariant.has_value() && (request.diagnosticOnly || request.fixtureId.has_value());
+  policy.allowExperimentalModel = (request.modelId && !request.modelId->trimmed().isEmpty()) || diagnosticRun;
+  if (policy.trigger == TranslationTrigger::languageSwitch) policy.deadlineAtMs.reset();
+  return policy;
+}
+
+InferencePriority priorityOf(const TranslationRequest& request) {
+  const QString priority = request.priority.value_or(QString());
+  if (priority == QLatin1String("background")) return InferencePriority::background;
+  if (priority == QLatin1String("foreground")) return InferencePriority::foreground;
+  return InferencePriority::interactive;
+}
 
 QString defaultTranslationContextText() {
   TranslationContext context;
@@ -132,26 +98,6 @@ std::optional<QString> webNovelTranslationQualityWarning(const QString& source, 
   if (containsHan(output)) return QStringLiteral("webNovelTerminologyReview");
   if (missing >= (hits + 1) / 2) return QStringLiteral("webNovelTerminologyReview");
   return std::nullopt;
-}
-
-TranslationExecutionPolicy executionPolicyFromPayload(const Json& request) {
-  TranslationExecutionPolicy policy;
-  if (const auto deadline = requestNumber(request, "deadlineAtMs"))
-    policy.deadlineAtMs = static_cast<qint64>(std::trunc(*deadline));
-  policy.trigger = translationTriggerFromWire(requestText(request, "trigger").value_or(QString()));
-  const bool diagnosticRun = requestText(request, "promptVariant").has_value() &&
-                             (requestFlag(request, "diagnosticOnly") || requestText(request, "fixtureId").has_value());
-  const auto modelId = requestText(request, "modelId");
-  policy.allowExperimentalModel = (modelId && !modelId->trimmed().isEmpty()) || diagnosticRun;
-  if (policy.trigger == TranslationTrigger::languageSwitch) policy.deadlineAtMs.reset();
-  return policy;
-}
-
-InferencePriority priorityFromPayload(const Json& request) {
-  const QString priority = requestText(request, "priority").value_or(QString());
-  if (priority == QLatin1String("background")) return InferencePriority::background;
-  if (priority == QLatin1String("foreground")) return InferencePriority::foreground;
-  return InferencePriority::interactive;
 }
 
 TranslationInferenceService::TranslationInferenceService(Dependencies dependencies)
@@ -204,15 +150,6 @@ QCoro::Task<void> TranslationInferenceService::recordTranslationRendered(QString
   co_await deps_.ledger->recordTranslationRendered(std::move(requestId), std::move(evidence));
 }
 
-void TranslationInferenceService::recordReply(const Json& request, const Json& reply) {
-  if (!deps_.ledger) return;
-  try {
-    detach(deps_.ledger->record(translationLedgerEntry(request, reply, *deps_.clock)), "timing ledger record");
-  } catch (const std::exception& e) {
-    common::debugLog("translation", QStringLiteral("ledger entry not built: ") + QString::fromUtf8(e.what()));
-  }
-}
-
 // --- install checks ---------------------------------------------------------------------------
 
 QCoro::Task<bool> TranslationInferenceService::manifestInstalled(const QString& modelId) {
@@ -259,11 +196,11 @@ QCoro::Task<bool> TranslationInferenceService::modelInstalled(const TranslationM
 
 // --- status -----------------------------------------------------------------------------------
 
-QCoro::Task<Json> TranslationInferenceService::pairsStatus(std::optional<QString> profileName) {
+QCoro::Task<std::vector<TranslationPairStatus>> TranslationInferenceService::pairsStatus(std::optional<QString> profileName) {
   const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(profileName);
   const bool coreReady = co_await coreInstalled(profile);
   const bool specReady = productionReady(TranslationModelCatalog::specFor(profile));
-  Json pairs = Json::array();
+  std::vector<TranslationPairStatus> pairs;
   for (const TranslationPair& pair : TranslationDirections::pairs()) {
     const auto source = TranslationLanguages::codeForLabel(pair.sourceLabel);
     const auto target = TranslationLanguages::codeForLabel(pair.targetLabel);
@@ -279,23 +216,17 @@ QCoro::Task<Json> TranslationInferenceService::pairsStatus(std::optional<QString
     bool installed = false;
     if (core && coreReady) installed = true;
     else if (legacy) installed = co_await legacyPairInstalled(*source, *target);
-    pairs.push_back(pairEntry(pair, core || legacy, installed, direct));
+    pairs.push_back(TranslationPairStatus{pair, core || legacy, installed, direct});
   }
   co_return pairs;
 }
 
-QCoro::Task<Json> TranslationInferenceService::profilesStatus() {
-  Json profiles = Json::array();
+QCoro::Task<std::vector<TranslationProfileStatus>> TranslationInferenceService::profilesStatus() {
+  std::vector<TranslationProfileStatus> profiles;
   for (const TranslationQualityProfile profile : kProfiles) {
     const bool ready = productionReady(TranslationModelCatalog::specFor(profile));
     const bool installed = co_await coreInstalled(profile);
-    Json entry = Json::object();
-    entry["code"] = translationProfileName(profile).toStdString();
-    entry["modelId"] = requestedModelIdFor(profile);
-    entry["specVerified"] = ready;
-    entry["installed"] = installed;
-    entry["available"] = ready;
-    profiles.push_back(std::move(entry));
+    profiles.push_back(TranslationProfileStatus{profile, ready, installed});
   }
   co_return profiles;
 }
@@ -305,13 +236,12 @@ QCoro::Task<Json> TranslationInferenceService::profilesStatus() {
 QCoro::Task<TranslationInferenceService::Source> TranslationInferenceService::resolveSource(QString label, QString text) const {
   if (label == kAutoDetect) {
     const LanguageDetectionResult result = co_await identifier_.detect(text);
-    if (result.language && result.reliable) co_return Source{true, *result.language, result.toJson()};
-    co_return Source{false, QStringLiteral("sourceLanguageRequired"), result.toJson()};
+    if (result.language && result.reliable) co_return Source{true, *result.language, result};
+    co_return Source{false, QStringLiteral("sourceLanguageRequired"), result};
   }
   const auto code = TranslationLanguages::codeForLabel(label);
   if (!code) co_return Source{false, QStringLiteral("sourceLanguageRequired"), std::nullopt};
-  const LanguageDetectionResult manual{true, *code, 1.0, LanguageDetectionMethod::manual};
-  co_return Source{true, *code, manual.toJson()};
+  co_return Source{true, *code, LanguageDetectionResult{true, *code, 1.0, LanguageDetectionMethod::manual}};
 }
 
 QCoro::Task<QString> TranslationInferenceService::convertScript(QString text, OpenCcConversionDirection direction,
@@ -326,64 +256,62 @@ QCoro::Task<QString> TranslationInferenceService::convertScript(QString text, Op
   co_return converted;
 }
 
-QCoro::Task<Json> TranslationInferenceService::translate(Json request) {
-  checkTranslationRequestTypes(request);
-  const std::optional<QString> requestId = requestText(request, "requestId");
+QCoro::Task<TranslationOutcome> TranslationInferenceService::translate(TranslationRequest request) {
+  const std::optional<QString> requestId = request.requestId;
   if (requestId) {
     cache_.beginRequest(*requestId);
     cache_.setActive(*requestId, true);
   }
-  std::optional<Json> reply;
+  std::optional<TranslationOutcome> outcome;
   std::exception_ptr failure;
   try {
-    reply = co_await translateChecked(request);
+    outcome = co_await translateChecked(request);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (reply) recordReply(request, *reply);
   if (requestId) {
     cache_.setActive(*requestId, false);
     cache_.clearCancellation(*requestId);
     cache_.endRequest(*requestId);
   }
   if (failure) std::rethrow_exception(failure);
-  co_return std::move(*reply);
+  co_return std::move(*outcome);
 }
 
-QCoro::Task<Json> TranslationInferenceService::translateChecked(const Json& request) {
-  const std::optional<QString> requestId = requestText(request, "requestId");
-  if (requestId && cache_.isCancelled(*requestId)) co_return TranslationResponse::failure(CancelledFailure());
-  const QString text = requestText(request, "text").value_or(QString()).trimmed();
-  if (text.isEmpty()) co_return TranslationResponse::failure(EmptyInputFailure());
-  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(requestText(request, "profile"));
-  const InferencePriority priority = priorityFromPayload(request);
-  const TranslationExecutionPolicy policy = executionPolicyFromPayload(request);
-  const QString sourceLabel = requestText(request, "source").value_or(kAutoDetect);
+QCoro::Task<TranslationOutcome> TranslationInferenceService::translateChecked(const TranslationRequest& request) {
+  const std::optional<QString>& requestId = request.requestId;
+  if (requestId && cache_.isCancelled(*requestId)) co_return refusal(CancelledFailure());
+  const QString text = request.text.value_or(QString()).trimmed();
+  if (text.isEmpty()) co_return refusal(EmptyInputFailure());
+  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(request.profile);
+  const InferencePriority priority = priorityOf(request);
+  const TranslationExecutionPolicy policy = executionPolicyOf(request);
+  const QString sourceLabel = request.source.value_or(kAutoDetect);
 
-  if (const auto modelId = requestText(request, "modelId")) {
-    ExplicitCall call{request,     cache_.interactiveReplacementFor(*modelId),           *modelId, policy, priority, profile,
-                      sourceLabel, requestText(request, "target").value_or(kAutoTarget), text};
+  if (const auto& modelId = request.modelId) {
+    ExplicitCall call{request,     cache_.interactiveReplacementFor(*modelId),  *modelId, policy, priority, profile,
+                      sourceLabel, request.target.value_or(kAutoTarget), text};
     co_return co_await translateExplicitModel(std::move(call));
   }
 
   Source source = co_await resolveSource(sourceLabel, text);
-  if (!source.ok) co_return TranslationResponse::failure(SourceLanguageRequiredFailure(), source.detection);
-  const QString targetLabel = requestText(request, "target").value_or(QString());
+  if (!source.ok) co_return refusal(SourceLanguageRequiredFailure(), source.detection);
+  const QString targetLabel = request.target.value_or(QString());
   const bool targetWasAutomatic = targetLabel == kAutoTarget;
   QString runTargetLabel = targetLabel;
   if (targetWasAutomatic) {
-    std::optional<QString> remembered = requestText(request, "lastExplicitNonChineseTarget");
+    std::optional<QString> remembered = request.lastExplicitNonChineseTarget;
     if (remembered && !(co_await installedAutomaticTargets(profile)).contains(*remembered)) remembered.reset();
     try {
       runTargetLabel = TranslationLanguages::labelFor(AutomaticTargetResolution::resolve(source.code, remembered));
     } catch (const std::exception&) {
-      co_return TranslationResponse::failure(SourceLanguageRequiredFailure());
+      co_return refusal(SourceLanguageRequiredFailure());
     }
   }
   const auto targetCode = TranslationLanguages::codeForLabel(runTargetLabel);
   if (!targetCode || !TranslationLanguages::isSupportedCode(targetCode))
-    co_return TranslationResponse::failure(UnsupportedPairFailure());
-  if (*targetCode == source.code) co_return TranslationResponse::failure(SameLanguageFailure());
+    co_return refusal(UnsupportedPairFailure());
+  if (*targetCode == source.code) co_return refusal(SameLanguageFailure());
   if (!co_await directionCanRun(profile, source.code, *targetCode)) {
     // Traditional Chinese runs as Simplified Chinese around the conversions, so "zh-Hant" to "en"
     // needs the "zh-Hans" to "en" direction, which no product direction of its own names.
@@ -391,20 +319,22 @@ QCoro::Task<Json> TranslationInferenceService::translateChecked(const Json& requ
     QString runTarget = simplifiedRunCode(*targetCode);
     const bool convertedDirection = runSource != runTarget && (runSource != source.code || runTarget != *targetCode);
     if (!convertedDirection || !co_await directionCanRun(profile, std::move(runSource), std::move(runTarget)))
-      co_return TranslationResponse::failure(PackageMissingFailure());
+      co_return refusal(PackageMissingFailure());
   }
   try {
     co_return co_await runProfiles(request, profile, policy, priority, text, std::move(source), *targetCode, targetWasAutomatic);
   } catch (...) {
-    co_return TranslationResponse::failure(coerceTranslationFailure(std::current_exception()));
+    co_return refusal(coerceTranslationFailure(std::current_exception()));
   }
 }
 
-QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, TranslationQualityProfile profile,
-                                                           TranslationExecutionPolicy policy, InferencePriority priority,
-                                                           QString text, Source source, QString targetCode,
-                                                           bool targetWasAutomatic) {
-  const std::optional<QString> givenId = requestText(request, "requestId");
+QCoro::Task<ProfileTranslationRun> TranslationInferenceService::runProfiles(const TranslationRequest& request,
+                                                                          TranslationQualityProfile profile,
+                                                                          TranslationExecutionPolicy policy,
+                                                                          InferencePriority priority, QString text,
+                                                                          Source source, QString targetCode,
+                                                                          bool targetWasAutomatic) {
+  const std::optional<QString> givenId = request.requestId;
   const QString requestId = givenId.value_or(QStringLiteral("anonymous"));
   QString runSource = source.code;
   QString runTarget = targetCode;
@@ -419,7 +349,7 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
     runSource = QStringLiteral("zh-Hans");
   }
   if (targetCode == QLatin1String("zh-Hant")) runTarget = QStringLiteral("zh-Hans");
-  const QString contextText = requestText(request, "translationContext").value_or(QString());
+  const QString contextText = request.translationContext.value_or(QString());
   const QString context = contextText.trimmed().isEmpty() ? defaultTranslationContextText() : contextText;
 
   DefaultTranslationPipelineLoader loader(cache_);
@@ -436,9 +366,17 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
       .targetCode = runTarget,
       .text = runText,
       .context = context};
-  const TranslationEscalationOutcome outcome = co_await orchestrator.translate(std::move(escalation));
-  const Json detection = source.detection.value_or(Json());
-  const Json report = outcome.executionReport().value_or(Json());
+  ProfileTranslationRun run;
+  run.escalation = co_await orchestrator.translate(std::move(escalation));
+  run.requestId = givenId;
+  run.parentRequestId = request.parentRequestId;
+  run.trigger = policy.trigger;
+  run.sourceText = text;
+  run.sourceCode = source.code;
+  run.detection = source.detection.value_or(LanguageDetectionResult{});
+  run.targetCode = targetCode;
+  run.targetWasAutomatic = targetWasAutomatic;
+  const TranslationEscalationOutcome& outcome = run.escalation;
 
   if (!outcome.failureCode) {
     QString output = outcome.text;
@@ -447,68 +385,19 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
       output = co_await convertScript(output, OpenCcConversionDirection::simplifiedToTraditional, requestId);
       openCcMs += conversion.elapsed();
     }
-    QStringList warnings;
-    if (outcome.origin && outcome.origin->fallbackUsed) warnings << QStringLiteral("fallbackModel");
-    else if (const auto own = outcome.qualityWarning()) warnings << *own;
-    if (const auto novel = webNovelTranslationQualityWarning(runSource, runText, runTarget, outcome.text)) warnings << *novel;
-    Json reply = Json::object();
-    reply["ok"] = true;
-    reply["text"] = output.toStdString();
-    reply["via"] = nullptr;
-    reply["detectedSource"] = TranslationLanguages::labelFor(source.code).toStdString();
-    reply["sourceLanguage"] = source.code.toStdString();
-    reply["sourceLanguageDetection"] = detection;
-    reply["targetLanguage"] = targetCode.toStdString();
-    reply["targetWasAutomatic"] = targetWasAutomatic;
-    reply["requestedProfile"] = translationProfileName(outcome.requestedProfile).toStdString();
-    reply["effectiveProfile"] = translationProfileName(outcome.effectiveProfile).toStdString();
-    reply["automaticallyEscalated"] = outcome.automaticallyEscalated;
-    reply["escalationReason"] =
-        outcome.escalationReason ? Json(translationEscalationReasonName(*outcome.escalationReason).toStdString()) : Json();
-    reply["qualityWarning"] = warnings.isEmpty() ? Json() : Json(warnings.join(QLatin1Char(';')).toStdString());
-    reply["attempts"] = outcome.attempts;
-    reply["elapsedMs"] = outcome.elapsedMs + openCcMs;
-    reply["trigger"] = translationTriggerName(policy.trigger).toStdString();
-    reply["executionReport"] = report;
-    reply.update(profileProvenance(outcome.effectiveProfile, outcome.origin, detection, source.code, targetCode,
-                                   outcome.effectiveProfile));
-    co_return reply;
+    if (outcome.origin && outcome.origin->fallbackUsed) run.warnings << QStringLiteral("fallbackModel");
+    else if (const auto own = outcome.qualityWarning()) run.warnings << *own;
+    if (const auto novel = webNovelTranslationQualityWarning(runSource, runText, runTarget, outcome.text))
+      run.warnings << *novel;
+    run.text = output;
+    run.openCcMs = openCcMs;
+    co_return run;
   }
 
-  Json reply = TranslationResponse::failure(TranslationFailure::fromCode(outcome.failureCode));
-  std::optional<QString> qualityReason;
-  if (outcome.escalationReason) qualityReason = translationEscalationReasonName(*outcome.escalationReason);
+  if (outcome.escalationReason) run.qualityFailureReason = translationEscalationReasonName(*outcome.escalationReason);
   else if (!outcome.attemptLog.empty() && outcome.attemptLog.back().guardReason)
-    qualityReason = translationEscalationReasonName(*outcome.attemptLog.back().guardReason);
-  std::optional<ProfileAttemptFacts> last;
-  if (!outcome.attemptLog.empty()) {
-    const TranslationAttempt& attempt = outcome.attemptLog.back();
-    last =
-        ProfileAttemptFacts{attempt.generatedTokens, attempt.stopReason, attempt.repetitionDetected, attempt.reachedTokenLimit};
-  }
-  const Json originId = outcome.origin ? Json(outcome.origin->modelId.toStdString()) : Json();
-  reply["requestId"] = textOrNull(givenId);
-  reply["requestedProfile"] = translationProfileName(outcome.requestedProfile).toStdString();
-  reply["effectiveProfile"] = translationProfileName(outcome.effectiveProfile).toStdString();
-  reply["automaticallyEscalated"] = outcome.automaticallyEscalated;
-  reply["escalationReason"] =
-      textOrNull(outcome.escalationReason ? std::optional<QString>(translationEscalationReasonName(*outcome.escalationReason))
-                                          : std::nullopt);
-  reply["professionalAttempted"] = outcome.professionalAttempted;
-  reply["professionalAccepted"] = outcome.professionalAccepted;
-  reply["professionalInstalled"] = outcome.professionalInstalled;
-  reply["attempts"] = outcome.attempts;
-  reply["elapsedMs"] = outcome.elapsedMs;
-  reply["qualityFailureReason"] = textOrNull(qualityReason);
-  reply["requestedModelId"] = requestedModelIdFor(outcome.requestedProfile);
-  reply["actualModelId"] = originId;
-  reply["effectiveModelId"] = originId;
-  reply["trigger"] = translationTriggerName(policy.trigger).toStdString();
-  reply["effectiveModelVersion"] = outcome.origin ? Json(outcome.origin->effectiveModelVersion.toStdString()) : Json();
-  reply["executionReport"] = report;
-  reply["translationTiming"] = profileFailureTiming(last, requestValue(request, "parentRequestId"), qualityReason, requestId,
-                                                    text, outcome.elapsedMs, policy.trigger);
-  co_return reply;
+    run.qualityFailureReason = translationEscalationReasonName(*outcome.attemptLog.back().guardReason);
+  co_return run;
 }
 
 }  // namespace app

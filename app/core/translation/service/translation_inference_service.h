@@ -7,11 +7,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/core/translation/opencc/translation_open_cc_converter.h"
 #include "app/core/translation/text/layered_language_identifier.h"
 #include "app/core/translation/text/translation_output_guard.h"
 #include "app/core/translation/pipelines/translation_pipeline_cache.h"
+#include "app/core/translation/service/translation_outcome.h"
+#include "app/core/translation/service/translation_request.h"
+#include "app/core/translation/service/translation_status.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -21,8 +25,8 @@ class TranslationObservabilityLedger;
 struct TranslationEscalationOutcome;
 
 // The main window's local translation service: every tool window's translation request, by the
-// model it names or by a quality profile with escalation, checked, answered as a reply map and
-// recorded in the timing ledger. Lives on the main window's event loop.
+// model it names or by a quality profile with escalation, checked and answered with its outcome.
+// Lives on the main window's event loop.
 class TranslationInferenceService {
  public:
   struct Dependencies {
@@ -46,13 +50,14 @@ class TranslationInferenceService {
   void registerVerifiedTranslationCores();
   void registerCore(const QString& modelId, TranslationPipelineCache::ManifestFunction manifest);
 
-  // The reply map; throws common::JsonTypeError for a request key of the wrong type.
-  QCoro::Task<common::Json> translate(common::Json request);
+  QCoro::Task<TranslationOutcome> translate(TranslationRequest request);
   QCoro::Task<common::Json> prewarm(common::Json payload) { return cache_.prewarm(std::move(payload)); }
-  QCoro::Task<common::Json> prefetch(common::Json payload) { return cache_.prefetch(std::move(payload)); }
+  QCoro::Task<TranslationPrefetchOutcome> prefetch(std::optional<QString> modelId) {
+    return cache_.prefetch(std::move(modelId));
+  }
   QCoro::Task<void> cancel(QString requestId) { return cache_.cancel(std::move(requestId)); }
-  QCoro::Task<common::Json> pairsStatus(std::optional<QString> profile);
-  QCoro::Task<common::Json> profilesStatus();
+  QCoro::Task<std::vector<TranslationPairStatus>> pairsStatus(std::optional<QString> profile);
+  QCoro::Task<std::vector<TranslationProfileStatus>> profilesStatus();
   std::optional<QString> legacyModelIdFor(const QString& source, const QString& target) const;
 
   // The ledger events of the window messages; not waited for.
@@ -60,20 +65,24 @@ class TranslationInferenceService {
   QCoro::Task<void> recordTranslationRendered(QString requestId, common::Json evidence);
 
   TranslationPipelineCache& cache() { return cache_; }
+  // Where answered requests are recorded; none: nowhere.
+  TranslationObservabilityLedger* ledger() const { return deps_.ledger; }
+  const common::Clock& clock() const { return *deps_.clock; }
 
  private:
   struct Source {
     bool ok = false;
     QString code;
-    std::optional<common::Json> detection;
+    std::optional<LanguageDetectionResult> detection;
   };
   struct ExplicitCall;
 
-  QCoro::Task<common::Json> translateChecked(const common::Json& request);
-  QCoro::Task<common::Json> runProfiles(const common::Json& request, TranslationQualityProfile profile,
-                                        TranslationExecutionPolicy policy, InferencePriority priority, QString text,
-                                        Source source, QString targetCode, bool targetWasAutomatic);
-  QCoro::Task<common::Json> translateExplicitModel(ExplicitCall call);
+  QCoro::Task<TranslationOutcome> translateChecked(const TranslationRequest& request);
+  QCoro::Task<ProfileTranslationRun> runProfiles(const TranslationRequest& request, TranslationQualityProfile profile,
+                                                 TranslationExecutionPolicy policy, InferencePriority priority,
+                                                 QString text, Source source, QString targetCode,
+                                                 bool targetWasAutomatic);
+  QCoro::Task<NamedModelTranslationRun> translateExplicitModel(ExplicitCall call);
   QCoro::Task<Source> resolveSource(QString label, QString text) const;
   QCoro::Task<QString> convertScript(QString text, OpenCcConversionDirection direction, QString requestId);
   QCoro::Task<bool> manifestInstalled(const QString& modelId);
@@ -82,7 +91,6 @@ class TranslationInferenceService {
   QCoro::Task<bool> directionCanRun(TranslationQualityProfile profile, QString source, QString target);
   QCoro::Task<QSet<QString>> installedAutomaticTargets(TranslationQualityProfile profile);
   QCoro::Task<bool> modelInstalled(const TranslationModelSpec& spec);
-  void recordReply(const common::Json& request, const common::Json& reply);
   bool productionReady(const TranslationModelSpec& spec) const;
 
   Dependencies deps_;
@@ -95,9 +103,9 @@ class TranslationInferenceService {
 // "webNovelTerminologyReview" when a Chinese web-novel text lost its terms in English, else none.
 std::optional<QString> webNovelTranslationQualityWarning(const QString& source, const QString& sourceText, const QString& target,
                                                          const QString& output);
-// Deadline, trigger and experimental flag of a request map.
-TranslationExecutionPolicy executionPolicyFromPayload(const common::Json& request);
-InferencePriority priorityFromPayload(const common::Json& request);
+// Deadline, trigger and experimental flag of a request.
+TranslationExecutionPolicy executionPolicyOf(const TranslationRequest& request);
+InferencePriority priorityOf(const TranslationRequest& request);
 // The prompt text of the default context of a request without one.
 QString defaultTranslationContextText();
 

@@ -4,8 +4,15 @@
 #include "app/core/foundation/messaging/model_action_handler.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/pipelines/translation_prefetch_messages.h"
+#include "app/core/translation/service/requested_translation_model.h"
 #include "app/core/translation/service/translation_inference_service.h"
+#include "app/core/translation/service/translation_request_messages.h"
+#include "app/core/translation/timing/translation_observability_ledger.h"
+#include "app/core/translation/timing/translation_timing_entries.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/detached_task.h"
+#include "common/log.h"
 
 namespace app {
 
@@ -13,26 +20,73 @@ using common::Json;
 
 namespace {
 
-class ServiceTarget : public TranslationMessageTarget {
- public:
-  explicit ServiceTarget(TranslationInferenceService& service) : service_(service) {}
-  QCoro::Task<Json> translate(Json payload) override { return service_.translate(std::move(payload)); }
-  QCoro::Task<Json> prewarm(Json payload) override { return service_.prewarm(std::move(payload)); }
-  QCoro::Task<Json> prefetch(Json payload) override { return service_.prefetch(std::move(payload)); }
-  QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
-  QCoro::Task<Json> pairs(std::optional<QString> profile) override { return service_.pairsStatus(std::move(profile)); }
-  QCoro::Task<Json> profiles() override { return service_.profilesStatus(); }
-
- private:
-  TranslationInferenceService& service_;
-};
-
 // Built outside the coroutines: this compiler mishandles braced maps inside them.
 Json singleKey(const char* key, Json value) {
   Json out = Json::object();
   out[key] = std::move(value);
   return out;
 }
+
+Json pairList(const std::vector<TranslationPairStatus>& pairs) {
+  Json list = Json::array();
+  for (const TranslationPairStatus& status : pairs)
+    list.push_back(Json{{"source", status.pair.sourceLabel.toStdString()},
+                        {"target", status.pair.targetLabel.toStdString()},
+                        {"via", nullptr},
+                        {"available", status.available},
+                        {"installed", status.installed},
+                        {"direct", status.direct}});
+  return list;
+}
+
+Json profileList(const std::vector<TranslationProfileStatus>& profiles) {
+  Json list = Json::array();
+  for (const TranslationProfileStatus& status : profiles) {
+    Json entry = Json::object();
+    entry["code"] = translationProfileName(status.profile).toStdString();
+    entry["modelId"] = requestedTranslationModelIdFor(status.profile);
+    entry["specVerified"] = status.specVerified;
+    entry["installed"] = status.installed;
+    entry["available"] = status.specVerified;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+class ServiceTarget : public TranslationMessageTarget {
+ public:
+  explicit ServiceTarget(TranslationInferenceService& service) : service_(service) {}
+  QCoro::Task<Json> translate(Json payload) override {
+    TranslationRequest request = decodeTranslationRequest(payload);
+    Json reply = encodeTranslationOutcome(co_await service_.translate(std::move(request)));
+    recordReply(payload, reply);
+    co_return reply;
+  }
+  QCoro::Task<Json> prewarm(Json payload) override { return service_.prewarm(std::move(payload)); }
+  QCoro::Task<Json> prefetch(Json payload) override {
+    co_return encodePrefetchOutcome(co_await service_.prefetch(decodePrefetchModelId(payload)));
+  }
+  QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
+  QCoro::Task<Json> pairs(std::optional<QString> profile) override {
+    co_return pairList(co_await service_.pairsStatus(std::move(profile)));
+  }
+  QCoro::Task<Json> profiles() override { co_return profileList(co_await service_.profilesStatus()); }
+
+ private:
+  // The ledger's entry of an answered request; not waited for.
+  void recordReply(const Json& request, const Json& reply) const {
+    TranslationObservabilityLedger* ledger = service_.ledger();
+    if (!ledger) return;
+    try {
+      common::runDetached(ledger->record(translationLedgerEntry(request, reply, service_.clock())), "translation",
+                          QStringLiteral("timing ledger record"));
+    } catch (const std::exception& e) {
+      common::debugLog("translation", QStringLiteral("ledger entry not built: ") + QString::fromUtf8(e.what()));
+    }
+  }
+
+  TranslationInferenceService& service_;
+};
 
 std::optional<QString> textAt(const Json& payload, const char* key) {
   if (!payload.is_object()) return std::nullopt;

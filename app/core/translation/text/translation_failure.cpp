@@ -44,22 +44,28 @@ constexpr std::array<FailureRow, 18> kFamily{{
 
 const FailureRow& rowOf(TranslationFailureKind kind) { return kFamily[static_cast<std::size_t>(kind)]; }
 
+QString describe(TranslationFailureKind kind, const std::optional<QString>& detail) {
+  const FailureRow& row = rowOf(kind);
+  QString text = QString::fromLatin1(row.className) + QStringLiteral("(code: ") + QString::fromLatin1(row.code);
+  if (detail) text += QStringLiteral(", detail: ") + *detail;
+  return text + QLatin1Char(')');
+}
+
 }  // namespace
 
 TranslationFailure::TranslationFailure(TranslationFailureKind kind, std::optional<QString> detail)
-    : kind_(kind), detail_(std::move(detail)), text_(toString().toStdString()) {}
+    : CodedFailure(describe(kind, detail).toStdString(), QString::fromLatin1(rowOf(kind).code),
+                   QString::fromUtf8(rowOf(kind).message), detail ? common::Json(detail->toStdString()) : common::Json()),
+      kind_(kind) {}
 
-QString TranslationFailure::code() const { return QString::fromLatin1(rowOf(kind_).code); }
-
-QString TranslationFailure::userMessage() const { return QString::fromUtf8(rowOf(kind_).message); }
+std::optional<QString> TranslationFailure::detail() const {
+  if (!details().is_string()) return std::nullopt;
+  return QString::fromStdString(details().get<std::string>());
+}
 
 QString TranslationFailure::className() const { return QString::fromLatin1(rowOf(kind_).className); }
 
-QString TranslationFailure::toString() const {
-  QString text = className() + QStringLiteral("(code: ") + code();
-  if (detail_) text += QStringLiteral(", detail: ") + *detail_;
-  return text + QLatin1Char(')');
-}
+QString TranslationFailure::toString() const { return QString::fromUtf8(what()); }
 
 TranslationFailure TranslationFailure::fromCode(const std::optional<QString>& code) {
   if (code) {

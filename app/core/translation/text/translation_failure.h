@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include <exception>
 #include <optional>
-#include <string>
+
+#include "common/coded_failure.h"
 
 namespace app {
 
@@ -31,21 +31,20 @@ enum class TranslationFailureKind {
 };
 
 // A typed translation failure: a stable camelCase code that travels between windows and into the
-// ledger, and the Chinese message shown to the user unchanged. The concrete classes below add no
-// state, so a failure copied as this base keeps its class.
-class TranslationFailure : public std::exception {
+// ledger, and the Chinese message shown to the user unchanged; the detail, when given, is the
+// details text. The concrete classes below add no state, so a failure copied as this base keeps
+// its class. what() is toString().
+class TranslationFailure : public common::CodedFailure {
  public:
   TranslationFailure(TranslationFailureKind kind, std::optional<QString> detail = std::nullopt);
 
   TranslationFailureKind kind() const { return kind_; }
-  QString code() const;
-  QString userMessage() const;
-  const std::optional<QString>& detail() const { return detail_; }
+  const QString& userMessage() const { return message(); }
+  std::optional<QString> detail() const;
   // The concrete class name, e.g. "CancelledFailure".
   QString className() const;
   // "CancelledFailure(code: cancelled)" or "...(code: c, detail: d)".
   QString toString() const;
-  const char* what() const noexcept override { return text_.c_str(); }
 
   // The failure whose code equals `code`; "modelContractMismatch" is always the contract mismatch,
   // anything unknown (null included) is inferenceUnavailable. Never carries a detail.
@@ -53,8 +52,6 @@ class TranslationFailure : public std::exception {
 
  private:
   TranslationFailureKind kind_;
-  std::optional<QString> detail_;
-  std::string text_;
 };
 
 template <TranslationFailureKind K>

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app {
@@ -16,20 +17,20 @@ struct TranslationRuntimeFailureDetails {
 };
 
 // A failure reported by the host translation runtime: its upper-snake failure code, the stage that
-// failed and the native status text.
-class TranslationRuntimeFailure : public std::runtime_error {
+// failed and the native status text. The message, and what(), is the given text or else the code.
+class TranslationRuntimeFailure : public common::CodedFailure {
  public:
   TranslationRuntimeFailure(QString failureCode, QString stage, QString nativeStatus, const QString& message = {})
       : TranslationRuntimeFailure(std::move(failureCode), std::move(stage), std::move(nativeStatus), {}, message) {}
   TranslationRuntimeFailure(QString failureCode, QString stage, QString nativeStatus, TranslationRuntimeFailureDetails details,
                             const QString& message = {})
-      : std::runtime_error((message.isEmpty() ? failureCode : message).toStdString()),
-        failureCode_(std::move(failureCode)),
+      : CodedFailure((message.isEmpty() ? failureCode : message).toStdString(), failureCode,
+                     message.isEmpty() ? failureCode : message, nullptr),
         stage_(std::move(stage)),
         nativeStatus_(std::move(nativeStatus)),
         details_(std::move(details)) {}
 
-  const QString& failureCode() const { return failureCode_; }
+  const QString& failureCode() const { return code(); }
   const QString& stage() const { return stage_; }
   const QString& nativeStatus() const { return nativeStatus_; }
   qint64 nativeReturnCode() const { return details_.nativeReturnCode; }
@@ -37,7 +38,6 @@ class TranslationRuntimeFailure : public std::runtime_error {
   const common::Json& executionReport() const { return details_.executionReport; }
 
  private:
-  QString failureCode_;
   QString stage_;
   QString nativeStatus_;
   TranslationRuntimeFailureDetails details_;

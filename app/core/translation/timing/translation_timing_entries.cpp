@@ -179,7 +179,6 @@ Json translationLedgerEntry(const Json& request, const Json& reply, const common
 }
 
 Json explicitTranslationTiming(const ExplicitTimingInputs& in) {
-  const Json& q = in.request;
   const Json noReport = Json::object();
   const Json& r = in.executionReport.is_object() ? in.executionReport
                   : in.hostFailure && in.hostFailure->executionReport.is_object() ? in.hostFailure->executionReport
@@ -192,8 +191,8 @@ Json explicitTranslationTiming(const ExplicitTimingInputs& in) {
 
   Json timing = Json::object();
   timing["requestId"] = in.requestId.toStdString();
-  timing["trigger"] = triggerName(q);
-  timing["parentRequestId"] = firstGiven({{&q, "parentRequestId"}});
+  timing["trigger"] = translationTriggerName(in.trigger).toStdString();
+  timing["parentRequestId"] = orNull(in.parentRequestId);
   timing["registryVerifyMs"] = in.registryVerifyMs ? Json(*in.registryVerifyMs) : kNull;
   for (const auto& [key, value] : p.items()) timing[key] = value;
   timing["pipelineCacheHit"] = firstGiven({{&p, "pipelineCacheHit"}});
@@ -262,13 +261,13 @@ Json explicitTranslationTiming(const ExplicitTimingInputs& in) {
   return timing;
 }
 
-Json profileFailureTiming(const std::optional<ProfileAttemptFacts>& lastAttempt, const Json& parentRequestId,
+Json profileFailureTiming(const std::optional<ProfileAttemptFacts>& lastAttempt, const std::optional<QString>& parentRequestId,
                           const std::optional<QString>& qualityFailureReason, const QString& requestId,
                           const QString& sourceText, qint64 elapsedMs, TranslationTrigger trigger) {
   Json timing = Json::object();
   timing["requestId"] = requestId.toStdString();
   timing["trigger"] = translationTriggerName(trigger).toStdString();
-  timing["parentRequestId"] = parentRequestId;
+  timing["parentRequestId"] = orNull(parentRequestId);
   timing["inputUtf8Bytes"] = sourceText.toUtf8().size();
   timing["outputUtf8Bytes"] = 0;
   timing["generatedTokens"] = lastAttempt ? lastAttempt->generatedTokens : 0;

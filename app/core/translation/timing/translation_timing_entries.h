@@ -36,7 +36,8 @@ struct HostRuntimeFailureFacts {
 };
 
 struct ExplicitTimingInputs {
-  common::Json request;
+  TranslationTrigger trigger = TranslationTrigger::initial;
+  std::optional<QString> parentRequestId;
   common::Json executionReport;            // null without one; the host failure's is used then
   std::optional<QString> failureCode;      // the translation failure's code, none without a failure
   std::optional<QString> failureStage;     // the caller's stage
@@ -62,7 +63,7 @@ struct ProfileAttemptFacts {
 
 // The "translationTiming" of a failure reply of the profile path.
 common::Json profileFailureTiming(const std::optional<ProfileAttemptFacts>& lastAttempt,
-                                  const common::Json& parentRequestId,
+                                  const std::optional<QString>& parentRequestId,
                                   const std::optional<QString>& qualityFailureReason, const QString& requestId,
                                   const QString& sourceText, qint64 elapsedMs, TranslationTrigger trigger);
 

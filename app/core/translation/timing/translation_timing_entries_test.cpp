@@ -67,7 +67,8 @@ TEST(TranslationLedgerEntryTest, TakesTimingBeforeReportAndReportBeforeTimingFor
 
 TEST(ExplicitTranslationTimingTest, CacheHitsHostFailuresAndHashes) {
   ExplicitTimingInputs in;
-  in.request = {{"parentRequestId", "w1"}, {"trigger", "manualRetry"}};
+  in.trigger = TranslationTrigger::manualRetry;
+  in.parentRequestId = QStringLiteral("w1");
   in.requestId = QStringLiteral("w1:0");
   in.resolveTiming = {{"pipelineCacheHit", true}, {"pipelineResolveMs", 4}};
   in.failureCode = QStringLiteral("generationFailed");
@@ -112,13 +113,13 @@ TEST(ExplicitTranslationTimingTest, CacheHitsHostFailuresAndHashes) {
 }
 
 TEST(ProfileFailureTimingTest, WithAndWithoutAnAttempt) {
-  const Json none = profileFailureTiming(std::nullopt, nullptr, std::nullopt, QStringLiteral("r"),
+  const Json none = profileFailureTiming(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("r"),
                                          QStringLiteral("软件"), 30, TranslationTrigger::initial);
   EXPECT_EQ(none, (Json{{"requestId", "r"}, {"trigger", "initial"}, {"parentRequestId", nullptr},
                         {"inputUtf8Bytes", 6}, {"outputUtf8Bytes", 0}, {"generatedTokens", 0}, {"stopReason", nullptr},
                         {"repetitionDetected", false}, {"reachedTokenLimit", false}, {"nativeRunMs", 30},
                         {"qualityFailureReason", nullptr}}));
-  const Json some = profileFailureTiming(ProfileAttemptFacts{9, QStringLiteral("maxTokens"), false, true}, "p",
+  const Json some = profileFailureTiming(ProfileAttemptFacts{9, QStringLiteral("maxTokens"), false, true}, QStringLiteral("p"),
                                          QStringLiteral("truncated"), QStringLiteral("r"), QString(), 1,
                                          TranslationTrigger::languageSwitch);
   EXPECT_EQ(some["generatedTokens"], 9);

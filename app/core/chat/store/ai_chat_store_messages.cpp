@@ -1,29 +1,32 @@
+#include "app/core/chat/store/ai_chat_store_messages.h"
+
 #include <stdexcept>
 
-#include "app/core/chat/store/ai_chat_store_api.h"
+#include "app/core/chat/store/chat_json.h"
 
 namespace app {
 
 using common::Json;
 
-QCoro::Task<std::vector<Json>> AiChatStoreGateway::loadConversations() {
+QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
   QString method = QString::fromLatin1("aiChat.loadRequested");
   const Json reply = co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), Json::object());
-  std::vector<Json> conversations;
-  if (!reply.is_object()) co_return conversations;
+  AiChatStoredConversations stored;
+  if (!reply.is_object()) co_return stored;
   const auto list = reply.find("conversations");
-  if (list == reply.end() || !list->is_array()) co_return conversations;
+  if (list == reply.end() || !list->is_array()) co_return stored;
   for (const Json& element : *list) {
     if (!element.is_object()) throw std::runtime_error("aiChat.loadRequested: a stored conversation is not a map");
-    conversations.push_back(element);
   }
-  co_return conversations;
+  stored.conversations = conversationsFromJson(*list, clock_, &stored.problems);
+  co_return stored;
 }
 
-QCoro::Task<void> AiChatStoreGateway::saveConversation(Json conversation) {
+QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversation) {
   QString method = QString::fromLatin1("aiChat.saveRequested");
-  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(conversation));
+  Json payload = conversationToJson(conversation);
+  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {

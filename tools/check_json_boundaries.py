@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Checks that app services speak JSON only at their boundaries.
+
+Inside app/core and app/features, a value is typed and a failure is thrown as a common::CodedFailure;
+JSON is decoded once and encoded once where a value crosses a boundary. Two things fail outside a
+boundary file:
+  - an {"ok": false} map built in code: `{"ok", false}` or `["ok"] = false` in any source;
+  - a function declared in a header (a free or member function, a signal, or a std::function type)
+    that takes or returns common::Json / Json, also inside a template such as QCoro::Task<Json>.
+
+A boundary file is one of these, by its name (the stem before .h/.cpp):
+  - a messages file: `*_messages`, or `*_message` for a file that answers one message;
+  - a provider wire format: `*_wire`;
+  - an agent tool's argument or result codec: `*_codec`;
+  - channel code: any file under app/core/foundation/channel, and a `*_channel` file that answers a
+    method channel;
+  - a stored file: `*_file`, `*_store`, `*_ledger` or `*_journal`, and only when that file or its
+    .h/.cpp partner reads or writes the disk (QFile, QSaveFile, QDir, common/atomic_file.h, SQLite or
+    a database class, the preference or secure store), since the JSON it handles is the file's own
+    format.
+Test code is not service code and is skipped: files named `*_test.*` or `*_test_*.*`, and files under
+a `testing/` or `bench/` folder.
+
+Each finding prints as "file:line: what". Usage: check_json_boundaries.py [repository root]
+"""
+import re
+import sys
+from pathlib import Path
+
+SOURCES = {".h", ".cpp"}
+ROOTS = ("app/core", "app/features")
+BOUNDARY_STEMS = re.compile(r"_(messages|message|wire|codec|channel)$")
+STORED_STEMS = re.compile(r"_(file|store|ledger|journal)$")
+DISK_USE = re.compile(r"\bQFile\b|\bQSaveFile\b|\bQDir\b|common/atomic_file\.h|sqlite3?\b|\w*Database\b|"
+                      r"PreferenceStore|preference_store|SecureStor|secure_stor", re.IGNORECASE)
+OK_FALSE = re.compile(r'\{\s*"ok"\s*,\s*false\s*\}|\[\s*"ok"\s*\]\s*=\s*false\b')
+JSON = re.compile(r"\bJson\b")
+ACCESS = re.compile(r"\b(public|protected|private|signals|slots|Q_SIGNALS|Q_SLOTS)\b[\w\s]*:(?!:)")
+SCOPE_HEAD = re.compile(r"\b(class|struct|union|enum)\b")
+
+
+def is_test_code(relative):
+    parts = relative.parts
+    if "testing" in parts[:-1] or "bench" in parts[:-1]:
+        return True
+    stem = relative.stem
+    return stem.endswith("_test") or "_test_" in stem
+
+
+def partner_texts(path):
+    texts = []
+    for suffix in SOURCES:
+        partner = path.with_suffix(suffix)
+        if partner.is_file():
+            texts.append(partner.read_text(encoding="utf-8", errors="replace"))
+    return texts
+
+
+def is_boundary(path, relative_to_root):
+    if relative_to_root.as_posix().startswith("app/core/foundation/channel/"):
+        return True
+    stem = path.stem
+    if BOUNDARY_STEMS.search(stem):
+        return True
+    if STORED_STEMS.search(stem):
+        return any(DISK_USE.search(text) for text in partner_texts(path))
+    return False
+
+
+def blank_comments_and_strings(text):
+    """The text with comments, string and character literals blanked; newlines stay."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            end = n if end < 0 else end
+            out.append(" " * (end - i))
+            i = end
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:end]))
+            i = end
+        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            open_paren = text.find("(", i + 2)
+            delimiter = text[i + 2:open_paren]
+            end = text.find(")" + delimiter + '"', open_paren)
+            end = n if end < 0 else end + len(delimiter) + 2
+            out.append('""' + re.sub(r"[^\n]", " ", text[i + 2:end]))
+            i = end
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + " " * (min(j, n) - i - 1) + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def matching(text, start, opening, closing):
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == opening:
+            depth += 1
+        elif text[i] == closing:
+            depth -= 1
+            if depth == 0:
+                return i
+    return len(text)
+
+
+def top_level_paren(chunk):
+    """The index of the first '(' outside angle brackets, or -1."""
+    depth = 0
+    for i, c in enumerate(chunk):
+        if c == "<":
+            depth += 1
+        elif c == ">" and depth:
+            depth -= 1
+        elif c == "(" and depth == 0:
+            return i
+    return -1
+
+
+def declaration_with_json(chunk):
+    """What of this scope-level statement takes or returns Json, or None."""
+    chunk = ACCESS.sub(" ", chunk).strip()
+    if not JSON.search(chunk):
+        return None
+    for match in re.finditer(r"std::function\s*<", chunk):
+        end = matching(chunk, match.end() - 1, "<", ">")
+        if JSON.search(chunk[match.end():end]):
+            return "a std::function that takes or returns Json"
+    if chunk.startswith(("using ", "typedef ", "#")):
+        return None
+    paren = top_level_paren(chunk)
+    if paren < 0:
+        return None
+    head = chunk[:paren]
+    if "=" in head and "operator" not in head:
+        return None  # a variable with an initialiser
+    close = matching(chunk, paren, "(", ")")
+    if JSON.search(head):
+        return "a function that returns Json"
+    if JSON.search(chunk[paren:close + 1]):
+        return "a function that takes Json"
+    return None
+
+
+def is_scope_head(head):
+    """Whether a '{' after this text opens a namespace, a class or an extern "C" block."""
+    if re.search(r"\bnamespace\b", head) or re.search(r'\bextern\s*""\s*$', head):
+        return True
+    return bool(SCOPE_HEAD.search(head)) and "=" not in head and top_level_paren(ACCESS.sub(" ", head)) < 0
+
+
+def header_findings(text):
+    """(offset, what) of each declaration at namespace or class scope that speaks Json."""
+    found = []
+    start = 0
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == ";":
+            what = declaration_with_json(text[start:i])
+            if what:
+                found.append((start, what))
+            start = i + 1
+        elif c == "{":
+            head = text[start:i]
+            what = None if is_scope_head(head) else declaration_with_json(head)
+            if what:
+                found.append((start, what))
+            if is_scope_head(head):
+                start = i + 1  # a scope: its statements are read one by one
+            else:
+                i = matching(text, i, "{", "}")  # a body or an initialiser: skipped
+                start = i + 1
+        elif c == "}":
+            start = i + 1
+        elif c == "#" and text[start:i].strip() == "":
+            end = text.find("\n", i)
+            i = n if end < 0 else end
+            start = i
+            continue
+        i += 1
+    return found
+
+
+LEADING = re.compile(r"(\s+|(public|protected|private|signals|slots|Q_SIGNALS|Q_SLOTS)\b[\w\s]*:(?!:))*")
+
+
+def line_of(text, offset):
+    """The line of the first code at `offset`, past blanks and access specifiers."""
+    offset = LEADING.match(text, offset).end()
+    return text.count("\n", 0, offset) + 1
+
+
+def findings(root):
+    found = []
+    for top in ROOTS:
+        for path in sorted((root / top).rglob("*")):
+            if path.suffix not in SOURCES or not path.is_file():
+                continue
+            relative = path.relative_to(root)
+            if is_test_code(relative) or is_boundary(path, relative):
+                continue
+            text = blank_comments_and_strings(path.read_text(encoding="utf-8", errors="replace"))
+            raw = path.read_text(encoding="utf-8", errors="replace")
+            for match in OK_FALSE.finditer(raw):
+                # Only maps in code count: comments and literals are blanked in `text`.
+                if text[match.start()] in "{[":
+                    found.append(f"{relative}:{line_of(raw, match.start())}: an {{\"ok\": false}} map")
+            if path.suffix == ".h":
+                for offset, what in header_findings(text):
+                    found.append(f"{relative}:{line_of(text, offset)}: {what}")
+    return found
+
+
+def main():
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
+    found = findings(root)
+    for line in found:
+        print(line)
+    files = sorted({line.split(":", 1)[0] for line in found})
+    print(f"{len(found)} JSON uses outside a boundary file, in {len(files)} files" if found
+          else "app services speak JSON only at their boundaries")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

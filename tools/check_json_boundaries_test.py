@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Runs check_json_boundaries.py on a small made-up tree: what fails, what a boundary may hold."""
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+CHECK = Path(__file__).resolve().parent / "check_json_boundaries.py"
+
+FILES = {
+    # A service header: a signature with Json fails, a Json member and a typed signature do not.
+    "app/core/ocr/local/ocr_service.h": """
+#include "common/json.h"
+namespace app {
+// Returns a Json reply; a comment is not code: {"ok", false}
+class OcrService {
+ public:
+  QCoro::Task<common::Json> recognize(QString path);
+  void record(const Json& event) const;
+  QString text(int index) const { Json scratch = Json::object(); return QString(); }
+  std::function<void(common::Json)> onEvent;
+  common::Json report = common::Json::object();
+  std::optional<common::Json> detection;
+  QString name() const;
+};
+common::Json toJson(const OcrLine& line);
+}
+""",
+    "app/core/ocr/local/ocr_service.cpp": """
+Json failed() { return Json{{"ok", false}, {"code", "x"}}; }
+void mark(Json& reply) { reply["ok"] = false; }
+const char* text = R"({"ok": false})";
+""",
+    # Boundaries by name, and a stored file that does touch the disk.
+    "app/core/ocr/local/ocr_messages.h": "common::Json encodeReply(const OcrReply& reply);\n",
+    "app/core/ocr/local/ocr_messages.cpp": 'Json refused() { return Json{{"ok", false}}; }\n',
+    "app/core/ai/gateway/ai_responses_wire.h": "common::Json requestBody(const Request& request);\n",
+    "app/core/agent/tools/ai_agent_ocr_codec.h": "common::Json encodeResult(const Result& result);\n",
+    "app/core/foundation/channel/method_reply.h": "common::Json replyOf(const Reply& reply);\n",
+    "app/core/history/history_store.h": "common::Json load();\n",
+    "app/core/history/history_store.cpp": "#include <QFile>\n",
+    # A name that claims a stored file without touching the disk is no boundary.
+    "app/core/color/palette_store.h": "common::Json paletteOf(const Palette& palette);\n",
+    # Test code is skipped.
+    "app/core/ocr/local/ocr_service_test.cpp": 'Json fake() { return Json{{"ok", false}}; }\n',
+    "app/core/ocr/local/testing/ocr_fakes.h": "common::Json reply();\n",
+    "app/features/ocr/ocr_test_support.h": "common::Json reply();\n",
+}
+
+EXPECTED = [
+    "app/core/color/palette_store.h:1: a function that returns Json",
+    "app/core/ocr/local/ocr_service.cpp:1: an {\"ok\": false} map",
+    "app/core/ocr/local/ocr_service.cpp:2: an {\"ok\": false} map",
+    "app/core/ocr/local/ocr_service.h:6: a function that returns Json",
+    "app/core/ocr/local/ocr_service.h:7: a function that takes Json",
+    "app/core/ocr/local/ocr_service.h:9: a std::function that takes or returns Json",
+    "app/core/ocr/local/ocr_service.h:14: a function that returns Json",
+]
+
+
+def main():
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in FILES.items():
+            path = Path(root) / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text.lstrip("\n"), encoding="utf-8")
+        run = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
+        found = sorted(line for line in run.stdout.splitlines() if line.startswith("app/"))
+        problems = []
+        if found != sorted(EXPECTED):
+            problems.append("findings differ:\n  got      " + "\n           ".join(found) +
+                            "\n  expected " + "\n           ".join(sorted(EXPECTED)))
+        if run.returncode != 1:
+            problems.append(f"exit status {run.returncode}, expected 1 for a tree with findings")
+        for name in list(FILES):
+            if "ocr_service" in name or "palette_store" in name:
+                (Path(root) / name).unlink()
+        clean = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
+        if clean.returncode != 0:
+            problems.append(f"a tree of boundaries and tests fails:\n{clean.stdout}")
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
