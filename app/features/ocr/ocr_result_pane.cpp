@@ -11,7 +11,7 @@
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_model_cards.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/core/translation/text/text_language_statistics.h"
 #include "app/shared/widgets/app_fonts.h"
@@ -93,27 +93,27 @@ OcrResultPane::OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent)
   });
   layout->addWidget(editor_, 1);
 
-  recognize_ = new OcrPanelIconButton(AppGlyph::refresh, [this] {
+  recognize_ = new ToolPanelIconButton(AppGlyph::refresh, [this] {
     if (callbacks_.onRecognize) callbacks_.onRecognize();
   });
-  copy_ = new OcrPanelIconButton(AppGlyph::copy, [this] {
+  copy_ = new ToolPanelIconButton(AppGlyph::copy, [this] {
     if (callbacks_.onCopy) callbacks_.onCopy();
   });
-  translate_ = new OcrPanelIconButton(OcrPanelIcons::translate(), [this] {
+  translate_ = new ToolPanelIconButton(ToolPanelIcons::translate(), [this] {
     if (callbacks_.onTranslate) callbacks_.onTranslate();
   });
-  chat_ = new OcrPanelIconButton(OcrPanelIcons::chat(), [this] {
+  chat_ = new ToolPanelIconButton(ToolPanelIcons::chat(), [this] {
     if (callbacks_.onChat) callbacks_.onChat();
   });
   recognize_->setAccessibleName(QStringLiteral("重新识别"));
   copy_->setAccessibleName(QStringLiteral("复制"));
   translate_->setAccessibleName(QStringLiteral("翻译"));
   chat_->setAccessibleName(QStringLiteral("发送到对话"));
-  toolbar_ = new OcrPanelToolbar({recognize_}, {copy_, translate_, chat_});
+  toolbar_ = new ToolPanelToolbar({recognize_}, {copy_, translate_, chat_});
   toolbar_->setContentsMargins(-10, 0, -10, 0);
   layout->addWidget(toolbar_);
 
-  auto* panel = new OcrPanel(column);
+  auto* panel = new ToolPanel(column);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(panel);

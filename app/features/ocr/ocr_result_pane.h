@@ -12,7 +12,7 @@ class QPlainTextEdit;
 namespace app {
 
 class ModelPickerToggle;
-class OcrPanelIconButton;
+class ToolPanelIconButton;
 class SettingsPageSelect;
 
 struct OcrResultPaneCallbacks {
@@ -40,10 +40,10 @@ class OcrResultPane : public QWidget {
   QLabel* statistics() const { return statistics_; }
   SettingsPageSelect* languageSelect() const { return language_; }
   ModelPickerToggle* modelButton() const { return modelButton_; }
-  OcrPanelIconButton* recognizeButton() const { return recognize_; }
-  OcrPanelIconButton* copyButton() const { return copy_; }
-  OcrPanelIconButton* translateButton() const { return translate_; }
-  OcrPanelIconButton* chatButton() const { return chat_; }
+  ToolPanelIconButton* recognizeButton() const { return recognize_; }
+  ToolPanelIconButton* copyButton() const { return copy_; }
+  ToolPanelIconButton* translateButton() const { return translate_; }
+  ToolPanelIconButton* chatButton() const { return chat_; }
 
   // The editor's hint for a status.
   static QString hintFor(OcrStatus status);
@@ -64,10 +64,10 @@ class OcrResultPane : public QWidget {
   std::optional<QString> languageCode_;  // of the chosen recognition language
   QPlainTextEdit* editor_;
   QWidget* toolbar_;
-  OcrPanelIconButton* recognize_;
-  OcrPanelIconButton* copy_;
-  OcrPanelIconButton* translate_;
-  OcrPanelIconButton* chat_;
+  ToolPanelIconButton* recognize_;
+  ToolPanelIconButton* copy_;
+  ToolPanelIconButton* translate_;
+  ToolPanelIconButton* chat_;
   bool applying_ = false;
 };
 

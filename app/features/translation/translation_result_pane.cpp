@@ -10,7 +10,7 @@
 
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/translation/text/text_language_statistics.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_elided_label.h"
 #include "app/features/translation/translation_page_texts.h"
 #include "app/shared/widgets/app_fonts.h"
@@ -121,7 +121,7 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
   source_ = new SettingsPageSelect(QString::fromUtf8(kTranslationAutoSource), {}, [this](const QString& label) {
     if (callbacks_.onSourceLanguage) callbacks_.onSourceLanguage(label);
   });
-  swap_ = new OcrPanelIconButton(OcrPanelIcons::swap(), [this, call] { call(callbacks_.onSwap); });
+  swap_ = new ToolPanelIconButton(ToolPanelIcons::swap(), [this, call] { call(callbacks_.onSwap); });
   swap_->setToolTip(QStringLiteral("交换语言"));
   swap_->setAccessibleName(QStringLiteral("交换语言"));
   target_ = new SettingsPageSelect(QString(), {}, [this](const QString& label) {
@@ -144,11 +144,11 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
   layout->addWidget(sourceEditor_, 1);
   layout->addWidget(translationEditor_, 1);
 
-  retranslate_ = new OcrPanelIconButton(AppGlyph::refresh, [this, call] { call(callbacks_.onRetranslate); });
-  restore_ = new OcrPanelIconButton(OcrPanelIcons::undo(), [this, call] { call(callbacks_.onRestoreMachine); });
-  copy_ = new OcrPanelIconButton(AppGlyph::copy, [this, call] { call(callbacks_.onCopy); });
-  send_ = new OcrPanelIconButton(OcrPanelIcons::chat(), [this, call] { call(callbacks_.onSendToAi); });
-  const std::pair<OcrPanelIconButton*, const char*> names[] = {
+  retranslate_ = new ToolPanelIconButton(AppGlyph::refresh, [this, call] { call(callbacks_.onRetranslate); });
+  restore_ = new ToolPanelIconButton(ToolPanelIcons::undo(), [this, call] { call(callbacks_.onRestoreMachine); });
+  copy_ = new ToolPanelIconButton(AppGlyph::copy, [this, call] { call(callbacks_.onCopy); });
+  send_ = new ToolPanelIconButton(ToolPanelIcons::chat(), [this, call] { call(callbacks_.onSendToAi); });
+  const std::pair<ToolPanelIconButton*, const char*> names[] = {
       {retranslate_, "重新翻译"}, {restore_, "恢复机器译文"}, {copy_, "复制译文"}, {send_, "发送译文到 AI"}};
   for (const auto& [button, name] : names) {
     button->setToolTip(QString::fromUtf8(name));
@@ -162,12 +162,12 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
   statusRow->setContentsMargins(4, 0, 4, 0);
   statusRow->addWidget(status_);
   statusBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  bottom_ = new OcrPanelToolbar({retranslate_, statusBox}, {restore_, copy_, send_});
+  bottom_ = new ToolPanelToolbar({retranslate_, statusBox}, {restore_, copy_, send_});
   static_cast<QBoxLayout*>(bottom_->layout())->setStretchFactor(statusBox, 100);  // the line takes the free width
   bottom_->setContentsMargins(-10, 0, -10, 0);
   layout->addWidget(bottom_);
 
-  auto* panel = new OcrPanel(column);
+  auto* panel = new ToolPanel(column);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(panel);

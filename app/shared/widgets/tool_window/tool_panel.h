@@ -10,10 +10,10 @@
 namespace app {
 
 // The rounded dark panel of the OCR and translation panes.
-class OcrPanel : public QWidget {
+class ToolPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit OcrPanel(QWidget* child, QWidget* parent = nullptr);
+  explicit ToolPanel(QWidget* child, QWidget* parent = nullptr);
   QWidget* child() const { return child_; }
 
  protected:
@@ -25,10 +25,10 @@ class OcrPanel : public QWidget {
 };
 
 // A 30 x 30 icon button of the panel toolbars; a disabled one is dimmed and ignores presses.
-class OcrPanelIconButton : public AnimatedIconButton {
+class ToolPanelIconButton : public AnimatedIconButton {
   Q_OBJECT
  public:
-  OcrPanelIconButton(AppIcon icon, std::function<void()> onPressed, QWidget* parent = nullptr);
+  ToolPanelIconButton(AppIcon icon, std::function<void()> onPressed, QWidget* parent = nullptr);
   void setSelected(bool selected);
   void setButtonEnabled(bool enabled);
   bool isSelected() const { return selected_; }
@@ -48,14 +48,14 @@ class OcrPanelIconButton : public AnimatedIconButton {
 };
 
 // A 46 px row: the leading controls, free space, the trailing controls, 8 px apart.
-class OcrPanelToolbar : public QWidget {
+class ToolPanelToolbar : public QWidget {
   Q_OBJECT
  public:
-  OcrPanelToolbar(std::vector<QWidget*> leading, std::vector<QWidget*> trailing, QWidget* parent = nullptr);
+  ToolPanelToolbar(std::vector<QWidget*> leading, std::vector<QWidget*> trailing, QWidget* parent = nullptr);
 };
 
 // The panel icons that the shared glyphs do not have.
-struct OcrPanelIcons {
+struct ToolPanelIcons {
   static AppIcon crop();
   static AppIcon undo();
   static AppIcon sweep();
