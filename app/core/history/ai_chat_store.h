@@ -9,7 +9,7 @@
 namespace app {
 
 // The chat store that keeps AI conversations in the history database. Its validation and attachment
-// files belong to the chat subsystem; the history service only runs it in its write queue. Blocking.
+// files belong to the chat wing; the history service only runs it in its write queue. Blocking.
 class AiChatStore {
  public:
   virtual ~AiChatStore() = default;

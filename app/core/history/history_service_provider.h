@@ -17,8 +17,7 @@ class HistoryService;
 class InputFileRule;
 
 // What the main window's engine hands its history service besides its own plug-ins: the parts that
-// belong to other subsystems (the semantic indexer and its coordinator, the AI chat store, the mark
-// painter).
+// other wings own (the semantic indexer and its coordinator, the AI chat store, the mark painter).
 struct HistoryServiceNeighbours {
   HistorySemanticFactories semantic;
   std::function<std::unique_ptr<AiChatStore>(HistoryDatabase&)> makeAiChatStore;

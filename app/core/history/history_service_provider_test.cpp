@@ -28,8 +28,8 @@ QApplication& application() {
   return *instance;
 }
 
-// Stands in for the chat subsystem's store (not built yet): conversations straight into the history
-// database's chat tables, so the service's queueing and the tables are exercised for real.
+// A small chat store of the test's own: conversations straight into the history database's chat
+// tables, so the service's queueing and the tables are exercised for real.
 class TableChatStore final : public AiChatStore {
  public:
   explicit TableChatStore(HistoryDatabase& database) : database_(database) {}

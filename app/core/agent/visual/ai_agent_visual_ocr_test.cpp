@@ -64,7 +64,7 @@ class VisualOcrTest : public ::testing::Test {
   std::vector<Json> vetted_;
   AiAgentVisualOcrHub hub_{std::chrono::milliseconds(200)};
   std::vector<Json> sent_;
-  // The Part's own limit on a clock the test moves.
+  // The hub's real wait limit of 135 s, on a clock the test moves.
   common::ManualClock clock_;
   common::ManualDelayScheduler timers_{clock_};
   AiAgentVisualOcrHub timedHub_{std::chrono::seconds(135), &timers_};
