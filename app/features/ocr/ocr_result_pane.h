@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
-
 #include <functional>
 
 #include "app/features/ocr/ocr_state.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -12,7 +11,6 @@ class QPlainTextEdit;
 namespace app {
 
 class ModelPickerToggle;
-class ToolPanelIconButton;
 class SettingsPageSelect;
 
 struct OcrResultPaneCallbacks {
@@ -27,7 +25,7 @@ struct OcrResultPaneCallbacks {
 
 // The text half of the OCR page: model and language, the status notice, the caption, the
 // editable result and its toolbar.
-class OcrResultPane : public QWidget {
+class OcrResultPane : public ToolPanelPane {
   Q_OBJECT
  public:
   explicit OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent = nullptr);
@@ -48,11 +46,8 @@ class OcrResultPane : public QWidget {
   // The editor's hint for a status.
   static QString hintFor(OcrStatus status);
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
-  void restyle();
+  void restyle() override;
   void showStatistics();
 
   OcrResultPaneCallbacks callbacks_;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/features/translation/translation_state.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -14,7 +15,6 @@ class QPlainTextEdit;
 namespace app {
 
 class ModelPickerToggle;
-class ToolPanelIconButton;
 class SettingsPageSelect;
 class TranslationElidedLabel;
 
@@ -58,7 +58,7 @@ class TranslationEditor : public QWidget {
 
 // The right half of the translation page: model and languages, the source and translation
 // editors, and the row of result actions with the status line.
-class TranslationResultPane : public QWidget {
+class TranslationResultPane : public ToolPanelPane {
   Q_OBJECT
  public:
   explicit TranslationResultPane(TranslationResultPaneCallbacks callbacks, QWidget* parent = nullptr);
@@ -77,11 +77,8 @@ class TranslationResultPane : public QWidget {
   ToolPanelIconButton* copyButton() const { return copy_; }
   ToolPanelIconButton* sendButton() const { return send_; }
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
-  void restyle();
+  void restyle() override;
 
   TranslationResultPaneCallbacks callbacks_;
   ModelPickerToggle* modelButton_;

@@ -4,6 +4,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/view_environment.h"
@@ -40,6 +43,34 @@ AppIcon gridIcon(std::function<void(QPainter&)> draw) {
 }
 
 }  // namespace
+
+ToolPanelPane::ToolPanelPane(QWidget* parent) : QWidget(parent) {}
+
+void ToolPanelPane::setContent(QWidget* content) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(new ToolPanel(content));
+  restyle();
+}
+
+QColor ToolPanelPane::panelBackground() const {
+  return toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
+}
+
+QColor ToolPanelPane::panelText(const QColor& background, const QWidget* pane) {
+  // The text keeps its contrast on whatever background the theme's chrome gives.
+  const bool darkBackground = background.lightnessF() < 0.5;
+  return darkBackground ? QColor::fromRgba(0xFFF0F3F9) : QColor::fromRgba(colorsOf(pane).text.primary);
+}
+
+QString cssRgba(const QColor& color) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+void ToolPanelPane::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();
+}
 
 ToolPanel::ToolPanel(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
   child_->setParent(this);

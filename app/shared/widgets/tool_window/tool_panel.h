@@ -24,6 +24,24 @@ class ToolPanel : public QWidget {
   QWidget* child_;
 };
 
+// A colour as the panes' style sheets write it: "rgba(r, g, b, a)".
+QString cssRgba(const QColor& color);
+
+// A half of a two-pane tool page: its content in the panel, styled again whenever the page's look
+// or parent changes.
+class ToolPanelPane : public QWidget {
+  Q_OBJECT
+ protected:
+  explicit ToolPanelPane(QWidget* parent = nullptr);
+  // Puts `content` into the panel that fills the pane and styles it.
+  void setContent(QWidget* content);
+  // The window's chrome at its opacity, and a text colour that keeps its contrast on it.
+  QColor panelBackground() const;
+  static QColor panelText(const QColor& background, const QWidget* pane);
+  virtual void restyle() = 0;
+  void changeEvent(QEvent* event) override;
+};
+
 // A 30 x 30 icon button of the panel toolbars; a disabled one is dimmed and ignores presses.
 class ToolPanelIconButton : public AnimatedIconButton {
   Q_OBJECT
