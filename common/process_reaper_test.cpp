@@ -3,10 +3,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
+#include <QThread>
 
-#include "common/wait_for_task.h"
+#include <gtest/gtest.h>
 
 namespace common {
 namespace {
@@ -18,6 +17,15 @@ class ProcessReaperTest : public ::testing::Test {
     static char name[] = "process_reaper_test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+  }
+
+  // Runs the event loop, deferred deletions included, until the process object is gone.
+  static void runUntilDeleted(const QPointer<QProcess>& process) {
+    for (int turn = 0; turn < 1000 && process; ++turn) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (process) QThread::msleep(10);
+    }
   }
 
   static std::unique_ptr<QProcess> sleeper() {
@@ -34,7 +42,7 @@ TEST_F(ProcessReaperTest, ARunningProcessIsKilledAndDeletedByTheEventLoopNotWait
   reapWithoutWaiting(std::move(process));
   ASSERT_FALSE(watched.isNull()) << "the call returns before the process has finished";
   EXPECT_NE(watched->state(), QProcess::NotRunning);
-  waitForTask([](QPointer<QProcess> p) -> QCoro::Task<void> { co_await qCoro(p.data(), &QObject::destroyed); }(watched));
+  runUntilDeleted(watched);
   EXPECT_TRUE(watched.isNull());
 }
 
@@ -45,7 +53,7 @@ TEST_F(ProcessReaperTest, AsADeleterItReapsWhatItsOwnerLeavesRunning) {
     watched = owned.get();
   }
   ASSERT_FALSE(watched.isNull());
-  waitForTask([](QPointer<QProcess> p) -> QCoro::Task<void> { co_await qCoro(p.data(), &QObject::destroyed); }(watched));
+  runUntilDeleted(watched);
   EXPECT_TRUE(watched.isNull());
 
   // A process that is not running goes at once.
