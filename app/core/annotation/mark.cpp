@@ -2,6 +2,8 @@
 
 #include <QHashFunctions>
 
+#include "common/field_changes.h"
+
 namespace app {
 
 namespace {
@@ -37,24 +39,26 @@ bool sameRect(const QRectF& a, const QRectF& b) {
 }
 
 SequenceBadgeStyle SequenceBadgeStyle::copyWith(const SequenceBadgeChanges& c) const {
+  using common::applyChange;
   SequenceBadgeStyle s = *this;
-  if (c.shape) s.shape = *c.shape;
-  if (c.number) s.number = *c.number;
-  if (c.autoIncrement) s.autoIncrement = *c.autoIncrement;
-  if (c.backgroundColor) s.backgroundColor = *c.backgroundColor;
-  if (c.size) s.size = *c.size;
-  if (c.normalizedAnchor) s.normalizedAnchor = *c.normalizedAnchor;
+  applyChange(s.shape, c.shape);
+  applyChange(s.number, c.number);
+  applyChange(s.autoIncrement, c.autoIncrement);
+  applyChange(s.backgroundColor, c.backgroundColor);
+  applyChange(s.size, c.size);
+  applyChange(s.normalizedAnchor, c.normalizedAnchor);
   return s;
 }
 
 Mark Mark::copyWith(const MarkChanges& c) const {
+  using common::applyChange;
   Mark m = *this;
-  if (c.rect) m.rect = *c.rect;
-  if (c.style) m.style = *c.style;
-  if (c.text) m.text = *c.text;
-  if (c.sequenceBadge) m.sequenceBadge = *c.sequenceBadge;
+  applyChange(m.rect, c.rect);
+  applyChange(m.style, c.style);
+  applyChange(m.text, c.text);
+  applyChange(m.sequenceBadge, c.sequenceBadge);
   if (c.clearSequenceBadge) m.sequenceBadge.reset();
-  if (c.strokePoints) m.strokePoints = *c.strokePoints;
+  applyChange(m.strokePoints, c.strokePoints);
   return m;
 }
 

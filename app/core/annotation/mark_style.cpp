@@ -4,19 +4,11 @@
 
 #include <cmath>
 
+#include "common/field_changes.h"
+
 namespace app {
 
 namespace {
-
-template <class T>
-void assignIf(T& field, const std::optional<T>& value) {
-  if (value) field = *value;
-}
-
-template <class T>
-void assignIf(std::optional<T>& field, const std::optional<T>& value) {
-  if (value) field = *value;
-}
 
 double linearChannel(int channel) {
   const double c = channel / 255.0;
@@ -32,31 +24,32 @@ MarkStyle MarkStyle::withColor(QRgb color) {
 }
 
 MarkStyle MarkStyle::copyWith(const MarkStyleChanges& c) const {
+  using common::applyChange;
   MarkStyle s = *this;
-  assignIf(s.color, c.color);
-  assignIf(s.strokeWidth, c.strokeWidth);
-  assignIf(s.lineStyle, c.lineStyle);
-  assignIf(s.arrowHeadStyle, c.arrowHeadStyle);
-  assignIf(s.arrowDirection, c.arrowDirection);
-  assignIf(s.fillMode, c.fillMode);
-  assignIf(s.fillOpacity, c.fillOpacity);
-  assignIf(s.font, c.font);
-  assignIf(s.fontSize, c.fontSize);
-  assignIf(s.textColor, c.textColor);
-  assignIf(s.textOpacity, c.textOpacity);
-  assignIf(s.textBackground, c.textBackground);
-  assignIf(s.mosaicPattern, c.mosaicPattern);
-  assignIf(s.mosaicSize, c.mosaicSize);
-  assignIf(s.mosaicIntensity, c.mosaicIntensity);
-  assignIf(s.blurPattern, c.blurPattern);
-  assignIf(s.blurRadius, c.blurRadius);
-  assignIf(s.blurIntensity, c.blurIntensity);
-  assignIf(s.cornerRadius, c.cornerRadius);
-  assignIf(s.stickyBackgroundMode, c.stickyBackgroundMode);
-  assignIf(s.stickyImageBorderEnabled, c.stickyImageBorderEnabled);
-  assignIf(s.stickyTintColor, c.stickyTintColor);
-  assignIf(s.stickyAssetId, c.stickyAssetId);
-  assignIf(s.stickyImagePath, c.stickyImagePath);
+  applyChange(s.color, c.color);
+  applyChange(s.strokeWidth, c.strokeWidth);
+  applyChange(s.lineStyle, c.lineStyle);
+  applyChange(s.arrowHeadStyle, c.arrowHeadStyle);
+  applyChange(s.arrowDirection, c.arrowDirection);
+  applyChange(s.fillMode, c.fillMode);
+  applyChange(s.fillOpacity, c.fillOpacity);
+  applyChange(s.font, c.font);
+  applyChange(s.fontSize, c.fontSize);
+  applyChange(s.textColor, c.textColor);
+  applyChange(s.textOpacity, c.textOpacity);
+  applyChange(s.textBackground, c.textBackground);
+  applyChange(s.mosaicPattern, c.mosaicPattern);
+  applyChange(s.mosaicSize, c.mosaicSize);
+  applyChange(s.mosaicIntensity, c.mosaicIntensity);
+  applyChange(s.blurPattern, c.blurPattern);
+  applyChange(s.blurRadius, c.blurRadius);
+  applyChange(s.blurIntensity, c.blurIntensity);
+  applyChange(s.cornerRadius, c.cornerRadius);
+  applyChange(s.stickyBackgroundMode, c.stickyBackgroundMode);
+  applyChange(s.stickyImageBorderEnabled, c.stickyImageBorderEnabled);
+  applyChange(s.stickyTintColor, c.stickyTintColor);
+  applyChange(s.stickyAssetId, c.stickyAssetId);
+  applyChange(s.stickyImagePath, c.stickyImagePath);
   if (c.clearStickyTintColor) s.stickyTintColor.reset();
   if (c.clearStickyImagePath) s.stickyImagePath.reset();
   return s;

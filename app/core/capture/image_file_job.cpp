@@ -1,6 +1,7 @@
 #include "app/core/capture/image_file_job.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -47,12 +48,25 @@ Outcome runOnWorker(ImageFileJob job) {
   return out;
 }
 
+QImage decodeOnWorker(QString path, QSize bound, ImageOrientation orientation) {
+  QImageReader reader(path);
+  reader.setAutoTransform(orientation == ImageOrientation::upright);
+  const QSize full = reader.size();
+  if (bound.isValid() && full.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
+    reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio));
+  return reader.read();
+}
+
 }  // namespace
 
 QCoro::Task<ImageFileResult> runImageFileJob(ImageFileJob job) {
   Outcome out = co_await QtConcurrent::run(&runOnWorker, std::move(job));
   if (!out.failure.isEmpty()) throw CaptureError(out.failure);
   co_return std::move(out.result);
+}
+
+QCoro::Task<QImage> decodeImageAsync(QString path, QSize bound, ImageOrientation orientation) {
+  co_return co_await QtConcurrent::run(&decodeOnWorker, std::move(path), bound, orientation);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -31,5 +32,15 @@ struct ImageFileResult {
 // Runs the job on the shared thread pool and resumes on the caller's thread. Throws CaptureError
 // with the failing step's text.
 QCoro::Task<ImageFileResult> runImageFileJob(ImageFileJob job);
+
+// How a decoded picture is turned: as its pixels are stored, or upright as its EXIF orientation says.
+enum class ImageOrientation { stored, upright };
+
+// Decodes the picture file at `path` on the shared thread pool and resumes on the caller's thread.
+// A valid `bound` shrinks a larger picture to fit inside it (aspect kept); a smaller one keeps its
+// size. A file that cannot be read or decoded gives a null image. A widget waits for it with
+// QCoro::connect(decodeImageAsync(...), this, ...), which drops the result once the widget is gone.
+QCoro::Task<QImage> decodeImageAsync(QString path, QSize bound = {},
+                                     ImageOrientation orientation = ImageOrientation::stored);
 
 }  // namespace app

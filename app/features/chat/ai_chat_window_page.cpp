@@ -1,6 +1,5 @@
 #include "app/features/chat/ai_chat_window_page.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -13,6 +12,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/capture/image_file_job.h"
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_chat_controller.h"
 #include "app/core/ai/gateway/ai_text_attachment.h"
@@ -63,13 +63,6 @@ platform::FileDialogRequest textFileRequest() {
 }
 
 qint64 nowMicros(const common::Clock& clock) { return clock.wallMicros(); }
-
-// Decodes the picked file off the GUI thread; a null image when it is not one.
-QImage decodeImage(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QImage::fromData(file.readAll());
-}
 
 }  // namespace
 
@@ -452,8 +445,7 @@ QCoro::Task<void> AiChatWindowPage::pickImageForAttachment() {
   auto picking = pickImagePath();
   const std::optional<QString> path = co_await picking;
   if (!guard || !path) co_return;
-  QFuture<QImage> decoding = QtConcurrent::run(decodeImage, *path);
-  const QImage image = co_await decoding;
+  const QImage image = co_await decodeImageAsync(*path);
   if (!guard) co_return;
   if (image.isNull()) {
     AppFeedback::of(this).show(QStringLiteral("图片无法读取，请选择其他图片"), {.tone = AppFeedbackTone::error});
@@ -472,8 +464,7 @@ QCoro::Task<void> AiChatWindowPage::pickImageForAttachment() {
 QCoro::Task<void> AiChatWindowPage::cropAttachment(ToolInput input) {
   if (input.kind == ToolInputKind::text || input.path.isEmpty() || !QFileInfo::exists(input.path)) co_return;
   QPointer<AiChatWindowPage> guard(this);
-  QFuture<QImage> decoding = QtConcurrent::run(decodeImage, input.path);
-  const QImage image = co_await decoding;
+  const QImage image = co_await decodeImageAsync(input.path);
   if (!guard || image.isNull() || !isVisible()) co_return;
   auto choosing = showAiImageCropDialog(this, image, image.width(), image.height());
   const std::optional<AiCropRect> crop = co_await choosing;

@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
-#include <QtConcurrent>
 
+#include "app/core/capture/image_file_job.h"
 #include "app/features/chat/ai_composer_placement.h"
 #include "app/features/chat/chat_controls.h"
 #include "app/shared/widgets/image_number_badge.h"
@@ -80,20 +78,11 @@ bool AiDraftAttachmentCard::hoverActionsShown() const { return veil_->isVisible(
 void AiDraftAttachmentCard::loadThumbnail() {
   const QString path = attachment_.path;
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;  // the icon stands in for a missing file
-  const QSize bound = size() - QSize(10, 10);
-  auto* watcher = new QFutureWatcher<QImage>(this);
-  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-    thumbnail_ = watcher->result();
-    watcher->deleteLater();
+  // Decoded off the GUI thread: a large screenshot would stall the window.
+  QCoro::connect(decodeImageAsync(path, size() - QSize(10, 10)), this, [this](QImage image) {
+    thumbnail_ = std::move(image);
     update();
   });
-  // Decoded off the GUI thread: a large screenshot would stall the window.
-  watcher->setFuture(QtConcurrent::run([path, bound] {
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid()) reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio));
-    return reader.read();
-  }));
 }
 
 void AiDraftAttachmentCard::enterEvent(QEnterEvent* event) {

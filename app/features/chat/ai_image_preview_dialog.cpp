@@ -3,9 +3,8 @@
 #include <QDateTime>
 #include <QEasingCurve>
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,10 +15,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/capture/image_file_job.h"
 #include "app/features/chat/ai_image_file_menu.h"
 #include "app/features/chat/chat_controls.h"
 #include "app/shared/widgets/app_dialog.h"
@@ -34,14 +33,6 @@ namespace {
 constexpr int kMoveMs = 180;
 // Pages are never wider than the dialog (800): a larger image is decoded at most twice that.
 constexpr QSize kDecodeBound(1600, 1200);
-
-QImage decodeForPreview(const QString& path) {
-  QImageReader reader(path);
-  const QSize full = reader.size();
-  if (full.isValid() && (full.width() > kDecodeBound.width() || full.height() > kDecodeBound.height()))
-    reader.setScaledSize(full.scaled(kDecodeBound, Qt::KeepAspectRatio));
-  return reader.read();
-}
 
 }  // namespace
 
@@ -59,15 +50,12 @@ AiImagePreviewPage::AiImagePreviewPage(const ToolInput& image, QWidget* parent) 
     failed_ = true;
     return;
   }
-  auto* watcher = new QFutureWatcher<QImage>(this);
-  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-    image_ = watcher->result();
+  // Decoded off the GUI thread; a web address reads as a file name that is not there.
+  QCoro::connect(decodeImageAsync(image.path, kDecodeBound), this, [this](QImage decoded) {
+    image_ = std::move(decoded);
     failed_ = image_.isNull();
-    watcher->deleteLater();
     update();
   });
-  // Decoded off the GUI thread; a web address reads as a file name that is not there.
-  watcher->setFuture(QtConcurrent::run(decodeForPreview, image.path));
 }
 
 void AiImagePreviewPage::paintEvent(QPaintEvent*) {

@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -14,8 +12,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
+#include "app/core/capture/image_file_job.h"
 #include "app/core/chat/reply/ai_content_clipboard.h"
 #include "app/features/chat/ai_chat_formatters.h"
 #include "app/features/chat/ai_image_file_menu.h"
@@ -102,20 +100,10 @@ class MessageImageCard : public QWidget {
   }
 
   void load() {
-    const QString path = image_.path;
-    const QSize bound(kCardWidth * 2, kCardHeight * 2);
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-      thumbnail_ = watcher->result();
-      watcher->deleteLater();
+    QCoro::connect(decodeImageAsync(image_.path, QSize(kCardWidth * 2, kCardHeight * 2)), this, [this](QImage image) {
+      thumbnail_ = std::move(image);
       update();
     });
-    watcher->setFuture(QtConcurrent::run([path, bound] {
-      QImageReader reader(path);
-      const QSize size = reader.size();
-      if (size.isValid()) reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).boundedTo(size));
-      return reader.read();
-    }));
   }
 
   ToolInput image_;

@@ -1,8 +1,6 @@
 #include "app/features/chat/ai_reply_edit_cards.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +12,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
+#include "app/core/capture/image_file_job.h"
 #include "app/features/chat/ai_inline_reply_editor.h"
 #include "app/features/chat/chat_controls.h"
 #include "app/shared/widgets/text_block.h"
@@ -51,12 +49,6 @@ QCheckBox* tickBox(const QString& key, QWidget* parent) {
 
 bool isWebAddress(const QString& path) {
   return !QUrl(path).scheme().isEmpty() && path.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
-}
-
-QImage decodeFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QImage::fromData(file.readAll());
 }
 
 }  // namespace
@@ -396,14 +388,11 @@ void AiReplyEditImageCard::loadPreview(const QString& path) {
     return;
   }
   preview_->setText(QString());
-  auto* watcher = new QFutureWatcher<QImage>(this);
-  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, path] {
-    watcher->deleteLater();
+  QCoro::connect(decodeImageAsync(path), this, [this, path](QImage image) {
     if (path != shownPath_) return;  // replaced meanwhile
-    decoded_ = watcher->result();
+    decoded_ = std::move(image);
     showPreview();
   });
-  watcher->setFuture(QtConcurrent::run(decodeFile, path));
 }
 
 void AiReplyEditImageCard::showPreview() {

@@ -1,13 +1,11 @@
 #include "app/features/history/history_card.h"
 
 #include <QEnterEvent>
-#include <QFutureWatcher>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "app/core/capture/image_file_job.h"
 #include "app/core/history/history_color_search.h"
 #include "app/features/history/history_page_rules.h"
 #include "app/shared/widgets/app_icon.h"
@@ -123,17 +121,10 @@ void HistoryCard::loadThumbnail() {
   thumbnailPath_ = path.value_or(QString());
   if (thumbnailPath_.isEmpty()) return;
   // Decoded off the GUI thread; a reply for a path the card no longer shows is dropped.
-  auto* watcher = new QFutureWatcher<QImage>(this);
-  const QString wanted = thumbnailPath_;
-  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, wanted] {
-    if (wanted == thumbnailPath_) thumbnail_ = watcher->result();
-    watcher->deleteLater();
+  QCoro::connect(decodeImageAsync(thumbnailPath_), this, [this, wanted = thumbnailPath_](QImage image) {
+    if (wanted == thumbnailPath_) thumbnail_ = std::move(image);
     update();
   });
-  watcher->setFuture(QtConcurrent::run([wanted] {
-    QImageReader reader(wanted);
-    return reader.read();
-  }));
 }
 
 void HistoryCard::setHovered(bool hovered) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/field_changes.h"
+
 namespace app {
 
 std::optional<HistoryRecordKind> kindOf(HistoryTypeFilter filter) {
@@ -24,38 +26,27 @@ HistoryTypeFilter filterFor(const std::optional<HistoryRecordKind>& kind) {
   return HistoryTypeFilter::all;
 }
 
-namespace {
-template <class T>
-void take(T& field, std::optional<T>& change) {
-  if (change) field = std::move(*change);
-}
-template <class T>
-void takeOptional(std::optional<T>& field, std::optional<T>& change, bool clear) {
-  if (clear) field.reset();
-  else if (change) field = std::move(change);
-}
-}  // namespace
-
 HistoryViewState HistoryViewState::copyWith(Changes c) const {
+  using common::applyChange;
   HistoryViewState next = *this;
-  take(next.records, c.records);
-  take(next.mode, c.mode);
-  take(next.range, c.range);
-  take(next.typeFilter, c.typeFilter);
-  take(next.searchDraft, c.searchDraft);
-  take(next.submittedQuery, c.submittedQuery);
-  take(next.loading, c.loading);
-  take(next.loadingMore, c.loadingMore);
-  take(next.editing, c.editing);
-  take(next.selected, c.selected);
-  takeOptional(next.error, c.error, c.clearError);
-  takeOptional(next.message, c.message, c.clearMessage);
-  take(next.semanticReady, c.semanticReady);
-  take(next.unindexedCount, c.unindexedCount);
-  take(next.indexProgress, c.indexProgress);
-  take(next.total, c.total);
-  takeOptional(next.nextCursorCreatedAt, c.nextCursorCreatedAt, c.clearCursor);
-  takeOptional(next.nextCursorId, c.nextCursorId, c.clearCursor);
+  applyChange(next.records, std::move(c.records));
+  applyChange(next.mode, std::move(c.mode));
+  applyChange(next.range, std::move(c.range));
+  applyChange(next.typeFilter, std::move(c.typeFilter));
+  applyChange(next.searchDraft, std::move(c.searchDraft));
+  applyChange(next.submittedQuery, std::move(c.submittedQuery));
+  applyChange(next.loading, std::move(c.loading));
+  applyChange(next.loadingMore, std::move(c.loadingMore));
+  applyChange(next.editing, std::move(c.editing));
+  applyChange(next.selected, std::move(c.selected));
+  applyChange(next.error, std::move(c.error), c.clearError);
+  applyChange(next.message, std::move(c.message), c.clearMessage);
+  applyChange(next.semanticReady, std::move(c.semanticReady));
+  applyChange(next.unindexedCount, std::move(c.unindexedCount));
+  applyChange(next.indexProgress, std::move(c.indexProgress));
+  applyChange(next.total, std::move(c.total));
+  applyChange(next.nextCursorCreatedAt, std::move(c.nextCursorCreatedAt), c.clearCursor);
+  applyChange(next.nextCursorId, std::move(c.nextCursorId), c.clearCursor);
   return next;
 }
 

@@ -1,7 +1,6 @@
 #include "app/features/ocr/ocr_result_pane.h"
 
 #include <QAccessible>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,21 +9,14 @@
 #include "app/shared/widgets/model_picker/model_picker_toggle.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_model_cards.h"
-#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
-#include "app/features/ocr/ocr_panel.h"
-#include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/core/translation/text/text_language_statistics.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/settings_page_select.h"
-#include "app/shared/widgets/view_environment.h"
 
 namespace app {
 
 namespace {
-
-QString cssColor(const QColor& color) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
 
 bool modelKnownMissing(const OcrState& state) {
   const auto entry = state.pipelineInstalled.find(OcrModelCatalog::pipelineIdFor(state.modelId));
@@ -46,7 +38,7 @@ QString OcrResultPane::hintFor(OcrStatus status) {
 }
 
 OcrResultPane::OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    : ToolPanelPane(parent), callbacks_(std::move(callbacks)) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(10, 8, 10, 0);
@@ -93,48 +85,35 @@ OcrResultPane::OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent)
   });
   layout->addWidget(editor_, 1);
 
-  recognize_ = new OcrPanelIconButton(AppGlyph::refresh, [this] {
+  recognize_ = new ToolPanelIconButton(AppGlyph::refresh, [this] {
     if (callbacks_.onRecognize) callbacks_.onRecognize();
   });
-  copy_ = new OcrPanelIconButton(AppGlyph::copy, [this] {
+  copy_ = new ToolPanelIconButton(AppGlyph::copy, [this] {
     if (callbacks_.onCopy) callbacks_.onCopy();
   });
-  translate_ = new OcrPanelIconButton(OcrPanelIcons::translate(), [this] {
+  translate_ = new ToolPanelIconButton(ToolPanelIcons::translate(), [this] {
     if (callbacks_.onTranslate) callbacks_.onTranslate();
   });
-  chat_ = new OcrPanelIconButton(OcrPanelIcons::chat(), [this] {
+  chat_ = new ToolPanelIconButton(ToolPanelIcons::chat(), [this] {
     if (callbacks_.onChat) callbacks_.onChat();
   });
   recognize_->setAccessibleName(QStringLiteral("重新识别"));
   copy_->setAccessibleName(QStringLiteral("复制"));
   translate_->setAccessibleName(QStringLiteral("翻译"));
   chat_->setAccessibleName(QStringLiteral("发送到对话"));
-  toolbar_ = new OcrPanelToolbar({recognize_}, {copy_, translate_, chat_});
+  toolbar_ = new ToolPanelToolbar({recognize_}, {copy_, translate_, chat_});
   toolbar_->setContentsMargins(-10, 0, -10, 0);
   layout->addWidget(toolbar_);
-
-  auto* panel = new OcrPanel(column);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(panel);
-  restyle();
-}
-
-void OcrResultPane::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();
+  setContent(column);
 }
 
 void OcrResultPane::restyle() {
-  const QColor background =
-      toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
-  // The text keeps its contrast on whatever background the theme's chrome gives.
-  const bool darkBackground = background.lightnessF() < 0.5;
-  const QColor text = darkBackground ? QColor::fromRgba(0xFFF0F3F9) : QColor::fromRgba(colorsOf(this).text.primary);
+  const QColor background = panelBackground();
+  const QColor text = panelText(background, this);
   QColor hint = text;
   hint.setAlphaF(0.45);
   editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
-                             .arg(cssColor(background), cssColor(text)));
+                             .arg(cssRgba(background), cssRgba(text)));
   QPalette palette = editor_->palette();
   palette.setColor(QPalette::PlaceholderText, hint);
   editor_->setPalette(palette);

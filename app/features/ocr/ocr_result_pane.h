@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
-
 #include <functional>
 
 #include "app/features/ocr/ocr_state.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -12,7 +11,6 @@ class QPlainTextEdit;
 namespace app {
 
 class ModelPickerToggle;
-class OcrPanelIconButton;
 class SettingsPageSelect;
 
 struct OcrResultPaneCallbacks {
@@ -27,7 +25,7 @@ struct OcrResultPaneCallbacks {
 
 // The text half of the OCR page: model and language, the status notice, the caption, the
 // editable result and its toolbar.
-class OcrResultPane : public QWidget {
+class OcrResultPane : public ToolPanelPane {
   Q_OBJECT
  public:
   explicit OcrResultPane(OcrResultPaneCallbacks callbacks, QWidget* parent = nullptr);
@@ -40,19 +38,16 @@ class OcrResultPane : public QWidget {
   QLabel* statistics() const { return statistics_; }
   SettingsPageSelect* languageSelect() const { return language_; }
   ModelPickerToggle* modelButton() const { return modelButton_; }
-  OcrPanelIconButton* recognizeButton() const { return recognize_; }
-  OcrPanelIconButton* copyButton() const { return copy_; }
-  OcrPanelIconButton* translateButton() const { return translate_; }
-  OcrPanelIconButton* chatButton() const { return chat_; }
+  ToolPanelIconButton* recognizeButton() const { return recognize_; }
+  ToolPanelIconButton* copyButton() const { return copy_; }
+  ToolPanelIconButton* translateButton() const { return translate_; }
+  ToolPanelIconButton* chatButton() const { return chat_; }
 
   // The editor's hint for a status.
   static QString hintFor(OcrStatus status);
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
-  void restyle();
+  void restyle() override;
   void showStatistics();
 
   OcrResultPaneCallbacks callbacks_;
@@ -64,10 +59,10 @@ class OcrResultPane : public QWidget {
   std::optional<QString> languageCode_;  // of the chosen recognition language
   QPlainTextEdit* editor_;
   QWidget* toolbar_;
-  OcrPanelIconButton* recognize_;
-  OcrPanelIconButton* copy_;
-  OcrPanelIconButton* translate_;
-  OcrPanelIconButton* chat_;
+  ToolPanelIconButton* recognize_;
+  ToolPanelIconButton* copy_;
+  ToolPanelIconButton* translate_;
+  ToolPanelIconButton* chat_;
   bool applying_ = false;
 };
 

@@ -4,19 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "common/field_changes.h"
+
 namespace app {
 namespace {
-
-template <class T>
-void take(T& field, const std::optional<T>& value) {
-  if (value) field = *value;
-}
-
-template <class T>
-void takeOptional(std::optional<T>& field, const std::optional<T>& value, bool clear) {
-  if (clear) field.reset();
-  else if (value) field = value;
-}
 
 template <class E, std::size_t N>
 std::optional<E> byName(const QString& name, const std::pair<E, const char*> (&names)[N]) {
@@ -62,40 +53,41 @@ bool sameToolInput(const std::optional<ToolInput>& a, const std::optional<ToolIn
 }
 
 OcrState OcrState::copyWith(const Changes& c) const {
+  using common::applyChange;
   OcrState next = *this;
-  takeOptional(next.originalInput, c.originalInput, c.clearOriginalInput);
-  takeOptional(next.input, c.input, c.clearInput);
-  takeOptional(next.cropRectOnOriginal, c.cropRectOnOriginal, c.clearCropRect);
-  take(next.status, c.status);
-  take(next.source, c.source);
-  takeOptional(next.cloudTier, c.cloudTier, c.clearCloudTier);
-  take(next.modelId, c.modelId);
-  take(next.language, c.language);
-  take(next.recognizedText, c.recognizedText);
-  take(next.editedText, c.editedText);
-  take(next.manuallyEdited, c.manuallyEdited);
-  take(next.requestRevision, c.requestRevision);
-  takeOptional(next.error, c.error, c.clearError);
-  takeOptional(next.requestFailure, c.requestFailure, c.clearRequestFailure);
-  takeOptional(next.history, c.history, c.clearHistory);
-  takeOptional(next.agentRequestId, c.agentRequestId, c.clearAgentRequestId);
-  takeOptional(next.completedPipelineId, c.completedPipelineId, c.clearCompletedProvenance);
-  takeOptional(next.completedModelVersion, c.completedModelVersion, c.clearCompletedProvenance);
-  takeOptional(next.completedRequestId, c.completedRequestId, c.clearCompletedProvenance);
+  applyChange(next.originalInput, c.originalInput, c.clearOriginalInput);
+  applyChange(next.input, c.input, c.clearInput);
+  applyChange(next.cropRectOnOriginal, c.cropRectOnOriginal, c.clearCropRect);
+  applyChange(next.status, c.status);
+  applyChange(next.source, c.source);
+  applyChange(next.cloudTier, c.cloudTier, c.clearCloudTier);
+  applyChange(next.modelId, c.modelId);
+  applyChange(next.language, c.language);
+  applyChange(next.recognizedText, c.recognizedText);
+  applyChange(next.editedText, c.editedText);
+  applyChange(next.manuallyEdited, c.manuallyEdited);
+  applyChange(next.requestRevision, c.requestRevision);
+  applyChange(next.error, c.error, c.clearError);
+  applyChange(next.requestFailure, c.requestFailure, c.clearRequestFailure);
+  applyChange(next.history, c.history, c.clearHistory);
+  applyChange(next.agentRequestId, c.agentRequestId, c.clearAgentRequestId);
+  applyChange(next.completedPipelineId, c.completedPipelineId, c.clearCompletedProvenance);
+  applyChange(next.completedModelVersion, c.completedModelVersion, c.clearCompletedProvenance);
+  applyChange(next.completedRequestId, c.completedRequestId, c.clearCompletedProvenance);
   // Clearing old result metadata and setting new in one change is allowed.
   if (c.clearResultMetadata) {
     next.providerId.reset();
     next.modelAlias.reset();
     next.durationMs.reset();
   }
-  if (c.providerId) next.providerId = c.providerId;
-  if (c.modelAlias) next.modelAlias = c.modelAlias;
-  if (c.durationMs) next.durationMs = c.durationMs;
-  take(next.pipelineInstalled, c.pipelineInstalled);
-  take(next.modelDownloadStates, c.modelDownloadStates);
-  take(next.modelProgress, c.modelProgress);
-  take(next.modelRemainingSeconds, c.modelRemainingSeconds);
-  take(next.modelErrors, c.modelErrors);
+  applyChange(next.providerId, c.providerId);
+  applyChange(next.modelAlias, c.modelAlias);
+  applyChange(next.durationMs, c.durationMs);
+  applyChange(next.pipelineInstalled, c.pipelineInstalled);
+  applyChange(next.modelDownloadStates, c.modelDownloadStates);
+  applyChange(next.modelProgress, c.modelProgress);
+  applyChange(next.modelRemainingSeconds, c.modelRemainingSeconds);
+  applyChange(next.modelErrors, c.modelErrors);
   return next;
 }
 

@@ -27,8 +27,8 @@
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/features/ocr/ocr_gateway.h"
-#include "app/features/ocr/ocr_image_pane.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/features/ocr/ocr_window_page.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -179,9 +179,9 @@ TEST_F(OcrTabDisplayTest, RecognisesCopiesAndRecognisesACropOnly) {
 
   // A crop drawn over the second line in the image pane.
   page_->imagePane()->cropButton()->trigger();
-  ASSERT_TRUE(page_->cropping());
-  OcrImageCanvas* canvas = page_->imagePane()->canvas();
-  const OcrImageCropGeometry geometry = canvas->geometry();
+  ASSERT_TRUE(page_->pictureInput().cropping());
+  PictureCanvas* canvas = page_->imagePane()->canvas();
+  const PictureCropGeometry geometry = canvas->geometry();
   const QRectF frame = geometry.imageRectToCanvas(QRectF(8, 100, 600, 70));
   // The drag starts outside the default frame, so it draws a new one.
   QTest::mousePress(canvas, Qt::LeftButton, {}, frame.topLeft().toPoint());
@@ -189,7 +189,7 @@ TEST_F(OcrTabDisplayTest, RecognisesCopiesAndRecognisesACropOnly) {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(canvas, &move);
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, frame.bottomRight().toPoint());
-  ASSERT_TRUE(page_->cropSelection().has_value());
+  ASSERT_TRUE(page_->pictureInput().cropSelection().has_value());
   page_->imagePane()->confirmButton()->trigger();
   ASSERT_TRUE(waitUntil([this] { return controller_->state().cropRectOnOriginal.has_value(); }, 10000));
   ASSERT_TRUE(waitForResult());

@@ -3,21 +3,18 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
 #include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
-#include "app/features/ocr/ocr_image_pane.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/features/ocr/ocr_controller.h"
-#include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/after_frame.h"
@@ -33,16 +30,8 @@ namespace app {
 using common::Json;
 
 OcrWindowPage::OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* parent)
-    : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller) {
+    : QWidget(parent), d_(std::move(dependencies)), controller_(*d_.controller), picture_(pictureLinks()) {
   setFocusPolicy(Qt::StrongFocus);
-  OcrImagePaneCallbacks image;
-  image.onZoomChanged = [this](double factor) { setZoom(factor); };
-  image.onCroppingChanged = [this](bool on) { setCropping(on); };
-  image.onCropChanged = [this](QRectF rect) { setCropSelection(rect); };
-  image.onConfirmCrop = [this] { start(confirmCrop(), "crop"); };
-  image.onRestoreOriginal = [this] { start(restoreOriginal(), "restore original"); };
-  imagePane_ = new OcrImagePane(std::move(image));
-
   OcrResultPaneCallbacks result;
   result.onOpenModelPicker = [this] { start(openModelPicker(), "model picker"); };
   result.onLanguage = [this](QString label) { controller_.selectLanguage(std::move(label)); };
@@ -56,7 +45,7 @@ OcrWindowPage::OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* pa
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 6, 10, 10);
   row->setSpacing(10);
-  row->addWidget(imagePane_, 46);
+  row->addWidget(picture_.pane(), 46);
   row->addWidget(resultPane_, 54);
   connect(&controller_, &OcrController::stateChanged, this, &OcrWindowPage::onStateChanged);
   build();
@@ -70,6 +59,26 @@ void OcrWindowPage::start(QCoro::Task<void> task, const char* what) {
 }
 
 void OcrWindowPage::later(std::function<void()> run) { runAfterFrame(d_.afterFrame, this, alive_, std::move(run)); }
+
+PictureInputLinks OcrWindowPage::pictureLinks() {
+  PictureInputLinks links;
+  links.tool = "ocr";
+  links.clock = d_.clock;
+  links.source = [this] {
+    const OcrState& state = controller_.state();
+    return PictureInputSource{state.input, state.originalInput, state.cropRectOnOriginal};
+  };
+  links.pickImage = d_.pickImage;
+  links.takeCrop = [this](const ToolInput& crop, QRectF rect) {
+    start(controller_.acceptCroppedInput(crop, rect), "crop recognition");
+  };
+  links.takePicture = [this](const ToolInput& picture) { start(controller_.acceptInput(picture), "upload recognition"); };
+  links.restoreOriginal = [this] { start(controller_.restoreOriginalInput(), "original recognition"); };
+  links.cropFailed = [this](const QString& error) { AppFeedback::showInToolWindow(this, error, AppFeedbackTone::error); };
+  links.pictureFailed = links.cropFailed;
+  links.onViewChanged = [this] { build(); };
+  return links;
+}
 
 // --- State changes and builds ---
 
@@ -100,22 +109,9 @@ void OcrWindowPage::onStateChanged(const OcrState& previous, const OcrState& nex
                                    .title = QStringLiteral("OCR 识别失败")});
     });
   }
-  // A new original (picked image, transfer, clear) starts from a plain view.
-  if (!sameToolInput(previous.originalInput, next.originalInput)) {
-    cropping_ = false;
-    cropSelection_.reset();
-    zoomMode_ = OcrZoomMode::fit;
-    zoomFactor_ = 1.0;
-  }
-  build();
-}
-
-void OcrWindowPage::resetView() {
-  cropping_ = false;
-  cropSelection_.reset();
-  zoomMode_ = OcrZoomMode::fit;
-  zoomFactor_ = 1.0;
-  build();
+  // A new original (picked image, transfer, clear) starts from a plain view, which builds.
+  if (!sameToolInput(previous.originalInput, next.originalInput)) picture_.reset();
+  else build();
 }
 
 void OcrWindowPage::build() {
@@ -148,15 +144,7 @@ void OcrWindowPage::build() {
       start(saveHistory(), "history save");
     }
   }
-  OcrImagePaneState image;
-  image.input = state.input;
-  image.cropApplied = state.cropRectOnOriginal.has_value();
-  image.zoomMode = zoomMode_;
-  image.zoom = zoomFactor_;
-  image.cropping = cropping_;
-  image.cropRect = cropSelection_;
-  image.compact = compact();
-  imagePane_->setState(image);
+  picture_.show(compact());
   resultPane_->setState(state, compact());
   emit built();
 }
@@ -171,96 +159,16 @@ void OcrWindowPage::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
-  if (cropping_) {
-    cropping_ = false;  // the selection stays until the next crop start
-    build();
+  if (picture_.cropping()) {
+    picture_.leaveCropMode();
     return;
   }
   if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().hide(), "dismiss");
 }
 
-// --- Image pane ---
-
-void OcrWindowPage::setZoom(double factor) {
-  zoomMode_ = OcrZoomMode::actual;
-  zoomFactor_ = std::clamp(factor, 0.25, 4.0);
-  build();
-}
-
-void OcrWindowPage::setCropping(bool on) {
-  const std::optional<ToolInput>& input = controller_.state().input;
-  if (!input) return;
-  cropping_ = on;
-  if (on) {
-    const double w = input->width ? double(*input->width) : 1.0;
-    const double h = input->height ? double(*input->height) : 1.0;
-    cropSelection_ = QRectF(0.1 * w, 0.1 * h, 0.8 * w, 0.8 * h);
-  } else {
-    cropSelection_.reset();
-  }
-  build();
-}
-
-void OcrWindowPage::setCropSelection(QRectF rect) {
-  cropSelection_ = rect;
-  build();
-}
-
-QCoro::Task<void> OcrWindowPage::confirmCrop() {
-  const OcrState state = controller_.state();
-  const std::optional<ToolInput> source = state.originalInput ? state.originalInput : state.input;
-  if (!source || !state.input || !cropSelection_) co_return;
-  const ToolInput shown = *state.input;
-  const QRectF selection = *cropSelection_;
-  const std::optional<QRectF> base = state.cropRectOnOriginal;
-  std::optional<QRectF> baseRect = base;
-  if (!baseRect && source->width && source->height) baseRect = QRectF(0, 0, double(*source->width), double(*source->height));
-  const std::optional<double> a = shown.width ? std::optional(double(*shown.width)) : std::nullopt;
-  const std::optional<double> b = shown.height ? std::optional(double(*shown.height)) : std::nullopt;
-  const common::Clock* clock = d_.clock;
-  const QString path = source->path;
-  const auto alive = alive_;
-  QFuture<OcrCropResult> cutting =
-      QtConcurrent::run([path, selection, baseRect, a, b, clock] { return cutOcrCrop(path, selection, baseRect, a, b, *clock); });
-  const OcrCropResult cut = co_await cutting;
-  if (!*alive) co_return;
-  if (!cut.input) {
-    AppFeedback::showInToolWindow(this, cut.error, AppFeedbackTone::error);
-    co_return;
-  }
-  start(controller_.acceptCroppedInput(*cut.input, cut.rectOnOriginal), "crop recognition");
-  resetView();
-}
-
-QCoro::Task<void> OcrWindowPage::restoreOriginal() {
-  start(controller_.restoreOriginalInput(), "original recognition");
-  resetView();
-  co_return;
-}
-
-QCoro::Task<void> OcrWindowPage::pickImage() {
-  if (!d_.pickImage) co_return;
-  const auto alive = alive_;
-  QCoro::Task<std::optional<QString>> picking = d_.pickImage();
-  const std::optional<QString> path = co_await std::move(picking);
-  if (!*alive || !path) co_return;
-  const QString chosen = *path;
-  const common::Clock* clock = d_.clock;
-  QFuture<OcrPickedImage> staging = QtConcurrent::run([chosen, clock] { return stagePickedImage(chosen, *clock); });
-  const OcrPickedImage picked = co_await staging;
-  if (!*alive) co_return;
-  if (!picked.input) {
-    AppFeedback::showInToolWindow(this, picked.error, AppFeedbackTone::error);
-    co_return;
-  }
-  const ToolInput input = *picked.input;
-  start(controller_.acceptInput(input), "upload recognition");
-  resetView();
-}
-
 void OcrWindowPage::clear() {
   controller_.clearInput();
-  resetView();
+  picture_.reset();
 }
 
 // --- Result pane ---
@@ -382,11 +290,11 @@ void OcrWindowPage::publishActions() {
     entry.onPressed = std::move(run);
     return entry;
   };
-  model.items.push_back(item("screenshot", OcrPanelIcons::crop(), "crop", "重新截图", [this] {
+  model.items.push_back(item("screenshot", ToolPanelIcons::crop(), "crop", "重新截图", [this] {
     if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().capture(), "recapture");
   }));
-  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(pickImage(), "pick image"); }));
-  model.items.push_back(item("clear", OcrPanelIcons::sweep(), "sweep", "清空 OCR 记录", [this] { clear(); }));
+  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(picture_.pickImage(), "pick image"); }));
+  model.items.push_back(item("clear", ToolPanelIcons::sweep(), "sweep", "清空 OCR 记录", [this] { clear(); }));
   ToolWindowTabActionScope::publish(this, std::move(model));
 }
 

@@ -15,7 +15,7 @@
 #include "app/shared/widgets/after_frame.h"
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
-#include "app/features/ocr/ocr_image_crop_geometry.h"
+#include "app/shared/picture_input/picture_input.h"
 #include "app/features/ocr/ocr_model_cards.h"
 #include "app/features/ocr/ocr_state.h"
 #include "app/features/ocr/professional_ocr_readiness.h"
@@ -24,7 +24,6 @@
 namespace app {
 
 class OcrController;
-class OcrImagePane;
 class OcrResultPane;
 
 struct OcrWindowPageDependencies {
@@ -50,24 +49,15 @@ class OcrWindowPage : public QWidget {
   OcrWindowPage(OcrWindowPageDependencies dependencies, QWidget* parent = nullptr);
   ~OcrWindowPage() override;
 
-  OcrImagePane* imagePane() const { return imagePane_; }
+  PictureInput& pictureInput() { return picture_; }
+  PicturePane* imagePane() const { return picture_.pane(); }
   OcrResultPane* resultPane() const { return resultPane_; }
   const std::vector<UnifiedModelCardData>& modelCards() const { return modelCards_; }
   UnifiedModelPicker* openPicker() const { return picker_; }
   bool historyEnabled() const { return historyEnabled_; }
-  bool cropping() const { return cropping_; }
-  const std::optional<QRectF>& cropSelection() const { return cropSelection_; }
-  OcrZoomMode zoomMode() const { return zoomMode_; }
-  double zoomFactor() const { return zoomFactor_; }
   const std::optional<HistoryToolContext>& historyContext() const { return historyContext_; }
 
-  // The page's actions (also what its controls call).
-  void setCropping(bool on);
-  void setCropSelection(QRectF rect);
-  void setZoom(double factor);
-  QCoro::Task<void> confirmCrop();
-  QCoro::Task<void> restoreOriginal();
-  QCoro::Task<void> pickImage();
+  // The page's actions (also what its controls call); the picture's are its picture input's.
   void clear();
   QCoro::Task<void> recognize();
   void copy();
@@ -88,9 +78,8 @@ class OcrWindowPage : public QWidget {
 
  private:
   void onStateChanged(const OcrState& previous, const OcrState& next);
-  void scheduleBuild();
+  PictureInputLinks pictureLinks();
   void build();
-  void resetView();
   void later(std::function<void()> run);
   void publishActions();
   void syncModelCards(bool defer);
@@ -106,19 +95,14 @@ class OcrWindowPage : public QWidget {
 
   OcrWindowPageDependencies d_;
   OcrController& controller_;
-  OcrImagePane* imagePane_;
+  PictureInput picture_;
   OcrResultPane* resultPane_;
   QPointer<UnifiedModelPicker> picker_;
   std::vector<UnifiedModelCardData> modelCards_;
   std::vector<common::Json> modelEntries_;
   OcrCloudOffer cloudOffer_;
   bool cardSyncScheduled_ = false;
-  bool buildScheduled_ = false;
-  OcrZoomMode zoomMode_ = OcrZoomMode::fit;
-  double zoomFactor_ = 1.0;
   bool historyEnabled_ = false;
-  bool cropping_ = false;
-  std::optional<QRectF> cropSelection_;
   std::optional<HistoryToolContext> historyContext_;
   std::optional<QString> seenHistoryId_;
   bool seenHistory_ = false;

@@ -1,12 +1,8 @@
-// The OCR tab offscreen: its model cards, crop files, language codes and the page's own flows
+// The OCR tab offscreen: its model cards, language codes and the page's own flows
 // (crop mode, confirm, Escape, copy, history saves and the dock report) over a scripted gateway.
 #include "app/features/ocr/ocr_window_page.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
-#include "common/private_temp.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,10 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/features/ocr/ocr_image_pane.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/ocr/ocr_controller.h"
-#include "app/features/ocr/ocr_crop_file.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/features/ocr/ocr_test_gateway.h"
 #include "app/shared/widgets/widget_test_support.h"
@@ -84,62 +79,6 @@ TEST(OcrLanguageCatalogTest, CodesForLabels) {
   EXPECT_FALSE(OcrLanguageCatalog::codeForLabel("自动检测").has_value());
 }
 
-TEST(OcrCropFileTest, SelectionsMapThroughTheFirstCropAndAreClamped) {
-  EXPECT_EQ(mapCropOntoSource(QRectF(10, 10, 20, 20), QRectF(100, 50, 200, 100), 100, 50), QRectF(120, 70, 40, 40));
-  EXPECT_EQ(clampCropToImage(QRectF(-20, 90, 500, 40), 300, 100), QRectF(0, 90, 300, 10));
-  EXPECT_EQ(clampCropToImage(QRectF(299.5, 99.5, 0, 0), 300, 100), QRectF(299, 99, 1, 1));
-
-  QTemporaryDir folder;
-  QImage image(300, 100, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  const QString path = folder.filePath("source.png");
-  ASSERT_TRUE(image.save(path));
-  common::ManualClock clock;
-  const OcrCropResult cut = cutOcrCrop(path, QRectF(10, 10, 0, 0), std::nullopt, 300.0, 100.0, clock);
-  ASSERT_TRUE(cut.input.has_value()) << cut.error.toStdString();
-  EXPECT_EQ(cut.input->width, 1) << "a zero-size selection still cuts one pixel";
-  EXPECT_TRUE(cut.input->path.endsWith(QStringLiteral("tolvane_ocr_crop_%1.png").arg(clock.wallMicros())));
-  EXPECT_EQ(QFile(cut.input->path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-  QFile::remove(cut.input->path);
-  EXPECT_EQ(cutOcrCrop(folder.filePath("missing.png"), QRectF(0, 0, 5, 5), std::nullopt, 5.0, 5.0, clock).error,
-            "原始图片无法解码");
-}
-
-// A picked file is copied into the private temporary folder, byte for byte, since the main
-// window's OCR reads only from there, the capture folders and the history.
-TEST(OcrCropFileTest, APickedImageIsStagedInThePrivateFolder) {
-  QTemporaryDir folder;
-  QImage image(64, 48, QImage::Format_RGB32);
-  image.fill(Qt::darkCyan);
-  const QString path = folder.filePath("holiday.jpg");
-  ASSERT_TRUE(image.save(path, "JPEG"));
-  common::ManualClock clock;
-  const OcrPickedImage picked = stagePickedImage(path, clock);
-  ASSERT_TRUE(picked.input.has_value()) << picked.error.toStdString();
-  EXPECT_EQ(picked.input->kind, ToolInputKind::uploadedImage);
-  EXPECT_EQ(QSize(picked.input->width.value_or(0), picked.input->height.value_or(0)), QSize(64, 48));
-  EXPECT_TRUE(picked.input->path.startsWith(common::privateTempDir()));
-  EXPECT_TRUE(picked.input->path.endsWith(".jpeg"));
-  QFile staged(picked.input->path), original(path);
-  ASSERT_TRUE(staged.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
-  EXPECT_EQ(staged.readAll(), original.readAll());
-  QFile::remove(picked.input->path);
-
-  const QString text = folder.filePath("notes.png");
-  QFile bad(text);
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write("not a picture") > 0);
-  bad.close();
-  EXPECT_EQ(stagePickedImage(text, clock).error, "图片无法解码，旧输入仍保留");
-  EXPECT_TRUE(stagePickedImage(folder.filePath("missing.png"), clock).error.startsWith("图片无法读取："));
-  // A FIFO would block a plain open for ever: it is refused at once, as is a link to a device.
-  const QString fifo = folder.filePath("pipe.png");
-  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-  EXPECT_EQ(stagePickedImage(fifo, clock).error, "图片无法读取：不是普通文件，未读取：" + fifo);
-  const QString device = folder.filePath("zero.png");
-  ASSERT_TRUE(QFile::link("/dev/zero", device));
-  EXPECT_EQ(stagePickedImage(device, clock).error, "图片无法读取：不是普通文件，未读取：" + device);
-}
-
 // The page in a window, over a scripted main window; sent messages are kept.
 class OcrWindowPageTest : public ::testing::Test {
  protected:
@@ -196,33 +135,33 @@ class OcrWindowPageTest : public ::testing::Test {
 TEST_F(OcrWindowPageTest, CropModeConfirmAndEscape) {
   controller_->acceptInput(input(std::nullopt));
   settle();
-  page_->setCropping(true);
-  EXPECT_EQ(page_->cropSelection(), QRectF(QPointF(0.1, 0.1), QPointF(0.9, 0.9))) << "unknown size: a 1 x 1 frame";
+  page_->pictureInput().setCropping(true);
+  EXPECT_EQ(page_->pictureInput().cropSelection(), QRectF(QPointF(0.1, 0.1), QPointF(0.9, 0.9))) << "unknown size: a 1 x 1 frame";
   QTest::keyClick(page_, Qt::Key_Escape);
-  EXPECT_FALSE(page_->cropping());
+  EXPECT_FALSE(page_->pictureInput().cropping());
 
   gateway_.answer(0, QStringLiteral("whole"));
   controller_->acceptInput(input());
   settle();
   gateway_.answer(1, QStringLiteral("whole"));
-  page_->setCropping(true);
-  EXPECT_EQ(page_->cropSelection(), QRectF(40, 20, 320, 160));
-  page_->setCropSelection(QRectF(100, 50, 100, 50));
-  waitForTask(page_->confirmCrop());
+  page_->pictureInput().setCropping(true);
+  EXPECT_EQ(page_->pictureInput().cropSelection(), QRectF(40, 20, 320, 160));
+  page_->pictureInput().setCropSelection(QRectF(100, 50, 100, 50));
+  waitForTask(page_->pictureInput().confirmCrop());
   settle();
   ASSERT_EQ(gateway_.calls.size(), 3u);
   EXPECT_TRUE(gateway_.calls[2].imagePath.contains("tolvane_ocr_crop_"));
   EXPECT_EQ(controller_->state().cropRectOnOriginal, QRectF(100, 50, 100, 50));
-  EXPECT_FALSE(page_->cropping());
-  EXPECT_EQ(page_->zoomMode(), OcrZoomMode::fit);
+  EXPECT_FALSE(page_->pictureInput().cropping());
+  EXPECT_EQ(page_->pictureInput().zoomMode(), PictureZoomMode::fit);
   EXPECT_TRUE(page_->imagePane()->state().cropApplied);
   EXPECT_TRUE(page_->imagePane()->restoreButton()->isVisible());
 
   // A crop of the crop is cut from the original through the first crop's rectangle.
   gateway_.answer(2, QStringLiteral("crop"));
-  page_->setCropping(true);
-  page_->setCropSelection(QRectF(50, 0, 50, 50));
-  waitForTask(page_->confirmCrop());
+  page_->pictureInput().setCropping(true);
+  page_->pictureInput().setCropSelection(QRectF(50, 0, 50, 50));
+  waitForTask(page_->pictureInput().confirmCrop());
   EXPECT_EQ(controller_->state().cropRectOnOriginal, QRectF(150, 50, 50, 50));
   QFile::remove(gateway_.calls[2].imagePath);
   QFile::remove(gateway_.calls[3].imagePath);

@@ -1,6 +1,5 @@
 #include "app/features/translation/translation_result_pane.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -8,24 +7,17 @@
 
 #include <algorithm>
 
-#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/translation/text/text_language_statistics.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_elided_label.h"
 #include "app/features/translation/translation_page_texts.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/model_picker/model_picker_toggle.h"
 #include "app/shared/widgets/settings_page_select.h"
-#include "app/shared/widgets/tool_window/tool_window_opacity.h"
-#include "app/shared/widgets/view_environment.h"
 
 namespace app {
 
 namespace {
-
-QString cssColor(const QColor& color) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
 
 QList<SettingsPageSelectEntry> entriesOf(const QStringList& labels) {
   QList<SettingsPageSelectEntry> entries;
@@ -90,7 +82,7 @@ void TranslationEditor::restyle(const QColor& background, const QColor& text) {
   QColor hint = text;
   hint.setAlphaF(0.45);
   field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
-                            .arg(cssColor(background), cssColor(text)));
+                            .arg(cssRgba(background), cssRgba(text)));
   QPalette palette = field_->palette();
   palette.setColor(QPalette::PlaceholderText, hint);
   field_->setPalette(palette);
@@ -98,14 +90,14 @@ void TranslationEditor::restyle(const QColor& background, const QColor& text) {
   caption.setAlphaF(0.8);
   QColor statistics = text;
   statistics.setAlphaF(0.6);
-  caption_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(caption)));
-  statistics_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statistics)));
+  caption_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(caption)));
+  statistics_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(statistics)));
 }
 
 // --- Pane ---
 
 TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)) {
+    : ToolPanelPane(parent), callbacks_(std::move(callbacks)) {
   const auto call = [](const std::function<void()>& f) {
     if (f) f();
   };
@@ -121,7 +113,7 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
   source_ = new SettingsPageSelect(QString::fromUtf8(kTranslationAutoSource), {}, [this](const QString& label) {
     if (callbacks_.onSourceLanguage) callbacks_.onSourceLanguage(label);
   });
-  swap_ = new OcrPanelIconButton(OcrPanelIcons::swap(), [this, call] { call(callbacks_.onSwap); });
+  swap_ = new ToolPanelIconButton(ToolPanelIcons::swap(), [this, call] { call(callbacks_.onSwap); });
   swap_->setToolTip(QStringLiteral("交换语言"));
   swap_->setAccessibleName(QStringLiteral("交换语言"));
   target_ = new SettingsPageSelect(QString(), {}, [this](const QString& label) {
@@ -144,11 +136,11 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
   layout->addWidget(sourceEditor_, 1);
   layout->addWidget(translationEditor_, 1);
 
-  retranslate_ = new OcrPanelIconButton(AppGlyph::refresh, [this, call] { call(callbacks_.onRetranslate); });
-  restore_ = new OcrPanelIconButton(OcrPanelIcons::undo(), [this, call] { call(callbacks_.onRestoreMachine); });
-  copy_ = new OcrPanelIconButton(AppGlyph::copy, [this, call] { call(callbacks_.onCopy); });
-  send_ = new OcrPanelIconButton(OcrPanelIcons::chat(), [this, call] { call(callbacks_.onSendToAi); });
-  const std::pair<OcrPanelIconButton*, const char*> names[] = {
+  retranslate_ = new ToolPanelIconButton(AppGlyph::refresh, [this, call] { call(callbacks_.onRetranslate); });
+  restore_ = new ToolPanelIconButton(ToolPanelIcons::undo(), [this, call] { call(callbacks_.onRestoreMachine); });
+  copy_ = new ToolPanelIconButton(AppGlyph::copy, [this, call] { call(callbacks_.onCopy); });
+  send_ = new ToolPanelIconButton(ToolPanelIcons::chat(), [this, call] { call(callbacks_.onSendToAi); });
+  const std::pair<ToolPanelIconButton*, const char*> names[] = {
       {retranslate_, "重新翻译"}, {restore_, "恢复机器译文"}, {copy_, "复制译文"}, {send_, "发送译文到 AI"}};
   for (const auto& [button, name] : names) {
     button->setToolTip(QString::fromUtf8(name));
@@ -162,34 +154,21 @@ TranslationResultPane::TranslationResultPane(TranslationResultPaneCallbacks call
   statusRow->setContentsMargins(4, 0, 4, 0);
   statusRow->addWidget(status_);
   statusBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  bottom_ = new OcrPanelToolbar({retranslate_, statusBox}, {restore_, copy_, send_});
+  bottom_ = new ToolPanelToolbar({retranslate_, statusBox}, {restore_, copy_, send_});
   static_cast<QBoxLayout*>(bottom_->layout())->setStretchFactor(statusBox, 100);  // the line takes the free width
   bottom_->setContentsMargins(-10, 0, -10, 0);
   layout->addWidget(bottom_);
-
-  auto* panel = new OcrPanel(column);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(panel);
-  restyle();
-}
-
-void TranslationResultPane::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();
+  setContent(column);
 }
 
 void TranslationResultPane::restyle() {
-  const QColor background =
-      toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
-  // The text keeps its contrast on whatever background the theme's chrome gives.
-  const bool darkBackground = background.lightnessF() < 0.5;
-  const QColor text = darkBackground ? QColor::fromRgba(0xFFF0F3F9) : QColor::fromRgba(colorsOf(this).text.primary);
+  const QColor background = panelBackground();
+  const QColor text = panelText(background, this);
   sourceEditor_->restyle(background, text);
   translationEditor_->restyle(background, text);
   QColor dim = text;
   dim.setAlphaF(0.6);
-  status_->setStyleSheet(QStringLiteral("color: %1;").arg(stale_ ? QStringLiteral("#FFB547") : cssColor(dim)));
+  status_->setStyleSheet(QStringLiteral("color: %1;").arg(stale_ ? QStringLiteral("#FFB547") : cssRgba(dim)));
 }
 
 void TranslationResultPane::setState(const TranslationState& state, bool compact) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/features/translation/translation_state.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -14,7 +15,6 @@ class QPlainTextEdit;
 namespace app {
 
 class ModelPickerToggle;
-class OcrPanelIconButton;
 class SettingsPageSelect;
 class TranslationElidedLabel;
 
@@ -58,7 +58,7 @@ class TranslationEditor : public QWidget {
 
 // The right half of the translation page: model and languages, the source and translation
 // editors, and the row of result actions with the status line.
-class TranslationResultPane : public QWidget {
+class TranslationResultPane : public ToolPanelPane {
   Q_OBJECT
  public:
   explicit TranslationResultPane(TranslationResultPaneCallbacks callbacks, QWidget* parent = nullptr);
@@ -67,37 +67,34 @@ class TranslationResultPane : public QWidget {
   ModelPickerToggle* modelButton() const { return modelButton_; }
   SettingsPageSelect* sourceSelect() const { return source_; }
   SettingsPageSelect* targetSelect() const { return target_; }
-  OcrPanelIconButton* swapButton() const { return swap_; }
+  ToolPanelIconButton* swapButton() const { return swap_; }
   TranslationEditor* sourceEditor() const { return sourceEditor_; }
   TranslationEditor* translationEditor() const { return translationEditor_; }
   QWidget* bottomRow() const { return bottom_; }
   TranslationElidedLabel* statusLabel() const { return status_; }
-  OcrPanelIconButton* retranslateButton() const { return retranslate_; }
-  OcrPanelIconButton* restoreButton() const { return restore_; }
-  OcrPanelIconButton* copyButton() const { return copy_; }
-  OcrPanelIconButton* sendButton() const { return send_; }
-
- protected:
-  void changeEvent(QEvent* event) override;
+  ToolPanelIconButton* retranslateButton() const { return retranslate_; }
+  ToolPanelIconButton* restoreButton() const { return restore_; }
+  ToolPanelIconButton* copyButton() const { return copy_; }
+  ToolPanelIconButton* sendButton() const { return send_; }
 
  private:
-  void restyle();
+  void restyle() override;
 
   TranslationResultPaneCallbacks callbacks_;
   ModelPickerToggle* modelButton_;
   SettingsPageSelect* source_;
-  OcrPanelIconButton* swap_;
+  ToolPanelIconButton* swap_;
   SettingsPageSelect* target_;
   QStringList sourceEntries_;
   QStringList targetEntries_;
   TranslationEditor* sourceEditor_;
   TranslationEditor* translationEditor_;
   QWidget* bottom_;
-  OcrPanelIconButton* retranslate_;
+  ToolPanelIconButton* retranslate_;
   TranslationElidedLabel* status_;
-  OcrPanelIconButton* restore_;
-  OcrPanelIconButton* copy_;
-  OcrPanelIconButton* send_;
+  ToolPanelIconButton* restore_;
+  ToolPanelIconButton* copy_;
+  ToolPanelIconButton* send_;
   bool stale_ = false;
 };
 

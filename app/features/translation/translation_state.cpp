@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/field_changes.h"
+
 namespace app {
 
 namespace {
@@ -10,15 +12,6 @@ constexpr std::array<const char*, 9> kStatusNames{"idle",    "extractingText", "
                                                   "translating", "escalating",   "success",
                                                   "packageMissing", "sourceLanguageRequired", "failed"};
 constexpr std::array<const char*, 3> kModeNames{"local", "cloudSmart", "cloudFast"};
-
-template <typename T>
-void take(T& field, const std::optional<T>& value) {
-  if (value) field = *value;
-}
-template <typename T>
-void takeOptional(std::optional<T>& field, const std::optional<T>& value) {
-  if (value) field = *value;
-}
 
 }  // namespace
 
@@ -46,60 +39,61 @@ QString defaultTranslationModelId(TranslationQualityProfile profile) {
 }
 
 TranslationState TranslationState::copyWith(const Changes& c) const {
+  using common::applyChange;
   TranslationState s = *this;
-  takeOptional(s.originalInput, c.originalInput);
-  takeOptional(s.input, c.input);
-  takeOptional(s.cropRectOnOriginal, c.cropRectOnOriginal);
-  take(s.status, c.status);
-  take(s.translationMode, c.translationMode);
-  takeOptional(s.cloudProviderId, c.cloudProviderId);
-  takeOptional(s.cloudModelId, c.cloudModelId);
-  takeOptional(s.cloudModelName, c.cloudModelName);
-  take(s.sourceLanguage, c.sourceLanguage);
-  takeOptional(s.sourceLanguageCode, c.sourceLanguageCode);
-  take(s.detectedLanguage, c.detectedLanguage);
-  takeOptional(s.detectedLanguageCode, c.detectedLanguageCode);
-  takeOptional(s.languageDetectionMethod, c.languageDetectionMethod);
-  takeOptional(s.languageDetectionConfidence, c.languageDetectionConfidence);
-  take(s.targetLanguage, c.targetLanguage);
-  takeOptional(s.targetLanguageCode, c.targetLanguageCode);
-  take(s.targetLanguageExplicit, c.targetLanguageExplicit);
-  take(s.profile, c.profile);
-  take(s.selectedModelId, c.selectedModelId);
-  take(s.preferredModelIds, c.preferredModelIds);
-  take(s.currentCapabilities, c.currentCapabilities);
-  take(s.modelStates, c.modelStates);
-  take(s.recognizedSourceText, c.recognizedSourceText);
-  take(s.editedSourceText, c.editedSourceText);
-  take(s.machineTranslation, c.machineTranslation);
-  take(s.editedTranslation, c.editedTranslation);
-  take(s.sourceRevision, c.sourceRevision);
-  take(s.translatedFromRevision, c.translatedFromRevision);
-  takeOptional(s.error, c.error);
-  takeOptional(s.cloudFailureCode, c.cloudFailureCode);
-  takeOptional(s.requestFailureStatusCode, c.requestFailureStatusCode);
-  takeOptional(s.requestFailureResponseBody, c.requestFailureResponseBody);
-  takeOptional(s.qualityWarning, c.qualityWarning);
-  take(s.automaticallyEscalated, c.automaticallyEscalated);
-  takeOptional(s.effectiveModelId, c.effectiveModelId);
-  takeOptional(s.effectiveModelVersion, c.effectiveModelVersion);
-  take(s.fallbackUsed, c.fallbackUsed);
-  takeOptional(s.coreModelId, c.coreModelId);
-  takeOptional(s.coreModelVersion, c.coreModelVersion);
-  takeOptional(s.languagePackId, c.languagePackId);
-  takeOptional(s.languagePackVersion, c.languagePackVersion);
-  takeOptional(s.provenanceSourceLanguage, c.provenanceSourceLanguage);
-  takeOptional(s.provenanceTargetLanguage, c.provenanceTargetLanguage);
-  takeOptional(s.provenanceDetectionMethod, c.provenanceDetectionMethod);
-  takeOptional(s.provenanceDetectionConfidence, c.provenanceDetectionConfidence);
-  take(s.usedOpenCc, c.usedOpenCc);
-  takeOptional(s.history, c.history);
-  take(s.installedPairs, c.installedPairs);
-  take(s.supportedPairs, c.supportedPairs);
-  take(s.pairsLoaded, c.pairsLoaded);
-  take(s.installedProfiles, c.installedProfiles);
-  take(s.progressive, c.progressive);
-  takeOptional(s.agentRequestId, c.agentRequestId);
+  applyChange(s.originalInput, c.originalInput);
+  applyChange(s.input, c.input);
+  applyChange(s.cropRectOnOriginal, c.cropRectOnOriginal);
+  applyChange(s.status, c.status);
+  applyChange(s.translationMode, c.translationMode);
+  applyChange(s.cloudProviderId, c.cloudProviderId);
+  applyChange(s.cloudModelId, c.cloudModelId);
+  applyChange(s.cloudModelName, c.cloudModelName);
+  applyChange(s.sourceLanguage, c.sourceLanguage);
+  applyChange(s.sourceLanguageCode, c.sourceLanguageCode);
+  applyChange(s.detectedLanguage, c.detectedLanguage);
+  applyChange(s.detectedLanguageCode, c.detectedLanguageCode);
+  applyChange(s.languageDetectionMethod, c.languageDetectionMethod);
+  applyChange(s.languageDetectionConfidence, c.languageDetectionConfidence);
+  applyChange(s.targetLanguage, c.targetLanguage);
+  applyChange(s.targetLanguageCode, c.targetLanguageCode);
+  applyChange(s.targetLanguageExplicit, c.targetLanguageExplicit);
+  applyChange(s.profile, c.profile);
+  applyChange(s.selectedModelId, c.selectedModelId);
+  applyChange(s.preferredModelIds, c.preferredModelIds);
+  applyChange(s.currentCapabilities, c.currentCapabilities);
+  applyChange(s.modelStates, c.modelStates);
+  applyChange(s.recognizedSourceText, c.recognizedSourceText);
+  applyChange(s.editedSourceText, c.editedSourceText);
+  applyChange(s.machineTranslation, c.machineTranslation);
+  applyChange(s.editedTranslation, c.editedTranslation);
+  applyChange(s.sourceRevision, c.sourceRevision);
+  applyChange(s.translatedFromRevision, c.translatedFromRevision);
+  applyChange(s.error, c.error);
+  applyChange(s.cloudFailureCode, c.cloudFailureCode);
+  applyChange(s.requestFailureStatusCode, c.requestFailureStatusCode);
+  applyChange(s.requestFailureResponseBody, c.requestFailureResponseBody);
+  applyChange(s.qualityWarning, c.qualityWarning);
+  applyChange(s.automaticallyEscalated, c.automaticallyEscalated);
+  applyChange(s.effectiveModelId, c.effectiveModelId);
+  applyChange(s.effectiveModelVersion, c.effectiveModelVersion);
+  applyChange(s.fallbackUsed, c.fallbackUsed);
+  applyChange(s.coreModelId, c.coreModelId);
+  applyChange(s.coreModelVersion, c.coreModelVersion);
+  applyChange(s.languagePackId, c.languagePackId);
+  applyChange(s.languagePackVersion, c.languagePackVersion);
+  applyChange(s.provenanceSourceLanguage, c.provenanceSourceLanguage);
+  applyChange(s.provenanceTargetLanguage, c.provenanceTargetLanguage);
+  applyChange(s.provenanceDetectionMethod, c.provenanceDetectionMethod);
+  applyChange(s.provenanceDetectionConfidence, c.provenanceDetectionConfidence);
+  applyChange(s.usedOpenCc, c.usedOpenCc);
+  applyChange(s.history, c.history);
+  applyChange(s.installedPairs, c.installedPairs);
+  applyChange(s.supportedPairs, c.supportedPairs);
+  applyChange(s.pairsLoaded, c.pairsLoaded);
+  applyChange(s.installedProfiles, c.installedProfiles);
+  applyChange(s.progressive, c.progressive);
+  applyChange(s.agentRequestId, c.agentRequestId);
 
   if (c.clearOriginalInput) s.originalInput.reset();
   if (c.clearInput) s.input.reset();

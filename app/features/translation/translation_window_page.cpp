@@ -5,9 +5,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QtConcurrent/QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
@@ -17,9 +14,8 @@
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/planning/translation_workload_routing.h"
 #include "app/features/ocr/ocr_controller.h"
-#include "app/features/ocr/ocr_crop_file.h"
-#include "app/features/ocr/ocr_image_pane.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_long_text_prompt.h"
@@ -58,17 +54,10 @@ bool hasRequestFailure(const TranslationState& state) {
 TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies dependencies, QWidget* parent)
     : QWidget(parent), d_(std::move(dependencies)),
       controller_(*d_.controller),
-      m_(d_.memory ? d_.memory : std::make_shared<TranslationPageMemory>(d_.send, *d_.clock)) {
+      m_(d_.memory ? d_.memory : std::make_shared<TranslationPageMemory>(d_.send, *d_.clock)),
+      picture_(pictureLinks()) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
-  OcrImagePaneCallbacks image;
-  image.onZoomChanged = [this](double scale) { setZoom(scale); };
-  image.onCroppingChanged = [this](bool on) { setCropping(on); };
-  image.onCropChanged = [this](QRectF rect) { setCropSelection(rect); };
-  image.onConfirmCrop = [this] { start(confirmCrop(), "crop"); };
-  image.onRestoreOriginal = [this] { start(restoreOriginal(), "restore original"); };
-  imagePane_ = new OcrImagePane(std::move(image));
-
   TranslationResultPaneCallbacks result;
   result.onOpenModelPicker = [this] { start(openModelPicker(), "model picker"); };
   result.onSourceLanguage = [this](QString label) { start(controller_.setSourceLanguage(std::move(label)), "source language"); };
@@ -85,7 +74,7 @@ TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies d
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   row->setSpacing(8);
-  row->addWidget(imagePane_, 46);
+  row->addWidget(picture_.pane(), 46);
   row->addWidget(resultPane_, 54);
 
   longTextPromptTimer_.setSingleShot(true);
@@ -103,6 +92,38 @@ void TranslationWindowPage::start(QCoro::Task<void> task, const char* what) {
 }
 
 void TranslationWindowPage::later(std::function<void()> run) { runAfterFrame(d_.afterFrame, this, alive_, std::move(run)); }
+
+PictureInputLinks TranslationWindowPage::pictureLinks() {
+  PictureInputLinks links;
+  links.tool = "translation";
+  links.clock = d_.clock;
+  links.source = [this] {
+    const TranslationState& state = controller_.state();
+    const bool picture = state.input && state.input->kind != ToolInputKind::text;
+    return PictureInputSource{picture ? state.input : std::nullopt, state.originalInput, state.cropRectOnOriginal};
+  };
+  links.pickImage = d_.pickImage;
+  links.takeCrop = [this](const ToolInput& crop, QRectF rect) {
+    m_->temporaryInputs.insert(crop.path);
+    start(controller_.acceptCroppedInput(crop, rect), "crop translation");
+  };
+  links.takePicture = [this](const ToolInput& picture) {
+    m_->temporaryInputs.insert(picture.path);
+    start(controller_.acceptInput(picture), "image translation");
+  };
+  links.restoreOriginal = [this] { start(controller_.restoreOriginalInput(), "original translation"); };
+  // Only an undecodable picture is the user's to know; a file that cannot be written ends quietly.
+  links.cropFailed = [this](const QString& error) {
+    if (error == kUndecodableOriginal) AppFeedback::showInToolWindow(this, error, AppFeedbackTone::error);
+    else common::debugLog("translation", QStringLiteral("crop not written: ") + error);
+  };
+  links.pictureFailed = [this](const QString& error) {
+    if (error == kUndecodablePick) AppFeedback::showInToolWindow(this, error, AppFeedbackTone::error);
+    else common::debugLog("translation", QStringLiteral("image not taken: ") + error);
+  };
+  links.onViewChanged = [this] { build(); };
+  return links;
+}
 
 // --- State changes and builds ---
 
@@ -150,15 +171,7 @@ void TranslationWindowPage::build() {
       start(saveHistory(), "history save");
     }
   }
-  OcrImagePaneState image;
-  if (state.input && state.input->kind != ToolInputKind::text) image.input = state.input;
-  image.cropApplied = state.cropRectOnOriginal.has_value();
-  image.zoomMode = zoomMode_;
-  image.zoom = zoomScale_;
-  image.cropping = cropping_;
-  image.cropRect = cropSelection_;
-  image.compact = compact();
-  imagePane_->setState(image);
+  picture_.show(compact());
   resultPane_->setState(state, compact());
   showPickerCards();
   releaseTemporaryInputs();
@@ -175,7 +188,7 @@ void TranslationWindowPage::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) {
     const QImage image = QGuiApplication::clipboard()->image();
     if (!image.isNull()) {
-      start(pasteImage(image), "pasted image");
+      start(picture_.pasteImage(image), "pasted image");
       return;
     }
   }
@@ -183,8 +196,8 @@ void TranslationWindowPage::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
-  if (cropping_) {
-    setCropping(false);
+  if (picture_.cropping()) {
+    picture_.setCropping(false);
     return;
   }
   if (ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this)) start(host->actions().hide(), "dismiss");
@@ -192,127 +205,15 @@ void TranslationWindowPage::keyPressEvent(QKeyEvent* event) {
 
 // --- Image pane ---
 
-void TranslationWindowPage::setZoom(double scale) {
-  zoomMode_ = OcrZoomMode::actual;
-  zoomScale_ = std::clamp(scale, 0.25, 4.0);
-  build();
-}
-
-void TranslationWindowPage::setCropping(bool on) {
-  const std::optional<ToolInput>& input = controller_.state().input;
-  if (!input || input->kind == ToolInputKind::text) return;
-  cropping_ = on;
-  if (on) {
-    const double w = input->width ? double(*input->width) : 1.0;
-    const double h = input->height ? double(*input->height) : 1.0;
-    cropSelection_ = QRectF(0.1 * w, 0.1 * h, 0.8 * w, 0.8 * h);
-  } else {
-    cropSelection_.reset();
-  }
-  build();
-}
-
-void TranslationWindowPage::setCropSelection(QRectF rect) {
-  cropSelection_ = rect;
-  build();
-}
-
-void TranslationWindowPage::resetImageTools() {
-  zoomMode_ = OcrZoomMode::fit;
-  zoomScale_ = 1.0;
-  cropping_ = false;
-  cropSelection_.reset();
-  build();
-}
-
-QCoro::Task<void> TranslationWindowPage::confirmCrop() {
-  const TranslationState state = controller_.state();
-  const std::optional<ToolInput> source = state.originalInput ? state.originalInput : state.input;
-  if (!source || !state.input || !cropSelection_) co_return;
-  const ToolInput shown = *state.input;
-  const QRectF selection = *cropSelection_;
-  std::optional<QRectF> base = state.cropRectOnOriginal;
-  if (!base && source->width && source->height) base = QRectF(0, 0, double(*source->width), double(*source->height));
-  const std::optional<double> w = shown.width ? std::optional(double(*shown.width)) : std::nullopt;
-  const std::optional<double> h = shown.height ? std::optional(double(*shown.height)) : std::nullopt;
-  const common::Clock* clock = d_.clock;
-  const QString path = source->path;
-  const auto alive = alive_;
-  QFuture<OcrCropResult> cutting = QtConcurrent::run([path, selection, base, w, h, clock] {
-    return cutOcrCrop(path, selection, base, w, h, *clock, QStringLiteral("translation"));
-  });
-  const OcrCropResult cut = co_await cutting;
-  if (!*alive) {
-    if (cut.input) QFile::remove(cut.input->path);
-    co_return;
-  }
-  if (!cut.input) {
-    // Only an undecodable original is the user's to know; a file that cannot be written ends quietly.
-    if (cut.error == kUndecodableOriginal) AppFeedback::showInToolWindow(this, cut.error, AppFeedbackTone::error);
-    else common::debugLog("translation", QStringLiteral("crop not written: ") + cut.error);
-    co_return;
-  }
-  m_->temporaryInputs.insert(cut.input->path);
-  start(controller_.acceptCroppedInput(*cut.input, cut.rectOnOriginal), "crop translation");
-  resetImageTools();
-}
-
-QCoro::Task<void> TranslationWindowPage::restoreOriginal() {
-  start(controller_.restoreOriginalInput(), "original translation");
-  resetImageTools();
-  co_return;
-}
-
-QCoro::Task<void> TranslationWindowPage::pickImage() {
-  if (!d_.pickImage) co_return;
-  const auto alive = alive_;
-  QCoro::Task<std::optional<QString>> picking = d_.pickImage();
-  const std::optional<QString> chosen = co_await std::move(picking);
-  if (!*alive || !chosen) co_return;
-  co_await takeImageFile(*chosen);
-}
-
-QCoro::Task<void> TranslationWindowPage::takeImageFile(QString path) {
-  // A private copy: the main window reads inputs only from its own places, and the user's file is
-  // read once and never written.
-  const common::Clock* clock = d_.clock;
-  QFuture<OcrPickedImage> staging = QtConcurrent::run([path, clock] { return stagePickedImage(path, *clock); });
-  co_await acceptStagedImage(std::move(staging));
-}
-
-QCoro::Task<void> TranslationWindowPage::pasteImage(QImage image) {
-  const common::Clock* clock = d_.clock;
-  QFuture<OcrPickedImage> staging = QtConcurrent::run([image, clock] { return stagePastedImage(image, *clock); });
-  co_await acceptStagedImage(std::move(staging));
-}
-
-QCoro::Task<void> TranslationWindowPage::acceptStagedImage(QFuture<OcrPickedImage> staging) {
-  const auto alive = alive_;
-  const OcrPickedImage picked = co_await staging;
-  if (!*alive) {
-    if (picked.input) QFile::remove(picked.input->path);
-    co_return;
-  }
-  if (!picked.input) {
-    if (picked.error == kUndecodablePick) AppFeedback::showInToolWindow(this, picked.error, AppFeedbackTone::error);
-    else common::debugLog("translation", QStringLiteral("image not taken: ") + picked.error);
-    co_return;
-  }
-  m_->temporaryInputs.insert(picked.input->path);
-  start(controller_.acceptInput(*picked.input), "image translation");
-  resetImageTools();
-}
-
 void TranslationWindowPage::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+  if (PictureInput::droppedFile(*event->mimeData())) event->acceptProposedAction();
 }
 
 void TranslationWindowPage::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  const std::optional<QString> file = PictureInput::droppedFile(*event->mimeData());
+  if (!file) return;
   event->acceptProposedAction();
-  start(takeImageFile(urls.front().toLocalFile()), "dropped image");
+  start(picture_.takeImageFile(*file), "dropped image");
 }
 
 QCoro::Task<void> TranslationWindowPage::requestCapture() {
@@ -341,7 +242,7 @@ QCoro::Task<void> TranslationWindowPage::requestCapture() {
 
 void TranslationWindowPage::clearRecords() {
   controller_.clearInput();
-  resetImageTools();
+  picture_.reset();
 }
 
 // --- Result actions ---
@@ -588,9 +489,9 @@ void TranslationWindowPage::publishActions() {
     entry.motion = AppIconMotion::pop;
     return entry;
   };
-  model.items.push_back(item("screenshot", OcrPanelIcons::crop(), "crop", "重新截图", [this] { start(requestCapture(), "recapture"); }));
-  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(pickImage(), "pick image"); }));
-  model.items.push_back(item("clear", OcrPanelIcons::sweep(), "sweep", "清空翻译记录", [this] { clearRecords(); }));
+  model.items.push_back(item("screenshot", ToolPanelIcons::crop(), "crop", "重新截图", [this] { start(requestCapture(), "recapture"); }));
+  model.items.push_back(item("upload", AppGlyph::image, "image", "选择图片", [this] { start(picture_.pickImage(), "pick image"); }));
+  model.items.push_back(item("clear", ToolPanelIcons::sweep(), "sweep", "清空翻译记录", [this] { clearRecords(); }));
   ToolWindowTabActionScope::publish(this, std::move(model));
 }
 

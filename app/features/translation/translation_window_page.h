@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QFuture>
-#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -17,12 +15,11 @@
 
 #include "app/core/history/history_save_client.h"
 #include "app/shared/widgets/after_frame.h"
-#include "app/features/ocr/ocr_crop_file.h"
-#include "app/features/ocr/ocr_image_crop_geometry.h"
 #include "app/features/ocr/ocr_model_cards.h"
 #include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/features/translation/translation_history_saver.h"
 #include "app/features/translation/translation_state.h"
+#include "app/shared/picture_input/picture_input.h"
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "common/clock.h"
@@ -32,7 +29,6 @@ namespace app {
 
 class AiAgentVisualTranslationHub;
 class OcrController;
-class OcrImagePane;
 class TranslationController;
 class TranslationResultPane;
 
@@ -84,7 +80,8 @@ class TranslationWindowPage : public QWidget {
   TranslationWindowPage(TranslationWindowPageDependencies dependencies, QWidget* parent = nullptr);
   ~TranslationWindowPage() override;
 
-  OcrImagePane* imagePane() const { return imagePane_; }
+  PictureInput& pictureInput() { return picture_; }
+  PicturePane* imagePane() const { return picture_.pane(); }
   TranslationResultPane* resultPane() const { return resultPane_; }
   UnifiedModelPicker* openPicker() const { return picker_; }
   const std::vector<UnifiedModelCardData>& ocrModelCards() const { return ocrCards_; }
@@ -92,22 +89,10 @@ class TranslationWindowPage : public QWidget {
   std::vector<UnifiedModelCardData> translationModelCards() const;
   bool compact() const { return height() - 2 * kMargin < kCompactHeight; }
   bool historyEnabled() const { return m_->historyEnabled; }
-  bool cropping() const { return cropping_; }
-  const std::optional<QRectF>& cropSelection() const { return cropSelection_; }
-  OcrZoomMode zoomMode() const { return zoomMode_; }
-  double zoomScale() const { return zoomScale_; }
   const std::optional<HistoryToolContext>& historyContext() const { return m_->saver.context(); }
 
-  // The page's actions (also what its controls and the action bar call).
-  void setCropping(bool on);
-  void setCropSelection(QRectF rect);
-  void setZoom(double scale);
-  QCoro::Task<void> confirmCrop();
-  QCoro::Task<void> restoreOriginal();
-  QCoro::Task<void> pickImage();
-  // A file dropped on the page or a picture pasted into it becomes the input, as a picked one does.
-  QCoro::Task<void> takeImageFile(QString path);
-  QCoro::Task<void> pasteImage(QImage image);
+  // The page's actions (also what its controls and the action bar call); the picture's are its
+  // picture input's, which also takes a file dropped on the page or a picture pasted into it.
   QCoro::Task<void> requestCapture();
   void clearRecords();
   void copy();
@@ -132,14 +117,13 @@ class TranslationWindowPage : public QWidget {
 
  private:
   void onStateChanged(const TranslationState& previous, const TranslationState& next);
+  PictureInputLinks pictureLinks();
   void build();
-  void resetImageTools();
   void later(std::function<void()> run);
   void start(QCoro::Task<void> task, const char* what);
   void publishActions();
   void showPickerCards();
   void reportModelServiceUnavailable();
-  QCoro::Task<void> acceptStagedImage(QFuture<OcrPickedImage> staging);
 
   // History.
   void adoptStateHistory(const TranslationState& state);
@@ -159,17 +143,13 @@ class TranslationWindowPage : public QWidget {
 
   TranslationWindowPageDependencies d_;
   TranslationController& controller_;
-  OcrImagePane* imagePane_;
+  std::shared_ptr<TranslationPageMemory> m_;
+  PictureInput picture_;
   TranslationResultPane* resultPane_;
   QPointer<UnifiedModelPicker> picker_;
   std::vector<UnifiedModelCardData> ocrCards_;
   std::vector<common::Json> cloudRows_;
   OcrCloudOffer cloudOcr_;
-  OcrZoomMode zoomMode_ = OcrZoomMode::fit;
-  double zoomScale_ = 1.0;
-  bool cropping_ = false;
-  std::optional<QRectF> cropSelection_;
-  std::shared_ptr<TranslationPageMemory> m_;
   QTimer longTextPromptTimer_;
   std::optional<QString> longTextPromptKey_;
   bool longTextPromptOpen_ = false;

@@ -21,8 +21,8 @@
 #include "app/core/foundation/theme/app_theme_resolver.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
-#include "app/features/ocr/ocr_image_pane.h"
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/picture_input/picture_pane.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_elided_label.h"
@@ -223,8 +223,8 @@ TEST_F(TranslationWindowPageTest, ATextIsTranslatedShownAndCannotBeCropped) {
   ASSERT_EQ(rendered.size(), 1u);
   EXPECT_EQ(rendered[0]["success"], true);
   EXPECT_FALSE(page->imagePane()->state().input.has_value()) << "a text input shows no picture";
-  page->setCropping(true);
-  EXPECT_FALSE(page->cropping());
+  page->pictureInput().setCropping(true);
+  EXPECT_FALSE(page->pictureInput().cropping());
 
   // Typing keeps the caret where it is; a text from the controller puts it at the end.
   QPlainTextEdit* source = result->sourceEditor()->field();
@@ -270,13 +270,13 @@ TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWh
   image.height = 200;
   waitForTask(controller().acceptInput(image));
   settle();
-  page->setZoom(9);
-  EXPECT_EQ(page->zoomScale(), 4.0);
-  page->setCropping(true);
-  EXPECT_EQ(*page->cropSelection(), QRectF(40, 20, 320, 160));
-  page->setCropSelection(QRectF(200, 100, 200, 100));
+  page->pictureInput().setZoom(9);
+  EXPECT_EQ(page->pictureInput().zoom(), 4.0);
+  page->pictureInput().setCropping(true);
+  EXPECT_EQ(*page->pictureInput().cropSelection(), QRectF(40, 20, 320, 160));
+  page->pictureInput().setCropSelection(QRectF(200, 100, 200, 100));
   clock.advance(1000);
-  waitForTask(page->confirmCrop());
+  waitForTask(page->pictureInput().confirmCrop());
   settle();
   const std::optional<ToolInput> first = controller().state().input;
   ASSERT_TRUE(first && first->path != path);
@@ -284,19 +284,19 @@ TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWh
   EXPECT_TRUE(first->assetId.startsWith("translation-crop-"));
   EXPECT_TRUE(QFileInfo(first->path).fileName().startsWith("tolvane_translation_crop_"));
   EXPECT_EQ(QFile(first->path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-  EXPECT_FALSE(page->cropping());
-  EXPECT_EQ(page->zoomMode(), OcrZoomMode::fit);
+  EXPECT_FALSE(page->pictureInput().cropping());
+  EXPECT_EQ(page->pictureInput().zoomMode(), PictureZoomMode::fit);
 
   // A crop of the crop: its quarter lies in the uncropped picture through the first rectangle.
-  page->setCropping(true);
-  page->setCropSelection(QRectF(100, 50, 150, 80));
+  page->pictureInput().setCropping(true);
+  page->pictureInput().setCropSelection(QRectF(100, 50, 150, 80));
   clock.advance(1000);
-  waitForTask(page->confirmCrop());
+  waitForTask(page->pictureInput().confirmCrop());
   settle();
   EXPECT_EQ(*controller().state().cropRectOnOriginal, QRectF(300, 150, 100, 50)) << "clamped inside the picture";
   EXPECT_FALSE(QFile::exists(first->path)) << "the first crop is no longer shown or kept";
   const QString second = controller().state().input->path;
-  waitForTask(page->restoreOriginal());
+  page->pictureInput().restoreOriginal();
   settle(100);
   EXPECT_EQ(controller().state().input->path, path);
   EXPECT_FALSE(QFile::exists(second));
@@ -407,7 +407,7 @@ TEST_F(TranslationWindowPageTest, APastedOrDroppedPictureBecomesTheInputAndABrok
   open();
   QImage pasted(64, 48, QImage::Format_RGB32);
   pasted.fill(Qt::darkCyan);
-  waitForTask(page->pasteImage(pasted));
+  waitForTask(page->pictureInput().pasteImage(pasted));
   settle();
   const std::optional<ToolInput> input = controller().state().input;
   ASSERT_TRUE(input.has_value());
@@ -419,7 +419,7 @@ TEST_F(TranslationWindowPageTest, APastedOrDroppedPictureBecomesTheInputAndABrok
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not a picture");
   broken.close();
-  waitForTask(page->takeImageFile(broken.fileName()));
+  waitForTask(page->pictureInput().takeImageFile(broken.fileName()));
   settle();
   EXPECT_EQ(controller().state().input->path, input->path) << "the old input stays";
   page->clearRecords();
@@ -491,10 +491,10 @@ TEST_F(TranslationWindowPageTest, EscapeLeavesCropModeFirstThenHidesTheWindow) {
   image.path = path;
   image.revision = 3;
   waitForTask(controller().acceptInput(image));
-  page->setCropping(true);
-  EXPECT_EQ(*page->cropSelection(), QRectF(0.1, 0.1, 0.8, 0.8)) << "an input without a size counts as 1 by 1";
+  page->pictureInput().setCropping(true);
+  EXPECT_EQ(*page->pictureInput().cropSelection(), QRectF(0.1, 0.1, 0.8, 0.8)) << "an input without a size counts as 1 by 1";
   QTest::keyClick(page, Qt::Key_Escape);
-  EXPECT_FALSE(page->cropping());
+  EXPECT_FALSE(page->pictureInput().cropping());
   EXPECT_EQ(actions.hides, 0);
   QTest::keyClick(page, Qt::Key_Escape);
   settle();

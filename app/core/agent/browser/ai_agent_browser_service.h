@@ -33,8 +33,9 @@ class AiAgentBrowserService {
   virtual QCoro::Task<common::Json> scroll(double delta) = 0;
   // {"path", "width", "height", "fullPage"} of a PNG file.
   virtual QCoro::Task<common::Json> capture(int width, int height, bool fullPage) = 0;
-  // Ends the browser and removes its profile; idempotent and final.
-  virtual void dispose() = 0;
+  // Ends the browser and removes its profile; idempotent and final. The caller's thread never
+  // waits: the task ends once the profile is gone, and nobody has to await it.
+  virtual QCoro::Task<void> dispose() = 0;
 };
 
 }  // namespace app

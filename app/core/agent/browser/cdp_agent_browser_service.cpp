@@ -7,10 +7,13 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotimer.h>
 
@@ -19,6 +22,7 @@
 
 #include "app/core/agent/browser/agent_browser_scripts.h"
 #include "common/private_temp.h"
+#include "common/process_reaper.h"
 #include "common/random_name.h"
 
 namespace app {
@@ -31,6 +35,9 @@ using namespace std::chrono_literals;
 constexpr int kReadyPolls = 50;
 constexpr auto kReadyPause = 100ms;
 constexpr auto kStartTimeout = 10000ms;
+// The browser and its helpers get 5 s to go after the kill, polled every 50 ms.
+constexpr int kEndPolls = 100;
+constexpr auto kEndPause = 50ms;
 constexpr int kMaxSide = 10000;
 constexpr int kMaxFullPageHeight = 30000;
 constexpr auto kAborted = "net::ERR_ABORTED";
@@ -88,6 +95,21 @@ bool groupHasLiveProcesses(pid_t group) {
   return false;
 }
 
+// On the pool: waits for the killed group to go, then removes its profile.
+void removeProfileOnceGone(pid_t group, std::optional<QString> profile) {
+  for (int poll = 0; group > 0 && poll < kEndPolls && groupHasLiveProcesses(group); ++poll)
+    std::this_thread::sleep_for(kEndPause);
+  if (profile) QDir(*profile).removeRecursively();
+}
+
+// A free function: the service may be gone before its browser is.
+QCoro::Task<void> endBrowser(std::unique_ptr<QProcess> process, std::optional<QString> profile) {
+  const pid_t group = process ? static_cast<pid_t>(process->processId()) : 0;
+  if (group > 0) ::kill(-group, SIGKILL);
+  common::reapWithoutWaiting(std::move(process));
+  co_await QtConcurrent::run(&removeProfileOnceGone, group, std::move(profile));
+}
+
 }  // namespace
 
 QStringList CdpAgentBrowserService::browserProgramNames() {
@@ -104,6 +126,7 @@ std::optional<QString> CdpAgentBrowserService::resolveBrowserExecutable() {
 }
 
 CdpAgentBrowserService::CdpAgentBrowserService() = default;
+// The browser's end goes on after the service.
 CdpAgentBrowserService::~CdpAgentBrowserService() { dispose(); }
 
 qint64 CdpAgentBrowserService::browserProcessId() const { return process_ ? process_->processId() : 0; }
@@ -267,29 +290,15 @@ QCoro::Task<Json> CdpAgentBrowserService::capture(int width, int height, bool fu
   co_return Json{{"path", path.toStdString()}, {"width", width}, {"height", height}, {"fullPage", fullPage}};
 }
 
-void CdpAgentBrowserService::endBrowser() {
+QCoro::Task<void> CdpAgentBrowserService::dispose() {
+  if (disposed_) return endBrowser(nullptr, std::nullopt);
+  disposed_ = true;
   if (session_) {
     session_->close();
     session_.reset();
   }
-  if (process_) {
-    const auto group = static_cast<pid_t>(process_->processId());
-    if (group > 0) ::kill(-group, SIGKILL);
-    process_->waitForFinished(3000);
-    // The renderers and helpers are in the same group; give them a moment to go.
-    for (int i = 0; group > 0 && i < 40 && groupHasLiveProcesses(group); ++i) ::usleep(50 * 1000);
-    process_.reset();
-  }
-  if (profileFolder_) {
-    QDir(*profileFolder_).removeRecursively();
-    profileFolder_.reset();
-  }
-}
-
-void CdpAgentBrowserService::dispose() {
-  if (disposed_) return;
-  disposed_ = true;
-  endBrowser();
+  // The renderers and helpers are in the browser's group: all of them go before the profile.
+  return endBrowser(std::move(process_), std::exchange(profileFolder_, std::nullopt));
 }
 
 }  // namespace app

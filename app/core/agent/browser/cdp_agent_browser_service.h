@@ -31,7 +31,7 @@ class CdpAgentBrowserService final : public AiAgentBrowserService {
   QCoro::Task<common::Json> type(common::Json target, QString text) override;
   QCoro::Task<common::Json> scroll(double delta) override;
   QCoro::Task<common::Json> capture(int width, int height, bool fullPage) override;
-  void dispose() override;
+  QCoro::Task<void> dispose() override;
 
   // For tests: the running browser's process id (0 when none) and its profile folder.
   qint64 browserProcessId() const;
@@ -42,7 +42,6 @@ class CdpAgentBrowserService final : public AiAgentBrowserService {
   QCoro::Task<common::Json> evaluate(QString expression);
   QCoro::Task<void> waitForReady(CdpAgentBrowserSession* session);
   QCoro::Task<common::Json> targetAction(QString action, common::Json target, QString text);
-  void endBrowser();
 
   std::unique_ptr<CdpAgentBrowserSession> session_;
   std::unique_ptr<QProcess> process_;

@@ -97,7 +97,7 @@ TEST(CdpAgentBrowserServiceTest, RefusesAddressesOtherThanHttpBeforeStarting) {
     EXPECT_EQ(failureOf(service.navigate(QString::fromUtf8(url))), "只允许打开 http 或 https 网址") << url;
   }
   EXPECT_EQ(service.browserProcessId(), 0);
-  service.dispose();
+  waitForTask(service.dispose());
   EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已关闭");
 }
 
@@ -169,10 +169,10 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   const Json scrolled = waitForTask(service.scroll(100));
   EXPECT_TRUE(scrolled.contains("viewportHeight"));
 
-  service.dispose();
+  waitForTask(service.dispose());
   EXPECT_FALSE(QDir(profile).exists());
   EXPECT_EQ(processesNaming(profile), 0);
-  service.dispose();
+  waitForTask(service.dispose());
   EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已关闭");
   QDir(QFileInfo(shotPath).path()).removeRecursively();
   for (const Json* shot : {&clamped, &tall}) {
@@ -188,7 +188,19 @@ TEST(CdpAgentBrowserServiceTest, StartsOnBlankAndFailsOnceTheBrowserIsGone) {
   ::kill(-static_cast<pid_t>(service.browserProcessId()), SIGKILL);
   EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已断开");
   EXPECT_EQ(failureOf(service.scroll(10)), "浏览器会话已断开");
-  service.dispose();
+  waitForTask(service.dispose());
+  EXPECT_FALSE(QDir(profile).exists());
+  EXPECT_EQ(processesNaming(profile), 0);
+}
+
+TEST(CdpAgentBrowserServiceTest, DisposeReturnsAtOnceAndTheBrowserEndsBehindIt) {
+  CdpAgentBrowserService service;
+  EXPECT_EQ(waitForTask(service.inspect())["url"], "about:blank");
+  const QString profile = service.profileFolder();
+  QCoro::Task<void> ending = service.dispose();
+  EXPECT_FALSE(ending.isReady()) << "the caller's thread does not wait for the browser to go";
+  EXPECT_EQ(failureOf(service.inspect()), "浏览器会话已关闭");
+  waitForTask(std::move(ending));
   EXPECT_FALSE(QDir(profile).exists());
   EXPECT_EQ(processesNaming(profile), 0);
 }

@@ -39,7 +39,7 @@ class FakeBrowser final : public AiAgentBrowserService {
     calls.push_back({{"capture", Json::array({width, height, fullPage})}});
     co_return Json{{"path", "/tmp/x/page.png"}, {"width", width}, {"height", height}, {"fullPage", fullPage}};
   }
-  void dispose() override {}
+  QCoro::Task<void> dispose() override { co_return; }
 
   Json calls = Json::array();
 };

@@ -2,26 +2,9 @@
 
 #include <stdexcept>
 
+#include "common/field_changes.h"
+
 namespace app {
-namespace {
-
-template <class T>
-void take(std::optional<T>& given, T& field) {
-  if (given) field = std::move(*given);
-}
-
-template <class T>
-void takeOrClear(std::optional<T>& given, std::optional<T>& field, bool clear) {
-  if (clear) {
-    field.reset();
-  } else if (given) {
-    field.reset();
-    field.emplace(std::move(*given));
-  }
-}
-
-}  // namespace
-
 AiChatState AiChatState::initial(const common::Clock& clock) {
   const ChatDateTime now = ChatDateTime::now(clock);
   AiChatState state;
@@ -31,28 +14,29 @@ AiChatState AiChatState::initial(const common::Clock& clock) {
 }
 
 AiChatState AiChatState::copyWith(Changes changes) const {
+  using common::applyChange;
   AiChatState next = *this;
-  take(changes.conversations, next.conversations);
-  take(changes.activeConversationId, next.activeConversationId);
-  take(changes.mode, next.mode);
-  take(changes.draft, next.draft);
-  take(changes.draftAttachments, next.draftAttachments);
-  take(changes.providers, next.providers);
-  take(changes.providerId, next.providerId);
-  take(changes.modelId, next.modelId);
-  take(changes.thinkingLevel, next.thinkingLevel);
-  take(changes.contextMode, next.contextMode);
-  take(changes.permissionMode, next.permissionMode);
-  take(changes.attachmentMode, next.attachmentMode);
-  take(changes.globalCapabilities, next.globalCapabilities);
-  take(changes.sending, next.sending);
-  take(changes.loadingConfiguration, next.loadingConfiguration);
-  take(changes.elapsedSeconds, next.elapsedSeconds);
-  take(changes.taskRunStatus, next.taskRunStatus);
-  takeOrClear(changes.taskProgress, next.taskProgress, changes.clearTaskProgress);
-  takeOrClear(changes.composerError, next.composerError, changes.clearComposerError);
-  takeOrClear(changes.persistenceError, next.persistenceError, changes.clearPersistenceError);
-  takeOrClear(changes.requestFailure, next.requestFailure, changes.clearRequestFailure);
+  applyChange(next.conversations, std::move(changes.conversations));
+  applyChange(next.activeConversationId, std::move(changes.activeConversationId));
+  applyChange(next.mode, std::move(changes.mode));
+  applyChange(next.draft, std::move(changes.draft));
+  applyChange(next.draftAttachments, std::move(changes.draftAttachments));
+  applyChange(next.providers, std::move(changes.providers));
+  applyChange(next.providerId, std::move(changes.providerId));
+  applyChange(next.modelId, std::move(changes.modelId));
+  applyChange(next.thinkingLevel, std::move(changes.thinkingLevel));
+  applyChange(next.contextMode, std::move(changes.contextMode));
+  applyChange(next.permissionMode, std::move(changes.permissionMode));
+  applyChange(next.attachmentMode, std::move(changes.attachmentMode));
+  applyChange(next.globalCapabilities, std::move(changes.globalCapabilities));
+  applyChange(next.sending, std::move(changes.sending));
+  applyChange(next.loadingConfiguration, std::move(changes.loadingConfiguration));
+  applyChange(next.elapsedSeconds, std::move(changes.elapsedSeconds));
+  applyChange(next.taskRunStatus, std::move(changes.taskRunStatus));
+  applyChange(next.taskProgress, std::move(changes.taskProgress), changes.clearTaskProgress);
+  applyChange(next.composerError, std::move(changes.composerError), changes.clearComposerError);
+  applyChange(next.persistenceError, std::move(changes.persistenceError), changes.clearPersistenceError);
+  applyChange(next.requestFailure, std::move(changes.requestFailure), changes.clearRequestFailure);
   return next;
 }
 

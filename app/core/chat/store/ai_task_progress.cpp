@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/field_changes.h"
+
 namespace app {
 
 AiTaskProgress AiTaskProgress::copyWith(Changes changes) const {
+  using common::applyChange;
   AiTaskProgress next = *this;
-  if (changes.steps) next.steps = std::move(*changes.steps);
-  if (changes.cancelled) next.cancelled = *changes.cancelled;
+  applyChange(next.steps, std::move(changes.steps));
+  applyChange(next.cancelled, changes.cancelled);
   return next;
 }
 

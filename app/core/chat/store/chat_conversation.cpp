@@ -1,6 +1,7 @@
 #include "app/core/chat/store/chat_conversation.h"
 
 #include "common/utf16.h"
+#include "common/field_changes.h"
 
 namespace app {
 
@@ -21,13 +22,12 @@ ChatConversation ChatConversation::fresh(AiChatMode mode, ChatDateTime now) {
 }
 
 ChatConversation ChatConversation::copyWith(Changes changes, const common::Clock& clock) const {
+  using common::applyChange;
   ChatConversation next = *this;
-  if (changes.title) next.title = std::move(*changes.title);
-  if (changes.messages) next.messages = std::move(*changes.messages);
-  if (changes.contextSummary) next.contextSummary = std::move(changes.contextSummary);
-  if (changes.contextSummaryThroughMessageId) {
-    next.contextSummaryThroughMessageId = std::move(changes.contextSummaryThroughMessageId);
-  }
+  applyChange(next.title, std::move(changes.title));
+  applyChange(next.messages, std::move(changes.messages));
+  applyChange(next.contextSummary, std::move(changes.contextSummary));
+  applyChange(next.contextSummaryThroughMessageId, std::move(changes.contextSummaryThroughMessageId));
   next.updatedAt = ChatDateTime::now(clock);
   return next;
 }

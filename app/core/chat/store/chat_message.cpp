@@ -1,33 +1,23 @@
 #include "app/core/chat/store/chat_message.h"
 
+#include "common/field_changes.h"
+
 namespace app {
-namespace {
-
-template <class T>
-void take(std::optional<T>& given, T& field) {
-  if (given) field = std::move(*given);
-}
-
-template <class T>
-void take(std::optional<T>& given, std::optional<T>& field) {
-  if (given) field = std::move(given);
-}
-
-}  // namespace
 
 ChatMessage ChatMessage::copyWith(Changes changes) const {
+  using common::applyChange;
   ChatMessage next = *this;
-  take(changes.content, next.content);
-  take(changes.attachments, next.attachments);
-  take(changes.status, next.status);
-  take(changes.reasoning, next.reasoning);
-  take(changes.thinkingCount, next.thinkingCount);
-  take(changes.durationMs, next.durationMs);
-  take(changes.promptTokens, next.promptTokens);
-  take(changes.completionTokens, next.completionTokens);
-  take(changes.contextSignature, next.contextSignature);
-  take(changes.historyColors, next.historyColors);
-  take(changes.error, next.error);
+  applyChange(next.content, std::move(changes.content));
+  applyChange(next.attachments, std::move(changes.attachments));
+  applyChange(next.status, std::move(changes.status));
+  applyChange(next.reasoning, std::move(changes.reasoning));
+  applyChange(next.thinkingCount, std::move(changes.thinkingCount));
+  applyChange(next.durationMs, std::move(changes.durationMs));
+  applyChange(next.promptTokens, std::move(changes.promptTokens));
+  applyChange(next.completionTokens, std::move(changes.completionTokens));
+  applyChange(next.contextSignature, std::move(changes.contextSignature));
+  applyChange(next.historyColors, std::move(changes.historyColors));
+  applyChange(next.error, std::move(changes.error));
   return next;
 }
 

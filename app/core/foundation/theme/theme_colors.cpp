@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/field_changes.h"
+
 namespace app {
 namespace {
 
@@ -65,12 +67,13 @@ ThemeControls ThemeControls::fromScheme(const AppColorsScheme& scheme, const The
 }
 
 ThemeControls ThemeControls::copyWith(const Changes& changes) const {
+  using common::applyChange;
   ThemeControls out = *this;
-  out.accent = changes.accent.value_or(accent);
-  out.neutral = changes.neutral.value_or(neutral);
-  out.off = changes.off.value_or(off);
-  out.primaryEnd = changes.primaryEnd.value_or(primaryEnd);
-  out.primaryStart = changes.primaryStart.value_or(primaryStart);
+  applyChange(out.accent, changes.accent);
+  applyChange(out.neutral, changes.neutral);
+  applyChange(out.off, changes.off);
+  applyChange(out.primaryEnd, changes.primaryEnd);
+  applyChange(out.primaryStart, changes.primaryStart);
   return out;
 }
 

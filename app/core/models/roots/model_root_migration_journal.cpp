@@ -17,6 +17,7 @@
 
 #include "common/json.h"
 #include "common/uuid.h"
+#include "common/field_changes.h"
 
 namespace app {
 
@@ -206,19 +207,20 @@ std::optional<double> ModelRootMigrationJournal::progress() const {
 }
 
 ModelRootMigrationJournal ModelRootMigrationJournal::copyWith(Change change) const {
+  using common::applyChange;
   ModelRootMigrationJournal next = *this;
-  if (change.phase) next.phase = *change.phase;
-  if (change.sourceEntries) next.sourceEntries = std::move(*change.sourceEntries);
-  if (change.fingerprintManifestPath) next.fingerprintManifestPath = std::move(change.fingerprintManifestPath);
+  applyChange(next.phase, change.phase);
+  applyChange(next.sourceEntries, std::move(change.sourceEntries));
+  applyChange(next.fingerprintManifestPath, std::move(change.fingerprintManifestPath));
   if (change.clearError) {
     next.errorCode.reset();
     next.errorMessage.reset();
   } else {
-    if (change.errorCode) next.errorCode = std::move(change.errorCode);
-    if (change.errorMessage) next.errorMessage = std::move(change.errorMessage);
+    applyChange(next.errorCode, std::move(change.errorCode));
+    applyChange(next.errorMessage, std::move(change.errorMessage));
   }
-  if (change.copiedBytes) next.copiedBytes = *change.copiedBytes;
-  if (change.totalBytes) next.totalBytes = *change.totalBytes;
+  applyChange(next.copiedBytes, change.copiedBytes);
+  applyChange(next.totalBytes, change.totalBytes);
   next.updatedAt = QDateTime::currentDateTimeUtc();
   return next;
 }

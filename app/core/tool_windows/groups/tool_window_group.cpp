@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/field_changes.h"
+
 namespace app {
 namespace {
 
@@ -103,16 +105,17 @@ bool ToolWindowGroup::containsKind(DesktopWindowKind kind) const {
 }
 
 ToolWindowGroup ToolWindowGroup::copyWith(Changes changes) const {
+  using common::applyChange;
   ToolWindowGroup next = *this;
-  if (changes.tabs) next.tabs_ = std::move(*changes.tabs);
+  applyChange(next.tabs_, std::move(changes.tabs));
   const QString wanted = changes.activeTabId.value_or(activeTabId_);
   next.activeTabId_ = next.tab(wanted) || next.tabs_.empty() ? wanted : next.tabs_.front().id;
-  if (changes.bounds) next.bounds_ = *changes.bounds;
-  if (changes.displayId) next.displayId_ = *changes.displayId;
-  if (changes.expandedBounds) next.expandedBounds_ = changes.expandedBounds;
-  if (changes.pinned) next.pinned_ = *changes.pinned;
-  if (changes.residentMode) next.residentMode_ = *changes.residentMode;
-  if (changes.revision) next.revision_ = *changes.revision;
+  applyChange(next.bounds_, changes.bounds);
+  applyChange(next.displayId_, changes.displayId);
+  applyChange(next.expandedBounds_, changes.expandedBounds);
+  applyChange(next.pinned_, changes.pinned);
+  applyChange(next.residentMode_, changes.residentMode);
+  applyChange(next.revision_, changes.revision);
   return next;
 }
 

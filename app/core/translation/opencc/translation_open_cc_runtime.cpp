@@ -8,6 +8,7 @@
 #include <qcoro/qcoroprocess.h>
 
 #include "app/core/translation/opencc/open_cc_runtime_files.h"
+#include "common/process_reaper.h"
 
 namespace app {
 
@@ -33,16 +34,6 @@ QString configurationName(OpenCcConversionDirection direction) {
   return direction == OpenCcConversionDirection::simplifiedToTraditional ? QStringLiteral("s2twp.json")
                                                                           : QStringLiteral("tw2sp.json");
 }
-
-// Kills and reaps a converter that is still running when the conversion ends early.
-struct ProcessReaper {
-  QProcess& process;
-  ~ProcessReaper() {
-    if (process.state() == QProcess::NotRunning) return;
-    process.kill();
-    process.waitForFinished(1000);
-  }
-};
 
 }  // namespace
 
@@ -82,29 +73,28 @@ QCoro::Task<QString> TranslationOpenCcRuntime::convert(QString text, OpenCcConve
   if (!QFileInfo(configuration).isFile())
     throw OpenCcConversionError(QStringLiteral("translationOpenCcRuntimeFilesMissing"));
 
-  QProcess process;
-  ProcessReaper reaper{process};
-  process.setProgram(executable_);
-  process.setArguments({QStringLiteral("-c"), configuration});
-  process.setWorkingDirectory(root_);
-  process.setProcessChannelMode(QProcess::SeparateChannels);
+  // A converter still running when the conversion ends early is killed and reaped by the event
+  // loop, never waited for here.
+  const common::ReapedProcess process(new QProcess);
+  process->setProgram(executable_);
+  process->setArguments({QStringLiteral("-c"), configuration});
+  process->setWorkingDirectory(root_);
+  process->setProcessChannelMode(QProcess::SeparateChannels);
   // Both output channels fill QProcess's own buffers from the event loop while stdin drains, so a
   // large text cannot stall on full pipes.
-  process.start();
-  if (!co_await qCoro(process).waitForStarted())
+  process->start();
+  if (!co_await qCoro(process.get()).waitForStarted())
     throw OpenCcConversionError(QStringLiteral("translationOpenCcFailed:could not start %1: %2")
-                                    .arg(executable_, process.errorString()));
+                                    .arg(executable_, process->errorString()));
   if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-  process.write(text.toUtf8());
-  process.closeWriteChannel();
+  process->write(text.toUtf8());
+  process->closeWriteChannel();
 
-  if (!co_await qCoro(process).waitForFinished(timeLimit_)) {
-    process.kill();
+  if (!co_await qCoro(process.get()).waitForFinished(timeLimit_))
     throw OpenCcConversionError(QStringLiteral("translationOpenCcTimedOut"));
-  }
-  const QString output = strictUtf8(process.readAllStandardOutput(), "output");
-  const QString error = strictUtf8(process.readAllStandardError(), "error text").trimmed();
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+  const QString output = strictUtf8(process->readAllStandardOutput(), "output");
+  const QString error = strictUtf8(process->readAllStandardError(), "error text").trimmed();
+  if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
     throw OpenCcConversionError(error.isEmpty() ? QStringLiteral("translationOpenCcFailed")
                                                 : QStringLiteral("translationOpenCcFailed:") + error);
   }

@@ -2,9 +2,11 @@
 // faults a real converter cannot be made to show (exit codes, hangs, odd output) use small scripts.
 #include "app/core/translation/opencc/translation_open_cc_runtime.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "app/core/translation/opencc/open_cc_runtime_files.h"
@@ -168,6 +170,23 @@ TEST(OpenCcScriptedConverterTest, ReportsFailuresTimeOutsAndOddOutput) {
     }
     EXPECT_EQ(result, c.result) << c.name;
   }
+}
+
+TEST(OpenCcScriptedConverterTest, AConverterPastItsTimeIsReapedByTheEventLoop) {
+  QTemporaryDir dir;
+  writeScriptRuntime(dir.path(), "echo $$ > \"$PWD/pid\"; exec sleep 30\n");
+  TranslationOpenCcRuntime runtime(dir.path(), 300ms);
+  EXPECT_EQ(errorOf([&] { convert(runtime, QStringLiteral("x"), Direction::simplifiedToTraditional); }),
+            "translationOpenCcTimedOut");
+  QFile pidFile(dir.filePath(QStringLiteral("pid")));
+  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+  const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pidFile.readAll().trimmed());
+  // The failure came back without waiting for the killed converter; the loop reaps it afterwards.
+  for (int turn = 0; turn < 1000 && QFileInfo::exists(proc); ++turn) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  EXPECT_FALSE(QFileInfo::exists(proc)) << "the converter is reaped, not left behind";
 }
 
 TEST(OpenCcScriptedConverterTest, EmptyTextStartsNoProcess) {

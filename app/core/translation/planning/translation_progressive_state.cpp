@@ -1,5 +1,7 @@
 #include "app/core/translation/planning/translation_progressive_state.h"
 
+#include "common/field_changes.h"
+
 namespace app {
 
 QString translationProgressStatusName(TranslationProgressStatus status) {
@@ -14,15 +16,16 @@ QString translationProgressStatusName(TranslationProgressStatus status) {
 }
 
 TranslationProgressiveState TranslationProgressiveState::copyWith(const Changes& changes) const {
+  using common::applyChange;
   TranslationProgressiveState next = *this;
-  if (changes.acceptedSegments) next.acceptedSegments = *changes.acceptedSegments;
-  if (changes.allSegmentsRenderedMs) next.allSegmentsRenderedMs = changes.allSegmentsRenderedMs;
-  if (changes.currentSegmentIndex) next.currentSegmentIndex = *changes.currentSegmentIndex;
-  if (changes.displayedText) next.displayedText = *changes.displayedText;
-  if (changes.failureReason) next.failureReason = changes.failureReason;
-  if (changes.failureSegmentId) next.failureSegmentId = changes.failureSegmentId;
-  if (changes.firstSegmentRenderedMs) next.firstSegmentRenderedMs = changes.firstSegmentRenderedMs;
-  if (changes.overallStatus) next.overallStatus = *changes.overallStatus;
+  applyChange(next.acceptedSegments, changes.acceptedSegments);
+  applyChange(next.allSegmentsRenderedMs, changes.allSegmentsRenderedMs);
+  applyChange(next.currentSegmentIndex, changes.currentSegmentIndex);
+  applyChange(next.displayedText, changes.displayedText);
+  applyChange(next.failureReason, changes.failureReason);
+  applyChange(next.failureSegmentId, changes.failureSegmentId);
+  applyChange(next.firstSegmentRenderedMs, changes.firstSegmentRenderedMs);
+  applyChange(next.overallStatus, changes.overallStatus);
   return next;
 }
 

@@ -10,10 +10,10 @@
 namespace app {
 
 // The rounded dark panel of the OCR and translation panes.
-class OcrPanel : public QWidget {
+class ToolPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit OcrPanel(QWidget* child, QWidget* parent = nullptr);
+  explicit ToolPanel(QWidget* child, QWidget* parent = nullptr);
   QWidget* child() const { return child_; }
 
  protected:
@@ -24,11 +24,29 @@ class OcrPanel : public QWidget {
   QWidget* child_;
 };
 
+// A colour as the panes' style sheets write it: "rgba(r, g, b, a)".
+QString cssRgba(const QColor& color);
+
+// A half of a two-pane tool page: its content in the panel, styled again whenever the page's look
+// or parent changes.
+class ToolPanelPane : public QWidget {
+  Q_OBJECT
+ protected:
+  explicit ToolPanelPane(QWidget* parent = nullptr);
+  // Puts `content` into the panel that fills the pane and styles it.
+  void setContent(QWidget* content);
+  // The window's chrome at its opacity, and a text colour that keeps its contrast on it.
+  QColor panelBackground() const;
+  static QColor panelText(const QColor& background, const QWidget* pane);
+  virtual void restyle() = 0;
+  void changeEvent(QEvent* event) override;
+};
+
 // A 30 x 30 icon button of the panel toolbars; a disabled one is dimmed and ignores presses.
-class OcrPanelIconButton : public AnimatedIconButton {
+class ToolPanelIconButton : public AnimatedIconButton {
   Q_OBJECT
  public:
-  OcrPanelIconButton(AppIcon icon, std::function<void()> onPressed, QWidget* parent = nullptr);
+  ToolPanelIconButton(AppIcon icon, std::function<void()> onPressed, QWidget* parent = nullptr);
   void setSelected(bool selected);
   void setButtonEnabled(bool enabled);
   bool isSelected() const { return selected_; }
@@ -48,14 +66,14 @@ class OcrPanelIconButton : public AnimatedIconButton {
 };
 
 // A 46 px row: the leading controls, free space, the trailing controls, 8 px apart.
-class OcrPanelToolbar : public QWidget {
+class ToolPanelToolbar : public QWidget {
   Q_OBJECT
  public:
-  OcrPanelToolbar(std::vector<QWidget*> leading, std::vector<QWidget*> trailing, QWidget* parent = nullptr);
+  ToolPanelToolbar(std::vector<QWidget*> leading, std::vector<QWidget*> trailing, QWidget* parent = nullptr);
 };
 
 // The panel icons that the shared glyphs do not have.
-struct OcrPanelIcons {
+struct ToolPanelIcons {
   static AppIcon crop();
   static AppIcon undo();
   static AppIcon sweep();

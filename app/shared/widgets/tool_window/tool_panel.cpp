@@ -1,9 +1,12 @@
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/view_environment.h"
@@ -41,19 +44,47 @@ AppIcon gridIcon(std::function<void(QPainter&)> draw) {
 
 }  // namespace
 
-OcrPanel::OcrPanel(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+ToolPanelPane::ToolPanelPane(QWidget* parent) : QWidget(parent) {}
+
+void ToolPanelPane::setContent(QWidget* content) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(new ToolPanel(content));
+  restyle();
+}
+
+QColor ToolPanelPane::panelBackground() const {
+  return toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
+}
+
+QColor ToolPanelPane::panelText(const QColor& background, const QWidget* pane) {
+  // The text keeps its contrast on whatever background the theme's chrome gives.
+  const bool darkBackground = background.lightnessF() < 0.5;
+  return darkBackground ? QColor::fromRgba(0xFFF0F3F9) : QColor::fromRgba(colorsOf(pane).text.primary);
+}
+
+QString cssRgba(const QColor& color) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+void ToolPanelPane::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();
+}
+
+ToolPanel::ToolPanel(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
   child_->setParent(this);
   setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void OcrPanel::resizeEvent(QResizeEvent*) {
+void ToolPanel::resizeEvent(QResizeEvent*) {
   child_->setGeometry(rect().adjusted(1, 1, -1, -1));
   QPainterPath clip;
   clip.addRoundedRect(QRectF(child_->rect()), 8, 8);
   child_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
 }
 
-void OcrPanel::paintEvent(QPaintEvent*) {
+void ToolPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double opacity = toolWindowEffectiveOpacity(this);
@@ -62,35 +93,35 @@ void OcrPanel::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
 }
 
-OcrPanelIconButton::OcrPanelIconButton(AppIcon icon, std::function<void()> onPressed, QWidget* parent)
+ToolPanelIconButton::ToolPanelIconButton(AppIcon icon, std::function<void()> onPressed, QWidget* parent)
     : AnimatedIconButton({.icon = std::move(icon), .motion = AppIconMotion::pop, .width = 30, .height = 30, .iconSize = 16},
                          parent),
       onPressed_(std::move(onPressed)) {
   restyle();
 }
 
-void OcrPanelIconButton::setSelected(bool selected) {
+void ToolPanelIconButton::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   restyle();
 }
 
-void OcrPanelIconButton::setButtonEnabled(bool enabled) {
+void ToolPanelIconButton::setButtonEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   restyle();
 }
 
-void OcrPanelIconButton::trigger() {
+void ToolPanelIconButton::trigger() {
   if (enabled_ && onPressed_) onPressed_();
 }
 
-void OcrPanelIconButton::changeEvent(QEvent* event) {
+void ToolPanelIconButton::changeEvent(QEvent* event) {
   AnimatedIconButton::changeEvent(event);
   if (event->type() == QEvent::ParentChange) restyle();
 }
 
-void OcrPanelIconButton::restyle() {
+void ToolPanelIconButton::restyle() {
   AnimatedIconButtonParams next = params();
   next.color = !enabled_ ? panelColor(0xFFFFFFFF, 0.24)
                          : selected_ ? QColor::fromRgba(controlsOf(this).accent) : QColor::fromRgba(0xFFF0F3F9);
@@ -100,7 +131,7 @@ void OcrPanelIconButton::restyle() {
   setParams(std::move(next));
 }
 
-OcrPanelToolbar::OcrPanelToolbar(std::vector<QWidget*> leading, std::vector<QWidget*> trailing, QWidget* parent)
+ToolPanelToolbar::ToolPanelToolbar(std::vector<QWidget*> leading, std::vector<QWidget*> trailing, QWidget* parent)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 8, 8, 8);
@@ -111,14 +142,14 @@ OcrPanelToolbar::OcrPanelToolbar(std::vector<QWidget*> leading, std::vector<QWid
   setFixedHeight(46);
 }
 
-AppIcon OcrPanelIcons::crop() {
+AppIcon ToolPanelIcons::crop() {
   return gridIcon([](QPainter& p) {
     p.drawPolyline(QPolygonF({{6, 2}, {6, 18}, {22, 18}}));
     p.drawPolyline(QPolygonF({{2, 6}, {18, 6}, {18, 22}}));
   });
 }
 
-AppIcon OcrPanelIcons::undo() {
+AppIcon ToolPanelIcons::undo() {
   return gridIcon([](QPainter& p) {
     QPainterPath path({9, 14});
     path.lineTo(4, 9);
@@ -132,7 +163,7 @@ AppIcon OcrPanelIcons::undo() {
   });
 }
 
-AppIcon OcrPanelIcons::sweep() {
+AppIcon ToolPanelIcons::sweep() {
   return gridIcon([](QPainter& p) {
     p.drawLine(QPointF(15, 3), QPointF(11, 11));
     QPainterPath brush({7, 11});
@@ -146,7 +177,7 @@ AppIcon OcrPanelIcons::sweep() {
   });
 }
 
-AppIcon OcrPanelIcons::translate() {
+AppIcon ToolPanelIcons::translate() {
   return gridIcon([](QPainter& p) {
     p.drawLine(QPointF(3, 6), QPointF(13, 6));
     p.drawLine(QPointF(8, 3), QPointF(8, 6));
@@ -157,7 +188,7 @@ AppIcon OcrPanelIcons::translate() {
   });
 }
 
-AppIcon OcrPanelIcons::chat() {
+AppIcon ToolPanelIcons::chat() {
   return gridIcon([](QPainter& p) {
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(3, 4, 18, 13), 4, 4);
@@ -166,7 +197,7 @@ AppIcon OcrPanelIcons::chat() {
   });
 }
 
-AppIcon OcrPanelIcons::swap() {
+AppIcon ToolPanelIcons::swap() {
   return gridIcon([](QPainter& p) {
     p.drawLine(QPointF(4, 8), QPointF(20, 8));
     p.drawPolyline(QPolygonF({{16, 4}, {20, 8}, {16, 12}}));

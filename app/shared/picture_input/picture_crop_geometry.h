@@ -8,17 +8,17 @@
 
 namespace app {
 
-enum class OcrZoomMode { fit, actual };
+enum class PictureZoomMode { fit, actual };
 enum class CropDragMode { create, move, topLeft, topRight, bottomLeft, bottomRight };
 
-// Where an image of `imageSize` pixels lies in the OCR canvas, and how canvas points and crop
+// Where an image of `imageSize` pixels lies in the picture canvas, and how canvas points and crop
 // rectangles (in image pixels) map between the two.
-class OcrImageCropGeometry {
+class PictureCropGeometry {
  public:
   static constexpr double kCornerGrip = 18;
 
   // `width` and `height` of the input (720 x 480 when missing), each within 1..4000.
-  OcrImageCropGeometry(std::optional<double> width, std::optional<double> height, QSizeF canvas, OcrZoomMode mode,
+  PictureCropGeometry(std::optional<double> width, std::optional<double> height, QSizeF canvas, PictureZoomMode mode,
                        double zoom);
 
   // 1 when any side is 0 or less, else the smaller of the two ratios.

@@ -1,6 +1,6 @@
-// The OCR image pane offscreen: crop drags map canvas points to image pixels at fit and actual
+// The picture pane offscreen: crop drags map canvas points to image pixels at fit and actual
 // zoom, and the toolbar offers what the crop mode allows.
-#include "app/features/ocr/ocr_image_pane.h"
+#include "app/shared/picture_input/picture_pane.h"
 
 #include <gtest/gtest.h>
 
@@ -9,31 +9,32 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
-#include "app/features/ocr/ocr_panel.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/shared/widgets/widget_test_support.h"
 
 namespace app {
 namespace {
 
-class OcrImagePaneTest : public ::testing::Test {
+class PicturePaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = folder_.filePath("wide.png");
     QImage image(1000, 500, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(path_));
-    OcrImagePaneCallbacks callbacks;
+    PicturePaneCallbacks callbacks;
     callbacks.onCropChanged = [this](QRectF rect) { reported_.push_back(rect); };
     callbacks.onCroppingChanged = [this](bool on) { croppingAsked_ = on; };
     callbacks.onZoomChanged = [this](double factor) { zoomAsked_ = factor; };
-    pane_ = new OcrImagePane(std::move(callbacks), window_.get());
+    pane_ = new PicturePane(std::move(callbacks), window_.get());
     pane_->resize(500, 500);
     pane_->show();
     QApplication::processEvents();
   }
 
-  OcrImagePaneState cropping(OcrZoomMode mode, double zoom, std::optional<QRectF> rect = std::nullopt) {
+  PicturePaneState cropping(PictureZoomMode mode, double zoom, std::optional<QRectF> rect = std::nullopt) {
     ToolInput input;
     input.assetId = "wide";
     input.path = path_;
@@ -42,7 +43,7 @@ class OcrImagePaneTest : public ::testing::Test {
     return {.input = input, .zoomMode = mode, .zoom = zoom, .cropping = true, .cropRect = rect, .compact = true};
   }
 
-  void apply(const OcrImagePaneState& state) {
+  void apply(const PicturePaneState& state) {
     pane_->setState(state);
     QApplication::processEvents();  // the layout follows the toolbar's visibility
   }
@@ -58,18 +59,18 @@ class OcrImagePaneTest : public ::testing::Test {
   QTemporaryDir folder_;
   QString path_;
   testing::TestWindow window_{{520, 520}};
-  OcrImagePane* pane_ = nullptr;
+  PicturePane* pane_ = nullptr;
   std::vector<QRectF> reported_;
   std::optional<bool> croppingAsked_;
   std::optional<double> zoomAsked_;
 };
 
-TEST_F(OcrImagePaneTest, DragsMapToImagePixelsAtFitZoom) {
-  apply(cropping(OcrZoomMode::fit, 1.0));
+TEST_F(PicturePaneTest, DragsMapToImagePixelsAtFitZoom) {
+  apply(cropping(PictureZoomMode::fit, 1.0));
   // A compact pane gives the canvas the panel less its 1 px border.
   const QSize canvas = pane_->canvas()->size();
   ASSERT_EQ(canvas, QSize(498, 498));
-  const OcrImageCropGeometry g = pane_->canvas()->geometry();
+  const PictureCropGeometry g = pane_->canvas()->geometry();
   EXPECT_NEAR(g.imageRect().width(), 498, 1e-9);
   const QRectF wanted(100, 100, 200, 200);
   const QRectF frame = g.imageRectToCanvas(wanted);
@@ -83,7 +84,7 @@ TEST_F(OcrImagePaneTest, DragsMapToImagePixelsAtFitZoom) {
 
   // Moving the frame keeps its size and stops at the image's right edge.
   reported_.clear();
-  apply(cropping(OcrZoomMode::fit, 1.0, QRectF(600, 100, 300, 200)));
+  apply(cropping(PictureZoomMode::fit, 1.0, QRectF(600, 100, 300, 200)));
   const QRectF shown = pane_->canvas()->geometry().imageRectToCanvas(QRectF(600, 100, 300, 200));
   drag(shown.center(), shown.center() + QPointF(200, 0));
   ASSERT_FALSE(reported_.empty());
@@ -91,9 +92,9 @@ TEST_F(OcrImagePaneTest, DragsMapToImagePixelsAtFitZoom) {
   EXPECT_DOUBLE_EQ(reported_.back().width(), 300);
 }
 
-TEST_F(OcrImagePaneTest, DragsMapToImagePixelsAtActualZoom) {
-  apply(cropping(OcrZoomMode::actual, 2.0));
-  const OcrImageCropGeometry g = pane_->canvas()->geometry();
+TEST_F(PicturePaneTest, DragsMapToImagePixelsAtActualZoom) {
+  apply(cropping(PictureZoomMode::actual, 2.0));
+  const PictureCropGeometry g = pane_->canvas()->geometry();
   EXPECT_DOUBLE_EQ(g.imageRect().width(), 2000);
   // The canvas centre shows the image centre; 50 canvas px are 25 image px at twice the size.
   drag(QPointF(249, 249), QPointF(299, 299));
@@ -104,13 +105,33 @@ TEST_F(OcrImagePaneTest, DragsMapToImagePixelsAtActualZoom) {
   EXPECT_NEAR(reported_.back().height(), 25, 0.6);
 
   reported_.clear();
-  apply(cropping(OcrZoomMode::actual, 0.25));
+  apply(cropping(PictureZoomMode::actual, 0.25));
   drag(QPointF(5, 5), QPointF(300, 300));  // starts outside the quarter-size image
   EXPECT_TRUE(reported_.empty());
 }
 
-TEST_F(OcrImagePaneTest, TheToolbarFollowsTheCropMode) {
-  OcrImagePaneState state = cropping(OcrZoomMode::fit, 1.0);
+TEST_F(PicturePaneTest, PicturesDecodeOffTheGuiThreadAndOnlyTheLastOneShows) {
+  const QString small = folder_.filePath("small.png");
+  QImage picture(200, 100, QImage::Format_RGB32);
+  picture.fill(Qt::darkRed);
+  ASSERT_TRUE(picture.save(small));
+  PicturePaneState state = cropping(PictureZoomMode::fit, 1.0);
+  state.cropping = false;
+  pane_->setState(state);
+  PictureCanvas* canvas = pane_->canvas();
+  EXPECT_TRUE(canvas->decoding()) << "the pane is shown before its picture is decoded";
+  EXPECT_TRUE(canvas->image().isNull());
+  state.input->assetId = "small";
+  state.input->path = small;
+  pane_->setState(state);
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
+  EXPECT_FALSE(canvas->decoding());
+  EXPECT_EQ(canvas->image().size(), QSize(200, 100)) << "the picture no longer shown is dropped";
+}
+
+TEST_F(PicturePaneTest, TheToolbarFollowsTheCropMode) {
+  PicturePaneState state = cropping(PictureZoomMode::fit, 1.0);
   state.compact = false;
   apply(state);
   EXPECT_TRUE(pane_->toolbar()->isVisible());
@@ -135,7 +156,7 @@ TEST_F(OcrImagePaneTest, TheToolbarFollowsTheCropMode) {
   pane_->zoomOutButton()->trigger();
   EXPECT_FALSE(zoomAsked_.has_value()) << "a disabled button ignores presses";
   state.compact = true;
-  state.zoomMode = OcrZoomMode::actual;
+  state.zoomMode = PictureZoomMode::actual;
   apply(state);
   EXPECT_FALSE(pane_->toolbar()->isVisible());
 }

@@ -9,27 +9,27 @@
 #include <optional>
 
 #include "app/core/foundation/values/tool_input.h"
-#include "app/features/ocr/ocr_image_crop_geometry.h"
+#include "app/shared/picture_input/picture_crop_geometry.h"
 
 class QLabel;
 
 namespace app {
 
-class OcrPanelIconButton;
+class ToolPanelIconButton;
 class ToolWindowEmptyState;
 
 // What the owning page passes in; the pane keeps none of it.
-struct OcrImagePaneState {
+struct PicturePaneState {
   std::optional<ToolInput> input;
   bool cropApplied = false;  // the image shown is a crop: offers the restore button
-  OcrZoomMode zoomMode = OcrZoomMode::fit;
+  PictureZoomMode zoomMode = PictureZoomMode::fit;
   double zoom = 1.0;
   bool cropping = false;
   std::optional<QRectF> cropRect;  // in image pixels
   bool compact = false;
 };
 
-struct OcrImagePaneCallbacks {
+struct PicturePaneCallbacks {
   std::function<void(double factor)> onZoomChanged;
   std::function<void(bool cropping)> onCroppingChanged;
   std::function<void(QRectF rect)> onCropChanged;
@@ -39,16 +39,18 @@ struct OcrImagePaneCallbacks {
 
 // The image canvas: the picture fitted or zoomed, the crop frame, the overview, and either the crop
 // drag (in crop mode) or a free pan-and-zoom view of its own.
-class OcrImageCanvas : public QWidget {
+class PictureCanvas : public QWidget {
   Q_OBJECT
  public:
-  explicit OcrImageCanvas(QWidget* parent = nullptr);
-  void setState(const OcrImagePaneState& state, std::function<void(QRectF)> onCropChanged);
-  OcrImageCropGeometry geometry() const;
+  explicit PictureCanvas(QWidget* parent = nullptr);
+  void setState(const PicturePaneState& state, std::function<void(QRectF)> onCropChanged);
+  PictureCropGeometry geometry() const;
   // The viewer's own transform (pan and wheel zoom outside crop mode).
   double viewScale() const { return viewScale_; }
   QPointF viewOffset() const { return viewOffset_; }
-  bool imageDecoded() const { return !image_.isNull(); }
+  // The decoded picture: null while it decodes and when it cannot be decoded.
+  const QImage& image() const { return image_; }
+  bool decoding() const { return decoding_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -65,10 +67,11 @@ class OcrImageCanvas : public QWidget {
   void paintCropFrame(QPainter& p, const QRectF& frame) const;
   void paintOverview(QPainter& p) const;
 
-  OcrImagePaneState state_;
+  PicturePaneState state_;
   std::function<void(QRectF)> onCropChanged_;
   QString loadedPath_;
   QImage image_;
+  bool decoding_ = false;
   ToolWindowEmptyState* empty_ = nullptr;
   // The drag in progress.
   std::optional<QPointF> dragStartPoint_;
@@ -82,32 +85,32 @@ class OcrImageCanvas : public QWidget {
 
 // The image half of the OCR and translation pages: the canvas and, unless compact, its toolbar
 // (crop, confirm or restore; zoom out, the factor, zoom in).
-class OcrImagePane : public QWidget {
+class PicturePane : public QWidget {
   Q_OBJECT
  public:
-  explicit OcrImagePane(OcrImagePaneCallbacks callbacks, QWidget* parent = nullptr);
-  void setState(const OcrImagePaneState& state);
-  const OcrImagePaneState& state() const { return state_; }
+  explicit PicturePane(PicturePaneCallbacks callbacks, QWidget* parent = nullptr);
+  void setState(const PicturePaneState& state);
+  const PicturePaneState& state() const { return state_; }
 
-  OcrImageCanvas* canvas() const { return canvas_; }
+  PictureCanvas* canvas() const { return canvas_; }
   QWidget* toolbar() const { return toolbar_; }
-  OcrPanelIconButton* cropButton() const { return crop_; }
-  OcrPanelIconButton* confirmButton() const { return confirm_; }
-  OcrPanelIconButton* restoreButton() const { return restore_; }
-  OcrPanelIconButton* zoomOutButton() const { return zoomOut_; }
-  OcrPanelIconButton* zoomInButton() const { return zoomIn_; }
+  ToolPanelIconButton* cropButton() const { return crop_; }
+  ToolPanelIconButton* confirmButton() const { return confirm_; }
+  ToolPanelIconButton* restoreButton() const { return restore_; }
+  ToolPanelIconButton* zoomOutButton() const { return zoomOut_; }
+  ToolPanelIconButton* zoomInButton() const { return zoomIn_; }
   QLabel* zoomLabel() const { return zoomLabel_; }
 
  private:
-  OcrImagePaneCallbacks callbacks_;
-  OcrImagePaneState state_;
-  OcrImageCanvas* canvas_;
+  PicturePaneCallbacks callbacks_;
+  PicturePaneState state_;
+  PictureCanvas* canvas_;
   QWidget* toolbar_;
-  OcrPanelIconButton* crop_;
-  OcrPanelIconButton* confirm_;
-  OcrPanelIconButton* restore_;
-  OcrPanelIconButton* zoomOut_;
-  OcrPanelIconButton* zoomIn_;
+  ToolPanelIconButton* crop_;
+  ToolPanelIconButton* confirm_;
+  ToolPanelIconButton* restore_;
+  ToolPanelIconButton* zoomOut_;
+  ToolPanelIconButton* zoomIn_;
   QLabel* zoomLabel_;
 };
 

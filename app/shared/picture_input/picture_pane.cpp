@@ -1,7 +1,6 @@
-#include "app/features/ocr/ocr_image_pane.h"
+#include "app/shared/picture_input/picture_pane.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +10,8 @@
 
 #include <cmath>
 
-#include "app/features/ocr/ocr_panel.h"
+#include "app/core/capture/image_file_job.h"
+#include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/empty_state_view.h"
@@ -33,12 +33,12 @@ QColor faded(QRgb rgba, double alpha) {
 
 // --- Canvas ---
 
-OcrImageCanvas::OcrImageCanvas(QWidget* parent) : QWidget(parent) {
+PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) {
   empty_ = new ToolWindowEmptyState(112, this);
   setMouseTracking(false);
 }
 
-void OcrImageCanvas::setState(const OcrImagePaneState& state, std::function<void(QRectF)> onCropChanged) {
+void PictureCanvas::setState(const PicturePaneState& state, std::function<void(QRectF)> onCropChanged) {
   const bool startsCropping = state.cropping && !state_.cropping;
   state_ = state;
   onCropChanged_ = std::move(onCropChanged);
@@ -52,61 +52,67 @@ void OcrImageCanvas::setState(const OcrImagePaneState& state, std::function<void
   update();
 }
 
-bool OcrImageCanvas::hasImageFile() const {
+bool PictureCanvas::hasImageFile() const {
   return state_.input && !state_.input->path.isEmpty() && QFileInfo::exists(state_.input->path);
 }
 
-void OcrImageCanvas::loadImage() {
+void PictureCanvas::loadImage() {
   const QString path = hasImageFile() ? state_.input->path : QString();
   if (path == loadedPath_) return;
   loadedPath_ = path;
   if (path.isEmpty()) return;  // the old picture stays until a new one is there
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  image_ = reader.read();
+  image_ = QImage();
+  decoding_ = true;
+  // Decoded off the GUI thread; a picture for a path the canvas no longer shows is dropped.
+  QCoro::connect(decodeImageAsync(path, {}, ImageOrientation::upright), this, [this, path](QImage image) {
+    if (path != loadedPath_) return;
+    image_ = std::move(image);
+    decoding_ = false;
+    update();
+  });
 }
 
-OcrImageCropGeometry OcrImageCanvas::geometry() const {
+PictureCropGeometry PictureCanvas::geometry() const {
   std::optional<double> width, height;
   if (state_.input && state_.input->width) width = double(*state_.input->width);
   if (state_.input && state_.input->height) height = double(*state_.input->height);
-  return OcrImageCropGeometry(width, height, QSizeF(size()), state_.zoomMode, state_.zoom);
+  return PictureCropGeometry(width, height, QSizeF(size()), state_.zoomMode, state_.zoom);
 }
 
-void OcrImageCanvas::resizeEvent(QResizeEvent*) {
+void PictureCanvas::resizeEvent(QResizeEvent*) {
   const QSize box(112, 140);
   empty_->setGeometry(QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box));
 }
 
-void OcrImageCanvas::paintEvent(QPaintEvent*) {
+void PictureCanvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const double opacity = toolWindowEffectiveOpacity(this);
   p.fillRect(rect(), faded(0xFF111318, opacity));
   if (!hasImageFile()) return;
-  const OcrImageCropGeometry g = geometry();
+  const PictureCropGeometry g = geometry();
   p.save();
   p.setClipRect(rect());
   if (!state_.cropping) {
     p.translate(viewOffset_);
     p.scale(viewScale_, viewScale_);
   }
-  if (image_.isNull()) {
+  if (image_.isNull() && !decoding_) {
     p.setPen(faded(0xFFFFFFFF, 0.54));
     p.setFont(appFont(12));
     p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8("图片无法解码"));
-  } else {
+  } else if (!image_.isNull()) {
     p.setOpacity(opacity);
     p.drawImage(g.imageRect(), image_);
     p.setOpacity(1.0);
   }
   if (state_.cropRect) paintCropFrame(p, g.imageRectToCanvas(*state_.cropRect));
   p.restore();
-  if (!state_.compact && state_.zoomMode == OcrZoomMode::actual) paintOverview(p);
+  if (!state_.compact && state_.zoomMode == PictureZoomMode::actual) paintOverview(p);
 }
 
-void OcrImageCanvas::paintCropFrame(QPainter& p, const QRectF& frame) const {
+void PictureCanvas::paintCropFrame(QPainter& p, const QRectF& frame) const {
   const QColor accent = QColor::fromRgba(chromeOf(this).accent);
   QColor fill = accent;
   fill.setAlphaF(0.12);
@@ -138,7 +144,7 @@ void OcrImageCanvas::paintCropFrame(QPainter& p, const QRectF& frame) const {
   p.restore();
 }
 
-void OcrImageCanvas::paintOverview(QPainter& p) const {
+void PictureCanvas::paintOverview(QPainter& p) const {
   const double opacity = toolWindowEffectiveOpacity(this);
   const QRectF box(8, 8, 74, 46);
   p.setPen(QPen(faded(0x33FFFFFF, 1.0), 1));
@@ -156,20 +162,20 @@ void OcrImageCanvas::paintOverview(QPainter& p) const {
   p.restore();
 }
 
-void OcrImageCanvas::mousePressEvent(QMouseEvent* event) {
+void PictureCanvas::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !hasImageFile()) return;
   const QPointF at = event->position();
   if (!state_.cropping) {
     panFrom_ = at;
     return;
   }
-  const OcrImageCropGeometry g = geometry();
+  const PictureCropGeometry g = geometry();
   dragStartPoint_ = g.toImagePoint(at);
   dragStartRect_ = state_.cropRect;
   dragMode_ = g.hitCropMode(at, dragStartPoint_, state_.cropRect);
 }
 
-void OcrImageCanvas::mouseMoveEvent(QMouseEvent* event) {
+void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   if (!state_.cropping) {
     if (!panFrom_) return;
@@ -180,19 +186,19 @@ void OcrImageCanvas::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (!dragStartPoint_) return;  // a drag that began outside the image changes nothing
-  const OcrImageCropGeometry g = geometry();
+  const PictureCropGeometry g = geometry();
   const std::optional<QPointF> q = g.toImagePoint(at, true);
   if (q && onCropChanged_) onCropChanged_(g.updatedCropRect(*q, dragStartPoint_, dragStartRect_, dragMode_));
 }
 
-void OcrImageCanvas::mouseReleaseEvent(QMouseEvent*) {
+void PictureCanvas::mouseReleaseEvent(QMouseEvent*) {
   dragStartPoint_.reset();
   dragStartRect_.reset();
   dragMode_.reset();
   panFrom_.reset();
 }
 
-void OcrImageCanvas::wheelEvent(QWheelEvent* event) {
+void PictureCanvas::wheelEvent(QWheelEvent* event) {
   if (state_.cropping || !hasImageFile()) return;
   const double steps = event->angleDelta().y() / 120.0;
   const double next = std::clamp(viewScale_ * std::pow(1.1, steps), 0.25, 4.0);
@@ -204,7 +210,7 @@ void OcrImageCanvas::wheelEvent(QWheelEvent* event) {
   update();
 }
 
-void OcrImageCanvas::clampView() {
+void PictureCanvas::clampView() {
   // The view may leave the canvas by at most the margin on each side.
   const QSizeF shown = QSizeF(size()) * viewScale_;
   viewOffset_.setX(std::clamp(viewOffset_.x(), width() - shown.width() - kViewMargin, kViewMargin));
@@ -213,26 +219,26 @@ void OcrImageCanvas::clampView() {
 
 // --- Pane ---
 
-OcrImagePane::OcrImagePane(OcrImagePaneCallbacks callbacks, QWidget* parent)
+PicturePane::PicturePane(PicturePaneCallbacks callbacks, QWidget* parent)
     : QWidget(parent), callbacks_(std::move(callbacks)) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  canvas_ = new OcrImageCanvas;
-  crop_ = new OcrPanelIconButton(OcrPanelIcons::crop(), [this] {
+  canvas_ = new PictureCanvas;
+  crop_ = new ToolPanelIconButton(ToolPanelIcons::crop(), [this] {
     if (callbacks_.onCroppingChanged) callbacks_.onCroppingChanged(!state_.cropping);
   });
-  confirm_ = new OcrPanelIconButton(AppGlyph::check, [this] {
+  confirm_ = new ToolPanelIconButton(AppGlyph::check, [this] {
     if (callbacks_.onConfirmCrop) callbacks_.onConfirmCrop();
   });
-  restore_ = new OcrPanelIconButton(OcrPanelIcons::undo(), [this] {
+  restore_ = new ToolPanelIconButton(ToolPanelIcons::undo(), [this] {
     if (callbacks_.onRestoreOriginal) callbacks_.onRestoreOriginal();
   });
-  zoomOut_ = new OcrPanelIconButton(AppGlyph::remove, [this] {
+  zoomOut_ = new ToolPanelIconButton(AppGlyph::remove, [this] {
     if (callbacks_.onZoomChanged) callbacks_.onZoomChanged(state_.zoom - 0.25);
   });
-  zoomIn_ = new OcrPanelIconButton(AppGlyph::add, [this] {
+  zoomIn_ = new ToolPanelIconButton(AppGlyph::add, [this] {
     if (callbacks_.onZoomChanged) callbacks_.onZoomChanged(state_.zoom + 0.25);
   });
   zoomLabel_ = new QLabel;
@@ -241,17 +247,17 @@ OcrImagePane::OcrImagePane(OcrImagePaneCallbacks callbacks, QWidget* parent)
   zoomLabel_->setFont(appFont(11));
   zoomLabel_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 153);"));
   confirm_->setSelected(true);
-  toolbar_ = new OcrPanelToolbar({crop_, confirm_, restore_}, {zoomOut_, zoomLabel_, zoomIn_});
+  toolbar_ = new ToolPanelToolbar({crop_, confirm_, restore_}, {zoomOut_, zoomLabel_, zoomIn_});
   layout->addWidget(canvas_, 1);
   layout->addWidget(toolbar_);
-  auto* panel = new OcrPanel(column);
+  auto* panel = new ToolPanel(column);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(panel);
   setState(state_);
 }
 
-void OcrImagePane::setState(const OcrImagePaneState& state) {
+void PicturePane::setState(const PicturePaneState& state) {
   state_ = state;
   canvas_->setState(state_, callbacks_.onCropChanged);
   toolbar_->setVisible(!state_.compact);

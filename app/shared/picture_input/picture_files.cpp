@@ -1,4 +1,4 @@
-#include "app/features/ocr/ocr_crop_file.h"
+#include "app/shared/picture_input/picture_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -50,9 +50,9 @@ std::pair<QString, QString> writePrivateCopy(const QByteArray& bytes, const QStr
 
 }  // namespace
 
-OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
-                         std::optional<double> displayedWidth, std::optional<double> displayedHeight,
-                         const common::Clock& clock, const QString& tool) {
+PictureCrop cutPictureCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
+                           std::optional<double> displayedWidth, std::optional<double> displayedHeight,
+                           const common::Clock& clock, const QString& tool) {
   QImageReader reader(sourcePath);
   const QImage source = reader.read();
   if (source.isNull()) return {std::nullopt, {}, QStringLiteral("原始图片无法解码")};
@@ -82,7 +82,7 @@ OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std
   return {input, clamped, QString()};
 }
 
-OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& clock) {
+StagedPicture stagePickedPicture(const QString& chosenPath, const common::Clock& clock) {
   UserFileBytes file = readUserFile(chosenPath);
   if (!file.bytes) return {std::nullopt, QStringLiteral("图片无法读取：") + file.error};
   const UserImage picked = decodeUserImage(std::move(*file.bytes), chosenPath);
@@ -107,7 +107,7 @@ OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& 
   return {input, QString()};
 }
 
-OcrPickedImage stagePastedImage(const QImage& image, const common::Clock& clock) {
+StagedPicture stagePastedPicture(const QImage& image, const common::Clock& clock) {
   if (image.isNull()) return {std::nullopt, QStringLiteral("剪贴板中没有图片")};
   QByteArray png;
   QBuffer buffer(&png);

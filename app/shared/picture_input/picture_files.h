@@ -18,7 +18,7 @@ QRectF mapCropOntoSource(const QRectF& selection, const QRectF& base, double dis
 // Clamped into a W x H image: at least one pixel wide and high.
 QRectF clampCropToImage(const QRectF& rect, double width, double height);
 
-struct OcrCropResult {
+struct PictureCrop {
   std::optional<ToolInput> input;  // the crop as a new input
   QRectF rectOnOriginal;           // clamped, in source pixels
   QString error;                   // why there is no crop
@@ -27,20 +27,20 @@ struct OcrCropResult {
 // Cuts the clamped rectangle from the source file into "tolvane_<tool>_crop_<micros>.png" in the
 // private temporary folder, created exclusively; the input's asset id is "<tool>-crop-<micros>".
 // Runs on any thread.
-OcrCropResult cutOcrCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
-                         std::optional<double> displayedWidth, std::optional<double> displayedHeight,
-                         const common::Clock& clock, const QString& tool = QStringLiteral("ocr"));
+PictureCrop cutPictureCrop(const QString& sourcePath, const QRectF& selection, std::optional<QRectF> base,
+                           std::optional<double> displayedWidth, std::optional<double> displayedHeight,
+                           const common::Clock& clock, const QString& tool);
 
-struct OcrPickedImage {
+struct StagedPicture {
   std::optional<ToolInput> input;  // the staged copy as a new input
   QString error;                   // why there is none
 };
 
 // A picked image copied into the private temporary folder, where the main window's OCR reads
 // inputs from; the user's file is read once and never written. Runs on any thread.
-OcrPickedImage stagePickedImage(const QString& chosenPath, const common::Clock& clock);
+StagedPicture stagePickedPicture(const QString& chosenPath, const common::Clock& clock);
 
 // A pasted picture written as PNG into the private temporary folder, as a new uploaded input.
-OcrPickedImage stagePastedImage(const QImage& image, const common::Clock& clock);
+StagedPicture stagePastedPicture(const QImage& image, const common::Clock& clock);
 
 }  // namespace app

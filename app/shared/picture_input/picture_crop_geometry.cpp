@@ -1,4 +1,4 @@
-#include "app/features/ocr/ocr_image_crop_geometry.h"
+#include "app/shared/picture_input/picture_crop_geometry.h"
 
 #include <QLineF>
 
@@ -11,26 +11,26 @@ double side(std::optional<double> value, double fallback) { return std::clamp(va
 
 }  // namespace
 
-OcrImageCropGeometry::OcrImageCropGeometry(std::optional<double> width, std::optional<double> height, QSizeF canvas,
-                                           OcrZoomMode mode, double zoom)
+PictureCropGeometry::PictureCropGeometry(std::optional<double> width, std::optional<double> height, QSizeF canvas,
+                                           PictureZoomMode mode, double zoom)
     : image_(side(width, 720), side(height, 480)) {
-  const double scale = mode == OcrZoomMode::fit ? containScale(image_, canvas) : zoom;
+  const double scale = mode == PictureZoomMode::fit ? containScale(image_, canvas) : zoom;
   const QSizeF shown = image_ * scale;
   imageRect_ = QRectF(QPointF((canvas.width() - shown.width()) / 2, (canvas.height() - shown.height()) / 2), shown);
 }
 
-double OcrImageCropGeometry::containScale(QSizeF image, QSizeF canvas) {
+double PictureCropGeometry::containScale(QSizeF image, QSizeF canvas) {
   if (image.width() <= 0 || image.height() <= 0 || canvas.width() <= 0 || canvas.height() <= 0) return 1;
   return std::min(canvas.width() / image.width(), canvas.height() / image.height());
 }
 
-QRectF OcrImageCropGeometry::imageRectToCanvas(const QRectF& rect) const {
+QRectF PictureCropGeometry::imageRectToCanvas(const QRectF& rect) const {
   const QRectF& r = imageRect_;
   return {r.left() + rect.left() / image_.width() * r.width(), r.top() + rect.top() / image_.height() * r.height(),
           rect.width() / image_.width() * r.width(), rect.height() / image_.height() * r.height()};
 }
 
-std::optional<QPointF> OcrImageCropGeometry::toImagePoint(QPointF p, bool clampToImage) const {
+std::optional<QPointF> PictureCropGeometry::toImagePoint(QPointF p, bool clampToImage) const {
   const QRectF& r = imageRect_;
   if (clampToImage) {
     p = {std::clamp(p.x(), r.left(), r.right()), std::clamp(p.y(), r.top(), r.bottom())};
@@ -42,7 +42,7 @@ std::optional<QPointF> OcrImageCropGeometry::toImagePoint(QPointF p, bool clampT
   return QPointF(std::clamp(x, 0.0, image_.width()), std::clamp(y, 0.0, image_.height()));
 }
 
-CropDragMode OcrImageCropGeometry::hitCropMode(QPointF p, const std::optional<QPointF>& s,
+CropDragMode PictureCropGeometry::hitCropMode(QPointF p, const std::optional<QPointF>& s,
                                                const std::optional<QRectF>& cropRect) const {
   if (!cropRect || !s) return CropDragMode::create;
   const QRectF f = imageRectToCanvas(*cropRect);
@@ -58,7 +58,7 @@ CropDragMode OcrImageCropGeometry::hitCropMode(QPointF p, const std::optional<QP
   return inside ? CropDragMode::move : CropDragMode::create;
 }
 
-QRectF OcrImageCropGeometry::updatedCropRect(QPointF q, const std::optional<QPointF>& startPoint,
+QRectF PictureCropGeometry::updatedCropRect(QPointF q, const std::optional<QPointF>& startPoint,
                                              const std::optional<QRectF>& base,
                                              const std::optional<CropDragMode>& dragMode) const {
   const QPointF start = startPoint.value_or(q);
@@ -82,7 +82,7 @@ QRectF OcrImageCropGeometry::updatedCropRect(QPointF q, const std::optional<QPoi
   return normalizeRect(start, q);
 }
 
-QRectF OcrImageCropGeometry::normalizeRect(QPointF a, QPointF b) const {
+QRectF PictureCropGeometry::normalizeRect(QPointF a, QPointF b) const {
   const double w = image_.width();
   const double h = image_.height();
   const double left = std::clamp(std::min(a.x(), b.x()), 0.0, w);
@@ -94,7 +94,7 @@ QRectF OcrImageCropGeometry::normalizeRect(QPointF a, QPointF b) const {
   return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-QRectF OcrImageCropGeometry::clampRect(const QRectF& r) const {
+QRectF PictureCropGeometry::clampRect(const QRectF& r) const {
   const double w = std::clamp(std::min(r.width(), image_.width()), 1.0, image_.width());
   const double h = std::clamp(std::min(r.height(), image_.height()), 1.0, image_.height());
   const double left = std::clamp(r.left(), 0.0, image_.width() - w);
