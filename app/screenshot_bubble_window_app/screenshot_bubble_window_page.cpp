@@ -84,6 +84,7 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
   try {
     const QSizeF collapsed = screenshotBubbleCollapsedSize(large());
     windows_.setMethodHandler([self](const platform::MethodCall& call, platform::MethodReply reply) {
+      // Every handler is done when dispatch returns; each call gets a plain success.
       if (self) {
         MessageContext heard;
         heard.method = call.method;
