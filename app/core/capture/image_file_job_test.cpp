@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QObject>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -61,6 +62,12 @@ TEST_F(DecodeImageAsyncTest, ShrinksOnlyPicturesLargerThanTheBound) {
 
 TEST_F(DecodeImageAsyncTest, AnswersOnTheCallersThreadAndNotAfterTheReceiverIsGone) {
   const QString path = picture("shot.png", QSize(64, 64));
+  // The pool's one thread is held until both decodes are asked for, so neither can end at once.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  QSemaphore held;
+  pool->start([&held] { held.acquire(); });
   QThread* answeredOn = nullptr;
   QObject receiver;
   QCoro::connect(decodeImageAsync(path), &receiver, [&answeredOn](QImage image) {
@@ -71,8 +78,10 @@ TEST_F(DecodeImageAsyncTest, AnswersOnTheCallersThreadAndNotAfterTheReceiverIsGo
   auto gone = std::make_unique<QObject>();
   QCoro::connect(decodeImageAsync(path), gone.get(), [&late](QImage) { late = true; });
   gone.reset();
-  // Both decodes end on the pool; their answers come through this thread's event loop.
-  QThreadPool::globalInstance()->waitForDone();
+  held.release();
+  pool->waitForDone();
+  pool->setMaxThreadCount(threads);
+  EXPECT_EQ(answeredOn, nullptr) << "the answers come through this thread's event loop";
   QCoreApplication::processEvents();
   EXPECT_EQ(answeredOn, QThread::currentThread());
   EXPECT_FALSE(late) << "a receiver that is gone gets nothing";

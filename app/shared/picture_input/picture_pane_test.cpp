@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
@@ -115,6 +116,12 @@ TEST_F(PicturePaneTest, PicturesDecodeOffTheGuiThreadAndOnlyTheLastOneShows) {
   QImage picture(200, 100, QImage::Format_RGB32);
   picture.fill(Qt::darkRed);
   ASSERT_TRUE(picture.save(small));
+  // The pool's one thread is held until both pictures are asked for, so neither can end at once.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  QSemaphore held;
+  pool->start([&held] { held.acquire(); });
   PicturePaneState state = cropping(PictureZoomMode::fit, 1.0);
   state.cropping = false;
   pane_->setState(state);
@@ -124,7 +131,9 @@ TEST_F(PicturePaneTest, PicturesDecodeOffTheGuiThreadAndOnlyTheLastOneShows) {
   state.input->assetId = "small";
   state.input->path = small;
   pane_->setState(state);
-  QThreadPool::globalInstance()->waitForDone();
+  held.release();
+  pool->waitForDone();
+  pool->setMaxThreadCount(threads);
   QApplication::processEvents();
   EXPECT_FALSE(canvas->decoding());
   EXPECT_EQ(canvas->image().size(), QSize(200, 100)) << "the picture no longer shown is dropped";
