@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_geometry.h"
 #include "common/exception_text.h"
 #include "common/log.h"
@@ -37,10 +38,10 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
 
   ToolWindowResidentBubble::Callbacks callbacks;
   callbacks.onAction = [this](ScreenshotBubbleAction action) {
-    send(QStringLiteral("screenshotBubble.actionRequested"), {{"action", ScreenshotBubbleActionDetails::name(action).toStdString()}});
+    send(kScreenshotBubbleActionRequested, {{"action", ScreenshotBubbleActionDetails::name(action).toStdString()}});
   };
-  callbacks.onRestore = [this] { send(QStringLiteral("screenshotBubble.restoreRequested")); };
-  callbacks.onHide = [this] { send(QStringLiteral("screenshotBubble.hideRequested")); };
+  callbacks.onRestore = [this] { send(kScreenshotBubbleRestoreRequested); };
+  callbacks.onHide = [this] { send(kScreenshotBubbleHideRequested); };
   callbacks.onDragStart = [this] { startBubbleDragging(); };
   callbacks.onExpandedChanged = [this](bool expanded) { setSurfaceExpanded(expanded); };
   bubble_ = new ToolWindowResidentBubble(QStringLiteral("截图气泡"), config_, std::move(callbacks), nullptr, this);
@@ -49,7 +50,7 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
 
   connect(&windowManager_, &platform::WindowManager::moving, this, &ScreenshotBubbleWindowPage::onWindowMoved);
   connect(&windowManager_, &platform::WindowManager::closeRequested, this,
-          [this] { send(QStringLiteral("screenshotBubble.hideRequested")); });
+          [this] { send(kScreenshotBubbleHideRequested); });
   initialize();
 }
 
@@ -62,9 +63,9 @@ bool ScreenshotBubbleWindowPage::large() const {
   return appearance.isPetSelected() && ThemeRegistry::resolve(appearance.iconThemeId(config_.themeId())).artwork.storyPet;
 }
 
-void ScreenshotBubbleWindowPage::send(const QString& method, common::Json arguments) {
+void ScreenshotBubbleWindowPage::send(MessageName method, common::Json arguments) {
   QPointer<ScreenshotBubbleWindowPage> self(this);
-  windows_.invokeMethod(args_.mainWindowId, method, arguments, [self](const platform::MethodResult& result) {
+  windows_.invokeMethod(args_.mainWindowId, method.toQString(), arguments, [self](const platform::MethodResult& result) {
     // A refused image comes back with the message the user needs; nothing else is shown here.
     if (self && result.isError() && result.error().code == QLatin1String("IMAGE_REFUSED"))
       self->showNotice(result.error().message);
@@ -115,22 +116,22 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
     bubble_->warmImages();
     ready_ = true;
     bubble_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    send(QStringLiteral("screenshotBubble.ready"));
+    send(kScreenshotBubbleReady);
   } catch (const std::exception& e) {
     common::debugLog("screenshot-bubble", QStringLiteral("initialization failed: ") + QString::fromUtf8(e.what()));
   }
 }
 
 void ScreenshotBubbleWindowPage::handleMainMessage(const QString& method, const common::Json& arguments) {
-  if (method == QLatin1String("screenshotBubble.present")) {
+  if (method == kScreenshotBubblePresent.toQString()) {
     windowManager_.setAlwaysOnTop(true);
     windowManager_.show();
-  } else if (method == QLatin1String("screenshotBubble.hide")) {
+  } else if (method == kScreenshotBubbleHide.toQString()) {
     windowManager_.hide();
-  } else if (method == QLatin1String("screenshotBubble.destroy")) {
+  } else if (method == kScreenshotBubbleDestroy.toQString()) {
     windowManager_.setPreventClose(false);
     windowManager_.destroy();
-  } else if (method == QLatin1String("screenshotBubble.configChanged")) {
+  } else if (method == kScreenshotBubbleConfigChanged.toQString()) {
     const std::optional<ScreenshotBubbleConfig> config = ScreenshotBubbleLaunchArgs::configFrom(arguments);
     if (!config) return;
     config_ = *config;

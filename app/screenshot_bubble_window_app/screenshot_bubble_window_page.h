@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
 #include "app/screenshot_bubble_window_app/tool_window_resident_bubble.h"
 #include "common/serial_queue.h"
@@ -49,7 +50,7 @@ class ScreenshotBubbleWindowPage : public QWidget {
   bool large() const;
   QCoro::Task<void> initialize();
   void handleMainMessage(const QString& method, const common::Json& arguments);
-  void send(const QString& method, common::Json arguments = nullptr);
+  void send(MessageName method, common::Json arguments = nullptr);
   void showNotice(const QString& message);
   QCoro::Task<void> enqueueGeometry(std::function<QCoro::Task<void>()> step);
   QCoro::Task<void> setSurfaceExpanded(bool expanded, bool force = false);

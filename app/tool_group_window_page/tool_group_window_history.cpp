@@ -33,8 +33,8 @@ ToolWindowActionModel headerModelFor(const HistoryHeaderAction& action) {
 
 QWidget* ToolGroupWindowPage::mountHistoryPage(const ToolTabRef& tab, QWidget* parent) {
   // The page's messages go out as this window's own, with the envelope of every other call.
-  MainWindowMessageSender send = [this](QString, QString method, QString, Json payload) {
-    return invokeMain(std::move(method), std::move(payload));
+  MainWindowMessageSender send = [this](QString, MessageName method, QString, Json payload) {
+    return invokeMain(method, std::move(payload));
   };
   HistoryWindowPage* page = HistoryWindowPage::mount(std::move(send), parent);
   connect(page, &HistoryWindowPage::headerActionChanged, page, [page](const HistoryHeaderAction& action) {

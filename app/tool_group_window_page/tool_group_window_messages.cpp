@@ -3,12 +3,17 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/color/color_message_names.h"
 #include "app/core/color/color_picker_controller.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/history/history_message_names.h"
+#include "app/core/ocr/ocr_message_names.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/translation/translation_message_names.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "common/log.h"
 #include "platform/plugins/window_manager/window_manager.h"
@@ -35,40 +40,40 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
   const auto alive = alive_;
   platform::WindowManager* wm = d_.windowManager;
 
-  if (m == QLatin1String("toolWindow.themeChanged")) {
+  if (m == kToolWindowThemeChanged.toQString()) {
     if (d_.theme) d_.theme->apply(p);
     co_return Json();
   }
-  if (m == QLatin1String("toolWindow.appearanceChanged")) {
+  if (m == kToolWindowAppearanceChanged.toQString()) {
     co_await applyAppearance(p.value("appearance", Json()));
     co_return Json();
   }
-  if (m == QLatin1String("agent.ocrResult")) {
+  if (m == kAgentOcrResult.toQString()) {
     if (const auto id = agentRequestId(p); id && d_.visualOcr) d_.visualOcr->complete(*id, p);
     co_return Json();
   }
-  if (m == QLatin1String("agent.translationResult")) {
+  if (m == kAgentTranslationResult.toQString()) {
     if (const auto id = agentRequestId(p); id && d_.visualTranslation) d_.visualTranslation->complete(*id, p);
     co_return Json();
   }
-  if (m == QLatin1String("ocr.statusChanged")) {
+  if (m == kOcrStatusChanged.toQString()) {
     if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
     co_return Json();
   }
-  if (m == QLatin1String("translation.statusChanged")) {
+  if (m == kTranslationStatusChanged.toQString()) {
     if (d_.translationStatusChanged) d_.translationStatusChanged(p);
     co_return Json();
   }
-  if (m == QLatin1String("toolWindow.transfer")) {
+  if (m == kToolWindowTransfer.toQString()) {
     const Json value = p.contains("transfer") ? p["transfer"] : p;
     if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));
     co_return Json();
   }
-  if (m == QLatin1String("toolWindow.captureCancelled")) {
+  if (m == kToolWindowCaptureCancelled.toQString()) {
     if (d_.visualCapture) d_.visualCapture->fail(QString::fromUtf8("截图操作已取消"));
     co_return Json();
   }
-  if (m == QLatin1String("toolWindow.groupApplyState")) {
+  if (m == kToolWindowGroupApplyState.toQString()) {
     std::optional<ToolWindowGroup> group = ToolWindowGroup::fromJson(p.value("group", Json()));
     if (!group) throw ChannelError(QString::fromUtf8("INVALID_TOOL_WINDOW_GROUP"), QString::fromUtf8("the group record cannot be read"));
     restoreSnapshots(p.value("snapshots", Json()), group);
@@ -76,8 +81,8 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     co_await applyGroup(std::move(*group));
     co_return Json{{"applied", true}, {"revision", revision}};
   }
-  if (m == QLatin1String("toolWindow.groupSnapshotRequested")) co_return Json{{"snapshots", snapshotsFor(p.value("tabIds", Json()))}};
-  if (m == QLatin1String("toolWindow.groupDestroy")) {
+  if (m == kToolWindowGroupSnapshotRequested.toQString()) co_return Json{{"snapshots", snapshotsFor(p.value("tabIds", Json()))}};
+  if (m == kToolWindowGroupDestroy.toQString()) {
     co_await flushAnnotationSession();
     if (!*alive) co_return Json{{"hidden", true}};
     wm->hide();
@@ -86,7 +91,7 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     start(destroyWithRetry(), "destroy");
     co_return Json{{"hidden", !visible}};
   }
-  if (m == QLatin1String("toolWindow.groupPresent")) {
+  if (m == kToolWindowGroupPresent.toQString()) {
     wm->setAlwaysOnTop(group_.pinned());
     wm->show();
     wm->focus();
@@ -94,37 +99,37 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     if (!*alive) co_return Json{{"visible", false}};
     co_return Json{{"visible", visible}, {"alwaysOnTop", wm->isAlwaysOnTop()}};
   }
-  if (m == QLatin1String("toolWindow.groupEnsurePinned")) {
+  if (m == kToolWindowGroupEnsurePinned.toQString()) {
     wm->setAlwaysOnTop(group_.pinned());
     co_return windowState();
   }
-  if (m == QLatin1String("toolWindow.groupVisibilityRequested")) co_return windowState();
-  if (m == QLatin1String("toolWindow.groupHide")) {
+  if (m == kToolWindowGroupVisibilityRequested.toQString()) co_return windowState();
+  if (m == kToolWindowGroupHide.toQString()) {
     wm->hide();
     const bool hidden = co_await waitForWindowVisibility(false);
     co_return Json{{"hidden", hidden}};
   }
-  if (m == QLatin1String("colorPalette.setSampling")) {
+  if (m == kColorPaletteSetSampling.toQString()) {
     const auto sampling = p.find("sampling");
     if (d_.palette) d_.palette->setSampling(sampling != p.end() && sampling->is_boolean() && sampling->get<bool>());
     co_return Json();
   }
-  if (m == QLatin1String("colorPalette.addSample")) {
+  if (m == kColorPaletteAddSample.toQString()) {
     const auto sample = p.find("sample");
     if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(ColorSample::fromJson(*sample));
     co_return Json();
   }
-  if (m == QLatin1String("colorPalette.listSamples")) {
+  if (m == kColorPaletteListSamples.toQString()) {
     const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
     const Json samples = state.value("samples", Json::array());
     co_return samples.is_array() ? samples : Json::array();
   }
-  if (m.startsWith(QLatin1String("annotationEditor.")) || m == QLatin1String("colorPicker.globalSamplePicked")) {
+  if (m.startsWith(QLatin1String("annotationEditor.")) || m == kColorPickerGlobalSamplePicked.toQString()) {
     QCoro::Task<std::optional<Json>> handling = d_.sessions->of(DesktopWindowKind::annotationEditor).handleMessage(m, p);
     std::optional<Json> reply = co_await std::move(handling);
     if (reply) co_return *reply;
   }
-  if (m == QLatin1String("toolWindow.groupMergePreview")) {
+  if (m == kToolWindowGroupMergePreview.toQString()) {
     const auto visible = p.find("visible");
     if (visible != p.end() && visible->is_boolean()) {
       mergePreviewVisible_ = visible->get<bool>();
@@ -132,7 +137,7 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     }
     co_return Json();
   }
-  if (m == QLatin1String("colorPicker.globalSamplePicked")) {
+  if (m == kColorPickerGlobalSamplePicked.toQString()) {
     const auto sample = p.find("sample");
     if (sample == p.end() || !sample->is_object()) co_return Json();
     // A sample that does not read as one is refused before an agent takes it; the agent hears why
@@ -152,8 +157,8 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
     globalColorSample_ = picked->toJson();
     co_return Json();
   }
-  if (m == QLatin1String("history.searchRequested")) co_return co_await searchHistory(p);
-  if (m == QLatin1String("history.changed")) {
+  if (m == kHistorySearchRequested.toQString()) co_return co_await searchHistory(p);
+  if (m == kHistoryChanged.toQString()) {
     refreshHistoryPages();
     co_return Json();
   }

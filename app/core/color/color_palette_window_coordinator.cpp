@@ -1,6 +1,7 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 
 #include "app/core/annotation/dock_color_history_store.h"
+#include "app/core/color/color_message_names.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/exception_text.h"
 #include "common/log.h"
@@ -30,15 +31,15 @@ QCoro::Task<void> ColorPaletteWindowCoordinator::initialize(Callback stopSamplin
 
 QCoro::Task<Json> ColorPaletteWindowCoordinator::handle(ToolWindowMessage message) {
   const QString& m = message.method;
-  if (m == QLatin1String("colorPalette.toggleSampling")) {
+  if (m == kColorPaletteToggleSampling.toQString()) {
     if (toggleSampling_) co_await toggleSampling_();
     co_return Json();
   }
-  if (m == QLatin1String("colorPalette.stopSampling") || m == QLatin1String("toolWindow.closeRequested")) {
+  if (m == kColorPaletteStopSampling.toQString() || m == kToolWindowCloseRequested.toQString()) {
     if (stopSampling_) co_await stopSampling_();
     co_return Json();
   }
-  if (m == QLatin1String("colorPalette.pinChanged")) {
+  if (m == kColorPalettePinChanged.toQString()) {
     const auto pinned = message.payload.find("pinned");
     if (pinned != message.payload.end() && pinned->is_boolean()) {
       pinned_ = pinned->get<bool>();
@@ -46,7 +47,7 @@ QCoro::Task<Json> ColorPaletteWindowCoordinator::handle(ToolWindowMessage messag
     }
     co_return Json();
   }
-  if (m == QLatin1String("colorPalette.listSamples")) {
+  if (m == kColorPaletteListSamples.toQString()) {
     const QList<ColorSample> samples = co_await listSamples();
     co_return ColorSample::listJson(samples);
   }
@@ -74,9 +75,8 @@ QCoro::Task<QList<QRgb>> ColorPaletteWindowCoordinator::listColors() {
 }
 
 QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listFromWindow() {
-  QString method = QStringLiteral("colorPalette.listSamples");
   Json payload = Json::object();
-  const Json reply = co_await channel_.invoke(std::move(method), std::move(payload));
+  const Json reply = co_await channel_.invoke(kColorPaletteListSamples, std::move(payload));
   QList<ColorSample> samples;
   if (!reply.is_array()) co_return samples;
   for (const Json& entry : reply)
@@ -93,15 +93,13 @@ QCoro::Task<void> ColorPaletteWindowCoordinator::showAfterCapture() { co_await c
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::setSampling(bool sampling) {
   if (!channel_.hasLiveWindow()) co_return;
-  QString method = QStringLiteral("colorPalette.setSampling");
   Json payload = {{"sampling", sampling}};
-  co_await channel_.invoke(std::move(method), std::move(payload));
+  co_await channel_.invoke(kColorPaletteSetSampling, std::move(payload));
 }
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::addSample(ColorSample sample) {
-  QString method = QStringLiteral("colorPalette.addSample");
   Json payload = {{"sample", sample.toJson()}};
-  co_await channel_.invoke(std::move(method), std::move(payload));
+  co_await channel_.invoke(kColorPaletteAddSample, std::move(payload));
 }
 
 }  // namespace app

@@ -4,7 +4,9 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/annotation/annotation_message_names.h"
 #include "app/core/history/history_save_client.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
 
@@ -45,8 +47,8 @@ AnnotationEditorToolSession::AnnotationEditorToolSession(Prefs* prefs, ImageOutp
 
 AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
   auto invoke = invokeMain_;
-  auto client = std::make_shared<HistorySaveClient>([invoke](QString, QString method, QString, Json payload) {
-    return invoke(DesktopWindowKind::history, std::move(method), std::move(payload));
+  auto client = std::make_shared<HistorySaveClient>([invoke](QString, MessageName method, QString, Json payload) {
+    return invoke(DesktopWindowKind::history, method, std::move(payload));
   });
   return [client](Json payload) { return client->save(std::move(payload)); };
 }
@@ -105,18 +107,18 @@ QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
 }
 
 QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::handleMessage(QString method, Json payload) {
-  if (method == QLatin1String("annotationEditor.selectTool")) co_return selectTool(payload);
-  if (method == QLatin1String("annotationEditor.setColor")) co_return setColor(payload);
-  if (method == QLatin1String("annotationEditor.loadImage")) {
+  if (method == kAnnotationEditorSelectTool.toQString()) co_return selectTool(payload);
+  if (method == kAnnotationEditorSetColor.toQString()) co_return setColor(payload);
+  if (method == kAnnotationEditorLoadImage.toQString()) {
     QCoro::Task<Json> loading = loadImage(std::move(payload));
     Json result = co_await std::move(loading);
     co_return result;
   }
-  if (method == QLatin1String("annotationEditor.addMark")) co_return controller_.addAgentMark(payload);
-  if (method == QLatin1String("annotationEditor.updateText")) co_return controller_.updateAgentText(payload);
-  if (method == QLatin1String("annotationEditor.setSequence")) co_return controller_.setAgentSequence(payload);
-  if (method == QLatin1String("annotationEditor.inspect")) co_return controller_.inspectAgentState();
-  if (method == QLatin1String("annotationEditor.saveHistory")) {
+  if (method == kAnnotationEditorAddMark.toQString()) co_return controller_.addAgentMark(payload);
+  if (method == kAnnotationEditorUpdateText.toQString()) co_return controller_.updateAgentText(payload);
+  if (method == kAnnotationEditorSetSequence.toQString()) co_return controller_.setAgentSequence(payload);
+  if (method == kAnnotationEditorInspect.toQString()) co_return controller_.inspectAgentState();
+  if (method == kAnnotationEditorSaveHistory.toQString()) {
     const auto path = payload.find("imagePath");
     const QString imagePath =
         path != payload.end() && path->is_string() ? QString::fromStdString(path->get<std::string>()) : QString();
@@ -125,7 +127,7 @@ QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::handleMessage(QStr
     Json result = co_await std::move(saving);
     co_return result;
   }
-  if (method == QLatin1String("annotationEditor.exportRequested")) {
+  if (method == kAnnotationEditorExportRequested.toQString()) {
     const auto output = payload.find("outputPath");
     std::optional<QString> name;
     if (output != payload.end() && output->is_string()) name = QString::fromStdString(output->get<std::string>());
@@ -135,7 +137,7 @@ QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::handleMessage(QStr
     Json result = co_await std::move(exporting);
     co_return result;
   }
-  if (method == QLatin1String("colorPicker.globalSamplePicked")) {
+  if (method == kColorPickerGlobalSamplePicked.toQString()) {
     const auto sample = payload.find("sample");
     if (sample != payload.end() && sample->is_object()) {
       try {

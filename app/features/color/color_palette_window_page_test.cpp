@@ -97,8 +97,8 @@ class PaletteWindowPageTest : public ::testing::Test {
     d.palette = &palette;
     d.prefs = &prefs;
     d.clipboard = &clipboard;
-    d.invokeMain = [this](QString method, Json) -> QCoro::Task<Json> {
-      sentToMain << method;
+    d.invokeMain = [this](MessageName method, Json) -> QCoro::Task<Json> {
+      sentToMain << method.toQString();
       co_return Json();
     };
     d.saveHistory = [this](Json request) { return saves->save(std::move(request)); };

@@ -1,15 +1,14 @@
 #include <stdexcept>
 
 #include "app/core/chat/store/ai_chat_store_api.h"
+#include "app/core/history/history_message_names.h"
 
 namespace app {
 
 using common::Json;
 
 QCoro::Task<std::vector<Json>> AiChatStoreGateway::loadConversations() {
-  // Named values: this compiler mishandles temporaries inside an awaited expression.
-  QString method = QString::fromLatin1("aiChat.loadRequested");
-  const Json reply = co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), Json::object());
+  const Json reply = co_await invokeMain_(DesktopWindowKind::aiChat, kAiChatLoadRequested, Json::object());
   std::vector<Json> conversations;
   if (!reply.is_object()) co_return conversations;
   const auto list = reply.find("conversations");
@@ -22,14 +21,12 @@ QCoro::Task<std::vector<Json>> AiChatStoreGateway::loadConversations() {
 }
 
 QCoro::Task<void> AiChatStoreGateway::saveConversation(Json conversation) {
-  QString method = QString::fromLatin1("aiChat.saveRequested");
-  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(conversation));
+  co_await invokeMain_(DesktopWindowKind::aiChat, kAiChatSaveRequested, std::move(conversation));
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
-  QString method = QString::fromLatin1("aiChat.deleteRequested");
   Json payload = {{"id", id.toStdString()}};
-  co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
+  co_await invokeMain_(DesktopWindowKind::aiChat, kAiChatDeleteRequested, std::move(payload));
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -119,26 +120,26 @@ QCoro::Task<Json> ToolWindowHost::handle(QString method, Json arguments) {
   const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
   const QString& m = message.method;
   const Json& p = message.payload;
-  if (m == QLatin1String("toolWindow.themeChanged")) {
+  if (m == kToolWindowThemeChanged.toQString()) {
     if (d_.applyTheme) d_.applyTheme(p);
     co_return Json();
   }
   if (callbacks_.onMessage) callbacks_.onMessage(message);
   if (message.protocolVersion != 1) throw ChannelError(QStringLiteral("UNSUPPORTED_TOOL_WINDOW_PROTOCOL"), QString());
-  if (m == QLatin1String("toolWindow.transfer")) {
+  if (m == kToolWindowTransfer.toQString()) {
     handleTransfer(p);
     co_return Json();
   }
-  if (m == QLatin1String("colorPicker.globalSamplePicked")) {
+  if (m == kColorPickerGlobalSamplePicked.toQString()) {
     const auto sample = p.find("sample");
     if (sample != p.end() && sample->is_object() && callbacks_.onGlobalColorSample) callbacks_.onGlobalColorSample(*sample);
     co_return Json();
   }
-  if (m == QLatin1String("toolWindow.appearanceChanged")) {
+  if (m == kToolWindowAppearanceChanged.toQString()) {
     if (d_.appearance) d_.appearance->applyJson(p.value("appearance", Json()));
     co_return Json();
   }
-  if (m == QLatin1String("toolWindow.groupVisibilityRequested")) {
+  if (m == kToolWindowGroupVisibilityRequested.toQString()) {
     platform::WindowManager& wm = *d_.windowManager;
     co_return Json{{"visible", wm.isVisible() && !wm.isMinimized()}, {"alwaysOnTop", wm.isAlwaysOnTop()}};
   }
@@ -180,13 +181,13 @@ void ToolWindowHost::persistDetached() {
 
 QCoro::Task<void> ToolWindowHost::openTransfer(ToolTransfer transfer) {
   if (!mainWindow_) co_return;
-  ToolWindowMessage open = codec_.message(args_.kind, QStringLiteral("toolWindow.openTarget"), Json{{"transfer", transfer.toJson()}});
+  ToolWindowMessage open = codec_.message(args_.kind, kToolWindowOpenTarget, Json{{"transfer", transfer.toJson()}});
   co_await sendToMain(std::move(open));
 }
 
 QCoro::Task<void> ToolWindowHost::capture() {
   if (!mainWindow_) throw ToolWindowCaptureRejected(QStringLiteral("tool_window_not_ready"));
-  ToolWindowMessage request = codec_.message(args_.kind, QStringLiteral("toolWindow.requestCapture"));
+  ToolWindowMessage request = codec_.message(args_.kind, kToolWindowRequestCapture);
   const Json reply = co_await sendToMain(std::move(request));
   try {
     throwIfToolWindowCaptureRejected(reply);
@@ -201,7 +202,7 @@ QCoro::Task<void> ToolWindowHost::hide() {
   persistDetached();
   d_.windowManager->hide();
   if (!mainWindow_) co_return;
-  ToolWindowMessage hidden = codec_.message(args_.kind, QStringLiteral("toolWindow.hidden"));
+  ToolWindowMessage hidden = codec_.message(args_.kind, kToolWindowHidden);
   co_await sendToMain(std::move(hidden));
 }
 
@@ -211,7 +212,7 @@ QCoro::Task<void> ToolWindowHost::togglePin() {
   persistDetached();
   QPointer<ToolWindowHost> self(this);
   if (mainWindow_) {
-    ToolWindowMessage changedPin = codec_.message(args_.kind, QStringLiteral("toolWindow.pinChanged"), Json{{"pinned", pinned_}});
+    ToolWindowMessage changedPin = codec_.message(args_.kind, kToolWindowPinChanged, Json{{"pinned", pinned_}});
     co_await sendToMain(std::move(changedPin));
   }
   if (self) emit changed();
