@@ -80,7 +80,7 @@ class PaletteWindowPageTest : public ::testing::Test {
     history = std::make_unique<HistoryService>(std::move(config));
     waitForTask(history->initialize());
     handler = std::make_unique<HistorySaveRequestHandler>(*history, prefs, [](const std::optional<HistoryRecord>&) {});
-    saves = std::make_unique<HistorySaveClient>([this](QString, QString, QString, Json payload) -> QCoro::Task<Json> {
+    saves = std::make_unique<HistorySaveClient>([this](QString, MessageName, QString, Json payload) -> QCoro::Task<Json> {
       ++saveMessages;
       co_return co_await HistorySaveRequestHandler::reply(handler.get(), std::move(payload));
     });

@@ -1,5 +1,6 @@
 #include "app/core/account/session/feedback_messages.h"
 
+#include "app/core/account/account_message_names.h"
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
 #include "app/core/foundation/messaging/message_registry.h"

@@ -82,7 +82,7 @@ struct Route {
   Json translate(int index) {
     app::MessageContext call;
     call.kind = QStringLiteral("translation");
-    call.method = kTranslationTranslateRequested.toQString();
+    call.method = app::kTranslationTranslateRequested.toQString();
     call.payload = {{"requestId", "bench-" + std::to_string(index)},
                     {"parentRequestId", "workflow"},
                     {"attemptId", "bench-" + std::to_string(index) + ":segment-0"},
