@@ -131,7 +131,7 @@ def main():
     found, count = check(root)
     for line in found:
         print(line)
-    print(f"{len(found)} message names outside their names headers" if found
+    print(f"{len(found)} message names out of place" if found
           else f"each of the {count} message names is written once, in its names header")
     return 1 if found else 0
 

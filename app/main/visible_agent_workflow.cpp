@@ -232,8 +232,8 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   co_await d_.sleep(std::chrono::milliseconds(300));
   const QString output = artifact("annotation-export.png");
   Json exportPayload = {{"outputPath", output.toStdString()}, {"overwrite", true}};
-  const Json exported =
-      co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, kAnnotationEditorExportRequested, std::move(exportPayload));
+  const Json exported = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, kAnnotationEditorExportRequested,
+                                                     std::move(exportPayload));
   expectOk(exported, QStringLiteral("导出可视批注结果"));
   // The editor writes into its save folder; the run keeps its copy with the other artefacts.
   if (const auto written = common::textOf(exported, "path"); written && QFileInfo::exists(*written)) copyReplacing(*written, output);

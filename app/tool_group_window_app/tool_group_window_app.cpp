@@ -68,7 +68,9 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
     : engine_(engine),
       windows_(engine.registrar().get<platform::MultiWindow>()),
       launch_(std::move(launch)),
-      invokeMain_([this](DesktopWindowKind kind, MessageName method, Json payload) { return sendToMain(kind, method, std::move(payload)); }),
+      invokeMain_([this](DesktopWindowKind kind, MessageName method, Json payload) {
+        return sendToMain(kind, method, std::move(payload));
+      }),
       prefs_(Prefs::forRegistrar(engine.registrar())),
       palette_(engine.registrar().get<platform::PreferenceStore>()),
       historySaves_([this](QString, MessageName method, QString, Json payload) {

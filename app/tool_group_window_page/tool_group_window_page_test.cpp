@@ -42,7 +42,9 @@ class ToolGroupWindowPageTest : public ::testing::Test {
     d.windowManager = windowManager_.get();
     d.displays = [] { return QList<platform::Display>{{"DP-1", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.0, true}}; };
     d.primaryDisplay = [] { return platform::Display{"DP-1", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.0, true}; };
-    d.invokeMain = [this](Kind, MessageName method, Json payload) -> QCoro::Task<Json> { return send(method.toQString(), payload); };
+    d.invokeMain = [this](Kind, MessageName method, Json payload) -> QCoro::Task<Json> {
+      return send(method.toQString(), payload);
+    };
     d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
     d.appearance = &appearance_;
     d.theme = &theme_;

@@ -9,7 +9,8 @@ using common::Json;
 
 // A requester waits for the picked sample only after an answer that says the pick began.
 void reserveGlobalColorPickMessage(MessageRegistry& registry) {
-  registry.reserve(kColorPickerGlobalRequested, MessageRegistry::replyWith(Json{{"accepted", false}, {"reason", "color_picker_unavailable"}}));
+  registry.reserve(kColorPickerGlobalRequested,
+                   MessageRegistry::replyWith(Json{{"accepted", false}, {"reason", "color_picker_unavailable"}}));
 }
 
 void registerGlobalColorPickMessage(MessageRegistry& registry, std::function<QCoro::Task<void>(DesktopWindowKind)> start) {

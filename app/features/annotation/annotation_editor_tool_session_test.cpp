@@ -18,10 +18,11 @@ using common::waitForTask;
 struct SessionFixture {
   SessionFixture()
       : output(*f.prefs, UserPictureFolders{f.dir.filePath("p"), f.dir.filePath("d")}),
-        session(f.prefs.get(), &output, f.dir.path(), [this](DesktopWindowKind, MessageName method, Json payload) -> QCoro::Task<Json> {
-          sent.push_back({method.toStdString(), payload});
-          co_return Json{{"saved", true}, {"history", {{"recordId", "rec-7"}, {"recordRevision", 2}}}};
-        }) {
+        session(f.prefs.get(), &output, f.dir.path(),
+                [this](DesktopWindowKind, MessageName method, Json payload) -> QCoro::Task<Json> {
+                  sent.push_back({method.toStdString(), payload});
+                  co_return Json{{"saved", true}, {"history", {{"recordId", "rec-7"}, {"recordRevision", 2}}}};
+                }) {
     waitForTask(f.prefs->setString("settings.saveDir", f.dir.filePath("exports")));
   }
   Json message(const char* method, Json payload = Json::object()) {

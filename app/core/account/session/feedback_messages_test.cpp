@@ -44,7 +44,9 @@ class FeedbackThroughMainWindowTest : public ::testing::Test {
   AccountTestBench bench;
   MessageRegistry registry{MessageRegistry::failWith("UNKNOWN")};
   std::function<QCoro::Task<FeedbackReceipt>(FailureReport)> send =
-      feedbackThroughMainWindow([this](MessageName method, Json payload) { return callMain(method.toQString(), std::move(payload)); });
+      feedbackThroughMainWindow([this](MessageName method, Json payload) {
+        return callMain(method.toQString(), std::move(payload));
+      });
   int status = 200;
   QByteArray answer = R"({"code":0,"data":{"feedbackId":"fb-7"}})";
 };

@@ -55,7 +55,8 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       groupStore_(*d_.prefs),
       geometryStore_(*d_.prefs),
       messages_(std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchToDelegate(std::move(call)); })),
-      bubbleMessages_(std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchEnvelope(std::move(call)); })),
+      bubbleMessages_(
+          std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchEnvelope(std::move(call)); })),
       capture_(std::make_unique<ToolWindowCaptureHandOff>()),
       dockTimings_(std::make_unique<ToolWindowDockTimings>(*d_.clock)) {
   addOwnMessages();
