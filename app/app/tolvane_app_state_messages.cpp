@@ -5,11 +5,13 @@
 
 #include "app/app/router/app_router.h"
 #include "app/app/tolvane_app_state.h"
+#include "app/core/history/history_message_names.h"
 #include "app/core/history/history_messages.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/features/history/history_open_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/exception_text.h"
@@ -44,7 +46,7 @@ void TolvaneAppState::registerWindowMessages() {
   ToolWindowCoordinatorPort& coordinator = d_.services->coordinator();
   QPointer<TolvaneAppState> self(this);
   coordinator.bubbleMessages().add(
-      QStringLiteral("screenshotBubble.imageRequested"), [self](MessageContext) -> QCoro::Task<Json> {
+      kScreenshotBubbleImageRequested, [self](MessageContext) -> QCoro::Task<Json> {
         if (!self) co_return Json();
         // A refused file goes back to the bubble, which shows the notice; any other failure ends here, in the log.
         try {
@@ -61,7 +63,7 @@ void TolvaneAppState::registerWindowMessages() {
         co_return Json();
       });
   coordinator.messages().add(
-      QStringLiteral("toolWindow.openTarget"),
+      kToolWindowOpenTarget,
       [self](MessageContext call) -> QCoro::Task<Json> {
         if (!self) stateGone();
         const std::optional<ToolTransfer> transfer = ToolTransfer::fromJson(call.payload.value("transfer", Json()));
@@ -70,7 +72,7 @@ void TolvaneAppState::registerWindowMessages() {
         co_return Json();
       },
       &ToolWindowCoordinator::requireToolTransfer);
-  coordinator.messages().add(QStringLiteral("history.settingsRequested"), [self](MessageContext) -> QCoro::Task<Json> {
+  coordinator.messages().add(kHistorySettingsRequested, [self](MessageContext) -> QCoro::Task<Json> {
     if (self) {
       if (self->d_.router) self->d_.router->go(QStringLiteral("/settings/capture"));
       self->showMainWindow();

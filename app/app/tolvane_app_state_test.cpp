@@ -276,8 +276,8 @@ TEST_F(RootStateTest, StartupInstallsTheCoordinatorsHooksAtTheirSteps) {
   start();
   ASSERT_TRUE(waitReady());
   MessageRegistry& messages = services.messages_;
-  ASSERT_TRUE(services.starters.toolWindow && services.starters.bubble && messages.knows("toolWindow.openTarget") &&
-              messages.knows("history.settingsRequested"));
+  ASSERT_TRUE(services.starters.toolWindow && services.starters.bubble && messages.knows(MessageName{"toolWindow.openTarget"}) &&
+              messages.knows(MessageName{"history.settingsRequested"}));
   EXPECT_TRUE(common::waitForTask(services.starters.toolWindow(DesktopWindowKind::ocr)));
   EXPECT_TRUE(common::waitForTask(services.starters.bubble()));
   EXPECT_EQ(services.captures, (std::vector<CaptureOrigin>{CaptureOrigin::toolWindow, CaptureOrigin::screenshotBubble}));
@@ -294,15 +294,15 @@ TEST_F(RootStateTest, StartupInstallsTheCoordinatorsHooksAtTheirSteps) {
   EXPECT_EQ(call(messages, "history.settingsRequested"), (Json{{"opened", true}}));
   EXPECT_TRUE(window.isVisible());
   // Without a history service its messages are not added, so they keep their "unavailable" answers.
-  EXPECT_FALSE(messages.knows("history.query") || messages.knows("history.saveRequested") ||
-               messages.knows("history.semanticRebuildRequested"));
+  EXPECT_FALSE(messages.knows(MessageName{"history.query"}) || messages.knows(MessageName{"history.saveRequested"}) ||
+               messages.knows(MessageName{"history.semanticRebuildRequested"}));
 }
 
 TEST_F(RootStateTest, BubbleImageSelectionWaitsForTheStartupAndLogsItsFailure) {
   services.paletteHangs = true;
   start();
   const char* image = "screenshotBubble.imageRequested";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return services.bubbleMessages_.knows(image); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return services.bubbleMessages_.knows(MessageName{image}); }, 3000));
   ASSERT_FALSE(state->servicesReady().isSet());
   bool done = false;
   auto pick = [](MessageRegistry& bubble, bool& finished) -> QCoro::Task<void> {
@@ -355,7 +355,7 @@ TEST_F(RootStateTest, CoordinatorTimeOutStopsTheOrderAndShowsTheWindow) {
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(services.steps, (std::vector<std::string>{"captureHook", "coordinator"}));
   EXPECT_TRUE(services.starters.toolWindow) << "given before the coordinator starts";
-  EXPECT_FALSE(services.messages_.knows("toolWindow.openTarget")) << "later messages are not added";
+  EXPECT_FALSE(services.messages_.knows(MessageName{"toolWindow.openTarget"})) << "later messages are not added";
   EXPECT_TRUE(logged("[windows] tray initialization failed: "));
   EXPECT_TRUE(services.captures.empty());
   EXPECT_FALSE(state->hotkeyReady());

@@ -1,6 +1,7 @@
 #include "app/main/ai_chat_config_message.h"
 
 #include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/history/history_message_names.h"
 
 namespace app {
 
@@ -9,7 +10,7 @@ AiChatConfigMessage::AiChatConfigMessage(Prefs prefs, platform::SecureStorage& s
 
 void AiChatConfigMessage::registerIn(MessageRegistry& registry) {
   AiProviderCatalogRepository* catalog = &catalog_;
-  registry.add(QStringLiteral("aiChat.configRequested"), [catalog](MessageContext) -> QCoro::Task<common::Json> {
+  registry.add(kAiChatConfigRequested, [catalog](MessageContext) -> QCoro::Task<common::Json> {
     const ConfiguredAiCatalog loaded = co_await catalog->load();
     co_return loaded.toJson();
   });

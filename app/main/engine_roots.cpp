@@ -340,9 +340,10 @@ void MainEngineRoot::startVisibleWorkflow() {
     if (!tools) missing();
     co_await tools->show(kind, std::move(payload));
   };
-  d.invokeToolWindow = [tools, missing](DesktopWindowKind kind, QString method, common::Json payload) -> QCoro::Task<common::Json> {
+  d.invokeToolWindow = [tools, missing](DesktopWindowKind kind, MessageName method,
+                                        common::Json payload) -> QCoro::Task<common::Json> {
     if (!tools) missing();
-    common::Json reply = co_await tools->invoke(kind, std::move(method), std::move(payload));
+    common::Json reply = co_await tools->invoke(kind, method, std::move(payload));
     co_return reply;
   };
   d.disposeToolWindows = [tools]() -> QCoro::Task<void> {

@@ -1,6 +1,7 @@
 #include "app/main/main_window_coordinator.h"
 
 #include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/main/main_window_messages.h"
 #include "common/log.h"
@@ -77,7 +78,7 @@ QCoro::Task<void> MainWindowCoordinator::showTool(DesktopWindowKind kind, common
 }
 
 QCoro::Task<void> MainWindowCoordinator::broadcastHistoryChanged(std::optional<HistoryRecord> record) {
-  co_await coordinator_->broadcastHistoryChanged(std::move(record));
+  co_await sendHistoryChanged(coordinator_->broadcaster(), record);
 }
 
 }  // namespace app

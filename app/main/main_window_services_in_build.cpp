@@ -36,6 +36,7 @@
 #include "app/core/translation/service/host_runtime_pipeline_builder.h"
 #include "app/core/translation/service/translation_inference_service.h"
 #include "app/core/translation/service/translation_messages.h"
+#include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/timing/translation_observability_ledger.h"
 #include "app/features/annotation/annotation_editor_render.h"
 #include "app/features/capture/capture_controller.h"
@@ -207,22 +208,17 @@ TranslationStatusChange translationStatusOf(const OcrStatusChange& change) {
   return status;
 }
 
-QCoro::Task<void> broadcastTranslationStatus(QPointer<ToolWindowCoordinator> receiver, TranslationStatusChange status) {
-  if (receiver) co_await receiver->broadcastTranslationStatusChanged(std::move(status));
-}
-
 OcrStatusBroadcast ocrStatusBroadcast(ToolWindowCoordinator* tools, const std::unique_ptr<BackgroundOcrWorker>& worker) {
-  return [tools, &worker](OcrStatusChange change) {
+  return [broadcast = tools->broadcaster(), &worker](OcrStatusChange change) {
     // Records saved while no model was there get their text as soon as one is installed.
     if (change.installed == true && worker) worker->resume();
-    return tools->broadcastOcrStatusChanged(std::move(change));
+    return sendOcrStatusChanged(broadcast, change);
   };
 }
 
 }  // namespace
 
 void MainWindowServicesInBuild::startModelSettings(ToolWindowCoordinator& tools) {
-  QPointer<ToolWindowCoordinator> receiver(&tools);
   const platform::PathProvider* paths = registrar_.get<platform::PathProvider>();
   modelSettings_ = std::make_unique<ModelSettingsController>(ModelSettingsController::Dependencies{
       .registry = *modelRegistry_,
@@ -231,8 +227,8 @@ void MainWindowServicesInBuild::startModelSettings(ToolWindowCoordinator& tools)
       .applicationSupportDirectory = paths ? paths->applicationSupportDirectory() : QString(),
       .ocrBroadcast = ocrStatusBroadcast(&tools, backgroundOcr_),
       // The translation rows go out as translation status.
-      .translationBroadcast = [receiver](OcrStatusChange change) {
-        return broadcastTranslationStatus(receiver, translationStatusOf(change));
+      .translationBroadcast = [broadcast = tools.broadcaster()](OcrStatusChange change) {
+        return sendTranslationStatusChanged(broadcast, translationStatusOf(change));
       },
       .resumeRootMigration = [this]() -> QCoro::Task<void> { co_await prepareModelsRoot(); }});
 }

@@ -13,6 +13,7 @@
 #include "app/core/agent/desktop/ai_agent_computer_service.h"
 #include "app/core/agent/tools/agent_background_work.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
+#include "app/core/annotation/annotation_message_names.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "common/atomic_file.h"
 #include "common/exception_text.h"
@@ -68,7 +69,7 @@ class VisibleWorkflowRun {
   QCoro::Task<Json> focusWithRetry(std::int64_t handle);
   QCoro::Task<Json> crop(QString source, QRect rect, QString target);
   // One editor command or one real mouse drag, whose answer must be ok.
-  QCoro::Task<void> command(const char* method, Json payload, const char* label);
+  QCoro::Task<void> command(MessageName method, Json payload, const char* label);
   QCoro::Task<void> drag(QPoint from, QPoint to, const char* label);
   void step(const char* name) { steps_.push_back(name); }
   QString artifact(const char* name) const { return QDir(folder_).filePath(QString::fromUtf8(name)); }
@@ -131,9 +132,8 @@ QCoro::Task<Json> VisibleWorkflowRun::crop(QString source, QRect rect, QString t
   co_return result;
 }
 
-QCoro::Task<void> VisibleWorkflowRun::command(const char* method, Json payload, const char* label) {
-  const QString name = QString::fromUtf8(method);
-  const Json reply = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, name, std::move(payload));
+QCoro::Task<void> VisibleWorkflowRun::command(MessageName method, Json payload, const char* label) {
+  const Json reply = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, method, std::move(payload));
   expectOk(reply, QString::fromUtf8(label));
 }
 
@@ -219,21 +219,21 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
 
   const VisibleWorkflowDrags drags = visibleWorkflowDrags(editorRect, region.size());
   Json rect = {{"tool", "rect"}};
-  co_await command("annotationEditor.selectTool", std::move(rect), "选择矩形工具");
+  co_await command(kAnnotationEditorSelectTool, std::move(rect), "选择矩形工具");
   Json red = {{"color", "#FF0000"}};
-  co_await command("annotationEditor.setColor", std::move(red), "设置红色");
+  co_await command(kAnnotationEditorSetColor, std::move(red), "设置红色");
   co_await drag(drags.rectStart, drags.rectEnd, "在可见画布画框");
   step("dragRectangle");
   Json mask = {{"tool", "mask"}};
-  co_await command("annotationEditor.selectTool", std::move(mask), "选择马赛克工具");
+  co_await command(kAnnotationEditorSelectTool, std::move(mask), "选择马赛克工具");
   co_await drag(drags.maskStart, drags.maskEnd, "在可见画布打马赛克");
   step("dragMask");
 
   co_await d_.sleep(std::chrono::milliseconds(300));
   const QString output = artifact("annotation-export.png");
   Json exportPayload = {{"outputPath", output.toStdString()}, {"overwrite", true}};
-  const QString exportMethod = QStringLiteral("annotationEditor.exportRequested");
-  const Json exported = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, exportMethod, std::move(exportPayload));
+  const Json exported = co_await d_.invokeToolWindow(DesktopWindowKind::annotationEditor, kAnnotationEditorExportRequested,
+                                                     std::move(exportPayload));
   expectOk(exported, QStringLiteral("导出可视批注结果"));
   // The editor writes into its save folder; the run keeps its copy with the other artefacts.
   if (const auto written = common::textOf(exported, "path"); written && QFileInfo::exists(*written)) copyReplacing(*written, output);

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/json.h"
 
@@ -34,7 +35,7 @@ struct VisibleAgentWorkflowDependencies {
   std::function<QCoro::Task<QString>()> captureScreen;  // the desktop PNG's path
   std::function<QCoro::Task<void>()> initializeToolWindows;
   std::function<QCoro::Task<void>(DesktopWindowKind, common::Json)> showToolWindow;
-  std::function<QCoro::Task<common::Json>(DesktopWindowKind, QString, common::Json)> invokeToolWindow;
+  std::function<QCoro::Task<common::Json>(DesktopWindowKind, MessageName, common::Json)> invokeToolWindow;
   std::function<QCoro::Task<void>()> disposeToolWindows;
   std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
   std::optional<VisibleWorkflowSource> source;

@@ -110,7 +110,7 @@ TEST_F(BubbleHostFixture, ShownBottomRightAndHiddenAroundACapture) {
 
 TEST_F(BubbleHostFixture, ARefusedImageComesBackAsANoticeBesideTheBubble) {
   // The root's image choice, refusing the picked file.
-  coordinator->bubbleMessages().add(QStringLiteral("screenshotBubble.imageRequested"),
+  coordinator->bubbleMessages().add(MessageName{"screenshotBubble.imageRequested"},
                                     [](MessageContext) -> QCoro::Task<common::Json> {
                                       throw ChannelError(QStringLiteral("IMAGE_REFUSED"),
                                                          QStringLiteral("图片无法解码：/tmp/notes.png"));

@@ -69,11 +69,13 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
     : engine_(engine),
       windows_(engine.registrar().get<platform::MultiWindow>()),
       launch_(std::move(launch)),
-      invokeMain_([this](DesktopWindowKind kind, QString method, Json payload) { return sendToMain(kind, method, std::move(payload)); }),
+      invokeMain_([this](DesktopWindowKind kind, MessageName method, Json payload) {
+        return sendToMain(kind, method, std::move(payload));
+      }),
       prefs_(Prefs::forRegistrar(engine.registrar())),
       palette_(engine.registrar().get<platform::PreferenceStore>()),
-      historySaves_([this](QString, QString method, QString, Json payload) {
-        return sendToMain(DesktopWindowKind::history, std::move(method), std::move(payload));
+      historySaves_([this](QString, MessageName method, QString, Json payload) {
+        return sendToMain(DesktopWindowKind::history, method, std::move(payload));
       }),
       visualOcr_(visualOcrHub_, invokeMain_),
       agentTools_(invokeMain_, {translationHub_, captureHub_, colorHub_},
@@ -120,8 +122,8 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->setContent(shell);
     // Failure reports go out through the main window, which holds the service client and token.
-    installFeedbackSubmit(view->window(), account::feedbackThroughMainWindow([this](QString method, Json payload) {
-      return sendToMain(launch_.group.activeTab().kind, std::move(method), std::move(payload));
+    installFeedbackSubmit(view->window(), account::feedbackThroughMainWindow([this](MessageName method, Json payload) {
+      return sendToMain(launch_.group.activeTab().kind, method, std::move(payload));
     }));
   }
   ViewEnvironment* environment = shell->environment();
@@ -169,11 +171,11 @@ AnnotationEditorPageDependencies ToolGroupWindowApp::annotationPageLinks(Annotat
   return p;
 }
 
-QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, QString method, Json payload) {
+QCoro::Task<Json> ToolGroupWindowApp::sendToMain(DesktopWindowKind kind, MessageName method, Json payload) {
   const ToolWindowMessage message = codec_.message(kind, method, std::move(payload));
   const QString mainWindow = launch_.mainWindowId;
   const platform::MethodResult result = co_await windows_->call(mainWindow, message.method, ToolWindowMessageCodec::encode(message));
-  co_return replyValue(result, mainWindow, method);
+  co_return replyValue(result, mainWindow, message.method);
 }
 
 QCoro::Task<QStringList> ToolGroupWindowApp::chooseFiles(platform::FileDialogRequest request) {
@@ -195,14 +197,14 @@ QCoro::Task<Json> ToolGroupWindowApp::callMain(QString method, Json envelope) {
   co_return replyValue(result, mainWindow, method);
 }
 
-QCoro::Task<Json> ToolGroupWindowApp::sendEnveloped(QString kind, QString method, QString requestId, Json payload) {
+QCoro::Task<Json> ToolGroupWindowApp::sendEnveloped(QString kind, MessageName method, QString requestId, Json payload) {
   ToolWindowMessage message;
   message.requestId = std::move(requestId);
   message.kind = desktopWindowKindFromName(kind).value_or(DesktopWindowKind::ocr);
-  message.method = method;
+  message.method = method.toQString();
   message.payload = std::move(payload);
   Json envelope = ToolWindowMessageCodec::encode(message);
-  Json reply = co_await callMain(std::move(method), std::move(envelope));
+  Json reply = co_await callMain(message.method, std::move(envelope));
   co_return reply;
 }
 
@@ -210,8 +212,8 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   if (!windows_) return;
   OcrToolTab::Links links;
   links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
-  links.send = [this](QString kind, QString method, QString requestId, Json payload) {
-    return sendEnveloped(std::move(kind), std::move(method), std::move(requestId), std::move(payload));
+  links.send = [this](QString kind, MessageName method, QString requestId, Json payload) {
+    return sendEnveloped(std::move(kind), method, std::move(requestId), std::move(payload));
   };
   platform::PluginRegistrar* registrar = &engine_.registrar();
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
@@ -254,8 +256,8 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
   if (!windows_) return;
   TranslationToolTab::Links links;
   links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
-  links.send = [this](QString kind, QString method, QString requestId, Json payload) {
-    return sendEnveloped(std::move(kind), std::move(method), std::move(requestId), std::move(payload));
+  links.send = [this](QString kind, MessageName method, QString requestId, Json payload) {
+    return sendEnveloped(std::move(kind), method, std::move(requestId), std::move(payload));
   };
   platform::PluginRegistrar* registrar = &engine_.registrar();
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
@@ -349,8 +351,8 @@ QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
   d.palette = &palette_;
   d.prefs = &prefs_;
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
-  d.invokeMain = [this](QString method, Json payload) {
-    return sendToMain(DesktopWindowKind::colorPalette, std::move(method), std::move(payload));
+  d.invokeMain = [this](MessageName method, Json payload) {
+    return sendToMain(DesktopWindowKind::colorPalette, method, std::move(payload));
   };
   d.saveHistory = [this](Json request) { return historySaves_.save(std::move(request)); };
   platform::FileSelector* files = engine_.registrar().get<platform::FileSelector>();

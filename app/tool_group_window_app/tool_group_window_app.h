@@ -70,12 +70,12 @@ class ToolGroupWindowApp : public platform::AppInstance {
   // What every editor page of this window uses; `host` is the widget whose window pickers sit over.
   AnnotationEditorPageDependencies annotationPageLinks(AnnotationEditorToolSession& editor, QWidget* host);
   // One enveloped call to the main window; the reply's value, or a throw.
-  QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, QString method, common::Json payload);
+  QCoro::Task<common::Json> sendToMain(DesktopWindowKind kind, MessageName method, common::Json payload);
   // The silent desktop grab, on disk when it returns.
   QCoro::Task<QString> grabDesktop(AiAgentToolServices::TopologyReader readTopology);
   // The same with the caller's envelope (or request id).
   QCoro::Task<common::Json> callMain(QString method, common::Json envelope);
-  QCoro::Task<common::Json> sendEnveloped(QString kind, QString method, QString requestId, common::Json payload);
+  QCoro::Task<common::Json> sendEnveloped(QString kind, MessageName method, QString requestId, common::Json payload);
   void mountOcr(struct ToolGroupWindowPageDependencies& d);
   void mountAiChat(ToolGroupWindowPageDependencies& d);
   void mountTranslation(ToolGroupWindowPageDependencies& d);

@@ -8,6 +8,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_call.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "common/async_event.h"
 #include "common/log.h"
@@ -102,7 +103,7 @@ QCoro::Task<void> ToolGroupWindowPage::runStartup(QString& stage) {
   co_await renderFirstFrame([this] { return applyLaunchState(); });
   if (!*alive) co_return;
   Json sent = {{"group", group_.toJson()}, {"firstFrameRendered", true}};
-  co_await invokeMain(QString::fromUtf8("toolWindow.groupReady"), std::move(sent));
+  co_await invokeMain(kToolWindowGroupReady, std::move(sent));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::applyLaunchState() {
@@ -165,7 +166,7 @@ QCoro::Task<void> ToolGroupWindowPage::waitForRenderedFrame() {
 QCoro::Task<void> ToolGroupWindowPage::reportInitializationFailure(QString stage) {
   Json sent = {{"groupId", group_.id().toStdString()}, {"stage", stage.toStdString()}, {"errorCode", "TOOL_WINDOW_INITIALIZATION_FAILED"}};
   try {
-    co_await invokeMain(QString::fromUtf8("toolWindow.groupInitFailed"), std::move(sent));
+    co_await invokeMain(kToolWindowGroupInitFailed, std::move(sent));
   } catch (const std::exception&) {
     // The window goes either way.
   }

@@ -10,6 +10,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
 #include "app/tool_group_window_page/tool_window_group_header.h"
 #include "app/shared/widgets/app_fonts.h"
@@ -201,17 +202,17 @@ QRectF ToolGroupWindowPage::windowBounds() const { return QRectF(d_.windowManage
 
 // --- Messages to the main window ---
 
-QCoro::Task<Json> ToolGroupWindowPage::invokeMain(QString method, Json payload) {
-  co_return co_await d_.invokeMain(group_.activeTab().kind, std::move(method), std::move(payload));
+QCoro::Task<Json> ToolGroupWindowPage::invokeMain(MessageName method, Json payload) {
+  co_return co_await d_.invokeMain(group_.activeTab().kind, method, std::move(payload));
 }
 
-QCoro::Task<void> ToolGroupWindowPage::notifyMain(QString method, Json payload) {
-  co_await invokeMain(std::move(method), std::move(payload));
+QCoro::Task<void> ToolGroupWindowPage::notifyMain(MessageName method, Json payload) {
+  co_await invokeMain(method, std::move(payload));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::openTransfer(ToolTransfer transfer) {
   Json sent = {{"transfer", transfer.toJson()}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.openTarget"), std::move(sent));
+  co_await notifyMain(kToolWindowOpenTarget, std::move(sent));
 }
 
 // --- Tabs ---
@@ -221,13 +222,13 @@ QCoro::Task<void> ToolGroupWindowPage::activate(QString tabId) {
   group_ = group_.copyWith({.activeTabId = tabId, .revision = group_.revision() + 1});
   rebuild();
   Json sent = {{"groupId", group_.id().toStdString()}, {"tabId", tabId.toStdString()}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.groupActivateRequested"), std::move(sent));
+  co_await notifyMain(kToolWindowGroupActivateRequested, std::move(sent));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::closeTab(QString tabId) {
   co_await flushAnnotationSession();
   Json sent = {{"groupId", group_.id().toStdString()}, {"tabId", tabId.toStdString()}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.groupCloseTabRequested"), std::move(sent));
+  co_await notifyMain(kToolWindowGroupCloseTabRequested, std::move(sent));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::reorderTabs(std::vector<QString> tabIds) {
@@ -238,7 +239,7 @@ QCoro::Task<void> ToolGroupWindowPage::reorderTabs(std::vector<QString> tabIds) 
   Json ids = Json::array();
   for (const ToolTabRef& tab : group_.tabs()) ids.push_back(tab.id.toStdString());
   Json sent = {{"groupId", group_.id().toStdString()}, {"tabIds", ids}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.groupTabsReordered"), std::move(sent));
+  co_await notifyMain(kToolWindowGroupTabsReordered, std::move(sent));
 }
 
 // --- Pin, hide, minimise, capture ---
@@ -271,20 +272,20 @@ QCoro::Task<void> ToolGroupWindowPage::togglePinImpl() {
   group_ = group_.copyWith({.pinned = pinned, .revision = group_.revision() + 1});
   rebuild();
   Json sent = {{"groupId", group_.id().toStdString()}, {"pinned", pinned}, {"group", group_.toJson()}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.pinChanged"), std::move(sent));
+  co_await notifyMain(kToolWindowPinChanged, std::move(sent));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::hideAndNotifyMain() {
   co_await flushAnnotationSession();
   d_.windowManager->hide();
   Json sent = {{"groupId", group_.id().toStdString()}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.hidden"), std::move(sent));
+  co_await notifyMain(kToolWindowHidden, std::move(sent));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::minimizeAndNotifyMain() {
   d_.windowManager->minimize();
   Json sent = {{"groupId", group_.id().toStdString()}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.hidden"), std::move(sent));
+  co_await notifyMain(kToolWindowHidden, std::move(sent));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::flushAnnotationSession() {
@@ -297,7 +298,7 @@ QCoro::Task<void> ToolGroupWindowPage::requestCapture() {
     co_await running->done.wait();
   }
   Json sent = {{"groupId", group_.id().toStdString()}};
-  const Json reply = co_await invokeMain(QString::fromUtf8("toolWindow.requestCapture"), std::move(sent));
+  const Json reply = co_await invokeMain(kToolWindowRequestCapture, std::move(sent));
   try {
     throwIfToolWindowCaptureRejected(reply);
   } catch (const ToolWindowCaptureRejected& rejected) {
@@ -320,7 +321,7 @@ QCoro::Task<void> ToolGroupWindowPage::moveWindow() {
 
 QCoro::Task<void> ToolGroupWindowPage::notifyMovePhase(const char* phase) {
   Json sent = {{"groupId", group_.id().toStdString()}, {"phase", phase}, {"bounds", groupRectToJson(windowBounds())}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.groupMovePhase"), std::move(sent));
+  co_await notifyMain(kToolWindowGroupMovePhase, std::move(sent));
 }
 
 void ToolGroupWindowPage::queueReportBounds(bool clampPosition, bool finishMove) {
@@ -364,7 +365,7 @@ QCoro::Task<void> ToolGroupWindowPage::reportBounds(bool clampPosition, bool fin
   group_ = group_.copyWith({.bounds = bounds, .displayId = display.id, .expandedBounds = bounds});
   const auto alive = alive_;
   Json sent = {{"groupId", group_.id().toStdString()}, {"bounds", groupRectToJson(bounds)}, {"displayId", display.id.toStdString()}, {"residentMode", false}, {"expandedBounds", groupRectToJson(bounds)}};
-  co_await notifyMain(QString::fromUtf8("toolWindow.groupBoundsChanged"), std::move(sent));
+  co_await notifyMain(kToolWindowGroupBoundsChanged, std::move(sent));
   if (!*alive) co_return;
   if (finishMove && moving_) {
     moving_ = false;

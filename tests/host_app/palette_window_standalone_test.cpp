@@ -59,8 +59,8 @@ struct PaletteEngine {
     page.prefs = &prefs;
     window = new app::StandaloneColorPaletteWindow(
         {&lifecycle, &store,
-         [this](QString method, Json payload) -> QCoro::Task<Json> {
-           sent.emplace_back(method, payload);
+         [this](app::MessageName method, Json payload) -> QCoro::Task<Json> {
+           sent.emplace_back(method.toQString(), payload);
            co_return Json();
          }},
         new app::ColorPaletteWindowPage(std::move(page)));

@@ -94,7 +94,7 @@ void aiChatComposerShots(bool dark, const QString& folder, const std::function<v
   AnnotationEditorPageDependencies shared;
   Prefs prefs = chat.prefs();
   shared.prefs = &prefs;
-  shared.invokeMain = [](DesktopWindowKind, QString, common::Json) -> QCoro::Task<common::Json> { co_return common::Json(); };
+  shared.invokeMain = [](DesktopWindowKind, MessageName, common::Json) -> QCoro::Task<common::Json> { co_return common::Json(); };
   AnnotationReplyImageEditor editor(draftInput("message-path-r1-0", ToolInputKind::uploadedImage, second), shared);
   auto returning = showAiReplyImageReturnDialog(page, editor.createPage(), [&editor] { return editor.exportEdited(); });
   save(shown, QStringLiteral("ai-chat-image-return-%1.png").arg(look));

@@ -20,7 +20,7 @@
 namespace app {
 namespace {
 
-QCoro::Task<common::Json> noReply(DesktopWindowKind, QString, common::Json) { co_return common::Json(); }
+QCoro::Task<common::Json> noReply(DesktopWindowKind, MessageName, common::Json) { co_return common::Json(); }
 
 void settle(int waitMs) {
   for (int i = 0; i < 10; ++i) QApplication::processEvents();

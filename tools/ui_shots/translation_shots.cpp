@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
+#include "app/core/foundation/foundation_message_names.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
@@ -51,7 +52,7 @@ void translationShots(const std::function<void(QWidget*, const QString&)>& save)
   for (bool dark : {false, true}) {
     testing::ScriptedMainWindow main;
     main.installDefaults();
-    main.registry.add(QStringLiteral("ocr.recognizeRequested"),
+    main.registry.add(kOcrRecognizeRequested,
                       MessageRegistry::replyWith(Json{{"ok", true}, {"text", "季度报告\n第二行 2026"}}));
     main.models.push_back(Json{{"modelId", "translation/translategemma-4b-q4-k-m"}, {"installed", false},
                                {"downloadState", "downloading"}, {"progress", 0.42}, {"remainingSeconds", 12}});

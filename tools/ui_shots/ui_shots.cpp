@@ -238,7 +238,7 @@ void groupWindow(Shots& shots, const common::Json& payload, const common::Json& 
           .appendTab(ToolTabRef::primary(DesktopWindowKind::ocr));
   ToolGroupWindowPageDependencies d;
   d.windowManager = &windowManager;
-  d.invokeMain = [](DesktopWindowKind, QString, common::Json) -> QCoro::Task<common::Json> { return noReply(); };
+  d.invokeMain = [](DesktopWindowKind, MessageName, common::Json) -> QCoro::Task<common::Json> { return noReply(); };
   d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
   d.appearance = &appearanceState;
   d.theme = &theme;

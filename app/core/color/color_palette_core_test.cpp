@@ -263,7 +263,8 @@ class FakeChannel : public ColorPaletteWindowChannel {
   std::optional<bool> pinned;
   ToolWindowDelegate* handler = nullptr;
   bool hasLiveWindow() const override { return live; }
-  QCoro::Task<Json> invoke(QString method, Json payload) override {
+  QCoro::Task<Json> invoke(MessageName name, Json payload) override {
+    const QString method = name.toQString();
     sent.emplace_back(method, payload);
     co_return method == QLatin1String("colorPalette.listSamples") ? reply : Json();
   }

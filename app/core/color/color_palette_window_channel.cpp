@@ -6,8 +6,8 @@ namespace app {
 
 bool ToolWindowPaletteChannel::hasLiveWindow() const { return coordinator_.hasLiveWindow(); }
 
-QCoro::Task<common::Json> ToolWindowPaletteChannel::invoke(QString method, common::Json payload) {
-  common::Json reply = co_await coordinator_.invoke(DesktopWindowKind::colorPalette, std::move(method), std::move(payload));
+QCoro::Task<common::Json> ToolWindowPaletteChannel::invoke(MessageName method, common::Json payload) {
+  common::Json reply = co_await coordinator_.invoke(DesktopWindowKind::colorPalette, method, std::move(payload));
   co_return reply;
 }
 

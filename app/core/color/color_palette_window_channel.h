@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/tool_windows/coordinator/tool_window_delegate.h"
 #include "common/json.h"
 
@@ -16,7 +17,7 @@ class ColorPaletteWindowChannel {
   // Whether a window shows the palette.
   virtual bool hasLiveWindow() const = 0;
   // One "colorPalette.*" message to the palette's window, created or restored first.
-  virtual QCoro::Task<common::Json> invoke(QString method, common::Json payload) = 0;
+  virtual QCoro::Task<common::Json> invoke(MessageName method, common::Json payload) = 0;
   // Creates or restores the palette's window, activates its tab and presents it.
   virtual QCoro::Task<void> show() = 0;
   virtual void setPinned(bool pinned) = 0;
@@ -29,7 +30,7 @@ class ToolWindowPaletteChannel final : public ColorPaletteWindowChannel {
  public:
   explicit ToolWindowPaletteChannel(ToolWindowCoordinator& coordinator) : coordinator_(coordinator) {}
   bool hasLiveWindow() const override;
-  QCoro::Task<common::Json> invoke(QString method, common::Json payload) override;
+  QCoro::Task<common::Json> invoke(MessageName method, common::Json payload) override;
   QCoro::Task<void> show() override;
   void setPinned(bool pinned) override;
   void registerHandler(ToolWindowDelegate* handler) override;

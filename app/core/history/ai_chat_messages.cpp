@@ -1,5 +1,6 @@
 #include "app/core/history/ai_chat_messages.h"
 
+#include "app/core/history/history_message_names.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -9,9 +10,9 @@ namespace app {
 using common::Json;
 
 void reserveAiChatMessages(MessageRegistry& registry) {
-  for (const char* name : {"aiChat.loadRequested", "aiChat.saveRequested", "aiChat.deleteRequested"})
-    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("AI_CHAT_STORE_UNAVAILABLE"));
-  registry.reserve(QStringLiteral("aiChat.configRequested"), MessageRegistry::failWith("AI_CHAT_CONFIG_UNAVAILABLE"));
+  for (MessageName name : {kAiChatLoadRequested, kAiChatSaveRequested, kAiChatDeleteRequested})
+    registry.reserve(name, MessageRegistry::failWith("AI_CHAT_STORE_UNAVAILABLE"));
+  registry.reserve(kAiChatConfigRequested, MessageRegistry::failWith("AI_CHAT_CONFIG_UNAVAILABLE"));
 }
 
 AiChatConversations aiChatConversationsOf(HistoryService& service) {
@@ -22,18 +23,18 @@ AiChatConversations aiChatConversationsOf(HistoryService& service) {
 }
 
 void registerAiChatMessages(MessageRegistry& registry, AiChatConversations conversations) {
-  registry.add(QStringLiteral("aiChat.loadRequested"), [load = conversations.load](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kAiChatLoadRequested, [load = conversations.load](MessageContext) -> QCoro::Task<Json> {
     const std::vector<Json> stored = co_await load();
     Json list = Json::array();
     for (const Json& conversation : stored) list.push_back(conversation);
     co_return Json{{"conversations", std::move(list)}};
   });
-  registry.add(QStringLiteral("aiChat.saveRequested"), [save = conversations.save](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kAiChatSaveRequested, [save = conversations.save](MessageContext call) -> QCoro::Task<Json> {
     co_await save(std::move(call.payload));
     co_return Json{{"saved", true}};
   });
   registry.add(
-      QStringLiteral("aiChat.deleteRequested"),
+      kAiChatDeleteRequested,
       [remove = conversations.remove](MessageContext call) -> QCoro::Task<Json> {
         const QString id = QString::fromStdString(common::readString(call.payload, "id"));
         co_await remove(id);

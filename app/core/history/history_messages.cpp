@@ -1,5 +1,7 @@
 #include "app/core/history/history_messages.h"
 
+#include "app/core/annotation/annotation_message_names.h"
+#include "app/core/history/history_message_names.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
@@ -43,27 +45,26 @@ QString historyRecordIdOf(const Json& payload, bool blankAllowed) {
 }
 
 void reserveHistoryMessages(MessageRegistry& registry) {
-  registry.reserve(QStringLiteral("history.query"), [](MessageContext call) -> QCoro::Task<Json> {
+  registry.reserve(kHistoryQuery, [](MessageContext call) -> QCoro::Task<Json> {
     static_cast<void>(HistoryQuery::fromJson(call.payload));  // a malformed query fails as such first
     fail("HISTORY_SERVICE_UNAVAILABLE");
     co_return Json();
   });
-  for (const char* name :
-       {"history.deleteRequested", "history.clearRequested", "history.saveRequested", "history.semanticRebuildRequested",
-        "history.semanticRetryRequested", "history.semanticCancelRequested"})
-    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("HISTORY_SERVICE_UNAVAILABLE"));
-  registry.reserve(QStringLiteral("history.settingsRequested"), MessageRegistry::failWith("HISTORY_SETTINGS_UNAVAILABLE"));
-  registry.reserve(QStringLiteral("history.openRequested"), loaderUnavailable(true));
-  registry.reserve(QStringLiteral("annotationEditor.openHistory"), loaderUnavailable(false));
+  for (MessageName name : {kHistoryDeleteRequested, kHistoryClearRequested, kHistorySaveRequested,
+                           kHistorySemanticRebuildRequested, kHistorySemanticRetryRequested, kHistorySemanticCancelRequested})
+    registry.reserve(name, MessageRegistry::failWith("HISTORY_SERVICE_UNAVAILABLE"));
+  registry.reserve(kHistorySettingsRequested, MessageRegistry::failWith("HISTORY_SETTINGS_UNAVAILABLE"));
+  registry.reserve(kHistoryOpenRequested, loaderUnavailable(true));
+  registry.reserve(kAnnotationEditorOpenHistory, loaderUnavailable(false));
 }
 
 void registerHistoryMessages(MessageRegistry& registry, HistoryService& service, HistoryChangedBroadcast changed) {
   HistoryService* history = &service;
-  registry.add(QStringLiteral("history.query"), [history](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kHistoryQuery, [history](MessageContext call) -> QCoro::Task<Json> {
     const HistoryQuery query = HistoryQuery::fromJson(call.payload);
     co_return (co_await history->query(query)).toJson();
   });
-  registry.add(QStringLiteral("history.deleteRequested"), [history, changed](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kHistoryDeleteRequested, [history, changed](MessageContext call) -> QCoro::Task<Json> {
     co_await history->deleteRecords(textElements(call.payload, "recordIds"));
     co_await changed(std::nullopt);
     co_return Json{{"deleted", true}};
@@ -76,17 +77,23 @@ void registerHistoryMessages(MessageRegistry& registry, HistoryService& service,
       co_return reply;
     };
   };
-  registry.add(QStringLiteral("history.clearRequested"), change([history] { return history->clearAll(); }, {{"cleared", true}}));
-  registry.add(QStringLiteral("history.semanticRebuildRequested"),
+  registry.add(kHistoryClearRequested, change([history] { return history->clearAll(); }, {{"cleared", true}}));
+  registry.add(kHistorySemanticRebuildRequested,
                change([history] { return history->rebuildSemanticIndex(); }, {{"started", true}}));
-  registry.add(QStringLiteral("history.semanticRetryRequested"),
+  registry.add(kHistorySemanticRetryRequested,
                change([history] { return history->retrySemanticIndex(); }, {{"started", true}}));
-  registry.add(QStringLiteral("history.semanticCancelRequested"),
+  registry.add(kHistorySemanticCancelRequested,
                change([history] { return history->cancelSemanticIndex(); }, {{"cancelled", true}}));
 }
 
+QCoro::Task<void> sendHistoryChanged(const MessageBroadcast& broadcast, const std::optional<HistoryRecord>& record) {
+  Json payload = Json::object();
+  if (record) payload = {{"recordId", record->id.toStdString()}, {"recordRevision", record->contentRevision}};
+  return broadcast(kHistoryChanged, std::move(payload), DesktopWindowKind::history);
+}
+
 void registerHistorySaveMessage(MessageRegistry& registry, HistorySaveRequestHandler& handler) {
-  registry.add(QStringLiteral("history.saveRequested"), [saver = &handler](MessageContext call) {
+  registry.add(kHistorySaveRequested, [saver = &handler](MessageContext call) {
     return HistorySaveRequestHandler::reply(saver, std::move(call.payload));
   });
 }

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_broadcast.h"
 #include "app/core/history/history_record.h"
 
 namespace app {
@@ -21,6 +22,10 @@ void reserveHistoryMessages(MessageRegistry& registry);
 
 // Tells the history windows that the history changed, with the record when one is known.
 using HistoryChangedBroadcast = std::function<QCoro::Task<void>(std::optional<HistoryRecord>)>;
+
+// Sends the change through the main window's broadcast to the history tabs: {"recordId",
+// "recordRevision"} when a record is given, else an empty payload.
+QCoro::Task<void> sendHistoryChanged(const MessageBroadcast& broadcast, const std::optional<HistoryRecord>& record);
 
 // "history.query", "history.deleteRequested", "history.clearRequested" and the semantic index's
 // rebuild, retry and cancel; each change is announced once the service has made it.

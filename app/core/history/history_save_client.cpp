@@ -1,6 +1,7 @@
 #include "app/core/history/history_save_client.h"
 
 #include "app/core/history/history_errors.h"
+#include "app/core/history/history_message_names.h"
 
 namespace app {
 
@@ -36,8 +37,7 @@ Json HistorySaveClient::requestPayload(const Json& payload) {
 QCoro::Task<std::optional<HistoryToolContext>> HistorySaveClient::save(Json payload) {
   Json request = requestPayload(payload);
   const QString requestId = QString::number(clock_.wallMicros());
-  const Json reply = co_await send_(QStringLiteral("history"), QStringLiteral("history.saveRequested"), requestId,
-                                    std::move(request));
+  const Json reply = co_await send_(QStringLiteral("history"), kHistorySaveRequested, requestId, std::move(request));
   if (!reply.is_object()) co_return std::nullopt;
   co_return HistoryToolContext::fromJson(reply.value("history", Json()));
 }

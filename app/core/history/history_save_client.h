@@ -6,6 +6,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/history/history_query.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -17,7 +18,7 @@ namespace app {
 // engine) and gives back the reply. A failure arrives as a ChannelError with the main window's
 // upper-snake code.
 using MainWindowMessageSender =
-    std::function<QCoro::Task<common::Json>(QString kind, QString method, QString requestId, common::Json payload)>;
+    std::function<QCoro::Task<common::Json>(QString kind, MessageName method, QString requestId, common::Json payload)>;
 
 // Sends a tool's result to the main window as "history.saveRequested". Made by a tool window for its saves.
 class HistorySaveClient {

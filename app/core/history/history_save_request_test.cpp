@@ -50,8 +50,8 @@ struct Loopback {
   };
   std::vector<Sent> sent;
 
-  QCoro::Task<Json> send(QString kind, QString method, QString requestId, Json payload) {
-    sent.push_back({kind, method, requestId, payload});
+  QCoro::Task<Json> send(QString kind, MessageName method, QString requestId, Json payload) {
+    sent.push_back({kind, method.toQString(), requestId, payload});
     co_return co_await HistorySaveRequestHandler::reply(handler, std::move(payload));
   }
 };

@@ -17,7 +17,7 @@ class ImageOutputStore;
 // cache, reached by the window's snapshots, transfers and the agent's messages alike.
 class AnnotationEditorToolSession : public ToolSession {
  public:
-  using MainInvoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind, QString, common::Json)>;
+  using MainInvoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind, MessageName, common::Json)>;
 
   AnnotationEditorToolSession(Prefs* prefs, ImageOutputStore* output, QString stickyAssetRoot, MainInvoke invokeMain);
 

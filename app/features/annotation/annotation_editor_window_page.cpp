@@ -15,6 +15,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/annotation/annotation_color_store.h"
+#include "app/core/color/color_message_names.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
 #include "app/shared/widgets/annotation/annotation_style_dropdown.h"
 #include "app/core/annotation/dock_color_history_store.h"
@@ -496,9 +498,8 @@ void AnnotationEditorWindowPage::startSequenceColorPicking() {
 
 QCoro::Task<void> AnnotationEditorWindowPage::requestGlobalColorPicking() {
   if (!d_.invokeMain) co_return;
-  const QString method = QStringLiteral("colorPicker.globalRequested");
   try {
-    co_await d_.invokeMain(DesktopWindowKind::annotationEditor, method, Json::object());
+    co_await d_.invokeMain(DesktopWindowKind::annotationEditor, kColorPickerGlobalRequested, Json::object());
   } catch (...) {
     // A failed or refused pick changes nothing.
     common::debugLog("annotation", QStringLiteral("colour pick not started: ") +
@@ -575,9 +576,8 @@ QCoro::Task<void> AnnotationEditorWindowPage::loadColorHistory() {
   if (loadingColorHistory_ || !d_.invokeMain) co_return;
   loadingColorHistory_ = true;
   const auto alive = alive_;
-  const QString method = QStringLiteral("colorPalette.listSamples");
   try {
-    const Json reply = co_await d_.invokeMain(DesktopWindowKind::colorPalette, method, Json::object());
+    const Json reply = co_await d_.invokeMain(DesktopWindowKind::colorPalette, kColorPaletteListSamples, Json::object());
     if (!*alive) co_return;
     QList<ColorSample> samples;
     if (reply.is_array()) {

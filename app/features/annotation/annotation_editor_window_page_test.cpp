@@ -47,8 +47,8 @@ struct PageFixture {
     d.prefs = f.prefs.get();
     d.clipboard = &clipboard;
     d.tabId = QStringLiteral("tab-1");
-    d.invokeMain = [this](DesktopWindowKind, QString method, Json) -> QCoro::Task<Json> {
-      calls.append(method);
+    d.invokeMain = [this](DesktopWindowKind, MessageName method, Json) -> QCoro::Task<Json> {
+      calls.append(method.toQString());
       co_return Json::object();
     };
     d.historySave = [this](Json payload) -> QCoro::Task<std::optional<HistoryToolContext>> {
@@ -194,10 +194,10 @@ TEST(AnnotationEditorWindowPage, APicturePickedOutsideTheCaptureFoldersCanBeSave
     asked.push_back(request);
     return QStringList{picked};
   });
-  const MainWindowInvoke toMain = [&messages](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
-    if (method == QLatin1String(kInputFilesChosenMethod)) {
+  const MainWindowInvoke toMain = [&messages](DesktopWindowKind, MessageName method, Json payload) -> QCoro::Task<Json> {
+    if (method.toQString() == QLatin1String("toolWindow.inputFilesChosen")) {
       MessageContext call;
-      call.method = method;
+      call.method = method.toQString();
       call.payload = std::move(payload);
       co_await messages.dispatch(std::move(call));
     }

@@ -34,7 +34,7 @@ struct ReplyFixture {
     image.revision = 4;
     AnnotationEditorPageDependencies shared;
     shared.prefs = f.prefs.get();
-    shared.invokeMain = [](DesktopWindowKind, QString, Json) -> QCoro::Task<Json> { co_return Json(); };
+    shared.invokeMain = [](DesktopWindowKind, MessageName, Json) -> QCoro::Task<Json> { co_return Json(); };
     editor = std::make_unique<AnnotationReplyImageEditor>(image, shared);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);

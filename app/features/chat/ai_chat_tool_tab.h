@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent/tools/ai_agent_tool_set.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/chat/ai_history_color_cards.h"
 #include "app/features/chat/ai_reply_image_editing.h"
@@ -38,7 +39,7 @@ class AiChatGateway;
 class AiChatToolTab {
  public:
   struct Links {
-    std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)> invokeMain;
+    std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)> invokeMain;
     Prefs::StoreSource preferences;
     platform::SecureStorage* secrets = nullptr;  // none: no provider keys in this window
     AiAgentVisualCaptureHub* captureHub = nullptr;

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/color/color_message_names.h"
 #include "app/core/color/palette_history_saver.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
@@ -145,7 +146,7 @@ ToolWindowActionModel ColorPaletteWindowPage::actionModel() const {
   separator.separator = true;
   ToolWindowActionItem sampling = button("sampling", PaletteIcons::dropper(), "dropper",
                                          state.sampling ? QStringLiteral("停止吸色") : QStringLiteral("开始吸色"),
-                                         [self] { self->invokePaletteMethod(QStringLiteral("colorPalette.toggleSampling")); });
+                                         [self] { self->invokePaletteMethod(kColorPaletteToggleSampling); });
   sampling.selected = state.sampling;
   if (state.sampling) sampling.color = accent;
   return {{history, separator, sampling,
@@ -218,9 +219,9 @@ QCoro::Task<void> ColorPaletteWindowPage::exportSamples() {
   showToast(QStringLiteral("已导出 %1 个颜色。").arg(samples.size()));
 }
 
-void ColorPaletteWindowPage::invokePaletteMethod(QString method) {
+void ColorPaletteWindowPage::invokePaletteMethod(MessageName method) {
   if (!d_.invokeMain) return;
-  runDetached(d_.invokeMain(std::move(method), Json::object()).then([](const Json&) {}), "palette message");
+  runDetached(d_.invokeMain(method, Json::object()).then([](const Json&) {}), "palette message");
 }
 
 QCoro::Task<void> ColorPaletteWindowPage::closeEmbedded() {
@@ -234,7 +235,7 @@ void ColorPaletteWindowPage::keyPressEvent(QKeyEvent* event) {
   if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
   event->accept();
   if (d_.palette->state().sampling) {
-    invokePaletteMethod(QStringLiteral("colorPalette.stopSampling"));
+    invokePaletteMethod(kColorPaletteStopSampling);
     return;
   }
   const ToolWindowHostScope* host = ToolWindowHostScope::maybeOf(this);

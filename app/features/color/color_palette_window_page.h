@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/color/color_picker_controller.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 
 namespace platform {
@@ -26,7 +27,7 @@ struct ColorPaletteWindowPageDependencies {
   Prefs* prefs = nullptr;
   platform::Clipboard* clipboard = nullptr;
   // One "colorPalette.*" message to the main window; its reply.
-  std::function<QCoro::Task<common::Json>(QString method, common::Json payload)> invokeMain;
+  std::function<QCoro::Task<common::Json>(MessageName method, common::Json payload)> invokeMain;
   // "history.saveRequested" through the history save client.
   std::function<QCoro::Task<std::optional<HistoryToolContext>>(common::Json request)> saveHistory;
   // The save dialog: the chosen path, or none when cancelled.
@@ -75,7 +76,7 @@ class ColorPaletteWindowPage : public QWidget {
   QCoro::Task<void> initializeEmbedded();
   void rebuild();
   void publishActions();
-  void invokePaletteMethod(QString method);
+  void invokePaletteMethod(MessageName method);
   QCoro::Task<void> closeEmbedded();
   void showToast(const QString& message, bool error = false);
 

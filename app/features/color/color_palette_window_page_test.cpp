@@ -80,7 +80,7 @@ class PaletteWindowPageTest : public ::testing::Test {
     history = std::make_unique<HistoryService>(std::move(config));
     waitForTask(history->initialize());
     handler = std::make_unique<HistorySaveRequestHandler>(*history, prefs, [](const std::optional<HistoryRecord>&) {});
-    saves = std::make_unique<HistorySaveClient>([this](QString, QString, QString, Json payload) -> QCoro::Task<Json> {
+    saves = std::make_unique<HistorySaveClient>([this](QString, MessageName, QString, Json payload) -> QCoro::Task<Json> {
       ++saveMessages;
       co_return co_await HistorySaveRequestHandler::reply(handler.get(), std::move(payload));
     });
@@ -97,8 +97,8 @@ class PaletteWindowPageTest : public ::testing::Test {
     d.palette = &palette;
     d.prefs = &prefs;
     d.clipboard = &clipboard;
-    d.invokeMain = [this](QString method, Json) -> QCoro::Task<Json> {
-      sentToMain << method;
+    d.invokeMain = [this](MessageName method, Json) -> QCoro::Task<Json> {
+      sentToMain << method.toQString();
       co_return Json();
     };
     d.saveHistory = [this](Json request) { return saves->save(std::move(request)); };

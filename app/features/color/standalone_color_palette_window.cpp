@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/core/color/color_message_names.h"
 #include "app/core/color/color_palette_window_coordinator.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
@@ -101,9 +102,8 @@ QCoro::Task<void> StandaloneColorPaletteWindow::closePalette() {
   closing_ = true;
   QPointer<StandaloneColorPaletteWindow> self(this);
   try {
-    QString method = QStringLiteral("toolWindow.closeRequested");
     Json payload = Json::object();
-    co_await tellMain(std::move(method), std::move(payload));
+    co_await tellMain(kToolWindowCloseRequested, std::move(payload));
   } catch (...) {
     // The main window stops its sampling on this; the window still closes without it.
     logFailure(QStringLiteral("the main window was not told that the palette closes"));
@@ -114,9 +114,9 @@ QCoro::Task<void> StandaloneColorPaletteWindow::closePalette() {
   co_await d_.lifecycle->close();
 }
 
-QCoro::Task<void> StandaloneColorPaletteWindow::tellMain(QString method, Json payload) {
+QCoro::Task<void> StandaloneColorPaletteWindow::tellMain(MessageName method, Json payload) {
   if (!d_.invokeMain) co_return;
-  const Json reply = co_await d_.invokeMain(std::move(method), std::move(payload));
+  const Json reply = co_await d_.invokeMain(method, std::move(payload));
   (void)reply;
 }
 
@@ -146,9 +146,8 @@ QCoro::Task<void> StandaloneColorPaletteWindow::togglePin() {
   pinned_ = pinned;
   refreshBar();
   try {
-    QString method = QStringLiteral("colorPalette.pinChanged");
     Json payload = {{"pinned", pinned}};
-    co_await tellMain(std::move(method), std::move(payload));
+    co_await tellMain(kColorPalettePinChanged, std::move(payload));
   } catch (...) {
     logFailure(QStringLiteral("the main window did not hear of the palette's pin"));
   }

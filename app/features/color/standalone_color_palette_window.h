@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "common/json.h"
@@ -25,7 +26,7 @@ struct StandaloneColorPaletteWindowDependencies {
   ColorPaletteWindowLifecycle* lifecycle = nullptr;  // this engine's side of the palette channel
   platform::PreferenceStore* prefs = nullptr;
   // One message of the palette's kind to the main window; its reply.
-  std::function<QCoro::Task<common::Json>(QString method, common::Json payload)> invokeMain;
+  std::function<QCoro::Task<common::Json>(MessageName method, common::Json payload)> invokeMain;
 };
 
 // The colour palette built outside a group: its page in a top-level window of its own, which the
@@ -64,7 +65,7 @@ class StandaloneColorPaletteWindow : public QWidget, public ToolWindowHostScope,
   QCoro::Task<void> hide() override;
   QCoro::Task<void> togglePin() override;
 
-  QCoro::Task<void> tellMain(QString method, common::Json payload);
+  QCoro::Task<void> tellMain(MessageName method, common::Json payload);
   void restoreGeometry();
   void saveGeometry();
   void refreshBar();

@@ -51,7 +51,8 @@ Json page(std::initializer_list<const char*> ids, std::int64_t total, std::optio
 class HistoryControllerTest : public ::testing::Test {
  protected:
   HistoryControllerTest() {
-    auto gateway = std::make_shared<HistoryIpcGateway>([this](QString, QString method, QString, Json payload) {
+    auto gateway = std::make_shared<HistoryIpcGateway>([this](QString, MessageName name, QString, Json payload) {
+      const QString method = name.toQString();
       sent.push_back({method, payload, {}});
       return awaitReply(sent.back().reply);
     });

@@ -25,7 +25,7 @@ class HistoryIpcGateway {
   QCoro::Task<void> rebuildSemanticIndex();
 
  private:
-  QCoro::Task<common::Json> send(QString method, common::Json payload);
+  QCoro::Task<common::Json> send(MessageName method, common::Json payload);
 
   MainWindowMessageSender send_;
   const common::Clock& clock_;

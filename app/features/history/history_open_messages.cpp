@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "app/core/annotation/annotation_message_names.h"
+#include "app/core/history/history_message_names.h"
 #include "app/core/history/history_messages.h"
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/features/history/history_record_launcher.h"
 
 namespace app {
@@ -13,18 +16,15 @@ using common::Json;
 
 namespace {
 
-const QString kOpenTarget = QStringLiteral("toolWindow.openTarget");
-const QString kLoadImage = QStringLiteral("annotationEditor.loadImage");
-
 [[noreturn]] void failInvalidAnnotationRecord() { throw ChannelError(QStringLiteral("ANNOTATION_HISTORY_INVALID"), QString()); }
 
 // One call made on the same registry on behalf of the original sender.
-MessageContext forwarded(const MessageContext& from, const QString& method, Json payload) {
+MessageContext forwarded(const MessageContext& from, MessageName method, Json payload) {
   MessageContext call;
   call.senderWindowId = from.senderWindowId;
   call.kind = from.kind;
   call.requestId = from.requestId;
-  call.method = method;
+  call.method = method.toQString();
   call.payload = std::move(payload);
   return call;
 }
@@ -34,7 +34,7 @@ QCoro::Task<Json> openRecord(MessageRegistry* registry, std::shared_ptr<HistoryR
   const ToolTransfer transfer = co_await launcher->buildTransfer(recordId);
   Json open = Json::object();
   open["transfer"] = transfer.toJson();
-  MessageContext opening = forwarded(call, kOpenTarget, std::move(open));
+  MessageContext opening = forwarded(call, kToolWindowOpenTarget, std::move(open));
   co_await registry->dispatch(std::move(opening));
   Json reply = Json::object();
   reply["opened"] = true;
@@ -56,7 +56,7 @@ QCoro::Task<Json> openAnnotationRecord(MessageRegistry* registry, std::shared_pt
   Json payload = Json::object();
   payload["transfer"] = std::move(json);
   payload["expectedRecordId"] = recordId.toStdString();
-  MessageContext loading = forwarded(call, kLoadImage, std::move(payload));
+  MessageContext loading = forwarded(call, kAnnotationEditorLoadImage, std::move(payload));
   co_return co_await registry->dispatch(std::move(loading));
 }
 
@@ -65,9 +65,9 @@ QCoro::Task<Json> openAnnotationRecord(MessageRegistry* registry, std::shared_pt
 void registerHistoryOpenMessages(MessageRegistry& registry, HistoryService& service, const common::Clock& clock) {
   auto launcher = std::make_shared<HistoryRecordLauncher>(service);
   MessageRegistry* forwardTo = &registry;
-  registry.add(QStringLiteral("history.openRequested"),
+  registry.add(kHistoryOpenRequested,
                [forwardTo, launcher](MessageContext call) { return openRecord(forwardTo, launcher, std::move(call)); });
-  registry.add(QStringLiteral("annotationEditor.openHistory"), [forwardTo, launcher, clock = &clock](MessageContext call) {
+  registry.add(kAnnotationEditorOpenHistory, [forwardTo, launcher, clock = &clock](MessageContext call) {
     return openAnnotationRecord(forwardTo, launcher, clock, std::move(call));
   });
 }

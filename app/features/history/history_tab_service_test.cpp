@@ -80,7 +80,8 @@ TEST(HistoryTabOverTheService, ThreeCapturesListSearchOpenAndDelete) {
   auto* layout = new QVBoxLayout(window.get());
   layout->setContentsMargins(0, 0, 0, 0);
   HistoryWindowPage* page =
-      HistoryWindowPage::mount([&main](QString, QString method, QString, Json payload) { return answer(&main, method, payload); },
+      HistoryWindowPage::mount(
+          [&main](QString, MessageName method, QString, Json payload) { return answer(&main, method.toQString(), payload); },
                                window.get());
   layout->addWidget(page);
   settle();

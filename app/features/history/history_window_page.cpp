@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/history/history_message_names.h"
 #include "app/features/history/history_card.h"
 #include "app/features/history/history_page_rules.h"
 #include "app/features/history/history_search_bar.h"
@@ -30,8 +31,7 @@ QCoro::Task<void> requestOpen(MainWindowMessageSender send, QString recordId) {
   common::Json payload = common::Json::object();
   payload["recordId"] = recordId.toStdString();
   const QString requestId = QStringLiteral("history-open-%1").arg(QDateTime::currentMSecsSinceEpoch());
-  co_await send(QString::fromLatin1("history"), QString::fromLatin1("history.openRequested"), requestId,
-                std::move(payload));
+  co_await send(QString::fromLatin1("history"), kHistoryOpenRequested, requestId, std::move(payload));
 }
 
 }  // namespace

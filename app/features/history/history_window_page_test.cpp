@@ -69,7 +69,7 @@ class FakeMainWindow {
   std::vector<QString> opened;
 
   MainWindowMessageSender sender() {
-    return [this](QString, QString method, QString, Json payload) { return answer(method, payload); };
+    return [this](QString, MessageName method, QString, Json payload) { return answer(method.toQString(), payload); };
   }
 
   void add(const QString& id, const QString& title, HistoryRecordKind kind, std::int64_t createdAt,

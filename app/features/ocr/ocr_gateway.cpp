@@ -1,5 +1,7 @@
 #include "app/features/ocr/ocr_gateway.h"
 
+#include "app/core/foundation/foundation_message_names.h"
+#include "app/core/ocr/ocr_message_names.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 
 namespace app {
@@ -8,14 +10,14 @@ using common::Json;
 
 OcrGateway::OcrGateway(Call call, const common::Clock& clock) : call_(std::move(call)), clock_(clock) {}
 
-QCoro::Task<Json> OcrGateway::invoke(QString method, Json payload, std::optional<QString> requestId) {
+QCoro::Task<Json> OcrGateway::invoke(MessageName method, Json payload, std::optional<QString> requestId) {
   ToolWindowMessage message;
   message.requestId = requestId ? *requestId : QString::number(clock_.wallMicros());
   message.kind = DesktopWindowKind::ocr;
-  message.method = method;
+  message.method = method.toQString();
   message.payload = std::move(payload);
   Json envelope = ToolWindowMessageCodec::encode(message);
-  Json reply = co_await call_(std::move(method), std::move(envelope));
+  Json reply = co_await call_(message.method, std::move(envelope));
   co_return reply;
 }
 
@@ -23,16 +25,15 @@ QCoro::Task<Json> OcrGateway::recognize(QString imagePath, std::optional<QString
   Json payload = {{"imagePath", imagePath.toStdString()},
                   {"pipelineId", pipelineId ? Json(pipelineId->toStdString()) : Json()},
                   {"requestId", requestId.toStdString()}};
-  QString method = QStringLiteral("ocr.recognizeRequested");
   std::optional<QString> envelopeId = requestId;
-  const Json reply = co_await invoke(std::move(method), std::move(payload), std::move(envelopeId));
+  const Json reply = co_await invoke(kOcrRecognizeRequested, std::move(payload), std::move(envelopeId));
   if (!reply.is_object()) co_return Json{{"ok", false}, {"code", "badResponse"}};
   co_return reply;
 }
 
-QCoro::Task<std::vector<Json>> OcrGateway::listOf(QString method, std::string key) {
+QCoro::Task<std::vector<Json>> OcrGateway::listOf(MessageName method, std::string key) {
   Json payload = Json::object();
-  const Json reply = co_await invoke(std::move(method), std::move(payload));
+  const Json reply = co_await invoke(method, std::move(payload));
   std::vector<Json> items;
   if (!reply.is_object()) co_return items;
   const auto list = reply.find(key);
@@ -42,38 +43,33 @@ QCoro::Task<std::vector<Json>> OcrGateway::listOf(QString method, std::string ke
   co_return items;
 }
 
-QCoro::Task<std::vector<Json>> OcrGateway::pipelines() { return listOf(QStringLiteral("ocr.pipelinesRequested"), "pipelines"); }
+QCoro::Task<std::vector<Json>> OcrGateway::pipelines() { return listOf(kOcrPipelinesRequested, "pipelines"); }
 
-QCoro::Task<std::vector<Json>> OcrGateway::models() { return listOf(QStringLiteral("ocr.modelsRequested"), "models"); }
+QCoro::Task<std::vector<Json>> OcrGateway::models() { return listOf(kOcrModelsRequested, "models"); }
 
 QCoro::Task<void> OcrGateway::downloadModel(QString pipelineId) {
   Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  QString method = QStringLiteral("ocr.modelDownloadRequested");
-  co_await invoke(std::move(method), std::move(payload));
+  co_await invoke(kOcrModelDownloadRequested, std::move(payload));
 }
 
 QCoro::Task<void> OcrGateway::cancelModelDownload(QString pipelineId) {
   Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  QString method = QStringLiteral("ocr.modelCancelRequested");
-  co_await invoke(std::move(method), std::move(payload));
+  co_await invoke(kOcrModelCancelRequested, std::move(payload));
 }
 
 QCoro::Task<void> OcrGateway::retryModelDownload(QString pipelineId) {
   Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  QString method = QStringLiteral("ocr.modelRetryRequested");
-  co_await invoke(std::move(method), std::move(payload));
+  co_await invoke(kOcrModelRetryRequested, std::move(payload));
 }
 
 QCoro::Task<void> OcrGateway::uninstallModel(QString pipelineId) {
   Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  QString method = QStringLiteral("ocr.modelUninstallRequested");
-  co_await invoke(std::move(method), std::move(payload));
+  co_await invoke(kOcrModelUninstallRequested, std::move(payload));
 }
 
 QCoro::Task<void> OcrGateway::selectModel(QString selectionId) {
   Json payload = {{"selectionId", selectionId.toStdString()}};
-  QString method = QStringLiteral("ocr.modelSelectRequested");
-  co_await invoke(std::move(method), std::move(payload));
+  co_await invoke(kOcrModelSelectRequested, std::move(payload));
 }
 
 }  // namespace app

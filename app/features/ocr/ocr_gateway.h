@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -49,8 +50,8 @@ class OcrGateway : public OcrGatewayApi {
   QCoro::Task<void> selectModel(QString selectionId) override;
 
  private:
-  QCoro::Task<common::Json> invoke(QString method, common::Json payload, std::optional<QString> requestId = std::nullopt);
-  QCoro::Task<std::vector<common::Json>> listOf(QString method, std::string key);
+  QCoro::Task<common::Json> invoke(MessageName method, common::Json payload, std::optional<QString> requestId = std::nullopt);
+  QCoro::Task<std::vector<common::Json>> listOf(MessageName method, std::string key);
 
   Call call_;
   const common::Clock& clock_;

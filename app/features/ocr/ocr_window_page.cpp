@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "app/shared/picture_input/picture_pane.h"
@@ -316,15 +317,13 @@ QCoro::Task<void> OcrWindowPage::sendDockReport(QString requestId, bool success)
   if (!d_.send) co_return;
   common::debugLog("ocr-dock", QStringLiteral("frame requestId=") + requestId);
   QString kind = QStringLiteral("ocr");
-  QString rendered = QStringLiteral("ocr.resultRendered");
   Json payload = {{"requestId", requestId.toStdString()}, {"success", success}};
-  QCoro::Task<Json> call = d_.send(kind, rendered, requestId, std::move(payload));
+  QCoro::Task<Json> call = d_.send(kind, kOcrResultRendered, requestId, std::move(payload));
   const Json reply = co_await std::move(call);
   common::debugLog("ocr-dock", QStringLiteral("rendered response requestId=%1 response=%2")
                                    .arg(requestId, QString::fromStdString(reply.dump())));
-  QString written = QStringLiteral("ocr.diagnosticRecordWritten");
   Json record = {{"requestId", requestId.toStdString()}};
-  QCoro::Task<Json> note = d_.send(kind, written, requestId, std::move(record));
+  QCoro::Task<Json> note = d_.send(kind, kOcrDiagnosticRecordWritten, requestId, std::move(record));
   co_await std::move(note);
 }
 

@@ -92,7 +92,8 @@ class OcrWindowPageTest : public ::testing::Test {
     controller_ = std::make_unique<OcrController>(std::move(c));
     OcrWindowPageDependencies d;
     d.controller = controller_.get();
-    d.send = [this](QString kind, QString method, QString requestId, Json payload) -> QCoro::Task<Json> {
+    d.send = [this](QString kind, MessageName name, QString requestId, Json payload) -> QCoro::Task<Json> {
+      const QString method = name.toQString();
       sent_.push_back({{"kind", kind.toStdString()}, {"method", method.toStdString()}, {"requestId", requestId.toStdString()},
                        {"payload", payload}});
       co_return method == QLatin1String("history.saveRequested")

@@ -29,7 +29,7 @@ class TranslationCloudPathTest : public ::testing::Test {
   void SetUp() override {
     keys.keys[QStringLiteral("p")] = QStringLiteral("sk-cloud");
     main.installDefaults();
-    main.registry.add(QStringLiteral("aiChat.configRequested"), [this](MessageContext) -> QCoro::Task<Json> {
+    main.registry.add(MessageName{"aiChat.configRequested"}, [this](MessageContext) -> QCoro::Task<Json> {
       Json catalog = {{"providers", Json::array({Json{{"id", "p"},
                                                       {"name", "Loopback"},
                                                       {"base_url", (server.baseUrl() + "/v1").toStdString()},

@@ -281,7 +281,7 @@ TEST_F(TranslationControllerTest, LanguageChecksPrewarmOutcomesAndTriggers) {
 TEST_F(TranslationControllerTest, ImagesAreRecognisedFirstWithinTheirTimeLimit) {
   Completion<Json> never;
   bool answerOcr = true;
-  main.registry.add(QStringLiteral("ocr.recognizeRequested"), [&, never](MessageContext) -> QCoro::Task<Json> {
+  main.registry.add(MessageName{"ocr.recognizeRequested"}, [&, never](MessageContext) -> QCoro::Task<Json> {
     if (!answerOcr) co_await never.result();
     co_return Json{{"ok", true}, {"text", "你好世界。"}, {"languageReliable", true}, {"detectedLanguage", "zh-Hans"},
                    {"lines", Json::array({Json{{"text", "你好世界。"}}})}};
@@ -415,7 +415,7 @@ TEST_F(TranslationControllerTest, StatusSnapshotsAndPushedStates) {
   // A snapshot gathered across a model choice is dropped and fetched again.
   Completion<Json> held;
   bool hold = true;
-  main.registry.wrap(QStringLiteral("translation.modelsRequested"),
+  main.registry.wrap(MessageName{"translation.modelsRequested"},
                      [&, held](MessageContext context, MessageRegistry::Handler next) -> QCoro::Task<Json> {
                        if (hold) {
                          hold = false;
@@ -482,7 +482,7 @@ TEST_F(TranslationControllerTest, ModelChoicesKeepTheLanguagesValid) {
 
 TEST_F(TranslationControllerTest, EditsAreDebouncedAndAClearedImageTextIsRecognisedAgain) {
   int recognitions = 0;
-  main.registry.add(QStringLiteral("ocr.recognizeRequested"), [&](MessageContext) -> QCoro::Task<Json> {
+  main.registry.add(MessageName{"ocr.recognizeRequested"}, [&](MessageContext) -> QCoro::Task<Json> {
     ++recognitions;
     co_return Json{{"ok", true}, {"text", "你好。"}, {"lines", Json::array()}};
   });

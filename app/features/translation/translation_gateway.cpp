@@ -1,8 +1,13 @@
 #include "app/features/translation/translation_gateway.h"
 
 #include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/foundation/foundation_message_names.h"
+#include "app/core/history/history_message_names.h"
+#include "app/core/ocr/ocr_message_names.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/translation/translation_message_names.h"
 
 namespace app {
 
@@ -18,11 +23,11 @@ constexpr const char* kFastProvider = "tencent-tokenhub-cn";
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-Json envelopeFor(const QString& method, Json payload, const QString& requestId) {
+Json envelopeFor(MessageName method, Json payload, const QString& requestId) {
   ToolWindowMessage message;
   message.requestId = requestId;
   message.kind = DesktopWindowKind::translation;
-  message.method = method;
+  message.method = method.toQString();
   message.payload = std::move(payload);
   return ToolWindowMessageCodec::encode(message);
 }
@@ -108,9 +113,8 @@ Json stableGatewayFailure() {
 }
 
 QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
-  const QString method = QStringLiteral("aiChat.configRequested");
-  Json envelope = envelopeFor(method, Json::object(), QString::number(clock_.wallMicros()));
-  const Json reply = co_await call_(method, std::move(envelope));
+  Json envelope = envelopeFor(kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
+  const Json reply = co_await call_(kAiChatConfigRequested.toQString(), std::move(envelope));
   if (!reply.is_object()) co_return ConfiguredAiCatalog{};
   co_return ConfiguredAiCatalog::fromJson(reply);
 }
@@ -149,18 +153,18 @@ QString TranslationGateway::nextRequestId() {
   return QString::number(clock_.wallMicros()) + QLatin1Char('-') + QString::number(++sequence_);
 }
 
-QCoro::Task<Json> TranslationGateway::invoke(QString method, Json payload, std::optional<QString> requestId) {
+QCoro::Task<Json> TranslationGateway::invoke(MessageName method, Json payload, std::optional<QString> requestId) {
   const QString id = requestId ? *requestId : nextRequestId();
   Json envelope = envelopeFor(method, std::move(payload), id);
-  Json reply = co_await call_(std::move(method), std::move(envelope));
+  Json reply = co_await call_(method.toQString(), std::move(envelope));
   co_return reply;
 }
 
-QCoro::Task<Json> TranslationGateway::failureSafe(QString method, Json payload, QString requestId, QString kind,
+QCoro::Task<Json> TranslationGateway::failureSafe(MessageName method, Json payload, QString requestId, QString kind,
                                                   Json nonMapReply) {
   const ActiveScope active(*this, requestId, kind == QLatin1String(kKindOcr) ? kKindOcr : kKindTranslation);
   try {
-    Json reply = co_await invoke(std::move(method), std::move(payload), requestId);
+    Json reply = co_await invoke(method, std::move(payload), requestId);
     if (!reply.is_object()) co_return nonMapReply;
     co_return reply;
   } catch (const ChannelError& error) {
@@ -174,7 +178,7 @@ QCoro::Task<Json> TranslationGateway::translate(std::optional<QString> profile, 
   const QString id = nextRequestId();
   Json payload = {{"requestId", utf8(id)}, {"text", utf8(text)}, {"source", utf8(source)}, {"target", utf8(target)}};
   if (profile) payload["profile"] = utf8(*profile);
-  return failureSafe(QStringLiteral("translation.translateRequested"), std::move(payload), id,
+  return failureSafe(kTranslationTranslateRequested, std::move(payload), id,
                      QString::fromLatin1(kKindTranslation), stableGatewayFailure());
 }
 
@@ -201,7 +205,7 @@ Json TranslationGateway::segmentPayload(const TranslationSegmentRequest& r) {
 
 QCoro::Task<Json> TranslationGateway::translateWithContext(TranslationSegmentRequest request) {
   Json payload = segmentPayload(request);
-  return failureSafe(QStringLiteral("translation.translateRequested"), std::move(payload), request.requestId,
+  return failureSafe(kTranslationTranslateRequested, std::move(payload), request.requestId,
                      QString::fromLatin1(kKindTranslation), stableGatewayFailure());
 }
 
@@ -211,7 +215,7 @@ QCoro::Task<Json> TranslationGateway::prewarmTranslation(QString modelId, std::o
   if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
   payload["modelId"] = utf8(modelId);
   payload["profile"] = utf8(profile);
-  return failureSafe(QStringLiteral("translation.prewarmRequested"), std::move(payload), requestId,
+  return failureSafe(kTranslationPrewarmRequested, std::move(payload), requestId,
                      QString::fromLatin1(kKindTranslation), Json{{"ok", false}, {"code", "badResponse"}});
 }
 
@@ -220,7 +224,7 @@ QCoro::Task<Json> TranslationGateway::ocrRecognizeWithContext(QString attemptId,
   Json payload = {{"requestId", utf8(requestId)}, {"attemptId", utf8(attemptId)}};
   if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
   payload["imagePath"] = utf8(imagePath);
-  return failureSafe(QStringLiteral("ocr.recognizeRequested"), std::move(payload), requestId,
+  return failureSafe(kOcrRecognizeRequested, std::move(payload), requestId,
                      QString::fromLatin1(kKindOcr), stableGatewayFailure());
 }
 
@@ -242,7 +246,7 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
     if (kind == QLatin1String(kKindCloud) || kind == QLatin1String(kKindCloudFast)) {
       cloud_->cancel(id);
     } else {
-      const QString method = QString::fromLatin1(kind == QLatin1String(kKindOcr) ? "ocr.cancelRequested" : "translation.cancelRequested");
+      const MessageName method = kind == QLatin1String(kKindOcr) ? kOcrCancelRequested : kTranslationCancelRequested;
       Json payload = {{"requestId", utf8(id)}};
       co_await invoke(method, std::move(payload), id);
     }
@@ -255,8 +259,8 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
   if (error) std::rethrow_exception(error);
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::listOf(QString method, Json payload, std::string key) {
-  const Json reply = co_await invoke(std::move(method), std::move(payload));
+QCoro::Task<std::vector<Json>> TranslationGateway::listOf(MessageName method, Json payload, std::string key) {
+  const Json reply = co_await invoke(method, std::move(payload));
   std::vector<Json> items;
   if (!reply.is_object()) co_return items;
   const auto list = reply.find(key);
@@ -267,35 +271,35 @@ QCoro::Task<std::vector<Json>> TranslationGateway::listOf(QString method, Json p
 }
 
 QCoro::Task<std::vector<Json>> TranslationGateway::profiles() {
-  return listOf(QStringLiteral("translation.profilesRequested"), Json::object(), "profiles");
+  return listOf(kTranslationProfilesRequested, Json::object(), "profiles");
 }
 
 QCoro::Task<std::vector<Json>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
   Json payload = Json::object();
   if (profile) payload["profile"] = utf8(*profile);
-  return listOf(QStringLiteral("translation.pairsRequested"), std::move(payload), "pairs");
+  return listOf(kTranslationPairsRequested, std::move(payload), "pairs");
 }
 
 QCoro::Task<std::vector<Json>> TranslationGateway::models() {
-  return listOf(QStringLiteral("translation.modelsRequested"), Json::object(), "models");
+  return listOf(kTranslationModelsRequested, Json::object(), "models");
 }
 
-QCoro::Task<void> TranslationGateway::modelAction(QString method, QString modelId) {
+QCoro::Task<void> TranslationGateway::modelAction(MessageName method, QString modelId) {
   Json payload = {{"modelId", utf8(modelId)}};
-  co_await invoke(std::move(method), std::move(payload));
+  co_await invoke(method, std::move(payload));
 }
 
 QCoro::Task<void> TranslationGateway::downloadModel(QString modelId) {
-  return modelAction(QStringLiteral("translation.modelDownloadRequested"), std::move(modelId));
+  return modelAction(kTranslationModelDownloadRequested, std::move(modelId));
 }
 QCoro::Task<void> TranslationGateway::retryModelDownload(QString modelId) {
-  return modelAction(QStringLiteral("translation.modelRetryRequested"), std::move(modelId));
+  return modelAction(kTranslationModelRetryRequested, std::move(modelId));
 }
 QCoro::Task<void> TranslationGateway::uninstallModel(QString modelId) {
-  return modelAction(QStringLiteral("translation.modelUninstallRequested"), std::move(modelId));
+  return modelAction(kTranslationModelUninstallRequested, std::move(modelId));
 }
 QCoro::Task<void> TranslationGateway::cancelModelDownload(QString modelId) {
-  return modelAction(QStringLiteral("translation.modelCancelRequested"), std::move(modelId));
+  return modelAction(kTranslationModelCancelRequested, std::move(modelId));
 }
 
 QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<Json> evidence,
@@ -305,7 +309,7 @@ QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<Js
   if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
   if (evidence) payload["evidence"] = *evidence;
   payload["success"] = success;
-  co_await invoke(QStringLiteral("translation.resultRendered"), std::move(payload));
+  co_await invoke(kTranslationResultRendered, std::move(payload));
 }
 
 QCoro::Task<Json> TranslationGateway::translateCloud(TranslationCloudCall call) {

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/translation/cloud/cloud_translation_service.h"
 #include "app/core/inference/completion.h"
 #include "app/core/translation/text/translation_trigger.h"
@@ -138,11 +139,11 @@ class TranslationGateway : public TranslationGatewayApi {
   struct ActiveScope;
 
   QString nextRequestId();
-  QCoro::Task<common::Json> invoke(QString method, common::Json payload, std::optional<QString> requestId = std::nullopt);
-  QCoro::Task<common::Json> failureSafe(QString method, common::Json payload, QString requestId, QString kind,
+  QCoro::Task<common::Json> invoke(MessageName method, common::Json payload, std::optional<QString> requestId = std::nullopt);
+  QCoro::Task<common::Json> failureSafe(MessageName method, common::Json payload, QString requestId, QString kind,
                                         common::Json nonMapReply);
-  QCoro::Task<std::vector<common::Json>> listOf(QString method, common::Json payload, std::string key);
-  QCoro::Task<void> modelAction(QString method, QString modelId);
+  QCoro::Task<std::vector<common::Json>> listOf(MessageName method, common::Json payload, std::string key);
+  QCoro::Task<void> modelAction(MessageName method, QString modelId);
 
   Call call_;
   const common::Clock& clock_;

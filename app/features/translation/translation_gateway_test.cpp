@@ -63,8 +63,8 @@ TEST_F(TranslationGatewayTest, PlatformErrorsBecomeStableFailureMaps) {
 
 TEST_F(TranslationGatewayTest, NullRepliesAndOtherErrors) {
   main.answer = [](const Json&) { return Json(); };
-  main.registry.add(QStringLiteral("translation.prewarmRequested"), MessageRegistry::replyWith(nullptr));
-  main.registry.add(QStringLiteral("ocr.recognizeRequested"), [](MessageContext) -> QCoro::Task<Json> {
+  main.registry.add(MessageName{"translation.prewarmRequested"}, MessageRegistry::replyWith(nullptr));
+  main.registry.add(MessageName{"ocr.recognizeRequested"}, [](MessageContext) -> QCoro::Task<Json> {
     throw std::runtime_error("socket closed");
     co_return Json();
   });
@@ -76,14 +76,14 @@ TEST_F(TranslationGatewayTest, NullRepliesAndOtherErrors) {
   EXPECT_EQ(waitForTask(gateway.ocrRecognizeWithContext("a", "/tmp/x.png", std::nullopt, "r"))["nativeStatus"],
             "gateway_unavailable");
 
-  main.registry.add(QStringLiteral("translation.modelsRequested"), MessageRegistry::replyWith(Json{{"other", 1}}));
+  main.registry.add(MessageName{"translation.modelsRequested"}, MessageRegistry::replyWith(Json{{"other", 1}}));
   EXPECT_TRUE(waitForTask(gateway.models()).empty());
   EXPECT_THROW(waitForTask(gateway.profiles()), ChannelError) << "list queries pass the main window's errors on";
 }
 
 TEST_F(TranslationGatewayTest, ModelActionsAndRenderingReports) {
   main.installDefaults();
-  main.registry.add(QStringLiteral("translation.resultRendered"),
+  main.registry.add(MessageName{"translation.resultRendered"},
                     MessageRegistry::replyWith(Json{{"accepted", false}, {"reason", "unknown_request"}}));
   waitForTask(gateway.translationResultRendered(Json{{"totalMs", 3}}, QStringLiteral("dock-1"), "w1", false));
   EXPECT_EQ(main.calls.back().payload,
@@ -129,12 +129,12 @@ TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
 
 TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancelWaitsForTheFirst) {
   Completion<Json> recognition;
-  main.registry.add(QStringLiteral("ocr.recognizeRequested"), [recognition](MessageContext) -> QCoro::Task<Json> {
+  main.registry.add(MessageName{"ocr.recognizeRequested"}, [recognition](MessageContext) -> QCoro::Task<Json> {
     Json reply = co_await recognition.result();
     co_return reply;
   });
   Completion<Json> cancelAnswer;
-  main.registry.add(QStringLiteral("ocr.cancelRequested"), [cancelAnswer](MessageContext) -> QCoro::Task<Json> {
+  main.registry.add(MessageName{"ocr.cancelRequested"}, [cancelAnswer](MessageContext) -> QCoro::Task<Json> {
     Json reply = co_await cancelAnswer.result();
     co_return reply;
   });
@@ -171,7 +171,7 @@ TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
   EXPECT_EQ(waitForTask(gateway.translateCloudFast({"m", "other", "c2", "zh-Hans", "en", "你好"}))["code"], "unsupportedProvider");
   EXPECT_TRUE(main.calls.empty()) << "nothing was sent";
 
-  main.registry.add(QStringLiteral("aiChat.configRequested"), MessageRegistry::replyWith(Json::parse(R"({"providers":[
+  main.registry.add(MessageName{"aiChat.configRequested"}, MessageRegistry::replyWith(Json::parse(R"({"providers":[
       {"id":"ready","name":"Ready","credential_ready":true,"capabilities":["aiChat","translation"],"models":[
         {"id":"m1","name":"M1","capabilities":["textInput","translation"]},
         {"id":" TextTranslate ","capabilities":["textInput","translation"]},

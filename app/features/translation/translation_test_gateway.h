@@ -88,10 +88,10 @@ class ScriptedMainWindow {
       co_return Json();
     }) {
     reserveTranslationMessages(registry);
-    registry.reserve(QStringLiteral("ocr.recognizeRequested"), MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
-    registry.reserve(QStringLiteral("ocr.cancelRequested"), MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
-    registry.reserve(QStringLiteral("aiChat.configRequested"), MessageRegistry::failWith("AI_CHAT_CONFIG_UNAVAILABLE"));
-    registry.add(QStringLiteral("translation.translateRequested"), [this](MessageContext c) { return translate(std::move(c)); });
+    registry.reserve(MessageName{"ocr.recognizeRequested"}, MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
+    registry.reserve(MessageName{"ocr.cancelRequested"}, MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
+    registry.reserve(MessageName{"aiChat.configRequested"}, MessageRegistry::failWith("AI_CHAT_CONFIG_UNAVAILABLE"));
+    registry.add(MessageName{"translation.translateRequested"}, [this](MessageContext c) { return translate(std::move(c)); });
   }
 
   TranslationGateway::Call call() {
@@ -101,19 +101,19 @@ class ScriptedMainWindow {
   // The usual answers of a main window whose two default models are installed.
   void installDefaults() {
     if (std::exchange(defaultsInstalled_, true)) return;
-    registry.add(QStringLiteral("translation.prewarmRequested"), [this](MessageContext) -> QCoro::Task<Json> {
+    registry.add(MessageName{"translation.prewarmRequested"}, [this](MessageContext) -> QCoro::Task<Json> {
       Json copy = prewarmReply;  // QCoro moves from a named member given to co_return
       co_return copy;
     });
-    registry.add(QStringLiteral("translation.cancelRequested"), MessageRegistry::replyWith(Json{{"cancelled", true}}));
-    registry.add(QStringLiteral("translation.modelsRequested"), [this](MessageContext) -> QCoro::Task<Json> {
+    registry.add(MessageName{"translation.cancelRequested"}, MessageRegistry::replyWith(Json{{"cancelled", true}}));
+    registry.add(MessageName{"translation.modelsRequested"}, [this](MessageContext) -> QCoro::Task<Json> {
       Json copy = {{"models", models}};
       co_return copy;
     });
-    registry.add(QStringLiteral("translation.pairsRequested"), MessageRegistry::replyWith(Json{{"pairs", Json::array({
+    registry.add(MessageName{"translation.pairsRequested"}, MessageRegistry::replyWith(Json{{"pairs", Json::array({
         Json{{"source", "简体中文"}, {"target", "英语"}, {"installed", true}, {"available", true}},
         Json{{"source", "英语"}, {"target", "简体中文"}, {"installed", true}, {"available", true}}})}}));
-    registry.add(QStringLiteral("translation.profilesRequested"), MessageRegistry::replyWith(Json{{"profiles", Json::array({
+    registry.add(MessageName{"translation.profilesRequested"}, MessageRegistry::replyWith(Json{{"profiles", Json::array({
         Json{{"code", "regular"}, {"installed", true}}, Json{{"code", "professional"}, {"installed", true}}})}}));
   }
 

@@ -10,6 +10,7 @@
 
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/planning/translation_workload_routing.h"
@@ -444,7 +445,7 @@ QCoro::Task<void> TranslationWindowPage::sendAgentTranslationResult(QString agen
   } else {
     try {
       Json payload = agentTranslationResultPayload(controller_.state(), agentRequestId);
-      QCoro::Task<Json> sending = d_.send(QStringLiteral("translation"), QStringLiteral("agent.translationResult"),
+      QCoro::Task<Json> sending = d_.send(QStringLiteral("translation"), kAgentTranslationResult,
                                           agentRequestId, std::move(payload));
       co_await std::move(sending);
     } catch (...) {

@@ -91,7 +91,7 @@ class TranslationWindowPageTest : public ::testing::Test {
     waitForTask(history->initialize());
     handler = std::make_unique<HistorySaveRequestHandler>(*history, prefs, [](const std::optional<HistoryRecord>&) {});
     main.installDefaults();
-    main.registry.add(QStringLiteral("translation.resultRendered"), MessageRegistry::replyWith(Json::object()));
+    main.registry.add(MessageName{"translation.resultRendered"}, MessageRegistry::replyWith(Json::object()));
   }
   void TearDown() override {
     delete window;
@@ -136,7 +136,8 @@ class TranslationWindowPageTest : public ::testing::Test {
 
   // The main window: history saves reach its real save handler, the rest is only recorded.
   MainWindowMessageSender sendToMain() {
-    return [this](QString, QString method, QString, Json payload) -> QCoro::Task<Json> {
+    return [this](QString, MessageName name, QString, Json payload) -> QCoro::Task<Json> {
+      const QString method = name.toQString();
       sent.push_back({method, payload});
       if (method == QLatin1String("history.saveRequested")) {
         if (holdSaves) co_await releaseSaves.wait();
@@ -259,7 +260,7 @@ TEST_F(TranslationWindowPageTest, CropsAreCutFromTheUncroppedPictureAndRemovedWh
   picture.fill(Qt::white);
   const QString path = dir.filePath("double.png");
   ASSERT_TRUE(picture.save(path));
-  main.registry.add(QStringLiteral("ocr.recognizeRequested"), MessageRegistry::replyWith(Json{{"text", "你好"}}));
+  main.registry.add(MessageName{"ocr.recognizeRequested"}, MessageRegistry::replyWith(Json{{"text", "你好"}}));
   open();
   ToolInput image;
   image.assetId = QStringLiteral("shot");
@@ -403,7 +404,7 @@ TEST_F(TranslationWindowPageTest, AnAgentsTranslationIsReportedAndHandedBackOnce
 }
 
 TEST_F(TranslationWindowPageTest, APastedOrDroppedPictureBecomesTheInputAndABrokenFileKeepsTheOldOne) {
-  main.registry.add(QStringLiteral("ocr.recognizeRequested"), MessageRegistry::replyWith(Json{{"text", "你好"}}));
+  main.registry.add(MessageName{"ocr.recognizeRequested"}, MessageRegistry::replyWith(Json{{"text", "你好"}}));
   open();
   QImage pasted(64, 48, QImage::Format_RGB32);
   pasted.fill(Qt::darkCyan);
@@ -431,7 +432,7 @@ TEST_F(TranslationWindowPageTest, APastedOrDroppedPictureBecomesTheInputAndABrok
 TEST_F(TranslationWindowPageTest, AProvidersRefusalIsNoticedOnceWithItsCodeAndStatus) {
   LoopbackHttpServer server;
   keys.keys[QStringLiteral("p")] = QStringLiteral("sk-cloud");
-  main.registry.add(QStringLiteral("aiChat.configRequested"), [&server](MessageContext) -> QCoro::Task<Json> {
+  main.registry.add(MessageName{"aiChat.configRequested"}, [&server](MessageContext) -> QCoro::Task<Json> {
     Json catalog = {{"providers", Json::array({Json{{"id", "p"},
                                                     {"name", "Loopback"},
                                                     {"base_url", (server.baseUrl() + "/v1").toStdString()},
@@ -483,7 +484,7 @@ TEST_F(TranslationWindowPageTest, EscapeLeavesCropModeFirstThenHidesTheWindow) {
   picture.fill(Qt::gray);
   const QString path = dir.filePath("shot.png");
   ASSERT_TRUE(picture.save(path));
-  main.registry.add(QStringLiteral("ocr.recognizeRequested"), MessageRegistry::replyWith(Json{{"text", "你好"}}));
+  main.registry.add(MessageName{"ocr.recognizeRequested"}, MessageRegistry::replyWith(Json{{"text", "你好"}}));
   open();
   ToolInput image;
   image.assetId = QStringLiteral("shot");

@@ -46,8 +46,8 @@ class FakeToolGroupWindow : public platform::AppInstance {
     Json payload = failed ? Json{{"groupId", group_.id().toStdString()}, {"stage", "firstFrame"}}
                           : Json{{"group", group_.toJson()}, {"firstFrameRendered", true}};
     const ToolWindowMessage message = codec_.message(group_.activeTab().kind,
-                                                     failed ? QStringLiteral("toolWindow.groupInitFailed")
-                                                            : QStringLiteral("toolWindow.groupReady"),
+                                                     failed ? app::MessageName{"toolWindow.groupInitFailed"}
+                                                            : app::MessageName{"toolWindow.groupReady"},
                                                      std::move(payload));
     windows_->invokeMethod(args_.mainWindowId, message.method, ToolWindowMessageCodec::encode(message));
   }

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/history/ai_chat_messages.h"
+#include "app/core/history/history_messages.h"
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_coordinator_fixture.h"
@@ -210,9 +211,9 @@ TEST_F(ToolWindowCoordinationTest, AppearanceIsClampedAndReachesEveryWindowOnceA
 TEST_F(ToolWindowCoordinationTest, StatusGoesOnlyToWindowsWithThatTabAndTheThemeToEveryWindow) {
   const QString primary = waitForTask(coordinator().show(Kind::ocr));
   const QString second = startSecondGroup(primary, Kind::history, QRectF(0, 0, 600, 400));
-  waitForTask(coordinator().broadcastOcrStatusChanged({.pipelineId = "pp-ocr", .status = "ready", .installed = true}));
-  waitForTask(coordinator().broadcastTranslationStatusChanged({.status = "missing"}));
-  waitForTask(coordinator().broadcastHistoryChanged());
+  waitForTask(sendOcrStatusChanged(coordinator().broadcaster(), {.pipelineId = "pp-ocr", .status = "ready", .installed = true}));
+  waitForTask(sendTranslationStatusChanged(coordinator().broadcaster(), {.status = "missing"}));
+  waitForTask(sendHistoryChanged(coordinator().broadcaster(), std::nullopt));
   const Json ocr = host().received(primary, "ocr.statusChanged");
   ASSERT_EQ(ocr.size(), 1u);
   std::vector<std::string> keys;
@@ -300,7 +301,7 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
 TEST_F(ToolWindowCoordinationTest, ATranslationThatInheritsTheOcrClockCarriesTheOcrStagesInItsEvidence) {
   recordLedger();
   // The translation service as it would add its message.
-  coordinator().messages().add("translation.translateRequested", [](MessageContext) -> QCoro::Task<Json> {
+  coordinator().messages().add(MessageName{"translation.translateRequested"}, [](MessageContext) -> QCoro::Task<Json> {
     co_return Json{{"ok", true}, {"translationTiming", {{"totalElapsedMs", 4}}}};
   });
   std::optional<std::pair<QString, Json>> recorded;
@@ -380,7 +381,7 @@ TEST_F(ToolWindowCoordinationTest, ServicesThatAreNotInstalledAnswerWithTheirCod
   AiChatConversations conversations;
   conversations.remove = [](QString) -> QCoro::Task<void> { co_return; };
   registerAiChatMessages(coordinator().messages(), std::move(conversations));
-  coordinator().messages().add("translation.modelsRequested", [](MessageContext) -> QCoro::Task<Json> {
+  coordinator().messages().add(MessageName{"translation.modelsRequested"}, [](MessageContext) -> QCoro::Task<Json> {
     co_return Json{{"models", Json::array({{{"id", "m1"}}})}};
   });
   EXPECT_EQ(codeOf(fromWindow(window, "ocr.modelDownloadRequested", Kind::ocr, {{"pipelineId", "  "}})), "OCR_BAD_MODEL_ID");

@@ -452,7 +452,7 @@ TEST_F(ToolWindowCoordinatorTest, DispatchAnswersWithTheCodesOfItsTables) {
   HistoryService history(config);
   waitForTask(history.initialize(std::nullopt));
   registerHistoryMessages(coordinator().messages(), history, [this](std::optional<HistoryRecord> record) {
-    return coordinator().broadcastHistoryChanged(std::move(record));
+    return sendHistoryChanged(coordinator().broadcaster(), record);
   });
   auto archived = [&] {
     HistoryArchiveInput input;
@@ -563,10 +563,11 @@ TEST_F(RealGroupWindowTest, ThePaletteTabTakesSamplesAndSamplingFromTheMainWindo
   const QString window = waitForTask(coordinator().show(Kind::colorPalette));
   const Json sample = {{"id", "color-1"}, {"argb", 4281558732u}, {"screenX", 1}, {"screenY", 2}, {"pixelX", 3},
                        {"pixelY", 4}, {"createdAt", "2026-01-02T03:04:05.000"}};
-  EXPECT_TRUE(waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.addSample", {{"sample", sample}})).is_null());
-  waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.addSample", {{"sample", "not a map"}}));
-  waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.setSampling", {{"sampling", true}}));
-  const Json listed = waitForTask(coordinator().invoke(Kind::colorPalette, "colorPalette.listSamples"));
+  const MessageName addSample{"colorPalette.addSample"};
+  EXPECT_TRUE(waitForTask(coordinator().invoke(Kind::colorPalette, addSample, {{"sample", sample}})).is_null());
+  waitForTask(coordinator().invoke(Kind::colorPalette, addSample, {{"sample", "not a map"}}));
+  waitForTask(coordinator().invoke(Kind::colorPalette, MessageName{"colorPalette.setSampling"}, {{"sampling", true}}));
+  const Json listed = waitForTask(coordinator().invoke(Kind::colorPalette, MessageName{"colorPalette.listSamples"}));
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["hex"], "#3366CC");
   const Json snapshot = toWindow(window, "toolWindow.groupSnapshotRequested", {{"tabIds", {"colorPalette:default"}}}).value();
@@ -616,14 +617,16 @@ TEST_F(RealGroupWindowTest, AFileChosenInTheWindowsDialogIsAcceptedAndAnUnchosen
   EXPECT_THROW(rule->vet(other), InputFileRefused);
 
   // What a tool window is about to open is vetted by the same rule.
-  const platform::MethodResult vetted = fromWindow(window, kInputFileVetMethod, Kind::ocr, {{"path", chosen.toStdString()}});
+  const platform::MethodResult vetted =
+      fromWindow(window, "toolWindow.inputFileVet", Kind::ocr, {{"path", chosen.toStdString()}});
   ASSERT_TRUE(vetted.isSuccess());
   EXPECT_EQ(vetted.value()["path"], QFileInfo(chosen).canonicalFilePath().toStdString());
-  const platform::MethodResult refused = fromWindow(window, kInputFileVetMethod, Kind::ocr, {{"path", other.toStdString()}});
+  const platform::MethodResult refused =
+      fromWindow(window, "toolWindow.inputFileVet", Kind::ocr, {{"path", other.toStdString()}});
   ASSERT_TRUE(refused.isError());
   EXPECT_EQ(refused.error().code, "inputRefused");
   const platform::MethodResult missing =
-      fromWindow(window, kInputFileVetMethod, Kind::ocr, {{"path", outside.filePath("gone.png").toStdString()}});
+      fromWindow(window, "toolWindow.inputFileVet", Kind::ocr, {{"path", outside.filePath("gone.png").toStdString()}});
   ASSERT_TRUE(missing.isError());
   EXPECT_EQ(missing.error().code, "inputMissing");
 }

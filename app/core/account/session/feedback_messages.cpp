@@ -1,5 +1,6 @@
 #include "app/core/account/session/feedback_messages.h"
 
+#include "app/core/account/account_message_names.h"
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
 #include "app/core/foundation/messaging/message_registry.h"
@@ -10,7 +11,7 @@ namespace app::account {
 using common::Json;
 
 void addFeedbackMessage(MessageRegistry& registry, std::shared_ptr<ApiClient> api) {
-  registry.add(kFeedbackSubmitMessage, [api](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kAccountFeedbackSubmit, [api](MessageContext call) -> QCoro::Task<Json> {
     const auto it = call.payload.find("report");
     std::optional<FailureReport> report =
         it == call.payload.end() ? std::nullopt : FailureReport::fromPayload(*it);
@@ -30,7 +31,7 @@ std::function<QCoro::Task<FeedbackReceipt>(FailureReport)> feedbackThroughMainWi
     Json payload{{"report", report.payload()}};
     Json reply;
     try {
-      QCoro::Task<Json> call = invokeMain(kFeedbackSubmitMessage, std::move(payload));
+      QCoro::Task<Json> call = invokeMain(kAccountFeedbackSubmit, std::move(payload));
       reply = co_await std::move(call);
     } catch (const ChannelError& e) {
       if (e.code() != kFeedbackFailedCode) throw;

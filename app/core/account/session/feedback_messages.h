@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/account/session/feedback_client.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "common/json.h"
 
 namespace app {
@@ -18,18 +19,17 @@ namespace app::account {
 
 class ApiClient;
 
-// A tool-group window's failure report, sent by the main window, which alone holds the service
-// client and the sign-in token. Payload {"report": the report's payload}; answer {"feedbackId"}.
-inline const QString kFeedbackSubmitMessage = QStringLiteral("account.feedbackSubmit");
 // The error code of a refused send; its details carry the failure's "kind".
 inline const QString kFeedbackFailedCode = QStringLiteral("ACCOUNT_FEEDBACK_FAILED");
 
-// Answers kFeedbackSubmitMessage over `api`. A payload that is not a report's is refused with
+// Answers kAccountFeedbackSubmit over `api`: a tool-group window's failure report, sent by the main
+// window, which alone holds the service client and the sign-in token. Payload {"report": the
+// report's payload}; answer {"feedbackId"}. A payload that is not a report's is refused with
 // INVALID_ARGUMENT before anything is sent.
 void addFeedbackMessage(MessageRegistry& registry, std::shared_ptr<ApiClient> api);
 
 // A call on the main window: method and payload in, its reply out (ChannelError on an error reply).
-using MainWindowCall = std::function<QCoro::Task<common::Json>(QString method, common::Json payload)>;
+using MainWindowCall = std::function<QCoro::Task<common::Json>(MessageName method, common::Json payload)>;
 
 // The report sender of a tool-group window: through the main window, its refusals coming back as
 // ApiException of the same kind and message.

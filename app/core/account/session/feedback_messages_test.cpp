@@ -44,7 +44,9 @@ class FeedbackThroughMainWindowTest : public ::testing::Test {
   AccountTestBench bench;
   MessageRegistry registry{MessageRegistry::failWith("UNKNOWN")};
   std::function<QCoro::Task<FeedbackReceipt>(FailureReport)> send =
-      feedbackThroughMainWindow([this](QString method, Json payload) { return callMain(std::move(method), std::move(payload)); });
+      feedbackThroughMainWindow([this](MessageName method, Json payload) {
+        return callMain(method.toQString(), std::move(payload));
+      });
   int status = 200;
   QByteArray answer = R"({"code":0,"data":{"feedbackId":"fb-7"}})";
 };
@@ -88,19 +90,19 @@ TEST_F(FeedbackThroughMainWindowTest, APayloadThatIsNoReportIsRefusedBeforeAnyth
   };
   for (const Json& report : refused) {
     try {
-      waitForTask(callMain(kFeedbackSubmitMessage, Json{{"report", report}}));
+      waitForTask(callMain("account.feedbackSubmit", Json{{"report", report}}));
       ADD_FAILURE() << "accepted " << report.dump();
     } catch (const ChannelError& e) {
       EXPECT_EQ(e.code(), "INVALID_ARGUMENT") << report.dump();
     }
   }
-  EXPECT_THROW(waitForTask(callMain(kFeedbackSubmitMessage, Json::object())), ChannelError);
+  EXPECT_THROW(waitForTask(callMain("account.feedbackSubmit", Json::object())), ChannelError);
   EXPECT_TRUE(bench.server.requests().empty());
 
   // A summary holding a secret is redacted again by the main window.
   Json secret = good;
   secret["summary"] = "Authorization: Bearer sk-live-123456789";
-  waitForTask(callMain(kFeedbackSubmitMessage, Json{{"report", secret}}));
+  waitForTask(callMain("account.feedbackSubmit", Json{{"report", secret}}));
   ASSERT_EQ(bench.server.requests().size(), 1u);
   const Json sent = Json::parse(bench.server.requests().back().body.toStdString());
   EXPECT_EQ(sent["submissionId"], good["submissionId"]);

@@ -486,7 +486,8 @@ TEST_F(VisualToolsTest, TheVisualOcrToolWaitsForTheTabsLateResultUpToItsLimit) {
   MessageRegistry mainWindow(MessageRegistry::failWith("UNKNOWN"));
   registerInputFileMessages(mainWindow, std::make_shared<InputFileRule>(std::vector<QString>{root.path()}));
   std::vector<Json> opened;
-  AiAgentWindowVisualOcr window(hub, [&](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
+  AiAgentWindowVisualOcr window(hub, [&](DesktopWindowKind, MessageName name, Json payload) -> QCoro::Task<Json> {
+    const QString method = name.toQString();
     if (method == QLatin1String("toolWindow.openTarget")) {
       opened.push_back(payload);
       co_return Json{{"accepted", true}};

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/core/agent/agent_message_names.h"
 #include "app/core/foundation/messaging/message_registry.h"
 
 namespace app {
@@ -9,8 +10,6 @@ namespace app {
 using common::Json;
 
 namespace {
-
-const QString kMethod = QStringLiteral("agent.taskCancelRequested");
 
 std::optional<QString> nonEmptyText(const Json& payload, const char* key) {
   const auto it = payload.find(key);
@@ -34,11 +33,11 @@ QCoro::Task<Json> cancelAgentTask(AgentCancelTargets targets, Json payload) {
 }  // namespace
 
 void reserveAgentCancelMessage(MessageRegistry& registry) {
-  registry.reserve(kMethod, MessageRegistry::failWith("AGENT_CANCEL_UNAVAILABLE"));
+  registry.reserve(kAgentTaskCancelRequested, MessageRegistry::failWith("AGENT_CANCEL_UNAVAILABLE"));
 }
 
 void registerAgentCancelMessage(MessageRegistry& registry, AgentCancelTargets targets) {
-  registry.add(kMethod,
+  registry.add(kAgentTaskCancelRequested,
                [targets = std::move(targets)](MessageContext call) { return cancelAgentTask(targets, std::move(call.payload)); });
 }
 

@@ -4,9 +4,13 @@
 
 #include <stdexcept>
 
+#include "app/core/agent/agent_message_names.h"
+#include "app/core/annotation/annotation_message_names.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/history/history_message_names.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
 #include "common/uuid.h"
 
@@ -73,8 +77,7 @@ Json imageSizeOf(const QString& path) {
 QCoro::Task<QString> AiAgentToolServices::captureScreen() {
   const Invoke invoke = invokeMain_;
   TopologyReader readTopology = [invoke]() -> QCoro::Task<std::optional<Json>> {
-    const QString method = QStringLiteral("toolWindow.captureDisplayTopologyRequested");
-    Json reply = co_await invoke(Kind::aiChat, method, Json::object());
+    Json reply = co_await invoke(Kind::aiChat, kToolWindowCaptureDisplayTopologyRequested, Json::object());
     co_return reply;
   };
   co_return co_await grab_(std::move(readTopology));
@@ -93,7 +96,7 @@ QCoro::Task<Json> AiAgentToolServices::startInteractiveCapture() {
   hubs_.capture.begin(tag);
   const auto start = [](AiAgentToolServices* self, QString captureTag) -> QCoro::Task<Json> {
     Json sent = {{"source", "aiAgentVisualCapture"}, {AiAgentVisualCaptureHub::kTagKey, captureTag.toStdString()}};
-    const Json reply = co_await self->send(Kind::aiChat, "toolWindow.requestCapture", std::move(sent));
+    const Json reply = co_await self->send(Kind::aiChat, kToolWindowRequestCapture, std::move(sent));
     if (isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
     std::string failure = "截图界面启动失败";
     const Json reason = reply.is_object() ? reply.value("reason", Json()) : Json();
@@ -126,7 +129,7 @@ QCoro::Task<Json> AiAgentToolServices::startColorPick() {
   hubs_.color.begin();
   const auto start = [](AiAgentToolServices* self) -> QCoro::Task<Json> {
     Json sent = {{"source", "aiAgentVisualColor"}};
-    const Json reply = co_await self->send(Kind::aiChat, "colorPicker.globalRequested", std::move(sent));
+    const Json reply = co_await self->send(Kind::aiChat, kColorPickerGlobalRequested, std::move(sent));
     // A refused pick would otherwise leave the agent waiting for a colour that never comes.
     if (!reply.is_object()) throw std::runtime_error("取色界面启动失败：badResponse");
     if (const auto reason = refusal(reply)) throw std::runtime_error("取色界面启动失败：" + *reason);
@@ -159,7 +162,7 @@ QCoro::Task<Json> AiAgentToolServices::translateVisually(AiAgentVisualTranslatio
     Json reply;
     std::optional<QString> errorCode;
     try {
-      reply = co_await self->send(Kind::translation, "toolWindow.openTarget", std::move(sent));
+      reply = co_await self->send(Kind::translation, kToolWindowOpenTarget, std::move(sent));
     } catch (const ChannelError& e) {
       errorCode = e.code();
     }
@@ -184,11 +187,11 @@ QCoro::Task<Json> AiAgentToolServices::translateVisually(AiAgentVisualTranslatio
   co_return value;
 }
 
-QCoro::Task<Json> AiAgentToolServices::send(DesktopWindowKind kind, const char* method, Json payload) {
-  return invokeMain_(kind, QString::fromUtf8(method), std::move(payload));
+QCoro::Task<Json> AiAgentToolServices::send(DesktopWindowKind kind, MessageName method, Json payload) {
+  return invokeMain_(kind, method, std::move(payload));
 }
 
-QCoro::Task<Json> AiAgentToolServices::annotationCall(const char* method, Json payload) {
+QCoro::Task<Json> AiAgentToolServices::annotationCall(MessageName method, Json payload) {
   const Json reply = co_await send(Kind::annotationEditor, method, std::move(payload));
   // A reply that is no map says nothing about the edit; it must not read as done.
   co_return reply.is_object() ? reply : Json{{"ok", false}, {"code", "badResponse"}};
@@ -200,7 +203,7 @@ QCoro::Task<Json> AiAgentToolServices::openInAnnotationEditor(QString imagePath)
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::annotationEditor, imagePath, size->width(), size->height(),
                                                                {.sourceLabel = QStringLiteral("Work 可视化截图")});
   Json sent = {{"transfer", transfer.toJson()}};
-  const Json reply = co_await annotationCall("annotationEditor.loadImage", std::move(sent));
+  const Json reply = co_await annotationCall(kAnnotationEditorLoadImage, std::move(sent));
   if (isTrue(reply, "ok") && reply.value("imagePath", Json()) == Json(imagePath.toStdString())) co_return reply;
   std::string why = "unknown";
   for (const char* key : {"code", "error"}) {
@@ -211,50 +214,50 @@ QCoro::Task<Json> AiAgentToolServices::openInAnnotationEditor(QString imagePath)
 }
 
 QCoro::Task<Json> AiAgentToolServices::inspectAnnotation() {
-  co_return co_await annotationCall("annotationEditor.inspect", Json::object());
+  co_return co_await annotationCall(kAnnotationEditorInspect, Json::object());
 }
 
 QCoro::Task<Json> AiAgentToolServices::openAnnotationHistory(QString recordId) {
   Json sent = {{"recordId", recordId.toStdString()}};
-  co_return co_await annotationCall("annotationEditor.openHistory", std::move(sent));
+  co_return co_await annotationCall(kAnnotationEditorOpenHistory, std::move(sent));
 }
 
 QCoro::Task<Json> AiAgentToolServices::addAnnotationMark(Json arguments) {
-  co_return co_await annotationCall("annotationEditor.addMark", std::move(arguments));
+  co_return co_await annotationCall(kAnnotationEditorAddMark, std::move(arguments));
 }
 
 QCoro::Task<Json> AiAgentToolServices::setAnnotationSequence(Json arguments) {
-  co_return co_await annotationCall("annotationEditor.setSequence", std::move(arguments));
+  co_return co_await annotationCall(kAnnotationEditorSetSequence, std::move(arguments));
 }
 
 QCoro::Task<Json> AiAgentToolServices::updateAnnotationText(Json arguments) {
-  co_return co_await annotationCall("annotationEditor.updateText", std::move(arguments));
+  co_return co_await annotationCall(kAnnotationEditorUpdateText, std::move(arguments));
 }
 
 QCoro::Task<Json> AiAgentToolServices::saveAnnotationHistory(QString imagePath) {
   Json sent = {{"imagePath", imagePath.toStdString()}};
-  co_return co_await annotationCall("annotationEditor.saveHistory", std::move(sent));
+  co_return co_await annotationCall(kAnnotationEditorSaveHistory, std::move(sent));
 }
 
 QCoro::Task<Json> AiAgentToolServices::selectAnnotationTool(QString tool) {
   Json sent = {{"tool", tool.toStdString()}};
-  co_return co_await annotationCall("annotationEditor.selectTool", std::move(sent));
+  co_return co_await annotationCall(kAnnotationEditorSelectTool, std::move(sent));
 }
 
 QCoro::Task<Json> AiAgentToolServices::setAnnotationColor(QString color) {
   Json sent = {{"color", color.toStdString()}};
-  co_return co_await annotationCall("annotationEditor.setColor", std::move(sent));
+  co_return co_await annotationCall(kAnnotationEditorSetColor, std::move(sent));
 }
 
 QCoro::Task<Json> AiAgentToolServices::exportAnnotation(std::optional<QString> outputPath, bool overwrite) {
   Json sent = Json::object();
   if (const auto path = given(outputPath)) sent["outputPath"] = path->toStdString();
   sent["overwrite"] = overwrite;
-  co_return co_await annotationCall("annotationEditor.exportRequested", std::move(sent));
+  co_return co_await annotationCall(kAnnotationEditorExportRequested, std::move(sent));
 }
 
 QCoro::Task<HistoryQueryResult> AiAgentToolServices::queryHistory(HistoryQuery query) {
-  const Json reply = co_await send(Kind::history, "history.searchRequested", query.toJson());
+  const Json reply = co_await send(Kind::history, kHistorySearchRequested, query.toJson());
   co_return HistoryQueryResult::fromJson(reply);
 }
 
@@ -272,7 +275,7 @@ QCoro::Task<void> AiAgentToolServices::requestTaskCancel(std::optional<QString> 
   Json sent = {{"reason", "user"}};
   if (ocrRequestId) sent["ocrRequestId"] = ocrRequestId->toStdString();
   if (activeTranslationId_) sent["translationRequestId"] = activeTranslationId_->toStdString();
-  co_await send(Kind::aiChat, "agent.taskCancelRequested", std::move(sent));
+  co_await send(Kind::aiChat, kAgentTaskCancelRequested, std::move(sent));
 }
 
 }  // namespace app

@@ -82,8 +82,8 @@ class AiAgentToolServices {
   QCoro::Task<void> requestTaskCancel(std::optional<QString> ocrRequestId);
 
  private:
-  QCoro::Task<common::Json> send(DesktopWindowKind kind, const char* method, common::Json payload);
-  QCoro::Task<common::Json> annotationCall(const char* method, common::Json payload);
+  QCoro::Task<common::Json> send(DesktopWindowKind kind, MessageName method, common::Json payload);
+  QCoro::Task<common::Json> annotationCall(MessageName method, common::Json payload);
   // The grab's path with its image size, as a start's reply.
   QCoro::Task<common::Json> startedWithScreen();
 

@@ -59,7 +59,7 @@ class AgentToolsTest : public ::testing::Test {
     co_return path;
   }
   AiAgentToolServices services() {
-    return AiAgentToolServices([this](Kind k, QString m, Json p) { return answer(k, m, p); },
+    return AiAgentToolServices([this](Kind k, MessageName m, Json p) { return answer(k, m.toQString(), p); },
                                {translation_, capture_, color_},
                                [this](AiAgentToolServices::TopologyReader read) { return grab(std::move(read)); });
   }

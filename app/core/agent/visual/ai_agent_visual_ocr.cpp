@@ -9,6 +9,7 @@
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_files.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
 #include "common/exception_text.h"
@@ -50,7 +51,7 @@ QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pip
   std::optional<QString> refusedCode;
   try {
     reply = co_await common::withTimeout(
-        invokeMain_(DesktopWindowKind::ocr, QString::fromUtf8("toolWindow.openTarget"), std::move(sent)), openLimit_);
+        invokeMain_(DesktopWindowKind::ocr, kToolWindowOpenTarget, std::move(sent)), openLimit_);
   } catch (const ChannelError& e) {
     refusedCode = e.code();
   }

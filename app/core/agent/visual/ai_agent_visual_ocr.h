@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/json.h"
 
@@ -27,7 +28,7 @@ class AiAgentVisualOcrHub : public AiAgentRequestHub {
 // waits for that tab's result.
 class AiAgentWindowVisualOcr {
  public:
-  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)>;
+  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)>;
 
   AiAgentWindowVisualOcr(AiAgentVisualOcrHub& hub, Invoke invokeMain,
                           std::chrono::milliseconds openLimit = std::chrono::seconds(135))

@@ -35,8 +35,9 @@ class VisualOcrTest : public ::testing::Test {
   // The main window's side: its input rule (this test's folder allowed) vets paths first.
   AiAgentWindowVisualOcr service(Json reply) { return service(std::move(reply), hub_); }
   AiAgentWindowVisualOcr service(Json reply, AiAgentVisualOcrHub& hub) {
-    return AiAgentWindowVisualOcr(hub, [this, reply](DesktopWindowKind kind, QString method, Json payload) {
-      if (method == QLatin1String(kInputFileVetMethod)) {
+    return AiAgentWindowVisualOcr(hub, [this, reply](DesktopWindowKind kind, MessageName name, Json payload) {
+      const QString method = name.toQString();
+      if (method == QLatin1String("toolWindow.inputFileVet")) {
         vetted_.push_back(payload["path"]);
         MessageContext call;
         call.method = method;

@@ -1,9 +1,11 @@
 #include "app/core/chat/session/ai_chat_config_gateway.h"
 
+#include "app/core/history/history_message_names.h"
+
 namespace app {
 
 QCoro::Task<ConfiguredAiCatalog> AiChatConfigGateway::load() {
-  auto asking = invokeMain_(DesktopWindowKind::aiChat, QStringLiteral("aiChat.configRequested"), common::Json::object());
+  auto asking = invokeMain_(DesktopWindowKind::aiChat, kAiChatConfigRequested, common::Json::object());
   const common::Json reply = co_await asking;
   ConfiguredAiCatalog catalog = reply.is_object() ? ConfiguredAiCatalog::fromJson(reply) : ConfiguredAiCatalog{};
   co_return catalog;

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai/catalog/ai_provider_catalog_repository.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/json.h"
 
@@ -19,7 +20,7 @@ namespace app {
 class AiChatConfigGateway : public AiProviderCatalogSource {
  public:
   // Sends one enveloped call to the main window and gives its reply; an error reply throws.
-  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)>;
+  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)>;
 
   AiChatConfigGateway(Invoke invokeMain, ai::AiApiKeySource& keys) : invokeMain_(std::move(invokeMain)), keys_(keys) {}
 

@@ -15,7 +15,8 @@ TEST(AiChatConfigGatewayTest, AsksTheMainWindowAndReadsKeysLocally) {
                                                "active_provider_id":"p"})");
   std::vector<QString> asked;
   AiChatConfigGateway gateway(
-      [&](DesktopWindowKind kind, QString method, common::Json payload) -> QCoro::Task<common::Json> {
+      [&](DesktopWindowKind kind, MessageName name, common::Json payload) -> QCoro::Task<common::Json> {
+        const QString method = name.toQString();
         asked.push_back(desktopWindowKindName(kind) + ":" + method + ":" + QString::fromStdString(payload.dump()));
         co_return reply;
       },
@@ -33,7 +34,7 @@ TEST(AiChatConfigGatewayTest, AsksTheMainWindowAndReadsKeysLocally) {
 TEST(AiChatConfigGatewayTest, AnErrorReplyPassesOn) {
   ai::testing::MemoryKeys keys;
   AiChatConfigGateway gateway(
-      [](DesktopWindowKind, QString, common::Json) -> QCoro::Task<common::Json> {
+      [](DesktopWindowKind, MessageName, common::Json) -> QCoro::Task<common::Json> {
         throw std::runtime_error("AI_CHAT_CONFIG_UNAVAILABLE");
         co_return common::Json();
       },

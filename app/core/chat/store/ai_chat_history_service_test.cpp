@@ -34,7 +34,8 @@ class ChatThroughHistoryFixture : public ::testing::Test {
 
   std::shared_ptr<AiChatStoreGateway> gateway() {
     return std::make_shared<AiChatStoreGateway>(
-        [this](DesktopWindowKind kind, QString method, Json payload) -> QCoro::Task<Json> {
+        [this](DesktopWindowKind kind, MessageName name, Json payload) -> QCoro::Task<Json> {
+          const QString method = name.toQString();
           MessageContext context;
           context.kind = desktopWindowKindName(kind);
           context.method = std::move(method);

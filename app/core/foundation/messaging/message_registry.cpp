@@ -23,7 +23,7 @@ MessageRegistry::Handler chain(MessageRegistry::Handler handler, const std::vect
 
 MessageRegistry::MessageRegistry(Handler unknown) : unknown_(std::move(unknown)) {}
 
-void MessageRegistry::add(const QString& name, Handler handler, Check check) {
+void MessageRegistry::add(MessageName name, Handler handler, Check check) {
   if (!handler) throw std::logic_error("message \"" + name.toStdString() + "\" added without a handler");
   Entry& found = entries_[name];
   if (found.added) throw std::logic_error("message \"" + name.toStdString() + "\" is added twice");
@@ -32,7 +32,7 @@ void MessageRegistry::add(const QString& name, Handler handler, Check check) {
   found.added = true;
 }
 
-void MessageRegistry::reserve(const QString& name, Handler unavailable) {
+void MessageRegistry::reserve(MessageName name, Handler unavailable) {
   if (!unavailable) throw std::logic_error("message \"" + name.toStdString() + "\" reserved without an answer");
   Entry& found = entries_[name];
   if (found.added) return;  // its service came first: the reservation has nothing left to answer
@@ -40,19 +40,26 @@ void MessageRegistry::reserve(const QString& name, Handler unavailable) {
   found.handler = std::move(unavailable);
 }
 
-void MessageRegistry::wrap(const QString& name, Wrapper wrapper) {
+void MessageRegistry::wrap(MessageName name, Wrapper wrapper) {
   if (!wrapper) throw std::logic_error("message \"" + name.toStdString() + "\" wrapped without a wrapper");
   entries_[name].wrappers.push_back(std::move(wrapper));
 }
 
-bool MessageRegistry::knows(const QString& name) const {
+bool MessageRegistry::knows(MessageName name) const {
   const auto found = entries_.constFind(name);
   return found != entries_.constEnd() && found->handler;
 }
 
+const MessageRegistry::Entry* MessageRegistry::entryFor(const QString& method) const {
+  // The key only views the wire text for this look-up; the names kept are the constants added.
+  const QByteArray text = method.toUtf8();
+  const auto found = entries_.constFind(MessageName(std::string_view(text.constData(), size_t(text.size()))));
+  return found == entries_.constEnd() ? nullptr : &*found;
+}
+
 MessageRegistry::Handler MessageRegistry::handlerFor(const MessageContext& context) const {
-  const auto found = entries_.constFind(context.method);
-  if (found == entries_.constEnd() || !found->handler) return unknown_;
+  const Entry* found = entryFor(context.method);
+  if (!found || !found->handler) return unknown_;
   if (!found->added) return found->handler;
   if (found->check) found->check(context);
   return found->wrappers.empty() ? found->handler : chain(found->handler, found->wrappers);

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "common/json.h"
 
 namespace app {
@@ -39,13 +40,13 @@ class MessageRegistry {
 
   // The handler of `name`, after `check` when one is given. Adding a name twice is a programming
   // error: std::logic_error naming it. A reservation of the name is replaced.
-  void add(const QString& name, Handler handler, Check check = {});
+  void add(MessageName name, Handler handler, Check check = {});
   // The answer of `name` until it is added; reserving a name twice is a programming error.
-  void reserve(const QString& name, Handler unavailable);
+  void reserve(MessageName name, Handler unavailable);
   // Wraps the added handler of `name` (not its reservation); later wrappers run outside earlier ones.
-  void wrap(const QString& name, Wrapper wrapper);
+  void wrap(MessageName name, Wrapper wrapper);
   // True when `name` has a handler or a reservation.
-  bool knows(const QString& name) const;
+  bool knows(MessageName name) const;
   // The answer of the name in `context.method`.
   QCoro::Task<common::Json> dispatch(MessageContext context) const;
 
@@ -61,10 +62,13 @@ class MessageRegistry {
     std::vector<Wrapper> wrappers;
     bool added = false;
   };
+  // The entry of the name a call carries on its wire; none when the name was never added,
+  // reserved or wrapped.
+  const Entry* entryFor(const QString& method) const;
   // The handler that answers `context`, after its check.
   Handler handlerFor(const MessageContext& context) const;
   Handler unknown_;
-  QHash<QString, Entry> entries_;
+  QHash<MessageName, Entry> entries_;
 };
 
 }  // namespace app

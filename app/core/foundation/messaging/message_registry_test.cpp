@@ -38,43 +38,43 @@ QString codeOf(const MessageRegistry& registry, const char* method, Json payload
 
 TEST(MessageRegistryTest, RoutesByNameAndGivesUnknownNamesTheFallback) {
   MessageRegistry registry(echo("unknown"));
-  registry.add("a.one", echo("one"));
-  registry.add("a.two", echo("two"));
+  registry.add(MessageName{"a.one"}, echo("one"));
+  registry.add(MessageName{"a.two"}, echo("two"));
   EXPECT_EQ(call(registry, "a.one", {{"x", 1}}), (Json{{"tag", "one"}, {"method", "a.one"}, {"payload", {{"x", 1}}}}));
   EXPECT_EQ(call(registry, "a.two")["tag"], "two");
   EXPECT_EQ(call(registry, "a.three")["tag"], "unknown");
-  EXPECT_TRUE(registry.knows("a.one"));
-  EXPECT_FALSE(registry.knows("a.three"));
+  EXPECT_TRUE(registry.knows(MessageName{"a.one"}));
+  EXPECT_FALSE(registry.knows(MessageName{"a.three"}));
 }
 
 TEST(MessageRegistryTest, AReservationAnswersUntilItsServiceAddsTheName) {
   MessageRegistry registry(echo("unknown"));
-  registry.reserve("ocr.cancelRequested", MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
-  registry.reserve("x.prefetch", MessageRegistry::replyWith(Json{{"ok", false}}));
+  registry.reserve(MessageName{"ocr.cancelRequested"}, MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
+  registry.reserve(MessageName{"x.prefetch"}, MessageRegistry::replyWith(Json{{"ok", false}}));
   EXPECT_EQ(codeOf(registry, "ocr.cancelRequested"), "OCR_SERVICE_UNAVAILABLE");
   EXPECT_EQ(call(registry, "x.prefetch"), (Json{{"ok", false}}));
-  EXPECT_TRUE(registry.knows("ocr.cancelRequested"));
+  EXPECT_TRUE(registry.knows(MessageName{"ocr.cancelRequested"}));
 
-  registry.add("ocr.cancelRequested", echo("service"));
+  registry.add(MessageName{"ocr.cancelRequested"}, echo("service"));
   EXPECT_EQ(call(registry, "ocr.cancelRequested")["tag"], "service");
   // A service that came first keeps its handler when the reservation arrives late.
-  registry.add("late.reserved", echo("service"));
-  registry.reserve("late.reserved", MessageRegistry::failWith("LATE_UNAVAILABLE"));
+  registry.add(MessageName{"late.reserved"}, echo("service"));
+  registry.reserve(MessageName{"late.reserved"}, MessageRegistry::failWith("LATE_UNAVAILABLE"));
   EXPECT_EQ(call(registry, "late.reserved")["tag"], "service");
 }
 
 TEST(MessageRegistryTest, DuplicatesAreProgrammingErrorsThatNameTheMessage) {
   MessageRegistry registry(echo("unknown"));
-  registry.add("a.one", echo("one"));
+  registry.add(MessageName{"a.one"}, echo("one"));
   try {
-    registry.add("a.one", echo("again"));
+    registry.add(MessageName{"a.one"}, echo("again"));
     FAIL() << "a second add must throw";
   } catch (const std::logic_error& e) {
     EXPECT_NE(std::string(e.what()).find("\"a.one\" is added twice"), std::string::npos) << e.what();
   }
-  registry.reserve("b.one", MessageRegistry::failWith("B_UNAVAILABLE"));
-  EXPECT_THROW(registry.reserve("b.one", MessageRegistry::failWith("B_UNAVAILABLE")), std::logic_error);
-  EXPECT_THROW(registry.add("c.one", nullptr), std::logic_error);
+  registry.reserve(MessageName{"b.one"}, MessageRegistry::failWith("B_UNAVAILABLE"));
+  EXPECT_THROW(registry.reserve(MessageName{"b.one"}, MessageRegistry::failWith("B_UNAVAILABLE")), std::logic_error);
+  EXPECT_THROW(registry.add(MessageName{"c.one"}, nullptr), std::logic_error);
   EXPECT_EQ(call(registry, "a.one")["tag"], "one") << "the first handler stays";
 }
 
@@ -89,15 +89,15 @@ TEST(MessageRegistryTest, ChecksRefuseBeforeTheHandlerAndWrappersRunAroundAddedH
       co_return reply;
     };
   };
-  registry.wrap("ocr.recognizeRequested", wrapper("inner"));
-  registry.wrap("ocr.recognizeRequested", wrapper("outer"));
-  registry.reserve("ocr.recognizeRequested", MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
+  registry.wrap(MessageName{"ocr.recognizeRequested"}, wrapper("inner"));
+  registry.wrap(MessageName{"ocr.recognizeRequested"}, wrapper("outer"));
+  registry.reserve(MessageName{"ocr.recognizeRequested"}, MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
   EXPECT_EQ(codeOf(registry, "ocr.recognizeRequested"), "OCR_SERVICE_UNAVAILABLE");
   EXPECT_TRUE(order.empty()) << "a reservation is not wrapped";
 
   bool ran = false;
   registry.add(
-      "ocr.recognizeRequested",
+      MessageName{"ocr.recognizeRequested"},
       [&](MessageContext) -> QCoro::Task<Json> {
         ran = true;
         order.push_back("handler");

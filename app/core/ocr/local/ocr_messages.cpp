@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "app/core/foundation/foundation_message_names.h"
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/foundation/messaging/model_action_handler.h"
+#include "app/core/ocr/ocr_message_names.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_model_settings.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"
@@ -18,10 +20,10 @@ namespace {
 
 const char* kModelPreference = "settings.ocrModel";
 
-const char* kServiceMessages[] = {"ocr.recognizeRequested", "ocr.cancelRequested", "ocr.pipelinesRequested",
-                                  "ocr.modelsRequested"};
-const char* kModelMessages[] = {"ocr.modelDownloadRequested", "ocr.modelCancelRequested", "ocr.modelRetryRequested",
-                                "ocr.modelUninstallRequested", "ocr.modelSelectRequested"};
+constexpr MessageName kServiceMessages[] = {kOcrRecognizeRequested, kOcrCancelRequested, kOcrPipelinesRequested,
+                                           kOcrModelsRequested};
+constexpr MessageName kModelMessages[] = {kOcrModelDownloadRequested, kOcrModelCancelRequested, kOcrModelRetryRequested,
+                                         kOcrModelUninstallRequested, kOcrModelSelectRequested};
 
 [[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
 
@@ -90,11 +92,17 @@ QCoro::Task<void> selectOcrModel(Prefs& prefs, OcrStatusBroadcast broadcast, QSt
   co_await broadcast(std::move(change));
 }
 
+QCoro::Task<void> sendOcrStatusChanged(const MessageBroadcast& broadcast, const OcrStatusChange& c) {
+  Json payload = {{"selectionId", c.selectionId}, {"pipelineId", c.pipelineId.toStdString()}, {"status", c.status},
+                  {"downloadState", c.downloadState}, {"installed", c.installed}, {"progress", c.progress},
+                  {"remainingSeconds", c.remainingSeconds}, {"errorCode", c.errorCode}, {"errorMessage", c.errorMessage},
+                  {"models", c.models}};
+  return broadcast(kOcrStatusChanged, std::move(payload), DesktopWindowKind::ocr);
+}
+
 void reserveOcrMessages(MessageRegistry& registry) {
-  for (const char* name : kServiceMessages)
-    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
-  for (const char* name : kModelMessages)
-    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("OCR_MODEL_SERVICE_UNAVAILABLE"));
+  for (MessageName name : kServiceMessages) registry.reserve(name, MessageRegistry::failWith("OCR_SERVICE_UNAVAILABLE"));
+  for (MessageName name : kModelMessages) registry.reserve(name, MessageRegistry::failWith("OCR_MODEL_SERVICE_UNAVAILABLE"));
 }
 
 namespace {
@@ -127,19 +135,19 @@ std::shared_ptr<OcrMessageTarget> ocrMessageTarget(OcrInferenceService& service,
 }
 
 void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTarget> target) {
-  registry.add(QStringLiteral("ocr.recognizeRequested"),
+  registry.add(kOcrRecognizeRequested,
                [target](MessageContext call) { return target->recognize(std::move(call.payload)); });
-  registry.add(QStringLiteral("ocr.cancelRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kOcrCancelRequested, [target](MessageContext call) -> QCoro::Task<Json> {
     const auto id = nonEmptyText(call.payload, "requestId");
     if (!id) fail("OCR_BAD_REQUEST_ID");
     co_await target->cancel(*id);
     co_return Json{{"cancelled", true}};
   });
-  registry.add(QStringLiteral("ocr.pipelinesRequested"), [target](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kOcrPipelinesRequested, [target](MessageContext) -> QCoro::Task<Json> {
     Json pipelines = co_await target->pipelines();
     co_return Json{{"pipelines", std::move(pipelines)}};
   });
-  registry.add(QStringLiteral("ocr.modelsRequested"), [target](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kOcrModelsRequested, [target](MessageContext) -> QCoro::Task<Json> {
     Json cards = co_await target->models();
     co_return Json{{"models", std::move(cards)}};
   });
@@ -151,13 +159,13 @@ void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTa
                                .awaitCompletion = awaitCompletion});
   };
   const ModelActionMessage::Action install = [target](QString id) { return target->installModel(std::move(id)); };
-  registry.add(QStringLiteral("ocr.modelDownloadRequested"), modelMessage(install, false));
-  registry.add(QStringLiteral("ocr.modelRetryRequested"), modelMessage(install, false));
-  registry.add(QStringLiteral("ocr.modelCancelRequested"),
+  registry.add(kOcrModelDownloadRequested, modelMessage(install, false));
+  registry.add(kOcrModelRetryRequested, modelMessage(install, false));
+  registry.add(kOcrModelCancelRequested,
                modelMessage([target](QString id) { return target->cancelModel(std::move(id)); }, false));
-  registry.add(QStringLiteral("ocr.modelUninstallRequested"),
+  registry.add(kOcrModelUninstallRequested,
                modelMessage([target](QString id) { return target->uninstallModel(std::move(id)); }, true));
-  registry.add(QStringLiteral("ocr.modelSelectRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kOcrModelSelectRequested, [target](MessageContext call) -> QCoro::Task<Json> {
     const QString id = modelIdOf(call.payload, "selectionId");
     co_await target->selectModel(id);
     co_return Json{{"ok", true}};

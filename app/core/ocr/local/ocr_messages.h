@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_broadcast.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/foundation/values/ocr_status_change.h"
 #include "common/json.h"
@@ -18,6 +19,10 @@ class Prefs;
 
 // Sends one "ocr.statusChanged" to the tool-group windows that hold an OCR tab.
 using OcrStatusBroadcast = std::function<QCoro::Task<void>(OcrStatusChange change)>;
+
+// Sends `change` through the main window's broadcast to the OCR tabs: every field in its order,
+// null where it is unset.
+QCoro::Task<void> sendOcrStatusChanged(const MessageBroadcast& broadcast, const OcrStatusChange& change);
 
 // The broadcast after a model selection: only the selection and pipeline ids are set.
 OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice);

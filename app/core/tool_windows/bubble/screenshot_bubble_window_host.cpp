@@ -5,6 +5,7 @@
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -23,16 +24,17 @@ ScreenshotBubbleWindowHost::ScreenshotBubbleWindowHost(Dependencies dependencies
 
 ScreenshotBubbleWindowHost::~ScreenshotBubbleWindowHost() = default;
 
-QCoro::Task<void> ScreenshotBubbleWindowHost::send(QString window, QString method, Json arguments) {
-  const platform::MethodResult result = co_await d_.windows->call(window, method, arguments);
-  replyValue(result, window, method);
+QCoro::Task<void> ScreenshotBubbleWindowHost::send(QString window, MessageName method, Json arguments) {
+  const QString name = method.toQString();
+  const platform::MethodResult result = co_await d_.windows->call(window, name, arguments);
+  replyValue(result, window, name);
 }
 
 void ScreenshotBubbleWindowHost::hideNow() {
   if (window_) {
     const QString window = *window_;
     QPointer<ScreenshotBubbleWindowHost> self(this);
-    d_.windows->invokeMethod(window, QStringLiteral("screenshotBubble.hide"), nullptr,
+    d_.windows->invokeMethod(window, kScreenshotBubbleHide.toQString(), nullptr,
                              [self, window](const platform::MethodResult& result) {
                                if (self && !result.isSuccess()) self->d_.windows->hide(window);
                              });
@@ -71,9 +73,8 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::decide() {
   }
   const QString window = co_await ensureWindow();
   if (!self) co_return;
-  const QString method = QStringLiteral("screenshotBubble.present");
   const Json none;
-  co_await send(window, method, none);
+  co_await send(window, kScreenshotBubblePresent, none);
   if (self) presented_ = true;
 }
 
@@ -118,9 +119,8 @@ QCoro::Task<QString> ScreenshotBubbleWindowHost::createWindow() {
     co_await common::withTimeout(std::move(readyWait), d_.readyTimeout, *d_.clock);
     if (!self) throw StateError(QStringLiteral("the bubble's host is gone"));
     // The configuration may have changed while the bubble started.
-    const QString method = QStringLiteral("screenshotBubble.configChanged");
     const Json config = config_.toJson();
-    co_await send(window, method, config);
+    co_await send(window, kScreenshotBubbleConfigChanged, config);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -142,10 +142,9 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::setConfig(ScreenshotBubbleConfig c
   config_ = std::move(config);
   if (!window_) co_return;
   const QString window = *window_;
-  const QString method = QStringLiteral("screenshotBubble.configChanged");
   const Json json = config_.toJson();
   try {
-    co_await send(window, method, json);
+    co_await send(window, kScreenshotBubbleConfigChanged, json);
   } catch (const std::exception& e) {
     common::debugLog("screenshot-bubble", QStringLiteral("config sync failed: ") + QString::fromUtf8(e.what()));
   }
@@ -155,7 +154,7 @@ void ScreenshotBubbleWindowHost::dispose() {
   if (window_) {
     const QString window = *window_;
     QPointer<ScreenshotBubbleWindowHost> self(this);
-    d_.windows->invokeMethod(window, QStringLiteral("screenshotBubble.destroy"), nullptr,
+    d_.windows->invokeMethod(window, kScreenshotBubbleDestroy.toQString(), nullptr,
                              [self, window](const platform::MethodResult& result) {
                                if (self && !result.isSuccess()) self->d_.windows->hide(window);
                              });

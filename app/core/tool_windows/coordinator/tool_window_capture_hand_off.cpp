@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 
 namespace app {
@@ -10,7 +11,7 @@ namespace app {
 using common::Json;
 
 void ToolWindowCaptureHandOff::addMessages(MessageRegistry& registry) {
-  registry.add(QStringLiteral("toolWindow.requestCapture"), [this](MessageContext call) {
+  registry.add(kToolWindowRequestCapture, [this](MessageContext call) {
     const auto tag = call.payload.find(kRequesterTagKey);
     std::optional<QString> requesterTag;
     if (tag != call.payload.end() && tag->is_string() && !tag->get<std::string>().empty()) {

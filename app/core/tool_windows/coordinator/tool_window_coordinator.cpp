@@ -14,6 +14,7 @@
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/groups/tool_window_group_merge.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 #include "common/timeout.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -54,7 +55,8 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       groupStore_(*d_.prefs),
       geometryStore_(*d_.prefs),
       messages_(std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchToDelegate(std::move(call)); })),
-      bubbleMessages_(std::make_unique<MessageRegistry>(MessageRegistry::replyWith(Json()))),
+      bubbleMessages_(
+          std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchEnvelope(std::move(call)); })),
       capture_(std::make_unique<ToolWindowCaptureHandOff>()),
       dockTimings_(std::make_unique<ToolWindowDockTimings>(*d_.clock)) {
   addOwnMessages();
@@ -309,7 +311,7 @@ QCoro::Task<ToolWindowGroup> ToolWindowCoordinator::ensureGroupForUnlocked(Deskt
     if (auto retained = takeRetained(kind)) snapshots[tab.id.toStdString()] = std::move(*retained);
     Json payload = {{"group", result->toJson()}};
     if (!snapshots.empty()) payload["snapshots"] = std::move(snapshots);
-    co_await send(*windowOfGroup, codec_.message(result->activeTab().kind, QStringLiteral("toolWindow.groupApplyState"), payload));
+    co_await send(*windowOfGroup, codec_.message(result->activeTab().kind, kToolWindowGroupApplyState, payload));
   }
   co_await saveGroups();
   co_return *result;
@@ -454,7 +456,7 @@ QCoro::Task<bool> ToolWindowCoordinator::presentGroupWindow(QString window, Desk
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
       d_.windows->show(window);
-      const Json reply = co_await send(window, codec_.message(kind, QStringLiteral("toolWindow.groupPresent")));
+      const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupPresent));
       if (reply.is_object() && reply.value("visible", Json()) == true) co_return true;
     } catch (const std::exception&) {
       // one more attempt, or false
@@ -471,7 +473,7 @@ QCoro::Task<bool> ToolWindowCoordinator::hideGroupWindow(QString window, Desktop
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
       if (attempt > 0) d_.windows->hide(window);
-      const Json reply = co_await send(window, codec_.message(kind, QStringLiteral("toolWindow.groupHide")));
+      const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupHide));
       if (reply.is_object() && reply.value("hidden", Json()) == true) co_return true;
     } catch (const std::exception&) {
     }
@@ -483,7 +485,7 @@ QCoro::Task<bool> ToolWindowCoordinator::hideGroupWindow(QString window, Desktop
 
 QCoro::Task<bool> ToolWindowCoordinator::ensureGroupPinned(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await send(window, codec_.message(kind, QStringLiteral("toolWindow.groupEnsurePinned")));
+    const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupEnsurePinned));
     co_return reply.is_object() && reply.value("visible", Json()) == true && reply.value("alwaysOnTop", Json()) == true;
   } catch (const std::exception&) {
     co_return false;
@@ -492,7 +494,7 @@ QCoro::Task<bool> ToolWindowCoordinator::ensureGroupPinned(QString window, Deskt
 
 QCoro::Task<bool> ToolWindowCoordinator::groupVisibility(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await send(window, codec_.message(kind, QStringLiteral("toolWindow.groupVisibilityRequested")));
+    const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupVisibilityRequested));
     if (reply.is_object() && reply.contains("visible") && reply["visible"].is_boolean()) co_return reply["visible"].get<bool>();
   } catch (const std::exception&) {
   }
@@ -501,7 +503,7 @@ QCoro::Task<bool> ToolWindowCoordinator::groupVisibility(QString window, Desktop
 
 QCoro::Task<bool> ToolWindowCoordinator::destroyGroupWindow(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await send(window, codec_.message(kind, QStringLiteral("toolWindow.groupDestroy")));
+    const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupDestroy));
     co_return reply.is_object() && reply.value("hidden", Json()) == true;
   } catch (const std::exception&) {
     d_.windows->hide(window);
@@ -534,7 +536,7 @@ QCoro::Task<void> ToolWindowCoordinator::applyGroup(QString groupId, Json snapsh
   if (!current || !window) co_return;
   Json payload = {{"group", current->toJson()}};
   if (!snapshots.empty()) payload["snapshots"] = std::move(snapshots);
-  co_await send(*window, codec_.message(current->activeTab().kind, QStringLiteral("toolWindow.groupApplyState"), payload));
+  co_await send(*window, codec_.message(current->activeTab().kind, kToolWindowGroupApplyState, payload));
 }
 
 QCoro::Task<Json> ToolWindowCoordinator::sendTransfer(QString window, DesktopWindowKind kind, Json payload) {
@@ -592,10 +594,10 @@ QCoro::Task<QString> ToolWindowCoordinator::ensure(DesktopWindowKind kind) {
   co_return co_await ensureRenderableGroupWindow(target.id());
 }
 
-QCoro::Task<Json> ToolWindowCoordinator::invoke(DesktopWindowKind kind, QString method, Json payload) {
+QCoro::Task<Json> ToolWindowCoordinator::invoke(DesktopWindowKind kind, MessageName method, Json payload) {
   const QString window = co_await ensure(kind);
   if (!payload.is_object()) payload = Json::object();
-  const ToolWindowMessage message = codec_.message(kind, std::move(method), std::move(payload));
+  const ToolWindowMessage message = codec_.message(kind, method, std::move(payload));
   co_return co_await send(window, message);
 }
 

@@ -14,8 +14,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/history/history_record.h"
-#include "app/core/foundation/values/ocr_status_change.h"
+#include "app/core/foundation/messaging/message_broadcast.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
@@ -23,7 +23,6 @@
 #include "app/core/tool_windows/groups/tool_window_geometry_store.h"
 #include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/core/tool_windows/groups/tool_window_group_store.h"
-#include "app/core/foundation/values/translation_status_change.h"
 #include "common/json.h"
 #include "platform/plugins/screen_info/screen_info.h"
 
@@ -116,7 +115,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> openToolsFromTray();
   QCoro::Task<void> handleGlobalHotkey();
   // Sends one enveloped message to the kind's window (created hidden when needed); its reply.
-  QCoro::Task<common::Json> invoke(DesktopWindowKind kind, QString method, common::Json payload = common::Json::object());
+  QCoro::Task<common::Json> invoke(DesktopWindowKind kind, MessageName method, common::Json payload = common::Json::object());
   QCoro::Task<QString> ensure(DesktopWindowKind kind);
   bool hasLiveWindow() const;
 
@@ -146,13 +145,12 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   static DesktopWindowKind imageTargetFor(const ToolWindowGroup* group);
   bool isPinnedForTesting(DesktopWindowKind kind) const;
 
-  // Tells every group window with a history tab that the history changed ({"recordId",
-  // "recordRevision"} when a record is given); completes when every send has. The capture path
-  // starts it without waiting.
-  QCoro::Task<void> broadcastHistoryChanged(std::optional<HistoryRecord> record = std::nullopt);
-  // Model status to every group window with a tab of that kind; a failed send is logged.
-  QCoro::Task<void> broadcastOcrStatusChanged(OcrStatusChange change);
-  QCoro::Task<void> broadcastTranslationStatusChanged(TranslationStatusChange change);
+  // Sends `name` with `payload` to every group window with a tab of `tab`, as from that kind (the
+  // history's changes, the model status of OCR and translation); completes when every send has,
+  // a failed one is logged. The capture path starts a history broadcast without waiting.
+  QCoro::Task<void> broadcast(MessageName name, common::Json payload, DesktopWindowKind tab);
+  // That broadcast for the wings whose messages it carries; once the coordinator is gone it sends nothing.
+  MessageBroadcast broadcaster();
 
   // The screenshot bubble.
   QCoro::Task<void> setScreenshotBubbleEnabled(bool enabled);
@@ -249,13 +247,13 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   void addOwnMessages();
   void addBubbleMessages();
   QCoro::Task<void> runScreenshotBubbleAction(std::optional<ScreenshotBubbleAction> action);
+  // An enveloped call, decoded and answered through `messages_`.
+  QCoro::Task<common::Json> dispatchEnvelope(MessageContext bare);
   QCoro::Task<common::Json> dispatchToDelegate(MessageContext call);
   static ToolWindowMessage messageOf(const MessageContext& call);
   QCoro::Task<void> updateBounds(common::Json payload);
 
   // Broadcasts.
-  QCoro::Task<void> broadcastToGroupsWithTab(DesktopWindowKind kind, ToolWindowMessage message, const char* area,
-                                             const char* failureText);
   QCoro::Task<void> broadcastToolWindowAppearance();
   QCoro::Task<void> sendToolWindowAppearance(QString window, DesktopWindowKind kind);
   void sendAppearanceDetached(QString window, DesktopWindowKind kind);

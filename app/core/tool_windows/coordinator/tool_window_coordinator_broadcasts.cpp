@@ -1,10 +1,11 @@
-// What the main window pushes to the tool windows: history and model status to the windows with a
-// tab of that kind, the theme and the tool-window appearance to every tool window.
+// What the main window pushes to the tool windows: a wing's message (history, model status) to the
+// windows with a tab of its kind, the theme and the tool-window appearance to every tool window.
 #include <QPointer>
 
 #include "app/core/foundation/theme/theme_registry.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 
 namespace app {
@@ -15,50 +16,36 @@ namespace {
 
 QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+QCoro::Task<void> broadcastWhileAlive(QPointer<ToolWindowCoordinator> coordinator, MessageName name, Json payload,
+                                      DesktopWindowKind tab) {
+  if (coordinator) co_await coordinator->broadcast(name, std::move(payload), tab);
+}
+
 }  // namespace
 
-QCoro::Task<void> ToolWindowCoordinator::broadcastToGroupsWithTab(DesktopWindowKind kind, ToolWindowMessage message,
-                                                                  const char* area, const char* failureText) {
+QCoro::Task<void> ToolWindowCoordinator::broadcast(MessageName name, Json payload, DesktopWindowKind tab) {
   std::vector<QString> receivers;
   for (const auto& [groupId, current] : groups_) {
     const auto window = groupWindow(groupId);
-    if (window && current.containsKind(kind)) receivers.push_back(*window);
+    if (window && current.containsKind(tab)) receivers.push_back(*window);
   }
+  const ToolWindowMessage message = codec_.message(tab, name, std::move(payload));
+  const std::string area = desktopWindowKindName(tab).toStdString();
   QPointer<ToolWindowCoordinator> self(this);
   for (const QString& window : receivers) {
     try {
       co_await send(window, message);
     } catch (const std::exception& e) {
-      common::debugLog(area, QString::fromLatin1(failureText) + describe(e));
+      common::debugLog(area, message.method + QStringLiteral(" broadcast failed: ") + describe(e));
     }
     if (!self) co_return;
   }
 }
 
-QCoro::Task<void> ToolWindowCoordinator::broadcastHistoryChanged(std::optional<HistoryRecord> record) {
-  Json payload = Json::object();
-  if (record) payload = {{"recordId", record->id.toStdString()}, {"recordRevision", record->contentRevision}};
-  ToolWindowMessage message = codec_.message(DesktopWindowKind::history, QStringLiteral("history.changed"), std::move(payload));
-  co_await broadcastToGroupsWithTab(DesktopWindowKind::history, std::move(message), "history", "refresh broadcast failed: ");
-}
-
-QCoro::Task<void> ToolWindowCoordinator::broadcastOcrStatusChanged(OcrStatusChange c) {
-  Json payload = {{"selectionId", c.selectionId}, {"pipelineId", c.pipelineId.toStdString()}, {"status", c.status},
-                  {"downloadState", c.downloadState}, {"installed", c.installed}, {"progress", c.progress},
-                  {"remainingSeconds", c.remainingSeconds}, {"errorCode", c.errorCode}, {"errorMessage", c.errorMessage},
-                  {"models", c.models}};
-  ToolWindowMessage message = codec_.message(DesktopWindowKind::ocr, QStringLiteral("ocr.statusChanged"), std::move(payload));
-  co_await broadcastToGroupsWithTab(DesktopWindowKind::ocr, std::move(message), "ocr", "status broadcast failed: ");
-}
-
-QCoro::Task<void> ToolWindowCoordinator::broadcastTranslationStatusChanged(TranslationStatusChange c) {
-  Json payload = {{"profile", c.profile}, {"modelId", c.modelId}, {"status", c.status}, {"downloadState", c.downloadState},
-                  {"installed", c.installed}, {"progress", c.progress}, {"remainingSeconds", c.remainingSeconds},
-                  {"errorCode", c.errorCode}, {"errorMessage", c.errorMessage}, {"models", c.models}};
-  ToolWindowMessage message =
-      codec_.message(DesktopWindowKind::translation, QStringLiteral("translation.statusChanged"), std::move(payload));
-  co_await broadcastToGroupsWithTab(DesktopWindowKind::translation, std::move(message), "translation",
-                                    "status broadcast failed: ");
+MessageBroadcast ToolWindowCoordinator::broadcaster() {
+  return [self = QPointer<ToolWindowCoordinator>(this)](MessageName name, Json payload, DesktopWindowKind tab) {
+    return broadcastWhileAlive(self, name, std::move(payload), tab);
+  };
 }
 
 QCoro::Task<void> ToolWindowCoordinator::setTheme(Json themePayload) {
@@ -78,7 +65,7 @@ QCoro::Task<void> ToolWindowCoordinator::setTheme(Json themePayload) {
   for (const QString& window : receivers) {
     try {
       const ToolWindowMessage message =
-          codec_.message(DesktopWindowKind::history, QStringLiteral("toolWindow.themeChanged"), themePayload_);
+          codec_.message(DesktopWindowKind::history, kToolWindowThemeChanged, themePayload_);
       co_await send(window, message);
     } catch (const std::exception& e) {
       common::debugLog("theme", QStringLiteral("tool window sync failed: ") + describe(e));
@@ -95,7 +82,7 @@ QCoro::Task<void> ToolWindowCoordinator::setToolWindowAppearance(ToolWindowAppea
 }
 
 QCoro::Task<void> ToolWindowCoordinator::sendToolWindowAppearance(QString window, DesktopWindowKind kind) {
-  const ToolWindowMessage message = codec_.message(kind, QStringLiteral("toolWindow.appearanceChanged"),
+  const ToolWindowMessage message = codec_.message(kind, kToolWindowAppearanceChanged,
                                                    Json{{"appearance", appearance_.toJson()}});
   co_await send(window, message);
 }

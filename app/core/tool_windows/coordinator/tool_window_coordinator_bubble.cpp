@@ -7,6 +7,7 @@
 #include "app/core/foundation/theme/theme_registry.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
 
@@ -27,22 +28,22 @@ MessageRegistry::Handler answeringNone(Action action) {
 
 void ToolWindowCoordinator::addBubbleMessages() {
   MessageRegistry& r = *bubbleMessages_;
-  r.add(QStringLiteral("screenshotBubble.ready"), [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kScreenshotBubbleReady, [this](MessageContext) -> QCoro::Task<Json> {
     if (d_.bubble) d_.bubble->handleReady();
     co_return Json();
   });
-  r.add(QStringLiteral("screenshotBubble.hideRequested"),
+  r.add(kScreenshotBubbleHideRequested,
         answeringNone([this](MessageContext) { return hideScreenshotBubbleForSession(); }));
   // Every other bubble call keeps the bubble shown while tool windows are visible.
-  r.add(QStringLiteral("screenshotBubble.captureRequested"), answeringNone([this](MessageContext) {
+  r.add(kScreenshotBubbleCaptureRequested, answeringNone([this](MessageContext) {
           preserveScreenshotBubble_ = true;
           return capture_->startFromBubble();
         }));
-  r.add(QStringLiteral("screenshotBubble.restoreRequested"), answeringNone([this](MessageContext) {
+  r.add(kScreenshotBubbleRestoreRequested, answeringNone([this](MessageContext) {
           preserveScreenshotBubble_ = true;
           return restorePrimaryWindowFromScreenshotBubble();
         }));
-  r.add(QStringLiteral("screenshotBubble.actionRequested"), answeringNone([this](MessageContext call) {
+  r.add(kScreenshotBubbleActionRequested, answeringNone([this](MessageContext call) {
           preserveScreenshotBubble_ = true;
           const auto name = call.payload.is_object() ? call.payload.find("action") : call.payload.end();
           std::optional<QString> text;
@@ -51,12 +52,11 @@ void ToolWindowCoordinator::addBubbleMessages() {
           return runScreenshotBubbleAction(ScreenshotBubbleActionDetails::fromName(text));
         }));
   // The image choice is the root's (a file dialog); until it adds the name only the flag is set.
-  const QString image = QStringLiteral("screenshotBubble.imageRequested");
-  r.reserve(image, [this](MessageContext) -> QCoro::Task<Json> {
+  r.reserve(kScreenshotBubbleImageRequested, [this](MessageContext) -> QCoro::Task<Json> {
     preserveScreenshotBubble_ = true;
     co_return Json();
   });
-  r.wrap(image, [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
+  r.wrap(kScreenshotBubbleImageRequested, [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
     preserveScreenshotBubble_ = true;
     co_await next(std::move(call));
     co_return Json();
@@ -71,7 +71,7 @@ QCoro::Task<void> ToolWindowCoordinator::runScreenshotBubbleAction(std::optional
     case A::capture: co_await capture_->startFromBubble(); co_return;
     case A::selectImage: {
       MessageContext call;
-      call.method = QStringLiteral("screenshotBubble.imageRequested");
+      call.method = kScreenshotBubbleImageRequested.toQString();
       co_await bubbleMessages_->dispatch(std::move(call));
       co_return;
     }

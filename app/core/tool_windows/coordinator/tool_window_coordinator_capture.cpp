@@ -5,6 +5,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
 
@@ -101,7 +102,7 @@ QCoro::Task<void> ToolWindowCoordinator::notifyCaptureCancelled(std::optional<De
   try {
     BoundedCalls bounded(boundedCalls_);
     Json payload = {{"reason", "capture_cancelled"}};
-    co_await invoke(DesktopWindowKind::aiChat, QStringLiteral("toolWindow.captureCancelled"), std::move(payload));
+    co_await invoke(DesktopWindowKind::aiChat, kToolWindowCaptureCancelled, std::move(payload));
   } catch (const std::exception& e) {
     common::debugLog("capture-request", QStringLiteral("cancellation notification failed: ") + describe(e));
   }
@@ -186,7 +187,7 @@ QCoro::Task<void> ToolWindowCoordinator::deliverGlobalColorSample(DesktopWindowK
   }
   if (!window) co_return;
   Json payload = {{"sample", std::move(sample)}};
-  co_await send(*window, codec_.message(kind, QStringLiteral("colorPicker.globalSamplePicked"), std::move(payload)));
+  co_await send(*window, codec_.message(kind, kColorPickerGlobalSamplePicked, std::move(payload)));
 }
 
 QCoro::Task<void> ToolWindowCoordinator::restoreAfterGlobalColorPick(DesktopWindowKind kind) {

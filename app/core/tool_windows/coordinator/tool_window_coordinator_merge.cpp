@@ -8,6 +8,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
 #include "app/core/tool_windows/groups/tool_window_group_merge.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/detached_task.h"
 #include "common/json_fields.h"
 #include "common/log.h"
@@ -92,7 +93,7 @@ QCoro::Task<void> ToolWindowCoordinator::showMergePreview(QString movingGroupId,
                                {"width", snapBounds->width()}, {"height", snapBounds->height()}};
     }
     const ToolWindowMessage message =
-        codec_.message(receiver->activeTab().kind, QStringLiteral("toolWindow.groupMergePreview"), std::move(payload));
+        codec_.message(receiver->activeTab().kind, kToolWindowGroupMergePreview, std::move(payload));
     co_await send(*window, message);
   }
 }
@@ -147,7 +148,7 @@ QCoro::Task<void> ToolWindowCoordinator::mergeUnlocked(QString sourceGroupId, QS
   std::optional<QString> activeTabId;
   if (sourceGroupId != keeperId) activeTabId = absorbed.front().group.activeTabId();
   const ToolWindowGroup merged = buildMergedPrimaryGroup(keeperBefore, moved, pinned, activeTabId);
-  const ToolWindowMessage apply = codec_.message(merged.activeTab().kind, QStringLiteral("toolWindow.groupApplyState"),
+  const ToolWindowMessage apply = codec_.message(merged.activeTab().kind, kToolWindowGroupApplyState,
                                                  Json{{"group", merged.toJson()}, {"snapshots", snapshots}});
   const Json reply = co_await send(*keeperWindow, apply);
   if (!self) co_return;

@@ -1,8 +1,11 @@
 // The coordinator's own messages: group windows, tabs, pins and moves, and the calls it forwards
 // to a tool window. Every other name is added by its service; the rest reach the kind's delegate.
+#include "app/core/annotation/annotation_message_names.h"
 #include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/history/history_message_names.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -43,15 +46,17 @@ ToolWindowMessage ToolWindowCoordinator::messageOf(const MessageContext& call) {
   return message;
 }
 
+// The bubble's bare names come before any decoding: a name the bubble does not know reaches
+// dispatchEnvelope as the bubble registry's unknown name.
 QCoro::Task<Json> ToolWindowCoordinator::dispatch(QString method, Json arguments) {
-  // The bubble's bare names come before any decoding.
-  if (bubbleMessages_->knows(method)) {
-    MessageContext call;
-    call.method = std::move(method);
-    call.payload = std::move(arguments);
-    co_return co_await bubbleMessages_->dispatch(std::move(call));
-  }
-  ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
+  MessageContext call;
+  call.method = std::move(method);
+  call.payload = std::move(arguments);
+  co_return co_await bubbleMessages_->dispatch(std::move(call));
+}
+
+QCoro::Task<Json> ToolWindowCoordinator::dispatchEnvelope(MessageContext bare) {
+  ToolWindowMessage message = ToolWindowMessageCodec::decode(bare.method, bare.payload);
   if (message.protocolVersion != 1) fail("UNSUPPORTED_TOOL_WINDOW_PROTOCOL");
   MessageContext call;
   call.kind = desktopWindowKindName(message.kind);
@@ -77,83 +82,83 @@ void ToolWindowCoordinator::addOwnMessages() {
   };
 
   // Group windows and their tabs.
-  r.add(QStringLiteral("toolWindow.groupReady"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupReady, [this](MessageContext call) -> QCoro::Task<Json> {
     handleGroupReady(messageOf(call));
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.groupInitFailed"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupInitFailed, [this](MessageContext call) -> QCoro::Task<Json> {
     handleGroupInitializationFailure(messageOf(call));
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.groupActivateRequested"), none([this](MessageContext call) {
+  r.add(kToolWindowGroupActivateRequested, none([this](MessageContext call) {
           return activate(requiredText(call.payload, "groupId"), requiredText(call.payload, "tabId"));
         }));
-  r.add(QStringLiteral("toolWindow.groupCloseTabRequested"), none([this](MessageContext call) {
+  r.add(kToolWindowGroupCloseTabRequested, none([this](MessageContext call) {
           return closeTab(requiredText(call.payload, "groupId"), requiredText(call.payload, "tabId"));
         }));
-  r.add(QStringLiteral("toolWindow.groupTabsReordered"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupTabsReordered, [this](MessageContext call) -> QCoro::Task<Json> {
     const Json& p = call.payload;
     const auto groupId = textOf(p, "groupId");
     if (groupId && p.contains("tabIds") && p["tabIds"].is_array()) co_await reorderTabs(*groupId, textElements(p, "tabIds"));
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.groupDetachRequested"), none([this](MessageContext call) {
+  r.add(kToolWindowGroupDetachRequested, none([this](MessageContext call) {
           const QString groupId = requiredText(call.payload, "groupId");
           const QString tabId = requiredText(call.payload, "tabId");
           common::readDouble(call.payload, "x");
           common::readDouble(call.payload, "y");
           return detach(groupId, tabId);
         }));
-  r.add(QStringLiteral("toolWindow.groupBoundsChanged"),
+  r.add(kToolWindowGroupBoundsChanged,
         none([this](MessageContext call) { return updateBounds(std::move(call.payload)); }));
-  r.add(QStringLiteral("toolWindow.groupMovePhase"),
+  r.add(kToolWindowGroupMovePhase,
         none([this](MessageContext call) { return handleMovePhase(std::move(call.payload)); }));
-  r.add(QStringLiteral("toolWindow.ready"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowReady, [this](MessageContext call) -> QCoro::Task<Json> {
     const DesktopWindowKind kind = kindOf(call);
     if (const auto pinned = boolOf(call.payload, "pinned")) setLegacyPinned(kind, *pinned);
     if (const auto window = windowsByKind_.find(kind); window != windowsByKind_.end())
       sendAppearanceDetached(window->second, kind);
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.pinChanged"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowPinChanged, [this](MessageContext call) -> QCoro::Task<Json> {
     if (pinChanged(messageOf(call))) co_await saveGroups();
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.tabPinChanged"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowTabPinChanged, [this](MessageContext call) -> QCoro::Task<Json> {
     const auto groupId = textOf(call.payload, "groupId");
     const auto tabId = textOf(call.payload, "tabId");
     const auto pinned = boolOf(call.payload, "pinned");
     if (groupId && tabId && pinned) co_await setTabPinned(*groupId, *tabId, *pinned);
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.hidden"), none([this](MessageContext) { return syncScreenshotBubble(); }));
-  r.reserve(QStringLiteral("toolWindow.openTarget"), [](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowHidden, none([this](MessageContext) { return syncScreenshotBubble(); }));
+  r.reserve(kToolWindowOpenTarget, [](MessageContext call) -> QCoro::Task<Json> {
     requireToolTransfer(call);
     fail("TOOL_TARGET_OPENER_UNAVAILABLE");
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.captureDisplayTopologyRequested"), [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kToolWindowCaptureDisplayTopologyRequested, [this](MessageContext) -> QCoro::Task<Json> {
     if (!d_.captureDisplayTopology) fail("CAPTURE_MONITOR_FAILED", QStringLiteral("Unable to get the virtual desktop bounds."));
     co_return co_await d_.captureDisplayTopology();
   });
 
-  // Calls forwarded to a tool window: the annotation editor's (some show it first), the history
-  // search (shown first) and the agents' results for the AI chat.
-  const auto forward = [this](DesktopWindowKind target, bool showFirst) {
-    return [this, target, showFirst](MessageContext call) -> QCoro::Task<Json> {
+  // Calls forwarded to a tool window under their own name: the annotation editor's (some show it
+  // first), the history search (shown first) and the agents' results for the AI chat.
+  const auto forward = [this, &r](MessageName name, DesktopWindowKind target, bool showFirst) {
+    r.add(name, [this, name, target, showFirst](MessageContext call) -> QCoro::Task<Json> {
       if (showFirst) co_await show(target);
-      co_return co_await invoke(target, std::move(call.method), std::move(call.payload));
-    };
+      co_return co_await invoke(target, name, std::move(call.payload));
+    });
   };
-  for (const char* name : {"annotationEditor.selectTool", "annotationEditor.inspect", "annotationEditor.setColor",
-                           "annotationEditor.exportRequested"})
-    r.add(QString::fromLatin1(name), forward(DesktopWindowKind::annotationEditor, false));
-  for (const char* name : {"annotationEditor.addMark", "annotationEditor.setSequence", "annotationEditor.updateText",
-                           "annotationEditor.saveHistory", "annotationEditor.loadImage"})
-    r.add(QString::fromLatin1(name), forward(DesktopWindowKind::annotationEditor, true));
-  r.add(QStringLiteral("history.searchRequested"), forward(DesktopWindowKind::history, true));
-  r.add(QStringLiteral("agent.translationResult"), forward(DesktopWindowKind::aiChat, false));
-  r.add(QStringLiteral("agent.ocrResult"), forward(DesktopWindowKind::aiChat, false));
+  for (MessageName name : {kAnnotationEditorSelectTool, kAnnotationEditorInspect, kAnnotationEditorSetColor,
+                           kAnnotationEditorExportRequested})
+    forward(name, DesktopWindowKind::annotationEditor, false);
+  for (MessageName name : {kAnnotationEditorAddMark, kAnnotationEditorSetSequence, kAnnotationEditorUpdateText,
+                           kAnnotationEditorSaveHistory, kAnnotationEditorLoadImage})
+    forward(name, DesktopWindowKind::annotationEditor, true);
+  forward(kHistorySearchRequested, DesktopWindowKind::history, true);
+  forward(kAgentTranslationResult, DesktopWindowKind::aiChat, false);
+  forward(kAgentOcrResult, DesktopWindowKind::aiChat, false);
 }
 
 void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {

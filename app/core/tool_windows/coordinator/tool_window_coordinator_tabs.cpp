@@ -6,6 +6,7 @@
 #include "platform/plugins/multi_window/multi_window.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
 
@@ -71,7 +72,7 @@ QCoro::Task<std::map<QString, Json>> ToolWindowCoordinator::snapshot(QString win
   Json ids = Json::array();
   for (const QString& id : tabIds) ids.push_back(id.toStdString());
   Json payload = {{"tabIds", std::move(ids)}};
-  const Json reply = co_await send(window, codec_.message(*kind, QStringLiteral("toolWindow.groupSnapshotRequested"), std::move(payload)));
+  const Json reply = co_await send(window, codec_.message(*kind, kToolWindowGroupSnapshotRequested, std::move(payload)));
   std::map<QString, Json> states;
   if (!reply.is_object() || !reply.contains("snapshots") || !reply["snapshots"].is_object()) co_return states;
   for (const auto& [id, state] : reply["snapshots"].items()) {

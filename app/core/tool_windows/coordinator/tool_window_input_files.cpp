@@ -5,6 +5,7 @@
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 
 namespace app {
@@ -42,14 +43,14 @@ bool opensFiles(platform::FileDialogKind kind) {
 }  // namespace
 
 void reserveInputFileMessages(MessageRegistry& registry) {
-  for (const char* name : {kInputFilesChosenMethod, kInputFileVetMethod})
-    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("INPUT_RULE_UNAVAILABLE"));
+  for (MessageName name : {kToolWindowInputFilesChosen, kToolWindowInputFileVet})
+    registry.reserve(name, MessageRegistry::failWith("INPUT_RULE_UNAVAILABLE"));
 }
 
 void registerInputFileMessages(MessageRegistry& registry, std::shared_ptr<InputFileRule> rule) {
-  registry.add(QString::fromLatin1(kInputFilesChosenMethod),
+  registry.add(kToolWindowInputFilesChosen,
                [rule](MessageContext call) { return allowChosen(rule, std::move(call.payload)); });
-  registry.add(QString::fromLatin1(kInputFileVetMethod),
+  registry.add(kToolWindowInputFileVet,
                [rule](MessageContext call) { return vetWithRule(rule, std::move(call.payload)); });
 }
 
@@ -61,10 +62,9 @@ QCoro::Task<QStringList> chooseInputFiles(platform::FileSelector* files, platfor
   if (chosen.isEmpty() || !opensFiles(request.kind)) co_return chosen;
   Json paths = Json::array();
   for (const QString& path : chosen) paths.push_back(path.toStdString());
-  const QString method = QString::fromLatin1(kInputFilesChosenMethod);
   Json payload = {{"paths", std::move(paths)}};
   try {
-    co_await invokeMain(DesktopWindowKind::ocr, method, std::move(payload));
+    co_await invokeMain(DesktopWindowKind::ocr, kToolWindowInputFilesChosen, std::move(payload));
   } catch (const std::exception& e) {
     common::debugLog("files", "the main window did not take the chosen files: " + QString::fromUtf8(e.what()));
   }
@@ -72,9 +72,8 @@ QCoro::Task<QStringList> chooseInputFiles(platform::FileSelector* files, platfor
 }
 
 QCoro::Task<QString> vetInputFile(MainWindowInvoke invokeMain, QString path) {
-  const QString method = QString::fromLatin1(kInputFileVetMethod);
   Json payload = {{"path", path.toStdString()}};
-  const Json reply = co_await invokeMain(DesktopWindowKind::ocr, method, std::move(payload));
+  const Json reply = co_await invokeMain(DesktopWindowKind::ocr, kToolWindowInputFileVet, std::move(payload));
   const auto vetted = reply.find("path");
   if (vetted == reply.end() || !vetted->is_string() || vetted->get<std::string>().empty())
     throw ChannelError(QStringLiteral("inputMissing"), "the main window vetted no path for " + path);

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/json.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -19,9 +20,6 @@ namespace app {
 class InputFileRule;
 class MessageRegistry;
 
-inline constexpr char kInputFilesChosenMethod[] = "toolWindow.inputFilesChosen";
-inline constexpr char kInputFileVetMethod[] = "toolWindow.inputFileVet";
-
 // Main window: "toolWindow.inputFilesChosen" {paths} registers files picked in a tool window's own
 // dialog as the user's choice and answers {"allowed": true}; "toolWindow.inputFileVet" {path}
 // answers {path: the resolved path}, or fails with "inputRefused" or "inputMissing". Both answer
@@ -30,7 +28,7 @@ void reserveInputFileMessages(MessageRegistry& registry);
 void registerInputFileMessages(MessageRegistry& registry, std::shared_ptr<InputFileRule> rule);
 
 // Tool window side, over the engine's enveloped call to the main window.
-using MainWindowInvoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind, QString, common::Json)>;
+using MainWindowInvoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind, MessageName, common::Json)>;
 
 // The engine's dialog. Files picked to open are registered with the main window before they are
 // handed out, so a message naming one next is accepted; a failed registration is only logged

@@ -1,6 +1,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
 namespace {
@@ -46,16 +47,16 @@ QString ToolWindowMessageCodec::timeId() const { return QString::number(clock_.w
 
 QString ToolWindowMessageCodec::requestId() { return timeId() + QLatin1Char('-') + QString::number(counter_++); }
 
-ToolWindowMessage ToolWindowMessageCodec::message(DesktopWindowKind kind, QString method, Json payload) const {
-  return {1, timeId(), kind, std::move(method), std::move(payload)};
+ToolWindowMessage ToolWindowMessageCodec::message(DesktopWindowKind kind, MessageName method, Json payload) const {
+  return {1, timeId(), kind, method.toQString(), std::move(payload)};
 }
 
 ToolWindowMessage ToolWindowMessageCodec::transfer(DesktopWindowKind kind, Json payload) {
-  return {1, requestId(), kind, QStringLiteral("toolWindow.transfer"), std::move(payload)};
+  return {1, requestId(), kind, kToolWindowTransfer.toQString(), std::move(payload)};
 }
 
 ToolWindowMessage ToolWindowMessageCodec::ready(DesktopWindowKind kind, Json payload) {
-  return {1, requestId(), kind, QStringLiteral("toolWindow.ready"), std::move(payload)};
+  return {1, requestId(), kind, kToolWindowReady.toQString(), std::move(payload)};
 }
 
 }  // namespace app

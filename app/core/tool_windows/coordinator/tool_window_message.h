@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/clock.h"
 #include "common/json.h"
 
 namespace app {
 
-// The envelope of every enveloped call between engines.
+// The envelope of every enveloped call between engines. `method` is the name as the wire carries
+// it: a message made here names a MessageName, one decoded carries whatever text it came with.
 struct ToolWindowMessage {
   std::int64_t protocolVersion = 1;
   QString requestId;
@@ -35,7 +37,7 @@ class ToolWindowMessageCodec {
   // The same, a hyphen and this engine's running number: unique within the engine.
   QString requestId();
   // A message with a time id.
-  ToolWindowMessage message(DesktopWindowKind kind, QString method, common::Json payload = common::Json::object()) const;
+  ToolWindowMessage message(DesktopWindowKind kind, MessageName method, common::Json payload = common::Json::object()) const;
   // "toolWindow.transfer" / "toolWindow.ready" with counted ids.
   ToolWindowMessage transfer(DesktopWindowKind kind, common::Json payload);
   ToolWindowMessage ready(DesktopWindowKind kind, common::Json payload);

@@ -1,6 +1,9 @@
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
 
+#include "app/core/foundation/foundation_message_names.h"
 #include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/translation/translation_message_names.h"
 #include "common/log.h"
 
 namespace app {
@@ -65,24 +68,24 @@ bool renderedSuccess(const Json& payload) { return valueOr(payload, "success") !
 }  // namespace
 
 void ToolWindowDockTimings::addMessages(MessageRegistry& registry) {
-  registry.wrap(QStringLiteral("ocr.recognizeRequested"), [this](MessageContext call, MessageRegistry::Handler next) {
+  registry.wrap(kOcrRecognizeRequested, [this](MessageContext call, MessageRegistry::Handler next) {
     Json payload = call.payload;
     return timeRecognition(std::move(payload), [call = std::move(call), next = std::move(next)] { return next(call); });
   });
-  registry.wrap(QStringLiteral("translation.translateRequested"), [this](MessageContext call, MessageRegistry::Handler next) {
+  registry.wrap(kTranslationTranslateRequested, [this](MessageContext call, MessageRegistry::Handler next) {
     Json payload = call.payload;
     return timeTranslation(std::move(payload), [call = std::move(call), next = std::move(next)] { return next(call); });
   });
-  registry.add(QStringLiteral("ocr.resultRendered"),
+  registry.add(kOcrResultRendered,
                [this](MessageContext call) -> QCoro::Task<Json> { co_return ocrRendered(call.payload); });
-  registry.add(QStringLiteral("ocr.diagnosticRecordWritten"), [this](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kOcrDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
     if (const auto id = nonEmptyText(call.payload, "requestId")) ocr_.markRecordWritten(*id);
     co_return Json();
   });
-  registry.add(QStringLiteral("ocr.baselineAutorunFinished"), MessageRegistry::replyWith(Json()));
-  registry.add(QStringLiteral("translation.resultRendered"),
+  registry.add(kOcrBaselineAutorunFinished, MessageRegistry::replyWith(Json()));
+  registry.add(kTranslationResultRendered,
                [this](MessageContext call) { return translationRendered(std::move(call.payload)); });
-  registry.add(QStringLiteral("translation.diagnosticRecordWritten"), [this](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kTranslationDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
     if (const auto id = nonEmptyText(firstPresent(call.payload, {"parentRequestId", "requestId"})))
       translation_.markRecordWritten(*id);
     co_return Json();

@@ -85,7 +85,7 @@ TEST(ToolWindowMessageCodecTest, CountedIdsDifferWithinOneMicrosecond) {
   const QString b = codec.ready(DesktopWindowKind::ocr, Json::object()).requestId;
   EXPECT_EQ(a.section('-', 0, 0), b.section('-', 0, 0));
   EXPECT_NE(a, b);
-  EXPECT_EQ(codec.message(DesktopWindowKind::ocr, "m").requestId, QString::number(clock.wallMicros()));
+  EXPECT_EQ(codec.message(DesktopWindowKind::ocr, MessageName{"m"}).requestId, QString::number(clock.wallMicros()));
 }
 
 TEST(ToolInputTest, DecodingAndEncoding) {

@@ -10,6 +10,7 @@
 #include "app/core/translation/service/translation_request_messages.h"
 #include "app/core/translation/timing/translation_observability_ledger.h"
 #include "app/core/translation/timing/translation_timing_entries.h"
+#include "app/core/translation/translation_message_names.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/detached_task.h"
 #include "common/log.h"
@@ -117,7 +118,7 @@ Json translationModelsStatus(const Json& rows) {
 
 void registerTranslationModelMessages(MessageRegistry& registry, TranslationModelActions actions) {
   const auto rows = actions.rows;
-  registry.add(QStringLiteral("translation.modelsRequested"), [rows](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kTranslationModelsRequested, [rows](MessageContext) -> QCoro::Task<Json> {
     Json current = Json::array();
     if (rows) current = co_await rows();
     co_return singleKey("models", translationModelsStatus(current));
@@ -130,10 +131,10 @@ void registerTranslationModelMessages(MessageRegistry& registry, TranslationMode
                                .logTag = "translation-model-action",
                                .awaitCompletion = awaitCompletion});
   };
-  registry.add(QStringLiteral("translation.modelDownloadRequested"), modelMessage(actions.install, false));
-  registry.add(QStringLiteral("translation.modelRetryRequested"), modelMessage(actions.install, false));
-  registry.add(QStringLiteral("translation.modelCancelRequested"), modelMessage(actions.cancel, false));
-  registry.add(QStringLiteral("translation.modelUninstallRequested"), modelMessage(actions.uninstall, true));
+  registry.add(kTranslationModelDownloadRequested, modelMessage(actions.install, false));
+  registry.add(kTranslationModelRetryRequested, modelMessage(actions.install, false));
+  registry.add(kTranslationModelCancelRequested, modelMessage(actions.cancel, false));
+  registry.add(kTranslationModelUninstallRequested, modelMessage(actions.uninstall, true));
 }
 
 std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationInferenceService& service) {
@@ -141,24 +142,24 @@ std::shared_ptr<TranslationMessageTarget> translationMessageTarget(TranslationIn
 }
 
 void registerTranslationMessages(MessageRegistry& registry, std::shared_ptr<TranslationMessageTarget> target) {
-  registry.add(QStringLiteral("translation.translateRequested"),
+  registry.add(kTranslationTranslateRequested,
                [target](MessageContext call) { return target->translate(std::move(call.payload)); });
-  registry.add(QStringLiteral("translation.prewarmRequested"),
+  registry.add(kTranslationPrewarmRequested,
                [target](MessageContext call) { return target->prewarm(std::move(call.payload)); });
-  registry.add(QStringLiteral("translation.filePrefetchRequested"),
+  registry.add(kTranslationFilePrefetchRequested,
                [target](MessageContext call) { return target->prefetch(std::move(call.payload)); });
-  registry.add(QStringLiteral("translation.cancelRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kTranslationCancelRequested, [target](MessageContext call) -> QCoro::Task<Json> {
     const auto id = textAt(call.payload, "requestId");
     if (!id || id->isEmpty()) throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST_ID"), QString());
     co_await target->cancel(*id);
     co_return singleKey("cancelled", true);
   });
-  registry.add(QStringLiteral("translation.pairsRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
+  registry.add(kTranslationPairsRequested, [target](MessageContext call) -> QCoro::Task<Json> {
     std::optional<QString> profile = textAt(call.payload, "profile");
     Json pairs = co_await target->pairs(std::move(profile));
     co_return singleKey("pairs", std::move(pairs));
   });
-  registry.add(QStringLiteral("translation.profilesRequested"), [target](MessageContext) -> QCoro::Task<Json> {
+  registry.add(kTranslationProfilesRequested, [target](MessageContext) -> QCoro::Task<Json> {
     Json profiles = co_await target->profiles();
     co_return singleKey("profiles", std::move(profiles));
   });

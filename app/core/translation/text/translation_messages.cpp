@@ -1,20 +1,29 @@
 #include "app/core/translation/text/translation_messages.h"
 
 #include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/translation/translation_message_names.h"
 
 namespace app {
 
 void reserveTranslationMessages(MessageRegistry& registry) {
-  for (const char* name : {"translation.translateRequested", "translation.cancelRequested", "translation.pairsRequested",
-                           "translation.profilesRequested", "translation.modelsRequested"})
-    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("TRANSLATION_SERVICE_UNAVAILABLE"));
-  for (const char* name : {"translation.modelDownloadRequested", "translation.modelCancelRequested",
-                           "translation.modelRetryRequested", "translation.modelUninstallRequested"})
-    registry.reserve(QString::fromLatin1(name), MessageRegistry::failWith("TRANSLATION_MODEL_SERVICE_UNAVAILABLE"));
-  registry.reserve(QStringLiteral("translation.prewarmRequested"),
+  for (MessageName name : {kTranslationTranslateRequested, kTranslationCancelRequested, kTranslationPairsRequested,
+                           kTranslationProfilesRequested, kTranslationModelsRequested})
+    registry.reserve(name, MessageRegistry::failWith("TRANSLATION_SERVICE_UNAVAILABLE"));
+  for (MessageName name : {kTranslationModelDownloadRequested, kTranslationModelCancelRequested,
+                           kTranslationModelRetryRequested, kTranslationModelUninstallRequested})
+    registry.reserve(name, MessageRegistry::failWith("TRANSLATION_MODEL_SERVICE_UNAVAILABLE"));
+  registry.reserve(kTranslationPrewarmRequested,
                    MessageRegistry::replyWith({{"ok", false}, {"code", "TRANSLATION_PREWARM_UNAVAILABLE"}}));
-  registry.reserve(QStringLiteral("translation.filePrefetchRequested"),
+  registry.reserve(kTranslationFilePrefetchRequested,
                    MessageRegistry::replyWith({{"ok", false}, {"code", "TRANSLATION_PREFETCH_UNAVAILABLE"}}));
+}
+
+QCoro::Task<void> sendTranslationStatusChanged(const MessageBroadcast& broadcast, const TranslationStatusChange& c) {
+  common::Json payload = {{"profile", c.profile}, {"modelId", c.modelId}, {"status", c.status},
+                          {"downloadState", c.downloadState}, {"installed", c.installed}, {"progress", c.progress},
+                          {"remainingSeconds", c.remainingSeconds}, {"errorCode", c.errorCode},
+                          {"errorMessage", c.errorMessage}, {"models", c.models}};
+  return broadcast(kTranslationStatusChanged, std::move(payload), DesktopWindowKind::translation);
 }
 
 }  // namespace app

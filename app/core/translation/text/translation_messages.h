@@ -1,5 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
+#include "app/core/foundation/messaging/message_broadcast.h"
+#include "app/core/foundation/values/translation_status_change.h"
+
 namespace app {
 
 class MessageRegistry;
@@ -9,5 +14,9 @@ class MessageRegistry;
 // "TRANSLATION_MODEL_SERVICE_UNAVAILABLE", prewarm and prefetch a {"ok": false, "code"} map).
 // The service adds the same names here once it exists.
 void reserveTranslationMessages(MessageRegistry& registry);
+
+// Sends `change` through the main window's broadcast to the translation tabs: every field in its
+// order, null where it is unset.
+QCoro::Task<void> sendTranslationStatusChanged(const MessageBroadcast& broadcast, const TranslationStatusChange& change);
 
 }  // namespace app

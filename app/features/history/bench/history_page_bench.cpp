@@ -65,7 +65,7 @@ QCoro::Task<common::Json> answer(HistoryService* service, common::Json payload) 
 void BM_FirstPageOnScreen(benchmark::State& state) {
   History& h = history(int(state.range(0)));
   HistoryService* service = h.service.get();
-  const MainWindowMessageSender send = [service](QString, QString, QString, common::Json payload) {
+  const MainWindowMessageSender send = [service](QString, MessageName, QString, common::Json payload) {
     return answer(service, std::move(payload));
   };
   QWidget window;

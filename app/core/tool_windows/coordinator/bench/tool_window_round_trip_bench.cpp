@@ -12,7 +12,10 @@
 #include <optional>
 
 #include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/history/history_message_names.h"
+#include "app/core/history/history_record.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_test_host.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/wait_for_task.h"
 
 namespace {
@@ -34,13 +37,13 @@ QString modulePath() {
   return fromEnvironment.isEmpty() ? QStringLiteral(TOOL_GROUP_TEST_MODULE_DEFAULT) : QString::fromLocal8Bit(fromEnvironment);
 }
 
-void roundTrip(benchmark::State& state, const char* method, Json payload) {
+void roundTrip(benchmark::State& state, MessageName method, Json payload) {
   ensureApplication();
   testing::ToolWindowTestHost host(modulePath());
   ToolWindowCoordinator& coordinator = host.coordinator();
   common::waitForTask(coordinator.initialize());
   // The save as the history registers it, with a store that answers at once.
-  coordinator.messages().add(QStringLiteral("history.saveRequested"), [](MessageContext) -> QCoro::Task<Json> {
+  coordinator.messages().add(kHistorySaveRequested, [](MessageContext) -> QCoro::Task<Json> {
     HistoryRecord record;
     record.id = QStringLiteral("r1");
     co_return Json{{"saved", true},
@@ -49,9 +52,9 @@ void roundTrip(benchmark::State& state, const char* method, Json payload) {
   const QString window = common::waitForTask(coordinator.ensure(DesktopWindowKind::history));
   platform::MultiWindow* toolWindow = host.host().find(window);
   const QString mainId = host.mainWindow().windowId();
-  const Json envelope = {{"protocolVersion", 1}, {"requestId", "1-0"}, {"kind", "history"}, {"method", method},
+  const Json envelope = {{"protocolVersion", 1}, {"requestId", "1-0"}, {"kind", "history"}, {"method", method.toStdString()},
                          {"payload", std::move(payload)}};
-  const QString name = QString::fromLatin1(method);
+  const QString name = method.toQString();
 
   for (auto _ : state) {
     std::optional<platform::MethodResult> reply;
@@ -61,12 +64,12 @@ void roundTrip(benchmark::State& state, const char* method, Json payload) {
   }
 }
 
-void BM_EnvelopedRoundTripEmptyPayload(benchmark::State& state) { roundTrip(state, "toolWindow.hidden", Json::object()); }
+void BM_EnvelopedRoundTripEmptyPayload(benchmark::State& state) { roundTrip(state, kToolWindowHidden, Json::object()); }
 
 void BM_EnvelopedRoundTripHistorySave(benchmark::State& state) {
   Json payload = {{"kind", "ocr"}, {"title", "截图 OCR"}, {"explicitSave", true}};
   payload["ocrText"] = std::string(2000, 'x');
-  roundTrip(state, "history.saveRequested", std::move(payload));
+  roundTrip(state, kHistorySaveRequested, std::move(payload));
 }
 
 BENCHMARK(BM_EnvelopedRoundTripEmptyPayload)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include "app/core/translation/service/translation_inference_service.h"
 #include "app/core/translation/service/translation_messages.h"
 #include "app/core/translation/timing/translation_observability_ledger.h"
+#include "app/core/translation/translation_message_names.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
 
@@ -81,7 +82,7 @@ struct Route {
   Json translate(int index) {
     app::MessageContext call;
     call.kind = QStringLiteral("translation");
-    call.method = QStringLiteral("translation.translateRequested");
+    call.method = app::kTranslationTranslateRequested.toQString();
     call.payload = {{"requestId", "bench-" + std::to_string(index)},
                     {"parentRequestId", "workflow"},
                     {"attemptId", "bench-" + std::to_string(index) + ":segment-0"},
