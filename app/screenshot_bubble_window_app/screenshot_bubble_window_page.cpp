@@ -10,6 +10,7 @@
 
 #include "app/core/foundation/messaging/immediate_handlers.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_geometry.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -38,10 +39,10 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
 
   ToolWindowResidentBubble::Callbacks callbacks;
   callbacks.onAction = [this](ScreenshotBubbleAction action) {
-    send(QStringLiteral("screenshotBubble.actionRequested"), {{"action", ScreenshotBubbleActionDetails::name(action).toStdString()}});
+    send(kScreenshotBubbleActionRequested, {{"action", ScreenshotBubbleActionDetails::name(action).toStdString()}});
   };
-  callbacks.onRestore = [this] { send(QStringLiteral("screenshotBubble.restoreRequested")); };
-  callbacks.onHide = [this] { send(QStringLiteral("screenshotBubble.hideRequested")); };
+  callbacks.onRestore = [this] { send(kScreenshotBubbleRestoreRequested); };
+  callbacks.onHide = [this] { send(kScreenshotBubbleHideRequested); };
   callbacks.onDragStart = [this] { startBubbleDragging(); };
   callbacks.onExpandedChanged = [this](bool expanded) { setSurfaceExpanded(expanded); };
   bubble_ = new ToolWindowResidentBubble(QStringLiteral("截图气泡"), config_, std::move(callbacks), nullptr, this);
@@ -50,7 +51,7 @@ ScreenshotBubbleWindowPage::ScreenshotBubbleWindowPage(ScreenshotBubbleLaunchArg
 
   connect(&windowManager_, &platform::WindowManager::moving, this, &ScreenshotBubbleWindowPage::onWindowMoved);
   connect(&windowManager_, &platform::WindowManager::closeRequested, this,
-          [this] { send(QStringLiteral("screenshotBubble.hideRequested")); });
+          [this] { send(kScreenshotBubbleHideRequested); });
   addMainMessages();
   initialize();
 }
@@ -64,9 +65,9 @@ bool ScreenshotBubbleWindowPage::large() const {
   return appearance.isPetSelected() && ThemeRegistry::resolve(appearance.iconThemeId(config_.themeId())).artwork.storyPet;
 }
 
-void ScreenshotBubbleWindowPage::send(const QString& method, common::Json arguments) {
+void ScreenshotBubbleWindowPage::send(MessageName method, common::Json arguments) {
   QPointer<ScreenshotBubbleWindowPage> self(this);
-  windows_.invokeMethod(args_.mainWindowId, method, arguments, [self](const platform::MethodResult& result) {
+  windows_.invokeMethod(args_.mainWindowId, method.toQString(), arguments, [self](const platform::MethodResult& result) {
     // A refused image comes back with the message the user needs; nothing else is shown here.
     if (self && result.isError() && result.error().code == QLatin1String("IMAGE_REFUSED"))
       self->showNotice(result.error().message);
@@ -123,7 +124,7 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
     bubble_->warmImages();
     ready_ = true;
     bubble_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    send(QStringLiteral("screenshotBubble.ready"));
+    send(kScreenshotBubbleReady);
   } catch (const std::exception& e) {
     common::debugLog("screenshot-bubble", QStringLiteral("initialization failed: ") + QString::fromUtf8(e.what()));
   }
@@ -131,16 +132,16 @@ QCoro::Task<void> ScreenshotBubbleWindowPage::initialize() {
 
 // The main window's calls are bare names, their arguments as the payload; each is answered at once.
 void ScreenshotBubbleWindowPage::addMainMessages() {
-  messages_.add(QStringLiteral("screenshotBubble.present"), noticeHandler([this](const common::Json&) {
+  messages_.add(kScreenshotBubblePresent, noticeHandler([this](const common::Json&) {
                   windowManager_.setAlwaysOnTop(true);
                   windowManager_.show();
                 }));
-  messages_.add(QStringLiteral("screenshotBubble.hide"), noticeHandler([this](const common::Json&) { windowManager_.hide(); }));
-  messages_.add(QStringLiteral("screenshotBubble.destroy"), noticeHandler([this](const common::Json&) {
+  messages_.add(kScreenshotBubbleHide, noticeHandler([this](const common::Json&) { windowManager_.hide(); }));
+  messages_.add(kScreenshotBubbleDestroy, noticeHandler([this](const common::Json&) {
                   windowManager_.setPreventClose(false);
                   windowManager_.destroy();
                 }));
-  messages_.add(QStringLiteral("screenshotBubble.configChanged"), noticeHandler([this](const common::Json& arguments) {
+  messages_.add(kScreenshotBubbleConfigChanged, noticeHandler([this](const common::Json& arguments) {
                   const std::optional<ScreenshotBubbleConfig> config = ScreenshotBubbleLaunchArgs::configFrom(arguments);
                   if (!config) return;
                   config_ = *config;

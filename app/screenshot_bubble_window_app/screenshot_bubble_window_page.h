@@ -50,7 +50,7 @@ class ScreenshotBubbleWindowPage : public QWidget {
   bool large() const;
   QCoro::Task<void> initialize();
   void addMainMessages();
-  void send(const QString& method, common::Json arguments = nullptr);
+  void send(MessageName method, common::Json arguments = nullptr);
   void showNotice(const QString& message);
   QCoro::Task<void> enqueueGeometry(std::function<QCoro::Task<void>()> step);
   QCoro::Task<void> setSurfaceExpanded(bool expanded, bool force = false);

@@ -5,6 +5,7 @@
 #include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/features/history/history_window_page.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
+#include "app/core/history/history_message_names.h"
 #include "common/detached_task.h"
 
 namespace app {
@@ -40,11 +41,11 @@ class HistoryToolSession : public ToolSession {
   void restoreSession(const Json&) override {}
   QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer) override { co_return std::nullopt; }
   void addMessages(MessageRegistry& registry) override {
-    registry.add(QStringLiteral("history.searchRequested"), [this](MessageContext call) -> QCoro::Task<Json> {
+    registry.add(kHistorySearchRequested, [this](MessageContext call) -> QCoro::Task<Json> {
       const HistoryQueryResult result = co_await tab_.search(HistoryQuery::fromJson(call.payload));
       co_return result.toJson();
     });
-    registry.add(QStringLiteral("history.changed"), noticeHandler([this](const Json&) { tab_.refresh(); }));
+    registry.add(kHistoryChanged, noticeHandler([this](const Json&) { tab_.refresh(); }));
   }
 
  private:

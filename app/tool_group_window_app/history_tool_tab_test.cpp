@@ -34,8 +34,8 @@ class HistoryTabTest : public ::testing::Test {
     // The tab is wired as the group window's engine wires it: its pages' calls go out in the
     // envelope of the window's active tab, and it waits for the page's frames.
     HistoryToolTab::Links links;
-    links.send = [this, group](QString, QString method, QString, Json payload) {
-      return invokeMain((page_ ? page_->group() : group).activeTab().kind, std::move(method), std::move(payload));
+    links.send = [this, group](QString, MessageName method, QString, Json payload) {
+      return invokeMain((page_ ? page_->group() : group).activeTab().kind, method.toQString(), std::move(payload));
     };
     links.waitForFrame = [this] { return page_->waitForRenderedFrame(); };
     history_ = std::make_unique<HistoryToolTab>(std::move(links));
@@ -43,7 +43,7 @@ class HistoryTabTest : public ::testing::Test {
 
     ToolGroupWindowPageDependencies d;
     d.windowManager = windowManager_.get();
-    d.invokeMain = [this](Kind kind, QString method, Json payload) { return invokeMain(kind, std::move(method), std::move(payload)); };
+    d.invokeMain = [this](Kind kind, MessageName method, Json payload) { return invokeMain(kind, method.toQString(), std::move(payload)); };
     d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
     d.appearance = &appearance_;
     d.theme = &theme_;
@@ -66,7 +66,7 @@ class HistoryTabTest : public ::testing::Test {
     co_return Json{{"records", Json::array({record.toJson()})}, {"total", 1}};
   }
   Json call(const char* method, Json payload = Json::object()) {
-    const ToolWindowMessage message = codec_.message(Kind::history, QString::fromUtf8(method), std::move(payload));
+    const ToolWindowMessage message = codec_.message(Kind::history, MessageName{method}, std::move(payload));
     return common::waitForTask(page_->handleMainMessage(message.method, ToolWindowMessageCodec::encode(message)));
   }
   std::vector<Json> sentOf(const char* method) const {

@@ -275,8 +275,8 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
 
 void ToolGroupWindowApp::mountHistory(ToolGroupWindowPageDependencies& d) {
   HistoryToolTab::Links links;
-  links.send = [this](QString, QString method, QString, Json payload) {
-    return sendToMain(activeTabKind(), std::move(method), std::move(payload));
+  links.send = [this](QString, MessageName method, QString, Json payload) {
+    return sendToMain(activeTabKind(), method, std::move(payload));
   };
   links.waitForFrame = [this] { return page_->waitForRenderedFrame(); };
   history_ = std::make_unique<HistoryToolTab>(std::move(links));

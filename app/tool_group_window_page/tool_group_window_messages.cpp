@@ -12,6 +12,10 @@
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
+#include "app/core/color/color_message_names.h"
+#include "app/core/ocr/ocr_message_names.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/translation/translation_message_names.h"
 #include "common/log.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
@@ -37,35 +41,35 @@ QCoro::Task<Json> ToolGroupWindowPage::handleMainMessage(QString method, Json ar
 
 void ToolGroupWindowPage::addMainMessages() {
   MessageRegistry& r = messages_;
-  r.add(QStringLiteral("toolWindow.themeChanged"), noticeHandler([this](const Json& p) {
+  r.add(kToolWindowThemeChanged, noticeHandler([this](const Json& p) {
           if (d_.theme) d_.theme->apply(p);
         }));
-  r.add(QStringLiteral("toolWindow.appearanceChanged"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowAppearanceChanged, [this](MessageContext call) -> QCoro::Task<Json> {
     co_await applyAppearance(call.payload.value("appearance", Json()));
     co_return Json();
   });
-  r.add(QStringLiteral("agent.ocrResult"), noticeHandler([this](const Json& p) {
+  r.add(kAgentOcrResult, noticeHandler([this](const Json& p) {
           if (const auto id = agentRequestId(p); id && d_.visualOcr) d_.visualOcr->complete(*id, p);
         }));
-  r.add(QStringLiteral("agent.translationResult"), noticeHandler([this](const Json& p) {
+  r.add(kAgentTranslationResult, noticeHandler([this](const Json& p) {
           if (const auto id = agentRequestId(p); id && d_.visualTranslation) d_.visualTranslation->complete(*id, p);
         }));
-  r.add(QStringLiteral("ocr.statusChanged"), noticeHandler([this](const Json& p) {
+  r.add(kOcrStatusChanged, noticeHandler([this](const Json& p) {
           if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
         }));
-  r.add(QStringLiteral("translation.statusChanged"), noticeHandler([this](const Json& p) {
+  r.add(kTranslationStatusChanged, noticeHandler([this](const Json& p) {
           if (d_.translationStatusChanged) d_.translationStatusChanged(p);
         }));
-  r.add(QStringLiteral("toolWindow.transfer"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowTransfer, [this](MessageContext call) -> QCoro::Task<Json> {
     const Json& p = call.payload;
     const Json value = p.contains("transfer") ? p["transfer"] : p;
     if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));
     co_return Json();
   });
-  r.add(QStringLiteral("toolWindow.captureCancelled"), noticeHandler([this](const Json&) {
+  r.add(kToolWindowCaptureCancelled, noticeHandler([this](const Json&) {
           if (d_.visualCapture) d_.visualCapture->fail(QString::fromUtf8("截图操作已取消"));
         }));
-  r.add(QStringLiteral("toolWindow.groupApplyState"), [this](MessageContext call) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupApplyState, [this](MessageContext call) -> QCoro::Task<Json> {
     const Json& p = call.payload;
     std::optional<ToolWindowGroup> group = ToolWindowGroup::fromJson(p.value("group", Json()));
     if (!group) throw ChannelError(QString::fromUtf8("INVALID_TOOL_WINDOW_GROUP"), QString::fromUtf8("the group record cannot be read"));
@@ -74,10 +78,10 @@ void ToolGroupWindowPage::addMainMessages() {
     co_await applyGroup(std::move(*group));
     co_return Json{{"applied", true}, {"revision", revision}};
   });
-  r.add(QStringLiteral("toolWindow.groupSnapshotRequested"), immediateHandler([this](const Json& p) {
+  r.add(kToolWindowGroupSnapshotRequested, immediateHandler([this](const Json& p) {
           return Json{{"snapshots", snapshotsFor(p.value("tabIds", Json()))}};
         }));
-  r.add(QStringLiteral("toolWindow.groupDestroy"), [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupDestroy, [this](MessageContext) -> QCoro::Task<Json> {
     const auto alive = alive_;
     platform::WindowManager* wm = d_.windowManager;
     co_await flushAnnotationSession();
@@ -88,7 +92,7 @@ void ToolGroupWindowPage::addMainMessages() {
     start(destroyWithRetry(), "destroy");
     co_return Json{{"hidden", !visible}};
   });
-  r.add(QStringLiteral("toolWindow.groupPresent"), [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupPresent, [this](MessageContext) -> QCoro::Task<Json> {
     const auto alive = alive_;
     platform::WindowManager* wm = d_.windowManager;
     wm->setAlwaysOnTop(group_.pinned());
@@ -98,37 +102,37 @@ void ToolGroupWindowPage::addMainMessages() {
     if (!*alive) co_return Json{{"visible", false}};
     co_return Json{{"visible", visible}, {"alwaysOnTop", wm->isAlwaysOnTop()}};
   });
-  r.add(QStringLiteral("toolWindow.groupEnsurePinned"), immediateHandler([this](const Json&) {
+  r.add(kToolWindowGroupEnsurePinned, immediateHandler([this](const Json&) {
           d_.windowManager->setAlwaysOnTop(group_.pinned());
           return windowState();
         }));
-  r.add(QStringLiteral("toolWindow.groupVisibilityRequested"), immediateHandler([this](const Json&) { return windowState(); }));
-  r.add(QStringLiteral("toolWindow.groupHide"), [this](MessageContext) -> QCoro::Task<Json> {
+  r.add(kToolWindowGroupVisibilityRequested, immediateHandler([this](const Json&) { return windowState(); }));
+  r.add(kToolWindowGroupHide, [this](MessageContext) -> QCoro::Task<Json> {
     d_.windowManager->hide();
     const bool hidden = co_await waitForWindowVisibility(false);
     co_return Json{{"hidden", hidden}};
   });
-  r.add(QStringLiteral("colorPalette.setSampling"), noticeHandler([this](const Json& p) {
+  r.add(kColorPaletteSetSampling, noticeHandler([this](const Json& p) {
           const auto sampling = p.find("sampling");
           if (d_.palette) d_.palette->setSampling(sampling != p.end() && sampling->is_boolean() && sampling->get<bool>());
         }));
-  r.add(QStringLiteral("colorPalette.addSample"), noticeHandler([this](const Json& p) {
+  r.add(kColorPaletteAddSample, noticeHandler([this](const Json& p) {
           const auto sample = p.find("sample");
           if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(ColorSample::fromJson(*sample));
         }));
-  r.add(QStringLiteral("colorPalette.listSamples"), immediateHandler([this](const Json&) {
+  r.add(kColorPaletteListSamples, immediateHandler([this](const Json&) {
           const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
           const Json samples = state.value("samples", Json::array());
           return samples.is_array() ? samples : Json::array();
         }));
-  r.add(QStringLiteral("toolWindow.groupMergePreview"), noticeHandler([this](const Json& p) {
+  r.add(kToolWindowGroupMergePreview, noticeHandler([this](const Json& p) {
           const auto visible = p.find("visible");
           if (visible != p.end() && visible->is_boolean()) {
             mergePreviewVisible_ = visible->get<bool>();
             rebuild();
           }
         }));
-  r.add(QStringLiteral("colorPicker.globalSamplePicked"), noticeHandler([this](const Json& p) {
+  r.add(kColorPickerGlobalSamplePicked, noticeHandler([this](const Json& p) {
           const auto sample = p.find("sample");
           if (sample == p.end() || !sample->is_object()) return;
           // A sample that does not read as one is refused before an agent takes it; the agent hears why

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
@@ -44,7 +45,7 @@ struct ToolGroupWindowPageDependencies {
   std::function<QList<platform::Display>()> displays;
   std::function<platform::Display()> primaryDisplay;
   // Sends one enveloped call of `kind` to the main window; the reply's value, or a throw.
-  std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)> invokeMain;
+  std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)> invokeMain;
   // Runs the callback once after the engine's next frame, and asks for that frame.
   std::function<void(std::function<void()>)> afterNextFrame;
   ToolWindowAppearanceController* appearance = nullptr;
@@ -152,8 +153,8 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
   QCoro::Task<void> flushAnnotationSession();
 
   // Tabs, actions and bounds.
-  QCoro::Task<common::Json> invokeMain(QString method, common::Json payload);
-  QCoro::Task<void> notifyMain(QString method, common::Json payload = common::Json::object());
+  QCoro::Task<common::Json> invokeMain(MessageName method, common::Json payload);
+  QCoro::Task<void> notifyMain(MessageName method, common::Json payload = common::Json::object());
   QCoro::Task<void> togglePinImpl();
   QCoro::Task<void> notifyMovePhase(const char* phase);
   QCoro::Task<void> drainBoundsReports();

@@ -40,7 +40,9 @@ class ToolGroupWindowPageTest : public ::testing::Test {
     d.windowManager = windowManager_.get();
     d.displays = [] { return QList<platform::Display>{{"DP-1", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.0, true}}; };
     d.primaryDisplay = [] { return platform::Display{"DP-1", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.0, true}; };
-    d.invokeMain = [this](Kind, QString method, Json payload) -> QCoro::Task<Json> { return send(method, payload); };
+    d.invokeMain = [this](Kind, MessageName method, Json payload) -> QCoro::Task<Json> {
+      return send(method.toQString(), payload);
+    };
     d.afterNextFrame = [](std::function<void()> done) { QMetaObject::invokeMethod(qApp, std::move(done), Qt::QueuedConnection); };
     d.appearance = &appearance_;
     d.theme = &theme_;
@@ -158,7 +160,8 @@ class AgentMessagesTest : public ToolGroupWindowPageTest {
     window_->show();
     ToolGroupWindowPageDependencies d;
     d.windowManager = windowManager_.get();
-    d.invokeMain = [this](Kind, QString method, Json payload) -> QCoro::Task<Json> {
+    d.invokeMain = [this](Kind, MessageName name, Json payload) -> QCoro::Task<Json> {
+      const QString method = name.toQString();
       sent_.push_back({method, payload});
       co_return Json::object();
     };
@@ -173,7 +176,7 @@ class AgentMessagesTest : public ToolGroupWindowPageTest {
     page_ = new ToolGroupWindowPage({"main", group, Json::object()}, std::move(d), window_.get());
   }
   Json call(const char* method, Json payload = Json::object()) {
-    const ToolWindowMessage message = codec_.message(Kind::aiChat, QString::fromUtf8(method), std::move(payload));
+    const ToolWindowMessage message = codec_.message(Kind::aiChat, MessageName{method}, std::move(payload));
     return common::waitForTask(page_->handleMainMessage(message.method, ToolWindowMessageCodec::encode(message)));
   }
   template <class T>
@@ -252,7 +255,8 @@ TEST(ToolGroupWindowStartupTest, AFirstFrameThatNeverComesReportsTheStageAndTheW
   ToolGroupWindowPageDependencies d;
   d.windows = windows;
   d.windowManager = &windowManager;
-  d.invokeMain = [&](Kind, QString method, Json payload) -> QCoro::Task<Json> {
+  d.invokeMain = [&](Kind, MessageName name, Json payload) -> QCoro::Task<Json> {
+    const QString method = name.toQString();
     sent.push_back(method);
     if (method == QLatin1String("toolWindow.groupInitFailed")) failure = payload;
     co_return Json();

@@ -3,6 +3,7 @@
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/foundation/messaging/immediate_handlers.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
+#include "app/core/color/color_message_names.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -41,20 +42,20 @@ void ColorPaletteWindowCoordinator::addMessages() {
     if (stopSampling_) co_await stopSampling_();
     co_return Json();
   };
-  messages_.add(QStringLiteral("colorPalette.toggleSampling"), [this](MessageContext) -> QCoro::Task<Json> {
+  messages_.add(kColorPaletteToggleSampling, [this](MessageContext) -> QCoro::Task<Json> {
     if (toggleSampling_) co_await toggleSampling_();
     co_return Json();
   });
-  messages_.add(QStringLiteral("colorPalette.stopSampling"), stopSampling);
-  messages_.add(QStringLiteral("toolWindow.closeRequested"), stopSampling);
-  messages_.add(QStringLiteral("colorPalette.pinChanged"), noticeHandler([this](const Json& payload) {
+  messages_.add(kColorPaletteStopSampling, stopSampling);
+  messages_.add(kToolWindowCloseRequested, stopSampling);
+  messages_.add(kColorPalettePinChanged, noticeHandler([this](const Json& payload) {
                   const auto pinned = payload.find("pinned");
                   if (pinned != payload.end() && pinned->is_boolean()) {
                     pinned_ = pinned->get<bool>();
                     channel_.setPinned(pinned_);
                   }
                 }));
-  messages_.add(QStringLiteral("colorPalette.listSamples"), [this](MessageContext) -> QCoro::Task<Json> {
+  messages_.add(kColorPaletteListSamples, [this](MessageContext) -> QCoro::Task<Json> {
     const QList<ColorSample> samples = co_await listSamples();
     co_return ColorSample::listJson(samples);
   });
@@ -81,7 +82,7 @@ QCoro::Task<QList<QRgb>> ColorPaletteWindowCoordinator::listColors() {
 }
 
 QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listFromWindow() {
-  QString method = QStringLiteral("colorPalette.listSamples");
+  MessageName method = kColorPaletteListSamples;
   Json payload = Json::object();
   const Json reply = co_await channel_.invoke(std::move(method), std::move(payload));
   QList<ColorSample> samples;
@@ -100,13 +101,13 @@ QCoro::Task<void> ColorPaletteWindowCoordinator::showAfterCapture() { co_await c
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::setSampling(bool sampling) {
   if (!channel_.hasLiveWindow()) co_return;
-  QString method = QStringLiteral("colorPalette.setSampling");
+  MessageName method = kColorPaletteSetSampling;
   Json payload = {{"sampling", sampling}};
   co_await channel_.invoke(std::move(method), std::move(payload));
 }
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::addSample(ColorSample sample) {
-  QString method = QStringLiteral("colorPalette.addSample");
+  MessageName method = kColorPaletteAddSample;
   Json payload = {{"sample", sample.toJson()}};
   co_await channel_.invoke(std::move(method), std::move(payload));
 }

@@ -6,6 +6,8 @@
 
 #include "app/core/foundation/messaging/immediate_handlers.h"
 #include "app/core/history/history_save_client.h"
+#include "app/core/annotation/annotation_message_names.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
 
@@ -46,8 +48,8 @@ AnnotationEditorToolSession::AnnotationEditorToolSession(Prefs* prefs, ImageOutp
 
 AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
   auto invoke = invokeMain_;
-  auto client = std::make_shared<HistorySaveClient>([invoke](QString, QString method, QString, Json payload) {
-    return invoke(DesktopWindowKind::history, std::move(method), std::move(payload));
+  auto client = std::make_shared<HistorySaveClient>([invoke](QString, MessageName method, QString, Json payload) {
+    return invoke(DesktopWindowKind::history, method, std::move(payload));
   });
   return [client](Json payload) { return client->save(std::move(payload)); };
 }
@@ -138,21 +140,21 @@ void AnnotationEditorToolSession::takeGlobalSample(const Json& payload) {
 
 void AnnotationEditorToolSession::addMessages(MessageRegistry& registry) {
   AnnotationEditorController& c = controller_;
-  registry.add(QStringLiteral("annotationEditor.selectTool"), immediateHandler([this](const Json& p) { return selectTool(p); }));
-  registry.add(QStringLiteral("annotationEditor.setColor"), immediateHandler([this](const Json& p) { return setColor(p); }));
-  registry.add(QStringLiteral("annotationEditor.addMark"), immediateHandler([&c](const Json& p) { return c.addAgentMark(p); }));
-  registry.add(QStringLiteral("annotationEditor.updateText"),
+  registry.add(kAnnotationEditorSelectTool, immediateHandler([this](const Json& p) { return selectTool(p); }));
+  registry.add(kAnnotationEditorSetColor, immediateHandler([this](const Json& p) { return setColor(p); }));
+  registry.add(kAnnotationEditorAddMark, immediateHandler([&c](const Json& p) { return c.addAgentMark(p); }));
+  registry.add(kAnnotationEditorUpdateText,
                immediateHandler([&c](const Json& p) { return c.updateAgentText(p); }));
-  registry.add(QStringLiteral("annotationEditor.setSequence"),
+  registry.add(kAnnotationEditorSetSequence,
                immediateHandler([&c](const Json& p) { return c.setAgentSequence(p); }));
-  registry.add(QStringLiteral("annotationEditor.inspect"), immediateHandler([&c](const Json&) { return c.inspectAgentState(); }));
-  registry.add(QStringLiteral("annotationEditor.loadImage"),
+  registry.add(kAnnotationEditorInspect, immediateHandler([&c](const Json&) { return c.inspectAgentState(); }));
+  registry.add(kAnnotationEditorLoadImage,
                [this](MessageContext call) { return loadImage(std::move(call.payload)); });
-  registry.add(QStringLiteral("annotationEditor.saveHistory"),
+  registry.add(kAnnotationEditorSaveHistory,
                [this](MessageContext call) { return saveHistory(std::move(call.payload)); });
-  registry.add(QStringLiteral("annotationEditor.exportRequested"),
+  registry.add(kAnnotationEditorExportRequested,
                [this](MessageContext call) { return exportImage(std::move(call.payload)); });
-  registry.wrap(QStringLiteral("colorPicker.globalSamplePicked"),
+  registry.wrap(kColorPickerGlobalSamplePicked,
                 [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
                   takeGlobalSample(call.payload);
                   co_return co_await next(std::move(call));

@@ -20,13 +20,13 @@ using common::waitForTask;
 struct SessionFixture {
   SessionFixture()
       : output(*f.prefs, UserPictureFolders{f.dir.filePath("p"), f.dir.filePath("d")}),
-        session(f.prefs.get(), &output, f.dir.path(), [this](DesktopWindowKind, QString method, Json payload) -> QCoro::Task<Json> {
+        session(f.prefs.get(), &output, f.dir.path(), [this](DesktopWindowKind, MessageName method, Json payload) -> QCoro::Task<Json> {
           sent.push_back({method.toStdString(), payload});
           co_return Json{{"saved", true}, {"history", {{"recordId", "rec-7"}, {"recordRevision", 2}}}};
         }),
         messages(MessageRegistry::replyWith("<none>")) {
     waitForTask(f.prefs->setString("settings.saveDir", f.dir.filePath("exports")));
-    messages.add(QStringLiteral("colorPicker.globalSamplePicked"), MessageRegistry::replyWith("<none>"));
+    messages.add(MessageName{"colorPicker.globalSamplePicked"}, MessageRegistry::replyWith("<none>"));
     session.addMessages(messages);
   }
   Json message(const char* method, Json payload = Json::object()) {

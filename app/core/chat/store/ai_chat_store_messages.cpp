@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/chat/store/chat_json.h"
+#include "app/core/history/history_message_names.h"
 
 namespace app {
 
@@ -10,7 +11,7 @@ using common::Json;
 
 QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
   // Named values: this compiler mishandles temporaries inside an awaited expression.
-  QString method = QString::fromLatin1("aiChat.loadRequested");
+  MessageName method = kAiChatLoadRequested;
   const Json reply = co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), Json::object());
   AiChatStoredConversations stored;
   if (!reply.is_object()) co_return stored;
@@ -24,13 +25,13 @@ QCoro::Task<AiChatStoredConversations> AiChatStoreGateway::loadConversations() {
 }
 
 QCoro::Task<void> AiChatStoreGateway::saveConversation(ChatConversation conversation) {
-  QString method = QString::fromLatin1("aiChat.saveRequested");
+  MessageName method = kAiChatSaveRequested;
   Json payload = conversationToJson(conversation);
   co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }
 
 QCoro::Task<void> AiChatStoreGateway::deleteConversation(QString id) {
-  QString method = QString::fromLatin1("aiChat.deleteRequested");
+  MessageName method = kAiChatDeleteRequested;
   Json payload = {{"id", id.toStdString()}};
   co_await invokeMain_(DesktopWindowKind::aiChat, std::move(method), std::move(payload));
 }

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/chat/store/ai_chat_store_api.h"
+#include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/clock.h"
 #include "common/json.h"
@@ -19,7 +20,7 @@ class AiChatStoreGateway final : public AiChatStoreApi {
  public:
   // Sends one enveloped call of this window to the main window and gives the reply's value (an
   // error reply throws).
-  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, QString method, common::Json payload)>;
+  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)>;
   explicit AiChatStoreGateway(Invoke invokeMain, const common::Clock& clock = common::systemClock())
       : invokeMain_(std::move(invokeMain)), clock_(clock) {}
 

@@ -50,6 +50,11 @@ bool MessageRegistry::knows(MessageName name) const {
   return found != entries_.constEnd() && found->handler;
 }
 
+bool MessageRegistry::answers(const MessageContext& call) const {
+  const Entry* found = entryFor(call.method);
+  return found && found->handler;
+}
+
 const MessageRegistry::Entry* MessageRegistry::entryFor(const QString& method) const {
   // The key only views the wire text for this look-up; the names kept are the constants added.
   const QByteArray text = method.toUtf8();

@@ -47,6 +47,8 @@ class MessageRegistry {
   void wrap(MessageName name, Wrapper wrapper);
   // True when `name` has a handler or a reservation.
   bool knows(MessageName name) const;
+  // The same for the name a call arrived with.
+  bool answers(const MessageContext& call) const;
   // The answer of the name in `context.method`.
   QCoro::Task<common::Json> dispatch(MessageContext context) const;
 

@@ -12,6 +12,7 @@
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -121,26 +122,26 @@ QCoro::Task<void> ToolWindowHost::runStartup() {
 QCoro::Task<Json> ToolWindowHost::handle(QString method, Json arguments) {
   const ToolWindowMessage message = ToolWindowMessageCodec::decode(method, arguments);
   MessageContext call = messageContextOf(message);
-  if (themeMessages_.knows(call.method)) co_return co_await themeMessages_.dispatch(std::move(call));
+  if (themeMessages_.answers(call)) co_return co_await themeMessages_.dispatch(std::move(call));
   if (callbacks_.onMessage) callbacks_.onMessage(message);
   if (message.protocolVersion != 1) throw ChannelError(QStringLiteral("UNSUPPORTED_TOOL_WINDOW_PROTOCOL"), QString());
   co_return co_await messages_.dispatch(std::move(call));
 }
 
 void ToolWindowHost::addMessages() {
-  themeMessages_.add(QStringLiteral("toolWindow.themeChanged"), noticeHandler([this](const Json& p) {
+  themeMessages_.add(kToolWindowThemeChanged, noticeHandler([this](const Json& p) {
                        if (d_.applyTheme) d_.applyTheme(p);
                      }));
-  messages_.add(QStringLiteral("toolWindow.transfer"), noticeHandler([this](const Json& p) { handleTransfer(p); }));
-  messages_.add(QStringLiteral("colorPicker.globalSamplePicked"), noticeHandler([this](const Json& p) {
+  messages_.add(kToolWindowTransfer, noticeHandler([this](const Json& p) { handleTransfer(p); }));
+  messages_.add(kColorPickerGlobalSamplePicked, noticeHandler([this](const Json& p) {
                   const auto sample = p.find("sample");
                   if (sample != p.end() && sample->is_object() && callbacks_.onGlobalColorSample)
                     callbacks_.onGlobalColorSample(*sample);
                 }));
-  messages_.add(QStringLiteral("toolWindow.appearanceChanged"), noticeHandler([this](const Json& p) {
+  messages_.add(kToolWindowAppearanceChanged, noticeHandler([this](const Json& p) {
                   if (d_.appearance) d_.appearance->applyJson(p.value("appearance", Json()));
                 }));
-  messages_.add(QStringLiteral("toolWindow.groupVisibilityRequested"), immediateHandler([this](const Json&) {
+  messages_.add(kToolWindowGroupVisibilityRequested, immediateHandler([this](const Json&) {
                   platform::WindowManager& wm = *d_.windowManager;
                   return Json{{"visible", wm.isVisible() && !wm.isMinimized()}, {"alwaysOnTop", wm.isAlwaysOnTop()}};
                 }));
@@ -181,13 +182,13 @@ void ToolWindowHost::persistDetached() {
 
 QCoro::Task<void> ToolWindowHost::openTransfer(ToolTransfer transfer) {
   if (!mainWindow_) co_return;
-  ToolWindowMessage open = codec_.message(args_.kind, QStringLiteral("toolWindow.openTarget"), Json{{"transfer", transfer.toJson()}});
+  ToolWindowMessage open = codec_.message(args_.kind, kToolWindowOpenTarget, Json{{"transfer", transfer.toJson()}});
   co_await sendToMain(std::move(open));
 }
 
 QCoro::Task<void> ToolWindowHost::capture() {
   if (!mainWindow_) throw ToolWindowCaptureRejected(QStringLiteral("tool_window_not_ready"));
-  ToolWindowMessage request = codec_.message(args_.kind, QStringLiteral("toolWindow.requestCapture"));
+  ToolWindowMessage request = codec_.message(args_.kind, kToolWindowRequestCapture);
   const Json reply = co_await sendToMain(std::move(request));
   try {
     throwIfToolWindowCaptureRejected(reply);
@@ -202,7 +203,7 @@ QCoro::Task<void> ToolWindowHost::hide() {
   persistDetached();
   d_.windowManager->hide();
   if (!mainWindow_) co_return;
-  ToolWindowMessage hidden = codec_.message(args_.kind, QStringLiteral("toolWindow.hidden"));
+  ToolWindowMessage hidden = codec_.message(args_.kind, kToolWindowHidden);
   co_await sendToMain(std::move(hidden));
 }
 
@@ -212,7 +213,7 @@ QCoro::Task<void> ToolWindowHost::togglePin() {
   persistDetached();
   QPointer<ToolWindowHost> self(this);
   if (mainWindow_) {
-    ToolWindowMessage changedPin = codec_.message(args_.kind, QStringLiteral("toolWindow.pinChanged"), Json{{"pinned", pinned_}});
+    ToolWindowMessage changedPin = codec_.message(args_.kind, kToolWindowPinChanged, Json{{"pinned", pinned_}});
     co_await sendToMain(std::move(changedPin));
   }
   if (self) emit changed();
