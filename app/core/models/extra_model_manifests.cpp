@@ -10,6 +10,7 @@
 
 #include "app/core/translation/translation_artifact_metadata.h"
 #include "app/core/translation/translation_model_catalog.h"
+#include "common/expected.h"
 #include "common/json.h"
 #include "common/log.h"
 
@@ -153,9 +154,8 @@ std::vector<ExtraModel>& taken() {
 }  // namespace
 
 std::vector<ExtraModel> parseExtraModels(const QByteArray& json) {
-  std::string error;
-  const auto document = common::parseJson(std::string_view(json.constData(), static_cast<std::size_t>(json.size())), &error);
-  if (!document) refuse(QStringLiteral("the file"), QStringLiteral("not JSON (") + QString::fromStdString(error) + QLatin1Char(')'));
+  const auto document = common::parseJsonOrError(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+  if (!document) refuse(QStringLiteral("the file"), QStringLiteral("not JSON (") + document.error().message + QLatin1Char(')'));
   if (!document->is_object() || !document->contains("models") || !(*document)["models"].is_array())
     refuse(QStringLiteral("the file"), QStringLiteral("must be an object with a \"models\" list"));
   std::vector<ExtraModel> models;
