@@ -52,19 +52,19 @@ QByteArray Sha256Hasher::result() {
   return digest;
 }
 
-std::optional<QByteArray> Sha256Hasher::hashFile(const QString& path, QString* error) {
+Expected<QByteArray> Sha256Hasher::hashFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-    return std::nullopt;
+    return Error{QStringLiteral("fileOpenFailed"), QStringLiteral("cannot open %1: %2").arg(path, file.errorString()),
+                 nullptr};
   }
   Sha256Hasher hasher;
   QByteArray chunk(1 << 16, Qt::Uninitialized);
   for (;;) {
     const qint64 n = file.read(chunk.data(), chunk.size());
     if (n < 0) {
-      if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-      return std::nullopt;
+      return Error{QStringLiteral("fileReadFailed"), QStringLiteral("cannot read %1: %2").arg(path, file.errorString()),
+                   nullptr};
     }
     if (n == 0) break;
     hasher.addData(QByteArrayView(chunk.constData(), n));

@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "common/expected.h"
+
 namespace common {
 
 // 32-byte digest.
@@ -28,8 +30,9 @@ class Sha256Hasher {
   // Digest of everything added; the hasher then starts over.
   QByteArray result();
 
-  // Digest of a whole file, read in chunks; nullopt (and *error) when it cannot be read.
-  static std::optional<QByteArray> hashFile(const QString& path, QString* error = nullptr);
+  // Digest of a whole file, read in chunks; an error (code "fileOpenFailed" or "fileReadFailed")
+  // when it cannot be read.
+  static Expected<QByteArray> hashFile(const QString& path);
 
  private:
   struct State;

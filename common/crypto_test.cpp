@@ -24,10 +24,13 @@ TEST(Sha256, StreamingMatchesOneShotAndFiles) {
   ASSERT_TRUE(file.open());
   file.write(data);
   file.flush();
-  EXPECT_EQ(Sha256Hasher::hashFile(file.fileName()), sha256(data));
-  QString error;
-  EXPECT_FALSE(Sha256Hasher::hashFile(file.fileName() + QStringLiteral(".missing"), &error));
-  EXPECT_TRUE(error.contains(QStringLiteral(".missing")));
+  const auto hashed = Sha256Hasher::hashFile(file.fileName());
+  ASSERT_TRUE(hashed);
+  EXPECT_EQ(*hashed, sha256(data));
+  const auto missing = Sha256Hasher::hashFile(file.fileName() + QStringLiteral(".missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, QStringLiteral("fileOpenFailed"));
+  EXPECT_TRUE(missing.error().message.contains(QStringLiteral(".missing")));
 }
 
 TEST(HmacSha256, Rfc4231Vectors) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/expected.h"
 #include "common/json_depth.h"
 
 namespace common {
@@ -176,19 +177,37 @@ std::optional<std::size_t> tooDeepAt(std::string_view text, int maxDepth) {
 
 bool jsonNestsDeeperThan(std::string_view text, int maxDepth) { return tooDeepAt(text, maxDepth).has_value(); }
 
-std::optional<Json> parseJson(std::string_view text, std::string* error) {
+namespace {
+
+// The document, or the code and message of why there is none.
+struct ParseOutcome {
+  std::optional<Json> value;
+  const char* code = nullptr;
+  std::string message;
+};
+
+ParseOutcome parse(std::string_view text) {
   if (const auto at = tooDeepAt(text, kMaxJsonDepth)) {
-    if (error) *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(*at);
-    return std::nullopt;
+    return {std::nullopt, "jsonTooDeep",
+            "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " + std::to_string(*at)};
   }
   try {
-    return Json::parse(text.begin(), text.end());
+    return {Json::parse(text.begin(), text.end())};
   } catch (const Json::parse_error& e) {
-    if (error) *error = e.what();
+    return {std::nullopt, "invalidJson", e.what()};
   } catch (const Json::exception& e) {
-    if (error) *error = e.what();
+    return {std::nullopt, "invalidJson", e.what()};
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text) { return parse(text).value; }
+
+Expected<Json> parseJsonOrError(std::string_view text) {
+  ParseOutcome outcome = parse(text);
+  if (outcome.value) return std::move(*outcome.value);
+  return Error{QString::fromLatin1(outcome.code), QString::fromStdString(outcome.message), nullptr};
 }
 
 std::string jsonTypeName(const Json& value) {

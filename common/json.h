@@ -38,9 +38,14 @@ class JsonTypeError : public std::runtime_error {
 // carry one ("3.0", "0.5", "1e+21"). Throws JsonWriteError on NaN or an infinity anywhere in the tree.
 std::string writeJson(const Json& value);
 
-// Strict parse of one JSON document (surrounding whitespace allowed). Never throws; on failure
-// returns nullopt and, when error is given, a message with the byte position.
-std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
+template <class T>
+class Expected;  // common/expected.h, which needs this header for Error::details
+
+// Strict parse of one JSON document (surrounding whitespace allowed). Never throws; nullopt on failure.
+std::optional<Json> parseJson(std::string_view text);
+// The same parse with the reason of a failure: code "jsonTooDeep" (nested deeper than kMaxJsonDepth)
+// or "invalidJson", the message with the byte position. Callers include common/expected.h.
+Expected<Json> parseJsonOrError(std::string_view text);
 
 // Name of a value's type as used in error messages: "null", "bool", "integer", "double", "string",
 // "array", "object", "binary".

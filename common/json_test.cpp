@@ -1,5 +1,6 @@
 #include "common/json.h"
 
+#include "common/expected.h"
 #include "common/json_depth.h"
 
 #include <cmath>
@@ -55,9 +56,11 @@ TEST(ParseJson, RoundTripsAndReportsErrors) {
   ASSERT_TRUE(parsed);
   EXPECT_EQ(writeJson(*parsed), R"({"b":3.0,"a":3,"c":[1,"x"]})");
 
-  std::string error;
-  EXPECT_FALSE(parseJson("{\"a\":1,}", &error));
-  EXPECT_FALSE(error.empty());
+  const auto refused = parseJsonOrError("{\"a\":1,}");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "invalidJson");
+  EXPECT_FALSE(refused.error().message.isEmpty());
+  EXPECT_FALSE(parseJson("{\"a\":1,}"));
   EXPECT_FALSE(parseJson("\"\xc3\x28\""));  // invalid UTF-8 inside a string
   EXPECT_FALSE(parseJson("1 2"));
   EXPECT_FALSE(parseJson(""));
@@ -68,9 +71,11 @@ TEST(ParseJson, RefusesNestingBeyondTheLimitWithoutCrashing) {
     return std::string(std::size_t(levels), open) + std::string(std::size_t(levels), close);
   };
   EXPECT_TRUE(parseJson(nested(kMaxJsonDepth, '[', ']')));
-  std::string error;
-  EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1, '[', ']'), &error));
-  EXPECT_EQ(error, "nested deeper than 256 levels at byte 256");
+  const auto tooDeep = parseJsonOrError(nested(kMaxJsonDepth + 1, '[', ']'));
+  ASSERT_FALSE(tooDeep);
+  EXPECT_EQ(tooDeep.error().code, "jsonTooDeep");
+  EXPECT_EQ(tooDeep.error().message, "nested deeper than 256 levels at byte 256");
+  EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1, '[', ']')));
   EXPECT_FALSE(parseJson(nested(1'000'000, '[', ']')));  // overflowed the stack before the limit
   std::string objects;
   for (int i = 0; i < 300; ++i) objects += "{\"a\":";

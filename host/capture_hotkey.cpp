@@ -40,9 +40,8 @@ bool CaptureHotkey::registerCaptureHotkey(const QString& text) {
     // The new combination is grabbed while the old one still holds, so a refusal (taken by
     // another program, or the same combination again) leaves the old one working.
     auto next = std::make_unique<GlobalHotkey>();
-    QString error;
-    if (!next->registerHotkey(keysym, xModifiers(spec->modifiers), &error)) {
-      common::debugLog("hotkey", QStringLiteral("registration refused: ") + error);
+    if (const common::Expected<void> registered = next->registerHotkey(keysym, xModifiers(spec->modifiers)); !registered) {
+      common::debugLog("hotkey", QStringLiteral("registration refused: ") + registered.error().message);
       return false;
     }
     connect(next.get(), &GlobalHotkey::pressed, this, [this] {
@@ -59,9 +58,8 @@ bool CaptureHotkey::registerCaptureHotkey(const QString& text) {
   }
   if (!hook_) {
     auto hook = std::make_unique<platform::system::KeyChordHook>();
-    QString error;
-    if (!hook->start(&error)) {
-      common::debugLog("hotkey", QStringLiteral("key hook unavailable: ") + error);
+    if (const common::Expected<void> started = hook->start(); !started) {
+      common::debugLog("hotkey", QStringLiteral("key hook unavailable: ") + started.error().message);
       return false;
     }
     connect(hook.get(), &platform::system::KeyChordHook::keyPressed, this, &CaptureHotkey::onChordKeyPressed);

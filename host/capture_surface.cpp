@@ -57,11 +57,11 @@ QRect virtualDesktop() {
 
 }  // namespace
 
-Json HostWindow::displayTopology(bool& ok) const {
+common::Expected<Json> HostWindow::displayTopology() const {
   const QRect desktop = virtualDesktop();
-  ok = desktop.width() >= 1 && desktop.height() >= 1;
-  if (!ok) {
-    return nullptr;
+  if (desktop.width() < 1 || desktop.height() < 1) {
+    return common::Error{QStringLiteral("noVirtualDesktop"),
+                         QStringLiteral("the virtual desktop is %1x%2").arg(desktop.width()).arg(desktop.height()), nullptr};
   }
   Json displays = Json::array();
   for (const QScreen* screen : QGuiApplication::screens()) {
@@ -310,10 +310,10 @@ void HostWindow::keepCaptureBelowPinnedWindows() {
     if (pinned.contains(id)) {
       // Our own raise and map requests must reach the server before the restack does.
       QGuiApplication::sync();
-      QString error;
-      if (!windowList_->stackUnmanagedBelow(static_cast<platform::system::WindowList::WindowId>(nativeWindowId(this)),
-                                            id, &error)) {
-        writeNativeTrace(QStringLiteral("capture surface restack failed: ") + error);
+      if (const common::Expected<void> stacked = windowList_->stackUnmanagedBelow(
+              static_cast<platform::system::WindowList::WindowId>(nativeWindowId(this)), id);
+          !stacked) {
+        writeNativeTrace(QStringLiteral("capture surface restack failed: ") + stacked.error().message);
       }
       return;
     }
@@ -322,9 +322,8 @@ void HostWindow::keepCaptureBelowPinnedWindows() {
 
 void HostWindow::grabCaptureInput() {
   if (!inputGrab_) inputGrab_ = std::make_unique<platform::system::InputGrab>();
-  QString error;
-  if (!inputGrab_->take(static_cast<std::uint32_t>(nativeWindowId(this)), &error)) {
-    writeNativeTrace(QStringLiteral("capture surface: ") + error);
+  if (const common::Expected<void> taken = inputGrab_->take(static_cast<std::uint32_t>(nativeWindowId(this))); !taken) {
+    writeNativeTrace(QStringLiteral("capture surface: ") + taken.error().message);
   }
 }
 

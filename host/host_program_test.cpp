@@ -513,8 +513,9 @@ TEST_P(TrayMenuTest, OpensFromTheIconWithEightRows) {
   ASSERT_TRUE(program.traceText().contains(opened)) << program.traceText().toStdString();
   QThread::msleep(500);
 
-  platform::system::DesktopImage desktop;
-  ASSERT_TRUE(platform::system::DesktopGrab::grab(desktop));
+  const common::Expected<platform::system::DesktopImage> grabbed = platform::system::DesktopGrab::grab();
+  ASSERT_TRUE(grabbed) << grabbed.error().message.toStdString();
+  const platform::system::DesktopImage& desktop = *grabbed;
   const QImage image(reinterpret_cast<const uchar*>(desktop.bgra.constData()), desktop.bounds.width(),
                      desktop.bounds.height(), QImage::Format_RGB32);
   // The menu is the one white block on the black test desktop (it covers the tray strip).

@@ -53,24 +53,23 @@ HostWindow::~HostWindow() {
   pendingBoundsReply_.reset();
 }
 
-bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString* error) {
+common::Expected<void> HostWindow::create(const QString& title, QPoint origin, QSize size) {
   // Qt scales logical units by the monitor's device pixel ratio itself.
   setWindowTitle(title);
   setGeometry(QRect(origin, size));
   setAttribute(Qt::WA_DontShowOnScreen, false);
-  return onCreate(error);
+  return onCreate();
 }
 
 platform::EngineView* HostWindow::view() const { return engine_ ? engine_->view() : nullptr; }
 
-bool HostWindow::onCreate(QString* error) {
+common::Expected<void> HostWindow::onCreate() {
   platform::Engine::Options options;
   options.initialSize = size();
   engine_ = std::make_unique<platform::Engine>(project_, options);
   platform::EngineView* engineView = engine_->view();
   if (engineView == nullptr) {
-    if (error) *error = QStringLiteral("the engine has no view");
-    return false;
+    return common::Error{QStringLiteral("noEngineView"), QStringLiteral("the engine has no view"), nullptr};
   }
   engineView->setParent(this);
   engineView->setGeometry(rect());
@@ -114,10 +113,7 @@ bool HostWindow::onCreate(QString* error) {
   connect(hotkey_.get(), &CaptureHotkey::pressed, this, [this] { sendEvent(QStringLiteral("globalHotkeyPressed")); });
 
   // The app starts last, so that every host channel already answers its first calls.
-  if (!engine_->run(error)) {
-    return false;
-  }
-  return true;
+  return engine_->run();
 }
 
 void HostWindow::onDestroy() {

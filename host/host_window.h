@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/expected.h"
 #include "platform/engine/engine_project.h"
 #include "host/inference_slot.h"
 #include "platform/engine/method_channel.h"
@@ -47,8 +48,9 @@ class HostWindow : public QWidget {
   // Ends the event loop with 0 once the window has been torn down.
   void setQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }
 
-  // Creates the window hidden at `origin` with `size` (logical units) and runs onCreate.
-  bool create(const QString& title, QPoint origin, QSize size, QString* error = nullptr);
+  // Creates the window hidden at `origin` with `size` (logical units) and runs onCreate; an error
+  // when the engine has no view ("noEngineView") or its app does not start (Engine::run's codes).
+  common::Expected<void> create(const QString& title, QPoint origin, QSize size);
 
   // The show-settings message of a later start.
   void showSettingsRequested();
@@ -66,7 +68,7 @@ class HostWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  bool onCreate(QString* error);
+  common::Expected<void> onCreate();
   void onDestroy();
   platform::EngineView* view() const;
 
@@ -83,7 +85,8 @@ class HostWindow : public QWidget {
   void showTrayPopupMenu();
 
   // Capture surface.
-  common::Json displayTopology(bool& ok) const;
+  // An error ("noVirtualDesktop") while the virtual desktop has no size.
+  common::Expected<common::Json> displayTopology() const;
   bool restoreFromMinimized();
   void prepareCaptureWindow(const platform::MethodReply& reply);
   void setCaptureWindowBounds(const platform::MethodReply& reply);

@@ -142,13 +142,12 @@ void HostWindow::handleWindowMethodCall(const platform::MethodCall& call, const 
     return reply.success();
   }
   if (m == QLatin1String("getCaptureDisplayTopology")) {
-    bool ok = false;
-    Json topology = displayTopology(ok);
-    if (!ok) {
+    common::Expected<Json> topology = displayTopology();
+    if (!topology) {
       return reply.error(QStringLiteral("CAPTURE_MONITOR_FAILED"),
                          QStringLiteral("Unable to get the virtual desktop bounds."));
     }
-    return reply.success(topology);
+    return reply.success(*topology);
   }
   if (m == QLatin1String("isStorePackage")) {
     return reply.success(isStorePackage());

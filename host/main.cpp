@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
   const QString instanceName = QLatin1String(isTestInstance() ? platform::system::kTestInstanceName
                                                               : platform::system::kNormalInstanceName);
   platform::system::SingleInstance instance(instanceName);
-  QString error;
-  switch (instance.acquire(&error)) {
-    case platform::system::SingleInstance::Acquire::Failed:
-      std::fprintf(stderr, "tolvane_app: %s\n", qPrintable(error));
-      return 1;
+  const common::Expected<platform::system::SingleInstance::Acquire> acquired = instance.acquire();
+  if (!acquired) {
+    std::fprintf(stderr, "tolvane_app: %s\n", qPrintable(acquired.error().message));
+    return 1;
+  }
+  switch (*acquired) {
     case platform::system::SingleInstance::Acquire::HeldElsewhere:
       for (const std::string& argument : arguments) {
         if (argument == "--background") {
@@ -96,8 +97,9 @@ int main(int argc, char** argv) {
   const host::InferenceHost* inferenceHost = inference.get();
   auto window = std::make_unique<host::HostWindow>(project, &windows, std::move(inference));
   window->setStartHidden(true);
-  if (!window->create(QStringLiteral("tolvane_app"), QPoint(10, 10), QSize(1280, 720), &error)) {
-    std::fprintf(stderr, "tolvane_app: main window: %s\n", qPrintable(error));
+  if (const common::Expected<void> created = window->create(QStringLiteral("tolvane_app"), QPoint(10, 10), QSize(1280, 720));
+      !created) {
+    std::fprintf(stderr, "tolvane_app: main window: %s\n", qPrintable(created.error().message));
     return 1;
   }
   host::WindowStateTrace::attach(window.get());
@@ -107,8 +109,8 @@ int main(int argc, char** argv) {
                        window->showSettingsRequested();
                      }
                    });
-  if (!instance.listen(&error)) {
-    std::fprintf(stderr, "tolvane_app: later starts cannot reach this one: %s\n", qPrintable(error));
+  if (const common::Expected<void> listening = instance.listen(); !listening) {
+    std::fprintf(stderr, "tolvane_app: later starts cannot reach this one: %s\n", qPrintable(listening.error().message));
   }
   window->setQuitOnDestroy(true);
   // The loop's own exit value is not the program's: a normal end is always 0.

@@ -12,15 +12,14 @@ bool isStartupEnabled() { return platform::system::Autostart::isEnabled(); }
 
 bool setStartupEnabled(bool enable) {
   using platform::system::Autostart;
-  QString error;
   if (!enable) {
-    return Autostart::disable(&error);
+    return Autostart::disable().hasValue();
   }
   const QString program = QCoreApplication::applicationFilePath();
   if (program.isEmpty()) {
     return false;
   }
-  return Autostart::enable(program, &error);
+  return Autostart::enable(program).hasValue();
 }
 
 }  // namespace host

@@ -50,8 +50,8 @@ struct BubbleHostFixture : ::testing::Test {
     windows->setWindowCreatedCallback([](platform::Engine& e) { platform::registerStandardPlugins(e.registrar()); });
     engine = std::make_unique<platform::Engine>(project);
     main = windows->attach(*engine);
-    QString error;
-    ASSERT_TRUE(engine->run(&error)) << error.toStdString();
+    const common::Expected<void> started = engine->run();
+    ASSERT_TRUE(started) << started.error().message.toStdString();
     store = std::make_unique<platform::PreferenceStore>(folder.filePath(QStringLiteral("preferences.json")));
     prefs = std::make_unique<Prefs>([s = store.get()] { return s; });
     bubble = std::make_unique<ScreenshotBubbleWindowHost>(ScreenshotBubbleWindowHost::Dependencies{.windows = main});

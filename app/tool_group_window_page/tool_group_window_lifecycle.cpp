@@ -186,9 +186,9 @@ QCoro::Task<void> ToolGroupWindowPage::destroyWithRetry() {
   for (const std::chrono::milliseconds pause : d_.destroyPauses) {
     if (pause.count() > 0) co_await QCoro::sleepFor(pause);
     if (!*alive) co_return;  // the engine went with its window
-    platform::MethodError error;
-    if (windows && windows->destroy(windows->windowId(), &error)) co_return;
-    common::debugLog("tool-group", QString::fromUtf8("destroy failed: ") + (windows ? error.message : QString::fromUtf8("no window")));
+    const common::Expected<void> destroyed = windows ? windows->destroy(windows->windowId()) : common::Expected<void>();
+    if (windows && destroyed) co_return;
+    common::debugLog("tool-group", QString::fromUtf8("destroy failed: ") + (windows ? destroyed.error().message : QString::fromUtf8("no window")));
   }
 }
 

@@ -47,16 +47,16 @@ void BM_HotkeyToApp(benchmark::State& state) {
   size_t seen = 0;
   for (auto _ : state) {
     const std::int64_t start = nowMicros();
-    input.keyPress(kControl);
-    input.keyPress(kShift);
-    input.keyPress(kF12);
+    (void)input.keyPress(kControl);
+    (void)input.keyPress(kShift);
+    (void)input.keyPress(kF12);
     std::vector<Json> events;
     for (int i = 0; i < 2000 && (events = linesWith(program, "event", "globalHotkeyPressed")).size() <= seen; ++i) {
       QThread::usleep(200);
     }
-    input.keyRelease(kF12);
-    input.keyRelease(kShift);
-    input.keyRelease(kControl);
+    (void)input.keyRelease(kF12);
+    (void)input.keyRelease(kShift);
+    (void)input.keyRelease(kControl);
     if (events.size() <= seen) {
       state.SkipWithError("no globalHotkeyPressed");
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/expected.h"
 #include "host/inference/channel_arguments.h"
 #include "platform/onnx_runtime/ort_api.h"
 #include "host/inference/tensor_bytes.h"
@@ -64,29 +65,31 @@ std::string copyOutputTensor(const OrtValue* value, bool float32Required, Copied
   return {};
 }
 
-// Where a run's tensors live; empty, with `failure` set, when the runtime is missing or refuses.
-OrtPtr<OrtMemoryInfo> createCpuMemoryInfo(std::string& failure) {
-  const OrtApi* api = platform::GetOrtApi();
-  if (api == nullptr) {
-    failure = "ONNX Runtime API unavailable.";
-    return nullptr;
-  }
-  OrtMemoryInfo* info = nullptr;
-  if (OrtStatus* status = api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info)) {
-    failure = platform::OrtStatusMessage(status);
-  }
-  return OrtPtr<OrtMemoryInfo>(info);
+common::Error ortFailure(const char* code, const std::string& message) {
+  return common::Error{QLatin1String(code), QString::fromStdString(message), nullptr};
 }
 
-OrtPtr<OrtValue> wrapTensor(const OrtMemoryInfo* memory, std::vector<std::uint8_t>& data,
-                            const std::vector<std::int64_t>& shape, ONNXTensorElementDataType type,
-                            std::string& failure) {
+// Where a run's tensors live; an error ("ortUnavailable" or "ortRefused") when the runtime is
+// missing or refuses.
+common::Expected<OrtPtr<OrtMemoryInfo>> createCpuMemoryInfo() {
+  const OrtApi* api = platform::GetOrtApi();
+  if (api == nullptr) return ortFailure("ortUnavailable", "ONNX Runtime API unavailable.");
+  OrtMemoryInfo* info = nullptr;
+  OrtStatus* status = api->CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &info);
+  OrtPtr<OrtMemoryInfo> owned(info);
+  if (status != nullptr) return ortFailure("ortRefused", platform::OrtStatusMessage(status));
+  return owned;
+}
+
+// The data as a tensor of the runtime; an error ("ortRefused") when it refuses.
+common::Expected<OrtPtr<OrtValue>> wrapTensor(const OrtMemoryInfo* memory, std::vector<std::uint8_t>& data,
+                                              const std::vector<std::int64_t>& shape, ONNXTensorElementDataType type) {
   OrtValue* value = nullptr;
-  if (OrtStatus* status = platform::GetOrtApi()->CreateTensorWithDataAsOrtValue(memory, data.data(), data.size(), shape.data(),
-                                                                       shape.size(), type, &value)) {
-    failure = platform::OrtStatusMessage(status);
-  }
-  return OrtPtr<OrtValue>(value);
+  OrtStatus* status = platform::GetOrtApi()->CreateTensorWithDataAsOrtValue(memory, data.data(), data.size(), shape.data(),
+                                                                            shape.size(), type, &value);
+  OrtPtr<OrtValue> owned(value);
+  if (status != nullptr) return ortFailure("ortRefused", platform::OrtStatusMessage(status));
+  return owned;
 }
 
 std::vector<std::string> sessionNames(OrtSession* session, OrtAllocator* allocator, bool inputs) {
@@ -198,11 +201,15 @@ void loadOnnxSession(const std::string& path, int intraOpThreads, OnnxLoadComple
 void runOnnxSession(const SessionEntry& entry, const std::string& inputName, const std::string& outputName,
                     const std::vector<std::int64_t>& shape, std::vector<std::uint8_t>& data, bool compact,
                     OnnxRunCompletion& completion) {
-  OrtPtr<OrtMemoryInfo> memory = createCpuMemoryInfo(completion.failure);
-  if (!memory) return;
+  common::Expected<OrtPtr<OrtMemoryInfo>> memoryInfo = createCpuMemoryInfo();
+  if (!memoryInfo) completion.failure = memoryInfo.error().message.toStdString();
+  if (!memoryInfo || !*memoryInfo) return;
+  OrtPtr<OrtMemoryInfo> memory = std::move(*memoryInfo);
   const OrtApi* api = platform::GetOrtApi();
-  OrtPtr<OrtValue> input = wrapTensor(memory.get(), data, shape, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT, completion.failure);
-  if (!input) return;
+  common::Expected<OrtPtr<OrtValue>> wrapped = wrapTensor(memory.get(), data, shape, ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT);
+  if (!wrapped) completion.failure = wrapped.error().message.toStdString();
+  if (!wrapped || !*wrapped) return;
+  OrtPtr<OrtValue> input = std::move(*wrapped);
   const char* inputNames[] = {inputName.c_str()};
   const char* outputNames[] = {outputName.c_str()};
   const OrtValue* inputs[] = {input.get()};
@@ -231,8 +238,10 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
 
 void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inputs,
                          const std::vector<std::string>& outputNames, OnnxRunMultiCompletion& completion) {
-  OrtPtr<OrtMemoryInfo> memory = createCpuMemoryInfo(completion.failure);
-  if (!memory) return;
+  common::Expected<OrtPtr<OrtMemoryInfo>> memoryInfo = createCpuMemoryInfo();
+  if (!memoryInfo) completion.failure = memoryInfo.error().message.toStdString();
+  if (!memoryInfo || !*memoryInfo) return;
+  OrtPtr<OrtMemoryInfo> memory = std::move(*memoryInfo);
   const OrtApi* api = platform::GetOrtApi();
   std::vector<OrtPtr<OrtValue>> inputValues;
   std::vector<const OrtValue*> inputPointers;
@@ -243,8 +252,10 @@ void runOnnxSessionMulti(const SessionEntry& entry, std::vector<HostTensor>& inp
       completion.failure = "runMulti input dtype is not supported.";
       return;
     }
-    inputValues.push_back(wrapTensor(memory.get(), tensor.data, tensor.shape, dtype->elementType, completion.failure));
-    if (!inputValues.back()) return;
+    common::Expected<OrtPtr<OrtValue>> wrapped = wrapTensor(memory.get(), tensor.data, tensor.shape, dtype->elementType);
+    if (!wrapped) completion.failure = wrapped.error().message.toStdString();
+    if (!wrapped || !*wrapped) return;
+    inputValues.push_back(std::move(*wrapped));
     inputPointers.push_back(inputValues.back().get());
     inputNamePointers.push_back(tensor.name.c_str());
   }

@@ -75,12 +75,12 @@ class Generation {
         stopCheck_{isCancelled, request.deadlineAtMs},
         vocab_(llama_model_get_vocab(runtime.model())) {}
 
-  bool run(std::string* failureCode);
+  common::Expected<void> run();
 
  private:
-  bool generate(std::string* failureCode);
-  bool stop(std::int32_t returnCode, std::string* failureCode);
-  bool finish(bool ok, const std::string& stage, const std::string& nativeStatus, std::int64_t returnCode);
+  common::Expected<void> generate();
+  common::Expected<void> stop(std::int32_t returnCode);
+  void finish(bool ok, const std::string& stage, const std::string& nativeStatus, std::int64_t returnCode);
   void decodePrompt(std::vector<llama_token>& tokens);
   void clearMemory() { llama_memory_clear(llama_get_memory(runtime_.context()), true); }
 
@@ -101,7 +101,7 @@ class Generation {
   bool detokenizing_ = false;
 };
 
-bool Generation::run(std::string* failureCode) {
+common::Expected<void> Generation::run() {
   TranslationExecutionReport& report = runtime_.report;
   report.requestId = request_.requestId;
   if (!request_.priority.empty()) report.requestedPriority = request_.priority;
@@ -118,27 +118,27 @@ bool Generation::run(std::string* failureCode) {
   runtime_.activeStopCheck = &stopCheck_;
   tokenizeStart_ = Clock::now();
   try {
-    return generate(failureCode);
+    return generate();
   } catch (const std::exception& error) {
     if (stage_ == "tokenize" && figures_.tokenizerMs == 0.0) figures_.tokenizerMs = millisSince(tokenizeStart_);
     if (detokenizing_) figures_.detokenizeMs += millisSince(detokenizeStart_);
     const std::string status = nativeStatusForFailure(error.what(), stage_);
-    if (failureCode != nullptr) *failureCode = status;
-    return finish(false, stage_, status, lastDecodeResult_);
+    finish(false, stage_, status, lastDecodeResult_);
+    return translationFailure(status);
   } catch (...) {
     if (detokenizing_) figures_.detokenizeMs += millisSince(detokenizeStart_);
-    if (failureCode != nullptr) *failureCode = "native_runtime_failed";
-    return finish(false, stage_, "native_runtime_failed", lastDecodeResult_);
+    finish(false, stage_, "native_runtime_failed", lastDecodeResult_);
+    return translationFailure("native_runtime_failed");
   }
 }
 
-bool Generation::generate(std::string* failureCode) {
+common::Expected<void> Generation::generate() {
   TranslationExecutionReport& report = runtime_.report;
   if (!isValidDecodingConfig(request_.decodingConfig)) {
-    if (failureCode != nullptr) *failureCode = "translationDecodingConfigInvalid";
-    return finish(false, "validate", "invalid_config", 0);
+    finish(false, "validate", "invalid_config", 0);
+    return translationFailure("translationDecodingConfigInvalid");
   }
-  if (stopCheck_.shouldStop()) return stop(0, failureCode);
+  if (stopCheck_.shouldStop()) return stop(0);
   clearMemory();
 
   stage_ = "tokenize";
@@ -153,7 +153,7 @@ bool Generation::generate(std::string* failureCode) {
 
   stage_ = "prompt_decode";
   decodePrompt(*tokens);
-  if (lastDecodeResult_ == 2) return stop(2, failureCode);
+  if (lastDecodeResult_ == 2) return stop(2);
 
   stage_ = "sample";
   SamplerPtr sampler = makeSamplerChain(request_.decodingConfig, vocab_);
@@ -161,7 +161,7 @@ bool Generation::generate(std::string* failureCode) {
   RepetitionDetector repetition;
   bool reachedLimit = true;
   while (static_cast<std::uint64_t>(generated_) < request_.maxNewTokens) {
-    if (stopCheck_.shouldStop()) return stop(lastDecodeResult_, failureCode);
+    if (stopCheck_.shouldStop()) return stop(lastDecodeResult_);
     stage_ = "sample";
     // Sampling also accepts the token into the chain (penalties see each token once).
     llama_token token = llama_sampler_sample(sampler.get(), runtime_.context(), -1);
@@ -190,11 +190,12 @@ bool Generation::generate(std::string* failureCode) {
     const auto decodeStart = Clock::now();
     lastDecodeResult_ = llama_decode(runtime_.context(), llama_batch_get_one(&token, 1));
     figures_.decoderMs += millisSince(decodeStart);
-    if (lastDecodeResult_ == 2) return stop(2, failureCode);
+    if (lastDecodeResult_ == 2) return stop(2);
     if (lastDecodeResult_ != 0) throw RunFailure("translationDecodeFailed");
   }
   if (reachedLimit) output_.stopReason = "token_limit";
-  return finish(true, "unknown", "ok", 0);
+  finish(true, "unknown", "ok", 0);
+  return {};
 }
 
 void Generation::decodePrompt(std::vector<llama_token>& tokens) {
@@ -209,14 +210,14 @@ void Generation::decodePrompt(std::vector<llama_token>& tokens) {
   if (lastDecodeResult_ != 0 && lastDecodeResult_ != 2) throw RunFailure("translationPromptDecodeFailed");
 }
 
-bool Generation::stop(std::int32_t returnCode, std::string* failureCode) {
+common::Expected<void> Generation::stop(std::int32_t returnCode) {
   const bool deadline = stopCheck_.deadlinePassed();
-  if (failureCode != nullptr) *failureCode = deadline ? "translationDeadlineExceeded" : "translationCancelled";
   output_.stopReason = deadline ? "deadlineExceeded" : "cancelled";
-  return finish(false, output_.stopReason, deadline ? "deadline_exceeded" : "cancelled", returnCode);
+  finish(false, output_.stopReason, deadline ? "deadline_exceeded" : "cancelled", returnCode);
+  return translationFailure(deadline ? "translationDeadlineExceeded" : "translationCancelled");
 }
 
-bool Generation::finish(bool ok, const std::string& stage, const std::string& nativeStatus, std::int64_t returnCode) {
+void Generation::finish(bool ok, const std::string& stage, const std::string& nativeStatus, std::int64_t returnCode) {
   TranslationExecutionReport& report = runtime_.report;
   output_.generatedTokens = generated_;
   output_.reachedTokenLimit = output_.stopReason == "token_limit";
@@ -241,7 +242,6 @@ bool Generation::finish(bool ok, const std::string& stage, const std::string& na
   clearMemory();
   copyReportInto(report, figures_);
   runtime_.activeStopCheck = nullptr;
-  return ok;
 }
 
 }  // namespace
@@ -276,16 +276,12 @@ std::string tokenToPiece(const llama_vocab* vocab, llama_token token) {
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-bool generateTranslation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
-                         const std::function<bool()>& isCancelled, TranslationRunOutput* output,
-                         std::string* failureCode) {
+common::Expected<void> generateTranslation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
+                                           const std::function<bool()>& isCancelled, TranslationRunOutput* output) {
   const Clock::time_point start = Clock::now();
-  if (output == nullptr) {
-    if (failureCode != nullptr) *failureCode = "translationBadResult";
-    return false;
-  }
+  if (output == nullptr) return translationFailure("translationBadResult");
   std::lock_guard lock(runtime.runLock);
-  return Generation(runtime, request, isCancelled, *output, start).run(failureCode);
+  return Generation(runtime, request, isCancelled, *output, start).run();
 }
 
 }  // namespace host

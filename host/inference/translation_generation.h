@@ -27,11 +27,10 @@ struct TranslationRunRequest {
 };
 
 // Runs one translation on `runtime`, filling `output` and the runtime's report with the text,
-// stop reason, timings and failure facts; false when it failed, was cancelled or ran out of time,
-// with the failure code in `failureCode` when given. Runs of one runtime take turns. Never throws.
-bool generateTranslation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
-                         const std::function<bool()>& isCancelled, TranslationRunOutput* output,
-                         std::string* failureCode = nullptr);
+// stop reason, timings and failure facts; an error (translationFailure of the failure code) when it
+// failed, was cancelled or ran out of time. Runs of one runtime take turns. Never throws.
+common::Expected<void> generateTranslation(TranslationNativeRuntime& runtime, const TranslationRunRequest& request,
+                                           const std::function<bool()>& isCancelled, TranslationRunOutput* output);
 
 struct SamplerFree {
   void operator()(llama_sampler* sampler) const { llama_sampler_free(sampler); }

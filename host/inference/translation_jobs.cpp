@@ -10,9 +10,9 @@ std::string makeTranslationRequestKey(std::int64_t sessionId, const std::string&
 
 void runTranslationLoadJob(const TranslationLoadRequest& request, TranslationLoadCompletion& completion) {
   try {
-    std::unique_ptr<TranslationNativeRuntime> runtime = loadTranslationModel(request);
-    completion.ok = runtime != nullptr;
-    completion.runtime = std::move(runtime);
+    common::Expected<std::unique_ptr<TranslationNativeRuntime>> runtime = loadTranslationModel(request);
+    completion.ok = runtime && *runtime != nullptr;
+    completion.runtime = runtime ? std::move(*runtime) : nullptr;
   } catch (...) {
     completion.ok = false;
     completion.runtime.reset();
@@ -23,7 +23,8 @@ void runTranslationRunJob(TranslationNativeRuntime& runtime, const TranslationRu
                           const std::atomic<bool>& cancelled, TranslationRunCompletion& completion) {
   try {
     completion.ok = generateTranslation(runtime, request, [&cancelled] { return cancelled.load(); },
-                                        &completion.output);
+                                        &completion.output)
+                        .hasValue();
   } catch (...) {
     completion.ok = false;
     completion.output.report.failureStage = "unknown";

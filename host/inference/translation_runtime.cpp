@@ -217,8 +217,12 @@ bool TranslationNativeRuntime::createContext(llama_context_params params) {
   return context_ != nullptr;
 }
 
-std::unique_ptr<TranslationNativeRuntime> loadTranslationModel(const TranslationLoadRequest& request,
-                                                               std::string* failureCode) {
+common::Error translationFailure(const std::string& failureCode) {
+  const QString code = QString::fromStdString(failureCode);
+  return common::Error{code, code, nullptr};
+}
+
+common::Expected<std::unique_ptr<TranslationNativeRuntime>> loadTranslationModel(const TranslationLoadRequest& request) {
   std::string failure;
   try {
     return load(request);
@@ -229,8 +233,7 @@ std::unique_ptr<TranslationNativeRuntime> loadTranslationModel(const Translation
   } catch (...) {
     failure = "native_runtime_failed";
   }
-  if (failureCode != nullptr) *failureCode = failure;
-  return nullptr;
+  return translationFailure(failure);
 }
 
 std::string nativeStatusForFailure(const std::string& failureCode, const std::string& stage) {

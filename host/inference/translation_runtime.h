@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/expected.h"
 #include "host/inference/translation_report.h"
 
 namespace host {
@@ -66,10 +67,13 @@ struct TranslationLoadRequest {
   std::string requestedPriority;
 };
 
-// Loads the model on Vulkan or the CPU as the request and the machine allow; null on failure,
-// with the failure code in `failureCode` when given. Never throws.
-std::unique_ptr<TranslationNativeRuntime> loadTranslationModel(const TranslationLoadRequest& request,
-                                                               std::string* failureCode = nullptr);
+// Loads the model on Vulkan or the CPU as the request and the machine allow; an error on failure
+// whose code is the failure code (its message is the same text: the runtime gives no other). Never
+// throws.
+common::Expected<std::unique_ptr<TranslationNativeRuntime>> loadTranslationModel(const TranslationLoadRequest& request);
+
+// A failure code of the runtime as an error: the code, and the same text as its message.
+common::Error translationFailure(const std::string& failureCode);
 
 // The native status of a failure code at a run stage.
 std::string nativeStatusForFailure(const std::string& failureCode, const std::string& stage);

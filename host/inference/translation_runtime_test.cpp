@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 
 std::string fixture(const char* name) { return std::string(std::getenv("TRANSLATION_FIXTURES_DIR")) + "/" + name; }
 
+// The failure code of a result, empty for a success.
+template <class T>
+std::string failureOf(const common::Expected<T>& result) {
+  return result ? std::string() : result.error().code.toStdString();
+}
+
 TranslationLoadRequest loadRequest(const std::string& path, const char* backend = "cpu") {
   TranslationLoadRequest request;
   request.path = path;
@@ -45,10 +51,9 @@ TranslationRunRequest runRequest(const std::string& text, std::uint64_t maxNewTo
 }
 
 std::unique_ptr<TranslationNativeRuntime> load(const TranslationLoadRequest& request) {
-  std::string failure;
-  std::unique_ptr<TranslationNativeRuntime> runtime = loadTranslationModel(request, &failure);
-  EXPECT_NE(runtime, nullptr) << failure;
-  return runtime;
+  common::Expected<std::unique_ptr<TranslationNativeRuntime>> runtime = loadTranslationModel(request);
+  EXPECT_TRUE(runtime && *runtime != nullptr) << failureOf(runtime);
+  return runtime ? std::move(*runtime) : nullptr;
 }
 
 class TempDir {
@@ -96,13 +101,12 @@ TEST(TranslationRuntimeTest, LoadChecksContractFileAndBackend) {
       {"vulkan without a device", loadRequest(file, "vulkan"), "translationVulkanBackendUnavailable"},
   };
   for (const Case& c : cases) {
-    std::string failure;
-    std::unique_ptr<TranslationNativeRuntime> runtime = loadTranslationModel(c.request, &failure);
+    const common::Expected<std::unique_ptr<TranslationNativeRuntime>> runtime = loadTranslationModel(c.request);
     if (c.failure == nullptr) {
-      EXPECT_NE(runtime, nullptr) << c.label << ": " << failure;
+      EXPECT_TRUE(runtime && *runtime != nullptr) << c.label << ": " << failureOf(runtime);
     } else {
-      EXPECT_EQ(runtime, nullptr) << c.label;
-      EXPECT_EQ(failure, c.failure) << c.label;
+      EXPECT_FALSE(runtime) << c.label;
+      EXPECT_EQ(failureOf(runtime), c.failure) << c.label;
     }
   }
 }
@@ -158,9 +162,9 @@ class GenerationTest : public ::testing::Test {
   static void SetUpTestSuite() { runtime_ = load(loadRequest(fixture("tiny_translator.gguf"))).release(); }
   static void TearDownTestSuite() { delete runtime_; }
 
-  static bool generate(const TranslationRunRequest& request, TranslationRunOutput& output,
-                       const std::function<bool()>& isCancelled = {}, std::string* failure = nullptr) {
-    return generateTranslation(*runtime_, request, isCancelled, &output, failure);
+  static common::Expected<void> generate(const TranslationRunRequest& request, TranslationRunOutput& output,
+                                         const std::function<bool()>& isCancelled = {}) {
+    return generateTranslation(*runtime_, request, isCancelled, &output);
   }
 
   static TranslationNativeRuntime* runtime_;
@@ -256,10 +260,10 @@ TEST_F(GenerationTest, CancelMidGenerationKeepsTheTextSoFar) {
   ASSERT_GT(perToken, 0);
   std::atomic<int> polls{0};
   TranslationRunOutput output;
-  std::string failure;
-  EXPECT_FALSE(generate(runRequest("Hello world", 500), output, [&] { return ++polls > one + 5 * perToken; },
-                        &failure));
-  EXPECT_EQ(failure, "translationCancelled");
+  const common::Expected<void> run =
+      generate(runRequest("Hello world", 500), output, [&] { return ++polls > one + 5 * perToken; });
+  EXPECT_FALSE(run);
+  EXPECT_EQ(failureOf(run), "translationCancelled");
   EXPECT_EQ(output.stopReason, "cancelled");
   EXPECT_EQ(output.report.failureStage, "cancelled");
   EXPECT_EQ(output.report.nativeStatus, "cancelled");
@@ -301,10 +305,10 @@ TEST_F(GenerationTest, RunsThatEndBeforeTokenizing) {
   };
   for (const Case& c : cases) {
     TranslationRunOutput output;
-    std::string failure;
     const bool cancelled = c.cancelled;
-    EXPECT_FALSE(generate(c.request, output, [cancelled] { return cancelled; }, &failure)) << c.label;
-    EXPECT_EQ(failure, c.failure) << c.label;
+    const common::Expected<void> run = generate(c.request, output, [cancelled] { return cancelled; });
+    EXPECT_FALSE(run) << c.label;
+    EXPECT_EQ(failureOf(run), c.failure) << c.label;
     EXPECT_EQ(output.report.failureStage, c.stage) << c.label;
     EXPECT_EQ(output.report.nativeStatus, c.status) << c.label;
     EXPECT_EQ(output.report.nativeReturnCode, 0) << c.label;
@@ -318,9 +322,9 @@ TEST_F(GenerationTest, OversizedPromptFailsTheRunNotTheProcess) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += " w" + std::to_string(i % 10);
   TranslationRunOutput output;
-  std::string failure;
-  EXPECT_FALSE(generate(runRequest(text, 8), output, {}, &failure));
-  EXPECT_EQ(failure, "prompt_decode_failed");
+  const common::Expected<void> run = generate(runRequest(text, 8), output, {});
+  EXPECT_FALSE(run);
+  EXPECT_EQ(failureOf(run), "prompt_decode_failed");
   EXPECT_EQ(output.report.failureStage, "prompt_decode");
   EXPECT_EQ(output.report.nativeStatus, "prompt_decode_failed");
   EXPECT_GT(output.report.promptTokens, 2048);

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-AppEntryFunction AppModuleLoader::load(const QString& modulePath, QString* error) {
+common::Expected<AppEntryFunction> AppModuleLoader::load(const QString& modulePath) {
   static std::mutex mutex;
   static QHash<QString, AppEntryFunction> loaded;
 
@@ -19,14 +19,17 @@ AppEntryFunction AppModuleLoader::load(const QString& modulePath, QString* error
 
   void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    if (error) *error = QStringLiteral("cannot load app module %1: %2").arg(path, QString::fromLocal8Bit(dlerror()));
-    return nullptr;
+    return common::Error{QStringLiteral("moduleLoadFailed"),
+                         QStringLiteral("cannot load app module %1: %2").arg(path, QString::fromLocal8Bit(dlerror())),
+                         nullptr};
   }
   auto entry = reinterpret_cast<AppEntryFunction>(dlsym(handle, kAppEntrySymbol));
   if (!entry) {
-    if (error) *error = QStringLiteral("app module %1 has no entry point %2").arg(path, QLatin1String(kAppEntrySymbol));
+    common::Error missing{QStringLiteral("moduleEntryMissing"),
+                          QStringLiteral("app module %1 has no entry point %2").arg(path, QLatin1String(kAppEntrySymbol)),
+                          nullptr};
     dlclose(handle);
-    return nullptr;
+    return missing;
   }
   loaded.insert(path, entry);
   return entry;

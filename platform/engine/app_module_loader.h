@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "common/expected.h"
 #include "platform/engine/app_module.h"
 
 namespace platform {
@@ -10,8 +11,9 @@ namespace platform {
 // loaded (objects of its types may outlive any one engine); each engine calls the entry itself.
 class AppModuleLoader {
  public:
-  // nullptr with `error` set when the file cannot be loaded or lacks the entry point.
-  static AppEntryFunction load(const QString& modulePath, QString* error);
+  // Errors: "moduleLoadFailed" when the file cannot be loaded, "moduleEntryMissing" when it lacks
+  // the entry point.
+  static common::Expected<AppEntryFunction> load(const QString& modulePath);
 };
 
 }  // namespace platform

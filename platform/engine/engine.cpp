@@ -23,27 +23,28 @@ Engine::~Engine() {
   delete view_.data();
 }
 
-bool Engine::run(QString* error) {
+common::Expected<void> Engine::run() {
   if (started_) {
-    if (error) *error = QStringLiteral("engine already started");
-    return app_ != nullptr;
+    if (app_ != nullptr) return {};
+    return common::Error{QStringLiteral("engineAlreadyStarted"), QStringLiteral("engine already started"), nullptr};
   }
   started_ = true;
   const QString path = project_.resolvedAppModulePath();
-  AppEntryFunction entry = AppModuleLoader::load(path, error);
-  if (!entry) return false;
+  const common::Expected<AppEntryFunction> entry = AppModuleLoader::load(path);
+  if (!entry) return entry.error();
   AppEntryArguments arguments{project_.entryPointArguments, options_.launchText, options_.subWindow};
   try {
-    app_.reset(entry(this, &arguments));
+    app_.reset((*entry)(this, &arguments));
   } catch (const std::exception& e) {
-    if (error) *error = QStringLiteral("app module %1 failed to start: %2").arg(path, QString::fromUtf8(e.what()));
-    return false;
+    return common::Error{QStringLiteral("appStartFailed"),
+                         QStringLiteral("app module %1 failed to start: %2").arg(path, QString::fromUtf8(e.what())),
+                         nullptr};
   }
   if (!app_) {
-    if (error) *error = QStringLiteral("app module %1 returned no instance").arg(path);
-    return false;
+    return common::Error{QStringLiteral("appNoInstance"), QStringLiteral("app module %1 returned no instance").arg(path),
+                         nullptr};
   }
-  return true;
+  return {};
 }
 
 void Engine::setNextFrameCallback(std::function<void()> callback) {

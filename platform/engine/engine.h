@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/expected.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/binary_messenger.h"
 #include "platform/engine/engine_project.h"
@@ -35,9 +36,11 @@ class Engine : public QObject {
   explicit Engine(EngineProject project, Options options = {});
   ~Engine() override;
 
-  // Loads the app module and calls its entry point with this engine. Runs once; false (with
-  // `error`) when the module cannot be loaded or its entry returns no instance.
-  bool run(QString* error = nullptr);
+  // Loads the app module and calls its entry point with this engine. Runs once; an error when the
+  // module cannot be loaded (AppModuleLoader's codes), its entry throws ("appStartFailed") or
+  // returns no instance ("appNoInstance"), or when run again after a failed start
+  // ("engineAlreadyStarted"; again after a good start it succeeds).
+  common::Expected<void> run();
   bool isRunning() const { return app_ != nullptr; }
 
   const EngineProject& project() const { return project_; }

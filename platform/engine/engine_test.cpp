@@ -33,8 +33,8 @@ EngineProject testProject(std::vector<std::string> args = {}) {
 
 std::unique_ptr<Engine> startEngine(Engine::Options options = {}) {
   auto engine = std::make_unique<Engine>(testProject(), std::move(options));
-  QString error;
-  EXPECT_TRUE(engine->run(&error)) << error.toStdString();
+  const common::Expected<void> started = engine->run();
+  EXPECT_TRUE(started) << started.error().message.toStdString();
   return engine;
 }
 
@@ -164,13 +164,16 @@ TEST_F(EngineTest, RunFailsWithAReasonForAMissingModuleOrARefusedStart) {
   EngineProject missing = testProject();
   missing.appModulePath = "/nonexistent/app.so";
   Engine noModule(missing);
-  QString error;
-  EXPECT_FALSE(noModule.run(&error));
-  EXPECT_TRUE(error.contains("/nonexistent/app.so")) << error.toStdString();
+  const common::Expected<void> notLoaded = noModule.run();
+  ASSERT_FALSE(notLoaded);
+  EXPECT_EQ(notLoaded.error().code, "moduleLoadFailed");
+  EXPECT_TRUE(notLoaded.error().message.contains("/nonexistent/app.so")) << notLoaded.error().message.toStdString();
 
   Engine refused(testProject({"--refuse-start"}));
-  EXPECT_FALSE(refused.run(&error));
-  EXPECT_TRUE(error.contains("no instance")) << error.toStdString();
+  const common::Expected<void> notStarted = refused.run();
+  ASSERT_FALSE(notStarted);
+  EXPECT_EQ(notStarted.error().code, "appNoInstance");
+  EXPECT_TRUE(notStarted.error().message.contains("no instance")) << notStarted.error().message.toStdString();
 }
 
 TEST_F(EngineTest, NextFrameCallbackFiresOnceForHiddenAndShownViews) {

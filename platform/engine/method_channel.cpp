@@ -45,11 +45,10 @@ void MethodChannel::setMethodCallHandler(Handler handler) {
 }
 
 void MethodChannel::dispatch(const Handler& handler, const QByteArray& message, BinaryReply reply) {
-  std::string why;
-  auto call = StandardMethodCodec::decodeMethodCall(message, &why);
+  auto call = StandardMethodCodec::decodeMethodCall(message);
   MethodReply answer(reply);
   if (!call) {
-    answer.error(QStringLiteral("MALFORMED_CALL"), QString::fromStdString(why));
+    answer.error(QStringLiteral("MALFORMED_CALL"), call.error().message);
     return;
   }
   try {

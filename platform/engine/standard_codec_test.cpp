@@ -143,10 +143,11 @@ TEST(StandardMethodCodecTest, CallsAndEnvelopesRoundTrip) {
 }
 
 TEST(StandardMethodCodecTest, MalformedCallsAndRepliesNeverPassAsSuccess) {
-  std::string why;
-  EXPECT_FALSE(StandardMethodCodec::decodeMethodCall(QByteArray("\x01\x00", 2), &why));
-  EXPECT_NE(why.find("method name is not a string"), std::string::npos) << why;
-  EXPECT_FALSE(StandardMethodCodec::decodeMethodCall(QByteArray("\x05", 1), &why));
+  const auto notAString = StandardMethodCodec::decodeMethodCall(QByteArray("\x01\x00", 2));
+  ASSERT_FALSE(notAString);
+  EXPECT_EQ(notAString.error().code, "MALFORMED_CALL");
+  EXPECT_TRUE(notAString.error().message.contains("method name is not a string")) << notAString.error().message.toStdString();
+  EXPECT_FALSE(StandardMethodCodec::decodeMethodCall(QByteArray("\x05", 1)));
 
   const QByteArray good = StandardMethodCodec::encodeErrorEnvelope({"CODE", "m", nullptr});
   for (qsizetype cut = 1; cut < good.size(); ++cut) {

@@ -18,19 +18,19 @@ void appendPart(QByteArray& out, const QByteArray& part) {
   out.append(part);
 }
 
-std::optional<Json> takePart(wire::Reader& r, std::string& error, const char* what) {
+// One part; an error ("truncatedPart" or "undecodablePart") whose message names the part.
+common::Expected<Json> takePart(wire::Reader& r, const char* what) {
   auto n = r.size();
   auto bytes = n ? r.take(static_cast<qsizetype>(*n)) : std::nullopt;
   if (!bytes) {
-    error = std::string("truncated ") + what;
-    return std::nullopt;
+    return common::Error{QStringLiteral("truncatedPart"), QString::fromStdString(std::string("truncated ") + what), nullptr};
   }
   auto decoded = StandardMessageCodec::decode(*bytes);
   if (!decoded) {
-    error = std::string(what) + ": " + decoded.error;
-    return std::nullopt;
+    return common::Error{QStringLiteral("undecodablePart"), QString::fromStdString(std::string(what) + ": " + decoded.error),
+                         nullptr};
   }
-  return std::move(decoded.value);
+  return std::move(*decoded.value);
 }
 
 QString toQString(const Json& v) { return QString::fromStdString(v.get<std::string>()); }
@@ -44,18 +44,17 @@ QByteArray StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
   return out;
 }
 
-std::optional<MethodCall> StandardMethodCodec::decodeMethodCall(QByteArrayView bytes, std::string* error) {
-  std::string why;
+common::Expected<MethodCall> StandardMethodCodec::decodeMethodCall(QByteArrayView bytes) {
+  auto malformed = [](const QString& why) {
+    return common::Error{QStringLiteral("MALFORMED_CALL"), QStringLiteral("malformed method call: ") + why, nullptr};
+  };
   wire::Reader r(bytes);
-  auto method = takePart(r, why, "method name");
-  std::optional<Json> args;
-  if (method && !method->is_string()) why = "method name is not a string";
-  else if (method) args = takePart(r, why, "method arguments");
-  if (args && !r.atEnd()) why = "unexpected bytes after the method arguments";
-  if (!why.empty() || !args) {
-    if (error) *error = "malformed method call: " + why;
-    return std::nullopt;
-  }
+  common::Expected<Json> method = takePart(r, "method name");
+  if (!method) return malformed(method.error().message);
+  if (!method->is_string()) return malformed(QStringLiteral("method name is not a string"));
+  common::Expected<Json> args = takePart(r, "method arguments");
+  if (!args) return malformed(args.error().message);
+  if (!r.atEnd()) return malformed(QStringLiteral("unexpected bytes after the method arguments"));
   return MethodCall{toQString(*method), std::move(*args)};
 }
 
@@ -81,27 +80,28 @@ QByteArray StandardMethodCodec::encodeResult(const MethodResult& result) {
 
 MethodResult StandardMethodCodec::decodeEnvelope(QByteArrayView bytes) {
   if (bytes.isEmpty()) return MethodResult::notImplemented();
-  auto malformed = [](const std::string& why) {
-    return MethodResult::error(QStringLiteral("MALFORMED_REPLY"), QString::fromStdString("malformed reply: " + why));
+  auto malformed = [](const QString& why) {
+    return MethodResult::error(QStringLiteral("MALFORMED_REPLY"), QStringLiteral("malformed reply: ") + why);
   };
   wire::Reader r(bytes.sliced(1));
-  std::string why;
   if (bytes[0] == kSuccess) {
-    auto value = takePart(r, why, "reply value");
-    if (!value) return malformed(why);
-    if (!r.atEnd()) return malformed("unexpected bytes after the reply value");
+    common::Expected<Json> value = takePart(r, "reply value");
+    if (!value) return malformed(value.error().message);
+    if (!r.atEnd()) return malformed(QStringLiteral("unexpected bytes after the reply value"));
     return MethodResult::success(std::move(*value));
   }
-  if (bytes[0] != kError) return malformed("unknown envelope byte " + std::to_string(static_cast<unsigned char>(bytes[0])));
-  auto code = takePart(r, why, "error code");
-  if (code && !code->is_string()) why = "error code is not a string";
-  std::optional<Json> message;
-  if (why.empty()) message = takePart(r, why, "error message");
-  if (message && !message->is_string() && !message->is_null()) why = "error message is not a string";
-  std::optional<Json> details;
-  if (why.empty()) details = takePart(r, why, "error details");
-  if (why.empty() && !r.atEnd()) why = "unexpected bytes after the error details";
-  if (!why.empty()) return malformed(why);
+  if (bytes[0] != kError) {
+    return malformed(QString::fromStdString("unknown envelope byte " + std::to_string(static_cast<unsigned char>(bytes[0]))));
+  }
+  common::Expected<Json> code = takePart(r, "error code");
+  if (!code) return malformed(code.error().message);
+  if (!code->is_string()) return malformed(QStringLiteral("error code is not a string"));
+  common::Expected<Json> message = takePart(r, "error message");
+  if (!message) return malformed(message.error().message);
+  if (!message->is_string() && !message->is_null()) return malformed(QStringLiteral("error message is not a string"));
+  common::Expected<Json> details = takePart(r, "error details");
+  if (!details) return malformed(details.error().message);
+  if (!r.atEnd()) return malformed(QStringLiteral("unexpected bytes after the error details"));
   return MethodResult::error(toQString(*code), message->is_null() ? QString() : toQString(*message), std::move(*details));
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/expected.h"
 #include "platform/engine/method_call.h"
 
 namespace platform {
@@ -18,8 +19,8 @@ namespace platform {
 class StandardMethodCodec {
  public:
   static QByteArray encodeMethodCall(const MethodCall& call);
-  // nullopt with `error` set when the bytes are not a well-formed call.
-  static std::optional<MethodCall> decodeMethodCall(QByteArrayView bytes, std::string* error = nullptr);
+  // An error with code "MALFORMED_CALL" when the bytes are not a well-formed call.
+  static common::Expected<MethodCall> decodeMethodCall(QByteArrayView bytes);
 
   static QByteArray encodeSuccessEnvelope(const common::Json& value);
   static QByteArray encodeErrorEnvelope(const MethodError& error);

@@ -40,10 +40,10 @@ QString Autostart::execLine(const QString& programPath) {
   return QLatin1Char('"') + quoted + QStringLiteral("\" --background");
 }
 
-bool Autostart::enable(const QString& programPath, QString* error) {
-  auto fail = [&](const QString& why) {
-    if (error) *error = QStringLiteral("autostart entry %1: %2").arg(entryPath(), why);
-    return false;
+common::Expected<void> Autostart::enable(const QString& programPath) {
+  auto fail = [](const QString& why) {
+    return common::Error{QStringLiteral("autostartWriteFailed"), QStringLiteral("autostart entry %1: %2").arg(entryPath(), why),
+                         nullptr};
   };
   if (!programPath.startsWith(QLatin1Char('/'))) return fail(QStringLiteral("program path \"%1\" is not absolute").arg(programPath));
   if (programPath.contains(QLatin1Char('\n')) || programPath.contains(QLatin1Char('\r')))
@@ -59,14 +59,14 @@ bool Autostart::enable(const QString& programPath, QString* error) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
     return fail(file.errorString());
-  return true;
+  return {};
 }
 
-bool Autostart::disable(QString* error) {
+common::Expected<void> Autostart::disable() {
   QFile file(entryPath());
-  if (!file.exists() || file.remove()) return true;
-  if (error) *error = QStringLiteral("autostart entry %1: %2").arg(entryPath(), file.errorString());
-  return false;
+  if (!file.exists() || file.remove()) return {};
+  return common::Error{QStringLiteral("autostartRemoveFailed"),
+                       QStringLiteral("autostart entry %1: %2").arg(entryPath(), file.errorString()), nullptr};
 }
 
 }  // namespace platform::system

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "common/expected.h"
+
 namespace platform::system {
 
 // Start at login through the XDG autostart entry "tolvane.desktop" in
@@ -12,10 +14,10 @@ class Autostart {
   // The entry exists and is not hidden; its program path is not compared.
   static bool isEnabled();
   // Writes the entry atomically, starting `programPath` with --background; an
-  // existing entry is replaced, so the path follows the program.
-  static bool enable(const QString& programPath, QString* error = nullptr);
-  // A missing entry counts as success.
-  static bool disable(QString* error = nullptr);
+  // existing entry is replaced, so the path follows the program. Error code "autostartWriteFailed".
+  static common::Expected<void> enable(const QString& programPath);
+  // A missing entry counts as success. Error code "autostartRemoveFailed".
+  static common::Expected<void> disable();
   // The Exec value for the program: quoted and escaped per the Desktop Entry spec.
   static QString execLine(const QString& programPath);
 };

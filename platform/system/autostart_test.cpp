@@ -70,9 +70,10 @@ TEST_F(AutostartTest, HiddenOrForeignEntriesReadAsOff) {
 
 TEST_F(AutostartTest, BadProgramPathsAreRefusedAndLeaveNothing) {
   for (const QString& path : {QString("relative/app"), QString(""), QString("/a\nExec=/evil")}) {
-    QString error;
-    EXPECT_FALSE(Autostart::enable(path, &error)) << path.toStdString();
-    EXPECT_FALSE(error.isEmpty());
+    const common::Expected<void> enabled = Autostart::enable(path);
+    ASSERT_FALSE(enabled) << path.toStdString();
+    EXPECT_EQ(enabled.error().code, "autostartWriteFailed");
+    EXPECT_FALSE(enabled.error().message.isEmpty());
   }
   EXPECT_FALSE(QFile::exists(Autostart::entryPath()));
 }

@@ -18,9 +18,8 @@
 namespace platform::system {
 namespace {
 
-bool fail(QString* error, const QString& why) {
-  if (error) *error = QStringLiteral("desktop grab: %1").arg(why);
-  return false;
+common::Error fail(const char* code, const QString& why) {
+  return common::Error{QLatin1String(code), QStringLiteral("desktop grab: %1").arg(why), nullptr};
 }
 
 // The server's pixel layout must be 32 bits per pixel, little-endian B, G, R, x.
@@ -155,7 +154,7 @@ struct DesktopGrabber::State {
   // Waits until the server has handled every request sent so far.
   void roundTrip() { std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr)); }
 
-  XConnection* connect(QString* error) {
+  common::Expected<XConnection*> connect() {
     if (x && xcb_connection_has_error(x->get())) {
       segment.reset();
       lastGrab = XCB_NONE;  // went with the server's side of the connection
@@ -165,9 +164,9 @@ struct DesktopGrabber::State {
     if (!x) {
       x.emplace();
       if (!x->isValid()) {
-        fail(error, x->error());
+        common::Error failed = fail("noDisplay", x->error());
         x.reset();
-        return nullptr;
+        return failed;
       }
       const auto* ext = xcb_get_extension_data(x->get(), &xcb_shm_id);
       sharedMemory = ext && ext->present;
@@ -193,32 +192,30 @@ struct DesktopGrabber::State {
 DesktopGrabber::DesktopGrabber() : state_(std::make_unique<State>()) {}
 DesktopGrabber::~DesktopGrabber() = default;
 
-QRect DesktopGrabber::virtualDesktopBounds(QString* error) {
-  XConnection* x = state_->connect(error);
-  if (!x) return QRect();
+common::Expected<QRect> DesktopGrabber::virtualDesktopBounds() {
+  const common::Expected<XConnection*> connected = state_->connect();
+  if (!connected) return connected.error();
+  XConnection* x = *connected;
   // The setup block keeps the size the screen had at connection time; the root's geometry is live.
   auto* reply = xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), x->root()), nullptr);
-  if (!reply) return fail(error, QStringLiteral("the root window's geometry cannot be read")), QRect();
+  if (!reply) return fail("rootGeometryUnreadable", QStringLiteral("the root window's geometry cannot be read"));
   const QRect bounds(0, 0, reply->width, reply->height);
   std::free(reply);
   return bounds;
 }
 
-bool DesktopGrabber::grab(QImage& image, QString* error) {
-  QString why;
-  const QRect bounds = virtualDesktopBounds(&why);
-  if (!why.isEmpty()) {
-    if (error) *error = why;
-    return false;
-  }
-  if (bounds.isEmpty()) return fail(error, QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
+common::Expected<QImage> DesktopGrabber::grab() {
+  const common::Expected<QRect> read = virtualDesktopBounds();
+  if (!read) return read.error();
+  const QRect bounds = *read;
+  if (bounds.isEmpty()) return fail("emptyScreen", QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
   XConnection& x = *state_->x;
   if (!isBgrx32(xcb_get_setup(x.get()), x.screen()->root_depth))
-    return fail(error, QStringLiteral("root window pixels are not 32-bit BGRX (depth %1)").arg(x.screen()->root_depth));
+    return fail("unsupportedPixelFormat", QStringLiteral("root window pixels are not 32-bit BGRX (depth %1)").arg(x.screen()->root_depth));
   const int width = bounds.width();
   const int height = bounds.height();
   QImage out(width, height, QImage::Format_RGB32);
-  if (out.isNull()) return fail(error, QStringLiteral("no memory for a %1x%2 image").arg(width).arg(height));
+  if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(width).arg(height));
   bool ok = false;
   SharedSegment* segment = state_->segmentFor(size_t(width) * height * 4);
   // MIT-SHM: the server writes straight into shared memory, no reply of the image's size to copy.
@@ -236,16 +233,17 @@ bool DesktopGrabber::grab(QImage& image, QString* error) {
   }
   if (!ok) {
     if (!grabPlain(x, width, height, out))
-      return fail(error, QStringLiteral("the X server did not return the root window's pixels"));
+      return fail("noPixels", QStringLiteral("the X server did not return the root window's pixels"));
     state_->keepLastGrab(width, height, nullptr);
   }
-  image = std::move(out);
-  return true;
+  return out;
 }
 
-bool DesktopGrabber::prepare(QString* error) {
-  const QRect bounds = virtualDesktopBounds(error);
-  if (bounds.isEmpty()) return false;
+common::Expected<void> DesktopGrabber::prepare() {
+  const common::Expected<QRect> read = virtualDesktopBounds();
+  if (!read) return read.error();
+  const QRect bounds = *read;
+  if (bounds.isEmpty()) return fail("emptyScreen", QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
   // One copy into the segment makes the server's side ready now rather than during the first grab;
   // its pages then go back until a grab needs them, like after every capture.
   if (SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4)) {
@@ -257,7 +255,7 @@ bool DesktopGrabber::prepare(QString* error) {
                                       nullptr));
     segment->releasePages();
   }
-  return true;
+  return {};
 }
 
 void DesktopGrabber::releasePages() {
@@ -270,17 +268,18 @@ void DesktopGrabber::releasePages() {
   if (state_->segment) state_->segment->releasePages();
 }
 
-bool DesktopGrabber::showLastGrabBehind(quint32 window, QString* error) {
-  XConnection* x = state_->connect(error);
-  if (!x) return false;
-  if (state_->lastGrab == XCB_NONE) return fail(error, QStringLiteral("no grab is kept on the server"));
+common::Expected<void> DesktopGrabber::showLastGrabBehind(quint32 window) {
+  const common::Expected<XConnection*> connected = state_->connect();
+  if (!connected) return connected.error();
+  XConnection* x = *connected;
+  if (state_->lastGrab == XCB_NONE) return fail("noKeptGrab", QStringLiteral("no grab is kept on the server"));
   auto* geometry = xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), window), nullptr);
-  if (!geometry) return fail(error, QStringLiteral("window 0x%1 does not exist").arg(window, 0, 16));
+  if (!geometry) return fail("windowGone", QStringLiteral("window 0x%1 does not exist").arg(window, 0, 16));
   const std::uint8_t depth = geometry->depth;
   std::free(geometry);
   const std::uint32_t background = state_->backgroundFor(depth);
   if (background == XCB_NONE) {
-    return fail(error, QStringLiteral("window 0x%1 has depth %2, the grab %3").arg(window, 0, 16).arg(depth).arg(x->screen()->root_depth));
+    return fail("depthMismatch", QStringLiteral("window 0x%1 has depth %2, the grab %3").arg(window, 0, 16).arg(depth).arg(x->screen()->root_depth));
   }
   // Checked, so the background is set before any later request of another connection maps the window.
   xcb_generic_error_t* e = xcb_request_check(
@@ -291,14 +290,15 @@ bool DesktopGrabber::showLastGrabBehind(quint32 window, QString* error) {
   if (e) {
     const int code = e->error_code;
     std::free(e);
-    return fail(error, QStringLiteral("window 0x%1 cannot take the grab as its background (X error %2)").arg(window, 0, 16).arg(code));
+    return fail("backgroundRefused", QStringLiteral("window 0x%1 cannot take the grab as its background (X error %2)").arg(window, 0, 16).arg(code));
   }
-  return true;
+  return {};
 }
 
 void DesktopGrabber::clearBehind(quint32 window) {
-  XConnection* x = state_->connect(nullptr);
-  if (!x) return;
+  const common::Expected<XConnection*> connected = state_->connect();
+  if (!connected) return;
+  XConnection* x = *connected;
   const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
   // A window destroyed meanwhile has nothing left to clear.
   std::free(xcb_request_check(
@@ -308,8 +308,9 @@ void DesktopGrabber::clearBehind(quint32 window) {
 void DesktopGrabber::waitUntilOffScreen(quint32 window, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  XConnection* x = state_->connect(nullptr);
-  if (!x) return;
+  const common::Expected<XConnection*> connected = state_->connect();
+  if (!connected) return;
+  XConnection* x = *connected;
   // The frame: the ancestor just below the root (the window itself when it is not reparented).
   xcb_window_t top = window;
   while (top != XCB_NONE) {
@@ -343,26 +344,28 @@ void DesktopGrabber::waitUntilOffScreen(quint32 window, int timeoutMs) {
   }
 }
 
-QRect DesktopGrab::virtualDesktopBounds(QString* error) { return DesktopGrabber().virtualDesktopBounds(error); }
+common::Expected<QRect> DesktopGrab::virtualDesktopBounds() { return DesktopGrabber().virtualDesktopBounds(); }
 
-QList<QRect> DesktopGrab::monitorRects(QString* error) {
+common::Expected<QList<QRect>> DesktopGrab::monitorRects() {
   QList<QRect> rects;
   XConnection x;
-  if (!x.isValid()) return fail(error, x.error()), rects;
+  if (!x.isValid()) return fail("noDisplay", x.error());
   auto* reply = xcb_randr_get_monitors_reply(x.get(), xcb_randr_get_monitors(x.get(), x.root(), 1), nullptr);
-  if (!reply) return fail(error, QStringLiteral("RandR gives no monitor list")), rects;
+  if (!reply) return fail("noMonitorList", QStringLiteral("RandR gives no monitor list"));
   for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it))
     rects.append(QRect(it.data->x, it.data->y, it.data->width, it.data->height));
   std::free(reply);
   return rects;
 }
 
-bool DesktopGrab::grab(DesktopImage& image, QString* error) {
-  QImage pixels;
-  if (!DesktopGrabber().grab(pixels, error)) return false;
+common::Expected<DesktopImage> DesktopGrab::grab() {
+  const common::Expected<QImage> grabbed = DesktopGrabber().grab();
+  if (!grabbed) return grabbed.error();
+  const QImage& pixels = *grabbed;
+  DesktopImage image;
   image.bounds = pixels.rect();
   image.bgra = QByteArray(reinterpret_cast<const char*>(pixels.constBits()), pixels.sizeInBytes());
-  return true;
+  return image;
 }
 
 }  // namespace platform::system

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "common/expected.h"
+
 namespace platform::system {
 
 // The pixels of the whole virtual desktop, rows top-down, bytes B, G, R, A with
@@ -17,6 +19,11 @@ struct DesktopImage {
   QByteArray bgra;
 };
 
+// Error codes of the grabs: "noDisplay", "rootGeometryUnreadable", "emptyScreen",
+// "unsupportedPixelFormat", "outOfMemory", "noPixels" (the server sent none), "noKeptGrab",
+// "windowGone", "depthMismatch", "backgroundRefused", "noMonitorList"; messages start with
+// "desktop grab: ".
+//
 // Grabs the root window again and again over one X connection and one shared-memory segment,
 // both kept between grabs (a new connection and segment cost far more than the copy itself).
 // Use it from one thread at a time.
@@ -27,22 +34,22 @@ class DesktopGrabber {
   DesktopGrabber(const DesktopGrabber&) = delete;
   DesktopGrabber& operator=(const DesktopGrabber&) = delete;
 
-  // The live virtual-desktop rectangle, read from the server now; empty on failure.
-  QRect virtualDesktopBounds(QString* error = nullptr);
-  // Copies the root window into `image` (Format_RGB32, alpha 255, a fresh buffer of the
-  // desktop's size); false with `error` when the display cannot be read.
-  bool grab(QImage& image, QString* error = nullptr);
+  // The live virtual-desktop rectangle, read from the server now.
+  common::Expected<QRect> virtualDesktopBounds();
+  // A copy of the root window (Format_RGB32, alpha 255, a fresh buffer of the desktop's size); an
+  // error when the display cannot be read.
+  common::Expected<QImage> grab();
   // Opens the connection and the segment for the desktop's present size, so the next grab finds
-  // them ready; false when the display cannot be read.
-  bool prepare(QString* error = nullptr);
+  // them ready; an error when the display cannot be read.
+  common::Expected<void> prepare();
   // Gives the segment's pages back to the system; the segment stays attached, so the next grab
   // only maps its pages again. The server's copy of the last grab goes too.
   void releasePages();
   // The server keeps a copy of the last grab. This makes it the background of `window`: wherever
   // the window is exposed before its owner paints (right after it is mapped), the server fills it
   // with the grabbed desktop, so a window mapped now never shows empty. The copy then belongs to
-  // the window. False when there is no copy or the window is gone.
-  bool showLastGrabBehind(quint32 window, QString* error = nullptr);
+  // the window. An error when there is no copy or the window is gone.
+  common::Expected<void> showLastGrabBehind(quint32 window);
   // Gives `window` no background again, which frees the copy on the server.
   void clearBehind(quint32 window);
   // Waits until `window` (0: none) and the frame a window manager put around it are unmapped,
@@ -56,12 +63,12 @@ class DesktopGrabber {
 
 class DesktopGrab {
  public:
-  // The live virtual-desktop rectangle (the root window); empty on failure.
-  static QRect virtualDesktopBounds(QString* error = nullptr);
+  // The live virtual-desktop rectangle (the root window).
+  static common::Expected<QRect> virtualDesktopBounds();
   // Each monitor's rectangle in virtual-desktop pixels, from RandR.
-  static QList<QRect> monitorRects(QString* error = nullptr);
-  // One grab over a connection of its own; false with `error` when the display cannot be read.
-  static bool grab(DesktopImage& image, QString* error = nullptr);
+  static common::Expected<QList<QRect>> monitorRects();
+  // One grab over a connection of its own; an error when the display cannot be read.
+  static common::Expected<DesktopImage> grab();
 };
 
 }  // namespace platform::system

@@ -13,6 +13,14 @@
 namespace platform::system {
 namespace {
 
+// A grab into `image`, or a failure with the grab's reason.
+::testing::AssertionResult grabInto(DesktopGrabber& grabber, QImage& image) {
+  common::Expected<QImage> grabbed = grabber.grab();
+  if (!grabbed) return ::testing::AssertionFailure() << grabbed.error().message.toStdString();
+  image = std::move(grabbed).value();
+  return ::testing::AssertionSuccess();
+}
+
 // Four fixed blocks of 40x40 in a row.
 const QColor kBlocks[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(18, 52, 86)};
 
@@ -34,10 +42,10 @@ TEST(DesktopGrabTest, WindowOfKnownColoursIsCopiedPixelForPixel) {
   QTest::qWait(300);
   const QPoint origin = window.geometry().topLeft();
 
-  DesktopImage image;
-  QString error;
-  ASSERT_TRUE(DesktopGrab::grab(image, &error)) << error.toStdString();
-  ASSERT_EQ(image.bounds, DesktopGrab::virtualDesktopBounds());
+  const common::Expected<DesktopImage> grabbed = DesktopGrab::grab();
+  ASSERT_TRUE(grabbed) << grabbed.error().message.toStdString();
+  const DesktopImage& image = *grabbed;
+  ASSERT_EQ(image.bounds, DesktopGrab::virtualDesktopBounds().value());
   ASSERT_EQ(image.bgra.size(), qsizetype(image.bounds.width()) * image.bounds.height() * 4);
   const auto* bytes = reinterpret_cast<const uchar*>(image.bgra.constData());
   int mismatches = 0;
@@ -74,17 +82,16 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
 
   DesktopGrabber grabber;
   QImage first;
-  QString error;
-  ASSERT_TRUE(grabber.grab(first, &error)) << error.toStdString();
+  ASSERT_TRUE(grabInto(grabber, first));
   EXPECT_EQ(first.format(), QImage::Format_RGB32);
-  EXPECT_EQ(first.rect(), grabber.virtualDesktopBounds());
+  EXPECT_EQ(first.rect(), grabber.virtualDesktopBounds().value());
   EXPECT_EQ(first.pixel(centre), qRgb(200, 10, 30));
 
   window.colour = QColor(5, 220, 90);
   window.update();
   QTest::qWait(300);
   QImage second;
-  ASSERT_TRUE(grabber.grab(second, &error)) << error.toStdString();
+  ASSERT_TRUE(grabInto(grabber, second));
   EXPECT_EQ(second.pixel(centre), qRgb(5, 220, 90));
   EXPECT_EQ(first.pixel(centre), qRgb(200, 10, 30)) << "an earlier grab must keep its own pixels";
 }
@@ -135,14 +142,14 @@ TEST(DesktopGrabTest, AWindowMappedWithTheGrabBehindItShowsTheGrabBeforeItsFirst
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker));
   QTest::qWait(300);
   QImage grabbed;
-  QString error;
-  ASSERT_TRUE(grabber.grab(grabbed, &error)) << error.toStdString();
+  ASSERT_TRUE(grabInto(grabber, grabbed));
   marker.hide();
   QTest::qWait(300);
   ASSERT_NE(pixelOnScreen(area.center()), qRgb(200, 10, 30)) << "the marker is still on the screen";
 
   const xcb_window_t window = makeWindow();
-  ASSERT_TRUE(grabber.showLastGrabBehind(window, &error)) << error.toStdString();
+  const common::Expected<void> shown = grabber.showLastGrabBehind(window);
+  ASSERT_TRUE(shown) << shown.error().message.toStdString();
   xcb_map_window(x.get(), window);
   xcb_flush(x.get());
   EXPECT_EQ(pixelOnScreen(area.center()), qRgb(200, 10, 30)) << "the window shows no grab before its first paint";
@@ -157,11 +164,12 @@ TEST(DesktopGrabTest, AWindowMappedWithTheGrabBehindItShowsTheGrabBeforeItsFirst
   marker.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker));
   QTest::qWait(300);
-  ASSERT_TRUE(grabber.grab(grabbed, &error)) << error.toStdString();
+  ASSERT_TRUE(grabInto(grabber, grabbed));
   marker.hide();
   QTest::qWait(300);
   const xcb_window_t alphaWindow = makeWindow(true);
-  ASSERT_TRUE(grabber.showLastGrabBehind(alphaWindow, &error)) << error.toStdString();
+  const common::Expected<void> shownAlpha = grabber.showLastGrabBehind(alphaWindow);
+  ASSERT_TRUE(shownAlpha) << shownAlpha.error().message.toStdString();
   xcb_map_window(x.get(), alphaWindow);
   xcb_flush(x.get());
   EXPECT_EQ(pixelOnScreen(area.center()), qRgb(200, 10, 30)) << "the 32-bit window shows no grab";
@@ -174,10 +182,10 @@ TEST(DesktopGrabTest, AWindowMappedWithTheGrabBehindItShowsTheGrabBeforeItsFirst
 
 TEST(DesktopGrabTest, TopologyMatchesTheScreens) {
   app();
-  EXPECT_EQ(DesktopGrab::virtualDesktopBounds(), QGuiApplication::primaryScreen()->virtualGeometry());
+  EXPECT_EQ(DesktopGrab::virtualDesktopBounds().value(), QGuiApplication::primaryScreen()->virtualGeometry());
   QList<QRect> expected;
   for (const QScreen* screen : QGuiApplication::screens()) expected.append(screen->geometry());
-  QList<QRect> monitors = DesktopGrab::monitorRects();
+  QList<QRect> monitors = DesktopGrab::monitorRects().value();
   auto byLeft = [](const QRect& a, const QRect& b) { return a.left() < b.left(); };
   std::sort(expected.begin(), expected.end(), byLeft);
   std::sort(monitors.begin(), monitors.end(), byLeft);

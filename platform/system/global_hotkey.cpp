@@ -46,17 +46,18 @@ GlobalHotkey::~GlobalHotkey() {
 
 std::uint16_t GlobalHotkey::lockMasks() const { return XCB_MOD_MASK_LOCK | numLockMask(x_->get(), symbols_); }
 
-bool GlobalHotkey::registerHotkey(std::uint32_t keysym, std::uint16_t modifiers, QString* error) {
-  auto fail = [&](const QString& why) {
-    if (error) *error = QStringLiteral("global hotkey 0x%1+0x%2: %3").arg(modifiers, 0, 16).arg(keysym, 0, 16).arg(why);
-    return false;
+common::Expected<void> GlobalHotkey::registerHotkey(std::uint32_t keysym, std::uint16_t modifiers) {
+  auto fail = [&](const char* code, const QString& why) {
+    return common::Error{QLatin1String(code),
+                         QStringLiteral("global hotkey 0x%1+0x%2: %3").arg(modifiers, 0, 16).arg(keysym, 0, 16).arg(why),
+                         nullptr};
   };
-  if (!x_->isValid()) return fail(x_->error());
-  if (isRegistered()) return fail(QStringLiteral("a hotkey is registered already"));
+  if (!x_->isValid()) return fail("noDisplay", x_->error());
+  if (isRegistered()) return fail("hotkeyRegistered", QStringLiteral("a hotkey is registered already"));
   xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
   const std::uint8_t keycode = codes ? codes[0] : 0;
   std::free(codes);
-  if (keycode == 0) return fail(QStringLiteral("no key on this keyboard makes that key symbol"));
+  if (keycode == 0) return fail("noKeyForKeysym", QStringLiteral("no key on this keyboard makes that key symbol"));
 
   // CapsLock and NumLock count as modifiers in X: grab with every combination of them.
   const std::uint16_t numLock = numLockMask(x_->get(), symbols_);
@@ -77,12 +78,13 @@ bool GlobalHotkey::registerHotkey(std::uint32_t keysym, std::uint16_t modifiers,
   if (taken || failed) {
     for (const auto variant : variants) xcb_ungrab_key(x_->get(), keycode, x_->root(), modifiers | variant);
     xcb_flush(x_->get());
-    return fail(taken ? QStringLiteral("already grabbed by another program") : QStringLiteral("the X server refused the grab"));
+    return taken ? fail("hotkeyTaken", QStringLiteral("already grabbed by another program"))
+                 : fail("grabRefused", QStringLiteral("the X server refused the grab"));
   }
   keycode_ = keycode;
   modifiers_ = modifiers;
   down_ = false;
-  return true;
+  return {};
 }
 
 void GlobalHotkey::unregisterHotkey() {

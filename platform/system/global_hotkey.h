@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/expected.h"
+
 class QSocketNotifier;
 struct _XCBKeySymbols;
 
@@ -23,9 +25,10 @@ class GlobalHotkey : public QObject {
   explicit GlobalHotkey(QObject* parent = nullptr);
   ~GlobalHotkey() override;
 
-  // Replaces nothing: fails while a combination is registered. False with `error`
-  // when the key has no key code or someone else holds the combination already.
-  bool registerHotkey(std::uint32_t keysym, std::uint16_t modifiers, QString* error = nullptr);
+  // Replaces nothing: fails while a combination is registered ("hotkeyRegistered"). Other errors:
+  // "noDisplay", "noKeyForKeysym" when the key has no key code, "hotkeyTaken" when someone else
+  // holds the combination already, "grabRefused" when the server refuses otherwise.
+  common::Expected<void> registerHotkey(std::uint32_t keysym, std::uint16_t modifiers);
   void unregisterHotkey();
   bool isRegistered() const { return keycode_ != 0; }
 

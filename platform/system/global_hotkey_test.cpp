@@ -26,8 +26,8 @@ class GlobalHotkeyTest : public ::testing::Test {
 
 TEST_F(GlobalHotkeyTest, PressReachesTheHandlerOnce) {
   GlobalHotkey hotkey;
-  QString error;
-  ASSERT_TRUE(hotkey.registerHotkey(XK_F9, GlobalHotkey::Control | GlobalHotkey::Shift, &error)) << error.toStdString();
+  const common::Expected<void> registered = hotkey.registerHotkey(XK_F9, GlobalHotkey::Control | GlobalHotkey::Shift);
+  ASSERT_TRUE(registered) << registered.error().message.toStdString();
   QSignalSpy spy(&hotkey, &GlobalHotkey::pressed);
   xdotool({"key", "ctrl+shift+F9"});
   ASSERT_TRUE(spy.wait(3000));
@@ -65,9 +65,10 @@ TEST_F(GlobalHotkeyTest, CombinationHeldElsewhereFailsCleanly) {
   GlobalHotkey first;  // each hotkey has its own X connection, as another program would
   GlobalHotkey second;
   ASSERT_TRUE(first.registerHotkey(XK_F10, GlobalHotkey::Control));
-  QString error;
-  EXPECT_FALSE(second.registerHotkey(XK_F10, GlobalHotkey::Control, &error));
-  EXPECT_TRUE(error.contains("already grabbed")) << error.toStdString();
+  const common::Expected<void> taken = second.registerHotkey(XK_F10, GlobalHotkey::Control);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().code, "hotkeyTaken");
+  EXPECT_TRUE(taken.error().message.contains("already grabbed")) << taken.error().message.toStdString();
   EXPECT_FALSE(second.isRegistered());
 
   // The failed attempt released nothing of the first one's grab.
@@ -77,20 +78,22 @@ TEST_F(GlobalHotkeyTest, CombinationHeldElsewhereFailsCleanly) {
 
   // And once the first lets go, the combination is free.
   first.unregisterHotkey();
-  EXPECT_TRUE(second.registerHotkey(XK_F10, GlobalHotkey::Control, &error)) << error.toStdString();
+  const common::Expected<void> again = second.registerHotkey(XK_F10, GlobalHotkey::Control);
+  EXPECT_TRUE(again) << again.error().message.toStdString();
 }
 
 TEST_F(GlobalHotkeyTest, KeyWithoutAKeyCodeIsRefused) {
   GlobalHotkey hotkey;
-  QString error;
-  EXPECT_FALSE(hotkey.registerHotkey(0x1000000 + 0x10FFFF, 0, &error));
-  EXPECT_FALSE(error.isEmpty());
+  const common::Expected<void> refused = hotkey.registerHotkey(0x1000000 + 0x10FFFF, 0);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "noKeyForKeysym");
+  EXPECT_FALSE(refused.error().message.isEmpty());
 }
 
 TEST_F(GlobalHotkeyTest, ChordHookReportsVirtualKeys) {
   KeyChordHook hook;
-  QString error;
-  ASSERT_TRUE(hook.start(&error)) << error.toStdString();
+  const common::Expected<void> started = hook.start();
+  ASSERT_TRUE(started) << started.error().message.toStdString();
   QSignalSpy pressed(&hook, &KeyChordHook::keyPressed);
   QSignalSpy released(&hook, &KeyChordHook::keyReleased);
   xdotool({"key", "ctrl+a+b"});

@@ -40,12 +40,12 @@ QString grabFailure(Reply* reply, xcb_generic_error_t* error, const char* device
 
 InputGrab::~InputGrab() { release(); }
 
-bool InputGrab::take(std::uint32_t window, QString* error) {
+common::Expected<void> InputGrab::take(std::uint32_t window) {
   release();
   xcb_connection_t* connection = qtConnection();
   if (!connection || window == 0) {
-    if (error) *error = QStringLiteral("grabbing input failed: no X connection or window");
-    return false;
+    return common::Error{QStringLiteral("noDisplay"), QStringLiteral("grabbing input failed: no X connection or window"),
+                         nullptr};
   }
   constexpr std::uint16_t kPointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -63,14 +63,14 @@ bool InputGrab::take(std::uint32_t window, QString* error) {
   const QString pointerFailure = grabFailure(pointerReply, pointerError, "pointer");
   if (keyboardFailure.isEmpty() && pointerFailure.isEmpty()) {
     window_ = window;
-    return true;
+    return {};
   }
   // Never half a grab: the one that worked goes too.
   if (keyboardFailure.isEmpty()) xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
   if (pointerFailure.isEmpty()) xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
   xcb_flush(connection);
-  if (error) *error = keyboardFailure.isEmpty() ? pointerFailure : keyboardFailure;
-  return false;
+  return common::Error{QStringLiteral("inputGrabRefused"), keyboardFailure.isEmpty() ? pointerFailure : keyboardFailure,
+                       nullptr};
 }
 
 void InputGrab::release() {

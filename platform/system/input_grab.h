@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/expected.h"
+
 namespace platform::system {
 
 // The keyboard and the pointer held for one window of this program, on Qt's own X connection so
@@ -18,9 +20,10 @@ class InputGrab {
   InputGrab(const InputGrab&) = delete;
   InputGrab& operator=(const InputGrab&) = delete;
 
-  // Grabs both for the mapped `window`; false with `error` (and nothing held) when either is
-  // refused, e.g. while another program holds it.
-  bool take(std::uint32_t window, QString* error = nullptr);
+  // Grabs both for the mapped `window`; an error (and nothing held) when either is refused, e.g.
+  // while another program holds it ("inputGrabRefused"), or without an X connection or window
+  // ("noDisplay").
+  common::Expected<void> take(std::uint32_t window);
   // Ends both grabs; harmless when none is held.
   void release();
   bool held() const { return window_ != 0; }

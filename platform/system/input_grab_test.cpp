@@ -75,15 +75,17 @@ TEST(InputGrabTest, HoldsKeyboardAndPointerForAnUnmanagedWindowUntilReleasedOrUn
   auto window = std::make_unique<UnmanagedWindow>();
   OtherClient other;
   InputGrab grab;
-  QString error;
-  EXPECT_FALSE(grab.take(static_cast<std::uint32_t>(window->winId()), &error)) << "an unmapped window cannot grab";
-  EXPECT_TRUE(error.contains(QStringLiteral("not mapped"))) << error.toStdString();
+  const common::Expected<void> unmapped = grab.take(static_cast<std::uint32_t>(window->winId()));
+  ASSERT_FALSE(unmapped) << "an unmapped window cannot grab";
+  EXPECT_EQ(unmapped.error().code, "inputGrabRefused");
+  EXPECT_TRUE(unmapped.error().message.contains(QStringLiteral("not mapped"))) << unmapped.error().message.toStdString();
   EXPECT_FALSE(grab.held());
   EXPECT_TRUE(other.canGrabKeyboard() && other.canGrabPointer()) << "a refused grab leaves nothing held";
 
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_TRUE(grab.take(static_cast<std::uint32_t>(window->winId()), &error)) << error.toStdString();
+  const common::Expected<void> taken = grab.take(static_cast<std::uint32_t>(window->winId()));
+  ASSERT_TRUE(taken) << taken.error().message.toStdString();
   EXPECT_TRUE(grab.held());
   EXPECT_FALSE(other.canGrabKeyboard());
   EXPECT_FALSE(other.canGrabPointer());
@@ -100,7 +102,8 @@ TEST(InputGrabTest, HoldsKeyboardAndPointerForAnUnmanagedWindowUntilReleasedOrUn
   EXPECT_TRUE(other.canGrabPointer());
 
   // Whatever way the window goes, the server ends the grab with it.
-  ASSERT_TRUE(grab.take(static_cast<std::uint32_t>(window->winId()), &error)) << error.toStdString();
+  const common::Expected<void> again = grab.take(static_cast<std::uint32_t>(window->winId()));
+  ASSERT_TRUE(again) << again.error().message.toStdString();
   window->hide();
   QGuiApplication::sync();
   EXPECT_TRUE(waitFor([&] { return other.canGrabKeyboard() && other.canGrabPointer(); }));

@@ -13,10 +13,11 @@
 namespace platform::system {
 namespace {
 
-bool fail(QString* error, const QString& why) {
-  if (error) *error = QStringLiteral("input synthesis: %1").arg(why);
-  return false;
+common::Error fail(const char* code, const QString& why) {
+  return common::Error{QLatin1String(code), QStringLiteral("input synthesis: %1").arg(why), nullptr};
 }
+
+common::Error noButton(int button) { return fail("noSuchButton", QStringLiteral("no mouse button %1").arg(button)); }
 
 }  // namespace
 
@@ -31,8 +32,8 @@ InputSynthesis::~InputSynthesis() {
 
 bool InputSynthesis::isValid() const { return x_->isValid(); }
 
-bool InputSynthesis::send(std::uint8_t type, std::uint8_t detail, QPoint position, QString* error) {
-  if (!x_->isValid()) return fail(error, x_->error());
+common::Expected<void> InputSynthesis::send(std::uint8_t type, std::uint8_t detail, QPoint position) {
+  if (!x_->isValid()) return fail("noDisplay", x_->error());
   const auto cookie = xcb_test_fake_input_checked(x_->get(), type, detail, XCB_CURRENT_TIME,
                                                   type == XCB_MOTION_NOTIFY ? x_->root() : XCB_NONE,
                                                   static_cast<std::int16_t>(position.x()),
@@ -40,41 +41,40 @@ bool InputSynthesis::send(std::uint8_t type, std::uint8_t detail, QPoint positio
   if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
     const int code = e->error_code;
     std::free(e);
-    return fail(error, QStringLiteral("the X server refused the event (error %1; is XTEST there?)").arg(code));
+    return fail("eventRefused", QStringLiteral("the X server refused the event (error %1; is XTEST there?)").arg(code));
   }
-  return true;
+  return {};
 }
 
-bool InputSynthesis::key(std::uint8_t type, std::uint32_t keysym, QString* error) {
-  if (!x_->isValid()) return fail(error, x_->error());
+common::Expected<void> InputSynthesis::key(std::uint8_t type, std::uint32_t keysym) {
+  if (!x_->isValid()) return fail("noDisplay", x_->error());
   xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
   const std::uint8_t keycode = codes ? codes[0] : 0;
   std::free(codes);
-  if (keycode == 0) return fail(error, QStringLiteral("no key makes key symbol 0x%1").arg(keysym, 0, 16));
-  return send(type, keycode, {}, error);
+  if (keycode == 0) return fail("noKeyForKeysym", QStringLiteral("no key makes key symbol 0x%1").arg(keysym, 0, 16));
+  return send(type, keycode, {});
 }
 
-bool InputSynthesis::keyPress(std::uint32_t keysym, QString* error) { return key(XCB_KEY_PRESS, keysym, error); }
-bool InputSynthesis::keyRelease(std::uint32_t keysym, QString* error) { return key(XCB_KEY_RELEASE, keysym, error); }
+common::Expected<void> InputSynthesis::keyPress(std::uint32_t keysym) { return key(XCB_KEY_PRESS, keysym); }
+common::Expected<void> InputSynthesis::keyRelease(std::uint32_t keysym) { return key(XCB_KEY_RELEASE, keysym); }
 
-bool InputSynthesis::movePointer(QPoint position, QString* error) {
-  return send(XCB_MOTION_NOTIFY, 0, position, error);
-}
+common::Expected<void> InputSynthesis::movePointer(QPoint position) { return send(XCB_MOTION_NOTIFY, 0, position); }
 
-bool InputSynthesis::click(int button, QString* error) {
-  if (button < 1 || button > 255) return fail(error, QStringLiteral("no mouse button %1").arg(button));
+common::Expected<void> InputSynthesis::click(int button) {
+  if (button < 1 || button > 255) return noButton(button);
   const auto detail = static_cast<std::uint8_t>(button);
-  return send(XCB_BUTTON_PRESS, detail, {}, error) && send(XCB_BUTTON_RELEASE, detail, {}, error);
+  if (common::Expected<void> pressed = send(XCB_BUTTON_PRESS, detail, {}); !pressed) return pressed;
+  return send(XCB_BUTTON_RELEASE, detail, {});
 }
 
-bool InputSynthesis::buttonPress(int button, QString* error) {
-  if (button < 1 || button > 255) return fail(error, QStringLiteral("no mouse button %1").arg(button));
-  return send(XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button), {}, error);
+common::Expected<void> InputSynthesis::buttonPress(int button) {
+  if (button < 1 || button > 255) return noButton(button);
+  return send(XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button), {});
 }
 
-bool InputSynthesis::buttonRelease(int button, QString* error) {
-  if (button < 1 || button > 255) return fail(error, QStringLiteral("no mouse button %1").arg(button));
-  return send(XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), {}, error);
+common::Expected<void> InputSynthesis::buttonRelease(int button) {
+  if (button < 1 || button > 255) return noButton(button);
+  return send(XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), {});
 }
 
 std::uint32_t InputSynthesis::keysymForCodePoint(char32_t codePoint) {
@@ -114,17 +114,12 @@ KeyboardMapping readMapping(xcb_connection_t* connection) {
 
 }  // namespace
 
-InputSynthesis::TextKeys InputSynthesis::prepareText(const QString& text, QString* error) {
+common::Expected<InputSynthesis::TextKeys> InputSynthesis::prepareText(const QString& text) {
   TextKeys result;
-  if (!x_->isValid()) {
-    fail(error, x_->error());
-    return result;
-  }
+  if (!x_->isValid()) return fail("noDisplay", x_->error());
   KeyboardMapping mapping = readMapping(x_->get());
-  if (mapping.perKeycode <= 0) {
-    fail(error, QStringLiteral("the X server sent no keyboard mapping"));
-    return result;
-  }
+  if (mapping.perKeycode <= 0) return fail("noKeyboardMapping", QStringLiteral("the X server sent no keyboard mapping"));
+  std::optional<common::Error> refused;  // a remap the server refused
   // Spare keycodes: no keysym at all, not borrowed yet.
   QList<int> spare;
   for (int index = 0; index < mapping.keycodeCount(); ++index) {
@@ -154,7 +149,7 @@ InputSynthesis::TextKeys InputSynthesis::prepareText(const QString& text, QStrin
                                                               static_cast<std::uint8_t>(mapping.perKeycode), columns.data());
       if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
         std::free(e);
-        fail(error, QStringLiteral("the X server refused to remap keycode %1").arg(keycode));
+        refused = fail("remapRefused", QStringLiteral("the X server refused to remap keycode %1").arg(keycode));
         break;
       }
       borrowed_ << keycode;
@@ -166,25 +161,30 @@ InputSynthesis::TextKeys InputSynthesis::prepareText(const QString& text, QStrin
     position += pair ? 2 : 1;
   }
   result.consumed = position;
-  if (result.consumed == 0 && !text.isEmpty() && error && error->isEmpty()) {
-    fail(error, QStringLiteral("no spare keycode is left to type U+%1").arg(text[0].unicode(), 4, 16, QChar('0')));
+  if (result.consumed == 0 && !text.isEmpty()) {
+    if (refused) return *refused;
+    return fail("noSpareKeycode", QStringLiteral("no spare keycode is left to type U+%1").arg(text[0].unicode(), 4, 16, QChar('0')));
   }
   return result;
 }
 
-bool InputSynthesis::typeKey(const CharacterKey& key, QString* error) {
+common::Expected<void> InputSynthesis::typeKey(const CharacterKey& key) {
   std::uint8_t shift = 0;
   if (key.shift) {
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, XK_Shift_L);
     shift = codes ? codes[0] : 0;
     std::free(codes);
-    if (shift == 0) return fail(error, QStringLiteral("no key makes Shift"));
+    if (shift == 0) return fail("noKeyForKeysym", QStringLiteral("no key makes Shift"));
   }
-  const bool ok = (shift == 0 || send(XCB_KEY_PRESS, shift, {}, error)) && send(XCB_KEY_PRESS, key.keycode, {}, error) &&
-                  send(XCB_KEY_RELEASE, key.keycode, {}, error);
+  common::Expected<void> typed;
+  if (shift != 0) typed = send(XCB_KEY_PRESS, shift, {});
+  if (typed) typed = send(XCB_KEY_PRESS, key.keycode, {});
+  if (typed) typed = send(XCB_KEY_RELEASE, key.keycode, {});
   // Shift goes up even when the key failed.
-  if (shift != 0) return send(XCB_KEY_RELEASE, shift, {}, error) && ok;
-  return ok;
+  if (shift != 0) {
+    if (common::Expected<void> released = send(XCB_KEY_RELEASE, shift, {}); !released) return released;
+  }
+  return typed;
 }
 
 void InputSynthesis::restoreBorrowedKeys() {

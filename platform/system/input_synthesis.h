@@ -7,26 +7,30 @@
 #include <memory>
 #include <utility>
 
+#include "common/expected.h"
+
 struct _XCBKeySymbols;
 
 namespace platform::system {
 
 class XConnection;
 
-// Synthetic key and pointer input through XTest, as if from the real devices.
+// Synthetic key and pointer input through XTest, as if from the real devices. Error codes:
+// "noDisplay", "eventRefused" (the server refused the event), "noKeyForKeysym", "noSuchButton",
+// "noKeyboardMapping", "remapRefused", "noSpareKeycode"; messages start with "input synthesis: ".
 class InputSynthesis {
  public:
   InputSynthesis();
   ~InputSynthesis();
 
   bool isValid() const;
-  bool keyPress(std::uint32_t keysym, QString* error = nullptr);
-  bool keyRelease(std::uint32_t keysym, QString* error = nullptr);
-  bool movePointer(QPoint position, QString* error = nullptr);
+  common::Expected<void> keyPress(std::uint32_t keysym);
+  common::Expected<void> keyRelease(std::uint32_t keysym);
+  common::Expected<void> movePointer(QPoint position);
   // Button 1 is the left one, 3 the right one.
-  bool click(int button, QString* error = nullptr);
-  bool buttonPress(int button, QString* error = nullptr);
-  bool buttonRelease(int button, QString* error = nullptr);
+  common::Expected<void> click(int button);
+  common::Expected<void> buttonPress(int button);
+  common::Expected<void> buttonRelease(int button);
 
   // One key press and release that makes a character.
   struct CharacterKey {
@@ -41,17 +45,20 @@ class InputSynthesis {
   // Keys for the longest start of `text` this layout can type: keys of the current layout (with
   // Shift for their second level), else spare keycodes remapped to the character's keysym. A
   // remapped keycode keeps its new keysym until restoreBorrowedKeys(), so clients that read the
-  // keymap late still see it. Line feeds type Return, tabs Tab.
-  TextKeys prepareText(const QString& text, QString* error = nullptr);
-  bool typeKey(const CharacterKey& key, QString* error = nullptr);
+  // keymap late still see it. Line feeds type Return, tabs Tab. An error when not even the first
+  // character can be typed (for a non-empty text); a refused remap after some characters ends the
+  // keys early and is reported when the next call starts at that character.
+  common::Expected<TextKeys> prepareText(const QString& text);
+  // Shift goes up even when the key failed; the error is the last step's that failed.
+  common::Expected<void> typeKey(const CharacterKey& key);
   void restoreBorrowedKeys();
 
   // The keysym that types a code point.
   static std::uint32_t keysymForCodePoint(char32_t codePoint);
 
  private:
-  bool key(std::uint8_t type, std::uint32_t keysym, QString* error);
-  bool send(std::uint8_t type, std::uint8_t detail, QPoint position, QString* error);
+  common::Expected<void> key(std::uint8_t type, std::uint32_t keysym);
+  common::Expected<void> send(std::uint8_t type, std::uint8_t detail, QPoint position);
 
   std::unique_ptr<XConnection> x_;
   _XCBKeySymbols* symbols_ = nullptr;  // xcb_key_symbols_t

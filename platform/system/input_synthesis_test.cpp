@@ -15,14 +15,17 @@ TEST(InputSynthesisTest, MovesThePointerAndTypes) {
   InputSynthesis input;
   ASSERT_TRUE(input.isValid());
   for (const QPoint target : {QPoint(321, 234), QPoint(2500, 700)}) {
-    QString error;
-    ASSERT_TRUE(input.movePointer(target, &error)) << error.toStdString();
+    const common::Expected<void> moved = input.movePointer(target);
+    ASSERT_TRUE(moved) << moved.error().message.toStdString();
     EXPECT_TRUE(waitFor([&] { return QCursor::pos() == target; })) << target.x() << "," << target.y();
   }
-  QString error;
-  EXPECT_FALSE(input.keyPress(0x1000000 + 0x10FFFF, &error));
-  EXPECT_FALSE(error.isEmpty());
-  EXPECT_FALSE(input.click(0, &error));
+  const common::Expected<void> pressed = input.keyPress(0x1000000 + 0x10FFFF);
+  ASSERT_FALSE(pressed);
+  EXPECT_EQ(pressed.error().code, "noKeyForKeysym");
+  EXPECT_FALSE(pressed.error().message.isEmpty());
+  const common::Expected<void> clicked = input.click(0);
+  ASSERT_FALSE(clicked);
+  EXPECT_EQ(clicked.error().code, "noSuchButton");
 }
 
 }  // namespace

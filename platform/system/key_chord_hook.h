@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "common/expected.h"
+
 class QSocketNotifier;
 struct _XCBKeySymbols;
 
@@ -19,8 +21,9 @@ class KeyChordHook : public QObject {
   explicit KeyChordHook(QObject* parent = nullptr);
   ~KeyChordHook() override;
 
-  // False with `error` when the display has no XInput 2.
-  bool start(QString* error = nullptr);
+  // An error when there is no display ("noDisplay"), it has no XInput 2 ("noXInput2") or refuses
+  // the raw key events ("selectEventsFailed").
+  common::Expected<void> start();
   void stop();
   bool isActive() const { return active_; }
 

@@ -4,11 +4,11 @@
 
 namespace platform::system {
 
-QString runtimeDirectory(QString* error) {
+common::Expected<QString> runtimeDirectory() {
   const common::Expected<QString> dir = common::privateRuntimeDir();
   if (dir) return *dir;
-  if (error) *error = QStringLiteral("runtime folder: %1").arg(dir.error().message);
-  return QString();
+  return common::Error{dir.error().code, QStringLiteral("runtime folder: %1").arg(dir.error().message),
+                       dir.error().details};
 }
 
 }  // namespace platform::system

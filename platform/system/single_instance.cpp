@@ -38,47 +38,49 @@ SingleInstance::SingleInstance(QString instanceName, QObject* parent)
 
 SingleInstance::~SingleInstance() { release(); }
 
-SingleInstance::Acquire SingleInstance::acquire(QString* error) {
+common::Expected<SingleInstance::Acquire> SingleInstance::acquire() {
   if (isPrimary()) return Acquire::Primary;
-  const QString directory = runtimeDirectory(error);
-  if (directory.isEmpty()) return Acquire::Failed;
-  const QByteArray lockPath = (directory + QLatin1Char('/') + name_ + QStringLiteral(".lock")).toLocal8Bit();
+  const common::Expected<QString> directory = runtimeDirectory();
+  if (!directory) return directory.error();
+  const QByteArray lockPath = (*directory + QLatin1Char('/') + name_ + QStringLiteral(".lock")).toLocal8Bit();
   // CLOEXEC: a child (the worker, a converter) must not keep the lock after we exit.
   const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    if (error) *error = QStringLiteral("lock file %1: %2").arg(QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(errno)));
-    return Acquire::Failed;
+    return common::Error{QStringLiteral("lockFailed"),
+                         QStringLiteral("lock file %1: %2").arg(QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(errno))),
+                         nullptr};
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int lockError = errno;
     ::close(fd);
     if (lockError == EWOULDBLOCK) return Acquire::HeldElsewhere;
-    if (error) *error = QStringLiteral("lock file %1: %2").arg(QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(lockError)));
-    return Acquire::Failed;
+    return common::Error{QStringLiteral("lockFailed"),
+                         QStringLiteral("lock file %1: %2").arg(QString::fromLocal8Bit(lockPath), QString::fromLocal8Bit(std::strerror(lockError))),
+                         nullptr};
   }
   lockFd_ = fd;
   return Acquire::Primary;
 }
 
-bool SingleInstance::listen(QString* error) {
+common::Expected<void> SingleInstance::listen() {
   if (!isPrimary()) {
-    if (error) *error = QStringLiteral("%1: not the primary instance").arg(name_);
-    return false;
+    return common::Error{QStringLiteral("notPrimary"), QStringLiteral("%1: not the primary instance").arg(name_), nullptr};
   }
-  const QString directory = runtimeDirectory(error);
-  if (directory.isEmpty()) return false;
-  const QString path = socketPath(directory, name_);
+  const common::Expected<QString> directory = runtimeDirectory();
+  if (!directory) return directory.error();
+  const QString path = socketPath(*directory, name_);
   // We hold the lock, so a socket file left there is a dead primary's.
   QLocalServer::removeServer(path);
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
   if (!server_->listen(path)) {
-    if (error) *error = QStringLiteral("socket %1: %2").arg(path, server_->errorString());
+    common::Error failed{QStringLiteral("listenFailed"), QStringLiteral("socket %1: %2").arg(path, server_->errorString()),
+                         nullptr};
     server_.reset();
-    return false;
+    return failed;
   }
-  return true;
+  return {};
 }
 
 void SingleInstance::acceptConnection() {
@@ -112,10 +114,9 @@ void SingleInstance::release() {
 common::Expected<void> SingleInstance::sendMessage(const QString& instanceName, const QString& message, int attempts,
                                                   std::chrono::milliseconds interval,
                                                   std::chrono::milliseconds answerTimeout) {
-  QString error;
-  const QString directory = runtimeDirectory(&error);
-  if (directory.isEmpty()) return common::Error{QStringLiteral("noPrimary"), error, nullptr};
-  const QString path = socketPath(directory, instanceName);
+  const common::Expected<QString> directory = runtimeDirectory();
+  if (!directory) return common::Error{QStringLiteral("noPrimary"), directory.error().message, nullptr};
+  const QString path = socketPath(*directory, instanceName);
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) QThread::msleep(static_cast<unsigned long>(interval.count()));
     QLocalSocket socket;

@@ -20,16 +20,17 @@ inline constexpr char kShowSettingsMessage[] = "Tolvane.ShowSettings";
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
-  enum class Acquire { Primary, HeldElsewhere, Failed };
+  enum class Acquire { Primary, HeldElsewhere };
 
   explicit SingleInstance(QString instanceName, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // Takes the lock without waiting. Failed (with `error`) when the folder or the
-  // lock file cannot be used.
-  Acquire acquire(QString* error = nullptr);
-  // Primary only: listens for messages from later starts of the same user.
-  bool listen(QString* error = nullptr);
+  // Takes the lock without waiting. An error when the folder (runtimeDirectory's codes) or the lock
+  // file ("lockFailed") cannot be used.
+  common::Expected<Acquire> acquire();
+  // Primary only ("notPrimary"): listens for messages from later starts of the same user; an error
+  // when the folder (runtimeDirectory's codes) or the socket ("listenFailed") cannot be used.
+  common::Expected<void> listen();
   void release();
   bool isPrimary() const { return lockFd_ >= 0; }
 

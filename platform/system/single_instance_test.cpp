@@ -37,10 +37,10 @@ class SingleInstanceTest : public ::testing::Test {
 TEST_F(SingleInstanceTest, SecondHolderOfTheSameNameFails) {
   SingleInstance first(kTestInstanceName);
   SingleInstance second(kTestInstanceName);
-  EXPECT_EQ(first.acquire(), SingleInstance::Acquire::Primary);
-  EXPECT_EQ(second.acquire(), SingleInstance::Acquire::HeldElsewhere);
+  EXPECT_EQ(first.acquire().value(), SingleInstance::Acquire::Primary);
+  EXPECT_EQ(second.acquire().value(), SingleInstance::Acquire::HeldElsewhere);
   first.release();
-  EXPECT_EQ(second.acquire(), SingleInstance::Acquire::Primary);
+  EXPECT_EQ(second.acquire().value(), SingleInstance::Acquire::Primary);
   EXPECT_TRUE(QFileInfo(runtime_.path() + "/tolvane").isDir());
   EXPECT_EQ(QFileInfo(runtime_.path() + "/tolvane").permissions() & 0x0077, 0);
 }
@@ -48,8 +48,8 @@ TEST_F(SingleInstanceTest, SecondHolderOfTheSameNameFails) {
 TEST_F(SingleInstanceTest, MessageReachesOnlyThePrimaryOfItsName) {
   SingleInstance normal(kNormalInstanceName);
   SingleInstance test(kTestInstanceName);
-  ASSERT_EQ(normal.acquire(), SingleInstance::Acquire::Primary);
-  ASSERT_EQ(test.acquire(), SingleInstance::Acquire::Primary);  // the two never see each other
+  ASSERT_EQ(normal.acquire().value(), SingleInstance::Acquire::Primary);
+  ASSERT_EQ(test.acquire().value(), SingleInstance::Acquire::Primary);  // the two never see each other
   ASSERT_TRUE(normal.listen());
   ASSERT_TRUE(test.listen());
   QSignalSpy normalSpy(&normal, &SingleInstance::messageReceived);
@@ -73,7 +73,7 @@ TEST_F(SingleInstanceTest, NobodyListeningGivesUpAfterTheAttempts) {
 
 TEST_F(SingleInstanceTest, AHungPrimaryIsReportedNotTrusted) {
   SingleInstance primary(kTestInstanceName);
-  ASSERT_EQ(primary.acquire(), SingleInstance::Acquire::Primary);
+  ASSERT_EQ(primary.acquire().value(), SingleInstance::Acquire::Primary);
   ASSERT_TRUE(primary.listen());
   // This thread is the primary's and it is busy sending: the primary cannot take the message.
   const common::Expected<void> sent = SingleInstance::sendMessage(kTestInstanceName, kShowSettingsMessage, 3,
@@ -102,10 +102,10 @@ TEST_F(SingleInstanceTest, LockIsReleasedWhenTheHolderExits) {
   ASSERT_TRUE(output.contains("held\n")) << output.constData();
 
   SingleInstance later(kTestInstanceName);
-  EXPECT_EQ(later.acquire(), SingleInstance::Acquire::HeldElsewhere);
+  EXPECT_EQ(later.acquire().value(), SingleInstance::Acquire::HeldElsewhere);
   holder.closeWriteChannel();
   ASSERT_TRUE(holder.waitForFinished(5000));
-  EXPECT_EQ(later.acquire(), SingleInstance::Acquire::Primary);
+  EXPECT_EQ(later.acquire().value(), SingleInstance::Acquire::Primary);
 }
 
 TEST_F(SingleInstanceTest, UnsafeRuntimeFolderIsRefused) {
@@ -124,9 +124,10 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFolderIsRefused) {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     c.prepare(runtime.path() + "/tolvane");
     SingleInstance instance(kTestInstanceName);
-    QString error;
-    EXPECT_EQ(instance.acquire(&error), SingleInstance::Acquire::Failed) << c.what;
-    EXPECT_TRUE(error.contains("tolvane")) << c.what << ": " << error.toStdString();
+    const common::Expected<SingleInstance::Acquire> acquired = instance.acquire();
+    ASSERT_FALSE(acquired) << c.what;
+    EXPECT_EQ(acquired.error().code, "privateFolderRefused") << c.what;
+    EXPECT_TRUE(acquired.error().message.contains("tolvane")) << c.what << ": " << acquired.error().message.toStdString();
   }
 }
 
@@ -136,7 +137,7 @@ TEST(SingleInstanceHolder, DISABLED_HoldsUntilStdinCloses) {
   if (name.isEmpty()) GTEST_SKIP() << "helper for another test";
   app();
   SingleInstance holder(QString::fromUtf8(name));
-  ASSERT_EQ(holder.acquire(), SingleInstance::Acquire::Primary);
+  ASSERT_EQ(holder.acquire().value(), SingleInstance::Acquire::Primary);
   std::cout << "held" << std::endl;
   while (std::getchar() != EOF) {
   }

@@ -43,15 +43,14 @@ WindowList::WindowId WindowList::activeWindow() const {
 }
 
 // Source 2 in both requests: a pager, so the manager does not second-guess them.
-bool WindowList::activateWindow(WindowId window, QString* error) {
-  return sendToManager(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0},
-                       QStringLiteral("activating window 0x%1 failed").arg(window, 0, 16), error);
+common::Expected<void> WindowList::activateWindow(WindowId window) {
+  return sendToManager(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0}, "activateFailed",
+                       QStringLiteral("activating window 0x%1 failed").arg(window, 0, 16));
 }
 
-bool WindowList::restackBelow(WindowId window, WindowId sibling, QString* error) {
-  return sendToManager(window, "_NET_RESTACK_WINDOW", {2, sibling, XCB_STACK_MODE_BELOW},
-                       QStringLiteral("restacking window 0x%1 below 0x%2 failed").arg(window, 0, 16).arg(sibling, 0, 16),
-                       error);
+common::Expected<void> WindowList::restackBelow(WindowId window, WindowId sibling) {
+  return sendToManager(window, "_NET_RESTACK_WINDOW", {2, sibling, XCB_STACK_MODE_BELOW}, "restackFailed",
+                       QStringLiteral("restacking window 0x%1 below 0x%2 failed").arg(window, 0, 16).arg(sibling, 0, 16));
 }
 
 WindowList::WindowId WindowList::topLevelOf(WindowId window) const {
@@ -67,50 +66,41 @@ WindowList::WindowId WindowList::topLevelOf(WindowId window) const {
   return 0;
 }
 
-bool WindowList::stackUnmanagedBelow(WindowId window, WindowId sibling, QString* error) {
-  if (!x_->isValid()) {
-    if (error) *error = x_->error();
-    return false;
-  }
+common::Expected<void> WindowList::stackUnmanagedBelow(WindowId window, WindowId sibling) {
+  if (!x_->isValid()) return common::Error{QStringLiteral("noDisplay"), x_->error(), nullptr};
   const WindowId top = topLevelOf(sibling);
   if (top == 0 || top == window) {
-    if (error) *error = QStringLiteral("window 0x%1 has no top-level window to stack under").arg(sibling, 0, 16);
-    return false;
+    return common::Error{QStringLiteral("noTopLevelWindow"),
+                         QStringLiteral("window 0x%1 has no top-level window to stack under").arg(sibling, 0, 16), nullptr};
   }
   const std::uint32_t values[] = {top, XCB_STACK_MODE_BELOW};
   const auto cookie = xcb_configure_window_checked(x_->get(), window,
                                                    XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
   if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
     std::free(e);
-    if (error) *error = QStringLiteral("stacking window 0x%1 below 0x%2 failed").arg(window, 0, 16).arg(top, 0, 16);
-    return false;
+    return common::Error{QStringLiteral("stackFailed"),
+                         QStringLiteral("stacking window 0x%1 below 0x%2 failed").arg(window, 0, 16).arg(top, 0, 16), nullptr};
   }
-  return true;
+  return {};
 }
 
-bool WindowList::setTransientFor(WindowId window, WindowId parent, QString* error) {
-  if (!x_->isValid()) {
-    if (error) *error = x_->error();
-    return false;
-  }
+common::Expected<void> WindowList::setTransientFor(WindowId window, WindowId parent) {
+  if (!x_->isValid()) return common::Error{QStringLiteral("noDisplay"), x_->error(), nullptr};
   const xcb_atom_t property = x_->atom("WM_TRANSIENT_FOR");
   const auto cookie = parent != 0 ? xcb_change_property_checked(x_->get(), XCB_PROP_MODE_REPLACE, window, property,
                                                                 XCB_ATOM_WINDOW, 32, 1, &parent)
                                   : xcb_delete_property_checked(x_->get(), window, property);
   if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
     std::free(e);
-    if (error) *error = QStringLiteral("setting the transient parent of window 0x%1 failed").arg(window, 0, 16);
-    return false;
+    return common::Error{QStringLiteral("setTransientFailed"),
+                         QStringLiteral("setting the transient parent of window 0x%1 failed").arg(window, 0, 16), nullptr};
   }
-  return true;
+  return {};
 }
 
-bool WindowList::sendToManager(WindowId window, const char* type, const std::uint32_t (&data)[3],
-                               const QString& failure, QString* error) {
-  if (!x_->isValid()) {
-    if (error) *error = x_->error();
-    return false;
-  }
+common::Expected<void> WindowList::sendToManager(WindowId window, const char* type, const std::uint32_t (&data)[3],
+                                                 const char* failureCode, const QString& failure) {
+  if (!x_->isValid()) return common::Error{QStringLiteral("noDisplay"), x_->error(), nullptr};
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
@@ -122,10 +112,9 @@ bool WindowList::sendToManager(WindowId window, const char* type, const std::uin
       reinterpret_cast<const char*>(&message));
   if (xcb_generic_error_t* e = xcb_request_check(x_->get(), cookie)) {
     std::free(e);
-    if (error) *error = failure;
-    return false;
+    return common::Error{QLatin1String(failureCode), failure, nullptr};
   }
-  return true;
+  return {};
 }
 
 QString WindowList::title(WindowId window) const {

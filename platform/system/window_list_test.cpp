@@ -66,8 +66,8 @@ TEST(WindowListTest, RestacksAWindowBelowAnother) {
     return order.contains(a) && order.contains(b) && order.indexOf(a) < order.indexOf(b);
   };
   ASSERT_TRUE(waitFor([&] { return below(lowerId, upperId); }));
-  QString error;
-  ASSERT_TRUE(list.restackBelow(upperId, lowerId, &error)) << error.toStdString();
+  const common::Expected<void> restacked = list.restackBelow(upperId, lowerId);
+  ASSERT_TRUE(restacked) << restacked.error().message.toStdString();
   EXPECT_TRUE(waitFor([&] { return below(upperId, lowerId); }));
 }
 
@@ -107,8 +107,8 @@ TEST(WindowListTest, StacksAnUnmanagedWindowDirectlyBelowAManagedOnesFrame) {
   ASSERT_EQ(before.last(), unmanagedId) << "a window mapped without a manager lands on top";
   ASSERT_EQ(before.indexOf(managedId), -1) << "the manager keeps the window in a frame, the root's child";
 
-  QString error;
-  ASSERT_TRUE(list.stackUnmanagedBelow(unmanagedId, managedId, &error)) << error.toStdString();
+  const common::Expected<void> stacked = list.stackUnmanagedBelow(unmanagedId, managedId);
+  ASSERT_TRUE(stacked) << stacked.error().message.toStdString();
   const QList<WindowList::WindowId> after = rootChildren();
   const qsizetype at = after.indexOf(unmanagedId);
   ASSERT_GE(at, 0);
@@ -128,8 +128,11 @@ TEST(WindowListTest, StacksAnUnmanagedWindowDirectlyBelowAManagedOnesFrame) {
   xcb_disconnect(connection);
   EXPECT_EQ(after[at + 1], holder);
 
-  EXPECT_FALSE(list.stackUnmanagedBelow(unmanagedId, 0xFFFFFF, &error)) << "no such window";
-  EXPECT_TRUE(error.contains(QStringLiteral("no top-level window"))) << error.toStdString();
+  const common::Expected<void> noSibling = list.stackUnmanagedBelow(unmanagedId, 0xFFFFFF);
+  ASSERT_FALSE(noSibling) << "no such window";
+  EXPECT_EQ(noSibling.error().code, "noTopLevelWindow");
+  EXPECT_TRUE(noSibling.error().message.contains(QStringLiteral("no top-level window")))
+      << noSibling.error().message.toStdString();
 }
 
 }  // namespace

@@ -7,12 +7,25 @@ namespace {
 
 class X11DesktopPixelSource : public DesktopPixelSource {
  public:
-  QRect virtualBounds(QString* error) override { return grabber_.virtualDesktopBounds(error); }
-  bool grab(QImage& image, QString* error) override { return grabber_.grab(image, error); }
+  QRect virtualBounds(QString* error) override {
+    const common::Expected<QRect> bounds = grabber_.virtualDesktopBounds();
+    if (!bounds && error) *error = bounds.error().message;
+    return bounds ? *bounds : QRect();
+  }
+  bool grab(QImage& image, QString* error) override {
+    common::Expected<QImage> grabbed = grabber_.grab();
+    if (!grabbed && error) *error = grabbed.error().message;
+    if (grabbed) image = std::move(grabbed).value();
+    return grabbed.hasValue();
+  }
   void waitUntilOffScreen(quint32 window, int timeoutMs) override { grabber_.waitUntilOffScreen(window, timeoutMs); }
-  void prepare() override { grabber_.prepare(); }
+  void prepare() override { (void)grabber_.prepare(); }
   void releaseMemory() override { grabber_.releasePages(); }
-  bool showLastGrabBehind(quint32 window, QString* error) override { return grabber_.showLastGrabBehind(window, error); }
+  bool showLastGrabBehind(quint32 window, QString* error) override {
+    const common::Expected<void> shown = grabber_.showLastGrabBehind(window);
+    if (!shown && error) *error = shown.error().message;
+    return shown.hasValue();
+  }
   void clearBehind(quint32 window) override { grabber_.clearBehind(window); }
 
  private:

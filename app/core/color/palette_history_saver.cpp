@@ -4,6 +4,7 @@
 
 #include "app/core/foundation/storage/prefs.h"
 #include "common/exception_text.h"
+#include "common/expected.h"
 #include "common/json.h"
 #include "common/log.h"
 
@@ -86,12 +87,11 @@ QCoro::Task<void> PaletteHistorySaver::loadRecords() {
   const std::optional<QString> stored = co_await prefs_.getString(kRecordsKey);
   recordsLoaded_ = true;
   if (!stored) co_return;
-  std::string error;
-  const std::optional<Json> parsed = common::parseJson(stored->toStdString(), &error);
+  const auto parsed = common::parseJsonOrError(stored->toStdString());
   if (!parsed) {
     // An unreadable bookkeeping value must not stop saving for good: start over with an empty map.
     common::debugLog("color", QStringLiteral("%1 is not valid JSON (%2); it is replaced")
-                                  .arg(kRecordsKey, QString::fromStdString(error)));
+                                  .arg(kRecordsKey, parsed.error().message));
     co_await writeRecords();
     co_return;
   }

@@ -5,6 +5,7 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
+#include "common/expected.h"
 #include "common/log.h"
 
 namespace app {
@@ -14,9 +15,8 @@ namespace {
 common::Json decodePayload(const SqlValue& value) {
   const auto* text = std::get_if<QString>(&value);
   if (!text) return common::Json::object();
-  std::string error;
-  auto parsed = common::parseJson(text->toStdString(), &error);
-  if (!parsed) throw HistoryStateError(QStringLiteral("journal payload is not readable JSON: ") + QString::fromStdString(error));
+  auto parsed = common::parseJsonOrError(text->toStdString());
+  if (!parsed) throw HistoryStateError(QStringLiteral("journal payload is not readable JSON: ") + parsed.error().message);
   if (!parsed->is_object()) return common::Json::object();
   return *parsed;
 }

@@ -693,8 +693,7 @@ QCoro::Task<void> AnnotationEditorWindowPage::copyCanvasImage() {
     if (!d_.exporter || !d_.clipboard) throw std::runtime_error("no clipboard");
     QCoro::Task<QByteArray> rendering = d_.exporter->renderPng(controller_.state());
     const QByteArray png = co_await std::move(rendering);
-    QString error;
-    if (!d_.clipboard->setPng(png, &error)) throw std::runtime_error(error.toStdString());
+    if (const auto copied = d_.clipboard->setPng(png); !copied) throw std::runtime_error(copied.error().message.toStdString());
     if (*alive) showNotice(QStringLiteral("已复制标注图片"), false);
   } catch (...) {
     common::debugLog("annotation-editor", QStringLiteral("copy failed: ") + common::exceptionText(std::current_exception()));

@@ -530,9 +530,9 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
   ImageFileResult crop = co_await std::move(encoding);
   ImageFileResult rendered = crop;
   if (rendering) rendered = co_await std::move(*rendering);
-  QString clipboardError;
-  if (!d_.clipboard || !d_.clipboard->setPng(rendered.png, rendered.image, &clipboardError))
-    throw CaptureError(clipboardError.isEmpty() ? QStringLiteral("剪贴板不可用") : clipboardError);
+  common::Expected<void> copied;
+  if (!d_.clipboard || !(copied = d_.clipboard->setPng(rendered.png, rendered.image)))
+    throw CaptureError(copied ? QStringLiteral("剪贴板不可用") : copied.error().message);
   std::optional<double> endToEndMs;
   if (sessionStopwatch_) endToEndMs = sessionStopwatch_->nsecsElapsed() / 1e6;
   sessionStopwatch_.reset();

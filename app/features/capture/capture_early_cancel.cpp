@@ -108,10 +108,9 @@ void CaptureEarlyCancel::hold() {
     key_ = std::make_unique<GlobalHotkey>();
     connect(key_.get(), &GlobalHotkey::pressed, this, &CaptureEarlyCancel::pressed);
   }
-  QString error;
   // Someone else holding the key only means an early press is not seen.
-  if (!key_->registerHotkey(combination->keysym, combination->modifiers, &error))
-    common::debugLog("capture", QStringLiteral("the cancel key is not held during the start: ") + error);
+  if (const auto held = key_->registerHotkey(combination->keysym, combination->modifiers); !held)
+    common::debugLog("capture", QStringLiteral("the cancel key is not held during the start: ") + held.error().message);
 }
 
 void CaptureEarlyCancel::release() {

@@ -6,6 +6,7 @@
 #include "app/core/ai/catalog/cloud_credential_store.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "common/expected.h"
 #include "common/json.h"
 #include "common/json_fields.h"
 
@@ -25,9 +26,8 @@ struct ProfessionalProvider {
 std::vector<ProfessionalProvider> professionalProviders(const std::optional<QString>& stored) {
   std::vector<ProfessionalProvider> found;
   if (!stored || stored->trimmed().isEmpty()) return found;
-  std::string error;
-  const std::optional<Json> parsed = common::parseJson(stored->toStdString(), &error);
-  if (!parsed) throw std::runtime_error("settings.aiProviders is not JSON: " + error);
+  const auto parsed = common::parseJsonOrError(stored->toStdString());
+  if (!parsed) throw std::runtime_error("settings.aiProviders is not JSON: " + parsed.error().message.toStdString());
   if (!parsed->is_array()) return found;
   for (const Json& entry : *parsed) {
     if (!entry.is_object()) continue;

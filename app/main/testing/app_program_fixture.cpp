@@ -95,10 +95,10 @@ std::optional<QPoint> trayIcon() {
 }
 
 QImage grabDesktop() {
-  platform::system::DesktopImage desktop;
-  if (!platform::system::DesktopGrab::grab(desktop)) return {};
-  return QImage(reinterpret_cast<const uchar*>(desktop.bgra.constData()), desktop.bounds.width(),
-                desktop.bounds.height(), QImage::Format_RGB32)
+  const common::Expected<platform::system::DesktopImage> desktop = platform::system::DesktopGrab::grab();
+  if (!desktop) return {};
+  return QImage(reinterpret_cast<const uchar*>(desktop->bgra.constData()), desktop->bounds.width(),
+                desktop->bounds.height(), QImage::Format_RGB32)
       .copy();
 }
 

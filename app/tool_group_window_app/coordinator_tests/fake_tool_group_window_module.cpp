@@ -86,12 +86,12 @@ class FakeToolGroupWindow : public platform::AppInstance {
     const Json& p = message.payload;
     if (!failing_.isEmpty() && m == failing_) return reply.error(QStringLiteral("FAKE_REFUSED"), QStringLiteral("refused by the test"));
     if (m == QLatin1String("toolWindow.groupPresent")) {
-      if (presentVisible_) windows_->show(windows_->windowId());
+      if (presentVisible_) (void)windows_->show(windows_->windowId());
       return reply.success(Json{{"visible", presentVisible_ && window() && window()->isVisible()}});
     }
     if (m == QLatin1String("toolWindow.groupHide")) {
       if (hideFails_) return reply.success(Json{{"hidden", false}});
-      windows_->hide(windows_->windowId());
+      (void)windows_->hide(windows_->windowId());
       return reply.success(Json{{"hidden", true}});
     }
     if (m == QLatin1String("toolWindow.groupVisibilityRequested"))
@@ -101,7 +101,7 @@ class FakeToolGroupWindow : public platform::AppInstance {
     if (m == QLatin1String("toolWindow.groupDestroy")) {
       if (!destroyHidden_) return reply.success(Json{{"hidden", false}});
       reply.success(Json{{"hidden", true}});
-      windows_->destroy(windows_->windowId());
+      (void)windows_->destroy(windows_->windowId());
       return;
     }
     if (m == QLatin1String("toolWindow.groupApplyState")) {

@@ -16,13 +16,14 @@ const QString kPng = QStringLiteral("image/png");
 
 Clipboard::Clipboard(QObject* parent) : QObject(parent) {}
 
-bool Clipboard::write(const ClipboardContent& content, QString* error) {
+common::Expected<void> Clipboard::write(const ClipboardContent& content) {
   auto mime = std::make_unique<QMimeData>();
   if (content.png) {
     QImage image = content.pngPixels;
     if (image.isNull() && !image.loadFromData(*content.png, "PNG")) {
-      if (error) *error = QStringLiteral("clipboard: the image is not a readable PNG (%1 bytes)").arg(content.png->size());
-      return false;
+      return common::Error{QStringLiteral("unreadablePng"),
+                           QStringLiteral("clipboard: the image is not a readable PNG (%1 bytes)").arg(content.png->size()),
+                           nullptr};
     }
     mime->setImageData(image);      // for readers that ask for any image type
     mime->setData(kPng, *content.png);  // the bytes as given for readers of image/png
@@ -31,7 +32,7 @@ bool Clipboard::write(const ClipboardContent& content, QString* error) {
   if (content.html) mime->setHtml(*content.html);
   for (auto it = content.custom.cbegin(); it != content.custom.cend(); ++it) mime->setData(it.key(), it.value());
   QGuiApplication::clipboard()->setMimeData(mime.release(), QClipboard::Clipboard);
-  return true;
+  return {};
 }
 
 std::optional<QString> Clipboard::text() const {

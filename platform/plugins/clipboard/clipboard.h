@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "common/expected.h"
+
 namespace platform {
 
 // One clipboard write: every format given is offered together, as one item.
@@ -29,13 +31,13 @@ class Clipboard : public QObject {
 
   explicit Clipboard(QObject* parent = nullptr);
 
-  // False, with the reason in *error, when a PNG does not decode; the clipboard is then unchanged.
-  bool write(const ClipboardContent& content, QString* error = nullptr);
-  bool setText(const QString& text) { return write({.text = text}); }
-  bool setPng(const QByteArray& png, QString* error = nullptr) { return write({.png = png}, error); }
+  // An error ("unreadablePng") when a PNG does not decode; the clipboard is then unchanged.
+  common::Expected<void> write(const ClipboardContent& content);
+  bool setText(const QString& text) { return write({.text = text}).hasValue(); }
+  common::Expected<void> setPng(const QByteArray& png) { return write({.png = png}); }
   // The PNG together with the image it encodes (the caller vouches for it): nothing is decoded.
-  bool setPng(const QByteArray& png, const QImage& pixels, QString* error = nullptr) {
-    return write({.png = png, .pngPixels = pixels}, error);
+  common::Expected<void> setPng(const QByteArray& png, const QImage& pixels) {
+    return write({.png = png, .pngPixels = pixels});
   }
 
   std::optional<QString> text() const;

@@ -122,9 +122,10 @@ TEST_F(ClipboardTest, DamagedPngIsRefusedAndTheClipboardKept) {
   ASSERT_TRUE(clipboard_.setText("kept"));
   QByteArray truncated = encodePng(sampleImage());
   truncated.chop(20);
-  QString error;
-  EXPECT_FALSE(clipboard_.setPng(truncated, &error));
-  EXPECT_TRUE(error.contains("PNG"));
+  const common::Expected<void> refused = clipboard_.setPng(truncated);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "unreadablePng");
+  EXPECT_TRUE(refused.error().message.contains("PNG"));
   EXPECT_EQ(clipboard_.text(), QString("kept"));
 }
 

@@ -16,9 +16,9 @@ MethodResult facilityGone() {
   return MethodResult::error(QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("the multi-window facility is gone"));
 }
 
-bool fail(MethodError* error, const MethodError& what) {
-  if (error) *error = what;
-  return false;
+common::Error facilityGoneError() {
+  const MethodError gone = facilityGone().error();
+  return common::Error{gone.code, gone.message, gone.details};
 }
 
 }  // namespace
@@ -80,28 +80,25 @@ void MultiWindow::receive(const QByteArray& call, BinaryReply reply) {
   MethodChannel::dispatch(handler, call, std::move(reply));
 }
 
-QString MultiWindow::createWindow(const QString& launchText, bool hiddenAtLaunch, QString* error) {
-  if (!host_) {
-    if (error) *error = QStringLiteral("the multi-window facility is gone");
-    return {};
-  }
-  return host_->createWindow(launchText, hiddenAtLaunch, error);
+common::Expected<QString> MultiWindow::createWindow(const QString& launchText, bool hiddenAtLaunch) {
+  if (!host_) return facilityGoneError();
+  return host_->createWindow(launchText, hiddenAtLaunch);
 }
 
-bool MultiWindow::show(const QString& targetId, MethodError* error) {
-  return host_ ? host_->show(targetId, error) : fail(error, facilityGone().error());
+common::Expected<void> MultiWindow::show(const QString& targetId) {
+  return host_ ? host_->show(targetId) : facilityGoneError();
 }
 
-bool MultiWindow::hide(const QString& targetId, MethodError* error) {
-  return host_ ? host_->hide(targetId, error) : fail(error, facilityGone().error());
+common::Expected<void> MultiWindow::hide(const QString& targetId) {
+  return host_ ? host_->hide(targetId) : facilityGoneError();
 }
 
-bool MultiWindow::close(const QString& targetId, MethodError* error) {
-  return host_ ? host_->close(targetId, error) : fail(error, facilityGone().error());
+common::Expected<void> MultiWindow::close(const QString& targetId) {
+  return host_ ? host_->close(targetId) : facilityGoneError();
 }
 
-bool MultiWindow::destroy(const QString& targetId, MethodError* error) {
-  return host_ ? host_->destroy(targetId, error) : fail(error, facilityGone().error());
+common::Expected<void> MultiWindow::destroy(const QString& targetId) {
+  return host_ ? host_->destroy(targetId) : facilityGoneError();
 }
 
 }  // namespace platform

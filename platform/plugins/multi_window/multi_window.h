@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "common/expected.h"
 #include "platform/engine/method_channel.h"
 
 class QWidget;
@@ -51,14 +52,14 @@ class MultiWindow : public QObject {
     });
   }
 
-  // A new engine in a window of its own, started with `launchText`. Returns the new id, or an empty
-  // text with `error` set.
-  QString createWindow(const QString& launchText, bool hiddenAtLaunch = true, QString* error = nullptr);
-  // Each returns false with `error` (code and message as in the class comment) when it cannot act.
-  bool show(const QString& targetId, MethodError* error = nullptr);
-  bool hide(const QString& targetId, MethodError* error = nullptr);
-  bool close(const QString& targetId, MethodError* error = nullptr);
-  bool destroy(const QString& targetId, MethodError* error = nullptr);
+  // A new engine in a window of its own, started with `launchText`. Returns the new id, or an error:
+  // "WINDOW_START_FAILED" when its app did not start, "WINDOW_NOT_FOUND" when the facility is gone.
+  common::Expected<QString> createWindow(const QString& launchText, bool hiddenAtLaunch = true);
+  // Each returns an error (code and message as in the class comment) when it cannot act.
+  common::Expected<void> show(const QString& targetId);
+  common::Expected<void> hide(const QString& targetId);
+  common::Expected<void> close(const QString& targetId);
+  common::Expected<void> destroy(const QString& targetId);
 
  private:
   friend class MultiWindowHost;

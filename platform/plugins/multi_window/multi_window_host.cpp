@@ -30,63 +30,66 @@ MultiWindow* MultiWindowHost::attach(Engine& engine) {
   return plugin;
 }
 
-QString MultiWindowHost::createWindow(const QString& launchText, bool hiddenAtLaunch, QString* error) {
+common::Expected<QString> MultiWindowHost::createWindow(const QString& launchText, bool hiddenAtLaunch) {
   auto sub = std::make_shared<SubWindow>();
   sub->engine = std::make_unique<Engine>(project_, Engine::Options{launchText, true, {}});
   const QString id = attach(*sub->engine)->windowId();
   sub->frame = std::make_unique<SubWindowFrame>(sub->engine->view());
   if (windowCreated_) windowCreated_(*sub->engine);
-  QString why;
-  if (!sub->engine->run(&why)) {
-    if (error) *error = QStringLiteral("window %1 could not start: %2").arg(id, why);
-    return {};  // `sub` takes the engine and its id with it
+  if (const common::Expected<void> started = sub->engine->run(); !started) {
+    // `sub` takes the engine and its id with it
+    return common::Error{QStringLiteral("WINDOW_START_FAILED"),
+                         QStringLiteral("window %1 could not start: %2").arg(id, started.error().message), nullptr};
   }
-  connect(sub->frame.get(), &SubWindowFrame::closeAccepted, this, [this, id] { destroy(id, nullptr); });
+  connect(sub->frame.get(), &SubWindowFrame::closeAccepted, this, [this, id] { (void)destroy(id); });
   subWindows_.emplace(id, sub);
   if (!hiddenAtLaunch) sub->frame->show();
   return id;
 }
 
-QWidget* MultiWindowHost::windowOf(const QString& windowId, MethodError* error) const {
+common::Expected<QWidget*> MultiWindowHost::windowOf(const QString& windowId) const {
   MultiWindow* target = find(windowId);
   QWidget* window = target ? target->window() : nullptr;
-  if (!window && error) *error = {QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("no window has the id %1").arg(windowId), nullptr};
+  if (!window) {
+    return common::Error{QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("no window has the id %1").arg(windowId), nullptr};
+  }
   return window;
 }
 
-bool MultiWindowHost::show(const QString& windowId, MethodError* error) {
-  QWidget* window = windowOf(windowId, error);
-  if (window) window->show();
-  return window;
+common::Expected<void> MultiWindowHost::show(const QString& windowId) {
+  const common::Expected<QWidget*> window = windowOf(windowId);
+  if (!window) return window.error();
+  (*window)->show();
+  return {};
 }
 
-bool MultiWindowHost::hide(const QString& windowId, MethodError* error) {
-  QWidget* window = windowOf(windowId, error);
-  if (window) window->hide();
-  return window;
+common::Expected<void> MultiWindowHost::hide(const QString& windowId) {
+  const common::Expected<QWidget*> window = windowOf(windowId);
+  if (!window) return window.error();
+  (*window)->hide();
+  return {};
 }
 
-bool MultiWindowHost::close(const QString& windowId, MethodError* error) {
-  QWidget* window = windowOf(windowId, error);
-  if (window) window->close();
-  return window;
+common::Expected<void> MultiWindowHost::close(const QString& windowId) {
+  const common::Expected<QWidget*> window = windowOf(windowId);
+  if (!window) return window.error();
+  (*window)->close();
+  return {};
 }
 
-bool MultiWindowHost::destroy(const QString& windowId, MethodError* error) {
+common::Expected<void> MultiWindowHost::destroy(const QString& windowId) {
   auto it = subWindows_.find(windowId);
   if (it == subWindows_.end()) {
-    if (error)
-      *error = find(windowId) ? MethodError{QStringLiteral("WINDOW_NOT_OWNED"),
-                                            QStringLiteral("window %1 was not created by the facility").arg(windowId), nullptr}
-                              : MethodError{QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("no window has the id %1").arg(windowId), nullptr};
-    return false;
+    return find(windowId) ? common::Error{QStringLiteral("WINDOW_NOT_OWNED"),
+                                          QStringLiteral("window %1 was not created by the facility").arg(windowId), nullptr}
+                          : common::Error{QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("no window has the id %1").arg(windowId), nullptr};
   }
   std::shared_ptr<SubWindow> sub = std::move(it->second);
   subWindows_.erase(it);
   forget(windowId);
   sub->frame->hide();
   QTimer::singleShot(0, this, [sub] {});  // the last reference goes with the timer's functor
-  return true;
+  return {};
 }
 
 }  // namespace platform

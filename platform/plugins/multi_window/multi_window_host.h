@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "common/expected.h"
 #include "platform/engine/engine_project.h"
 #include "platform/engine/method_call.h"
 
@@ -37,20 +38,21 @@ class MultiWindowHost : public QObject {
   // Gives an engine the facility (for the main engine; sub-windows get it themselves).
   MultiWindow* attach(Engine& engine);
 
-  QString createWindow(const QString& launchText, bool hiddenAtLaunch, QString* error = nullptr);
+  // The new window's id, or "WINDOW_START_FAILED" when its app did not start.
+  common::Expected<QString> createWindow(const QString& launchText, bool hiddenAtLaunch);
   MultiWindow* find(const QString& windowId) const { return windows_.value(windowId); }
-  bool show(const QString& windowId, MethodError* error);
-  bool hide(const QString& windowId, MethodError* error);
-  bool close(const QString& windowId, MethodError* error);
+  common::Expected<void> show(const QString& windowId);
+  common::Expected<void> hide(const QString& windowId);
+  common::Expected<void> close(const QString& windowId);
   // Sub-windows only. The id is gone at once; the engine and window go on the next loop turn, so
   // a window may destroy itself from inside its own handler.
-  bool destroy(const QString& windowId, MethodError* error);
+  common::Expected<void> destroy(const QString& windowId);
 
  private:
   friend class MultiWindow;
   struct SubWindow;
 
-  QWidget* windowOf(const QString& windowId, MethodError* error) const;
+  common::Expected<QWidget*> windowOf(const QString& windowId) const;
   void forget(const QString& windowId) { windows_.remove(windowId); }
 
   EngineProject project_;

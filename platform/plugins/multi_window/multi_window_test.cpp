@@ -44,8 +44,8 @@ class MultiWindowTest : public ::testing::Test {
     });
     mainEngine_ = std::make_unique<Engine>(project_);
     main_ = host_->attach(*mainEngine_);
-    QString error;
-    ASSERT_TRUE(mainEngine_->run(&error)) << error.toStdString();
+    const common::Expected<void> started = mainEngine_->run();
+    ASSERT_TRUE(started) << started.error().message.toStdString();
   }
 
   void TearDown() override {
@@ -62,10 +62,9 @@ class MultiWindowTest : public ::testing::Test {
   }
 
   QString create(const QString& launchText, bool hidden = true) {
-    QString error;
-    QString id = main_->createWindow(launchText, hidden, &error);
-    EXPECT_FALSE(id.isEmpty()) << error.toStdString();
-    return id;
+    const common::Expected<QString> id = main_->createWindow(launchText, hidden);
+    EXPECT_TRUE(id) << id.error().message.toStdString();
+    return id ? *id : QString();
   }
 
   EngineProject project_;
@@ -119,22 +118,23 @@ TEST_F(MultiWindowTest, CallsBetweenWindowsCarryRepliesCodedErrorsAndNotImplemen
 TEST_F(MultiWindowTest, ShowHideCloseAndDestroy) {
   const QString id = create("w");
   QWidget* window = host_->find(id)->window();
-  MethodError error;
-  ASSERT_TRUE(main_->show(id, &error));
+  ASSERT_TRUE(main_->show(id));
   EXPECT_TRUE(window->isVisible());
-  ASSERT_TRUE(main_->hide(id, &error));
+  ASSERT_TRUE(main_->hide(id));
   EXPECT_FALSE(window->isVisible());
 
-  ASSERT_TRUE(main_->destroy(id, &error));
+  ASSERT_TRUE(main_->destroy(id));
   EXPECT_EQ(host_->find(id), nullptr);
   EXPECT_EQ(call(id, "echo").error().code, "WINDOW_NOT_FOUND");
-  EXPECT_FALSE(main_->show(id, &error));
-  EXPECT_EQ(error.code, "WINDOW_NOT_FOUND");
-  EXPECT_FALSE(main_->destroy(main_->windowId(), &error));
-  EXPECT_EQ(error.code, "WINDOW_NOT_OWNED");
+  const common::Expected<void> shown = main_->show(id);
+  ASSERT_FALSE(shown);
+  EXPECT_EQ(shown.error().code, "WINDOW_NOT_FOUND");
+  const common::Expected<void> destroyed = main_->destroy(main_->windowId());
+  ASSERT_FALSE(destroyed);
+  EXPECT_EQ(destroyed.error().code, "WINDOW_NOT_OWNED");
 
   const QString closing = create("c", false);
-  ASSERT_TRUE(main_->close(closing, &error));
+  ASSERT_TRUE(main_->close(closing));
   EXPECT_TRUE(waitFor([&] { return host_->find(closing) == nullptr; }));
 
   // A window may destroy itself from inside its own handler; its reply still arrives.
@@ -148,17 +148,17 @@ TEST_F(MultiWindowTest, CallPendingWhenTargetGoesAwayFailsWithNoReply) {
   std::optional<MethodResult> result;
   // The call is queued; the window is destroyed before it is delivered.
   main_->invokeMethod(id, "echo", 1, [&](const MethodResult& r) { result = r; });
-  MethodError error;
-  ASSERT_TRUE(main_->destroy(id, &error));
+  ASSERT_TRUE(main_->destroy(id));
   ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
   EXPECT_EQ(result->error().code, "WINDOW_NOT_FOUND");
 }
 
 TEST_F(MultiWindowTest, FailedStartLeavesNoWindowBehind) {
   const auto windowsBefore = QApplication::topLevelWidgets().size();
-  QString error;
-  EXPECT_TRUE(main_->createWindow("refuse", true, &error).isEmpty());
-  EXPECT_TRUE(error.contains("no instance")) << error.toStdString();
+  const common::Expected<QString> refused = main_->createWindow("refuse", true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "WINDOW_START_FAILED");
+  EXPECT_TRUE(refused.error().message.contains("no instance")) << refused.error().message.toStdString();
   ASSERT_EQ(created_.size(), 1u);
   EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore) << "the failed window's frame must be gone";
 }

@@ -33,7 +33,7 @@ class WindowApp : public platform::AppInstance {
     if (call.method == "fail") return reply.error("HISTORY_REVISION_CONFLICT", "stale revision", call.arguments);
     if (call.method == "count") return reply.success(++counter_);
     if (call.method == "destroySelf") {
-      reply.success(windows_->destroy(windows_->windowId()));
+      reply.success(windows_->destroy(windows_->windowId()).hasValue());
       return;
     }
     if (call.method == "relay") {

@@ -1,6 +1,7 @@
 #include "platform/plugins/preferences/preference_file.h"
 
 #include "common/atomic_file.h"
+#include "common/expected.h"
 #include "common/json.h"
 #include "common/json_depth.h"
 #include "common/private_path.h"
@@ -86,10 +87,9 @@ PreferenceFile::ReadResult PreferenceFile::read() const {
     result.error = QStringLiteral("preference file %1 is damaged: %2").arg(path_, reason);
     return result;
   };
-  std::string error;
-  std::optional<Json> parsed =
-      common::parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), &error);
-  if (!parsed) return damaged(QStringLiteral("not valid JSON: ") + QString::fromStdString(error));
+  common::Expected<Json> parsed =
+      common::parseJsonOrError(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  if (!parsed) return damaged(QStringLiteral("not valid JSON: ") + parsed.error().message);
   if (!parsed->is_object()) return damaged(QStringLiteral("not a JSON object"));
   result.ok = true;
   result.values = std::move(*parsed);

@@ -156,7 +156,7 @@ TEST_F(UpdateInstallerTest, CutTransferResumesWithARangeAndInstallsTheVerifiedFi
   EXPECT_EQ(reports.back(), std::make_pair(kSize, kSize));
   EXPECT_FALSE(QFileInfo::exists(base() + ".deb.part"));
   EXPECT_FALSE(QFileInfo::exists(base() + ".json"));
-  EXPECT_EQ(common::Sha256Hasher::hashFile(done.path), digest);
+  EXPECT_EQ(common::Sha256Hasher::hashFile(done.path).value(), digest);
 
   waitForTask(installer.verifyAndLaunch(done, update));
   EXPECT_EQ(launched, std::vector<QString>{done.path});
@@ -175,7 +175,7 @@ TEST_F(UpdateInstallerTest, IgnoredRangeRestartsFromTheFirstByte) {
   honourRange = false;
   const DownloadedInstaller done = waitForTask(installer.download(update, {}, {}));
   EXPECT_EQ(packageRanges(), (std::vector<QByteArray>{"", "bytes=4194304-", ""}));
-  EXPECT_EQ(common::Sha256Hasher::hashFile(done.path), digest);
+  EXPECT_EQ(common::Sha256Hasher::hashFile(done.path).value(), digest);
 }
 
 TEST_F(UpdateInstallerTest, WrongHashRemovesTheFiles) {

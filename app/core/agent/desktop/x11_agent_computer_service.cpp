@@ -213,7 +213,7 @@ QCoro::Task<Json> X11AgentComputerService::click(QString button, int x, int y) {
   if (number == 0) co_return refusal("invalidButton", QStringLiteral("button 仅支持 left、right 或 middle"));
   if (auto refused = targetRefusal()) co_return *refused;
   if (!input_->movePointer(QPoint(x, y))) co_return refusal("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
-  const bool ok = input_->click(number);
+  const bool ok = input_->click(number).hasValue();
   co_return Json{{"ok", ok},
                  {"code", ok ? Json() : Json("inputSendFailed")},
                  {"error", ok ? Json() : Json("Windows 未接受完整鼠标输入")},
@@ -239,11 +239,11 @@ QCoro::Task<Json> X11AgentComputerService::drag(int startX, int startY, int endX
                        static_cast<int>(std::lround(startY + (endY - startY) * static_cast<double>(step) / steps)));
     if (!input_->movePointer(point)) {
       // Never leave the button held down.
-      input_->buttonRelease(1);
+      (void)input_->buttonRelease(1);
       co_return refusal("cursorMoveFailed", QStringLiteral("拖拽过程中无法移动鼠标"));
     }
   }
-  const bool ok = input_->buttonRelease(1);
+  const bool ok = input_->buttonRelease(1).hasValue();
   co_return Json{{"ok", ok},
                  {"code", ok ? Json() : Json("inputSendFailed")},
                  {"error", ok ? Json() : Json("Windows 未接受鼠标抬起输入")},
@@ -265,26 +265,25 @@ QCoro::Task<Json> X11AgentComputerService::type(QString text) {
   };
   qsizetype typed = 0;
   while (typed < text.size()) {
-    QString error;
-    const auto keys = input_->prepareText(text.mid(typed), &error);
-    if (keys.consumed == 0) {
+    const auto keys = input_->prepareText(text.mid(typed));
+    if (!keys || keys->consumed == 0) {
       input_->restoreBorrowedKeys();
       co_return result(false, "inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"), typed);
     }
-    if (keys.remapped) co_await QCoro::sleepFor(kKeymapSettle);
-    for (const auto& key : keys.keys) {
+    if (keys->remapped) co_await QCoro::sleepFor(kKeymapSettle);
+    for (const auto& key : keys->keys) {
       if (auto refused = targetRefusal()) {
         input_->restoreBorrowedKeys();
         co_return result(false, "targetWindowInactive", QString::fromStdString((*refused)["error"].get<std::string>()),
                          typed);
       }
-      if (!input_->typeKey(key, &error)) {
+      if (!input_->typeKey(key)) {
         input_->restoreBorrowedKeys();
         co_return result(false, "inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"), typed);
       }
     }
-    typed += keys.consumed;
-    if (keys.remapped) {
+    typed += keys->consumed;
+    if (keys->remapped) {
       co_await QCoro::sleepFor(kKeymapSettle);
       input_->restoreBorrowedKeys();
     }
@@ -315,7 +314,7 @@ QCoro::Task<Json> X11AgentComputerService::hotkey(QStringList keys) {
   while (pressed < keysyms.size() && input_->keyPress(keysyms[pressed])) ++pressed;
   bool ok = pressed == keysyms.size();
   // Whatever went down comes up again, in reverse order.
-  while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]) && ok;
+  while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]).hasValue() && ok;
   co_return Json{{"ok", ok},
                  {"code", ok ? Json() : Json("inputSendFailed")},
                  {"error", ok ? Json() : Json("Windows 未接受完整快捷键输入")},

@@ -124,7 +124,7 @@ TEST_F(ComputerServiceTest, RefusesInputOnceTheTargetLostTheFocus) {
   ASSERT_EQ(focusTitle(first.title())["ok"], true);
   // Something else takes the focus, as a user would.
   platform::system::WindowList windows;
-  windows.activateWindow(static_cast<std::uint32_t>(second.winId()));
+  (void)windows.activateWindow(static_cast<std::uint32_t>(second.winId()));
   ASSERT_TRUE(waitFor([&] { return windows.activeWindow() == second.winId(); }));
   first.text.clear();
   second.text.clear();

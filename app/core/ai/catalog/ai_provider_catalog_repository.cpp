@@ -8,6 +8,7 @@
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/foundation/storage/ai_settings_namespace_migration.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "common/expected.h"
 #include "common/log.h"
 
 namespace app {
@@ -27,9 +28,8 @@ QCoro::Task<ConfiguredAiCatalog> AiProviderCatalogRepository::load() {
   const std::optional<QString> active = co_await prefs_.getString(activeProviderKey());
   ConfiguredAiCatalog catalog;
   if (!stored || stored->trimmed().isEmpty()) co_return catalog;
-  std::string error;
-  const std::optional<Json> parsed = common::parseJson(stored->toStdString(), &error);
-  if (!parsed) throw std::runtime_error("settings.aiProviders is not JSON: " + error);
+  const auto parsed = common::parseJsonOrError(stored->toStdString());
+  if (!parsed) throw std::runtime_error("settings.aiProviders is not JSON: " + parsed.error().message.toStdString());
   if (!parsed->is_array()) co_return catalog;
   QSet<QString> seen;
   for (const Json& entry : *parsed) {

@@ -4,6 +4,7 @@
 
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_reply_fields.h"
+#include "common/expected.h"
 
 namespace app::ai {
 
@@ -26,9 +27,8 @@ std::optional<AiGatewayStreamEvent> AiChatCompletionsStreamDecoder::process(std:
     endMarked_ = true;
     return std::nullopt;
   }
-  std::string error;
-  const std::optional<Json> parsed = common::parseJson(payload, &error);
-  if (!parsed) throw AiStreamFormatError("a stream payload is not JSON: " + error);
+  const auto parsed = common::parseJsonOrError(payload);
+  if (!parsed) throw AiStreamFormatError("a stream payload is not JSON: " + parsed.error().message.toStdString());
   if (!parsed->is_object()) return std::nullopt;
   const Json& chunk = *parsed;
   if (const Json* failure = replyMember(chunk, "error"); failure && !failure->is_null())

@@ -3,6 +3,7 @@
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/foundation/storage/ai_settings_namespace_migration.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "common/expected.h"
 
 namespace app {
 
@@ -20,9 +21,8 @@ QCoro::Task<AiSettingsSnapshot> LocalAiSettingsRepository::load() {
   AiSettingsSnapshot snapshot;
   snapshot.activeProviderId = active.value_or(QString());
   if (!stored || stored->trimmed().isEmpty()) co_return snapshot;
-  std::string error;
-  const std::optional<Json> parsed = common::parseJson(stored->toStdString(), &error);
-  if (!parsed) throw AiProviderListDamaged("settings.aiProviders is not JSON: " + error);
+  const auto parsed = common::parseJsonOrError(stored->toStdString());
+  if (!parsed) throw AiProviderListDamaged("settings.aiProviders is not JSON: " + parsed.error().message.toStdString());
   if (!parsed->is_array()) throw AiProviderListDamaged("settings.aiProviders is not a list");
   for (const Json& entry : *parsed) {
     if (!entry.is_object()) continue;

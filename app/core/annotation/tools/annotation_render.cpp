@@ -4,6 +4,7 @@
 #include "app/core/annotation/mark_map.h"
 #include "app/core/annotation/sticky_template_catalog.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
+#include "common/expected.h"
 #include "common/json.h"
 
 #include <QFile>
@@ -32,10 +33,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QByteArray text = file.readAll();
-  std::string parseError;
-  const auto parsed = common::parseJson(std::string_view(text.constData(), std::size_t(text.size())), &parseError);
+  const auto parsed = common::parseJsonOrError(std::string_view(text.constData(), std::size_t(text.size())));
   if (!parsed) {
-    std::fprintf(stderr, "annotation_render: %s is not valid JSON: %s\n", argv[2], parseError.c_str());
+    std::fprintf(stderr, "annotation_render: %s is not valid JSON: %s\n", argv[2],
+                 parsed.error().message.toStdString().c_str());
     return 1;
   }
   const common::Json& document = *parsed;

@@ -28,8 +28,7 @@ struct Digest {
 
 // Streamed, so large database files never sit in memory whole.
 Digest digestOf(const QString& path) {
-  QString error;
-  const auto hash = common::Sha256Hasher::hashFile(path, &error);
+  const auto hash = common::Sha256Hasher::hashFile(path);
   if (!hash) throw FileSystemError(QStringLiteral("迁移校验失败"), path);
   return {QFileInfo(path).size(), *hash};
 }

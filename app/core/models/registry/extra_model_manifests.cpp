@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include "app/core/models/registry/model_manifest_registry.h"
+#include "common/expected.h"
+#include "common/json.h"
 #include "common/log.h"
 
 namespace app {
@@ -112,9 +114,8 @@ QString ExtraModelEntry::text(const char* key) const { return app::text(entry_, 
 void ExtraModelEntry::refuse(const QString& what) const { app::refuse(where_, what); }
 
 std::vector<ExtraModel> parseExtraModels(const QByteArray& json, const ModelManifestRegistry& registry) {
-  std::string error;
-  const auto document = common::parseJson(std::string_view(json.constData(), static_cast<std::size_t>(json.size())), &error);
-  if (!document) refuse(QStringLiteral("the file"), QStringLiteral("not JSON (") + QString::fromStdString(error) + QLatin1Char(')'));
+  const auto document = common::parseJsonOrError(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+  if (!document) refuse(QStringLiteral("the file"), QStringLiteral("not JSON (") + document.error().message + QLatin1Char(')'));
   if (!document->is_object() || !document->contains("models") || !(*document)["models"].is_array())
     refuse(QStringLiteral("the file"), QStringLiteral("must be an object with a \"models\" list"));
   std::vector<ExtraModel> models;

@@ -9,6 +9,7 @@
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/downloads/model_install_lock.h"
 #include "app/core/models/registry/model_pointer.h"
+#include "common/expected.h"
 #include "common/json.h"
 
 namespace app {
@@ -32,9 +33,8 @@ common::Json readPointerObject(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw ReadError(("cannot read " + path + ": " + file.errorString()).toStdString());
   const QByteArray bytes = file.readAll();
-  std::string error;
-  const auto value = common::parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &error);
-  if (!value) throw ReadError("current.json is not valid JSON: " + error);
+  const auto value = common::parseJsonOrError(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!value) throw ReadError("current.json is not valid JSON: " + value.error().message.toStdString());
   if (!value->is_object()) throw ReadError("current.json is not a JSON object");
   return *value;
 }

@@ -36,7 +36,7 @@ void ScreenshotBubbleWindowHost::hideNow() {
     QPointer<ScreenshotBubbleWindowHost> self(this);
     d_.windows->invokeMethod(window, kScreenshotBubbleHide.toQString(), nullptr,
                              [self, window](const platform::MethodResult& result) {
-                               if (self && !result.isSuccess()) self->d_.windows->hide(window);
+                               if (self && !result.isSuccess()) (void)self->d_.windows->hide(window);
                              });
   }
   presented_ = false;
@@ -110,10 +110,10 @@ QCoro::Task<QString> ScreenshotBubbleWindowHost::createWindow() {
   std::exception_ptr failure;
   QString window;
   try {
-    QString error;
     const ScreenshotBubbleLaunchArgs args{d_.windows->windowId(), config_};
-    window = d_.windows->createWindow(args.encode(), true, &error);
-    if (window.isEmpty()) throw StateError(QStringLiteral("Screenshot bubble could not start: ") + error);
+    const auto created = d_.windows->createWindow(args.encode(), true);
+    if (!created) throw StateError(QStringLiteral("Screenshot bubble could not start: ") + created.error().message);
+    window = *created;
     window_ = window;
     QCoro::Task<void> readyWait = [](common::AsyncEvent event) -> QCoro::Task<void> { co_await event.wait(); }(*ready);
     co_await common::withTimeout(std::move(readyWait), d_.readyTimeout, *d_.clock);
@@ -156,7 +156,7 @@ void ScreenshotBubbleWindowHost::dispose() {
     QPointer<ScreenshotBubbleWindowHost> self(this);
     d_.windows->invokeMethod(window, kScreenshotBubbleDestroy.toQString(), nullptr,
                              [self, window](const platform::MethodResult& result) {
-                               if (self && !result.isSuccess()) self->d_.windows->hide(window);
+                               if (self && !result.isSuccess()) (void)self->d_.windows->hide(window);
                              });
   }
   enabled_ = false;

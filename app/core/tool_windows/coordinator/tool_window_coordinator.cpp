@@ -129,10 +129,9 @@ QCoro::Task<void> ToolWindowCoordinator::disposeAll() {
   for (const auto& [kind, window] : windowsByKind_) note(window);
   for (const auto& [groupId, window] : groupWindows_) note(window);
   for (const QString& window : windows) {
-    platform::MethodError error;
     // A window that is already gone is as hidden as it gets; anything else stops the exit.
-    if (!d_.windows->hide(window, &error) && error.code != QStringLiteral("WINDOW_NOT_FOUND"))
-      throw ChannelError(error.code, error.message, error.details);
+    if (const auto hidden = d_.windows->hide(window); !hidden && hidden.error().code != QStringLiteral("WINDOW_NOT_FOUND"))
+      throw ChannelError(hidden.error().code, hidden.error().message, hidden.error().details);
   }
   windowsByKind_.clear();
   groups_.clear();
@@ -375,10 +374,10 @@ QCoro::Task<QString> ToolWindowCoordinator::createGroupWindow(QString groupId) {
   std::optional<QString> window;
   std::exception_ptr failure;
   try {
-    QString error;
     const ToolWindowGroupLaunchArgs args{mainWindow_, launched, launchPayload(snapshots)};
-    const QString id = d_.windows->createWindow(args.encode(), true, &error);
-    if (id.isEmpty()) throw StateError(QStringLiteral("Tool window group could not start: ") + error);
+    const auto created = d_.windows->createWindow(args.encode(), true);
+    if (!created) throw StateError(QStringLiteral("Tool window group could not start: ") + created.error().message);
+    const QString id = *created;
     window = id;
     groupWindows_.emplace_back(groupId, id);
     for (const ToolTabRef& tab : launched.tabs()) windowsByKind_[tab.kind] = id;
@@ -399,8 +398,8 @@ void ToolWindowCoordinator::discardFailedGroupWindow(const QString& groupId, con
   std::erase_if(groupWindows_, [&](const auto& entry) { return entry.first == groupId && entry.second == *window; });
   std::erase_if(windowsByKind_, [&](const auto& entry) { return entry.second == *window; });
   // Hidden and then ended: an engine that failed its start is never used again.
-  d_.windows->hide(*window);
-  d_.windows->destroy(*window);
+  (void)d_.windows->hide(*window);
+  (void)d_.windows->destroy(*window);
 }
 
 void ToolWindowCoordinator::handleGroupReady(const ToolWindowMessage& message) {
@@ -455,7 +454,7 @@ QCoro::Task<bool> ToolWindowCoordinator::presentGroupWindow(QString window, Desk
   const auto& pauses = d_.timings.presentPauses;
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
-      d_.windows->show(window);
+      (void)d_.windows->show(window);
       const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupPresent));
       if (reply.is_object() && reply.value("visible", Json()) == true) co_return true;
     } catch (const std::exception&) {
@@ -472,7 +471,7 @@ QCoro::Task<bool> ToolWindowCoordinator::hideGroupWindow(QString window, Desktop
   const auto& pauses = d_.timings.hidePauses;
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
-      if (attempt > 0) d_.windows->hide(window);
+      if (attempt > 0) (void)d_.windows->hide(window);
       const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupHide));
       if (reply.is_object() && reply.value("hidden", Json()) == true) co_return true;
     } catch (const std::exception&) {
@@ -506,7 +505,7 @@ QCoro::Task<bool> ToolWindowCoordinator::destroyGroupWindow(QString window, Desk
     const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupDestroy));
     co_return reply.is_object() && reply.value("hidden", Json()) == true;
   } catch (const std::exception&) {
-    d_.windows->hide(window);
+    (void)d_.windows->hide(window);
     co_return false;
   }
 }
@@ -572,7 +571,7 @@ QCoro::Task<void> ToolWindowCoordinator::hide(DesktopWindowKind kind) {
     const auto window = groupWindow(groupId->second);
     if (known && window) co_await hideGroupWindow(*window, known->activeTab().kind);
   } else if (const auto standalone = windowsByKind_.find(kind); standalone != windowsByKind_.end()) {
-    d_.windows->hide(standalone->second);
+    (void)d_.windows->hide(standalone->second);
   }
   co_await syncScreenshotBubble();
 }

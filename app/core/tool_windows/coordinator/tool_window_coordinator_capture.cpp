@@ -63,7 +63,7 @@ QCoro::Task<ToolWindowCaptureSnapshot> ToolWindowCoordinator::prepareForCapture(
     const bool visible = co_await groupVisibility(window, kind);
     const bool pinned = isPinnedForTesting(kind);
     snapshot.entries.push_back({kLegacyPrefix + desktopWindowKindName(kind), kind, visible, pinned});
-    if (visible) d_.windows->hide(window);
+    if (visible) (void)d_.windows->hide(window);
   }
   co_return snapshot;
 }
@@ -77,9 +77,9 @@ QCoro::Task<void> ToolWindowCoordinator::restoreAfterCapture(ToolWindowCaptureSn
       const auto window = windowsByKind_.find(entry.kind);
       if (window == windowsByKind_.end()) continue;
       if (!entry.visible) {
-        d_.windows->hide(window->second);
+        (void)d_.windows->hide(window->second);
       } else {
-        d_.windows->show(window->second);
+        (void)d_.windows->show(window->second);
       }
       continue;
     }
@@ -197,7 +197,7 @@ QCoro::Task<void> ToolWindowCoordinator::restoreAfterGlobalColorPick(DesktopWind
     if (current && window) co_await presentGroupWindow(*window, current->activeTab().kind);
     co_return;
   }
-  if (const auto standalone = windowsByKind_.find(kind); standalone != windowsByKind_.end()) d_.windows->show(standalone->second);
+  if (const auto standalone = windowsByKind_.find(kind); standalone != windowsByKind_.end()) (void)d_.windows->show(standalone->second);
 }
 
 QCoro::Task<void> ToolWindowCoordinator::restoreAgentWindowAfterCancel(DesktopWindowKind kind) {

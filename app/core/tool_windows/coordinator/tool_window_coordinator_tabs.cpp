@@ -33,7 +33,7 @@ QCoro::Task<void> ToolWindowCoordinator::closeTab(QString groupId, QString tabId
   const auto state = states.find(tabId);
   if (state == states.end()) {
     // Without the tool's state the tab stays: hiding loses nothing.
-    d_.windows->hide(*window);
+    (void)d_.windows->hide(*window);
     co_return;
   }
   retainedModuleStates_[closed.kind] = std::move(state->second);
@@ -55,7 +55,7 @@ QCoro::Task<void> ToolWindowCoordinator::closeTab(QString groupId, QString tabId
     if (isPrimaryGroup(groupId)) {
       // The primary window stays, hidden, for the next tool; its frame lives on in the primary fields.
       rememberPrimary(current->copyWith({.revision = current->revision() + 1}));
-      d_.windows->hide(*window);
+      (void)d_.windows->hide(*window);
     } else {
       std::erase_if(groupWindows_, [&](const auto& entry) { return entry.first == groupId; });
       if (!co_await destroyGroupWindow(*window, closed.kind)) scheduleDestroyRetry(groupId, *window, closed.kind);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "app/core/translation/text/translation_failure.h"
+#include "common/expected.h"
 #include "common/json.h"
 
 namespace app {
@@ -102,9 +103,8 @@ MarianPipeline::Config MarianPipeline::readConfig(const QString& folder) {
   Config config;
   QFile file(QDir(folder).filePath(QString::fromUtf8("config.json")));
   if (!file.open(QIODevice::ReadOnly)) return config;
-  std::string error;
-  const auto document = common::parseJson(file.readAll().toStdString(), &error);
-  if (!document) contractMismatch(QString::fromUtf8("config.json is not JSON: ") + QString::fromStdString(error));
+  const auto document = common::parseJsonOrError(file.readAll().toStdString());
+  if (!document) contractMismatch(QString::fromUtf8("config.json is not JSON: ") + document.error().message);
   if (!document->is_object()) contractMismatch(QString::fromUtf8("config.json is not a JSON object"));
   const auto pad = configInteger(*document, "pad_token_id");
   if (const auto value = configInteger(*document, "vocab_size")) config.vocabSize = *value;

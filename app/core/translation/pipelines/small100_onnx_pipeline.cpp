@@ -43,8 +43,7 @@ QString runtimeRoot(const QString& modelDirectory) {
 QHash<QString, qint64> readLanguageTokens(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) contractMismatch(QString::fromUtf8("cannot read ") + path);
-  std::string error;
-  const auto document = common::parseJson(file.readAll().toStdString(), &error);
+  const auto document = common::parseJson(file.readAll().toStdString());
   if (!document || !document->is_object()) contractMismatch(QString::fromUtf8("lang_tokens.json is not a JSON object"));
   const auto map = document->find("lang_to_id");
   if (map == document->end() || !map->is_object())

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include "common/js_regex.h"
+#include "common/expected.h"
 #include "common/json.h"
 
 namespace app {
@@ -90,9 +91,8 @@ qint64 Small100Tokenizer::vocabIdOf(const std::string& piece) const {
 }
 
 Small100Tokenizer Small100Tokenizer::fromJson(const std::string& text) {
-  std::string parseError;
-  const auto document = common::parseJson(text, &parseError);
-  if (!document) throw Small100TokenizerFormatError(parseError);
+  const auto document = common::parseJsonOrError(text);
+  if (!document) throw Small100TokenizerFormatError(document.error().message.toStdString());
   try {
     if (!document->is_object() || !document->contains("model") || !(*document)["model"].is_object())
       formatError("tokenizer model is missing");

@@ -34,8 +34,8 @@ using namespace app;
 
 QImage desktop() {
   static QImage image = [] {
-    QImage grabbed;
-    platform::system::DesktopGrabber().grab(grabbed);
+    const common::Expected<QImage> shot = platform::system::DesktopGrabber().grab();
+    QImage grabbed = shot ? *shot : QImage();
     // Busy content: the encoder's and the effects' worst case is a desktop full of detail.
     QPainter p(&grabbed);
     for (int y = 0; y < grabbed.height(); y += 24)
@@ -49,17 +49,15 @@ QImage desktop() {
 
 void BM_GrabFreshConnectionAndSegment(benchmark::State& state) {
   for (auto _ : state) {
-    platform::system::DesktopImage image;
-    benchmark::DoNotOptimize(platform::system::DesktopGrab::grab(image));
+    benchmark::DoNotOptimize(platform::system::DesktopGrab::grab());
   }
 }
 BENCHMARK(BM_GrabFreshConnectionAndSegment)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_GrabKeptConnectionAndSegment(benchmark::State& state) {
   platform::system::DesktopGrabber grabber;
-  QImage image;
-  grabber.grab(image);  // the first grab creates what the others reuse
-  for (auto _ : state) benchmark::DoNotOptimize(grabber.grab(image));
+  (void)grabber.grab();  // the first grab creates what the others reuse
+  for (auto _ : state) benchmark::DoNotOptimize(grabber.grab());
 }
 BENCHMARK(BM_GrabKeptConnectionAndSegment)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -68,10 +66,9 @@ void BM_FirstGrabOfPreparedGrabber(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     platform::system::DesktopGrabber grabber;
-    grabber.prepare();
-    QImage image;
+    (void)grabber.prepare();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(grabber.grab(image));
+    benchmark::DoNotOptimize(grabber.grab());
   }
 }
 BENCHMARK(BM_FirstGrabOfPreparedGrabber)->Unit(benchmark::kMillisecond)->Iterations(10);

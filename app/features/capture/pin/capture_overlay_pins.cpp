@@ -110,10 +110,10 @@ QCoro::Task<void> CaptureOverlayPage::copyPinnedSnapshot() {
     // The region's own pixels at full size, whatever the card's size, and no marks.
     const QByteArray png = co_await controller->screens().cropToPng(*path, region, map);
     if (!self) co_return;
-    QString error;
+    common::Expected<void> copied;
     platform::Clipboard* clipboard = controller->clipboard();
-    if (!clipboard || !clipboard->setPng(png, &error))
-      throw CaptureError(error.isEmpty() ? QStringLiteral("剪贴板不可用") : error);
+    if (!clipboard || !(copied = clipboard->setPng(png)))
+      throw CaptureError(copied ? QStringLiteral("剪贴板不可用") : copied.error().message);
     showToast(QStringLiteral("已复制贴图原图。"));
   } catch (const std::exception& e) {
     common::debugLog("capture", QStringLiteral("pinned copy failed: ") + captureErrorText(e));

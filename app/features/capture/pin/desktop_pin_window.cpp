@@ -90,10 +90,10 @@ QCoro::Task<void> DesktopPinWindow::copyRegion() {
   QPointer<DesktopPinWindow> self(this);
   const QByteArray png = co_await QtConcurrent::run(&encodePng, region_);
   if (!self) co_return;
-  QString error;
+  common::Expected<void> copied;
   platform::Clipboard* clipboard = controller_.clipboard();
-  if (!clipboard || png.isEmpty() || !clipboard->setPng(png, &error))
-    common::debugLog("capture", QStringLiteral("pinned copy failed: ") + (error.isEmpty() ? QStringLiteral("剪贴板不可用") : error));
+  if (!clipboard || png.isEmpty() || !(copied = clipboard->setPng(png)))
+    common::debugLog("capture", QStringLiteral("pinned copy failed: ") + (copied ? QStringLiteral("剪贴板不可用") : copied.error().message));
 }
 
 }  // namespace app

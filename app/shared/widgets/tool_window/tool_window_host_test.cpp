@@ -32,9 +32,9 @@ class ToolWindowHostTest : public ::testing::Test {
   void SetUp() override {
     main_.emplace(QString::fromLocal8Bit(qgetenv("TOOL_GROUP_TEST_MODULE")));
     waitForTask(main_->coordinator().initialize());
-    QString error;
-    toolWindow_ = main_->host().createWindow(QString(), true, &error);
-    ASSERT_FALSE(toolWindow_.isEmpty()) << error.toStdString();
+    const common::Expected<QString> created = main_->host().createWindow(QString(), true);
+    ASSERT_TRUE(created) << created.error().message.toStdString();
+    toolWindow_ = *created;
     windows_ = main_->host().find(toolWindow_);
     manager_.emplace(windows_->window());
   }

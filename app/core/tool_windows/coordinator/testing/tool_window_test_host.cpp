@@ -45,8 +45,8 @@ void ToolWindowTestHost::build() {
   });
   engine_ = std::make_unique<platform::Engine>(project_);
   main_ = host_->attach(*engine_);
-  QString error;
-  if (!engine_->run(&error)) qFatal("the main test engine did not start: %s", qPrintable(error));
+  if (const common::Expected<void> started = engine_->run(); !started)
+    qFatal("the main test engine did not start: %s", qPrintable(started.error().message));
   store_ = std::make_unique<platform::PreferenceStore>(folder_.filePath(QStringLiteral("preferences.json")));
   prefs_ = std::make_unique<Prefs>([store = store_.get()] { return store; });
 
