@@ -5,6 +5,7 @@
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
