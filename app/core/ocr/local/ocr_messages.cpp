@@ -9,6 +9,7 @@
 #include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -25,17 +26,9 @@ const char* kModelMessages[] = {"ocr.modelDownloadRequested", "ocr.modelCancelRe
 
 [[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
 
-// The payload's text at `key` when it is a non-empty string.
-std::optional<QString> nonEmptyText(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
-
 // The model id of a model message: non-blank text, else "OCR_BAD_MODEL_ID".
-QString modelIdOf(const Json& payload, const char* key) {
-  const auto id = nonEmptyText(payload, key);
-  if (!id || id->trimmed().isEmpty()) fail("OCR_BAD_MODEL_ID");
+QString modelIdOf(const std::optional<QString>& id) {
+  if (!id) fail("OCR_BAD_MODEL_ID");
   return *id;
 }
 
@@ -130,7 +123,7 @@ void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTa
   registry.add(QStringLiteral("ocr.recognizeRequested"),
                [target](MessageContext call) { return target->recognize(std::move(call.payload)); });
   registry.add(QStringLiteral("ocr.cancelRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
-    const auto id = nonEmptyText(call.payload, "requestId");
+    const auto id = common::nonEmptyText(call.payload, "requestId");
     if (!id) fail("OCR_BAD_REQUEST_ID");
     co_await target->cancel(*id);
     co_return Json{{"cancelled", true}};
@@ -158,7 +151,7 @@ void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTa
   registry.add(QStringLiteral("ocr.modelUninstallRequested"),
                modelMessage([target](QString id) { return target->uninstallModel(std::move(id)); }, true));
   registry.add(QStringLiteral("ocr.modelSelectRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
-    const QString id = modelIdOf(call.payload, "selectionId");
+    const QString id = modelIdOf(common::nonBlankText(call.payload, "selectionId"));
     co_await target->selectModel(id);
     co_return Json{{"ok", true}};
   });

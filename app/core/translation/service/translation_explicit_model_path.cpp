@@ -16,6 +16,7 @@
 #include "app/core/translation/service/translation_explicit_call.h"
 #include "app/core/translation/service/translation_request_fields.h"
 #include "app/core/translation/timing/translation_timing_entries.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -124,7 +125,7 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
   QElapsedTimer total;
   total.start();
   const Json& request = call.request;
-  const std::optional<QString> givenId = requestText(request, "requestId");
+  const std::optional<QString> givenId = common::textOf(request, "requestId");
   const QString requestId = givenId.value_or(QStringLiteral("anonymous"));
   std::optional<qint64> registryVerifyMs;
   std::optional<ResolvedTranslationPipeline> resolved;
@@ -184,7 +185,7 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
   const bool targetWasAutomatic = call.targetLabel == kAutoTarget;
   if (!targetWasAutomatic && !targetCode) co_return failureReply(UnsupportedPairFailure(), validate);
   if (targetWasAutomatic)
-    targetCode = automaticTargetForModel(capabilities, source->code, requestText(request, "lastExplicitNonChineseTarget"));
+    targetCode = automaticTargetForModel(capabilities, source->code, common::textOf(request, "lastExplicitNonChineseTarget"));
   if (targetCode == source->code) co_return failureReply(SameLanguageFailure(), validate);
   if (!targetCode || !capabilities.supports(source->code, *targetCode))
     co_return failureReply(UnsupportedPairFailure(), validate);
@@ -201,12 +202,12 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
     if (!resolved) co_return failureReply(PackageMissingFailure(), validate);
     const auto sourceOption = capabilities.optionFor(source->code);
     const auto targetOption = capabilities.optionFor(*targetCode);
-    const QString contextText = requestText(request, "translationContext").value_or(QString());
+    const QString contextText = common::textOf(request, "translationContext").value_or(QString());
     const QString context = contextText.trimmed().isEmpty() ? defaultTranslationContextText() : contextText;
-    const auto maxTokens = requestNumber(request, "maxNewTokens");
+    const auto maxTokens = common::numberOf(request, "maxNewTokens");
     std::optional<QString> promptVariant;
-    if (const auto variant = requestText(request, "promptVariant");
-        requestFlag(request, "diagnosticOnly") && variant && !variant->trimmed().isEmpty())
+    if (const auto variant = common::textOf(request, "promptVariant");
+        common::isTrue(request, "diagnosticOnly") && variant && !variant->trimmed().isEmpty())
       promptVariant = variant->trimmed();
 
     TranslationGenerationRequest generation;
@@ -289,7 +290,7 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
     const bool cacheHit = resolved->timing.value("pipelineCacheHit", false) == true;
     Json timing = Json::object();
     timing["requestId"] = requestId.toStdString();
-    timing["parentRequestId"] = requestValue(request, "parentRequestId");
+    timing["parentRequestId"] = common::memberOrNull(request, "parentRequestId");
     timing["registryVerifyMs"] = *registryVerifyMs;
     if (resolved->timing.is_object())
       for (const auto& [key, value] : resolved->timing.items()) timing[key] = value;
@@ -318,7 +319,7 @@ QCoro::Task<Json> TranslationInferenceService::translateExplicitModel(ExplicitCa
     for (const auto& [key, from] : kReportTimingKeys) timing[key] = reportValue(report, from);
     timing["modelLoadMs"] = cacheHit ? Json(0) : reportValue(report, "model_load_ms");
     timing["contextInitMs"] = cacheHit ? Json(0) : reportValue(report, "context_init_ms");
-    timing["fixtureId"] = requestValue(request, "fixtureId");
+    timing["fixtureId"] = common::memberOrNull(request, "fixtureId");
     timing["residualRepairCount"] = residualRepairCount;
     timing["missingCriticalTokens"] = textList(guard.missingCriticalTokens);
     timing["changedNumericTokens"] = textList(guard.changedNumericTokens);

@@ -22,6 +22,7 @@
 #include "app/core/translation/timing/translation_timing_entries.h"
 #include "common/detached_task.h"
 #include "common/exception_text.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -136,19 +137,19 @@ std::optional<QString> webNovelTranslationQualityWarning(const QString& source, 
 
 TranslationExecutionPolicy executionPolicyFromPayload(const Json& request) {
   TranslationExecutionPolicy policy;
-  if (const auto deadline = requestNumber(request, "deadlineAtMs"))
+  if (const auto deadline = common::numberOf(request, "deadlineAtMs"))
     policy.deadlineAtMs = static_cast<qint64>(std::trunc(*deadline));
-  policy.trigger = translationTriggerFromWire(requestText(request, "trigger").value_or(QString()));
-  const bool diagnosticRun = requestText(request, "promptVariant").has_value() &&
-                             (requestFlag(request, "diagnosticOnly") || requestText(request, "fixtureId").has_value());
-  const auto modelId = requestText(request, "modelId");
+  policy.trigger = translationTriggerFromWire(common::textOf(request, "trigger").value_or(QString()));
+  const bool diagnosticRun = common::textOf(request, "promptVariant").has_value() &&
+                             (common::isTrue(request, "diagnosticOnly") || common::textOf(request, "fixtureId").has_value());
+  const auto modelId = common::textOf(request, "modelId");
   policy.allowExperimentalModel = (modelId && !modelId->trimmed().isEmpty()) || diagnosticRun;
   if (policy.trigger == TranslationTrigger::languageSwitch) policy.deadlineAtMs.reset();
   return policy;
 }
 
 InferencePriority priorityFromPayload(const Json& request) {
-  const QString priority = requestText(request, "priority").value_or(QString());
+  const QString priority = common::textOf(request, "priority").value_or(QString());
   if (priority == QLatin1String("background")) return InferencePriority::background;
   if (priority == QLatin1String("foreground")) return InferencePriority::foreground;
   return InferencePriority::interactive;
@@ -328,7 +329,7 @@ QCoro::Task<QString> TranslationInferenceService::convertScript(QString text, Op
 
 QCoro::Task<Json> TranslationInferenceService::translate(Json request) {
   checkTranslationRequestTypes(request);
-  const std::optional<QString> requestId = requestText(request, "requestId");
+  const std::optional<QString> requestId = common::textOf(request, "requestId");
   if (requestId) {
     cache_.beginRequest(*requestId);
     cache_.setActive(*requestId, true);
@@ -351,28 +352,28 @@ QCoro::Task<Json> TranslationInferenceService::translate(Json request) {
 }
 
 QCoro::Task<Json> TranslationInferenceService::translateChecked(const Json& request) {
-  const std::optional<QString> requestId = requestText(request, "requestId");
+  const std::optional<QString> requestId = common::textOf(request, "requestId");
   if (requestId && cache_.isCancelled(*requestId)) co_return TranslationResponse::failure(CancelledFailure());
-  const QString text = requestText(request, "text").value_or(QString()).trimmed();
+  const QString text = common::textOf(request, "text").value_or(QString()).trimmed();
   if (text.isEmpty()) co_return TranslationResponse::failure(EmptyInputFailure());
-  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(requestText(request, "profile"));
+  const TranslationQualityProfile profile = TranslationModelCatalog::parseProfile(common::textOf(request, "profile"));
   const InferencePriority priority = priorityFromPayload(request);
   const TranslationExecutionPolicy policy = executionPolicyFromPayload(request);
-  const QString sourceLabel = requestText(request, "source").value_or(kAutoDetect);
+  const QString sourceLabel = common::textOf(request, "source").value_or(kAutoDetect);
 
-  if (const auto modelId = requestText(request, "modelId")) {
+  if (const auto modelId = common::textOf(request, "modelId")) {
     ExplicitCall call{request,     cache_.interactiveReplacementFor(*modelId),           *modelId, policy, priority, profile,
-                      sourceLabel, requestText(request, "target").value_or(kAutoTarget), text};
+                      sourceLabel, common::textOf(request, "target").value_or(kAutoTarget), text};
     co_return co_await translateExplicitModel(std::move(call));
   }
 
   Source source = co_await resolveSource(sourceLabel, text);
   if (!source.ok) co_return TranslationResponse::failure(SourceLanguageRequiredFailure(), source.detection);
-  const QString targetLabel = requestText(request, "target").value_or(QString());
+  const QString targetLabel = common::textOf(request, "target").value_or(QString());
   const bool targetWasAutomatic = targetLabel == kAutoTarget;
   QString runTargetLabel = targetLabel;
   if (targetWasAutomatic) {
-    std::optional<QString> remembered = requestText(request, "lastExplicitNonChineseTarget");
+    std::optional<QString> remembered = common::textOf(request, "lastExplicitNonChineseTarget");
     if (remembered && !(co_await installedAutomaticTargets(profile)).contains(*remembered)) remembered.reset();
     try {
       runTargetLabel = TranslationLanguages::labelFor(AutomaticTargetResolution::resolve(source.code, remembered));
@@ -404,7 +405,7 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
                                                            TranslationExecutionPolicy policy, InferencePriority priority,
                                                            QString text, Source source, QString targetCode,
                                                            bool targetWasAutomatic) {
-  const std::optional<QString> givenId = requestText(request, "requestId");
+  const std::optional<QString> givenId = common::textOf(request, "requestId");
   const QString requestId = givenId.value_or(QStringLiteral("anonymous"));
   QString runSource = source.code;
   QString runTarget = targetCode;
@@ -419,7 +420,7 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
     runSource = QStringLiteral("zh-Hans");
   }
   if (targetCode == QLatin1String("zh-Hant")) runTarget = QStringLiteral("zh-Hans");
-  const QString contextText = requestText(request, "translationContext").value_or(QString());
+  const QString contextText = common::textOf(request, "translationContext").value_or(QString());
   const QString context = contextText.trimmed().isEmpty() ? defaultTranslationContextText() : contextText;
 
   DefaultTranslationPipelineLoader loader(cache_);
@@ -506,8 +507,8 @@ QCoro::Task<Json> TranslationInferenceService::runProfiles(const Json& request, 
   reply["trigger"] = translationTriggerName(policy.trigger).toStdString();
   reply["effectiveModelVersion"] = outcome.origin ? Json(outcome.origin->effectiveModelVersion.toStdString()) : Json();
   reply["executionReport"] = report;
-  reply["translationTiming"] = profileFailureTiming(last, requestValue(request, "parentRequestId"), qualityReason, requestId,
-                                                    text, outcome.elapsedMs, policy.trigger);
+  reply["translationTiming"] = profileFailureTiming(last, common::memberOrNull(request, "parentRequestId"), qualityReason,
+                                                    requestId, text, outcome.elapsedMs, policy.trigger);
   co_return reply;
 }
 

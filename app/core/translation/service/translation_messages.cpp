@@ -6,6 +6,7 @@
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/service/translation_inference_service.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -32,13 +33,6 @@ Json singleKey(const char* key, Json value) {
   Json out = Json::object();
   out[key] = std::move(value);
   return out;
-}
-
-std::optional<QString> textAt(const Json& payload, const char* key) {
-  if (!payload.is_object()) return std::nullopt;
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
 }
 
 }  // namespace
@@ -94,13 +88,13 @@ void registerTranslationMessages(MessageRegistry& registry, std::shared_ptr<Tran
   registry.add(QStringLiteral("translation.filePrefetchRequested"),
                [target](MessageContext call) { return target->prefetch(std::move(call.payload)); });
   registry.add(QStringLiteral("translation.cancelRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
-    const auto id = textAt(call.payload, "requestId");
+    const auto id = common::textOf(call.payload, "requestId");
     if (!id || id->isEmpty()) throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST_ID"), QString());
     co_await target->cancel(*id);
     co_return singleKey("cancelled", true);
   });
   registry.add(QStringLiteral("translation.pairsRequested"), [target](MessageContext call) -> QCoro::Task<Json> {
-    std::optional<QString> profile = textAt(call.payload, "profile");
+    std::optional<QString> profile = common::textOf(call.payload, "profile");
     Json pairs = co_await target->pairs(std::move(profile));
     co_return singleKey("pairs", std::move(pairs));
   });

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -32,47 +33,23 @@ QString typeOf(const Json& value) { return QString::fromStdString(common::jsonTy
 
 }  // namespace
 
-const Json& requestValue(const Json& request, const char* key) {
-  static const Json none;
-  if (!request.is_object()) return none;
-  const auto it = request.find(key);
-  return it == request.end() ? none : *it;
-}
-
 void checkTranslationRequestTypes(const Json& request) {
   if (!request.is_object()) refuse(QStringLiteral("a translation request must be a map, not ") + typeOf(request));
   for (const char* key : kTextKeys) {
-    const Json& value = requestValue(request, key);
+    const Json& value = common::memberOrNull(request, key);
     if (!value.is_null() && !value.is_string())
       refuse(QStringLiteral("translation request key \"%1\" must be text, not %2").arg(QLatin1String(key), typeOf(value)));
   }
   for (const char* key : kNumberKeys) {
-    const Json& value = requestValue(request, key);
+    const Json& value = common::memberOrNull(request, key);
     if (value.is_null()) continue;
     if (!value.is_number() || !std::isfinite(value.get<double>()) || std::abs(value.get<double>()) > 9.0e15)
       refuse(QStringLiteral("translation request key \"%1\" must be a finite number, not %2")
                  .arg(QLatin1String(key), typeOf(value)));
   }
-  const Json& diagnostic = requestValue(request, "diagnosticOnly");
+  const Json& diagnostic = common::memberOrNull(request, "diagnosticOnly");
   if (!diagnostic.is_null() && !diagnostic.is_boolean())
     refuse(QStringLiteral("translation request key \"diagnosticOnly\" must be true or false, not ") + typeOf(diagnostic));
-}
-
-std::optional<QString> requestText(const Json& request, const char* key) {
-  const Json& value = requestValue(request, key);
-  if (!value.is_string()) return std::nullopt;
-  return QString::fromStdString(value.get<std::string>());
-}
-
-std::optional<double> requestNumber(const Json& request, const char* key) {
-  const Json& value = requestValue(request, key);
-  if (!value.is_number()) return std::nullopt;
-  return value.get<double>();
-}
-
-bool requestFlag(const Json& request, const char* key) {
-  const Json& value = requestValue(request, key);
-  return value.is_boolean() && value.get<bool>();
 }
 
 }  // namespace app
