@@ -123,20 +123,6 @@ void appendValue(std::string& out, const Json& value) {
   }
 }
 
-const Json& member(const Json& object, std::string_view key, const char* expected) {
-  if (!object.is_object()) throw JsonTypeError(std::string(key), "object holding it", jsonTypeName(object));
-  const auto it = object.find(key);
-  if (it == object.end()) throw JsonTypeError(std::string(key), expected, "missing");
-  return *it;
-}
-
-const Json* optionalMember(const Json& object, std::string_view key) {
-  if (!object.is_object()) throw JsonTypeError(std::string(key), "object holding it", jsonTypeName(object));
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
 }  // namespace
 
 JsonTypeError::JsonTypeError(std::string key, std::string expected, std::string found)
@@ -271,54 +257,6 @@ const Json& asObject(const Json& value, std::string_view label) {
 const Json& asArray(const Json& value, std::string_view label) {
   if (!value.is_array()) throw JsonTypeError(std::string(label), "array", jsonTypeName(value));
   return value;
-}
-
-std::int64_t readInt64(const Json& object, std::string_view key) { return asInt64(member(object, key, "int64"), key); }
-std::int32_t readInt32(const Json& object, std::string_view key) { return asInt32(member(object, key, "int32"), key); }
-double readDouble(const Json& object, std::string_view key) { return asDouble(member(object, key, "number"), key); }
-bool readBool(const Json& object, std::string_view key) { return asBool(member(object, key, "bool"), key); }
-std::string readString(const Json& object, std::string_view key) { return asString(member(object, key, "string"), key); }
-const Json& readObject(const Json& object, std::string_view key) { return asObject(member(object, key, "object"), key); }
-const Json& readArray(const Json& object, std::string_view key) { return asArray(member(object, key, "array"), key); }
-
-std::optional<std::int64_t> readOptionalInt64(const Json& object, std::string_view key) {
-  const Json* value = optionalMember(object, key);
-  if (!value) return std::nullopt;
-  return asInt64(*value, key);
-}
-
-std::optional<std::int32_t> readOptionalInt32(const Json& object, std::string_view key) {
-  const Json* value = optionalMember(object, key);
-  if (!value) return std::nullopt;
-  return asInt32(*value, key);
-}
-
-std::optional<double> readOptionalDouble(const Json& object, std::string_view key) {
-  const Json* value = optionalMember(object, key);
-  if (!value) return std::nullopt;
-  return asDouble(*value, key);
-}
-
-std::optional<bool> readOptionalBool(const Json& object, std::string_view key) {
-  const Json* value = optionalMember(object, key);
-  if (!value) return std::nullopt;
-  return asBool(*value, key);
-}
-
-std::optional<std::string> readOptionalString(const Json& object, std::string_view key) {
-  const Json* value = optionalMember(object, key);
-  if (!value) return std::nullopt;
-  return asString(*value, key);
-}
-
-const Json* readOptionalObject(const Json& object, std::string_view key) {
-  const Json* value = optionalMember(object, key);
-  return value ? &asObject(*value, key) : nullptr;
-}
-
-const Json* readOptionalArray(const Json& object, std::string_view key) {
-  const Json* value = optionalMember(object, key);
-  return value ? &asArray(*value, key) : nullptr;
 }
 
 }  // namespace common

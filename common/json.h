@@ -51,27 +51,6 @@ Expected<Json> parseJsonOrError(std::string_view text);
 // "array", "object", "binary".
 std::string jsonTypeName(const Json& value);
 
-// Checked member readers. They throw JsonTypeError when `object` is not an object, the member is
-// missing, or it has the wrong type. A double such as 3.0 is never an integer; an integer is accepted
-// where a double is wanted.
-std::int64_t readInt64(const Json& object, std::string_view key);
-std::int32_t readInt32(const Json& object, std::string_view key);
-double readDouble(const Json& object, std::string_view key);
-bool readBool(const Json& object, std::string_view key);
-std::string readString(const Json& object, std::string_view key);
-const Json& readObject(const Json& object, std::string_view key);
-const Json& readArray(const Json& object, std::string_view key);
-
-// As above, but a missing or null member gives nullopt (or nullptr); a present member of the wrong
-// type still throws JsonTypeError.
-std::optional<std::int64_t> readOptionalInt64(const Json& object, std::string_view key);
-std::optional<std::int32_t> readOptionalInt32(const Json& object, std::string_view key);
-std::optional<double> readOptionalDouble(const Json& object, std::string_view key);
-std::optional<bool> readOptionalBool(const Json& object, std::string_view key);
-std::optional<std::string> readOptionalString(const Json& object, std::string_view key);
-const Json* readOptionalObject(const Json& object, std::string_view key);
-const Json* readOptionalArray(const Json& object, std::string_view key);
-
 // Checked conversions of a bare value (array elements, top-level documents). `label` names the value
 // in the error, e.g. "items[3]".
 std::int64_t asInt64(const Json& value, std::string_view label);

@@ -86,43 +86,5 @@ TEST(ParseJson, RefusesNestingBeyondTheLimitWithoutCrashing) {
   EXPECT_EQ((*text)[0].get<std::string>().size(), 1002u);
 }
 
-TEST(JsonReaders, TypedErrorsNameKeyAndExpectation) {
-  const Json doc = *parseJson(R"({"i":3,"d":3.0,"big":4294967296,"s":"x","b":true,"o":{},"a":[],"n":null})");
-  EXPECT_EQ(readInt64(doc, "i"), 3);
-  EXPECT_EQ(readInt32(doc, "i"), 3);
-  EXPECT_EQ(readDouble(doc, "i"), 3.0);  // an integer is a valid double
-  EXPECT_EQ(readDouble(doc, "d"), 3.0);
-  EXPECT_EQ(readString(doc, "s"), "x");
-  EXPECT_TRUE(readBool(doc, "b"));
-  EXPECT_TRUE(readObject(doc, "o").is_object());
-  EXPECT_TRUE(readArray(doc, "a").is_array());
-
-  try {
-    readInt64(doc, "d");
-    FAIL() << "3.0 read as an integer";
-  } catch (const JsonTypeError& e) {
-    EXPECT_EQ(e.key(), "d");
-    EXPECT_EQ(e.expected(), "int64");
-    EXPECT_EQ(e.found(), "double");
-  }
-  EXPECT_THROW(readInt32(doc, "big"), JsonTypeError);
-  EXPECT_THROW(readInt64(doc, "missing"), JsonTypeError);
-  EXPECT_THROW(readString(doc, "i"), JsonTypeError);
-  EXPECT_THROW(readBool(doc, "n"), JsonTypeError);
-  EXPECT_THROW(readInt64(Json::array(), "i"), JsonTypeError);
-  EXPECT_THROW(readInt64(*parseJson("{\"u\":18446744073709551615}"), "u"), JsonTypeError);
-}
-
-TEST(JsonReaders, OptionalVariantsAllowAbsenceNotWrongTypes) {
-  const Json doc = *parseJson(R"({"i":3,"d":3.5,"n":null})");
-  EXPECT_EQ(readOptionalInt64(doc, "i"), 3);
-  EXPECT_EQ(readOptionalInt64(doc, "missing"), std::nullopt);
-  EXPECT_EQ(readOptionalInt64(doc, "n"), std::nullopt);
-  EXPECT_EQ(readOptionalObject(doc, "missing"), nullptr);
-  EXPECT_THROW(readOptionalInt32(doc, "d"), JsonTypeError);
-  EXPECT_THROW(readOptionalString(doc, "i"), JsonTypeError);
-  EXPECT_EQ(asInt64(Json::array({5})[0], "items[0]"), 5);
-}
-
 }  // namespace
 }  // namespace common

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include "common/json_fields.h"
 #include "host/capture_hotkey.h"
 #include "host/host_window.h"
 #include "host/native_trace.h"
@@ -24,13 +25,6 @@ const QString kTrayIconFailedMessage = QStringLiteral("Unable to add the Windows
 
 // A bool argument, or `fallback` for anything else.
 bool boolOr(const Json& value, bool fallback) { return value.is_boolean() ? value.get<bool>() : fallback; }
-
-// {key: bool}; a missing map, key or a non-bool reads as false.
-bool mapBool(const Json& arguments, const char* key) {
-  if (!arguments.is_object()) return false;
-  const auto found = arguments.find(key);
-  return found != arguments.end() && found->is_boolean() && found->get<bool>();
-}
 
 [[noreturn]] void terminateWith(int code) { ::_exit(code); }
 
@@ -118,11 +112,11 @@ void HostWindow::handleWindowMethodCall(const platform::MethodCall& call, const 
     return reply.success();
   }
   if (m == QLatin1String("setTrayStartupChecked")) {
-    trayStartupChecked_ = mapBool(args, "enabled");
+    trayStartupChecked_ = common::isTrue(args, "enabled");
     return reply.success();
   }
   if (m == QLatin1String("setTrayScreenshotBubbleChecked")) {
-    trayBubbleChecked_ = mapBool(args, "enabled");
+    trayBubbleChecked_ = common::isTrue(args, "enabled");
     return reply.success();
   }
   if (m == QLatin1String("registerGlobalHotkey")) {
@@ -156,7 +150,7 @@ void HostWindow::handleWindowMethodCall(const platform::MethodCall& call, const 
     return reply.success(isStartupEnabled());
   }
   if (m == QLatin1String("setStartupEnabled")) {
-    const bool enable = mapBool(args, "enabled");
+    const bool enable = common::isTrue(args, "enabled");
     if (!setStartupEnabled(enable)) {
       return reply.error(QStringLiteral("STARTUP_FAILED"), QStringLiteral("Unable to update Windows startup setting."));
     }

@@ -2,45 +2,36 @@
 
 #include <cstdint>
 
+#include "common/json_fields.h"
+
 namespace host {
 
-bool readTrayColor(const common::Json& arguments, const char* key, QRgb& colour) {
-  if (!arguments.is_object()) {
+namespace {
+
+// One ARGB integer 0..0xFFFFFFFF; false for none or one out of range.
+bool readTrayColor(std::optional<std::int64_t> argb, QRgb& colour) {
+  if (!argb || *argb < 0 || *argb > 0xFFFFFFFFll) {
     return false;
   }
-  const auto found = arguments.find(key);
-  if (found == arguments.end() || !found->is_number_integer()) {
-    return false;
-  }
-  std::uint64_t value = 0;
-  if (found->is_number_unsigned()) {
-    value = found->get<std::uint64_t>();
-  } else {
-    const std::int64_t signedValue = found->get<std::int64_t>();
-    if (signedValue < 0) {
-      return false;
-    }
-    value = static_cast<std::uint64_t>(signedValue);
-  }
-  if (value > 0xFFFFFFFFull) {
-    return false;
-  }
+  const auto value = static_cast<std::uint64_t>(*argb);
   colour = qRgb(static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                 static_cast<int>(value & 0xFF));
   return true;
 }
 
+}  // namespace
+
 bool readTrayTheme(const common::Json& arguments, TrayTheme& theme) {
   TrayTheme next;
-  const bool ok = readTrayColor(arguments, "selectionStart", next.selectionStart) &&
-                  readTrayColor(arguments, "selectionEnd", next.selectionEnd) &&
-                  readTrayColor(arguments, "background", next.background) &&
-                  readTrayColor(arguments, "foreground", next.foreground) &&
-                  readTrayColor(arguments, "selectedForeground", next.selectedForeground) &&
-                  readTrayColor(arguments, "switchOn", next.switchOn) &&
-                  readTrayColor(arguments, "switchOff", next.switchOff) &&
-                  readTrayColor(arguments, "knob", next.knob) &&
-                  readTrayColor(arguments, "separator", next.separator);
+  const bool ok = readTrayColor(common::integerOf(arguments, "selectionStart"), next.selectionStart) &&
+                  readTrayColor(common::integerOf(arguments, "selectionEnd"), next.selectionEnd) &&
+                  readTrayColor(common::integerOf(arguments, "background"), next.background) &&
+                  readTrayColor(common::integerOf(arguments, "foreground"), next.foreground) &&
+                  readTrayColor(common::integerOf(arguments, "selectedForeground"), next.selectedForeground) &&
+                  readTrayColor(common::integerOf(arguments, "switchOn"), next.switchOn) &&
+                  readTrayColor(common::integerOf(arguments, "switchOff"), next.switchOff) &&
+                  readTrayColor(common::integerOf(arguments, "knob"), next.knob) &&
+                  readTrayColor(common::integerOf(arguments, "separator"), next.separator);
   if (ok) {
     theme = next;
   }

@@ -21,9 +21,6 @@ struct TrayTheme {
   bool operator==(const TrayTheme&) const = default;
 };
 
-// One ARGB integer 0..0xFFFFFFFF of `arguments[key]`; false when there is no map, no key, a
-// value that is not an integer, or one out of range.
-bool readTrayColor(const common::Json& arguments, const char* key, QRgb& colour);
 // All nine keys or nothing.
 bool readTrayTheme(const common::Json& arguments, TrayTheme& theme);
 

@@ -15,6 +15,7 @@
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "app/core/foundation/storage/secure_secret_store.h"
 #include "common/json.h"
+#include "common/json_fields.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
 #include "tests/support/http/loopback_http_server.h"
 
@@ -53,16 +54,19 @@ std::vector<Json> toolResults(const HttpRequest& request) {
   return results;
 }
 
+// Every object in a value, each before the objects inside it.
+void collectObjects(const Json& value, std::vector<const Json*>& objects) {
+  if (value.is_object()) objects.push_back(&value);
+  if (value.is_object() || value.is_array())
+    for (const Json& member : value) collectObjects(member, objects);
+}
+
 // The first string member of that name anywhere in a value.
 std::optional<QString> findText(const Json& value, const std::string& name) {
-  if (value.is_object()) {
-    if (const auto it = value.find(name); it != value.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
-    for (const auto& [key, member] : value.items())
-      if (std::optional<QString> found = findText(member, name)) return found;
-  }
-  if (value.is_array())
-    for (const Json& member : value)
-      if (std::optional<QString> found = findText(member, name)) return found;
+  std::vector<const Json*> objects;
+  collectObjects(value, objects);
+  for (const Json* object : objects)
+    if (std::optional<QString> text = common::textOf(*object, name)) return text;
   return std::nullopt;
 }
 

@@ -34,14 +34,6 @@ constexpr std::chrono::milliseconds kInputSettle(300);
 
 int nearest(double value) { return static_cast<int>(std::lround(value)); }  // halves away from zero
 
-QString lower(const Json& window, const char* key) {
-  const auto value = window.is_object() ? window.find(key) : window.end();
-  if (!window.is_object() || value == window.end()) return {};
-  return value->is_string() ? QString::fromStdString(value->get<std::string>()).toLower() : QString::fromStdString(value->dump()).toLower();
-}
-
-std::int64_t intOf(const Json& window, const char* key) { return common::jsonTruncated(window, key).value_or(0); }
-
 void expectOk(const Json& result, const QString& label) {
   if (result.is_object() && result.value("ok", Json()) == true) return;
   fail(label + QStringLiteral("失败：") + QString::fromStdString(result.dump()));
@@ -151,7 +143,8 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
 
   const Json before = co_await listWindows();
   for (const Json& window : before) {
-    if (isSourceWindow(window) && window.value("processId", Json()).is_number()) earlierSourcePids_.insert(intOf(window, "processId"));
+    if (isSourceWindow(window) && window.value("processId", Json()).is_number())
+      earlierSourcePids_.insert(common::jsonTruncated(window, "processId").value_or(0));
   }
   if (!d_.source) fail(QStringLiteral("启动 Paint失败：这台桌面没有可用的画图程序"));
   const Json launched = co_await d_.desktop->launch(d_.source->application, d_.source->arguments, std::nullopt, false);
@@ -165,14 +158,14 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   for (const Json& window : windows) {
     if (!isSourceWindow(window)) continue;
     if (!source) source = window;
-    if (launchedPid_ && intOf(window, "processId") == *launchedPid_) {
+    if (launchedPid_ && common::jsonTruncated(window, "processId").value_or(0) == *launchedPid_) {
       source = window;
       break;
     }
   }
   if (!source) fail(QStringLiteral("没有找到可见 Paint 窗口"));
   step("findSourceWindow");
-  const Json focused = co_await focusWithRetry(intOf(*source, "handle"));
+  const Json focused = co_await focusWithRetry(common::jsonTruncated(*source, "handle").value_or(0));
   if (!(focused.is_object() && focused.value("ok", Json()) == true)) report_["sourceFocusWarning"] = focused;
   step("focusSourceWindow");
 
@@ -183,8 +176,8 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   if (!screenSize.isValid()) fail(QStringLiteral("生产截图无法解析"));
   step("captureDesktop");
 
-  const int x = static_cast<int>(intOf(*source, "left"));
-  const int y = static_cast<int>(intOf(*source, "top"));
+  const int x = static_cast<int>(common::jsonTruncated(*source, "left").value_or(0));
+  const int y = static_cast<int>(common::jsonTruncated(*source, "top").value_or(0));
   const QRect region(x, y, std::min(800, screenSize.width() - x), std::min(600, screenSize.height() - y));
   if (region.width() <= 0 || region.height() <= 0) fail(QStringLiteral("Paint 窗口不在生产截图范围内"));
   const QString regionPath = artifact("capture-region.png");
@@ -203,15 +196,17 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   const qint64 pid = d_.processId;
   std::function<bool(const Json&)> isEditor = [pid](const Json& window) { return isAnnotationEditorWindow(window, pid); };
   const Json editor = co_await waitForWindow(std::move(isEditor));
-  const Json editorFocus = co_await d_.desktop->focus(intOf(editor, "handle"), std::nullopt, false);
+  const Json editorFocus = co_await d_.desktop->focus(common::jsonTruncated(editor, "handle").value_or(0), std::nullopt, false);
   expectOk(editorFocus, QStringLiteral("聚焦标注编辑窗口"));
   step("focusAnnotationEditor");
 
   const QString visible = artifact("annotation-editor-visible.png");
   const QString secondGrab = co_await captureScreenWithRetry();
   copyReplacing(secondGrab, visible);
-  const QRect editorRect(static_cast<int>(intOf(editor, "left")), static_cast<int>(intOf(editor, "top")),
-                         static_cast<int>(intOf(editor, "width")), static_cast<int>(intOf(editor, "height")));
+  const QRect editorRect(static_cast<int>(common::jsonTruncated(editor, "left").value_or(0)),
+                         static_cast<int>(common::jsonTruncated(editor, "top").value_or(0)),
+                         static_cast<int>(common::jsonTruncated(editor, "width").value_or(0)),
+                         static_cast<int>(common::jsonTruncated(editor, "height").value_or(0)));
   const QString editorShot = artifact("annotation-editor-window.png");
   const Json editorCropped = co_await crop(visible, editorRect, editorShot);
   expectOk(editorCropped, QStringLiteral("裁剪批注编辑器窗口截图"));
@@ -340,15 +335,16 @@ VisibleWorkflowDrags visibleWorkflowDrags(const QRect& editor, const QSize& regi
 }
 
 bool isSourceWindow(const Json& window) {
-  const QString title = lower(window, "title");
+  const QString title = common::textOrJson(window, "title").toLower();
   return title.contains(QStringLiteral("paint")) || title.contains(QStringLiteral("画图"));
 }
 
 bool isAnnotationEditorWindow(const Json& window, qint64 processId) {
-  const QString title = lower(window, "title");
+  const QString title = common::textOrJson(window, "title").toLower();
   if (title.contains(QStringLiteral("标注编辑"))) return true;
   if (title.contains(QStringLiteral("tolvane_app"))) return false;
-  return intOf(window, "processId") == processId && intOf(window, "width") >= 700 && intOf(window, "height") >= 500;
+  return common::jsonTruncated(window, "processId").value_or(0) == processId &&
+         common::jsonTruncated(window, "width").value_or(0) >= 700 && common::jsonTruncated(window, "height").value_or(0) >= 500;
 }
 
 QCoro::Task<Json> runVisibleAnnotationWorkflow(VisibleAgentWorkflowDependencies d) {

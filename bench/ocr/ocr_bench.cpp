@@ -22,6 +22,7 @@
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/ocr/local/ocr_test_support.h"
+#include "common/json_fields.h"
 #include "common/wait_for_task.h"
 #include "host/inference/inference_host.h"
 #include "ocr_scenes.h"
@@ -68,14 +69,9 @@ double median(std::vector<double> values) {
 }
 
 // A field that may be null: the host route has no worker reports, so no transport time.
-double numberOr0(const Json& block, const char* key) {
-  const auto found = block.find(key);
-  return found != block.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
 double stage(const Json& timings, std::initializer_list<const char*> keys) {
   double sum = 0;
-  for (const char* key : keys) sum += numberOr0(timings, key);
+  for (const char* key : keys) sum += common::numberOf(timings, key).value_or(0.0);
   return sum;
 }
 
@@ -100,7 +96,7 @@ void split(benchmark::State& state, OcrInferenceService& service) {
     const auto reply = recognize(service, world->desktop, true);
     const auto& block = reply["uiDiagnostic"];
     const auto& t = block["stageTimingsMs"];
-    decode.push_back(numberOr0(block, "imageDecodeMs"));
+    decode.push_back(common::numberOf(block, "imageDecodeMs").value_or(0.0));
     det.push_back(stage(t, {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms"}));
     detRun.push_back(stage(t, {"det_worker_call_ms"}));
     recRun.push_back(stage(t, {"rec_worker_call_ms"}));
@@ -108,12 +104,12 @@ void split(benchmark::State& state, OcrInferenceService& service) {
     const double recMs = stage(t, {"rec_batch_prepare_ms", "rec_preprocess_ms", "rec_worker_call_ms", "rec_decode_ms"});
     cls.push_back(clsMs);
     rec.push_back(recMs);
-    crops.push_back(numberOr0(t, "rec_pipeline_ms") - clsMs - recMs);
-    total.push_back(numberOr0(t, "pipeline_total_ms"));
+    crops.push_back(common::numberOf(t, "rec_pipeline_ms").value_or(0.0) - clsMs - recMs);
+    total.push_back(common::numberOf(t, "pipeline_total_ms").value_or(0.0));
     // The worker's side of moving tensors: base64 decoding, tensor creation, output read-back and encoding.
-    transport.push_back(numberOr0(block, "workerTransportSerializationMs"));
-    state.counters["lines"] = numberOr0(block, "lineCount");
-    state.counters["rec_batches"] = numberOr0(block, "recBatchCount");
+    transport.push_back(common::numberOf(block, "workerTransportSerializationMs").value_or(0.0));
+    state.counters["lines"] = common::numberOf(block, "lineCount").value_or(0.0);
+    state.counters["rec_batches"] = common::numberOf(block, "recBatchCount").value_or(0.0);
   }
   state.counters["decode_ms"] = median(decode);
   state.counters["detection_ms"] = median(det);

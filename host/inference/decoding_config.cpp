@@ -1,5 +1,6 @@
 #include "host/inference/decoding_config.h"
 
+#include "common/json_fields.h"
 #include "host/inference/channel_arguments.h"
 
 namespace host {
@@ -12,13 +13,13 @@ bool isValidDecodingConfig(const DecodingConfig& c) {
 
 DecodingConfig parseDecodingConfig(const common::Json& arguments) {
   DecodingConfig config;
-  const common::Json* map = findArgument(arguments, "decodingConfig");
+  const common::Json* map = common::memberOf(arguments, "decodingConfig");
   if (map == nullptr || !map->is_object()) return config;
   auto readFloat = [&](const char* key, float current) {
-    return static_cast<float>(readDoubleArgument(*map, key, current));
+    return static_cast<float>(common::numberOf(*map, key).value_or(current));
   };
   auto readInt = [&](const char* key, std::int32_t current) {
-    return static_cast<std::int32_t>(readIntArgument(*map, key, current));
+    return static_cast<std::int32_t>(common::integerOf(*map, key).value_or(current));
   };
   config.temperature = readFloat("temperature", config.temperature);
   config.topP = readFloat("topP", config.topP);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/json_fields.h"
 #include "host/inference/channel_arguments.h"
 #include "host/inference/gui_thread_poster.h"
 #include "platform/onnx_runtime/ort_api.h"
@@ -211,8 +212,8 @@ void InferenceHost::handleLoadModel(const Json& arguments, Reply reply) {
     std::lock_guard lock(mutex_);
     if (refuseWhenTornDown(reply)) return;
   }
-  std::string path = readStringArgument(arguments, "path");
-  const int threads = intraOpThreadCount(findArgument(arguments, "executionPlan"), logicalProcessors_);
+  std::string path = common::stringOf(arguments, "path").value_or("");
+  const int threads = intraOpThreadCount(common::memberOf(arguments, "executionPlan"), logicalProcessors_);
   if (path.empty()) {
     reply.error(kBadArgs, "loadModel requires 'path'.");
     return;
@@ -241,13 +242,13 @@ void InferenceHost::handleRun(const Json& arguments, Reply reply) {
     return;
   }
   Json owned = arguments;
-  const std::int64_t sessionId = readIntArgument(owned, "sessionId");
-  std::string inputName = readStringArgument(owned, "inputName");
-  std::string outputName = readStringArgument(owned, "outputName");
-  std::vector<std::int64_t> shape = integerItems(findArgument(owned, "shape"));
+  const std::int64_t sessionId = common::integerOf(owned, "sessionId").value_or(0);
+  std::string inputName = common::stringOf(owned, "inputName").value_or("");
+  std::string outputName = common::stringOf(owned, "outputName").value_or("");
+  std::vector<std::int64_t> shape = integerItems(common::memberOf(owned, "shape"));
   std::vector<std::uint8_t> data = takeBytes(owned.contains("data") ? &owned["data"] : nullptr);
   // Optional: the compact OCR recogniser output, as the worker gives it.
-  const std::string outputMode = readStringArgument(owned, "outputMode");
+  const std::string outputMode = common::stringOf(owned, "outputMode").value_or("");
   if (sessionId < 1 || inputName.empty() || outputName.empty()) {
     reply.error(kBadArgs, "run requires sessionId/inputName/shape/data/outputName.");
     return;
@@ -290,7 +291,7 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
     return;
   }
   Json owned = arguments;
-  const std::int64_t sessionId = readIntArgument(owned, "sessionId");
+  const std::int64_t sessionId = common::integerOf(owned, "sessionId").value_or(0);
   std::string failure;
   std::vector<HostTensor> inputs;
   Json* inputList = owned.contains("inputs") ? &owned["inputs"] : nullptr;
@@ -304,13 +305,13 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
         failure = "runMulti inputs must be maps.";
         break;
       }
-      HostTensor tensor{readStringArgument(item, "name"), readStringArgument(item, "dtype"), {}, {}};
+      HostTensor tensor{common::stringOf(item, "name").value_or(""), common::stringOf(item, "dtype").value_or(""), {}, {}};
       std::optional<TensorDtype> dtype = parseTensorDtype(tensor.dtype);
       if (tensor.name.empty() || !dtype) {
         failure = "runMulti input requires a supported explicit dtype.";
         break;
       }
-      const Json* shape = findArgument(item, "shape");
+      const Json* shape = common::memberOf(item, "shape");
       if (shape == nullptr) {
         failure = "runMulti input shape is required.";
       } else if (!shape->is_array()) {
@@ -339,7 +340,7 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
   }
   std::vector<std::string> outputs;
   if (failure.empty()) {
-    const Json* outputList = findArgument(owned, "outputs");
+    const Json* outputList = common::memberOf(owned, "outputs");
     if (outputList == nullptr) {
       failure = "runMulti outputs are required.";
     } else if (!outputList->is_array()) {
@@ -399,7 +400,7 @@ void InferenceHost::handleRunMulti(const Json& arguments, Reply reply) {
 }
 
 void InferenceHost::handleUnload(const Json& arguments, Reply reply) {
-  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
+  const std::int64_t sessionId = common::integerOf(arguments, "sessionId").value_or(0);
   if (sessionId < 1) {
     reply.error(kBadArgs, "unload requires a valid sessionId.");
     return;

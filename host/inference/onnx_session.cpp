@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/expected.h"
+#include "common/json_fields.h"
 #include "host/inference/channel_arguments.h"
 #include "platform/onnx_runtime/ort_api.h"
 #include "host/inference/tensor_bytes.h"
@@ -172,7 +173,7 @@ SessionEntry::~SessionEntry() {
 int intraOpThreadCount(const common::Json* executionPlan, int logicalProcessors) {
   const int processors = std::max(logicalProcessors, 1);
   if (executionPlan != nullptr && executionPlan->is_object()) {
-    const common::Json* threads = findArgument(*executionPlan, "cpu_threads");
+    const common::Json* threads = common::memberOf(*executionPlan, "cpu_threads");
     if (isIntegerValue(threads)) {
       const std::int64_t value = threads->get<std::int64_t>();
       if (value >= 1 && value <= processors) return static_cast<int>(value);

@@ -55,23 +55,6 @@ TEST(TensorBytesTest, DtypeNamesAreExact) {
   EXPECT_FALSE(tensorDtypeOf(ONNX_TENSOR_ELEMENT_DATA_TYPE_INT32));
 }
 
-TEST(ChannelArgumentsTest, IntegersNeverComeFromDoubles) {
-  const common::Json args = {{"a", 3}, {"b", 3.0}, {"c", "3"}, {"d", std::int64_t{1} << 40}, {"e", -5}};
-  EXPECT_EQ(readIntArgument(args, "a"), 3);
-  EXPECT_EQ(readIntArgument(args, "b"), 0);
-  EXPECT_EQ(readIntArgument(args, "c", 9), 9);
-  EXPECT_EQ(readIntArgument(args, "d"), std::int64_t{1} << 40);
-  EXPECT_EQ(readIntArgument(args, "e"), -5);
-  EXPECT_EQ(readIntArgument(args, "missing", 7), 7);
-  EXPECT_EQ(readIntArgument(common::Json::array({1}), "a"), 0);
-  EXPECT_EQ(readIntArgument(nullptr, "a"), 0);
-  EXPECT_DOUBLE_EQ(readDoubleArgument(args, "a"), 3.0);
-  EXPECT_DOUBLE_EQ(readDoubleArgument(args, "b"), 3.0);
-  EXPECT_DOUBLE_EQ(readDoubleArgument(args, "c", 1.5), 1.5);
-  EXPECT_EQ(readStringArgument(args, "c"), "3");
-  EXPECT_EQ(readStringArgument(args, "a"), "");
-}
-
 TEST(ThreadCountTest, PlanThreadsWithinProcessorsElseHalf) {
   const common::Json plan64 = {{"cpu_threads", 64}};
   const common::Json plan2 = {{"cpu_threads", 2}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/json_fields.h"
 #include "host/inference/channel_arguments.h"
 #include "host/inference/decoding_config.h"
 #include "host/inference/inference_host.h"
@@ -18,18 +19,17 @@ constexpr char kInvalidConfig[] = "Invalid translation decodingConfig.";
 constexpr std::int64_t kMaxNewTokens = 8192;
 
 // The plan's thread count when it lies in 1..hardwareThreads, else `fallback`.
-std::int32_t readPlanThreads(const common::Json* plan, const char* key, int hardwareThreads, std::int32_t fallback) {
-  const std::int64_t value = plan != nullptr ? readIntArgument(*plan, key) : 0;
+std::int32_t planThreads(std::optional<std::int64_t> given, int hardwareThreads, std::int32_t fallback) {
+  const std::int64_t value = given.value_or(0);
   return value >= 1 && value <= std::max(1, hardwareThreads) ? static_cast<std::int32_t>(value) : fallback;
 }
 
-std::string readPlanString(const common::Json* plan, const char* key, const char* fallback) {
-  std::string value = plan != nullptr ? readStringArgument(*plan, key) : std::string();
-  return value.empty() ? fallback : value;
+std::string nonEmptyOr(std::optional<std::string> value, const char* fallback) {
+  return value && !value->empty() ? *value : fallback;
 }
 
 std::string readPriority(const common::Json& arguments) {
-  std::string priority = readStringArgument(arguments, "priority");
+  std::string priority = common::stringOf(arguments, "priority").value_or("");
   return priority.empty() ? "interactive" : priority;
 }
 
@@ -38,18 +38,18 @@ std::string readPriority(const common::Json& arguments) {
 void InferenceHost::handleLoadTranslationModel(const Json& arguments, Reply reply) {
   const int hardwareThreads = std::max(1, logicalProcessors_);
   TranslationLoadRequest request;
-  request.path = readStringArgument(arguments, "path");
-  request.modelId = readStringArgument(arguments, "modelId");
-  request.promptFamily = readStringArgument(arguments, "promptFamily");
-  const common::Json* plan = findArgument(arguments, "executionPlan");
-  if (plan != nullptr && !plan->is_object()) plan = nullptr;
-  request.cpuThreads = readPlanThreads(plan, "cpu_threads", hardwareThreads, std::max(1, hardwareThreads / 2));
-  request.cpuBatchThreads = readPlanThreads(plan, "cpu_threads_batch", hardwareThreads, 0);
-  const std::int64_t contextTokens = plan != nullptr ? readIntArgument(*plan, "context_tokens") : 0;
+  request.path = common::stringOf(arguments, "path").value_or("");
+  request.modelId = common::stringOf(arguments, "modelId").value_or("");
+  request.promptFamily = common::stringOf(arguments, "promptFamily").value_or("");
+  // A plan that is no map has no members.
+  const common::Json& plan = common::memberOrNull(arguments, "executionPlan");
+  request.cpuThreads = planThreads(common::integerOf(plan, "cpu_threads"), hardwareThreads, std::max(1, hardwareThreads / 2));
+  request.cpuBatchThreads = planThreads(common::integerOf(plan, "cpu_threads_batch"), hardwareThreads, 0);
+  const std::int64_t contextTokens = common::integerOf(plan, "context_tokens").value_or(0);
   request.contextTokens = contextTokens > 0 && contextTokens <= INT32_MAX ? static_cast<std::int32_t>(contextTokens) : 0;
-  request.planRequestId = readPlanString(plan, "request_id", "translation-load");
-  request.taskKind = readPlanString(plan, "task_kind", "translation");
-  request.requestedBackend = readPlanString(plan, "backend", "cpu");
+  request.planRequestId = nonEmptyOr(common::stringOf(plan, "request_id"), "translation-load");
+  request.taskKind = nonEmptyOr(common::stringOf(plan, "task_kind"), "translation");
+  request.requestedBackend = nonEmptyOr(common::stringOf(plan, "backend"), "cpu");
   request.requestedPriority = readPriority(arguments);
   const DecodingConfig config = parseDecodingConfig(arguments);
 
@@ -76,20 +76,20 @@ void InferenceHost::handleLoadTranslationModel(const Json& arguments, Reply repl
 }
 
 void InferenceHost::handleRunTranslation(const Json& arguments, Reply reply) {
-  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
+  const std::int64_t sessionId = common::integerOf(arguments, "sessionId").value_or(0);
   TranslationRunRequest request;
-  request.requestId = readStringArgument(arguments, "requestId");
-  request.prompt.text = readStringArgument(arguments, "text");
-  request.sourceLanguage = readStringArgument(arguments, "sourceLanguage");
-  request.targetLanguage = readStringArgument(arguments, "targetLanguage");
-  request.prompt.sourcePromptCode = readStringArgument(arguments, "sourcePromptCode");
-  request.prompt.targetPromptCode = readStringArgument(arguments, "targetPromptCode");
-  request.prompt.sourcePromptName = readStringArgument(arguments, "sourcePromptName");
-  request.prompt.targetPromptName = readStringArgument(arguments, "targetPromptName");
-  request.prompt.translationContext = readStringArgument(arguments, "translationContext");
-  request.prompt.promptVariant = readStringArgument(arguments, "promptVariant");
-  const std::int64_t maxNewTokens = readIntArgument(arguments, "maxNewTokens");
-  request.deadlineAtMs = readIntArgument(arguments, "deadlineAtMs");
+  request.requestId = common::stringOf(arguments, "requestId").value_or("");
+  request.prompt.text = common::stringOf(arguments, "text").value_or("");
+  request.sourceLanguage = common::stringOf(arguments, "sourceLanguage").value_or("");
+  request.targetLanguage = common::stringOf(arguments, "targetLanguage").value_or("");
+  request.prompt.sourcePromptCode = common::stringOf(arguments, "sourcePromptCode").value_or("");
+  request.prompt.targetPromptCode = common::stringOf(arguments, "targetPromptCode").value_or("");
+  request.prompt.sourcePromptName = common::stringOf(arguments, "sourcePromptName").value_or("");
+  request.prompt.targetPromptName = common::stringOf(arguments, "targetPromptName").value_or("");
+  request.prompt.translationContext = common::stringOf(arguments, "translationContext").value_or("");
+  request.prompt.promptVariant = common::stringOf(arguments, "promptVariant").value_or("");
+  const std::int64_t maxNewTokens = common::integerOf(arguments, "maxNewTokens").value_or(0);
+  request.deadlineAtMs = common::integerOf(arguments, "deadlineAtMs").value_or(0);
   request.priority = readPriority(arguments);
   request.decodingConfig = parseDecodingConfig(arguments);
 
@@ -140,8 +140,8 @@ void InferenceHost::handleRunTranslation(const Json& arguments, Reply reply) {
 }
 
 void InferenceHost::handleCancelTranslation(const Json& arguments, Reply reply) {
-  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
-  const std::string requestId = readStringArgument(arguments, "requestId");
+  const std::int64_t sessionId = common::integerOf(arguments, "sessionId").value_or(0);
+  const std::string requestId = common::stringOf(arguments, "requestId").value_or("");
   if (sessionId < 1 || requestId.empty()) {
     reply.error(kBadArgs, "cancelTranslation received invalid arguments.");
     return;
@@ -156,7 +156,7 @@ void InferenceHost::handleCancelTranslation(const Json& arguments, Reply reply) 
 }
 
 void InferenceHost::handleUnloadTranslation(const Json& arguments, Reply reply) {
-  const std::int64_t sessionId = readIntArgument(arguments, "sessionId");
+  const std::int64_t sessionId = common::integerOf(arguments, "sessionId").value_or(0);
   if (sessionId < 1) {
     reply.error(kBadArgs, "unloadTranslation requires a valid sessionId.");
     return;

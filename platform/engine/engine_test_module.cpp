@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/json_fields.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/method_channel.h"

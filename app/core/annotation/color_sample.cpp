@@ -1,6 +1,7 @@
 #include "app/core/annotation/color_sample.h"
 
 #include "app/core/annotation/mark_map.h"
+#include "common/json_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,15 @@ namespace {
 
 using common::Json;
 
-const Json& required(const Json& map, const char* key) {
-  auto it = map.find(key);
-  if (it == map.end()) throw ColorSampleFormatError(std::string("colour sample: missing \"") + key + "\"");
-  return *it;
+const Json& required(const common::JsonField& field) {
+  if (!field.value) throw ColorSampleFormatError("colour sample: missing \"" + std::string(field.key) + "\"");
+  return *field.value;
 }
 
-double position(const Json& map, const char* key) {
-  const Json& value = required(map, key);
+double position(const common::JsonField& field) {
+  const Json& value = required(field);
   if (!value.is_number() || !std::isfinite(value.get<double>()))
-    throw ColorSampleFormatError(std::string("colour sample: \"") + key + "\" is not a finite number");
+    throw ColorSampleFormatError("colour sample: \"" + std::string(field.key) + "\" is not a finite number");
   return value.get<double>();
 }
 
@@ -117,15 +117,15 @@ QString ColorSample::clipboardText() const {
 ColorSample ColorSample::fromJson(const Json& map) {
   if (!map.is_object()) throw ColorSampleFormatError("colour sample: not a map");
   ColorSample s;
-  const Json& id = required(map, "id");
+  const Json& id = required(common::fieldOf(map, "id"));
   if (!id.is_string()) throw ColorSampleFormatError("colour sample: \"id\" is not a text");
   s.id = QString::fromStdString(id.get<std::string>());
-  const Json& argb = required(map, "argb");
+  const Json& argb = required(common::fieldOf(map, "argb"));
   if (!argb.is_number_integer()) throw ColorSampleFormatError("colour sample: \"argb\" is not an integer");
   s.argb = *colorFromJsonNumber(argb);
-  s.screenPosition = QPointF(position(map, "screenX"), position(map, "screenY"));
-  s.pixelPosition = QPointF(position(map, "pixelX"), position(map, "pixelY"));
-  const Json& created = required(map, "createdAt");
+  s.screenPosition = QPointF(position(common::fieldOf(map, "screenX")), position(common::fieldOf(map, "screenY")));
+  s.pixelPosition = QPointF(position(common::fieldOf(map, "pixelX")), position(common::fieldOf(map, "pixelY")));
+  const Json& created = required(common::fieldOf(map, "createdAt"));
   if (!created.is_string()) throw ColorSampleFormatError("colour sample: \"createdAt\" is not a text");
   const QString text = QString::fromStdString(created.get<std::string>());
   s.createdAt = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "common/json_fields.h"
+
 namespace app {
 
 using common::Json;
@@ -116,13 +118,6 @@ Json markMap(const Mark& m, Json style) {
   return j;
 }
 
-// A member, or nullptr when the object lacks it or holds null.
-const Json* member(const Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
 // Non-finite numbers count as no number everywhere: they cannot be drawn or converted.
 std::optional<double> finiteNumber(const Json* value) {
   if (!value || !value->is_number()) return std::nullopt;
@@ -131,49 +126,42 @@ std::optional<double> finiteNumber(const Json* value) {
   return d;
 }
 
-[[noreturn]] void formatError(const char* where, const char* key, const char* expected, const Json& found) {
-  throw MarkMapFormatError(std::string(where) + " \"" + key + "\": expected " + expected + ", found " +
+[[noreturn]] void formatError(const char* where, std::string_view key, const char* expected, const Json& found) {
+  throw MarkMapFormatError(std::string(where) + " \"" + std::string(key) + "\": expected " + expected + ", found " +
                            kindName(found));
 }
 
 // A numeric key: missing or null gives the default, a finite number its value, anything else
 // stops the read.
-double numberOr(const Json& object, const char* where, const char* key, double fallback) {
-  const Json* value = member(object, key);
+double numberOr(const common::JsonField& field, const char* where, double fallback) {
+  const Json* value = field.given();
   if (!value) return fallback;
   if (auto d = finiteNumber(value)) return *d;
-  formatError(where, key, "a finite number", *value);
+  formatError(where, field.key, "a finite number", *value);
 }
 
-std::optional<QString> textOrNone(const Json& object, const char* where, const char* key) {
-  const Json* value = member(object, key);
+std::optional<QString> textOrNone(const common::JsonField& field, const char* where) {
+  const Json* value = field.given();
   if (!value) return std::nullopt;
-  if (!value->is_string()) formatError(where, key, "a text", *value);
+  if (!value->is_string()) formatError(where, field.key, "a text", *value);
   return QString::fromStdString(value->get<std::string>());
 }
 
 template <class E>
-E enumOr(const Json& object, const char* key, E fallback) {
-  const Json* value = member(object, key);
-  if (!value || !value->is_string()) return fallback;
-  return enumByName<E>(value->get_ref<const std::string&>()).value_or(fallback);
-}
-
-std::optional<QRgb> colorMember(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  return value ? colorFromJsonNumber(*value) : std::nullopt;
+E enumOr(const std::optional<std::string>& name, E fallback) {
+  return name ? enumByName<E>(*name).value_or(fallback) : fallback;
 }
 
 // Badge colours are numeric keys: a non-number there is a format error.
-QRgb badgeColor(const Json& object, const char* where, const char* key, QRgb fallback) {
-  const Json* value = member(object, key);
+QRgb badgeColor(const common::JsonField& field, const char* where, QRgb fallback) {
+  const Json* value = field.given();
   if (!value) return fallback;
   if (auto c = colorFromJsonNumber(*value)) return *c;
-  formatError(where, key, "an ARGB number", *value);
+  formatError(where, field.key, "an ARGB number", *value);
 }
 
 SequenceBadgeShape badgeShape(const Json& object) {
-  return enumOr(object, "shape", SequenceBadgeShape::circle);
+  return enumOr(common::stringOf(object, "shape"), SequenceBadgeShape::circle);
 }
 
 qint64 truncatedInteger(double d) {
@@ -189,7 +177,7 @@ std::optional<SequenceBadgeStyle> badgeFromJson(const Json& value) {
   constexpr const char* where = "sequenceBadge";
   SequenceBadgeStyle b;
   b.shape = badgeShape(value);
-  if (const Json* number = member(value, "number")) {
+  if (const Json* number = common::givenMemberOf(value, "number")) {
     if (number->is_number_integer()) {
       b.number = number->is_number_unsigned() && number->get<std::uint64_t>() > std::uint64_t(INT64_MAX)
                      ? std::numeric_limits<qint64>::max()
@@ -200,12 +188,13 @@ std::optional<SequenceBadgeStyle> badgeFromJson(const Json& value) {
       formatError(where, "number", "a finite number", *number);
     }
   }
-  const Json* autoIncrement = member(value, "autoIncrement");
+  const Json* autoIncrement = common::givenMemberOf(value, "autoIncrement");
   b.autoIncrement = !(autoIncrement && autoIncrement->is_boolean() && !autoIncrement->get<bool>());
-  b.foregroundColor = badgeColor(value, where, "foregroundColor", 0xFFFFFFFF);
-  b.backgroundColor = badgeColor(value, where, "backgroundColor", 0xFF2563EB);
-  b.size = numberOr(value, where, "size", 22.0);
-  b.normalizedAnchor = QPointF(numberOr(value, where, "anchorX", 0.0), numberOr(value, where, "anchorY", 0.0));
+  b.foregroundColor = badgeColor(common::fieldOf(value, "foregroundColor"), where, 0xFFFFFFFF);
+  b.backgroundColor = badgeColor(common::fieldOf(value, "backgroundColor"), where, 0xFF2563EB);
+  b.size = numberOr(common::fieldOf(value, "size"), where, 22.0);
+  b.normalizedAnchor =
+      QPointF(numberOr(common::fieldOf(value, "anchorX"), where, 0.0), numberOr(common::fieldOf(value, "anchorY"), where, 0.0));
   return b;
 }
 
@@ -240,48 +229,48 @@ Json sequenceStyleToJson(const SequenceBadgeStyle& b) {
 
 std::optional<MarkStyle> styleFromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
-  const Json* colorValue = member(value, "color");
+  const Json* colorValue = common::givenMemberOf(value, "color");
   const auto color = colorValue ? colorFromJsonNumber(*colorValue) : std::nullopt;
   if (!color) return std::nullopt;
   constexpr const char* where = "style";
   MarkStyle s;
   s.color = *color;
-  s.strokeWidth = numberOr(value, where, "strokeWidth", s.strokeWidth);
-  s.lineStyle = enumOr(value, "lineStyle", s.lineStyle);
-  s.arrowHeadStyle = enumOr(value, "arrowHeadStyle", s.arrowHeadStyle);
-  s.arrowDirection = enumOr(value, "arrowDirection", s.arrowDirection);
-  s.fillMode = enumOr(value, "fillMode", s.fillMode);
-  s.fillOpacity = numberOr(value, where, "fillOpacity", s.fillOpacity);
-  s.font = enumOr(value, "font", s.font);
-  s.fontSize = numberOr(value, where, "fontSize", s.fontSize);
-  s.textColor = colorMember(value, "textColor");
-  s.textOpacity = numberOr(value, where, "textOpacity", s.textOpacity);
-  s.textBackground = enumOr(value, "textBackground", s.textBackground);
-  s.mosaicPattern = enumOr(value, "mosaicPattern", s.mosaicPattern);
-  s.mosaicSize = numberOr(value, where, "mosaicSize", s.mosaicSize);
-  s.mosaicIntensity = enumOr(value, "mosaicIntensity", s.mosaicIntensity);
-  s.blurPattern = enumOr(value, "blurPattern", s.blurPattern);
-  s.blurRadius = numberOr(value, where, "blurRadius", s.blurRadius);
-  s.blurIntensity = enumOr(value, "blurIntensity", s.blurIntensity);
-  s.cornerRadius = numberOr(value, where, "cornerRadius", s.cornerRadius);
-  s.stickyTemplate = enumOr(value, "stickyTemplate", s.stickyTemplate);
-  s.stickyBackgroundMode = enumOr(value, "stickyBackgroundMode", s.stickyBackgroundMode);
-  if (const Json* border = member(value, "stickyImageBorderEnabled")) {
+  s.strokeWidth = numberOr(common::fieldOf(value, "strokeWidth"), where, s.strokeWidth);
+  s.lineStyle = enumOr(common::stringOf(value, "lineStyle"), s.lineStyle);
+  s.arrowHeadStyle = enumOr(common::stringOf(value, "arrowHeadStyle"), s.arrowHeadStyle);
+  s.arrowDirection = enumOr(common::stringOf(value, "arrowDirection"), s.arrowDirection);
+  s.fillMode = enumOr(common::stringOf(value, "fillMode"), s.fillMode);
+  s.fillOpacity = numberOr(common::fieldOf(value, "fillOpacity"), where, s.fillOpacity);
+  s.font = enumOr(common::stringOf(value, "font"), s.font);
+  s.fontSize = numberOr(common::fieldOf(value, "fontSize"), where, s.fontSize);
+  s.textColor = colorFromJsonNumber(common::memberOrNull(value, "textColor"));
+  s.textOpacity = numberOr(common::fieldOf(value, "textOpacity"), where, s.textOpacity);
+  s.textBackground = enumOr(common::stringOf(value, "textBackground"), s.textBackground);
+  s.mosaicPattern = enumOr(common::stringOf(value, "mosaicPattern"), s.mosaicPattern);
+  s.mosaicSize = numberOr(common::fieldOf(value, "mosaicSize"), where, s.mosaicSize);
+  s.mosaicIntensity = enumOr(common::stringOf(value, "mosaicIntensity"), s.mosaicIntensity);
+  s.blurPattern = enumOr(common::stringOf(value, "blurPattern"), s.blurPattern);
+  s.blurRadius = numberOr(common::fieldOf(value, "blurRadius"), where, s.blurRadius);
+  s.blurIntensity = enumOr(common::stringOf(value, "blurIntensity"), s.blurIntensity);
+  s.cornerRadius = numberOr(common::fieldOf(value, "cornerRadius"), where, s.cornerRadius);
+  s.stickyTemplate = enumOr(common::stringOf(value, "stickyTemplate"), s.stickyTemplate);
+  s.stickyBackgroundMode = enumOr(common::stringOf(value, "stickyBackgroundMode"), s.stickyBackgroundMode);
+  if (const Json* border = common::givenMemberOf(value, "stickyImageBorderEnabled")) {
     if (!border->is_boolean()) formatError(where, "stickyImageBorderEnabled", "true or false", *border);
     s.stickyImageBorderEnabled = border->get<bool>();
   }
-  s.stickyTintColor = colorMember(value, "stickyTintColor");
-  s.stickyAssetId = textOrNone(value, where, "stickyAssetId");
-  s.stickyImagePath = textOrNone(value, where, "stickyImagePath");
+  s.stickyTintColor = colorFromJsonNumber(common::memberOrNull(value, "stickyTintColor"));
+  s.stickyAssetId = textOrNone(common::fieldOf(value, "stickyAssetId"), where);
+  s.stickyImagePath = textOrNone(common::fieldOf(value, "stickyImagePath"), where);
   return s;
 }
 
 std::optional<QRectF> rectFromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
-  const auto left = finiteNumber(member(value, "left"));
-  const auto top = finiteNumber(member(value, "top"));
-  const auto width = finiteNumber(member(value, "width"));
-  const auto height = finiteNumber(member(value, "height"));
+  const auto left = common::finiteNumberOf(value, "left");
+  const auto top = common::finiteNumberOf(value, "top");
+  const auto width = common::finiteNumberOf(value, "width");
+  const auto height = common::finiteNumberOf(value, "height");
   if (!left || !top || !width || !height) return std::nullopt;
   return QRectF(*left, *top, *width, *height);
 }
@@ -291,10 +280,10 @@ QList<MarkStrokePoint> strokePointsFromJson(const Json& value) {
   if (!value.is_array()) return points;
   for (const Json& entry : value) {
     if (!entry.is_object()) continue;
-    const auto x = finiteNumber(member(entry, "x"));
-    const auto y = finiteNumber(member(entry, "y"));
+    const auto x = common::finiteNumberOf(entry, "x");
+    const auto y = common::finiteNumberOf(entry, "y");
     if (!x || !y) continue;
-    points.append({QPointF(*x, *y), finiteNumber(member(entry, "pressure"))});
+    points.append({QPointF(*x, *y), common::finiteNumberOf(entry, "pressure")});
   }
   return points;
 }
@@ -304,8 +293,8 @@ QList<QPointF> pathPointsFromJson(const Json& value) {
   if (!value.is_array()) return points;
   for (const Json& entry : value) {
     if (!entry.is_object()) continue;
-    const auto x = finiteNumber(member(entry, "x"));
-    const auto y = finiteNumber(member(entry, "y"));
+    const auto x = common::finiteNumberOf(entry, "x");
+    const auto y = common::finiteNumberOf(entry, "y");
     if (x && y) points.append(QPointF(*x, *y));
   }
   return points;
@@ -316,35 +305,35 @@ SequenceBadgeStyle sequenceStyleFromJson(const Json& value) {
   if (!value.is_object()) return b;
   constexpr const char* where = "sequenceStyle";
   b.shape = badgeShape(value);
-  b.foregroundColor = badgeColor(value, where, "foregroundColor", 0xFFFFFFFF);
-  b.backgroundColor = badgeColor(value, where, "backgroundColor", 0xFF2563EB);
-  if (auto size = finiteNumber(member(value, "size"))) b.size = std::clamp(*size, 18.0, 96.0);
-  b.normalizedAnchor = QPointF(finiteNumber(member(value, "anchorX")).value_or(0.0),
-                               finiteNumber(member(value, "anchorY")).value_or(0.0));
+  b.foregroundColor = badgeColor(common::fieldOf(value, "foregroundColor"), where, 0xFFFFFFFF);
+  b.backgroundColor = badgeColor(common::fieldOf(value, "backgroundColor"), where, 0xFF2563EB);
+  if (auto size = common::finiteNumberOf(value, "size")) b.size = std::clamp(*size, 18.0, 96.0);
+  b.normalizedAnchor = QPointF(common::finiteNumberOf(value, "anchorX").value_or(0.0),
+                               common::finiteNumberOf(value, "anchorY").value_or(0.0));
   return b;
 }
 
 std::optional<Mark> markFromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
-  const Json* id = member(value, "id");
+  const Json* id = common::givenMemberOf(value, "id");
   if (!id || !id->is_string()) return std::nullopt;
   // All three are read before deciding, so a malformed style fails even for an unknown kind.
-  const Json* typeValue = member(value, "type");
+  const Json* typeValue = common::givenMemberOf(value, "type");
   const auto type = typeValue && typeValue->is_string()
                         ? enumByName<MarkType>(typeValue->get_ref<const std::string&>())
                         : std::nullopt;
-  const Json* rectValue = member(value, "rect");
+  const Json* rectValue = common::givenMemberOf(value, "rect");
   const auto rect = rectValue ? rectFromJson(*rectValue) : std::nullopt;
-  const Json* styleValue = member(value, "style");
+  const Json* styleValue = common::givenMemberOf(value, "style");
   const auto style = styleValue ? styleFromJson(*styleValue) : std::nullopt;
   if (!type || !rect || !style) return std::nullopt;
 
   Mark mark;
-  if (const Json* badge = member(value, "sequenceBadge")) mark.sequenceBadge = badgeFromJson(*badge);
-  if (const Json* strokes = member(value, "strokePoints")) mark.strokePoints = strokePointsFromJson(*strokes);
-  if (const Json* paths = member(value, "pathPoints")) mark.pathPoints = pathPointsFromJson(*paths);
+  if (const Json* badge = common::givenMemberOf(value, "sequenceBadge")) mark.sequenceBadge = badgeFromJson(*badge);
+  if (const Json* strokes = common::givenMemberOf(value, "strokePoints")) mark.strokePoints = strokePointsFromJson(*strokes);
+  if (const Json* paths = common::givenMemberOf(value, "pathPoints")) mark.pathPoints = pathPointsFromJson(*paths);
   mark.id = QString::fromStdString(id->get<std::string>());
-  mark.text = textOrNone(value, "mark", "text");
+  mark.text = textOrNone(common::fieldOf(value, "text"), "mark");
   mark.type = *type;
   mark.rect = *rect;
   mark.style = *style;

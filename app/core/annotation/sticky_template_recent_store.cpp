@@ -2,6 +2,7 @@
 
 #include "app/core/annotation/store_text.h"
 
+#include "common/json_fields.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app::StickyTemplateRecentStore {
@@ -11,11 +12,10 @@ namespace {
 using common::Json;
 
 // Text, or none for null/missing; nullopt-of-optional marks a wrong kind.
-std::optional<std::optional<QString>> pathOf(const Json& entry, const char* key) {
-  auto it = entry.find(key);
-  if (it == entry.end() || it->is_null()) return std::optional<QString>();
-  if (!it->is_string()) return std::nullopt;
-  return std::optional<QString>(QString::fromStdString(it->get<std::string>()));
+std::optional<std::optional<QString>> pathOf(const Json* value) {
+  if (!value) return std::optional<QString>();
+  if (!value->is_string()) return std::nullopt;
+  return std::optional<QString>(QString::fromStdString(value->get<std::string>()));
 }
 
 Json optionalText(const std::optional<QString>& s) { return s ? Json(s->toStdString()) : Json(nullptr); }
@@ -32,8 +32,8 @@ std::optional<QList<StickyTemplateOption>> decode(const Json& list) {
     const auto label = entry.find("label");
     if (id == entry.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
     if (label == entry.end() || !label->is_string()) continue;
-    const auto assetPath = pathOf(entry, "assetPath");
-    const auto imagePath = pathOf(entry, "imagePath");
+    const auto assetPath = pathOf(common::givenMemberOf(entry, "assetPath"));
+    const auto imagePath = pathOf(common::givenMemberOf(entry, "imagePath"));
     if (!assetPath || !imagePath) return std::nullopt;
     options.append({QString::fromStdString(id->get<std::string>()), QString::fromStdString(label->get<std::string>()),
                     *assetPath, *imagePath});

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/core/capture/capture_errors.h"
+#include "common/json_fields.h"
 
 namespace app {
 namespace {
@@ -16,22 +17,21 @@ void requireObject(const Json& value, const char* subject) {
 }
 
 // An integer, or a number without a fractional part.
-qint64 integerField(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it != object.end()) {
-    if (it->is_number_integer()) return it->get<qint64>();
-    if (it->is_number_float()) {
-      const double value = it->get<double>();
-      if (std::isfinite(value) && std::trunc(value) == value && std::abs(value) < 9.0e15)
-        return static_cast<qint64>(value);
+qint64 integerField(const common::JsonField& field) {
+  if (const Json* value = field.value) {
+    if (value->is_number_integer()) return value->get<qint64>();
+    if (value->is_number_float()) {
+      const double number = value->get<double>();
+      if (std::isfinite(number) && std::trunc(number) == number && std::abs(number) < 9.0e15)
+        return static_cast<qint64>(number);
     }
   }
-  throw CaptureFormatError(QString::fromUtf8(key) + QStringLiteral(" 缺失或不是整数"));
+  throw CaptureFormatError(field.keyText() + QStringLiteral(" 缺失或不是整数"));
 }
 
-qint64 positiveField(const Json& object, const char* key) {
-  const qint64 value = integerField(object, key);
-  if (value <= 0) throw CaptureFormatError(QString::fromUtf8(key) + QStringLiteral(" 必须为正数"));
+qint64 positiveField(const common::JsonField& field) {
+  const qint64 value = integerField(field);
+  if (value <= 0) throw CaptureFormatError(field.keyText() + QStringLiteral(" 必须为正数"));
   return value;
 }
 
@@ -50,10 +50,10 @@ QString realText(double value) {
 CaptureDisplayBounds CaptureDisplayBounds::fromJson(const Json& value) {
   requireObject(value, "display bounds");
   CaptureDisplayBounds bounds;
-  bounds.left = integerField(value, "left");
-  bounds.top = integerField(value, "top");
-  bounds.width = positiveField(value, "width");
-  bounds.height = positiveField(value, "height");
+  bounds.left = integerField(common::fieldOf(value, "left"));
+  bounds.top = integerField(common::fieldOf(value, "top"));
+  bounds.width = positiveField(common::fieldOf(value, "width"));
+  bounds.height = positiveField(common::fieldOf(value, "height"));
   return bounds;
 }
 
@@ -66,8 +66,8 @@ CaptureDisplayInfo CaptureDisplayInfo::fromJson(const Json& value) {
   info.id = QString::fromStdString(id->get<std::string>());
   info.bounds = CaptureDisplayBounds::fromJson(value.contains("bounds") ? value["bounds"] : Json());
   info.workArea = CaptureDisplayBounds::fromJson(value.contains("workArea") ? value["workArea"] : Json());
-  info.dpiX = positiveField(value, "dpiX");
-  info.dpiY = positiveField(value, "dpiY");
+  info.dpiX = positiveField(common::fieldOf(value, "dpiX"));
+  info.dpiY = positiveField(common::fieldOf(value, "dpiY"));
   return info;
 }
 

@@ -5,16 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/json_fields.h"
+
 namespace app {
-namespace {
-
-std::optional<double> number(const common::Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
-}
-
-}  // namespace
 
 double CaptureSelectionStyle::clampStrokeWidth(double x) { return std::isfinite(x) ? std::clamp(x, 1.0, 4.0) : 1.0; }
 
@@ -50,17 +43,17 @@ CaptureSelectionStyle CaptureSelectionStyle::fromJson(const common::Json& object
   style.lineStyle = line != object.end() && line->is_string() && line->get<std::string>() == "solid"
                         ? CaptureSelectionLineStyle::solid
                         : CaptureSelectionLineStyle::dashed;
-  if (const auto c = number(object, "color"); c && std::fabs(*c) < 9.0e18) {
+  if (const auto c = common::numberOf(object, "color"); c && std::fabs(*c) < 9.0e18) {
     // The integer value's low 32 bits as ARGB.
     const auto it = object.find("color");
     const std::int64_t value = it->is_number_integer() ? it->get<std::int64_t>() : static_cast<std::int64_t>(*c);
     style.color = static_cast<QRgb>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
   }
-  style.strokeWidth = clampStrokeWidth(number(object, "strokeWidth").value_or(1.0));
+  style.strokeWidth = clampStrokeWidth(common::numberOf(object, "strokeWidth").value_or(1.0));
   double transparency = 0.0;
-  if (const auto t = number(object, "transparency")) {
+  if (const auto t = common::numberOf(object, "transparency")) {
     transparency = *t;
-  } else if (const auto opacity = number(object, "opacity")) {
+  } else if (const auto opacity = common::numberOf(object, "opacity")) {
     transparency = 1.0 - *opacity;
   }
   style.transparency = clampTransparency(transparency);

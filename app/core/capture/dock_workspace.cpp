@@ -1,5 +1,7 @@
 #include "app/core/capture/dock_workspace.h"
 
+#include "common/json_fields.h"
+
 namespace app {
 namespace {
 
@@ -7,11 +9,6 @@ QStringList ids(std::initializer_list<const char*> list) {
   QStringList out;
   for (const char* id : list) out.append(QString::fromUtf8(id));
   return out;
-}
-
-bool trueUnlessFalse(const common::Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() || !it->is_boolean() || it->get<bool>();
 }
 
 }  // namespace
@@ -41,9 +38,9 @@ std::optional<DockWorkspace> DockWorkspace::fromJson(const common::Json& value) 
       if (id.is_string()) w.order.append(QString::fromStdString(id.get<std::string>()));
     }
   }
-  w.showLabels = trueUnlessFalse(value, "showLabels");
-  w.showKeys = trueUnlessFalse(value, "showKeys");
-  w.saveHistory = trueUnlessFalse(value, "saveHistory");
+  w.showLabels = common::boolOf(value, "showLabels").value_or(true);
+  w.showKeys = common::boolOf(value, "showKeys").value_or(true);
+  w.saveHistory = common::boolOf(value, "saveHistory").value_or(true);
   const auto compact = value.find("compactMode");
   w.compactMode = compact != value.end() && compact->is_boolean() && compact->get<bool>();
   return w;

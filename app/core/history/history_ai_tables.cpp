@@ -31,9 +31,8 @@ SqlValue valueToSql(const Json& value, std::string_view key, SqlValue missing = 
   throw common::JsonTypeError(std::string(key), "string or number", common::jsonTypeName(value));
 }
 
-SqlValue jsonToSql(const Json& row, const char* key, SqlValue missing = {}) {
-  const auto it = row.find(key);
-  return it == row.end() ? missing : valueToSql(*it, key, std::move(missing));
+SqlValue jsonToSql(const common::JsonField& field, SqlValue missing = {}) {
+  return field.value ? valueToSql(*field.value, field.key, std::move(missing)) : missing;
 }
 
 Json sqlToJson(const SqlValue& v) {
@@ -184,9 +183,9 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
     throw common::JsonTypeError("id", "string", idIt == conversation.end() ? "missing" : common::jsonTypeName(*idIt));
   }
   const SqlValue id = QString::fromStdString(idIt->get<std::string>());
-  const SqlValue title = jsonToSql(conversation, "title");
-  const SqlValue mode = jsonToSql(conversation, "mode");
-  const SqlValue updatedAt = jsonToSql(conversation, "updatedAt");
+  const SqlValue title = jsonToSql(common::fieldOf(conversation, "title"));
+  const SqlValue mode = jsonToSql(common::fieldOf(conversation, "mode"));
+  const SqlValue updatedAt = jsonToSql(common::fieldOf(conversation, "updatedAt"));
   std::vector<StoredMessage> incoming;
   incoming.reserve(messages.size());
   for (const Json& m : messages) {
@@ -200,7 +199,7 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
     connection_.run(
         "INSERT INTO ai_conversations (id, title, mode, created_at, updated_at) VALUES (?, ?, ?, ?, ?) "
         "ON CONFLICT(id) DO UPDATE SET title = ?, mode = ?, updated_at = ?;",
-        {id, title, mode, jsonToSql(conversation, "createdAt"), updatedAt, title, mode, updatedAt});
+        {id, title, mode, jsonToSql(common::fieldOf(conversation, "createdAt")), updatedAt, title, mode, updatedAt});
     std::vector<StoredMessage> stored;
     {
       auto stmt = connection_.prepare(

@@ -7,6 +7,7 @@
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -15,16 +16,6 @@ using common::Json;
 namespace {
 
 [[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
-
-std::vector<QString> textElements(const Json& payload, const char* key) {
-  std::vector<QString> texts;
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_array()) return texts;
-  for (const Json& element : *it) {
-    if (element.is_string()) texts.push_back(QString::fromStdString(element.get<std::string>()));
-  }
-  return texts;
-}
 
 MessageRegistry::Handler loaderUnavailable(bool blankAllowed) {
   return [blankAllowed](MessageContext call) -> QCoro::Task<Json> {
@@ -65,7 +56,7 @@ void registerHistoryMessages(MessageRegistry& registry, HistoryService& service,
     co_return (co_await history->query(query)).toJson();
   });
   registry.add(kHistoryDeleteRequested, [history, changed](MessageContext call) -> QCoro::Task<Json> {
-    co_await history->deleteRecords(textElements(call.payload, "recordIds"));
+    co_await history->deleteRecords(common::textElements(call.payload, "recordIds"));
     co_await changed(std::nullopt);
     co_return Json{{"deleted", true}};
   });

@@ -6,6 +6,7 @@
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
 #include "common/expected.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -21,11 +22,10 @@ common::Json decodePayload(const SqlValue& value) {
   return *parsed;
 }
 
-std::vector<HistoryAsset> assetList(const common::Json& payload, const char* key) {
+std::vector<HistoryAsset> assetList(const common::Json* list) {
   std::vector<HistoryAsset> assets;
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_array()) return assets;
-  for (const auto& element : *it) {
+  if (!list) return assets;
+  for (const auto& element : *list) {
     try {
       if (auto asset = HistoryAsset::fromJournalJson(element)) assets.push_back(std::move(*asset));
     } catch (const common::JsonTypeError&) {
@@ -79,7 +79,7 @@ void HistoryOperationRecovery::replayArchive(const QString& recordId, const QStr
   const auto record = database_.findAny(recordId);
   if (record && record->lifecycleState == QLatin1String("active")) return;
   std::vector<HistoryAsset> doomed;
-  for (const auto& asset : assetList(payload, "assets")) {
+  for (const auto& asset : assetList(common::arrayOf(payload, "assets"))) {
     if (!record || !containsId(record->assets, asset.id)) doomed.push_back(asset);
   }
   if (record) doomed.insert(doomed.end(), record->assets.begin(), record->assets.end());
@@ -93,8 +93,8 @@ void HistoryOperationRecovery::replayArchive(const QString& recordId, const QStr
 
 void HistoryOperationRecovery::replayUpdate(const QString& recordId, const QString& payloadText) {
   const auto payload = decodePayload(payloadText);
-  const auto oldAssets = assetList(payload, "oldAssets");
-  const auto newAssets = assetList(payload, "newAssets");
+  const auto oldAssets = assetList(common::arrayOf(payload, "oldAssets"));
+  const auto newAssets = assetList(common::arrayOf(payload, "newAssets"));
   const auto record = database_.findAny(recordId);
   // Committed when the record holds a file the update added; files it kept prove nothing.
   const bool committed = record && std::any_of(record->assets.begin(), record->assets.end(), [&](const HistoryAsset& a) {

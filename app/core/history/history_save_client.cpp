@@ -2,17 +2,11 @@
 
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_message_names.h"
+#include "common/json_fields.h"
 
 namespace app {
 
 using common::Json;
-
-namespace {
-bool missing(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  return it == payload.end() || it->is_null();
-}
-}  // namespace
 
 HistorySaveClient::HistorySaveClient(MainWindowMessageSender send, const common::Clock& clock)
     : send_(std::move(send)), clock_(clock) {}
@@ -22,15 +16,15 @@ Json HistorySaveClient::requestPayload(const Json& payload) {
   Json request = payload;
   const auto context = HistoryToolContext::fromJson(request.value("history", Json()));
   if (!context) {
-    if (missing(request, "operation")) request["operation"] = "create";
+    if (!common::givenMemberOf(request, "operation")) request["operation"] = "create";
     return request;
   }
-  if (missing(request, "operation")) {
+  if (!common::givenMemberOf(request, "operation")) {
     const auto copy = request.find("saveAsCopy");
     const bool asCopy = copy != request.end() && copy->is_boolean() && copy->get<bool>();
     request["operation"] = asCopy ? "copy" : "update";
   }
-  if (missing(request, "expectedRevision")) request["expectedRevision"] = context->recordRevision;
+  if (!common::givenMemberOf(request, "expectedRevision")) request["expectedRevision"] = context->recordRevision;
   return request;
 }
 

@@ -3,24 +3,18 @@
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 
 namespace app {
 
 using common::Json;
-
-namespace {
-bool isTrue(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  return it != payload.end() && it->is_boolean() && it->get<bool>();
-}
-}  // namespace
 
 HistorySaveRequestHandler::HistorySaveRequestHandler(HistoryService& service, Prefs prefs, HistoryChanged historyChanged)
     : service_(service), prefs_(std::move(prefs)), historyChanged_(std::move(historyChanged)) {}
 
 QCoro::Task<HistoryRecord> HistorySaveRequestHandler::save(Json payload) {
   const std::optional<bool> enabled = co_await prefs_.getBool(QStringLiteral("settings.saveHistory"));
-  if (!enabled.value_or(true) && !isTrue(payload, "preserveBeforeReplace") && !isTrue(payload, "explicitSave")) {
+  if (!enabled.value_or(true) && !common::isTrue(payload, "preserveBeforeReplace") && !common::isTrue(payload, "explicitSave")) {
     throw HistoryStateError(QStringLiteral("历史保存总开关已关闭"));
   }
   HistoryRecord record = co_await service_.archivePayload(payload);

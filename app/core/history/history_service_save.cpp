@@ -37,11 +37,6 @@ std::optional<QString>* textField(HistoryRecord& r, std::string_view key) {
   return &r.targetLanguage;
 }
 
-bool isTrue(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-
 struct ParsedPayload {
   HistoryRecordKind kind;
   QString operation;
@@ -68,7 +63,7 @@ ParsedPayload parsePayload(const Json& payload) {
   const auto operation = jsonText(payload, "operation");
   if (operation) {
     p.operation = *operation;
-  } else if (isTrue(payload, "saveAsCopy")) {
+  } else if (common::isTrue(payload, "saveAsCopy")) {
     p.operation = QStringLiteral("copy");
   } else {
     p.operation = p.context ? QStringLiteral("update") : QStringLiteral("create");
@@ -112,10 +107,10 @@ ParsedPayload parsePayload(const Json& payload) {
   d.effectiveModelVersion = textFrom("effectiveModelVersion", &p.modelVersionGiven);
   if (payload.contains("fallbackUsed")) {
     p.fallbackGiven = true;
-    d.fallbackUsed = isTrue(payload, "fallbackUsed");
+    d.fallbackUsed = common::isTrue(payload, "fallbackUsed");
   } else if (moduleState.contains("fallbackUsed") || moduleState.contains("usedFallbackModel")) {
     p.fallbackGiven = true;
-    d.fallbackUsed = isTrue(moduleState, "fallbackUsed") || isTrue(moduleState, "usedFallbackModel");
+    d.fallbackUsed = common::isTrue(moduleState, "fallbackUsed") || common::isTrue(moduleState, "usedFallbackModel");
   }
   const auto input = payload.find("input");
   if (input != payload.end() && input->is_object()) {
@@ -153,8 +148,6 @@ std::optional<QByteArray> renderedPicture(const HistoryMarkRenderer& render, con
   return picture;
 }
 
-bool givenIn(const Json& payload, const char* key) { return payload.contains(key) && !payload.at(key).is_null(); }
-
 // A copy takes the payload's values where it gave them and the copied record's otherwise.
 HistoryRecord copyOf(const HistoryRecord& stored, const ParsedPayload& p, const Json& payload) {
   HistoryRecord copy = stored;
@@ -163,18 +156,18 @@ HistoryRecord copyOf(const HistoryRecord& stored, const ParsedPayload& p, const 
   copy.title = draft.title;
   copy.ocrStatus = draft.ocrStatus;
   copy.moduleStateJson = draft.moduleStateJson;
-  if (givenIn(payload, "sourceApp")) copy.sourceApp = draft.sourceApp;
-  if (givenIn(payload, "sourceFileName")) copy.sourceFileName = draft.sourceFileName;
+  if (common::givenMemberOf(payload, "sourceApp")) copy.sourceApp = draft.sourceApp;
+  if (common::givenMemberOf(payload, "sourceFileName")) copy.sourceFileName = draft.sourceFileName;
   if (draft.width) copy.width = draft.width;
   if (draft.height) copy.height = draft.height;
   for (const char* key : kTextKeys) {
-    if (givenIn(payload, key)) *textField(copy, key) = *textField(draft, key);
+    if (common::givenMemberOf(payload, key)) *textField(copy, key) = *textField(draft, key);
   }
   if (p.modelIdGiven) copy.effectiveModelId = draft.effectiveModelId;
   if (p.modelVersionGiven) copy.effectiveModelVersion = draft.effectiveModelVersion;
   if (p.fallbackGiven) copy.fallbackUsed = draft.fallbackUsed;
-  if (givenIn(payload, "annotationsJson")) copy.annotationsJson = draft.annotationsJson;
-  if (givenIn(payload, "colorsJson")) copy.colorsJson = draft.colorsJson;
+  if (common::givenMemberOf(payload, "annotationsJson")) copy.annotationsJson = draft.annotationsJson;
+  if (common::givenMemberOf(payload, "colorsJson")) copy.colorsJson = draft.colorsJson;
   copy.assets.clear();
   return copy;
 }
@@ -262,7 +255,7 @@ QCoro::Task<HistoryRecord> HistoryService::archivePayload(const Json& payloadRef
     saved = co_await write(
         std::bind_front(&HistoryService::saveRecordUpdateBlocking, this, merged, expected, newOriginal, newRendered));
   } catch (const HistoryRevisionConflict&) {
-    if (!isTrue(payload, "preserveBeforeReplace")) throw;
+    if (!common::isTrue(payload, "preserveBeforeReplace")) throw;
   }
   if (saved) {
     enqueueForIndex(saved->id);

@@ -4,6 +4,7 @@
 #include "app/core/inference/inference_worker_locator.h"
 #include "app/core/inference/native_execution_report.h"
 #include "app/core/inference/native_reply_fields.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 #include "platform/engine/method_channel.h"
 
@@ -87,11 +88,11 @@ QCoro::Task<std::shared_ptr<NativeInferenceSession>> NativeInferenceBridge::load
   if (!supervisor) {
     const Json arguments = {{"path", path.toStdString()}, {"executionPlan", plan.toJson()}};
     const Json reply = co_await callHostInference(channel_, QStringLiteral("loadModel"), arguments);
-    const auto sessionId = replyInteger(replyMember(reply, "sessionId"));
-    const auto inputs = replyTextList(replyMember(reply, "inputs"));
-    const auto outputs = replyTextList(replyMember(reply, "outputs"));
+    const auto sessionId = replyInteger(common::memberOf(reply, "sessionId"));
+    const auto inputs = replyTextList(common::memberOf(reply, "inputs"));
+    const auto outputs = replyTextList(common::memberOf(reply, "outputs"));
     if (!sessionId || !inputs || !outputs) throw NativeInferenceError(QStringLiteral("loadModel returned an invalid session"));
-    const auto* report = replyMember(reply, "executionReport");
+    const auto* report = common::memberOf(reply, "executionReport");
     fields.sessionId = *sessionId;
     fields.inputs = *inputs;
     fields.outputs = *outputs;
@@ -105,9 +106,9 @@ QCoro::Task<std::shared_ptr<NativeInferenceSession>> NativeInferenceBridge::load
   Json payload = {{"op", "load_model"}, {"path", path.toStdString()}, {"execution_plan", plan.toJson()}};
   const auto result = co_await supervisor->run(std::move(payload), priority, plan.requestId(), taskKind);
   requireWorkerSuccess(result);
-  const auto sessionId = replyInteger(replyMember(result.message, "session_id"));
-  const auto inputs = replyTextList(replyMember(result.message, "inputs"));
-  const auto outputs = replyTextList(replyMember(result.message, "outputs"));
+  const auto sessionId = replyInteger(common::memberOf(result.message, "session_id"));
+  const auto inputs = replyTextList(common::memberOf(result.message, "inputs"));
+  const auto outputs = replyTextList(common::memberOf(result.message, "outputs"));
   if (!sessionId || !inputs || !outputs)
     throw NativeInferenceError(QStringLiteral("Worker load_model returned an invalid session."));
   fields.sessionId = *sessionId;

@@ -4,6 +4,7 @@
 #include "app/core/inference/native_execution_report.h"
 #include "app/core/inference/native_reply_fields.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 #include "platform/engine/method_channel.h"
 
 namespace app {
@@ -54,7 +55,7 @@ Json workerTensor(const NativeTensorInput& input, InferenceWorkerTensors& tensor
 void requireWorkerSuccess(const InferenceWorkerResult& result) {
   if (result.ok()) return;
   const auto text = [&](const char* key, const char* fallback) {
-    const auto* value = replyMember(result.message, key);
+    const auto* value = common::memberOf(result.message, key);
     return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString::fromLatin1(fallback);
   };
   throw NativeInferenceError(
@@ -102,7 +103,7 @@ QCoro::Task<qint64> NativeInferenceSession::ensureLoaded(InferencePriority prior
                   {"execution_plan", f_.plan.withRequestId(requestId).toJson()}};
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   record(result, priority, requestId);
-  const auto id = replyInteger(replyMember(result.message, "session_id"));
+  const auto id = replyInteger(common::memberOf(result.message, "session_id"));
   if (!id) throw NativeInferenceError(QStringLiteral("Worker reload returned an invalid session."));
   f_.sessionId = *id;
   f_.workerGeneration = f_.supervisor->generation();
@@ -121,12 +122,12 @@ QCoro::Task<NativeTensor> NativeInferenceSession::run(QByteArray input, Inferenc
                       {"data", bytesJson(input)},
                       {"executionPlan", plan.toJson()}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
-    const auto* report = replyMember(reply, "executionReport");
+    const auto* report = common::memberOf(reply, "executionReport");
     f_.lastExecutionReport = normalizeExecutionReport(report && report->is_object() ? std::optional<Json>(*report)
                                                                                     : std::nullopt,
                                                       f_.priority, f_.modelLabel, plan.requestId(), f_.taskKind);
-    const auto outShape = replyIntegerList(replyMember(reply, "shape"));
-    const auto data = replyBytes(replyMember(reply, "data"));
+    const auto outShape = replyIntegerList(common::memberOf(reply, "shape"));
+    const auto data = replyBytes(common::memberOf(reply, "data"));
     if (!outShape || !data) throw NativeInferenceError(QStringLiteral("run returned an invalid tensor"));
     co_return NativeTensor{*outShape, *data};
   }
@@ -134,8 +135,8 @@ QCoro::Task<NativeTensor> NativeInferenceSession::run(QByteArray input, Inferenc
   const auto result = co_await workerCall(workerRun(sessionId, inputName, outputName, shape, input, plan),
                                           f_.priority, plan.requestId());
   record(result, f_.priority, plan.requestId());
-  const auto outShape = replyIntegerList(replyMember(result.message, "shape"));
-  const auto data = result.tensors.bytesOf(replyMember(result.message, "data_base64"));
+  const auto outShape = replyIntegerList(common::memberOf(result.message, "shape"));
+  const auto data = result.tensors.bytesOf(common::memberOf(result.message, "data_base64"));
   if (!outShape || !data) throw NativeInferenceError(QStringLiteral("Worker run returned an invalid tensor."));
   co_return NativeTensor{*outShape, *data};
 }
@@ -164,15 +165,15 @@ QCoro::Task<std::map<QString, NativeTensor>> NativeInferenceSession::runMulti(st
                       {"outputs", outputNames},
                       {"executionPlan", plan.toJson()}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("runMulti"), std::move(arguments));
-    const auto* report = replyMember(reply, "executionReport");
+    const auto* report = common::memberOf(reply, "executionReport");
     f_.lastExecutionReport = normalizeExecutionReport(report && report->is_object() ? std::optional<Json>(*report)
                                                                                     : std::nullopt,
                                                       priority, f_.modelLabel, callId, f_.taskKind);
-    const auto* outputMap = replyMember(reply, "outputs");
+    const auto* outputMap = common::memberOf(reply, "outputs");
     if (!outputMap || !outputMap->is_object()) throw NativeInferenceError(QStringLiteral("runMulti missing outputs"));
     for (const auto& [name, tensor] : outputMap->items()) {
-      const auto shape = replyIntegerList(replyMember(tensor, "shape"));
-      const auto data = replyBytes(replyMember(tensor, "data"));
+      const auto shape = replyIntegerList(common::memberOf(tensor, "shape"));
+      const auto data = replyBytes(common::memberOf(tensor, "data"));
       if (!shape || !data) throw NativeInferenceError(QStringLiteral("runMulti returned an invalid tensor"));
       tensors.emplace(QString::fromStdString(name), NativeTensor{*shape, *data});
     }
@@ -194,13 +195,13 @@ QCoro::Task<std::map<QString, NativeTensor>> NativeInferenceSession::runMulti(st
                     {"execution_plan", plan.toJson()}};
   const auto result = co_await workerCall(std::move(payload), priority, callId);
   record(result, priority, callId);
-  const auto* outputMap = replyMember(result.message, "outputs");
+  const auto* outputMap = common::memberOf(result.message, "outputs");
   if (!outputMap || !outputMap->is_object())
     throw NativeInferenceError(QStringLiteral("Worker run_multi returned invalid outputs."));
   for (const auto& [name, tensor] : outputMap->items()) {
     if (!tensor.is_object()) throw NativeInferenceError(QStringLiteral("Worker tensor is not a map."));
-    const auto shape = replyIntegerList(replyMember(tensor, "shape"));
-    const auto data = result.tensors.bytesOf(replyMember(tensor, "data_base64"));
+    const auto shape = replyIntegerList(common::memberOf(tensor, "shape"));
+    const auto data = result.tensors.bytesOf(common::memberOf(tensor, "data_base64"));
     if (!shape || !data) throw NativeInferenceError(QStringLiteral("Worker tensor is missing shape or data."));
     tensors.emplace(QString::fromStdString(name), NativeTensor{*shape, *data});
   }
@@ -224,7 +225,7 @@ QCoro::Task<NativeOcrRecCompactTensor> NativeInferenceSession::runOcrRecCompact(
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
     f_.lastExecutionReport =
         normalizeExecutionReport(std::nullopt, f_.priority, f_.modelLabel, plan.requestId(), f_.taskKind);
-    if (!replyMember(reply, "output_mode"))
+    if (!common::memberOf(reply, "output_mode"))
       throw CompactOutputUnsupportedException(QStringLiteral("host does not give ocr_rec_ctc_compact_v1"));
     co_return parseOcrRecCompactTensor(reply);
   }
@@ -261,7 +262,7 @@ QCoro::Task<QString> NativeInferenceSession::small100DecodeBegin(NativeTensorInp
                     {"execution_plan", encoder->f_.plan.withRequestId(requestId).toJson()}};
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   encoder->record(result, priority, requestId);
-  const auto* state = replyMember(result.message, "decode_state_id");
+  const auto* state = common::memberOf(result.message, "decode_state_id");
   if (!state || !state->is_string() || state->get<std::string>().empty())
     throw NativeInferenceError(QStringLiteral("Worker returned an invalid SMaLL-100 decode state."));
   co_return QString::fromStdString(state->get<std::string>());
@@ -280,7 +281,7 @@ QCoro::Task<qint64> NativeInferenceSession::small100DecodeStep(qint64 currentTok
                   {"execution_plan", f_.plan.withRequestId(requestId).toJson()}};
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   record(result, priority, requestId);
-  const auto next = replyInteger(replyMember(result.message, "next_token"));
+  const auto next = replyInteger(common::memberOf(result.message, "next_token"));
   if (!next) throw NativeInferenceError(QStringLiteral("Worker returned an invalid SMaLL-100 token id."));
   co_return *next;
 }

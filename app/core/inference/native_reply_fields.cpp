@@ -2,12 +2,6 @@
 
 namespace app {
 
-const common::Json* replyMember(const common::Json& map, const char* key) {
-  if (!map.is_object()) return nullptr;
-  const auto found = map.find(key);
-  return found == map.end() ? nullptr : &*found;
-}
-
 std::optional<qint64> replyInteger(const common::Json* value) {
   if (value == nullptr || !value->is_number()) return std::nullopt;
   return value->is_number_float() ? static_cast<qint64>(value->get<double>()) : value->get<qint64>();

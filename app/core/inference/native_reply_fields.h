@@ -10,10 +10,9 @@
 
 namespace app {
 
-// Lenient readers of reply maps from the worker and the host channel: none when the field is
+// Lenient readers of reply values from the worker and the host channel: none when the value is
 // missing or of another type. Numbers with a fraction are cut to integers, as both peers send
 // whole numbers.
-const common::Json* replyMember(const common::Json& map, const char* key);
 std::optional<qint64> replyInteger(const common::Json* value);
 std::optional<std::vector<qint64>> replyIntegerList(const common::Json* value);
 std::optional<QStringList> replyTextList(const common::Json* value);

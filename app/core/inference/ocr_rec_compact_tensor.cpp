@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include "common/json_fields.h"
+
 namespace app {
 
 namespace {
@@ -22,24 +24,13 @@ std::optional<qint64> integralNumber(const common::Json* value) {
   return static_cast<qint64>(number);
 }
 
-const common::Json* member(const common::Json& map, const char* key) {
-  const auto found = map.find(key);
-  return found == map.end() ? nullptr : &*found;
-}
-
-bool textEquals(const common::Json& map, const char* key, const char* expected) {
-  const auto* value = member(map, key);
-  return value != nullptr && value->is_string() && value->get<std::string>() == expected;
-}
-
-qint64 nonNegative(const common::Json& map, const char* key) {
-  const auto value = integralNumber(member(map, key));
-  if (!value || *value < 0) fail(QStringLiteral("compact response %1 is invalid.").arg(QLatin1String(key)));
+qint64 nonNegative(const common::JsonField& field) {
+  const auto value = integralNumber(field.value);
+  if (!value || *value < 0) fail(QStringLiteral("compact response %1 is invalid.").arg(field.keyText()));
   return *value;
 }
 
-QByteArray decodeBase64(const common::Json& map, const char* key, const QString& word) {
-  const auto* value = member(map, key);
+QByteArray decodeBase64(const common::Json* value, const QString& word) {
   if (value == nullptr || !value->is_string() || value->get<std::string>().empty() ||
       value->get<std::string>().size() % 4 != 0)
     fail(QStringLiteral("compact response %1 base64 is invalid.").arg(word));
@@ -56,12 +47,13 @@ QByteArray decodeBase64(const common::Json& map, const char* key, const QString&
 
 NativeOcrRecCompactTensor parseOcrRecCompactTensor(const common::Json& reply) {
   if (!reply.is_object()) fail(QStringLiteral("compact response output_mode is invalid."));
-  if (!textEquals(reply, "output_mode", "ocr_rec_ctc_compact_v1")) fail(QStringLiteral("compact response output_mode is invalid."));
-  if (!textEquals(reply, "indices_dtype", "uint32_le") || !textEquals(reply, "probabilities_dtype", "float64_le"))
+  if (common::stringOf(reply, "output_mode") != "ocr_rec_ctc_compact_v1")
+    fail(QStringLiteral("compact response output_mode is invalid."));
+  if (common::stringOf(reply, "indices_dtype") != "uint32_le" || common::stringOf(reply, "probabilities_dtype") != "float64_le")
     fail(QStringLiteral("compact response dtype is invalid."));
 
   NativeOcrRecCompactTensor tensor;
-  const auto* shape = member(reply, "source_shape");
+  const auto* shape = common::memberOf(reply, "source_shape");
   if (shape == nullptr || !shape->is_array() || shape->size() != 3)
     fail(QStringLiteral("compact response source_shape is invalid."));
   for (std::size_t i = 0; i < 3; ++i) {
@@ -72,15 +64,16 @@ NativeOcrRecCompactTensor parseOcrRecCompactTensor(const common::Json& reply) {
   for (const qint64 dimension : tensor.sourceShape)
     if (dimension < 1) fail(QStringLiteral("compact response source_shape must be positive."));
 
-  tensor.batch = nonNegative(reply, "batch");
-  tensor.steps = nonNegative(reply, "steps");
-  tensor.classes = nonNegative(reply, "classes");
+  tensor.batch = nonNegative(common::fieldOf(reply, "batch"));
+  tensor.steps = nonNegative(common::fieldOf(reply, "steps"));
+  tensor.classes = nonNegative(common::fieldOf(reply, "classes"));
   if (tensor.batch != tensor.sourceShape[0] || tensor.steps != tensor.sourceShape[1] ||
       tensor.classes != tensor.sourceShape[2] || tensor.batch < 1 || tensor.steps < 1 || tensor.classes < 1)
     fail(QStringLiteral("compact response shape metadata is inconsistent."));
 
-  const QByteArray indexBytes = decodeBase64(reply, "indices_base64", QStringLiteral("indices"));
-  const QByteArray probabilityBytes = decodeBase64(reply, "probabilities_base64", QStringLiteral("probabilities"));
+  const QByteArray indexBytes = decodeBase64(common::memberOf(reply, "indices_base64"), QStringLiteral("indices"));
+  const QByteArray probabilityBytes =
+      decodeBase64(common::memberOf(reply, "probabilities_base64"), QStringLiteral("probabilities"));
   // Both dimensions are positive; a product that overflows cannot match any byte count.
   qint64 count = 0;
   if (__builtin_mul_overflow(tensor.batch, tensor.steps, &count) || count > std::numeric_limits<qint64>::max() / 8)
@@ -88,8 +81,8 @@ NativeOcrRecCompactTensor parseOcrRecCompactTensor(const common::Json& reply) {
   if (indexBytes.size() != count * 4) fail(QStringLiteral("compact indices byte length is invalid."));
   if (probabilityBytes.size() != count * 8) fail(QStringLiteral("compact probability byte length is invalid."));
 
-  tensor.legacyEquivalentOutputBytes = nonNegative(reply, "legacy_equivalent_output_bytes");
-  tensor.compactOutputBytes = nonNegative(reply, "compact_output_bytes");
+  tensor.legacyEquivalentOutputBytes = nonNegative(common::fieldOf(reply, "legacy_equivalent_output_bytes"));
+  tensor.compactOutputBytes = nonNegative(common::fieldOf(reply, "compact_output_bytes"));
   if (tensor.compactOutputBytes != indexBytes.size() + probabilityBytes.size())
     fail(QStringLiteral("compact output byte length is invalid."));
   if (tensor.legacyEquivalentOutputBytes < tensor.compactOutputBytes)

@@ -7,6 +7,7 @@
 #include "app/core/annotation/mark_map.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/features/annotation/annotation_editor_controller.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -23,13 +24,6 @@ Json failure(const char* code, const QString& message) {
 
 Json mismatch() { return failure("annotationImageMismatch", QStringLiteral("当前原图不一致")); }
 
-// A key whose value is null counts as absent.
-const Json* present(const Json& payload, const char* key) {
-  if (!payload.is_object()) return nullptr;
-  const auto it = payload.find(key);
-  return it == payload.end() || it->is_null() ? nullptr : &*it;
-}
-
 std::optional<double> finite(const Json* value) {
   if (!value || !value->is_number()) return std::nullopt;
   const double number = value->get<double>();
@@ -37,7 +31,7 @@ std::optional<double> finite(const Json* value) {
 }
 
 bool pathMatches(const AnnotationEditorState& state, const Json& payload) {
-  const Json* path = present(payload, "imagePath");
+  const Json* path = common::givenMemberOf(payload, "imagePath");
   return state.input && path && path->is_string() && QString::fromStdString(path->get<std::string>()) == state.input->path;
 }
 
@@ -58,7 +52,7 @@ std::optional<QRectF> rectOf(const Json& payload) {
   std::optional<double> v[4];
   const char* keys[] = {"x", "y", "width", "height"};
   for (int i = 0; i < 4; ++i) {
-    v[i] = finite(present(payload, keys[i]));
+    v[i] = finite(common::givenMemberOf(payload, keys[i]));
     if (!v[i]) return std::nullopt;
   }
   return QRectF(QPointF(*v[0], *v[1]), QPointF(*v[0] + *v[2], *v[1] + *v[3]));
@@ -80,7 +74,7 @@ Json AnnotationEditorController::addAgentMark(const Json& payload) {
   if (!pathMatches(state_, payload))
     return failure("annotationImageMismatch", QStringLiteral("请先载入指定原图；当前编辑器图片与 imagePath 不一致"));
   const ToolInput& input = *state_.input;
-  const Json* typeValue = present(payload, "type");
+  const Json* typeValue = common::givenMemberOf(payload, "type");
   const std::optional<MarkType> type =
       typeValue && typeValue->is_string() ? enumByName<MarkType>(typeValue->get<std::string>()) : std::nullopt;
   const std::optional<QRectF> rect = rectOf(payload);
@@ -90,19 +84,19 @@ Json AnnotationEditorController::addAgentMark(const Json& payload) {
 
   std::optional<QRgb> color, textColor;
   for (const auto& [key, out] : {std::pair{"color", &color}, std::pair{"textColor", &textColor}}) {
-    if (const Json* value = present(payload, key)) {
+    if (const Json* value = common::givenMemberOf(payload, key)) {
       *out = hexColor(*value);
       if (!*out) return failure("invalidAnnotationColor", QStringLiteral("颜色必须是 #RRGGBB"));
     }
   }
 
   QList<QPointF> points;
-  if (const Json* list = present(payload, "points")) {
+  if (const Json* list = common::givenMemberOf(payload, "points")) {
     if (!list->is_array() || list->size() > kMaxPoints)
       return failure("invalidAnnotationPoints", QStringLiteral("路径点格式无效"));
     for (const Json& entry : *list) {
-      const Json* x = present(entry, "x");
-      const Json* y = present(entry, "y");
+      const Json* x = common::givenMemberOf(entry, "x");
+      const Json* y = common::givenMemberOf(entry, "y");
       if (!entry.is_object() || !x || !y || !x->is_number() || !y->is_number())
         return failure("invalidAnnotationPoints", QStringLiteral("路径点必须包含原图像素 x/y"));
       const std::optional<double> px = finite(x), py = finite(y);
@@ -119,7 +113,7 @@ Json AnnotationEditorController::addAgentMark(const Json& payload) {
       return failure("invalidAnnotationPoints", QStringLiteral("箭头需要起点和终点，画笔/折线需要至少两个不同路径点"));
   }
 
-  if (const Json* target = present(payload, "targetBounds")) {
+  if (const Json* target = common::givenMemberOf(payload, "targetBounds")) {
     const QString message = QStringLiteral("targetBounds 仅用于箭头，必须是原图内有效目标区域");
     const std::optional<QRectF> bounds = target->is_object() ? rectOf(*target) : std::nullopt;
     if (*type != MarkType::arrow || !bounds || !withinImage(*bounds, input)) return failure("invalidAnnotationTarget", message);
@@ -133,7 +127,7 @@ Json AnnotationEditorController::addAgentMark(const Json& payload) {
 
   std::optional<QString> text;
   const QString textMessage = QStringLiteral("文字和便签需要非空 text（最多 10000 字符）");
-  if (const Json* value = present(payload, "text")) {
+  if (const Json* value = common::givenMemberOf(payload, "text")) {
     if (!value->is_string()) return failure("invalidAnnotationText", textMessage);
     text = QString::fromStdString(value->get<std::string>());
   }
@@ -148,29 +142,29 @@ Json AnnotationEditorController::addAgentMark(const Json& payload) {
   };
   Range ranges[] = {{"strokeWidth", 0.5, 64, {}}, {"fontSize", 6, 200, {}}, {"mosaicSize", 1, 100, {}}, {"blurRadius", 1, 100, {}}};
   for (Range& range : ranges) {
-    const Json* value = present(payload, range.key);
+    const Json* value = common::givenMemberOf(payload, range.key);
     if (!value) continue;
     range.value = finite(value);
     if (!range.value || *range.value < range.low || *range.value > range.high)
       return failure("invalidAnnotationStyle", QString::fromLatin1(range.key) + QStringLiteral(" 超出支持范围"));
   }
-  const Json* filled = present(payload, "filled");
+  const Json* filled = common::givenMemberOf(payload, "filled");
   if (filled && !filled->is_boolean()) return failure("invalidAnnotationStyle", QStringLiteral("filled 必须为布尔值"));
   std::optional<ArrowDirection> direction;
   std::optional<StickyBackgroundMode> stickyMode;
-  const Json* directionValue = present(payload, "arrowDirection");
-  const Json* modeValue = present(payload, "stickyBackgroundMode");
+  const Json* directionValue = common::givenMemberOf(payload, "arrowDirection");
+  const Json* modeValue = common::givenMemberOf(payload, "stickyBackgroundMode");
   if (directionValue) direction = directionValue->is_string() ? enumByName<ArrowDirection>(directionValue->get<std::string>()) : std::nullopt;
   if (modeValue) stickyMode = modeValue->is_string() ? enumByName<StickyBackgroundMode>(modeValue->get<std::string>()) : std::nullopt;
   if ((directionValue && !direction) || (modeValue && !stickyMode))
     return failure("invalidAnnotationStyle", QStringLiteral("箭头方向或便签背景模式无效"));
   for (const char* key : {"sequenceEnabled", "privacy"}) {
-    const Json* value = present(payload, key);
+    const Json* value = common::givenMemberOf(payload, key);
     if (value && !value->is_boolean())
       return failure("invalidAnnotationStyle", QString::fromLatin1(key) + QStringLiteral(" 必须为布尔值"));
   }
-  const Json* sequenceValue = present(payload, "sequenceEnabled");
-  const bool privacy = present(payload, "privacy") && present(payload, "privacy")->get<bool>();
+  const Json* sequenceValue = common::givenMemberOf(payload, "sequenceEnabled");
+  const bool privacy = common::givenMemberOf(payload, "privacy") && common::givenMemberOf(payload, "privacy")->get<bool>();
   if (privacy && *type != MarkType::mask) return failure("invalidAnnotationStyle", QStringLiteral("隐私遮挡只适用于 mask"));
 
   MarkStyleChanges changes;
@@ -222,8 +216,8 @@ Json AnnotationEditorController::addAgentMark(const Json& payload) {
 
 Json AnnotationEditorController::updateAgentText(const Json& payload) {
   if (!pathMatches(state_, payload)) return mismatch();
-  const Json* id = present(payload, "markId");
-  const Json* text = present(payload, "text");
+  const Json* id = common::givenMemberOf(payload, "markId");
+  const Json* text = common::givenMemberOf(payload, "text");
   const Mark* mark = id && id->is_string() ? state_.markById(QString::fromStdString(id->get<std::string>())) : nullptr;
   const QString newText = text && text->is_string() ? QString::fromStdString(text->get<std::string>()) : QString();
   if (!mark || (mark->type != MarkType::text && mark->type != MarkType::sticky) || !text || !text->is_string() ||
@@ -242,10 +236,10 @@ Json AnnotationEditorController::updateAgentText(const Json& payload) {
 
 Json AnnotationEditorController::setAgentSequence(const Json& payload) {
   if (!pathMatches(state_, payload)) return mismatch();
-  const Json* idValue = present(payload, "markId");
+  const Json* idValue = common::givenMemberOf(payload, "markId");
   const Mark* found = idValue && idValue->is_string() ? state_.markById(QString::fromStdString(idValue->get<std::string>())) : nullptr;
   const std::optional<Mark> mark = found ? std::optional(*found) : std::nullopt;
-  const Json* enabled = present(payload, "enabled");
+  const Json* enabled = common::givenMemberOf(payload, "enabled");
   const QString invalid = QStringLiteral("需要有效 markId 和 1–999 的整数序号");
   auto replaceBadge = [&](const std::optional<SequenceBadgeStyle>& badge) {
     QList<Mark> marks = state_.marks;
@@ -262,14 +256,14 @@ Json AnnotationEditorController::setAgentSequence(const Json& payload) {
     return Json{{"ok", true}, {"markId", mark->id.toStdString()}, {"enabled", false}, {"editable", true}};
   }
   if (enabled && !enabled->is_boolean()) return failure("invalidAnnotationSequence", QStringLiteral("enabled 必须为布尔值"));
-  const Json* numberValue = present(payload, "number");
+  const Json* numberValue = common::givenMemberOf(payload, "number");
   const std::optional<double> number = finite(numberValue);
   if (!mark || !number || std::round(*number) != *number || *number < 1 || *number > 999)
     return failure("invalidAnnotationSequence", invalid);
 
   QPointF anchor = mark->sequenceBadge ? mark->sequenceBadge->normalizedAnchor : QPointF(0, 0);
-  const Json* x = present(payload, "x");
-  const Json* y = present(payload, "y");
+  const Json* x = common::givenMemberOf(payload, "x");
+  const Json* y = common::givenMemberOf(payload, "y");
   if (x || y) {
     const std::optional<double> cx = finite(x), cy = finite(y);
     const QRectF r = mark->rect;

@@ -8,6 +8,7 @@
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/annotation/annotation_editor_controller.h"
 #include "common/exception_text.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -43,17 +44,6 @@ Json toolName(const std::optional<MarkType>& tool) {
   return tool ? Json(std::string(enumName(*tool))) : Json(nullptr);
 }
 
-bool absent(const Json& map, const char* key) {
-  const auto it = map.find(key);
-  return it == map.end() || it->is_null();
-}
-
-const Json& member(const Json& map, const char* key) {
-  static const Json null;
-  const auto it = map.find(key);
-  return it == map.end() ? null : *it;
-}
-
 // Each entry named by a kind that reads as a style replaces that kind's style; the rest is skipped.
 ToolStyles mergedToolStyles(ToolStyles styles, const Json& map) {
   if (!map.is_object()) return styles;
@@ -69,21 +59,22 @@ ToolStyles mergedToolStyles(ToolStyles styles, const Json& map) {
 }
 
 // A stored number as a double: finite only, else the fallback.
-double finiteNumber(const Json& value, const char* key, double fallback) {
-  if (value.is_null()) return fallback;
-  if (!value.is_number()) throw common::JsonTypeError(key, "number", common::jsonTypeName(value));
-  const double number = value.get<double>();
+double finiteNumber(const common::JsonField& field, double fallback) {
+  const Json* value = field.given();
+  if (!value) return fallback;
+  if (!value->is_number()) throw common::JsonTypeError(std::string(field.key), "number", common::jsonTypeName(*value));
+  const double number = value->get<double>();
   return std::isfinite(number) ? number : fallback;
 }
 
 // A stored number truncated to an integer; values beyond the integer range saturate.
-qint64 saturatedInteger(const Json& value, const char* key) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<qint64>();
-  if (value.is_number_unsigned()) {
-    const auto n = value.get<std::uint64_t>();
+qint64 saturatedInteger(const common::JsonField& field) {
+  if (const Json* value = field.value; value && value->is_number_integer()) {
+    if (!value->is_number_unsigned()) return value->get<qint64>();
+    const auto n = value->get<std::uint64_t>();
     return n > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(n);
   }
-  const double number = std::trunc(finiteNumber(value, key, 0.0));
+  const double number = std::trunc(finiteNumber(field, 0.0));
   if (number >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
   if (number <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
   return static_cast<qint64>(number);
@@ -126,32 +117,32 @@ Json AnnotationEditorController::preferencesRecord() const {
 void AnnotationEditorController::restoreSession(const Json& session) {
   if (!session.is_object()) throw common::JsonTypeError("session", "object", common::jsonTypeName(session));
   AnnotationEditorState next;
-  next.toolStyles = mergedToolStyles(initialToolStyles(), member(session, "toolStyles"));
-  if (!absent(session, "marks") && !member(session, "marks").is_array())
-    throw common::JsonTypeError("marks", "list", common::jsonTypeName(member(session, "marks")));
-  next.marks = markList(member(session, "marks"));
-  next.input = ToolInput::fromJson(member(session, "input"));
+  next.toolStyles = mergedToolStyles(initialToolStyles(), common::memberOrNull(session, "toolStyles"));
+  if (common::givenMemberOf(session, "marks") && !common::memberOrNull(session, "marks").is_array())
+    throw common::JsonTypeError("marks", "list", common::jsonTypeName(common::memberOrNull(session, "marks")));
+  next.marks = markList(common::memberOrNull(session, "marks"));
+  next.input = ToolInput::fromJson(common::memberOrNull(session, "input"));
   const std::optional<std::string> selected = common::readOptionalString(session, "selectedMarkId");
   if (selected) next.selectedMarkId = QString::fromStdString(*selected);
-  const Json& tool = member(session, "activeTool");
+  const Json& tool = common::memberOrNull(session, "activeTool");
   if (tool.is_string()) next.activeTool = enumByName<MarkType>(tool.get<std::string>());
-  next.sequenceEnabled = member(session, "sequenceEnabled") == Json(true);
-  if (!absent(session, "sequenceStyle")) {
-    next.sequenceStyle = inheritedBadge(sequenceStyleFromJson(member(session, "sequenceStyle")));
+  next.sequenceEnabled = common::memberOrNull(session, "sequenceEnabled") == Json(true);
+  if (common::givenMemberOf(session, "sequenceStyle")) {
+    next.sequenceStyle = inheritedBadge(sequenceStyleFromJson(common::memberOrNull(session, "sequenceStyle")));
   } else if (const Mark* mark = next.selectedMarkId ? next.markById(*next.selectedMarkId) : nullptr;
              mark && mark->sequenceBadge) {
     next.sequenceStyle = inheritedBadge(*mark->sequenceBadge);
   }
-  next.zoom = std::clamp(finiteNumber(member(session, "zoom"), "zoom", 1.0), 0.5, 3.0);
-  next.revision = saturatedInteger(member(session, "revision"), "revision");
-  next.savedRevision = saturatedInteger(member(session, "savedRevision"), "savedRevision");
+  next.zoom = std::clamp(finiteNumber(common::fieldOf(session, "zoom"), 1.0), 0.5, 3.0);
+  next.revision = saturatedInteger(common::fieldOf(session, "revision"));
+  next.savedRevision = saturatedInteger(common::fieldOf(session, "savedRevision"));
   for (const char* key : {"undoStack", "redoStack"}) {
-    if (!absent(session, key) && !member(session, key).is_array())
-      throw common::JsonTypeError(key, "list", common::jsonTypeName(member(session, key)));
+    if (common::givenMemberOf(session, key) && !common::memberOrNull(session, key).is_array())
+      throw common::JsonTypeError(key, "list", common::jsonTypeName(common::memberOrNull(session, key)));
   }
-  next.undoStack = markStack(member(session, "undoStack"));
-  next.redoStack = markStack(member(session, "redoStack"));
-  next.history = HistoryToolContext::fromJson(member(session, "history"));
+  next.undoStack = markStack(common::memberOrNull(session, "undoStack"));
+  next.redoStack = markStack(common::memberOrNull(session, "redoStack"));
+  next.history = HistoryToolContext::fromJson(common::memberOrNull(session, "history"));
   setState(std::move(next));
   scheduleLocalSessionPersistence();
 }
@@ -226,9 +217,9 @@ QCoro::Task<void> AnnotationEditorController::readLocalSession() {
       std::optional<Json> parsed = common::parseJson(sessionText->toStdString());
       if (!parsed || !parsed->is_object()) throw std::runtime_error("Invalid annotation session");
       Json session = std::move(*parsed);
-      if (absent(session, "sequenceStyle") && member(session, "selectedMarkId").is_string()) {
+      if (!common::givenMemberOf(session, "sequenceStyle") && common::memberOrNull(session, "selectedMarkId").is_string()) {
         const QString selected = QString::fromStdString(session["selectedMarkId"].get<std::string>());
-        for (const Mark& mark : markList(member(session, "marks"))) {
+        for (const Mark& mark : markList(common::memberOrNull(session, "marks"))) {
           if (mark.id == selected && mark.sequenceBadge) {
             session["sequenceStyle"] = sequenceStyleToJson(*mark.sequenceBadge);
             break;
@@ -237,7 +228,7 @@ QCoro::Task<void> AnnotationEditorController::readLocalSession() {
       }
       // A session whose image file has moved keeps its marks and history link: the preview shows
       // the image as unavailable, and nothing the user drew is dropped.
-      if (!ToolInput::fromJson(member(session, "input"))) {
+      if (!ToolInput::fromJson(common::memberOrNull(session, "input"))) {
         session["input"] = nullptr;
         session["marks"] = Json::array();
         session["undoStack"] = Json::array();
@@ -260,10 +251,10 @@ QCoro::Task<void> AnnotationEditorController::readLocalSession() {
       if (parsed && parsed->is_object()) {
         const Json& p = *parsed;
         AnnotationEditorStateChanges c;
-        c.toolStyles = mergedToolStyles(state_.toolStyles, member(p, "toolStyles"));
-        c.sequenceStyle = inheritedBadge(sequenceStyleFromJson(member(p, "sequenceStyle")));
-        if (member(p, "sequenceEnabled").is_boolean()) c.sequenceEnabled = member(p, "sequenceEnabled").get<bool>();
-        const Json& tool = member(p, "activeTool");
+        c.toolStyles = mergedToolStyles(state_.toolStyles, common::memberOrNull(p, "toolStyles"));
+        c.sequenceStyle = inheritedBadge(sequenceStyleFromJson(common::memberOrNull(p, "sequenceStyle")));
+        if (const std::optional<bool> enabled = common::boolOf(p, "sequenceEnabled")) c.sequenceEnabled = *enabled;
+        const Json& tool = common::memberOrNull(p, "activeTool");
         if (tool.is_null()) {
           c.clearTool = true;
         } else if (tool.is_string()) {

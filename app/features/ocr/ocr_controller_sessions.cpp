@@ -11,11 +11,6 @@ namespace {
 
 using common::textOf;
 
-std::optional<QString> nonEmptyText(const Json& object, const char* key) {
-  std::optional<QString> text = textOf(object, key);
-  return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 Json rectToJson(const QRectF& rect) {
   return Json{{"left", rect.left()}, {"top", rect.top()}, {"width", rect.width()}, {"height", rect.height()}};
 }
@@ -30,11 +25,9 @@ std::optional<QRectF> rectFromJson(const Json& value) {
                 value["height"].get<double>());
 }
 
-std::optional<ToolInput> inputFrom(const Json& session, const char* key) {
-  const auto it = session.find(key);
-  if (it == session.end()) return std::nullopt;
+std::optional<ToolInput> inputFrom(const Json& value) {
   try {
-    return ToolInput::fromJson(*it);
+    return ToolInput::fromJson(value);
   } catch (const common::JsonTypeError&) {
     return std::nullopt;
   }
@@ -88,9 +81,9 @@ void OcrController::restoreSession(const Json& session) {
   std::optional<OcrCloudTier> tier;
   if (source == OcrSource::cloud)
     tier = ocrCloudTierFromName(textOf(session, "cloudTier").value_or(QString())).value_or(OcrCloudTier::intelligent);
-  const std::optional<QString> provider = nonEmptyText(session, "providerId");
-  const std::optional<QString> cloudModel = nonEmptyText(session, "cloudModelId");
-  const std::optional<QString> alias = nonEmptyText(session, "modelAlias");
+  const std::optional<QString> provider = common::nonEmptyText(session, "providerId");
+  const std::optional<QString> cloudModel = common::nonEmptyText(session, "cloudModelId");
+  const std::optional<QString> alias = common::nonEmptyText(session, "modelAlias");
   if (source == OcrSource::cloud && provider && cloudModel)
     cloudOption_ = CloudOcrModelOption{*provider, QString(), *cloudModel, alias.value_or(*cloudModel), false};
   else
@@ -98,8 +91,8 @@ void OcrController::restoreSession(const Json& session) {
 
   OcrState next;
   next.sessionId = textOf(session, "sessionId").value_or(state_.sessionId);
-  next.originalInput = inputFrom(session, "originalInput");
-  next.input = inputFrom(session, "input");
+  next.originalInput = inputFrom(common::memberOrNull(session, "originalInput"));
+  next.input = inputFrom(common::memberOrNull(session, "input"));
   next.cropRectOnOriginal = rectFromJson(session.value("cropRect", Json()));
   // A recognition does not survive the session: one that was running comes back idle.
   OcrStatus status = ocrStatusFromName(textOf(session, "status").value_or(QString())).value_or(OcrStatus::idle);
@@ -115,13 +108,13 @@ void OcrController::restoreSession(const Json& session) {
   next.requestRevision = revision;
   if (error.is_string()) next.error = QString::fromStdString(error.get<std::string>());
   next.durationMs = duration;
-  next.completedModelVersion = nonEmptyText(session, "completedModelVersion");
+  next.completedModelVersion = common::nonEmptyText(session, "completedModelVersion");
   next.modelAlias = alias;
   next.completedRequestId = textOf(session, "completedRequestId");
   next.providerId = provider;
   next.history = HistoryToolContext::fromJson(session.value("history", Json()));
   // A result is kept only with the provenance of the model the session names.
-  const std::optional<QString> completed = nonEmptyText(session, "completedPipelineId");
+  const std::optional<QString> completed = common::nonEmptyText(session, "completedPipelineId");
   if (completed && (!model || *completed == OcrModelCatalog::pipelineIdFor(*model))) next.completedPipelineId = completed;
   next.pipelineInstalled = state_.pipelineInstalled;
   ++requestSerial_;
@@ -137,9 +130,9 @@ QCoro::Task<void> OcrController::acceptTransfer(ToolTransfer transfer) {
     co_return;
   }
   if (!transfer.input) co_return;
-  if (const std::optional<QString> model = nonEmptyText(module, "modelId")) selectModel(*model);
-  const std::optional<QString> dock = nonEmptyText(module, "dockRequestId");
-  const std::optional<QString> agent = nonEmptyText(module, "agentRequestId");
+  if (const std::optional<QString> model = common::nonEmptyText(module, "modelId")) selectModel(*model);
+  const std::optional<QString> dock = common::nonEmptyText(module, "dockRequestId");
+  const std::optional<QString> agent = common::nonEmptyText(module, "agentRequestId");
   const std::optional<QString> requestId = dock ? dock : agent;
   QCoro::Task<void> next = acceptInput(*transfer.input, agent, transfer.history, requestId);
   co_await std::move(next);

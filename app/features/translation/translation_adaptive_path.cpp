@@ -90,7 +90,7 @@ QCoro::Task<std::optional<QString>> TranslationController::translateRetryPiece(c
   const Json reply = co_await sendPiece(route, route.attemptPrefix + QStringLiteral(":retry-") + label, deadline, piece.text, context);
   if (route.stale()) co_return std::nullopt;
   if (isOk(reply)) {
-    const QString translation = trimmedTextOf(reply, "text");
+    const QString translation = common::trimmedText(reply, "text").value_or(QString());
     if (translation.isEmpty()) co_return std::nullopt;
     context = context.next(piece.text, translation);
     lastReply = reply;
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<Json>> TranslationController::retryOversizedSourceSegm
       deeper.attemptPrefix = prefix;
       if (std::optional<Json> split = co_await retryOversizedSourceSegment(deeper, pieces[i], context, depth + 1)) reply = *split;
     }
-    const QString translation = trimmedTextOf(reply, "text");
+    const QString translation = common::trimmedText(reply, "text").value_or(QString());
     if (!isOk(reply) || translation.isEmpty()) co_return std::nullopt;
     translations.push_back(translation);
     context = context.next(pieces[i].text, translation);
@@ -327,7 +327,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
 
     if (isTruncatedSegmentResult(reply)) truncated = true;
     if (segmentStopReason(reply) == QStringLiteral("token_limit")) stopReason = QStringLiteral("token_limit");
-    const QString output = trimmedTextOf(reply, "text");
+    const QString output = common::trimmedText(reply, "text").value_or(QString());
     const std::optional<QString> replyTarget = common::textOf(reply, "targetLanguage");
     const TranslationAssemblyUpdate accepted = assembler.accept(
         segment, output, replyTarget ? std::optional<QString>(TranslationLanguages::canonicalizeLegacyCode(*replyTarget)) : std::nullopt);
@@ -398,7 +398,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
   update({.machineTranslation = finalText, .editedTranslation = finalText, .progressive = progress});
 
   QStringList warnings = gate.warnings;
-  const QString own = trimmedTextOf(lastReply, "qualityWarning");
+  const QString own = common::trimmedText(lastReply, "qualityWarning").value_or(QString());
   if (!own.isEmpty()) warnings += own.split(QLatin1Char(';'));
   warnings.removeDuplicates();
   Json success = lastReply;

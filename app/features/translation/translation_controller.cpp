@@ -18,14 +18,6 @@ namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-std::optional<QString> textMember(const Json& reply, const char* key) {
-  std::optional<QString> text = common::textOf(reply, key);
-  if (text && text->isEmpty()) return std::nullopt;
-  return text;
-}
-
-bool isTrue(const Json& reply, const char* key) { return common::boolOf(reply, key).value_or(false); }
-
 }  // namespace
 
 TranslationController::TranslationController(TranslationControllerDependencies dependencies, QObject* parent)
@@ -197,7 +189,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
     update({.status = TranslationStatus::extractingText});
     const Json reply = co_await recognizeImage(*input, workflowId, n);
     if (stale()) co_return;
-    if (!isTrue(reply, "ok")) {
+    if (!common::isTrue(reply, "ok")) {
       markWorkflowFinished(workflowId, reply);
       const QString code = common::textOf(reply, "code").value_or(QString());
       if (code == QLatin1String("modelMissing")) {
@@ -207,7 +199,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
       }
       co_return;
     }
-    const QString text = trimmedTextOf(reply, "text");
+    const QString text = common::trimmedText(reply, "text").value_or(QString());
     if (text.isEmpty()) {
       markWorkflowFinished(workflowId, reply);
       fail(QStringLiteral("未从图片中识别到文字"));
@@ -217,8 +209,9 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
     const bool multilingual = isMultilingualBreakdown(breakdown);
     TranslationState::Changes changes{.recognizedSourceText = text, .editedSourceText = text,
                                       .sourceRevision = state_.sourceRevision + 1};
-    if (!multilingual && isTrue(reply, "languageReliable"))
-      if (const std::optional<QString> detected = textMember(reply, "detectedLanguage")) changes.detectedLanguageCode = detected;
+    if (!multilingual && common::isTrue(reply, "languageReliable"))
+      if (const std::optional<QString> detected = common::nonEmptyText(reply, "detectedLanguage"))
+        changes.detectedLanguageCode = detected;
     changes.languageDetectionMethod = multilingual ? std::optional<QString>(QStringLiteral("mixed"))
                                                    : common::textOf(reply, "languageDetectionMethod");
     update(changes);
@@ -273,9 +266,9 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   }
   if (stale() || state_.sourceRevision != revision) co_return;
   markWorkflowFinished(workflowId, reply);
-  if (isTrue(reply, "ok") && !trimmedTextOf(reply, "text").isEmpty()) {
+  if (common::isTrue(reply, "ok") && !common::trimmedText(reply, "text").value_or(QString()).isEmpty()) {
     applyLocalReply(reply, revision);
-  } else if (isTrue(reply, "ok")) {
+  } else if (common::isTrue(reply, "ok")) {
     update({.status = TranslationStatus::failed, .error = QStringLiteral("翻译失败，请重试。")});
   } else {
     applyLocalFailure(reply);
@@ -300,14 +293,14 @@ QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<Json>& pr
                                                            std::optional<InferencePlanBackend>& backend) {
   const Json reply = co_await std::move(prewarm);
   if (stale()) co_return false;
-  if (!isTrue(reply, "ok") && common::textOf(reply, "code") != QStringLiteral("not_supported")) {
+  if (!common::isTrue(reply, "ok") && common::textOf(reply, "code") != QStringLiteral("not_supported")) {
     markWorkflowFinished(workflowId, reply);
     const Json failureCode = reply.contains("failureCode") && !reply["failureCode"].is_null() ? reply["failureCode"]
                                                                                               : reply.value("code", Json());
     if (failureCode.is_string() && failureCode.get<std::string>() == "packageMissing") {
       update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
     } else {
-      std::optional<QString> message = textMember(reply, "error");
+      std::optional<QString> message = common::nonEmptyText(reply, "error");
       if (!message) {
         Json coded = reply;
         coded["code"] = failureCode;
@@ -330,36 +323,37 @@ QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<Json>& pr
 }
 
 void TranslationController::applyLocalReply(const Json& reply, std::int64_t revision) {
-  const bool mixed = isTrue(reply, "mixedSourceLanguages");
+  const bool mixed = common::isTrue(reply, "mixedSourceLanguages");
   const SharedTranslationCapabilities caps = currentCapabilities();
   TranslationState::Changes c;
   const std::optional<QString> replyTarget =
-      textMember(reply, "targetLanguage") ? std::optional<QString>(TranslationLanguages::canonicalizeLegacyCode(*textMember(reply, "targetLanguage")))
-                                          : std::nullopt;
+      common::nonEmptyText(reply, "targetLanguage")
+          ? std::optional<QString>(TranslationLanguages::canonicalizeLegacyCode(*common::nonEmptyText(reply, "targetLanguage")))
+          : std::nullopt;
   if (replyTarget && !state_.targetLanguageExplicit && caps)
     if (const auto option = caps->optionFor(*replyTarget)) {
       c.targetLanguage = option->label;
       c.targetLanguageCode = option->code;
     }
-  const QString text = trimmedTextOf(reply, "text");
+  const QString text = common::trimmedText(reply, "text").value_or(QString());
   c.status = TranslationStatus::success;
   c.machineTranslation = text;
   c.editedTranslation = text;
   c.translatedFromRevision = revision;
   const Json detection = reply.value("sourceLanguageDetection", Json::object());
-  const std::optional<QString> method = textMember(detection, "method");
+  const std::optional<QString> method = common::nonEmptyText(detection, "method");
   const std::optional<double> confidence =
       detection.is_object() && detection.contains("confidence") && detection["confidence"].is_number()
           ? std::optional<double>(detection["confidence"].get<double>())
           : std::nullopt;
-  const std::optional<QString> replySource = textMember(reply, "sourceLanguage");
+  const std::optional<QString> replySource = common::nonEmptyText(reply, "sourceLanguage");
   if (mixed) {
     c.detectedLanguage = QStringLiteral("多语言");
     c.clearDetectedLanguageCode = true;
     c.languageDetectionMethod = QStringLiteral("mixed");
     c.provenanceDetectionMethod = QStringLiteral("mixed");
   } else {
-    if (const std::optional<QString> detected = textMember(reply, "detectedSource")) c.detectedLanguage = detected;
+    if (const std::optional<QString> detected = common::nonEmptyText(reply, "detectedSource")) c.detectedLanguage = detected;
     std::optional<QString> code = replySource && caps ? caps->codeFor(*replySource) : std::nullopt;
     if (!code && replySource) code = TranslationLanguages::canonicalizeLegacyCode(*replySource);
     if (!code) code = state_.detectedLanguageCode;
@@ -372,7 +366,7 @@ void TranslationController::applyLocalReply(const Json& reply, std::int64_t revi
   }
   if (const std::optional<QString> warning = common::textOf(reply, "qualityWarning")) c.qualityWarning = warning;
   else c.clearQualityWarning = true;
-  c.automaticallyEscalated = isTrue(reply, "automaticallyEscalated");
+  c.automaticallyEscalated = common::isTrue(reply, "automaticallyEscalated");
   c.effectiveModelId = firstString(reply.value("effectiveModelId", Json()), reply.value("modelId", Json()));
   c.effectiveModelVersion = firstString(reply.value("effectiveModelVersion", Json()), reply.value("modelVersion", Json()));
   c.coreModelId = common::textOf(reply, "coreModelId");
@@ -380,9 +374,9 @@ void TranslationController::applyLocalReply(const Json& reply, std::int64_t revi
   c.languagePackId = common::textOf(reply, "languagePackId");
   c.languagePackVersion = common::textOf(reply, "languagePackVersion");
   c.provenanceTargetLanguage = common::textOf(reply, "targetLanguage");
-  c.usedOpenCc = isTrue(reply, "usedOpenCc");
+  c.usedOpenCc = common::isTrue(reply, "usedOpenCc");
   const std::optional<bool> fallback = common::boolOf(reply, "fallbackUsed");
-  c.fallbackUsed = fallback ? *fallback : isTrue(reply, "usedFallbackModel");
+  c.fallbackUsed = fallback ? *fallback : common::isTrue(reply, "usedFallbackModel");
   c.clearProvenance = true;  // fields the reply does not name are reset
   c.clearError = true;
   update(c);
@@ -394,7 +388,7 @@ void TranslationController::applyLocalFailure(const Json& reply) {
     update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
   } else if (code == QLatin1String("sourceLanguageRequired")) {
     update({.status = TranslationStatus::sourceLanguageRequired,
-            .error = textMember(reply, "error").value_or(QStringLiteral("无法可靠识别源语言，请手动选择")),
+            .error = common::nonEmptyText(reply, "error").value_or(QStringLiteral("无法可靠识别源语言，请手动选择")),
             .clearProvenance = true});
   } else if (code == QLatin1String("sameLanguage")) {
     fail(QStringLiteral("源语言和目标语言相同，无法翻译"));

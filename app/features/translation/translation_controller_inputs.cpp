@@ -6,8 +6,6 @@
 #include "app/features/translation/translation_reply_rules.h"
 #include "common/json_fields.h"
 
-#include <cmath>
-
 namespace app {
 
 using common::Json;
@@ -18,22 +16,9 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 Json orNull(const std::optional<QString>& text) { return text ? Json(utf8(*text)) : Json(); }
 
-std::optional<QString> textAt(const Json& map, const char* key) { return common::textOf(map, key); }
-
-std::optional<QString> nonEmptyTextAt(const Json& map, const char* key) {
-  std::optional<QString> text = textAt(map, key);
-  return text && !text->isEmpty() ? text : std::nullopt;
-}
-
-std::optional<QString> firstText(const Json& map, const char* a, const char* b) {
-  return firstString(map.value(a, Json()), map.value(b, Json()));
-}
-
-std::optional<ToolInput> inputAt(const Json& map, const char* key) {
-  const auto it = map.find(key);
-  if (it == map.end()) return std::nullopt;
+std::optional<ToolInput> inputFrom(const Json& value) {
   try {
-    return ToolInput::fromJson(*it);
+    return ToolInput::fromJson(value);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -50,13 +35,6 @@ std::optional<QRectF> rectFromJson(const Json& value) {
 Json rectToJson(const std::optional<QRectF>& rect) {
   if (!rect) return Json();
   return Json{{"left", rect->left()}, {"top", rect->top()}, {"width", rect->width()}, {"height", rect->height()}};
-}
-
-std::int64_t integerAt(const Json& map, const char* key) {
-  const auto it = map.find(key);
-  if (it == map.end() || !it->is_number()) return 0;
-  const double value = it->get<double>();
-  return std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
 }
 
 QString normalizeAgentLanguage(const QString& text) {
@@ -81,9 +59,9 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
     return;
   }
   const QString text = transfer.text.value_or(QString()).trimmed();
-  parentRequestId_ = textAt(payload, "parentRequestId");
-  const std::optional<QString> agentRequestId = nonEmptyTextAt(payload, "agentRequestId");
-  const std::optional<QString> translationRequestId = textAt(payload, "translationRequestId");
+  parentRequestId_ = common::textOf(payload, "parentRequestId");
+  const std::optional<QString> agentRequestId = common::nonEmptyText(payload, "agentRequestId");
+  const std::optional<QString> translationRequestId = common::textOf(payload, "translationRequestId");
   nextRequestId_ = translationRequestId ? translationRequestId : agentRequestId;
   lastWorkflowRequestId_.reset();
   lastTranslationTiming_.reset();
@@ -129,16 +107,17 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
 }
 
 void TranslationController::applyAgentTransferOptions(const Json& payload) {
-  if (!nonEmptyTextAt(payload, "agentRequestId")) return;
-  const std::optional<QString> modelId = textAt(payload, "modelId");
+  if (!common::nonEmptyText(payload, "agentRequestId")) return;
+  const std::optional<QString> modelId = common::textOf(payload, "modelId");
   const std::optional<TranslationModelSpec> spec = modelId ? TranslationModelCatalog::specForModelId(*modelId) : std::nullopt;
   const SharedTranslationCapabilities caps =
       spec ? std::make_shared<const TranslationModelCapabilities>(spec->capabilities()) : currentCapabilities();
   TranslationQualityProfile profile = state_.profile;
-  if (const std::optional<QString> named = textAt(payload, "profile")) profile = TranslationModelCatalog::parseProfile(named);
+  if (const std::optional<QString> named = common::textOf(payload, "profile"))
+    profile = TranslationModelCatalog::parseProfile(named);
   else if (spec) profile = spec->profile();
-  const QString rawSource = textAt(payload, "source").value_or(QString()).trimmed();
-  const QString rawTarget = textAt(payload, "target").value_or(QString()).trimmed();
+  const QString rawSource = common::textOf(payload, "source").value_or(QString()).trimmed();
+  const QString rawTarget = common::textOf(payload, "target").value_or(QString()).trimmed();
   const QString source = normalizeAgentLanguage(rawSource);
   const QString target = normalizeAgentLanguage(rawTarget);
   const bool sourceAuto = source.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0;
@@ -365,46 +344,49 @@ void TranslationController::restoreSession(const Json& stored) {
   detach(cancelActiveTranslation());
   const TranslationState& current = state_;
   TranslationState s;
-  s.sessionId = textAt(map, "sessionId").value_or(current.sessionId);
-  s.originalInput = inputAt(map, "originalInput");
-  s.input = inputAt(map, "input");
+  s.sessionId = common::textOf(map, "sessionId").value_or(current.sessionId);
+  s.originalInput = inputFrom(common::memberOrNull(map, "originalInput"));
+  s.input = inputFrom(common::memberOrNull(map, "input"));
   s.cropRectOnOriginal = rectFromJson(map.value("cropRect", Json()));
-  s.status = translationStatusFromName(textAt(map, "status").value_or(QString())).value_or(TranslationStatus::idle);
-  s.sourceLanguage = textAt(map, "sourceLanguage").value_or(current.sourceLanguage);
-  s.detectedLanguage = textAt(map, "detectedLanguage").value_or(current.detectedLanguage);
-  s.detectedLanguageCode = textAt(map, "detectedLanguageCode") ? textAt(map, "detectedLanguageCode") : current.detectedLanguageCode;
+  s.status = translationStatusFromName(common::textOf(map, "status").value_or(QString())).value_or(TranslationStatus::idle);
+  s.sourceLanguage = common::textOf(map, "sourceLanguage").value_or(current.sourceLanguage);
+  s.detectedLanguage = common::textOf(map, "detectedLanguage").value_or(current.detectedLanguage);
+  s.detectedLanguageCode =
+      common::textOf(map, "detectedLanguageCode") ? common::textOf(map, "detectedLanguageCode") : current.detectedLanguageCode;
   s.languageDetectionMethod =
-      textAt(map, "languageDetectionMethod") ? textAt(map, "languageDetectionMethod") : current.languageDetectionMethod;
-  QString target = textAt(map, "targetLanguage").value_or(current.targetLanguage);
+      common::textOf(map, "languageDetectionMethod") ? common::textOf(map, "languageDetectionMethod")
+                                                     : current.languageDetectionMethod;
+  QString target = common::textOf(map, "targetLanguage").value_or(current.targetLanguage);
   const bool automaticTarget = target == QString::fromUtf8(kTranslationAutoTarget);
   if (automaticTarget) target = QStringLiteral("英语");
   s.targetLanguage = target;
   const std::optional<bool> explicitFlag = common::boolOf(map, "targetLanguageExplicit");
   s.targetLanguageExplicit = automaticTarget ? false : explicitFlag.value_or(true);
-  s.profile = TranslationModelCatalog::parseProfile(textAt(map, "profile"));
-  s.selectedModelId = textAt(map, "selectedModelId").value_or(current.selectedModelId);
-  s.sourceLanguageCode = textAt(map, "sourceLanguageCode");
+  s.profile = TranslationModelCatalog::parseProfile(common::textOf(map, "profile"));
+  s.selectedModelId = common::textOf(map, "selectedModelId").value_or(current.selectedModelId);
+  s.sourceLanguageCode = common::textOf(map, "sourceLanguageCode");
   if (automaticTarget) s.targetLanguageCode = QStringLiteral("en");
-  else if (const std::optional<QString> code = textAt(map, "targetLanguageCode")) s.targetLanguageCode = code;
+  else if (const std::optional<QString> code = common::textOf(map, "targetLanguageCode")) s.targetLanguageCode = code;
   else s.targetLanguageCode = TranslationLanguages::codeForLabel(target);
-  s.recognizedSourceText = textAt(map, "recognizedSourceText").value_or(QString());
-  s.editedSourceText = textAt(map, "editedSourceText").value_or(QString());
-  s.machineTranslation = textAt(map, "machineTranslation").value_or(QString());
-  s.editedTranslation = textAt(map, "editedTranslation").value_or(QString());
-  s.sourceRevision = integerAt(map, "sourceRevision");
-  s.translatedFromRevision = integerAt(map, "translatedFromRevision");
-  s.error = textAt(map, "error");
-  s.qualityWarning = textAt(map, "qualityWarning");
+  s.recognizedSourceText = common::textOf(map, "recognizedSourceText").value_or(QString());
+  s.editedSourceText = common::textOf(map, "editedSourceText").value_or(QString());
+  s.machineTranslation = common::textOf(map, "machineTranslation").value_or(QString());
+  s.editedTranslation = common::textOf(map, "editedTranslation").value_or(QString());
+  s.sourceRevision = common::truncatedIntegerOf(map, "sourceRevision").value_or(0);
+  s.translatedFromRevision = common::truncatedIntegerOf(map, "translatedFromRevision").value_or(0);
+  s.error = common::textOf(map, "error");
+  s.qualityWarning = common::textOf(map, "qualityWarning");
   s.automaticallyEscalated = common::boolOf(map, "automaticallyEscalated").value_or(false);
-  s.effectiveModelId = firstText(map, "effectiveModelId", "modelId");
-  s.effectiveModelVersion = firstText(map, "effectiveModelVersion", "modelVersion");
-  s.coreModelId = textAt(map, "coreModelId");
-  s.coreModelVersion = textAt(map, "coreModelVersion");
-  s.languagePackId = textAt(map, "languagePackId");
-  s.languagePackVersion = textAt(map, "languagePackVersion");
-  s.provenanceSourceLanguage = textAt(map, "provenanceSourceLanguage");
-  s.provenanceTargetLanguage = textAt(map, "provenanceTargetLanguage");
-  s.provenanceDetectionMethod = textAt(map, "provenanceDetectionMethod");
+  s.effectiveModelId = firstString(common::memberOrNull(map, "effectiveModelId"), common::memberOrNull(map, "modelId"));
+  s.effectiveModelVersion =
+      firstString(common::memberOrNull(map, "effectiveModelVersion"), common::memberOrNull(map, "modelVersion"));
+  s.coreModelId = common::textOf(map, "coreModelId");
+  s.coreModelVersion = common::textOf(map, "coreModelVersion");
+  s.languagePackId = common::textOf(map, "languagePackId");
+  s.languagePackVersion = common::textOf(map, "languagePackVersion");
+  s.provenanceSourceLanguage = common::textOf(map, "provenanceSourceLanguage");
+  s.provenanceTargetLanguage = common::textOf(map, "provenanceTargetLanguage");
+  s.provenanceDetectionMethod = common::textOf(map, "provenanceDetectionMethod");
   if (const auto confidence = map.find("provenanceDetectionConfidence"); confidence != map.end() && confidence->is_number())
     s.provenanceDetectionConfidence = confidence->get<double>();
   s.usedOpenCc = common::boolOf(map, "usedOpenCc").value_or(false);

@@ -4,20 +4,11 @@
 #include "app/features/translation/translation_controller.h"
 #include "common/json_fields.h"
 
-#include <cmath>
-
 namespace app {
 
 using common::Json;
 
 namespace {
-
-std::optional<double> numberAt(const Json& map, const char* key) {
-  const auto it = map.find(key);
-  if (it == map.end() || !it->is_number()) return std::nullopt;
-  const double value = it->get<double>();
-  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
 
 bool settled(const QString& downloadState) {
   return downloadState == QLatin1String("downloading") || downloadState == QLatin1String("installed") ||
@@ -91,8 +82,8 @@ QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<Json> m
     m.modelId = *id;
     m.installed = common::boolOf(entry, "installed").value_or(false);
     m.downloadState = common::textOf(entry, "downloadState").value_or(QStringLiteral("notInstalled"));
-    m.progress = numberAt(entry, "progress").value_or(0.0);
-    m.remainingSeconds = static_cast<std::int64_t>(numberAt(entry, "remainingSeconds").value_or(0.0));
+    m.progress = common::finiteNumberOf(entry, "progress").value_or(0.0);
+    m.remainingSeconds = static_cast<std::int64_t>(common::finiteNumberOf(entry, "remainingSeconds").value_or(0.0));
     m.errorCode = common::textOf(entry, "errorCode");
     m.errorMessage = common::textOf(entry, "errorMessage");
     if (!states.count(*id)) order.push_back(*id);
@@ -194,9 +185,10 @@ void TranslationController::mergeModelStatus(std::map<QString, TranslationModelS
   m.modelId = *id;
   m.downloadState = common::textOf(entry, "downloadState").value_or(before ? before->downloadState : QStringLiteral("notInstalled"));
   m.installed = common::boolOf(entry, "installed").value_or(before && before->installed);
-  m.progress = numberAt(entry, "progress").value_or(before ? before->progress : 0.0);
-  m.remainingSeconds = numberAt(entry, "remainingSeconds") ? static_cast<std::int64_t>(*numberAt(entry, "remainingSeconds"))
-                                                          : (before ? before->remainingSeconds : 0);
+  m.progress = common::finiteNumberOf(entry, "progress").value_or(before ? before->progress : 0.0);
+  m.remainingSeconds = common::finiteNumberOf(entry, "remainingSeconds")
+                           ? static_cast<std::int64_t>(*common::finiteNumberOf(entry, "remainingSeconds"))
+                           : (before ? before->remainingSeconds : 0);
   if (!settled(m.downloadState)) {
     m.errorCode = common::textOf(entry, "errorCode") ? common::textOf(entry, "errorCode") : (before ? before->errorCode : std::nullopt);
     m.errorMessage =

@@ -10,6 +10,7 @@
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/translation/translation_test_gateway.h"
+#include "common/json_fields.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -39,8 +40,6 @@ ToolInput imageInput() {
   input.revision = 4;
   return input;
 }
-
-QString textOf(const Json& payload, const char* key) { return QString::fromStdString(payload.value(key, std::string())); }
 
 class TranslationControllerTest : public ::testing::Test {
  protected:
@@ -97,20 +96,21 @@ TEST_F(TranslationControllerTest, AnArticleTravelsInSegmentsWithProgressContextA
   for (std::size_t i = 0; i < sent.size(); ++i) {
     EXPECT_EQ(sent[i]["segmentIndex"], i);
     EXPECT_EQ(sent[i]["segmentCount"], sent.size());
-    EXPECT_EQ(textOf(sent[i], "requestId"), workflow);
-    EXPECT_TRUE(textOf(sent[i], "attemptId").endsWith(QStringLiteral(":segment-") + QString::number(i)));
+    EXPECT_EQ(common::readText(sent[i], "requestId"), workflow);
+    EXPECT_TRUE(common::readText(sent[i], "attemptId").endsWith(QStringLiteral(":segment-") + QString::number(i)));
     EXPECT_TRUE(sent[i].contains("deadlineAtMs"));
     EXPECT_EQ(sent[i]["target"], "自动");
     EXPECT_EQ(sent[i]["source"], "zh-Hans");
-    EXPECT_FALSE(textOf(sent[i], "translationContext").isEmpty());
+    EXPECT_FALSE(common::readText(sent[i], "translationContext").isEmpty());
   }
   EXPECT_EQ(main.payloadsOf("translation.prewarmRequested").at(0)["requestId"], (workflow + ":prewarm").toStdString());
   // The second request carries the tail of the first segment's translation.
-  EXPECT_TRUE(textOf(sent[1], "translationContext").contains(pseudoEnglish(textOf(sent[0], "text")).right(12)));
+  EXPECT_TRUE(
+      common::readText(sent[1], "translationContext").contains(pseudoEnglish(common::readText(sent[0], "text")).right(12)));
 
   // Each segment's translation reached the window in order, the text growing as they came.
   QString joinedOutputs;
-  for (const Json& payload : sent) joinedOutputs += pseudoEnglish(textOf(payload, "text"));
+  for (const Json& payload : sent) joinedOutputs += pseudoEnglish(common::readText(payload, "text"));
   QString remaining = s.machineTranslation;
   remaining.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'));
   EXPECT_EQ(remaining, joinedOutputs.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')));
@@ -133,7 +133,7 @@ TEST_F(TranslationControllerTest, TruncatedAndOversizedSegmentsAreRetriedInPiece
   TranslationController* c = make();
   const QString article = chineseArticle(260);
   main.answer = [this](const Json& payload) -> Json {
-    if (textOf(payload, "text").size() > 70)
+    if (common::readText(payload, "text").size() > 70)
       return Json{{"ok", false}, {"code", "generationFailed"}, {"reachedTokenLimit", true}, {"error", "cut"}};
     return main.translatedReply(payload);
   };
@@ -141,24 +141,24 @@ TEST_F(TranslationControllerTest, TruncatedAndOversizedSegmentsAreRetriedInPiece
   waitForTask(c->translate());
   ASSERT_EQ(c->state().status, TranslationStatus::success) << c->state().error.value_or(QString()).toStdString();
   QStringList attempts;
-  for (const Json& payload : main.translations()) attempts << textOf(payload, "attemptId").section(QLatin1Char(':'), 2);
+  for (const Json& payload : main.translations()) attempts << common::readText(payload, "attemptId").section(QLatin1Char(':'), 2);
   EXPECT_TRUE(attempts.contains(QStringLiteral("segment-0:retry-0"))) << attempts.join(' ').toStdString();
   EXPECT_TRUE(attempts.contains(QStringLiteral("segment-0:retry-0-1")) || attempts.contains(QStringLiteral("segment-0:retry-1-0")))
       << attempts.join(' ').toStdString();
   for (const Json& payload : main.translations())
-    EXPECT_EQ(payload["segmentIndex"], textOf(payload, "attemptId").section(QLatin1Char(':'), 2, 2).mid(8).toInt())
+    EXPECT_EQ(payload["segmentIndex"], common::readText(payload, "attemptId").section(QLatin1Char(':'), 2, 2).mid(8).toInt())
         << "pieces stay parts of their segment";
 
   main.calls.clear();
   main.answer = [this](const Json& payload) -> Json {
-    if (textOf(payload, "text").size() > 70) return Json{{"ok", false}, {"failureCode", "sourceTokenLimitExceeded"}};
+    if (common::readText(payload, "text").size() > 70) return Json{{"ok", false}, {"failureCode", "sourceTokenLimitExceeded"}};
     return main.translatedReply(payload);
   };
   c->editSource(chineseArticle(260, 11));
   waitForTask(c->translate());
   ASSERT_EQ(c->state().status, TranslationStatus::success) << c->state().error.value_or(QString()).toStdString();
   attempts.clear();
-  for (const Json& payload : main.translations()) attempts << textOf(payload, "attemptId").section(QLatin1Char(':'), 2);
+  for (const Json& payload : main.translations()) attempts << common::readText(payload, "attemptId").section(QLatin1Char(':'), 2);
   EXPECT_TRUE(attempts.contains(QStringLiteral("segment-0:source-limit:0-0"))) << attempts.join(' ').toStdString();
   EXPECT_TRUE(attempts.contains(QStringLiteral("segment-0:source-limit:0-0:1-0"))) << attempts.join(' ').toStdString();
 }
@@ -173,7 +173,7 @@ TEST_F(TranslationControllerTest, RetryPiecesNeverSplitACharacter) {
   EXPECT_EQ(c->state().status, TranslationStatus::failed);
   ASSERT_GT(main.translations().size(), 3u) << "the pieces were retried";
   for (const Json& payload : main.translations()) {
-    const QString text = textOf(payload, "text");
+    const QString text = common::readText(payload, "text");
     EXPECT_FALSE(!text.isEmpty() && (text.front().isLowSurrogate() || text.back().isHighSurrogate())) << text.toStdString();
   }
 }
@@ -295,7 +295,7 @@ TEST_F(TranslationControllerTest, ImagesAreRecognisedFirstWithinTheirTimeLimit) 
   const auto prewarm = std::find_if(main.calls.begin(), main.calls.end(), [](const MessageContext& m) { return m.method == "translation.prewarmRequested"; });
   ASSERT_NE(ocr, main.calls.end());
   EXPECT_LT(ocr, prewarm) << "the model is prewarmed only after recognition";
-  EXPECT_TRUE(textOf(ocr->payload, "attemptId").startsWith(QStringLiteral("wf-7:ocr-")));
+  EXPECT_TRUE(common::readText(ocr->payload, "attemptId").startsWith(QStringLiteral("wf-7:ocr-")));
   EXPECT_EQ(ocr->payload["parentRequestId"], "dock-1");
   EXPECT_EQ(ocr->payload["requestId"], "wf-7");
   EXPECT_EQ(main.translations().at(0)["requestId"], "wf-7");
@@ -313,7 +313,7 @@ TEST_F(TranslationControllerTest, MixedTextsTranslateOnlyTheRunsNotInTheTarget) 
   const TranslationState& s = c->state();
   ASSERT_EQ(s.status, TranslationStatus::success) << s.error.value_or(QString()).toStdString();
   for (const Json& payload : main.translations()) {
-    EXPECT_FALSE(textOf(payload, "text").contains(QStringLiteral("weather")));
+    EXPECT_FALSE(common::readText(payload, "text").contains(QStringLiteral("weather")));
     EXPECT_EQ(payload["source"], "zh-Hans");
     EXPECT_EQ(payload["target"], "en");
   }

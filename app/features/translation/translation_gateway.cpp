@@ -8,6 +8,7 @@
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/translation_message_names.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -32,10 +33,7 @@ Json envelopeFor(MessageName method, Json payload, const QString& requestId) {
   return ToolWindowMessageCodec::encode(message);
 }
 
-Json detail(const Json& details, const char* key, Json fallback = nullptr) {
-  const auto it = details.find(key);
-  return it == details.end() || it->is_null() ? fallback : *it;
-}
+Json givenOr(const Json* given, Json fallback) { return given ? *given : fallback; }
 
 QString cloudSourceBlankOrAuto(const QString& source) {
   const QString trimmed = source.trimmed();
@@ -75,17 +73,17 @@ Json platformTranslationFailure(const QString& errorCode, const Json& rawDetails
                                   ? QString::fromStdString(failureCodeValue->get<std::string>())
                                   : errorCode;
   const QString code = stableTranslationFailureCode(failureCode);
-  const Json stage = detail(details, "failureStage", "unknown");
-  const Json nativeStatus = detail(details, "nativeStatus", "native_runtime_failed");
-  const Json nativeReturnCode = detail(details, "nativeReturnCode", 0);
-  Json timing = {{"totalElapsedMs", detail(details, "totalMs")},
+  const Json stage = givenOr(common::givenMemberOf(details, "failureStage"), "unknown");
+  const Json nativeStatus = givenOr(common::givenMemberOf(details, "nativeStatus"), "native_runtime_failed");
+  const Json nativeReturnCode = givenOr(common::givenMemberOf(details, "nativeReturnCode"), 0);
+  Json timing = {{"totalElapsedMs", common::memberOrNull(details, "totalMs")},
                  {"failureCode", utf8(failureCode)},
                  {"failureStage", stage},
                  {"nativeStatus", nativeStatus},
                  {"nativeReturnCode", nativeReturnCode}};
   for (const char* key : {"tokenizerMs", "promptDecodeMs", "decoderMs", "detokenizeMs", "requestedBackend", "actualBackend",
                           "provider", "device", "actualGpuLayers", "fallbackReason", "modelLoadMs", "contextInitMs"})
-    timing[key] = detail(details, key);
+    timing[key] = common::memberOrNull(details, key);
   const char* message = code == "cancelled"               ? "翻译已取消"
                         : code == "modelContractMismatch" ? "翻译模型版本不兼容，请重新下载"
                         : code == "generationFailed"      ? "翻译未生成结果，请重试"
@@ -96,8 +94,8 @@ Json platformTranslationFailure(const QString& errorCode, const Json& rawDetails
               {"failureStage", stage},
               {"nativeStatus", nativeStatus},
               {"nativeReturnCode", nativeReturnCode},
-              {"totalElapsedMs", detail(details, "totalMs")},
-              {"executionReport", detail(details, "executionReport")},
+              {"totalElapsedMs", common::memberOrNull(details, "totalMs")},
+              {"executionReport", common::memberOrNull(details, "executionReport")},
               {"translationTiming", std::move(timing)},
               {"error", message}};
 }

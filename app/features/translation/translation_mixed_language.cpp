@@ -80,8 +80,8 @@ QCoro::Task<Json> TranslationController::translateMixedLanguageText(QString atte
       reply["languageBreakdown"] = breakdown;
       co_return reply;
     }
-    output += leadingSpace(run.text) + trimmedTextOf(reply, "text") + trailingSpace(run.text);
-    const QString warning = trimmedTextOf(reply, "qualityWarning");
+    output += leadingSpace(run.text) + common::trimmedText(reply, "text").value_or(QString()) + trailingSpace(run.text);
+    const QString warning = common::trimmedText(reply, "qualityWarning").value_or(QString());
     if (!warning.isEmpty() && !warnings.contains(warning)) warnings.push_back(warning);
     lastReply = reply;
   }

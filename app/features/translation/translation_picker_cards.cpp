@@ -24,11 +24,8 @@ std::optional<QString> nonBlank(const std::optional<QString>& text) {
   return text->trimmed();
 }
 
-bool isTrue(const Json& row, const char* key) { return row.value(key, Json()) == Json(true); }
-
-bool listsText(const Json& row, const char* key, const QString& value) {
-  const auto list = row.find(key);
-  if (list == row.end() || !list->is_array()) return false;
+bool listsText(const Json* list, const QString& value) {
+  if (!list) return false;
   for (const Json& entry : *list)
     if (entry.is_string() && QString::fromStdString(entry.get<std::string>()) == value) return true;
   return false;
@@ -44,7 +41,7 @@ std::vector<Json> translationModels(const Json& row) {
     const auto flag = model.find("supportsTranslation");
     const bool fit = flag != model.end() && flag->is_boolean()
                          ? flag->get<bool>()
-                         : listsText(model, "capabilities", capabilityName(CloudCapability::translation));
+                         : listsText(common::arrayOf(model, "capabilities"), capabilityName(CloudCapability::translation));
     if (fit) out.push_back(model);
   }
   return out;
@@ -58,9 +55,10 @@ std::optional<QString> modelDisplayName(const Json& model) {
 QString providerName(const Json& row, const QString& fallback) { return nonBlank(textOf(row, "providerName")).value_or(fallback); }
 
 bool supportsSmartTranslation(const Json& row) {
-  return row.value("enabled", Json()) != Json(false) && isTrue(row, "credentialReady") &&
+  return row.value("enabled", Json()) != Json(false) && common::isTrue(row, "credentialReady") &&
          textOf(row, "presetId") != QLatin1String(kTokenHubPresetId) &&
-         listsText(row, "capabilities", capabilityName(CloudCapability::aiChat)) && !translationModels(row).empty();
+         listsText(common::arrayOf(row, "capabilities"), capabilityName(CloudCapability::aiChat)) &&
+         !translationModels(row).empty();
 }
 
 std::optional<QString> providerIdOf(const Json& row) { return nonBlank(textOf(row, "providerId")); }
@@ -105,7 +103,7 @@ UnifiedModelCardData cloudModelCard(const Json& row, const QString& providerId, 
   card.installed = true;
   card.groupLabel = QStringLiteral("云端");
   card.cloud = true;
-  card.cloudAvailable = isTrue(row, "credentialReady");
+  card.cloudAvailable = common::isTrue(row, "credentialReady");
   card.selected = state.translationMode == TranslationMode::cloudSmart && state.cloudProviderId == providerId &&
                   state.cloudModelId == modelId;
   UnifiedModelCapabilityDetails details;
@@ -141,8 +139,9 @@ QString cloudModelDisplayName(bool fast, const Json& row, const TranslationState
 
 std::optional<UnifiedModelCardData> fastCard(const std::vector<Json>& rows, const TranslationState& state) {
   const std::optional<Json> row = tokenHubRow(rows);
-  if (!row || !isTrue(*row, "credentialReady") ||
-      !listsText(*row, "capabilities", capabilityName(CloudCapability::translation)) || translationModels(*row).empty())
+  if (!row || !common::isTrue(*row, "credentialReady") ||
+      !listsText(common::arrayOf(*row, "capabilities"), capabilityName(CloudCapability::translation)) ||
+      translationModels(*row).empty())
     return std::nullopt;
   const CloudProviderPreset& preset = CloudProviderCatalog::forId(QString::fromLatin1(kTokenHubPresetId));
   UnifiedModelCardData card;
@@ -221,7 +220,8 @@ std::optional<CloudTranslationSelection> smartCloudModelForState(const Translati
     }
   }
   for (const Json& row : rows) {
-    if (!isTrue(row, "credentialReady") || textOf(row, "presetId") == QLatin1String("tencent-cloud-professional-cn")) continue;
+    if (!common::isTrue(row, "credentialReady") || textOf(row, "presetId") == QLatin1String("tencent-cloud-professional-cn"))
+      continue;
     const std::optional<QString> id = providerIdOf(row);
     if (!id) continue;
     for (const Json& model : translationModels(row))

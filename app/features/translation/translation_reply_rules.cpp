@@ -13,24 +13,6 @@ namespace app {
 
 using common::Json;
 
-namespace {
-
-bool isText(const Json& value, const char* expected) { return value.is_string() && value.get<std::string>() == expected; }
-
-bool memberIs(const Json& reply, const char* key, const char* expected) {
-  const auto it = reply.find(key);
-  return it != reply.end() && isText(*it, expected);
-}
-
-bool memberTrue(const Json& reply, const char* key) {
-  const auto it = reply.find(key);
-  return it != reply.end() && it->is_boolean() && it->get<bool>();
-}
-
-}  // namespace
-
-QString trimmedTextOf(const Json& object, const char* key) { return common::textOf(object, key).value_or(QString()).trimmed(); }
-
 QString translationFailureMessage(const Json& reply, const QString& fallback) {
   static const std::array<std::pair<const char*, const char*>, 7> messages{{
       {"protectedTokenChanged", "译文未保留链接、邮箱或占位符等关键记号，请重试。"},
@@ -63,16 +45,18 @@ std::optional<QString> segmentStopReason(const Json& reply) {
 }
 
 bool isTruncatedSegmentResult(const Json& reply) {
-  if (memberIs(reply, "qualityFailureReason", "truncated") || memberIs(reply, "code", "token_limit") ||
-      memberIs(reply, "code", "truncated") || memberTrue(reply, "reachedTokenLimit") || memberIs(reply, "stopReason", "token_limit"))
+  if (common::stringOf(reply, "qualityFailureReason") == "truncated" || common::stringOf(reply, "code") == "token_limit" ||
+      common::stringOf(reply, "code") == "truncated" || common::isTrue(reply, "reachedTokenLimit") ||
+      common::stringOf(reply, "stopReason") == "token_limit")
     return true;
   const auto timing = reply.find("translationTiming");
   return timing != reply.end() && timing->is_object() &&
-         (memberTrue(*timing, "reachedTokenLimit") || memberIs(*timing, "stopReason", "token_limit"));
+         (common::isTrue(*timing, "reachedTokenLimit") || common::stringOf(*timing, "stopReason") == "token_limit");
 }
 
 bool isSourceTokenLimitFailure(const Json& reply) {
-  return memberIs(reply, "failureCode", "sourceTokenLimitExceeded") || memberIs(reply, "code", "sourceTokenLimitExceeded");
+  return common::stringOf(reply, "failureCode") == "sourceTokenLimitExceeded" ||
+         common::stringOf(reply, "code") == "sourceTokenLimitExceeded";
 }
 
 QString joinRetryTranslations(const QStringList& parts, const QString& target) {

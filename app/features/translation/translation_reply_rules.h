@@ -43,7 +43,4 @@ std::optional<QString> cloudLanguageCode(const QString& text, const TranslationM
 // Its label: the capabilities' option, else the product label, else the text itself.
 QString cloudLanguageLabel(const QString& text, const TranslationModelCapabilities* capabilities);
 
-// The text of a reply member, trimmed; empty when it is not a text.
-QString trimmedTextOf(const common::Json& object, const char* key);
-
 }  // namespace app

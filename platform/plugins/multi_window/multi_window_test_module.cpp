@@ -1,5 +1,6 @@
 // App module used by the multi-window tests: answers calls on its own window id and relays calls
 // to other windows on request.
+#include "common/json_fields.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/multi_window/multi_window.h"

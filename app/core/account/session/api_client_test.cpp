@@ -9,6 +9,7 @@
 #include "app/core/account/session/api_reply_fields.h"
 #include "app/core/account/session/auth_client.h"
 #include "app/core/account/session/testing/account_test_support.h"
+#include "common/json_fields.h"
 #include "common/wait_for_task.h"
 
 namespace app::account {
@@ -122,7 +123,7 @@ TEST_F(ApiClientTest, TokenHeaderFollowsTheStore) {
 TEST(ApiReplyFieldsTest, ReadersFollowTheirTable) {
   const QString path = "/app/auth/info";
   const Json map = Json::parse(R"({"s":"  x  ","blank":"   ","n":3.9,"ntext":"3","b":true,"btext":"true","nul":null})");
-  EXPECT_EQ(requireString(map, "s", path), "x");
+  EXPECT_EQ(requireString(common::fieldOf(map, "s"), path), "x");
   const auto message = [&](auto read) -> std::string {
     try {
       read();
@@ -132,16 +133,16 @@ TEST(ApiReplyFieldsTest, ReadersFollowTheirTable) {
       return e.message().toStdString();
     }
   };
-  EXPECT_EQ(message([&] { requireString(map, "blank", path); }), "/app/auth/info 缺少有效字段 blank");
-  EXPECT_EQ(message([&] { requireString(map, "n", path); }), "/app/auth/info 缺少有效字段 n");
-  EXPECT_EQ(optionalString(map, "nul", path), "");
-  EXPECT_EQ(message([&] { optionalString(map, "n", path); }), "/app/auth/info 字段 n 类型无效");
-  EXPECT_EQ(optionalInt(map, "n", path), 3);
-  EXPECT_EQ(optionalInt(map, "absent", path), 0);
-  EXPECT_EQ(message([&] { optionalInt(map, "ntext", path); }), "/app/auth/info 字段 ntext 类型无效");
-  EXPECT_EQ(optionalBool(map, "b", path), true);
-  EXPECT_EQ(optionalBool(map, "nul", path), std::nullopt);
-  EXPECT_EQ(message([&] { optionalBool(map, "btext", path); }), "/app/auth/info 字段 btext 类型无效");
+  EXPECT_EQ(message([&] { requireString(common::fieldOf(map, "blank"), path); }), "/app/auth/info 缺少有效字段 blank");
+  EXPECT_EQ(message([&] { requireString(common::fieldOf(map, "n"), path); }), "/app/auth/info 缺少有效字段 n");
+  EXPECT_EQ(optionalString(common::fieldOf(map, "nul"), path), "");
+  EXPECT_EQ(message([&] { optionalString(common::fieldOf(map, "n"), path); }), "/app/auth/info 字段 n 类型无效");
+  EXPECT_EQ(optionalInt(common::fieldOf(map, "n"), path), 3);
+  EXPECT_EQ(optionalInt(common::fieldOf(map, "absent"), path), 0);
+  EXPECT_EQ(message([&] { optionalInt(common::fieldOf(map, "ntext"), path); }), "/app/auth/info 字段 ntext 类型无效");
+  EXPECT_EQ(optionalBool(common::fieldOf(map, "b"), path), true);
+  EXPECT_EQ(optionalBool(common::fieldOf(map, "nul"), path), std::nullopt);
+  EXPECT_EQ(message([&] { optionalBool(common::fieldOf(map, "btext"), path); }), "/app/auth/info 字段 btext 类型无效");
   EXPECT_EQ(message([&] { requireDataMap(Json{{"code", 0}}, path); }), "/app/auth/info 返回 data 不是对象");
   EXPECT_EQ(contractFailure("坏了", QString("原因")).message(), "坏了：原因");
 }

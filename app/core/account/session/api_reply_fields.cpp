@@ -7,43 +7,34 @@
 namespace app::account {
 namespace {
 
-QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
-
-const common::Json* member(const common::Json& map, std::string_view key) {
-  if (!map.is_object()) return nullptr;
-  const auto it = map.find(std::string(key));
-  if (it == map.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-ApiException wrongType(std::string_view key, const QString& path) {
-  return contractFailure(path + QStringLiteral(" 字段 ") + keyText(key) + QStringLiteral(" 类型无效"));
+ApiException wrongType(const common::JsonField& field, const QString& path) {
+  return contractFailure(path + QStringLiteral(" 字段 ") + field.keyText() + QStringLiteral(" 类型无效"));
 }
 
 }  // namespace
 
 common::Json requireDataMap(const common::Json& envelope, const QString& path) {
-  const common::Json* data = member(envelope, "data");
+  const common::Json* data = common::givenMemberOf(envelope, "data");
   if (!data || !data->is_object()) throw contractFailure(path + QStringLiteral(" 返回 data 不是对象"));
   return *data;
 }
 
-QString requireString(const common::Json& map, std::string_view key, const QString& path) {
-  const common::Json* value = member(map, key);
+QString requireString(const common::JsonField& field, const QString& path) {
+  const common::Json* value = field.given();
   const QString text = value && value->is_string() ? QString::fromStdString(value->get<std::string>()).trimmed() : QString();
-  if (text.isEmpty()) throw contractFailure(path + QStringLiteral(" 缺少有效字段 ") + keyText(key));
+  if (text.isEmpty()) throw contractFailure(path + QStringLiteral(" 缺少有效字段 ") + field.keyText());
   return text;
 }
 
-QString optionalString(const common::Json& map, std::string_view key, const QString& path) {
-  const common::Json* value = member(map, key);
+QString optionalString(const common::JsonField& field, const QString& path) {
+  const common::Json* value = field.given();
   if (!value) return QString();
-  if (!value->is_string()) throw wrongType(key, path);
+  if (!value->is_string()) throw wrongType(field, path);
   return QString::fromStdString(value->get<std::string>()).trimmed();
 }
 
-std::int64_t optionalInt(const common::Json& map, std::string_view key, const QString& path) {
-  const common::Json* value = member(map, key);
+std::int64_t optionalInt(const common::JsonField& field, const QString& path) {
+  const common::Json* value = field.given();
   if (!value) return 0;
   if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
   if (value->is_number()) {
@@ -51,13 +42,13 @@ std::int64_t optionalInt(const common::Json& map, std::string_view key, const QS
     if (std::isfinite(whole) && whole < 9223372036854775808.0 && whole >= -9223372036854775808.0)
       return static_cast<std::int64_t>(whole);
   }
-  throw wrongType(key, path);
+  throw wrongType(field, path);
 }
 
-std::optional<bool> optionalBool(const common::Json& map, std::string_view key, const QString& path) {
-  const common::Json* value = member(map, key);
+std::optional<bool> optionalBool(const common::JsonField& field, const QString& path) {
+  const common::Json* value = field.given();
   if (!value) return std::nullopt;
-  if (!value->is_boolean()) throw wrongType(key, path);
+  if (!value->is_boolean()) throw wrongType(field, path);
   return value->get<bool>();
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/api_reply_fields.h"
 #include "app/core/foundation/storage/token_store.h"
+#include "common/json_fields.h"
 
 namespace app::account {
 namespace {
@@ -24,14 +25,14 @@ ApiException refusal(const char* message) { return ApiException(ApiFailureKind::
 
 DeviceDto readDevice(const Json& entry) {
   DeviceDto device;
-  device.installationId = requireString(entry, "installationId", kDevicesPath);
-  device.deviceName = optionalString(entry, "deviceName", kDevicesPath);
-  device.platform = optionalString(entry, "platform", kDevicesPath);
-  optionalString(entry, "status", kDevicesPath);  // checked, not kept
-  device.lastActiveAt = optionalString(entry, "lastActiveAt", kDevicesPath);
-  if (device.lastActiveAt.isEmpty()) device.lastActiveAt = optionalString(entry, "lastSeenAt", kDevicesPath);
-  device.deviceType = optionalString(entry, "deviceType", kDevicesPath);
-  device.current = optionalBool(entry, "current", kDevicesPath).value_or(false);
+  device.installationId = requireString(common::fieldOf(entry, "installationId"), kDevicesPath);
+  device.deviceName = optionalString(common::fieldOf(entry, "deviceName"), kDevicesPath);
+  device.platform = optionalString(common::fieldOf(entry, "platform"), kDevicesPath);
+  optionalString(common::fieldOf(entry, "status"), kDevicesPath);  // checked, not kept
+  device.lastActiveAt = optionalString(common::fieldOf(entry, "lastActiveAt"), kDevicesPath);
+  if (device.lastActiveAt.isEmpty()) device.lastActiveAt = optionalString(common::fieldOf(entry, "lastSeenAt"), kDevicesPath);
+  device.deviceType = optionalString(common::fieldOf(entry, "deviceType"), kDevicesPath);
+  device.current = optionalBool(common::fieldOf(entry, "current"), kDevicesPath).value_or(false);
   return device;
 }
 
@@ -60,7 +61,7 @@ QCoro::Task<QString> AuthClient::tokenCall(QString path, Json body) {
   ApiCallArgs args;
   args.data = std::move(body);
   const Json envelope = co_await api->call("POST", path, std::move(args));
-  co_return requireString(requireDataMap(envelope, path), "token", path);
+  co_return requireString(common::fieldOf(requireDataMap(envelope, path), "token"), path);
 }
 
 // The public operations build their bodies outside a coroutine: GCC 12 miscompiles braced JSON
@@ -113,10 +114,10 @@ QCoro::Task<UserProfileDto> AuthClient::info() {
   const Json envelope = co_await api_->call("GET", kInfoPath);
   const Json data = requireDataMap(envelope, kInfoPath);
   UserProfileDto profile;
-  profile.publicUserId = requireString(data, "publicUserId", kInfoPath);
-  profile.email = requireString(data, "email", kInfoPath);
-  profile.userName = optionalString(data, "userName", kInfoPath);
-  profile.avatar = optionalString(data, "avatar", kInfoPath);
+  profile.publicUserId = requireString(common::fieldOf(data, "publicUserId"), kInfoPath);
+  profile.email = requireString(common::fieldOf(data, "email"), kInfoPath);
+  profile.userName = optionalString(common::fieldOf(data, "userName"), kInfoPath);
+  profile.avatar = optionalString(common::fieldOf(data, "avatar"), kInfoPath);
   co_return profile;
 }
 
@@ -176,10 +177,10 @@ QCoro::Task<SessionBootstrapDto> AuthClient::bootstrap() {
   const auto sync = data.find("sync");
   if (sync == data.end() || !sync->is_object()) throw contractFailure(notObject);
   SessionBootstrapDto result;
-  result.publicUserId = requireString(*user, "publicUserId", kBootstrapPath);
+  result.publicUserId = requireString(common::fieldOf(*user, "publicUserId"), kBootstrapPath);
   const auto seats = data.find("deviceSeats");
   result.devices = readDeviceList(seats == data.end() ? Json(nullptr) : *seats);
-  result.cursor = requireString(*sync, "cursor", kBootstrapPath);
+  result.cursor = requireString(common::fieldOf(*sync, "cursor"), kBootstrapPath);
   co_return result;
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/crypto.h"
+#include "common/json_fields.h"
 
 namespace app::account {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/core/account/session/api_client.h"
 #include "app/core/account/session/api_exception.h"
+#include "common/json_fields.h"
 
 namespace app::updates {
 namespace {
@@ -17,19 +18,14 @@ QString text(const Json& value) { return QString::fromStdString(value.get<std::s
 
 account::ApiException invalid(const QString& field) { return contractFailure(QStringLiteral("升级响应字段无效：") + field); }
 
-const Json* member(const Json& map, const char* key) {
-  const auto it = map.find(key);
-  return it == map.end() || it->is_null() ? nullptr : &*it;
-}
-
-QString requiredString(const Json& map, const char* key) {
-  const Json* value = member(map, key);
-  if (!value || !value->is_string() || text(*value).trimmed().isEmpty()) throw invalid(QString::fromLatin1(key));
+QString requiredString(const common::JsonField& field) {
+  const Json* value = field.given();
+  if (!value || !value->is_string() || text(*value).trimmed().isEmpty()) throw invalid(field.keyText());
   return text(*value).trimmed();
 }
 
 QString requiredBuildNumber(const Json& map) {
-  const Json* value = member(map, "buildNumber");
+  const Json* value = common::givenMemberOf(map, "buildNumber");
   if (value && value->is_number_integer()) return QString::fromStdString(value->dump());
   if (value && value->is_number_float()) {
     const double number = value->get<double>();
@@ -60,20 +56,21 @@ bool isSha256(const QString& value) {
 UpdateAvailable parseUpdate(const Json& data, const QString& message) {
   UpdateAvailable update;
   update.message = message;
-  update.version = requiredString(data, "version");
+  update.version = requiredString(common::fieldOf(data, "version"));
   update.buildNumber = requiredBuildNumber(data);
-  const QString mode = requiredString(data, "deliveryMode");
-  update.packageUrl = QUrl(requiredString(data, "packageUrl"), QUrl::StrictMode);
+  const QString mode = requiredString(common::fieldOf(data, "deliveryMode"));
+  update.packageUrl = QUrl(requiredString(common::fieldOf(data, "packageUrl")), QUrl::StrictMode);
   if (!update.packageUrl.isValid() || update.packageUrl.scheme().isEmpty() || update.packageUrl.host().isEmpty())
     throw invalid(QStringLiteral("packageUrl"));
-  if (const Json* code = member(data, "accessCode")) {
+  if (const Json* code = common::givenMemberOf(data, "accessCode")) {
     if (!code->is_string()) throw invalid(QStringLiteral("accessCode"));
     update.accessCode = text(*code).trimmed();
   }
-  if (member(data, "sha256")) update.sha256 = requiredString(data, "sha256");
-  if (const Json* bytes = member(data, "packageBytes")) update.packageBytes = positiveInt(*bytes);
-  if (member(data, "releaseNotes")) update.releaseNotes = requiredString(data, "releaseNotes");
-  if (member(data, "signatureThumbprint")) update.signatureThumbprint = requiredString(data, "signatureThumbprint");
+  if (common::givenMemberOf(data, "sha256")) update.sha256 = requiredString(common::fieldOf(data, "sha256"));
+  if (const Json* bytes = common::givenMemberOf(data, "packageBytes")) update.packageBytes = positiveInt(*bytes);
+  if (common::givenMemberOf(data, "releaseNotes")) update.releaseNotes = requiredString(common::fieldOf(data, "releaseNotes"));
+  if (common::givenMemberOf(data, "signatureThumbprint"))
+    update.signatureThumbprint = requiredString(common::fieldOf(data, "signatureThumbprint"));
 
   if (mode == QLatin1String("direct_download")) {
     update.deliveryMode = UpgradeDeliveryMode::directDownload;
@@ -93,7 +90,7 @@ UpdateAvailable parseUpdate(const Json& data, const QString& message) {
 }
 
 const Json& requiredData(const Json& envelope) {
-  const Json* data = member(envelope, "data");
+  const Json* data = common::givenMemberOf(envelope, "data");
   if (!data || !data->is_object()) throw invalid(QStringLiteral("data"));
   return *data;
 }
@@ -120,7 +117,7 @@ ClientReleaseClient::ClientReleaseClient(std::shared_ptr<account::ApiClient> api
 
 std::int64_t ClientReleaseClient::readProjectConfig(const Json& envelope) {
   const Json& data = requiredData(envelope);
-  const Json* id = member(data, "id");
+  const Json* id = common::givenMemberOf(data, "id");
   if (id && id->is_number()) {
     const double number = id->get<double>();
     if (std::isfinite(number) && number >= 1 && number < 9.0e15) return static_cast<std::int64_t>(number);
@@ -130,7 +127,7 @@ std::int64_t ClientReleaseClient::readProjectConfig(const Json& envelope) {
 
 ClientUpgradeResult ClientReleaseClient::readUpgrade(const Json& envelope) {
   const Json& data = requiredData(envelope);
-  const Json* rawMessage = member(envelope, "message");
+  const Json* rawMessage = common::givenMemberOf(envelope, "message");
   const QString message = rawMessage && rawMessage->is_string() && !text(*rawMessage).trimmed().isEmpty()
                               ? text(*rawMessage).trimmed()
                               : QStringLiteral("请求成功");

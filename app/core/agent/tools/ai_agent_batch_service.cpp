@@ -67,15 +67,14 @@ Json compact(const std::optional<QString>& value) {
 std::optional<QString> responseText(const Json& map) {
   if (!map.is_object()) return std::nullopt;
   for (const char* key : {"text", "ocrText", "translatedText", "translation", "content"}) {
-    if (const auto value = stringArgument(map, key)) return value;
+    if (const auto value = common::trimmedText(map, key)) return value;
   }
   const auto data = map.find("data");
   if (data != map.end() && data->is_object()) return responseText(*data);
   return std::nullopt;
 }
 
-std::optional<std::int64_t> positiveInt(const Json& step, const char* key) {
-  const auto value = intArgument(step, key);
+std::optional<std::int64_t> positive(std::optional<std::int64_t> value) {
   if (!value || *value < 1) return std::nullopt;
   return value;
 }
@@ -117,7 +116,7 @@ struct AiAgentBatchService::ItemState {
   // relative paths are taken from the output folder.
   QString outputPath(const Json& step, const QString& suffix) const {
     const QString stem = imagePath ? QFileInfo(*imagePath).completeBaseName() : id;
-    const QString given = stringArgument(step, "outputPath").value_or(stem + suffix);
+    const QString given = common::trimmedText(step, "outputPath").value_or(stem + suffix);
     const QString path = substitute(given, {{"stem", stem}, {"id", id}, {"itemId", id}, {"index", QString::number(index + 1)}});
     return QDir::isAbsolutePath(path) ? path : QDir(outputFolder).filePath(path);
   }
@@ -144,18 +143,18 @@ QCoro::Task<Json> AiAgentBatchService::process(Json items, Json steps, bool stop
     const Json& source = items[i];
     ItemState item;
     item.index = i;
-    item.id = stringArgument(source, "id").value_or(QString::number(i + 1));
-    item.imagePath = stringArgument(source, "imagePath");
-    item.outputFolder = stringArgument(source, "outputDirectory")
+    item.id = common::trimmedText(source, "id").value_or(QString::number(i + 1));
+    item.imagePath = common::trimmedText(source, "imagePath");
+    item.outputFolder = common::trimmedText(source, "outputDirectory")
                             .value_or(item.imagePath ? QFileInfo(*item.imagePath).absolutePath() : QDir::currentPath());
-    item.text = stringArgument(source, "text");
+    item.text = common::trimmedText(source, "text");
     bool ok = true;
     Json entries = Json::array();
     for (std::size_t k = 0; k < steps.size(); ++k) {
       // The task was stopped: the registry has answered already, nothing more may run.
       if (cancellation.isCancelled()) break;
       const Json& step = steps[k];
-      std::optional<QString> type = stringArgument(step, "type");
+      std::optional<QString> type = common::trimmedText(step, "type");
       if (type) type = type->toLower();
       const QString progressId = QStringLiteral("item-%1-step-%2").arg(i).arg(k);
       const QString label = item.id + QStringLiteral(" · ") + stepLabel(type);
@@ -212,36 +211,37 @@ QCoro::Task<Json> AiAgentBatchService::runStep(const Json& step, const QString& 
   if (type == QLatin1String("ocr")) {
     if (!ocr_) co_return unavailable(QStringLiteral("OCR"));
     if (!item.imagePath) co_return missing(QStringLiteral("imagePath"), QStringLiteral("OCR"));
-    co_return withResponseText(co_await ocr_->recognize(*item.imagePath,
-                                                        stringArgument(step, "pipelineId").value_or(QStringLiteral("default")),
-                                                        QStringLiteral("agent-batch-ocr-") + index + QLatin1Char('-') + micros()));
+    co_return withResponseText(
+        co_await ocr_->recognize(*item.imagePath, common::trimmedText(step, "pipelineId").value_or(QStringLiteral("default")),
+                                 QStringLiteral("agent-batch-ocr-") + index + QLatin1Char('-') + micros()));
   }
   if (type == QLatin1String("translation")) {
     if (!translation_) co_return unavailable(QStringLiteral("翻译"));
     if (!item.text) co_return missing(QStringLiteral("text 或 OCR 结果"), QStringLiteral("翻译"));
-    const auto target = stringArgument(step, "target");
+    const auto target = common::trimmedText(step, "target");
     if (!target || isAutomaticLanguage(*target)) {
       co_return refusal("invalidTargetLanguage", QStringLiteral("翻译目标语言必须明确指定，不能使用自动检测"));
     }
     co_return withResponseText(co_await translation_->translate(
-        *item.text, stringArgument(step, "source").value_or(QStringLiteral("auto")), *target,
-        stringArgument(step, "modelId"), stringArgument(step, "profile"),
+        *item.text, common::trimmedText(step, "source").value_or(QStringLiteral("auto")), *target,
+        common::trimmedText(step, "modelId"), common::trimmedText(step, "profile"),
         QStringLiteral("agent-batch-translation-") + index + QLatin1Char('-') + micros()));
   }
   if (type == QLatin1String("color")) {
     if (!item.imagePath) co_return missing(QStringLiteral("imagePath"), QStringLiteral("吸色"));
-    const auto points = colorPointsArgument(step, "points");
+    const auto points = colorPointsArgument(common::memberOf(step, "points"));
     if (!points) co_return invalid(QStringLiteral("points"));
-    const ColorSampling sampling{*points, positiveInt(step, "gridRows"), positiveInt(step, "gridColumns"),
-                                 positiveInt(step, "maxSamples").value_or(16)};
+    const ColorSampling sampling{*points, positive(common::looseIntegerOf(step, "gridRows")),
+                                 positive(common::looseIntegerOf(step, "gridColumns")),
+                                 positive(common::looseIntegerOf(step, "maxSamples")).value_or(16)};
     const auto explicitPath = step.find("outputPath");
-    if (!flagArgument(step, "export") && (explicitPath == step.end() || explicitPath->is_null())) {
+    if (!common::isTrue(step, "export") && (explicitPath == step.end() || explicitPath->is_null())) {
       auto work = [service = color_, image = *item.imagePath, sampling] { return service.extract(image, sampling); };
       co_return co_await runInBackground(std::move(work));
     }
-    const QString format = stringArgument(step, "format").value_or(QStringLiteral("json"));
+    const QString format = common::trimmedText(step, "format").value_or(QStringLiteral("json"));
     auto work = [service = color_, image = *item.imagePath, output = item.outputPath(step, QStringLiteral(".palette.") + format),
-                 format, overwrite = flagArgument(step, "overwrite"), sampling, cancellation = cancellation] {
+                 format, overwrite = common::isTrue(step, "overwrite"), sampling, cancellation = cancellation] {
       return service.exportPalette(image, output, format, overwrite, sampling, cancellation);
     };
     co_return co_await runInBackground(std::move(work));
@@ -254,14 +254,14 @@ QCoro::Task<Json> AiAgentBatchService::runStep(const Json& step, const QString& 
       co_return invalid(QStringLiteral("operations"));
     }
     auto work = [service = annotation_, image = *item.imagePath, operations = *operations,
-                 output = item.outputPath(step, QStringLiteral(".annotated.png")), overwrite = flagArgument(step, "overwrite"),
+                 output = item.outputPath(step, QStringLiteral(".annotated.png")), overwrite = common::isTrue(step, "overwrite"),
                  cancellation = cancellation] { return service.annotate(image, operations, output, overwrite, cancellation); };
     co_return co_await runInBackground(std::move(work));
   }
   if (type == QLatin1String("document")) {
-    const QString content = item.document(stringArgument(step, "contentTemplate").value_or(defaultTemplate()));
-    auto work = [service = documents_, content, format = stringArgument(step, "format").value_or(QStringLiteral("markdown")),
-                 overwrite = flagArgument(step, "overwrite"), output = item.outputPath(step, QStringLiteral(".tolvane.md"))] {
+    const QString content = item.document(common::trimmedText(step, "contentTemplate").value_or(defaultTemplate()));
+    auto work = [service = documents_, content, format = common::trimmedText(step, "format").value_or(QStringLiteral("markdown")),
+                 overwrite = common::isTrue(step, "overwrite"), output = item.outputPath(step, QStringLiteral(".tolvane.md"))] {
       return service.create(content, format, overwrite, output);
     };
     co_return co_await runInBackground(std::move(work));

@@ -18,10 +18,8 @@ constexpr std::size_t kMaxItems = 50;
 
 Json typed(const char* type) { return Json::object({{"type", type}}); }
 
-bool isListOfMaps(const Json& arguments, const char* key) {
-  const auto it = arguments.find(key);
-  return it != arguments.end() && it->is_array() &&
-         std::all_of(it->begin(), it->end(), [](const Json& element) { return element.is_object(); });
+bool isListOfMaps(const Json* list) {
+  return list && std::all_of(list->begin(), list->end(), [](const Json& element) { return element.is_object(); });
 }
 
 class BatchExecutor final : public AiAgentToolExecutor {
@@ -34,8 +32,8 @@ class BatchExecutor final : public AiAgentToolExecutor {
     QElapsedTimer stopwatch;
     stopwatch.start();
     const Json& arguments = call.arguments;
-    if (!isListOfMaps(arguments, "items") || !isListOfMaps(arguments, "steps") || arguments["items"].empty() ||
-        arguments["items"].size() > kMaxItems || arguments["steps"].empty()) {
+    if (!isListOfMaps(common::arrayOf(arguments, "items")) || !isListOfMaps(common::arrayOf(arguments, "steps")) ||
+        arguments["items"].empty() || arguments["items"].size() > kMaxItems || arguments["steps"].empty()) {
       auto invalid = AiAgentToolResult::failure(call.id, call.name, QStringLiteral("invalidArguments"),
                                                 QStringLiteral("items 和 steps 必须是非空对象数组，items 最多 50 项"));
       invalid.durationMs = stopwatch.elapsed();

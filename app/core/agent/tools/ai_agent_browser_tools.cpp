@@ -10,6 +10,7 @@
 
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "common/exception_text.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -20,30 +21,24 @@ using common::Json;
 constexpr int kMaxSide = 10000;
 
 // An argument of the wrong kind fails the call like a browser failure does.
-[[noreturn]] void wrongKind(const char* key, const char* wanted) {
-  throw std::invalid_argument(QStringLiteral("%1 必须是%2").arg(QLatin1String(key), QString::fromUtf8(wanted)).toStdString());
+[[noreturn]] void wrongKind(std::string_view key, const char* wanted) {
+  throw std::invalid_argument(QStringLiteral("%1 必须是%2")
+                                  .arg(QLatin1String(key.data(), qsizetype(key.size())), QString::fromUtf8(wanted))
+                                  .toStdString());
 }
 
-QString textArgument(const Json& arguments, const char* key) {
-  const auto found = arguments.find(key);
-  if (found == arguments.end() || found->is_null()) return {};
-  if (found->is_string()) return QString::fromStdString(found->get<std::string>());
-  return QString::fromStdString(common::writeJson(*found));
+double numberArgument(const common::JsonField& argument) {
+  const Json* value = argument.given();
+  if (!value) return 0;
+  if (!value->is_number()) wrongKind(argument.key, "数字");
+  return value->get<double>();
 }
 
-double numberArgument(const Json& arguments, const char* key) {
-  const auto found = arguments.find(key);
-  if (found == arguments.end() || found->is_null()) return 0;
-  if (!found->is_number()) wrongKind(key, "数字");
-  return found->get<double>();
-}
-
-int sideArgument(const Json& arguments, const char* key) {
-  const auto found = arguments.find(key);
+int sideArgument(const common::JsonField& argument) {
   double value = 0;
-  if (found != arguments.end() && !found->is_null()) {
-    if (!found->is_number()) wrongKind(key, "整数");
-    value = std::trunc(found->get<double>());
+  if (const Json* given = argument.given()) {
+    if (!given->is_number()) wrongKind(argument.key, "整数");
+    value = std::trunc(given->get<double>());
   }
   return static_cast<int>(std::clamp(value, 1.0, static_cast<double>(kMaxSide)));
 }
@@ -107,13 +102,13 @@ class BrowserExecutor final : public AiAgentToolExecutor {
 };
 
 QCoro::Task<Json> openPage(AiAgentBrowserService& service, const Json& arguments) {
-  const QString url = textArgument(arguments, "url");
+  const QString url = common::textOrJson(arguments, "url");
   co_await service.navigate(url);
   co_return Json{{"url", url.toStdString()}, {"visible", true}};
 }
 
 QCoro::Task<Json> navigatePage(AiAgentBrowserService& service, const Json& arguments) {
-  co_return co_await service.navigate(textArgument(arguments, "url"));
+  co_return co_await service.navigate(common::textOrJson(arguments, "url"));
 }
 
 QCoro::Task<Json> inspectPage(AiAgentBrowserService& service, const Json&) { co_return co_await service.inspect(); }
@@ -123,17 +118,17 @@ QCoro::Task<Json> clickElement(AiAgentBrowserService& service, const Json& argum
 }
 
 QCoro::Task<Json> typeIntoElement(AiAgentBrowserService& service, const Json& arguments) {
-  co_return co_await service.type(targetArgument(arguments), textArgument(arguments, "text"));
+  co_return co_await service.type(targetArgument(arguments), common::textOrJson(arguments, "text"));
 }
 
 QCoro::Task<Json> scrollPage(AiAgentBrowserService& service, const Json& arguments) {
-  co_return co_await service.scroll(numberArgument(arguments, "delta"));
+  co_return co_await service.scroll(numberArgument(common::fieldOf(arguments, "delta")));
 }
 
 QCoro::Task<Json> capturePage(AiAgentBrowserService& service, const Json& arguments) {
-  const int width = sideArgument(arguments, "width");
-  const int height = sideArgument(arguments, "height");
-  co_return co_await service.capture(width, height, flagArgument(arguments, "fullPage"));
+  const int width = sideArgument(common::fieldOf(arguments, "width"));
+  const int height = sideArgument(common::fieldOf(arguments, "height"));
+  co_return co_await service.capture(width, height, common::isTrue(arguments, "fullPage"));
 }
 
 

@@ -21,11 +21,11 @@ Json typed(const char* type) { return Json::object({{"type", type}}); }
 Json bounded(std::int64_t minimum) { return Json::object({{"type", "integer"}, {"minimum", minimum}}); }
 
 // Present values must read as integers of at least 1 (0 stands for anything below).
-std::optional<std::optional<std::int64_t>> gridArgument(const Json& arguments, const char* key) {
-  if (!arguments.contains(key)) return std::optional<std::int64_t>();
-  const auto value = intArgument(arguments, key);
-  if (!value || *value < 1) return std::nullopt;
-  return std::optional<std::int64_t>(*value);
+std::optional<std::optional<std::int64_t>> gridArgument(const Json* value) {
+  if (!value) return std::optional<std::int64_t>();
+  const auto side = common::looseInteger(*value);
+  if (!side || *side < 1) return std::nullopt;
+  return std::optional<std::int64_t>(*side);
 }
 
 bool isKnownFormat(const QString& format) {
@@ -51,15 +51,16 @@ class ColorExecutor final : public AiAgentToolExecutor {
     QElapsedTimer stopwatch;
     stopwatch.start();
     const Json& arguments = call.arguments;
-    const auto imagePath = stringArgument(arguments, "imagePath");
-    const auto outputPath = stringArgument(arguments, "outputPath");
-    const auto points = colorPointsArgument(arguments, "points");
-    const auto rows = gridArgument(arguments, "gridRows");
-    const auto columns = gridArgument(arguments, "gridColumns");
-    const auto maxSamples = arguments.contains("maxSamples") ? intArgument(arguments, "maxSamples") : std::optional<std::int64_t>(16);
+    const auto imagePath = common::trimmedText(arguments, "imagePath");
+    const auto outputPath = common::trimmedText(arguments, "outputPath");
+    const auto points = colorPointsArgument(common::memberOf(arguments, "points"));
+    const auto rows = gridArgument(common::memberOf(arguments, "gridRows"));
+    const auto columns = gridArgument(common::memberOf(arguments, "gridColumns"));
+    const auto maxSamples =
+        arguments.contains("maxSamples") ? common::looseIntegerOf(arguments, "maxSamples") : std::optional<std::int64_t>(16);
     const auto format = arguments.find("format");
     const bool formatGiven = format != arguments.end() && !format->is_null();
-    const std::optional<QString> formatText = stringArgument(arguments, "format");
+    const std::optional<QString> formatText = common::trimmedText(arguments, "format");
     bool valid = imagePath && points && rows && columns && maxSamples && *maxSamples >= 1 && *maxSamples <= 64 &&
                  (!formatGiven || format->is_string());
     if (valid && exports_) valid = outputPath && (!formatText || isKnownFormat(*formatText));
@@ -81,7 +82,7 @@ class ColorExecutor final : public AiAgentToolExecutor {
     try {
       const QString output = exports_ ? AiAgentWorkspacePaths::normalize(*outputPath) : QString();
       auto work = [service = service_, exports = exports_, source, output, sampling,
-                   format = formatText.value_or(QStringLiteral("json")), overwrite = flagArgument(arguments, "overwrite"),
+                   format = formatText.value_or(QStringLiteral("json")), overwrite = common::isTrue(arguments, "overwrite"),
                    cancellation = localContext.cancellation] {
         return exports ? service.exportPalette(source, output, format, overwrite, sampling, cancellation)
                        : service.extract(source, sampling);

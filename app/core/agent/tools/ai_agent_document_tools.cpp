@@ -16,7 +16,7 @@ using common::Json;
 class DocumentExecutor final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
-    const auto path = stringArgument(call.arguments, "path");
+    const auto path = common::trimmedText(call.arguments, "path");
     const auto content = call.arguments.find("content");
     if (!path || content == call.arguments.end() || !content->is_string()) {
       co_return invalidToolArguments(call, QStringLiteral("path 和 content 不能为空"));
@@ -24,13 +24,13 @@ class DocumentExecutor final : public AiAgentToolExecutor {
     if (context.cancellation.isCancelled()) {
       co_return AiAgentToolResult::failure(call.id, call.name, QStringLiteral("cancelled"), QStringLiteral("任务已取消"));
     }
-    const QString format = stringArgument(call.arguments, "format").value_or(QStringLiteral("markdown"));
+    const QString format = common::trimmedText(call.arguments, "format").value_or(QStringLiteral("markdown"));
     QElapsedTimer stopwatch;
     stopwatch.start();
     Json reply;
     try {
       reply = service_.create(QString::fromStdString(content->get<std::string>()), format,
-                              flagArgument(call.arguments, "overwrite"), *path);
+                              common::isTrue(call.arguments, "overwrite"), *path);
     } catch (...) {
       auto failed = AiAgentToolResult::failure(call.id, call.name, QStringLiteral("documentServiceFailed"),
                                                common::exceptionText(std::current_exception()));

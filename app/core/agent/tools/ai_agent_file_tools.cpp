@@ -40,14 +40,6 @@ Json typed(const char* type, const char* description) {
   return Json::object({{"type", type}, {"description", description}});
 }
 
-// A path argument's text form: absent is empty, a number its decimal text.
-QString pathText(const Json& arguments, const char* key) {
-  const auto it = arguments.find(key);
-  if (it == arguments.end() || it->is_null()) return {};
-  if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-  return QString::fromStdString(common::writeJson(*it));
-}
-
 AiAgentToolResult success(const AiAgentToolCall& call, Json data, std::int64_t durationMs = 0) {
   AiAgentToolResult result;
   result.callId = call.id;
@@ -93,7 +85,7 @@ class FileExecutor : public AiAgentToolExecutor {
   // Fills the resolved paths in argument order (by default the one "path"); a result ends the call
   // before anything else.
   virtual std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) {
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "path")));
+    paths.push_back(AiAgentWorkspacePaths::normalize(common::textOrJson(call.arguments, "path")));
     return std::nullopt;
   }
   virtual AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
@@ -115,7 +107,7 @@ class ListFilesExecutor final : public FileExecutor {
     stopwatch.start();
     const QString& folder = paths[0];
     if (!QFileInfo(folder).isDir()) return failure(call, "notFound", "文件夹不存在");
-    const bool recursive = flagArgument(call.arguments, "recursive");
+    const bool recursive = common::isTrue(call.arguments, "recursive");
     QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                          recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     Json items = Json::array();
@@ -178,7 +170,7 @@ class DeleteFileExecutor final : public FileExecutor {
  protected:
   std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
     FileExecutor::resolvePaths(call, paths);
-    if (!flagArgument(call.arguments, "confirm")) {
+    if (!common::isTrue(call.arguments, "confirm")) {
       return failure(call, "confirmationRequired", "删除操作必须明确确认 confirm=true");
     }
     return std::nullopt;
@@ -188,7 +180,7 @@ class DeleteFileExecutor final : public FileExecutor {
     const QString& path = paths[0];
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return failure(call, "notFound", "文件或文件夹不存在");
-    const bool recursive = flagArgument(call.arguments, "recursive");
+    const bool recursive = common::isTrue(call.arguments, "recursive");
     if (info.isDir() && !info.isSymLink()) {
       QDir folder(path);
       const bool removed = recursive ? folder.removeRecursively() : QDir().rmdir(path);
@@ -206,8 +198,8 @@ class CopyFileExecutor final : public FileExecutor {
 
  protected:
   std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "source")));
-    paths.push_back(AiAgentWorkspacePaths::normalize(pathText(call.arguments, "destination")));
+    paths.push_back(AiAgentWorkspacePaths::normalize(common::textOrJson(call.arguments, "source")));
+    paths.push_back(AiAgentWorkspacePaths::normalize(common::textOrJson(call.arguments, "destination")));
     return std::nullopt;
   }
   AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
@@ -215,7 +207,7 @@ class CopyFileExecutor final : public FileExecutor {
     const QString& source = paths[0];
     const QString& destination = paths[1];
     if (!QFileInfo(source).isFile()) return failure(call, "notFound", "源文件不存在");
-    if (QFileInfo(destination).exists() && !flagArgument(call.arguments, "overwrite")) {
+    if (QFileInfo(destination).exists() && !common::isTrue(call.arguments, "overwrite")) {
       return failure(call, "alreadyExists", "目标文件已存在，未覆盖");
     }
     makeParents(destination);
@@ -246,11 +238,11 @@ class WriteFileExecutor final : public FileExecutor {
   AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
                         const AiAgentToolExecutionContext&) override {
     const QString& path = paths[0];
-    if (QFileInfo(path).exists() && !flagArgument(call.arguments, "overwrite")) {
+    if (QFileInfo(path).exists() && !common::isTrue(call.arguments, "overwrite")) {
       return failure(call, "alreadyExists", "文件已存在，未覆盖");
     }
     makeParents(path);
-    const auto written = common::writeFileAtomically(path, common::encodeUtf8(pathText(call.arguments, "content")));
+    const auto written = common::writeFileAtomically(path, common::encodeUtf8(common::textOrJson(call.arguments, "content")));
     if (!written) throw std::runtime_error(written.error().message.toStdString());
     return success(call, Json::object({{"path", text(path)}, {"bytes", QFileInfo(path).size()}}));
   }

@@ -19,9 +19,8 @@ const char* const kInvalidQuery = "历史查询参数无效，请检查 mode、r
 
 // A present enum argument must name a member exactly; absent gives the default.
 template <class Enum>
-bool readEnum(const Json& arguments, const char* key, std::optional<Enum> (*named)(const QString&), std::optional<Enum>& out) {
-  const auto value = arguments.find(key);
-  if (value == arguments.end()) return true;
+bool readEnum(const Json* value, std::optional<Enum> (*named)(const QString&), std::optional<Enum>& out) {
+  if (!value) return true;
   if (!value->is_string()) return false;
   out = named(QString::fromStdString(value->get<std::string>()));
   return out.has_value();
@@ -116,8 +115,9 @@ std::optional<HistoryQuery> historyQueryFromArguments(const Json& arguments) {
   std::optional<HistorySearchMode> mode;
   std::optional<HistoryDateRange> range;
   std::optional<HistoryRecordKind> kind;
-  if (!readEnum(arguments, "mode", searchModeNamed, mode) || !readEnum(arguments, "range", dateRangeNamed, range) ||
-      !readEnum(arguments, "kind", recordKindNamed, kind)) {
+  if (!readEnum(common::memberOf(arguments, "mode"), searchModeNamed, mode) ||
+      !readEnum(common::memberOf(arguments, "range"), dateRangeNamed, range) ||
+      !readEnum(common::memberOf(arguments, "kind"), recordKindNamed, kind)) {
     return std::nullopt;
   }
   query.mode = mode.value_or(HistorySearchMode::smart);
@@ -127,12 +127,12 @@ std::optional<HistoryQuery> historyQueryFromArguments(const Json& arguments) {
     if (!text->is_string()) return std::nullopt;
     query.text = QString::fromStdString(text->get<std::string>()).trimmed();
   }
-  if (const auto size = intArgument(arguments, "pageSize")) {
+  if (const auto size = common::looseIntegerOf(arguments, "pageSize")) {
     if (*size < 1 || *size > 60) return std::nullopt;
     query.pageSize = static_cast<int>(*size);
   }
   if (arguments.contains("cursorCreatedAt")) {
-    query.cursorCreatedAt = intArgument(arguments, "cursorCreatedAt");
+    query.cursorCreatedAt = common::looseIntegerOf(arguments, "cursorCreatedAt");
     if (!query.cursorCreatedAt) return std::nullopt;
   }
   if (const auto id = arguments.find("cursorId"); id != arguments.end()) {

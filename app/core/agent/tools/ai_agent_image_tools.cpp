@@ -61,7 +61,7 @@ AiAgentToolResult serviceFailure(const AiAgentToolCall& call, const QElapsedTime
 
 // The output path: the given one made absolute, else a fresh one beside the source.
 QString outputPathFor(const Json& arguments, const QString& source, const char* tag) {
-  const auto given = stringArgument(arguments, "outputPath");
+  const auto given = common::trimmedText(arguments, "outputPath");
   return given ? AiAgentWorkspacePaths::normalize(*given) : defaultImageOutputPath(source, QString::fromUtf8(tag));
 }
 
@@ -70,9 +70,9 @@ class CropExecutor final : public AiAgentToolExecutor {
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
     const common::CancelToken cancellation = context.cancellation;
     const auto& arguments = call.arguments;
-    const auto imagePath = stringArgument(arguments, "imagePath");
-    const auto x = intArgument(arguments, "x"), y = intArgument(arguments, "y");
-    const auto width = intArgument(arguments, "width"), height = intArgument(arguments, "height");
+    const auto imagePath = common::trimmedText(arguments, "imagePath");
+    const auto x = common::looseIntegerOf(arguments, "x"), y = common::looseIntegerOf(arguments, "y");
+    const auto width = common::looseIntegerOf(arguments, "width"), height = common::looseIntegerOf(arguments, "height");
     if (!imagePath || !x || !y || !width || !height) {
       co_return invalidToolArguments(call, QStringLiteral("imagePath、x、y、width 和 height 不能为空且必须是整数"));
     }
@@ -81,7 +81,7 @@ class CropExecutor final : public AiAgentToolExecutor {
     stopwatch.start();
     try {
       auto work = [service = service_, source, x = *x, y = *y, width = *width, height = *height,
-                   output = outputPathFor(arguments, source, "crop"), overwrite = flagArgument(arguments, "overwrite"),
+                   output = outputPathFor(arguments, source, "crop"), overwrite = common::isTrue(arguments, "overwrite"),
                    cancellation] { return service.crop(source, x, y, width, height, output, overwrite, cancellation); };
       Json map = co_await runInBackground(std::move(work));
       co_return responseResult(call, stopwatch, std::move(map));
@@ -99,7 +99,7 @@ class AnnotateExecutor final : public AiAgentToolExecutor {
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
     const common::CancelToken cancellation = context.cancellation;
     const auto& arguments = call.arguments;
-    const auto imagePath = stringArgument(arguments, "imagePath");
+    const auto imagePath = common::trimmedText(arguments, "imagePath");
     const auto operations = arguments.find("operations");
     if (!imagePath || operations == arguments.end() || !operations->is_array()) {
       co_return invalidToolArguments(call, QStringLiteral("imagePath 和 operations 不能为空"));
@@ -113,7 +113,7 @@ class AnnotateExecutor final : public AiAgentToolExecutor {
     stopwatch.start();
     try {
       auto work = [service = service_, source, operations = *operations,
-                   output = outputPathFor(arguments, source, "annotated"), overwrite = flagArgument(arguments, "overwrite"),
+                   output = outputPathFor(arguments, source, "annotated"), overwrite = common::isTrue(arguments, "overwrite"),
                    cancellation] { return service.annotate(source, operations, output, overwrite, cancellation); };
       Json map = co_await runInBackground(std::move(work));
       co_return responseResult(call, stopwatch, std::move(map));

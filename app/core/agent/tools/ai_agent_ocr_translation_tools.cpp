@@ -64,9 +64,9 @@ class OcrExecutor final : public AiAgentToolExecutor {
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const auto imagePath = stringArgument(call.arguments, "imagePath");
+    const auto imagePath = common::trimmedText(call.arguments, "imagePath");
     if (!imagePath) co_return invalid(call, stopwatch, "imagePath 不能为空");
-    const QString pipelineId = stringArgument(call.arguments, "pipelineId").value_or(QStringLiteral("default"));
+    const QString pipelineId = common::trimmedText(call.arguments, "pipelineId").value_or(QStringLiteral("default"));
     const QString requestId = agentRequestId("ocr");
     Json response;
     try {
@@ -102,19 +102,19 @@ class TranslationExecutor final : public AiAgentToolExecutor {
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const auto text = stringArgument(call.arguments, "text");
-    const auto target = stringArgument(call.arguments, "target");
+    const auto text = common::trimmedText(call.arguments, "text");
+    const auto target = common::trimmedText(call.arguments, "target");
     if (!text) co_return invalid(call, stopwatch, "text 不能为空");
     if (!target) co_return invalid(call, stopwatch, "target 不能为空");
     if (isAutomaticLanguage(*target)) co_return invalid(call, stopwatch, "翻译目标语言不能是自动检测");
     TranslationArguments request;
     request.text = *text;
     request.target = *target;
-    request.source = stringArgument(call.arguments, "source").value_or(QStringLiteral("auto"));
+    request.source = common::trimmedText(call.arguments, "source").value_or(QStringLiteral("auto"));
     request.requestId = agentRequestId("translation");
-    request.modelId = stringArgument(call.arguments, "modelId");
-    request.profile = stringArgument(call.arguments, "profile");
-    if (visual_) request.imagePath = stringArgument(call.arguments, "imagePath");
+    request.modelId = common::trimmedText(call.arguments, "modelId");
+    request.profile = common::trimmedText(call.arguments, "profile");
+    if (visual_) request.imagePath = common::trimmedText(call.arguments, "imagePath");
     const Json extra = visual_ ? Json{{"source", request.source.toStdString()}, {"target", request.target.toStdString()},
                                       {"requestId", request.requestId.toStdString()}, {"visual", true}}
                                : Json{{"source", request.source.toStdString()}, {"target", request.target.toStdString()},

@@ -12,11 +12,6 @@ using common::Json;
 
 QString micros() { return QString::number(common::systemClock().wallMicros()); }
 
-std::optional<QString> nonEmptyText(const Json& answer, const char* key) {
-  const auto text = common::textOf(answer, key);
-  return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 class ScreenCaptureExecutor final : public AiAgentToolExecutor {
  public:
   explicit ScreenCaptureExecutor(std::shared_ptr<AiAgentScreenCaptureService> service) : service_(std::move(service)) {}
@@ -79,12 +74,12 @@ AiAgentToolResult interactiveCaptureResult(const AiAgentToolCall& call, const QE
   AiAgentToolResult result;
   result.callId = call.id;
   result.toolName = call.name;
-  const std::optional<QString> path = nonEmptyText(answer, "path");
+  const std::optional<QString> path = common::nonEmptyText(answer, "path");
   const bool accepted = !(answer.is_object() && answer.value("ok", Json()) == false);
   result.ok = accepted && path.has_value();
   if (path) {
     result.attachments.push_back(screenshotAttachment(QStringLiteral("agent-visual-capture-") + micros(), *path, answer));
-    const std::optional<QString> resultPath = nonEmptyText(answer, "resultPath");
+    const std::optional<QString> resultPath = common::nonEmptyText(answer, "resultPath");
     if (call.name == QLatin1String("screenshot.wait") && resultPath && *resultPath != *path) {
       result.attachments.push_back(screenshotAttachment(QStringLiteral("agent-capture-result-") + call.id, *resultPath, answer));
     }

@@ -69,10 +69,10 @@ class ShellExecutor final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
     common::CancelToken cancellation = context.cancellation;
-    const auto command = stringArgument(call.arguments, "command");
+    const auto command = common::trimmedText(call.arguments, "command");
     if (!command) co_return invalidToolArguments(call, QStringLiteral("command 不能为空"));
-    const QString shell = stringArgument(call.arguments, "shell").value_or(QStringLiteral("powershell"));
-    const auto workingDirectory = stringArgument(call.arguments, "workingDirectory");
+    const QString shell = common::trimmedText(call.arguments, "shell").value_or(QStringLiteral("powershell"));
+    const auto workingDirectory = common::trimmedText(call.arguments, "workingDirectory");
     if (workingDirectory && !QFileInfo(*workingDirectory).isDir()) {
       co_return invalidToolArguments(call, QStringLiteral("工作目录不存在"));
     }

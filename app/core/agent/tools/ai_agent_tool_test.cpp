@@ -62,22 +62,7 @@ TEST(AiAgentToolResult, ContentLeavesOutAbsentValues) {
             R"({"callId":"c1","toolName":"file.read","ok":false,"data":null,"error":"文件不存在","code":"notFound","attachments":[],"durationMs":0})");
 }
 
-TEST(AiAgentToolArguments, ReadTextIntegersAndFlags) {
-  const Json args = Json::parse(
-      R"({"t":"  x ","blank":"  ","n":12.9,"neg":-3.7,"s":" 42 ","hex":"0x10","frac":"4.5","bad":"12a","on":true,"textTrue":"true","one":1})");
-  EXPECT_EQ(stringArgument(args, "t"), QString("x"));
-  EXPECT_FALSE(stringArgument(args, "blank"));
-  EXPECT_FALSE(stringArgument(args, "n"));
-  EXPECT_EQ(intArgument(args, "n"), 12);
-  EXPECT_EQ(intArgument(args, "neg"), -3);
-  EXPECT_EQ(intArgument(args, "s"), 42);
-  EXPECT_EQ(intArgument(args, "hex"), 16);
-  EXPECT_FALSE(intArgument(args, "frac"));
-  EXPECT_FALSE(intArgument(args, "bad"));
-  EXPECT_FALSE(intArgument(args, "missing"));
-  EXPECT_TRUE(flagArgument(args, "on"));
-  EXPECT_FALSE(flagArgument(args, "textTrue"));
-  EXPECT_FALSE(flagArgument(args, "one"));
+TEST(AiAgentToolArguments, MalformedArgumentsFailTheCall) {
   const auto invalid = invalidToolArguments(AiAgentToolCall{"c", "file.read", Json::object()}, "缺少 path");
   EXPECT_EQ(invalid.code, QString("invalidArguments"));
   EXPECT_FALSE(invalid.ok);

@@ -82,7 +82,7 @@ Check needs(std::initializer_list<const char*> keys, const char* message) {
   std::vector<const char*> required(keys);
   return [required, message](const Json& arguments) -> std::optional<QString> {
     for (const char* key : required) {
-      if (!stringArgument(arguments, key)) return QString::fromUtf8(message);
+      if (!common::trimmedText(arguments, key)) return QString::fromUtf8(message);
     }
     return std::nullopt;
   };
@@ -92,7 +92,8 @@ std::optional<QString> checkMark(const Json& arguments) {
   const auto type = arguments.find("type");
   const bool knownType = type != arguments.end() && type->is_string() &&
                          std::ranges::any_of(kMarkTypes, [&](const char* name) { return type->get<std::string>() == name; });
-  if (!stringArgument(arguments, "imagePath") || !knownType) return QStringLiteral("需要原图 imagePath 和有效的原生批注类型");
+  if (!common::trimmedText(arguments, "imagePath") || !knownType)
+    return QStringLiteral("需要原图 imagePath 和有效的原生批注类型");
   for (const char* key : {"x", "y", "width", "height"}) {
     const auto value = arguments.find(key);
     const bool numeric = value != arguments.end() && value->is_number() && std::isfinite(value->get<double>());
@@ -114,7 +115,7 @@ std::optional<QString> checkTextUpdate(const Json& arguments) {
   const auto text = arguments.find("text");
   const bool textOk = text != arguments.end() && text->is_string() &&
                       QString::fromStdString(text->get<std::string>()).size() <= kMaxTextLength;
-  if (!stringArgument(arguments, "imagePath") || !stringArgument(arguments, "markId") || !textOk) {
+  if (!common::trimmedText(arguments, "imagePath") || !common::trimmedText(arguments, "markId") || !textOk) {
     return QStringLiteral("需要原图 imagePath、已有文本 markId 和不超过10000字符的 text");
   }
   return std::nullopt;
@@ -186,8 +187,6 @@ class VisualAnnotationExecutor final : public AiAgentToolExecutor {
   AnnotationTool tool_;
 };
 
-QString textOfArgument(const Json& arguments, const char* key) { return stringArgument(arguments, key).value_or(QString()); }
-
 AiAgentToolDefinition tool(const char* name, const char* description, Json parameters, AiAgentToolRisk risk) {
   return {name, description, std::move(parameters), risk, AiAgentCapability::annotation};
 }
@@ -209,7 +208,8 @@ std::vector<AnnotationTool> annotationTools() {
             "和新图尺寸。markCount 仅指载入后的新图批注数量，不能据此推断原来没有内容。随后用 annotation.addMark 创建批注。",
             objectSchema(strings({"imagePath"}), Json::array({"imagePath"})), R::externalAction),
        needs({"imagePath"}, "imagePath 不能为空"),
-       [](Service& s, const Json& a) { return s.open(textOfArgument(a, "imagePath")); }, "visualAnnotationOpenFailed", true},
+       [](Service& s, const Json& a) { return s.open(common::trimmedText(a, "imagePath").value_or(QString())); },
+       "visualAnnotationOpenFailed", true},
       {tool("annotation.inspect",
             "读取当前批注图片、可编辑标记、序号开关和全部工具样式，不修改内容。创建前用于理解用户当前偏好；不把照片便签模板误认为底图改变。",
             objectSchema(Json::object()), R::readOnly),
@@ -219,7 +219,8 @@ std::vector<AnnotationTool> annotationTools() {
             "recordId、markCount、revision 和 pendingChanges。验证历史恢复必须调用此工具；annotation.open 仅载入原图，不能恢复历史标记。",
             objectSchema(strings({"recordId"}), Json::array({"recordId"})), R::externalAction),
        needs({"recordId"}, "recordId 不能为空"),
-       [](Service& s, const Json& a) { return s.openHistory(textOfArgument(a, "recordId")); }, "visualAnnotationOpenHistoryFailed"},
+       [](Service& s, const Json& a) { return s.openHistory(common::trimmedText(a, "recordId").value_or(QString())); },
+       "visualAnnotationOpenHistoryFailed"},
       {tool("annotation.addMark",
             "创建原生可编辑批注。默认继承用户序号开关和当前工具样式，先用 annotation.inspect 查询。用户要求不编号时 sequenceEnabled=false；"
             "指定单向/普通折线时明确 arrowDirection=end/none；指定纯色便签时 stickyBackgroundMode=solid。敏感信息需要不可读时 mask 必须 "
@@ -243,23 +244,28 @@ std::vector<AnnotationTool> annotationTools() {
             "不等于保存可编辑历史；保存完成后仍可导出。",
             objectSchema(strings({"imagePath"}), Json::array({"imagePath"})), R::localWrite),
        needs({"imagePath"}, "需要当前原图 imagePath"),
-       [](Service& s, const Json& a) { return s.saveHistory(textOfArgument(a, "imagePath")); }, "visualAnnotationSaveHistoryFailed"},
+       [](Service& s, const Json& a) { return s.saveHistory(common::trimmedText(a, "imagePath").value_or(QString())); },
+       "visualAnnotationSaveHistoryFailed"},
       {tool("annotation.selectTool",
             "在当前原生标注编辑器选择已有工具。选择本身不创建批注；创建任何批注都优先使用 annotation.addMark，不能把选择工具报告为执行完成。",
             objectSchema(select, Json::array({"tool"})), R::externalAction),
        needs({"tool"}, "tool 不能为空"),
-       [](Service& s, const Json& a) { return s.selectTool(textOfArgument(a, "tool")); }, "visualAnnotationToolFailed"},
+       [](Service& s, const Json& a) { return s.selectTool(common::trimmedText(a, "tool").value_or(QString())); },
+       "visualAnnotationToolFailed"},
       {tool("annotation.setColor",
             "设置当前标注编辑器工具的颜色。颜色必须使用 #RRGGBB 或 #RRGGBBAA；例如红色使用 #FF0000。该动作会更新可见编辑器的当前工具样式。",
             objectSchema(strings({"color"}), Json::array({"color"})), R::externalAction),
        needs({"color"}, "color 不能为空"),
-       [](Service& s, const Json& a) { return s.setColor(textOfArgument(a, "color")); }, "visualAnnotationColorFailed"},
+       [](Service& s, const Json& a) { return s.setColor(common::trimmedText(a, "color").value_or(QString())); },
+       "visualAnnotationColorFailed"},
       {tool("annotation.export",
             "导出当前可见标注编辑器中的图片和标注结果。成品保存到设置的保存目录；outputPath仅指定文件名，返回path才是实际地址。导出内容来自"
             "编辑器当前状态，不会重新猜测或替换画布上的标注坐标。",
             objectSchema(exported), R::localWrite),
        nullptr,
-       [](Service& s, const Json& a) { return s.exportImage(stringArgument(a, "outputPath"), flagArgument(a, "overwrite")); },
+       [](Service& s, const Json& a) {
+         return s.exportImage(common::trimmedText(a, "outputPath"), common::isTrue(a, "overwrite"));
+       },
        "visualAnnotationExportFailed", true},
   };
 }

@@ -1,9 +1,8 @@
 #include "app/core/agent/tools/ai_agent_visual_tool_support.h"
 
-#include <cmath>
-
 #include "common/clock.h"
 #include "common/exception_text.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -34,27 +33,14 @@ AiAgentToolResult serviceFailure(const AiAgentToolCall& call, const QElapsedTime
   return result;
 }
 
-namespace {
-
-std::optional<std::int64_t> truncatedSize(const Json& answer, const char* key) {
-  if (!answer.is_object()) return std::nullopt;
-  const auto value = answer.find(key);
-  if (value == answer.end() || !value->is_number()) return std::nullopt;
-  const double number = value->get<double>();
-  if (!std::isfinite(number)) return std::nullopt;
-  return static_cast<std::int64_t>(std::trunc(number));
-}
-
-}  // namespace
-
 ToolInput screenshotAttachment(QString assetId, QString path, const Json& answer) {
   ToolInput input;
   input.assetId = std::move(assetId);
   input.kind = ToolInputKind::screenshot;
   input.path = std::move(path);
   input.revision = 1;
-  input.width = truncatedSize(answer, "width");
-  input.height = truncatedSize(answer, "height");
+  input.width = common::truncatedIntegerOf(answer, "width");
+  input.height = common::truncatedIntegerOf(answer, "height");
   return input;
 }
 

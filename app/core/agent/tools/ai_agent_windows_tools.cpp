@@ -7,6 +7,7 @@
 
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "common/exception_text.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -17,11 +18,10 @@ using common::Json;
 // Either the invalid-arguments message or the service's answer.
 using Answer = std::variant<QString, Json>;
 
-std::optional<QStringList> stringListArgument(const Json& arguments, const char* key) {
-  const auto found = arguments.find(key);
-  if (found == arguments.end() || !found->is_array()) return std::nullopt;
+std::optional<QStringList> stringList(const Json* list) {
+  if (!list) return std::nullopt;
   QStringList values;
-  for (const auto& value : *found) {
+  for (const auto& value : *list) {
     if (!value.is_string()) return std::nullopt;
     values << QString::fromStdString(value.get<std::string>());
   }
@@ -80,16 +80,16 @@ class WindowsExecutor final : public AiAgentToolExecutor {
 
 QCoro::Task<Answer> launch(AiAgentComputerService& service, AiAgentCapabilityPreferences& capabilities,
                            const Json& arguments) {
-  const auto application = stringArgument(arguments, "application");
+  const auto application = common::trimmedText(arguments, "application");
   if (!application) co_return QString::fromUtf8("application 不能为空");
   QStringList list;
   if (arguments.contains("arguments") && !arguments["arguments"].is_null()) {
-    const auto given = stringListArgument(arguments, "arguments");
+    const auto given = stringList(common::arrayOf(arguments, "arguments"));
     if (!given) co_return QString::fromUtf8("arguments 必须是字符串数组");
     list = *given;
   }
   const bool allowShells = co_await capabilities.isEnabled(AiAgentCapability::shell);
-  co_return co_await service.launch(*application, list, stringArgument(arguments, "workingDirectory"), allowShells);
+  co_return co_await service.launch(*application, list, common::trimmedText(arguments, "workingDirectory"), allowShells);
 }
 
 QCoro::Task<Answer> list(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json&) {
@@ -98,38 +98,38 @@ QCoro::Task<Answer> list(AiAgentComputerService& service, AiAgentCapabilityPrefe
 }
 
 QCoro::Task<Answer> focus(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
-  const auto handle = intArgument(arguments, "handle");
-  const auto title = stringArgument(arguments, "title");
+  const auto handle = common::looseIntegerOf(arguments, "handle");
+  const auto title = common::trimmedText(arguments, "title");
   if (!handle && !title) co_return QString::fromUtf8("handle 或 title 至少提供一个");
-  co_return co_await service.focus(handle, title, flagArgument(arguments, "exact"));
+  co_return co_await service.focus(handle, title, common::isTrue(arguments, "exact"));
 }
 
 QCoro::Task<Answer> click(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
-  const auto x = intArgument(arguments, "x");
-  const auto y = intArgument(arguments, "y");
+  const auto x = common::looseIntegerOf(arguments, "x");
+  const auto y = common::looseIntegerOf(arguments, "y");
   if (!x || !y) co_return QString::fromUtf8("x 和 y 必须是整数");
-  co_return co_await service.click(stringArgument(arguments, "button").value_or(QStringLiteral("left")), clampedInt(*x),
+  co_return co_await service.click(common::trimmedText(arguments, "button").value_or(QStringLiteral("left")), clampedInt(*x),
                                    clampedInt(*y));
 }
 
 QCoro::Task<Answer> drag(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
-  const auto startX = intArgument(arguments, "startX");
-  const auto startY = intArgument(arguments, "startY");
-  const auto endX = intArgument(arguments, "endX");
-  const auto endY = intArgument(arguments, "endY");
+  const auto startX = common::looseIntegerOf(arguments, "startX");
+  const auto startY = common::looseIntegerOf(arguments, "startY");
+  const auto endX = common::looseIntegerOf(arguments, "endX");
+  const auto endY = common::looseIntegerOf(arguments, "endY");
   if (!startX || !startY || !endX || !endY) co_return QString::fromUtf8("拖拽起点和终点坐标必须是整数");
   co_return co_await service.drag(clampedInt(*startX), clampedInt(*startY), clampedInt(*endX), clampedInt(*endY),
-                                  clampedInt(intArgument(arguments, "durationMs").value_or(240)));
+                                  clampedInt(common::looseIntegerOf(arguments, "durationMs").value_or(240)));
 }
 
 QCoro::Task<Answer> type(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
-  const auto text = stringArgument(arguments, "text");
+  const auto text = common::trimmedText(arguments, "text");
   if (!text) co_return QString::fromUtf8("text 不能为空");
   co_return co_await service.type(*text);
 }
 
 QCoro::Task<Answer> hotkey(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
-  const auto keys = stringListArgument(arguments, "keys");
+  const auto keys = stringList(common::arrayOf(arguments, "keys"));
   if (!keys) co_return QString::fromUtf8("keys 必须是字符串数组");
   co_return co_await service.hotkey(*keys);
 }

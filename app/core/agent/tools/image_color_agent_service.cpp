@@ -13,6 +13,7 @@
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "app/core/annotation/color_sample.h"
 #include "common/atomic_file.h"
+#include "common/json_fields.h"
 #include "common/utf16.h"
 
 namespace app {
@@ -25,9 +26,8 @@ Json refusal(const char* code, const char* error) {
   return Json::object({{"ok", false}, {"code", code}, {"error", error}});
 }
 
-bool isCoordinate(const Json& point, const char* key) {
-  const auto it = point.find(key);
-  return it != point.end() && (it->is_number() || (it->is_string() && intArgument(point, key)));
+bool isCoordinate(const Json* value) {
+  return value && (value->is_number() || (value->is_string() && common::looseInteger(*value)));
 }
 
 QPoint clampedInto(std::int64_t x, std::int64_t y, QSize image) {
@@ -40,7 +40,8 @@ QList<QPoint> sampleCoordinates(const ColorSampling& sampling, QSize image) {
   if (!sampling.points.empty()) {
     for (const Json& point : sampling.points) {
       if (std::size_t(coordinates.size()) >= limit) break;
-      coordinates << clampedInto(intArgument(point, "x").value_or(0), intArgument(point, "y").value_or(0), image);
+      coordinates << clampedInto(common::looseIntegerOf(point, "x").value_or(0), common::looseIntegerOf(point, "y").value_or(0),
+                                 image);
     }
     return coordinates;
   }
@@ -84,14 +85,14 @@ QString csvRow(const QStringList& cells) {
 
 }  // namespace
 
-std::optional<Json> colorPointsArgument(const Json& arguments, const char* key) {
-  const auto it = arguments.find(key);
-  if (it == arguments.end()) return Json::array();
-  if (!it->is_array()) return std::nullopt;
-  for (const Json& point : *it) {
-    if (!point.is_object() || !isCoordinate(point, "x") || !isCoordinate(point, "y")) return std::nullopt;
+std::optional<Json> colorPointsArgument(const Json* points) {
+  if (!points) return Json::array();
+  if (!points->is_array()) return std::nullopt;
+  for (const Json& point : *points) {
+    if (!point.is_object() || !isCoordinate(common::memberOf(point, "x")) || !isCoordinate(common::memberOf(point, "y")))
+      return std::nullopt;
   }
-  return *it;
+  return *points;
 }
 
 Json ImageColorAgentService::extract(const QString& imagePath, const ColorSampling& sampling) const {

@@ -18,9 +18,9 @@ struct ColorSampling {
   std::int64_t maxSamples = 16;
 };
 
-// The points argument: absent gives an empty list; none when it is not a list of maps whose "x"
+// The points argument (null when absent): absent gives an empty list; none when it is not a list of maps whose "x"
 // and "y" are numbers or integer texts.
-std::optional<common::Json> colorPointsArgument(const common::Json& arguments, const char* key);
+std::optional<common::Json> colorPointsArgument(const common::Json* points);
 
 // Samples colours of an image file and writes palettes in JSON, CSV or CSS; stateless.
 class ImageColorAgentService {

@@ -11,6 +11,7 @@
 #include "app/core/agent/tools/agent_image_files.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "app/core/annotation/annotation_painter.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -43,10 +44,6 @@ QRgb colorArgument(const Json& operation, QRgb fallback) {
   return fallback;
 }
 
-std::int64_t clampedArgument(const Json& operation, const char* key, std::int64_t fallback, std::int64_t low,
-                             std::int64_t high) {
-  return std::clamp(intArgument(operation, key).value_or(fallback), low, high);
-}
 
 // The rectangle inside the image; empty when it lies wholly outside. Coordinates are bounded
 // first so that no sum can overflow (images are far smaller than the bound).
@@ -77,10 +74,10 @@ Mark effectMark(std::size_t index, MarkType type, const QRect& area, MarkStyleCh
 
 // One operation as a mark or a fill, or the refusal that stops the whole call.
 std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation, QSize image) {
-  const auto type = stringArgument(operation, "type");
+  const auto type = common::trimmedText(operation, "type");
   if (!type) return operationError(index, QStringLiteral("操作类型不能为空"));
-  const auto x = intArgument(operation, "x"), y = intArgument(operation, "y");
-  const auto width = intArgument(operation, "width"), height = intArgument(operation, "height");
+  const auto x = common::looseIntegerOf(operation, "x"), y = common::looseIntegerOf(operation, "y");
+  const auto width = common::looseIntegerOf(operation, "width"), height = common::looseIntegerOf(operation, "height");
   if (!x || !y || !width || !height || *width <= 0 || *height <= 0) {
     return operationError(index, QStringLiteral("操作必须包含有效的 x、y、width、height"));
   }
@@ -90,7 +87,7 @@ std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation,
     MarkStyleChanges changes;
     changes.mosaicPattern = MosaicPattern::pixel;
     changes.mosaicIntensity = EffectIntensity::medium;
-    changes.mosaicSize = double(clampedArgument(operation, "blockSize", 12, 2, 64));
+    changes.mosaicSize = double(std::clamp<std::int64_t>(common::looseIntegerOf(operation, "blockSize").value_or(12), 2, 64));
     return Drawing(effectMark(index, MarkType::mask, area, changes));
   }
   if (kind == QLatin1String("blur")) {
@@ -98,7 +95,8 @@ std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation,
     changes.blurPattern = BlurPattern::hard;
     changes.blurIntensity = EffectIntensity::medium;
     // The painter's sigma at medium intensity is the radius it is given: two thirds of the asked one.
-    changes.blurRadius = double(clampedArgument(operation, "radius", 10, 1, 32)) * 2.0 / 3.0;
+    changes.blurRadius =
+        double(std::clamp<std::int64_t>(common::looseIntegerOf(operation, "radius").value_or(10), 1, 32)) * 2.0 / 3.0;
     return Drawing(effectMark(index, MarkType::blur, area, changes));
   }
   if (kind == QLatin1String("mask") || kind == QLatin1String("redact")) {
@@ -107,7 +105,7 @@ std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation,
   if (kind == QLatin1String("rectangle") || kind == QLatin1String("rect")) {
     MarkStyleChanges changes;
     changes.color = colorArgument(operation, kRectangleDefault);
-    changes.strokeWidth = double(std::max<std::int64_t>(1, intArgument(operation, "thickness").value_or(3)));
+    changes.strokeWidth = double(std::max<std::int64_t>(1, common::looseIntegerOf(operation, "thickness").value_or(3)));
     changes.lineStyle = MarkLineStyle::solid;
     changes.fillMode = MarkFillMode::outline;
     Mark mark = effectMark(index, MarkType::rect, area, changes);

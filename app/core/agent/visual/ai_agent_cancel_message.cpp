@@ -4,6 +4,7 @@
 
 #include "app/core/agent/agent_message_names.h"
 #include "app/core/foundation/messaging/message_registry.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -11,19 +12,14 @@ using common::Json;
 
 namespace {
 
-std::optional<QString> nonEmptyText(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
 
 QCoro::Task<Json> cancelAgentTask(AgentCancelTargets targets, Json payload) {
   if (targets.cancelCapture) targets.cancelCapture();
-  if (const auto id = nonEmptyText(payload, "ocrRequestId")) {
+  if (const auto id = common::nonEmptyText(payload, "ocrRequestId")) {
     if (targets.cancelOcr) co_await targets.cancelOcr(*id);
     if (targets.restoreWindow) co_await targets.restoreWindow(DesktopWindowKind::ocr);
   }
-  if (const auto id = nonEmptyText(payload, "translationRequestId")) {
+  if (const auto id = common::nonEmptyText(payload, "translationRequestId")) {
     if (targets.cancelTranslation) co_await targets.cancelTranslation(*id);
     if (targets.restoreWindow) co_await targets.restoreWindow(DesktopWindowKind::translation);
   }

@@ -12,6 +12,7 @@
 #include "app/core/history/history_message_names.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
+#include "common/json_fields.h"
 #include "common/uuid.h"
 
 namespace app {
@@ -35,12 +36,6 @@ QCoro::Task<Json> failingSlot(QCoro::Task<Json> step, std::function<void(const Q
     std::rethrow_exception(failure);
   }
   co_return value;
-}
-
-bool isTrue(const Json& map, const char* key) {
-  if (!map.is_object()) return false;
-  const auto it = map.find(key);
-  return it != map.end() && *it == true;
 }
 
 std::optional<QString> given(const std::optional<QString>& text) {
@@ -97,7 +92,7 @@ QCoro::Task<Json> AiAgentToolServices::startInteractiveCapture() {
   const auto start = [](AiAgentToolServices* self, QString captureTag) -> QCoro::Task<Json> {
     Json sent = {{"source", "aiAgentVisualCapture"}, {AiAgentVisualCaptureHub::kTagKey, captureTag.toStdString()}};
     const Json reply = co_await self->send(Kind::aiChat, kToolWindowRequestCapture, std::move(sent));
-    if (isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
+    if (common::isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
     std::string failure = "截图界面启动失败";
     const Json reason = reply.is_object() ? reply.value("reason", Json()) : Json();
     if (reason.is_string()) failure += "：" + reason.get<std::string>();
@@ -204,7 +199,7 @@ QCoro::Task<Json> AiAgentToolServices::openInAnnotationEditor(QString imagePath)
                                                                {.sourceLabel = QStringLiteral("Work 可视化截图")});
   Json sent = {{"transfer", transfer.toJson()}};
   const Json reply = co_await annotationCall(kAnnotationEditorLoadImage, std::move(sent));
-  if (isTrue(reply, "ok") && reply.value("imagePath", Json()) == Json(imagePath.toStdString())) co_return reply;
+  if (common::isTrue(reply, "ok") && reply.value("imagePath", Json()) == Json(imagePath.toStdString())) co_return reply;
   std::string why = "unknown";
   for (const char* key : {"code", "error"}) {
     const Json value = reply.value(key, Json());

@@ -9,6 +9,7 @@
 #include "app/core/foundation/storage/ai_settings_namespace_migration.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/expected.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -34,7 +35,7 @@ QCoro::Task<ConfiguredAiCatalog> AiProviderCatalogRepository::load() {
   QSet<QString> seen;
   for (const Json& entry : *parsed) {
     if (!entry.is_object()) continue;
-    const QString id = catalogText(entry, "id");
+    const QString id = catalogText(common::memberOf(entry, "id"));
     if (id.isEmpty()) continue;
     if (seen.contains(id)) {
       common::debugLog("ai-catalog", QStringLiteral("provider id listed twice; the later entry is ignored: ") + id);
@@ -62,7 +63,7 @@ QCoro::Task<void> AiProviderCatalogRepository::storeProviders(Json providers, QS
   if (!providers.is_array()) throw ProviderListError(QStringLiteral("invalidProviderList"), QStringLiteral("服务商列表格式无效"));
   QSet<QString> seen;
   for (const Json& entry : providers) {
-    const QString id = entry.is_object() ? catalogText(entry, "id") : QString();
+    const QString id = entry.is_object() ? catalogText(common::memberOf(entry, "id")) : QString();
     if (id.isEmpty())
       throw ProviderListError(QStringLiteral("invalidProviderList"), QStringLiteral("每个服务商都需要一个 ID"));
     if (seen.contains(id))

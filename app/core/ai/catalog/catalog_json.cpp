@@ -5,12 +5,6 @@
 
 namespace app {
 
-const common::Json* catalogMember(const common::Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(std::string(key));
-  return found == object.end() ? nullptr : &*found;
-}
-
 QString catalogText(const common::Json* value) {
   if (!value || value->is_null()) return {};
   if (value->is_string()) return QString::fromStdString(value->get<std::string>()).trimmed();

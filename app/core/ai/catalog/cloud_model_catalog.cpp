@@ -4,6 +4,7 @@
 
 #include "app/core/ai/catalog/catalog_json.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -38,20 +39,19 @@ bool contains(const std::vector<CloudModelDescriptor>& models, const QString& id
 // The reply's "data" entries that are objects with a non-blank text "id".
 template <typename Each>
 void forEachEntry(const Json& reply, Each each) {
-  const Json* data = catalogMember(reply, "data");
+  const Json* data = common::memberOf(reply, "data");
   if (!data || !data->is_array()) return;
   for (const Json& entry : *data) {
-    const Json* id = catalogMember(entry, "id");
+    const Json* id = common::memberOf(entry, "id");
     if (!id || !id->is_string()) continue;
     const QString text = QString::fromStdString(id->get<std::string>()).trimmed();
     if (!text.isEmpty()) each(entry, text);
   }
 }
 
-std::optional<std::int64_t> firstPositive(const Json& entry, const char* key, const char* alternative) {
-  const Json* value = catalogMember(entry, key);
-  if (!value) value = catalogMember(entry, alternative);
-  return catalogPositiveInt(value);
+// The first member that is there, read as a positive integer.
+std::optional<std::int64_t> firstPositive(const Json* value, const Json* alternative) {
+  return catalogPositiveInt(value ? value : alternative);
 }
 
 bool discoverable(const CloudModelCatalogRequest& request) {
@@ -75,12 +75,12 @@ Json CloudModelCatalogCache::toJson() const {
 }
 
 std::optional<CloudModelCatalogCache> CloudModelCatalogCache::tryParse(const Json& value) {
-  const std::optional<QDateTime> fetched = parseTime(catalogMember(value, "fetched_at"));
-  const std::optional<QDateTime> expires = parseTime(catalogMember(value, "expires_at"));
-  const Json* models = catalogMember(value, "models");
+  const std::optional<QDateTime> fetched = parseTime(common::memberOf(value, "fetched_at"));
+  const std::optional<QDateTime> expires = parseTime(common::memberOf(value, "expires_at"));
+  const Json* models = common::memberOf(value, "models");
   if (!fetched || !expires || !models || !models->is_array()) return std::nullopt;
   CloudModelCatalogCache cache;
-  cache.version = catalogPositiveInt(catalogMember(value, "version")).value_or(kVersion);
+  cache.version = catalogPositiveInt(common::memberOf(value, "version")).value_or(kVersion);
   cache.fetchedAt = *fetched;
   cache.expiresAt = *expires;
   for (const Json& entry : *models)
@@ -125,9 +125,9 @@ std::vector<CloudModelDescriptor> normalizeOpenAiCompatibleModels(const Json& re
     if (contains(result, id)) return;
     const CloudModelDescriptor* known = bundledById(bundled, id);
     std::optional<QStringList> modalities;
-    if (const Json* architecture = catalogMember(entry, "architecture"); architecture && architecture->is_object()) {
+    if (const Json* architecture = common::memberOf(entry, "architecture"); architecture && architecture->is_object()) {
       modalities = QStringList();
-      if (const Json* list = catalogMember(*architecture, "input_modalities"); list && list->is_array())
+      if (const Json* list = common::memberOf(*architecture, "input_modalities"); list && list->is_array())
         for (const Json& m : *list)
           if (m.is_string() && !catalogText(&m).isEmpty()) modalities->push_back(catalogText(&m));
     }
@@ -140,12 +140,12 @@ std::vector<CloudModelDescriptor> normalizeOpenAiCompatibleModels(const Json& re
     } else {
       d.capabilities = known->capabilities;
     }
-    const QString name = catalogText(entry, "name");
+    const QString name = catalogText(common::memberOf(entry, "name"));
     d.displayName = !name.isEmpty() ? name : known ? known->displayName : id;
     d.officialSourceUrl = known ? known->officialSourceUrl : std::nullopt;
-    d.contextWindow = firstPositive(entry, "context_length", "contextWindow");
+    d.contextWindow = firstPositive(common::memberOf(entry, "context_length"), common::memberOf(entry, "contextWindow"));
     if (!d.contextWindow && known) d.contextWindow = known->contextWindow;
-    d.maxOutputTokens = firstPositive(entry, "max_output_tokens", "maxOutputTokens");
+    d.maxOutputTokens = firstPositive(common::memberOf(entry, "max_output_tokens"), common::memberOf(entry, "maxOutputTokens"));
     if (!d.maxOutputTokens && known) d.maxOutputTokens = known->maxOutputTokens;
     if (known) {
       d.declaredApplicationCapabilities = known->applicationCapabilities();
@@ -171,12 +171,12 @@ std::vector<CloudModelDescriptor> normalizeGoogleModels(const Json& reply, const
                                                                   CloudModelCapability::ocr, CloudModelCapability::translation,
                                                                   CloudModelCapability::aiChat}
                                          : CloudModelCapabilitySet{CloudModelCapability::textInput};
-    QString name = catalogText(entry, "display_name");
-    if (name.isEmpty()) name = catalogText(entry, "displayName");
+    QString name = catalogText(common::memberOf(entry, "display_name"));
+    if (name.isEmpty()) name = catalogText(common::memberOf(entry, "displayName"));
     d.displayName = name.isEmpty() ? id : name;
     if (const CloudModelDescriptor* known = bundledById(bundled, id)) d.officialSourceUrl = known->officialSourceUrl;
-    d.contextWindow = firstPositive(entry, "input_token_limit", "inputTokenLimit");
-    d.maxOutputTokens = firstPositive(entry, "output_token_limit", "outputTokenLimit");
+    d.contextWindow = firstPositive(common::memberOf(entry, "input_token_limit"), common::memberOf(entry, "inputTokenLimit"));
+    d.maxOutputTokens = firstPositive(common::memberOf(entry, "output_token_limit"), common::memberOf(entry, "outputTokenLimit"));
     result.push_back(std::move(d));
   });
   return result;

@@ -1,6 +1,7 @@
 #include "app/core/ai/catalog/cloud_model_descriptor.h"
 
 #include "app/core/ai/catalog/catalog_json.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -16,20 +17,22 @@ AiModelCapabilities CloudModelDescriptor::aiCapabilities() const {
 
 CloudModelDescriptor CloudModelDescriptor::fromJson(const Json& object) {
   CloudModelDescriptor d;
-  d.id = catalogText(object, "id");
-  d.capabilities = cloudModelCapabilitiesFromJson(catalogMember(object, "capabilities") ? object.at("capabilities") : Json(),
+  d.id = catalogText(common::memberOf(object, "id"));
+  d.capabilities = cloudModelCapabilitiesFromJson(common::memberOf(object, "capabilities") ? object.at("capabilities") : Json(),
                                                   {CloudModelCapability::textInput});
-  const Json* name = catalogMember(object, "display_name");
+  const Json* name = common::memberOf(object, "display_name");
   d.displayName = name && !name->is_null() ? catalogText(name) : d.id;
-  if (const Json* url = catalogMember(object, "official_source_url"); url && url->is_string())
+  if (const Json* url = common::memberOf(object, "official_source_url"); url && url->is_string())
     d.officialSourceUrl = QString::fromStdString(url->get<std::string>()).trimmed();
-  d.contextWindow = catalogPositiveInt(catalogMember(object, "context_window"));
-  d.maxOutputTokens = catalogPositiveInt(catalogMember(object, "max_output_tokens"));
-  if (const Json* v = catalogMember(object, "application_capabilities")) d.declaredApplicationCapabilities = cloudCapabilitiesFromJson(*v);
-  if (const Json* v = catalogMember(object, "ai_capabilities")) d.declaredAiCapabilities = aiModelCapabilitiesFromJson(*v);
-  if (const Json* v = catalogMember(object, "blocked_application_capabilities"))
+  d.contextWindow = catalogPositiveInt(common::memberOf(object, "context_window"));
+  d.maxOutputTokens = catalogPositiveInt(common::memberOf(object, "max_output_tokens"));
+  if (const Json* v = common::memberOf(object, "application_capabilities"))
+    d.declaredApplicationCapabilities = cloudCapabilitiesFromJson(*v);
+  if (const Json* v = common::memberOf(object, "ai_capabilities")) d.declaredAiCapabilities = aiModelCapabilitiesFromJson(*v);
+  if (const Json* v = common::memberOf(object, "blocked_application_capabilities"))
     d.blockedApplicationCapabilities = cloudCapabilitiesFromJson(*v);
-  if (const Json* v = catalogMember(object, "blocked_ai_capabilities")) d.blockedAiCapabilities = aiModelCapabilitiesFromJson(*v);
+  if (const Json* v = common::memberOf(object, "blocked_ai_capabilities"))
+    d.blockedAiCapabilities = aiModelCapabilitiesFromJson(*v);
   return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/ai/catalog/catalog_json.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ Json stringsJson(const QStringList& list) {
 }
 
 QString nameOr(const Json& object, const QString& id) {
-  const Json* name = catalogMember(object, "name");
+  const Json* name = common::memberOf(object, "name");
   return name && !name->is_null() ? catalogText(name) : id;
 }
 
@@ -108,21 +109,22 @@ bool ConfiguredAiModel::supportsOcr() const {
 ConfiguredAiModel ConfiguredAiModel::fromJson(const Json& object, CloudCapabilities blockedApplication,
                                               AiModelCapabilities blockedAi) {
   ConfiguredAiModel m;
-  m.inputTypes = stringList(catalogMember(object, "input_types"));
+  m.inputTypes = stringList(common::memberOf(object, "input_types"));
   CloudModelCapabilitySet fallback{CloudModelCapability::textInput, CloudModelCapability::aiChat};
   for (const QString& type : m.inputTypes)
     if (looksLikeImage(type)) fallback.insert(CloudModelCapability::imageInput);
-  const Json* caps = catalogMember(object, "capabilities");
+  const Json* caps = common::memberOf(object, "capabilities");
   m.capabilities = normalizeCloudModelCapabilities(cloudModelCapabilitiesFromJson(caps ? *caps : Json(), fallback), m.inputTypes);
-  m.id = catalogText(object, "id");
+  m.id = catalogText(common::memberOf(object, "id"));
   m.name = nameOr(object, m.id);
-  m.contextWindow = positiveInt(catalogMember(object, "context_window"), 1000000);
-  m.maxOutputTokens = positiveInt(catalogMember(object, "max_output_tokens"), 128000);
-  m.outputTypes = stringList(catalogMember(object, "output_types"));
-  const Json* enabled = catalogMember(object, "enabled");
+  m.contextWindow = positiveInt(common::memberOf(object, "context_window"), 1000000);
+  m.maxOutputTokens = positiveInt(common::memberOf(object, "max_output_tokens"), 128000);
+  m.outputTypes = stringList(common::memberOf(object, "output_types"));
+  const Json* enabled = common::memberOf(object, "enabled");
   m.enabled = !(enabled && enabled->is_boolean() && !enabled->get<bool>());
-  if (const Json* v = catalogMember(object, "application_capabilities")) m.storedApplicationCapabilities = cloudCapabilitiesFromJson(*v);
-  if (const Json* v = catalogMember(object, "ai_capabilities")) m.storedAiCapabilities = aiModelCapabilitiesFromJson(*v);
+  if (const Json* v = common::memberOf(object, "application_capabilities"))
+    m.storedApplicationCapabilities = cloudCapabilitiesFromJson(*v);
+  if (const Json* v = common::memberOf(object, "ai_capabilities")) m.storedAiCapabilities = aiModelCapabilitiesFromJson(*v);
   m.blockedApplicationCapabilities = std::move(blockedApplication);
   m.blockedAiCapabilities = std::move(blockedAi);
   return m;
@@ -157,11 +159,11 @@ ConfiguredAiModel applyOfficialModelCapabilities(const ConfiguredAiModel& model,
 std::vector<ConfiguredAiModel> configuredModels(const Json& provider, const QString& defaultModelId,
                                                 const CloudProviderPreset& preset) {
   std::vector<ConfiguredAiModel> models;
-  const Json* list = catalogMember(provider, "models");
+  const Json* list = common::memberOf(provider, "models");
   if (list && list->is_array()) {
     for (const Json& entry : *list) {
       if (!entry.is_object()) continue;
-      const CloudModelDescriptor* descriptor = preset.bundledModel(catalogText(entry, "id"));
+      const CloudModelDescriptor* descriptor = preset.bundledModel(catalogText(common::memberOf(entry, "id")));
       ConfiguredAiModel m = ConfiguredAiModel::fromJson(
           entry, descriptor ? descriptor->blockedApplicationCapabilities.value_or(CloudCapabilities{}) : CloudCapabilities{},
           descriptor ? descriptor->blockedAiCapabilities.value_or(AiModelCapabilities{}) : AiModelCapabilities{});
@@ -199,30 +201,30 @@ ConfiguredAiProvider ConfiguredAiProvider::fromJson(const Json& object) {
 
 ConfiguredAiProvider ConfiguredAiProvider::recordFromJson(const Json& object) {
   ConfiguredAiProvider p;
-  p.defaultModelId = catalogText(object, "model");
-  const Json* presetValue = catalogMember(object, "preset_id");
+  p.defaultModelId = catalogText(common::memberOf(object, "model"));
+  const Json* presetValue = common::memberOf(object, "preset_id");
   p.presetId = CloudProviderCatalog::normalizePresetId(presetValue ? *presetValue : Json());
   const CloudProviderPreset& preset = CloudProviderCatalog::forId(p.presetId);
-  const QString region = catalogText(object, "region_id");
+  const QString region = catalogText(common::memberOf(object, "region_id"));
   p.regionId = region.isEmpty() ? preset.region : region;
-  p.id = catalogText(object, "id");
+  p.id = catalogText(common::memberOf(object, "id"));
   p.name = nameOr(object, p.id);
-  p.baseUrl = catalogText(object, "base_url");
-  p.apiFormat = parseConfiguredAiApiFormat(catalogMember(object, "api_format"));
-  p.timeoutSeconds = positiveInt(catalogMember(object, "timeout_seconds"), 60);
-  const Json* enabled = catalogMember(object, "enabled");
+  p.baseUrl = catalogText(common::memberOf(object, "base_url"));
+  p.apiFormat = parseConfiguredAiApiFormat(common::memberOf(object, "api_format"));
+  p.timeoutSeconds = positiveInt(common::memberOf(object, "timeout_seconds"), 60);
+  const Json* enabled = common::memberOf(object, "enabled");
   p.enabled = !(enabled && enabled->is_boolean() && !enabled->get<bool>());
-  const Json* hasKey = catalogMember(object, "has_key");
+  const Json* hasKey = common::memberOf(object, "has_key");
   p.hasKey = hasKey && hasKey->is_boolean() && hasKey->get<bool>();
   if (p.presetId == QLatin1String(kCustomAiPresetId)) {
-    const Json* caps = catalogMember(object, "capabilities");
+    const Json* caps = common::memberOf(object, "capabilities");
     p.capabilities = cloudCapabilitiesFromJson(caps ? *caps : Json(), preset.capabilities);
   } else {
     p.capabilities = preset.capabilities;
   }
-  const Json* kind = catalogMember(object, "credential_kind");
+  const Json* kind = common::memberOf(object, "credential_kind");
   p.credentialKind = kind ? parseCloudCredentialKind(*kind) : preset.credentialKind;
-  const Json* ready = catalogMember(object, "credential_ready");
+  const Json* ready = common::memberOf(object, "credential_ready");
   p.credentialReady = (ready && ready->is_boolean() && ready->get<bool>()) || p.hasKey;
   return p;
 }
@@ -256,11 +258,11 @@ const ConfiguredAiProvider* ConfiguredAiCatalog::providerById(const QString& pro
 
 ConfiguredAiCatalog ConfiguredAiCatalog::fromJson(const Json& object) {
   ConfiguredAiCatalog catalog;
-  const Json* list = catalogMember(object, "providers");
+  const Json* list = common::memberOf(object, "providers");
   if (list && list->is_array())
     for (const Json& entry : *list)
       if (entry.is_object()) catalog.providers.push_back(ConfiguredAiProvider::fromJson(entry));
-  const Json* active = catalogMember(object, "active_provider_id");
+  const Json* active = common::memberOf(object, "active_provider_id");
   if (active && active->is_string()) catalog.activeProviderId = QString::fromStdString(active->get<std::string>());
   return catalog;
 }

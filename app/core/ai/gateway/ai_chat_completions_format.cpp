@@ -5,6 +5,7 @@
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_provider_kinds.h"
 #include "app/core/ai/gateway/ai_reply_fields.h"
+#include "common/json_fields.h"
 
 namespace app::ai {
 namespace {
@@ -121,53 +122,53 @@ std::vector<AiAgentToolCall> chatToolCalls(const Json* value) {
   if (!value || !value->is_array()) return calls;
   for (const Json& element : *value) {
     if (!element.is_object()) continue;
-    const Json* functionMember = replyMember(element, "function");
+    const Json* functionMember = common::memberOf(element, "function");
     const Json function = functionMember && functionMember->is_object() ? *functionMember : Json::object();
-    const auto pick = [&](const Json& first, const Json& second, const char* key) -> Json {
-      const Json* a = replyMember(first, key);
-      if (a && !a->is_null()) return *a;
-      const Json* b = replyMember(second, key);
-      return b ? *b : Json();
+    // The preferred member unless it is missing or null, else the other one.
+    const auto pick = [](const Json* preferred, const Json* other) -> Json {
+      if (preferred) return *preferred;
+      return other ? *other : Json();
     };
-    AiAgentToolCall call = AiAgentToolCall::fromJson(Json::object({{"id", pick(element, function, "id")},
-                                                                   {"name", pick(function, element, "name")},
-                                                                   {"arguments", pick(function, element, "arguments")}}));
+    AiAgentToolCall call = AiAgentToolCall::fromJson(Json::object(
+        {{"id", pick(common::givenMemberOf(element, "id"), common::memberOf(function, "id"))},
+         {"name", pick(common::givenMemberOf(function, "name"), common::memberOf(element, "name"))},
+         {"arguments", pick(common::givenMemberOf(function, "arguments"), common::memberOf(element, "arguments"))}}));
     if (!call.id.isEmpty() && !call.name.isEmpty()) calls.push_back(std::move(call));
   }
   return calls;
 }
 
 AiGatewayResponse parseChatCompletions(const Json& reply, std::int64_t elapsedMs) {
-  const Json* choices = replyMember(reply, "choices");
+  const Json* choices = common::memberOf(reply, "choices");
   if (!choices || !choices->is_array() || choices->empty() || !choices->front().is_object())
     throw AiGatewayFailure(AiFailureCode::emptyResponse, QStringLiteral("AI 供应商返回了空响应"), true);
-  const Json* messageMember = replyMember(choices->front(), "message");
+  const Json* messageMember = common::memberOf(choices->front(), "message");
   const Json message = messageMember && messageMember->is_object() ? *messageMember : Json::object();
-  QString text = textContent(replyMember(message, "content"));
+  QString text = textContent(common::memberOf(message, "content"));
   const QString thinking = extractThinking(text);
 
   std::vector<QString> reasoning;
-  const QString reasoningContent = replyText(replyMember(message, "reasoning_content")).trimmed();
+  const QString reasoningContent = replyText(common::memberOf(message, "reasoning_content")).trimmed();
   if (!reasoningContent.isEmpty()) reasoning.push_back(reasoningContent);
-  if (const Json* details = replyMember(message, "reasoning_details"); details && details->is_array())
+  if (const Json* details = common::memberOf(message, "reasoning_details"); details && details->is_array())
     for (const Json& detail : *details) {
       if (!detail.is_object()) continue;
-      const QString part = replyText(replyMember(detail, "text")).trimmed();
+      const QString part = replyText(common::memberOf(detail, "text")).trimmed();
       if (!part.isEmpty()) reasoning.push_back(part);
     }
   if (!thinking.isEmpty()) reasoning.push_back(thinking);
 
   AiGatewayResponse response;
   response.content = text.trimmed();
-  response.toolCalls = chatToolCalls(replyMember(message, "tool_calls"));
+  response.toolCalls = chatToolCalls(common::memberOf(message, "tool_calls"));
   if (response.content.isEmpty() && response.toolCalls.empty())
     throw AiGatewayFailure(AiFailureCode::emptyResponse, QStringLiteral("AI 供应商返回了空响应"), true);
   response.reasoning = joinReasoning(reasoning, true);
   response.thinkingCount = static_cast<int>(reasoning.size());
   response.elapsedMs = elapsedMs;
-  if (const Json* usage = replyMember(reply, "usage"); usage && usage->is_object()) {
-    response.promptTokens = nullableInt(replyMember(*usage, "prompt_tokens"));
-    response.completionTokens = nullableInt(replyMember(*usage, "completion_tokens"));
+  if (const Json* usage = common::memberOf(reply, "usage"); usage && usage->is_object()) {
+    response.promptTokens = nullableInt(common::memberOf(*usage, "prompt_tokens"));
+    response.completionTokens = nullableInt(common::memberOf(*usage, "completion_tokens"));
   }
   return response;
 }

@@ -8,6 +8,7 @@
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_provider_kinds.h"
 #include "app/core/ai/gateway/ai_reply_fields.h"
+#include "common/json_fields.h"
 
 namespace app::ai {
 namespace {
@@ -70,10 +71,10 @@ AiGatewayResponse parseMessages(const Json& reply, std::int64_t elapsedMs) {
   std::vector<QString> textParts;
   std::vector<QString> reasoningParts;
   AiGatewayResponse response;
-  if (const Json* content = replyMember(reply, "content"); content && content->is_array()) {
+  if (const Json* content = common::memberOf(reply, "content"); content && content->is_array()) {
     for (const Json& block : *content) {
       if (!block.is_object()) continue;
-      const QString type = replyText(replyMember(block, "type"));
+      const QString type = replyText(common::memberOf(block, "type"));
       if (type == QLatin1String("tool_use")) {
         AiAgentToolCall call = AiAgentToolCall::fromJson(Json::object({{"id", block.value("id", Json())},
                                                                        {"name", block.value("name", Json())},
@@ -81,8 +82,9 @@ AiGatewayResponse parseMessages(const Json& reply, std::int64_t elapsedMs) {
         if (!call.id.isEmpty() && !call.name.isEmpty()) response.toolCalls.push_back(std::move(call));
         continue;
       }
-      const Json* textMember = replyMember(block, "text");
-      const QString text = replyText(textMember && !textMember->is_null() ? textMember : replyMember(block, "thinking")).trimmed();
+      const Json* textMember = common::memberOf(block, "text");
+      const QString text =
+          replyText(textMember && !textMember->is_null() ? textMember : common::memberOf(block, "thinking")).trimmed();
       if (text.isEmpty()) continue;
       if (type == QLatin1String("thinking")) reasoningParts.push_back(text);
       else if (type == QLatin1String("text")) textParts.push_back(text);
@@ -94,9 +96,9 @@ AiGatewayResponse parseMessages(const Json& reply, std::int64_t elapsedMs) {
   response.reasoning = joinReasoning(reasoningParts, false);
   response.thinkingCount = static_cast<int>(reasoningParts.size());
   response.elapsedMs = elapsedMs;
-  if (const Json* usage = replyMember(reply, "usage"); usage && usage->is_object()) {
-    response.promptTokens = nullableInt(replyMember(*usage, "input_tokens"));
-    response.completionTokens = nullableInt(replyMember(*usage, "output_tokens"));
+  if (const Json* usage = common::memberOf(reply, "usage"); usage && usage->is_object()) {
+    response.promptTokens = nullableInt(common::memberOf(*usage, "input_tokens"));
+    response.completionTokens = nullableInt(common::memberOf(*usage, "output_tokens"));
   }
   return response;
 }

@@ -4,15 +4,11 @@
 
 #include <cmath>
 
+#include "common/json_fields.h"
+
 namespace app::ai {
 
 using common::Json;
-
-const Json* replyMember(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
 
 QString replyText(const Json* value) {
   if (!value || value->is_null()) return {};
@@ -27,7 +23,7 @@ QString textContent(const Json* value) {
   QStringList parts;
   for (const Json& element : *value) {
     if (!element.is_object()) continue;
-    const QString text = replyText(replyMember(element, "text")).trimmed();
+    const QString text = replyText(common::memberOf(element, "text")).trimmed();
     if (!text.isEmpty()) parts << text;
   }
   return parts.join(QStringLiteral("\n\n"));

@@ -10,7 +10,6 @@
 namespace app::ai {
 
 // Readers shared by the reply parsers of the three formats.
-const common::Json* replyMember(const common::Json& object, const char* key);
 // A value as text: a string as it is, absent or null empty, anything else its JSON text.
 QString replyText(const common::Json* value);
 // A string as it is; a list: the "text" of each object element, trimmed, non-empty ones joined

@@ -4,6 +4,7 @@
 
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_reply_fields.h"
+#include "common/json_fields.h"
 
 namespace app::ai {
 namespace {
@@ -66,24 +67,24 @@ AiGatewayResponse parseResponses(const Json& reply, std::int64_t elapsedMs) {
   std::vector<QString> textParts;
   std::vector<QString> reasoningParts;
   AiGatewayResponse response;
-  if (const Json* outputText = replyMember(reply, "output_text"); outputText && outputText->is_string()) {
+  if (const Json* outputText = common::memberOf(reply, "output_text"); outputText && outputText->is_string()) {
     const QString text = replyText(outputText).trimmed();
     if (!text.isEmpty()) textParts.push_back(text);
   }
-  if (const Json* output = replyMember(reply, "output"); output && output->is_array()) {
+  if (const Json* output = common::memberOf(reply, "output"); output && output->is_array()) {
     for (const Json& item : *output) {
       if (!item.is_object()) continue;
-      const QString type = replyText(replyMember(item, "type"));
+      const QString type = replyText(common::memberOf(item, "type"));
       if (type == QLatin1String("function_call")) {
-        const Json* callId = replyMember(item, "call_id");
-        const Json* id = callId && !callId->is_null() ? callId : replyMember(item, "id");
+        const Json* callId = common::memberOf(item, "call_id");
+        const Json* id = callId && !callId->is_null() ? callId : common::memberOf(item, "id");
         AiAgentToolCall call = AiAgentToolCall::fromJson(Json::object({{"id", id ? *id : Json()},
                                                                        {"name", item.value("name", Json())},
                                                                        {"arguments", item.value("arguments", Json())}}));
         if (!call.id.isEmpty() && !call.name.isEmpty()) response.toolCalls.push_back(std::move(call));
         continue;
       }
-      const QString text = textContent(replyMember(item, "content"));
+      const QString text = textContent(common::memberOf(item, "content"));
       if (text.isEmpty()) continue;
       (type == QLatin1String("reasoning") ? reasoningParts : textParts).push_back(text);
     }
@@ -95,10 +96,10 @@ AiGatewayResponse parseResponses(const Json& reply, std::int64_t elapsedMs) {
   response.reasoning = joinReasoning(reasoningParts, false);
   response.thinkingCount = static_cast<int>(reasoningParts.size());
   response.elapsedMs = elapsedMs;
-  if (const Json* usage = replyMember(reply, "usage"); usage && usage->is_object()) {
+  if (const Json* usage = common::memberOf(reply, "usage"); usage && usage->is_object()) {
     const auto either = [&](const char* first, const char* second) {
-      auto value = nullableInt(replyMember(*usage, first));
-      return value ? value : nullableInt(replyMember(*usage, second));
+      auto value = nullableInt(common::memberOf(*usage, first));
+      return value ? value : nullableInt(common::memberOf(*usage, second));
     };
     response.promptTokens = either("input_tokens", "prompt_tokens");
     response.completionTokens = either("output_tokens", "completion_tokens");

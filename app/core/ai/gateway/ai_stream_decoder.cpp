@@ -5,6 +5,7 @@
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_reply_fields.h"
 #include "common/expected.h"
+#include "common/json_fields.h"
 
 namespace app::ai {
 
@@ -31,27 +32,27 @@ std::optional<AiGatewayStreamEvent> AiChatCompletionsStreamDecoder::process(std:
   if (!parsed) throw AiStreamFormatError("a stream payload is not JSON: " + parsed.error().message.toStdString());
   if (!parsed->is_object()) return std::nullopt;
   const Json& chunk = *parsed;
-  if (const Json* failure = replyMember(chunk, "error"); failure && !failure->is_null())
+  if (const Json* failure = common::memberOf(chunk, "error"); failure && !failure->is_null())
     throw AiGatewayFailure::fromResponse(400, chunk);
-  const Json* choices = replyMember(chunk, "choices");
+  const Json* choices = common::memberOf(chunk, "choices");
   if (choices && choices->is_array())
     for (const Json& choice : *choices)
-      if (const Json* finish = replyMember(choice, "finish_reason"); finish && !finish->is_null()) endMarked_ = true;
+      if (const Json* finish = common::memberOf(choice, "finish_reason"); finish && !finish->is_null()) endMarked_ = true;
 
   const Json* first = choices && choices->is_array() && !choices->empty() && choices->front().is_object() ? &choices->front() : nullptr;
-  const Json* delta = first ? replyMember(*first, "delta") : nullptr;
+  const Json* delta = first ? common::memberOf(*first, "delta") : nullptr;
   if (delta && !delta->is_object()) delta = nullptr;
-  const Json* usage = replyMember(chunk, "usage");
+  const Json* usage = common::memberOf(chunk, "usage");
   if (usage && !usage->is_object()) usage = nullptr;
 
   AiGatewayStreamEvent event;
   if (delta) {
-    event.contentDelta = textContent(replyMember(*delta, "content"));
-    event.reasoningDelta = replyText(replyMember(*delta, "reasoning_content"));
+    event.contentDelta = textContent(common::memberOf(*delta, "content"));
+    event.reasoningDelta = replyText(common::memberOf(*delta, "reasoning_content"));
   }
   if (usage) {
-    event.promptTokens = nullableInt(replyMember(*usage, "prompt_tokens"));
-    event.completionTokens = nullableInt(replyMember(*usage, "completion_tokens"));
+    event.promptTokens = nullableInt(common::memberOf(*usage, "prompt_tokens"));
+    event.completionTokens = nullableInt(common::memberOf(*usage, "completion_tokens"));
   }
   if (event.promptTokens) promptTokens_ = event.promptTokens;
   if (event.completionTokens) completionTokens_ = event.completionTokens;

@@ -1,5 +1,7 @@
 #include "app/core/ai/gateway/ai_tool_wire.h"
 
+#include "common/json_fields.h"
+
 namespace app {
 namespace {
 
@@ -12,12 +14,6 @@ QString textForm(const Json* value) {
   if (value->is_number_integer()) return QString::number(value->get<std::int64_t>());
   if (value->is_number_unsigned()) return QString::number(value->get<std::uint64_t>());
   return QString::fromStdString(value->dump());
-}
-
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
 }
 
 Json argumentsOf(const Json* value) {
@@ -65,9 +61,9 @@ Json AiAgentToolCall::toJson() const {
 
 AiAgentToolCall AiAgentToolCall::fromJson(const Json& value) {
   AiAgentToolCall call;
-  call.id = textForm(member(value, "id")).trimmed();
-  call.name = textForm(member(value, "name")).trimmed();
-  call.arguments = argumentsOf(member(value, "arguments"));
+  call.id = textForm(common::memberOf(value, "id")).trimmed();
+  call.name = textForm(common::memberOf(value, "name")).trimmed();
+  call.arguments = argumentsOf(common::memberOf(value, "arguments"));
   return call;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/ai/catalog/catalog_json.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -17,16 +18,18 @@ QString aiApiFormatLabel(AiApiFormat format) {
 }
 
 AiProvider AiProvider::fromJson(const Json& object) {
-  const Json* format = catalogMember(object, "api_format");
+  const Json* format = common::memberOf(object, "api_format");
   if (format && !format->is_string())
-    throw AiProviderFormatError("provider \"" + catalogText(object, "id").toStdString() + "\": api_format is not text");
+    throw AiProviderFormatError("provider \"" + catalogText(common::memberOf(object, "id")).toStdString() +
+                                "\": api_format is not text");
   // The record's own fields are read as the gateway's catalog reads them; the models are the
   // settings' own, as stored (no preset model is added or limited here).
   const ConfiguredAiProvider record = ConfiguredAiProvider::recordFromJson(object);
   AiProvider p;
   p.id = record.id;
   p.name = record.name;
-  if (p.name.isEmpty() && !catalogMember(object, "name") && !catalogMember(object, "id")) p.name = QStringLiteral("供应商");
+  if (p.name.isEmpty() && !common::memberOf(object, "name") && !common::memberOf(object, "id"))
+    p.name = QStringLiteral("供应商");
   p.baseUrl = record.baseUrl;
   p.apiFormat = record.apiFormat;
   p.model = record.defaultModelId;
@@ -38,7 +41,7 @@ AiProvider AiProvider::fromJson(const Json& object) {
   p.credentialKind = record.credentialKind;
   p.hasKey = record.hasKey;
   p.credentialReady = record.credentialReady;
-  if (const Json* list = catalogMember(object, "models"); list && list->is_array()) {
+  if (const Json* list = common::memberOf(object, "models"); list && list->is_array()) {
     for (const Json& entry : *list) {
       if (!entry.is_object()) continue;
       AiModel m = AiModel::fromJson(entry);

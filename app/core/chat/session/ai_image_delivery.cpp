@@ -85,12 +85,6 @@ bool isSourceOpeningTool(const QString& name) {
   return isOneOf(name, {"annotation.open", "annotation.openHistory", "screenshot.start", "color.sample.start"});
 }
 
-std::optional<QString> nonEmptyText(const common::Json& object, std::string_view key) {
-  auto text = common::textOf(object, key);
-  if (!text || text->isEmpty()) return std::nullopt;
-  return text;
-}
-
 template <typename Entries>
 auto findKey(Entries& entries, const QString& key) {
   return std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; });
@@ -203,8 +197,8 @@ void AiImageDelivery::collectOcrSource(const AiAgentToolCall& call) {
 
 void AiImageDelivery::collectDerived(const AiAgentToolCall& call, const AiAgentToolResult& result, const ToolInput& image) {
   const QString imageKey = key(image.path);
-  std::optional<QString> sourcePath = nonEmptyText(call.arguments, "imagePath");
-  if (!sourcePath && result.data) sourcePath = nonEmptyText(*result.data, "sourcePath");
+  std::optional<QString> sourcePath = common::nonEmptyText(call.arguments, "imagePath");
+  if (!sourcePath && result.data) sourcePath = common::nonEmptyText(*result.data, "sourcePath");
   std::optional<ToolInput> source =
       sourcePath ? std::optional<ToolInput>(sourceFor(*sourcePath, QStringLiteral("ai-image-source-") + call.id))
                  : currentSource_;

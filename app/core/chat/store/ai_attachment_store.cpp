@@ -25,8 +25,6 @@ const QString kStaging = QStringLiteral(".tmp");
 
 [[noreturn]] void fail(const QString& message) { throw HistoryStateError(message); }
 
-QString nonEmptyText(const Json& entry, const char* key) { return common::textOf(entry, key).value_or(QString()); }
-
 // Hashes the file in chunks, refusing one above the cap; the digest and the byte count.
 std::pair<QString, qint64> hashFile(const QString& path, qint64 maxBytes) {
   QFile file(path);
@@ -89,12 +87,12 @@ QString AiAttachmentStore::safeExtension(const QString& path) {
 
 Json AiAttachmentStore::materialize(const Json& entry) const {
   Json copy = entry;
-  const QString path = nonEmptyText(entry, "path");
-  if (nonEmptyText(entry, "kind") == QLatin1String("text") || path.isEmpty()) {
+  const QString path = common::textOf(entry, "path").value_or(QString());
+  if (common::textOf(entry, "kind").value_or(QString()) == QLatin1String("text") || path.isEmpty()) {
     copy["missing"] = false;
     return copy;
   }
-  QString originalPath = nonEmptyText(entry, "originalPath");
+  QString originalPath = common::textOf(entry, "originalPath").value_or(QString());
   if (originalPath.isEmpty()) originalPath = path;
   const QFileInfo source(path);
   if (!source.isFile()) {
@@ -104,8 +102,8 @@ Json AiAttachmentStore::materialize(const Json& entry) const {
     return copy;
   }
   // An entry that already names its own managed copy, at its recorded size, needs no new hash.
-  const QString storedRelative = nonEmptyText(entry, "managedRelativePath");
-  const QString storedSha = nonEmptyText(entry, "managedSha256");
+  const QString storedRelative = common::textOf(entry, "managedRelativePath").value_or(QString());
+  const QString storedSha = common::textOf(entry, "managedSha256").value_or(QString());
   const auto storedSize = common::jsonTruncated(entry, "managedByteSize");
   const QString expectedRelative = kFiles + QLatin1Char('/') + storedSha + QLatin1Char('.') + safeExtension(path);
   static const QRegularExpression hexDigest(QStringLiteral("^[0-9a-f]{64}$"));
@@ -168,7 +166,7 @@ QString AiAttachmentStore::copyIntoStore(const QString& source, const QString& s
 
 Json AiAttachmentStore::restore(const Json& entry) const {
   Json copy = entry;
-  const QString relative = nonEmptyText(entry, "managedRelativePath");
+  const QString relative = common::textOf(entry, "managedRelativePath").value_or(QString());
   if (!relative.isEmpty()) {
     try {
       const QString path = safeJoin(relative);
@@ -179,7 +177,7 @@ Json AiAttachmentStore::restore(const Json& entry) const {
     }
     return copy;
   }
-  const QString path = nonEmptyText(entry, "path");
+  const QString path = common::textOf(entry, "path").value_or(QString());
   copy["missing"] = path.isEmpty() || !QFileInfo(path).isFile();
   return copy;
 }

@@ -51,13 +51,6 @@ const std::unordered_set<std::string_view>& plainKeys() {
 
 [[noreturn]] void refuse(const QString& message) { throw AiChatContractFailure(message); }
 
-bool isNonBlankText(const Json& object, const char* key) {
-  const auto text = common::textOf(object, key);
-  return text && !text->trimmed().isEmpty();
-}
-
-bool isText(const Json& object, const char* key) { return common::textOf(object, key).has_value(); }
-
 std::int64_t toMillis(const Json* value, std::int64_t now) {
   if (!value) return now;
   if (value->is_number_integer()) return value->is_number_unsigned() ? static_cast<std::int64_t>(value->get<std::uint64_t>())
@@ -74,11 +67,6 @@ std::int64_t toMillis(const Json* value, std::int64_t now) {
   return now;
 }
 
-const Json* memberOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 Json dateText(const Json* millis) {
   if (!millis || !millis->is_number()) return nullptr;
   const auto value = common::truncatedNumber(*millis, "created_at");
@@ -93,9 +81,8 @@ std::optional<Json> storedList(const Json* value) {
   return parsed;
 }
 
-bool sameMember(const Json& a, const Json& b, const char* key) {
-  const Json* left = memberOf(a, key);
-  const Json* right = memberOf(b, key);
+// Both missing, or both there and equal.
+bool sameMember(const Json* left, const Json* right) {
   if (!left || !right) return !left && !right;
   return *left == *right;
 }
@@ -117,22 +104,24 @@ void AiChatHistoryStore::ensureInitialized() {
 }
 
 std::vector<AiChatHistoryStore::NormalizedMessage> AiChatHistoryStore::normalize(const Json& conversation) const {
-  if (!isNonBlankText(conversation, "id") || !isText(conversation, "title") || !isNonBlankText(conversation, "mode")) {
+  if (!common::nonBlankText(conversation, "id") || !common::textOf(conversation, "title") ||
+      !common::nonBlankText(conversation, "mode")) {
     refuse(QStringLiteral("会话 ID、标题和模式必须是非空字符串"));
   }
-  const Json* messages = memberOf(conversation, "messages");
+  const Json* messages = common::memberOf(conversation, "messages");
   if (!messages || !messages->is_array()) refuse(QStringLiteral("会话消息必须是数组"));
   std::vector<NormalizedMessage> normalized;
   normalized.reserve(messages->size());
   std::set<std::string> ids;
   for (const Json& message : *messages) {
     if (!message.is_object()) continue;
-    if (!isNonBlankText(message, "id")) refuse(QStringLiteral("消息 ID 不能为空"));
+    if (!common::nonBlankText(message, "id")) refuse(QStringLiteral("消息 ID 不能为空"));
     const std::string& id = message["id"].get_ref<const std::string&>();
     if (!ids.insert(id).second) refuse(QStringLiteral("消息 ID 重复：") + QString::fromStdString(id));
-    if (!isText(message, "role") || !isText(message, "content")) refuse(QStringLiteral("消息 role/content 类型错误"));
+    if (!common::textOf(message, "role") || !common::textOf(message, "content"))
+      refuse(QStringLiteral("消息 role/content 类型错误"));
     Json attachments = Json::array();
-    if (const Json* list = memberOf(message, "attachments"); list && list->is_array()) {
+    if (const Json* list = common::memberOf(message, "attachments"); list && list->is_array()) {
       for (const Json& entry : *list) {
         if (entry.is_object()) attachments.push_back(attachments_.materialize(entry));
       }
@@ -183,8 +172,8 @@ void AiChatHistoryStore::saveConversation(const Json& conversation) {
   const Json row = {{"id", conversation["id"]},
                     {"title", conversation["title"]},
                     {"mode", conversation["mode"]},
-                    {"createdAt", millisOf(memberOf(conversation, "createdAt"), now)},
-                    {"updatedAt", millisOf(memberOf(conversation, "updatedAt"), now)}};
+                    {"createdAt", millisOf(common::memberOf(conversation, "createdAt"), now)},
+                    {"updatedAt", millisOf(common::memberOf(conversation, "updatedAt"), now)}};
   database_.saveAiConversation(row, messageRows(messages));
   cleanupOrphans();
 }
@@ -192,11 +181,11 @@ void AiChatHistoryStore::saveConversation(const Json& conversation) {
 Json AiChatHistoryStore::restoreMessage(const Json& row, bool& rewrite) const {
   Json message = Json::object();
   for (const auto& [key, column] : kPlainColumns) {
-    const Json* value = memberOf(row, column);
+    const Json* value = common::memberOf(row, column);
     message[key] = value ? *value : Json();
   }
   Json attachments = Json::array();
-  const Json* raw = memberOf(row, "attachments_json");
+  const Json* raw = common::memberOf(row, "attachments_json");
   const std::optional<Json> stored = raw && raw->is_string() ? storedList(raw) : std::optional<Json>(Json::array());
   if (!stored) rewrite = true;
   for (const Json& entry : stored.value_or(Json::array())) {
@@ -205,15 +194,13 @@ Json AiChatHistoryStore::restoreMessage(const Json& row, bool& rewrite) const {
       continue;
     }
     Json restored = common::textOf(entry, "managedRelativePath") ? attachments_.restore(entry) : attachments_.materialize(entry);
-    if (!sameMember(restored, entry, "managedRelativePath") || !sameMember(restored, entry, "path") ||
-        !sameMember(restored, entry, "missing")) {
-      rewrite = true;
-    }
+    for (const char* key : {"managedRelativePath", "path", "missing"})
+      if (!sameMember(common::memberOf(restored, key), common::memberOf(entry, key))) rewrite = true;
     attachments.push_back(std::move(restored));
   }
   message["attachments"] = std::move(attachments);
-  message["historyColors"] = storedList(memberOf(row, "history_colors_json")).value_or(Json::array());
-  message["createdAt"] = dateText(memberOf(row, "created_at"));
+  message["historyColors"] = storedList(common::memberOf(row, "history_colors_json")).value_or(Json::array());
+  message["createdAt"] = dateText(common::memberOf(row, "created_at"));
   return message;
 }
 
@@ -223,11 +210,11 @@ std::vector<Json> AiChatHistoryStore::loadConversations() {
   for (const Json& stored : database_.loadAiConversations()) {
     const QString storedId = common::textOf(stored, "id").value_or(QStringLiteral("(无 ID)"));
     // One unreadable conversation must not hide the others: it is skipped and logged.
-    if (!isNonBlankText(stored, "id") || !isNonBlankText(stored, "mode") || !isText(stored, "title")) {
+    if (!common::nonBlankText(stored, "id") || !common::nonBlankText(stored, "mode") || !common::textOf(stored, "title")) {
       common::debugLog(kLogName, QStringLiteral("会话字段缺失或类型错误，已跳过：") + storedId);
       continue;
     }
-    const Json* rows = memberOf(stored, "messages");
+    const Json* rows = common::memberOf(stored, "messages");
     if (!rows || !rows->is_array()) {
       common::debugLog(kLogName, QStringLiteral("会话消息字段不是数组，已跳过：") + storedId);
       continue;
@@ -246,8 +233,8 @@ std::vector<Json> AiChatHistoryStore::loadConversations() {
     Json conversation = {{"id", stored["id"]},
                          {"title", stored["title"]},
                          {"mode", stored["mode"]},
-                         {"createdAt", dateText(memberOf(stored, "createdAt"))},
-                         {"updatedAt", dateText(memberOf(stored, "updatedAt"))},
+                         {"createdAt", dateText(common::memberOf(stored, "createdAt"))},
+                         {"updatedAt", dateText(common::memberOf(stored, "updatedAt"))},
                          {"messages", std::move(messages)}};
     if (rewrite) {
       try {

@@ -13,13 +13,6 @@ using common::Json;
 
 std::string name(const auto value) { return chatEnumName(value).toStdString(); }
 
-const Json* listMember(const Json& session, const char* key) {
-  const auto it = session.find(key);
-  if (it == session.end() || it->is_null()) return nullptr;
-  if (!it->is_array()) throw common::JsonTypeError(key, "array", common::jsonTypeName(*it));
-  return &*it;
-}
-
 std::vector<ToolInput> inputsFrom(const Json* list) {
   std::vector<ToolInput> inputs;
   if (!list) return inputs;
@@ -31,11 +24,6 @@ std::vector<ToolInput> inputsFrom(const Json* list) {
     }
   }
   return inputs;
-}
-
-template <class Enum>
-Enum byName(const Json& session, const char* key, Enum current) {
-  return chatEnumOr(common::textOf(session, key), current);
 }
 
 const ConfiguredAiModel* firstEnabledModel(const ConfiguredAiProvider& provider) {
@@ -66,9 +54,9 @@ Json exportSession(const AiChatState& state) {
 
 std::optional<AiChatState> restoreSessionState(const AiChatState& current, const Json& session, const common::Clock& clock) {
   if (!session.is_object()) return std::nullopt;
-  const Json* list = listMember(session, "conversations");
+  const Json* list = common::readOptionalArray(session, "conversations");
   std::vector<ChatConversation> conversations = list ? conversationsFromJson(*list, clock) : std::vector<ChatConversation>{};
-  const std::vector<ToolInput> attachments = inputsFrom(listMember(session, "draftAttachments"));
+  const std::vector<ToolInput> attachments = inputsFrom(common::readOptionalArray(session, "draftAttachments"));
   if (conversations.empty()) return std::nullopt;
 
   QString activeId = conversations.front().id;
@@ -82,15 +70,15 @@ std::optional<AiChatState> restoreSessionState(const AiChatState& current, const
 
   return current.copyWith({.conversations = std::move(conversations),
                            .activeConversationId = activeId,
-                           .mode = byName(session, "mode", current.mode),
+                           .mode = chatEnumOr(common::textOf(session, "mode"), current.mode),
                            .draft = common::textOf(session, "draft").value_or(QString()),
                            .draftAttachments = attachments,
                            .providerId = common::textOf(session, "providerId").value_or(current.providerId),
                            .modelId = common::textOf(session, "modelId").value_or(current.modelId),
-                           .thinkingLevel = byName(session, "thinkingLevel", current.thinkingLevel),
-                           .contextMode = byName(session, "contextMode", current.contextMode),
-                           .permissionMode = byName(session, "permissionMode", current.permissionMode),
-                           .attachmentMode = byName(session, "attachmentMode", current.attachmentMode),
+                           .thinkingLevel = chatEnumOr(common::textOf(session, "thinkingLevel"), current.thinkingLevel),
+                           .contextMode = chatEnumOr(common::textOf(session, "contextMode"), current.contextMode),
+                           .permissionMode = chatEnumOr(common::textOf(session, "permissionMode"), current.permissionMode),
+                           .attachmentMode = chatEnumOr(common::textOf(session, "attachmentMode"), current.attachmentMode),
                            .globalCapabilities = std::move(capabilities),
                            .sending = false,
                            .elapsedSeconds = 0,

@@ -16,22 +16,8 @@ std::string text(const QString& value) { return value.toStdString(); }
 
 Json dateOrNull(const std::optional<ChatDateTime>& date) { return date ? Json(text(date->toText())) : Json(); }
 
-// A member that must be a list when present; absent or null gives nullptr.
-const Json* optionalList(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  if (!it->is_array()) throw common::JsonTypeError(key, "array", common::jsonTypeName(*it));
-  return &*it;
-}
-
-template <class Enum>
-Enum enumMember(const Json& object, const char* key, Enum fallback) {
-  return chatEnumOr(common::textOf(object, key), fallback);
-}
-
-std::optional<ChatDateTime> dateMember(const Json& object, const char* key) {
-  const auto value = common::textOf(object, key);
-  return value ? ChatDateTime::fromText(*value) : std::nullopt;
+std::optional<ChatDateTime> dateFrom(const std::optional<QString>& text) {
+  return text ? ChatDateTime::fromText(*text) : std::nullopt;
 }
 
 std::vector<ToolInput> attachmentsFrom(const Json* list) {
@@ -54,11 +40,6 @@ std::vector<AiAgentToolCall> toolCallsFrom(const Json* list) {
     if (element.is_object()) calls.push_back(AiAgentToolCall::fromJson(element));
   }
   return calls;
-}
-
-bool isText(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string();
 }
 
 QString idForReport(const Json& value) {
@@ -123,24 +104,24 @@ Json conversationsToJson(const std::vector<ChatConversation>& conversations) {
 }
 
 std::optional<ChatMessage> messageFromJson(const Json& value) {
-  if (!value.is_object() || !isText(value, "id") || !isText(value, "role") || !isText(value, "content")) {
+  if (!value.is_object() || !common::textOf(value, "id") || !common::textOf(value, "role") || !common::textOf(value, "content")) {
     return std::nullopt;
   }
   ChatMessage m;
   m.id = QString::fromStdString(value["id"].get<std::string>());
   m.role = QString::fromStdString(value["role"].get<std::string>());
   m.content = QString::fromStdString(value["content"].get<std::string>());
-  m.kind = enumMember(value, "kind", ChatMessageKind::message);
-  m.attachments = attachmentsFrom(optionalList(value, "attachments"));
-  m.status = enumMember(value, "status", ChatMessageStatus::complete);
+  m.kind = chatEnumOr(common::textOf(value, "kind"), ChatMessageKind::message);
+  m.attachments = attachmentsFrom(common::readOptionalArray(value, "attachments"));
+  m.status = chatEnumOr(common::textOf(value, "status"), ChatMessageStatus::complete);
   // A reply that was still streaming when it was stored can never finish.
   if (m.status == ChatMessageStatus::sending) m.status = ChatMessageStatus::cancelled;
   m.providerId = common::textOf(value, "providerId").value_or(QString());
   m.modelId = common::textOf(value, "modelId").value_or(QString());
-  m.thinkingLevel = enumMember(value, "thinkingLevel", ThinkingLevel::balanced);
-  m.contextMode = enumMember(value, "contextMode", ContextMode::automatic);
-  m.permissionMode = enumMember(value, "permissionMode", PermissionMode::smart);
-  m.attachmentMode = enumMember(value, "attachmentMode", AiAttachmentSendMode::automatic);
+  m.thinkingLevel = chatEnumOr(common::textOf(value, "thinkingLevel"), ThinkingLevel::balanced);
+  m.contextMode = chatEnumOr(common::textOf(value, "contextMode"), ContextMode::automatic);
+  m.permissionMode = chatEnumOr(common::textOf(value, "permissionMode"), PermissionMode::smart);
+  m.attachmentMode = chatEnumOr(common::textOf(value, "attachmentMode"), AiAttachmentSendMode::automatic);
   m.sourceAttachmentCount = jsonTruncated(value, "sourceAttachmentCount").value_or(0);
   m.reasoning = jsonText(value, "reasoning");
   m.thinkingCount = jsonTruncated(value, "thinkingCount").value_or(0);
@@ -153,21 +134,21 @@ std::optional<ChatMessage> messageFromJson(const Json& value) {
   if (const auto colors = value.find("historyColors"); colors != value.end()) {
     m.historyColors = AiHistoryColor::listFromJson(*colors);
   }
-  m.toolCalls = toolCallsFrom(optionalList(value, "toolCalls"));
+  m.toolCalls = toolCallsFrom(common::readOptionalArray(value, "toolCalls"));
   m.error = jsonText(value, "error");
-  m.createdAt = dateMember(value, "createdAt");
+  m.createdAt = dateFrom(common::textOf(value, "createdAt"));
   return m;
 }
 
 std::optional<ChatConversation> conversationFromJson(const Json& value, const common::Clock& clock,
                                                      ChatReadProblems* problems) {
-  if (!value.is_object() || !isText(value, "id") || !isText(value, "title")) return std::nullopt;
+  if (!value.is_object() || !common::textOf(value, "id") || !common::textOf(value, "title")) return std::nullopt;
   const ChatDateTime now = ChatDateTime::now(clock);
   ChatConversation c;
   c.id = QString::fromStdString(value["id"].get<std::string>());
   c.title = QString::fromStdString(value["title"].get<std::string>());
-  c.mode = enumMember(value, "mode", AiChatMode::question);
-  if (const Json* messages = optionalList(value, "messages")) {
+  c.mode = chatEnumOr(common::textOf(value, "mode"), AiChatMode::question);
+  if (const Json* messages = common::readOptionalArray(value, "messages")) {
     for (const Json& element : *messages) {
       try {
         if (auto message = messageFromJson(element)) c.messages.push_back(std::move(*message));
@@ -180,8 +161,8 @@ std::optional<ChatConversation> conversationFromJson(const Json& value, const co
   }
   c.contextSummary = jsonText(value, "contextSummary");
   c.contextSummaryThroughMessageId = jsonText(value, "contextSummaryThroughMessageId");
-  c.createdAt = dateMember(value, "createdAt").value_or(now);
-  c.updatedAt = dateMember(value, "updatedAt").value_or(now);
+  c.createdAt = dateFrom(common::textOf(value, "createdAt")).value_or(now);
+  c.updatedAt = dateFrom(common::textOf(value, "updatedAt")).value_or(now);
   return c;
 }
 

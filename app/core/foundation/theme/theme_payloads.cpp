@@ -3,18 +3,9 @@
 #include <stdexcept>
 
 #include "app/core/foundation/theme/app_theme_resolver.h"
+#include "common/json_fields.h"
 
 namespace app {
-namespace {
-
-std::optional<QString> textEntry(const common::Json& payload, const char* key) {
-  if (!payload.is_object()) return std::nullopt;
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
-
-}  // namespace
 
 common::Json themeNativePayload(const AppTheme& theme) {
   if (!theme.colors || !theme.controls) {
@@ -48,13 +39,13 @@ common::Json secondaryThemePayload(const QString& themeId, AppThemeMode mode, Ap
 }
 
 AppTheme secondaryThemeFromPayload(const common::Json& payload) {
-  const auto modeText = textEntry(payload, "themeMode");
-  const auto paletteText = textEntry(payload, "darkPalette");
+  const auto modeText = common::textOf(payload, "themeMode");
+  const auto paletteText = common::textOf(payload, "darkPalette");
   const AppThemeMode mode = modeText ? themeModeFromName(*modeText).value_or(AppThemeMode::auto_) : AppThemeMode::auto_;
   const AppDarkPalette palette =
       paletteText ? darkPaletteFromName(*paletteText).value_or(AppDarkPalette::blue) : AppDarkPalette::blue;
-  const QString themeId = textEntry(payload, "themeId").value_or(QStringLiteral("deep_space_blue"));
-  const PlatformBrightness brightness = textEntry(payload, "platformBrightness") == QStringLiteral("light")
+  const QString themeId = common::textOf(payload, "themeId").value_or(QStringLiteral("deep_space_blue"));
+  const PlatformBrightness brightness = common::textOf(payload, "platformBrightness") == QStringLiteral("light")
                                             ? PlatformBrightness::light
                                             : PlatformBrightness::dark;
   return AppThemeResolver::resolve(palette, mode, brightness, themeId);

@@ -1,6 +1,6 @@
 #include "app/core/foundation/values/tool_input.h"
 
-#include <cmath>
+#include "common/json_fields.h"
 
 namespace app {
 namespace {
@@ -8,29 +8,6 @@ namespace {
 using common::Json;
 
 QString qtext(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
-
-const Json* member(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-// Absent gives none; a value of another type throws, as the callers treat that as unreadable.
-std::optional<std::int64_t> truncatedNumber(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  if (!value) return std::nullopt;
-  if (!value->is_number()) throw common::JsonTypeError(key, "number", common::jsonTypeName(*value));
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  const double d = value->get<double>();
-  if (!std::isfinite(d)) throw common::JsonTypeError(key, "number", "non-finite");
-  return static_cast<std::int64_t>(std::trunc(d));
-}
-
-std::optional<QString> optionalText(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  if (!value) return std::nullopt;
-  if (!value->is_string()) throw common::JsonTypeError(key, "string", common::jsonTypeName(*value));
-  return qtext(*value);
-}
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
 
@@ -71,9 +48,9 @@ Json ToolInput::toJson() const {
 
 std::optional<ToolInput> ToolInput::fromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
-  const Json* assetId = member(value, "assetId");
-  const Json* path = member(value, "path");
-  const Json* kind = member(value, "kind");
+  const Json* assetId = common::givenMemberOf(value, "assetId");
+  const Json* path = common::givenMemberOf(value, "path");
+  const Json* kind = common::givenMemberOf(value, "kind");
   if (!assetId || !assetId->is_string() || !path || !path->is_string() || !kind || !kind->is_string()) return std::nullopt;
   const auto inputKind = toolInputKindFromName(qtext(*kind));
   if (!inputKind) return std::nullopt;
@@ -81,19 +58,19 @@ std::optional<ToolInput> ToolInput::fromJson(const Json& value) {
   input.assetId = qtext(*assetId);
   input.kind = *inputKind;
   input.path = qtext(*path);
-  input.revision = truncatedNumber(value, "revision").value_or(0);
-  input.width = truncatedNumber(value, "width");
-  input.height = truncatedNumber(value, "height");
-  if (const Json* ms = member(value, "captureEndToEndMs")) {
+  input.revision = common::jsonTruncated(value, "revision").value_or(0);
+  input.width = common::jsonTruncated(value, "width");
+  input.height = common::jsonTruncated(value, "height");
+  if (const Json* ms = common::givenMemberOf(value, "captureEndToEndMs")) {
     if (!ms->is_number()) throw common::JsonTypeError("captureEndToEndMs", "number", common::jsonTypeName(*ms));
     input.captureEndToEndMs = ms->get<double>();
   }
-  input.text = optionalText(value, "text");
-  input.originalPath = optionalText(value, "originalPath");
-  input.managedSha256 = optionalText(value, "managedSha256");
-  input.managedRelativePath = optionalText(value, "managedRelativePath");
-  input.managedByteSize = truncatedNumber(value, "managedByteSize");
-  if (const Json* missing = member(value, "missing"); missing && missing->is_boolean()) input.missing = missing->get<bool>();
+  input.text = common::jsonText(value, "text");
+  input.originalPath = common::jsonText(value, "originalPath");
+  input.managedSha256 = common::jsonText(value, "managedSha256");
+  input.managedRelativePath = common::jsonText(value, "managedRelativePath");
+  input.managedByteSize = common::jsonTruncated(value, "managedByteSize");
+  if (const std::optional<bool> missing = common::boolOf(value, "missing")) input.missing = *missing;
   return input;
 }
 
@@ -109,25 +86,25 @@ Json ToolTransfer::toJson() const {
 
 std::optional<ToolTransfer> ToolTransfer::fromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
-  const Json* transferId = member(value, "transferId");
-  const Json* target = member(value, "target");
+  const Json* transferId = common::givenMemberOf(value, "transferId");
+  const Json* target = common::givenMemberOf(value, "target");
   if (!transferId || !transferId->is_string() || !target || !target->is_string()) return std::nullopt;
   const auto kind = desktopWindowKindFromName(qtext(*target));
   if (!kind) return std::nullopt;
   ToolTransfer transfer;
   transfer.transferId = qtext(*transferId);
   transfer.target = *kind;
-  if (const Json* input = member(value, "input")) {
+  if (const Json* input = common::givenMemberOf(value, "input")) {
     try {
       transfer.input = ToolInput::fromJson(*input);
     } catch (const common::JsonTypeError&) {
       transfer.input.reset();  // an unreadable input is no input
     }
   }
-  if (const Json* history = member(value, "history")) transfer.history = HistoryToolContext::fromJson(*history);
-  transfer.text = optionalText(value, "text");
-  transfer.sourceLabel = optionalText(value, "sourceLabel");
-  const Json* payload = member(value, "modulePayload");
+  if (const Json* history = common::givenMemberOf(value, "history")) transfer.history = HistoryToolContext::fromJson(*history);
+  transfer.text = common::jsonText(value, "text");
+  transfer.sourceLabel = common::jsonText(value, "sourceLabel");
+  const Json* payload = common::givenMemberOf(value, "modulePayload");
   transfer.modulePayload = payload && payload->is_object() ? *payload : Json::object();
   return transfer;
 }

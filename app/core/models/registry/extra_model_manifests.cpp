@@ -11,6 +11,7 @@
 #include "app/core/models/registry/model_manifest_registry.h"
 #include "common/expected.h"
 #include "common/json.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -29,10 +30,10 @@ const QRegularExpression kSha256(QStringLiteral("^[0-9a-f]{64}$"));
   throw std::invalid_argument((where + QStringLiteral(": ") + what).toStdString());
 }
 
-QString text(const Json& object, const char* key, const QString& where) {
-  const auto value = object.find(key);
-  if (value == object.end() || !value->is_string() || value->get_ref<const std::string&>().empty())
-    refuse(where, QStringLiteral("\"%1\" must be a non-empty text").arg(QLatin1String(key)));
+QString text(const common::JsonField& field, const QString& where) {
+  const Json* value = field.value;
+  if (!value || !value->is_string() || value->get_ref<const std::string&>().empty())
+    refuse(where, QStringLiteral("\"%1\" must be a non-empty text").arg(field.keyText()));
   return QString::fromStdString(value->get<std::string>());
 }
 
@@ -51,16 +52,16 @@ ExtraModel::Group groupOf(const QString& name, const QString& where) {
 ModelArtifact artifactOf(const Json& file, const QString& where) {
   if (!file.is_object()) refuse(where, QStringLiteral("a file must be an object"));
   ModelArtifact artifact;
-  artifact.relativePath = text(file, "path", where);
+  artifact.relativePath = text(common::fieldOf(file, "path"), where);
   requireMatch(artifact.relativePath, kPath, where, "path");
   const QString at = where + QLatin1Char(' ') + artifact.relativePath;
-  artifact.sha256 = text(file, "sha256", at).toLower();
+  artifact.sha256 = text(common::fieldOf(file, "sha256"), at).toLower();
   requireMatch(artifact.sha256, kSha256, at, "sha256");
   const auto size = file.find("size");
   if (size == file.end() || !size->is_number_integer() || size->get<qint64>() <= 0)
     refuse(at, QStringLiteral("\"size\" must be a positive whole number of bytes"));
   artifact.size = size->get<qint64>();
-  artifact.url = text(file, "url", at);
+  artifact.url = text(common::fieldOf(file, "url"), at);
   const QUrl url(artifact.url, QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty() ||
       (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
@@ -81,13 +82,13 @@ QString capabilityOf(ExtraModel::Group group) {
 ExtraModel modelOf(const Json& entry, const QString& where, const ModelManifestRegistry& registry) {
   if (!entry.is_object()) refuse(where, QStringLiteral("a model must be an object"));
   ExtraModel model;
-  model.manifest.id = text(entry, "id", where);
+  model.manifest.id = text(common::fieldOf(entry, "id"), where);
   requireMatch(model.manifest.id, kId, where, "id");
   const QString at = where + QLatin1Char(' ') + model.manifest.id;
-  model.group = groupOf(text(entry, "group", at), at);
-  model.manifest.modelVersion = text(entry, "version", at);
+  model.group = groupOf(text(common::fieldOf(entry, "group"), at), at);
+  model.manifest.modelVersion = text(common::fieldOf(entry, "version"), at);
   requireMatch(model.manifest.modelVersion, kVersion, at, "version");
-  model.title = entry.contains("title") ? text(entry, "title", at) : model.manifest.id;
+  model.title = entry.contains("title") ? text(common::fieldOf(entry, "title"), at) : model.manifest.id;
   const auto files = entry.find("files");
   if (files == entry.end() || !files->is_array() || files->empty()) refuse(at, QStringLiteral("\"files\" must list at least one file"));
   std::set<QString> paths;

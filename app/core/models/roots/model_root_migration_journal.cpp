@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include "common/json.h"
+#include "common/json_fields.h"
 #include "common/uuid.h"
 #include "common/field_changes.h"
 
@@ -38,20 +39,13 @@ std::optional<int> indexOf(const std::array<const char*, N>& names, const std::s
   return static_cast<int>(found - names.begin());
 }
 
-const Json* member(const Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
+QString requireText(const std::optional<QString>& text, const char* message) {
+  if (!text) fail(message);
+  return *text;
 }
 
-QString requireText(const Json& object, const char* key, const char* message) {
-  const auto* value = member(object, key);
-  if (!value || !value->is_string()) fail(message);
-  return QString::fromStdString(value->get<std::string>());
-}
-
-std::optional<QString> optionalText(const Json& object, const char* key) {
-  const auto* value = member(object, key);
-  if (!value || value->is_null()) return std::nullopt;
+std::optional<QString> optionalText(const Json* value) {
+  if (!value) return std::nullopt;
   if (!value->is_string()) fail("invalid model migration journal");
   return QString::fromStdString(value->get<std::string>());
 }
@@ -60,15 +54,14 @@ qint64 truncated(const Json& number) {
   return number.is_number_float() ? static_cast<qint64>(std::trunc(number.get<double>())) : number.get<qint64>();
 }
 
-qint64 optionalNumber(const Json& object, const char* key) {
-  const auto* value = member(object, key);
-  if (!value || value->is_null()) return 0;
+qint64 optionalNumber(const Json* value) {
+  if (!value) return 0;
   if (!value->is_number()) fail("invalid model migration journal");
   return truncated(*value);
 }
 
-QDateTime requireTime(const Json& object, const char* key) {
-  const QDateTime time = QDateTime::fromString(requireText(object, key, "invalid model migration journal"), Qt::ISODateWithMs);
+QDateTime requireTime(const std::optional<QString>& text) {
+  const QDateTime time = QDateTime::fromString(requireText(text, "invalid model migration journal"), Qt::ISODateWithMs);
   if (!time.isValid()) fail("invalid model migration journal");
   return time;
 }
@@ -84,20 +77,20 @@ ModelRootMigrationSourceEntry sourceEntry(const Json& value) {
   constexpr auto kInvalid = "invalid model migration source entry";
   if (!value.is_object()) fail(kInvalid);
   ModelRootMigrationSourceEntry entry;
-  entry.stableId = requireText(value, "stableId", kInvalid);
-  requireText(value, "category", kInvalid);
-  entry.sourcePath = requireText(value, "sourcePath", kInvalid);
-  entry.destinationRelativePath = requireText(value, "destinationRelativePath", kInvalid);
-  const auto* fingerprints = member(value, "fingerprints");
+  entry.stableId = requireText(common::textOf(value, "stableId"), kInvalid);
+  requireText(common::textOf(value, "category"), kInvalid);
+  entry.sourcePath = requireText(common::textOf(value, "sourcePath"), kInvalid);
+  entry.destinationRelativePath = requireText(common::textOf(value, "destinationRelativePath"), kInvalid);
+  const auto* fingerprints = common::memberOf(value, "fingerprints");
   if (!fingerprints || !fingerprints->is_array()) fail(kInvalid);
-  entry.category = categoryOr(member(value, "category"), std::nullopt);
+  entry.category = categoryOr(common::memberOf(value, "category"), std::nullopt);
   for (const auto& item : *fingerprints) {
     constexpr auto kBad = "invalid model file fingerprint";
     if (!item.is_object()) fail(kBad);
-    const QString path = requireText(item, "relativePath", kBad);
-    const auto* bytes = member(item, "bytes");
+    const QString path = requireText(common::textOf(item, "relativePath"), kBad);
+    const auto* bytes = common::memberOf(item, "bytes");
     if (path.trimmed().isEmpty() || !bytes || !bytes->is_number()) fail(kBad);
-    entry.fingerprints.push_back({path, truncated(*bytes), requireText(item, "sha256", kBad)});
+    entry.fingerprints.push_back({path, truncated(*bytes), requireText(common::textOf(item, "sha256"), kBad)});
   }
   return entry;
 }
@@ -105,14 +98,12 @@ ModelRootMigrationSourceEntry sourceEntry(const Json& value) {
 ModelResourceRecord resourceRecord(const Json& value) {
   if (!value.is_object()) fail("invalid model migration journal");
   const auto text = [&](const char* key, const char* fallback) {
-    const auto* found = member(value, key);
-    if (found && found->is_string()) return QString::fromStdString(found->get<std::string>());
-    return QString::fromLatin1(fallback);
+    return common::textOf(value, key).value_or(QString::fromLatin1(fallback));
   };
-  const auto* included = member(value, "includedInMigration");
-  const auto* reason = member(value, "reason");
+  const auto* included = common::memberOf(value, "includedInMigration");
+  const auto* reason = common::memberOf(value, "reason");
   return {text("stableId", "unknown"),
-          categoryOr(member(value, "category"), ModelResourceCategory::other),
+          categoryOr(common::memberOf(value, "category"), ModelResourceCategory::other),
           text("path", ""),
           text("relativePath", ""),
           !(included && included->is_boolean() && !included->get<bool>()),
@@ -253,29 +244,29 @@ ModelRootMigrationJournal ModelRootMigrationJournal::fromJson(const QByteArray& 
   if (!parsed || !parsed->is_object()) fail("journal is not an object");
   const Json& object = *parsed;
   constexpr auto kInvalid = "invalid model migration journal";
-  const auto* schema = member(object, "schema");
+  const auto* schema = common::memberOf(object, "schema");
   if (!schema || !schema->is_number() || *schema != 1) fail(kInvalid);
   ModelRootMigrationJournal journal;
-  journal.transactionId = requireText(object, "transactionId", kInvalid);
-  journal.source = requireText(object, "source", kInvalid);
-  journal.target = requireText(object, "target", kInvalid);
-  journal.staging = requireText(object, "staging", kInvalid);
-  const QString phase = requireText(object, "phase", kInvalid);
-  const auto* entries = member(object, "sourceEntries");
+  journal.transactionId = requireText(common::textOf(object, "transactionId"), kInvalid);
+  journal.source = requireText(common::textOf(object, "source"), kInvalid);
+  journal.target = requireText(common::textOf(object, "target"), kInvalid);
+  journal.staging = requireText(common::textOf(object, "staging"), kInvalid);
+  const QString phase = requireText(common::textOf(object, "phase"), kInvalid);
+  const auto* entries = common::memberOf(object, "sourceEntries");
   if (!entries || !entries->is_array()) fail(kInvalid);
   const auto phaseIndex = indexOf(kPhaseNames, phase.toStdString());
   if (!phaseIndex) fail("unknown migration phase");
   journal.phase = static_cast<ModelRootMigrationPhase>(*phaseIndex);
-  if (const auto* inventory = member(object, "resourceInventory"); inventory && inventory->is_array())
+  if (const auto* inventory = common::memberOf(object, "resourceInventory"); inventory && inventory->is_array())
     for (const auto& item : *inventory) journal.resourceInventory.push_back(resourceRecord(item));
   for (const auto& item : *entries) journal.sourceEntries.push_back(sourceEntry(item));
-  journal.createdAt = requireTime(object, "createdAt");
-  journal.updatedAt = requireTime(object, "updatedAt");
-  journal.fingerprintManifestPath = optionalText(object, "fingerprintManifestPath");
-  journal.errorCode = optionalText(object, "errorCode");
-  journal.errorMessage = optionalText(object, "errorMessage");
-  journal.copiedBytes = optionalNumber(object, "copiedBytes");
-  journal.totalBytes = optionalNumber(object, "totalBytes");
+  journal.createdAt = requireTime(common::textOf(object, "createdAt"));
+  journal.updatedAt = requireTime(common::textOf(object, "updatedAt"));
+  journal.fingerprintManifestPath = optionalText(common::givenMemberOf(object, "fingerprintManifestPath"));
+  journal.errorCode = optionalText(common::givenMemberOf(object, "errorCode"));
+  journal.errorMessage = optionalText(common::givenMemberOf(object, "errorMessage"));
+  journal.copiedBytes = optionalNumber(common::givenMemberOf(object, "copiedBytes"));
+  journal.totalBytes = optionalNumber(common::givenMemberOf(object, "totalBytes"));
   return journal;
 }
 

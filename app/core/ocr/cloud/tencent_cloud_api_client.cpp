@@ -5,6 +5,7 @@
 
 #include "app/core/ai/catalog/catalog_json.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -17,12 +18,6 @@ bool containsAny(const QString& text, std::initializer_list<const char*> words) 
   for (const char* word : words)
     if (text.contains(QLatin1String(word))) return true;
   return false;
-}
-
-std::optional<QString> textMember(const Json* object, const char* key) {
-  const Json* value = object ? catalogMember(*object, key) : nullptr;
-  if (!value || !value->is_string()) return std::nullopt;
-  return QString::fromStdString(value->get<std::string>());
 }
 
 }  // namespace
@@ -85,15 +80,15 @@ QCoro::Task<Json> TencentCloudApiClient::postJson(QString action, common::Cancel
   }
 
   const std::optional<Json> reply = common::parseJson(response.body.toStdString());
-  const Json* answer = reply ? catalogMember(*reply, "Response") : nullptr;
+  const Json* answer = reply ? common::memberOf(*reply, "Response") : nullptr;
   if (answer && !answer->is_object()) answer = nullptr;
-  const Json* error = answer ? catalogMember(*answer, "Error") : nullptr;
+  const Json* error = answer ? common::memberOf(*answer, "Error") : nullptr;
   if (error && !error->is_object()) error = nullptr;
-  const std::optional<QString> requestId = textMember(answer, "RequestId");
+  const std::optional<QString> requestId = answer ? common::textOf(*answer, "RequestId") : std::nullopt;
   const int status = response.status.value_or(0);
   const bool success = status >= 200 && status <= 299;
   if (error && !error->empty()) {
-    const std::optional<QString> code = textMember(error, "Code");
+    const std::optional<QString> code = common::textOf(*error, "Code");
     throw TencentCloudFailure(classifyTencentCloudFailure(code, status), code, requestId);
   }
   if (!success) throw TencentCloudFailure(classifyTencentCloudFailure(std::nullopt, status), std::nullopt, requestId);

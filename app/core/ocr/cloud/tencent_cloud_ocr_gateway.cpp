@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/core/ai/catalog/catalog_json.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -12,10 +13,10 @@ using common::Json;
 namespace {
 
 // A member that is present must be text.
-std::optional<QString> checkedText(const Json& object, const char* key) {
-  const Json* value = catalogMember(object, key);
+std::optional<QString> checkedText(const common::JsonField& field) {
+  const Json* value = field.value;
   if (!value) return std::nullopt;
-  if (!value->is_string()) throw std::runtime_error(std::string("cloud OCR reply: \"") + key + "\" is not text");
+  if (!value->is_string()) throw std::runtime_error("cloud OCR reply: \"" + std::string(field.key) + "\" is not text");
   return QString::fromStdString(value->get<std::string>());
 }
 
@@ -36,12 +37,12 @@ QCoro::Task<TencentOcrResult> TencentCloudOcrGateway::recognize(common::CancelTo
   const Json response = co_await client_.postJson(QStringLiteral("GeneralAccurateOCR"), token, std::move(payload));
   const qint64 elapsed = stopwatch.elapsed();
 
-  checkedText(response, "RequestId");
-  checkedText(response, "Language");
+  checkedText(common::fieldOf(response, "RequestId"));
+  checkedText(common::fieldOf(response, "Language"));
   QStringList lines;
-  if (const Json* detections = catalogMember(response, "TextDetections"); detections && detections->is_array())
+  if (const Json* detections = common::memberOf(response, "TextDetections"); detections && detections->is_array())
     for (const Json& detection : *detections)
-      if (detection.is_object()) lines << checkedText(detection, "DetectedText").value_or(QString());
+      if (detection.is_object()) lines << checkedText(common::fieldOf(detection, "DetectedText")).value_or(QString());
   co_return TencentOcrResult{lines.join(QLatin1Char('\n')), elapsed};
 }
 

@@ -1,28 +1,19 @@
 #include "app/core/ocr/local/ocr_diagnostic_reply.h"
 
 #include "common/crypto.h"
+#include "common/json_fields.h"
 
 namespace app {
 
 namespace {
-
-double number(const common::Json& report, const char* key) {
-  const auto found = report.find(key);
-  return found != report.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-common::Json field(const common::Json& report, const char* key) {
-  const auto found = report.find(key);
-  return found != report.end() ? *found : common::Json();
-}
 
 common::Json optionalMs(const std::optional<double>& ms) { return ms ? common::Json(*ms) : common::Json(); }
 
 std::string sha(const std::string& text) { return common::sha256Hex(QByteArray::fromStdString(text)).toStdString(); }
 
 bool mentionsRec(const common::Json& report) {
-  common::Json name = field(report, "model_file");
-  if (!name.is_string()) name = field(report, "model_id");
+  common::Json name = common::memberOrNull(report, "model_file");
+  if (!name.is_string()) name = common::memberOrNull(report, "model_id");
   return name.is_string() && QString::fromStdString(name.get<std::string>()).contains("rec", Qt::CaseInsensitive);
 }
 
@@ -31,31 +22,33 @@ bool mentionsRec(const common::Json& report) {
 common::Json buildOcrUiDiagnostic(const OcrDiagnosticMeasurements& m, const QString& text, const common::Json& lines) {
   const common::Json first = m.reports.empty() ? common::Json::object() : m.reports.front();
   const std::string selected = wireName(m.decision.selectedBackend).toStdString();
-  const common::Json actual = field(first, "actual_backend");
+  const common::Json actual = common::memberOrNull(first, "actual_backend");
 
   double transport = 0, postprocess = 0, encode = 0;
   qint64 legacyBytes = 0, compactBytes = 0;
   bool compactUsed = false;
   for (const auto& report : m.reports) {
-    transport += number(report, "base64_decode_ms") + number(report, "ort_tensor_create_ms") +
-                 number(report, "output_readback_ms") + number(report, "response_json_base64_encode_ms");
-    if (field(report, "compact_used") == true) {
+    transport += common::numberOf(report, "base64_decode_ms").value_or(0.0) +
+                 common::numberOf(report, "ort_tensor_create_ms").value_or(0.0) +
+                 common::numberOf(report, "output_readback_ms").value_or(0.0) +
+                 common::numberOf(report, "response_json_base64_encode_ms").value_or(0.0);
+    if (common::memberOrNull(report, "compact_used") == true) {
       compactUsed = true;
-      legacyBytes += static_cast<qint64>(number(report, "legacy_equivalent_output_bytes"));
-      compactBytes += static_cast<qint64>(number(report, "compact_output_bytes"));
-      postprocess += number(report, "compact_postprocess_ms");
-      encode += number(report, "compact_encode_ms");
-      transport += number(report, "compact_encode_ms");
+      legacyBytes += static_cast<qint64>(common::numberOf(report, "legacy_equivalent_output_bytes").value_or(0.0));
+      compactBytes += static_cast<qint64>(common::numberOf(report, "compact_output_bytes").value_or(0.0));
+      postprocess += common::numberOf(report, "compact_postprocess_ms").value_or(0.0);
+      encode += common::numberOf(report, "compact_encode_ms").value_or(0.0);
+      transport += common::numberOf(report, "compact_encode_ms").value_or(0.0);
     } else if (mentionsRec(report)) {
-      const double legacy = number(report, "legacy_equivalent_output_bytes");
-      legacyBytes += static_cast<qint64>(legacy > 0 ? legacy : number(report, "tensor_output_bytes"));
+      const double legacy = common::numberOf(report, "legacy_equivalent_output_bytes").value_or(0.0);
+      legacyBytes += static_cast<qint64>(legacy > 0 ? legacy : common::numberOf(report, "tensor_output_bytes").value_or(0.0));
     }
   }
   common::Json fallback;
   if (actual.is_string() && !actual.get<std::string>().empty() && actual.get<std::string>() != selected)
     fallback = selected + "_to_" + actual.get<std::string>();
-  common::Json workerGeneration = field(first, "worker_generation");
-  if (workerGeneration.is_null()) workerGeneration = field(first, "generation");
+  common::Json workerGeneration = common::memberOrNull(first, "worker_generation");
+  if (workerGeneration.is_null()) workerGeneration = common::memberOrNull(first, "generation");
 
   common::Json reasons = common::Json::array();
   if (m.trace)
@@ -78,9 +71,9 @@ common::Json buildOcrUiDiagnostic(const OcrDiagnosticMeasurements& m, const QStr
       {"modelVersion", m.modelVersion.toStdString()},
       {"requestedBackend", wireName(m.decision.requestedBackend).toStdString()},
       {"actualBackend", actual.is_string() ? actual : common::Json(selected)},
-      {"provider", field(first, "provider")},
-      {"device", field(first, "device")},
-      {"deviceLuid", field(first, "device_luid")},
+      {"provider", common::memberOrNull(first, "provider")},
+      {"device", common::memberOrNull(first, "device")},
+      {"deviceLuid", common::memberOrNull(first, "device_luid")},
       {"imageWidth", m.imageWidth},
       {"imageHeight", m.imageHeight},
       {"fileSize", m.fileSize},
@@ -99,8 +92,8 @@ common::Json buildOcrUiDiagnostic(const OcrDiagnosticMeasurements& m, const QStr
       {"modelLeaseGeneration", m.modelLeaseGeneration.toStdString()},
       {"pipelineCacheKey", m.pipelineCacheKey.toStdString()},
       {"workerGeneration", workerGeneration},
-      {"workerExecutablePath", field(first, "worker_executable_path")},
-      {"workerCapabilities", field(first, "worker_capabilities")},
+      {"workerExecutablePath", common::memberOrNull(first, "worker_executable_path")},
+      {"workerCapabilities", common::memberOrNull(first, "worker_capabilities")},
       {"pipelineMs", m.pipelineMs},
       {"responseFinalizeMs", optionalMs(m.responseFinalizeMs)},
       {"workerTransportSerializationMs", m.reports.empty() ? common::Json() : common::Json(transport)},

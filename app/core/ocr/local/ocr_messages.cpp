@@ -11,6 +11,7 @@
 #include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -27,17 +28,9 @@ constexpr MessageName kModelMessages[] = {kOcrModelDownloadRequested, kOcrModelC
 
 [[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
 
-// The payload's text at `key` when it is a non-empty string.
-std::optional<QString> nonEmptyText(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
-
 // The model id of a model message: non-blank text, else "OCR_BAD_MODEL_ID".
-QString modelIdOf(const Json& payload, const char* key) {
-  const auto id = nonEmptyText(payload, key);
-  if (!id || id->trimmed().isEmpty()) fail("OCR_BAD_MODEL_ID");
+QString modelIdOf(const std::optional<QString>& id) {
+  if (!id) fail("OCR_BAD_MODEL_ID");
   return *id;
 }
 
@@ -138,7 +131,7 @@ void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTa
   registry.add(kOcrRecognizeRequested,
                [target](MessageContext call) { return target->recognize(std::move(call.payload)); });
   registry.add(kOcrCancelRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    const auto id = nonEmptyText(call.payload, "requestId");
+    const auto id = common::nonEmptyText(call.payload, "requestId");
     if (!id) fail("OCR_BAD_REQUEST_ID");
     co_await target->cancel(*id);
     co_return Json{{"cancelled", true}};
@@ -166,7 +159,7 @@ void registerOcrMessages(MessageRegistry& registry, std::shared_ptr<OcrMessageTa
   registry.add(kOcrModelUninstallRequested,
                modelMessage([target](QString id) { return target->uninstallModel(std::move(id)); }, true));
   registry.add(kOcrModelSelectRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    const QString id = modelIdOf(call.payload, "selectionId");
+    const QString id = modelIdOf(common::nonBlankText(call.payload, "selectionId"));
     co_await target->selectModel(id);
     co_return Json{{"ok", true}};
   });

@@ -9,11 +9,11 @@
 namespace app {
 namespace {
 
-std::optional<QString> textField(const common::Json& payload, const char* key) {
-  const auto found = payload.find(key);
-  if (found == payload.end() || found->is_null()) return std::nullopt;
-  if (!found->is_string()) throw std::invalid_argument(std::string("OCR request field ") + key + " must be text");
-  return QString::fromStdString(found->get<std::string>());
+std::optional<QString> textField(const common::JsonField& field) {
+  const common::Json* value = field.given();
+  if (!value) return std::nullopt;
+  if (!value->is_string()) throw std::invalid_argument("OCR request field " + std::string(field.key) + " must be text");
+  return QString::fromStdString(value->get<std::string>());
 }
 
 // Failures of the inference itself carry their text; the others leave it to the caller's table.
@@ -28,9 +28,9 @@ bool replyNamesError(const QString& code) {
 
 OcrRecognizeRequest ocrRecognizeRequestFromJson(const common::Json& payload) {
   OcrRecognizeRequest request;
-  request.imagePath = textField(payload, "imagePath");
-  request.pipelineId = textField(payload, "pipelineId");
-  request.requestId = textField(payload, "requestId");
+  request.imagePath = textField(common::fieldOf(payload, "imagePath"));
+  request.pipelineId = textField(common::fieldOf(payload, "pipelineId"));
+  request.requestId = textField(common::fieldOf(payload, "requestId"));
   request.benchmark = common::boolOf(payload, "benchmark").value_or(false);
   request.diagnostic = common::boolOf(payload, "diagnostic").value_or(false);
   for (const char* key : {"backend", "requestedBackend"}) {

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "app/core/foundation/theme/theme_registry.h"
+#include "common/json_fields.h"
 
 namespace app {
 namespace {
@@ -29,12 +30,6 @@ constexpr ActionInfo kActions[] = {
 };
 
 const ActionInfo& info(A action) { return kActions[static_cast<int>(action)]; }
-
-std::optional<QString> textMember(const common::Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
 
 }  // namespace
 
@@ -137,7 +132,7 @@ QString ScreenshotBubbleConfig::encode() const { return QString::fromStdString(c
 
 std::optional<ScreenshotBubbleConfig> ScreenshotBubbleConfig::fromJson(const common::Json& value) {
   if (!value.is_object()) return std::nullopt;
-  auto primary = ScreenshotBubbleActionDetails::fromName(textMember(value, "primaryAction"));
+  auto primary = ScreenshotBubbleActionDetails::fromName(common::textOf(value, "primaryAction"));
   if (!primary) return std::nullopt;
   if (*primary == A::selectImage) primary = A::capture;
   const auto list = value.find("shortcuts");
@@ -155,7 +150,7 @@ std::optional<ScreenshotBubbleConfig> ScreenshotBubbleConfig::fromJson(const com
                                          ? ScreenshotBubbleAppearance()
                                          : ScreenshotBubbleAppearance::fromJson(*appearance)
                                                .value_or(ScreenshotBubbleAppearance()),
-                       .themeId = textMember(value, "themeId").value_or(QString())});
+                       .themeId = common::textOf(value, "themeId").value_or(QString())});
 }
 
 std::optional<ScreenshotBubbleConfig> ScreenshotBubbleConfig::decode(const std::optional<QString>& text) {

@@ -19,18 +19,6 @@ namespace {
 
 [[noreturn]] void fail(const char* code, const QString& message = {}) { throw ChannelError(QString::fromLatin1(code), message); }
 
-QString requiredText(const Json& payload, const char* key) { return QString::fromStdString(common::readString(payload, key)); }
-
-std::vector<QString> textElements(const Json& payload, const char* key) {
-  std::vector<QString> texts;
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_array()) return texts;
-  for (const Json& element : *it) {
-    if (element.is_string()) texts.push_back(QString::fromStdString(element.get<std::string>()));
-  }
-  return texts;
-}
-
 DesktopWindowKind kindOf(const MessageContext& call) {
   return desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr);
 }
@@ -91,20 +79,21 @@ void ToolWindowCoordinator::addOwnMessages() {
     co_return Json();
   });
   r.add(kToolWindowGroupActivateRequested, none([this](MessageContext call) {
-          return activate(requiredText(call.payload, "groupId"), requiredText(call.payload, "tabId"));
+          return activate(common::readText(call.payload, "groupId"), common::readText(call.payload, "tabId"));
         }));
   r.add(kToolWindowGroupCloseTabRequested, none([this](MessageContext call) {
-          return closeTab(requiredText(call.payload, "groupId"), requiredText(call.payload, "tabId"));
+          return closeTab(common::readText(call.payload, "groupId"), common::readText(call.payload, "tabId"));
         }));
   r.add(kToolWindowGroupTabsReordered, [this](MessageContext call) -> QCoro::Task<Json> {
     const Json& p = call.payload;
     const auto groupId = textOf(p, "groupId");
-    if (groupId && p.contains("tabIds") && p["tabIds"].is_array()) co_await reorderTabs(*groupId, textElements(p, "tabIds"));
+    if (groupId && p.contains("tabIds") && p["tabIds"].is_array())
+      co_await reorderTabs(*groupId, common::textElements(p, "tabIds"));
     co_return Json();
   });
   r.add(kToolWindowGroupDetachRequested, none([this](MessageContext call) {
-          const QString groupId = requiredText(call.payload, "groupId");
-          const QString tabId = requiredText(call.payload, "tabId");
+          const QString groupId = common::readText(call.payload, "groupId");
+          const QString tabId = common::readText(call.payload, "tabId");
           common::readDouble(call.payload, "x");
           common::readDouble(call.payload, "y");
           return detach(groupId, tabId);

@@ -6,6 +6,7 @@
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {

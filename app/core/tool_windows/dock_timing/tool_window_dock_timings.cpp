@@ -4,6 +4,7 @@
 #include "app/core/foundation/messaging/message_registry.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/translation_message_names.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -13,34 +14,14 @@ using common::Json;
 namespace {
 
 // The value when it is a non-empty text.
-std::optional<QString> nonEmptyText(const Json& value) {
+std::optional<QString> textIfNonEmpty(const Json& value) {
   if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
   return QString::fromStdString(value.get<std::string>());
 }
 
-std::optional<QString> nonEmptyText(const Json& payload, const char* key) {
-  const auto it = payload.find(key);
-  return it == payload.end() ? std::nullopt : nonEmptyText(*it);
-}
-
-std::optional<QString> textAt(const Json& payload, const char* key) {
-  if (!payload.is_object()) return std::nullopt;
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
-
 std::optional<QString> translationIdOf(const Json& payload) {
-  if (auto id = textAt(payload, "translationRequestId")) return id;
-  return textAt(payload, "parentRequestId");
-}
-
-// The first of `keys` that the payload holds, whatever its type.
-Json firstPresent(const Json& payload, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (const auto it = payload.find(key); it != payload.end()) return *it;
-  }
-  return Json();
+  if (auto id = common::textOf(payload, "translationRequestId")) return id;
+  return common::textOf(payload, "parentRequestId");
 }
 
 QString attemptIdOf(const Json& payload, const QString& id, const char* suffix) {
@@ -49,21 +30,15 @@ QString attemptIdOf(const Json& payload, const QString& id, const char* suffix) 
   return id + QString::fromLatin1(suffix);
 }
 
-Json valueOr(const Json& map, const char* key) {
-  if (!map.is_object()) return Json();
-  const auto it = map.find(key);
-  return it == map.end() ? Json() : *it;
-}
-
 Json failureCodeOf(const Json& result) {
-  Json code = valueOr(result, "failureCode");
-  return code.is_null() ? valueOr(result, "code") : code;
+  Json code = common::memberOrNull(result, "failureCode");
+  return code.is_null() ? common::memberOrNull(result, "code") : code;
 }
 
-bool succeeded(const Json& result) { return valueOr(result, "ok") == true; }
+bool succeeded(const Json& result) { return common::memberOrNull(result, "ok") == true; }
 
 // Only an explicit false counts as a failed paint.
-bool renderedSuccess(const Json& payload) { return valueOr(payload, "success") != false; }
+bool renderedSuccess(const Json& payload) { return common::memberOrNull(payload, "success") != false; }
 
 }  // namespace
 
@@ -79,14 +54,14 @@ void ToolWindowDockTimings::addMessages(MessageRegistry& registry) {
   registry.add(kOcrResultRendered,
                [this](MessageContext call) -> QCoro::Task<Json> { co_return ocrRendered(call.payload); });
   registry.add(kOcrDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (const auto id = nonEmptyText(call.payload, "requestId")) ocr_.markRecordWritten(*id);
+    if (const auto id = common::nonEmptyText(call.payload, "requestId")) ocr_.markRecordWritten(*id);
     co_return Json();
   });
   registry.add(kOcrBaselineAutorunFinished, MessageRegistry::replyWith(Json()));
   registry.add(kTranslationResultRendered,
                [this](MessageContext call) { return translationRendered(std::move(call.payload)); });
   registry.add(kTranslationDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
-    if (const auto id = nonEmptyText(firstPresent(call.payload, {"parentRequestId", "requestId"})))
+    if (const auto id = textIfNonEmpty(common::firstMemberOf(call.payload, {"parentRequestId", "requestId"})))
       translation_.markRecordWritten(*id);
     co_return Json();
   });
@@ -129,7 +104,7 @@ Json ToolWindowDockTimings::translationRenderedEvidence(const QString& id, const
 
 void ToolWindowDockTimings::markWindowReady(DesktopWindowKind kind, const Json& payload) {
   if (kind == DesktopWindowKind::ocr) {
-    if (const auto id = textAt(payload, "dockRequestId")) ocr_.markWindowReady(*id);
+    if (const auto id = common::textOf(payload, "dockRequestId")) ocr_.markWindowReady(*id);
   } else if (kind == DesktopWindowKind::translation) {
     if (const auto id = translationIdOf(payload)) translation_.markWindowReady(*id);
   }
@@ -137,15 +112,16 @@ void ToolWindowDockTimings::markWindowReady(DesktopWindowKind kind, const Json& 
 
 void ToolWindowDockTimings::markScreenshotHandoff(DesktopWindowKind kind, const Json& payload) {
   if (kind == DesktopWindowKind::ocr) {
-    if (const auto id = textAt(payload, "dockRequestId")) ocr_.markScreenshotHandoff(*id);
+    if (const auto id = common::textOf(payload, "dockRequestId")) ocr_.markScreenshotHandoff(*id);
   } else if (kind == DesktopWindowKind::translation) {
     if (const auto id = translationIdOf(payload)) translation_.markScreenshotHandoff(*id);
   }
 }
 
 QCoro::Task<Json> ToolWindowDockTimings::timeRecognition(Json payload, std::function<QCoro::Task<Json>()> recognize) {
-  const std::optional<QString> requestId = nonEmptyText(payload, "requestId");
-  const std::optional<QString> translationId = nonEmptyText(firstPresent(payload, {"parentRequestId", "translationRequestId"}));
+  const std::optional<QString> requestId = common::nonEmptyText(payload, "requestId");
+  const std::optional<QString> translationId =
+      textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "translationRequestId"}));
   const std::optional<QString> ledgerId = translationId ? translationId : requestId;
   const QString attemptId = ledgerId ? attemptIdOf(payload, *ledgerId, ":ocr") : QString();
   if (requestId) ocr_.markOcrStart(*requestId);
@@ -172,8 +148,8 @@ QCoro::Task<Json> ToolWindowDockTimings::timeRecognition(Json payload, std::func
     Json fields = {{"attemptId", attemptId.toStdString()},
                    {"success", succeeded(*result)},
                    {"failureCode", failureCodeOf(*result)},
-                   {"failureStage", valueOr(*result, "failureStage")},
-                   {"totalElapsedMs", valueOr(*result, "totalElapsedMs")}};
+                   {"failureStage", common::memberOrNull(*result, "failureStage")},
+                   {"totalElapsedMs", common::memberOrNull(*result, "totalElapsedMs")}};
     if (requestId) {
       const bool success = fields["success"].get<bool>();
       fields.update(ocr_.snapshot(*requestId));
@@ -185,7 +161,7 @@ QCoro::Task<Json> ToolWindowDockTimings::timeRecognition(Json payload, std::func
 }
 
 Json ToolWindowDockTimings::ocrRendered(const Json& payload) {
-  const std::optional<QString> id = nonEmptyText(payload, "requestId");
+  const std::optional<QString> id = common::nonEmptyText(payload, "requestId");
   if (!id) return Json{{"accepted", false}, {"reason", "missing_request_id"}};
   const std::optional<DockOcrTimingResult> result = ocr_.finishRendered(*id, renderedSuccess(payload));
   translation_.markOcrRendered(*id);
@@ -199,7 +175,7 @@ Json ToolWindowDockTimings::ocrRendered(const Json& payload) {
 
 QCoro::Task<Json> ToolWindowDockTimings::timeTranslation(Json payload, std::function<QCoro::Task<Json>()> translate) {
   const std::optional<QString> timingId =
-      nonEmptyText(firstPresent(payload, {"parentRequestId", "translationRequestId", "requestId"}));
+      textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "translationRequestId", "requestId"}));
   const QString attemptId = timingId ? attemptIdOf(payload, *timingId, ":translation") : QString();
   if (timingId) {
     translation_.markTranslationStart(*timingId);
@@ -224,23 +200,23 @@ QCoro::Task<Json> ToolWindowDockTimings::timeTranslation(Json payload, std::func
   }
   if (timingId) {
     translation_.markTranslationServiceResult(*timingId);
-    Json elapsed = valueOr(*result, "totalElapsedMs");
-    if (elapsed.is_null()) elapsed = valueOr(valueOr(*result, "translationTiming"), "totalElapsedMs");
+    Json elapsed = common::memberOrNull(*result, "totalElapsedMs");
+    if (elapsed.is_null()) elapsed = common::memberOrNull(common::memberOrNull(*result, "translationTiming"), "totalElapsedMs");
     const bool ok = succeeded(*result);
     record(*timingId, ok ? QStringLiteral("translation_completed") : QStringLiteral("translation_failed"),
            {{"attemptId", attemptId.toStdString()},
             {"success", ok},
             {"totalElapsedMs", elapsed},
             {"failureCode", failureCodeOf(*result)},
-            {"failureStage", valueOr(*result, "failureStage")},
-            {"nativeStatus", valueOr(*result, "nativeStatus")},
-            {"nativeReturnCode", valueOr(*result, "nativeReturnCode")}});
+            {"failureStage", common::memberOrNull(*result, "failureStage")},
+            {"nativeStatus", common::memberOrNull(*result, "nativeStatus")},
+            {"nativeReturnCode", common::memberOrNull(*result, "nativeReturnCode")}});
   }
   co_return std::move(*result);
 }
 
 QCoro::Task<Json> ToolWindowDockTimings::translationRendered(Json payload) {
-  const std::optional<QString> id = nonEmptyText(firstPresent(payload, {"parentRequestId", "requestId"}));
+  const std::optional<QString> id = textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "requestId"}));
   if (!id) co_return Json{{"accepted", false}, {"reason", "missing_request_id"}};
   const std::optional<DockTranslationTimingResult> result = translation_.finishRendered(*id, renderedSuccess(payload));
   if (!result) co_return Json{{"accepted", false}, {"reason", "unknown_request"}};

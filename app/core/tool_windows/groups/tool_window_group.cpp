@@ -1,7 +1,8 @@
 #include "app/core/tool_windows/groups/tool_window_group.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "common/json_fields.h"
 
 #include "common/field_changes.h"
 
@@ -9,25 +10,6 @@ namespace app {
 namespace {
 
 using common::Json;
-
-std::optional<double> finiteNumber(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  const double value = it->get<double>();
-  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-bool isText(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string();
-}
-
-QString text(const Json& object, const char* key) { return QString::fromStdString(object.at(key).get<std::string>()); }
-
-bool exactlyTrue(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
-}
 
 }  // namespace
 
@@ -37,10 +19,10 @@ Json groupRectToJson(const QRectF& rect) {
 
 std::optional<QRectF> groupRectFromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
-  const auto left = finiteNumber(value, "left");
-  const auto top = finiteNumber(value, "top");
-  const auto width = finiteNumber(value, "width");
-  const auto height = finiteNumber(value, "height");
+  const auto left = common::finiteNumberOf(value, "left");
+  const auto top = common::finiteNumberOf(value, "top");
+  const auto width = common::finiteNumberOf(value, "width");
+  const auto height = common::finiteNumberOf(value, "height");
   if (!left || !top || !width || !height || *width <= 0 || *height <= 0) return std::nullopt;
   return QRectF(*left, *top, *width, *height);
 }
@@ -65,12 +47,12 @@ Json ToolTabRef::toJson() const {
 }
 
 std::optional<ToolTabRef> ToolTabRef::fromJson(const Json& value) {
-  if (!value.is_object() || !isText(value, "id") || !isText(value, "kind")) return std::nullopt;
-  const QString id = text(value, "id");
-  const auto kind = desktopWindowKindFromName(text(value, "kind"));
+  if (!value.is_object() || !common::textOf(value, "id") || !common::textOf(value, "kind")) return std::nullopt;
+  const QString id = *common::textOf(value, "id");
+  const auto kind = desktopWindowKindFromName(*common::textOf(value, "kind"));
   if (id.isEmpty() || !kind) return std::nullopt;
-  ToolTabRef tab{id, *kind, QStringLiteral("default"), exactlyTrue(value, "pinned")};
-  if (isText(value, "instanceId") && !text(value, "instanceId").isEmpty()) tab.instanceId = text(value, "instanceId");
+  ToolTabRef tab{id, *kind, QStringLiteral("default"), common::isTrue(value, "pinned")};
+  if (const auto instanceId = common::nonEmptyText(value, "instanceId")) tab.instanceId = *instanceId;
   return tab;
 }
 
@@ -141,14 +123,14 @@ Json ToolWindowGroup::toJson() const {
 }
 
 std::optional<ToolWindowGroup> ToolWindowGroup::fromJson(const Json& value) {
-  if (!value.is_object() || !isText(value, "id") || !isText(value, "activeTabId")) return std::nullopt;
+  if (!value.is_object() || !common::textOf(value, "id") || !common::textOf(value, "activeTabId")) return std::nullopt;
   const auto tabs = value.find("tabs");
   const auto bounds = value.find("bounds");
   const auto pinned = value.find("pinned");
   if (tabs == value.end() || !tabs->is_array() || bounds == value.end() || pinned == value.end() || !pinned->is_boolean())
     return std::nullopt;
   ToolWindowGroup group;
-  group.id_ = text(value, "id");
+  group.id_ = *common::textOf(value, "id");
   if (group.id_.isEmpty()) return std::nullopt;
   for (const Json& entry : *tabs) {
     if (auto tab = ToolTabRef::fromJson(entry)) group.tabs_.push_back(std::move(*tab));
@@ -158,13 +140,13 @@ std::optional<ToolWindowGroup> ToolWindowGroup::fromJson(const Json& value) {
   if (!frame) return std::nullopt;
   group.bounds_ = *frame;
   group.expandedBounds_ = groupRectFromJson(value.value("expandedBounds", Json()));
-  const QString active = text(value, "activeTabId");
+  const QString active = *common::textOf(value, "activeTabId");
   group.activeTabId_ = group.tab(active) ? active : group.tabs_.front().id;
   group.pinned_ = pinned->get<bool>();
-  group.displayId_ = isText(value, "displayId") ? text(value, "displayId") : QString();
+  group.displayId_ = common::textOf(value, "displayId").value_or(QString());
   const auto revision = value.find("revision");
   group.revision_ = revision != value.end() && revision->is_number_integer() ? revision->get<std::int64_t>() : 0;
-  group.residentMode_ = exactlyTrue(value, "residentMode");
+  group.residentMode_ = common::isTrue(value, "residentMode");
   return group;
 }
 

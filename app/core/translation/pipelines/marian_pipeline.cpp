@@ -10,6 +10,7 @@
 #include "app/core/translation/text/translation_failure.h"
 #include "common/expected.h"
 #include "common/json.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -22,13 +23,13 @@ constexpr std::array<const char*, 3> kModelFiles{"encoder_model_int8.onnx", "dec
 
 [[noreturn]] void contractMismatch(const QString& detail) { throw ModelContractMismatchFailure(detail); }
 
-std::optional<std::int64_t> configInteger(const Json& config, const char* key) {
-  const auto found = config.find(key);
-  if (found == config.end() || found->is_null()) return std::nullopt;
-  if (!found->is_number()) contractMismatch(QString::fromUtf8("config.json %1 is not a number").arg(key));
-  const double value = std::trunc(found->get<double>());
+std::optional<std::int64_t> configInteger(const common::JsonField& field) {
+  const Json* given = field.given();
+  if (!given) return std::nullopt;
+  if (!given->is_number()) contractMismatch(QString::fromUtf8("config.json %1 is not a number").arg(field.keyText()));
+  const double value = std::trunc(given->get<double>());
   if (!std::isfinite(value) || std::fabs(value) > 9.0e15)
-    contractMismatch(QString::fromUtf8("config.json %1 is out of range").arg(key));
+    contractMismatch(QString::fromUtf8("config.json %1 is out of range").arg(field.keyText()));
   return static_cast<std::int64_t>(value);
 }
 
@@ -106,11 +107,11 @@ MarianPipeline::Config MarianPipeline::readConfig(const QString& folder) {
   const auto document = common::parseJsonOrError(file.readAll().toStdString());
   if (!document) contractMismatch(QString::fromUtf8("config.json is not JSON: ") + document.error().message);
   if (!document->is_object()) contractMismatch(QString::fromUtf8("config.json is not a JSON object"));
-  const auto pad = configInteger(*document, "pad_token_id");
-  if (const auto value = configInteger(*document, "vocab_size")) config.vocabSize = *value;
-  if (const auto value = configInteger(*document, "eos_token_id")) config.endId = *value;
+  const auto pad = configInteger(common::fieldOf(*document, "pad_token_id"));
+  if (const auto value = configInteger(common::fieldOf(*document, "vocab_size"))) config.vocabSize = *value;
+  if (const auto value = configInteger(common::fieldOf(*document, "eos_token_id"))) config.endId = *value;
   if (pad) config.padId = *pad;
-  config.decoderStartId = configInteger(*document, "decoder_start_token_id").value_or(pad.value_or(65000));
+  config.decoderStartId = configInteger(common::fieldOf(*document, "decoder_start_token_id")).value_or(pad.value_or(65000));
   if (config.vocabSize < 1) contractMismatch(QString::fromUtf8("config.json vocab_size must be positive"));
   return config;
 }

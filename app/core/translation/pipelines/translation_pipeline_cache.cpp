@@ -14,6 +14,7 @@
 #include "app/core/translation/text/translation_failure_coercion.h"
 #include "app/core/translation/text/translation_runtime_errors.h"
 #include "app/core/translation/text/translation_trigger.h"
+#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -26,28 +27,6 @@ constexpr qint64 kWarmChunkBytes = 4194304;
 constexpr auto kDefaultPrefetchModel = "translation/hy-mt2-1.8b-q4";
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
-
-std::optional<QString> payloadText(const Json& payload, const char* key) {
-  const auto found = payload.find(key);
-  if (found == payload.end() || !found->is_string()) return std::nullopt;
-  return QString::fromStdString(found->get<std::string>());
-}
-
-const Json& member(const Json& map, const char* key) {
-  static const Json none;
-  if (!map.is_object()) return none;
-  const auto found = map.find(key);
-  return found == map.end() ? none : *found;
-}
-
-// The first of the keys that is present and not null, else null.
-Json firstOf(const Json& map, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    const Json& value = member(map, key);
-    if (!value.is_null()) return value;
-  }
-  return nullptr;
-}
 
 bool exactlyTrue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
 
@@ -276,7 +255,7 @@ void TranslationPipelineCache::setActive(const QString& requestId, bool active) 
 // --- prewarm --------------------------------------------------------------------------------
 
 QCoro::Task<Json> TranslationPipelineCache::prewarm(Json payload) {
-  const auto requestId = payloadText(payload, "requestId");
+  const auto requestId = common::textOf(payload, "requestId");
   if (requestId) setActive(*requestId, true);
   std::exception_ptr failure;
   Json reply;
@@ -302,7 +281,7 @@ QCoro::Task<Json> TranslationPipelineCache::prewarm(Json payload) {
 
 QCoro::Task<Json> TranslationPipelineCache::prewarmWork(const Json& payload) {
   const qint64 started = deps_.clock->monotonicMicros();
-  const auto requestId = payloadText(payload, "requestId");
+  const auto requestId = common::textOf(payload, "requestId");
   const Json requestIdJson = textOrNull(requestId);
   const auto elapsedSince = [&](qint64 from) { return std::int64_t{(deps_.clock->monotonicMicros() - from) / 1000}; };
   const auto failureReply = [&](const char* code, const char* stage = "unknown") {
@@ -319,8 +298,8 @@ QCoro::Task<Json> TranslationPipelineCache::prewarmWork(const Json& payload) {
   };
   const auto cancelledNow = [&] { return requestId && isCancelled(*requestId); };
 
-  const auto requestedModelId = payloadText(payload, "modelId");
-  const auto profile = TranslationModelCatalog::parseProfile(payloadText(payload, "profile"));
+  const auto requestedModelId = common::textOf(payload, "modelId");
+  const auto profile = TranslationModelCatalog::parseProfile(common::textOf(payload, "profile"));
   if (!requestedModelId || requestedModelId->trimmed().isEmpty()) co_return failureReply("modelContractMismatch");
   if (cancelledNow()) co_return failureReply("cancelled", "cancelled");
   const QString modelId = interactiveReplacementFor(*requestedModelId);
@@ -400,17 +379,18 @@ QCoro::Task<Json> TranslationPipelineCache::prewarmWork(const Json& payload) {
 
 void TranslationPipelineCache::recordPrewarm(const Json& payload, const Json& reply) const {
   if (!deps_.recordLedgerEvent) return;
-  const Json& reportValue = member(reply, "executionReport");
+  const Json& reportValue = common::memberOrNull(reply, "executionReport");
   const Json report = reportValue.is_object() ? reportValue : Json::object();
-  const auto requestId = payloadText(payload, "requestId");
-  const auto attemptId = payloadText(payload, "attemptId");
-  const Json modelId = firstOf(reply, {"modelId"}).is_null() ? member(payload, "modelId") : member(reply, "modelId");
+  const auto requestId = common::textOf(payload, "requestId");
+  const auto attemptId = common::textOf(payload, "attemptId");
+  const Json modelId = common::givenMemberOf(reply, "modelId") ? common::memberOrNull(reply, "modelId")
+                                                              : common::memberOrNull(payload, "modelId");
   Json promptFamily = nullptr;
   if (modelId.is_string()) {
     if (const auto spec = TranslationModelCatalog::specForModelId(QString::fromStdString(modelId.get<std::string>())))
       promptFamily = translationPromptFamilyName(spec->promptFamily()).toStdString();
   }
-  const bool ok = exactlyTrue(member(reply, "ok"));
+  const bool ok = exactlyTrue(common::memberOrNull(reply, "ok"));
   Json event = {
       {"requestId", textOrNull(requestId)},
       {"attemptId", attemptId ? Json(attemptId->toStdString())
@@ -418,38 +398,38 @@ void TranslationPipelineCache::recordPrewarm(const Json& payload, const Json& re
       {"event", ok ? "translation_completed" : "translation_failed"},
       {"buildMode", "release"},
       {"modelId", modelId},
-      {"requestedModelId", member(payload, "modelId")},
-      {"actualModelId", member(reply, "modelId")},
+      {"requestedModelId", common::memberOrNull(payload, "modelId")},
+      {"actualModelId", common::memberOrNull(reply, "modelId")},
       {"trigger",
-       translationTriggerName(translationTriggerFromWire(payloadText(payload, "trigger").value_or(QString())))
+       translationTriggerName(translationTriggerFromWire(common::textOf(payload, "trigger").value_or(QString())))
            .toStdString()},
       {"promptFamily", promptFamily},
-      {"prewarmStarted", exactlyTrue(member(reply, "prewarmStarted"))},
-      {"prewarmCompleted", exactlyTrue(member(reply, "prewarmCompleted"))},
+      {"prewarmStarted", exactlyTrue(common::memberOrNull(reply, "prewarmStarted"))},
+      {"prewarmCompleted", exactlyTrue(common::memberOrNull(reply, "prewarmCompleted"))},
       {"success", ok},
-      {"cacheHit", member(reply, "pipelineCacheHit")},
-      {"queueWaitMs", member(reply, "queueWaitMs")},
-      {"resourceQueueWaitMs", firstOf(reply, {"resourceQueueWaitMs"}).is_null()
-                                  ? member(report, "resource_queue_wait_ms")
-                                  : member(reply, "resourceQueueWaitMs")},
-      {"nativeRunMs", firstOf(reply, {"prewarmElapsedMs", "elapsedMs"})},
-      {"totalElapsedMs", firstOf(reply, {"totalElapsedMs", "prewarmElapsedMs", "elapsedMs"})},
-      {"requestedBackend", member(report, "requested_backend")},
-      {"actualBackend", member(report, "actual_backend")},
-      {"provider", member(report, "provider")},
-      {"device", member(report, "device")},
-      {"actualGpuLayers", member(report, "actual_gpu_layers")},
-      {"fallbackReason", member(report, "fallback_reason")},
-      {"modelLoadMs", member(report, "model_load_ms")},
-      {"contextInitMs", member(report, "context_init_ms")},
-      {"tokenizerMs", member(report, "tokenizer_ms")},
-      {"promptDecodeMs", member(report, "prompt_decode_ms")},
-      {"decoderMs", member(report, "decoder_ms")},
-      {"detokenizeMs", member(report, "detokenize_ms")},
-      {"failureCode", firstOf(reply, {"failureCode", "code"})},
-      {"failureStage", member(reply, "failureStage")},
-      {"nativeStatus", member(reply, "nativeStatus")},
-      {"nativeReturnCode", member(reply, "nativeReturnCode")}};
+      {"cacheHit", common::memberOrNull(reply, "pipelineCacheHit")},
+      {"queueWaitMs", common::memberOrNull(reply, "queueWaitMs")},
+      {"resourceQueueWaitMs", !common::givenMemberOf(reply, "resourceQueueWaitMs")
+                                  ? common::memberOrNull(report, "resource_queue_wait_ms")
+                                  : common::memberOrNull(reply, "resourceQueueWaitMs")},
+      {"nativeRunMs", common::firstGivenMemberOf(reply, {"prewarmElapsedMs", "elapsedMs"})},
+      {"totalElapsedMs", common::firstGivenMemberOf(reply, {"totalElapsedMs", "prewarmElapsedMs", "elapsedMs"})},
+      {"requestedBackend", common::memberOrNull(report, "requested_backend")},
+      {"actualBackend", common::memberOrNull(report, "actual_backend")},
+      {"provider", common::memberOrNull(report, "provider")},
+      {"device", common::memberOrNull(report, "device")},
+      {"actualGpuLayers", common::memberOrNull(report, "actual_gpu_layers")},
+      {"fallbackReason", common::memberOrNull(report, "fallback_reason")},
+      {"modelLoadMs", common::memberOrNull(report, "model_load_ms")},
+      {"contextInitMs", common::memberOrNull(report, "context_init_ms")},
+      {"tokenizerMs", common::memberOrNull(report, "tokenizer_ms")},
+      {"promptDecodeMs", common::memberOrNull(report, "prompt_decode_ms")},
+      {"decoderMs", common::memberOrNull(report, "decoder_ms")},
+      {"detokenizeMs", common::memberOrNull(report, "detokenize_ms")},
+      {"failureCode", common::firstGivenMemberOf(reply, {"failureCode", "code"})},
+      {"failureStage", common::memberOrNull(reply, "failureStage")},
+      {"nativeStatus", common::memberOrNull(reply, "nativeStatus")},
+      {"nativeReturnCode", common::memberOrNull(reply, "nativeReturnCode")}};
   deps_.recordLedgerEvent(std::move(event));
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/translation/text/translation_failure.h"
 #include "app/core/translation/planning/translation_source_tokens.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "common/json_fields.h"
 #include "platform/engine/method_channel.h"
 
 namespace app {
@@ -36,26 +37,19 @@ class HeldLease {
 
 std::string text(const QString& value) { return value.toStdString(); }
 
-const Json* memberOf(const Json& map, const char* key) { return map.is_object() ? replyMember(map, key) : nullptr; }
-
 // Copies `from[camel]` into `report[snake]` when the report lacks it.
 void fillFrom(Json& report, const Json& from, std::initializer_list<std::pair<const char*, const char*>> pairs) {
   for (const auto& [snake, camel] : pairs) {
     if (report.contains(snake)) continue;
-    if (const Json* value = memberOf(from, camel)) report[snake] = *value;
+    if (const Json* value = common::memberOf(from, camel)) report[snake] = *value;
   }
-}
-
-bool exactlyTrue(const Json& map, const char* key) {
-  const Json* value = memberOf(map, key);
-  return value && value->is_boolean() && value->get<bool>();
 }
 
 const char* const kNativeStages[] = {"validate",   "tokenize",  "prompt_decode",    "sample", "token_decode",
                                      "detokenize", "cancelled", "deadlineExceeded", "unknown"};
 
 QString nativeStage(const Json& details) {
-  const Json* stage = memberOf(details, "failureStage");
+  const Json* stage = common::memberOf(details, "failureStage");
   if (stage && stage->is_string()) {
     for (const char* known : kNativeStages)
       if (stage->get_ref<const std::string&>() == known) return QString::fromLatin1(known);
@@ -94,7 +88,7 @@ HostTranslationCall hostTranslationCall(std::shared_ptr<platform::MethodChannel>
 
 Json executionReportFromNative(const Json& reply, const QString& modelId, const InferenceExecutionPlan& plan,
                                InferencePriority priority) {
-  const Json* given = memberOf(reply, "executionReport");
+  const Json* given = common::memberOf(reply, "executionReport");
   Json report = given && given->is_object() ? *given : Json::object();
   auto setDefault = [&](const char* key, Json value) {
     if (!report.contains(key)) report[key] = std::move(value);
@@ -127,7 +121,7 @@ Json executionReportFromNative(const Json& reply, const QString& modelId, const 
 
 TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs, qint64 queueWaitMs) {
   const Json details = error.details().is_object() ? error.details() : Json::object();
-  const Json* given = memberOf(details, "executionReport");
+  const Json* given = common::memberOf(details, "executionReport");
   TranslationRuntimeFailureDetails facts;
   facts.executionReport = given && given->is_object() ? *given : Json::object();
   facts.executionReport["resource_queue_wait_ms"] = queueWaitMs;
@@ -137,11 +131,11 @@ TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& err
             {"reached_token_limit", "reachedTokenLimit"},
             {"output_bytes", "nativeOutputUtf8Bytes"},
             {"generated_tokens", "nativeGeneratedTokens"}});
-  facts.nativeReturnCode = replyInteger(memberOf(details, "nativeReturnCode")).value_or(0);
-  facts.totalMs = replyInteger(memberOf(details, "totalMs")).value_or(elapsedMs);
-  const Json* code = memberOf(details, "failureCode");
+  facts.nativeReturnCode = replyInteger(common::memberOf(details, "nativeReturnCode")).value_or(0);
+  facts.totalMs = replyInteger(common::memberOf(details, "totalMs")).value_or(elapsedMs);
+  const Json* code = common::memberOf(details, "failureCode");
   const QString failureCode = code && code->is_string() ? QString::fromStdString(code->get<std::string>()) : error.code();
-  const Json* status = memberOf(details, "nativeStatus");
+  const Json* status = common::memberOf(details, "nativeStatus");
   const QString nativeStatus = status && status->is_string() ? QString::fromStdString(status->get<std::string>())
                                                              : QStringLiteral("native_runtime_failed");
   return TranslationRuntimeFailure(failureCode, nativeStage(details), nativeStatus, std::move(facts),
@@ -177,7 +171,7 @@ QCoro::Task<std::shared_ptr<NativeTranslationRuntime>> NativeTranslationRuntime:
   } catch (const ChannelError& error) {
     throw runtimeFailureFromChannelError(error, host.elapsed(), queueWaitMs);
   }
-  const Json* session = memberOf(reply, "sessionId");
+  const Json* session = common::memberOf(reply, "sessionId");
   if (!session || !session->is_number()) throw std::runtime_error("translationProfessionalRuntimeUnavailable");
   Json report = executionReportFromNative(reply, request.modelId, request.plan, request.priority);
   report["resource_queue_wait_ms"] = queueWaitMs;
@@ -237,7 +231,7 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   } catch (const ChannelError& error) {
     throw runtimeFailureFromChannelError(error, total.elapsed(), queueWaitMs);
   }
-  const Json* output = memberOf(reply, "text");
+  const Json* output = common::memberOf(reply, "text");
   if (!output || !output->is_string()) throw std::runtime_error("translationRuntimeUnavailable");
   if (isCancelled()) throw TranslationPipelineCancelled("translationCancelled");
   Json report = executionReportFromNative(reply, load_.modelId, plan, request.priority);
@@ -245,10 +239,10 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   report_ = report;
   TranslationRuntimeResult result;
   result.text = QString::fromStdString(output->get<std::string>());
-  result.generatedTokens = static_cast<int>(replyInteger(memberOf(reply, "generatedTokens")).value_or(0));
-  result.reachedTokenLimit = exactlyTrue(reply, "reachedTokenLimit");
-  result.repetitionDetected = exactlyTrue(reply, "repetitionDetected");
-  if (const Json* stop = memberOf(reply, "stopReason"); stop && stop->is_string())
+  result.generatedTokens = static_cast<int>(replyInteger(common::memberOf(reply, "generatedTokens")).value_or(0));
+  result.reachedTokenLimit = common::isTrue(reply, "reachedTokenLimit");
+  result.repetitionDetected = common::isTrue(reply, "repetitionDetected");
+  if (const Json* stop = common::memberOf(reply, "stopReason"); stop && stop->is_string())
     result.stopReason = QString::fromStdString(stop->get<std::string>());
   result.executionReport = std::move(report);
   co_return result;

@@ -17,6 +17,9 @@
 #include "app/core/translation/service/translation_explicit_call.h"
 #include "app/core/translation/timing/translation_observability_ledger.h"
 #include "common/detached_task.h"
+#include "common/exception_text.h"
+#include "common/json_fields.h"
+#include "common/log.h"
 
 namespace app {
 

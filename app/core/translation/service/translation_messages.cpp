@@ -14,6 +14,7 @@
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/detached_task.h"
 #include "common/log.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -89,13 +90,6 @@ class ServiceTarget : public TranslationMessageTarget {
   TranslationInferenceService& service_;
 };
 
-std::optional<QString> textAt(const Json& payload, const char* key) {
-  if (!payload.is_object()) return std::nullopt;
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get<std::string>());
-}
-
 }  // namespace
 
 Json translationModelsStatus(const Json& rows) {
@@ -149,13 +143,13 @@ void registerTranslationMessages(MessageRegistry& registry, std::shared_ptr<Tran
   registry.add(kTranslationFilePrefetchRequested,
                [target](MessageContext call) { return target->prefetch(std::move(call.payload)); });
   registry.add(kTranslationCancelRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    const auto id = textAt(call.payload, "requestId");
+    const auto id = common::textOf(call.payload, "requestId");
     if (!id || id->isEmpty()) throw ChannelError(QStringLiteral("TRANSLATION_BAD_REQUEST_ID"), QString());
     co_await target->cancel(*id);
     co_return singleKey("cancelled", true);
   });
   registry.add(kTranslationPairsRequested, [target](MessageContext call) -> QCoro::Task<Json> {
-    std::optional<QString> profile = textAt(call.payload, "profile");
+    std::optional<QString> profile = common::textOf(call.payload, "profile");
     Json pairs = co_await target->pairs(std::move(profile));
     co_return singleKey("pairs", std::move(pairs));
   });

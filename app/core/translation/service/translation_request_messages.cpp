@@ -10,6 +10,7 @@
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/text/translation_provenance.h"
 #include "app/core/translation/text/translation_response.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -39,41 +40,23 @@ const char* const kNumberKeys[] = {"deadlineAtMs", "maxNewTokens"};
 
 QString typeOf(const Json& value) { return QString::fromStdString(common::jsonTypeName(value)); }
 
-const Json& requestValue(const Json& request, const char* key) {
-  static const Json none;
-  const auto it = request.find(key);
-  return it == request.end() ? none : *it;
-}
-
 void checkTypes(const Json& request) {
   if (!request.is_object()) refuse(QStringLiteral("a translation request must be a map, not ") + typeOf(request));
   for (const char* key : kTextKeys) {
-    const Json& value = requestValue(request, key);
+    const Json& value = common::memberOrNull(request, key);
     if (!value.is_null() && !value.is_string())
       refuse(QStringLiteral("translation request key \"%1\" must be text, not %2").arg(QLatin1String(key), typeOf(value)));
   }
   for (const char* key : kNumberKeys) {
-    const Json& value = requestValue(request, key);
+    const Json& value = common::memberOrNull(request, key);
     if (value.is_null()) continue;
     if (!value.is_number() || !std::isfinite(value.get<double>()) || std::abs(value.get<double>()) > 9.0e15)
       refuse(QStringLiteral("translation request key \"%1\" must be a finite number, not %2")
                  .arg(QLatin1String(key), typeOf(value)));
   }
-  const Json& diagnostic = requestValue(request, "diagnosticOnly");
+  const Json& diagnostic = common::memberOrNull(request, "diagnosticOnly");
   if (!diagnostic.is_null() && !diagnostic.is_boolean())
     refuse(QStringLiteral("translation request key \"diagnosticOnly\" must be true or false, not ") + typeOf(diagnostic));
-}
-
-std::optional<QString> textAt(const Json& request, const char* key) {
-  const Json& value = requestValue(request, key);
-  if (!value.is_string()) return std::nullopt;
-  return QString::fromStdString(value.get<std::string>());
-}
-
-std::optional<double> numberAt(const Json& request, const char* key) {
-  const Json& value = requestValue(request, key);
-  if (!value.is_number()) return std::nullopt;
-  return value.get<double>();
 }
 
 // --- the reply --------------------------------------------------------------------------------
@@ -378,22 +361,22 @@ Json namedModelReply(const NamedModelTranslationRun& run) {
 TranslationRequest decodeTranslationRequest(const Json& payload) {
   checkTypes(payload);
   TranslationRequest request;
-  request.requestId = textAt(payload, "requestId");
-  request.text = textAt(payload, "text");
-  request.source = textAt(payload, "source");
-  request.target = textAt(payload, "target");
-  request.profile = textAt(payload, "profile");
-  request.modelId = textAt(payload, "modelId");
-  request.priority = textAt(payload, "priority");
-  request.trigger = textAt(payload, "trigger");
-  request.lastExplicitNonChineseTarget = textAt(payload, "lastExplicitNonChineseTarget");
-  request.translationContext = textAt(payload, "translationContext");
-  request.promptVariant = textAt(payload, "promptVariant");
-  request.fixtureId = textAt(payload, "fixtureId");
-  request.parentRequestId = textAt(payload, "parentRequestId");
-  request.deadlineAtMs = numberAt(payload, "deadlineAtMs");
-  request.maxNewTokens = numberAt(payload, "maxNewTokens");
-  const Json& diagnostic = requestValue(payload, "diagnosticOnly");
+  request.requestId = common::textOf(payload, "requestId");
+  request.text = common::textOf(payload, "text");
+  request.source = common::textOf(payload, "source");
+  request.target = common::textOf(payload, "target");
+  request.profile = common::textOf(payload, "profile");
+  request.modelId = common::textOf(payload, "modelId");
+  request.priority = common::textOf(payload, "priority");
+  request.trigger = common::textOf(payload, "trigger");
+  request.lastExplicitNonChineseTarget = common::textOf(payload, "lastExplicitNonChineseTarget");
+  request.translationContext = common::textOf(payload, "translationContext");
+  request.promptVariant = common::textOf(payload, "promptVariant");
+  request.fixtureId = common::textOf(payload, "fixtureId");
+  request.parentRequestId = common::textOf(payload, "parentRequestId");
+  request.deadlineAtMs = common::numberOf(payload, "deadlineAtMs");
+  request.maxNewTokens = common::numberOf(payload, "maxNewTokens");
+  const Json& diagnostic = common::memberOrNull(payload, "diagnosticOnly");
   request.diagnosticOnly = diagnostic.is_boolean() && diagnostic.get<bool>();
   return request;
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "common/json_fields.h"
+
 namespace app {
 
 namespace {
@@ -46,11 +48,6 @@ bool isAdmittedScalar(const common::Json& value) {
   return value.is_null() || value.is_string() || value.is_number() || value.is_boolean();
 }
 
-bool isNonEmptyText(const common::Json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() && !found->get_ref<const std::string&>().empty();
-}
-
 }  // namespace
 
 std::string translationLedgerEntryKey(const common::Json& event) {
@@ -58,9 +55,9 @@ std::string translationLedgerEntryKey(const common::Json& event) {
   const auto requestId = event.find("requestId");
   if (requestId != event.end() && requestId->is_string()) key = requestId->get<std::string>();
   key.push_back('\0');
-  key += isNonEmptyText(event, "attemptId") ? event["attemptId"].get<std::string>() : std::string("workflow");
+  key += common::nonEmptyText(event, "attemptId") ? event["attemptId"].get<std::string>() : std::string("workflow");
   key.push_back('\0');
-  key += isNonEmptyText(event, "event") ? event["event"].get<std::string>() : std::string("state");
+  key += common::nonEmptyText(event, "event") ? event["event"].get<std::string>() : std::string("state");
   return key;
 }
 

@@ -17,41 +17,18 @@ using common::Json;
 
 const Json kNull;
 
-// The member when present and not null, else nullptr.
-const Json* given(const Json& map, const char* key) {
-  if (!map.is_object()) return nullptr;
-  const auto found = map.find(key);
-  return found == map.end() || found->is_null() ? nullptr : &*found;
-}
-
 // The first given member of the (map, key) pairs, else null.
 Json firstGiven(std::initializer_list<std::pair<const Json*, const char*>> sources) {
   for (const auto& [map, key] : sources) {
-    if (const Json* value = given(*map, key)) return *value;
+    if (const Json* value = common::givenMemberOf(*map, key)) return *value;
   }
   return kNull;
 }
 
-Json mapOrEmpty(const Json& reply, const char* key) {
-  const Json* value = given(reply, key);
-  return value && value->is_object() ? *value : Json::object();
-}
-
-bool isTrue(const Json& map, const char* key) {
-  const Json* value = given(map, key);
-  return value && value->is_boolean() && value->get<bool>();
-}
-
-std::optional<QString> nonBlankText(const Json& map, const char* key) {
-  const Json* value = given(map, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  const QString text = QString::fromStdString(value->get<std::string>());
-  if (text.trimmed().isEmpty()) return std::nullopt;
-  return text;
-}
+Json objectOrEmpty(const Json* object) { return object ? *object : Json::object(); }
 
 Json triggerName(const Json& request) {
-  const Json* trigger = given(request, "trigger");
+  const Json* trigger = common::givenMemberOf(request, "trigger");
   const QString wire = trigger && trigger->is_string() ? QString::fromStdString(trigger->get<std::string>()) : QString();
   return translationTriggerName(translationTriggerFromWire(wire)).toStdString();
 }
@@ -79,21 +56,21 @@ QString nativeFailureStage(const std::optional<QString>& stage) {
 Json translationLedgerEntry(const Json& request, const Json& reply, const common::Clock& clock) {
   const Json& q = request;
   const Json& a = reply;
-  const Json t = mapOrEmpty(reply, "translationTiming");
-  const Json r = mapOrEmpty(reply, "executionReport");
-  const bool ok = isTrue(a, "ok");
+  const Json t = objectOrEmpty(common::objectOf(reply, "translationTiming"));
+  const Json r = objectOrEmpty(common::objectOf(reply, "executionReport"));
+  const bool ok = common::isTrue(a, "ok");
 
-  std::optional<QString> actualModelId = nonBlankText(a, "effectiveModelId");
-  if (!actualModelId) actualModelId = nonBlankText(a, "actualModelId");
-  if (!actualModelId) actualModelId = nonBlankText(q, "modelId");
+  std::optional<QString> actualModelId = common::nonBlankText(a, "effectiveModelId");
+  if (!actualModelId) actualModelId = common::nonBlankText(a, "actualModelId");
+  if (!actualModelId) actualModelId = common::nonBlankText(q, "modelId");
   const std::optional<TranslationModelSpec> spec =
       actualModelId ? TranslationModelCatalog::specForModelId(*actualModelId) : std::nullopt;
 
   Json entry = Json::object();
-  const Json* requestId = given(q, "requestId");
+  const Json* requestId = common::givenMemberOf(q, "requestId");
   entry["requestId"] = requestId ? *requestId : Json("translation-" + std::to_string(clock.wallMicros()));
-  const Json* attempt = given(a, "attemptId");
-  if (!attempt) attempt = given(q, "attemptId");
+  const Json* attempt = common::givenMemberOf(a, "attemptId");
+  if (!attempt) attempt = common::givenMemberOf(q, "attemptId");
   const Json id = entry["requestId"];
   entry["attemptId"] = attempt ? *attempt : Json((id.is_string() ? id.get<std::string>() : id.dump()) + ":translation");
   entry["event"] = ok ? "translation_completed" : "translation_failed";
@@ -169,7 +146,7 @@ Json translationLedgerEntry(const Json& request, const Json& reply, const common
   for (const char* key : {"segmentElapsedMs", "firstSegmentRenderedMs", "allSegmentsRenderedMs", "segmentationMs",
                           "guardMs", "assembleMs"})
     entry[key] = firstGiven({{&t, key}});
-  const int defaultCount = isTrue(t, "pipelineCacheHit") ? 0 : 1;
+  const int defaultCount = common::isTrue(t, "pipelineCacheHit") ? 0 : 1;
   for (const char* key : {"modelLoadCount", "inferenceHostStartCount"}) {
     const Json value = firstGiven({{&t, key}});
     entry[key] = value.is_null() ? Json(defaultCount) : value;
@@ -238,7 +215,7 @@ Json explicitTranslationTiming(const ExplicitTimingInputs& in) {
   timing["device"] = fromReport("device", "device");
   timing["actualGpuLayers"] = fromReport("actual_gpu_layers", "actualGpuLayers");
   timing["fallbackReason"] = fromReport("fallback_reason", "fallbackReason");
-  const bool cacheHit = isTrue(p, "pipelineCacheHit");
+  const bool cacheHit = common::isTrue(p, "pipelineCacheHit");
   timing["modelLoadMs"] = cacheHit ? Json(0) : fromReport("model_load_ms", "modelLoadMs");
   timing["contextInitMs"] = cacheHit ? Json(0) : fromReport("context_init_ms", "contextInitMs");
   timing["tokenizerMs"] = fromReport("tokenizer_ms", "tokenizerMs");
