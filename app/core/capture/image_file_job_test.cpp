@@ -56,7 +56,9 @@ TEST_F(DecodeImageAsyncTest, ShrinksOnlyPicturesLargerThanTheBound) {
   for (const Case& c : cases) {
     const QImage image = waitForTask(decodeImageAsync(c.path, c.bound));
     EXPECT_EQ(image.isNull(), !c.decoded) << c.name;
-    if (c.decoded) EXPECT_EQ(image.size(), *c.decoded) << c.name;
+    if (c.decoded) {
+      EXPECT_EQ(image.size(), *c.decoded) << c.name;
+    }
   }
 }
 
