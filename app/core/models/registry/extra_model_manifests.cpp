@@ -110,7 +110,7 @@ std::vector<ExtraModel>& taken() {
 
 }  // namespace
 
-QString ExtraModelEntry::text(const char* key) const { return app::text(entry_, key, where_); }
+QString ExtraModelEntry::text(const char* key) const { return app::text(common::fieldOf(entry_, key), where_); }
 
 void ExtraModelEntry::refuse(const QString& what) const { app::refuse(where_, what); }
 
