@@ -12,7 +12,6 @@
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/text/translation_runtime_errors.h"
 #include "app/core/translation/service/translation_explicit_call.h"
-#include "app/core/translation/service/translation_request_fields.h"
 #include "app/core/translation/timing/translation_timing_entries.h"
 #include "common/json_fields.h"
 
