@@ -184,7 +184,8 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
     const QString path = co_await d_.screens->captureFullScreen(std::bind_front(&CaptureController::readTopology, this));
     timings_.grabbed = sinceStart();
     common::debugLog("capture", QStringLiteral("captured: ") + path);
-    overlayFrameReady_.emplace();
+    // This start's own handle: a cancel releases the waiters and drops the controller's copy.
+    const common::AsyncEvent frameReady = overlayFrameReady_.emplace();
     setState({surfacePhase, path, std::nullopt, d_.screens->lastGeometry(), preserve});
     // Without a compositor an opacity of 0 hides nothing, so the overlay is on the navigator
     // before the surface is mapped: no frame of the window's earlier content shows.
@@ -192,7 +193,7 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
     captureRoutePushed_ = true;
     if (preserve) {
       step = "等待取色层首帧";
-      co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
+      co_await common::withTimeout(waitFor(frameReady), d_.frameTimeout);
     }
     window.setMaximumSize(kCaptureMaximumSize);
     co_await window.setCaptureWindowBounds();
@@ -205,10 +206,11 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
         co_await d_.screens->showGrabBehind(window.nativeId());
       }
       co_await window.activateCaptureSurface();
+      ended = !isCurrent(generation);  // a cancel may have come while the surface was shown
     }
     if (!ended) common::debugLog("capture", QStringLiteral("bounds set"));
     step = "等待截图覆盖层首帧";
-    if (!ended) co_await common::withTimeout(waitFor(*overlayFrameReady_), d_.frameTimeout);
+    if (!ended) co_await common::withTimeout(waitFor(frameReady), d_.frameTimeout);
     timings_.firstFrame = sinceStart();
     step = "等待截图窗口呈现";
     if (preserve && !ended && !(ended = !isCurrent(generation))) {

@@ -359,6 +359,22 @@ TEST_F(CaptureControllerTest, AnOverlayWithoutAFirstFrameFailsAndTheNextCaptureW
   EXPECT_FALSE(page);
 }
 
+// A cancel that lands while the surface is being shown ends the start there; the start must not
+// wait on the first frame of an overlay that is already gone.
+TEST_F(CaptureControllerTest, ACancelWhileTheSurfaceIsShownEndsTheStartAndTheNextCaptureWorks) {
+  make();
+  window.whileActivating = [this] { controller->cancel(); };
+  EXPECT_FALSE(waitForTask(controller->start(CaptureOrigin::tray)));
+  EXPECT_EQ(controller->phase(), CapturePhase::idle);
+  EXPECT_FALSE(window.calls.contains("presentCaptureFrame"));
+  EXPECT_FALSE(page);
+  window.whileActivating = nullptr;
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  ASSERT_TRUE(page);
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_TRUE(waitForPhase(CapturePhase::idle));
+}
+
 // A desktop-sized image per holder would stay resident after the capture: the service, the page,
 // its layer and caches, and the background write all let go of the grab once the capture ends.
 TEST_F(CaptureControllerTest, AnEndedCaptureHoldsNoCopyOfTheDesktop) {

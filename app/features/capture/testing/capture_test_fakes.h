@@ -11,6 +11,7 @@
 #include "app/features/capture/capture_window_port.h"
 #include "common/json.h"
 
+#include <functional>
 #include <string>
 
 namespace app::testing {
@@ -47,7 +48,13 @@ class FakeWindow : public CaptureWindowPort {
   QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool d) override { co_return record(d ? "transitionsOff" : "transitionsOn"); }
   QCoro::Task<void> prepareCaptureWindow() override { co_return record("prepareCaptureWindow"); }
   QCoro::Task<void> setCaptureWindowBounds() override { co_return record("setCaptureWindowBounds"); }
-  QCoro::Task<void> activateCaptureSurface() override { co_return record("activateCaptureSurface"); }
+  // Runs while the surface is shown, as a key or a click that lands in that moment would.
+  std::function<void()> whileActivating;
+  QCoro::Task<void> activateCaptureSurface() override {
+    record("activateCaptureSurface");
+    if (whileActivating) whileActivating();
+    co_return;
+  }
   QCoro::Task<void> presentCaptureFrame() override { co_return record("presentCaptureFrame"); }
   QCoro::Task<void> restoreCaptureWindowFrame(bool v) override {
     co_return record(v ? "restoreCaptureWindowFrameVisible" : "restoreCaptureWindowFrame");
