@@ -8,7 +8,7 @@
 
 #include "app/core/capture/capture_controller_port.h"
 #include "app/core/history/history_record.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"

@@ -10,7 +10,7 @@
 #include "app/core/settings/general/settings_controller.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/theme/app_theme_resolver.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/channel/windows_window_lifecycle.h"
 #include "common/log.h"

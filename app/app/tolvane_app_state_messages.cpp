@@ -5,6 +5,7 @@
 
 #include "app/app/router/app_router.h"
 #include "app/app/tolvane_app_state.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_messages.h"
 #include "app/core/history/history_save_request_handler.h"
@@ -66,8 +67,8 @@ void TolvaneAppState::registerWindowMessages() {
       kToolWindowOpenTarget,
       [self](MessageContext call) -> QCoro::Task<Json> {
         if (!self) stateGone();
-        const std::optional<ToolTransfer> transfer = ToolTransfer::fromJson(call.payload.value("transfer", Json()));
-        Json payload = {{"transfer", transfer->toJson()}};
+        const std::optional<ToolTransfer> transfer = toolTransferFromJson(call.payload.value("transfer", Json()));
+        Json payload = {{"transfer", toJson(*transfer)}};
         co_await self->d_.services->coordinator().showTool(transfer->target, std::move(payload));
         co_return Json();
       },

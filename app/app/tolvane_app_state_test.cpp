@@ -12,11 +12,12 @@
 #include "app/app/router/app_routes.h"
 #include "app/app/stand_in_services.h"
 #include "app/app/tolvane_app.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/settings/general/settings_controller.h"
 #include "app/core/foundation/storage/directory_access_validator.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/theme/app_theme_resolver.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/channel/windows_window_lifecycle.h"
@@ -285,10 +286,10 @@ TEST_F(RootStateTest, StartupInstallsTheCoordinatorsHooksAtTheirSteps) {
   ToolTransfer transfer;
   transfer.transferId = QStringLiteral("t1");
   transfer.target = DesktopWindowKind::translation;
-  EXPECT_TRUE(call(messages, "toolWindow.openTarget", {{"transfer", transfer.toJson()}}).is_null());
+  EXPECT_TRUE(call(messages, "toolWindow.openTarget", {{"transfer", toJson(transfer)}}).is_null());
   ASSERT_EQ(services.shownTools.size(), 1u);
   EXPECT_EQ(services.shownTools[0].first, DesktopWindowKind::translation);
-  EXPECT_EQ(services.shownTools[0].second, (Json{{"transfer", transfer.toJson()}}));
+  EXPECT_EQ(services.shownTools[0].second, (Json{{"transfer", toJson(transfer)}}));
 
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(call(messages, "history.settingsRequested"), (Json{{"opened", true}}));

@@ -1,6 +1,6 @@
 #include "app/main/ai_chat_config_message.h"
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/history/history_message_names.h"
 
 namespace app {

@@ -28,6 +28,7 @@
 #include "app/core/foundation/theme/system_brightness.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_image_store.h"
 #include "app/core/foundation/channel/windows_window_lifecycle.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/features/capture/capture_early_cancel.h"
 #include "app/features/capture/capture_navigation_port.h"
@@ -338,12 +339,12 @@ void MainEngineRoot::startVisibleWorkflow() {
   };
   d.showToolWindow = [tools, missing](DesktopWindowKind kind, common::Json payload) -> QCoro::Task<void> {
     if (!tools) missing();
-    co_await tools->show(kind, std::move(payload));
+    co_await ToolWindowCoordinatorMessages::show(*tools, kind, std::move(payload));
   };
   d.invokeToolWindow = [tools, missing](DesktopWindowKind kind, MessageName method,
                                         common::Json payload) -> QCoro::Task<common::Json> {
     if (!tools) missing();
-    common::Json reply = co_await tools->invoke(kind, method, std::move(payload));
+    common::Json reply = co_await ToolWindowCoordinatorMessages::invoke(*tools, kind, method, std::move(payload));
     co_return reply;
   };
   d.disposeToolWindows = [tools]() -> QCoro::Task<void> {

@@ -1,8 +1,9 @@
 #include "app/main/main_window_coordinator.h"
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/history/history_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "app/main/main_window_messages.h"
 #include "common/log.h"
 #include "platform/plugins/path_provider/path_provider.h"
@@ -21,8 +22,8 @@ MainWindowCoordinator::MainWindowCoordinator(platform::PluginRegistrar& registra
   d.primaryDisplay = [this] { return screens_.primaryDisplay(); };
   d.savePng = [this](const QByteArray& png, const QString& name) { return images_.savePng(png, name); };
   d.showMainWindow = std::move(showMainWindow);
-  d.captureDisplayTopology = std::move(captureDisplayTopology);
   coordinator_ = std::make_unique<ToolWindowCoordinator>(std::move(d));
+  addCaptureDisplayTopologyMessage(coordinator_->messages(), std::move(captureDisplayTopology));
   reserveMainWindowMessages(coordinator_->messages());
   bubble_->attach(coordinator_.get());
 }
@@ -67,14 +68,16 @@ void MainWindowCoordinator::setToolWindowAppearance(const ToolWindowAppearance& 
       coordinator_->setToolWindowAppearance(appearance));
 }
 
-QCoro::Task<void> MainWindowCoordinator::setTheme(common::Json payload) { co_await coordinator_->setTheme(std::move(payload)); }
+QCoro::Task<void> MainWindowCoordinator::setTheme(common::Json payload) {
+  co_await ToolWindowCoordinatorMessages::setTheme(*coordinator_, std::move(payload));
+}
 
 MessageRegistry& MainWindowCoordinator::messages() { return coordinator_->messages(); }
 
 MessageRegistry& MainWindowCoordinator::bubbleMessages() { return coordinator_->bubbleMessages(); }
 
 QCoro::Task<void> MainWindowCoordinator::showTool(DesktopWindowKind kind, common::Json payload) {
-  co_await coordinator_->show(kind, std::move(payload));
+  co_await ToolWindowCoordinatorMessages::show(*coordinator_, kind, std::move(payload));
 }
 
 QCoro::Task<void> MainWindowCoordinator::broadcastHistoryChanged(std::optional<HistoryRecord> record) {

@@ -5,7 +5,7 @@
 #include "app/core/history/history_messages.h"
 #include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/agent/visual/ai_agent_cancel_message.h"
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/translation/text/translation_messages.h"
 
 namespace app {

@@ -21,6 +21,7 @@
 #include "app/core/ocr/local/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/settings/models/model_settings_controller.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
 #include "app/core/translation/opencc/open_cc_runtime_slot.h"
 #include "app/core/translation/opencc/translation_open_cc_runtime.h"
 #include "app/core/foundation/storage/prefs.h"
@@ -28,7 +29,7 @@
 #include "app/core/foundation/storage/save_folder.h"
 #include "app/core/agent/visual/ai_agent_cancel_message.h"
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/catalog/translation_model_manifests.h"
 #include "app/core/foundation/values/translation_status_change.h"
@@ -294,10 +295,10 @@ void MainWindowServicesInBuild::startTranslationService(const QString& modelsRoo
     if (coordinator_) {
       ToolWindowCoordinator& tools = coordinator_->coordinator();
       TranslationInferenceService* service = translation_.get();
-      tools.dockTimings().setLedgerRecorder([service](QString id, QString event, common::Json fields) {
+      tools.dockTimingMessages().setLedgerRecorder([service](QString id, QString event, common::Json fields) {
         service->recordTranslationEvent(std::move(id), std::move(event), std::move(fields));
       });
-      tools.dockTimings().setRenderedRecorder([service](QString id, common::Json evidence) {
+      tools.dockTimingMessages().setRenderedRecorder([service](QString id, common::Json evidence) {
         return service->recordTranslationRendered(std::move(id), std::move(evidence));
       });
       registerTranslationMessages(tools.messages(), translationMessageTarget(*translation_));

@@ -15,6 +15,7 @@
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
 #include "app/core/annotation/annotation_message_names.h"
 #include "app/core/foundation/values/tool_input.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/atomic_file.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
@@ -189,7 +190,7 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   options.sourceLabel = QStringLiteral("可视化验收截图");
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(DesktopWindowKind::annotationEditor, regionPath, region.width(),
                                                                region.height(), std::move(options));
-  Json shown = {{"transfer", transfer.toJson()}};
+  Json shown = {{"transfer", toJson(transfer)}};
   co_await d_.showToolWindow(DesktopWindowKind::annotationEditor, std::move(shown));
   step("openAnnotationEditor");
   co_await d_.sleep(std::chrono::milliseconds(700));

@@ -8,7 +8,8 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/foundation/messaging/immediate_handlers.h"
+#include "app/core/foundation/messaging/immediate_messages.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
 #include "app/screenshot_bubble_window_app/screenshot_bubble_geometry.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
@@ -142,7 +143,7 @@ void ScreenshotBubbleWindowPage::addMainMessages() {
                   windowManager_.destroy();
                 }));
   messages_.add(kScreenshotBubbleConfigChanged, noticeHandler([this](const common::Json& arguments) {
-                  const std::optional<ScreenshotBubbleConfig> config = ScreenshotBubbleLaunchArgs::configFrom(arguments);
+                  const std::optional<ScreenshotBubbleConfig> config = screenshotBubbleConfigFrom(arguments);
                   if (!config) return;
                   config_ = *config;
                   bubble_->setConfig(config_);

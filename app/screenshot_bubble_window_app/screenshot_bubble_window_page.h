@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
 #include "app/screenshot_bubble_window_app/tool_window_resident_bubble.h"
 #include "common/serial_queue.h"

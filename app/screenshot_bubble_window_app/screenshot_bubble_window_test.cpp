@@ -10,7 +10,7 @@
 #include <QTest>
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_window_host.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"

@@ -1,6 +1,6 @@
 #include "app/tool_group_window_app/history_tool_tab.h"
 
-#include "app/core/foundation/messaging/immediate_handlers.h"
+#include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/features/history/history_window_page.h"

@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "app/core/foundation/storage/app_errors.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/history/history_record.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"

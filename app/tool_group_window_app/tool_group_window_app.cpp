@@ -4,8 +4,8 @@
 
 #include "app/core/account/session/feedback_messages.h"
 #include "app/core/capture/screen_capture_service.h"
-#include "app/core/tool_windows/coordinator/tool_window_call.h"
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/chat/session/ai_visual_task_stop.h"
 #include "app/features/chat/ai_chat_tool_tab.h"
 #include "app/features/ocr/ocr_gateway.h"

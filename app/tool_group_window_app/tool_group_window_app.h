@@ -4,7 +4,7 @@
 
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/core/foundation/storage/prefs.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/agent/tools/ai_agent_tool_set.h"
 #include "app/core/agent/visual/ai_agent_tool_services.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"

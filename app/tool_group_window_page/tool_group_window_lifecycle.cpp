@@ -5,9 +5,12 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/tool_windows/coordinator/tool_window_call.h"
+#include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
+#include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "common/async_event.h"
@@ -102,16 +105,16 @@ QCoro::Task<void> ToolGroupWindowPage::runStartup(QString& stage) {
   stage = QString::fromUtf8("firstFrame");
   co_await renderFirstFrame([this] { return applyLaunchState(); });
   if (!*alive) co_return;
-  Json sent = {{"group", group_.toJson()}, {"firstFrameRendered", true}};
+  Json sent = {{"group", toJson(group_)}, {"firstFrameRendered", true}};
   co_await invokeMain(kToolWindowGroupReady, std::move(sent));
 }
 
 QCoro::Task<void> ToolGroupWindowPage::applyLaunchState() {
   const Json& payload = launch_.payload;
-  d_.appearance->applyJson(payload.value("appearance", Json()));
+  applyToolWindowAppearanceJson(*d_.appearance, payload.value("appearance", Json()));
   restoreSnapshots(payload.value("snapshots", Json()));
   const Json transfer = payload.contains("transfer") ? payload["transfer"] : payload;
-  if (auto parsed = ToolTransfer::fromJson(transfer)) co_await applyTransfer(std::move(*parsed));
+  if (auto parsed = toolTransferFromJson(transfer)) co_await applyTransfer(std::move(*parsed));
   markInitialized();
 }
 

@@ -6,11 +6,14 @@
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/color/color_picker_controller.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
-#include "app/core/foundation/messaging/immediate_handlers.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/messaging/immediate_messages.h"
+#include "app/core/foundation/theme/theme_messages.h"
+#include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "app/core/color/color_message_names.h"
 #include "app/core/ocr/ocr_message_names.h"
@@ -63,7 +66,7 @@ void ToolGroupWindowPage::addMainMessages() {
   r.add(kToolWindowTransfer, [this](MessageContext call) -> QCoro::Task<Json> {
     const Json& p = call.payload;
     const Json value = p.contains("transfer") ? p["transfer"] : p;
-    if (auto transfer = ToolTransfer::fromJson(value)) co_await applyTransfer(std::move(*transfer));
+    if (auto transfer = toolTransferFromJson(value)) co_await applyTransfer(std::move(*transfer));
     co_return Json();
   });
   r.add(kToolWindowCaptureCancelled, noticeHandler([this](const Json&) {
@@ -71,7 +74,7 @@ void ToolGroupWindowPage::addMainMessages() {
         }));
   r.add(kToolWindowGroupApplyState, [this](MessageContext call) -> QCoro::Task<Json> {
     const Json& p = call.payload;
-    std::optional<ToolWindowGroup> group = ToolWindowGroup::fromJson(p.value("group", Json()));
+    std::optional<ToolWindowGroup> group = toolWindowGroupFromJson(p.value("group", Json()));
     if (!group) throw ChannelError(QString::fromUtf8("INVALID_TOOL_WINDOW_GROUP"), QString::fromUtf8("the group record cannot be read"));
     restoreSnapshots(p.value("snapshots", Json()), group);
     const std::int64_t revision = group->revision();
@@ -172,7 +175,7 @@ QCoro::Task<bool> ToolGroupWindowPage::waitForWindowVisibility(bool expected) {
 QCoro::Task<void> ToolGroupWindowPage::applyAppearance(Json appearance) {
   const ToolWindowAppearance previous = d_.appearance->value();
   std::function<QCoro::Task<void>()> mutation = [this, appearance] {
-    return runNow([this, appearance] { d_.appearance->applyJson(appearance); });
+    return runNow([this, appearance] { applyToolWindowAppearanceJson(*d_.appearance, appearance); });
   };
   try {
     co_await renderFirstFrame(std::move(mutation));
@@ -193,7 +196,7 @@ QCoro::Task<std::optional<Json>> ToolGroupWindowPage::applyTransfer(ToolTransfer
     const auto state = transfer.modulePayload.find("moduleState");
     if (state == transfer.modulePayload.end() || !state->is_object()) co_return std::nullopt;
     Json restored = *state;
-    if (transfer.history) restored["history"] = transfer.history->toJson();
+    if (transfer.history) restored["history"] = toJson(*transfer.history);
     if (d_.openPaletteRecord) co_await d_.openPaletteRecord(std::move(restored));
     else session.restoreSession(restored);
     co_return std::nullopt;

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <limits>
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
 #include "app/tool_group_window_page/tool_window_group_header.h"
@@ -211,7 +214,7 @@ QCoro::Task<void> ToolGroupWindowPage::notifyMain(MessageName method, Json paylo
 }
 
 QCoro::Task<void> ToolGroupWindowPage::openTransfer(ToolTransfer transfer) {
-  Json sent = {{"transfer", transfer.toJson()}};
+  Json sent = {{"transfer", toJson(transfer)}};
   co_await notifyMain(kToolWindowOpenTarget, std::move(sent));
 }
 
@@ -271,7 +274,7 @@ QCoro::Task<void> ToolGroupWindowPage::togglePinImpl() {
   d_.windowManager->setMaximumSize(maximumSizeFor(group_.copyWith({.pinned = pinned})).toSize());
   group_ = group_.copyWith({.pinned = pinned, .revision = group_.revision() + 1});
   rebuild();
-  Json sent = {{"groupId", group_.id().toStdString()}, {"pinned", pinned}, {"group", group_.toJson()}};
+  Json sent = {{"groupId", group_.id().toStdString()}, {"pinned", pinned}, {"group", toJson(group_)}};
   co_await notifyMain(kToolWindowPinChanged, std::move(sent));
 }
 

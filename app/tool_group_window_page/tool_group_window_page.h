@@ -13,7 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/foundation/messaging/message_name.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"

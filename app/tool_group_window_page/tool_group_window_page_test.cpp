@@ -8,7 +8,8 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "common/async_event.h"
 #include "common/wait_for_task.h"
@@ -213,11 +214,11 @@ TEST_F(AgentMessagesTest, ResultsCancelsAndCapturesReachTheirWaits) {
   capture_.begin("agent-capture-2");
   auto confirmed = capture_.wait();
   ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::aiChat, QString("/tmp/other.png"), 40, 30);
-  call("toolWindow.transfer", {{"transfer", transfer.toJson()}});
+  call("toolWindow.transfer", {{"transfer", toJson(transfer)}});
   EXPECT_TRUE(capture_.pending()) << "a capture without the agent's tag is only the chat's";
   transfer = ToolTransferCodec::fromCapture(Kind::aiChat, QString("/tmp/crop.png"), 40, 30);
   transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = "agent-capture-2";
-  call("toolWindow.transfer", {{"transfer", transfer.toJson()}});
+  call("toolWindow.transfer", {{"transfer", toJson(transfer)}});
   EXPECT_EQ(common::waitForTask(std::move(confirmed)).input->path, "/tmp/crop.png");
 }
 

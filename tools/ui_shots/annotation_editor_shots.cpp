@@ -8,7 +8,7 @@
 
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/core/foundation/storage/prefs.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/shared/theme/secondary_theme_builder.h"

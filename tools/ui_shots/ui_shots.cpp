@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "app/app/router/pending_page.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/core/foundation/theme/theme_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/theme/secondary_theme_builder.h"

@@ -13,6 +13,7 @@
 #include "app/core/color/palette_history_saver.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -169,7 +170,7 @@ struct FakeHistory {
         throw ChannelError("HISTORY_REVISION_CONFLICT", "记录已被修改");
       }
       if (request.contains("history")) {
-        HistoryToolContext c = *HistoryToolContext::fromJson(request["history"]);
+        HistoryToolContext c = *historyToolContextFromJson(request["history"]);
         ++c.recordRevision;
         co_return c;
       }

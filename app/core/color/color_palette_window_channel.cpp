@@ -1,13 +1,15 @@
 #include "app/core/color/color_palette_window_channel.h"
 
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 
 namespace app {
 
 bool ToolWindowPaletteChannel::hasLiveWindow() const { return coordinator_.hasLiveWindow(); }
 
 QCoro::Task<common::Json> ToolWindowPaletteChannel::invoke(MessageName method, common::Json payload) {
-  common::Json reply = co_await coordinator_.invoke(DesktopWindowKind::colorPalette, method, std::move(payload));
+  common::Json reply =
+      co_await ToolWindowCoordinatorMessages::invoke(coordinator_, DesktopWindowKind::colorPalette, method, std::move(payload));
   co_return reply;
 }
 

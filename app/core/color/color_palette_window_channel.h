@@ -3,7 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/foundation/messaging/message_name.h"
-#include "app/core/tool_windows/coordinator/tool_window_delegate.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "common/json.h"
 
 namespace app {

@@ -1,7 +1,7 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 
 #include "app/core/annotation/dock_color_history_store.h"
-#include "app/core/foundation/messaging/immediate_handlers.h"
+#include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/color/color_message_names.h"
 #include "common/exception_text.h"

@@ -8,7 +8,7 @@
 
 #include "app/core/color/color_palette_capture_port.h"
 #include "app/core/color/color_palette_window_channel.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 
 namespace platform {
 class PreferenceStore;

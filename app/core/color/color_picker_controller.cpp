@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 
 #include "app/core/annotation/dock_color_history_store.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
@@ -24,7 +25,7 @@ Json ColorPickerState::sessionMap() const {
   map["samples"] = ColorSample::listJson(samples);
   map["pinned"] = pinned;
   map["sampling"] = sampling;
-  map["history"] = history ? history->toJson() : Json();
+  map["history"] = history ? toJson(*history) : Json();
   return map;
 }
 
@@ -111,7 +112,7 @@ void ColorPickerController::restoreSession(const Json& map) {
   next.pinned = pinned != map.end() && pinned->is_boolean() ? pinned->get<bool>() : state_.pinned;
   const auto sampling = map.find("sampling");
   next.sampling = sampling != map.end() && sampling->is_boolean() && sampling->get<bool>();
-  next.history = HistoryToolContext::fromJson(map.value("history", Json()));
+  next.history = historyToolContextFromJson(map.value("history", Json()));
   replace(std::move(next));
   persistSamples();
 }

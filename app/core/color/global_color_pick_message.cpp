@@ -1,6 +1,6 @@
 #include "app/core/color/global_color_pick_message.h"
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {

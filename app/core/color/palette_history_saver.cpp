@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/exception_text.h"
 #include "common/expected.h"
 #include "common/json.h"
@@ -37,13 +38,13 @@ Json PaletteHistoryTexts::saveRequest(const Json& sessionMap, const QString& nam
                                       const std::optional<HistoryToolContext>& history) {
   Json moduleState = sessionMap;
   moduleState["samples"] = Json::array({sample.toJson()});
-  moduleState["history"] = history ? history->toJson() : Json();
+  moduleState["history"] = history ? toJson(*history) : Json();
   Json request = Json::object();
   request["kind"] = "color";
   request["title"] = (name + QStringLiteral(" \u00B7 ") + sample.hex()).toStdString();
   request["colorsJson"] = oneSampleText(sample).toStdString();
   request["moduleState"] = std::move(moduleState);
-  if (history) request["history"] = history->toJson();
+  if (history) request["history"] = toJson(*history);
   return request;
 }
 
@@ -116,13 +117,13 @@ QCoro::Task<void> PaletteHistorySaver::savePass(ColorPickerState state, Json ses
       const Json entry = records_.value(id, Json());
       if (entry.is_object() && entry.value("key", Json()) == key.toStdString()) continue;
       std::optional<HistoryToolContext> history =
-          entry.is_object() ? HistoryToolContext::fromJson(entry.value("history", Json())) : std::nullopt;
+          entry.is_object() ? historyToolContextFromJson(entry.value("history", Json())) : std::nullopt;
       if (!history && state.history && seedRecordIds_.value(state.history->recordId) == sample.id) history = state.history;
       const Json request = PaletteHistoryTexts::saveRequest(sessionMap, state.name, sample, history);
       const std::optional<HistoryToolContext> saved = co_await save_(request);
       if (!self) co_return;
       if (!saved) throw std::runtime_error("主窗口未返回保存结果");
-      records_[id] = Json{{"key", key.toStdString()}, {"history", saved->toJson()}};
+      records_[id] = Json{{"key", key.toStdString()}, {"history", toJson(*saved)}};
       co_await writeRecords();
       if (!self) co_return;
     }

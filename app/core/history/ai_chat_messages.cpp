@@ -2,7 +2,7 @@
 
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_service.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/json_fields.h"
 

@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_broadcast.h"
+#include "app/core/foundation/messaging/broadcast_messages.h"
 #include "app/core/history/history_record.h"
 
 namespace app {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/history/history_errors.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
 #include "app/core/history/history_search_entry.h"
@@ -104,7 +105,7 @@ TEST(HistoryQueryJson, ReadingRules) {
   }
   EXPECT_FALSE(HistoryQuery::fromJson(Json{{"kind", "all"}}).kind);
   EXPECT_THROW(HistoryQuery::fromJson(Json{{"cursorId", 3}}), common::JsonTypeError);
-  const auto context = HistoryToolContext::fromJson(Json{{"recordId", "r"}, {"recordRevision", 3.9}});
+  const auto context = historyToolContextFromJson(Json{{"recordId", "r"}, {"recordRevision", 3.9}});
   ASSERT_TRUE(context);
   EXPECT_EQ(context->recordRevision, 3);
   EXPECT_TRUE(context->openedFromHistory);

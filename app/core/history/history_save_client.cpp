@@ -1,5 +1,6 @@
 #include "app/core/history/history_save_client.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_message_names.h"
 #include "common/json_fields.h"
@@ -14,7 +15,7 @@ HistorySaveClient::HistorySaveClient(MainWindowMessageSender send, const common:
 Json HistorySaveClient::requestPayload(const Json& payload) {
   if (!payload.is_object()) throw HistoryArgumentError(QStringLiteral("History save payload is not a map"));
   Json request = payload;
-  const auto context = HistoryToolContext::fromJson(request.value("history", Json()));
+  const auto context = historyToolContextFromJson(request.value("history", Json()));
   if (!context) {
     if (!common::givenMemberOf(request, "operation")) request["operation"] = "create";
     return request;
@@ -33,7 +34,7 @@ QCoro::Task<std::optional<HistoryToolContext>> HistorySaveClient::save(Json payl
   const QString requestId = QString::number(clock_.wallMicros());
   const Json reply = co_await send_(QStringLiteral("history"), kHistorySaveRequested, requestId, std::move(request));
   if (!reply.is_object()) co_return std::nullopt;
-  co_return HistoryToolContext::fromJson(reply.value("history", Json()));
+  co_return historyToolContextFromJson(reply.value("history", Json()));
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/history/history_errors.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_save_client.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
@@ -89,7 +90,7 @@ struct SaveRequestFixture : ::testing::Test {
   Json annotation(const QString& imagePath) {
     return Json{{"kind", "annotation"}, {"title", "标注记录"}, {"input", {{"path", imagePath.toStdString()}}}};
   }
-  static Json context(const HistoryToolContext& c) { return c.toJson(); }
+  static Json context(const HistoryToolContext& c) { return toJson(c); }
 };
 
 TEST(HistorySaveClientPayload, FillsOperationAndRevisionFromTheContext) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
@@ -59,7 +60,7 @@ ParsedPayload parsePayload(const Json& payload) {
   if (!kind) throw HistoryArgumentError(QStringLiteral("Invalid history kind: ") + kindName);
   p.kind = *kind;
   const auto history = payload.find("history");
-  if (history != payload.end()) p.context = HistoryToolContext::fromJson(*history);
+  if (history != payload.end()) p.context = historyToolContextFromJson(*history);
   const auto operation = jsonText(payload, "operation");
   if (operation) {
     p.operation = *operation;

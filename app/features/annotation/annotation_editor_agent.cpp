@@ -6,6 +6,7 @@
 #include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/mark_map.h"
 #include "app/core/foundation/storage/app_errors.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_controller.h"
 #include "common/json_fields.h"
 
@@ -308,11 +309,11 @@ Json AnnotationEditorController::historySavePayload(bool explicitSave) const {
   session["savedRevision"] = state_.revision;
   Json payload = {{"kind", "annotation"},
                   {"title", "标注记录"},
-                  {"input", state_.input ? state_.input->toJson() : Json(nullptr)},
+                  {"input", state_.input ? toJson(*state_.input) : Json(nullptr)},
                   {"annotationsJson", common::writeJson(session["marks"])},
                   {"moduleState", session},
                   {"explicitSave", explicitSave}};
-  if (state_.history) payload["history"] = state_.history->toJson();
+  if (state_.history) payload["history"] = toJson(*state_.history);
   return payload;
 }
 
@@ -334,20 +335,20 @@ QCoro::Task<void> AnnotationEditorController::saveHistoryStep(QString imagePath,
     co_return;
   }
   const auto alive = alive_;
-  const Json startedInput = state_.input->toJson();
+  const Json startedInput = toJson(*state_.input);
   const qint64 savedRevision = state_.revision;
   const qsizetype markCount = state_.marks.size();
   Json payload = historySavePayload(explicitSave);
   const std::optional<HistoryToolContext> context = co_await save(std::move(payload));
   if (!*alive) co_return;
   if (!context) throw StateError(QStringLiteral("批注未保存到历史"));
-  const bool sameInput = state_.input && state_.input->toJson() == startedInput;
+  const bool sameInput = state_.input && toJson(*state_.input) == startedInput;
   if (sameInput) {
     setState(state_.copyWith({.savedRevision = savedRevision, .history = context}));
     scheduleLocalSessionPersistence();
   }
   *result = Json{{"ok", true},
-                 {"history", context->toJson()},
+                 {"history", toJson(*context)},
                  {"recordId", context->recordId.toStdString()},
                  {"imagePath", imagePath.toStdString()},
                  {"savedMarkCount", markCount},

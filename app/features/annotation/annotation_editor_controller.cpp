@@ -8,6 +8,7 @@
 #include "app/core/annotation/undo_stacks.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 
 namespace app {
 
@@ -191,7 +192,7 @@ void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
   const auto moduleState = transfer.modulePayload.find("moduleState");
   if (moduleState != transfer.modulePayload.end() && moduleState->is_object()) {
     Json session = *moduleState;
-    session["history"] = transfer.history ? transfer.history->toJson() : Json(nullptr);
+    session["history"] = transfer.history ? toJson(*transfer.history) : Json(nullptr);
     const bool inUse = localStateRestored_ || userTouched_ || state_.input.has_value();
     const AnnotationEditorState previous = state_;
     restoreSession(session);
@@ -249,16 +250,16 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
     session["savedRevision"] = before.revision;
     Json payload = {{"kind", "annotation"},
                     {"title", "标注记录"},
-                    {"input", before.input->toJson()},
+                    {"input", toJson(*before.input)},
                     {"annotationsJson", common::writeJson(session["marks"])},
                     {"moduleState", session},
                     {"preserveBeforeReplace", true}};
-    if (before.history) payload["history"] = before.history->toJson();
+    if (before.history) payload["history"] = toJson(*before.history);
     context = co_await save(std::move(payload));
     if (!*alive) co_return;
     if (!context) throw StateError(QStringLiteral("原批注未保存到历史，已取消换图"));
     const bool sameInput = state_.input.has_value() == before.input.has_value() &&
-                           (!state_.input || state_.input->toJson() == before.input->toJson());
+                           (!state_.input || toJson(*state_.input) == toJson(*before.input));
     if (!sameInput || state_.revision != before.revision)
       throw StateError(QStringLiteral("保存期间批注发生变化，已保留当前内容，请重新换图"));
   }
@@ -266,7 +267,7 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
   Json answer = {{"previousImagePath", before.input ? Json(before.input->path.toStdString()) : Json(nullptr)},
                  {"previousMarkCount", before.marks.size()},
                  {"previousSavedToHistory", context.has_value()}};
-  if (context) answer["previousHistory"] = context->toJson();
+  if (context) answer["previousHistory"] = toJson(*context);
   *result = std::move(answer);
 }
 

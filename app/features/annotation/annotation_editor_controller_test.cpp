@@ -2,6 +2,7 @@
 
 #include "app/core/annotation/mark_map.h"
 #include "app/core/foundation/storage/app_errors.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "common/wait_for_task.h"
 
@@ -213,7 +214,7 @@ TEST(AnnotationEditorTransfers, AFailedTransferCanBeOfferedAgain) {
   EXPECT_FALSE(c.lastTransferId());
   // Offered again it is tried again, not answered as already taken.
   EXPECT_THROW(waitForTask(c.preserveAndAcceptTransfer(broken, history.save())), common::JsonTypeError);
-  broken.modulePayload = {{"moduleState", {{"zoom", 2}, {"input", test::imageInput("/img/b.png", 100, 80).toJson()}}}};
+  broken.modulePayload = {{"moduleState", {{"zoom", 2}, {"input", toJson(test::imageInput("/img/b.png", 100, 80))}}}};
   waitForTask(c.preserveAndAcceptTransfer(broken, history.save()));
   EXPECT_EQ(c.lastTransferId(), "t2");
   EXPECT_EQ(c.state().zoom, 2.0);
@@ -266,7 +267,7 @@ TEST(AnnotationEditorTransfers, NothingIsArchivedWhileHistoryIsOff) {
 
 TEST(AnnotationEditorTransfers, HandedOverSessionKeepsTheToolsOfAnEditorInUse) {
   AnnotationEditorController fresh(nullptr);
-  Json session = {{"input", test::imageInput("/img/a.png", 10, 10).toJson()},
+  Json session = {{"input", toJson(test::imageInput("/img/a.png", 10, 10))},
                   {"sequenceEnabled", true},
                   {"activeTool", "pen"},
                   {"marks", Json::array({markToJson(rectMark("x"))})}};

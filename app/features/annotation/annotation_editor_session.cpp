@@ -6,6 +6,7 @@
 
 #include "app/core/annotation/mark_map.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_controller.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
@@ -91,7 +92,7 @@ SequenceBadgeStyle inheritedBadge(SequenceBadgeStyle badge) {
 Json AnnotationEditorController::exportSession() const {
   const AnnotationEditorState& s = state_;
   Json session = Json::object();
-  session["input"] = s.input ? s.input->toJson() : Json(nullptr);
+  session["input"] = s.input ? toJson(*s.input) : Json(nullptr);
   session["marks"] = marksToJson(s.marks);
   session["toolStyles"] = toolStylesToJson(s.toolStyles);
   session["selectedMarkId"] = s.selectedMarkId ? Json(s.selectedMarkId->toStdString()) : Json(nullptr);
@@ -103,7 +104,7 @@ Json AnnotationEditorController::exportSession() const {
   session["savedRevision"] = s.savedRevision;
   session["undoStack"] = stackToJson(s.undoStack);
   session["redoStack"] = stackToJson(s.redoStack);
-  session["history"] = s.history ? s.history->toJson() : Json(nullptr);
+  session["history"] = s.history ? toJson(*s.history) : Json(nullptr);
   return session;
 }
 
@@ -121,7 +122,7 @@ void AnnotationEditorController::restoreSession(const Json& session) {
   if (common::givenMemberOf(session, "marks") && !common::memberOrNull(session, "marks").is_array())
     throw common::JsonTypeError("marks", "list", common::jsonTypeName(common::memberOrNull(session, "marks")));
   next.marks = markList(common::memberOrNull(session, "marks"));
-  next.input = ToolInput::fromJson(common::memberOrNull(session, "input"));
+  next.input = toolInputFromJson(common::memberOrNull(session, "input"));
   const std::optional<std::string> selected = common::readOptionalString(session, "selectedMarkId");
   if (selected) next.selectedMarkId = QString::fromStdString(*selected);
   const Json& tool = common::memberOrNull(session, "activeTool");
@@ -142,7 +143,7 @@ void AnnotationEditorController::restoreSession(const Json& session) {
   }
   next.undoStack = markStack(common::memberOrNull(session, "undoStack"));
   next.redoStack = markStack(common::memberOrNull(session, "redoStack"));
-  next.history = HistoryToolContext::fromJson(common::memberOrNull(session, "history"));
+  next.history = historyToolContextFromJson(common::memberOrNull(session, "history"));
   setState(std::move(next));
   scheduleLocalSessionPersistence();
 }
@@ -228,7 +229,7 @@ QCoro::Task<void> AnnotationEditorController::readLocalSession() {
       }
       // A session whose image file has moved keeps its marks and history link: the preview shows
       // the image as unavailable, and nothing the user drew is dropped.
-      if (!ToolInput::fromJson(common::memberOrNull(session, "input"))) {
+      if (!toolInputFromJson(common::memberOrNull(session, "input"))) {
         session["input"] = nullptr;
         session["marks"] = Json::array();
         session["undoStack"] = Json::array();

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/core/annotation/mark_map.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "common/wait_for_task.h"
 
@@ -96,7 +97,7 @@ TEST(AnnotationEditorSession, AMovedImageKeepsItsMarksAndHistoryLink) {
   writer.acceptInput(test::imageInput(f.dir.filePath("gone.png"), 50, 50));
   writer.addMark(rectMark("a"));
   Json session = writer.exportSession();
-  session["history"] = HistoryToolContext{"rec-9", 2, true}.toJson();
+  session["history"] = toJson(HistoryToolContext{"rec-9", 2, true});
   waitForTask(f.prefs->setString("annotationEditor.session", QString::fromStdString(common::writeJson(session))));
 
   AnnotationEditorController c(f.prefs.get());
@@ -115,7 +116,7 @@ TEST(AnnotationEditorSession, SessionWithoutStyleInheritsTheSelectedBadge) {
   badge.size = 30;
   badge.number = 7;
   mark.sequenceBadge = badge;
-  const Json session = {{"input", ToolInput{"t", ToolInputKind::text, "", 1}.toJson()},
+  const Json session = {{"input", toJson(ToolInput{"t", ToolInputKind::text, "", 1})},
                         {"marks", Json::array({markToJson(mark)})},
                         {"selectedMarkId", "a"}};
   waitForTask(f.prefs->setString("annotationEditor.session", QString::fromStdString(common::writeJson(session))));

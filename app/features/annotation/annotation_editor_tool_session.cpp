@@ -4,7 +4,8 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/foundation/messaging/immediate_handlers.h"
+#include "app/core/foundation/messaging/immediate_messages.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_save_client.h"
 #include "app/core/annotation/annotation_message_names.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
@@ -78,7 +79,7 @@ Json AnnotationEditorToolSession::setColor(const Json& payload) {
 }
 
 QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
-  const std::optional<ToolTransfer> transfer = ToolTransfer::fromJson(payload.value("transfer", Json()));
+  const std::optional<ToolTransfer> transfer = toolTransferFromJson(payload.value("transfer", Json()));
   if (!transfer || transfer->target != DesktopWindowKind::annotationEditor || !transfer->input)
     co_return refusal("invalidAnnotationTransfer", "批注换图请求无效");
   const QString expectedPath = transfer->input->path;

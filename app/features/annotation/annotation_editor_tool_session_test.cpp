@@ -2,8 +2,9 @@
 
 #include <QDir>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/image_output_store.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "common/wait_for_task.h"
@@ -117,7 +118,7 @@ TEST(AnnotationEditorToolSession, LoadsTheAgentsImageAndReportsTheSession) {
   s.session.controller().addMark(test::rectMark("m1"));
 
   const ToolTransfer load{"agent-1", DesktopWindowKind::annotationEditor, test::imageInput(second, 300, 200, "asset-2")};
-  const Json loaded = s.message("annotationEditor.loadImage", {{"transfer", load.toJson()}});
+  const Json loaded = s.message("annotationEditor.loadImage", {{"transfer", toJson(load)}});
   EXPECT_EQ(loaded["ok"], true);
   EXPECT_EQ(loaded["path"], second.toStdString());
   EXPECT_EQ(loaded["imagePath"], second.toStdString());
@@ -142,9 +143,9 @@ TEST(AnnotationEditorToolSession, LoadsTheAgentsImageAndReportsTheSession) {
   ToolTransfer record{"agent-history-1", DesktopWindowKind::annotationEditor, test::imageInput(first, 120, 80, "asset-3")};
   record.history = HistoryToolContext{"rec-9", 3, true};
   Json session = s.session.exportSession();
-  session["input"] = record.input->toJson();
+  session["input"] = toJson(*record.input);
   record.modulePayload = {{"moduleState", session}};
-  const Json reopened = s.message("annotationEditor.loadImage", {{"transfer", record.toJson()}, {"expectedRecordId", "rec-9"}});
+  const Json reopened = s.message("annotationEditor.loadImage", {{"transfer", toJson(record)}, {"expectedRecordId", "rec-9"}});
   EXPECT_EQ(reopened["recordId"], "rec-9");
   EXPECT_EQ(reopened["imagePath"], first.toStdString());
 
@@ -153,20 +154,20 @@ TEST(AnnotationEditorToolSession, LoadsTheAgentsImageAndReportsTheSession) {
               (Json{{"ok", false}, {"code", code}, {"error", error}}));
   };
   record.transferId = "agent-history-2";
-  refused({{"transfer", record.toJson()}, {"expectedRecordId", "rec-1"}}, "annotationHistoryMismatch",
+  refused({{"transfer", toJson(record)}, {"expectedRecordId", "rec-1"}}, "annotationHistoryMismatch",
           "批注编辑器未恢复目标历史记录");
   ToolTransfer forOcr = load;
   forOcr.target = DesktopWindowKind::ocr;
   ToolTransfer noInput = load;
   noInput.input.reset();
-  for (const Json& bad : {Json("nope"), forOcr.toJson(), noInput.toJson()}) {
+  for (const Json& bad : {Json("nope"), toJson(forOcr), toJson(noInput)}) {
     SCOPED_TRACE(bad.dump());
     refused({{"transfer", bad}}, "invalidAnnotationTransfer", "批注换图请求无效");
   }
   ToolTransfer missing{"agent-3", DesktopWindowKind::annotationEditor, test::imageInput(s.f.dir.filePath("gone.png"), 10, 10)};
-  missing.modulePayload = {{"moduleState", {{"input", test::imageInput(second, 300, 200).toJson()}}}};
+  missing.modulePayload = {{"moduleState", {{"input", toJson(test::imageInput(second, 300, 200))}}}};
   // The handed-over session shows another image than the transfer names.
-  refused({{"transfer", missing.toJson()}}, "annotationImageNotLoaded", "批注编辑器未载入目标原图");
+  refused({{"transfer", toJson(missing)}}, "annotationImageNotLoaded", "批注编辑器未载入目标原图");
 }
 
 }  // namespace

@@ -139,8 +139,7 @@ QCoro::Task<void> CaptureController::handleGlobalColorSample(ColorSample sample)
   std::exception_ptr failure;
   try {
     const DesktopWindowKind requester = *colorPickRequester_;
-    common::Json map = sample.toJson();
-    co_await coordinator_->deliverGlobalColorSample(requester, std::move(map));
+    co_await coordinator_->deliverGlobalColorSample(requester, sample);
   } catch (...) {
     failure = std::current_exception();
   }

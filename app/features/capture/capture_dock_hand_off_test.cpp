@@ -67,7 +67,7 @@ class RecordingCoordination final : public ToolWindowCaptureCoordination, public
     transfers.push_back(std::move(transfer));
     co_return;
   }
-  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, Json) override { co_return; }
+  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, ColorSample) override { co_return; }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind) override { co_return; }
   QString beginOcr() override { return begun << ocrTiming.begin(), begun.last(); }
   QString beginTranslation(std::optional<QString> id, bool) override {

@@ -15,7 +15,7 @@ class IdleCaptureCoordination : public ToolWindowCaptureCoordination {
   void failCaptureRequest() override {}
   QCoro::Task<void> deliverCapturedInput(QString, std::optional<double>, CaptureOutput) override { co_return; }
   QCoro::Task<void> openCapturedTransfer(ToolTransfer) override { co_return; }
-  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, common::Json) override { co_return; }
+  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind, ColorSample) override { co_return; }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind) override { co_return; }
 };
 

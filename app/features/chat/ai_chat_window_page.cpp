@@ -19,6 +19,7 @@
 #include "app/core/chat/reply/ai_reply_image_actions.h"
 #include "app/core/chat/reply/draft_image_crop.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/chat/ai_agent_approval_host.h"
 #include "app/features/chat/ai_capability_prompt_dock.h"
 #include "app/features/chat/ai_composer.h"
@@ -92,7 +93,7 @@ AiChatWindowPage::AiChatWindowPage(AiChatWindowPageDependencies dependencies, QW
     const common::Json& candidate = entry != payload.end() ? *entry : payload;
     std::optional<ToolTransfer> transfer;
     try {
-      transfer = ToolTransfer::fromJson(candidate);
+      transfer = toolTransferFromJson(candidate);
     } catch (const std::exception& e) {
       common::debugLog(kLogArea, QStringLiteral("launch transfer ignored: ") + QString::fromUtf8(e.what()));
     }

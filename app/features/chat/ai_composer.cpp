@@ -14,6 +14,7 @@
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_chat_controller.h"
 #include "app/core/chat/reply/ai_content_clipboard.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/features/chat/ai_composer_select_menus.h"
 #include "app/features/chat/ai_message_actions.h"
@@ -75,7 +76,7 @@ std::optional<ToolInput> droppedImage(const QMimeData* data) {
   if (!data || !data->hasFormat(AiMessageAttachmentStrip::kToolInputMimeType)) return std::nullopt;
   try {
     const std::optional<ToolInput> input =
-        ToolInput::fromJson(common::Json::parse(data->data(AiMessageAttachmentStrip::kToolInputMimeType).toStdString()));
+        toolInputFromJson(common::Json::parse(data->data(AiMessageAttachmentStrip::kToolInputMimeType).toStdString()));
     if (input && input->kind != ToolInputKind::text) return input;
   } catch (const std::exception& e) {
     common::debugLog("ai-chat", QStringLiteral("dropped input ignored: ") + QString::fromUtf8(e.what()));

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/chat/ai_chat_window_page.h"
 #include "app/features/chat/ai_composer.h"
 #include "app/features/chat/ai_composer_select_menus.h"
@@ -153,7 +154,7 @@ TEST_F(AiComposerMenusTest, TheAddMenuPicksAnImageOrOpensTheCapabilities) {
 
 QMimeData* dragged(const ToolInput& value) {
   auto* data = new QMimeData;
-  data->setData(AiMessageAttachmentStrip::kToolInputMimeType, QByteArray::fromStdString(value.toJson().dump()));
+  data->setData(AiMessageAttachmentStrip::kToolInputMimeType, QByteArray::fromStdString(toJson(value).dump()));
   return data;
 }
 

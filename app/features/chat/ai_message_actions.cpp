@@ -15,6 +15,7 @@
 
 #include "app/core/capture/image_file_job.h"
 #include "app/core/chat/reply/ai_content_clipboard.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/chat/ai_chat_formatters.h"
 #include "app/features/chat/ai_image_file_menu.h"
 #include "app/features/chat/chat_controls.h"
@@ -76,7 +77,7 @@ class MessageImageCard : public QWidget {
     const QPoint hotSpot = *pressedAt_;
     pressedAt_.reset();
     auto* data = new QMimeData;
-    data->setData(AiMessageAttachmentStrip::kToolInputMimeType, QByteArray::fromStdString(image_.toJson().dump()));
+    data->setData(AiMessageAttachmentStrip::kToolInputMimeType, QByteArray::fromStdString(toJson(image_).dump()));
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(grab());

@@ -92,8 +92,8 @@ class RequesterCoordination : public IdleCaptureCoordination {
  public:
   std::vector<std::pair<DesktopWindowKind, Json>> delivered;
   std::vector<DesktopWindowKind> restored;
-  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, Json sample) override {
-    delivered.emplace_back(kind, std::move(sample));
+  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, ColorSample sample) override {
+    delivered.emplace_back(kind, sample.toJson());
     co_return;
   }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind kind) override {

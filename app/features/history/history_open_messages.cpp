@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "app/core/annotation/annotation_message_names.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_messages.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/features/history/history_record_launcher.h"
@@ -33,7 +34,7 @@ QCoro::Task<Json> openRecord(MessageRegistry* registry, std::shared_ptr<HistoryR
   const QString recordId = historyRecordIdOf(call.payload, true);
   const ToolTransfer transfer = co_await launcher->buildTransfer(recordId);
   Json open = Json::object();
-  open["transfer"] = transfer.toJson();
+  open["transfer"] = toJson(transfer);
   MessageContext opening = forwarded(call, kToolWindowOpenTarget, std::move(open));
   co_await registry->dispatch(std::move(opening));
   Json reply = Json::object();
@@ -51,7 +52,7 @@ QCoro::Task<Json> openAnnotationRecord(MessageRegistry* registry, std::shared_pt
   if (transfer.target != DesktopWindowKind::annotationEditor || !transfer.input || moduleState == transfer.modulePayload.end() ||
       !moduleState->is_object())
     failInvalidAnnotationRecord();
-  Json json = transfer.toJson();
+  Json json = toJson(transfer);
   json["transferId"] = (QStringLiteral("agent-history-") + QString::number(clock->wallMicros())).toStdString();
   Json payload = Json::object();
   payload["transfer"] = std::move(json);

@@ -1,5 +1,6 @@
 #include "app/features/history/history_record_launcher.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_service.h"
@@ -46,13 +47,13 @@ common::Json HistoryRecordLauncher::rehydrate(const HistoryRecord& record, const
     if (parsed && parsed->is_object()) state = *parsed;
   }
   if (input) {
-    state["input"] = input->toJson();
-    state["originalInput"] = input->toJson();
+    state["input"] = toJson(*input);
+    state["originalInput"] = toJson(*input);
   } else {
     state.erase("input");
     state.erase("originalInput");
   }
-  state["history"] = contextOf(record).toJson();
+  state["history"] = toJson(contextOf(record));
   return state;
 }
 

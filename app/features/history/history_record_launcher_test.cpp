@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
@@ -100,7 +101,7 @@ TEST_F(LauncherTest, ColoursGoToThePaletteUnchangedAndUnknownIdsFail) {
   EXPECT_EQ(transfer.modulePayload["colorsJson"], R"([{"argb":4281545523}])");
   EXPECT_FALSE(transfer.modulePayload.contains("historyAssetError"));  // it lists no source image
   const HistoryToolContext link{QStringLiteral("c1"), 1, true};
-  EXPECT_EQ(transfer.modulePayload["moduleState"], (Json{{"history", link.toJson()}}));
+  EXPECT_EQ(transfer.modulePayload["moduleState"], (Json{{"history", toJson(link)}}));
   try {
     waitForTask(HistoryRecordLauncher(*service).buildTransfer(QStringLiteral("nope")));
     ADD_FAILURE() << "an unknown record must fail";

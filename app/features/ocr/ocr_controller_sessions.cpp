@@ -1,5 +1,6 @@
 // The controller's session map, transfers into and out of the window, and the agent's lines.
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "common/json_fields.h"
 
@@ -27,7 +28,7 @@ std::optional<QRectF> rectFromJson(const Json& value) {
 
 std::optional<ToolInput> inputFrom(const Json& value) {
   try {
-    return ToolInput::fromJson(value);
+    return toolInputFromJson(value);
   } catch (const common::JsonTypeError&) {
     return std::nullopt;
   }
@@ -38,8 +39,8 @@ std::optional<ToolInput> inputFrom(const Json& value) {
 Json OcrController::exportSession() const {
   const OcrState& s = state_;
   return Json{{"sessionId", s.sessionId.toStdString()},
-              {"originalInput", s.originalInput ? s.originalInput->toJson() : Json()},
-              {"input", s.input ? s.input->toJson() : Json()},
+              {"originalInput", s.originalInput ? toJson(*s.originalInput) : Json()},
+              {"input", s.input ? toJson(*s.input) : Json()},
               {"cropRect", s.cropRectOnOriginal ? rectToJson(*s.cropRectOnOriginal) : Json()},
               {"status", ocrStatusName(s.status).toStdString()},
               {"source", ocrSourceName(s.source).toStdString()},
@@ -58,7 +59,7 @@ Json OcrController::exportSession() const {
               {"modelAlias", common::jsonOrNull(s.modelAlias)},
               {"cloudModelId", cloudOption_ ? Json(cloudOption_->cloudModelId.toStdString()) : Json()},
               {"durationMs", s.durationMs ? Json(*s.durationMs) : Json()},
-              {"history", s.history ? s.history->toJson() : Json()}};
+              {"history", s.history ? toJson(*s.history) : Json()}};
 }
 
 void OcrController::restoreSession(const Json& session) {
@@ -112,7 +113,7 @@ void OcrController::restoreSession(const Json& session) {
   next.modelAlias = alias;
   next.completedRequestId = textOf(session, "completedRequestId");
   next.providerId = provider;
-  next.history = HistoryToolContext::fromJson(session.value("history", Json()));
+  next.history = historyToolContextFromJson(session.value("history", Json()));
   // A result is kept only with the provenance of the model the session names.
   const std::optional<QString> completed = common::nonEmptyText(session, "completedPipelineId");
   if (completed && (!model || *completed == OcrModelCatalog::pipelineIdFor(*model))) next.completedPipelineId = completed;

@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QTest>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"

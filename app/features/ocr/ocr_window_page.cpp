@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/shared/widgets/model_picker/model_picker_details_dialog.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
@@ -236,12 +237,12 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
   if (!state.input || state.editedText.trimmed().isEmpty() || !d_.send) co_return;
   Json payload = {{"kind", "ocr"},
                   {"title", "OCR 识别记录"},
-                  {"input", state.input->toJson()},
+                  {"input", toJson(*state.input)},
                   {"ocrStatus", "success"},
                   {"ocrText", state.recognizedText.toStdString()},
                   {"correctedOcrText", state.editedText.toStdString()},
                   {"moduleState", controller_.exportSession()}};
-  if (historyContext_) payload["history"] = historyContext_->toJson();
+  if (historyContext_) payload["history"] = toJson(*historyContext_);
   const auto alive = alive_;
   HistorySaveClient client(d_.send, *d_.clock);
   std::optional<HistoryToolContext> saved;

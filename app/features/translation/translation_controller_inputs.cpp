@@ -1,5 +1,6 @@
 // Inputs, transfers, agent requests, edits and the session map.
 #include "app/core/translation/text/translation_languages.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/packs/translation_migration.h"
 #include "app/features/translation/translation_controller.h"
@@ -18,7 +19,7 @@ Json orNull(const std::optional<QString>& text) { return text ? Json(utf8(*text)
 
 std::optional<ToolInput> inputFrom(const Json& value) {
   try {
-    return ToolInput::fromJson(value);
+    return toolInputFromJson(value);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -292,8 +293,8 @@ void TranslationController::clearAgentRequestId() {
 Json TranslationController::exportSession() const {
   const TranslationState& s = state_;
   return Json{{"sessionId", utf8(s.sessionId)},
-              {"originalInput", s.originalInput ? s.originalInput->toJson() : Json()},
-              {"input", s.input ? s.input->toJson() : Json()},
+              {"originalInput", s.originalInput ? toJson(*s.originalInput) : Json()},
+              {"input", s.input ? toJson(*s.input) : Json()},
               {"cropRect", rectToJson(s.cropRectOnOriginal)},
               {"status", utf8(translationStatusName(s.status))},
               {"translationMode", utf8(translationModeName(s.translationMode))},
@@ -333,7 +334,7 @@ Json TranslationController::exportSession() const {
               {"usedOpenCc", s.usedOpenCc},
               {"fallbackUsed", s.fallbackUsed},
               {"usedFallbackModel", s.fallbackUsed},
-              {"history", s.history ? s.history->toJson() : Json()}};
+              {"history", s.history ? toJson(*s.history) : Json()}};
 }
 
 void TranslationController::restoreSession(const Json& stored) {
@@ -393,7 +394,7 @@ void TranslationController::restoreSession(const Json& stored) {
   const std::optional<bool> fallback = common::boolOf(map, "fallbackUsed");
   s.fallbackUsed = fallback ? *fallback : common::boolOf(map, "usedFallbackModel").value_or(false);
   try {
-    s.history = HistoryToolContext::fromJson(map.value("history", Json()));
+    s.history = historyToolContextFromJson(map.value("history", Json()));
   } catch (const std::exception&) {
     s.history.reset();
   }

@@ -1,5 +1,6 @@
 #include "app/features/translation/translation_history_saver.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/exception_text.h"
 
 namespace app {
@@ -27,7 +28,7 @@ QCoro::Task<std::optional<QString>> TranslationHistorySaver::save(Json payload) 
 QCoro::Task<void> TranslationHistorySaver::sendOne(std::shared_ptr<State> state, Json payload,
                                                    std::shared_ptr<std::optional<QString>> failure) {
   // The context is read when this save's turn comes, after the save before it has returned.
-  if (state->context) payload["history"] = state->context->toJson();
+  if (state->context) payload["history"] = toJson(*state->context);
   else payload.erase("history");
   HistorySaveClient client(state->send, *state->clock);
   try {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/inference/completion.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/foundation/channel/channel_error.h"

@@ -9,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
@@ -297,7 +298,7 @@ QCoro::Task<void> TranslationWindowPage::saveHistory() {
   const auto text = [](const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); };
   Json payload = {{"kind", "translation"},
                   {"title", "翻译记录"},
-                  {"input", state.input->toJson()},
+                  {"input", toJson(*state.input)},
                   {"sourceLanguage", state.sourceLanguage.toStdString()},
                   {"targetLanguage", state.targetLanguage.toStdString()},
                   {"sourceText", state.recognizedSourceText.toStdString()},

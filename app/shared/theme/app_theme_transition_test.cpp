@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/core/foundation/theme/app_theme_resolver.h"
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/theme/tolvane_theme_circle_clipper.h"
 #include "app/shared/widgets/view_environment.h"

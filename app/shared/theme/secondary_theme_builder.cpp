@@ -2,7 +2,7 @@
 
 #include <QResizeEvent>
 
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/shared/theme/qt_app_theme.h"
 #include "app/shared/widgets/view_environment.h"
 

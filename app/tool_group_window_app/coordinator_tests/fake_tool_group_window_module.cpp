@@ -14,6 +14,7 @@
 
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -44,7 +45,7 @@ class FakeToolGroupWindow : public platform::AppInstance {
     if (startup_ == QLatin1String("silent")) return;
     const bool failed = startup_ == QLatin1String("failStage");
     Json payload = failed ? Json{{"groupId", group_.id().toStdString()}, {"stage", "firstFrame"}}
-                          : Json{{"group", group_.toJson()}, {"firstFrameRendered", true}};
+                          : Json{{"group", toJson(group_)}, {"firstFrameRendered", true}};
     const ToolWindowMessage message = codec_.message(group_.activeTab().kind,
                                                      failed ? app::MessageName{"toolWindow.groupInitFailed"}
                                                             : app::MessageName{"toolWindow.groupReady"},
@@ -106,7 +107,7 @@ class FakeToolGroupWindow : public platform::AppInstance {
     }
     if (m == QLatin1String("toolWindow.groupApplyState")) {
       if (applyRefused_) return reply.success(Json{{"applied", false}});
-      if (auto applied = ToolWindowGroup::fromJson(p.value("group", Json()))) group_ = std::move(*applied);
+      if (auto applied = toolWindowGroupFromJson(p.value("group", Json()))) group_ = std::move(*applied);
       if (const auto it = p.find("snapshots"); it != p.end() && it->is_object()) states_.update(*it);
       return reply.success(Json{{"applied", true}, {"revision", group_.revision()}});
     }

@@ -6,10 +6,12 @@
 
 #include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_messages.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_coordinator_fixture.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "common/wait_for_task.h"
 
@@ -55,7 +57,7 @@ class ToolWindowCoordinationTest : public testing::ToolWindowCoordinatorTest {
   }
   // A group of its own window beside the primary one, as a window reports it.
   QString startSecondGroup(const QString& primaryWindow, Kind kind, QRectF bounds) {
-    const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(kind).toJson()})},
+    const Json other = {{"id", "g-other"}, {"tabs", Json::array({toJson(ToolTabRef::primary(kind))})},
                         {"activeTabId", ToolTabRef::primaryId(kind).toStdString()}, {"bounds", groupRectToJson(bounds)},
                         {"pinned", false}};
     EXPECT_TRUE(fromWindow(primaryWindow, "toolWindow.groupReady", kind, {{"group", other}, {"firstFrameRendered", true}}).isSuccess());
@@ -66,7 +68,7 @@ class ToolWindowCoordinationTest : public testing::ToolWindowCoordinatorTest {
   void configure(const QString& window, Json options) { host().call(window, "fake.configure", options); }
   std::size_t count(const QString& window, const char* method) { return host().received(window, method).size(); }
   void recordLedger() {
-    coordinator().dockTimings().setLedgerRecorder([this](QString id, QString event, Json fields) {
+    coordinator().dockTimingMessages().setLedgerRecorder([this](QString id, QString event, Json fields) {
       ledger_.push_back({std::move(id), std::move(event), std::move(fields)});
     });
   }
@@ -130,7 +132,7 @@ TEST_F(ToolWindowCoordinationTest, AChangeToTheKeeperWhileAMergeWaitsIsKept) {
   ASSERT_EQ(merged.tabs().size(), 2u);
   EXPECT_TRUE(merged.tabs().front().pinned) << "the pin set during the merge survives its commit";
   EXPECT_TRUE(stored().groups.front().tabs().front().pinned);
-  EXPECT_EQ(host().received(primary, "toolWindow.groupApplyState").back()["payload"]["group"], merged.toJson())
+  EXPECT_EQ(host().received(primary, "toolWindow.groupApplyState").back()["payload"]["group"], toJson(merged))
       << "the window shows the committed group";
 }
 
@@ -228,7 +230,7 @@ TEST_F(ToolWindowCoordinationTest, StatusGoesOnlyToWindowsWithThatTabAndTheTheme
   EXPECT_EQ(count(primary, "history.changed"), 0u);
 
   const Json theme = {{"themeId", "no-such-theme"}, {"themeMode", "dark"}};
-  waitForTask(coordinator().setTheme(theme));
+  waitForTask(ToolWindowCoordinatorMessages::setTheme(coordinator(), theme));
   EXPECT_EQ(coordinator().themeId(), "deep_space_blue");
   for (const QString& window : {primary, second}) {
     const Json sent = host().received(window, "toolWindow.themeChanged");
@@ -264,7 +266,7 @@ TEST_F(ToolWindowCoordinationTest, RecognitionWritesTheLedgerForTheTranslationIt
   ASSERT_EQ(ledger_.size(), 2u);
   EXPECT_EQ(ledger_[1].event, "dock_clicked");
   EXPECT_EQ(ledger_[1].fields, (Json{{"attemptId", (dock + ":ocr").toStdString()}}));
-  waitForTask(coordinator().show(Kind::ocr, {{"dockRequestId", dock.toStdString()}}));
+  waitForTask(ToolWindowCoordinatorMessages::show(coordinator(), Kind::ocr, {{"dockRequestId", dock.toStdString()}}));
   answer = {{"ok", false}, {"code", "noText"}};
   fromWindow(window, "ocr.recognizeRequested", Kind::ocr, {{"requestId", dock.toStdString()}});
   const Json& completed = ledger_.back().fields;
@@ -305,7 +307,7 @@ TEST_F(ToolWindowCoordinationTest, ATranslationThatInheritsTheOcrClockCarriesThe
     co_return Json{{"ok", true}, {"translationTiming", {{"totalElapsedMs", 4}}}};
   });
   std::optional<std::pair<QString, Json>> recorded;
-  coordinator().dockTimings().setRenderedRecorder([&](QString id, Json evidence) -> QCoro::Task<void> {
+  coordinator().dockTimingMessages().setRenderedRecorder([&](QString id, Json evidence) -> QCoro::Task<void> {
     recorded.emplace(std::move(id), std::move(evidence));
     co_return;
   });

@@ -23,14 +23,16 @@
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/agent/visual/ai_agent_cancel_message.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_coordinator_fixture.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_test_host.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_store.h"
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/main/main_window_messages.h"
 #include "common/async_event.h"
@@ -189,9 +191,9 @@ TEST_F(ToolWindowCoordinatorTest, AClosedTabComesBackWithItsRetainedState) {
 
   waitForTask(coordinator().closeTab(groupId, "translation:default"));
   ASSERT_EQ(onlyGroup().tabs().size(), 1u);
-  ASSERT_TRUE(coordinator().retainedModuleState(Kind::translation));
+  ASSERT_TRUE(ToolWindowCoordinatorMessages::retainedModuleState(coordinator(), Kind::translation));
   if (realWindow()) {
-    state = *coordinator().retainedModuleState(Kind::translation);
+    state = *ToolWindowCoordinatorMessages::retainedModuleState(coordinator(), Kind::translation);
     EXPECT_EQ(state["editedSourceText"], "hello") << state.dump();
   }
   EXPECT_EQ(host().received(window, "toolWindow.groupSnapshotRequested").back()["kind"], "translation");
@@ -199,7 +201,7 @@ TEST_F(ToolWindowCoordinatorTest, AClosedTabComesBackWithItsRetainedState) {
   waitForTask(coordinator().show(Kind::translation));
   EXPECT_EQ(host().received(window, "toolWindow.groupApplyState").back()["payload"]["snapshots"],
             (Json{{"translation:default", state}}));
-  EXPECT_FALSE(coordinator().retainedModuleState(Kind::translation));
+  EXPECT_FALSE(ToolWindowCoordinatorMessages::retainedModuleState(coordinator(), Kind::translation));
 
   // A pinned tab is not closed.
   waitForTask(coordinator().setTabPinned(groupId, "ocr:default", true));
@@ -239,28 +241,29 @@ TEST_F(StandInOnlyQuickTest, RetainedStatesGoIntoTheLaunchPayloadAndComeBackWhen
   const QString window = waitForTask(coordinator().show(Kind::ocr));
   waitForTask(coordinator().show(Kind::aiChat));
   waitForTask(coordinator().closeTab(onlyGroup().id(), "aiChat:default"));
-  ASSERT_TRUE(coordinator().retainedModuleState(Kind::aiChat));
+  ASSERT_TRUE(ToolWindowCoordinatorMessages::retainedModuleState(coordinator(), Kind::aiChat));
   // A window reports a group of its own that holds the chat: that group has no window yet.
-  const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::aiChat).toJson()})},
+  const Json other = {{"id", "g-other"}, {"tabs", Json::array({toJson(ToolTabRef::primary(Kind::aiChat))})},
                       {"activeTabId", "aiChat:default"}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 600}, {"height", 400}}},
                       {"pinned", false}};
   ASSERT_TRUE(fromWindow(window, "toolWindow.groupReady", Kind::aiChat, {{"group", other}, {"firstFrameRendered", true}}).isSuccess());
 
   qputenv("FAKE_TOOL_GROUP_STARTUP", "silent");
   EXPECT_THROW(waitForTask(coordinator().show(Kind::aiChat)), common::TimeoutError);
-  ASSERT_TRUE(coordinator().retainedModuleState(Kind::aiChat)) << "the state taken for the failed start is back";
+  ASSERT_TRUE(ToolWindowCoordinatorMessages::retainedModuleState(coordinator(), Kind::aiChat))
+      << "the state taken for the failed start is back";
 
   qunsetenv("FAKE_TOOL_GROUP_STARTUP");
   const QString started = waitForTask(coordinator().show(Kind::aiChat));
   EXPECT_NE(started, window);
   EXPECT_EQ(host().call(started, "test.launch").value()["payload"]["snapshots"],
             (Json{{"aiChat:default", {{"fakeStateOf", "aiChat:default"}}}}));
-  EXPECT_FALSE(coordinator().retainedModuleState(Kind::aiChat));
+  EXPECT_FALSE(ToolWindowCoordinatorMessages::retainedModuleState(coordinator(), Kind::aiChat));
 }
 
 TEST_F(StandInOnlyQuickTest, ANonPrimaryGroupLosingItsLastTabIsDestroyedWithRetries) {
   const QString window = waitForTask(coordinator().show(Kind::ocr));
-  const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::aiChat).toJson()})},
+  const Json other = {{"id", "g-other"}, {"tabs", Json::array({toJson(ToolTabRef::primary(Kind::aiChat))})},
                       {"activeTabId", "aiChat:default"}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 600}, {"height", 400}}},
                       {"pinned", false}};
   ASSERT_TRUE(fromWindow(window, "toolWindow.groupReady", Kind::aiChat, {{"group", other}, {"firstFrameRendered", true}}).isSuccess());
@@ -564,10 +567,13 @@ TEST_F(RealGroupWindowTest, ThePaletteTabTakesSamplesAndSamplingFromTheMainWindo
   const Json sample = {{"id", "color-1"}, {"argb", 4281558732u}, {"screenX", 1}, {"screenY", 2}, {"pixelX", 3},
                        {"pixelY", 4}, {"createdAt", "2026-01-02T03:04:05.000"}};
   const MessageName addSample{"colorPalette.addSample"};
-  EXPECT_TRUE(waitForTask(coordinator().invoke(Kind::colorPalette, addSample, {{"sample", sample}})).is_null());
-  waitForTask(coordinator().invoke(Kind::colorPalette, addSample, {{"sample", "not a map"}}));
-  waitForTask(coordinator().invoke(Kind::colorPalette, MessageName{"colorPalette.setSampling"}, {{"sampling", true}}));
-  const Json listed = waitForTask(coordinator().invoke(Kind::colorPalette, MessageName{"colorPalette.listSamples"}));
+  EXPECT_TRUE(
+      waitForTask(ToolWindowCoordinatorMessages::invoke(coordinator(), Kind::colorPalette, addSample, {{"sample", sample}})).is_null());
+  waitForTask(ToolWindowCoordinatorMessages::invoke(coordinator(), Kind::colorPalette, addSample, {{"sample", "not a map"}}));
+  waitForTask(ToolWindowCoordinatorMessages::invoke(coordinator(), Kind::colorPalette, MessageName{"colorPalette.setSampling"},
+                                                    {{"sampling", true}}));
+  const Json listed =
+      waitForTask(ToolWindowCoordinatorMessages::invoke(coordinator(), Kind::colorPalette, MessageName{"colorPalette.listSamples"}));
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["hex"], "#3366CC");
   const Json snapshot = toWindow(window, "toolWindow.groupSnapshotRequested", {{"tabIds", {"colorPalette:default"}}}).value();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/core/tool_windows/coordinator/testing/tool_window_coordinator_fixture.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -37,7 +38,7 @@ class ToolWindowGroupDragTest : public testing::ToolWindowCoordinatorTest {
 TEST_F(ToolWindowGroupDragTest, DroppingOneGroupBesideAnotherMergesThemIntoOneWindow) {
   const QString primary = waitForTask(coordinator().show(Kind::ocr));
   const QString primaryId = onlyGroup().id();
-  const Json other = {{"id", "g-other"}, {"tabs", Json::array({ToolTabRef::primary(Kind::history).toJson()})},
+  const Json other = {{"id", "g-other"}, {"tabs", Json::array({toJson(ToolTabRef::primary(Kind::history))})},
                       {"activeTabId", "history:default"}, {"bounds", groupRectToJson(QRectF(40, 60, 600, 420))},
                       {"pinned", false}};
   ASSERT_TRUE(fromWindow(primary, "toolWindow.groupReady", Kind::history, {{"group", other}, {"firstFrameRendered", true}}).isSuccess());

@@ -3,7 +3,7 @@
 #include "app/core/account/account_message_names.h"
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 
 namespace app::account {

@@ -5,7 +5,7 @@
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
 #include "app/core/account/session/testing/account_test_support.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/wait_for_task.h"
 

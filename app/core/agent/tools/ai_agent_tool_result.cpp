@@ -1,5 +1,6 @@
 #include "app/core/agent/tools/ai_agent_tool_result.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -28,7 +29,7 @@ QString AiAgentToolResult::content() const {
 
 Json AiAgentToolResult::toJson() const {
   Json list = Json::array();
-  for (const ToolInput& input : attachments) list.push_back(input.toJson());
+  for (const ToolInput& input : attachments) list.push_back(app::toJson(input));
   Json value = Json::object();
   value["callId"] = callId.toStdString();
   value["toolName"] = toolName.toStdString();

@@ -9,10 +9,10 @@
 
 #include "app/core/agent/tools/ai_agent_tool_set_test_support.h"
 #include "app/core/history/history_errors.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "common/delay_scheduler.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/core/agent/agent_message_names.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "common/json_fields.h"
 
 namespace app {

@@ -6,6 +6,7 @@
 
 #include "app/core/agent/agent_message_names.h"
 #include "app/core/annotation/annotation_message_names.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -153,7 +154,7 @@ QCoro::Task<Json> AiAgentToolServices::translateVisually(AiAgentVisualTranslatio
         Kind::translation, imagePath, size ? std::optional<std::int64_t>(size->width()) : std::nullopt,
         size ? std::optional<std::int64_t>(size->height()) : std::nullopt,
         {.text = r.text, .sourceLabel = QStringLiteral("Work 可视化翻译"), .modulePayload = module});
-    Json sent = {{"transfer", transfer.toJson()}};
+    Json sent = {{"transfer", toJson(transfer)}};
     Json reply;
     std::optional<QString> errorCode;
     try {
@@ -197,7 +198,7 @@ QCoro::Task<Json> AiAgentToolServices::openInAnnotationEditor(QString imagePath)
   if (!size) throw std::runtime_error("标注原图无法解码");
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::annotationEditor, imagePath, size->width(), size->height(),
                                                                {.sourceLabel = QStringLiteral("Work 可视化截图")});
-  Json sent = {{"transfer", transfer.toJson()}};
+  Json sent = {{"transfer", toJson(transfer)}};
   const Json reply = co_await annotationCall(kAnnotationEditorLoadImage, std::move(sent));
   if (common::isTrue(reply, "ok") && reply.value("imagePath", Json()) == Json(imagePath.toStdString())) co_return reply;
   std::string why = "unknown";

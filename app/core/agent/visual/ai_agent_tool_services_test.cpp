@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -168,7 +169,7 @@ TEST_F(AgentToolsTest, AVisualTranslationOpensItsTabAndWaitsForItsResult) {
   const Sent* open = last("toolWindow.openTarget");
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->kind, Kind::translation);
-  const auto transfer = ToolTransfer::fromJson(open->payload["transfer"]);
+  const auto transfer = toolTransferFromJson(open->payload["transfer"]);
   ASSERT_TRUE(transfer);
   EXPECT_FALSE(transfer->input) << "no image, no input";
   EXPECT_EQ(transfer->text, QString("hello"));
@@ -203,7 +204,7 @@ TEST_F(AgentToolsTest, EditorCommandsAndTheirReplies) {
   EXPECT_EQ(failureOf(tools.openInAnnotationEditor(image_)), "批注编辑器未确认目标原图载入：正在保存");
   replies_["annotationEditor.loadImage"] = Json{{"ok", true}, {"imagePath", image_.toStdString()}};
   EXPECT_EQ(waitForTask(tools.openInAnnotationEditor(image_))["ok"], true);
-  const auto transfer = ToolTransfer::fromJson(last("annotationEditor.loadImage")->payload["transfer"]);
+  const auto transfer = toolTransferFromJson(last("annotationEditor.loadImage")->payload["transfer"]);
   ASSERT_TRUE(transfer && transfer->input);
   EXPECT_EQ(transfer->input->width, 40);
   EXPECT_EQ(transfer->sourceLabel, QString::fromUtf8("Work 可视化截图"));

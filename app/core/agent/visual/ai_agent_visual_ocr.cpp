@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/foundation/values/tool_input.h"
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/async_event.h"
@@ -46,7 +47,7 @@ QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pip
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(
       DesktopWindowKind::ocr, imagePath, image.width(), image.height(),
       {.sourceLabel = QString::fromUtf8("Work 可视化 OCR"), .modulePayload = module});
-  Json sent = {{"transfer", transfer.toJson()}};
+  Json sent = {{"transfer", toJson(transfer)}};
   Json reply;
   std::optional<QString> refusedCode;
   try {

@@ -12,9 +12,9 @@
 
 #include <sys/stat.h>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/input_file_rule.h"
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 
 #include "common/delay_scheduler.h"
 #include "common/wait_for_task.h"

@@ -1,5 +1,6 @@
 #include "app/core/chat/session/ai_reply_edit.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/crypto.h"
 #include "common/json.h"
 
@@ -9,7 +10,7 @@ QString AiReplyEditRequest::fingerprint(const QString& content, const std::vecto
   common::Json value = common::Json::object();
   value["content"] = content.toStdString();
   value["images"] = common::Json::array();
-  for (const ToolInput& image : images) value["images"].push_back(image.toJson());
+  for (const ToolInput& image : images) value["images"].push_back(toJson(image));
   return common::sha256Hex(QByteArray::fromStdString(common::writeJson(value)));
 }
 

@@ -13,7 +13,7 @@
 #include "app/core/chat/store/chat_json.h"
 #include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_service.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "common/wait_for_task.h"
 
 namespace app {

@@ -4,6 +4,7 @@
 
 #include "app/core/chat/store/ai_chat_capabilities.h"
 #include "app/core/chat/store/chat_json.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -18,7 +19,7 @@ std::vector<ToolInput> inputsFrom(const Json* list) {
   if (!list) return inputs;
   for (const Json& element : *list) {
     try {
-      if (auto input = ToolInput::fromJson(element)) inputs.push_back(std::move(*input));
+      if (auto input = toolInputFromJson(element)) inputs.push_back(std::move(*input));
     } catch (const common::JsonTypeError&) {
       // An unreadable attachment is dropped.
     }
@@ -35,7 +36,7 @@ const ConfiguredAiModel* firstEnabledModel(const ConfiguredAiProvider& provider)
 
 Json exportSession(const AiChatState& state) {
   Json attachments = Json::array();
-  for (const ToolInput& input : state.draftAttachments) attachments.push_back(input.toJson());
+  for (const ToolInput& input : state.draftAttachments) attachments.push_back(toJson(input));
   Json session = Json::object();
   session["conversations"] = conversationsToJson(state.conversations);
   session["activeConversationId"] = state.activeConversationId.toStdString();

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -25,7 +26,7 @@ std::vector<ToolInput> attachmentsFrom(const Json* list) {
   if (!list) return inputs;
   for (const Json& element : *list) {
     try {
-      if (auto input = ToolInput::fromJson(element)) inputs.push_back(std::move(*input));
+      if (auto input = toolInputFromJson(element)) inputs.push_back(std::move(*input));
     } catch (const common::JsonTypeError&) {
       // An attachment that cannot be read is dropped like one without its keys.
     }
@@ -50,7 +51,7 @@ QString idForReport(const Json& value) {
 
 Json messageToJson(const ChatMessage& m) {
   Json attachments = Json::array();
-  for (const ToolInput& input : m.attachments) attachments.push_back(input.toJson());
+  for (const ToolInput& input : m.attachments) attachments.push_back(toJson(input));
   Json toolCalls = Json::array();
   for (const AiAgentToolCall& call : m.toolCalls) toolCalls.push_back(call.toJson());
   Json json = Json::object();

@@ -1,5 +1,5 @@
 // The registry's routing: added names, reservations, checks, wrappers and the unknown-name answer.
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-
 #include <QString>
-
-#include "common/json.h"
 
 namespace app {
 
@@ -14,9 +10,6 @@ struct HistoryToolContext {
   QString recordId;
   std::int64_t recordRevision = 1;
   bool openedFromHistory = true;
-
-  common::Json toJson() const;
-  static std::optional<HistoryToolContext> fromJson(const common::Json& value);
 };
 
 }  // namespace app

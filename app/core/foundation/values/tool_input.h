@@ -32,11 +32,6 @@ struct ToolInput {
   std::optional<QString> managedRelativePath;
   std::optional<std::int64_t> managedByteSize;
   std::optional<bool> missing;
-
-  common::Json toJson() const;
-  // None without a text "assetId" and "path" and a known "kind"; an optional key of the wrong
-  // type throws common::JsonTypeError (an unreadable input for the caller).
-  static std::optional<ToolInput> fromJson(const common::Json& value);
 };
 
 // A request to open something in a tool.
@@ -47,12 +42,7 @@ struct ToolTransfer {
   std::optional<QString> text;
   std::optional<QString> sourceLabel;
   std::optional<HistoryToolContext> history;
-  common::Json modulePayload = common::Json::object();
-
-  common::Json toJson() const;
-  // None without a text "transferId" and a known "target"; an unreadable input is dropped; a
-  // mistyped "text" or "sourceLabel" throws common::JsonTypeError.
-  static std::optional<ToolTransfer> fromJson(const common::Json& value);
+  common::Json modulePayload = common::Json::object();  // the target tool's own, opaque here
 };
 
 // The named arguments of ToolTransferCodec::fromCapture.

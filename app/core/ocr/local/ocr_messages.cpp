@@ -3,8 +3,8 @@
 #include <map>
 
 #include "app/core/foundation/foundation_message_names.h"
-#include "app/core/foundation/messaging/message_registry.h"
-#include "app/core/foundation/messaging/model_action_handler.h"
+#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/foundation/messaging/model_action_messages.h"
 #include "app/core/ocr/ocr_message_names.h"
 #include "app/core/ocr/local/ocr_inference_service.h"
 #include "app/core/ocr/local/ocr_model_settings.h"

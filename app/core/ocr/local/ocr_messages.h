@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_broadcast.h"
+#include "app/core/foundation/messaging/broadcast_messages.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/foundation/values/ocr_status_change.h"
 #include "common/json.h"

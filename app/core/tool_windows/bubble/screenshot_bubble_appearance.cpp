@@ -86,28 +86,4 @@ ScreenshotBubbleAppearance ScreenshotBubbleAppearance::removeCustomImage(const Q
   return copyWith({.customImagePaths = paths, .selectedId = wasSelected ? kLogo : selectedId_});
 }
 
-common::Json ScreenshotBubbleAppearance::toJson() const {
-  common::Json paths = common::Json::array();
-  for (const QString& p : customImagePaths_) paths.push_back(p.toStdString());
-  return common::Json{{"selectedId", selectedId_.toStdString()}, {"showBorder", showBorder_}, {"customImagePaths", paths}};
-}
-
-std::optional<ScreenshotBubbleAppearance> ScreenshotBubbleAppearance::fromJson(const common::Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  QStringList paths;
-  if (const auto it = value.find("customImagePaths"); it != value.end() && it->is_array()) {
-    for (const common::Json& entry : *it) {
-      if (entry.is_string()) paths.append(QString::fromStdString(entry.get<std::string>()));
-    }
-  }
-  const auto selected = value.find("selectedId");
-  const auto border = value.find("showBorder");
-  ScreenshotBubbleAppearance out;
-  return out.copyWith({.customImagePaths = paths,
-                       .selectedId = selected != value.end() && selected->is_string()
-                                         ? QString::fromStdString(selected->get<std::string>())
-                                         : kLogo,
-                       .showBorder = !(border != value.end() && border->is_boolean() && !border->get<bool>())});
-}
-
 }  // namespace app

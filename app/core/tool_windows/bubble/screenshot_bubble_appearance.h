@@ -6,8 +6,6 @@
 
 #include <optional>
 
-#include "common/json.h"
-
 namespace app {
 
 struct ScreenshotBubbleChoice {
@@ -48,9 +46,6 @@ class ScreenshotBubbleAppearance {
   ScreenshotBubbleAppearance pinBuiltIn(const QString& themeId) const;
   ScreenshotBubbleAppearance addCustomImage(const QString& path) const;
   ScreenshotBubbleAppearance removeCustomImage(const QString& path) const;
-
-  common::Json toJson() const;
-  static std::optional<ScreenshotBubbleAppearance> fromJson(const common::Json& value);
 
   bool operator==(const ScreenshotBubbleAppearance&) const = default;
 

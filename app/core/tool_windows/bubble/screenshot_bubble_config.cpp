@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "app/core/foundation/theme/theme_registry.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -59,21 +60,6 @@ std::optional<A> ScreenshotBubbleActionDetails::fromName(const std::optional<QSt
   return std::nullopt;
 }
 
-common::Json ScreenshotBubbleShortcut::toJson() const {
-  return common::Json{{"action", ScreenshotBubbleActionDetails::name(action).toStdString()}, {"enabled", enabled}};
-}
-
-std::optional<ScreenshotBubbleShortcut> ScreenshotBubbleShortcut::fromJson(const common::Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  const auto it = value.find("action");
-  if (it == value.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw common::JsonTypeError("action", "string", common::jsonTypeName(*it));
-  const auto action = ScreenshotBubbleActionDetails::fromName(QString::fromStdString(it->get<std::string>()));
-  if (!action) return std::nullopt;
-  const auto enabled = value.find("enabled");
-  return ScreenshotBubbleShortcut{*action, enabled != value.end() && enabled->is_boolean() && enabled->get<bool>()};
-}
-
 ScreenshotBubbleConfig::ScreenshotBubbleConfig()
     : shortcuts_{{A::capture, true}, {A::selectImage, true}, {A::translation, false}, {A::aiChat, false}},
       themeId_(ThemeRegistry::defaultTheme().id) {}
@@ -119,46 +105,14 @@ ScreenshotBubbleConfig ScreenshotBubbleConfig::copyWith(const Changes& changes) 
   return out;
 }
 
-common::Json ScreenshotBubbleConfig::toJson() const {
-  common::Json shortcuts = common::Json::array();
-  for (const auto& s : shortcuts_) shortcuts.push_back(s.toJson());
-  return common::Json{{"primaryAction", ScreenshotBubbleActionDetails::name(primaryAction_).toStdString()},
-                      {"shortcuts", shortcuts},
-                      {"appearance", appearance_.toJson()},
-                      {"themeId", themeId_.toStdString()}};
-}
-
-QString ScreenshotBubbleConfig::encode() const { return QString::fromStdString(common::writeJson(toJson())); }
-
-std::optional<ScreenshotBubbleConfig> ScreenshotBubbleConfig::fromJson(const common::Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  auto primary = ScreenshotBubbleActionDetails::fromName(common::textOf(value, "primaryAction"));
-  if (!primary) return std::nullopt;
-  if (*primary == A::selectImage) primary = A::capture;
-  const auto list = value.find("shortcuts");
-  if (list == value.end() || !list->is_array()) return std::nullopt;
-  QList<ScreenshotBubbleShortcut> shortcuts;
-  for (const common::Json& entry : *list) {
-    if (auto s = ScreenshotBubbleShortcut::fromJson(entry)) shortcuts.append(*s);
-  }
-  if (shortcuts.isEmpty()) return std::nullopt;
-  const auto appearance = value.find("appearance");
-  ScreenshotBubbleConfig out;
-  return out.copyWith({.primaryAction = *primary,
-                       .shortcuts = shortcuts,
-                       .appearance = appearance == value.end()
-                                         ? ScreenshotBubbleAppearance()
-                                         : ScreenshotBubbleAppearance::fromJson(*appearance)
-                                               .value_or(ScreenshotBubbleAppearance()),
-                       .themeId = common::textOf(value, "themeId").value_or(QString())});
-}
+QString ScreenshotBubbleConfig::encode() const { return QString::fromStdString(common::writeJson(toJson(*this))); }
 
 std::optional<ScreenshotBubbleConfig> ScreenshotBubbleConfig::decode(const std::optional<QString>& text) {
   if (!text || text->isEmpty()) return std::nullopt;
   const auto json = common::parseJson(text->toStdString());
   if (!json) return std::nullopt;
   try {
-    return fromJson(*json);
+    return screenshotBubbleConfigFromJson(*json);
   } catch (const common::JsonTypeError&) {
     return std::nullopt;
   }

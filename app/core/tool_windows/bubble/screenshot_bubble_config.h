@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "app/core/tool_windows/bubble/screenshot_bubble_appearance.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -27,10 +26,6 @@ struct ScreenshotBubbleShortcut {
   ScreenshotBubbleAction action = ScreenshotBubbleAction::capture;
   bool enabled = false;
 
-  common::Json toJson() const;
-  // nullopt unless a map whose "action" names an action; an "action" that is not a text throws
-  // common::JsonTypeError.
-  static std::optional<ScreenshotBubbleShortcut> fromJson(const common::Json& value);
   ScreenshotBubbleShortcut copyWith(std::optional<ScreenshotBubbleAction> a, std::optional<bool> e = {}) const {
     return {a.value_or(action), e.value_or(enabled)};
   }
@@ -59,10 +54,8 @@ class ScreenshotBubbleConfig {
   };
   ScreenshotBubbleConfig copyWith(const Changes& changes) const;
 
-  common::Json toJson() const;
+  // The stored text (screenshot_bubble_messages.h has its map form).
   QString encode() const;
-  // Throws common::JsonTypeError for a shortcut "action" that is not a text.
-  static std::optional<ScreenshotBubbleConfig> fromJson(const common::Json& value);
   // Never throws: anything that does not decode is nullopt.
   static std::optional<ScreenshotBubbleConfig> decode(const std::optional<QString>& text);
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/tool_windows/bubble/screenshot_bubble_image_store.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
 #include "common/clock.h"
 
 namespace app {
@@ -45,7 +46,7 @@ TEST(ScreenshotBubbleConfigTest, DecodeNormalises) {
                           R"({"primaryAction":"capture","shortcuts":[{"action":7}]})"}) {
     EXPECT_FALSE(ScreenshotBubbleConfig::decode(QString(bad)).has_value()) << bad;
   }
-  EXPECT_THROW(ScreenshotBubbleConfig::fromJson(common::Json::parse(
+  EXPECT_THROW(screenshotBubbleConfigFromJson(common::Json::parse(
                    R"({"primaryAction":"capture","shortcuts":[{"action":true}]})")),
                common::JsonTypeError);
   EXPECT_FALSE(ScreenshotBubbleConfig::decode(std::nullopt).has_value());
@@ -66,7 +67,7 @@ TEST(ScreenshotBubbleConfigTest, RoundTripAndThemeResolution) {
 }
 
 TEST(ScreenshotBubbleAppearanceTest, Normalisation) {
-  const auto fromJson = [](const char* json) { return *ScreenshotBubbleAppearance::fromJson(common::Json::parse(json)); };
+  const auto fromJson = [](const char* json) { return *screenshotBubbleAppearanceFromJson(common::Json::parse(json)); };
   const auto a = fromJson(
       R"({"customImagePaths":[" /a.png ","/a.png","","/b.png","/c.png","/d.png","/e.png", 3],"selectedId":"custom:/e.png","showBorder":0})");
   EXPECT_EQ(a.customImagePaths(), QStringList({"/a.png", "/b.png", "/c.png", "/d.png"}));
@@ -81,7 +82,7 @@ TEST(ScreenshotBubbleAppearanceTest, Normalisation) {
   EXPECT_EQ(ScreenshotBubbleAppearance().pinBuiltIn("sunset").selectedId(), "pet:deep_space_blue");
   EXPECT_EQ(ScreenshotBubbleAppearance().iconThemeId("sunset"), "deep_space_blue");
   EXPECT_EQ(fromJson(R"({"selectedId":"pet:morning_pine"})").iconThemeId("deep_space_blue"), "morning_pine");
-  EXPECT_FALSE(ScreenshotBubbleAppearance::fromJson(common::Json::array()).has_value());
+  EXPECT_FALSE(screenshotBubbleAppearanceFromJson(common::Json::array()).has_value());
 
   const auto added = a.addCustomImage("/f.png");  // a fifth image does not fit
   EXPECT_EQ(added.customImagePaths(), a.customImagePaths());

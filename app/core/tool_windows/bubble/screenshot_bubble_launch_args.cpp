@@ -1,27 +1,14 @@
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
 
+#include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
+
 namespace app {
 
 using common::Json;
 
 QString ScreenshotBubbleLaunchArgs::encode() const {
-  const Json text = {{"windowType", "screenshotBubble"}, {"mainWindowId", mainWindowId.toStdString()}, {"config", config.toJson()}};
+  const Json text = {{"windowType", "screenshotBubble"}, {"mainWindowId", mainWindowId.toStdString()}, {"config", toJson(config)}};
   return QString::fromStdString(common::writeJson(text));
-}
-
-std::optional<ScreenshotBubbleConfig> ScreenshotBubbleLaunchArgs::configFrom(const Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  Json cleaned = value;
-  if (auto list = cleaned.find("shortcuts"); list != cleaned.end() && list->is_array()) {
-    Json kept = Json::array();
-    for (const Json& entry : *list) {
-      const bool textless = entry.is_object() && entry.contains("action") && !entry["action"].is_null() &&
-                            !entry["action"].is_string();
-      if (!textless) kept.push_back(entry);
-    }
-    *list = std::move(kept);
-  }
-  return ScreenshotBubbleConfig::fromJson(cleaned);
 }
 
 std::optional<ScreenshotBubbleLaunchArgs> ScreenshotBubbleLaunchArgs::tryParse(const QString& launchText) {
@@ -34,7 +21,7 @@ std::optional<ScreenshotBubbleLaunchArgs> ScreenshotBubbleLaunchArgs::tryParse(c
   if (type == parsed->end() || *type != "screenshotBubble") return std::nullopt;
   if (mainId == parsed->end() || !mainId->is_string() || mainId->get<std::string>().empty()) return std::nullopt;
   return ScreenshotBubbleLaunchArgs{QString::fromStdString(mainId->get<std::string>()),
-                                    configFrom(parsed->value("config", Json())).value_or(ScreenshotBubbleConfig())};
+                                    screenshotBubbleConfigFrom(parsed->value("config", Json())).value_or(ScreenshotBubbleConfig())};
 }
 
 }  // namespace app

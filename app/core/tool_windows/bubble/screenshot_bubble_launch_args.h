@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -18,10 +17,6 @@ struct ScreenshotBubbleLaunchArgs {
   // None unless a "screenshotBubble" text with a main window id; a configuration that does not
   // decode gives the default one.
   static std::optional<ScreenshotBubbleLaunchArgs> tryParse(const QString& launchText);
-
-  // The configuration of a bubble message or launch text. A shortcut whose action is not a text
-  // counts as one with an unknown action name: such a value never stops the bubble from starting.
-  static std::optional<ScreenshotBubbleConfig> configFrom(const common::Json& value);
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
+#include "app/core/tool_windows/bubble/screenshot_bubble_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/exception_text.h"
@@ -15,6 +16,17 @@ namespace app {
 
 using common::Json;
 
+namespace {
+
+// One call on the bubble's window; a failed one throws ChannelError.
+QCoro::Task<void> send(platform::MultiWindow* windows, QString window, MessageName method, Json arguments) {
+  const QString name = method.toQString();
+  const platform::MethodResult result = co_await windows->call(window, name, arguments);
+  replyValue(result, window, name);
+}
+
+}  // namespace
+
 ScreenshotBubbleWindowHost::ScreenshotBubbleWindowHost(Dependencies dependencies, QObject* parent)
     : QObject(parent), d_(std::move(dependencies)) {
   chain_.setFailureHandler([](std::exception_ptr error) {
@@ -23,12 +35,6 @@ ScreenshotBubbleWindowHost::ScreenshotBubbleWindowHost(Dependencies dependencies
 }
 
 ScreenshotBubbleWindowHost::~ScreenshotBubbleWindowHost() = default;
-
-QCoro::Task<void> ScreenshotBubbleWindowHost::send(QString window, MessageName method, Json arguments) {
-  const QString name = method.toQString();
-  const platform::MethodResult result = co_await d_.windows->call(window, name, arguments);
-  replyValue(result, window, name);
-}
 
 void ScreenshotBubbleWindowHost::hideNow() {
   if (window_) {
@@ -74,7 +80,7 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::decide() {
   const QString window = co_await ensureWindow();
   if (!self) co_return;
   const Json none;
-  co_await send(window, kScreenshotBubblePresent, none);
+  co_await send(d_.windows, window, kScreenshotBubblePresent, none);
   if (self) presented_ = true;
 }
 
@@ -119,8 +125,8 @@ QCoro::Task<QString> ScreenshotBubbleWindowHost::createWindow() {
     co_await common::withTimeout(std::move(readyWait), d_.readyTimeout, *d_.clock);
     if (!self) throw StateError(QStringLiteral("the bubble's host is gone"));
     // The configuration may have changed while the bubble started.
-    const Json config = config_.toJson();
-    co_await send(window, kScreenshotBubbleConfigChanged, config);
+    const Json config = toJson(config_);
+    co_await send(d_.windows, window, kScreenshotBubbleConfigChanged, config);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -142,9 +148,9 @@ QCoro::Task<void> ScreenshotBubbleWindowHost::setConfig(ScreenshotBubbleConfig c
   config_ = std::move(config);
   if (!window_) co_return;
   const QString window = *window_;
-  const Json json = config_.toJson();
+  const Json json = toJson(config_);
   try {
-    co_await send(window, kScreenshotBubbleConfigChanged, json);
+    co_await send(d_.windows, window, kScreenshotBubbleConfigChanged, json);
   } catch (const std::exception& e) {
     common::debugLog("screenshot-bubble", QStringLiteral("config sync failed: ") + QString::fromUtf8(e.what()));
   }

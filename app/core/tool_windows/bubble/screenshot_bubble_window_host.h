@@ -63,7 +63,6 @@ class ScreenshotBubbleWindowHost : public QObject, public ScreenshotBubbleSurfac
   QCoro::Task<void> decide();
   QCoro::Task<QString> ensureWindow();
   QCoro::Task<QString> createWindow();
-  QCoro::Task<void> send(QString window, MessageName method, common::Json arguments);
 
   Dependencies d_;
   ToolWindowCoordinator* coordinator_ = nullptr;

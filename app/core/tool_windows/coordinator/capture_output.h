@@ -12,7 +12,6 @@ namespace app {
 // One mark of a confirmed capture, in the annotation editor's map form.
 struct MarkSnapshot {
   common::Json json;
-  const common::Json& toJson() const { return json; }
 };
 
 // A confirmed capture: "capture-" + microseconds, the plain crop, the crop with its marks drawn

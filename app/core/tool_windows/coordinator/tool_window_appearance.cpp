@@ -5,32 +5,9 @@
 
 namespace app {
 
-using common::Json;
-
 double ToolWindowAppearance::clampOpacity(double value) {
   if (!std::isfinite(value)) return 1.0;
   return std::clamp(value, 0.1, 1.0);
-}
-
-Json ToolWindowAppearance::toJson() const {
-  return {{"transparencyEnabled", transparencyEnabled}, {"opacity", clampOpacity(opacity)}};
-}
-
-namespace {
-
-bool wellFormed(const Json& value) {
-  if (!value.is_object()) return false;
-  const auto enabled = value.find("transparencyEnabled");
-  const auto opacity = value.find("opacity");
-  return enabled != value.end() && enabled->is_boolean() && opacity != value.end() && opacity->is_number() &&
-         std::isfinite(opacity->get<double>());
-}
-
-}  // namespace
-
-ToolWindowAppearance ToolWindowAppearance::fromJson(const Json& value) {
-  if (!wellFormed(value)) return {};
-  return {value.at("transparencyEnabled").get<bool>(), clampOpacity(value.at("opacity").get<double>())};
 }
 
 QColor toolWindowBackgroundWithOpacity(QColor color, double opacity) {
@@ -43,11 +20,6 @@ void ToolWindowAppearanceController::apply(const ToolWindowAppearance& appearanc
   if (next == value_) return;
   value_ = next;
   emit changed(value_);
-}
-
-bool ToolWindowAppearanceController::applyJson(const Json& value) {
-  apply(ToolWindowAppearance::fromJson(value));
-  return wellFormed(value);
 }
 
 }  // namespace app

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QObject>
 
-#include "common/json.h"
-
 namespace app {
 
 // How tool windows are drawn: {transparencyEnabled, opacity}, compared by value.
@@ -16,9 +14,6 @@ struct ToolWindowAppearance {
   static double clampOpacity(double value);
   double effectiveOpacity() const { return transparencyEnabled ? clampOpacity(opacity) : 1.0; }
 
-  common::Json toJson() const;
-  // The default value unless a map with a bool "transparencyEnabled" and a finite number "opacity".
-  static ToolWindowAppearance fromJson(const common::Json& value);
   bool operator==(const ToolWindowAppearance&) const = default;
 };
 
@@ -33,8 +28,6 @@ class ToolWindowAppearanceController : public QObject {
 
   const ToolWindowAppearance& value() const { return value_; }
   void apply(const ToolWindowAppearance& appearance);
-  // Sets fromJson(value) in every case; false when the value was not a well-formed appearance.
-  bool applyJson(const common::Json& value);
 
  signals:
   void changed(const app::ToolWindowAppearance& appearance);

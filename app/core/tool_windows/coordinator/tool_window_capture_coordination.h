@@ -6,11 +6,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/annotation/color_sample.h"
 #include "app/core/tool_windows/coordinator/capture_output.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_snapshot.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -46,7 +46,7 @@ class ToolWindowCaptureCoordination {
   virtual QCoro::Task<void> openCapturedTransfer(ToolTransfer transfer) = 0;
 
   // A colour picked on the screen for a tool window: {"sample": sample} to that kind's window.
-  virtual QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, common::Json sample) = 0;
+  virtual QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, ColorSample sample) = 0;
   virtual QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind kind) = 0;
 };
 

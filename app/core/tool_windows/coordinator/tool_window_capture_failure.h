@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-#include "common/json.h"
-
 namespace app {
 
 // A tool window's capture request was refused; `reason` is one of the gate's or the reply's.
@@ -18,10 +16,5 @@ class ToolWindowCaptureRejected : public std::runtime_error {
  private:
   QString reason_;
 };
-
-// Reads the reply to "toolWindow.requestCapture": returns when accepted, else throws
-// ToolWindowCaptureRejected ("capture_response_missing", the reply's reason or "capture_rejected",
-// "capture_response_invalid").
-void throwIfToolWindowCaptureRejected(const common::Json& reply);
 
 }  // namespace app

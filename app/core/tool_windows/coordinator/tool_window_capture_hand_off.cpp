@@ -2,42 +2,28 @@
 
 #include <QPointer>
 
-#include "app/core/foundation/messaging/message_registry.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 
 namespace app {
 
-using common::Json;
-
-void ToolWindowCaptureHandOff::addMessages(MessageRegistry& registry) {
-  registry.add(kToolWindowRequestCapture, [this](MessageContext call) {
-    const auto tag = call.payload.find(kRequesterTagKey);
-    std::optional<QString> requesterTag;
-    if (tag != call.payload.end() && tag->is_string() && !tag->get<std::string>().empty()) {
-      requesterTag = QString::fromStdString(tag->get<std::string>());
-    }
-    return requestFromToolWindow(desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr), std::move(requesterTag));
-  });
-}
-
-QCoro::Task<Json> ToolWindowCaptureHandOff::requestFromToolWindow(DesktopWindowKind kind, std::optional<QString> requesterTag) {
-  if (!gate_.tryAcquire(kind)) co_return Json{{"accepted", false}, {"reason", "capture_in_progress"}};
+QCoro::Task<std::optional<QString>> ToolWindowCaptureHandOff::requestFromToolWindow(DesktopWindowKind kind,
+                                                                                    std::optional<QString> requesterTag) {
+  if (!gate_.tryAcquire(kind)) co_return QStringLiteral("capture_in_progress");
   requesterTag_ = std::move(requesterTag);
   if (!toolWindowStarter_) {
     gate_.reset();
-    co_return Json{{"accepted", false}, {"reason", "capture_handler_unavailable"}};
+    co_return QStringLiteral("capture_handler_unavailable");
   }
   QPointer<ToolWindowCaptureHandOff> self(this);
   const ToolWindowStarter starter = toolWindowStarter_;  // a copy: the call outlives a replacement
   try {
     const bool started = co_await starter(kind);
-    if (started) co_return Json{{"accepted", true}};
+    if (started) co_return std::nullopt;
   } catch (const std::exception& e) {
     common::debugLog("capture-request", QStringLiteral("handler failed: ") + QString::fromUtf8(e.what()));
   }
   if (self) gate_.reset();
-  co_return Json{{"accepted", false}, {"reason", "capture_start_failed"}};
+  co_return QStringLiteral("capture_start_failed");
 }
 
 QCoro::Task<bool> ToolWindowCaptureHandOff::requestForBubble(DesktopWindowKind kind) {

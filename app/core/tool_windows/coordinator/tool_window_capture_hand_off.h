@@ -9,11 +9,8 @@
 
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_request_gate.h"
-#include "common/json.h"
 
 namespace app {
-
-class MessageRegistry;
 
 // Where a capture asked for by a tool window, the screenshot bubble or the global hotkey is handed
 // to the capture controller, behind the one capture request gate. The root state gives the starters
@@ -34,12 +31,12 @@ class ToolWindowCaptureHandOff : public QObject {
   void setBubbleStarter(BubbleStarter starter) { bubbleStarter_ = std::move(starter); }
   void setHotkeyStarter(HotkeyStarter starter) { hotkeyStarter_ = std::move(starter); }
 
-  // "toolWindow.requestCapture" from the sender's kind.
-  void addMessages(MessageRegistry& registry);
-  // {"accepted": true} or {"accepted": false, "reason"}; the gate is released unless it started.
+  // None when the capture began, else the reason it was refused ("capture_in_progress",
+  // "capture_handler_unavailable", "capture_start_failed"); the gate is released unless it began.
   // A requester that waits for its own capture names it with a tag (under kRequesterTagKey in the
   // request's payload), which the confirmed transfer carries back in its module payload.
-  QCoro::Task<common::Json> requestFromToolWindow(DesktopWindowKind kind, std::optional<QString> requesterTag = std::nullopt);
+  QCoro::Task<std::optional<QString>> requestFromToolWindow(DesktopWindowKind kind,
+                                                            std::optional<QString> requesterTag = std::nullopt);
   // The tag of the capture that holds the gate, if its requester gave one.
   const std::optional<QString>& requesterTag() const { return requesterTag_; }
   // A bubble capture on behalf of `kind` behind the gate; false when busy or not started.

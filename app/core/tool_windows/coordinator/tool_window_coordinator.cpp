@@ -4,16 +4,21 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/app_errors.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/groups/tool_window_group_merge.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 #include "common/timeout.h"
@@ -46,6 +51,27 @@ const ToolWindowGroup& chooseKeeper(const std::vector<ToolWindowGroup>& groups) 
   return *keeper;
 }
 
+// The state kept for `kind`, taken out; none when none is kept.
+std::optional<Json> takeRetained(std::map<DesktopWindowKind, Json>& states, DesktopWindowKind kind) {
+  const auto it = states.find(kind);
+  if (it == states.end()) return std::nullopt;
+  Json state = std::move(it->second);
+  states.erase(it);
+  return state;
+}
+
+// What a new group window starts with besides its group: the appearance, the theme and the
+// tools' kept states by tab id.
+Json launchPayload(const ToolWindowAppearance& appearance, const QString& themeId, const Json& themePayload,
+                   const Json& snapshots) {
+  Json payload = {{"appearance", toJson(appearance)}, {"themeId", themeId.toStdString()}};
+  for (const auto& [key, value] : themePayload.items()) payload[key] = value;
+  if (!snapshots.empty()) payload["snapshots"] = snapshots;
+  return payload;
+}
+
+using Calls = ToolWindowCoordinatorMessages;
+
 }  // namespace
 
 ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies dependencies, QObject* parent)
@@ -54,15 +80,17 @@ ToolWindowCoordinator::ToolWindowCoordinator(ToolWindowCoordinatorDependencies d
       codec_(*d_.clock),
       groupStore_(*d_.prefs),
       geometryStore_(*d_.prefs),
-      messages_(std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchToDelegate(std::move(call)); })),
-      bubbleMessages_(
-          std::make_unique<MessageRegistry>([this](MessageContext call) { return dispatchEnvelope(std::move(call)); })),
+      messages_(std::make_unique<MessageRegistry>(
+          [this](MessageContext call) { return Calls::dispatchToDelegate(*this, std::move(call)); })),
+      bubbleMessages_(std::make_unique<MessageRegistry>(
+          [this](MessageContext call) { return Calls::dispatchEnvelope(*this, std::move(call)); })),
       capture_(std::make_unique<ToolWindowCaptureHandOff>()),
-      dockTimings_(std::make_unique<ToolWindowDockTimings>(*d_.clock)) {
+      dockTimings_(std::make_unique<ToolWindowDockTimings>(*d_.clock)),
+      dockTimingMessages_(std::make_unique<DockTimingMessages>(*dockTimings_)) {
   addOwnMessages();
   addBubbleMessages();
-  capture_->addMessages(*messages_);
-  dockTimings_->addMessages(*messages_);
+  addToolWindowCaptureMessages(*messages_, *capture_);
+  dockTimingMessages_->addMessages(*messages_);
 }
 
 // The handler stays with the facility, which may outlive the coordinator: it answers calls that
@@ -75,7 +103,7 @@ QCoro::Task<void> ToolWindowCoordinator::initialize() {
   QPointer<ToolWindowCoordinator> self(this);
   d_.windows->setMethodHandler([self](const platform::MethodCall& call, platform::MethodReply reply) {
     if (!self) return reply.error(QStringLiteral("WINDOW_NO_REPLY"), QStringLiteral("the coordinator is gone"));
-    answerCall(self->dispatch(call.method, call.arguments), std::move(reply));
+    answerCall(Calls::dispatch(*self, call.method, call.arguments), std::move(reply));
   });
   co_await restoreGroups();
   if (!self) co_return;
@@ -179,11 +207,6 @@ std::optional<QString> ToolWindowCoordinator::groupWindow(const QString& groupId
 
 std::vector<DesktopWindowKind> ToolWindowCoordinator::pinnedToolKinds() const { return pinnedToolKinds_; }
 
-const Json* ToolWindowCoordinator::retainedModuleState(DesktopWindowKind kind) const {
-  const auto it = retainedModuleStates_.find(kind);
-  return it == retainedModuleStates_.end() ? nullptr : &it->second;
-}
-
 void ToolWindowCoordinator::storeGroup(const ToolWindowGroup& group) {
   if (ToolWindowGroup* stored = findIn(groups_, group.id())) {
     *stored = group;
@@ -194,14 +217,6 @@ void ToolWindowCoordinator::storeGroup(const ToolWindowGroup& group) {
 
 void ToolWindowCoordinator::mapKindToWindowOfGroup(DesktopWindowKind kind, const QString& groupId) {
   if (const auto window = groupWindow(groupId)) windowsByKind_[kind] = *window;
-}
-
-std::optional<Json> ToolWindowCoordinator::takeRetained(DesktopWindowKind kind) {
-  const auto it = retainedModuleStates_.find(kind);
-  if (it == retainedModuleStates_.end()) return std::nullopt;
-  Json state = std::move(it->second);
-  retainedModuleStates_.erase(it);
-  return state;
 }
 
 void ToolWindowCoordinator::rememberPrimary(const ToolWindowGroup& group) {
@@ -307,10 +322,10 @@ QCoro::Task<ToolWindowGroup> ToolWindowCoordinator::ensureGroupForUnlocked(Deskt
     // A live window (the primary one, also after its last tab closed) takes the new tab at once.
     windowsByKind_[kind] = *windowOfGroup;
     Json snapshots = Json::object();
-    if (auto retained = takeRetained(kind)) snapshots[tab.id.toStdString()] = std::move(*retained);
-    Json payload = {{"group", result->toJson()}};
+    if (auto retained = takeRetained(retainedModuleStates_, kind)) snapshots[tab.id.toStdString()] = std::move(*retained);
+    Json payload = {{"group", toJson(*result)}};
     if (!snapshots.empty()) payload["snapshots"] = std::move(snapshots);
-    co_await send(*windowOfGroup, codec_.message(result->activeTab().kind, kToolWindowGroupApplyState, payload));
+    co_await Calls::send(*this, *windowOfGroup, codec_.message(result->activeTab().kind, kToolWindowGroupApplyState, payload));
   }
   co_await saveGroups();
   co_return *result;
@@ -345,13 +360,6 @@ QCoro::Task<QString> ToolWindowCoordinator::ensureRenderableGroupWindow(QString 
   co_return co_await ensureGroupWindow(groupId);
 }
 
-Json ToolWindowCoordinator::launchPayload(const Json& snapshots) const {
-  Json payload = {{"appearance", appearance_.toJson()}, {"themeId", themeId_.toStdString()}};
-  for (const auto& [key, value] : themePayload_.items()) payload[key] = value;
-  if (!snapshots.empty()) payload["snapshots"] = snapshots;
-  return payload;
-}
-
 QCoro::Task<QString> ToolWindowCoordinator::createGroupWindow(QString groupId) {
   const ToolWindowGroup* known = group(groupId);
   if (!known) throw StateError(QStringLiteral("Unknown tool window group: ") + groupId);
@@ -364,7 +372,7 @@ QCoro::Task<QString> ToolWindowCoordinator::createGroupWindow(QString groupId) {
   std::map<DesktopWindowKind, Json> taken;
   Json snapshots = Json::object();
   for (const ToolTabRef& tab : launched.tabs()) {
-    if (auto state = takeRetained(tab.kind)) {
+    if (auto state = takeRetained(retainedModuleStates_, tab.kind)) {
       snapshots[tab.id.toStdString()] = *state;
       taken.emplace(tab.kind, std::move(*state));
     }
@@ -374,7 +382,7 @@ QCoro::Task<QString> ToolWindowCoordinator::createGroupWindow(QString groupId) {
   std::optional<QString> window;
   std::exception_ptr failure;
   try {
-    const ToolWindowGroupLaunchArgs args{mainWindow_, launched, launchPayload(snapshots)};
+    const ToolWindowGroupLaunchArgs args{mainWindow_, launched, launchPayload(appearance_, themeId_, themePayload_, snapshots)};
     const auto created = d_.windows->createWindow(args.encode(), true);
     if (!created) throw StateError(QStringLiteral("Tool window group could not start: ") + created.error().message);
     const QString id = *created;
@@ -406,7 +414,7 @@ void ToolWindowCoordinator::handleGroupReady(const ToolWindowMessage& message) {
   const auto rendered = message.payload.find("firstFrameRendered");
   if (rendered == message.payload.end() || *rendered != true)
     throw ChannelError(QStringLiteral("TOOL_WINDOW_FIRST_FRAME_MISSING"), QString());
-  const auto reported = ToolWindowGroup::fromJson(message.payload.value("group", Json()));
+  const auto reported = toolWindowGroupFromJson(message.payload.value("group", Json()));
   if (!reported) throw ChannelError(QStringLiteral("INVALID_TOOL_WINDOW_GROUP"), QString());
   installGroup(*reported);
   if (const auto it = groupReady_.find(reported->id()); it != groupReady_.end()) it->second->succeed();
@@ -434,28 +442,13 @@ void ToolWindowCoordinator::handleGroupInitializationFailure(const ToolWindowMes
 
 // --- commands to a group window ---
 
-QCoro::Task<Json> ToolWindowCoordinator::send(QString window, const ToolWindowMessage& message) {
-  if (boundedCalls_ > 0) co_return co_await common::withTimeout(sendUnbounded(window, message), d_.timings.captureCallTimeout, *d_.clock);
-  co_return co_await sendUnbounded(window, message);
-}
-
-QCoro::Task<Json> ToolWindowCoordinator::sendUnbounded(QString window, const ToolWindowMessage& message) {
-  // Everything of the message is read before the first wait: a bounded caller may be gone when
-  // a late reply arrives.
-  const QString method = message.method;
-  const Json arguments = ToolWindowMessageCodec::encode(message);
-  const platform::MethodResult result = co_await d_.windows->call(window, method, arguments);
-  Json value = replyValue(result, window, method);
-  co_return value;
-}
-
 QCoro::Task<bool> ToolWindowCoordinator::presentGroupWindow(QString window, DesktopWindowKind kind) {
   QPointer<ToolWindowCoordinator> self(this);
   const auto& pauses = d_.timings.presentPauses;
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
       (void)d_.windows->show(window);
-      const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupPresent));
+      const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupPresent));
       if (reply.is_object() && reply.value("visible", Json()) == true) co_return true;
     } catch (const std::exception&) {
       // one more attempt, or false
@@ -472,7 +465,7 @@ QCoro::Task<bool> ToolWindowCoordinator::hideGroupWindow(QString window, Desktop
   for (std::size_t attempt = 0; attempt <= pauses.size(); ++attempt) {
     try {
       if (attempt > 0) (void)d_.windows->hide(window);
-      const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupHide));
+      const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupHide));
       if (reply.is_object() && reply.value("hidden", Json()) == true) co_return true;
     } catch (const std::exception&) {
     }
@@ -484,7 +477,7 @@ QCoro::Task<bool> ToolWindowCoordinator::hideGroupWindow(QString window, Desktop
 
 QCoro::Task<bool> ToolWindowCoordinator::ensureGroupPinned(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupEnsurePinned));
+    const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupEnsurePinned));
     co_return reply.is_object() && reply.value("visible", Json()) == true && reply.value("alwaysOnTop", Json()) == true;
   } catch (const std::exception&) {
     co_return false;
@@ -493,7 +486,7 @@ QCoro::Task<bool> ToolWindowCoordinator::ensureGroupPinned(QString window, Deskt
 
 QCoro::Task<bool> ToolWindowCoordinator::groupVisibility(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupVisibilityRequested));
+    const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupVisibilityRequested));
     if (reply.is_object() && reply.contains("visible") && reply["visible"].is_boolean()) co_return reply["visible"].get<bool>();
   } catch (const std::exception&) {
   }
@@ -502,7 +495,7 @@ QCoro::Task<bool> ToolWindowCoordinator::groupVisibility(QString window, Desktop
 
 QCoro::Task<bool> ToolWindowCoordinator::destroyGroupWindow(QString window, DesktopWindowKind kind) {
   try {
-    const Json reply = co_await send(window, codec_.message(kind, kToolWindowGroupDestroy));
+    const Json reply = co_await Calls::send(*this, window, codec_.message(kind, kToolWindowGroupDestroy));
     co_return reply.is_object() && reply.value("hidden", Json()) == true;
   } catch (const std::exception&) {
     (void)d_.windows->hide(window);
@@ -529,39 +522,18 @@ QCoro::Task<void> ToolWindowCoordinator::retryDestroy(QString groupId, QString w
   destroyRetries_.erase(groupId);
 }
 
-QCoro::Task<void> ToolWindowCoordinator::applyGroup(QString groupId, Json snapshots) {
+QCoro::Task<void> ToolWindowCoordinator::applyGroup(QString groupId) {
   const ToolWindowGroup* current = group(groupId);
   const auto window = groupWindow(groupId);
   if (!current || !window) co_return;
-  Json payload = {{"group", current->toJson()}};
-  if (!snapshots.empty()) payload["snapshots"] = std::move(snapshots);
-  co_await send(*window, codec_.message(current->activeTab().kind, kToolWindowGroupApplyState, payload));
-}
-
-QCoro::Task<Json> ToolWindowCoordinator::sendTransfer(QString window, DesktopWindowKind kind, Json payload) {
-  co_return co_await send(window, codec_.transfer(kind, std::move(payload)));
+  const Json payload = {{"group", toJson(*current)}};
+  co_await Calls::send(*this, *window, codec_.message(current->activeTab().kind, kToolWindowGroupApplyState, payload));
 }
 
 // --- showing tools ---
 
-QCoro::Task<QString> ToolWindowCoordinator::show(DesktopWindowKind kind, Json payload, bool preserveScreenshotBubble) {
-  preserveScreenshotBubble_ = preserveScreenshotBubble;
-  if (!preserveScreenshotBubble) hideScreenshotBubble();
-  ToolWindowGroup target = co_await ensureGroupFor(kind);
-  const QString window = co_await ensureRenderableGroupWindow(target.id());
-  dockTimings_->markWindowReady(kind, payload);
-  if (target.activeTab().kind != kind) {
-    co_await activate(target.id(), ToolTabRef::primaryId(kind));
-    if (const ToolWindowGroup* updated = group(target.id())) target = *updated;
-  }
-  if (!payload.is_object()) payload = Json::object();
-  const Json sent = payload;
-  co_await sendTransfer(window, kind, std::move(payload));
-  dockTimings_->markScreenshotHandoff(kind, sent);
-  if (!co_await presentGroupWindow(window, target.activeTab().kind))
-    throw StateError(QStringLiteral("Tool window group did not become visible: ") + target.id());
-  co_await syncScreenshotBubble();
-  co_return window;
+QCoro::Task<QString> ToolWindowCoordinator::show(DesktopWindowKind kind, bool preserveScreenshotBubble) {
+  co_return co_await Calls::show(*this, kind, Json::object(), preserveScreenshotBubble);
 }
 
 QCoro::Task<void> ToolWindowCoordinator::hide(DesktopWindowKind kind) {
@@ -578,7 +550,7 @@ QCoro::Task<void> ToolWindowCoordinator::hide(DesktopWindowKind kind) {
 
 QCoro::Task<void> ToolWindowCoordinator::openToolsFromTray() {
   if (const ToolWindowGroup* primary = primary_.groupId ? group(*primary_.groupId) : nullptr) {
-    co_await show(primary->activeTab().kind, Json::object(), true);
+    co_await show(primary->activeTab().kind, true);
     co_return;
   }
   if (d_.showMainWindow) d_.showMainWindow();
@@ -591,13 +563,6 @@ std::optional<DesktopWindowKind> ToolWindowCoordinator::captureRequester() const
 QCoro::Task<QString> ToolWindowCoordinator::ensure(DesktopWindowKind kind) {
   const ToolWindowGroup target = co_await ensureGroupFor(kind);
   co_return co_await ensureRenderableGroupWindow(target.id());
-}
-
-QCoro::Task<Json> ToolWindowCoordinator::invoke(DesktopWindowKind kind, MessageName method, Json payload) {
-  const QString window = co_await ensure(kind);
-  if (!payload.is_object()) payload = Json::object();
-  const ToolWindowMessage message = codec_.message(kind, method, std::move(payload));
-  co_return co_await send(window, message);
 }
 
 bool ToolWindowCoordinator::hasLiveWindow() const {

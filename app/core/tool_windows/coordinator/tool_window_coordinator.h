@@ -14,12 +14,13 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_broadcast.h"
+#include "app/core/foundation/messaging/broadcast_messages.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/tool_windows/bubble/screenshot_bubble_config.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
-#include "app/core/tool_windows/coordinator/tool_window_delegate.h"
+#include "app/core/tool_windows/coordinator/tool_window_initialization_exception.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/tool_windows/groups/tool_window_geometry_store.h"
 #include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/core/tool_windows/groups/tool_window_group_store.h"
@@ -35,8 +36,18 @@ namespace app {
 class MessageRegistry;
 class Prefs;
 class ToolWindowCaptureHandOff;
+class DockTimingMessages;
 class ToolWindowDockTimings;
 struct MessageContext;
+struct ToolWindowCoordinatorMessages;
+
+// A group window's new frame, as its bounds report gives it.
+struct ToolWindowBoundsChange {
+  QString groupId;
+  QRectF bounds;
+  std::optional<QRectF> expandedBounds;
+  std::optional<QString> displayId;
+};
 
 // Waits and retries of the coordinator; the defaults are the product's values.
 struct ToolWindowCoordinatorTimings {
@@ -72,8 +83,6 @@ struct ToolWindowCoordinatorDependencies {
   std::function<QString(const QByteArray& png, const QString& fileName)> savePng;
   std::function<void()> showMainWindow;
   ScreenshotBubbleSurface* bubble = nullptr;  // none: no bubble to hide or bring back
-  // The host's display topology for an agent's screen capture; none: the request fails.
-  std::function<QCoro::Task<common::Json>()> captureDisplayTopology;
   const common::Clock* clock = &common::systemClock();
   ToolWindowCoordinatorTimings timings;
 };
@@ -82,9 +91,12 @@ struct ToolWindowCoordinatorDependencies {
 // creates, shows, hides and destroys group windows and coordinates captures. Calls that other
 // windows make on the main window are routed by name through its message registry: the
 // coordinator adds its own names (groups, tabs, windows), each service adds its names from its own
-// folder. One per main engine; runs on its loop.
+// folder. One per main engine; runs on its loop. What it sends and answers with a payload of the
+// caller's or of a tool window's is in ToolWindowCoordinatorMessages.
 class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordination {
   Q_OBJECT
+  friend struct ToolWindowCoordinatorMessages;
+
  public:
   explicit ToolWindowCoordinator(ToolWindowCoordinatorDependencies dependencies, QObject* parent = nullptr);
   ~ToolWindowCoordinator() override;
@@ -102,20 +114,18 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   MessageRegistry& bubbleMessages() { return *bubbleMessages_; }
   ToolWindowCaptureHandOff& captureHandOff() { return *capture_; }
   ToolWindowDockTimings& dockTimings() { return *dockTimings_; }
+  DockTimingMessages& dockTimingMessages() { return *dockTimingMessages_; }
   // Fails "INVALID_TOOL_TRANSFER" unless the payload's "transfer" decodes ("toolWindow.openTarget").
   static void requireToolTransfer(const MessageContext& call);
   // The colour palette's own messages go to it.
   void registerPaletteDelegate(ToolWindowDelegate* delegate);
 
-  // Shows the kind's tab (creating group and window as needed) with `payload` as its transfer;
-  // returns the window id. Fails when the window does not start or does not become visible.
-  QCoro::Task<QString> show(DesktopWindowKind kind, common::Json payload = common::Json::object(),
-                            bool preserveScreenshotBubble = false);
+  // Shows the kind's tab (creating group and window as needed) with an empty transfer; returns the
+  // window id. Fails when the window does not start or does not become visible.
+  QCoro::Task<QString> show(DesktopWindowKind kind, bool preserveScreenshotBubble = false);
   QCoro::Task<void> hide(DesktopWindowKind kind);
   QCoro::Task<void> openToolsFromTray();
   QCoro::Task<void> handleGlobalHotkey();
-  // Sends one enveloped message to the kind's window (created hidden when needed); its reply.
-  QCoro::Task<common::Json> invoke(DesktopWindowKind kind, MessageName method, common::Json payload = common::Json::object());
   QCoro::Task<QString> ensure(DesktopWindowKind kind);
   bool hasLiveWindow() const;
 
@@ -138,18 +148,15 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   void failCaptureRequest() override;
   QCoro::Task<void> deliverCapturedInput(QString cropPath, std::optional<double> endToEndMs, CaptureOutput output) override;
   QCoro::Task<void> openCapturedTransfer(ToolTransfer transfer) override;
-  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, common::Json sample) override;
+  QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, ColorSample sample) override;
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind kind) override;
   QCoro::Task<void> restoreAgentWindowAfterCancel(DesktopWindowKind kind);
   // The kind that receives an image picked outside a capture.
   static DesktopWindowKind imageTargetFor(const ToolWindowGroup* group);
   bool isPinnedForTesting(DesktopWindowKind kind) const;
 
-  // Sends `name` with `payload` to every group window with a tab of `tab`, as from that kind (the
-  // history's changes, the model status of OCR and translation); completes when every send has,
-  // a failed one is logged. The capture path starts a history broadcast without waiting.
-  QCoro::Task<void> broadcast(MessageName name, common::Json payload, DesktopWindowKind tab);
-  // That broadcast for the wings whose messages it carries; once the coordinator is gone it sends nothing.
+  // ToolWindowCoordinatorMessages::broadcast for the wings whose messages it carries; once the
+  // coordinator is gone it sends nothing.
   MessageBroadcast broadcaster();
 
   // The screenshot bubble.
@@ -166,11 +173,10 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   // tool window; a window that fails to answer is logged and the others still hear of it.
   QCoro::Task<void> setToolWindowAppearance(ToolWindowAppearance appearance);
   const ToolWindowAppearance& toolWindowAppearance() const { return appearance_; }
-  // Stores the theme payload (the id resolved to a known theme) and sends it to every tool window.
-  QCoro::Task<void> setTheme(common::Json themePayload);
 
-  // Group moves: a drag that ends over another group's window merges the two.
-  QCoro::Task<void> handleMovePhase(common::Json payload);
+  // Group moves: a drag that ends over another group's window merges the two. A phase other than
+  // "started" and "ended" changes nothing.
+  QCoro::Task<void> handleMovePhase(QString groupId, QString phase);
   // Moves the tabs of `source` and `target` that the keeper lacks into the keeper (the primary
   // group when there is one, else the target) and destroys the absorbed windows; all or nothing.
   QCoro::Task<void> merge(QString sourceGroupId, QString targetGroupId);
@@ -179,17 +185,12 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<void> reorderTabs(QString groupId, std::vector<QString> tabIds);
   const std::optional<QString>& mergeCandidate() const { return move_.candidateId; }
 
-  // The one handler of calls on the main window: bare bubble names, else the envelope's method
-  // through the registry; the reply, or a ChannelError with its code.
-  QCoro::Task<common::Json> dispatch(QString method, common::Json arguments);
-
   // State, read by tests and diagnostics.
   const ToolWindowGroup* group(const QString& groupId) const;
   std::vector<QString> groupIds() const;
   std::optional<QString> groupWindow(const QString& groupId) const;
   const std::optional<QString>& primaryGroupId() const { return primary_.groupId; }
   std::vector<DesktopWindowKind> pinnedToolKinds() const;
-  const common::Json* retainedModuleState(DesktopWindowKind kind) const;
   // A save of the groups is under way: the preferences must outlive it.
   bool savingGroups() const { return groupStore_.writing(); }
 
@@ -214,7 +215,6 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   void installGroup(const ToolWindowGroup& group);
   void storeGroup(const ToolWindowGroup& group);
   void mapKindToWindowOfGroup(DesktopWindowKind kind, const QString& groupId);
-  std::optional<common::Json> takeRetained(DesktopWindowKind kind);
 
   // Commands to a group window; none of these fails.
   QCoro::Task<bool> presentGroupWindow(QString window, DesktopWindowKind kind);
@@ -224,14 +224,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   QCoro::Task<bool> destroyGroupWindow(QString window, DesktopWindowKind kind);
   void scheduleDestroyRetry(QString groupId, QString window, DesktopWindowKind kind);
   QCoro::Task<void> retryDestroy(QString groupId, QString window, DesktopWindowKind kind);
-  QCoro::Task<void> applyGroup(QString groupId, common::Json snapshots = common::Json::object());
-  QCoro::Task<common::Json> sendTransfer(QString window, DesktopWindowKind kind, common::Json payload);
-  QCoro::Task<std::map<QString, common::Json>> snapshot(QString window, std::vector<QString> tabIds);
-  // Sends one envelope and gives the reply; a failed call throws ChannelError. While a capture
-  // hides or restores windows, each call is bounded and throws common::TimeoutError past it.
-  // The message is read before the first wait, so a bounded caller may leave before the reply.
-  QCoro::Task<common::Json> send(QString window, const ToolWindowMessage& message);
-  QCoro::Task<common::Json> sendUnbounded(QString window, const ToolWindowMessage& message);
+  QCoro::Task<void> applyGroup(QString groupId);
 
   QCoro::Task<void> saveGroups();
   void saveGroupsDetached();
@@ -241,17 +234,13 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   void hideScreenshotBubble();
   QCoro::Task<void> completeCaptureTransaction(std::function<QCoro::Task<void>()> action);
   QCoro::Task<void> notifyCaptureCancelled(std::optional<DesktopWindowKind> kind);
-  common::Json launchPayload(const common::Json& snapshots) const;
 
   // Messages.
   void addOwnMessages();
   void addBubbleMessages();
   QCoro::Task<void> runScreenshotBubbleAction(std::optional<ScreenshotBubbleAction> action);
-  // An enveloped call, decoded and answered through `messages_`.
-  QCoro::Task<common::Json> dispatchEnvelope(MessageContext bare);
-  QCoro::Task<common::Json> dispatchToDelegate(MessageContext call);
   static ToolWindowMessage messageOf(const MessageContext& call);
-  QCoro::Task<void> updateBounds(common::Json payload);
+  QCoro::Task<void> updateBounds(ToolWindowBoundsChange change);
 
   // Broadcasts.
   QCoro::Task<void> broadcastToolWindowAppearance();
@@ -276,6 +265,7 @@ class ToolWindowCoordinator : public QObject, public ToolWindowCaptureCoordinati
   std::unique_ptr<MessageRegistry> bubbleMessages_;
   std::unique_ptr<ToolWindowCaptureHandOff> capture_;
   std::unique_ptr<ToolWindowDockTimings> dockTimings_;
+  std::unique_ptr<DockTimingMessages> dockTimingMessages_;
 
   QString mainWindow_;
   std::map<DesktopWindowKind, QString> windowsByKind_;

@@ -3,10 +3,12 @@
 // tool windows keep it hidden.
 #include <QPointer>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/theme/theme_registry.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
@@ -65,7 +67,6 @@ void ToolWindowCoordinator::addBubbleMessages() {
 
 QCoro::Task<void> ToolWindowCoordinator::runScreenshotBubbleAction(std::optional<ScreenshotBubbleAction> action) {
   if (!action) co_return;
-  const Json keepBubble = Json::object();
   using A = ScreenshotBubbleAction;
   switch (*action) {
     case A::capture: co_await capture_->startFromBubble(); co_return;
@@ -75,10 +76,10 @@ QCoro::Task<void> ToolWindowCoordinator::runScreenshotBubbleAction(std::optional
       co_await bubbleMessages_->dispatch(std::move(call));
       co_return;
     }
-    case A::translation: co_await show(DesktopWindowKind::translation, keepBubble, true); co_return;
-    case A::aiChat: co_await show(DesktopWindowKind::aiChat, keepBubble, true); co_return;
-    case A::annotationEditor: co_await show(DesktopWindowKind::annotationEditor, keepBubble, true); co_return;
-    case A::history: co_await show(DesktopWindowKind::history, keepBubble, true); co_return;
+    case A::translation: co_await show(DesktopWindowKind::translation, true); co_return;
+    case A::aiChat: co_await show(DesktopWindowKind::aiChat, true); co_return;
+    case A::annotationEditor: co_await show(DesktopWindowKind::annotationEditor, true); co_return;
+    case A::history: co_await show(DesktopWindowKind::history, true); co_return;
     case A::captureOcr: co_await capture_->requestForBubble(DesktopWindowKind::ocr); co_return;
     case A::captureAiChat: co_await capture_->requestForBubble(DesktopWindowKind::aiChat); co_return;
     case A::captureTranslation: co_await capture_->requestForBubble(DesktopWindowKind::translation); co_return;
@@ -108,7 +109,7 @@ QCoro::Task<void> ToolWindowCoordinator::hideScreenshotBubbleForSession() {
 QCoro::Task<void> ToolWindowCoordinator::restorePrimaryWindowFromScreenshotBubble() {
   const ToolWindowGroup* primary = primary_.groupId ? group(*primary_.groupId) : nullptr;
   if (!primary) co_return;
-  co_await show(primary->activeTab().kind, Json::object(), true);
+  co_await show(primary->activeTab().kind, true);
 }
 
 QCoro::Task<void> ToolWindowCoordinator::openImageFromScreenshotBubble(ToolInput input) {
@@ -120,8 +121,8 @@ QCoro::Task<void> ToolWindowCoordinator::openImageFromScreenshotBubble(ToolInput
   transfer.sourceLabel = QStringLiteral("选择图片");
   const DesktopWindowKind target = transfer.target;
   Json payload = Json::object();
-  payload["transfer"] = transfer.toJson();
-  co_await show(target, std::move(payload), true);
+  payload["transfer"] = toJson(transfer);
+  co_await ToolWindowCoordinatorMessages::show(*this, target, std::move(payload), true);
 }
 
 QCoro::Task<bool> ToolWindowCoordinator::toolWindowsHideScreenshotBubble() {

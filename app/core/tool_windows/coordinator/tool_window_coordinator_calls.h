@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/tool_windows/coordinator/tool_window_call.h"
+#include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
 #include "common/async_event.h"
 #include "platform/engine/method_channel.h"

@@ -3,8 +3,9 @@
 #include <QPointer>
 
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
-#include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/log.h"
 #include "platform/plugins/multi_window/multi_window.h"
@@ -102,7 +103,8 @@ QCoro::Task<void> ToolWindowCoordinator::notifyCaptureCancelled(std::optional<De
   try {
     BoundedCalls bounded(boundedCalls_);
     Json payload = {{"reason", "capture_cancelled"}};
-    co_await invoke(DesktopWindowKind::aiChat, kToolWindowCaptureCancelled, std::move(payload));
+    co_await ToolWindowCoordinatorMessages::invoke(*this, DesktopWindowKind::aiChat, kToolWindowCaptureCancelled,
+                                                   std::move(payload));
   } catch (const std::exception& e) {
     common::debugLog("capture-request", QStringLiteral("cancellation notification failed: ") + describe(e));
   }
@@ -119,7 +121,7 @@ QCoro::Task<void> ToolWindowCoordinator::restoreCaptureRequester() {
   std::function<QCoro::Task<void>()> showRequester = [this, requester]() -> QCoro::Task<void> {
     if (!requester) co_return;
     BoundedCalls bounded(boundedCalls_);
-    co_await show(*requester, Json::object(), preserveScreenshotBubble_);
+    co_await show(*requester, preserveScreenshotBubble_);
   };
   co_await completeCaptureTransaction(std::move(showRequester));
 }
@@ -153,7 +155,7 @@ QCoro::Task<void> ToolWindowCoordinator::deliverCapturedInput(QString cropPath, 
 }
 
 QCoro::Task<void> ToolWindowCoordinator::openCapturedTransfer(ToolTransfer transfer) {
-  Json payload = {{"transfer", transfer.toJson()}, {"modulePayload", transfer.modulePayload}};
+  Json payload = {{"transfer", toJson(transfer)}, {"modulePayload", transfer.modulePayload}};
   for (const char* key : {"dockRequestId", "parentRequestId", "translationRequestId"}) {
     const auto value = transfer.modulePayload.find(key);
     if (value != transfer.modulePayload.end() && value->is_string()) payload[key] = *value;
@@ -161,7 +163,7 @@ QCoro::Task<void> ToolWindowCoordinator::openCapturedTransfer(ToolTransfer trans
   const DesktopWindowKind target = transfer.target;
   common::debugLog("tool-window", QStringLiteral("captured transfer: ") + QString::fromStdString(common::writeJson(payload)));
   std::function<QCoro::Task<void>()> showTarget = [this, target, payload]() -> QCoro::Task<void> {
-    co_await show(target, payload, preserveScreenshotBubble_);
+    co_await ToolWindowCoordinatorMessages::show(*this, target, payload, preserveScreenshotBubble_);
   };
   co_await completeCaptureTransaction(std::move(showTarget));
 }
@@ -178,7 +180,7 @@ DesktopWindowKind ToolWindowCoordinator::imageTargetFor(const ToolWindowGroup* t
   return DesktopWindowKind::ocr;
 }
 
-QCoro::Task<void> ToolWindowCoordinator::deliverGlobalColorSample(DesktopWindowKind kind, Json sample) {
+QCoro::Task<void> ToolWindowCoordinator::deliverGlobalColorSample(DesktopWindowKind kind, ColorSample sample) {
   std::optional<QString> window;
   if (const auto groupId = groupIdByKind_.find(kind); groupId != groupIdByKind_.end()) {
     window = groupWindow(groupId->second);
@@ -186,8 +188,9 @@ QCoro::Task<void> ToolWindowCoordinator::deliverGlobalColorSample(DesktopWindowK
     window = standalone->second;
   }
   if (!window) co_return;
-  Json payload = {{"sample", std::move(sample)}};
-  co_await send(*window, codec_.message(kind, kColorPickerGlobalSamplePicked, std::move(payload)));
+  Json payload = {{"sample", sample.toJson()}};
+  co_await ToolWindowCoordinatorMessages::send(*this, *window,
+                                               codec_.message(kind, kColorPickerGlobalSamplePicked, std::move(payload)));
 }
 
 QCoro::Task<void> ToolWindowCoordinator::restoreAfterGlobalColorPick(DesktopWindowKind kind) {

@@ -6,18 +6,16 @@
 
 #include "app/core/tool_windows/groups/tool_window_collision.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
-#include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_merge.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/detached_task.h"
-#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
 
 using common::Json;
-
-using common::textOf;
 
 namespace {
 
@@ -31,19 +29,16 @@ struct Absorbed {
 
 }  // namespace
 
-QCoro::Task<void> ToolWindowCoordinator::handleMovePhase(Json payload) {
-  const std::optional<QString> groupId = textOf(payload, "groupId");
-  const std::optional<QString> phase = textOf(payload, "phase");
-  if (!groupId || !phase) co_return;
-  if (*phase == QLatin1String("started")) {
-    move_.movingGroupId = *groupId;
+QCoro::Task<void> ToolWindowCoordinator::handleMovePhase(QString groupId, QString phase) {
+  if (phase == QLatin1String("started")) {
+    move_.movingGroupId = groupId;
     move_.previewShown = false;
-    updateMergeCandidate(*groupId);
-  } else if (*phase == QLatin1String("ended")) {
+    updateMergeCandidate(groupId);
+  } else if (phase == QLatin1String("ended")) {
     const std::optional<QString> target = move_.previewShown ? move_.candidateId : std::nullopt;
     clearMergeCandidate();
     move_.movingGroupId.reset();
-    if (target) co_await merge(*groupId, *target);
+    if (target) co_await merge(groupId, *target);
   }
 }
 
@@ -94,7 +89,7 @@ QCoro::Task<void> ToolWindowCoordinator::showMergePreview(QString movingGroupId,
     }
     const ToolWindowMessage message =
         codec_.message(receiver->activeTab().kind, kToolWindowGroupMergePreview, std::move(payload));
-    co_await send(*window, message);
+    co_await ToolWindowCoordinatorMessages::send(*this, *window, message);
   }
 }
 
@@ -133,7 +128,7 @@ QCoro::Task<void> ToolWindowCoordinator::mergeUnlocked(QString sourceGroupId, QS
     if (contributed.empty()) continue;
     std::vector<QString> ids;
     for (const ToolTabRef& tab : contributed) ids.push_back(tab.id);
-    const std::map<QString, Json> states = co_await snapshot(from.window, ids);
+    const std::map<QString, Json> states = co_await ToolWindowCoordinatorMessages::snapshot(*this, from.window, ids);
     if (!self) co_return;
     for (const QString& id : ids) {
       const auto state = states.find(id);
@@ -149,8 +144,8 @@ QCoro::Task<void> ToolWindowCoordinator::mergeUnlocked(QString sourceGroupId, QS
   if (sourceGroupId != keeperId) activeTabId = absorbed.front().group.activeTabId();
   const ToolWindowGroup merged = buildMergedPrimaryGroup(keeperBefore, moved, pinned, activeTabId);
   const ToolWindowMessage apply = codec_.message(merged.activeTab().kind, kToolWindowGroupApplyState,
-                                                 Json{{"group", merged.toJson()}, {"snapshots", snapshots}});
-  const Json reply = co_await send(*keeperWindow, apply);
+                                                 Json{{"group", toJson(merged)}, {"snapshots", snapshots}});
+  const Json reply = co_await ToolWindowCoordinatorMessages::send(*this, *keeperWindow, apply);
   if (!self) co_return;
   if (!reply.is_object() || reply.value("applied", Json()) != true) co_return;
 

@@ -1,12 +1,27 @@
 // The coordinator's own messages: group windows, tabs, pins and moves, and the calls it forwards
 // to a tool window. Every other name is added by its service; the rest reach the kind's delegate.
+// Also what it sends with a payload of the caller's or of a tool window's.
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
+
+#include <QPointer>
+
 #include "app/core/annotation/annotation_message_names.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_message_names.h"
+#include "app/core/foundation/storage/app_errors.h"
+#include "app/core/foundation/theme/theme_registry.h"
+#include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
+#include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "common/json_fields.h"
+#include "common/log.h"
+#include "common/timeout.h"
+#include "platform/plugins/multi_window/multi_window.h"
 
 namespace app {
 
@@ -19,8 +34,38 @@ namespace {
 
 [[noreturn]] void fail(const char* code, const QString& message = {}) { throw ChannelError(QString::fromLatin1(code), message); }
 
+[[noreturn]] void failWithoutTopology() {
+  fail("CAPTURE_MONITOR_FAILED", QStringLiteral("Unable to get the virtual desktop bounds."));
+}
+
 DesktopWindowKind kindOf(const MessageContext& call) {
   return desktopWindowKindFromName(call.kind).value_or(DesktopWindowKind::ocr);
+}
+
+QString describe(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QCoro::Task<Json> sendUnbounded(platform::MultiWindow* windows, QString window, const ToolWindowMessage& message) {
+  // Everything of the message is read before the first wait: a bounded caller may be gone when
+  // a late reply arrives.
+  const QString method = message.method;
+  const Json arguments = ToolWindowMessageCodec::encode(message);
+  const platform::MethodResult result = co_await windows->call(window, method, arguments);
+  Json value = replyValue(result, window, method);
+  co_return value;
+}
+
+// The frame of "toolWindow.group.boundsChanged"; none without a text "groupId". Bounds that are not
+// finite, or not of a positive size, would make the stored group unreadable at the next start.
+std::optional<ToolWindowBoundsChange> boundsChangeOf(const Json& payload) {
+  const auto groupId = payload.find("groupId");
+  if (groupId == payload.end() || !groupId->is_string()) return std::nullopt;
+  const std::optional<QRectF> bounds = groupRectFromJson(payload.value("bounds", Json()));
+  if (!bounds) fail("INVALID_TOOL_WINDOW_BOUNDS", QStringLiteral("bounds need finite numbers and a positive size"));
+  ToolWindowBoundsChange change{QString::fromStdString(groupId->get<std::string>()), *bounds, std::nullopt, std::nullopt};
+  change.expandedBounds = groupRectFromJson(payload.value("expandedBounds", Json()));
+  if (const auto display = payload.find("displayId"); display != payload.end() && display->is_string())
+    change.displayId = QString::fromStdString(display->get<std::string>());
+  return change;
 }
 
 }  // namespace
@@ -36,14 +81,14 @@ ToolWindowMessage ToolWindowCoordinator::messageOf(const MessageContext& call) {
 
 // The bubble's bare names come before any decoding: a name the bubble does not know reaches
 // dispatchEnvelope as the bubble registry's unknown name.
-QCoro::Task<Json> ToolWindowCoordinator::dispatch(QString method, Json arguments) {
+QCoro::Task<Json> ToolWindowCoordinatorMessages::dispatch(ToolWindowCoordinator& c, QString method, Json arguments) {
   MessageContext call;
   call.method = std::move(method);
   call.payload = std::move(arguments);
-  co_return co_await bubbleMessages_->dispatch(std::move(call));
+  co_return co_await c.bubbleMessages_->dispatch(std::move(call));
 }
 
-QCoro::Task<Json> ToolWindowCoordinator::dispatchEnvelope(MessageContext bare) {
+QCoro::Task<Json> ToolWindowCoordinatorMessages::dispatchEnvelope(ToolWindowCoordinator& c, MessageContext bare) {
   ToolWindowMessage message = ToolWindowMessageCodec::decode(bare.method, bare.payload);
   if (message.protocolVersion != 1) fail("UNSUPPORTED_TOOL_WINDOW_PROTOCOL");
   MessageContext call;
@@ -51,13 +96,118 @@ QCoro::Task<Json> ToolWindowCoordinator::dispatchEnvelope(MessageContext bare) {
   call.requestId = std::move(message.requestId);
   call.method = std::move(message.method);
   call.payload = std::move(message.payload);
-  co_return co_await messages_->dispatch(std::move(call));
+  co_return co_await c.messages_->dispatch(std::move(call));
 }
 
-QCoro::Task<Json> ToolWindowCoordinator::dispatchToDelegate(MessageContext call) {
-  const auto delegate = delegates_.find(kindOf(call));
-  if (delegate == delegates_.end() || !delegate->second) fail("TOOL_WINDOW_DELEGATE_NOT_FOUND");
-  co_return co_await delegate->second->handle(messageOf(call));
+QCoro::Task<Json> ToolWindowCoordinatorMessages::dispatchToDelegate(ToolWindowCoordinator& c, MessageContext call) {
+  const auto delegate = c.delegates_.find(kindOf(call));
+  if (delegate == c.delegates_.end() || !delegate->second) fail("TOOL_WINDOW_DELEGATE_NOT_FOUND");
+  co_return co_await delegate->second->handle(ToolWindowCoordinator::messageOf(call));
+}
+
+QCoro::Task<Json> ToolWindowCoordinatorMessages::send(ToolWindowCoordinator& c, QString window,
+                                                     const ToolWindowMessage& message) {
+  if (c.boundedCalls_ > 0)
+    co_return co_await common::withTimeout(sendUnbounded(c.d_.windows, window, message), c.d_.timings.captureCallTimeout,
+                                           *c.d_.clock);
+  co_return co_await sendUnbounded(c.d_.windows, window, message);
+}
+
+QCoro::Task<QString> ToolWindowCoordinatorMessages::show(ToolWindowCoordinator& c, DesktopWindowKind kind, Json payload,
+                                                        bool preserveScreenshotBubble) {
+  c.preserveScreenshotBubble_ = preserveScreenshotBubble;
+  if (!preserveScreenshotBubble) c.hideScreenshotBubble();
+  ToolWindowGroup target = co_await c.ensureGroupFor(kind);
+  const QString window = co_await c.ensureRenderableGroupWindow(target.id());
+  const DockTransferIds dock = dockTransferIdsOf(payload);
+  c.dockTimings_->markWindowReady(kind, dock);
+  if (target.activeTab().kind != kind) {
+    co_await c.activate(target.id(), ToolTabRef::primaryId(kind));
+    if (const ToolWindowGroup* updated = c.group(target.id())) target = *updated;
+  }
+  if (!payload.is_object()) payload = Json::object();
+  co_await send(c, window, c.codec_.transfer(kind, std::move(payload)));
+  c.dockTimings_->markScreenshotHandoff(kind, dock);
+  if (!co_await c.presentGroupWindow(window, target.activeTab().kind))
+    throw StateError(QStringLiteral("Tool window group did not become visible: ") + target.id());
+  co_await c.syncScreenshotBubble();
+  co_return window;
+}
+
+QCoro::Task<Json> ToolWindowCoordinatorMessages::invoke(ToolWindowCoordinator& c, DesktopWindowKind kind, MessageName method,
+                                                       Json payload) {
+  const QString window = co_await c.ensure(kind);
+  if (!payload.is_object()) payload = Json::object();
+  const ToolWindowMessage message = c.codec_.message(kind, method, std::move(payload));
+  co_return co_await send(c, window, message);
+}
+
+QCoro::Task<std::map<QString, Json>> ToolWindowCoordinatorMessages::snapshot(ToolWindowCoordinator& c, QString window,
+                                                                            std::vector<QString> tabIds) {
+  const QString first = tabIds.empty() ? QString() : tabIds.front();
+  const auto kind = desktopWindowKindFromName(first.section(QLatin1Char(':'), 0, 0));
+  if (!kind) throw StateError(QStringLiteral("No tool kind in the tab id: ") + first);
+  Json ids = Json::array();
+  for (const QString& id : tabIds) ids.push_back(id.toStdString());
+  Json payload = {{"tabIds", std::move(ids)}};
+  const Json reply = co_await send(c, window, c.codec_.message(*kind, kToolWindowGroupSnapshotRequested, std::move(payload)));
+  std::map<QString, Json> states;
+  if (!reply.is_object() || !reply.contains("snapshots") || !reply["snapshots"].is_object()) co_return states;
+  for (const auto& [id, state] : reply["snapshots"].items()) {
+    states.emplace(QString::fromStdString(id), state.is_object() ? state : Json::object());
+  }
+  co_return states;
+}
+
+const Json* ToolWindowCoordinatorMessages::retainedModuleState(const ToolWindowCoordinator& c, DesktopWindowKind kind) {
+  const auto it = c.retainedModuleStates_.find(kind);
+  return it == c.retainedModuleStates_.end() ? nullptr : &it->second;
+}
+
+QCoro::Task<void> ToolWindowCoordinatorMessages::broadcast(ToolWindowCoordinator& c, MessageName name, Json payload,
+                                                           DesktopWindowKind tab) {
+  std::vector<QString> receivers;
+  for (const auto& [groupId, current] : c.groups_) {
+    const auto window = c.groupWindow(groupId);
+    if (window && current.containsKind(tab)) receivers.push_back(*window);
+  }
+  const ToolWindowMessage message = c.codec_.message(tab, name, std::move(payload));
+  const std::string area = desktopWindowKindName(tab).toStdString();
+  QPointer<ToolWindowCoordinator> self(&c);
+  for (const QString& window : receivers) {
+    try {
+      co_await send(c, window, message);
+    } catch (const std::exception& e) {
+      common::debugLog(area, message.method + QStringLiteral(" broadcast failed: ") + describe(e));
+    }
+    if (!self) co_return;
+  }
+}
+
+QCoro::Task<void> ToolWindowCoordinatorMessages::setTheme(ToolWindowCoordinator& c, Json themePayload) {
+  c.themePayload_ = themePayload.is_object() ? std::move(themePayload) : Json::object();
+  std::optional<QString> requested;
+  if (const auto id = c.themePayload_.find("themeId"); id != c.themePayload_.end() && id->is_string())
+    requested = QString::fromStdString(id->get<std::string>());
+  c.themeId_ = ThemeRegistry::resolve(requested).id;
+
+  std::vector<QString> receivers;
+  auto note = [&](const QString& window) {
+    if (std::find(receivers.begin(), receivers.end(), window) == receivers.end()) receivers.push_back(window);
+  };
+  for (const auto& entry : c.groupWindows_) note(entry.second);
+  for (const auto& entry : c.windowsByKind_) note(entry.second);
+  QPointer<ToolWindowCoordinator> self(&c);
+  for (const QString& window : receivers) {
+    try {
+      const ToolWindowMessage message =
+          c.codec_.message(DesktopWindowKind::history, kToolWindowThemeChanged, c.themePayload_);
+      co_await send(c, window, message);
+    } catch (const std::exception& e) {
+      common::debugLog("theme", QStringLiteral("tool window sync failed: ") + describe(e));
+    }
+    if (!self) co_return;
+  }
 }
 
 void ToolWindowCoordinator::addOwnMessages() {
@@ -98,10 +248,16 @@ void ToolWindowCoordinator::addOwnMessages() {
           common::readDouble(call.payload, "y");
           return detach(groupId, tabId);
         }));
-  r.add(kToolWindowGroupBoundsChanged,
-        none([this](MessageContext call) { return updateBounds(std::move(call.payload)); }));
-  r.add(kToolWindowGroupMovePhase,
-        none([this](MessageContext call) { return handleMovePhase(std::move(call.payload)); }));
+  r.add(kToolWindowGroupBoundsChanged, [this](MessageContext call) -> QCoro::Task<Json> {
+    if (std::optional<ToolWindowBoundsChange> change = boundsChangeOf(call.payload)) co_await updateBounds(std::move(*change));
+    co_return Json();
+  });
+  r.add(kToolWindowGroupMovePhase, [this](MessageContext call) -> QCoro::Task<Json> {
+    const std::optional<QString> groupId = textOf(call.payload, "groupId");
+    const std::optional<QString> phase = textOf(call.payload, "phase");
+    if (groupId && phase) co_await handleMovePhase(*groupId, *phase);
+    co_return Json();
+  });
   r.add(kToolWindowReady, [this](MessageContext call) -> QCoro::Task<Json> {
     const DesktopWindowKind kind = kindOf(call);
     if (const auto pinned = boolOf(call.payload, "pinned")) setLegacyPinned(kind, *pinned);
@@ -126,9 +282,9 @@ void ToolWindowCoordinator::addOwnMessages() {
     fail("TOOL_TARGET_OPENER_UNAVAILABLE");
     co_return Json();
   });
-  r.add(kToolWindowCaptureDisplayTopologyRequested, [this](MessageContext) -> QCoro::Task<Json> {
-    if (!d_.captureDisplayTopology) fail("CAPTURE_MONITOR_FAILED", QStringLiteral("Unable to get the virtual desktop bounds."));
-    co_return co_await d_.captureDisplayTopology();
+  r.reserve(kToolWindowCaptureDisplayTopologyRequested, [](MessageContext) -> QCoro::Task<Json> {
+    failWithoutTopology();
+    co_return Json();
   });
 
   // Calls forwarded to a tool window under their own name: the annotation editor's (some show it
@@ -136,7 +292,7 @@ void ToolWindowCoordinator::addOwnMessages() {
   const auto forward = [this, &r](MessageName name, DesktopWindowKind target, bool showFirst) {
     r.add(name, [this, name, target, showFirst](MessageContext call) -> QCoro::Task<Json> {
       if (showFirst) co_await show(target);
-      co_return co_await invoke(target, name, std::move(call.payload));
+      co_return co_await ToolWindowCoordinatorMessages::invoke(*this, target, name, std::move(call.payload));
     });
   };
   for (MessageName name : {kAnnotationEditorSelectTool, kAnnotationEditorInspect, kAnnotationEditorSetColor,
@@ -151,7 +307,7 @@ void ToolWindowCoordinator::addOwnMessages() {
 }
 
 void ToolWindowCoordinator::requireToolTransfer(const MessageContext& call) {
-  if (!ToolTransfer::fromJson(call.payload.value("transfer", Json())))
+  if (!toolTransferFromJson(call.payload.value("transfer", Json())))
     fail("INVALID_TOOL_TRANSFER", QStringLiteral("the transfer is not readable"));
 }
 
@@ -168,6 +324,13 @@ bool ToolWindowCoordinator::pinChanged(const ToolWindowMessage& message) {
   }
   if (pinned) setLegacyPinned(message.kind, *pinned);
   return false;
+}
+
+void addCaptureDisplayTopologyMessage(MessageRegistry& registry, std::function<QCoro::Task<Json>()> read) {
+  registry.add(kToolWindowCaptureDisplayTopologyRequested, [read = std::move(read)](MessageContext) -> QCoro::Task<Json> {
+    if (!read) failWithoutTopology();
+    co_return co_await read();
+  });
 }
 
 }  // namespace app

@@ -2,11 +2,8 @@
 #include <QPointer>
 
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
-#include "app/core/tool_windows/coordinator/tool_window_coordinator_calls.h"
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "platform/plugins/multi_window/multi_window.h"
-#include "app/core/foundation/storage/app_errors.h"
-#include "app/core/foundation/channel/channel_error.h"
-#include "app/core/tool_windows/tool_windows_message_names.h"
 
 namespace app {
 
@@ -29,7 +26,7 @@ QCoro::Task<void> ToolWindowCoordinator::closeTab(QString groupId, QString tabId
   const ToolTabRef closed = *tab;
 
   std::vector<QString> tabIds = {tabId};
-  std::map<QString, Json> states = co_await snapshot(*window, std::move(tabIds));
+  std::map<QString, Json> states = co_await ToolWindowCoordinatorMessages::snapshot(*this, *window, std::move(tabIds));
   const auto state = states.find(tabId);
   if (state == states.end()) {
     // Without the tool's state the tab stays: hiding loses nothing.
@@ -63,22 +60,6 @@ QCoro::Task<void> ToolWindowCoordinator::closeTab(QString groupId, QString tabId
     std::erase_if(groups_, [&](const auto& entry) { return entry.first == groupId; });
   }
   co_await saveGroups();
-}
-
-QCoro::Task<std::map<QString, Json>> ToolWindowCoordinator::snapshot(QString window, std::vector<QString> tabIds) {
-  const QString first = tabIds.empty() ? QString() : tabIds.front();
-  const auto kind = desktopWindowKindFromName(first.section(QLatin1Char(':'), 0, 0));
-  if (!kind) throw StateError(QStringLiteral("No tool kind in the tab id: ") + first);
-  Json ids = Json::array();
-  for (const QString& id : tabIds) ids.push_back(id.toStdString());
-  Json payload = {{"tabIds", std::move(ids)}};
-  const Json reply = co_await send(window, codec_.message(*kind, kToolWindowGroupSnapshotRequested, std::move(payload)));
-  std::map<QString, Json> states;
-  if (!reply.is_object() || !reply.contains("snapshots") || !reply["snapshots"].is_object()) co_return states;
-  for (const auto& [id, state] : reply["snapshots"].items()) {
-    states.emplace(QString::fromStdString(id), state.is_object() ? state : Json::object());
-  }
-  co_return states;
 }
 
 QCoro::Task<void> ToolWindowCoordinator::setTabPinned(QString groupId, QString tabId, bool pinned) {
@@ -122,18 +103,12 @@ void ToolWindowCoordinator::setLegacyPinned(DesktopWindowKind kind, bool pinned)
   }
 }
 
-QCoro::Task<void> ToolWindowCoordinator::updateBounds(Json payload) {
-  const auto groupId = payload.find("groupId");
-  if (groupId == payload.end() || !groupId->is_string()) co_return;
-  const std::optional<QRectF> bounds = groupRectFromJson(payload.value("bounds", Json()));
-  // A frame without a finite, positive size would make the stored group unreadable at the next start.
-  if (!bounds) throw ChannelError(QStringLiteral("INVALID_TOOL_WINDOW_BOUNDS"), QStringLiteral("bounds need finite numbers and a positive size"));
-  const ToolWindowGroup* current = group(QString::fromStdString(groupId->get<std::string>()));
+QCoro::Task<void> ToolWindowCoordinator::updateBounds(ToolWindowBoundsChange change) {
+  const ToolWindowGroup* current = group(change.groupId);
   if (!current) co_return;
-  ToolWindowGroup::Changes changes{.bounds = bounds, .residentMode = false};
-  changes.expandedBounds = groupRectFromJson(payload.value("expandedBounds", Json()));
-  if (const auto display = payload.find("displayId"); display != payload.end() && display->is_string())
-    changes.displayId = QString::fromStdString(display->get<std::string>());
+  ToolWindowGroup::Changes changes{.bounds = change.bounds, .residentMode = false};
+  changes.expandedBounds = change.expandedBounds;
+  changes.displayId = std::move(change.displayId);
   const ToolWindowGroup next = current->copyWith(std::move(changes));
   storeGroup(next);
   if (isPrimaryGroup(next.id())) rememberPrimary(next);

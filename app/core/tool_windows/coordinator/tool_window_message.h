@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "common/clock.h"
@@ -19,6 +21,13 @@ struct ToolWindowMessage {
   DesktopWindowKind kind = DesktopWindowKind::ocr;
   QString method;
   common::Json payload = common::Json::object();
+};
+
+// Handles the messages of one kind that no table of the main window names.
+class ToolWindowDelegate {
+ public:
+  virtual ~ToolWindowDelegate() = default;
+  virtual QCoro::Task<common::Json> handle(ToolWindowMessage message) = 0;
 };
 
 // Encodes and decodes envelopes and makes request ids. The counter of counted ids lives as long

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 
 namespace app {

@@ -4,6 +4,7 @@
 
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/tool_windows/dock_timing/dock_ocr_timing.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
 #include "app/core/tool_windows/dock_timing/dock_translation_timing.h"
 #include "app/core/tool_windows/groups/tool_window_collision.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
@@ -94,15 +95,15 @@ TEST(DockOcrTimingTest, GoldenResultWithItsKeyOrder) {
   clock.advance(10250);
   owner.markServiceResult(id);
   clock.advance(4000);
-  EXPECT_EQ(owner.snapshot(id).value("success", true), false);
+  EXPECT_EQ(toJson(owner.snapshot(id)).value("success", true), false);
   const auto result = owner.finishRendered(id, true);
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->toJson().dump(),
+  EXPECT_EQ(toJson(*result).dump(),
             R"({"requestId":"dock-ocr-1700000000000000-0","success":true,"dockClickToResultRenderedMs":17.25,)"
             R"("dockClickToServiceResultMs":13.25,"serviceResultToRenderedFrameMs":4.0,"dockToOcrWindowReadyMs":1.5,)"
             R"("screenshotHandoffMs":2.5,"dockClickToWindowReadyMs":1.5,"windowReadyToOcrStartMs":1.5,"ocrServiceMs":10.25,)"
             R"("dockClickToRenderedMs":17.25})");
-  EXPECT_EQ(owner.snapshot(id)["success"], true);
+  EXPECT_EQ(toJson(owner.snapshot(id))["success"], true);
 
   clock.advance(750);
   EXPECT_EQ(owner.finishRendered(id, false)->dockClickToResultRenderedMs, 18.0) << "a second paint replaces the result";
@@ -110,7 +111,7 @@ TEST(DockOcrTimingTest, GoldenResultWithItsKeyOrder) {
   EXPECT_FALSE(owner.finishRendered(id, true));
   EXPECT_EQ(owner.elapsedMsForRequest(id), 18.0);
   owner.cancel(id);
-  EXPECT_TRUE(owner.snapshot(id).empty());
+  EXPECT_TRUE(toJson(owner.snapshot(id)).empty());
   EXPECT_FALSE(owner.elapsedMsForRequest(id));
   EXPECT_FALSE(owner.elapsedMsForRequest("dock-ocr-unknown"));
 }
@@ -132,7 +133,7 @@ TEST(DockTranslationTimingTest, GoldenResultWithoutOcrMarks) {
   clock.advance(3000);
   const auto result = owner.finishRendered(id, true);
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->toJson().dump(),
+  EXPECT_EQ(toJson(*result).dump(),
             R"({"requestId":"dock-translation-1700000000000000-0","success":true,"dockOcrClickToTranslationRenderedMs":12.0,)"
             R"("dockClickToOcrServiceResultMs":null,"dockClickToOcrRenderedMs":null,"ocrServiceResultToTranslationStartMs":null,)"
             R"("translationTriggerToRenderedMs":12.0,"translationResultToRenderedFrameMs":3.0,"dockToTranslationWindowReadyMs":2.0,)"

@@ -4,22 +4,6 @@
 
 namespace app {
 
-using common::Json;
-
-Json DockOcrTimingResult::toJson() const {
-  return {{"requestId", requestId.toStdString()},
-          {"success", success},
-          {"dockClickToResultRenderedMs", dockClickToResultRenderedMs},
-          {"dockClickToServiceResultMs", dockTimingValue(dockClickToServiceResultMs)},
-          {"serviceResultToRenderedFrameMs", dockTimingValue(serviceResultToRenderedFrameMs)},
-          {"dockToOcrWindowReadyMs", dockTimingValue(dockToOcrWindowReadyMs)},
-          {"screenshotHandoffMs", dockTimingValue(screenshotHandoffMs)},
-          {"dockClickToWindowReadyMs", dockTimingValue(dockToOcrWindowReadyMs)},
-          {"windowReadyToOcrStartMs", dockTimingValue(windowReadyToOcrStartMs)},
-          {"ocrServiceMs", dockTimingValue(ocrServiceMs)},
-          {"dockClickToRenderedMs", dockClickToRenderedMs}};
-}
-
 QString DockOcrTimingOwner::begin() {
   const QString id = timer_.nextId("dock-ocr");
   if (!timer_.start(id)) throw StateError(QStringLiteral("duplicate Dock OCR requestId: ") + id);
@@ -51,10 +35,10 @@ std::optional<DockOcrTimingResult> DockOcrTimingOwner::finishRendered(const QStr
 }
 
 // A painted result is the measurement's outcome even while its entry still runs.
-Json DockOcrTimingOwner::snapshot(const QString& id) const {
-  if (const DockOcrTimingResult* finished = timer_.finished(id)) return finished->toJson();
-  if (const Timer::Running* running = timer_.running(id)) return resultOf(id, *running, false).toJson();
-  return Json::object();
+std::optional<DockOcrTimingResult> DockOcrTimingOwner::snapshot(const QString& id) const {
+  if (const DockOcrTimingResult* finished = timer_.finished(id)) return *finished;
+  if (const Timer::Running* running = timer_.running(id)) return resultOf(id, *running, false);
+  return std::nullopt;
 }
 
 std::optional<double> DockOcrTimingOwner::elapsedMsForRequest(const QString& id) const {

@@ -6,7 +6,6 @@
 
 #include "app/core/tool_windows/dock_timing/dock_stage_timer.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -22,9 +21,6 @@ struct DockOcrTimingResult {
   std::optional<double> windowReadyToOcrStartMs;
   std::optional<double> ocrServiceMs;
   double dockClickToRenderedMs = 0;
-
-  // Keys in their fixed order; a missing time is null.
-  common::Json toJson() const;
 };
 
 // The running and finished measurements of OCR started from the capture dock (main engine only).
@@ -42,8 +38,8 @@ class DockOcrTimingOwner {
   std::optional<DockOcrTimingResult> finishRendered(const QString& id, bool success);
   void markRecordWritten(const QString& id) { timer_.stop(id); }
   void cancel(const QString& id) { timer_.cancel(id); }
-  // The stored result, else a running entry as a result made now (success false), else {}.
-  common::Json snapshot(const QString& id) const;
+  // The stored result, else a running entry as a result made now (success false), else none.
+  std::optional<DockOcrTimingResult> snapshot(const QString& id) const;
   std::optional<double> elapsedMsForRequest(const QString& id) const;
 
  private:

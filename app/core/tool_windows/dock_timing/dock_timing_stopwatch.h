@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -30,7 +29,5 @@ inline std::optional<double> dockTimingSpan(const std::optional<double>& earlier
   if (!earlier || !later) return std::nullopt;
   return *later - *earlier;
 }
-
-inline common::Json dockTimingValue(const std::optional<double>& value) { return value ? common::Json(*value) : common::Json(); }
 
 }  // namespace app

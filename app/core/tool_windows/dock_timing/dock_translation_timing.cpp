@@ -2,27 +2,6 @@
 
 namespace app {
 
-using common::Json;
-
-Json DockTranslationTimingResult::toJson() const {
-  return {{"requestId", requestId.toStdString()},
-          {"success", success},
-          {"dockOcrClickToTranslationRenderedMs", totalMs},
-          {"dockClickToOcrServiceResultMs", dockTimingValue(dockClickToOcrServiceResultMs)},
-          {"dockClickToOcrRenderedMs", dockTimingValue(dockClickToOcrRenderedMs)},
-          {"ocrServiceResultToTranslationStartMs", dockTimingValue(ocrServiceResultToTranslationStartMs)},
-          {"translationTriggerToRenderedMs", dockTimingValue(translationTriggerToRenderedMs)},
-          {"translationResultToRenderedFrameMs", dockTimingValue(translationResultToRenderedFrameMs)},
-          {"dockToTranslationWindowReadyMs", dockTimingValue(dockToTranslationWindowReadyMs)},
-          {"screenshotHandoffMs", dockTimingValue(screenshotHandoffMs)},
-          {"dockClickToWindowReadyMs", dockTimingValue(dockToTranslationWindowReadyMs)},
-          {"windowReadyToOcrStartMs", nullptr},
-          {"ocrServiceMs", nullptr},
-          {"ocrResultToTranslationStartMs", dockTimingValue(ocrServiceResultToTranslationStartMs)},
-          {"translationServiceMs", dockTimingValue(translationServiceMs)},
-          {"dockClickToRenderedMs", totalMs}};
-}
-
 QString DockTranslationTimingOwner::begin(const std::optional<QString>& requestId, double offsetMs) {
   const QString id = requestId ? *requestId : timer_.nextId("dock-translation");
   timer_.start(id, offsetMs);  // a running entry of that id is kept as it is

@@ -6,7 +6,6 @@
 
 #include "app/core/tool_windows/dock_timing/dock_stage_timer.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -24,9 +23,6 @@ struct DockTranslationTimingResult {
   std::optional<double> dockToTranslationWindowReadyMs;
   std::optional<double> screenshotHandoffMs;
   std::optional<double> translationServiceMs;
-
-  // Keys in their fixed order; a missing time is null, the OCR stage keys always are.
-  common::Json toJson() const;
 };
 
 // The running and finished measurements of translation started from the capture dock.

@@ -7,14 +7,8 @@
 #include <vector>
 
 #include "app/core/foundation/values/desktop_window_kind.h"
-#include "common/json.h"
 
 namespace app {
-
-// {"left", "top", "width", "height"} of a frame in logical desktop coordinates.
-common::Json groupRectToJson(const QRectF& rect);
-// None unless the four are numbers, all finite, with width and height above 0.
-std::optional<QRectF> groupRectFromJson(const common::Json& value);
 
 // One tab of a group.
 struct ToolTabRef {
@@ -28,8 +22,6 @@ struct ToolTabRef {
   static QString primaryId(DesktopWindowKind kind);
   ToolTabRef copyWith(bool newPinned) const;
 
-  common::Json toJson() const;
-  static std::optional<ToolTabRef> fromJson(const common::Json& value);
   bool operator==(const ToolTabRef&) const = default;
 };
 
@@ -73,8 +65,6 @@ class ToolWindowGroup {
   // The same record for a list that misses, adds or repeats an id, or that changes nothing.
   ToolWindowGroup reorderTabs(const std::vector<QString>& tabIds) const;
 
-  common::Json toJson() const;
-  static std::optional<ToolWindowGroup> fromJson(const common::Json& value);
   bool operator==(const ToolWindowGroup&) const = default;
 
  private:

@@ -1,4 +1,5 @@
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 
 namespace app {
 
@@ -7,7 +8,7 @@ using common::Json;
 QString ToolWindowGroupLaunchArgs::encode() const {
   const Json text = {{"windowType", "toolGroup"},
                      {"mainWindowId", mainWindowId.toStdString()},
-                     {"group", group.toJson()},
+                     {"group", toJson(group)},
                      {"payload", payload.is_object() ? payload : Json::object()}};
   return QString::fromStdString(common::writeJson(text));
 }
@@ -22,7 +23,7 @@ std::optional<ToolWindowGroupLaunchArgs> ToolWindowGroupLaunchArgs::tryParse(con
   const auto mainId = value.find("mainWindowId");
   if (type == value.end() || *type != "toolGroup") return std::nullopt;
   if (mainId == value.end() || !mainId->is_string() || mainId->get<std::string>().empty()) return std::nullopt;
-  auto group = ToolWindowGroup::fromJson(value.value("group", Json()));
+  auto group = toolWindowGroupFromJson(value.value("group", Json()));
   if (!group) return std::nullopt;
   const auto payload = value.find("payload");
   return ToolWindowGroupLaunchArgs{QString::fromStdString(mainId->get<std::string>()), std::move(*group),

@@ -26,10 +26,6 @@ struct DesktopWindowLaunchArgs {
   DesktopWindowKind kind;
   QString mainWindowId;
   common::Json payload = common::Json::object();
-
-  common::Json toJson() const {
-    return {{"kind", desktopWindowKindName(kind).toStdString()}, {"mainWindowId", mainWindowId.toStdString()}, {"payload", payload}};
-  }
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/core/tool_windows/groups/tool_window_group_store.h"
 
 #include "app/core/foundation/storage/prefs.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "common/async_event.h"
 
 namespace app {
@@ -61,7 +62,7 @@ QCoro::Task<ToolWindowGroupStoreState> ToolWindowGroupStore::restoreState() {
 
 QString ToolWindowGroupStore::encode(const ToolWindowGroupStoreState& state) {
   Json groups = Json::array();
-  for (const ToolWindowGroup& group : state.groups) groups.push_back(group.toJson());
+  for (const ToolWindowGroup& group : state.groups) groups.push_back(toJson(group));
   Json kinds = Json::array();
   for (const QString& kind : state.pinnedToolKinds) kinds.push_back(kind.toStdString());
   Json document = {{"version", 3},
@@ -88,7 +89,7 @@ ToolWindowGroupStoreState ToolWindowGroupStore::decode(const QString& text) {
   const auto groups = document.find("groups");
   if (groups == document.end() || !groups->is_array()) return state;
   for (const Json& entry : *groups) {
-    if (auto group = ToolWindowGroup::fromJson(entry)) state.groups.push_back(std::move(*group));
+    if (auto group = toolWindowGroupFromJson(entry)) state.groups.push_back(std::move(*group));
   }
   if (v != 3) return state;
 

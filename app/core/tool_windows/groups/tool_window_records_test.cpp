@@ -2,12 +2,15 @@
 
 #include "app/core/tool_windows/bubble/screenshot_bubble_launch_args.h"
 #include "app/core/foundation/values/tool_input.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_request_gate.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
 #include "app/core/tool_windows/groups/tool_window_group.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/tool_windows/groups/tool_window_group_store.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -89,16 +92,16 @@ TEST(ToolWindowMessageCodecTest, CountedIdsDifferWithinOneMicrosecond) {
 }
 
 TEST(ToolInputTest, DecodingAndEncoding) {
-  const auto minimal = ToolInput::fromJson({{"assetId", "a"}, {"path", ""}, {"kind", "text"}});
+  const auto minimal = toolInputFromJson({{"assetId", "a"}, {"path", ""}, {"kind", "text"}});
   ASSERT_TRUE(minimal);
   EXPECT_EQ(minimal->revision, 0);
   EXPECT_FALSE(minimal->width || minimal->height || minimal->text);
-  EXPECT_EQ(ToolInput::fromJson({{"assetId", "a"}, {"path", "/p"}, {"kind", "screenshot"}, {"revision", 3.9}})->revision, 3);
-  EXPECT_FALSE(ToolInput::fromJson({{"assetId", "a"}, {"path", "/p"}, {"kind", "Screenshot"}}));
-  EXPECT_FALSE(ToolInput::fromJson({{"assetId", 1}, {"path", "/p"}, {"kind", "text"}}));
-  EXPECT_THROW(ToolInput::fromJson({{"assetId", "a"}, {"path", "/p"}, {"kind", "text"}, {"revision", "2"}}), common::JsonTypeError);
+  EXPECT_EQ(toolInputFromJson({{"assetId", "a"}, {"path", "/p"}, {"kind", "screenshot"}, {"revision", 3.9}})->revision, 3);
+  EXPECT_FALSE(toolInputFromJson({{"assetId", "a"}, {"path", "/p"}, {"kind", "Screenshot"}}));
+  EXPECT_FALSE(toolInputFromJson({{"assetId", 1}, {"path", "/p"}, {"kind", "text"}}));
+  EXPECT_THROW(toolInputFromJson({{"assetId", "a"}, {"path", "/p"}, {"kind", "text"}, {"revision", "2"}}), common::JsonTypeError);
 
-  const Json written = minimal->toJson();
+  const Json written = toJson(*minimal);
   EXPECT_FALSE(written.contains("captureEndToEndMs"));
   EXPECT_FALSE(written.contains("originalPath"));
   EXPECT_TRUE(written.contains("text") && written["text"].is_null());
@@ -107,15 +110,15 @@ TEST(ToolInputTest, DecodingAndEncoding) {
 }
 
 TEST(ToolTransferTest, DecodingAndCaptureTransfer) {
-  const auto withBadInput = ToolTransfer::fromJson({{"transferId", "t"}, {"target", "aiChat"}, {"input", {{"kind", "nope"}}}});
+  const auto withBadInput = toolTransferFromJson({{"transferId", "t"}, {"target", "aiChat"}, {"input", {{"kind", "nope"}}}});
   ASSERT_TRUE(withBadInput);
   EXPECT_FALSE(withBadInput->input);
-  const auto mistyped = ToolTransfer::fromJson(
+  const auto mistyped = toolTransferFromJson(
       {{"transferId", "t"}, {"target", "ocr"}, {"input", {{"assetId", "a"}, {"path", "/p"}, {"kind", "text"}, {"width", "9"}}}});
   ASSERT_TRUE(mistyped);
   EXPECT_FALSE(mistyped->input);
-  EXPECT_FALSE(ToolTransfer::fromJson({{"transferId", "t"}, {"target", "Ocr"}}));
-  EXPECT_EQ(ToolTransfer::fromJson({{"transferId", "t"}, {"target", "ocr"}, {"modulePayload", 3}})->modulePayload, Json::object());
+  EXPECT_FALSE(toolTransferFromJson({{"transferId", "t"}, {"target", "Ocr"}}));
+  EXPECT_EQ(toolTransferFromJson({{"transferId", "t"}, {"target", "ocr"}, {"modulePayload", 3}})->modulePayload, Json::object());
 
   common::ManualClock clock;
   const ToolTransfer none = ToolTransferCodec::fromCapture(DesktopWindowKind::ocr, std::nullopt, 1, 1, {}, clock);
@@ -128,11 +131,11 @@ TEST(ToolTransferTest, DecodingAndCaptureTransfer) {
   EXPECT_EQ(std::vector<std::string>({"transferId", "target", "input", "text", "sourceLabel", "history", "modulePayload"}),
             [&] {
               std::vector<std::string> keys;
-              const Json json = t.toJson();
+              const Json json = toJson(t);
               for (auto& [k, v] : json.items()) keys.push_back(k);
               return keys;
             }());
-  EXPECT_EQ(ToolTransfer::fromJson(t.toJson())->toJson(), t.toJson());
+  EXPECT_EQ(toJson(*toolTransferFromJson(toJson(t))), toJson(t));
 }
 
 Json groupJson(Json overrides = Json::object()) {
@@ -168,21 +171,21 @@ TEST(ToolWindowGroupTest, DecodingRules) {
       {"only unknown kinds", groupJson({{"tabs", Json::array({{{"id", "x"}, {"kind", "OCR"}}})}}), false},
       {"empty id", groupJson({{"id", ""}}), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(ToolWindowGroup::fromJson(c.value).has_value(), c.readable) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(toolWindowGroupFromJson(c.value).has_value(), c.readable) << c.name;
 
-  EXPECT_EQ(ToolWindowGroup::fromJson(groupJson({{"revision", 4.0}}))->revision(), 0);
-  EXPECT_EQ(ToolWindowGroup::fromJson(groupJson({{"activeTabId", "nope"}}))->activeTabId(), "ocr:default");
-  const auto tab = ToolTabRef::fromJson(Json{{"id", "t"}, {"kind", "ocr"}, {"instanceId", ""}, {"pinned", "true"}});
+  EXPECT_EQ(toolWindowGroupFromJson(groupJson({{"revision", 4.0}}))->revision(), 0);
+  EXPECT_EQ(toolWindowGroupFromJson(groupJson({{"activeTabId", "nope"}}))->activeTabId(), "ocr:default");
+  const auto tab = toolTabRefFromJson(Json{{"id", "t"}, {"kind", "ocr"}, {"instanceId", ""}, {"pinned", "true"}});
   ASSERT_TRUE(tab);
   EXPECT_EQ(tab->instanceId, "default");
   EXPECT_FALSE(tab->pinned);
-  const ToolWindowGroup g = *ToolWindowGroup::fromJson(groupJson());
-  EXPECT_EQ(ToolWindowGroup::fromJson(g.toJson()), g);
-  EXPECT_FALSE(g.toJson().contains("expandedBounds"));
+  const ToolWindowGroup g = *toolWindowGroupFromJson(groupJson());
+  EXPECT_EQ(toolWindowGroupFromJson(toJson(g)), g);
+  EXPECT_FALSE(toJson(g).contains("expandedBounds"));
 }
 
 TEST(ToolWindowGroupTest, CopyWithAndAppendTab) {
-  const ToolWindowGroup g = *ToolWindowGroup::fromJson(groupJson({{"expandedBounds", {{"left", 1}, {"top", 2}, {"width", 700}, {"height", 500}}}}));
+  const ToolWindowGroup g = *toolWindowGroupFromJson(groupJson({{"expandedBounds", {{"left", 1}, {"top", 2}, {"width", 700}, {"height", 500}}}}));
   const ToolWindowGroup onlyOcr = g.copyWith({.tabs = std::vector<ToolTabRef>{g.tabs().front()}});
   EXPECT_EQ(onlyOcr.activeTabId(), "ocr:default");
   EXPECT_EQ(onlyOcr.expandedBounds(), g.expandedBounds()) << "leaving expanded bounds out keeps them";
@@ -270,7 +273,7 @@ TEST(ToolWindowGeometryTest, Examples) {
 }
 
 TEST(ToolWindowGroupLaunchArgsTest, ParseRules) {
-  const ToolWindowGroup g = *ToolWindowGroup::fromJson(groupJson());
+  const ToolWindowGroup g = *toolWindowGroupFromJson(groupJson());
   const ToolWindowGroupLaunchArgs args{QStringLiteral("0"), g, Json::object()};
   const auto parsed = ToolWindowGroupLaunchArgs::tryParse(args.encode());
   ASSERT_TRUE(parsed);

@@ -1,7 +1,7 @@
 #include "app/core/translation/service/translation_messages.h"
 
-#include "app/core/foundation/messaging/message_registry.h"
-#include "app/core/foundation/messaging/model_action_handler.h"
+#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/foundation/messaging/model_action_messages.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/pipelines/translation_prefetch_messages.h"

@@ -2,7 +2,7 @@
 // (the model rows behind them are the OCR window's, tested there).
 #include <gtest/gtest.h>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/service/translation_messages.h"
 #include "app/core/foundation/channel/channel_error.h"

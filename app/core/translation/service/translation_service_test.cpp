@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "app/core/inference/inference_resource_coordinator.h"
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/translation/opencc/open_cc_runtime_slot.h"

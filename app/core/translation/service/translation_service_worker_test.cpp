@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"

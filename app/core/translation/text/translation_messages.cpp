@@ -1,6 +1,6 @@
 #include "app/core/translation/text/translation_messages.h"
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/translation/translation_message_names.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_broadcast.h"
+#include "app/core/foundation/messaging/broadcast_messages.h"
 #include "app/core/foundation/values/translation_status_change.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/tool_window/tool_window_frame.h"
 #include "app/shared/widgets/tool_window/tool_window_palette.h"

@@ -4,10 +4,13 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/foundation/messaging/immediate_handlers.h"
+#include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/foundation/storage/app_errors.h"
-#include "app/core/tool_windows/coordinator/tool_window_call.h"
+#include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
+#include "app/core/tool_windows/coordinator/tool_window_capture_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/tool_windows/groups/tool_window_descriptor.h"
 #include "app/core/tool_windows/groups/tool_window_geometry.h"
@@ -139,7 +142,7 @@ void ToolWindowHost::addMessages() {
                     callbacks_.onGlobalColorSample(*sample);
                 }));
   messages_.add(kToolWindowAppearanceChanged, noticeHandler([this](const Json& p) {
-                  if (d_.appearance) d_.appearance->applyJson(p.value("appearance", Json()));
+                  if (d_.appearance) applyToolWindowAppearanceJson(*d_.appearance, p.value("appearance", Json()));
                 }));
   messages_.add(kToolWindowGroupVisibilityRequested, immediateHandler([this](const Json&) {
                   platform::WindowManager& wm = *d_.windowManager;
@@ -150,7 +153,7 @@ void ToolWindowHost::addMessages() {
 // A bare transfer map is taken like a wrapped one; "modulePayload" entries override the transfer's.
 void ToolWindowHost::handleTransfer(const Json& payload) {
   const auto wrapped = payload.find("transfer");
-  std::optional<ToolTransfer> transfer = ToolTransfer::fromJson(wrapped != payload.end() ? *wrapped : payload);
+  std::optional<ToolTransfer> transfer = toolTransferFromJson(wrapped != payload.end() ? *wrapped : payload);
   if (!transfer) return;
   if (const auto extra = payload.find("modulePayload"); extra != payload.end() && extra->is_object()) {
     if (!transfer->modulePayload.is_object()) transfer->modulePayload = Json::object();
@@ -182,7 +185,7 @@ void ToolWindowHost::persistDetached() {
 
 QCoro::Task<void> ToolWindowHost::openTransfer(ToolTransfer transfer) {
   if (!mainWindow_) co_return;
-  ToolWindowMessage open = codec_.message(args_.kind, kToolWindowOpenTarget, Json{{"transfer", transfer.toJson()}});
+  ToolWindowMessage open = codec_.message(args_.kind, kToolWindowOpenTarget, Json{{"transfer", toJson(transfer)}});
   co_await sendToMain(std::move(open));
 }
 

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/core/tool_windows/groups/tool_window_geometry_store.h"
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"

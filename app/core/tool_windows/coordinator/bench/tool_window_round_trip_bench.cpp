@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_record.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_test_host.h"

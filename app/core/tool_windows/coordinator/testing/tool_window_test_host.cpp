@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
 #include "platform/plugins/screen_info/screen_info.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
@@ -61,15 +62,15 @@ void ToolWindowTestHost::build() {
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) throw std::runtime_error("cannot write " + path.toStdString());
     return path;
   };
+  d.timings = timings_;
+  coordinator_ = std::make_unique<ToolWindowCoordinator>(std::move(d));
   // The test display as the host's capture topology: one monitor over the whole virtual desktop.
-  d.captureDisplayTopology = []() -> QCoro::Task<common::Json> {
+  addCaptureDisplayTopologyMessage(coordinator_->messages(), []() -> QCoro::Task<common::Json> {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const common::Json bounds = {{"left", desktop.left()}, {"top", desktop.top()}, {"width", desktop.width()}, {"height", desktop.height()}};
     co_return common::Json{{"virtualBounds", bounds},
                            {"displays", common::Json::array({{{"id", "DP-1"}, {"bounds", bounds}, {"workArea", bounds}, {"dpiX", 96}, {"dpiY", 96}}})}};
-  };
-  d.timings = timings_;
-  coordinator_ = std::make_unique<ToolWindowCoordinator>(std::move(d));
+  });
   if (prepare_) prepare_(*coordinator_);
 }
 

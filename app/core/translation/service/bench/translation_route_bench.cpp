@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"

@@ -1,4 +1,4 @@
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 
 #include <stdexcept>
 

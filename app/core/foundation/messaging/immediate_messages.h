@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
-#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/foundation/messaging/message_registry.h"
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"

@@ -1,4 +1,4 @@
-#include "app/core/foundation/messaging/model_action_handler.h"
+#include "app/core/foundation/messaging/model_action_messages.h"
 
 #include <optional>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/core/tool_windows/coordinator/tool_window_call.h"
+#include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 
 #include "app/core/foundation/channel/channel_error.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/foundation/theme/theme_payloads.h"
+#include "app/core/foundation/theme/theme_messages.h"
 
 #include <stdexcept>
 

@@ -1,0 +1,249 @@
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
+
+#include "app/core/foundation/foundation_message_names.h"
+#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/translation/translation_message_names.h"
+#include "common/json_fields.h"
+#include "common/log.h"
+
+namespace app {
+
+using common::Json;
+
+namespace {
+
+Json dockTimingValue(const std::optional<double>& value) { return value ? Json(*value) : Json(); }
+
+// The value when it is a non-empty text.
+std::optional<QString> textIfNonEmpty(const Json& value) {
+  if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
+  return QString::fromStdString(value.get<std::string>());
+}
+
+std::optional<QString> translationIdOf(const Json& payload) {
+  if (auto id = common::textOf(payload, "translationRequestId")) return id;
+  return common::textOf(payload, "parentRequestId");
+}
+
+QString attemptIdOf(const Json& payload, const QString& id, const char* suffix) {
+  const auto given = payload.find("attemptId");
+  if (given != payload.end() && given->is_string()) return QString::fromStdString(given->get<std::string>());
+  return id + QString::fromLatin1(suffix);
+}
+
+Json failureCodeOf(const Json& result) {
+  Json code = common::memberOrNull(result, "failureCode");
+  return code.is_null() ? common::memberOrNull(result, "code") : code;
+}
+
+bool succeeded(const Json& result) { return common::memberOrNull(result, "ok") == true; }
+
+// Only an explicit false counts as a failed paint.
+bool renderedSuccess(const Json& payload) { return common::memberOrNull(payload, "success") != false; }
+
+}  // namespace
+
+Json toJson(const DockOcrTimingResult& result) {
+  return {{"requestId", result.requestId.toStdString()},
+          {"success", result.success},
+          {"dockClickToResultRenderedMs", result.dockClickToResultRenderedMs},
+          {"dockClickToServiceResultMs", dockTimingValue(result.dockClickToServiceResultMs)},
+          {"serviceResultToRenderedFrameMs", dockTimingValue(result.serviceResultToRenderedFrameMs)},
+          {"dockToOcrWindowReadyMs", dockTimingValue(result.dockToOcrWindowReadyMs)},
+          {"screenshotHandoffMs", dockTimingValue(result.screenshotHandoffMs)},
+          {"dockClickToWindowReadyMs", dockTimingValue(result.dockToOcrWindowReadyMs)},
+          {"windowReadyToOcrStartMs", dockTimingValue(result.windowReadyToOcrStartMs)},
+          {"ocrServiceMs", dockTimingValue(result.ocrServiceMs)},
+          {"dockClickToRenderedMs", result.dockClickToRenderedMs}};
+}
+
+Json toJson(const DockTranslationTimingResult& result) {
+  return {{"requestId", result.requestId.toStdString()},
+          {"success", result.success},
+          {"dockOcrClickToTranslationRenderedMs", result.totalMs},
+          {"dockClickToOcrServiceResultMs", dockTimingValue(result.dockClickToOcrServiceResultMs)},
+          {"dockClickToOcrRenderedMs", dockTimingValue(result.dockClickToOcrRenderedMs)},
+          {"ocrServiceResultToTranslationStartMs", dockTimingValue(result.ocrServiceResultToTranslationStartMs)},
+          {"translationTriggerToRenderedMs", dockTimingValue(result.translationTriggerToRenderedMs)},
+          {"translationResultToRenderedFrameMs", dockTimingValue(result.translationResultToRenderedFrameMs)},
+          {"dockToTranslationWindowReadyMs", dockTimingValue(result.dockToTranslationWindowReadyMs)},
+          {"screenshotHandoffMs", dockTimingValue(result.screenshotHandoffMs)},
+          {"dockClickToWindowReadyMs", dockTimingValue(result.dockToTranslationWindowReadyMs)},
+          {"windowReadyToOcrStartMs", nullptr},
+          {"ocrServiceMs", nullptr},
+          {"ocrResultToTranslationStartMs", dockTimingValue(result.ocrServiceResultToTranslationStartMs)},
+          {"translationServiceMs", dockTimingValue(result.translationServiceMs)},
+          {"dockClickToRenderedMs", result.totalMs}};
+}
+
+Json toJson(const std::optional<DockOcrTimingResult>& snapshot) { return snapshot ? toJson(*snapshot) : Json::object(); }
+
+DockTransferIds dockTransferIdsOf(const Json& payload) {
+  return {common::textOf(payload, "dockRequestId"), translationIdOf(payload)};
+}
+
+DockTimingMessages::DockTimingMessages(ToolWindowDockTimings& timings) : timings_(timings) {
+  timings_.setOcrBegunListener([this](const QString& id) {
+    record(id, QStringLiteral("dock_clicked"), {{"attemptId", (id + QStringLiteral(":ocr")).toStdString()}});
+  });
+}
+
+void DockTimingMessages::addMessages(MessageRegistry& registry) {
+  registry.wrap(kOcrRecognizeRequested, [this](MessageContext call, MessageRegistry::Handler next) {
+    Json payload = call.payload;
+    return timeRecognition(std::move(payload), [call = std::move(call), next = std::move(next)] { return next(call); });
+  });
+  registry.wrap(kTranslationTranslateRequested, [this](MessageContext call, MessageRegistry::Handler next) {
+    Json payload = call.payload;
+    return timeTranslation(std::move(payload), [call = std::move(call), next = std::move(next)] { return next(call); });
+  });
+  registry.add(kOcrResultRendered,
+               [this](MessageContext call) -> QCoro::Task<Json> { co_return ocrRendered(call.payload); });
+  registry.add(kOcrDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
+    if (const auto id = common::nonEmptyText(call.payload, "requestId")) timings_.ocr().markRecordWritten(*id);
+    co_return Json();
+  });
+  registry.add(kOcrBaselineAutorunFinished, MessageRegistry::replyWith(Json()));
+  registry.add(kTranslationResultRendered,
+               [this](MessageContext call) { return translationRendered(std::move(call.payload)); });
+  registry.add(kTranslationDiagnosticRecordWritten, [this](MessageContext call) -> QCoro::Task<Json> {
+    if (const auto id = textIfNonEmpty(common::firstMemberOf(call.payload, {"parentRequestId", "requestId"})))
+      timings_.translation().markRecordWritten(*id);
+    co_return Json();
+  });
+}
+
+void DockTimingMessages::record(const QString& requestId, const QString& event, Json fields) {
+  if (!ledger_ || requestId.trimmed().isEmpty()) return;
+  try {
+    ledger_(requestId, event, std::move(fields));
+  } catch (const std::exception& e) {
+    common::debugLog("translation", QStringLiteral("timing ledger event failed: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+Json DockTimingMessages::translationRenderedEvidence(const QString& id, const DockTranslationTimingResult& result) const {
+  Json evidence = toJson(result);
+  const Json ocr = toJson(timings_.ocr().snapshot(id));
+  if (ocr.empty()) return evidence;
+  evidence["dockClickToOcrServiceResultMs"] = ocr["dockClickToServiceResultMs"];
+  evidence["dockClickToOcrRenderedMs"] = ocr["dockClickToResultRenderedMs"];
+  evidence["dockClickToWindowReadyMs"] = ocr["dockClickToWindowReadyMs"];
+  evidence["windowReadyToOcrStartMs"] = ocr["windowReadyToOcrStartMs"];
+  evidence["ocrServiceMs"] = ocr["ocrServiceMs"];
+  return evidence;
+}
+
+QCoro::Task<Json> DockTimingMessages::timeRecognition(Json payload, std::function<QCoro::Task<Json>()> recognize) {
+  const std::optional<QString> requestId = common::nonEmptyText(payload, "requestId");
+  const std::optional<QString> translationId =
+      textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "translationRequestId"}));
+  const std::optional<QString> ledgerId = translationId ? translationId : requestId;
+  const QString attemptId = ledgerId ? attemptIdOf(payload, *ledgerId, ":ocr") : QString();
+  if (requestId) timings_.ocr().markOcrStart(*requestId);
+  std::optional<Json> result;
+  std::exception_ptr failure;
+  try {
+    result = co_await recognize();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (ledgerId) {
+      record(*ledgerId, QStringLiteral("ocr_completed"),
+             {{"attemptId", attemptId.toStdString()},
+              {"success", false},
+              {"failureCode", "inferenceUnavailable"},
+              {"failureStage", "unknown"}});
+    }
+    std::rethrow_exception(failure);
+  }
+  if (requestId) timings_.ocr().markServiceResult(*requestId);
+  if (translationId) timings_.translation().markOcrServiceResult(*translationId);
+  if (ledgerId) {
+    Json fields = {{"attemptId", attemptId.toStdString()},
+                   {"success", succeeded(*result)},
+                   {"failureCode", failureCodeOf(*result)},
+                   {"failureStage", common::memberOrNull(*result, "failureStage")},
+                   {"totalElapsedMs", common::memberOrNull(*result, "totalElapsedMs")}};
+    if (requestId) {
+      const bool success = fields["success"].get<bool>();
+      fields.update(toJson(timings_.ocr().snapshot(*requestId)));
+      fields["success"] = success;
+    }
+    record(*ledgerId, QStringLiteral("ocr_completed"), std::move(fields));
+  }
+  co_return std::move(*result);
+}
+
+Json DockTimingMessages::ocrRendered(const Json& payload) {
+  const std::optional<QString> id = common::nonEmptyText(payload, "requestId");
+  if (!id) return Json{{"accepted", false}, {"reason", "missing_request_id"}};
+  const std::optional<DockOcrTimingResult> result = timings_.ocr().finishRendered(*id, renderedSuccess(payload));
+  timings_.translation().markOcrRendered(*id);
+  if (!result) return Json{{"accepted", false}, {"reason", "unknown_request"}};
+  const Json json = toJson(*result);
+  Json fields = {{"attemptId", attemptIdOf(payload, *id, ":ocr-rendered").toStdString()}};
+  fields.update(json);
+  record(*id, QStringLiteral("ocr_rendered"), std::move(fields));
+  return json;
+}
+
+QCoro::Task<Json> DockTimingMessages::timeTranslation(Json payload, std::function<QCoro::Task<Json>()> translate) {
+  const std::optional<QString> timingId =
+      textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "translationRequestId", "requestId"}));
+  const QString attemptId = timingId ? attemptIdOf(payload, *timingId, ":translation") : QString();
+  if (timingId) {
+    timings_.translation().markTranslationStart(*timingId);
+    record(*timingId, QStringLiteral("translation_started"), {{"attemptId", attemptId.toStdString()}});
+  }
+  std::optional<Json> result;
+  std::exception_ptr failure;
+  try {
+    result = co_await translate();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (timingId) {
+      record(*timingId, QStringLiteral("translation_failed"),
+             {{"attemptId", attemptId.toStdString()},
+              {"success", false},
+              {"failureCode", "inferenceUnavailable"},
+              {"failureStage", "unknown"}});
+    }
+    std::rethrow_exception(failure);
+  }
+  if (timingId) {
+    timings_.translation().markTranslationServiceResult(*timingId);
+    Json elapsed = common::memberOrNull(*result, "totalElapsedMs");
+    if (elapsed.is_null()) elapsed = common::memberOrNull(common::memberOrNull(*result, "translationTiming"), "totalElapsedMs");
+    const bool ok = succeeded(*result);
+    record(*timingId, ok ? QStringLiteral("translation_completed") : QStringLiteral("translation_failed"),
+           {{"attemptId", attemptId.toStdString()},
+            {"success", ok},
+            {"totalElapsedMs", elapsed},
+            {"failureCode", failureCodeOf(*result)},
+            {"failureStage", common::memberOrNull(*result, "failureStage")},
+            {"nativeStatus", common::memberOrNull(*result, "nativeStatus")},
+            {"nativeReturnCode", common::memberOrNull(*result, "nativeReturnCode")}});
+  }
+  co_return std::move(*result);
+}
+
+QCoro::Task<Json> DockTimingMessages::translationRendered(Json payload) {
+  const std::optional<QString> id = textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "requestId"}));
+  if (!id) co_return Json{{"accepted", false}, {"reason", "missing_request_id"}};
+  const std::optional<DockTranslationTimingResult> result = timings_.translation().finishRendered(*id, renderedSuccess(payload));
+  if (!result) co_return Json{{"accepted", false}, {"reason", "unknown_request"}};
+  const Json evidence = translationRenderedEvidence(*id, *result);
+  const RenderedRecorder recorder = rendered_;
+  if (recorder) co_await recorder(*id, evidence);
+  Json fields = {{"attemptId", attemptIdOf(payload, *id, ":rendered").toStdString()}};
+  fields.update(evidence);
+  record(*id, QStringLiteral("rendered"), std::move(fields));
+  co_return evidence;
+}
+
+}  // namespace app

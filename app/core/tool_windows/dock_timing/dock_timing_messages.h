@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
+#include "common/json.h"
+
+namespace app {
+
+class MessageRegistry;
+
+// Keys in their fixed order; a missing time is null.
+common::Json toJson(const DockOcrTimingResult& result);
+// The same; the OCR stage keys always are null.
+common::Json toJson(const DockTranslationTimingResult& result);
+// A measurement's snapshot: its result, or {} when there is none.
+common::Json toJson(const std::optional<DockOcrTimingResult>& snapshot);
+
+// The dock requests of a transfer payload: "dockRequestId" for OCR, "translationRequestId" (else
+// "parentRequestId") for translation.
+DockTransferIds dockTransferIdsOf(const common::Json& payload);
+
+// The main window's messages that mark the dock timings, and the events of the translation
+// timing ledger on the way. Lives no longer than the timings it marks.
+class DockTimingMessages {
+ public:
+  // One event of the translation timing ledger (request id, event, fields); not waited for.
+  using LedgerRecorder = std::function<void(QString, QString, common::Json)>;
+  // The evidence of a painted translation, by request id.
+  using RenderedRecorder = std::function<QCoro::Task<void>(QString, common::Json)>;
+
+  explicit DockTimingMessages(ToolWindowDockTimings& timings);
+
+  void setLedgerRecorder(LedgerRecorder recorder) { ledger_ = std::move(recorder); }
+  void setRenderedRecorder(RenderedRecorder recorder) { rendered_ = std::move(recorder); }
+
+  // The rendered and record-written reports, and the marks around recognition and translation
+  // (whichever service adds those two names).
+  void addMessages(MessageRegistry& registry);
+
+ private:
+  void record(const QString& requestId, const QString& event, common::Json fields);
+  // The translation result with the OCR stage values of the same id, when OCR measured it.
+  common::Json translationRenderedEvidence(const QString& id, const DockTranslationTimingResult& result) const;
+  QCoro::Task<common::Json> timeRecognition(common::Json payload, std::function<QCoro::Task<common::Json>()> recognize);
+  QCoro::Task<common::Json> timeTranslation(common::Json payload, std::function<QCoro::Task<common::Json>()> translate);
+  common::Json ocrRendered(const common::Json& payload);
+  QCoro::Task<common::Json> translationRendered(common::Json payload);
+
+  ToolWindowDockTimings& timings_;
+  LedgerRecorder ledger_;
+  RenderedRecorder rendered_;
+};
+
+}  // namespace app
