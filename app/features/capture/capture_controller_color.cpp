@@ -5,6 +5,7 @@
 #include "app/core/color/color_palette_capture_port.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_window_port.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/log.h"
 #include "common/timeout.h"
 
@@ -139,7 +140,7 @@ QCoro::Task<void> CaptureController::handleGlobalColorSample(ColorSample sample)
   std::exception_ptr failure;
   try {
     const DesktopWindowKind requester = *colorPickRequester_;
-    common::Json map = sample.toJson();
+    common::Json map = colorSampleJson(sample);
     co_await coordinator_->deliverGlobalColorSample(requester, std::move(map));
   } catch (...) {
     failure = std::current_exception();
