@@ -6,6 +6,7 @@
 #include "app/features/history/history_window_page.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/core/history/history_message_names.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/detached_task.h"
 
 namespace app {
@@ -42,8 +43,8 @@ class HistoryToolSession : public ToolSession {
   QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer) override { co_return std::nullopt; }
   void addMessages(MessageRegistry& registry) override {
     registry.add(kHistorySearchRequested, [this](MessageContext call) -> QCoro::Task<Json> {
-      const HistoryQueryResult result = co_await tab_.search(HistoryQuery::fromJson(call.payload));
-      co_return result.toJson();
+      const HistoryQueryResult result = co_await tab_.search(historyQueryFromJson(call.payload));
+      co_return historyJson(result);
     });
     registry.add(kHistoryChanged, noticeHandler([this](const Json&) { tab_.refresh(); }));
   }

@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_query.h"
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "app/shared/tool_session/tool_session.h"
 
 class QWidget;

@@ -11,6 +11,7 @@
 #include "app/core/history/history_record.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
@@ -63,7 +64,7 @@ class HistoryTabTest : public ::testing::Test {
     record.kind = HistoryRecordKind::capture;
     record.title = QStringLiteral("未命名截图");
     record.lifecycleState = QStringLiteral("active");
-    co_return Json{{"records", Json::array({record.toJson()})}, {"total", 1}};
+    co_return Json{{"records", Json::array({historyJson(record)})}, {"total", 1}};
   }
   Json call(const char* method, Json payload = Json::object()) {
     const ToolWindowMessage message = codec_.message(Kind::history, MessageName{method}, std::move(payload));

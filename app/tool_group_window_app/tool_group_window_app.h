@@ -11,7 +11,7 @@
 #include <QPointer>
 
 #include "app/core/color/color_picker_controller.h"
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "app/features/color/color_palette_window_page.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"

@@ -19,6 +19,7 @@
 #include "app/core/ocr/ocr_message_names.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/translation_message_names.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/log.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
@@ -121,7 +122,7 @@ void ToolGroupWindowPage::addMainMessages() {
         }));
   r.add(kColorPaletteAddSample, noticeHandler([this](const Json& p) {
           const auto sample = p.find("sample");
-          if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(ColorSample::fromJson(*sample));
+          if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(colorSampleFromJson(*sample));
         }));
   r.add(kColorPaletteListSamples, immediateHandler([this](const Json&) {
           const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
@@ -142,7 +143,7 @@ void ToolGroupWindowPage::addMainMessages() {
           // at once instead of waiting for a colour that never comes.
           std::optional<ColorSample> picked;
           try {
-            picked = ColorSample::fromJson(*sample);
+            picked = colorSampleFromJson(*sample);
           } catch (const ColorSampleFormatError& e) {
             if (d_.visualColor) d_.visualColor->fail(QString::fromUtf8(e.what()));
             throw;
@@ -152,7 +153,7 @@ void ToolGroupWindowPage::addMainMessages() {
             result.update(*sample);
             d_.visualColor->complete(std::move(result));
           }
-          globalColorSample_ = picked->toJson();
+          globalColorSample_ = colorSampleJson(*picked);
         }));
 }
 

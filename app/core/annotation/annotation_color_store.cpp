@@ -1,7 +1,7 @@
 #include "app/core/annotation/annotation_color_store.h"
 
-#include "app/core/annotation/mark_map.h"
-#include "app/core/annotation/store_text.h"
+#include "app/core/annotation/mark_codec.h"
+#include "app/core/annotation/preference_array_store.h"
 
 #include "platform/plugins/preferences/preference_store.h"
 

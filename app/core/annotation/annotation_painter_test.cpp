@@ -1,7 +1,7 @@
 #include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/blur_effects.h"
 #include "app/core/annotation/blurred_source_cache.h"
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/selection_painter.h"
 #include "app/core/annotation/sequence_badge_painter.h"

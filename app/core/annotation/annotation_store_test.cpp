@@ -4,6 +4,7 @@
 #include "app/core/annotation/sticky_template_catalog.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/annotation/sticky_template_recent_store.h"
+#include "app/core/annotation/color_sample_codec.h"
 
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -88,7 +89,7 @@ TEST_F(Stores, ColourHistorySkipsDamagedSamples) {
   ColorSample a2 = a;
   a2.id = "a2";
   wait(DockColorHistoryStore::save(prefs, {a, b, a2}));
-  const common::Json map = a.toJson();
+  const common::Json map = colorSampleJson(a);
   EXPECT_EQ(map["hex"], "#112233");
   EXPECT_EQ(map["hexa"], "#112233FF");
   EXPECT_EQ(map["rgb"], "rgb(17, 34, 51)");

@@ -1,7 +1,6 @@
 #include "app/core/annotation/color_sample.h"
 
-#include "app/core/annotation/mark_map.h"
-#include "common/json_fields.h"
+#include "app/core/annotation/color_sample_codec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,31 +9,17 @@ namespace app {
 
 namespace {
 
-using common::Json;
+int percent(double fraction) { return int(std::lround(fraction * 100)); }
 
-const Json& required(const common::JsonField& field) {
-  if (!field.value) throw ColorSampleFormatError("colour sample: missing \"" + std::string(field.key) + "\"");
-  return *field.value;
-}
+}  // namespace
 
-double position(const common::JsonField& field) {
-  const Json& value = required(field);
-  if (!value.is_number() || !std::isfinite(value.get<double>()))
-    throw ColorSampleFormatError("colour sample: \"" + std::string(field.key) + "\" is not a finite number");
-  return value.get<double>();
-}
-
-// Positions are written as integers; huge values saturate instead of overflowing the cast.
-qint64 rounded(double v) {
+qint64 ColorSample::wholePixels(double v) {
+  // Huge values saturate instead of overflowing the cast.
   constexpr double limit = 9007199254740992.0;  // 2^53: every integer below is exact
   return qint64(std::lround(std::clamp(v, -limit, limit)));
 }
 
-int percent(double fraction) { return int(std::lround(fraction * 100)); }
-
-QString dateText(const QDateTime& time) { return time.toString(Qt::ISODateWithMs); }
-
-}  // namespace
+QString ColorSample::timeText(const QDateTime& time) { return time.toString(Qt::ISODateWithMs); }
 
 ColorHslHsv ColorHslHsv::of(QRgb color) {
   const double r = qRed(color) / 255.0, g = qGreen(color) / 255.0, b = qBlue(color) / 255.0;
@@ -114,55 +99,12 @@ QString ColorSample::clipboardText() const {
   return lines.join(QLatin1Char('\n'));
 }
 
-ColorSample ColorSample::fromJson(const Json& map) {
-  if (!map.is_object()) throw ColorSampleFormatError("colour sample: not a map");
-  ColorSample s;
-  const Json& id = required(common::fieldOf(map, "id"));
-  if (!id.is_string()) throw ColorSampleFormatError("colour sample: \"id\" is not a text");
-  s.id = QString::fromStdString(id.get<std::string>());
-  const Json& argb = required(common::fieldOf(map, "argb"));
-  if (!argb.is_number_integer()) throw ColorSampleFormatError("colour sample: \"argb\" is not an integer");
-  s.argb = *colorFromJsonNumber(argb);
-  s.screenPosition = QPointF(position(common::fieldOf(map, "screenX")), position(common::fieldOf(map, "screenY")));
-  s.pixelPosition = QPointF(position(common::fieldOf(map, "pixelX")), position(common::fieldOf(map, "pixelY")));
-  const Json& created = required(common::fieldOf(map, "createdAt"));
-  if (!created.is_string()) throw ColorSampleFormatError("colour sample: \"createdAt\" is not a text");
-  const QString text = QString::fromStdString(created.get<std::string>());
-  s.createdAt = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!s.createdAt.isValid()) s.createdAt = QDateTime::fromString(text, Qt::ISODate);
-  if (!s.createdAt.isValid()) throw ColorSampleFormatError("colour sample: \"createdAt\" is not an ISO-8601 time");
-  return s;
-}
-
-Json ColorSample::toJson() const {
-  Json j = Json::object();
-  j["id"] = id.toStdString();
-  j["argb"] = std::uint32_t(argb);
-  j["hex"] = hex().toStdString();
-  j["hexa"] = hexa().toStdString();
-  j["rgb"] = rgb().toStdString();
-  j["hsl"] = hsl().toStdString();
-  j["hsv"] = hsv().toStdString();
-  j["screenX"] = rounded(screenPosition.x());
-  j["screenY"] = rounded(screenPosition.y());
-  j["pixelX"] = rounded(pixelPosition.x());
-  j["pixelY"] = rounded(pixelPosition.y());
-  j["createdAt"] = dateText(createdAt).toStdString();
-  return j;
-}
-
-Json ColorSample::listJson(const QList<ColorSample>& samples) {
-  Json list = Json::array();
-  for (const ColorSample& s : samples) list.push_back(s.toJson());
-  return list;
-}
-
 QString ColorSample::csvFor(const QList<ColorSample>& samples) {
   const auto quoted = [](QString field) { return QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
   QStringList lines{QStringLiteral("HEX,HEXA,RGB,HSL,HSV,Pixel X,Pixel Y,Created At")};
   for (const ColorSample& s : samples) {
-    const QStringList fields{s.hex(), s.hexa(), s.rgb(), s.hsl(), s.hsv(), QString::number(rounded(s.pixelPosition.x())),
-                             QString::number(rounded(s.pixelPosition.y())), dateText(s.createdAt)};
+    const QStringList fields{s.hex(), s.hexa(), s.rgb(), s.hsl(), s.hsv(), QString::number(wholePixels(s.pixelPosition.x())),
+                             QString::number(wholePixels(s.pixelPosition.y())), timeText(s.createdAt)};
     QStringList cells;
     for (const QString& field : fields) cells << quoted(field);
     lines << cells.join(QLatin1Char(','));
@@ -178,7 +120,7 @@ QString ColorSample::cssFor(const QList<ColorSample>& samples) {
 }
 
 QString ColorSample::jsonFor(const QList<ColorSample>& samples) {
-  return QString::fromStdString(listJson(samples).dump(2));
+  return QString::fromStdString(colorSampleListJson(samples).dump(2));
 }
 
 }  // namespace app

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/clock.h"
-#include "common/json.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -66,16 +65,15 @@ struct ColorSample {
   // Two upper-case hexadecimal digits of a channel given as a fraction 0..1.
   static QString channel(double fraction);
 
-  // Throws ColorSampleFormatError on a missing or mistyped key or an unreadable date.
-  static ColorSample fromJson(const common::Json& map);
-  common::Json toJson() const;
+  // A position as the sample's texts and maps write it: rounded to whole pixels.
+  static qint64 wholePixels(double position);
+  // A time as the sample's texts and maps write it: ISO 8601 with milliseconds.
+  static QString timeText(const QDateTime& time);
 
   // Export texts of a list, in list order.
   static QString csvFor(const QList<ColorSample>& samples);
   static QString cssFor(const QList<ColorSample>& samples);
   static QString jsonFor(const QList<ColorSample>& samples);
-  // The JSON list of the samples' maps.
-  static common::Json listJson(const QList<ColorSample>& samples);
 
   bool operator==(const ColorSample&) const = default;
 };

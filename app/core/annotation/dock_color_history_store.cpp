@@ -1,6 +1,7 @@
 #include "app/core/annotation/dock_color_history_store.h"
 
-#include "app/core/annotation/store_text.h"
+#include "app/core/annotation/preference_array_store.h"
+#include "app/core/annotation/color_sample_codec.h"
 
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -14,7 +15,7 @@ QList<ColorSample> decode(const common::Json& list) {
   for (const auto& entry : list) {
     if (!entry.is_object()) continue;
     try {
-      samples.append(ColorSample::fromJson(entry));
+      samples.append(colorSampleFromJson(entry));
     } catch (const ColorSampleFormatError&) {
       // A damaged sample is left out; the others still load.
     }
@@ -29,7 +30,7 @@ QList<ColorSample> load(const platform::PreferenceStore& prefs) {
 
 QFuture<bool> save(platform::PreferenceStore& prefs, const QList<ColorSample>& samples) {
   common::Json array = common::Json::array();
-  for (const auto& s : samples) array.push_back(s.toJson());
+  for (const auto& s : samples) array.push_back(colorSampleJson(s));
   return prefs.setString(QString::fromLatin1(kKey), QString::fromStdString(array.dump()));
 }
 

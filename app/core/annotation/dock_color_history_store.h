@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/annotation/color_sample.h"
+#include "common/json.h"
 
 #include <QFuture>
 #include <QList>

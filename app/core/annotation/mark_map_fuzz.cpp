@@ -1,6 +1,6 @@
 // Fuzz entry for the mark map reader: any bytes, parsed as JSON, read as a mark list, a mark
 // stack and a default badge style. A format error is a normal outcome; a crash is not.
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 
 #include <cstddef>
 #include <cstdint>

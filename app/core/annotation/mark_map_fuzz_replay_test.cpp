@@ -1,5 +1,5 @@
 // Runs the fuzz entry over hand-picked hostile documents and random mutations of a valid one.
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/core/annotation/sticky_template_recent_store.h"
 
-#include "app/core/annotation/store_text.h"
+#include "app/core/annotation/preference_array_store.h"
 
 #include "common/json_fields.h"
 #include "platform/plugins/preferences/preference_store.h"

@@ -14,6 +14,7 @@
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -75,7 +76,7 @@ TEST_F(PaletteCore, ControllerEditsAndPersistsTheList) {
 TEST_F(PaletteCore, RestoreReadsTheSessionMapOrKeepsTheState) {
   ColorPickerController palette(&store);
   palette.add(colour("A", 0xFF000000));
-  const Json good = colour("B", 0xFFFFFFFF).toJson();
+  const Json good = colorSampleJson(colour("B", 0xFFFFFFFF));
   palette.restoreSession({{"name", ""}, {"samples", Json::array({good, 7})}, {"pinned", "no"}, {"sampling", "true"},
                           {"history", {{"recordId", "r1"}, {"recordRevision", 3.7}}}});
   EXPECT_EQ(palette.state().name, "");
@@ -114,7 +115,7 @@ TEST_F(PaletteCore, ThePaletteKeepsTheNewestSamplesWithinItsCap) {
   EXPECT_EQ(palette.state().samples.back().id, QString::number(cap + 1));
   // A longer stored list or session is cut to its newest samples.
   Json samples = Json::array();
-  for (const ColorSample& s : numbered(0, cap + 5)) samples.push_back(s.toJson());
+  for (const ColorSample& s : numbered(0, cap + 5)) samples.push_back(colorSampleJson(s));
   palette.restoreSession({{"samples", samples}});
   ASSERT_EQ(palette.state().samples.size(), cap);
   EXPECT_EQ(palette.state().samples.front().id, "5");
@@ -247,7 +248,7 @@ TEST_F(PaletteCore, APaletteOpenedFromARecordUpdatesThatRecord) {
   FakeHistory history;
   PaletteHistorySaver saver(prefs, history.save(), [] { return true; });
   ColorPickerController palette(nullptr);
-  palette.restoreSession({{"samples", Json::array({colour("A", 0xFF000000).toJson()})},
+  palette.restoreSession({{"samples", Json::array({colorSampleJson(colour("A", 0xFF000000))})},
                           {"history", {{"recordId", "old"}, {"recordRevision", 4}}}});
   saver.queue(palette.state());
   waitForTask(saver.drained());
@@ -316,7 +317,7 @@ TEST_F(PaletteCore, CoordinatorAnswersItsMessageTable) {
   EXPECT_TRUE(channel.sent.empty());
 
   channel.live = true;
-  channel.reply = Json::array({colour("W2", 0xFF000000).toJson(), colour("W1", 0xFF000000).toJson(), 5});
+  channel.reply = Json::array({colorSampleJson(colour("W2", 0xFF000000)), colorSampleJson(colour("W1", 0xFF000000)), 5});
   EXPECT_EQ(waitForTask(coordinator.handle(message("colorPalette.listSamples"))).size(), 2u);
   channel.reply.push_back(Json{{"id", "broken"}});
   EXPECT_TRUE(waitForTask(coordinator.listSamples()).isEmpty());  // never a partial list
@@ -339,8 +340,8 @@ TEST_F(PaletteCore, ThePortsHistoryIsThePalettesOrder) {
   EXPECT_EQ(waitForTask(port.requestHistory()), (QList<QRgb>{0xFF0000AA, 0xFF00AA00, 0xFFAA0000}));
 
   channel.live = true;
-  channel.reply = Json::array({colour("new", 0xFFAA0000).toJson(), colour("old", 0xFF0000AA).toJson(),
-                               colour("again", 0xFFAA0000).toJson()});
+  channel.reply = Json::array({colorSampleJson(colour("new", 0xFFAA0000)), colorSampleJson(colour("old", 0xFF0000AA)),
+                               colorSampleJson(colour("again", 0xFFAA0000))});
   EXPECT_EQ(waitForTask(port.requestHistory()), (QList<QRgb>{0xFFAA0000, 0xFF0000AA, 0xFFAA0000}));
   channel.reply.push_back(Json{{"id", "broken"}});
   EXPECT_TRUE(waitForTask(port.requestHistory()).isEmpty());

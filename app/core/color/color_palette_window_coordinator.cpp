@@ -4,6 +4,7 @@
 #include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/color/color_message_names.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -57,7 +58,7 @@ void ColorPaletteWindowCoordinator::addMessages() {
                 }));
   messages_.add(kColorPaletteListSamples, [this](MessageContext) -> QCoro::Task<Json> {
     const QList<ColorSample> samples = co_await listSamples();
-    co_return ColorSample::listJson(samples);
+    co_return colorSampleListJson(samples);
   });
 }
 
@@ -88,7 +89,7 @@ QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listFromWindow() 
   QList<ColorSample> samples;
   if (!reply.is_array()) co_return samples;
   for (const Json& entry : reply)
-    if (entry.is_object()) samples.append(ColorSample::fromJson(entry));
+    if (entry.is_object()) samples.append(colorSampleFromJson(entry));
   co_return samples;
 }
 
@@ -108,7 +109,7 @@ QCoro::Task<void> ColorPaletteWindowCoordinator::setSampling(bool sampling) {
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::addSample(ColorSample sample) {
   MessageName method = kColorPaletteAddSample;
-  Json payload = {{"sample", sample.toJson()}};
+  Json payload = {{"sample", colorSampleJson(sample)}};
   co_await channel_.invoke(std::move(method), std::move(payload));
 }
 

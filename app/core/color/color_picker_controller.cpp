@@ -4,6 +4,7 @@
 
 #include "app/core/annotation/dock_color_history_store.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "platform/plugins/preferences/preference_store.h"
 
 namespace app {
@@ -22,7 +23,7 @@ void keepNewest(QList<ColorSample>& samples) {
 Json ColorPickerState::sessionMap() const {
   Json map = Json::object();
   map["name"] = name.toStdString();
-  map["samples"] = ColorSample::listJson(samples);
+  map["samples"] = colorSampleListJson(samples);
   map["pinned"] = pinned;
   map["sampling"] = sampling;
   map["history"] = history ? toJson(*history) : Json();
@@ -101,7 +102,7 @@ void ColorPickerController::restoreSession(const Json& map) {
   if (list != map.end() && !list->is_null()) {
     if (!list->is_array()) throw ColorSampleFormatError("palette session: \"samples\" is not a list");
     for (const Json& entry : *list)
-      if (entry.is_object()) samples.append(ColorSample::fromJson(entry));
+      if (entry.is_object()) samples.append(colorSampleFromJson(entry));
   }
   ColorPickerState next;
   keepNewest(samples);

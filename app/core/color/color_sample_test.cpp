@@ -1,4 +1,5 @@
 #include "app/core/annotation/color_sample.h"
+#include "app/core/annotation/color_sample_codec.h"
 
 #include <QImage>
 
@@ -71,7 +72,7 @@ TEST(ColorSampleSampling, MapsTheSurfaceOntoTheBitmapByTheFloor) {
 
 TEST(ColorSampleJson, RoundTripKeepsColourIdAndTimeAndRoundsPositions) {
   const ColorSample s = sampleOf(0x80FF8000);
-  const Json j = s.toJson();
+  const Json j = colorSampleJson(s);
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "argb", "hex", "hexa", "rgb", "hsl", "hsv", "screenX", "screenY",
@@ -80,7 +81,7 @@ TEST(ColorSampleJson, RoundTripKeepsColourIdAndTimeAndRoundsPositions) {
   EXPECT_EQ(j["screenX"], 10);
   EXPECT_EQ(j["screenY"], 21);
   EXPECT_EQ(j["createdAt"], "2026-03-04T05:06:07.089");
-  const ColorSample back = ColorSample::fromJson(j);
+  const ColorSample back = colorSampleFromJson(j);
   EXPECT_EQ(back.id, s.id);
   EXPECT_EQ(back.argb, s.argb);
   EXPECT_EQ(back.createdAt, s.createdAt);
@@ -88,18 +89,18 @@ TEST(ColorSampleJson, RoundTripKeepsColourIdAndTimeAndRoundsPositions) {
 
   Json stale = j;
   stale["hex"] = "#000000";  // the text forms are always recomputed
-  EXPECT_EQ(ColorSample::fromJson(stale).hex(), "#FF8000");
+  EXPECT_EQ(colorSampleFromJson(stale).hex(), "#FF8000");
   for (const char* key : {"id", "argb", "screenX", "pixelY", "createdAt"}) {
     Json broken = j;
     broken.erase(key);
-    EXPECT_THROW(ColorSample::fromJson(broken), ColorSampleFormatError) << key;
+    EXPECT_THROW(colorSampleFromJson(broken), ColorSampleFormatError) << key;
   }
   Json fractional = j;
   fractional["argb"] = 1.5;
-  EXPECT_THROW(ColorSample::fromJson(fractional), ColorSampleFormatError);
+  EXPECT_THROW(colorSampleFromJson(fractional), ColorSampleFormatError);
   Json badDate = j;
   badDate["createdAt"] = "yesterday";
-  EXPECT_THROW(ColorSample::fromJson(badDate), ColorSampleFormatError);
+  EXPECT_THROW(colorSampleFromJson(badDate), ColorSampleFormatError);
 }
 
 TEST(ColorSampleExport, CsvCssAndJsonOfAList) {

@@ -4,6 +4,7 @@
 
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/exception_text.h"
 #include "common/expected.h"
 #include "common/json.h"
@@ -21,7 +22,7 @@ QCoro::Task<void> skippedPass() { co_return; }
 
 }  // namespace
 
-QString PaletteHistoryTexts::samplesText(const QList<ColorSample>& samples) { return text(ColorSample::listJson(samples)); }
+QString PaletteHistoryTexts::samplesText(const QList<ColorSample>& samples) { return text(colorSampleListJson(samples)); }
 
 QString PaletteHistoryTexts::signature(const ColorPickerState& state) {
   const Json recordId = state.history ? Json(state.history->recordId.toStdString()) : Json();
@@ -37,7 +38,7 @@ QString PaletteHistoryTexts::saveKey(const QString& name, const ColorSample& sam
 Json PaletteHistoryTexts::saveRequest(const Json& sessionMap, const QString& name, const ColorSample& sample,
                                       const std::optional<HistoryToolContext>& history) {
   Json moduleState = sessionMap;
-  moduleState["samples"] = Json::array({sample.toJson()});
+  moduleState["samples"] = Json::array({colorSampleJson(sample)});
   moduleState["history"] = history ? toJson(*history) : Json();
   Json request = Json::object();
   request["kind"] = "color";

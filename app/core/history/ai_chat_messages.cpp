@@ -1,5 +1,9 @@
 #include "app/core/history/ai_chat_messages.h"
 
+#include <functional>
+
+#include "app/core/history/ai_chat_store.h"
+#include "app/core/history/history_errors.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/registry_messages.h"
@@ -16,11 +20,43 @@ void reserveAiChatMessages(MessageRegistry& registry) {
   registry.reserve(kAiChatConfigRequested, MessageRegistry::failWith("AI_CHAT_CONFIG_UNAVAILABLE"));
 }
 
+namespace {
+
+// Blocking, in the history's write queue.
+AiChatStore& chatStoreOf(HistoryService* history) {
+  AiChatStore* store = history->aiChatStore();
+  if (!store) throw HistoryStateError(QStringLiteral("HistoryService 未初始化"));
+  return *store;
+}
+
+std::vector<Json> loadBlocking(HistoryService* history) { return chatStoreOf(history).loadConversations(); }
+void saveBlocking(HistoryService* history, const Json& conversation) { chatStoreOf(history).saveConversation(conversation); }
+void deleteBlocking(HistoryService* history, const QString& id) { chatStoreOf(history).deleteConversation(id); }
+
+// Work is bound with std::bind_front: GCC 12 copies lambda captures of coroutine frame variables
+// without their copy constructor.
+QCoro::Task<std::vector<Json>> loadConversations(HistoryService* history) {
+  co_await history->ensureReady();
+  co_return co_await history->write(std::bind_front(&loadBlocking, history));
+}
+
+QCoro::Task<void> saveConversation(HistoryService* history, Json conversation) {
+  co_await history->ensureReady();
+  co_await history->write(std::bind_front(&saveBlocking, history, conversation));
+}
+
+QCoro::Task<void> deleteConversation(HistoryService* history, QString id) {
+  co_await history->ensureReady();
+  co_await history->write(std::bind_front(&deleteBlocking, history, id));
+}
+
+}  // namespace
+
 AiChatConversations aiChatConversationsOf(HistoryService& service) {
   HistoryService* history = &service;
-  return {.load = [history] { return history->aiChatLoad(); },
-          .save = [history](Json conversation) -> QCoro::Task<void> { co_await history->aiChatSave(conversation); },
-          .remove = [history](QString id) -> QCoro::Task<void> { co_await history->aiChatDelete(id); }};
+  return {.load = std::bind_front(&loadConversations, history),
+          .save = std::bind_front(&saveConversation, history),
+          .remove = std::bind_front(&deleteConversation, history)};
 }
 
 void registerAiChatMessages(MessageRegistry& registry, AiChatConversations conversations) {

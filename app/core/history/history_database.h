@@ -9,14 +9,15 @@
 
 #include <QString>
 
+#include "app/core/history/history_ai_tables_store.h"
 #include "app/core/history/history_chunk_cache.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
+#include "app/core/history/history_operation_journal.h"
 #include "app/core/history/history_record_tally.h"
 #include "app/core/history/sqlite_connection.h"
 #include "app/core/history/sqlite_count_memo.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -26,17 +27,6 @@ extern const char* const kHistorySemanticModelId;
 struct HistoryLocation {
   QString id;
   QString rootPath;
-};
-
-// One journal row as stored.
-struct HistoryOperationRow {
-  QString id;
-  QString kind;
-  std::optional<QString> recordId;
-  SqlValue payloadJson;
-  QString state;
-  std::int64_t createdAt = 0;
-  std::int64_t updatedAt = 0;
 };
 
 // A record's stored embedding as the smart ranking reads it: the revision embeddingRevisionFor gives
@@ -117,14 +107,7 @@ class HistoryDatabase {
   std::vector<HistoryLocation> locations();
   void insertLocation(const QString& id, const QString& rootPath);
 
-  void insertOperation(const QString& id, const QString& kind, const common::Json& payload, const QString& recordId,
-                       const QString& state = QStringLiteral("prepared"));
-  void updateOperationPayload(const QString& id, const common::Json& payload,
-                              const std::optional<QString>& state = std::nullopt);
-  void updateOperationState(const QString& id, const QString& state = QStringLiteral("cleanup"));
-  void completeOperation(const QString& id);
-  std::vector<HistoryOperationRow> preparedOperations();
-  std::vector<HistoryOperationRow> operationsFor(const QString& recordId);
+  HistoryOperationJournal& journal() { return journal_; }
 
   // withCount false leaves count at 0: callers that read page after page count once. withAssets false
   // leaves every asset list empty: callers that rank all pages attach them to the page they return.
@@ -140,13 +123,7 @@ class HistoryDatabase {
   void failOcr(const QString& id);
   void releaseOcr(const QString& id);
 
-  void saveAiConversation(const common::Json& conversation, const std::vector<common::Json>& messages);
-  void deleteAiConversation(const QString& id);
-  std::vector<common::Json> loadAiConversations();
-  std::vector<common::Json> loadAiMessages(const QString& conversationId);
-  // Every relative path that a stored message's attachment names (counted per path, so the same
-  // bytes kept under two extensions keep both files).
-  std::vector<QString> aiAttachmentPaths();
+  HistoryAiTablesStore& aiTables() { return aiTables_; }
 
   static const std::int64_t kOcrLeaseMillis = 120'000;
 
@@ -165,14 +142,6 @@ class HistoryDatabase {
   bool streamChunksFromTable(const std::vector<std::pair<QString, std::int64_t>>& records,
                              const std::function<void(size_t, const std::vector<float>&)>& chunk,
                              std::vector<std::optional<std::int64_t>>& revisions);
-  // Recounts ai_attachments from every message; gives the references per relative path.
-  std::map<QString, std::int64_t> rebuildAiAttachmentRefs();
-  // Counts every message once per connection; later saves and deletes change the counts by
-  // what they add and remove.
-  void loadAiPathCounts();
-  // After a commit: the counts changed by `paths`, or replaced by a full recount.
-  void commitAiReferences(const std::map<QString, std::int64_t>& paths,
-                          std::optional<std::map<QString, std::int64_t>> recounted);
 
   QString path_;
   const common::Clock& clock_;
@@ -180,9 +149,9 @@ class HistoryDatabase {
   HistoryRecordTally tally_;
   HistoryChunkCache chunkCache_{connection_, QString::fromLatin1(kHistorySemanticModelId)};
   SqliteCountMemo counts_{connection_};
+  HistoryOperationJournal journal_{connection_, clock_};
   bool ftsAvailable_ = false;
-  // References per attachment relative path, as committed; none until first counted.
-  std::optional<std::map<QString, std::int64_t>> aiPathCounts_;
+  HistoryAiTablesStore aiTables_{*this};
 };
 
 }  // namespace app

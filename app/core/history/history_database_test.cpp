@@ -217,8 +217,8 @@ TEST(HistoryDatabase, EmbeddingChunksLocationsAndOrder) {
   EXPECT_EQ(scalar(db.path(), "SELECT active FROM history_locations WHERE id = 'id1'"), 1);
   EXPECT_EQ(scalar(db.path(), "SELECT SUM(active) FROM history_locations"), 1);
   // deleteRecordRow keeps journal rows that are not done.
-  db.insertOperation("op1", "archive", common::Json::object(), "a");
-  db.insertOperation("op2", "archive", common::Json::object(), "a", "done");
+  db.journal().insert("op1", "archive", common::Json::object(), "a");
+  db.journal().insert("op2", "archive", common::Json::object(), "a", "done");
   db.transaction([&] { db.deleteRecordRow("a"); });
   EXPECT_EQ(scalar(db.path(), "SELECT COUNT(*) FROM history_operations"), 1);
   EXPECT_EQ(scalar(db.path(), "SELECT COUNT(*) FROM history_embedding_chunks"), 0);
@@ -328,28 +328,28 @@ TEST(HistoryDatabase, AiConversationsAndAttachmentCounts) {
     return Json{{"id", id}, {"role", "user"}, {"content", "hi"}, {"status", "done"}, {"createdAt", at},
                 {"attachmentsJson", common::writeJson(shared)}};
   };
-  db.saveAiConversation(Json{{"id", "c1"}, {"title", "t"}, {"mode", "m"}, {"createdAt", 1}, {"updatedAt", 1}},
+  db.aiTables().saveConversation(Json{{"id", "c1"}, {"title", "t"}, {"mode", "m"}, {"createdAt", 1}, {"updatedAt", 1}},
                         {message("m1", 2), message("m2", 1)});
-  db.saveAiConversation(Json{{"id", "c1"}, {"title", "t2"}, {"mode", "m"}, {"createdAt", 9}, {"updatedAt", 3}},
+  db.aiTables().saveConversation(Json{{"id", "c1"}, {"title", "t2"}, {"mode", "m"}, {"createdAt", 9}, {"updatedAt", 3}},
                         {message("m1", 2)});
-  db.saveAiConversation(Json{{"id", "c2"}, {"title", "u"}, {"mode", "m"}, {"createdAt", 1}, {"updatedAt", 2}},
+  db.aiTables().saveConversation(Json{{"id", "c2"}, {"title", "u"}, {"mode", "m"}, {"createdAt", 1}, {"updatedAt", 2}},
                         {Json{{"id", "m3"}, {"role", "user"}, {"content", "x"}, {"status", "done"},
                               {"attachmentsJson", common::writeJson(shared)}}});
   EXPECT_EQ(scalar(db.path(), "SELECT ref_count FROM ai_attachments WHERE sha256 = 's1'"), 2);
-  const auto loaded = db.loadAiConversations();
+  const auto loaded = db.aiTables().loadConversations();
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0]["id"], "c1");
   EXPECT_EQ(loaded[0]["createdAt"], 1);
   EXPECT_EQ(loaded[0]["title"], "t2");
   EXPECT_EQ(loaded[0]["messages"].size(), 1u);
   EXPECT_EQ(loaded[1]["messages"][0]["source_attachment_count"], 0);
-  db.deleteAiConversation("c1");
+  db.aiTables().deleteConversation("c1");
   EXPECT_EQ(scalar(db.path(), "SELECT ref_count FROM ai_attachments"), 1);
   // A malformed stored list counts as none and blocks no later save.
   db.connection().run("UPDATE ai_messages SET attachments_json = 'oops'");
-  db.deleteAiConversation("c2");
+  db.aiTables().deleteConversation("c2");
   EXPECT_EQ(scalar(db.path(), "SELECT COUNT(*) FROM ai_attachments"), 0);
-  EXPECT_TRUE(db.aiAttachmentPaths().empty());
+  EXPECT_TRUE(db.aiTables().attachmentPaths().empty());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include "app/core/history/history_enums.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -30,7 +29,6 @@ struct HistoryAssetUnavailable {
   std::optional<QString> assetId;
   HistoryAssetRole role = HistoryAssetRole::original;
 
-  common::Json toJson() const;
   QString text() const;
 };
 
@@ -44,7 +42,6 @@ class HistoryRevisionConflict : public std::runtime_error {
 
   static const char* const kCode;
   static QString message();
-  common::Json toJson() const;
 
  private:
   QString recordId_;

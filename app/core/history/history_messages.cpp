@@ -3,10 +3,12 @@
 #include "app/core/annotation/annotation_message_names.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/history/history_query.h"
+#include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -37,7 +39,7 @@ QString historyRecordIdOf(const Json& payload, bool blankAllowed) {
 
 void reserveHistoryMessages(MessageRegistry& registry) {
   registry.reserve(kHistoryQuery, [](MessageContext call) -> QCoro::Task<Json> {
-    static_cast<void>(HistoryQuery::fromJson(call.payload));  // a malformed query fails as such first
+    static_cast<void>(historyQueryFromJson(call.payload));  // a malformed query fails as such first
     fail("HISTORY_SERVICE_UNAVAILABLE");
     co_return Json();
   });
@@ -52,8 +54,8 @@ void reserveHistoryMessages(MessageRegistry& registry) {
 void registerHistoryMessages(MessageRegistry& registry, HistoryService& service, HistoryChangedBroadcast changed) {
   HistoryService* history = &service;
   registry.add(kHistoryQuery, [history](MessageContext call) -> QCoro::Task<Json> {
-    const HistoryQuery query = HistoryQuery::fromJson(call.payload);
-    co_return (co_await history->query(query)).toJson();
+    const HistoryQuery query = historyQueryFromJson(call.payload);
+    co_return historyJson(co_await history->query(query));
   });
   registry.add(kHistoryDeleteRequested, [history, changed](MessageContext call) -> QCoro::Task<Json> {
     co_await history->deleteRecords(common::textElements(call.payload, "recordIds"));
@@ -85,7 +87,7 @@ QCoro::Task<void> sendHistoryChanged(const MessageBroadcast& broadcast, const st
 
 void registerHistorySaveMessage(MessageRegistry& registry, HistorySaveRequestHandler& handler) {
   registry.add(kHistorySaveRequested, [saver = &handler](MessageContext call) {
-    return HistorySaveRequestHandler::reply(saver, std::move(call.payload));
+    return historySaveReply(saver, std::move(call.payload));
   });
 }
 

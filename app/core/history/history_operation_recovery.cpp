@@ -5,6 +5,7 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/expected.h"
 #include "common/json_fields.h"
 #include "common/log.h"
@@ -27,7 +28,7 @@ std::vector<HistoryAsset> assetList(const common::Json* list) {
   if (!list) return assets;
   for (const auto& element : *list) {
     try {
-      if (auto asset = HistoryAsset::fromJournalJson(element)) assets.push_back(std::move(*asset));
+      if (auto asset = historyAssetFromJournalJson(element)) assets.push_back(std::move(*asset));
     } catch (const common::JsonTypeError&) {
       // A mistyped entry in a journal payload is not an asset we wrote.
     }
@@ -47,10 +48,10 @@ HistoryOperationRecovery::HistoryOperationRecovery(HistoryDatabase& database, Hi
 std::vector<QString> HistoryOperationRecovery::recover() {
   store_.cleanupOrphanTemps();
   std::vector<QString> setAside;
-  for (const auto& row : database_.preparedOperations()) {
+  for (const auto& row : database_.journal().prepared()) {
     try {
       replay(row);
-      database_.completeOperation(row.id);
+      database_.journal().complete(row.id);
     } catch (const std::exception& e) {
       setAside.push_back(row.id);
       common::debugLog("history", QStringLiteral("journal row %1 (%2 of record %3) set aside: %4")

@@ -8,6 +8,7 @@
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_operation_recovery.h"
 #include "app/core/history/history_test_support.h"
+#include "app/core/history/history_record_messages.h"
 
 namespace app {
 namespace {
@@ -37,7 +38,7 @@ struct RecoveryFixture : ::testing::Test {
   }
   static Json assetList(const std::vector<HistoryAsset>& assets) {
     Json list = Json::array();
-    for (const auto& a : assets) list.push_back(a.toJson());
+    for (const auto& a : assets) list.push_back(historyJson(a));
     return list;
   }
 };
@@ -49,7 +50,7 @@ TEST_F(RecoveryFixture, UnfinishedArchiveRemovesFilesRowAndHalfWrittenFile) {
     assets.push_back(store.writeBytes("img", "r", role));
   }
   db.insertAssets(assets);
-  db.insertOperation("op", "archive", Json{{"recordId", "r"}}, "r");
+  db.journal().insert("op", "archive", Json{{"recordId", "r"}}, "r");
   // A file the crash left half-written in the record folder and one in the temporary folder.
   testing::writeFile(*store.currentRoot() + "/r/original-partial.png", "par");
   testing::writeFile(*store.currentRoot() + "/.tmp/x.png", "tmp");
@@ -64,11 +65,11 @@ TEST_F(RecoveryFixture, ArchiveCasesByRecordState) {
   record("active", "active");
   const auto kept = store.writeBytes("a", "active", HistoryAssetRole::original);
   db.insertAssets({kept});
-  db.insertOperation("op1", "archive", Json{{"recordId", "active"}}, "active");
+  db.journal().insert("op1", "archive", Json{{"recordId", "active"}}, "active");
   const auto lost1 = store.writeBytes("b", "gone", HistoryAssetRole::original);
   const auto lost2 = store.writeBytes("c", "gone", HistoryAssetRole::rendered);
-  db.insertOperation("op2", "copy", Json{{"recordId", "gone"}, {"assets", assetList({lost1, lost2})}}, "gone");
-  db.insertOperation("op3", "archive", "not an object", "nobody");
+  db.journal().insert("op2", "copy", Json{{"recordId", "gone"}, {"assets", assetList({lost1, lost2})}}, "gone");
+  db.journal().insert("op3", "archive", "not an object", "nobody");
   EXPECT_TRUE(HistoryOperationRecovery(db, store).recover().empty());
   EXPECT_TRUE(QFile::exists(*store.resolveOwned(kept)));
   EXPECT_FALSE(QFile::exists(*store.resolveOwned(lost1)));
@@ -83,8 +84,8 @@ TEST_F(RecoveryFixture, UpdateKeepsTheCommittedSide) {
   db.insertAssets({oldA});
   Json payload{{"recordId", "r"}, {"expectedRevision", 1}, {"oldAssets", assetList({oldA})},
                {"newAssets", assetList({newA})}};
-  db.insertOperation("staged", "update", payload, "r");
-  db.insertOperation("cleanup", "update", payload, "r", "cleanup");
+  db.journal().insert("staged", "update", payload, "r");
+  db.journal().insert("cleanup", "update", payload, "r", "cleanup");
   EXPECT_TRUE(HistoryOperationRecovery(db, store).recover().empty());
   EXPECT_TRUE(QFile::exists(*store.resolveOwned(oldA)));
   EXPECT_FALSE(QFile::exists(*store.resolveOwned(newA)));
@@ -94,7 +95,7 @@ TEST_F(RecoveryFixture, UpdateKeepsTheCommittedSide) {
   db.deleteAssets("r");
   db.insertAssets({newB});
   payload["newAssets"] = assetList({newB});
-  db.insertOperation("committed", "update", payload, "r");
+  db.journal().insert("committed", "update", payload, "r");
   HistoryOperationRecovery(db, store).recover();
   EXPECT_FALSE(QFile::exists(*store.resolveOwned(oldA)));
   EXPECT_TRUE(QFile::exists(*store.resolveOwned(newB)));
@@ -103,10 +104,10 @@ TEST_F(RecoveryFixture, UpdateKeepsTheCommittedSide) {
 TEST_F(RecoveryFixture, DeleteReplaysAndUnreplayableRowsAreSetAside) {
   record("d", "deleting");
   db.insertAssets({store.writeBytes("x", "d", HistoryAssetRole::original)});
-  db.insertOperation("del", "delete", Json{{"recordId", "d"}}, "d", "deleting");
+  db.journal().insert("del", "delete", Json{{"recordId", "d"}}, "d", "deleting");
   record("bad", "preparing");
   HistoryAsset foreign{"f", "bad", "unregistered-location", HistoryAssetRole::original, "bad/x.png"};
-  db.insertOperation("stuck", "archive", Json{{"recordId", "bad"}, {"assets", assetList({foreign})}}, "bad");
+  db.journal().insert("stuck", "archive", Json{{"recordId", "bad"}, {"assets", assetList({foreign})}}, "bad");
   const auto setAside = HistoryOperationRecovery(db, store).recover();
   EXPECT_EQ(setAside, std::vector<QString>{"stuck"});
   EXPECT_EQ(state("stuck"), "prepared");
@@ -119,7 +120,7 @@ TEST_F(RecoveryFixture, UnreadablePayloadsAreSetAsideNotReplayed) {
   const QString deep = QString(100000, '[') + QString(100000, ']');
   for (const auto& [id, text] : {std::pair{QStringLiteral("deep"), deep}, std::pair{QStringLiteral("cut"), QStringLiteral("{\"assets\":[")}}) {
     record(id, "preparing");
-    db.insertOperation(id, "archive", Json::object(), id);
+    db.journal().insert(id, "archive", Json::object(), id);
     db.connection().run("UPDATE history_operations SET payload_json = ? WHERE id = ?", {text, id});
   }
   const auto setAside = HistoryOperationRecovery(db, store).recover();

@@ -9,7 +9,6 @@
 #include "app/core/history/history_enums.h"
 #include "app/core/history/history_record.h"
 #include "app/core/foundation/values/history_tool_context.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -22,10 +21,6 @@ struct HistoryQuery {
   int pageSize = 60;
   std::optional<std::int64_t> cursorCreatedAt;
   std::optional<QString> cursorId;
-
-  common::Json toJson() const;
-  // Never fails on the overall shape; throws common::JsonTypeError for a mistyped pageSize or cursor.
-  static HistoryQuery fromJson(const common::Json& value);
 };
 
 struct HistoryIndexProgress {
@@ -34,9 +29,6 @@ struct HistoryIndexProgress {
   std::int64_t completed = 0;
   std::int64_t failed = 0;
   std::optional<QString> message;
-
-  common::Json toJson() const;
-  static HistoryIndexProgress fromJson(const common::Json& value);
 };
 
 struct HistoryQueryResult {
@@ -48,9 +40,6 @@ struct HistoryQueryResult {
   std::int64_t unindexedCount = 0;
   HistoryIndexProgress indexProgress;
   std::optional<QString> message;
-
-  common::Json toJson() const;
-  static HistoryQueryResult fromJson(const common::Json& value);
 };
 
 }  // namespace app

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include "app/core/history/history_enums.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -24,13 +23,6 @@ struct HistoryAsset {
   std::optional<QString> path;  // absolute path; only on records handed to other windows
 
   bool operator==(const HistoryAsset&) const = default;
-
-  common::Json toJson() const;
-  // Journal form: reads the first seven keys, never "path". nullopt when the value does not describe
-  // an asset; throws common::JsonTypeError for a present key of the wrong type.
-  static std::optional<HistoryAsset> fromJournalJson(const common::Json& value);
-  // Record form: as the journal form, plus "path".
-  static std::optional<HistoryAsset> fromRecordJson(const common::Json& value);
 };
 
 // A capture or tool result in the history. Values are copied and changed field by field; id, parent,
@@ -71,9 +63,6 @@ struct HistoryRecord {
 
   bool operator==(const HistoryRecord&) const = default;
 
-  common::Json toJson() const;
-  static std::optional<HistoryRecord> fromJson(const common::Json& value);
-
   // The text indexed for keyword search.
   QString searchableText() const;
   // ARGB colours read from colorsJson; malformed input gives an empty list.
@@ -85,8 +74,6 @@ struct HistoryRecord {
   const HistoryAsset* assetWithRole(HistoryAssetRole role) const;
 };
 
-// The record's colour list parser, for one element of the colours JSON list.
-std::optional<std::uint32_t> colorArgbOf(const common::Json& element);
 // ARGB colours read from a colours JSON list; malformed input gives an empty list.
 std::vector<std::uint32_t> colorArgbValuesOf(const std::optional<QString>& colorsJson);
 

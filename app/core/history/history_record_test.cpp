@@ -5,6 +5,7 @@
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
 #include "app/core/history/history_search_entry.h"
+#include "app/core/history/history_record_messages.h"
 
 namespace app {
 namespace {
@@ -12,19 +13,19 @@ namespace {
 using common::Json;
 
 TEST(HistoryRecordJson, DefaultsAndLenientShapes) {
-  const auto r = HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"fallbackUsed", 1}});
+  const auto r = historyRecordFromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"fallbackUsed", 1}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->contentRevision, 1);
   EXPECT_EQ(r->semanticStatus, "pending");
   EXPECT_EQ(r->lifecycleState, "active");
   EXPECT_TRUE(r->fallbackUsed);
-  EXPECT_FALSE(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"fallbackUsed", "true"}})
+  EXPECT_FALSE(historyRecordFromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"fallbackUsed", "true"}})
                    ->fallbackUsed);
-  EXPECT_FALSE(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "captrue"}, {"title", "t"}}));
-  EXPECT_THROW(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"note", 3}}),
+  EXPECT_FALSE(historyRecordFromJson(Json{{"id", "a"}, {"kind", "captrue"}, {"title", "t"}}));
+  EXPECT_THROW(historyRecordFromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"note", 3}}),
                common::JsonTypeError);
   // Numbers are range-checked before any integer conversion.
-  EXPECT_THROW(HistoryRecord::fromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"width", 1e300}}),
+  EXPECT_THROW(historyRecordFromJson(Json{{"id", "a"}, {"kind", "ocr"}, {"title", "t"}, {"width", 1e300}}),
                common::JsonTypeError);
 }
 
@@ -33,15 +34,15 @@ TEST(HistoryRecordJson, RoundTripAndResultPageDropsBadRecords) {
   r.id = "x";
   r.title = "t";
   r.assets.push_back({"as", "x", "loc", HistoryAssetRole::thumbnail, "x/thumbnail-1.png", "ab", 5, "/p"});
-  EXPECT_EQ(HistoryRecord::fromJson(r.toJson()), r);
-  const Json page{{"records", Json::array({r.toJson(), Json{{"id", "y"}, {"kind", "nope"}, {"title", "t"}}})}};
-  const auto result = HistoryQueryResult::fromJson(page);
+  EXPECT_EQ(historyRecordFromJson(historyJson(r)), r);
+  const Json page{{"records", Json::array({historyJson(r), Json{{"id", "y"}, {"kind", "nope"}, {"title", "t"}}})}};
+  const auto result = historyQueryResultFromJson(page);
   EXPECT_EQ(result.records.size(), 1u);
   EXPECT_EQ(result.total, 1);
   // The journal reader never takes "path"; a missing sha256 reads empty.
-  Json asset = r.assets[0].toJson();
+  Json asset = historyJson(r.assets[0]);
   asset.erase("sha256");
-  const auto journal = HistoryAsset::fromJournalJson(asset);
+  const auto journal = historyAssetFromJournalJson(asset);
   ASSERT_TRUE(journal);
   EXPECT_FALSE(journal->path);
   EXPECT_EQ(journal->sha256, "");
@@ -101,15 +102,15 @@ TEST(HistoryQueryJson, ReadingRules) {
   };
   for (const auto& c : std::vector<Case>{{Json{{"pageSize", 0}}, 1}, {Json{{"pageSize", 1000}}, 60},
                                          {Json{{"pageSize", 12.9}}, 12}, {Json::object(), 60}}) {
-    EXPECT_EQ(HistoryQuery::fromJson(c.input).pageSize, c.pageSize) << c.input.dump();
+    EXPECT_EQ(historyQueryFromJson(c.input).pageSize, c.pageSize) << c.input.dump();
   }
-  EXPECT_FALSE(HistoryQuery::fromJson(Json{{"kind", "all"}}).kind);
-  EXPECT_THROW(HistoryQuery::fromJson(Json{{"cursorId", 3}}), common::JsonTypeError);
+  EXPECT_FALSE(historyQueryFromJson(Json{{"kind", "all"}}).kind);
+  EXPECT_THROW(historyQueryFromJson(Json{{"cursorId", 3}}), common::JsonTypeError);
   const auto context = historyToolContextFromJson(Json{{"recordId", "r"}, {"recordRevision", 3.9}});
   ASSERT_TRUE(context);
   EXPECT_EQ(context->recordRevision, 3);
   EXPECT_TRUE(context->openedFromHistory);
-  EXPECT_EQ(HistoryRevisionConflict("r", 3, 4).toJson()["actualRevision"], 4);
+  EXPECT_EQ(historyJson(HistoryRevisionConflict("r", 3, 4))["actualRevision"], 4);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "app/core/history/history_errors.h"
 #include "app/core/foundation/values/tool_input_messages.h"
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
@@ -53,7 +53,7 @@ struct Loopback {
 
   QCoro::Task<Json> send(QString kind, MessageName method, QString requestId, Json payload) {
     sent.push_back({kind, method.toQString(), requestId, payload});
-    co_return co_await HistorySaveRequestHandler::reply(handler, std::move(payload));
+    co_return co_await historySaveReply(handler, std::move(payload));
   }
 };
 

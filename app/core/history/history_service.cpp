@@ -17,6 +17,7 @@
 #include "app/core/history/history_semantic_index.h"
 #include "app/core/foundation/storage/app_data_migration.h"
 #include "app/core/foundation/storage/directory_access_validator.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/log.h"
 #include "common/private_path.h"
 #include "common/uuid.h"
@@ -171,7 +172,7 @@ bool hasId(const std::vector<HistoryAsset>& assets, const QString& id) {
 }
 Json assetsJson(const std::vector<HistoryAsset>& assets) {
   Json list = Json::array();
-  for (const auto& a : assets) list.push_back(a.toJson());
+  for (const auto& a : assets) list.push_back(historyJson(a));
   return list;
 }
 }  // namespace
@@ -189,7 +190,7 @@ HistoryRecord HistoryService::archiveBlocking(const HistoryArchiveInput& input) 
   record.createdAt = now;
   record.updatedAt = now;
   record.assets.clear();
-  database_->insertOperation(operationId, input.operationKind, Json{{"recordId", record.id.toStdString()}}, record.id);
+  database_->journal().insert(operationId, input.operationKind, Json{{"recordId", record.id.toStdString()}}, record.id);
   database_->insert(record);
   step("archive.recordInserted");
 
@@ -204,12 +205,12 @@ HistoryRecord HistoryService::archiveBlocking(const HistoryArchiveInput& input) 
                                      HistoryAssetStore::makeThumbnail(rendered)}};
       // Named in the journal before they exist, as for updates.
       for (const auto& file : files) written.push_back(file.asset);
-      database_->updateOperationPayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assetsJson(written)}});
+      database_->journal().updatePayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assetsJson(written)}});
       step("archive.journalled");
       written = writeStaged(files, "archive.originalWritten");
       step("archive.filesWritten");
     }
-    database_->updateOperationPayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assetsJson(written)}});
+    database_->journal().updatePayload(operationId, Json{{"recordId", record.id.toStdString()}, {"assets", assetsJson(written)}});
     step("archive.payloadWritten");
     record.lifecycleState = QStringLiteral("active");
     record.byteSize = 0;
@@ -219,7 +220,7 @@ HistoryRecord HistoryService::archiveBlocking(const HistoryArchiveInput& input) 
     database_->transaction([&] {
       database_->save(record, 1);
       database_->insertAssets(record.assets);
-      database_->completeOperation(operationId);
+      database_->journal().complete(operationId);
     });
     step("archive.committed");
   } catch (...) {
@@ -294,16 +295,16 @@ HistoryRecord HistoryService::saveRecordUpdateBlocking(const HistoryRecord& merg
   Json payload{{"recordId", merged.id.toStdString()},
                {"expectedRevision", expectedRevision},
                {"oldAssets", assetsJson(current.assets)}};
-  database_->insertOperation(operationId, QStringLiteral("update"), payload, merged.id);
+  database_->journal().insert(operationId, QStringLiteral("update"), payload, merged.id);
   std::optional<std::vector<HistoryAsset>> newAssets;
   try {
     newAssets = stageAssetReplacement(current, original, rendered, [&](const std::vector<HistoryAsset>& planned) {
       payload["newAssets"] = assetsJson(planned);
-      database_->updateOperationPayload(operationId, payload);
+      database_->journal().updatePayload(operationId, payload);
     });
     if (newAssets) {
       payload["newAssets"] = assetsJson(*newAssets);
-      database_->updateOperationPayload(operationId, payload);
+      database_->journal().updatePayload(operationId, payload);
     }
     step("update.staged");
     HistoryRecord stored = merged;
@@ -327,7 +328,7 @@ HistoryRecord HistoryService::saveRecordUpdateBlocking(const HistoryRecord& merg
         for (const auto& asset : *newAssets) {
           if (!hasId(current.assets, asset.id)) assetStore_->deleteOwned(asset);
         }
-        database_->completeOperation(operationId);
+        database_->journal().complete(operationId);
       }
     }
     throw;
@@ -335,13 +336,13 @@ HistoryRecord HistoryService::saveRecordUpdateBlocking(const HistoryRecord& merg
   // Committed: from here a clean-up failure is logged and left to recovery; the save has succeeded.
   try {
     if (newAssets) {
-      database_->updateOperationState(operationId, QStringLiteral("cleanup"));
+      database_->journal().updateState(operationId, QStringLiteral("cleanup"));
       step("update.cleanup");
       for (const auto& asset : current.assets) {
         if (!hasId(*newAssets, asset.id)) assetStore_->deleteOwned(asset);
       }
     }
-    database_->completeOperation(operationId);
+    database_->journal().complete(operationId);
   } catch (const std::exception& e) {
     common::debugLog("history", QStringLiteral("clean-up after update of %1 failed: %2")
                                     .arg(merged.id, QString::fromUtf8(e.what())));
@@ -385,7 +386,7 @@ void HistoryService::deleteRecordsBlocking(const std::vector<QString>& ids) {
     const auto record = database_->find(id);
     if (!record) continue;
     const QString operationId = common::uuidV4();
-    database_->insertOperation(operationId, QStringLiteral("delete"),
+    database_->journal().insert(operationId, QStringLiteral("delete"),
                                Json{{"recordId", id.toStdString()}, {"assets", assetsJson(record->assets)}}, id,
                                QStringLiteral("deleting"));
     database_->updateLifecycle(id, QStringLiteral("deleting"));
@@ -398,7 +399,7 @@ void HistoryService::deleteRecordsBlocking(const std::vector<QString>& ids) {
     }
     database_->transaction([&] { database_->deleteRecordRow(id); });
     step("delete.rowDeleted");
-    database_->completeOperation(operationId);
+    database_->journal().complete(operationId);
     // The record is gone; a folder we may not touch is logged and the batch goes on.
     try {
       assetStore_->removeEmptyRecordDirectory(id);
@@ -460,40 +461,6 @@ QCoro::Task<void> HistoryService::releaseOcr(const QString& idRef) {
   QString id = idRef;
   co_await ensureReady();
   co_await write(std::bind_front(&HistoryDatabase::releaseOcr, database_.get(), id));
-}
-
-namespace {
-[[noreturn]] void chatStoreMissing() { throw HistoryStateError(QStringLiteral("HistoryService 未初始化")); }
-}  // namespace
-
-QCoro::Task<void> HistoryService::aiChatSave(const Json& conversationRef) {
-  Json conversation = conversationRef;
-  co_await ensureReady();
-  co_await write(std::bind_front(&HistoryService::aiChatSaveBlocking, this, conversation));
-}
-
-QCoro::Task<std::vector<Json>> HistoryService::aiChatLoad() {
-  co_await ensureReady();
-  co_return co_await write([this] {
-    if (!aiChatStore_) chatStoreMissing();
-    return aiChatStore_->loadConversations();
-  });
-}
-
-QCoro::Task<void> HistoryService::aiChatDelete(const QString& idRef) {
-  QString id = idRef;
-  co_await ensureReady();
-  co_await write(std::bind_front(&HistoryService::aiChatDeleteBlocking, this, id));
-}
-
-void HistoryService::aiChatSaveBlocking(const Json& conversation) {
-  if (!aiChatStore_) chatStoreMissing();
-  aiChatStore_->saveConversation(conversation);
-}
-
-void HistoryService::aiChatDeleteBlocking(const QString& id) {
-  if (!aiChatStore_) chatStoreMissing();
-  aiChatStore_->deleteConversation(id);
 }
 
 QCoro::Task<void> HistoryService::cancelSemanticIndex() {

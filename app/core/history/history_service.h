@@ -13,6 +13,7 @@
 #include "app/core/history/history_color_search.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_record.h"
+#include "app/core/history/history_save_request.h"
 #include "app/core/history/history_semantic_index.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/foundation/storage/prefs.h"
@@ -41,10 +42,10 @@ struct HistoryArchiveInput {
   QString operationKind = QStringLiteral("archive");  // or "copy"
 };
 
-// A save request's payload and its picture's bytes in; the picture with the payload's marks drawn
-// in, or none when there is nothing to draw. Runs on a worker thread; a throw says why the marks
-// could not be drawn (the picture is then stored as its own rendered file).
-using HistoryMarkRenderer = std::function<std::optional<QByteArray>(const common::Json& payload, const QByteArray& picture)>;
+// A save request and its picture's bytes in; the picture with the request's marks drawn in, or none
+// when there is nothing to draw. Runs on a worker thread; a throw says why the marks could not be
+// drawn (the picture is then stored as its own rendered file).
+using HistoryMarkRenderer = std::function<std::optional<QByteArray>(const HistorySaveRequest& request, const QByteArray& picture)>;
 
 // What the service is made with. The history folder is the settings core's `ensureHistoryDirectory`
 // of the application-support folder (which also brings over the earlier product's history); the
@@ -93,7 +94,7 @@ class HistoryService {
 
   QCoro::Task<HistoryRecord> archive(const HistoryArchiveInput& input);
   // An input file outside the capture folders, the history root and the allowed files is refused.
-  QCoro::Task<HistoryRecord> archivePayload(const common::Json& payload);
+  QCoro::Task<HistoryRecord> archiveRequest(HistorySaveRequest request);
   // A file the user chose (an opened image): save requests may name it as their input.
   void allowInputFile(const QString& path);
   QCoro::Task<HistoryQueryResult> query(const HistoryQuery& query);
@@ -109,9 +110,9 @@ class HistoryService {
   QCoro::Task<void> failOcr(const QString& id);
   QCoro::Task<void> releaseOcr(const QString& id);
 
-  QCoro::Task<void> aiChatSave(const common::Json& conversation);
-  QCoro::Task<std::vector<common::Json>> aiChatLoad();
-  QCoro::Task<void> aiChatDelete(const QString& id);
+  // The chat store kept in the history database; none before start or when none is made. Its work
+  // runs in the write queue.
+  AiChatStore* aiChatStore() { return aiChatStore_.get(); }
 
   // Coroutine bodies here never hold lambdas that capture objects by value: GCC 12 copies such
   // captures of frame variables without their copy constructor. Work is bound with std::bind_front.
@@ -152,8 +153,6 @@ class HistoryService {
       const std::function<void(const std::vector<HistoryAsset>&)>& journal);
   void deleteRecordsBlocking(const std::vector<QString>& ids);
   QString setRootPathBlocking(const QString& absolute);
-  void aiChatSaveBlocking(const common::Json& conversation);
-  void aiChatDeleteBlocking(const QString& id);
   // What a query needs of the semantic side, read on the loop before the worker runs it.
   struct SemanticView {
     HistorySemanticStatus status = HistorySemanticStatus::unavailable;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/ai_chat_store.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
@@ -39,10 +40,10 @@ class TableChatStore final : public AiChatStore {
     row.erase("messages");
     std::vector<Json> messages;
     for (const auto& m : conversation.value("messages", Json::array())) messages.push_back(m);
-    database_.saveAiConversation(row, messages);
+    database_.aiTables().saveConversation(row, messages);
   }
-  std::vector<Json> loadConversations() override { return database_.loadAiConversations(); }
-  void deleteConversation(const QString& id) override { database_.deleteAiConversation(id); }
+  std::vector<Json> loadConversations() override { return database_.aiTables().loadConversations(); }
+  void deleteConversation(const QString& id) override { database_.aiTables().deleteConversation(id); }
   int initialized = 0;
 
  private:
@@ -99,14 +100,14 @@ TEST_F(EngineFixture, ChatOperationsRunThroughTheGivenStore) {
   const Json conversation{{"id", "c1"}, {"title", "t"}, {"mode", "chat"}, {"createdAt", 1}, {"updatedAt", 2},
                           {"messages", Json::array({Json{{"id", "m1"}, {"role", "user"}, {"content", "hi"},
                                                          {"status", "done"}, {"createdAt", 1}}})}};
-  QCoro::waitFor(service->aiChatSave(conversation));
+  QCoro::waitFor(aiChatConversationsOf(*service).save(conversation));
   ASSERT_TRUE(store);
   EXPECT_EQ(store->initialized, 1);
-  const auto loaded = QCoro::waitFor(service->aiChatLoad());
+  const auto loaded = QCoro::waitFor(aiChatConversationsOf(*service).load());
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0]["messages"][0]["content"], "hi");
-  QCoro::waitFor(service->aiChatDelete("c1"));
-  EXPECT_TRUE(QCoro::waitFor(service->aiChatLoad()).empty());
+  QCoro::waitFor(aiChatConversationsOf(*service).remove("c1"));
+  EXPECT_TRUE(QCoro::waitFor(aiChatConversationsOf(*service).load()).empty());
 }
 
 TEST(HistoryServiceProvider, NeedsThePathProvider) {

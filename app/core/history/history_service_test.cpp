@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_errors.h"
@@ -17,6 +18,7 @@
 #include "app/core/history/history_service.h"
 #include "app/core/history/history_test_support.h"
 #include "app/core/foundation/storage/directory_access_validator.h"
+#include "app/core/history/history_save_message.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "common/crypto.h"
 #include "common/wait_for_task.h"
@@ -364,7 +366,7 @@ TEST_F(ServiceFixture, InputsComeOnlyFromCaptureFoldersTheHistoryRootOrChosenFil
   for (const QString& path : {outside, link}) {
     const Json payload{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", path.toStdString()}}}};
     try {
-      common::waitForTask(service->archivePayload(payload));
+      common::waitForTask(service->archiveRequest(historySaveRequestFromJson(payload)));
       ADD_FAILURE() << "an input outside the allowed folders must be refused: " << path.toStdString();
     } catch (const HistoryArgumentError& e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(path)) << e.what();
@@ -372,33 +374,33 @@ TEST_F(ServiceFixture, InputsComeOnlyFromCaptureFoldersTheHistoryRootOrChosenFil
   }
   EXPECT_EQ(service->database()->activeRecordIds().size(), 0u);
   service->allowInputFile(outside);
-  const auto chosen = common::waitForTask(service->archivePayload(
-      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", outside.toStdString()}}}}));
+  const auto chosen = common::waitForTask(service->archiveRequest(historySaveRequestFromJson(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", outside.toStdString()}}}})));
   EXPECT_FALSE(chosen.assets.empty());
 }
 
 TEST_F(ServiceFixture, UpdatesFollowTheRevisionRule) {
-  const auto created = QCoro::waitFor(service->archivePayload(
-      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x112233).toStdString()}}}}));
+  const auto created = QCoro::waitFor(service->archiveRequest(historySaveRequestFromJson(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x112233).toStdString()}}}})));
   // Bring the record to revision 3.
   std::int64_t revision = 1;
   for (int i = 0; i < 2; ++i) {
-    revision = QCoro::waitFor(service->archivePayload(
+    revision = QCoro::waitFor(service->archiveRequest(historySaveRequestFromJson(
                                   Json{{"kind", "annotation"}, {"title", "t"},
-                                       {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", revision}}}}))
+                                       {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", revision}}}})))
                    .contentRevision;
   }
   ASSERT_EQ(revision, 3);
   const Json fromThree{{"kind", "annotation"},
                        {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", 3}}},
                        {"input", {{"path", inputFile(0x445566).toStdString()}}}};
-  const auto first = QCoro::waitFor(service->archivePayload(fromThree));
+  const auto first = QCoro::waitFor(service->archiveRequest(historySaveRequestFromJson(fromThree)));
   EXPECT_EQ(first.contentRevision, 4);
   EXPECT_EQ(first.title, QStringLiteral("未命名历史记录"));
   EXPECT_EQ(first.assets.size(), 3u);
   for (const auto& old : created.assets) EXPECT_FALSE(QFile::exists(*service->assetStore()->resolveOwned(old)));
   try {
-    rethrowFailure(service->archivePayload(fromThree));
+    rethrowFailure(service->archiveRequest(historySaveRequestFromJson(fromThree)));
     FAIL();
   } catch (const HistoryRevisionConflict& e) {
     EXPECT_EQ(e.expectedRevision(), 3);
@@ -406,18 +408,18 @@ TEST_F(ServiceFixture, UpdatesFollowTheRevisionRule) {
   }
   Json preserve = fromThree;
   preserve["preserveBeforeReplace"] = true;
-  const auto copy = QCoro::waitFor(service->archivePayload(preserve));
+  const auto copy = QCoro::waitFor(service->archiveRequest(historySaveRequestFromJson(preserve)));
   EXPECT_EQ(copy.parentRecordId, created.id);
   EXPECT_EQ(copy.contentRevision, 1);
   EXPECT_EQ(QCoro::waitFor(service->requireRecord(created.id)).contentRevision, 4);
-  EXPECT_THROW(rethrowFailure(service->archivePayload(Json{{"kind", "nope"}})), HistoryArgumentError);
-  EXPECT_THROW(rethrowFailure(service->archivePayload(Json{{"kind", "ocr"}, {"operation", "update"}})),
+  EXPECT_THROW(rethrowFailure(service->archiveRequest(historySaveRequestFromJson(Json{{"kind", "nope"}}))), HistoryArgumentError);
+  EXPECT_THROW(rethrowFailure(service->archiveRequest(historySaveRequestFromJson(Json{{"kind", "ocr"}, {"operation", "update"}}))),
                HistoryArgumentError);
 }
 
 TEST_F(ServiceFixture, AnUpdateWithAnInputThatIsNoPictureLeavesTheRecordAlone) {
-  const auto created = QCoro::waitFor(service->archivePayload(
-      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x224466).toStdString()}}}}));
+  const auto created = QCoro::waitFor(service->archiveRequest(historySaveRequestFromJson(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x224466).toStdString()}}}})));
   const QString notes = dir.filePath("notes.png");
   testing::writeFile(notes, "these are notes, not pixels");
   const QString fifo = dir.filePath("pipe.png");
@@ -429,7 +431,7 @@ TEST_F(ServiceFixture, AnUpdateWithAnInputThatIsNoPictureLeavesTheRecordAlone) {
                       {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", 1}}},
                       {"input", {{"path", path.toStdString()}}}};
     try {
-      rethrowFailure(service->archivePayload(update));
+      rethrowFailure(service->archiveRequest(historySaveRequestFromJson(update)));
       ADD_FAILURE() << "the input must be refused";
     } catch (const HistoryArgumentError& e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("History input refused: ")) << e.what();
@@ -444,12 +446,12 @@ TEST_F(ServiceFixture, AnUpdateWithAnInputThatIsNoPictureLeavesTheRecordAlone) {
 }
 
 TEST_F(ServiceFixture, SameImageUpdateKeepsFiles) {
-  const auto created = QCoro::waitFor(service->archivePayload(
-      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x778899).toStdString()}}}}));
+  const auto created = QCoro::waitFor(service->archiveRequest(historySaveRequestFromJson(
+      Json{{"kind", "annotation"}, {"title", "t"}, {"input", {{"path", inputFile(0x778899).toStdString()}}}})));
   const QString own = *service->assetStore()->resolveOwned(*created.assetWithRole(HistoryAssetRole::original));
-  const auto updated = QCoro::waitFor(service->archivePayload(
+  const auto updated = QCoro::waitFor(service->archiveRequest(historySaveRequestFromJson(
       Json{{"kind", "annotation"}, {"history", {{"recordId", created.id.toStdString()}, {"recordRevision", 1}}},
-           {"input", {{"path", own.toStdString()}}}, {"moduleState", {{"usedFallbackModel", true}}}}));
+           {"input", {{"path", own.toStdString()}}}, {"moduleState", {{"usedFallbackModel", true}}}})));
   EXPECT_EQ(updated.assets, created.assets);
   EXPECT_TRUE(updated.fallbackUsed);
 }
@@ -582,7 +584,7 @@ TEST_F(ServiceFixture, OcrClaimsAndChatStoreAbsence) {
   EXPECT_EQ(done.contentRevision, 2);
   EXPECT_THROW(rethrowFailure(service->completeOcr("missing", "x")), HistoryStateError);
   try {
-    rethrowFailure(service->aiChatLoad());
+    rethrowFailure(aiChatConversationsOf(*service).load());
     FAIL();
   } catch (const HistoryStateError& e) {
     EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("HistoryService 未初始化"));

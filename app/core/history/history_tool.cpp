@@ -19,6 +19,8 @@
 
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_service.h"
+#include "app/core/history/history_record_messages.h"
+#include "app/core/history/history_save_message.h"
 #include "common/wait_for_task.h"
 
 namespace {
@@ -48,7 +50,7 @@ QCoro::Task<int> archiveCommand(app::HistoryService& service, const QStringList&
   input.draft.fields.moduleStateJson = QStringLiteral("{}");
   input.originalBytes = file.readAll();
   const app::HistoryRecord record = co_await service.archive(input);
-  print(record.toJson());
+  print(app::historyJson(record));
   co_return 0;
 }
 
@@ -62,8 +64,8 @@ QCoro::Task<int> updateCommand(app::HistoryService& service, const QStringList& 
       {"history", {{"recordId", args[0].toStdString()}, {"recordRevision", args[1].toLongLong()}}},
       {"input", {{"path", QFileInfo(args[2]).absoluteFilePath().toStdString()}}}};
   service.allowInputFile(args[2]);  // named on the command line: the user's choice
-  const app::HistoryRecord saved = co_await service.archivePayload(payload);
-  print(saved.toJson());
+  const app::HistoryRecord saved = co_await service.archiveRequest(app::historySaveRequestFromJson(payload));
+  print(app::historyJson(saved));
   co_return 0;
 }
 
@@ -71,7 +73,7 @@ QCoro::Task<int> queryCommand(app::HistoryService& service, const QStringList& a
   app::HistoryQuery query;
   query.text = args.join(QLatin1Char(' '));
   const app::HistoryQueryResult result = co_await service.query(query);
-  print(result.toJson());
+  print(app::historyJson(result));
   co_return 0;
 }
 

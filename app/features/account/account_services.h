@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/core/account/session/account_controller.h"
-#include "app/core/account/session/api_client.h"
+#include "app/core/account/session/api_client_wire.h"
 #include "app/core/account/session/auth_client.h"
 #include "app/core/account/session/legal_documents.h"
 #include "app/core/foundation/storage/secure_secret_store.h"

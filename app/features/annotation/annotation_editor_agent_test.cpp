@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include "app/features/annotation/annotation_session_codec.h"
 #include "app/core/foundation/storage/app_errors.h"
+#include "app/features/annotation/annotation_editor_agent_codec.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "common/wait_for_task.h"
 
@@ -23,10 +25,10 @@ const QString kImage = QStringLiteral("/img/shot.png");
 Json run(AnnotationEditorController& c, const Json& line) {
   const std::string command = line["command"];
   const Json payload = line.value("payload", Json::object());
-  if (command == "addMark") return c.addAgentMark(payload);
-  if (command == "updateText") return c.updateAgentText(payload);
-  if (command == "setSequence") return c.setAgentSequence(payload);
-  return c.inspectAgentState();
+  if (command == "addMark") return addAgentMarkReply(c, payload);
+  if (command == "updateText") return updateAgentTextReply(c, payload);
+  if (command == "setSequence") return setAgentSequenceReply(c, payload);
+  return inspectAgentStateReply(c.state());
 }
 
 // Each line of the file is one command with the keys its answer must hold; the lines run in order
@@ -64,7 +66,7 @@ TEST(AnnotationEditorAgent, AddedMarkIsStoredInImagePixels) {
   FixedClock clock;
   AnnotationEditorController c(nullptr, false, clock);
   c.acceptInput(test::imageInput(kImage, 200, 100));
-  const Json answer = c.addAgentMark({{"imagePath", kImage.toStdString()}, {"type", "arrow"}, {"x", 10}, {"y", 20},
+  const Json answer = addAgentMarkReply(c, {{"imagePath", kImage.toStdString()}, {"type", "arrow"}, {"x", 10}, {"y", 20},
                                       {"width", 40}, {"height", 20}, {"color", "#ff0000"}, {"filled", true},
                                       {"points", {{{"x", 10}, {"y", 20}}, {{"x", 50}, {"y", 40}}}}});
   std::vector<std::string> keys;
@@ -80,15 +82,15 @@ TEST(AnnotationEditorAgent, AddedMarkIsStoredInImagePixels) {
   c.undo();
   EXPECT_TRUE(c.state().marks.isEmpty());
 
-  const Json sequence = c.setAgentSequence({{"imagePath", kImage.toStdString()}, {"markId", "none"}, {"number", 3.0}});
+  const Json sequence = setAgentSequenceReply(c, {{"imagePath", kImage.toStdString()}, {"markId", "none"}, {"number", 3.0}});
   EXPECT_EQ(sequence["code"], "invalidAnnotationSequence");
   c.redo();
-  const Json set = c.setAgentSequence({{"imagePath", kImage.toStdString()}, {"markId", mark.id.toStdString()}, {"number", 3.0}});
+  const Json set = setAgentSequenceReply(c, {{"imagePath", kImage.toStdString()}, {"markId", mark.id.toStdString()}, {"number", 3.0}});
   EXPECT_EQ(set["number"].dump(), "3.0");
   EXPECT_TRUE(c.state().sequenceEnabled);
   EXPECT_FALSE(c.state().marks[0].sequenceBadge->autoIncrement);
 
-  const Json inspected = c.inspectAgentState();
+  const Json inspected = inspectAgentStateReply(c.state());
   EXPECT_EQ(inspected["toolStyles"].size(), 9u);
   EXPECT_EQ(inspected["toolStyles"].begin().key(), "rect");
   EXPECT_EQ(inspected["marks"][0]["id"], mark.id.toStdString());
@@ -99,7 +101,7 @@ TEST(AnnotationEditorAgent, AnInputWithoutSizeRefusesEveryMark) {
   ToolInput input = test::imageInput(kImage, 200, 100);
   input.width.reset();
   c.acceptInput(input);
-  const Json answer = c.addAgentMark({{"imagePath", kImage.toStdString()}, {"type", "rect"}, {"x", 1}, {"y", 1},
+  const Json answer = addAgentMarkReply(c, {{"imagePath", kImage.toStdString()}, {"type", "rect"}, {"x", 1}, {"y", 1},
                                       {"width", 2}, {"height", 2}});
   EXPECT_EQ(answer["error"], "批注区域必须位于原图范围内，单位为原图像素");
 }
@@ -111,13 +113,13 @@ TEST(AnnotationEditorAgent, SavesToHistoryOneAfterTheOther) {
   c.addMark(test::rectMark("a"));
   std::vector<Json> payloads;
   common::AsyncEvent release;
-  AnnotationHistorySave save = [&](Json payload) -> QCoro::Task<std::optional<HistoryToolContext>> {
-    payloads.push_back(payload);
+  AnnotationHistorySave save = [&](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
+    payloads.push_back(annotationHistoryPayload(entry));
     co_await release.wait();
     co_return HistoryToolContext{"rec-1", qint64(payloads.size()), true};
   };
-  auto first = c.saveAgentHistory(kImage, save);
-  auto second = c.saveAgentHistory(kImage, save, false);
+  auto first = saveAgentHistoryReply(c, kImage, save);
+  auto second = saveAgentHistoryReply(c, kImage, save, false);
   QCoreApplication::processEvents();
   ASSERT_EQ(payloads.size(), 1u);
   c.addMark(test::rectMark("b"));  // an edit while the first save waits
@@ -139,19 +141,19 @@ TEST(AnnotationEditorAgent, SavesToHistoryOneAfterTheOther) {
   EXPECT_EQ(c.state().savedRevision, 2);
 
   // Another image loaded while a save waits: the answer is still ok, the new image untouched.
-  AnnotationHistorySave late = [&](Json) -> QCoro::Task<std::optional<HistoryToolContext>> {
+  AnnotationHistorySave late = [&](AnnotationHistoryEntry) -> QCoro::Task<std::optional<HistoryToolContext>> {
     c.acceptInput(test::imageInput("/img/next.png", 10, 10, "asset-2"));
     co_return HistoryToolContext{"rec-2", 1, true};
   };
-  const Json third = waitForTask(c.saveAgentHistory(kImage, late));
+  const Json third = waitForTask(saveAgentHistoryReply(c, kImage, late));
   EXPECT_EQ(third["ok"], true);
   EXPECT_EQ(third["pendingChanges"], true);
   EXPECT_FALSE(c.state().history);
 
   // Nothing stored: an error, not a map; the queue goes on.
-  AnnotationHistorySave none = [](Json) -> QCoro::Task<std::optional<HistoryToolContext>> { co_return std::nullopt; };
-  EXPECT_THROW(waitForTask(c.saveAgentHistory("/img/next.png", none)), StateError);
-  EXPECT_EQ(waitForTask(c.saveAgentHistory(kImage, none))["code"], "annotationImageMismatch");
+  AnnotationHistorySave none = [](AnnotationHistoryEntry) -> QCoro::Task<std::optional<HistoryToolContext>> { co_return std::nullopt; };
+  EXPECT_THROW(waitForTask(saveAgentHistoryReply(c, "/img/next.png", none)), StateError);
+  EXPECT_EQ(waitForTask(saveAgentHistoryReply(c, kImage, none))["code"], "annotationImageMismatch");
 }
 
 }  // namespace

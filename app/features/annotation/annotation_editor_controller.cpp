@@ -9,6 +9,7 @@
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/features/annotation/annotation_session_codec.h"
 
 namespace app {
 
@@ -195,7 +196,7 @@ void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
     session["history"] = transfer.history ? toJson(*transfer.history) : Json(nullptr);
     const bool inUse = localStateRestored_ || userTouched_ || state_.input.has_value();
     const AnnotationEditorState previous = state_;
-    restoreSession(session);
+    restoreState(annotationSessionState(session));
     if (inUse) {
       AnnotationEditorStateChanges kept{.toolStyles = previous.toolStyles,
                                         .sequenceEnabled = previous.sequenceEnabled,
@@ -214,8 +215,9 @@ void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
   lastTransferId_ = transfer.transferId;
 }
 
-QCoro::Task<Json> AnnotationEditorController::preserveAndAcceptTransfer(ToolTransfer transfer, AnnotationHistorySave save) {
-  auto result = std::make_shared<Json>(Json::object());
+QCoro::Task<TransferPreservation> AnnotationEditorController::preserveAndAcceptTransfer(ToolTransfer transfer,
+                                                                                       AnnotationHistorySave save) {
+  auto result = std::make_shared<TransferPreservation>();
   common::SerialQueue::Job job = [this, transfer = std::move(transfer), save = std::move(save), result] {
     return preserveStep(transfer, save, result);
   };
@@ -225,12 +227,12 @@ QCoro::Task<Json> AnnotationEditorController::preserveAndAcceptTransfer(ToolTran
 }
 
 QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer, AnnotationHistorySave save,
-                                                          std::shared_ptr<Json> result) {
+                                                          std::shared_ptr<TransferPreservation> result) {
   const auto alive = alive_;
   co_await loadLocalSession();
   if (!*alive) co_return;
   if (lastTransferId_ && *lastTransferId_ == transfer.transferId) {
-    *result = Json{{"reusedTransfer", true}};
+    result->reusedTransfer = true;
     co_return;
   }
   const auto moduleState = transfer.modulePayload.find("moduleState");
@@ -246,16 +248,12 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
   if (worthKeeping) historyOn = co_await historyEnabled_();
   if (!*alive) co_return;
   if (worthKeeping && historyOn) {
-    Json session = exportSession();
-    session["savedRevision"] = before.revision;
-    Json payload = {{"kind", "annotation"},
-                    {"title", "标注记录"},
-                    {"input", toJson(*before.input)},
-                    {"annotationsJson", common::writeJson(session["marks"])},
-                    {"moduleState", session},
-                    {"preserveBeforeReplace", true}};
-    if (before.history) payload["history"] = toJson(*before.history);
-    context = co_await save(std::move(payload));
+    AnnotationHistoryEntry entry{.session = state_,
+                                 .input = before.input,
+                                 .savedRevision = before.revision,
+                                 .history = before.history,
+                                 .preserveBeforeReplace = true};
+    context = co_await save(std::move(entry));
     if (!*alive) co_return;
     if (!context) throw StateError(QStringLiteral("原批注未保存到历史，已取消换图"));
     const bool sameInput = state_.input.has_value() == before.input.has_value() &&
@@ -264,11 +262,10 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
       throw StateError(QStringLiteral("保存期间批注发生变化，已保留当前内容，请重新换图"));
   }
   acceptTransfer(transfer);
-  Json answer = {{"previousImagePath", before.input ? Json(before.input->path.toStdString()) : Json(nullptr)},
-                 {"previousMarkCount", before.marks.size()},
-                 {"previousSavedToHistory", context.has_value()}};
-  if (context) answer["previousHistory"] = toJson(*context);
-  *result = std::move(answer);
+  *result = TransferPreservation{.replaced = true,
+                                 .previousImagePath = before.input ? std::optional(before.input->path) : std::nullopt,
+                                 .previousMarkCount = before.marks.size(),
+                                 .previousHistory = context};
 }
 
 QCoro::Task<void> AnnotationEditorController::loadSequencePreference() {

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/features/annotation/annotation_editor_agent_types.h"
 #include "app/features/annotation/annotation_editor_state.h"
 #include "common/async_event.h"
 #include "common/clock.h"
@@ -18,8 +19,28 @@ namespace app {
 
 class Prefs;
 
+// The editor's work to store in the history: the session, and the input, revision and record it
+// is saved as (taken when the save began).
+struct AnnotationHistoryEntry {
+  AnnotationEditorState session;
+  std::optional<ToolInput> input;
+  qint64 savedRevision = 0;
+  std::optional<HistoryToolContext> history;
+  bool explicitSave = false;           // asked for by the user or the agent
+  bool preserveBeforeReplace = false;  // archived before a transfer replaces it
+};
+
 // Stores a history save request; the stored record's context, or none when nothing was stored.
-using AnnotationHistorySave = std::function<QCoro::Task<std::optional<HistoryToolContext>>(common::Json payload)>;
+using AnnotationHistorySave = std::function<QCoro::Task<std::optional<HistoryToolContext>>(AnnotationHistoryEntry entry)>;
+
+// What taking a transfer did with the work it replaced.
+struct TransferPreservation {
+  bool reusedTransfer = false;  // the transfer was taken before: nothing changed
+  bool replaced = false;        // the transfer's image or session now stands
+  std::optional<QString> previousImagePath;
+  qsizetype previousMarkCount = 0;
+  std::optional<HistoryToolContext> previousHistory;  // set when the replaced work is in the history
+};
 
 // The one owner of an editor session: every operation builds a new state from the old one and
 // publishes it through changed(). Edits, undo and redo are recorded as whole mark lists. The local
@@ -63,7 +84,7 @@ class AnnotationEditorController : public QObject {
   // Throws what restoring the handed-over session throws; the state is then unchanged.
   void acceptTransfer(const ToolTransfer& transfer);
   // Queued behind earlier history work; archives unsaved work before the transfer replaces it.
-  QCoro::Task<common::Json> preserveAndAcceptTransfer(ToolTransfer transfer, AnnotationHistorySave save);
+  QCoro::Task<TransferPreservation> preserveAndAcceptTransfer(ToolTransfer transfer, AnnotationHistorySave save);
   QCoro::Task<void> loadSequencePreference();
 
   // Sequence badges.
@@ -78,22 +99,19 @@ class AnnotationEditorController : public QObject {
   void setSequenceEnabled(bool enabled);
   QCoro::Task<void> persistSequenceEnabled(bool enabled);
 
-  // The session map and local persistence.
-  common::Json exportSession() const;
-  // Throws common::JsonTypeError (or MarkMapFormatError) for a mistyped map; nothing then changes.
-  void restoreSession(const common::Json& session);
+  // A handed-over or stored session in place of the current one (see annotation_session_codec.h).
+  void restoreState(AnnotationEditorState restored);
+  // Local persistence.
   QCoro::Task<void> flushLocalSession();
   QCoro::Task<void> loadLocalSession();
 
-  // The agent's commands: result maps, never exceptions, except saveAgentHistory's failures.
-  common::Json addAgentMark(const common::Json& payload);
-  common::Json updateAgentText(const common::Json& payload);
-  common::Json setAgentSequence(const common::Json& payload);
-  common::Json inspectAgentState() const;
-  QCoro::Task<common::Json> saveAgentHistory(QString imagePath, AnnotationHistorySave save, bool explicitSave = true);
-
-  // The save request of the current state (kind, title, input, marks, session, flags).
-  common::Json historySavePayload(bool explicitSave) const;
+  // The agent's commands, checked by their codec: a mark in image pixels, a badge set or removed.
+  AgentMarkAdded addAgentMark(const AgentMarkRequest& request);
+  void setAgentSequence(const AgentSequenceRequest& request);
+  // Queued behind earlier history work; none when the editor went away meanwhile. Throws
+  // AnnotationCommandFailure when the editor no longer shows imagePath, StateError when nothing was stored.
+  QCoro::Task<std::optional<AgentHistorySaved>> saveAgentHistory(QString imagePath, AnnotationHistorySave save,
+                                                                 bool explicitSave = true);
 
  signals:
   void changed();
@@ -113,11 +131,11 @@ class AnnotationEditorController : public QObject {
   QCoro::Task<void> writeLocalSession(QString session, QString preferences);
   QCoro::Task<void> runLocalSessionLoad();
   QCoro::Task<void> readLocalSession();
-  common::Json preferencesRecord() const;
 
-  QCoro::Task<void> preserveStep(ToolTransfer transfer, AnnotationHistorySave save, std::shared_ptr<common::Json> result);
+  QCoro::Task<void> preserveStep(ToolTransfer transfer, AnnotationHistorySave save,
+                                 std::shared_ptr<TransferPreservation> result);
   QCoro::Task<void> saveHistoryStep(QString imagePath, AnnotationHistorySave save, bool explicitSave,
-                                    std::shared_ptr<common::Json> result);
+                                    std::shared_ptr<std::optional<AgentHistorySaved>> result);
 
   Prefs* prefs_;
   bool persistSession_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/core/annotation/mark_map.h"
+#include "app/features/annotation/annotation_session_codec.h"
+#include "app/features/annotation/annotation_editor_agent_codec.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
@@ -170,9 +172,9 @@ struct FakeHistory {
   std::optional<HistoryToolContext> answer = HistoryToolContext{"record-1", 2, true};
   Json lastPayload;
   AnnotationHistorySave save() {
-    return [this](Json payload) -> QCoro::Task<std::optional<HistoryToolContext>> {
+    return [this](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
       ++calls;
-      lastPayload = std::move(payload);
+      lastPayload = annotationHistoryPayload(entry);
       co_return answer;
     };
   }
@@ -195,10 +197,10 @@ TEST(AnnotationEditorTransfers, SameTransferTwiceIsReused) {
   AnnotationEditorController c(nullptr);
   historyOn(c);
   FakeHistory history;
-  const Json first = waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t1", "/img/a.png"), history.save()));
+  const Json first = transferPreservationJson(waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t1", "/img/a.png"), history.save())));
   EXPECT_EQ(first.value("previousMarkCount", -1), 0);
   c.addMark(rectMark("a"));
-  const Json second = waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t1", "/img/a.png"), history.save()));
+  const Json second = transferPreservationJson(waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t1", "/img/a.png"), history.save())));
   EXPECT_EQ(second, (Json{{"reusedTransfer", true}}));
   EXPECT_EQ(c.state().marks.size(), 1);
   EXPECT_EQ(history.calls, 0);
@@ -230,7 +232,7 @@ TEST(AnnotationEditorTransfers, UnsavedWorkIsArchivedBeforeItIsReplaced) {
   EXPECT_EQ(history.calls, 0);
 
   c.addMark(rectMark("a"));
-  const Json result = waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t3", "/img/c.png"), history.save()));
+  const Json result = transferPreservationJson(waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t3", "/img/c.png"), history.save())));
   EXPECT_EQ(history.calls, 1);
   EXPECT_EQ(history.lastPayload["preserveBeforeReplace"], true);
   EXPECT_EQ(history.lastPayload["moduleState"]["savedRevision"], 1);
@@ -259,7 +261,7 @@ TEST(AnnotationEditorTransfers, NothingIsArchivedWhileHistoryIsOff) {
   FakeHistory history;
   c.acceptInput(test::imageInput("/img/a.png", 10, 10));
   c.addMark(rectMark("a"));
-  const Json result = waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t1", "/img/b.png"), history.save()));
+  const Json result = transferPreservationJson(waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t1", "/img/b.png"), history.save())));
   EXPECT_EQ(history.calls, 0);
   EXPECT_EQ(result["previousSavedToHistory"], false);
   EXPECT_EQ(c.state().input->path, "/img/b.png");

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/features/annotation/annotation_editor_agent_codec.h"
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/features/annotation/annotation_editor_canvas.h"
@@ -53,7 +54,7 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   d.exporter = &exporter;
   d.clipboard = &clipboard;
   d.tabId = QStringLiteral("tab-1");
-  d.historySave = [](Json) -> QCoro::Task<std::optional<HistoryToolContext>> { co_return std::nullopt; };
+  d.historySave = [](AnnotationHistoryEntry) -> QCoro::Task<std::optional<HistoryToolContext>> { co_return std::nullopt; };
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +118,7 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   EXPECT_EQ(copied.pixel(250, 200), QColor(250, 250, 250).rgb());
 
   // The export writes a PNG of the input's size with the mark.
-  const Json result = common::waitForTask(exporter.exportPng(QStringLiteral("out.png"), false, controller.state()));
+  const Json result = common::waitForTask(exportImageReply(exporter, QStringLiteral("out.png"), false, controller.state()));
   ASSERT_EQ(result["ok"], true) << result.dump();
   const QImage exported(QString::fromStdString(result["path"]));
   EXPECT_EQ(exported.size(), QSize(800, 500));

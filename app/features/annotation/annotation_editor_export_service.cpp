@@ -17,17 +17,16 @@
 #include "app/core/capture/png_encoder.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/image_output_store.h"
+#include "app/features/annotation/annotation_command_failure.h"
 #include "app/features/annotation/annotation_editor_render.h"
 #include "common/random_name.h"
 
 namespace app {
 
-using common::Json;
-
 namespace {
 
-Json failure(const char* code, const QString& message) {
-  return Json{{"ok", false}, {"code", code}, {"error", message.toStdString()}};
+[[noreturn]] void refuse(const char* code, const QString& message, common::Json details = nullptr) {
+  throw AnnotationCommandFailure(QString::fromLatin1(code), message, std::move(details));
 }
 
 struct Decoded {
@@ -65,6 +64,9 @@ std::optional<QByteArray> verifiedPng(const QString& path, QSize expected) {
   if (!image.loadFromData(bytes, "PNG") || image.size() != expected) return std::nullopt;
   return bytes;
 }
+
+// Built outside the coroutine: GCC 12 miscompiles braced JSON literals inside coroutine bodies.
+common::Json existingFile(const QString& path) { return common::Json{{"path", path.toStdString()}}; }
 
 }  // namespace
 
@@ -119,23 +121,20 @@ QCoro::Task<QByteArray> AnnotationEditorExportService::renderPng(AnnotationEdito
   co_return co_await std::move(rendering);
 }
 
-QCoro::Task<Json> AnnotationEditorExportService::exportPng(std::optional<QString> requestedName, bool overwrite,
-                                                          AnnotationEditorState state) {
+QCoro::Task<AnnotationExport> AnnotationEditorExportService::exportPng(std::optional<QString> requestedName,
+                                                                     bool overwrite, AnnotationEditorState state) {
   QCoro::Task<std::variant<Source, SourceFailure>> loading = loadSource(state);
   std::variant<Source, SourceFailure> loaded = co_await std::move(loading);
-  if (auto* failed = std::get_if<SourceFailure>(&loaded)) co_return failure(failed->code, failed->message);
+  if (auto* failed = std::get_if<SourceFailure>(&loaded)) refuse(failed->code, failed->message);
   Source source = std::get<Source>(std::move(loaded));
   const QSize size(source.width, source.height);
 
   const QString defaultName = QStringLiteral("tolvane-annotated-%1.png").arg(clock_.wallMicros());
   const QString target = output_->path(defaultName, requestedName);
   if (sameFile(target, state.input->path))
-    co_return failure("sourceOverwriteDenied", QStringLiteral("不能覆盖原图，请使用不同的输出文件名"));
-  if (QFileInfo::exists(target) && !overwrite) {
-    Json refused = failure("alreadyExists", QStringLiteral("输出文件已存在：") + target);
-    refused["path"] = target.toStdString();
-    co_return refused;
-  }
+    refuse("sourceOverwriteDenied", QStringLiteral("不能覆盖原图，请使用不同的输出文件名"));
+  if (QFileInfo::exists(target) && !overwrite)
+    refuse("alreadyExists", QStringLiteral("输出文件已存在：") + target, existingFile(target));
   const QString folder = QFileInfo(target).absolutePath();
   if (!QDir().mkpath(folder)) throw FileSystemError(QStringLiteral("cannot create the export folder"), folder);
 
@@ -144,7 +143,7 @@ QCoro::Task<Json> AnnotationEditorExportService::exportPng(std::optional<QString
   try {
     png = co_await std::move(rendering);
   } catch (const StateError& e) {
-    co_return failure("annotationRenderFailed", e.message());
+    refuse("annotationRenderFailed", e.message());
   }
 
   // Written beside the target and checked before it replaces anything, so a failed export leaves
@@ -168,30 +167,20 @@ QCoro::Task<Json> AnnotationEditorExportService::exportPng(std::optional<QString
   const std::optional<QByteArray>& verified = written.verified;
   if (!verified) {
     QFile::remove(temporary);
-    co_return failure("annotationExportVerificationFailed", QStringLiteral("导出图片核验失败，请重新导出后再交付"));
+    refuse("annotationExportVerificationFailed", QStringLiteral("导出图片核验失败，请重新导出后再交付"));
   }
   if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
     QFile::remove(temporary);
     throw FileSystemError(QStringLiteral("cannot move the exported image into place"), target);
   }
-  const bool pending = state.revision != state.savedRevision;
-  co_return Json{{"ok", true},
-                 {"path", target.toStdString()},
-                 {"width", size.width()},
-                 {"sourcePath", state.input->path.toStdString()},
-                 {"height", size.height()},
-                 {"markCount", state.marks.size()},
-                 {"revision", state.revision},
-                 {"recordId", state.history ? Json(state.history->recordId.toStdString()) : Json(nullptr)},
-                 {"savedRevision", state.savedRevision},
-                 {"pendingChanges", pending},
-                 {"verification",
-                  {{"fileReadable", true},
-                   {"pngDecoded", true},
-                   {"dimensionsMatch", true},
-                   {"byteLength", verified->size()},
-                   {"visualAccuracy", "notVerified"},
-                   {"editableHistoryRestored", false}}}};
+  co_return AnnotationExport{.path = target,
+                             .sourcePath = state.input->path,
+                             .size = size,
+                             .markCount = state.marks.size(),
+                             .revision = state.revision,
+                             .recordId = state.history ? std::optional(state.history->recordId) : std::nullopt,
+                             .savedRevision = state.savedRevision,
+                             .byteLength = verified->size()};
 }
 
 }  // namespace app

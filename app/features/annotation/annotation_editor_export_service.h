@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -10,12 +11,23 @@
 
 #include "app/features/annotation/annotation_editor_state.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
 class ImageOutputStore;
 class StickyTemplateImageCache;
+
+// A verified PNG export of the editor's image with its marks.
+struct AnnotationExport {
+  QString path;
+  QString sourcePath;
+  QSize size;
+  qsizetype markCount = 0;
+  qint64 revision = 0;
+  std::optional<QString> recordId;
+  qint64 savedRevision = 0;
+  qsizetype byteLength = 0;
+};
 
 // Renders the editor's image with its marks into one PNG at the image's pixel size, for the
 // clipboard and for exports into the image output folder. Keeps no state and never changes the
@@ -27,8 +39,9 @@ class AnnotationEditorExportService {
 
   // Throws StateError with the reason.
   QCoro::Task<QByteArray> renderPng(AnnotationEditorState state);
-  // The result map; output store and file failures other than those of the result table throw.
-  QCoro::Task<common::Json> exportPng(std::optional<QString> requestedName, bool overwrite, AnnotationEditorState state);
+  // The written file. A refusal the agent reads throws AnnotationCommandFailure (the existing file's
+  // "path" in its details); output store and file failures throw their own errors.
+  QCoro::Task<AnnotationExport> exportPng(std::optional<QString> requestedName, bool overwrite, AnnotationEditorState state);
 
  private:
   struct Source {

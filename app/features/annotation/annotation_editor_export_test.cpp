@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/features/annotation/annotation_editor_agent_codec.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/image_output_store.h"
@@ -49,7 +50,7 @@ class AnnotationEditorExport : public ::testing::Test {
 
 TEST_F(AnnotationEditorExport, WritesAVerifiedPngWithTheMarks) {
   const QString source = f.image("shot.png", 120, 90);
-  const Json result = waitForTask(service.exportPng("result.png", false, stateFor(source, 120, 90)));
+  const Json result = waitForTask(exportImageReply(service, "result.png", false, stateFor(source, 120, 90)));
   ASSERT_EQ(result["ok"], true) << result.dump();
   EXPECT_EQ(result["path"], QDir(exports).filePath("result.png").toStdString());
   EXPECT_EQ(result["width"], 120);
@@ -81,7 +82,7 @@ TEST_F(AnnotationEditorExport, OutputHasTheRecordedSizeOfTheInput) {
 TEST_F(AnnotationEditorExport, RefusalsAnswerTheirCodes) {
   const QString source = f.image("shot.png", 40, 40);
   auto code = [&](std::optional<QString> name, bool overwrite, AnnotationEditorState s) {
-    return waitForTask(service.exportPng(std::move(name), overwrite, std::move(s))).value("code", Json("ok"));
+    return waitForTask(exportImageReply(service, std::move(name), overwrite, std::move(s))).value("code", Json("ok"));
   };
   EXPECT_EQ(code("a.png", false, AnnotationEditorState{}), "annotationInputMissing");
   EXPECT_EQ(code("a.png", false, stateFor(f.dir.filePath("none.png"), 40, 40)), "annotationInputNotFound");
@@ -91,7 +92,7 @@ TEST_F(AnnotationEditorExport, RefusalsAnswerTheirCodes) {
   junk.close();
   EXPECT_EQ(code("a.png", false, stateFor(junk.fileName(), 40, 40)), "annotationInputInvalid");
   EXPECT_EQ(code("a.png", false, stateFor(source, 0, 40)), "annotationInputSizeInvalid");
-  EXPECT_THROW(waitForTask(service.exportPng("a.jpg", false, stateFor(source, 40, 40))), InvalidArgumentError);
+  EXPECT_THROW(waitForTask(exportImageReply(service, "a.jpg", false, stateFor(source, 40, 40))), InvalidArgumentError);
 
   // The source inside the output folder cannot be overwritten, whatever the case of its name.
   const QString inside = QDir(exports).filePath("Shot.png");
@@ -102,12 +103,12 @@ TEST_F(AnnotationEditorExport, RefusalsAnswerTheirCodes) {
   // A folder part is dropped; a second export needs overwrite; the earlier file is kept meanwhile.
   EXPECT_EQ(code("/elsewhere/result.png", false, stateFor(source, 40, 40)), "ok");
   EXPECT_TRUE(QFile::exists(QDir(exports).filePath("result.png")));
-  const Json again = waitForTask(service.exportPng("result.png", false, stateFor(source, 40, 40)));
+  const Json again = waitForTask(exportImageReply(service, "result.png", false, stateFor(source, 40, 40)));
   EXPECT_EQ(again["code"], "alreadyExists");
   EXPECT_EQ(again["path"], QDir(exports).filePath("result.png").toStdString());
   EXPECT_EQ(code("result.png", true, stateFor(source, 40, 40)), "ok");
 
-  const Json named = waitForTask(service.exportPng("  ", false, stateFor(source, 40, 40)));
+  const Json named = waitForTask(exportImageReply(service, "  ", false, stateFor(source, 40, 40)));
   EXPECT_TRUE(QString::fromStdString(named["path"]).section('/', -1).startsWith("tolvane-annotated-"));
 
   try {

@@ -5,11 +5,12 @@
 #include <QFile>
 #include <QImage>
 
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
 #include "app/features/annotation/annotation_editor_render.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
+#include "app/core/history/history_save_message.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -66,7 +67,7 @@ class EditorHistorySave : public ::testing::Test {
 
 TEST_F(EditorHistorySave, TheRenderedFileAndThumbnailShowTheMarksAndTheOriginalIsThePicture) {
   const HistoryRecord record =
-      waitForTask(service->archivePayload(payloadFor(picture, marksAt(QRectF(40, 30, 100, 60)).dump())));
+      waitForTask(service->archiveRequest(historySaveRequestFromJson(payloadFor(picture, marksAt(QRectF(40, 30, 100, 60)).dump()))));
   ASSERT_EQ(record.assets.size(), 3u);
   EXPECT_EQ(bytesOf(fileOf(record, HistoryAssetRole::original)), bytesOf(picture));
 
@@ -90,26 +91,26 @@ TEST_F(EditorHistorySave, TheRenderedFileAndThumbnailShowTheMarksAndTheOriginalI
 TEST_F(EditorHistorySave, MarksThatCannotBeReadLeaveThePictureAsTheRenderedFile) {
   for (const std::string& unreadable : {std::string("[{\"type\": \"rect\""), std::string(R"({"marks": 3})"),
                                         std::string(R"([{"type":"rect","id":"m","rect":"wide"}])")}) {
-    const HistoryRecord record = waitForTask(service->archivePayload(payloadFor(picture, unreadable)));
+    const HistoryRecord record = waitForTask(service->archiveRequest(historySaveRequestFromJson(payloadFor(picture, unreadable))));
     ASSERT_EQ(record.assets.size(), 3u) << unreadable;
     EXPECT_EQ(bytesOf(fileOf(record, HistoryAssetRole::rendered)), bytesOf(picture)) << unreadable;
     EXPECT_EQ(bytesOf(fileOf(record, HistoryAssetRole::original)), bytesOf(picture)) << unreadable;
   }
   // No marks at all: the rendered file is a copy of the picture too.
-  const HistoryRecord empty = waitForTask(service->archivePayload(payloadFor(picture, "[]")));
+  const HistoryRecord empty = waitForTask(service->archiveRequest(historySaveRequestFromJson(payloadFor(picture, "[]"))));
   EXPECT_EQ(bytesOf(fileOf(empty, HistoryAssetRole::rendered)), bytesOf(picture));
 }
 
 TEST_F(EditorHistorySave, AnUpdateFromTheStoredOriginalKeepsItAndRedrawsTheRenderedFile) {
   const HistoryRecord first =
-      waitForTask(service->archivePayload(payloadFor(picture, marksAt(QRectF(40, 30, 100, 60)).dump())));
+      waitForTask(service->archiveRequest(historySaveRequestFromJson(payloadFor(picture, marksAt(QRectF(40, 30, 100, 60)).dump()))));
   const QString storedOriginal = fileOf(first, HistoryAssetRole::original);
   const HistoryAsset originalAsset = *first.assetWithRole(HistoryAssetRole::original);
 
   // Reopened from history, the editor's picture is the stored original; the mark has moved.
   Json update = payloadFor(storedOriginal, marksAt(QRectF(120, 20, 60, 80)).dump());
   update["history"] = {{"recordId", first.id.toStdString()}, {"recordRevision", first.contentRevision}};
-  const HistoryRecord second = waitForTask(service->archivePayload(update));
+  const HistoryRecord second = waitForTask(service->archiveRequest(historySaveRequestFromJson(update)));
   EXPECT_EQ(second.contentRevision, 2);
   EXPECT_EQ(second.assetWithRole(HistoryAssetRole::original)->id, originalAsset.id) << "the original is kept";
   EXPECT_EQ(bytesOf(fileOf(second, HistoryAssetRole::original)), bytesOf(picture));
@@ -122,7 +123,7 @@ TEST_F(EditorHistorySave, AnUpdateFromTheStoredOriginalKeepsItAndRedrawsTheRende
   // Saved again unchanged: nothing is rewritten.
   Json again = update;
   again["history"]["recordRevision"] = second.contentRevision;
-  const HistoryRecord third = waitForTask(service->archivePayload(again));
+  const HistoryRecord third = waitForTask(service->archiveRequest(historySaveRequestFromJson(again)));
   EXPECT_EQ(third.contentRevision, 3);
   EXPECT_EQ(third.assetWithRole(HistoryAssetRole::rendered)->id, second.assetWithRole(HistoryAssetRole::rendered)->id);
 }

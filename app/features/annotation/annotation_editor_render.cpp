@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "app/core/annotation/annotation_painter.h"
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/capture/png_encoder.h"
 #include "app/core/foundation/storage/app_errors.h"
 
@@ -32,10 +32,9 @@ QImage paintAnnotatedImage(const QImage& picture, QSize size, const QList<Mark>&
   return canvas;
 }
 
-std::optional<QByteArray> renderSavedAnnotations(const Json& payload, const QByteArray& picture) {
-  const auto text = payload.find("annotationsJson");
-  if (text == payload.end() || !text->is_string()) return std::nullopt;
-  const std::optional<Json> document = common::parseJson(text->get<std::string>());
+std::optional<QByteArray> renderSavedAnnotations(const HistorySaveRequest& request, const QByteArray& picture) {
+  if (!request.draft.annotationsJson) return std::nullopt;
+  const std::optional<Json> document = common::parseJson(request.draft.annotationsJson->toStdString());
   if (!document) throw StateError(QStringLiteral("annotationsJson is not valid JSON"));
   QList<Mark> marks;
   try {
@@ -53,11 +52,8 @@ std::optional<QByteArray> renderSavedAnnotations(const Json& payload, const QByt
   if (image.isNull()) throw StateError(QStringLiteral("the saved picture cannot be decoded: ") + reader.errorString());
 
   bool badges = true;
-  const auto session = payload.find("moduleState");
-  if (session != payload.end() && session->is_object()) {
-    const auto numbering = session->find("sequenceEnabled");
-    if (numbering != session->end() && numbering->is_boolean()) badges = numbering->get<bool>();
-  }
+  const auto numbering = request.moduleState.find("sequenceEnabled");
+  if (numbering != request.moduleState.end() && numbering->is_boolean()) badges = numbering->get<bool>();
   const QByteArray png = encodePngFast(paintAnnotatedImage(image, image.size(), marks, badges));
   if (png.isEmpty()) throw StateError(QStringLiteral("the annotated picture could not be encoded"));
   return png;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/core/annotation/mark.h"
-#include "common/json.h"
+#include "app/core/history/history_save_request.h"
 
 namespace app {
 
@@ -20,10 +20,10 @@ class StickyTemplateImageCache;
 QImage paintAnnotatedImage(const QImage& picture, QSize size, const QList<Mark>& marks, bool paintSequenceBadges,
                            StickyTemplateImageCache* stickyImages = nullptr);
 
-// The rendered file of a history save: the editor's marks ("annotationsJson", with badges unless the
-// session in "moduleState" has numbering off) drawn over the saved picture, as PNG at the picture's
-// size. None when the payload has no marks to draw. Throws StateError saying why the marks or the
+// The rendered file of a history save: the editor's marks (its annotationsJson, with badges unless the
+// session in its module state has numbering off) drawn over the saved picture, as PNG at the picture's
+// size. None when the request has no marks to draw. Throws StateError saying why the marks or the
 // picture cannot be read. Blocking: for a worker thread (sticky notes are drawn without their picture).
-std::optional<QByteArray> renderSavedAnnotations(const common::Json& payload, const QByteArray& picture);
+std::optional<QByteArray> renderSavedAnnotations(const HistorySaveRequest& request, const QByteArray& picture);
 
 }  // namespace app

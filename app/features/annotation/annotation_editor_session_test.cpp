@@ -6,6 +6,8 @@
 
 #include "app/core/annotation/mark_map.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/features/annotation/annotation_session_codec.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "common/wait_for_task.h"
 
@@ -63,10 +65,10 @@ TEST(AnnotationEditorSession, ExportAndRestoreGiveTheSameSession) {
   a.selectMark(QStringLiteral("a"));
   a.setActiveTool(MarkType::blur);
   a.setSequenceEnabled(true);
-  const Json session = a.exportSession();
+  const Json session = annotationSessionJson(a.state());
   AnnotationEditorController b(nullptr);
-  b.restoreSession(session);
-  EXPECT_EQ(b.exportSession(), session);
+  b.restoreState(annotationSessionState(session));
+  EXPECT_EQ(annotationSessionJson(b.state()), session);
   std::vector<std::string> keys;
   for (const auto& item : session.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"input", "marks", "toolStyles", "selectedMarkId", "activeTool",
@@ -79,14 +81,14 @@ TEST(AnnotationEditorSession, MistypedMapsFailAndStoredNumbersSaturate) {
   c.addMark(rectMark("keep"));
   for (const Json& bad : {Json{{"zoom", "x"}}, Json{{"selectedMarkId", 3}}, Json{{"marks", "x"}},
                           Json{{"undoStack", Json::array({"x"})}}, Json{{"revision", "1"}}}) {
-    EXPECT_ANY_THROW(c.restoreSession(bad)) << bad.dump();
+    EXPECT_ANY_THROW(c.restoreState(annotationSessionState(bad))) << bad.dump();
     EXPECT_EQ(c.state().marks.size(), 1) << bad.dump();
   }
-  c.restoreSession(Json{{"revision", 1e300}, {"savedRevision", -1e300}, {"zoom", 1e9}});
+  c.restoreState(annotationSessionState(Json{{"revision", 1e300}, {"savedRevision", -1e300}, {"zoom", 1e9}}));
   EXPECT_EQ(c.state().revision, std::numeric_limits<qint64>::max());
   EXPECT_EQ(c.state().savedRevision, std::numeric_limits<qint64>::min());
   EXPECT_EQ(c.state().zoom, 3.0);
-  c.restoreSession(Json{{"revision", std::nan("")}, {"zoom", std::numeric_limits<double>::infinity()}});
+  c.restoreState(annotationSessionState(Json{{"revision", std::nan("")}, {"zoom", std::numeric_limits<double>::infinity()}}));
   EXPECT_EQ(c.state().revision, 0);
   EXPECT_EQ(c.state().zoom, 1.0);
 }
@@ -96,7 +98,7 @@ TEST(AnnotationEditorSession, AMovedImageKeepsItsMarksAndHistoryLink) {
   AnnotationEditorController writer(nullptr);
   writer.acceptInput(test::imageInput(f.dir.filePath("gone.png"), 50, 50));
   writer.addMark(rectMark("a"));
-  Json session = writer.exportSession();
+  Json session = annotationSessionJson(writer.state());
   session["history"] = toJson(HistoryToolContext{"rec-9", 2, true});
   waitForTask(f.prefs->setString("annotationEditor.session", QString::fromStdString(common::writeJson(session))));
 

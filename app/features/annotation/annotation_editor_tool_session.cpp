@@ -6,9 +6,12 @@
 
 #include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
-#include "app/core/history/history_save_client.h"
 #include "app/core/annotation/annotation_message_names.h"
+#include "app/core/annotation/color_sample_codec.h"
+#include "app/core/history/history_save_message.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/features/annotation/annotation_editor_agent_codec.h"
+#include "app/features/annotation/annotation_session_codec.h"
 
 namespace app {
 
@@ -35,60 +38,40 @@ std::optional<QRgb> agentColor(const Json& value) {
 
 Json optionalJson(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
-Json refusal(const char* code, const char* error) { return {{"ok", false}, {"code", code}, {"error", error}}; }
-
-}  // namespace
-
-AnnotationEditorToolSession::AnnotationEditorToolSession(Prefs* prefs, ImageOutputStore* output, QString stickyAssetRoot,
-                                                         MainInvoke invokeMain)
-    : prefs_(prefs),
-      invokeMain_(std::move(invokeMain)),
-      controller_(prefs, true),
-      stickyImages_(std::move(stickyAssetRoot)),
-      exporter_(output, &stickyImages_) {}
-
-AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
-  auto invoke = invokeMain_;
-  auto client = std::make_shared<HistorySaveClient>([invoke](QString, MessageName method, QString, Json payload) {
-    return invoke(DesktopWindowKind::history, method, std::move(payload));
-  });
-  return [client](Json payload) { return client->save(std::move(payload)); };
+Json refusal(const char* code, const char* error) {
+  return annotationRefusalJson(AnnotationCommandFailure(QString::fromLatin1(code), QString::fromUtf8(error)));
 }
 
-QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::acceptTransfer(ToolTransfer transfer) {
-  AnnotationHistorySave save = historySave();
-  QCoro::Task<Json> accepting = controller_.preserveAndAcceptTransfer(std::move(transfer), save);
-  Json result = co_await std::move(accepting);
-  co_return result;
-}
-
-Json AnnotationEditorToolSession::selectTool(const Json& payload) {
+Json selectTool(AnnotationEditorController& controller, const Json& payload) {
   const std::optional<MarkType> tool = agentMarkType(payload.value("tool", Json()));
   if (!tool) return refusal("invalidAnnotationTool", "不支持的标注工具");
-  controller_.setActiveTool(*tool);
+  controller.setActiveTool(*tool);
   return {{"ok", true}, {"tool", enumName(*tool)}};
 }
 
-Json AnnotationEditorToolSession::setColor(const Json& payload) {
+Json setColor(AnnotationEditorController& controller, const Json& payload) {
   const std::optional<QRgb> color = agentColor(payload.value("color", Json()));
   if (!color) return refusal("invalidAnnotationColor", "颜色必须是 #RRGGBB 或 #RRGGBBAA");
-  const MarkType tool = controller_.state().activeTool.value_or(MarkType::rect);
-  controller_.updateDefaultStyle(tool, controller_.state().styleFor(tool).copyWith({.color = *color}));
+  const MarkType tool = controller.state().activeTool.value_or(MarkType::rect);
+  controller.updateDefaultStyle(tool, controller.state().styleFor(tool).copyWith({.color = *color}));
   const QString hex = QStringLiteral("#%1").arg(*color & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
   return {{"ok", true}, {"tool", enumName(tool)}, {"color", hex.toStdString()}};
 }
 
-QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
+// Hands the transfer over like any other, then checks that the editor shows its image (and the
+// expected history record) and reports the loaded session; a refusal is a reply with "ok" false.
+// A failed hand-over throws its own error.
+QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, Json payload) {
   const std::optional<ToolTransfer> transfer = toolTransferFromJson(payload.value("transfer", Json()));
   if (!transfer || transfer->target != DesktopWindowKind::annotationEditor || !transfer->input)
     co_return refusal("invalidAnnotationTransfer", "批注换图请求无效");
   const QString expectedPath = transfer->input->path;
-  QCoro::Task<std::optional<Json>> accepting = acceptTransfer(*transfer);
+  QCoro::Task<std::optional<Json>> accepting = session->acceptTransfer(*transfer);
   const std::optional<Json> accepted = co_await std::move(accepting);
   // The reply follows the page's rebuild of the new image.
   QCoro::Task<void> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
   co_await std::move(nextTurn);
-  const AnnotationEditorState& s = controller_.state();
+  const AnnotationEditorState& s = session->controller().state();
   if (!s.input || s.input->path != expectedPath) co_return refusal("annotationImageNotLoaded", "批注编辑器未载入目标原图");
   const Json recordId = s.history ? Json(s.history->recordId.toStdString()) : Json(nullptr);
   const auto expected = payload.find("expectedRecordId");
@@ -108,56 +91,88 @@ QCoro::Task<Json> AnnotationEditorToolSession::loadImage(Json payload) {
   co_return reply;
 }
 
-QCoro::Task<Json> AnnotationEditorToolSession::saveHistory(Json payload) {
+QCoro::Task<Json> saveHistory(AnnotationEditorToolSession* session, Json payload) {
   const auto path = payload.find("imagePath");
   const QString imagePath =
       path != payload.end() && path->is_string() ? QString::fromStdString(path->get<std::string>()) : QString();
-  AnnotationHistorySave save = historySave();
-  QCoro::Task<Json> saving = controller_.saveAgentHistory(imagePath, save);
+  AnnotationHistorySave save = session->historySave();
+  QCoro::Task<Json> saving = saveAgentHistoryReply(session->controller(), imagePath, save);
   Json result = co_await std::move(saving);
   co_return result;
 }
 
-QCoro::Task<Json> AnnotationEditorToolSession::exportImage(Json payload) {
+QCoro::Task<Json> exportImage(AnnotationEditorToolSession* session, Json payload) {
   const auto output = payload.find("outputPath");
   std::optional<QString> name;
   if (output != payload.end() && output->is_string()) name = QString::fromStdString(output->get<std::string>());
   const auto overwrite = payload.find("overwrite");
   const bool replace = overwrite != payload.end() && *overwrite == Json(true);
-  QCoro::Task<Json> exporting = exporter_.exportPng(name, replace, controller_.state());
+  QCoro::Task<Json> exporting = exportImageReply(session->exporter(), name, replace, session->controller().state());
   Json result = co_await std::move(exporting);
   co_return result;
 }
 
-void AnnotationEditorToolSession::takeGlobalSample(const Json& payload) {
+// A sample that does not read is ignored.
+void takeGlobalSample(ColorSampleNotifier& colorSamples, const Json& payload) {
   const auto sample = payload.find("sample");
   if (sample == payload.end() || !sample->is_object()) return;
   try {
-    colorSamples_.set(ColorSample::fromJson(*sample));
+    colorSamples.set(colorSampleFromJson(*sample));
   } catch (const ColorSampleFormatError&) {
     // The window refuses it in its own answer.
   }
 }
 
+}  // namespace
+
+AnnotationEditorToolSession::AnnotationEditorToolSession(Prefs* prefs, ImageOutputStore* output, QString stickyAssetRoot,
+                                                         MainInvoke invokeMain)
+    : prefs_(prefs),
+      invokeMain_(std::move(invokeMain)),
+      controller_(prefs, true),
+      stickyImages_(std::move(stickyAssetRoot)),
+      exporter_(output, &stickyImages_) {}
+
+AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
+  auto invoke = invokeMain_;
+  auto client = std::make_shared<HistorySaveClient>([invoke](QString, MessageName method, QString, Json payload) {
+    return invoke(DesktopWindowKind::history, method, std::move(payload));
+  });
+  return [client](AnnotationHistoryEntry entry) { return client->save(annotationHistoryPayload(entry)); };
+}
+
+Json AnnotationEditorToolSession::exportSession() const { return annotationSessionJson(controller_.state()); }
+
+void AnnotationEditorToolSession::restoreSession(const Json& snapshot) {
+  controller_.restoreState(annotationSessionState(snapshot));
+}
+
+QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::acceptTransfer(ToolTransfer transfer) {
+  AnnotationHistorySave save = historySave();
+  QCoro::Task<TransferPreservation> accepting = controller_.preserveAndAcceptTransfer(std::move(transfer), save);
+  const TransferPreservation preservation = co_await std::move(accepting);
+  co_return transferPreservationJson(preservation);
+}
+
 void AnnotationEditorToolSession::addMessages(MessageRegistry& registry) {
   AnnotationEditorController& c = controller_;
-  registry.add(kAnnotationEditorSelectTool, immediateHandler([this](const Json& p) { return selectTool(p); }));
-  registry.add(kAnnotationEditorSetColor, immediateHandler([this](const Json& p) { return setColor(p); }));
-  registry.add(kAnnotationEditorAddMark, immediateHandler([&c](const Json& p) { return c.addAgentMark(p); }));
+  registry.add(kAnnotationEditorSelectTool, immediateHandler([&c](const Json& p) { return selectTool(c, p); }));
+  registry.add(kAnnotationEditorSetColor, immediateHandler([&c](const Json& p) { return setColor(c, p); }));
+  registry.add(kAnnotationEditorAddMark, immediateHandler([&c](const Json& p) { return addAgentMarkReply(c, p); }));
   registry.add(kAnnotationEditorUpdateText,
-               immediateHandler([&c](const Json& p) { return c.updateAgentText(p); }));
+               immediateHandler([&c](const Json& p) { return updateAgentTextReply(c, p); }));
   registry.add(kAnnotationEditorSetSequence,
-               immediateHandler([&c](const Json& p) { return c.setAgentSequence(p); }));
-  registry.add(kAnnotationEditorInspect, immediateHandler([&c](const Json&) { return c.inspectAgentState(); }));
+               immediateHandler([&c](const Json& p) { return setAgentSequenceReply(c, p); }));
+  registry.add(kAnnotationEditorInspect, immediateHandler([&c](const Json&) { return inspectAgentStateReply(c.state()); }));
   registry.add(kAnnotationEditorLoadImage,
-               [this](MessageContext call) { return loadImage(std::move(call.payload)); });
+               [this](MessageContext call) { return loadImage(this, std::move(call.payload)); });
   registry.add(kAnnotationEditorSaveHistory,
-               [this](MessageContext call) { return saveHistory(std::move(call.payload)); });
+               [this](MessageContext call) { return saveHistory(this, std::move(call.payload)); });
   registry.add(kAnnotationEditorExportRequested,
-               [this](MessageContext call) { return exportImage(std::move(call.payload)); });
+               [this](MessageContext call) { return exportImage(this, std::move(call.payload)); });
   registry.wrap(kColorPickerGlobalSamplePicked,
                 [this](MessageContext call, MessageRegistry::Handler next) -> QCoro::Task<Json> {
-                  takeGlobalSample(call.payload);
+                  takeGlobalSample(colorSamples_, call.payload);
                   co_return co_await next(std::move(call));
                 });
 }

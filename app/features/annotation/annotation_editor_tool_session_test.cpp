@@ -7,6 +7,7 @@
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -72,7 +73,7 @@ TEST(AnnotationEditorToolSession, AnswersTheAgentsMessages) {
   int picked = 0;
   QObject::connect(&s.session.colorSamples(), &ColorSampleNotifier::changed, [&] { ++picked; });
   ColorSample sample{"c1", 0xFF112233, {}, {}, QDateTime::currentDateTimeUtc()};
-  EXPECT_EQ(s.message("colorPicker.globalSamplePicked", {{"sample", sample.toJson()}}), Json("<none>"));
+  EXPECT_EQ(s.message("colorPicker.globalSamplePicked", {{"sample", colorSampleJson(sample)}}), Json("<none>"));
   EXPECT_EQ(picked, 1);
   EXPECT_EQ(s.message("colorPicker.globalSamplePicked", {{"sample", {{"id", 3}}}}), Json("<none>"));
   EXPECT_EQ(picked, 1);

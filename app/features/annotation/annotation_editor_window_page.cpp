@@ -15,6 +15,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/annotation/annotation_color_store.h"
+#include "app/features/annotation/annotation_command_failure.h"
 #include "app/core/color/color_message_names.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
@@ -34,6 +35,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 #include "platform/plugins/clipboard/clipboard.h"
@@ -582,7 +584,7 @@ QCoro::Task<void> AnnotationEditorWindowPage::loadColorHistory() {
     QList<ColorSample> samples;
     if (reply.is_array()) {
       for (const Json& entry : reply) {
-        if (entry.is_object()) samples.append(ColorSample::fromJson(entry));
+        if (entry.is_object()) samples.append(colorSampleFromJson(entry));
       }
     }
     colorHistory_ = DockColorHistoryStore::newestFirst(samples);
@@ -671,14 +673,12 @@ QCoro::Task<void> AnnotationEditorWindowPage::saveHistory(AnnotationEditorState 
   const QString path = state.input->path;
   AnnotationHistorySave save = d_.historySave;
   try {
-    QCoro::Task<Json> saving = controller_.saveAgentHistory(path, save, explicitSave);
-    const Json result = co_await std::move(saving);
-    if (!*alive || !explicitSave) co_return;
-    if (result.value("ok", false)) {
-      showNotice(QStringLiteral("已保存到历史记录"), false);
-    } else {
-      showNotice(QStringLiteral("保存标注历史失败：") + QString::fromStdString(result.value("error", std::string())), true);
-    }
+    QCoro::Task<std::optional<AgentHistorySaved>> saving = controller_.saveAgentHistory(path, save, explicitSave);
+    const std::optional<AgentHistorySaved> saved = co_await std::move(saving);
+    if (!*alive || !explicitSave || !saved) co_return;
+    showNotice(QStringLiteral("已保存到历史记录"), false);
+  } catch (const AnnotationCommandFailure& refused) {
+    if (*alive && explicitSave) showNotice(QStringLiteral("保存标注历史失败：") + refused.message(), true);
   } catch (...) {
     if (*alive && explicitSave)
       showNotice(QStringLiteral("保存标注历史失败：") + common::exceptionText(std::current_exception()), true);
@@ -738,7 +738,7 @@ QCoro::Task<void> AnnotationEditorWindowPage::acceptTransfer(ToolTransfer transf
   const std::optional<HistoryToolContext> history = transfer.history;
   try {
     AnnotationHistorySave save = d_.historySave;
-    QCoro::Task<Json> accepting = controller_.preserveAndAcceptTransfer(std::move(transfer), save);
+    QCoro::Task<TransferPreservation> accepting = controller_.preserveAndAcceptTransfer(std::move(transfer), save);
     co_await std::move(accepting);
     if (!*alive) co_return;
     historyContext_ = history;

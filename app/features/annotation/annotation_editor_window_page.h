@@ -10,6 +10,7 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/annotation/sticky_template_catalog.h"
+#include "app/core/foundation/channel/main_window_message_sender.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
 #include "app/features/annotation/annotation_editor_controller.h"
@@ -62,7 +63,7 @@ struct AnnotationEditorPageDependencies {
   // The window the page's resize corner resizes; none resizes the page's top-level widget.
   platform::WindowManager* windowManager = nullptr;
   // One enveloped call to the main window; the reply's value, or a throw.
-  std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)> invokeMain;
+  MainWindowInvoke invokeMain;
   // Saves into the main window's history.
   AnnotationHistorySave historySave;
   // A user picture for a sticky note: the stored file's path, or none when cancelled.

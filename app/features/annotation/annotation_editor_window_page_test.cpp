@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/features/annotation/annotation_session_codec.h"
 #include "app/shared/widgets/annotation/annotation_context_bar.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
@@ -22,6 +23,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/widget_test_support.h"
+#include "app/core/history/history_save_message.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 
@@ -51,8 +53,8 @@ struct PageFixture {
       calls.append(method.toQString());
       co_return Json::object();
     };
-    d.historySave = [this](Json payload) -> QCoro::Task<std::optional<HistoryToolContext>> {
-      saves.push_back(payload);
+    d.historySave = [this](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
+      saves.push_back(annotationHistoryPayload(entry));
       co_return HistoryToolContext{"rec-1", 1, true};
     };
     if (configure) configure(d);
@@ -208,8 +210,8 @@ TEST(AnnotationEditorWindowPage, APicturePickedOutsideTheCaptureFoldersCanBeSave
     d.chooseFiles = [&selector, toMain](platform::FileDialogRequest request) {
       return chooseInputFiles(&selector, std::move(request), toMain);
     };
-    d.historySave = [&history, &saved](Json payload) -> QCoro::Task<std::optional<HistoryToolContext>> {
-      const HistoryRecord record = co_await history.archivePayload(payload);
+    d.historySave = [&history, &saved](AnnotationHistoryEntry entry) -> QCoro::Task<std::optional<HistoryToolContext>> {
+      const HistoryRecord record = co_await history.archiveRequest(historySaveRequestFromJson(annotationHistoryPayload(entry)));
       saved = record;
       co_return HistoryToolContext{record.id, record.contentRevision, true};
     };

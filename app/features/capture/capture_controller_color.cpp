@@ -5,6 +5,7 @@
 #include "app/core/color/color_palette_capture_port.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_window_port.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/log.h"
 #include "common/timeout.h"
 

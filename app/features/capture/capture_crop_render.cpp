@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "app/core/annotation/annotation_painter.h"
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/png_encoder.h"
 

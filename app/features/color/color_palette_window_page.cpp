@@ -17,6 +17,7 @@
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/atomic_file.h"
 #include "common/exception_text.h"
 #include "common/log.h"
@@ -86,7 +87,7 @@ QCoro::Task<bool> ColorPaletteWindowPage::openRecord(Json moduleState) {
   QPointer<ColorPaletteWindowPage> self(this);
   const ColorPickerState current = d_.palette->state();
   const Json incoming = moduleState.value("samples", Json::array());
-  const bool replaces = !current.samples.isEmpty() && incoming != ColorSample::listJson(current.samples);
+  const bool replaces = !current.samples.isEmpty() && incoming != colorSampleListJson(current.samples);
   if (replaces && initialized_ && saveToHistory_) {
     saver_->queue(current);
     co_await saver_->drained();

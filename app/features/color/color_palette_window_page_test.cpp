@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/color/palette_history_saver.h"
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/storage/input_file_rule.h"
@@ -26,6 +26,7 @@
 #include "app/shared/color_value_card/color_value_card.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/core/annotation/color_sample_codec.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/clipboard/clipboard.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -82,7 +83,7 @@ class PaletteWindowPageTest : public ::testing::Test {
     handler = std::make_unique<HistorySaveRequestHandler>(*history, prefs, [](const std::optional<HistoryRecord>&) {});
     saves = std::make_unique<HistorySaveClient>([this](QString, MessageName, QString, Json payload) -> QCoro::Task<Json> {
       ++saveMessages;
-      co_return co_await HistorySaveRequestHandler::reply(handler.get(), std::move(payload));
+      co_return co_await historySaveReply(handler.get(), std::move(payload));
     });
   }
   // Writes the page started without waiting finish while their store is still there.
@@ -282,7 +283,7 @@ TEST_F(PaletteWindowPageTest, OpeningARecordOverColoursAsksOrSavesThemFirst) {
   open();
   palette.add(colour("A", 0xFF3366CC));
   settle();
-  const Json incoming = {{"name", "记录"}, {"samples", Json::array({colour("R", 0xFF000000).toJson()})}};
+  const Json incoming = {{"name", "记录"}, {"samples", Json::array({colorSampleJson(colour("R", 0xFF000000))})}};
   // History on: the current colours are in the history before they are replaced.
   EXPECT_TRUE(waitForTask(page->openRecord(incoming)));
   EXPECT_TRUE(records().contains("A"));
@@ -295,7 +296,7 @@ TEST_F(PaletteWindowPageTest, OpeningARecordOverColoursAsksOrSavesThemFirst) {
     asked = count;
     co_return answer;
   });
-  const Json other = {{"samples", Json::array({colour("S", 0xFFFFFFFF).toJson()})}};
+  const Json other = {{"samples", Json::array({colorSampleJson(colour("S", 0xFFFFFFFF))})}};
   EXPECT_FALSE(waitForTask(page->openRecord(other)));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(ids(palette.state().samples), QStringList{"R"}) << "refused: nothing replaced";
@@ -347,7 +348,7 @@ TEST_F(PaletteWindowPageTest, FiveColoursShowAsFiveCardsInOrderInTheDarkLook) {
 TEST_F(PaletteWindowPageTest, ALongPaletteMakesTheCardsItShows) {
   open();
   Json samples = Json::array();
-  for (int i = 0; i < 300; ++i) samples.push_back(colour(QByteArray::number(i).constData(), 0xFF000000 | QRgb(i)).toJson());
+  for (int i = 0; i < 300; ++i) samples.push_back(colorSampleJson(colour(QByteArray::number(i).constData(), 0xFF000000 | QRgb(i))));
   palette.restoreSession({{"samples", samples}});
   QCoreApplication::processEvents();
   ResponsiveColorGrid* grid = page->stack()->grid();

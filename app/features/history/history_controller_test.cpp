@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/inference/completion.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/wait_for_task.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -30,7 +31,7 @@ Json record(const QString& id, std::int64_t createdAt) {
   r.title = id;
   r.createdAt = createdAt;
   r.updatedAt = createdAt;
-  return r.toJson();
+  return historyJson(r);
 }
 
 // A reply page: the records, the total and an optional cursor.
@@ -40,7 +41,7 @@ Json page(std::initializer_list<const char*> ids, std::int64_t total, std::optio
   std::int64_t at = 1000;
   for (const char* id : ids) records.push_back(record(QString::fromLatin1(id), at--));
   HistoryQueryResult shape;
-  Json reply = shape.toJson();
+  Json reply = historyJson(shape);
   reply["records"] = records;
   reply["total"] = total;
   reply["nextCursorCreatedAt"] = cursorAt ? Json(*cursorAt) : Json();

@@ -5,7 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_query.h"
-#include "app/core/history/history_save_client.h"
+#include "app/core/foundation/channel/main_window_message_sender.h"
 #include "common/clock.h"
 
 namespace app {
@@ -25,8 +25,6 @@ class HistoryIpcGateway {
   QCoro::Task<void> rebuildSemanticIndex();
 
  private:
-  QCoro::Task<common::Json> send(MessageName method, common::Json payload);
-
   MainWindowMessageSender send_;
   const common::Clock& clock_;
 };

@@ -4,6 +4,7 @@
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/history/history_service.h"
+#include "app/core/history/history_record_messages.h"
 
 namespace app {
 
@@ -27,20 +28,9 @@ std::optional<QString> textFor(const HistoryRecord& record) {
   }
 }
 
-}  // namespace
-
-DesktopWindowKind HistoryRecordLauncher::targetFor(HistoryRecordKind kind) {
-  switch (kind) {
-    case HistoryRecordKind::capture:
-    case HistoryRecordKind::annotation: return DesktopWindowKind::annotationEditor;
-    case HistoryRecordKind::ocr: return DesktopWindowKind::ocr;
-    case HistoryRecordKind::translation: return DesktopWindowKind::translation;
-    case HistoryRecordKind::color: return DesktopWindowKind::colorPalette;
-  }
-  return DesktopWindowKind::annotationEditor;
-}
-
-common::Json HistoryRecordLauncher::rehydrate(const HistoryRecord& record, const std::optional<ToolInput>& input) {
+// The stored module state (a new map when it is missing or not an object) with "input" and
+// "originalInput" set to the input or removed without one, and "history" linking the record.
+common::Json rehydrate(const HistoryRecord& record, const std::optional<ToolInput>& input) {
   common::Json state = common::Json::object();
   if (record.moduleStateJson && !record.moduleStateJson->isEmpty()) {
     const auto parsed = common::parseJson(record.moduleStateJson->toStdString());
@@ -55,6 +45,19 @@ common::Json HistoryRecordLauncher::rehydrate(const HistoryRecord& record, const
   }
   state["history"] = toJson(contextOf(record));
   return state;
+}
+
+}  // namespace
+
+DesktopWindowKind HistoryRecordLauncher::targetFor(HistoryRecordKind kind) {
+  switch (kind) {
+    case HistoryRecordKind::capture:
+    case HistoryRecordKind::annotation: return DesktopWindowKind::annotationEditor;
+    case HistoryRecordKind::ocr: return DesktopWindowKind::ocr;
+    case HistoryRecordKind::translation: return DesktopWindowKind::translation;
+    case HistoryRecordKind::color: return DesktopWindowKind::colorPalette;
+  }
+  return DesktopWindowKind::annotationEditor;
 }
 
 ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, const std::optional<QString>& sourcePath) {
@@ -72,9 +75,9 @@ ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, con
     input = in;
   }
   common::Json payload = common::Json::object();
-  payload["record"] = record.toJson();
+  payload["record"] = historyJson(record);
   payload["moduleState"] = rehydrate(record, input);
-  if (source && !input) payload["historyAssetError"] = HistoryAssetUnavailable{record.id, source->id, source->role}.toJson();
+  if (source && !input) payload["historyAssetError"] = historyJson(HistoryAssetUnavailable{record.id, source->id, source->role});
   if (record.annotationsJson) payload["annotationsJson"] = record.annotationsJson->toStdString();
   if (record.colorsJson) payload["colorsJson"] = record.colorsJson->toStdString();
 

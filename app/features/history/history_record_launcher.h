@@ -24,9 +24,6 @@ class HistoryRecordLauncher {
   QCoro::Task<ToolTransfer> buildTransfer(QString recordId);
 
   static DesktopWindowKind targetFor(HistoryRecordKind kind);
-  // The stored module state (a new map when it is missing or not an object) with "input" and
-  // "originalInput" set to the input or removed without one, and "history" linking the record.
-  static common::Json rehydrate(const HistoryRecord& record, const std::optional<ToolInput>& input);
   // The transfer for a record whose source image resolved to `sourcePath` (none: unavailable).
   static ToolTransfer transferFor(const HistoryRecord& record, const std::optional<QString>& sourcePath);
 

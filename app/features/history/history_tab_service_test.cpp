@@ -16,6 +16,7 @@
 #include "app/features/history/history_search_bar.h"
 #include "app/features/history/history_window_page.h"
 #include "app/shared/widgets/widget_test_support.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/wait_for_task.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -33,9 +34,9 @@ struct MainWindowSide {
 QCoro::Task<Json> answer(MainWindowSide* main, QString method, Json payload) {
   Json reply = Json::object();
   if (method == QLatin1String("history.query")) {
-    const HistoryQuery query = HistoryQuery::fromJson(payload);
+    const HistoryQuery query = historyQueryFromJson(payload);
     const HistoryQueryResult result = co_await main->service->query(query);
-    reply = result.toJson();
+    reply = historyJson(result);
   } else if (method == QLatin1String("history.deleteRequested")) {
     std::vector<QString> ids;
     for (const auto& id : payload["recordIds"]) ids.push_back(QString::fromStdString(id.get<std::string>()));

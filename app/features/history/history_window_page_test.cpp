@@ -17,6 +17,7 @@
 #include "app/features/history/history_search_bar.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/widget_test_support.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/wait_for_task.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -98,7 +99,7 @@ class FakeMainWindow {
     methods.push_back(method);
     Json reply = Json::object();
     if (method == QLatin1String("history.query")) {
-      reply = query(HistoryQuery::fromJson(payload)).toJson();
+      reply = historyJson(query(historyQueryFromJson(payload)));
     } else if (method == QLatin1String("history.deleteRequested")) {
       for (const auto& id : payload["recordIds"]) {
         std::erase_if(records, [&](const HistoryRecord& r) { return r.id.toStdString() == id.get<std::string>(); });

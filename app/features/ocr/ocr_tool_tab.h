@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/ocr/ocr_gateway.h"
 #include "app/shared/tool_session/tool_session.h"

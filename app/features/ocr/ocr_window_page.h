@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "app/shared/widgets/after_frame.h"
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"

@@ -8,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/history/history_query.h"
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "common/clock.h"
 #include "common/serial_queue.h"
 #include "common/json.h"

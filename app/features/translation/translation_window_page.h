@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/history/history_save_client.h"
+#include "app/core/history/history_save_message.h"
 #include "app/shared/widgets/after_frame.h"
 #include "app/features/ocr/ocr_model_cards.h"
 #include "app/features/ocr/professional_ocr_readiness.h"

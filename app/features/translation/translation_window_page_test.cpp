@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
+#include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/storage/input_file_rule.h"
@@ -141,7 +142,7 @@ class TranslationWindowPageTest : public ::testing::Test {
       sent.push_back({method, payload});
       if (method == QLatin1String("history.saveRequested")) {
         if (holdSaves) co_await releaseSaves.wait();
-        Json reply = co_await HistorySaveRequestHandler::reply(handler.get(), std::move(payload));
+        Json reply = co_await historySaveReply(handler.get(), std::move(payload));
         co_return reply;
       }
       co_return Json::object();

@@ -72,14 +72,13 @@ void LegalDocumentView::showLoaded(const account::LegalDocuments& documents) {
   qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   auto* column = static_cast<QVBoxLayout*>(layout());
   const TextColors& colors = colorsOf(this).text;
-  column->addWidget(text(QStringLiteral("更新日期：") + documents.updatedAt(), 12, colors.secondary));
-  const common::Json& document = documents.record()["documents"][0];
-  for (const common::Json& section : document["sections"]) {
+  column->addWidget(text(QStringLiteral("更新日期：") + documents.updatedAt, 12, colors.secondary));
+  for (const account::LegalSection& section : documents.documents.front().sections) {
     column->addSpacing(24);
-    column->addWidget(text(QString::fromStdString(section["title"].get<std::string>()), 16, colors.primary, 600));
-    for (const common::Json& paragraph : section["paragraphs"]) {
+    column->addWidget(text(section.title, 16, colors.primary, 600));
+    for (const QString& paragraph : section.paragraphs) {
       column->addSpacing(10);
-      column->addWidget(text(QString::fromStdString(paragraph.get<std::string>()), 14, colors.body));
+      column->addWidget(text(paragraph, 14, colors.body));
     }
   }
   // The sections keep their own heights; what the dialog has to spare stays below them.

@@ -9,7 +9,7 @@ class QCheckBox;
 
 namespace app::account {
 class LegalDocumentStore;
-class LegalDocuments;
+struct LegalDocuments;
 }
 
 namespace app {

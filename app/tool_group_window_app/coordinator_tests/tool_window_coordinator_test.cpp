@@ -35,6 +35,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/main/main_window_messages.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/async_event.h"
 #include "common/timeout.h"
 #include "common/wait_for_task.h"
@@ -466,7 +467,7 @@ TEST_F(ToolWindowCoordinatorTest, DispatchAnswersWithTheCodesOfItsTables) {
     return waitForTask(history.archive(input)).id;
   };
   const QString first = archived(), second = archived();
-  auto remaining = [&] { return waitForTask(history.query(HistoryQuery::fromJson(Json::object()))).records.size(); };
+  auto remaining = [&] { return waitForTask(history.query(historyQueryFromJson(Json::object()))).records.size(); };
   EXPECT_EQ(fromWindow(window, "history.deleteRequested", Kind::history).value(), (Json{{"deleted", true}}));
   EXPECT_EQ(remaining(), 2u) << "no ids, nothing deleted";
   EXPECT_EQ(fromWindow(window, "history.deleteRequested", Kind::history,

@@ -1,4 +1,4 @@
-#include "app/core/account/session/api_client.h"
+#include "app/core/account/session/api_client_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 
 #include "app/core/account/session/api_exception.h"
-#include "app/core/account/session/api_reply_fields.h"
+#include "app/core/account/session/api_reply_wire.h"
 #include "app/core/account/session/auth_client.h"
 #include "app/core/account/session/testing/account_test_support.h"
 #include "common/json_fields.h"

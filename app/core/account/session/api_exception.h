@@ -3,7 +3,8 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
+
+#include "common/coded_failure.h"
 
 namespace app::account {
 
@@ -15,17 +16,16 @@ QString apiFailureKindName(ApiFailureKind kind);
 // The kind of such a name; nullopt for any other text.
 std::optional<ApiFailureKind> apiFailureKindFromName(const QString& name);
 
-// The one failure of the service layer; the message is shown to the user unchanged.
-class ApiException : public std::runtime_error {
+// The one failure of the service layer: its code is the kind's name, the message is shown to the
+// user unchanged and is also what().
+class ApiException : public common::CodedFailure {
  public:
   ApiException(ApiFailureKind kind, const QString& message)
-      : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
+      : CodedFailure(message.toStdString(), apiFailureKindName(kind), message, nullptr), kind_(kind) {}
   ApiFailureKind kind() const { return kind_; }
-  const QString& message() const { return message_; }
 
  private:
   ApiFailureKind kind_;
-  QString message_;
 };
 
 // A reply of the wrong shape: the message, then "：" and the cause when one is given.

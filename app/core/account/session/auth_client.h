@@ -9,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/account/session/account_records.h"
-#include "common/json.h"
 
 namespace app {
 class TokenStore;
@@ -46,14 +45,7 @@ class AuthClient {
   // The list of the last successful device sign-in; cleared when one starts.
   const std::optional<DeviceListDto>& lastDevices() const { return lastDevices_; }
 
-  // The `data` of a device list reply; messages name "/app/account/devices".
-  static DeviceListDto readDeviceList(const common::Json& data);
-
  private:
-  QCoro::Task<QString> tokenCall(QString path, common::Json body);
-  QCoro::Task<void> post(QString path, common::Json body);
-  common::Json deviceIdentity(const QString& installationId) const;
-
   std::shared_ptr<ApiClient> api_;
   TokenStore& tokens_;
   QString appVersion_;

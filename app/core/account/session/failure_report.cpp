@@ -4,6 +4,7 @@
 #include <QSysInfo>
 
 #include "app/core/ai/gateway/ai_failure_diagnostics.h"
+#include "app/core/account/session/feedback_wire.h"
 #include "common/uuid.h"
 
 namespace app::account {
@@ -55,60 +56,25 @@ QString safeFailureDetails(const QString& body) {
 }
 
 FailureReport::FailureReport(const QString& errorCode, const QString& errorLocation, const QString& summary,
-                             const QString& responseBody, std::optional<int> statusCode, const QDateTime& preparedAt) {
-  Json context = Json::object();
-  context["preparedAt"] = preparedAt.toUTC().toString(Qt::ISODateWithMs).toStdString();
-  if (statusCode) context["httpStatus"] = *statusCode;
-  payload_ = Json{{"sourceClient", "desktop_app"},
-                  {"platform", platformName().toStdString()},
-                  {"errorCode", boundedText(errorCode, 128).toStdString()},
-                  {"errorLocation", boundedText(errorLocation, 256).toStdString()},
-                  {"summary", boundedText(ai::redactAiDiagnostics(summary), 512).toStdString()},
-                  {"appVersion", appVersion().toStdString()},
-                  {"buildNumber", buildNumber().toStdString()},
-                  {"osVersion", boundedText(QSysInfo::prettyProductName(), 256).toStdString()},
-                  {"arch", processorArchitecture().toStdString()},
-                  {"submissionId", common::uuidV4().toStdString()},
-                  {"diagnosticLog", safeFailureDetails(responseBody).toStdString()},
-                  {"context", std::move(context)}};
+                             const QString& responseBody, std::optional<int> statusCode, const QDateTime& preparedAt)
+    : fields_{.sourceClient = QStringLiteral("desktop_app"),
+              .platform = platformName(),
+              .errorCode = boundedText(errorCode, 128),
+              .errorLocation = boundedText(errorLocation, 256),
+              .summary = boundedText(ai::redactAiDiagnostics(summary), 512),
+              .appVersion = appVersion(),
+              .buildNumber = buildNumber(),
+              .osVersion = boundedText(QSysInfo::prettyProductName(), 256),
+              .arch = processorArchitecture(),
+              .submissionId = common::uuidV4(),
+              .diagnosticLog = safeFailureDetails(responseBody),
+              .preparedAt = preparedAt.toUTC().toString(Qt::ISODateWithMs),
+              .httpStatus = statusCode} {}
+
+FailureReport::FailureReport(FailureReportFields fields) : fields_(std::move(fields)) {
+  fields_.summary = boundedText(ai::redactAiDiagnostics(fields_.summary), 512);
 }
 
-std::optional<FailureReport> FailureReport::fromPayload(const Json& payload) {
-  // Each member in payload order with its longest text (a bound of N allows N + 1 with the "…").
-  static const std::pair<const char*, int> kTexts[] = {
-      {"sourceClient", 16},  {"platform", 16}, {"errorCode", 129},  {"errorLocation", 257},
-      {"summary", 513},      {"appVersion", 16}, {"buildNumber", 16}, {"osVersion", 257},
-      {"arch", 32},          {"submissionId", 36}, {"diagnosticLog", 1024}};
-  if (!payload.is_object() || payload.size() != std::size(kTexts) + 1) return std::nullopt;
-  auto member = payload.begin();
-  for (const auto& [key, limit] : kTexts) {
-    if (member.key() != key || !member->is_string()) return std::nullopt;
-    if (QString::fromStdString(member->get<std::string>()).size() > limit) return std::nullopt;
-    ++member;
-  }
-  if (member.key() != "context" || !member->is_object()) return std::nullopt;
-  const Json& context = *member;
-  const auto preparedAt = context.find("preparedAt");
-  const auto status = context.find("httpStatus");
-  if (preparedAt == context.end() || !preparedAt->is_string() ||
-      !QDateTime::fromString(QString::fromStdString(preparedAt->get<std::string>()), Qt::ISODateWithMs).isValid()) {
-    return std::nullopt;
-  }
-  if (context.size() != (status == context.end() ? 1u : 2u)) return std::nullopt;
-  if (status != context.end() && !status->is_number_integer()) return std::nullopt;
-  const auto text = [&payload](const char* key) { return QString::fromStdString(payload[key].get<std::string>()); };
-  static const QRegularExpression uuid(
-      QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-  if (text("sourceClient") != QLatin1String("desktop_app") || text("platform") != platformName() ||
-      text("appVersion") != appVersion() || text("buildNumber") != buildNumber() ||
-      !uuid.match(text("submissionId")).hasMatch()) {
-    return std::nullopt;
-  }
-  Json copy = payload;
-  copy["summary"] = boundedText(ai::redactAiDiagnostics(text("summary")), 512).toStdString();
-  return FailureReport(std::move(copy));
-}
-
-QString FailureReport::preview() const { return QString::fromStdString(payload_.dump(2)); }
+QString FailureReport::preview() const { return QString::fromStdString(failureReportPayload(*this).dump(2)); }
 
 }  // namespace app::account

@@ -3,11 +3,27 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
-#include "common/json.h"
-
 namespace app::account {
+
+// The members of a failure report, in the order the service reads them.
+struct FailureReportFields {
+  QString sourceClient;
+  QString platform;
+  QString errorCode;
+  QString errorLocation;
+  QString summary;
+  QString appVersion;
+  QString buildNumber;
+  QString osVersion;
+  QString arch;
+  QString submissionId;
+  QString diagnosticLog;
+  QString preparedAt;  // ISO 8601 with milliseconds, UTC
+  std::optional<std::int64_t> httpStatus;
+};
 
 // What a failure report may tell the maker's service: identifiers, versions and a filtered extract
 // of the response; never a screenshot, a conversation, a secret or a raw body. Built once, never
@@ -22,17 +38,15 @@ class FailureReport {
                 const QString& responseBody = QString(), std::optional<int> statusCode = std::nullopt,
                 const QDateTime& preparedAt = QDateTime::currentDateTimeUtc());
 
-  // A report built elsewhere (another window's) from its payload: the same members in the same
-  // order and types, within their bounds, the summary redacted again; nullopt for anything else.
-  static std::optional<FailureReport> fromPayload(const common::Json& payload);
+  // A report built elsewhere (another window's): its members as they came, the summary redacted again.
+  explicit FailureReport(FailureReportFields fields);
 
-  const common::Json& payload() const { return payload_; }
+  const FailureReportFields& fields() const { return fields_; }
   // The payload indented by two spaces, keys in payload order.
   QString preview() const;
 
  private:
-  explicit FailureReport(common::Json payload) : payload_(std::move(payload)) {}
-  common::Json payload_;
+  FailureReportFields fields_;
 };
 
 // Only the code, type and status of a JSON response (of its "error" object when it has one),

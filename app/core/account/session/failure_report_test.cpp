@@ -4,7 +4,9 @@
 
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/feedback_client.h"
+#include "app/core/account/session/feedback_wire.h"
 #include "app/core/account/session/legal_documents.h"
+#include "app/core/account/session/legal_documents_wire.h"
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
@@ -47,11 +49,11 @@ TEST(FailureReportTest, DiagnosticLogKeepsOnlySafeIdentifiers) {
 
 TEST(FailureReportTest, PayloadIsBoundedAndRedacted) {
   const FailureReport plain("c", "l", "s");
-  EXPECT_EQ(plain.payload()["context"].size(), 1u);  // preparedAt only
+  EXPECT_EQ(failureReportPayload(plain)["context"].size(), 1u);  // preparedAt only
   const QString code(200, 'e');
   const FailureReport report(code, "account.auth", "失败 Authorization: Bearer sk-live-0123456789abcdef " + QString(600, 'x'),
                              R"({"code":"E1"})", 401);
-  const Json& p = report.payload();
+  const Json& p = failureReportPayload(report);
   std::vector<std::string> keys;
   for (const auto& [key, value] : p.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"sourceClient", "platform", "errorCode", "errorLocation", "summary",
@@ -76,7 +78,7 @@ TEST(FailureReportTest, FeedbackReceiptIsChecked) {
   bench.server.setHandler([&](const HttpRequest&) { return HttpReply::json(200, answer); });
   EXPECT_EQ(waitForTask(client.submit(report)).feedbackId, "fb-1");
   EXPECT_EQ(bench.server.requests().back().path, "/api/app/feedback/logs");
-  EXPECT_EQ(Json::parse(bench.server.requests().back().body.toStdString()), report.payload());
+  EXPECT_EQ(Json::parse(bench.server.requests().back().body.toStdString()), failureReportPayload(report));
   const auto failure = [&](QByteArray body) -> std::string {
     answer = body;
     try {
@@ -116,16 +118,16 @@ class LegalDocumentsTest : public ::testing::Test {
 };
 
 TEST_F(LegalDocumentsTest, MarkdownBecomesSections) {
-  const Json sections = LegalDocuments::markdownSections(
+  const Json sections = markdownSections(
       "# 用户协议\r\n\r\n前言\r\n\r\n## 第一条\r\n续行\n\n正文一\n  \n正文二\n\n# 别的标题", "用户协议");
   EXPECT_EQ(sections, Json::parse(R"([{"title":"","paragraphs":["前言"]},
     {"title":"第一条\n续行","paragraphs":["正文一","正文二","# 别的标题"]}])"));
 
   answer(agreement("# 用户协议\n\n## 一\n\n内容"));
   const LegalDocuments online = waitForTask(legal.loadOnline("terms"));
-  EXPECT_EQ(online.version(), "terms.3");
-  EXPECT_EQ(online.updatedAt(), "2026-12-01");
-  EXPECT_EQ(online.document("terms")["sections"][0]["paragraphs"][0], "内容");
+  EXPECT_EQ(online.version, "terms.3");
+  EXPECT_EQ(online.updatedAt, "2026-12-01");
+  EXPECT_EQ(online.document("terms").sections[0].paragraphs[0], "内容");
   EXPECT_TRUE(bench.server.requests().back().path.startsWith("/api/public/agreements/"));
   EXPECT_FALSE(bench.server.requests().back().headers.contains("authorization"));
 }

@@ -4,6 +4,7 @@
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/account/session/feedback_wire.h"
 #include "app/core/foundation/channel/channel_error.h"
 
 namespace app::account {
@@ -14,7 +15,7 @@ void addFeedbackMessage(MessageRegistry& registry, std::shared_ptr<ApiClient> ap
   registry.add(kAccountFeedbackSubmit, [api](MessageContext call) -> QCoro::Task<Json> {
     const auto it = call.payload.find("report");
     std::optional<FailureReport> report =
-        it == call.payload.end() ? std::nullopt : FailureReport::fromPayload(*it);
+        it == call.payload.end() ? std::nullopt : failureReportFromPayload(*it);
     if (!report) throw ChannelError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("消息中的失败报告格式无效"));
     try {
       FeedbackClient client(api);
@@ -28,7 +29,7 @@ void addFeedbackMessage(MessageRegistry& registry, std::shared_ptr<ApiClient> ap
 
 std::function<QCoro::Task<FeedbackReceipt>(FailureReport)> feedbackThroughMainWindow(MainWindowCall invokeMain) {
   return [invokeMain](FailureReport report) -> QCoro::Task<FeedbackReceipt> {
-    Json payload{{"report", report.payload()}};
+    Json payload{{"report", failureReportPayload(report)}};
     Json reply;
     try {
       QCoro::Task<Json> call = invokeMain(kAccountFeedbackSubmit, std::move(payload));

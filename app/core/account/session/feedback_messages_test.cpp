@@ -4,6 +4,7 @@
 
 #include "app/core/account/session/api_exception.h"
 #include "app/core/account/session/failure_report.h"
+#include "app/core/account/session/feedback_wire.h"
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -57,7 +58,7 @@ TEST_F(FeedbackThroughMainWindowTest, TheReportReachesTheServiceUnchangedAndFail
   ASSERT_EQ(bench.server.requests().size(), 1u);
   EXPECT_EQ(bench.server.requests().back().path, "/api/app/feedback/logs");
   // The same submission id and every member as built in the tool window.
-  EXPECT_EQ(Json::parse(bench.server.requests().back().body.toStdString()), report.payload());
+  EXPECT_EQ(Json::parse(bench.server.requests().back().body.toStdString()), failureReportPayload(report));
 
   // The dialog tells "请先在主窗口登录" by the kind, so it must survive the way back.
   status = 401;
@@ -69,7 +70,7 @@ TEST_F(FeedbackThroughMainWindowTest, TheReportReachesTheServiceUnchangedAndFail
 }
 
 TEST_F(FeedbackThroughMainWindowTest, APayloadThatIsNoReportIsRefusedBeforeAnythingIsSent) {
-  const Json good = FailureReport("code", "ai.request", "摘要").payload();
+  const Json good = failureReportPayload(FailureReport("code", "ai.request", "摘要"));
   const auto changed = [&good](const std::function<void(Json&)>& change) {
     Json copy = good;
     change(copy);

@@ -2,16 +2,17 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ai/gateway/ai_http_exchange.h"
-#include "common/json.h"
+#include "common/coded_failure.h"
 
 namespace app {
 class Prefs;
@@ -19,34 +20,35 @@ class Prefs;
 
 namespace app::account {
 
-// An online agreement that could not be read: "协议响应无效", "协议正文无效", "协议正文为空".
-class LegalDocumentError : public std::runtime_error {
+// An online agreement that could not be read: "协议响应无效", "协议正文无效", "协议正文为空";
+// what() is the message.
+class LegalDocumentError : public common::CodedFailure {
  public:
-  explicit LegalDocumentError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit LegalDocumentError(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("LEGAL_DOCUMENT_INVALID"), message, nullptr) {}
 };
 
-// A documents record: {"version", "updatedAt", "documents": [{"id", "title", "sections"}]}.
-class LegalDocuments {
- public:
-  explicit LegalDocuments(common::Json record) : record_(std::move(record)) {}
-  const common::Json& record() const { return record_; }
-  // Throw common::JsonTypeError when the member is not a text; document() throws
-  // std::out_of_range for an unknown id.
-  QString version() const;
-  QString updatedAt() const;
-  const common::Json& document(const QString& id) const;
+struct LegalSection {
+  QString title;
+  QStringList paragraphs;
+};
 
+struct LegalDocument {
+  QString id;
+  QString title;
+  std::vector<LegalSection> sections;
+};
+
+// A documents record: the packaged one, or one online agreement.
+struct LegalDocuments {
+  QString version;
+  QString updatedAt;
+  std::vector<LegalDocument> documents;
+
+  // Throws std::out_of_range for an unknown id.
+  const LegalDocument& document(const QString& id) const;
   // "terms" = "用户协议", "privacy" = "隐私政策", in this order.
   static const QList<std::pair<QString, QString>>& documentTitles();
-  // The markdown of an online agreement as sections [{"title", "paragraphs"}]; empty when none.
-  static common::Json markdownSections(const QString& markdown, const QString& title);
-
- private:
-  common::Json record_;
 };
 
 // The engine's legal documents: the packaged record (read once), the agreements read online in
@@ -64,14 +66,15 @@ class LegalDocumentStore {
   explicit LegalDocumentStore(Prefs& prefs);
   LegalDocumentStore(Prefs& prefs, Config config);
 
-  // Throws StateError when the asset cannot be read or is no JSON object.
+  // Throws StateError when the asset cannot be read or is no JSON object, common::JsonTypeError
+  // when a member has the wrong kind.
   const LegalDocuments& load();
   // The agreement's web page; empty for an unknown id.
   QUrl pageUrl(const QString& id) const;
   // Throws InvalidArgumentError for an unknown id, LegalDocumentError, or ai::AiHttpError.
   QCoro::Task<LegalDocuments> loadOnline(QString id);
   // Throws StateError "无法保存协议确认记录" when the preference store refuses the write.
-  QCoro::Task<void> record(QString scope, QString account = QString(), common::Json details = common::Json::object());
+  QCoro::Task<void> record(QString scope, QString account = QString());
   static QString confirmationKey(const QString& scope, const QString& account);
 
  private:

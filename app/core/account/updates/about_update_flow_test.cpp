@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include "app/core/account/session/feedback_wire.h"
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/core/account/updates/update_package_signature.h"
 #include "common/crypto.h"
@@ -101,8 +102,8 @@ TEST_F(AboutUpdateFlowTest, FailedTransferOffersTheLinkAndCancelDeletesTheInstal
   EXPECT_EQ(flow->state(), State::available);
   EXPECT_EQ(flow->updateLabel(), "打开 HTTPS 下载");
   ASSERT_TRUE(flow->failureReport().has_value());
-  EXPECT_EQ(flow->failureReport()->payload()["errorCode"], "downloadFailed");
-  EXPECT_EQ(flow->failureReport()->payload()["errorLocation"], "update.install");
+  EXPECT_EQ(account::failureReportPayload(*flow->failureReport())["errorCode"], "downloadFailed");
+  EXPECT_EQ(account::failureReportPayload(*flow->failureReport())["errorLocation"], "update.install");
   waitForTask(flow->openUpdate());
   EXPECT_EQ(flow->message(), "已打开下载链接");
   EXPECT_EQ(opened.size(), 1u);
@@ -123,8 +124,8 @@ TEST_F(AboutUpdateFlowTest, CheckFailuresAndLinkOnlyAnswers) {
   EXPECT_EQ(flow->message(), "服务配置项目不匹配");
   EXPECT_EQ(flow->updateLabel(), "重试");
   ASSERT_TRUE(flow->showsFailureDetails());
-  EXPECT_EQ(flow->failureReport()->payload()["errorCode"], "contract");
-  EXPECT_EQ(flow->failureReport()->payload()["errorLocation"], "update.check");
+  EXPECT_EQ(account::failureReportPayload(*flow->failureReport())["errorCode"], "contract");
+  EXPECT_EQ(account::failureReportPayload(*flow->failureReport())["errorLocation"], "update.check");
 
   routes["/api/client/project/config"] = R"({"code":0,"data":{"id":12}})";
   upgrade = R"({"hasUpdate":true,"version":"2","buildNumber":"3","deliveryMode":"baidu_cloud","packageUrl":"https://pan.example/s/1","accessCode":"ab12"})";

@@ -9,8 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/json.h"
-
 namespace app::account {
 class ApiClient;
 }
@@ -56,10 +54,6 @@ class ClientReleaseClient {
   // The service's project id; throws ApiException.
   QCoro::Task<std::int64_t> projectConfig();
   QCoro::Task<ClientUpgradeResult> clientUpgrade();
-
-  // The envelope of an upgrade answer read into a result; throws contract ApiException.
-  static ClientUpgradeResult readUpgrade(const common::Json& envelope);
-  static std::int64_t readProjectConfig(const common::Json& envelope);
 
  private:
   std::shared_ptr<account::ApiClient> api_;

@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "app/core/account/session/api_exception.h"
+#include "app/core/account/updates/client_release_wire.h"
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/core/account/updates/update_install_failure.h"
 #include "app/core/account/updates/update_package_signature.h"
@@ -225,7 +226,7 @@ TEST_F(UpdateInstallerTest, PreconditionsRefuseBeforeAnyRequest) {
 TEST(ReleaseCheckTest, UpgradeAnswersAreValidated) {
   const auto read = [](const char* data, const char* message = "\"  \"") -> std::string {
     try {
-      const ClientUpgradeResult result = ClientReleaseClient::readUpgrade(
+      const ClientUpgradeResult result = readClientUpgrade(
           Json::parse(std::string(R"({"code":0,"message":)") + message + R"(,"data":)" + data + "}"));
       return result.update ? "update " + result.update->buildNumber.toStdString() : "none " + result.message.toStdString();
     } catch (const account::ApiException& e) {
@@ -252,8 +253,8 @@ TEST(ReleaseCheckTest, UpgradeAnswersAreValidated) {
             "升级响应字段无效：deliveryMode=Baidu_Cloud");
   EXPECT_EQ(read(R"({"hasUpdate":true,"version":"2","buildNumber":" 43 ","deliveryMode":"baidu_cloud","packageUrl":"https://pan/s"})"),
             "update 43");
-  EXPECT_EQ(ClientReleaseClient::readProjectConfig(Json::parse(R"({"code":0,"data":{"id":12.0}})")), 12);
-  EXPECT_THROW(ClientReleaseClient::readProjectConfig(Json::parse(R"({"code":0,"data":{"id":"12"}})")), account::ApiException);
+  EXPECT_EQ(readProjectConfig(Json::parse(R"({"code":0,"data":{"id":12.0}})")), 12);
+  EXPECT_THROW(readProjectConfig(Json::parse(R"({"code":0,"data":{"id":"12"}})")), account::ApiException);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/delay_scheduler.h"
 
 namespace app {
@@ -88,7 +89,7 @@ class RecordingServices final : public AiAgentOcrService,
     return reply({{"op", "export"}, {"outputPath", RecordingServices::text(outputPath)}, {"overwrite", overwrite}});
   }
   QCoro::Task<HistoryQueryResult> query(HistoryQuery query) override {
-    calls.push_back({{"op", "query"}, {"query", query.toJson()}});
+    calls.push_back({{"op", "query"}, {"query", historyJson(query)}});
     if (failure) std::rethrow_exception(failure);
     const HistoryQueryResult page = historyPage;
     co_return page;

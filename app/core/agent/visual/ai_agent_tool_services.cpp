@@ -12,6 +12,7 @@
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
 #include "common/uuid.h"
@@ -253,8 +254,8 @@ QCoro::Task<Json> AiAgentToolServices::exportAnnotation(std::optional<QString> o
 }
 
 QCoro::Task<HistoryQueryResult> AiAgentToolServices::queryHistory(HistoryQuery query) {
-  const Json reply = co_await send(Kind::history, kHistorySearchRequested, query.toJson());
-  co_return HistoryQueryResult::fromJson(reply);
+  const Json reply = co_await send(Kind::history, kHistorySearchRequested, historyJson(query));
+  co_return historyQueryResultFromJson(reply);
 }
 
 QCoro::Task<void> AiAgentToolServices::presentHistoryColor(QRgb argb) {

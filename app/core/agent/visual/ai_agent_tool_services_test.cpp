@@ -9,6 +9,7 @@
 
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -217,7 +218,7 @@ TEST_F(AgentToolsTest, HistorySearchColourPresenterAndCancel) {
   const Sent* search = last("history.searchRequested");
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(search->kind, Kind::history);
-  const HistoryQuery query = HistoryQuery::fromJson(search->payload);
+  const HistoryQuery query = historyQueryFromJson(search->payload);
   EXPECT_EQ(query.mode, HistorySearchMode::keyword);
   EXPECT_EQ(query.kind, HistoryRecordKind::color);
   EXPECT_EQ(query.text, "#11AA22");

@@ -1,7 +1,7 @@
 // Renders a marks JSON document (a list of mark maps) over a base PNG into an output PNG.
 // Usage: annotation_render <base.png> <marks.json> <out.png>
 #include "app/core/annotation/annotation_painter.h"
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/annotation/sticky_template_catalog.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "common/expected.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/core/history/history_record.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/json_fields.h"
 
 namespace app {

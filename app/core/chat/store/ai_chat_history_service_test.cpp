@@ -106,7 +106,7 @@ TEST_F(ChatThroughHistoryFixture, ConversationsAndAttachmentsSurviveANewWindow) 
   next->deletePersisted(conversations[0].id);
   common::waitForTask(next->flushAndDispose());
   EXPECT_TRUE(QDir(attachmentFiles()).entryList(QDir::Files).isEmpty());
-  EXPECT_EQ(common::waitForTask(service->aiChatLoad()).size(), 1u);
+  EXPECT_EQ(common::waitForTask(aiChatConversationsOf(*service).load()).size(), 1u);
 }
 
 TEST_F(ChatThroughHistoryFixture, TheStoresRefusalReachesTheWindowAsASaveFailure) {

@@ -174,7 +174,7 @@ void AiChatHistoryStore::saveConversation(const Json& conversation) {
                     {"mode", conversation["mode"]},
                     {"createdAt", millisOf(common::memberOf(conversation, "createdAt"), now)},
                     {"updatedAt", millisOf(common::memberOf(conversation, "updatedAt"), now)}};
-  database_.saveAiConversation(row, messageRows(messages));
+  database_.aiTables().saveConversation(row, messageRows(messages));
   cleanupOrphans();
 }
 
@@ -207,7 +207,7 @@ Json AiChatHistoryStore::restoreMessage(const Json& row, bool& rewrite) const {
 std::vector<Json> AiChatHistoryStore::loadConversations() {
   ensureInitialized();
   std::vector<Json> conversations;
-  for (const Json& stored : database_.loadAiConversations()) {
+  for (const Json& stored : database_.aiTables().loadConversations()) {
     const QString storedId = common::textOf(stored, "id").value_or(QStringLiteral("(无 ID)"));
     // One unreadable conversation must not hide the others: it is skipped and logged.
     if (!common::nonBlankText(stored, "id") || !common::nonBlankText(stored, "mode") || !common::textOf(stored, "title")) {
@@ -252,12 +252,12 @@ std::vector<Json> AiChatHistoryStore::loadConversations() {
 void AiChatHistoryStore::deleteConversation(const QString& id) {
   ensureInitialized();
   if (id.trimmed().isEmpty()) refuse(QStringLiteral("会话 ID 不能为空"));
-  database_.deleteAiConversation(id);
+  database_.aiTables().deleteConversation(id);
   cleanupOrphans();
 }
 
 void AiChatHistoryStore::cleanupOrphans() {
-  const std::vector<QString> paths = database_.aiAttachmentPaths();
+  const std::vector<QString> paths = database_.aiTables().attachmentPaths();
   std::set<QString> referenced(paths.begin(), paths.end());
   // Nothing can have become an orphan when no file was written and no reference went.
   if (lastCleanup_ && lastCleanup_->referenced == referenced && lastCleanup_->writes == attachments_.writeCount()) return;

@@ -185,7 +185,7 @@ TEST_F(ChatStoreFixture, ReferenceCountsFollowEveryKindOfChange) {
   EXPECT_EQ(std::get<2>(kept[0]), 2);
   HistoryDatabase reopened(dir.filePath("history.db"));
   reopened.initialize();
-  EXPECT_EQ(reopened.aiAttachmentPaths(), database.aiAttachmentPaths());
+  EXPECT_EQ(reopened.aiTables().attachmentPaths(), database.aiTables().attachmentPaths());
   EXPECT_EQ(table(reopened), kept);
   EXPECT_EQ(managedFileCount(), 1);
 }

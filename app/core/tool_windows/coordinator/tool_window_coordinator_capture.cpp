@@ -2,6 +2,7 @@
 // delivery of the confirmed capture or of a picked colour.
 #include <QPointer>
 
+#include "app/core/annotation/color_sample_codec.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator.h"
@@ -188,7 +189,7 @@ QCoro::Task<void> ToolWindowCoordinator::deliverGlobalColorSample(DesktopWindowK
     window = standalone->second;
   }
   if (!window) co_return;
-  Json payload = {{"sample", sample.toJson()}};
+  Json payload = {{"sample", colorSampleJson(sample)}};
   co_await ToolWindowCoordinatorMessages::send(*this, *window,
                                                codec_.message(kind, kColorPickerGlobalSamplePicked, std::move(payload)));
 }

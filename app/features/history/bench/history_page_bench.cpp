@@ -10,6 +10,7 @@
 #include "app/core/history/history_database.h"
 #include "app/core/history/history_service.h"
 #include "app/features/history/history_window_page.h"
+#include "app/core/history/history_record_messages.h"
 #include "common/uuid.h"
 #include "common/wait_for_task.h"
 
@@ -57,9 +58,9 @@ History& history(int count) {
 }
 
 QCoro::Task<common::Json> answer(HistoryService* service, common::Json payload) {
-  const HistoryQuery query = HistoryQuery::fromJson(payload);
+  const HistoryQuery query = historyQueryFromJson(payload);
   const HistoryQueryResult result = co_await service->query(query);
-  co_return result.toJson();
+  co_return historyJson(result);
 }
 
 void BM_FirstPageOnScreen(benchmark::State& state) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/core/account/session/api_client.h"
+#include "app/core/account/session/api_client_wire.h"
 #include "app/core/foundation/storage/installation_identity_store.h"
 #include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/core/foundation/storage/token_store.h"

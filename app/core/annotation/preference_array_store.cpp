@@ -1,4 +1,4 @@
-#include "app/core/annotation/store_text.h"
+#include "app/core/annotation/preference_array_store.h"
 
 #include "platform/plugins/preferences/preference_store.h"
 

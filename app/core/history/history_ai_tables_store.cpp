@@ -1,3 +1,5 @@
+#include "app/core/history/history_ai_tables_store.h"
+
 #include "app/core/history/history_database.h"
 
 #include <map>
@@ -177,7 +179,9 @@ struct StoredMessage {
 
 }  // namespace
 
-void HistoryDatabase::saveAiConversation(const Json& conversation, const std::vector<Json>& messages) {
+SqliteConnection& HistoryAiTablesStore::connection() { return database_.connection(); }
+
+void HistoryAiTablesStore::saveConversation(const Json& conversation, const std::vector<Json>& messages) {
   const auto idIt = conversation.find("id");
   if (idIt == conversation.end() || !idIt->is_string()) {
     throw common::JsonTypeError("id", "string", idIt == conversation.end() ? "missing" : common::jsonTypeName(*idIt));
@@ -194,15 +198,15 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
   }
   AttachmentRefDelta delta;
   std::optional<std::map<QString, std::int64_t>> recounted;
-  transaction([&] {
-    loadAiPathCounts();
-    connection_.run(
+  database_.transaction([&] {
+    loadPathCounts();
+    connection().run(
         "INSERT INTO ai_conversations (id, title, mode, created_at, updated_at) VALUES (?, ?, ?, ?, ?) "
         "ON CONFLICT(id) DO UPDATE SET title = ?, mode = ?, updated_at = ?;",
         {id, title, mode, jsonToSql(common::fieldOf(conversation, "createdAt")), updatedAt, title, mode, updatedAt});
     std::vector<StoredMessage> stored;
     {
-      auto stmt = connection_.prepare(
+      auto stmt = connection().prepare(
           (std::string("SELECT ") + kMessageColumns +
            " FROM ai_messages WHERE conversation_id = ? ORDER BY created_at ASC, rowid ASC")
               .c_str());
@@ -235,12 +239,12 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
     }
     if (!appendOnly) {
       for (const StoredMessage& old : stored) delta.apply(old.values[kAttachmentsColumn], old.values[0], -1);
-      connection_.run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
+      connection().run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
     } else {
       for (const StoredMessage& old : stored) {
         if (incomingIds.count(old.id)) continue;
         delta.apply(old.values[kAttachmentsColumn], old.values[0], -1);
-        connection_.run("DELETE FROM ai_messages WHERE id = ?", {old.values[0]});
+        connection().run("DELETE FROM ai_messages WHERE id = ?", {old.values[0]});
       }
     }
     const std::string insert = std::string("INSERT INTO ai_messages (") + kMessageColumns +
@@ -248,7 +252,7 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
     for (const StoredMessage& m : incoming) {
       const auto found = appendOnly ? storedIndex.find(m.id) : storedIndex.end();
       if (found == storedIndex.end()) {
-        connection_.run(insert.c_str(), m.values);
+        connection().run(insert.c_str(), m.values);
         delta.apply(m.values[kAttachmentsColumn], m.values[0], +1);
         continue;
       }
@@ -260,7 +264,7 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
       }
       std::vector<SqlValue> update(m.values.begin() + 1, m.values.end());
       update.push_back(m.values[0]);
-      connection_.run(
+      connection().run(
           "UPDATE ai_messages SET conversation_id = ?, role = ?, content = ?, reasoning = ?, status = ?, "
           "provider_id = ?, model_id = ?, thinking_level = ?, context_mode = ?, permission_mode = ?, "
           "attachment_mode = ?, source_attachment_count = ?, thinking_count = ?, duration_ms = ?, prompt_tokens = ?, "
@@ -268,75 +272,73 @@ void HistoryDatabase::saveAiConversation(const Json& conversation, const std::ve
           "history_colors_json = ? WHERE id = ?",
           update);
     }
-    if (delta.needsRecount) recounted = rebuildAiAttachmentRefs();
-    else applyAttachmentDelta(connection_, delta, nowMillis());
+    if (delta.needsRecount) recounted = rebuildAttachmentRefs();
+    else applyAttachmentDelta(connection(), delta, database_.nowMillis());
   });
-  commitAiReferences(delta.paths, std::move(recounted));
+  commitReferences(delta.paths, std::move(recounted));
 }
 
-void HistoryDatabase::deleteAiConversation(const QString& id) {
+void HistoryAiTablesStore::deleteConversation(const QString& id) {
   AttachmentRefDelta delta;
   std::optional<std::map<QString, std::int64_t>> recounted;
-  transaction([&] {
-    loadAiPathCounts();
+  database_.transaction([&] {
+    loadPathCounts();
     {
-      auto stmt = connection_.prepare("SELECT id, attachments_json FROM ai_messages WHERE conversation_id = ?");
+      auto stmt = connection().prepare("SELECT id, attachments_json FROM ai_messages WHERE conversation_id = ?");
       stmt.bindAll({id});
       while (stmt.step()) delta.apply(stmt.value(1), stmt.value(0), -1);
     }
-    connection_.run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
-    connection_.run("DELETE FROM ai_conversations WHERE id = ?", {id});
-    if (delta.needsRecount) recounted = rebuildAiAttachmentRefs();
-    else applyAttachmentDelta(connection_, delta, nowMillis());
+    connection().run("DELETE FROM ai_messages WHERE conversation_id = ?", {id});
+    connection().run("DELETE FROM ai_conversations WHERE id = ?", {id});
+    if (delta.needsRecount) recounted = rebuildAttachmentRefs();
+    else applyAttachmentDelta(connection(), delta, database_.nowMillis());
   });
-  commitAiReferences(delta.paths, std::move(recounted));
+  commitReferences(delta.paths, std::move(recounted));
 }
 
-
-
-void HistoryDatabase::loadAiPathCounts() {
-  if (!aiPathCounts_) aiPathCounts_ = rebuildAiAttachmentRefs();
+void HistoryAiTablesStore::loadPathCounts() {
+  if (!pathCounts_) pathCounts_ = rebuildAttachmentRefs();
 }
 
-void HistoryDatabase::commitAiReferences(const std::map<QString, std::int64_t>& paths,
+void HistoryAiTablesStore::commitReferences(const std::map<QString, std::int64_t>& paths,
                                          std::optional<std::map<QString, std::int64_t>> recounted) {
   if (recounted) {
-    aiPathCounts_ = std::move(recounted);
+    pathCounts_ = std::move(recounted);
     return;
   }
-  if (!aiPathCounts_) return;
+  if (!pathCounts_) return;
   for (const auto& [path, change] : paths) {
-    auto& count = (*aiPathCounts_)[path];
+    auto& count = (*pathCounts_)[path];
     count += change;
-    if (count <= 0) aiPathCounts_->erase(path);
+    if (count <= 0) pathCounts_->erase(path);
   }
 }
 
-std::map<QString, std::int64_t> HistoryDatabase::rebuildAiAttachmentRefs() {
+std::map<QString, std::int64_t> HistoryAiTablesStore::rebuildAttachmentRefs() {
   AttachmentRefDelta counted;
   {
-    auto stmt = connection_.prepare("SELECT id, attachments_json FROM ai_messages");
+    auto stmt = connection().prepare("SELECT id, attachments_json FROM ai_messages");
     while (stmt.step()) counted.apply(stmt.value(1), stmt.value(0), +1);
   }
-  connection_.run("UPDATE ai_attachments SET ref_count = 0");
-  const auto now = nowMillis();
+  connection().run("UPDATE ai_attachments SET ref_count = 0");
+  const auto now = database_.nowMillis();
   for (const QString& sha : counted.order) {
     const AttachmentRefDelta::Sha& e = counted.shas.at(sha);
-    connection_.run(
+    connection().run(
         "INSERT INTO ai_attachments (sha256, relative_path, byte_size, ref_count, created_at) VALUES (?, ?, ?, ?, ?) "
         "ON CONFLICT(sha256) DO UPDATE SET relative_path = excluded.relative_path, byte_size = excluded.byte_size, "
         "ref_count = excluded.ref_count;",
         {sha, e.relativePath, e.byteSize, e.change, now});
   }
-  connection_.run("DELETE FROM ai_attachments WHERE ref_count = 0");
+  connection().run("DELETE FROM ai_attachments WHERE ref_count = 0");
   return counted.paths;
 }
 
-std::vector<Json> HistoryDatabase::loadAiConversations() {
-  std::lock_guard lock(connection_.mutex());
+std::vector<Json> HistoryAiTablesStore::loadConversations() {
+  std::lock_guard lock(connection().mutex());
   std::vector<Json> conversations;
   {
-    auto stmt = connection_.prepare("SELECT * FROM ai_conversations ORDER BY updated_at DESC;");
+    auto stmt = connection().prepare("SELECT * FROM ai_conversations ORDER BY updated_at DESC;");
     while (stmt.step()) {
       Json c = Json::object();
       c["id"] = sqlToJson(stmt.value("id"));
@@ -349,15 +351,15 @@ std::vector<Json> HistoryDatabase::loadAiConversations() {
   }
   for (auto& c : conversations) {
     Json list = Json::array();
-    for (auto& m : loadAiMessages(QString::fromStdString(c["id"].get<std::string>()))) list.push_back(std::move(m));
+    for (auto& m : loadMessages(QString::fromStdString(c["id"].get<std::string>()))) list.push_back(std::move(m));
     c["messages"] = std::move(list);
   }
   return conversations;
 }
 
-std::vector<Json> HistoryDatabase::loadAiMessages(const QString& conversationId) {
-  std::lock_guard lock(connection_.mutex());
-  auto stmt = connection_.prepare(
+std::vector<Json> HistoryAiTablesStore::loadMessages(const QString& conversationId) {
+  std::lock_guard lock(connection().mutex());
+  auto stmt = connection().prepare(
       "SELECT * FROM ai_messages WHERE conversation_id = ? ORDER BY created_at ASC, rowid ASC;");
   stmt.bindAll({conversationId});
   std::vector<Json> rows;
@@ -365,11 +367,11 @@ std::vector<Json> HistoryDatabase::loadAiMessages(const QString& conversationId)
   return rows;
 }
 
-std::vector<QString> HistoryDatabase::aiAttachmentPaths() {
-  if (!aiPathCounts_) transaction([&] { loadAiPathCounts(); });
+std::vector<QString> HistoryAiTablesStore::attachmentPaths() {
+  if (!pathCounts_) database_.transaction([&] { loadPathCounts(); });
   std::vector<QString> paths;
-  paths.reserve(aiPathCounts_->size());
-  for (const auto& [path, count] : *aiPathCounts_) paths.push_back(path);
+  paths.reserve(pathCounts_->size());
+  for (const auto& [path, count] : *pathCounts_) paths.push_back(path);
   return paths;
 }
 

@@ -1,4 +1,4 @@
-#include "app/core/account/session/api_reply_fields.h"
+#include "app/core/account/session/api_reply_wire.h"
 
 #include <cmath>
 

@@ -1,24 +1,19 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
-#include <QString>
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_name.h"
-#include "app/core/history/history_query.h"
+#include "app/core/foundation/channel/main_window_message_sender.h"
+#include "app/core/foundation/values/history_tool_context.h"
+#include "app/core/history/history_save_request.h"
 #include "common/clock.h"
 #include "common/json.h"
 
+// "history.saveRequested" at both ends: a tool window's client and the main window's answer.
 namespace app {
 
-// A tool window's line to the main window: sends one inter-window message with this window kind, method,
-// request id and payload (the tool-window layer wraps it in its envelope and calls the main window's
-// engine) and gives back the reply. A failure arrives as a ChannelError with the main window's
-// upper-snake code.
-using MainWindowMessageSender =
-    std::function<QCoro::Task<common::Json>(QString kind, MessageName method, QString requestId, common::Json payload)>;
+class HistorySaveRequestHandler;
 
 // Sends a tool's result to the main window as "history.saveRequested". Made by a tool window for its saves.
 class HistorySaveClient {
@@ -36,5 +31,14 @@ class HistorySaveClient {
   MainWindowMessageSender send_;
   const common::Clock& clock_;
 };
+
+// The request a save payload describes; throws HistoryArgumentError for a payload that is no map,
+// an unknown kind or operation.
+HistorySaveRequest historySaveRequestFromJson(const common::Json& payload);
+
+// The reply {"saved": true, "history": {"recordId", "recordRevision"}}. Fails with a ChannelError
+// "HISTORY_REVISION_CONFLICT" (details: the conflict map), or "HISTORY_SERVICE_UNAVAILABLE" when
+// there is no handler; other failures pass through.
+QCoro::Task<common::Json> historySaveReply(HistorySaveRequestHandler* handler, common::Json payload);
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 
 #include <cmath>
 #include <limits>

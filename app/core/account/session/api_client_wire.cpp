@@ -1,9 +1,9 @@
-#include "app/core/account/session/api_client.h"
+#include "app/core/account/session/api_client_wire.h"
 
 #include <cmath>
 
 #include "app/core/account/session/api_exception.h"
-#include "app/core/account/session/api_reply_fields.h"
+#include "app/core/account/session/api_reply_wire.h"
 #include "app/core/foundation/storage/token_store.h"
 #include "common/random_name.h"
 
