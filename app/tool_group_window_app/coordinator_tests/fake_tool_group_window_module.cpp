@@ -25,6 +25,7 @@ using app::ToolWindowGroup;
 using app::ToolWindowGroupLaunchArgs;
 using app::ToolWindowMessage;
 using app::ToolWindowMessageCodec;
+using app::toolWindowGroupFromJson;
 using common::Json;
 using platform::MethodCall;
 using platform::MethodReply;

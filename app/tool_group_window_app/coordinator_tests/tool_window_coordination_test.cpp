@@ -10,6 +10,7 @@
 #include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/tool_windows/coordinator/testing/tool_window_coordinator_fixture.h"
 #include "app/core/tool_windows/coordinator/tool_window_coordinator_messages.h"
+#include "app/core/tool_windows/dock_timing/dock_timing_messages.h"
 #include "app/core/tool_windows/dock_timing/tool_window_dock_timings.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
 #include "app/core/translation/text/translation_messages.h"
