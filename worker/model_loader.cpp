@@ -44,95 +44,77 @@ Json failureReport(const Json& request, int cpuThreads, const std::string& fallb
   return BuildExecutionReport(request, values, checkGuard());
 }
 
-// Copies the session's input or output names; false with the runtime's message.
-bool readNames(OrtSession* session, bool inputs, std::vector<std::string>& names, std::string& error,
-               std::string& fallback) {
+// Copies the session's input or output names. A failure's code is the report's fallback reason
+// for it, its message the runtime's.
+Expected<std::vector<std::string>> readNames(OrtSession* session, bool inputs) {
   const OrtApi* api = GetOrtApi();
-  const char* kind = inputs ? "input" : "output";
+  const std::string kind = inputs ? "input" : "output";
+  const auto failed = [](std::string reason, const std::string& message) {
+    return WorkerError{std::move(reason), message};
+  };
   OrtAllocator* allocator = nullptr;
   if (OrtStatus* status = api->GetAllocatorWithDefaultOptions(&allocator)) {
-    error = OrtStatusMessage(status);
-    fallback = "session_metadata_allocator:" + error;
-    return false;
+    const std::string message = OrtStatusMessage(status);
+    return failed("session_metadata_allocator:" + message, message);
   }
   std::size_t count = 0;
   if (OrtStatus* status = inputs ? api->SessionGetInputCount(session, &count)
                                  : api->SessionGetOutputCount(session, &count)) {
-    error = OrtStatusMessage(status);
-    fallback = std::string("session_") + kind + "_count:" + error;
-    return false;
+    const std::string message = OrtStatusMessage(status);
+    return failed("session_" + kind + "_count:" + message, message);
   }
+  std::vector<std::string> names;
   for (std::size_t index = 0; index < count; ++index) {
     char* name = nullptr;
     if (OrtStatus* status = inputs ? api->SessionGetInputName(session, index, allocator, &name)
                                    : api->SessionGetOutputName(session, index, allocator, &name)) {
-      error = OrtStatusMessage(status);
-      fallback = std::string("session_") + kind + "_name:" + error;
-      return false;
+      const std::string message = OrtStatusMessage(status);
+      return failed("session_" + kind + "_name:" + message, message);
     }
-    if (name == nullptr) {
-      error = std::string("ONNX Runtime returned a null ") + kind + " name.";
-      fallback = std::string("session_") + kind + "_name_null";
-      return false;
-    }
+    if (name == nullptr) return failed("session_" + kind + "_name_null", "ONNX Runtime returned a null " + kind + " name.");
     names.emplace_back(name);
     OrtStatusMessage(api->AllocatorFree(allocator, name));
   }
-  return true;
+  return names;
 }
 
 }  // namespace
 
-bool AppendDirectMlProvider(OrtSessionOptions* options, int adapterIndex, std::string& error) {
+Expected<void> AppendDirectMlProvider(OrtSessionOptions* options, int adapterIndex) {
   const void* providerApi = nullptr;
-  if (OrtStatus* status = GetOrtApi()->GetExecutionProviderApi("DML", kOrtApiVersion, &providerApi)) {
-    error = "directml_api_unavailable: " + OrtStatusMessage(status);
-    return false;
-  }
-  if (providerApi == nullptr) {
-    error = "directml_api_unavailable: provider API is null.";
-    return false;
-  }
+  if (OrtStatus* status = GetOrtApi()->GetExecutionProviderApi("DML", kOrtApiVersion, &providerApi))
+    return RuntimeFailure("directml_api_unavailable: " + OrtStatusMessage(status));
+  if (providerApi == nullptr) return RuntimeFailure("directml_api_unavailable: provider API is null.");
   const auto* dml = static_cast<const DirectMlProviderApi*>(providerApi);
-  if (OrtStatus* status = dml->SessionOptionsAppendExecutionProvider_DML(options, adapterIndex)) {
-    error = "directml_append_failed: " + OrtStatusMessage(status);
-    return false;
-  }
-  return true;
+  if (OrtStatus* status = dml->SessionOptionsAppendExecutionProvider_DML(options, adapterIndex))
+    return RuntimeFailure("directml_append_failed: " + OrtStatusMessage(status));
+  return {};
 }
 
-bool CreateCandidateSession(const Json& request, const std::string& path, bool useDirectMl, int adapterIndex,
-                            OrtEnv* env, OrtSessionPtr& session, std::string& error) {
+Expected<OrtSessionPtr> CreateCandidateSession(const Json& request, const std::string& path, bool useDirectMl,
+                                               int adapterIndex, OrtEnv* env) {
   const OrtApi* api = GetOrtApi();
   OrtSessionOptions* rawOptions = nullptr;
-  if (OrtStatus* status = api->CreateSessionOptions(&rawOptions)) {
-    error = OrtStatusMessage(status);
-    return false;
-  }
+  if (OrtStatus* status = api->CreateSessionOptions(&rawOptions)) return RuntimeFailure(status);
   std::unique_ptr<OrtSessionOptions, SessionOptionsRelease> options(rawOptions);
-  const auto step = [&](OrtStatus* status) {
-    if (status == nullptr) return true;
-    error = OrtStatusMessage(status);
-    return false;
-  };
-  if (!step(api->SetIntraOpNumThreads(options.get(), ResolveCpuThreads(request)))) return false;
-  if (!step(api->SetInterOpNumThreads(options.get(), 1))) return false;
+  // Each option in turn; the first the runtime refuses ends the attempt.
+  OrtStatus* refused = api->SetIntraOpNumThreads(options.get(), ResolveCpuThreads(request));
+  if (!refused) refused = api->SetInterOpNumThreads(options.get(), 1);
   // Denormals flushed to zero on the pool threads (see FlushDenormalsOnThisThread).
-  if (!step(api->AddSessionConfigEntry(options.get(), platform::kOrtDenormalAsZeroKey, "1"))) return false;
-  if (!step(api->SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL))) return false;
-  if (useDirectMl && !step(api->DisableMemPattern(options.get()))) return false;
-  if (!step(api->DisableCpuMemArena(options.get()))) return false;
-  if (!step(api->SetSessionGraphOptimizationLevel(options.get(), ORT_ENABLE_ALL))) return false;
-  if (useDirectMl && !AppendDirectMlProvider(options.get(), adapterIndex, error)) return false;
+  if (!refused) refused = api->AddSessionConfigEntry(options.get(), platform::kOrtDenormalAsZeroKey, "1");
+  if (!refused) refused = api->SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL);
+  if (!refused && useDirectMl) refused = api->DisableMemPattern(options.get());
+  if (!refused) refused = api->DisableCpuMemArena(options.get());
+  if (!refused) refused = api->SetSessionGraphOptimizationLevel(options.get(), ORT_ENABLE_ALL);
+  if (refused) return RuntimeFailure(refused);
+  if (useDirectMl) {
+    if (auto appended = AppendDirectMlProvider(options.get(), adapterIndex); !appended) return appended.error();
+  }
   OrtSession* raw = nullptr;
   OrtStatus* status = api->CreateSession(env, path.c_str(), options.get(), &raw);
-  session.reset(raw);
-  if (status != nullptr) {
-    session.reset();
-    error = OrtStatusMessage(status);
-    return false;
-  }
-  return true;
+  OrtSessionPtr session(raw);
+  if (status != nullptr) return RuntimeFailure(status);
+  return session;
 }
 
 CandidateOutcome CheckProviderAvailability(const Json& request, const std::string& path,
@@ -145,6 +127,16 @@ CandidateOutcome CheckProviderAvailability(const Json& request, const std::strin
   const auto& backend = candidate.backend;
   bool tried = false;
   std::string createError;
+  const auto create = [&](bool useDirectMl, int adapterIndex) {
+    tried = true;
+    Expected<OrtSessionPtr> created = CreateCandidateSession(request, path, useDirectMl, adapterIndex, env);
+    if (!created) {
+      createError = created.error().message;
+      return false;
+    }
+    outcome.session = std::move(created).value();
+    return true;
+  };
   if (backend == "vulkan") {
     attempt.reason = "task_type_mismatch_vulkan_not_onnx_runtime";
   } else if (backend == "windows_ml") {
@@ -156,8 +148,7 @@ CandidateOutcome CheckProviderAvailability(const Json& request, const std::strin
   } else if (backend == "cpu") {
     if (guard.capApplied) {
       attempt.available = true;
-      tried = true;
-      outcome.ok = CreateCandidateSession(request, path, false, -1, env, outcome.session, createError);
+      outcome.ok = create(false, -1);
     } else {
       attempt.reason = "cpu_cap_unavailable:" + (guard.evidence.empty() ? std::string("unverified") : guard.evidence);
     }
@@ -165,9 +156,7 @@ CandidateOutcome CheckProviderAvailability(const Json& request, const std::strin
     outcome.adapter = FindDirectMlAdapter(environment.enumerateAdapters());
     if (outcome.adapter.found) {
       attempt.available = true;
-      tried = true;
-      outcome.ok = CreateCandidateSession(request, path, true, outcome.adapter.adapterIndex, env, outcome.session,
-                                          createError);
+      outcome.ok = create(true, outcome.adapter.adapterIndex);
     } else {
       attempt.reason = outcome.adapter.reason.empty() ? "directml_adapter_unavailable" : outcome.adapter.reason;
     }
@@ -247,13 +236,16 @@ LoadOutcome LoadModelSession(const Json& request, SessionTable& sessions, std::u
   Json report = BuildExecutionReport(request, values, environment.checkCpuGuard());
 
   auto record = std::make_unique<WorkerSession>();
-  std::string nameFallback;
-  if (!readNames(winner.session.get(), true, record->inputs, outcome.error, nameFallback) ||
-      !readNames(winner.session.get(), false, record->outputs, outcome.error, nameFallback)) {
+  Expected<std::vector<std::string>> inputs = readNames(winner.session.get(), true);
+  Expected<std::vector<std::string>> outputs = inputs ? readNames(winner.session.get(), false) : inputs;
+  if (!outputs) {
+    outcome.error = outputs.error().message;
     outcome.report = RestampSessionReport(report, request, false);
-    outcome.report["fallback_reason"] = nameFallback;
+    outcome.report["fallback_reason"] = outputs.error().code;
     return outcome;
   }
+  record->inputs = std::move(inputs).value();
+  record->outputs = std::move(outputs).value();
   record->session = std::move(winner.session);
   record->storedReport = report;
   outcome.ok = true;

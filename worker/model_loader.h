@@ -39,8 +39,8 @@ struct CandidateOutcome {
 CandidateOutcome CheckProviderAvailability(const Json& request, const std::string& path,
                                            const ProviderCandidate& candidate, OrtEnv* env,
                                            const CpuGuardStatus& guard, const LoadEnvironment& environment);
-bool CreateCandidateSession(const Json& request, const std::string& path, bool useDirectMl, int adapterIndex,
-                            OrtEnv* env, OrtSessionPtr& session, std::string& error);
-bool AppendDirectMlProvider(OrtSessionOptions* options, int adapterIndex, std::string& error);
+Expected<OrtSessionPtr> CreateCandidateSession(const Json& request, const std::string& path, bool useDirectMl,
+                                               int adapterIndex, OrtEnv* env);
+Expected<void> AppendDirectMlProvider(OrtSessionOptions* options, int adapterIndex);
 
 }  // namespace worker

@@ -4,6 +4,8 @@ namespace worker {
 
 namespace {
 
+WorkerError runMultiFailed(std::string message) { return {kRunMultiFailedCode, std::move(message)}; }
+
 struct DecodedInput {
   std::string name;
   std::string dtype;
@@ -13,9 +15,8 @@ struct DecodedInput {
 };
 
 // Wraps the views as runtime tensors (no copy), runs once and reads every output.
-bool runViews(const WorkerSession& session, const std::vector<TensorInputView>& inputs,
-              const std::vector<std::string>& outputNames, TensorResults& results, RunTimings* timings,
-              std::string& error) {
+Expected<TensorResults> runViews(const WorkerSession& session, const std::vector<TensorInputView>& inputs,
+                                 const std::vector<std::string>& outputNames, RunTimings* timings) {
   const OrtApi* api = GetOrtApi();
   auto start = MonotonicNow();
   OrtMemoryInfo* rawMemory = nullptr;
@@ -41,10 +42,7 @@ bool runViews(const WorkerSession& session, const std::vector<TensorInputView>& 
     inputNames.push_back(view.name.c_str());
   }
   if (timings) AddTiming(timings->ortTensorCreateMs, ElapsedMsSince(start));
-  if (status != nullptr) {
-    error = OrtStatusMessage(status);
-    return false;
-  }
+  if (status != nullptr) return RuntimeFailure(status);
   std::vector<const char*> names;
   for (const auto& name : outputNames) names.push_back(name.c_str());
   std::vector<OrtValue*> rawOutputs(outputNames.size(), nullptr);
@@ -54,18 +52,15 @@ bool runViews(const WorkerSession& session, const std::vector<TensorInputView>& 
   if (timings) AddTiming(timings->ortRunMs, ElapsedMsSince(start));
   std::vector<OrtValuePtr> outputs;
   for (OrtValue* output : rawOutputs) outputs.emplace_back(output);
-  if (status != nullptr) {
-    error = OrtStatusMessage(status);
-    return false;
-  }
+  if (status != nullptr) return RuntimeFailure(status);
   start = MonotonicNow();
   std::uint64_t outputBytes = 0;
-  results.clear();
+  TensorResults results;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     RawTensorOutput output;
-    if (!ReadOutputTensor(outputs[i].get(), false, output, error)) {
+    if (auto read = ReadOutputTensor(outputs[i].get(), false, output); !read) {
       if (timings) AddTiming(timings->outputReadbackMs, ElapsedMsSince(start));
-      return false;
+      return read.error();
     }
     outputBytes += output.bytes.size();
     results.emplace_back(outputNames[i], std::move(output));
@@ -74,7 +69,7 @@ bool runViews(const WorkerSession& session, const std::vector<TensorInputView>& 
     AddTiming(timings->outputReadbackMs, ElapsedMsSince(start));
     AddTiming(timings->tensorOutputBytes, outputBytes);
   }
-  return true;
+  return results;
 }
 
 }  // namespace
@@ -86,54 +81,40 @@ const RawTensorOutput* FindResult(const TensorResults& results, const std::strin
   return nullptr;
 }
 
-bool RunMultiTensor(const Json& request, SessionTable& sessions, TensorResults& results, RunTimings* timings,
-                    std::string& error) {
+Expected<TensorResults> RunMultiTensor(const Json& request, SessionTable& sessions, RunTimings* timings) {
   std::uint64_t id = 0;
   const auto inputsIt = request.find("inputs");
   const auto outputsIt = request.find("outputs");
   if (!ReadUInt64Field(request, "session_id", id) || inputsIt == request.end() || !inputsIt->is_array() ||
       inputsIt->empty() || outputsIt == request.end() || !outputsIt->is_array() || outputsIt->empty()) {
-    error = "run_multi requires session_id, inputs and outputs.";
-    return false;
+    return runMultiFailed("run_multi requires session_id, inputs and outputs.");
   }
   const WorkerSession* session = FindSession(sessions, id);
-  if (session == nullptr) {
-    error = "unknown session_id.";
-    return false;
-  }
+  if (session == nullptr) return runMultiFailed("unknown session_id.");
   std::vector<DecodedInput> decoded;
   decoded.reserve(inputsIt->size());
   for (const Json& input : *inputsIt) {
-    if (!input.is_object()) {
-      error = "run_multi input must be an object.";
-      return false;
-    }
+    if (!input.is_object()) return runMultiFailed("run_multi input must be an object.");
     DecodedInput tensor;
     if (!ReadStringField(input, "name", tensor.name) || !ReadStringField(input, "dtype", tensor.dtype) ||
         !HasTensorData(input)) {
-      error = "run_multi input is incomplete.";
-      return false;
+      return runMultiFailed("run_multi input is incomplete.");
     }
-    if (!ParseTensorShape(input, "shape", tensor.shape, error)) return false;
+    Expected<std::vector<std::int64_t>> shape = ParseTensorShape(input, "shape");
+    if (!shape) return RecodedAs(kRunMultiFailedCode, shape.error());
+    tensor.shape = std::move(shape).value();
     TensorDtype dtype;
-    if (!ParseTensorDtype(tensor.dtype, dtype) || !ContainsName(session->inputs, tensor.name)) {
-      error = "run_multi input contract is invalid.";
-      return false;
-    }
+    if (!ParseTensorDtype(tensor.dtype, dtype) || !ContainsName(session->inputs, tensor.name))
+      return runMultiFailed("run_multi input contract is invalid.");
     const auto start = MonotonicNow();
-    tensor.bytes = TensorDataBytes(input, tensor.decoded, error);
+    const Expected<const std::vector<std::uint8_t>*> bytes = TensorDataBytes(input, tensor.decoded);
     if (timings) AddTiming(timings->base64DecodeMs, ElapsedMsSince(start));
-    if (tensor.bytes == nullptr) {
-      error = "run_multi input contract is invalid.";
-      return false;
-    }
+    if (!bytes) return runMultiFailed("run_multi input contract is invalid.");
+    tensor.bytes = *bytes;
     if (timings) AddTiming(timings->tensorInputBytes, static_cast<std::uint64_t>(tensor.bytes->size()));
-    std::uint64_t byteCount = 0;
-    if (!TensorByteCount(tensor.shape, dtype.elementSize, byteCount, error)) return false;
-    if (byteCount != tensor.bytes->size()) {
-      error = "run_multi input data length is invalid.";
-      return false;
-    }
+    const Expected<std::uint64_t> byteCount = TensorByteCount(tensor.shape, dtype.elementSize);
+    if (!byteCount) return RecodedAs(kRunMultiFailedCode, byteCount.error());
+    if (*byteCount != tensor.bytes->size()) return runMultiFailed("run_multi input data length is invalid.");
     const bool ownsBytes = tensor.bytes == &tensor.decoded;
     decoded.push_back(std::move(tensor));
     // Short base64 arrives as text and is decoded into the tensor itself; point at the moved copy
@@ -142,50 +123,41 @@ bool RunMultiTensor(const Json& request, SessionTable& sessions, TensorResults& 
   }
   std::vector<std::string> outputNames;
   for (const Json& name : *outputsIt) {
-    if (!name.is_string()) {
-      error = "run_multi output names must be strings.";
-      return false;
-    }
+    if (!name.is_string()) return runMultiFailed("run_multi output names must be strings.");
     const auto& text = name.get_ref<const std::string&>();
-    if (text.empty() || !ContainsName(session->outputs, text) || ContainsName(outputNames, text)) {
-      error = "run_multi output names are invalid.";
-      return false;
-    }
+    if (text.empty() || !ContainsName(session->outputs, text) || ContainsName(outputNames, text))
+      return runMultiFailed("run_multi output names are invalid.");
     outputNames.push_back(text);
   }
   std::vector<TensorInputView> views;
   for (const auto& tensor : decoded) views.push_back({tensor.name, &tensor.shape, tensor.bytes, tensor.dtype});
-  return runViews(*session, views, outputNames, results, timings, error);
+  Expected<TensorResults> results = runViews(*session, views, outputNames, timings);
+  if (!results) return RecodedAs(kRunMultiFailedCode, results.error());
+  return results;
 }
 
-bool RunSessionTensors(const WorkerSession& session, const std::vector<TensorInputView>& inputs,
-                       const std::vector<std::string>& outputNames, TensorResults& results, RunTimings* timings,
-                       std::string& error) {
-  if (!session.session || inputs.empty() || outputNames.empty()) {
-    error = "run_multi tensor request is incomplete.";
-    return false;
-  }
+Expected<TensorResults> RunSessionTensors(const WorkerSession& session, const std::vector<TensorInputView>& inputs,
+                                          const std::vector<std::string>& outputNames, RunTimings* timings) {
+  if (!session.session || inputs.empty() || outputNames.empty())
+    return InvalidTensor("run_multi tensor request is incomplete.");
   std::uint64_t inputBytes = 0;
   for (const auto& view : inputs) {
     TensorDtype dtype;
-    std::uint64_t byteCount = 0;
-    error.clear();
+    const WorkerError contract = InvalidTensor("run_multi input tensor contract is invalid.");
     if (view.shape == nullptr || view.bytes == nullptr || !ParseTensorDtype(view.dtype, dtype) ||
-        !ContainsName(session.inputs, view.name) ||
-        !TensorByteCount(*view.shape, dtype.elementSize, byteCount, error) || byteCount != view.bytes->size()) {
-      if (error.empty()) error = "run_multi input tensor contract is invalid.";
-      return false;
-    }
-    inputBytes += byteCount;
+        !ContainsName(session.inputs, view.name))
+      return contract;
+    const Expected<std::uint64_t> byteCount = TensorByteCount(*view.shape, dtype.elementSize);
+    if (!byteCount) return byteCount.error();
+    if (*byteCount != view.bytes->size()) return contract;
+    inputBytes += *byteCount;
   }
   for (const auto& name : outputNames) {
-    if (name.empty() || !ContainsName(session.outputs, name)) {
-      error = "run_multi output tensor contract is invalid.";
-      return false;
-    }
+    if (name.empty() || !ContainsName(session.outputs, name))
+      return InvalidTensor("run_multi output tensor contract is invalid.");
   }
   if (timings) AddTiming(timings->tensorInputBytes, inputBytes);
-  return runViews(session, inputs, outputNames, results, timings, error);
+  return runViews(session, inputs, outputNames, timings);
 }
 
 }  // namespace worker

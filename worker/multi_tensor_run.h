@@ -20,11 +20,12 @@ struct TensorInputView {
 
 using TensorResults = std::vector<std::pair<std::string, RawTensorOutput>>;
 
-bool RunMultiTensor(const Json& request, SessionTable& sessions, TensorResults& results, RunTimings* timings,
-                    std::string& error);
-bool RunSessionTensors(const WorkerSession& session, const std::vector<TensorInputView>& inputs,
-                       const std::vector<std::string>& outputNames, TensorResults& results, RunTimings* timings,
-                       std::string& error);
+inline constexpr const char* kRunMultiFailedCode = "run_multi_failed";
+
+// "run_multi" of a request; fails under kRunMultiFailedCode.
+Expected<TensorResults> RunMultiTensor(const Json& request, SessionTable& sessions, RunTimings* timings);
+Expected<TensorResults> RunSessionTensors(const WorkerSession& session, const std::vector<TensorInputView>& inputs,
+                                          const std::vector<std::string>& outputNames, RunTimings* timings);
 const RawTensorOutput* FindResult(const TensorResults& results, const std::string& name);
 
 }  // namespace worker

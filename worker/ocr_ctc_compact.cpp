@@ -16,7 +16,7 @@ bool mulOverflows(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax 
 
 }  // namespace
 
-bool CompactOcrCtcScores(const float* scores, OcrCompactOutput& output, std::string& error) {
+Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output) {
   const std::uint64_t B = output.batch;
   const std::uint64_t S = output.steps;
   const std::uint64_t C = output.classes;
@@ -24,10 +24,7 @@ bool CompactOcrCtcScores(const float* scores, OcrCompactOutput& output, std::str
   output.probabilities.clear();
   output.indices.reserve(B * S);
   output.probabilities.reserve(B * S);
-  const auto nonFinite = [&] {
-    error = "compact OCR rec output contains NaN or Infinity.";
-    return false;
-  };
+  const auto nonFinite = [] { return InvalidTensor("compact OCR rec output contains NaN or Infinity."); };
   for (std::uint64_t b = 0; b < B; ++b) {
     const float* item = scores + b * S * C;
     const std::uint64_t k = S < 4 ? S : 4;
@@ -60,89 +57,57 @@ bool CompactOcrCtcScores(const float* scores, OcrCompactOutput& output, std::str
       output.probabilities.push_back(p);
     }
   }
-  return true;
+  return {};
 }
 
-bool CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output, std::string& error) {
+Expected<void> CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output) {
   const auto start = MonotonicNow();
-  if (value == nullptr) {
-    error = "runtime returned a null output tensor.";
-    return false;
-  }
+  if (value == nullptr) return RuntimeFailure("runtime returned a null output tensor.");
   const OrtApi* api = GetOrtApi();
   OrtTensorTypeAndShapeInfo* info = nullptr;
-  if (OrtStatus* status = api->GetTensorTypeAndShape(value, &info)) {
-    error = OrtStatusMessage(status);
-    return false;
-  }
+  if (OrtStatus* status = api->GetTensorTypeAndShape(value, &info)) return RuntimeFailure(status);
   std::size_t rank = 0;
   if (OrtStatus* status = api->GetDimensionsCount(info, &rank)) {
     api->ReleaseTensorTypeAndShapeInfo(info);
-    error = OrtStatusMessage(status);
-    return false;
+    return RuntimeFailure(status);
   }
   if (rank != 3) {
     api->ReleaseTensorTypeAndShapeInfo(info);
-    error = "compact OCR rec output must have rank 3.";
-    return false;
+    return InvalidTensor("compact OCR rec output must have rank 3.");
   }
   std::vector<std::int64_t> dims(3);
   ONNXTensorElementDataType type = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
   OrtStatus* status = api->GetDimensions(info, dims.data(), 3);
   if (status == nullptr) status = api->GetTensorElementType(info, &type);
   api->ReleaseTensorTypeAndShapeInfo(info);
-  if (status != nullptr) {
-    error = OrtStatusMessage(status);
-    return false;
-  }
-  if (type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
-    error = "compact OCR rec output must be float32.";
-    return false;
-  }
-  if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1) {
-    error = "compact OCR rec output shape dimensions must be positive.";
-    return false;
-  }
+  if (status != nullptr) return RuntimeFailure(status);
+  if (type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) return InvalidTensor("compact OCR rec output must be float32.");
+  if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1)
+    return InvalidTensor("compact OCR rec output shape dimensions must be positive.");
   const auto B = static_cast<std::uint64_t>(dims[0]);
   const auto S = static_cast<std::uint64_t>(dims[1]);
   const auto C = static_cast<std::uint64_t>(dims[2]);
-  if (C >= (std::uint64_t{1} << 32)) {
-    error = "compact OCR rec classes exceed uint32 index capacity.";
-    return false;
-  }
-  std::uint64_t byteCount = 0;
-  if (!TensorByteCount(dims, 4, byteCount, error)) return false;
-  if (mulOverflows(B, S) || mulOverflows(B * S, C)) {
-    error = "compact OCR rec output element count overflows size_t.";
-    return false;
-  }
+  if (C >= (std::uint64_t{1} << 32)) return InvalidTensor("compact OCR rec classes exceed uint32 index capacity.");
+  const Expected<std::uint64_t> byteCount = TensorByteCount(dims, 4);
+  if (!byteCount) return byteCount.error();
+  if (mulOverflows(B, S) || mulOverflows(B * S, C))
+    return InvalidTensor("compact OCR rec output element count overflows size_t.");
   const std::uint64_t elements = B * S * C;
-  if (elements > (std::uint64_t{1} << 62) - 1 || byteCount != 4 * elements) {
-    error = "compact OCR rec output byte count is invalid.";
-    return false;
-  }
+  if (elements > (std::uint64_t{1} << 62) - 1 || *byteCount != 4 * elements)
+    return InvalidTensor("compact OCR rec output byte count is invalid.");
   void* data = nullptr;
-  if (OrtStatus* dataStatus = api->GetTensorMutableData(value, &data)) {
-    error = OrtStatusMessage(dataStatus);
-    return false;
-  }
-  if (data == nullptr) {
-    error = "runtime returned a null compact output buffer.";
-    return false;
-  }
-  if (B * S > (std::uint64_t{1} << 61) - 1) {
-    error = "compact OCR rec output size overflows size_t.";
-    return false;
-  }
+  if (OrtStatus* dataStatus = api->GetTensorMutableData(value, &data)) return RuntimeFailure(dataStatus);
+  if (data == nullptr) return RuntimeFailure("runtime returned a null compact output buffer.");
+  if (B * S > (std::uint64_t{1} << 61) - 1) return InvalidTensor("compact OCR rec output size overflows size_t.");
   output.sourceShape = dims;
   output.batch = B;
   output.steps = S;
   output.classes = C;
   output.legacyEquivalentBytes = 4 * elements;
   output.compactBytes = 12 * B * S;
-  if (!CompactOcrCtcScores(static_cast<const float*>(data), output, error)) return false;
+  if (auto reduced = CompactOcrCtcScores(static_cast<const float*>(data), output); !reduced) return reduced;
   output.postprocessMs = ElapsedMsSince(start);
-  return true;
+  return {};
 }
 
 Json BuildOcrCompactPayload(OcrCompactOutput& output) {

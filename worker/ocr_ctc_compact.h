@@ -27,9 +27,9 @@ struct OcrCompactOutput {
   double encodeMs = 0.0;
 };
 
-bool CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output, std::string& error);
+Expected<void> CompactOcrCtcOutput(OrtValue* value, OcrCompactOutput& output);
 // The reduction itself, over scores already checked to hold batch x steps x classes values.
-bool CompactOcrCtcScores(const float* scores, OcrCompactOutput& output, std::string& error);
+Expected<void> CompactOcrCtcScores(const float* scores, OcrCompactOutput& output);
 Json BuildOcrCompactPayload(OcrCompactOutput& output);
 
 }  // namespace worker

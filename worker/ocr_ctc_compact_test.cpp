@@ -1,4 +1,5 @@
 #include "worker/ocr_ctc_compact.h"
+#include "worker/worker_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ TEST(CompactOcrCtc, ProbabilityRowsKeepTheirMaximum) {
   // Rows that already sum to one: the maximum is the probability; ties keep the lower index.
   const std::vector<float> scores = {0.1f, 0.7f, 0.2f,  0.4f, 0.2f, 0.4f};
   auto output = shaped(1, 2, 3);
-  std::string error;
-  ASSERT_TRUE(CompactOcrCtcScores(scores.data(), output, error)) << error;
+  const auto done = CompactOcrCtcScores(scores.data(), output);
+  ASSERT_TRUE(done) << testing::messageOf(done);
   EXPECT_EQ(output.indices, (std::vector<std::uint32_t>{1, 0}));
   EXPECT_DOUBLE_EQ(output.probabilities[0], 0.7f);
   EXPECT_DOUBLE_EQ(output.probabilities[1], 0.4f);
@@ -30,8 +31,8 @@ TEST(CompactOcrCtc, ProbabilityRowsKeepTheirMaximum) {
 TEST(CompactOcrCtc, LogitRowsGetTheirSoftmax) {
   const std::vector<float> scores = {2.f, 2.f, 2.f, 2.f,  0.f, 3.f, 1.f, -1.f};
   auto output = shaped(1, 2, 4);
-  std::string error;
-  ASSERT_TRUE(CompactOcrCtcScores(scores.data(), output, error)) << error;
+  const auto done = CompactOcrCtcScores(scores.data(), output);
+  ASSERT_TRUE(done) << testing::messageOf(done);
   EXPECT_EQ(output.indices, (std::vector<std::uint32_t>{0, 1}));
   EXPECT_DOUBLE_EQ(output.probabilities[0], 0.25);
   EXPECT_DOUBLE_EQ(output.probabilities[1], 1.0 / (std::exp(-3.0) + 1.0 + std::exp(-2.0) + std::exp(-4.0)));
@@ -43,8 +44,7 @@ TEST(CompactOcrCtc, ProbabilityTestLooksAtFourRowsPerItem) {
     std::vector<float> scores;
     for (int t = 0; t < 5; ++t) scores.insert(scores.end(), {total * 0.8f, total * 0.2f});
     auto output = shaped(1, 5, 2);
-    std::string error;
-    ASSERT_TRUE(CompactOcrCtcScores(scores.data(), output, error));
+    ASSERT_TRUE(CompactOcrCtcScores(scores.data(), output));
     const double expected = total == 1.15f ? static_cast<double>(total * 0.8f)
                                            : 1.0 / (1.0 + std::exp(static_cast<double>(total * 0.2f) - total * 0.8f));
     EXPECT_NEAR(output.probabilities[0], expected, 1e-9) << total;
@@ -52,8 +52,7 @@ TEST(CompactOcrCtc, ProbabilityTestLooksAtFourRowsPerItem) {
   // Each batch item decides alone; the second one here holds logits.
   const std::vector<float> twoItems = {0.9f, 0.1f, 5.f, 5.f};
   auto output = shaped(2, 1, 2);
-  std::string error;
-  ASSERT_TRUE(CompactOcrCtcScores(twoItems.data(), output, error));
+  ASSERT_TRUE(CompactOcrCtcScores(twoItems.data(), output));
   EXPECT_NEAR(output.probabilities[0], 0.9, 1e-7);
   EXPECT_DOUBLE_EQ(output.probabilities[1], 0.5);
 }
@@ -62,9 +61,9 @@ TEST(CompactOcrCtc, RefusesNonFiniteScoresAnywhere) {
   std::vector<float> scores(6 * 3, 0.1f);
   scores[5 * 3 + 1] = std::numeric_limits<float>::infinity();  // a row after the first four
   auto output = shaped(1, 6, 3);
-  std::string error;
-  EXPECT_FALSE(CompactOcrCtcScores(scores.data(), output, error));
-  EXPECT_EQ(error, "compact OCR rec output contains NaN or Infinity.");
+  const auto done = CompactOcrCtcScores(scores.data(), output);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(testing::messageOf(done), "compact OCR rec output contains NaN or Infinity.");
 }
 
 TEST(CompactOcrCtc, PayloadEncodesLittleEndian) {

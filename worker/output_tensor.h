@@ -18,6 +18,9 @@ using platform::OrtSessionPtr;
 using platform::OrtStatusMessage;
 using platform::OrtValuePtr;
 
+// A runtime call that failed, with the runtime's message (the status is released).
+inline WorkerError RuntimeFailure(OrtStatus* status) { return RuntimeFailure(OrtStatusMessage(status)); }
+
 // An output tensor copied out of the runtime.
 struct RawTensorOutput {
   std::vector<std::int64_t> shape;
@@ -25,7 +28,8 @@ struct RawTensorOutput {
   std::string dtype;
 };
 
-bool ReadOutputTensor(OrtValue* value, bool requireFloat32, RawTensorOutput& output, std::string& error);
+// Copies the tensor into `output`, reusing the pages of its bytes.
+Expected<void> ReadOutputTensor(OrtValue* value, bool requireFloat32, RawTensorOutput& output);
 // The reply form of an output; its bytes move into the line as a binary value, written as base64.
 Json BuildRawTensorPayload(RawTensorOutput output);
 Json ShapeToJson(const std::vector<std::int64_t>& shape);

@@ -75,8 +75,7 @@ RequestLine ParseRequestLine(std::string_view line, std::vector<std::uint8_t>* s
     const auto start = MonotonicNow();
     Json::binary_t bytes;
     if (spare) static_cast<std::vector<std::uint8_t>&>(bytes) = std::exchange(*spare, {});
-    std::string error;
-    const bool decoded = DecodeBase64(text, bytes, error);
+    const Expected<void> decoded = DecodeBase64(text, bytes);
     parsed.base64DecodeMs += ElapsedMsSince(start);
     if (!decoded) return std::nullopt;
     return bytes;

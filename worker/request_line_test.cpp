@@ -1,4 +1,5 @@
 #include "worker/request_line.h"
+#include "worker/worker_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,10 @@ TEST(RequestLine, DecodesTensorDataWhileReading) {
   EXPECT_GE(parsed.base64DecodeMs, 0.0);
 
   std::vector<std::uint8_t> scratch;
-  std::string error;
-  EXPECT_EQ(*TensorDataBytes(inputs[0], scratch, error), bytes);
-  EXPECT_EQ(TensorDataBytes(inputs[1], scratch, error), nullptr);
-  EXPECT_EQ(error, "base64 length is invalid.");
+  EXPECT_EQ(**TensorDataBytes(inputs[0], scratch), bytes);
+  const auto undecodable = TensorDataBytes(inputs[1], scratch);
+  EXPECT_FALSE(undecodable);
+  EXPECT_EQ(testing::messageOf(undecodable), "base64 length is invalid.");
   EXPECT_TRUE(ParseRequestLine(std::string(300, '[') + std::string(300, ']')).value.is_discarded());
 }
 

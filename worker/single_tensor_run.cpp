@@ -4,52 +4,47 @@
 
 namespace worker {
 
-bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutput& raw, OcrCompactOutput& compact,
-                     bool compactMode, RunTimings* timings, std::string& error) {
+namespace {
+
+WorkerError runFailed(std::string message) { return {kRunFailedCode, std::move(message)}; }
+
+}  // namespace
+
+Expected<void> RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutput& raw,
+                               OcrCompactOutput& compact, bool compactMode, RunTimings* timings) {
   std::uint64_t id = 0;
   std::string inputName, outputName, dtype;
   if (!ReadUInt64Field(request, "session_id", id) || !ReadStringField(request, "input_name", inputName) ||
       !ReadStringField(request, "output_name", outputName) || !ReadStringField(request, "dtype", dtype) ||
       !HasTensorData(request)) {
-    error = "run requires session_id, names, shape and data.";
-    return false;
+    return runFailed("run requires session_id, names, shape and data.");
   }
-  std::vector<std::int64_t> shape;
-  if (!ParseTensorShape(request, "shape", shape, error)) return false;
+  Expected<std::vector<std::int64_t>> parsedShape = ParseTensorShape(request, "shape");
+  if (!parsedShape) return RecodedAs(kRunFailedCode, parsedShape.error());
+  const std::vector<std::int64_t> shape = std::move(parsedShape).value();
   WorkerSession* session = FindSession(sessions, id);
-  if (session == nullptr) {
-    error = "unknown session_id.";
-    return false;
-  }
-  if (dtype != "float32" || !ContainsName(session->inputs, inputName) || !ContainsName(session->outputs, outputName)) {
-    error = "run tensor contract does not match the loaded session.";
-    return false;
-  }
+  if (session == nullptr) return runFailed("unknown session_id.");
+  if (dtype != "float32" || !ContainsName(session->inputs, inputName) || !ContainsName(session->outputs, outputName))
+    return runFailed("run tensor contract does not match the loaded session.");
   std::vector<std::uint8_t> decoded;
   auto start = MonotonicNow();
-  const std::vector<std::uint8_t>* data = TensorDataBytes(request, decoded, error);
+  const Expected<const std::vector<std::uint8_t>*> data = TensorDataBytes(request, decoded);
   if (timings) AddTiming(timings->base64DecodeMs, ElapsedMsSince(start));
-  if (data == nullptr) return false;
-  const auto& bytes = *data;
+  if (!data) return RecodedAs(kRunFailedCode, data.error());
+  const auto& bytes = **data;
   if (timings) timings->tensorInputBytes = bytes.size();
 
   std::uint64_t count = 1;
   for (const auto dim : shape) {
     const auto d = static_cast<std::uint64_t>(dim);
-    if (d != 0 && count > std::numeric_limits<std::uint64_t>::max() / d) {
-      error = "tensor shape overflows size_t.";
-      return false;
-    }
+    if (d != 0 && count > std::numeric_limits<std::uint64_t>::max() / d)
+      return runFailed("tensor shape overflows size_t.");
     count *= d;
   }
   if (count > (std::uint64_t{1} << 62) - 1) {
-    error = "tensor byte count overflows size_t.";
-    return false;
+    return runFailed("tensor byte count overflows size_t.");
   }
-  if (bytes.size() != 4 * count) {
-    error = "run data length does not match shape.";
-    return false;
-  }
+  if (bytes.size() != 4 * count) return runFailed("run data length does not match shape.");
 
   const OrtApi* api = GetOrtApi();
   start = MonotonicNow();
@@ -68,10 +63,7 @@ bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutpu
     input.reset(value);
   }
   if (timings) timings->ortTensorCreateMs = ElapsedMsSince(start);
-  if (status != nullptr) {
-    error = OrtStatusMessage(status);
-    return false;
-  }
+  if (status != nullptr) return runFailed(OrtStatusMessage(status));
   const char* inputNames[] = {inputName.c_str()};
   const char* outputNames[] = {outputName.c_str()};
   OrtValue* inputs[] = {input.get()};
@@ -80,18 +72,16 @@ bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutpu
   status = api->Run(session->session.get(), nullptr, inputNames, inputs, 1, outputNames, 1, &rawOutput);
   if (timings) timings->ortRunMs = ElapsedMsSince(start);
   OrtValuePtr output(rawOutput);
-  if (status != nullptr) {
-    error = OrtStatusMessage(status);
-    return false;
-  }
+  if (status != nullptr) return runFailed(OrtStatusMessage(status));
   start = MonotonicNow();
-  const bool read = compactMode ? CompactOcrCtcOutput(output.get(), compact, error)
-                                : ReadOutputTensor(output.get(), true, raw, error);
+  const Expected<void> read =
+      compactMode ? CompactOcrCtcOutput(output.get(), compact) : ReadOutputTensor(output.get(), true, raw);
   if (timings) {
     timings->outputReadbackMs = ElapsedMsSince(start);
     if (read) timings->tensorOutputBytes = compactMode ? compact.compactBytes : raw.bytes.size();
   }
-  return read;
+  if (!read) return RecodedAs(kRunFailedCode, read.error());
+  return {};
 }
 
 }  // namespace worker

@@ -10,7 +10,10 @@
 // "run": one float32 input into one named input, one named output back, raw or compact.
 namespace worker {
 
-bool RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutput& raw, OcrCompactOutput& compact,
-                     bool compactMode, RunTimings* timings, std::string& error);
+inline constexpr const char* kRunFailedCode = "run_failed";
+
+// Fills `raw` (reusing its pages) or, in compact mode, `compact`; fails under kRunFailedCode.
+Expected<void> RunSingleTensor(const Json& request, SessionTable& sessions, RawTensorOutput& raw,
+                               OcrCompactOutput& compact, bool compactMode, RunTimings* timings);
 
 }  // namespace worker

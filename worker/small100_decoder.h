@@ -37,12 +37,19 @@ struct Small100DecodeState {
 
 using DecodeStateTable = std::map<std::string, std::unique_ptr<Small100DecodeState>>;
 
-bool ReadSmall100Tensor(const Json& object, HeldTensor& tensor, RunTimings* timings, std::string& error);
-bool Small100DecodeBegin(const Json& request, SessionTable& sessions, DecodeStateTable& states,
-                         std::uint64_t& stateCounter, RunTimings* timings, std::string& stateId, std::string& error);
-bool Small100DecodeStep(const Json& request, SessionTable& sessions, DecodeStateTable& states, RunTimings* timings,
-                        std::int64_t& nextToken, std::string& error);
-bool Small100DecodeEnd(const Json& request, DecodeStateTable& states, std::string& error);
+inline constexpr const char* kSmall100DecodeBeginFailedCode = "small100_decode_begin_failed";
+inline constexpr const char* kSmall100DecodeStepFailedCode = "small100_decode_step_failed";
+inline constexpr const char* kSmall100DecodeEndFailedCode = "small100_decode_end_failed";
+
+// One encoder tensor of a begin request, with its own copy of the bytes.
+Expected<HeldTensor> ReadSmall100Tensor(const Json& object, RunTimings* timings);
+// The new decode state's id.
+Expected<std::string> Small100DecodeBegin(const Json& request, SessionTable& sessions, DecodeStateTable& states,
+                                          std::uint64_t& stateCounter, RunTimings* timings);
+// The next token.
+Expected<std::int64_t> Small100DecodeStep(const Json& request, SessionTable& sessions, DecodeStateTable& states,
+                                          RunTimings* timings);
+Expected<void> Small100DecodeEnd(const Json& request, DecodeStateTable& states);
 
 // The greedy choice over the last vocabulary-sized row of the logits; never token 1.
 std::int64_t ChooseSmall100Token(const float* logits, std::uint64_t count);

@@ -43,16 +43,18 @@ class Small100Decode : public ::testing::Test {
             {"data_base64", EncodeBase64(reinterpret_cast<const std::uint8_t*>(values.data()), values.size() * 8)}};
   }
   std::string begin(std::uint64_t decoder) {
-    std::string id, error;
     const Json request = {{"encoder_session_id", encoder_}, {"decoder_session_id", decoder},
                           {"input_ids", tensor("input_ids", {9, 4, 2})},
                           {"attention_mask", tensor("attention_mask", {1, 1, 1})}};
-    EXPECT_TRUE(Small100DecodeBegin(request, sessions_, states_, counter_, nullptr, id, error)) << error;
-    return id;
+    const auto id = Small100DecodeBegin(request, sessions_, states_, counter_, nullptr);
+    EXPECT_TRUE(id) << testing::messageOf(id);
+    return id ? *id : std::string();
   }
   bool step(const std::string& id, std::int64_t token, std::int64_t& next, std::string& error) {
-    return Small100DecodeStep({{"decode_state_id", id}, {"current_token", token}}, sessions_, states_, nullptr, next,
-                              error);
+    const auto stepped = Small100DecodeStep({{"decode_state_id", id}, {"current_token", token}}, sessions_, states_, nullptr);
+    error = testing::messageOf(stepped);
+    if (stepped) next = *stepped;
+    return stepped.hasValue();
   }
 
   LoadEnvironment environment_;
@@ -101,12 +103,12 @@ TEST_F(Small100Decode, FailedStepKeepsTheStateAsItWas) {
 
 TEST_F(Small100Decode, OpenStatesAreBounded) {
   for (std::size_t i = 0; i < kMaxOpenDecodeStates; ++i) begin(decoder_);
-  std::string id, error;
   const Json request = {{"encoder_session_id", encoder_}, {"decoder_session_id", decoder_},
                         {"input_ids", tensor("input_ids", {9, 2})},
                         {"attention_mask", tensor("attention_mask", {1, 1})}};
-  EXPECT_FALSE(Small100DecodeBegin(request, sessions_, states_, counter_, nullptr, id, error));
-  EXPECT_EQ(error, "small100 decode state limit reached; end an open decode first.");
+  const auto id = Small100DecodeBegin(request, sessions_, states_, counter_, nullptr);
+  EXPECT_FALSE(id);
+  EXPECT_EQ(testing::messageOf(id), "small100 decode state limit reached; end an open decode first.");
   EXPECT_EQ(counter_, kMaxOpenDecodeStates + 1) << "a failed begin does not advance the counter";
 }
 

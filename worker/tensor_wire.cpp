@@ -9,30 +9,21 @@
 
 namespace worker {
 
-bool ParseTensorShape(const Json& object, const std::string& key, std::vector<std::int64_t>& dims,
-                      std::string& error) {
-  dims.clear();
+Expected<std::vector<std::int64_t>> ParseTensorShape(const Json& object, const std::string& key) {
   const auto it = object.is_object() ? object.find(key) : object.end();
-  if (!object.is_object() || it == object.end() || !it->is_array() || it->empty()) {
-    error = key + " must be a non-empty array.";
-    return false;
-  }
+  if (!object.is_object() || it == object.end() || !it->is_array() || it->empty())
+    return InvalidTensor(key + " must be a non-empty array.");
+  std::vector<std::int64_t> dims;
   dims.reserve(it->size());
   for (const Json& element : *it) {
-    if (!element.is_number_integer()) {
-      error = key + " dimensions must be integers.";
-      return false;
-    }
+    if (!element.is_number_integer()) return InvalidTensor(key + " dimensions must be integers.");
     // An unsigned value above INT64_MAX reads as negative, as the wire contract says.
     const auto dim = element.is_number_unsigned() ? static_cast<std::int64_t>(element.get<std::uint64_t>())
                                                   : element.get<std::int64_t>();
-    if (dim < 0) {
-      error = key + " dimensions must not be negative.";
-      return false;
-    }
+    if (dim < 0) return InvalidTensor(key + " dimensions must not be negative.");
     dims.push_back(dim);
   }
-  return true;
+  return dims;
 }
 
 bool ParseTensorDtype(std::string_view name, TensorDtype& dtype) {
@@ -48,47 +39,34 @@ bool ParseTensorDtype(std::string_view name, TensorDtype& dtype) {
   return true;
 }
 
-bool TensorByteCount(const std::vector<std::int64_t>& dims, std::size_t elementSize, std::uint64_t& bytes,
-                     std::string& error) {
-  if (dims.empty() || elementSize == 0) {
-    error = "invalid tensor shape or element size.";
-    return false;
-  }
+Expected<std::uint64_t> TensorByteCount(const std::vector<std::int64_t>& dims, std::size_t elementSize) {
+  if (dims.empty() || elementSize == 0) return InvalidTensor("invalid tensor shape or element size.");
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t product = 1;
   for (const auto dim : dims) {
-    if (dim < 0) {
-      error = "tensor shape overflows size_t.";
-      return false;
-    }
+    if (dim < 0) return InvalidTensor("tensor shape overflows size_t.");
     const auto d = static_cast<std::uint64_t>(dim);
-    if (d != 0 && product > kMax / d) {
-      error = "tensor shape overflows size_t.";
-      return false;
-    }
+    if (d != 0 && product > kMax / d) return InvalidTensor("tensor shape overflows size_t.");
     product *= d;
   }
-  if (product > kMax / elementSize) {
-    error = "tensor byte count overflows size_t.";
-    return false;
-  }
-  bytes = product * elementSize;
-  return true;
+  if (product > kMax / elementSize) return InvalidTensor("tensor byte count overflows size_t.");
+  return product * elementSize;
 }
 
-bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error) {
+Expected<void> DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes) {
   bytes.resize(common::base64::decodedCapacity(text.size()));
   std::size_t written = 0;
   const auto fault = common::base64::decode(text, bytes.data(), written);
   bytes.resize(written);
+  const char* message = nullptr;
   switch (fault) {
-    case common::base64::DecodeError::none: return true;
-    case common::base64::DecodeError::length: error = "base64 length is invalid."; break;
-    case common::base64::DecodeError::padding: error = "base64 padding is invalid."; break;
-    case common::base64::DecodeError::data: error = "base64 data is invalid."; break;
+    case common::base64::DecodeError::none: return {};
+    case common::base64::DecodeError::length: message = "base64 length is invalid."; break;
+    case common::base64::DecodeError::padding: message = "base64 padding is invalid."; break;
+    case common::base64::DecodeError::data: message = "base64 data is invalid."; break;
   }
   bytes.clear();
-  return false;
+  return InvalidTensor(message);
 }
 
 std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
@@ -102,12 +80,11 @@ bool HasTensorData(const Json& object) {
   return it != object.end() && (it->is_string() || it->is_binary());
 }
 
-const std::vector<std::uint8_t>* TensorDataBytes(const Json& object, std::vector<std::uint8_t>& decoded,
-                                                 std::string& error) {
+Expected<const std::vector<std::uint8_t>*> TensorDataBytes(const Json& object, std::vector<std::uint8_t>& decoded) {
   const auto it = object.find(common::kBase64DataKey);
-  if (it == object.end()) return nullptr;
-  if (it->is_binary()) return &it->get_binary();
-  if (!it->is_string() || !DecodeBase64(it->get_ref<const std::string&>(), decoded, error)) return nullptr;
+  if (it != object.end() && it->is_binary()) return &it->get_binary();
+  if (it == object.end() || !it->is_string()) return InvalidTensor("data_base64 must be base64 text.");
+  if (auto done = DecodeBase64(it->get_ref<const std::string&>(), decoded); !done) return done.error();
   return &decoded;
 }
 

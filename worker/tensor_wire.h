@@ -1,5 +1,7 @@
 #pragma once
 
+#include "worker/worker_error.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -18,13 +20,14 @@ struct TensorDtype {
   std::size_t elementSize = 0;
 };
 
-bool ParseTensorShape(const Json& object, const std::string& key, std::vector<std::int64_t>& dims,
-                      std::string& error);
+// The dimensions under `key`: a non-empty array of integers, none negative.
+Expected<std::vector<std::int64_t>> ParseTensorShape(const Json& object, const std::string& key);
 bool ParseTensorDtype(std::string_view name, TensorDtype& dtype);
-bool TensorByteCount(const std::vector<std::int64_t>& dims, std::size_t elementSize, std::uint64_t& bytes,
-                     std::string& error);
+// The bytes of a tensor of that shape, refused when the count overflows.
+Expected<std::uint64_t> TensorByteCount(const std::vector<std::int64_t>& dims, std::size_t elementSize);
 
-bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes, std::string& error);
+// Decodes into `bytes`, reusing its pages; empty on a failure.
+Expected<void> DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes);
 std::string EncodeBase64(const std::uint8_t* data, std::size_t size);
 inline std::string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
   return EncodeBase64(bytes.data(), bytes.size());
@@ -33,10 +36,9 @@ inline std::string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
 // A wire tensor's elements under "data_base64": the line reader hands them over decoded (a binary
 // value), any other base64 text is decoded here.
 bool HasTensorData(const Json& object);
-// The decoded bytes: the binary in place, or the text decoded into `decoded`; null with the
-// decoder's message when the text does not decode.
-const std::vector<std::uint8_t>* TensorDataBytes(const Json& object, std::vector<std::uint8_t>& decoded,
-                                                 std::string& error);
+// The decoded bytes: the binary in place, or the text decoded into `decoded`; the decoder's
+// failure when the text does not decode.
+Expected<const std::vector<std::uint8_t>*> TensorDataBytes(const Json& object, std::vector<std::uint8_t>& decoded);
 
 std::vector<std::uint8_t> PackUInt64LittleEndian(const std::vector<std::uint64_t>& words);
 std::vector<std::uint8_t> PackUInt32LittleEndian(const std::vector<std::uint32_t>& words);

@@ -1,4 +1,5 @@
 #include "worker/tensor_wire.h"
+#include "worker/worker_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ TEST(Base64, RoundTripsEveryLength) {
     const auto text = EncodeBase64(bytes);
     EXPECT_EQ(text.size(), (size + 2) / 3 * 4);
     std::vector<std::uint8_t> decoded{1, 2, 3};
-    std::string error;
-    ASSERT_TRUE(DecodeBase64(text, decoded, error)) << text << ": " << error;
+    const auto done = DecodeBase64(text, decoded);
+    ASSERT_TRUE(done) << text << ": " << testing::messageOf(done);
     EXPECT_EQ(decoded, bytes);
   }
 }
@@ -46,14 +47,13 @@ TEST(Base64, RefusesMalformedText) {
   };
   for (const auto& [text, message] : cases) {
     std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_FALSE(DecodeBase64(text, bytes, error)) << text;
-    EXPECT_EQ(error, message) << text;
+    const auto done = DecodeBase64(text, bytes);
+    EXPECT_FALSE(done) << text;
+    EXPECT_EQ(testing::messageOf(done), message) << text;
   }
   // Low bits beyond the data are not tested.
   std::vector<std::uint8_t> bytes;
-  std::string error;
-  EXPECT_TRUE(DecodeBase64("Zh==", bytes, error));
+  EXPECT_TRUE(DecodeBase64("Zh==", bytes));
   EXPECT_EQ(bytes, std::vector<std::uint8_t>{'f'});
 }
 
@@ -73,10 +73,9 @@ TEST(TensorShape, ReadsTheShapeKey) {
       {R"({"shape":[9223372036854775808]})", "shape dimensions must not be negative."},
   };
   for (const auto& c : cases) {
-    std::vector<std::int64_t> dims;
-    std::string error;
-    EXPECT_EQ(ParseTensorShape(Json::parse(c.json), "shape", dims, error), c.error.empty()) << c.json;
-    EXPECT_EQ(error, c.error) << c.json;
+    const auto dims = ParseTensorShape(Json::parse(c.json), "shape");
+    EXPECT_EQ(dims.hasValue(), c.error.empty()) << c.json;
+    EXPECT_EQ(testing::messageOf(dims), c.error) << c.json;
   }
 }
 
@@ -100,12 +99,11 @@ TEST(TensorByteCount, ChecksEveryOverflow) {
       {{0, big, big}, 4, 0, ""},
   };
   for (const auto& c : cases) {
-    std::uint64_t bytes = 0;
-    std::string error;
-    EXPECT_EQ(TensorByteCount(c.dims, c.elementSize, bytes, error), c.error.empty());
-    EXPECT_EQ(error, c.error);
+    const auto bytes = TensorByteCount(c.dims, c.elementSize);
+    EXPECT_EQ(bytes.hasValue(), c.error.empty());
+    EXPECT_EQ(testing::messageOf(bytes), c.error);
     if (c.error.empty()) {
-      EXPECT_EQ(bytes, c.bytes);
+      EXPECT_EQ(*bytes, c.bytes);
     }
   }
 }

@@ -87,12 +87,11 @@ void WorkerLoop::ServeRun(const Json& request, double lineDecodeMs) {
   // Tensor texts were decoded while the line was read.
   if (timings && lineDecodeMs > 0.0) timings->base64DecodeMs = lineDecodeMs;
   const auto& guard = environment_.checkCpuGuard;
-  std::string error;
 
   // Failure line of a session-bound operation: the base report with the timings so far.
-  const auto failWithBase = [&](const std::string& code, Json report) {
+  const auto failWithBase = [&](const WorkerError& error, Json report) {
     if (timings) AddRunTimings(report, *timings);
-    writer_.WriteWorkerError(request, code, error, cpuThreads, &report);
+    writer_.WriteWorkerError(request, error.code, error.message, cpuThreads, &report);
   };
   const auto succeedVerified = [&](Json payload, double encodeMs) {
     Json report = BuildVerifiedReport(request, sessions_, guard);
@@ -131,10 +130,10 @@ void WorkerLoop::ServeRun(const Json& request, double lineDecodeMs) {
     RawTensorOutput raw;
     if (!compactMode) raw.bytes = std::move(spareOutput_);
     OcrCompactOutput compact;
-    if (!RunSingleTensor(request, sessions_, raw, compact, compactMode, timings, error)) {
+    if (const auto ran = RunSingleTensor(request, sessions_, raw, compact, compactMode, timings); !ran) {
       base["output_mode"] = mode;
       base["compact_used"] = compactMode;
-      failWithBase("run_failed", std::move(base));
+      failWithBase(ran.error(), std::move(base));
       return;
     }
     Json report = BuildVerifiedReport(request, sessions_, guard);
@@ -165,33 +164,33 @@ void WorkerLoop::ServeRun(const Json& request, double lineDecodeMs) {
     if (const auto data = written.find("data_base64"); data != written.end() && data->is_binary())
       spareOutput_ = std::move(static_cast<std::vector<std::uint8_t>&>(data->get_binary()));
   } else if (op == "run_multi") {
-    TensorResults results;
-    if (!RunMultiTensor(request, sessions_, results, timings, error)) {
-      failWithBase("run_multi_failed", BuildBaseReport(request, sessions_, guard));
+    Expected<TensorResults> results = RunMultiTensor(request, sessions_, timings);
+    if (!results) {
+      failWithBase(results.error(), BuildBaseReport(request, sessions_, guard));
       return;
     }
     const auto start = MonotonicNow();
     Json outputs = Json::object();
-    for (auto& [name, output] : results) outputs[name] = BuildRawTensorPayload(std::move(output));
+    for (auto& [name, output] : *results) outputs[name] = BuildRawTensorPayload(std::move(output));
     succeedVerified(Json{{"outputs", std::move(outputs)}}, diagnostic ? ElapsedMsSince(start) : -1.0);
   } else if (op == "small100_decode_begin") {
-    std::string stateId;
-    if (!Small100DecodeBegin(request, sessions_, decodeStates_, decodeStateCounter_, timings, stateId, error)) {
-      failWithBase("small100_decode_begin_failed", BuildBaseReport(request, sessions_, guard));
+    const Expected<std::string> stateId = Small100DecodeBegin(request, sessions_, decodeStates_, decodeStateCounter_, timings);
+    if (!stateId) {
+      failWithBase(stateId.error(), BuildBaseReport(request, sessions_, guard));
       return;
     }
-    succeedVerified(Json{{"decode_state_id", stateId}}, -1.0);
+    succeedVerified(Json{{"decode_state_id", *stateId}}, -1.0);
   } else if (op == "small100_decode_step") {
-    std::int64_t nextToken = 0;
-    if (!Small100DecodeStep(request, sessions_, decodeStates_, timings, nextToken, error)) {
-      failWithBase("small100_decode_step_failed", BuildBaseReport(request, sessions_, guard));
+    const Expected<std::int64_t> nextToken = Small100DecodeStep(request, sessions_, decodeStates_, timings);
+    if (!nextToken) {
+      failWithBase(nextToken.error(), BuildBaseReport(request, sessions_, guard));
       return;
     }
-    succeedVerified(Json{{"next_token", nextToken}}, -1.0);
+    succeedVerified(Json{{"next_token", *nextToken}}, -1.0);
   } else if (op == "small100_decode_end") {
     Json base = BuildBaseReport(request, sessions_, guard);
-    if (!Small100DecodeEnd(request, decodeStates_, error)) {
-      writer_.WriteWorkerError(request, "small100_decode_end_failed", error, cpuThreads, &base);
+    if (const auto ended = Small100DecodeEnd(request, decodeStates_); !ended) {
+      writer_.WriteWorkerError(request, ended.error().code, ended.error().message, cpuThreads, &base);
       return;
     }
     writer_.WriteWorkerResult(request, true, Json::object(), cpuThreads, &base, -1.0);

@@ -28,8 +28,8 @@ std::string toBase64(const std::vector<T>& values) {
 template <class T>
 std::vector<T> fromBase64(const Json& text) {
   std::vector<std::uint8_t> bytes;
-  std::string error;
-  EXPECT_TRUE(DecodeBase64(text.get<std::string>(), bytes, error)) << error;
+  const auto done = DecodeBase64(text.get<std::string>(), bytes);
+  EXPECT_TRUE(done) << testing::messageOf(done);
   std::vector<T> values(bytes.size() / sizeof(T));
   std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
   return values;

@@ -9,10 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (worker::DecodeBase64(text, bytes, error)) {
+  if (worker::DecodeBase64(text, bytes)) {
     std::vector<std::uint8_t> again;
-    if (!worker::DecodeBase64(worker::EncodeBase64(bytes), again, error) || again != bytes) std::abort();
+    if (!worker::DecodeBase64(worker::EncodeBase64(bytes), again) || again != bytes) std::abort();
   }
 
   static std::ostringstream sink;

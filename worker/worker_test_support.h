@@ -2,6 +2,7 @@
 
 // Test helpers: the real worker program on pipes, capped jobs, fixture paths.
 #include "platform/system/cpu_cap_job.h"
+#include "worker/worker_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,12 @@
 namespace worker::testing {
 
 using Json = nlohmann::json;
+
+// The failure's message, empty for a value: what the tests compare.
+template <class T>
+std::string messageOf(const Expected<T>& result) {
+  return result ? std::string() : result.error().message;
+}
 
 inline std::string envOr(const char* name, const std::string& fallback = {}) {
   const char* value = std::getenv(name);

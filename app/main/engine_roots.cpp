@@ -19,6 +19,7 @@
 #include "app/app/tolvane_app.h"
 #include "app/core/account/session/feedback_messages.h"
 #include "app/core/capture/dock_workspace_controller.h"
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/history/history_service.h"
 #include "app/core/settings/general/settings_controller.h"
@@ -324,9 +325,9 @@ void MainEngineRoot::startVisibleWorkflow() {
   WindowsWindowLifecycle* lifecycle = &g.lifecycle;
   ScreenCaptureService* screens = g.workflowScreens.get();
   d.captureScreen = [lifecycle, screens]() -> QCoro::Task<QString> {
-    ScreenCaptureService::TopologyReader read = [lifecycle]() -> QCoro::Task<std::optional<common::Json>> {
-      common::Json topology = co_await lifecycle->getCaptureDisplayTopology();
-      co_return topology;
+    ScreenCaptureService::TopologyReader read = [lifecycle]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
+      const common::Json topology = co_await lifecycle->getCaptureDisplayTopology();
+      co_return captureDisplayTopologyOfReply(topology);
     };
     const QString path = co_await screens->captureFullScreen(std::move(read));
     co_await screens->desktopFileWritten(path);

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/core/account/session/feedback_messages.h"
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
@@ -17,6 +18,7 @@
 #include "app/features/capture/sticky_image_chooser.h"
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/color/color_palette_session_messages.h"
 #include "app/features/color/color_palette_window_page.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -44,8 +46,8 @@ namespace {
 class ColorPaletteToolSession : public ToolSession {
  public:
   explicit ColorPaletteToolSession(ColorPickerController& palette) : palette_(palette) {}
-  Json exportSession() const override { return palette_.exportSession(); }
-  void restoreSession(const Json& snapshot) override { palette_.restoreSession(snapshot); }
+  Json exportSession() const override { return encodePaletteSession(palette_.state()); }
+  void restoreSession(const Json& snapshot) override { palette_.restore(decodePaletteSession(snapshot, palette_.state())); }
 
  private:
   ColorPickerController& palette_;
@@ -184,7 +186,11 @@ QCoro::Task<QStringList> ToolGroupWindowApp::chooseFiles(platform::FileDialogReq
 
 QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::TopologyReader readTopology) {
   if (!screens_) screens_ = std::make_unique<ScreenCaptureService>();
-  const QString path = co_await screens_->captureFullScreen(std::move(readTopology));
+  ScreenCaptureService::TopologyReader read = [readTopology]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
+    const std::optional<Json> reply = co_await readTopology();
+    co_return captureDisplayTopologyOfReply(reply);
+  };
+  const QString path = co_await screens_->captureFullScreen(std::move(read));
   co_await screens_->desktopFileWritten(path);
   // The agent's later rounds send this picture again by its path, after newer grabs.
   screens_->keepDesktopFile(path);
@@ -351,10 +357,13 @@ QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
   d.palette = &palette_;
   d.prefs = &prefs_;
   d.clipboard = engine_.registrar().get<platform::Clipboard>();
-  d.invokeMain = [this](MessageName method, Json payload) {
-    return sendToMain(DesktopWindowKind::colorPalette, method, std::move(payload));
+  d.tellMain = [this](ColorPaletteNotice notice) -> QCoro::Task<void> {
+    Json payload = encodeColorPaletteNotice(notice);
+    co_await sendToMain(DesktopWindowKind::colorPalette, notice.method, std::move(payload));
   };
-  d.saveHistory = [this](Json request) { return historySaves_.save(std::move(request)); };
+  d.saveHistory = [this](PaletteHistorySaveRequest request) {
+    return historySaves_.save(encodePaletteHistorySave(request));
+  };
   platform::FileSelector* files = engine_.registrar().get<platform::FileSelector>();
   d.chooseExportPath = [files](QString suggestedName) -> QCoro::Task<std::optional<QString>> {
     if (!files) co_return std::nullopt;
@@ -374,11 +383,12 @@ QWidget* ToolGroupWindowApp::createPalettePage(QWidget* parent) {
 }
 
 QCoro::Task<void> ToolGroupWindowApp::openPaletteRecord(Json moduleState) {
+  ColorPickerState record = decodePaletteSession(moduleState, palette_.state());
   if (palettePage_) {
-    co_await palettePage_->openRecord(std::move(moduleState));
+    co_await palettePage_->openRecord(std::move(record));
     co_return;
   }
-  palette_.restoreSession(moduleState);
+  palette_.restore(std::move(record));
 }
 
 ToolGroupWindowApp::~ToolGroupWindowApp() {

@@ -224,7 +224,10 @@ void runOnnxSession(const SessionEntry& entry, const std::string& inputName, con
   if (compact) {
     // The recogniser's full scores stay here: the caller needs only each step's best class.
     worker::OcrCompactOutput reduced;
-    if (!worker::CompactOcrCtcOutput(output.get(), reduced, completion.failure)) return;
+    if (const auto done = worker::CompactOcrCtcOutput(output.get(), reduced); !done) {
+      completion.failure = done.error().message;
+      return;
+    }
     completion.compact = common::Json::parse(worker::BuildOcrCompactPayload(reduced).dump());
     completion.ok = true;
     return;

@@ -59,9 +59,9 @@ struct PaletteEngine {
     page.prefs = &prefs;
     window = new app::StandaloneColorPaletteWindow(
         {&lifecycle, &store,
-         [this](app::MessageName method, Json payload) -> QCoro::Task<Json> {
-           sent.emplace_back(method.toQString(), payload);
-           co_return Json();
+         [this](app::ColorPaletteNotice notice) -> QCoro::Task<void> {
+           sent.emplace_back(notice.method.toQString(), app::encodeColorPaletteNotice(notice));
+           co_return;
          }},
         new app::ColorPaletteWindowPage(std::move(page)));
     engine->view()->setContent(window);

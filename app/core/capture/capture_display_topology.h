@@ -6,8 +6,6 @@
 
 #include <optional>
 
-#include "common/json.h"
-
 namespace app {
 
 // An integer rectangle in virtual-desktop pixels.
@@ -17,7 +15,6 @@ struct CaptureDisplayBounds {
   qint64 width = 0;   // positive
   qint64 height = 0;  // positive
 
-  static CaptureDisplayBounds fromJson(const common::Json& value);  // throws CaptureFormatError
   bool operator==(const CaptureDisplayBounds&) const = default;
 };
 
@@ -27,8 +24,6 @@ struct CaptureDisplayInfo {
   CaptureDisplayBounds workArea;
   qint64 dpiX = 96;
   qint64 dpiY = 96;
-
-  static CaptureDisplayInfo fromJson(const common::Json& value);
 };
 
 // What the host answers to "getCaptureDisplayTopology". Only the virtual bounds bind the grab; the
@@ -37,7 +32,6 @@ struct CaptureDisplayTopology {
   CaptureDisplayBounds virtualBounds;
   QList<CaptureDisplayInfo> displays;
 
-  static CaptureDisplayTopology fromJson(const common::Json& value);
   // The index of the display holding the virtual-desktop point, else of the display nearest to
   // it; none without displays.
   std::optional<qsizetype> displayIndexAt(double x, double y) const;

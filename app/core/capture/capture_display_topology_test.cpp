@@ -1,4 +1,5 @@
 #include "app/core/capture/capture_display_topology.h"
+#include "app/core/capture/capture_display_topology_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -53,22 +54,22 @@ TEST(CaptureDisplayTopologyTest, ParsingAcceptsIntegralNumbersAndRefusesWithTheE
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.error) {
-      EXPECT_NO_THROW(CaptureDisplayTopology::fromJson(c.value));
+      EXPECT_NO_THROW(decodeCaptureDisplayTopology(c.value));
       continue;
     }
     try {
-      CaptureDisplayTopology::fromJson(c.value);
+      decodeCaptureDisplayTopology(c.value);
       ADD_FAILURE() << "parsed";
     } catch (const CaptureFormatError& e) {
       EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
     }
   }
-  const auto negative = CaptureDisplayTopology::fromJson(cases[1].value);
+  const auto negative = decodeCaptureDisplayTopology(cases[1].value);
   EXPECT_EQ(negative.virtualBounds, (CaptureDisplayBounds{-1920, 0, 3840, 1080}));
 }
 
 TEST(CaptureDisplayTopologyTest, ValidationTextsNameBothSides) {
-  const auto t = CaptureDisplayTopology::fromJson(topology(Json::array({display()}), bounds(0, 0, 3840, 1080)));
+  const auto t = decodeCaptureDisplayTopology(topology(Json::array({display()}), bounds(0, 0, 3840, 1080)));
   try {
     validateVirtualDesktopCapture(0, 0, 1920, 1080, t);
     ADD_FAILURE();
@@ -88,7 +89,7 @@ TEST(CaptureDisplayTopologyTest, ValidationTextsNameBothSides) {
 
 TEST(CaptureDisplayTopologyTest, APointBelongsToItsDisplayOrToTheNearestOne) {
   // A 1920 x 1080 display and, to its right, a 1280 x 1024 one; below the second's bottom is no display.
-  const CaptureDisplayTopology t = CaptureDisplayTopology::fromJson(
+  const CaptureDisplayTopology t = decodeCaptureDisplayTopology(
       topology(Json::array({display("L"), display("R", bounds(1920, 0, 1280, 1024))}), bounds(0, 0, 3200, 1080)));
   EXPECT_EQ(t.displayIndexAt(0, 0), 0);
   EXPECT_EQ(t.displayIndexAt(1919.5, 1079), 0);
@@ -122,7 +123,7 @@ TEST(CaptureImageMappingTest, SelectionsCoverEveryTouchedPixelInsideTheBitmap) {
 }
 
 TEST(CaptureImageMappingTest, GeometryIsKeptOnlyForTheBitmapItDescribes) {
-  const auto t = CaptureDisplayTopology::fromJson(topology(Json::array({display()})));
+  const auto t = decodeCaptureDisplayTopology(topology(Json::array({display()})));
   const CaptureSessionGeometry geometry{t, QSizeF(1920, 1080)};
   EXPECT_TRUE(CaptureImageMapping::forImage(QSizeF(1920, 1080), QSizeF(1920, 1080), geometry).geometry);
   const auto other = CaptureImageMapping::forImage(QSizeF(960, 540), QSizeF(1920, 1080), geometry);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/foundation/storage/prefs.h"
+#include "common/json.h"
 
 namespace app {
 namespace {
@@ -23,10 +24,11 @@ const QList<QRgb>& CaptureSelectionColorHistoryStore::defaultPaletteColors() {
   return colors;
 }
 
-QList<QRgb> CaptureSelectionColorHistoryStore::normalize(const common::Json& items) {
+QList<QRgb> CaptureSelectionColorHistoryStore::decode(const QString& text) {
   QList<QRgb> out;
-  if (!items.is_array()) return out;
-  for (const common::Json& item : items) {
+  const auto items = common::parseJson(text.toStdString());
+  if (!items || !items->is_array()) return out;
+  for (const common::Json& item : *items) {
     if (item.is_number_integer()) {
       collect(out, static_cast<QRgb>(item.get<std::int64_t>() & 0xFFFFFFFF));
     } else if (item.is_number_float() && std::fabs(item.get<double>()) < 9.0e18) {
@@ -45,8 +47,7 @@ QList<QRgb> CaptureSelectionColorHistoryStore::normalize(const QList<QRgb>& colo
 QCoro::Task<QList<QRgb>> CaptureSelectionColorHistoryStore::load(Prefs& prefs) {
   const auto text = co_await prefs.getString(kKey);
   if (!text || text->isEmpty()) co_return QList<QRgb>{};
-  const auto json = common::parseJson(text->toStdString());
-  co_return json ? normalize(*json) : QList<QRgb>{};
+  co_return decode(*text);
 }
 
 QCoro::Task<bool> CaptureSelectionColorHistoryStore::save(Prefs& prefs, QList<QRgb> colors) {

@@ -2,10 +2,9 @@
 
 #include <QList>
 #include <QRgb>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
-
-#include "common/json.h"
 
 namespace app {
 
@@ -22,8 +21,9 @@ class CaptureSelectionColorHistoryStore {
   static QCoro::Task<bool> save(Prefs& prefs, QList<QRgb> colors);  // the write's outcome
   static QList<QRgb> add(const QList<QRgb>& colors, QRgb color);
 
-  // Numbers (their integer value) in order; anything else is skipped.
-  static QList<QRgb> normalize(const common::Json& items);
+  // The stored text: its numbers (their integer value) in order; anything else is skipped, and
+  // text that is no JSON array gives none.
+  static QList<QRgb> decode(const QString& text);
   static QList<QRgb> normalize(const QList<QRgb>& colors);
 };
 

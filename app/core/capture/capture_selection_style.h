@@ -5,14 +5,12 @@
 
 #include <optional>
 
-#include "common/json.h"
-
 namespace app {
 
 enum class CaptureSelectionLineStyle { solid, dashed };
 
 // The capture selection frame's style. The fields keep the layout the selection painter reads;
-// build values through fromJson, decode or copyWith so width and transparency stay clamped.
+// build values through decode or copyWith so width and transparency stay clamped.
 struct CaptureSelectionStyle {
   static constexpr QRgb kDefaultColor = 0xFF60A5FA;
 
@@ -42,9 +40,7 @@ struct CaptureSelectionStyle {
   static double clampStrokeWidth(double x);
   static double clampTransparency(double x);
 
-  common::Json toJson() const;
   QString encode() const;
-  static CaptureSelectionStyle fromJson(const common::Json& object);
   // nullopt for missing or empty text, malformed JSON and JSON that is not an object.
   static std::optional<CaptureSelectionStyle> decode(const std::optional<QString>& text);
 };

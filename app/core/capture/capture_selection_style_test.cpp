@@ -75,8 +75,8 @@ TEST(CaptureSelectionStyleTest, CopyWithEncodeAndEquality) {
 }
 
 TEST(CaptureSelectionColorHistoryTest, NormalizeAndAdd) {
-  const common::Json stored = common::Json::parse(R"([4284524026, 4279383126, 4279383126, "x", 4284826401])");
-  const QList<QRgb> history = CaptureSelectionColorHistoryStore::normalize(stored);
+  const QString stored = QStringLiteral(R"([4284524026, 4279383126, 4279383126, "x", 4284826401])");
+  const QList<QRgb> history = CaptureSelectionColorHistoryStore::decode(stored);
   EXPECT_EQ(history, (QList<QRgb>{0xFF123456, 0xFF654321}));
   EXPECT_EQ(CaptureSelectionColorHistoryStore::add(history, 0xFF654321), (QList<QRgb>{0xFF654321, 0xFF123456}));
   EXPECT_EQ(CaptureSelectionColorHistoryStore::add(history, 0xFFFFFFFF), history);
@@ -86,7 +86,7 @@ TEST(CaptureSelectionColorHistoryTest, NormalizeAndAdd) {
   EXPECT_EQ(pushed.size(), 12);
   EXPECT_EQ(pushed.front(), 0xFF0000FFu);
   EXPECT_FALSE(pushed.contains(0xFF00000Cu));
-  EXPECT_TRUE(CaptureSelectionColorHistoryStore::normalize(common::Json::object()).isEmpty());
+  EXPECT_TRUE(CaptureSelectionColorHistoryStore::decode(QStringLiteral("{}")).isEmpty());
 }
 
 }  // namespace

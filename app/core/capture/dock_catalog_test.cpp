@@ -76,7 +76,7 @@ TEST(DockWorkspaceJsonTest, DecodeElements) {
       {R"("A")", false, {}},
   };
   for (const Case& c : cases) {
-    const std::optional<DockWorkspace> w = DockWorkspace::fromJson(common::Json::parse(c.json));
+    const std::optional<DockWorkspace> w = DockWorkspace::decode(QString::fromUtf8(c.json));
     ASSERT_EQ(w.has_value(), c.decodes) << c.json;
     if (w) {
       EXPECT_EQ(*w, c.expected) << c.json;

@@ -11,22 +11,21 @@ QStringList ids(std::initializer_list<const char*> list) {
   return out;
 }
 
-}  // namespace
-
-common::Json DockWorkspace::toJson() const {
+// The element form the stored list keeps; key order is part of the stored text.
+common::Json workspaceJson(const DockWorkspace& w) {
   common::Json items = common::Json::array();
-  for (const QString& id : order) items.push_back(id.toStdString());
+  for (const QString& id : w.order) items.push_back(id.toStdString());
   common::Json object = common::Json::object();
-  object["name"] = name.toStdString();
+  object["name"] = w.name.toStdString();
   object["order"] = std::move(items);
-  object["showLabels"] = showLabels;
-  object["showKeys"] = showKeys;
-  object["compactMode"] = compactMode;
-  object["saveHistory"] = saveHistory;
+  object["showLabels"] = w.showLabels;
+  object["showKeys"] = w.showKeys;
+  object["compactMode"] = w.compactMode;
+  object["saveHistory"] = w.saveHistory;
   return object;
 }
 
-std::optional<DockWorkspace> DockWorkspace::fromJson(const common::Json& value) {
+std::optional<DockWorkspace> workspaceOf(const common::Json& value) {
   if (!value.is_object()) return std::nullopt;
   DockWorkspace w;
   if (const auto name = value.find("name"); name != value.end() && !name->is_null()) {
@@ -44,6 +43,13 @@ std::optional<DockWorkspace> DockWorkspace::fromJson(const common::Json& value) 
   const auto compact = value.find("compactMode");
   w.compactMode = compact != value.end() && compact->is_boolean() && compact->get<bool>();
   return w;
+}
+
+}  // namespace
+
+std::optional<DockWorkspace> DockWorkspace::decode(const QString& text) {
+  const std::optional<common::Json> json = common::parseJson(text.toStdString());
+  return json ? workspaceOf(*json) : std::nullopt;
 }
 
 DockWorkspace DockWorkspaceState::active() const {
@@ -96,7 +102,7 @@ QList<DockWorkspace> DockPresets::decodeList(const QString& text) {
   const std::optional<common::Json> json = common::parseJson(text.toStdString());
   if (!json || !json->is_array()) return out;
   for (const common::Json& element : *json) {
-    std::optional<DockWorkspace> w = DockWorkspace::fromJson(element);
+    std::optional<DockWorkspace> w = workspaceOf(element);
     if (w && !w->name.isEmpty()) out.append(std::move(*w));
   }
   return out;
@@ -104,7 +110,7 @@ QList<DockWorkspace> DockPresets::decodeList(const QString& text) {
 
 QString DockPresets::encodeList(const QList<DockWorkspace>& workspaces) {
   common::Json array = common::Json::array();
-  for (const DockWorkspace& w : workspaces) array.push_back(w.toJson());
+  for (const DockWorkspace& w : workspaces) array.push_back(workspaceJson(w));
   return QString::fromStdString(common::writeJson(array));
 }
 

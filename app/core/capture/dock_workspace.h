@@ -6,8 +6,6 @@
 
 #include <optional>
 
-#include "common/json.h"
-
 namespace app {
 
 // One named dock layout: the items before the fixed ones and how the dock shows them.
@@ -19,10 +17,9 @@ struct DockWorkspace {
   bool compactMode = false;
   bool saveHistory = true;  // whether a confirmed capture is archived in the history
 
-  common::Json toJson() const;
-  // None for an element that cannot be a workspace: not an object, or a "name" that is not text.
-  // The name is trimmed and may come out empty; the caller drops those.
-  static std::optional<DockWorkspace> fromJson(const common::Json& value);
+  // One stored element. None for text that cannot be a workspace: no JSON object, or a "name"
+  // that is not text. The name is trimmed and may come out empty; the list drops those.
+  static std::optional<DockWorkspace> decode(const QString& text);
 
   bool operator==(const DockWorkspace&) const = default;
 };

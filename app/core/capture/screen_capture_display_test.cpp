@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "common/wait_for_task.h"
 
 namespace app {
@@ -37,7 +38,9 @@ TEST(ScreenCaptureDisplayTest, GrabsTheRealDesktopBoundToItsTopology) {
   ScreenCaptureService service;
   for (int round = 0; round < 2; ++round) {  // the second grab reuses the connection and segment
     const QString path = common::waitForTask(service.captureFullScreen(
-        [topology]() -> QCoro::Task<std::optional<common::Json>> { co_return topology; }));
+        [topology]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
+          co_return captureDisplayTopologyOfReply(topology);
+        }));
     const QImage pixels = service.desktopImage(path);
     ASSERT_EQ(pixels.size(), desktop.size());
     const QPoint at = window.geometry().topLeft() - desktop.topLeft();

@@ -181,9 +181,8 @@ QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader read
   std::optional<CaptureDisplayTopology> topology;
   QImage pixels;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const std::optional<common::Json> map = co_await readDisplayTopology();
-    if (!map || map->is_null()) throw CaptureError(QStringLiteral("无法读取 Windows 显示器拓扑，已阻止坐标不确定的截图"));
-    topology = CaptureDisplayTopology::fromJson(*map);
+    topology = co_await readDisplayTopology();
+    if (!topology) throw CaptureError(QStringLiteral("无法读取 Windows 显示器拓扑，已阻止坐标不确定的截图"));
     try {
       pixels = co_await grabBoundTo(*topology);
       break;

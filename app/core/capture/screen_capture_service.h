@@ -19,7 +19,6 @@
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/capture/desktop_pixel_source.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -34,7 +33,8 @@ struct ScreenCaptureFolders {
 // overlay and the crops, and writes the desktop PNG in the background while the overlay is up.
 class ScreenCaptureService {
  public:
-  using TopologyReader = std::function<QCoro::Task<std::optional<common::Json>>()>;
+  // The host's display topology, read again before every grab; none when the host has none.
+  using TopologyReader = std::function<QCoro::Task<std::optional<CaptureDisplayTopology>>()>;
 
   explicit ScreenCaptureService(std::unique_ptr<DesktopPixelSource> source = makeX11DesktopPixelSource(),
                                 ScreenCaptureFolders folders = {}, const common::Clock& clock = common::systemClock());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/png_encoder.h"
 #include "common/wait_for_task.h"
@@ -59,9 +60,9 @@ class ScreenCaptureServiceTest : public ::testing::Test {
   }
   // A reader that answers the given topologies in turn and counts its calls.
   ScreenCaptureService::TopologyReader reader(QList<std::optional<Json>> answers) {
-    return [this, answers]() -> QCoro::Task<std::optional<Json>> {
+    return [this, answers]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
       const int i = std::min<int>(reads++, answers.size() - 1);
-      co_return answers[i];
+      co_return captureDisplayTopologyOfReply(answers[i]);
     };
   }
   QString failureOf(ScreenCaptureService& s, ScreenCaptureService::TopologyReader read) {

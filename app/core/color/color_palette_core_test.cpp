@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/annotation/dock_color_history_store.h"
+#include "app/core/color/color_palette_session_messages.h"
 #include "app/core/color/color_palette_window_coordinator.h"
 #include "app/core/color/color_picker_controller.h"
 #include "app/core/color/global_color_picker_port.h"
@@ -23,6 +24,9 @@ namespace {
 
 using common::Json;
 using common::waitForTask;
+
+// The palette restored from a session map, as a window restores a moved tab.
+void restoreFrom(ColorPickerController& palette, const Json& map) { palette.restore(decodePaletteSession(map, palette.state())); }
 
 ColorSample colour(const char* id, QRgb argb) {
   return {QString::fromLatin1(id), argb, {1, 2}, {3, 4}, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))};
@@ -77,7 +81,7 @@ TEST_F(PaletteCore, RestoreReadsTheSessionMapOrKeepsTheState) {
   ColorPickerController palette(&store);
   palette.add(colour("A", 0xFF000000));
   const Json good = colorSampleJson(colour("B", 0xFFFFFFFF));
-  palette.restoreSession({{"name", ""}, {"samples", Json::array({good, 7})}, {"pinned", "no"}, {"sampling", "true"},
+  restoreFrom(palette, {{"name", ""}, {"samples", Json::array({good, 7})}, {"pinned", "no"}, {"sampling", "true"},
                           {"history", {{"recordId", "r1"}, {"recordRevision", 3.7}}}});
   EXPECT_EQ(palette.state().name, "");
   EXPECT_EQ(ids(palette.state().samples), (QStringList{"B"}));
@@ -85,14 +89,14 @@ TEST_F(PaletteCore, RestoreReadsTheSessionMapOrKeepsTheState) {
   EXPECT_FALSE(palette.state().sampling);
   ASSERT_TRUE(palette.state().history);
   EXPECT_EQ(palette.state().history->recordRevision, 3);
-  EXPECT_EQ(palette.exportSession()["history"], (Json{{"recordId", "r1"}, {"recordRevision", 3}, {"openedFromHistory", true}}));
+  EXPECT_EQ(encodePaletteSession(palette.state())["history"], (Json{{"recordId", "r1"}, {"recordRevision", 3}, {"openedFromHistory", true}}));
 
   Json bad = good;
   bad.erase("argb");
-  EXPECT_ANY_THROW(palette.restoreSession({{"samples", Json::array({bad})}}));
-  EXPECT_ANY_THROW(palette.restoreSession({{"samples", "x"}}));
+  EXPECT_ANY_THROW(restoreFrom(palette, {{"samples", Json::array({bad})}}));
+  EXPECT_ANY_THROW(restoreFrom(palette, {{"samples", "x"}}));
   EXPECT_EQ(ids(palette.state().samples), (QStringList{"B"}));
-  palette.restoreSession({{"name", "空"}, {"samples", nullptr}});
+  restoreFrom(palette, {{"name", "空"}, {"samples", nullptr}});
   EXPECT_TRUE(palette.state().samples.isEmpty());
 }
 
@@ -116,7 +120,7 @@ TEST_F(PaletteCore, ThePaletteKeepsTheNewestSamplesWithinItsCap) {
   // A longer stored list or session is cut to its newest samples.
   Json samples = Json::array();
   for (const ColorSample& s : numbered(0, cap + 5)) samples.push_back(colorSampleJson(s));
-  palette.restoreSession({{"samples", samples}});
+  restoreFrom(palette, {{"samples", samples}});
   ASSERT_EQ(palette.state().samples.size(), cap);
   EXPECT_EQ(palette.state().samples.front().id, "5");
   settled(store.setString(DockColorHistoryStore::kKey, QString::fromStdString(samples.dump())));
@@ -148,13 +152,13 @@ TEST(PaletteHistoryTextsTest, SignaturesAndSaveKeys) {
   EXPECT_EQ(PaletteHistoryTexts::saveKey("品牌", state.samples[0]),
             QStringLiteral("[\"品牌\",") + Json(one.toStdString()).dump().c_str() + "]");
 
-  const Json request = PaletteHistoryTexts::saveRequest(state.sessionMap(), state.name, state.samples[0], state.history);
+  const Json request = encodePaletteHistorySave({state, state.samples[0], state.history});
   std::vector<std::string> keys;
   for (auto it = request.begin(); it != request.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"kind", "title", "colorsJson", "moduleState", "history"}));
   EXPECT_EQ(request["title"], "品牌 · #3366CC");
   EXPECT_EQ(request["moduleState"]["samples"].size(), 1u);
-  EXPECT_FALSE(PaletteHistoryTexts::saveRequest(state.sessionMap(), state.name, state.samples[0], std::nullopt).contains("history"));
+  EXPECT_FALSE(encodePaletteHistorySave({state, state.samples[0], std::nullopt}).contains("history"));
 }
 
 // The main window's history as the palette reaches it: every save is recorded, creates get a new
@@ -164,7 +168,8 @@ struct FakeHistory {
   int created = 0;
   bool failNext = false;
   PaletteHistorySaver::Save save() {
-    return [this](Json request) -> QCoro::Task<std::optional<HistoryToolContext>> {
+    return [this](PaletteHistorySaveRequest typed) -> QCoro::Task<std::optional<HistoryToolContext>> {
+      const Json request = encodePaletteHistorySave(typed);
       requests.push_back(request);
       if (failNext) {
         failNext = false;
@@ -248,7 +253,7 @@ TEST_F(PaletteCore, APaletteOpenedFromARecordUpdatesThatRecord) {
   FakeHistory history;
   PaletteHistorySaver saver(prefs, history.save(), [] { return true; });
   ColorPickerController palette(nullptr);
-  palette.restoreSession({{"samples", Json::array({colorSampleJson(colour("A", 0xFF000000))})},
+  restoreFrom(palette, {{"samples", Json::array({colorSampleJson(colour("A", 0xFF000000))})},
                           {"history", {{"recordId", "old"}, {"recordRevision", 4}}}});
   saver.queue(palette.state());
   waitForTask(saver.drained());

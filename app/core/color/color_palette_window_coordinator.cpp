@@ -1,8 +1,6 @@
 #include "app/core/color/color_palette_window_coordinator.h"
 
 #include "app/core/annotation/dock_color_history_store.h"
-#include "app/core/foundation/messaging/immediate_messages.h"
-#include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/color/color_message_names.h"
 #include "app/core/annotation/color_sample_codec.h"
 #include "common/exception_text.h"
@@ -15,9 +13,7 @@ using common::Json;
 
 ColorPaletteWindowCoordinator::ColorPaletteWindowCoordinator(ColorPaletteWindowChannel& channel,
                                                              platform::PreferenceStore* prefs)
-    : channel_(channel), prefs_(prefs) {
-  addMessages();
-}
+    : channel_(channel), prefs_(prefs) {}
 
 ColorPaletteWindowCoordinator::~ColorPaletteWindowCoordinator() {
   if (registered_) channel_.registerHandler(nullptr);
@@ -33,33 +29,17 @@ QCoro::Task<void> ColorPaletteWindowCoordinator::initialize(Callback stopSamplin
   co_return;
 }
 
-QCoro::Task<Json> ColorPaletteWindowCoordinator::handle(ToolWindowMessage message) {
-  MessageContext call = messageContextOf(std::move(message));
-  co_return co_await messages_.dispatch(std::move(call));
+QCoro::Task<void> ColorPaletteWindowCoordinator::toggleSamplingRequested() {
+  if (toggleSampling_) co_await toggleSampling_();
 }
 
-void ColorPaletteWindowCoordinator::addMessages() {
-  const auto stopSampling = [this](MessageContext) -> QCoro::Task<Json> {
-    if (stopSampling_) co_await stopSampling_();
-    co_return Json();
-  };
-  messages_.add(kColorPaletteToggleSampling, [this](MessageContext) -> QCoro::Task<Json> {
-    if (toggleSampling_) co_await toggleSampling_();
-    co_return Json();
-  });
-  messages_.add(kColorPaletteStopSampling, stopSampling);
-  messages_.add(kToolWindowCloseRequested, stopSampling);
-  messages_.add(kColorPalettePinChanged, noticeHandler([this](const Json& payload) {
-                  const auto pinned = payload.find("pinned");
-                  if (pinned != payload.end() && pinned->is_boolean()) {
-                    pinned_ = pinned->get<bool>();
-                    channel_.setPinned(pinned_);
-                  }
-                }));
-  messages_.add(kColorPaletteListSamples, [this](MessageContext) -> QCoro::Task<Json> {
-    const QList<ColorSample> samples = co_await listSamples();
-    co_return colorSampleListJson(samples);
-  });
+QCoro::Task<void> ColorPaletteWindowCoordinator::stopSamplingRequested() {
+  if (stopSampling_) co_await stopSampling_();
+}
+
+void ColorPaletteWindowCoordinator::pinChanged(bool pinned) {
+  pinned_ = pinned;
+  channel_.setPinned(pinned_);
 }
 
 QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listSamples() {

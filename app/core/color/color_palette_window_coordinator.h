@@ -8,7 +8,7 @@
 
 #include "app/core/color/color_palette_capture_port.h"
 #include "app/core/color/color_palette_window_channel.h"
-#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/color/color_palette_window_messages.h"
 
 namespace platform {
 class PreferenceStore;
@@ -18,7 +18,7 @@ namespace app {
 
 // The main window's end of the colour palette: shows its window, switches its sampling display,
 // adds picked colours, lists them for other tools and answers the palette page's messages.
-class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, public ToolWindowDelegate {
+class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, public ColorPaletteWindowMessages {
  public:
   static inline const QString kPinnedKey = QStringLiteral("colorPicker.palettePinned");
   using Callback = std::function<QCoro::Task<void>()>;
@@ -29,10 +29,8 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   QCoro::Task<void> initialize(Callback stopSampling, Callback toggleSampling);
   bool pinned() const { return pinned_; }
 
-  // ToolWindowDelegate: throws ChannelError "UNKNOWN_COLOR_PALETTE_METHOD" for another method.
-  QCoro::Task<common::Json> handle(ToolWindowMessage message) override;
   // Never fails: a broken reply or store gives an empty list.
-  QCoro::Task<QList<ColorSample>> listSamples();
+  QCoro::Task<QList<ColorSample>> listSamples() override;
   // The listed samples' colours in palette order (oldest first unless reordered): the colour
   // history the global colour picker offers.
   QCoro::Task<QList<QRgb>> listColors();
@@ -44,7 +42,11 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   QCoro::Task<void> addSample(ColorSample sample) override;
 
  private:
-  void addMessages();
+  // ColorPaletteWindowMessages
+  QCoro::Task<void> toggleSamplingRequested() override;
+  QCoro::Task<void> stopSamplingRequested() override;
+  void pinChanged(bool pinned) override;
+
   QCoro::Task<QList<ColorSample>> listFromWindow();
 
   ColorPaletteWindowChannel& channel_;
@@ -53,7 +55,6 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   Callback toggleSampling_;
   bool pinned_ = true;
   bool registered_ = false;
-  MessageRegistry messages_{MessageRegistry::failWith("UNKNOWN_COLOR_PALETTE_METHOD")};
 };
 
 }  // namespace app

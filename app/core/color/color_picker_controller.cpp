@@ -9,8 +9,6 @@
 
 namespace app {
 
-using common::Json;
-
 namespace {
 
 // The newest samples within the cap: the oldest (the front of the list) go first.
@@ -19,16 +17,6 @@ void keepNewest(QList<ColorSample>& samples) {
 }
 
 }  // namespace
-
-Json ColorPickerState::sessionMap() const {
-  Json map = Json::object();
-  map["name"] = name.toStdString();
-  map["samples"] = colorSampleListJson(samples);
-  map["pinned"] = pinned;
-  map["sampling"] = sampling;
-  map["history"] = history ? toJson(*history) : Json();
-  return map;
-}
 
 ColorPickerController::ColorPickerController(platform::PreferenceStore* prefs, QObject* parent)
     : QObject(parent), prefs_(prefs) {}
@@ -96,25 +84,9 @@ const ColorPickerState& ColorPickerController::setSampling(bool sampling) {
   return state_;
 }
 
-void ColorPickerController::restoreSession(const Json& map) {
-  QList<ColorSample> samples;
-  const auto list = map.find("samples");
-  if (list != map.end() && !list->is_null()) {
-    if (!list->is_array()) throw ColorSampleFormatError("palette session: \"samples\" is not a list");
-    for (const Json& entry : *list)
-      if (entry.is_object()) samples.append(colorSampleFromJson(entry));
-  }
-  ColorPickerState next;
-  keepNewest(samples);
-  next.samples = std::move(samples);
-  const auto name = map.find("name");
-  next.name = name != map.end() && name->is_string() ? QString::fromStdString(name->get<std::string>()) : state_.name;
-  const auto pinned = map.find("pinned");
-  next.pinned = pinned != map.end() && pinned->is_boolean() ? pinned->get<bool>() : state_.pinned;
-  const auto sampling = map.find("sampling");
-  next.sampling = sampling != map.end() && sampling->is_boolean() && sampling->get<bool>();
-  next.history = historyToolContextFromJson(map.value("history", Json()));
-  replace(std::move(next));
+void ColorPickerController::restore(ColorPickerState state) {
+  keepNewest(state.samples);
+  replace(std::move(state));
   persistSamples();
 }
 

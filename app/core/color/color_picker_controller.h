@@ -8,7 +8,6 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/history/history_query.h"
-#include "common/json.h"
 
 namespace platform {
 class PreferenceStore;
@@ -23,9 +22,6 @@ struct ColorPickerState {
   bool pinned = true;
   bool sampling = false;
   std::optional<HistoryToolContext> history;
-
-  // The map that moves the palette between windows and into history records.
-  common::Json sessionMap() const;
 };
 
 // Holds the palette of its window engine; only the sample list is stored, so that the colours come
@@ -52,9 +48,9 @@ class ColorPickerController : public QObject {
   void clearSamples();
   const ColorPickerState& setSampling(bool sampling);
 
-  common::Json exportSession() const { return state_.sessionMap(); }
-  // Throws ColorSampleFormatError (or common JSON errors) and keeps the state on a bad map.
-  void restoreSession(const common::Json& map);
+  // The whole palette replaced (a tab moved in, a record opened); the newest samples within the
+  // cap stay, and they are stored.
+  void restore(ColorPickerState state);
 
  signals:
   void changed(const app::ColorPickerState& state);

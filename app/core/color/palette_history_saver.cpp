@@ -35,20 +35,6 @@ QString PaletteHistoryTexts::saveKey(const QString& name, const ColorSample& sam
   return text(Json::array({name.toStdString(), oneSampleText(sample).toStdString()}));
 }
 
-Json PaletteHistoryTexts::saveRequest(const Json& sessionMap, const QString& name, const ColorSample& sample,
-                                      const std::optional<HistoryToolContext>& history) {
-  Json moduleState = sessionMap;
-  moduleState["samples"] = Json::array({colorSampleJson(sample)});
-  moduleState["history"] = history ? toJson(*history) : Json();
-  Json request = Json::object();
-  request["kind"] = "color";
-  request["title"] = (name + QStringLiteral(" \u00B7 ") + sample.hex()).toStdString();
-  request["colorsJson"] = oneSampleText(sample).toStdString();
-  request["moduleState"] = std::move(moduleState);
-  if (history) request["history"] = toJson(*history);
-  return request;
-}
-
 PaletteHistorySaver::PaletteHistorySaver(Prefs& prefs, Save save, std::function<bool()> enabled, QObject* parent)
     : QObject(parent), prefs_(prefs), save_(std::move(save)), enabled_(std::move(enabled)) {}
 
@@ -61,11 +47,10 @@ void PaletteHistorySaver::queue(const ColorPickerState& state) {
   const QString signature = PaletteHistoryTexts::signature(state);
   if (lastSignature_ == signature) return;
   lastSignature_ = signature;
-  const Json sessionMap = state.sessionMap();
   QPointer<PaletteHistorySaver> self(this);
-  chain_.enqueue([self, state, sessionMap, signature]() -> QCoro::Task<void> {
+  chain_.enqueue([self, state, signature]() -> QCoro::Task<void> {
     if (!self || !self->enabled_()) return skippedPass();
-    return self->savePass(state, sessionMap, signature);
+    return self->savePass(state, signature);
   });
 }
 
@@ -107,7 +92,7 @@ QCoro::Task<void> PaletteHistorySaver::writeRecords() {
   co_await prefs_.setStringChecked(kRecordsKey, value);
 }
 
-QCoro::Task<void> PaletteHistorySaver::savePass(ColorPickerState state, Json sessionMap, QString signature) {
+QCoro::Task<void> PaletteHistorySaver::savePass(ColorPickerState state, QString signature) {
   QPointer<PaletteHistorySaver> self(this);
   QString failure;
   try {
@@ -120,7 +105,7 @@ QCoro::Task<void> PaletteHistorySaver::savePass(ColorPickerState state, Json ses
       std::optional<HistoryToolContext> history =
           entry.is_object() ? historyToolContextFromJson(entry.value("history", Json())) : std::nullopt;
       if (!history && state.history && seedRecordIds_.value(state.history->recordId) == sample.id) history = state.history;
-      const Json request = PaletteHistoryTexts::saveRequest(sessionMap, state.name, sample, history);
+      const PaletteHistorySaveRequest request{state, sample, history};
       const std::optional<HistoryToolContext> saved = co_await save_(request);
       if (!self) co_return;
       if (!saved) throw std::runtime_error("主窗口未返回保存结果");

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/color/color_picker_controller.h"
+#include "common/json.h"
 #include "common/serial_queue.h"
 
 namespace app {
@@ -24,9 +25,13 @@ struct PaletteHistoryTexts {
   static QString oneSampleText(const ColorSample& sample);
   // [name, one-sample text]
   static QString saveKey(const QString& name, const ColorSample& sample);
-  // The "history.saveRequested" payload for one sample of the palette.
-  static common::Json saveRequest(const common::Json& sessionMap, const QString& name, const ColorSample& sample,
-                                  const std::optional<HistoryToolContext>& history);
+};
+
+// One colour of a palette to save into the history: a new record, or an update of `history`.
+struct PaletteHistorySaveRequest {
+  ColorPickerState palette;  // as it was when its pass was queued
+  ColorSample sample;
+  std::optional<HistoryToolContext> history;
 };
 
 // Writes every colour of a palette into the capture history, one record per colour: created when a
@@ -36,7 +41,8 @@ class PaletteHistorySaver : public QObject {
   Q_OBJECT
  public:
   static inline const QString kRecordsKey = QStringLiteral("colorPicker.historyRecords");
-  using Save = std::function<QCoro::Task<std::optional<HistoryToolContext>>(common::Json request)>;
+  // The saved record, or none when the main window gave no result.
+  using Save = std::function<QCoro::Task<std::optional<HistoryToolContext>>(PaletteHistorySaveRequest request)>;
 
   // `enabled` is asked again when a queued pass comes up.
   PaletteHistorySaver(Prefs& prefs, Save save, std::function<bool()> enabled, QObject* parent = nullptr);
@@ -57,7 +63,7 @@ class PaletteHistorySaver : public QObject {
   void failed(const QString& notice);
 
  private:
-  QCoro::Task<void> savePass(ColorPickerState state, common::Json sessionMap, QString signature);
+  QCoro::Task<void> savePass(ColorPickerState state, QString signature);
   QCoro::Task<void> loadRecords();
   QCoro::Task<void> writeRecords();
 

@@ -44,24 +44,4 @@ InferenceExecutionPlan InferenceExecutionPlan::withDiagnostic(bool diagnostic) c
   return InferenceExecutionPlan(std::move(fields));
 }
 
-common::Json InferenceExecutionPlan::toJson() const {
-  common::Json map = common::Json::object();
-  map["request_id"] = fields_.requestId.toStdString();
-  map["task_kind"] = fields_.taskKind.toStdString();
-  map["model_id"] = fields_.modelId.toStdString();
-  map["backend"] = wireName(fields_.backend).toStdString();
-  if (!fields_.providerCandidates.isEmpty()) {
-    common::Json candidates = common::Json::array();
-    for (const auto& candidate : fields_.providerCandidates) candidates.push_back(candidate.toStdString());
-    map["provider_candidates"] = std::move(candidates);
-  }
-  map["generation"] = std::int64_t{0};
-  map["gpu_layers"] = std::int64_t{fields_.gpuLayers};
-  map["batch_size"] = std::int64_t{fields_.batchSize};
-  map["context_tokens"] = std::int64_t{fields_.contextTokens};
-  if (fields_.cpuThreads) map["cpu_threads"] = std::int64_t{*fields_.cpuThreads};
-  if (fields_.diagnostic) map["diagnostic"] = true;
-  return map;
-}
-
 }  // namespace app

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/json.h"
-
 namespace app {
 
 enum class InferencePlanBackend { autoSelect, cpu, directml, windowsMl, openvino, vulkan, cuda };
@@ -57,9 +55,6 @@ class InferenceExecutionPlan {
   qint64 contextTokens() const { return fields_.contextTokens; }
   std::optional<qint64> cpuThreads() const { return fields_.cpuThreads; }
   bool diagnostic() const { return fields_.diagnostic; }
-
-  // The snake_case wire map sent to the worker and to the host channel; key order is fixed.
-  common::Json toJson() const;
 
  private:
   Fields fields_;

@@ -1,4 +1,5 @@
 #include "app/core/inference/inference_execution_plan.h"
+#include "app/core/inference/inference_execution_plan_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ TEST(InferenceExecutionPlan, DefaultCpuThreadsAreHalfTheProcessorsWithinOneToEig
 
 TEST(InferenceExecutionPlan, LocalCpuWireMapHasItsKeysInOrder) {
   const auto plan = InferenceExecutionPlan::localCpu("ocr/det", "req-1", "ocr");
-  const auto map = plan.toJson();
+  const auto map = encodeExecutionPlan(plan);
   std::vector<std::string> keys;
   for (const auto& item : map.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"request_id", "task_kind", "model_id", "backend", "generation", "gpu_layers",
@@ -26,24 +27,24 @@ TEST(InferenceExecutionPlan, OptionalKeysAppearOnlyWhenSet) {
   InferenceExecutionPlan::Fields fields{"r", "translation", "m", InferencePlanBackend::vulkan, {"directml", "cpu"},
                                         -1, 4, 2048, std::nullopt, false};
   const InferenceExecutionPlan plan(fields);
-  EXPECT_EQ(common::writeJson(plan.toJson()),
+  EXPECT_EQ(common::writeJson(encodeExecutionPlan(plan)),
             R"({"request_id":"r","task_kind":"translation","model_id":"m","backend":"vulkan",)"
             R"("provider_candidates":["directml","cpu"],"generation":0,"gpu_layers":-1,"batch_size":4,)"
             R"("context_tokens":2048})");
 
   const auto diagnostic = plan.withDiagnostic(true);
-  auto expected = plan.toJson();
+  auto expected = encodeExecutionPlan(plan);
   expected["diagnostic"] = true;
-  EXPECT_EQ(diagnostic.toJson(), expected);
-  EXPECT_EQ(diagnostic.withDiagnostic(false).toJson(), plan.toJson());
+  EXPECT_EQ(encodeExecutionPlan(diagnostic), expected);
+  EXPECT_EQ(encodeExecutionPlan(diagnostic.withDiagnostic(false)), encodeExecutionPlan(plan));
 }
 
 TEST(InferenceExecutionPlan, WithRequestIdChangesOnlyTheId) {
   InferenceExecutionPlan::Fields fields{"a", "semantic", "m", InferencePlanBackend::directml, {"directml"}, 3, 2, 5, 6, true};
   const InferenceExecutionPlan plan(fields);
-  auto expected = plan.toJson();
+  auto expected = encodeExecutionPlan(plan);
   expected["request_id"] = "b";
-  EXPECT_EQ(plan.withRequestId("b").toJson(), expected);
+  EXPECT_EQ(encodeExecutionPlan(plan.withRequestId("b")), expected);
 }
 
 TEST(InferenceExecutionPlan, WireNames) {

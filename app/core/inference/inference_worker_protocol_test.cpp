@@ -1,5 +1,5 @@
 // Request lines and reply parsing with tensors beside the map.
-#include "app/core/inference/inference_worker_protocol.h"
+#include "app/core/inference/inference_worker_wire.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

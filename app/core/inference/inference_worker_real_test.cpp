@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/core/inference/inference_execution_plan_wire.h"
 #include "app/core/inference/inference_worker_errors.h"
 #include "common/wait_for_task.h"
 #include "worker/worker_test_support.h"
@@ -44,7 +45,7 @@ class RealWorkerTest : public ::testing::Test {
   qint64 load(const QString& id) {
     const auto plan = InferenceExecutionPlan::localCpu("echo", id, "ocr");
     const auto reply = run({{"op", "load_model"}, {"path", worker::testing::fixture("echo.onnx")},
-                            {"execution_plan", plan.toJson()}},
+                            {"execution_plan", encodeExecutionPlan(plan)}},
                            id);
     EXPECT_TRUE(reply.ok()) << common::writeJson(reply.message);
     EXPECT_EQ(reply.executionReport().value_or(common::Json::object())["request_id"], id.toStdString());
@@ -54,7 +55,7 @@ class RealWorkerTest : public ::testing::Test {
     // One float32 1.5, little-endian, in base64.
     return {{"op", "run"}, {"session_id", session}, {"input_name", "x"}, {"output_name", "y"},
             {"shape", {1}}, {"dtype", "float32"}, {"data_base64", "AADAPw=="},
-            {"execution_plan", InferenceExecutionPlan::localCpu("echo", "r", "ocr").toJson()}};
+            {"execution_plan", encodeExecutionPlan(InferenceExecutionPlan::localCpu("echo", "r", "ocr"))}};
   }
 
   std::optional<worker::testing::TestJob> job_;

@@ -13,7 +13,7 @@
 #include "app/core/inference/completion.h"
 #include "app/core/inference/inference_execution_plan.h"
 #include "app/core/inference/inference_resource_coordinator.h"
-#include "app/core/inference/inference_worker_protocol.h"
+#include "app/core/inference/inference_worker_wire.h"
 #include "common/clock.h"
 
 namespace app {

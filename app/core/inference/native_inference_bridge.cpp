@@ -1,9 +1,10 @@
 #include "app/core/inference/native_inference_bridge.h"
 
+#include "app/core/inference/inference_execution_plan_wire.h"
 #include "app/core/inference/inference_worker_errors.h"
 #include "app/core/inference/inference_worker_locator.h"
-#include "app/core/inference/native_execution_report.h"
-#include "app/core/inference/native_reply_fields.h"
+#include "app/core/inference/native_execution_report_wire.h"
+#include "app/core/inference/native_reply_wire.h"
 #include "common/json_fields.h"
 #include "common/log.h"
 #include "platform/engine/method_channel.h"
@@ -86,7 +87,7 @@ QCoro::Task<std::shared_ptr<NativeInferenceSession>> NativeInferenceBridge::load
   fields.clock = options_.clock;
 
   if (!supervisor) {
-    const Json arguments = {{"path", path.toStdString()}, {"executionPlan", plan.toJson()}};
+    const Json arguments = {{"path", path.toStdString()}, {"executionPlan", encodeExecutionPlan(plan)}};
     const Json reply = co_await callHostInference(channel_, QStringLiteral("loadModel"), arguments);
     const auto sessionId = replyInteger(common::memberOf(reply, "sessionId"));
     const auto inputs = replyTextList(common::memberOf(reply, "inputs"));
@@ -103,7 +104,7 @@ QCoro::Task<std::shared_ptr<NativeInferenceSession>> NativeInferenceBridge::load
     co_return std::make_shared<NativeInferenceSession>(std::move(fields));
   }
 
-  Json payload = {{"op", "load_model"}, {"path", path.toStdString()}, {"execution_plan", plan.toJson()}};
+  Json payload = {{"op", "load_model"}, {"path", path.toStdString()}, {"execution_plan", encodeExecutionPlan(plan)}};
   const auto result = co_await supervisor->run(std::move(payload), priority, plan.requestId(), taskKind);
   requireWorkerSuccess(result);
   const auto sessionId = replyInteger(common::memberOf(result.message, "session_id"));

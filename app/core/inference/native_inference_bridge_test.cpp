@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/core/inference/inference_execution_plan_wire.h"
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/inference/inference_worker_errors.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -136,7 +137,7 @@ TEST_F(HostRouteTest, WithoutAWorkerProgramEveryLoadUsesTheChannelEvenAfterThePr
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].method, "loadModel");
   EXPECT_EQ(calls[0].arguments["path"], "/models/rec.onnx");
-  EXPECT_EQ(calls[0].arguments["executionPlan"], plan("load-1").toJson());
+  EXPECT_EQ(calls[0].arguments["executionPlan"], encodeExecutionPlan(plan("load-1")));
   EXPECT_EQ(session->sessionId(), 7);
   EXPECT_EQ(session->outputs(), QStringList({"y", "z"}));
   EXPECT_EQ(session->taskKind(), "ocr");

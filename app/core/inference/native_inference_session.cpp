@@ -1,8 +1,10 @@
 #include "app/core/inference/native_inference_session.h"
 
+#include "app/core/inference/inference_execution_plan_wire.h"
 #include "app/core/inference/inference_worker_supervisor.h"
-#include "app/core/inference/native_execution_report.h"
-#include "app/core/inference/native_reply_fields.h"
+#include "app/core/inference/native_execution_report_wire.h"
+#include "app/core/inference/native_reply_wire.h"
+#include "app/core/inference/ocr_rec_compact_wire.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/json_fields.h"
 #include "platform/engine/method_channel.h"
@@ -39,7 +41,7 @@ InferenceWorkerPayload workerRun(qint64 sessionId, const QString& inputName, con
   fields["shape"] = shapeJson(shape);
   fields["dtype"] = "float32";
   fields["data_base64"] = payload.tensors.add(input);
-  fields["execution_plan"] = plan.toJson();
+  fields["execution_plan"] = encodeExecutionPlan(plan);
   return payload;
 }
 
@@ -83,14 +85,6 @@ void NativeInferenceSession::record(const InferenceWorkerResult& result, Inferen
   f_.lastExecutionReport = std::move(report);
 }
 
-QCoro::Task<Json> callHostInference(std::shared_ptr<platform::MethodChannel> channel, QString method, Json arguments) {
-  const auto result = co_await channel->call(method, arguments);
-  if (result.isNotImplemented()) throw ChannelError::missingHandler(channel->name(), method);
-  if (result.isError()) throw ChannelError(result.error().code, result.error().message, result.error().details);
-  if (result.value().is_null()) throw NativeInferenceError(method + QStringLiteral(" returned null"));
-  co_return result.value();
-}
-
 QCoro::Task<qint64> NativeInferenceSession::ensureLoaded(InferencePriority priority) {
   const auto& supervisor = *f_.supervisor;
   if (f_.sessionId > 0 && supervisor.state() == InferenceWorkerState::running &&
@@ -100,7 +94,7 @@ QCoro::Task<qint64> NativeInferenceSession::ensureLoaded(InferencePriority prior
   const QString requestId = timeId(QStringLiteral("reload-"));
   Json payload = {{"op", "load_model"},
                   {"path", f_.modelPath->toStdString()},
-                  {"execution_plan", f_.plan.withRequestId(requestId).toJson()}};
+                  {"execution_plan", encodeExecutionPlan(f_.plan.withRequestId(requestId))}};
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   record(result, priority, requestId);
   const auto id = replyInteger(common::memberOf(result.message, "session_id"));
@@ -120,7 +114,7 @@ QCoro::Task<NativeTensor> NativeInferenceSession::run(QByteArray input, Inferenc
                       {"outputName", outputName.toStdString()},
                       {"shape", shapeJson(shape)},
                       {"data", bytesJson(input)},
-                      {"executionPlan", plan.toJson()}};
+                      {"executionPlan", encodeExecutionPlan(plan)}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
     const auto* report = common::memberOf(reply, "executionReport");
     f_.lastExecutionReport = normalizeExecutionReport(report && report->is_object() ? std::optional<Json>(*report)
@@ -163,7 +157,7 @@ QCoro::Task<std::map<QString, NativeTensor>> NativeInferenceSession::runMulti(st
     Json arguments = {{"sessionId", std::int64_t{f_.sessionId}},
                       {"inputs", std::move(inputList)},
                       {"outputs", outputNames},
-                      {"executionPlan", plan.toJson()}};
+                      {"executionPlan", encodeExecutionPlan(plan)}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("runMulti"), std::move(arguments));
     const auto* report = common::memberOf(reply, "executionReport");
     f_.lastExecutionReport = normalizeExecutionReport(report && report->is_object() ? std::optional<Json>(*report)
@@ -192,7 +186,7 @@ QCoro::Task<std::map<QString, NativeTensor>> NativeInferenceSession::runMulti(st
                     {"session_id", std::int64_t{sessionId}},
                     {"inputs", std::move(inputList)},
                     {"outputs", outputNames},
-                    {"execution_plan", plan.toJson()}};
+                    {"execution_plan", encodeExecutionPlan(plan)}};
   const auto result = co_await workerCall(std::move(payload), priority, callId);
   record(result, priority, callId);
   const auto* outputMap = common::memberOf(result.message, "outputs");
@@ -220,7 +214,7 @@ QCoro::Task<NativeOcrRecCompactTensor> NativeInferenceSession::runOcrRecCompact(
                       {"outputName", outputName.toStdString()},
                       {"shape", shapeJson(shape)},
                       {"data", bytesJson(input)},
-                      {"executionPlan", plan.toJson()},
+                      {"executionPlan", encodeExecutionPlan(plan)},
                       {"outputMode", kCompactCapability}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
     f_.lastExecutionReport =
@@ -259,7 +253,7 @@ QCoro::Task<QString> NativeInferenceSession::small100DecodeBegin(NativeTensorInp
                     {"decoder_session_id", std::int64_t{decoderId}},
                     {"input_ids", workerTensor(inputIds, payload.tensors)},
                     {"attention_mask", workerTensor(attentionMask, payload.tensors)},
-                    {"execution_plan", encoder->f_.plan.withRequestId(requestId).toJson()}};
+                    {"execution_plan", encodeExecutionPlan(encoder->f_.plan.withRequestId(requestId))}};
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   encoder->record(result, priority, requestId);
   const auto* state = common::memberOf(result.message, "decode_state_id");
@@ -278,7 +272,7 @@ QCoro::Task<qint64> NativeInferenceSession::small100DecodeStep(qint64 currentTok
                   {"session_id", std::int64_t{sessionId}},
                   {"decode_state_id", decodeStateId.toStdString()},
                   {"current_token", std::int64_t{currentToken}},
-                  {"execution_plan", f_.plan.withRequestId(requestId).toJson()}};
+                  {"execution_plan", encodeExecutionPlan(f_.plan.withRequestId(requestId))}};
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   record(result, priority, requestId);
   const auto next = replyInteger(common::memberOf(result.message, "next_token"));
@@ -295,7 +289,7 @@ QCoro::Task<void> NativeInferenceSession::small100DecodeEnd(QString decodeStateI
   if (f_.sessionId > 0) payload["session_id"] = std::int64_t{f_.sessionId};
   payload["decode_state_id"] = decodeStateId.toStdString();
   payload["decode_request_id"] = decodeRequestId.toStdString();
-  payload["execution_plan"] = f_.plan.withRequestId(requestId).toJson();
+  payload["execution_plan"] = encodeExecutionPlan(f_.plan.withRequestId(requestId));
   const auto result = co_await workerCall(std::move(payload), priority, requestId);
   record(result, priority, requestId);
 }

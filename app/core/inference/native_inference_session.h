@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include <QByteArray>
@@ -12,7 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/inference/inference_execution_plan.h"
-#include "app/core/inference/inference_worker_protocol.h"
+#include "app/core/inference/inference_worker_wire.h"
+#include "app/core/inference/native_inference_error.h"
 #include "app/core/inference/native_tensor.h"
 #include "app/core/inference/ocr_rec_compact_tensor.h"
 #include "common/clock.h"
@@ -25,17 +25,6 @@ class MethodChannel;
 namespace app {
 
 class InferenceWorkerSupervisor;
-
-// A failure of the bridge itself: a worker reply with "ok" false, a malformed reply, a session
-// that cannot be reloaded.
-class NativeInferenceError : public std::runtime_error {
- public:
-  explicit NativeInferenceError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
-};
 
 // One loaded native model. It keeps the route it was loaded on: the worker (reloaded into each new
 // worker generation on first use) or the host's "app.inference" channel. Hold it by shared_ptr:
@@ -107,10 +96,5 @@ class NativeInferenceSession : public std::enable_shared_from_this<NativeInferen
 
 // Throws NativeInferenceError "Inference worker <code>: <message>" for a reply with "ok" false.
 void requireWorkerSuccess(const InferenceWorkerResult& result);
-
-// One call of the host's channel: its value, ChannelError with the host's code and message, or
-// NativeInferenceError "<method> returned null" for an empty reply.
-QCoro::Task<common::Json> callHostInference(std::shared_ptr<platform::MethodChannel> channel, QString method,
-                                            common::Json arguments);
 
 }  // namespace app

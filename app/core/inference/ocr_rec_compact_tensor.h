@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include "common/json.h"
 
 namespace app {
 
@@ -43,9 +42,5 @@ struct NativeOcrRecCompactTensor {
   qint64 legacyEquivalentOutputBytes = 0;
   qint64 compactOutputBytes = 0;
 };
-
-// Checks every field of a worker's compact reply; throws CompactOutputProtocolException at the
-// first that fails.
-NativeOcrRecCompactTensor parseOcrRecCompactTensor(const common::Json& reply);
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "app/core/inference/ocr_rec_compact_tensor.h"
+#include "app/core/inference/ocr_rec_compact_wire.h"
 
 #include <cmath>
 #include <functional>

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/annotation/mark_map.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/freed_memory.h"
 #include "app/core/capture/image_file_job.h"
@@ -112,10 +113,8 @@ double CaptureController::sinceStart() const {
   return sessionStopwatch_ ? sessionStopwatch_->nsecsElapsed() / 1e6 : 0.0;
 }
 
-QCoro::Task<std::optional<common::Json>> CaptureController::readTopology() {
-  common::Json topology = co_await d_.window->getCaptureDisplayTopology();
-  if (topology.is_null()) co_return std::nullopt;
-  co_return topology;
+QCoro::Task<std::optional<CaptureDisplayTopology>> CaptureController::readTopology() {
+  co_return co_await d_.window->getCaptureDisplayTopology();
 }
 
 QCoro::Task<void> CaptureController::setTransitionsDisabled(bool disabled) {
@@ -548,7 +547,8 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
   output.id = QStringLiteral("capture-%1").arg(d_.clock->wallMicros());
   output.cropPng = crop.png;
   output.resultPng = rendered.png;
-  const common::Json markMaps = cropMarkMaps(marks, mapping, pixels);
+  common::Json markMaps = common::Json::array();
+  for (const Mark& mark : marksInCropPixels(marks, mapping, pixels)) markMaps.push_back(overlayMarkToJson(mark));
   for (const common::Json& map : markMaps) output.marks.push_back({map});
   output.pixelWidth = pixels.width;
   output.pixelHeight = pixels.height;

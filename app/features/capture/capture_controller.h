@@ -17,6 +17,7 @@
 #include "app/core/annotation/color_sample.h"
 #include "app/core/annotation/mark.h"
 #include "app/core/capture/capture_controller_port.h"
+#include "app/core/capture/capture_display_topology.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/history/history_service.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_coordination.h"
@@ -165,7 +166,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   void setState(CaptureState state);
   double sinceStart() const;
 
-  QCoro::Task<std::optional<common::Json>> readTopology();
+  QCoro::Task<std::optional<CaptureDisplayTopology>> readTopology();
   void endConfirm();
   QCoro::Task<void> cancelAndLog();
 

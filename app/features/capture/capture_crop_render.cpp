@@ -3,7 +3,6 @@
 #include <QPainter>
 
 #include "app/core/annotation/annotation_painter.h"
-#include "app/core/annotation/mark_codec.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/png_encoder.h"
 
@@ -56,10 +55,11 @@ Mark markInCropPixels(const Mark& mark, const CaptureImageMapping& mapping, cons
   return out;
 }
 
-common::Json cropMarkMaps(const QList<Mark>& marks, const CaptureImageMapping& mapping, const CapturePixelRect& crop) {
-  common::Json maps = common::Json::array();
-  for (const Mark& mark : marks) maps.push_back(overlayMarkToJson(markInCropPixels(mark, mapping, crop)));
-  return maps;
+QList<Mark> marksInCropPixels(const QList<Mark>& marks, const CaptureImageMapping& mapping, const CapturePixelRect& crop) {
+  QList<Mark> moved;
+  moved.reserve(marks.size());
+  for (const Mark& mark : marks) moved.append(markInCropPixels(mark, mapping, crop));
+  return moved;
 }
 
 }  // namespace app

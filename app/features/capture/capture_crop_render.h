@@ -7,7 +7,6 @@
 
 #include "app/core/annotation/mark.h"
 #include "app/core/capture/capture_image_mapping.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -23,7 +22,7 @@ QByteArray renderAnnotatedCropPng(const CaptureImageMapping& mapping, const QLis
 // A mark moved from page units into the pixels of the crop at `crop`: rectangle, stroke points and
 // the style's sizes scale with the mapping, so the mark lies where it was drawn on the image.
 Mark markInCropPixels(const Mark& mark, const CaptureImageMapping& mapping, const CapturePixelRect& crop);
-// The capture's mark maps, in crop pixels, in the marks' order.
-common::Json cropMarkMaps(const QList<Mark>& marks, const CaptureImageMapping& mapping, const CapturePixelRect& crop);
+// The capture's marks in crop pixels, in the marks' order.
+QList<Mark> marksInCropPixels(const QList<Mark>& marks, const CaptureImageMapping& mapping, const CapturePixelRect& crop);
 
 }  // namespace app

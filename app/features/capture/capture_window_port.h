@@ -4,7 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/json.h"
+#include <optional>
+
+#include "app/core/capture/capture_display_topology.h"
 
 namespace app {
 
@@ -28,7 +30,9 @@ class CaptureWindowPort {
   // Asks for a frame without waiting for it.
   virtual void requestFrame() = 0;
 
-  virtual QCoro::Task<common::Json> getCaptureDisplayTopology() = 0;
+  // The host's display topology; none when the host has none. Throws CaptureFormatError on a
+  // malformed one.
+  virtual QCoro::Task<std::optional<CaptureDisplayTopology>> getCaptureDisplayTopology() = 0;
   virtual QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool disabled) = 0;
   virtual QCoro::Task<void> prepareCaptureWindow() = 0;
   virtual QCoro::Task<void> setCaptureWindowBounds() = 0;

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/foundation/channel/windows_window_lifecycle.h"
 #include "common/async_event.h"
 #include "platform/engine/engine_view.h"
@@ -40,8 +41,9 @@ void LifecycleCaptureWindow::requestFrame() {
   if (view_) view_->update(QRect(0, 0, 1, 1));
 }
 
-QCoro::Task<common::Json> LifecycleCaptureWindow::getCaptureDisplayTopology() {
-  return lifecycle_.getCaptureDisplayTopology();
+QCoro::Task<std::optional<CaptureDisplayTopology>> LifecycleCaptureWindow::getCaptureDisplayTopology() {
+  const common::Json reply = co_await lifecycle_.getCaptureDisplayTopology();
+  co_return captureDisplayTopologyOfReply(reply);
 }
 QCoro::Task<void> LifecycleCaptureWindow::setCaptureWindowTransitionsDisabled(bool disabled) {
   return lifecycle_.setCaptureWindowTransitionsDisabled(disabled);

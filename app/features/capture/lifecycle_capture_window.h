@@ -30,7 +30,7 @@ class LifecycleCaptureWindow : public CaptureWindowPort {
   QCoro::Task<void> nextFrame() override;
   void requestFrame() override;
 
-  QCoro::Task<common::Json> getCaptureDisplayTopology() override;
+  QCoro::Task<std::optional<CaptureDisplayTopology>> getCaptureDisplayTopology() override;
   QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool disabled) override;
   QCoro::Task<void> prepareCaptureWindow() override;
   QCoro::Task<void> setCaptureWindowBounds() override;

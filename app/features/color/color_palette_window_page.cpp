@@ -25,8 +25,6 @@
 
 namespace app {
 
-using common::Json;
-
 namespace {
 
 // Starts an operation the page does not wait for; its failure is logged.
@@ -83,11 +81,10 @@ ColorPaletteWindowPage::~ColorPaletteWindowPage() {
   saver_.release()->finishThenDelete();
 }
 
-QCoro::Task<bool> ColorPaletteWindowPage::openRecord(Json moduleState) {
+QCoro::Task<bool> ColorPaletteWindowPage::openRecord(ColorPickerState record) {
   QPointer<ColorPaletteWindowPage> self(this);
   const ColorPickerState current = d_.palette->state();
-  const Json incoming = moduleState.value("samples", Json::array());
-  const bool replaces = !current.samples.isEmpty() && incoming != colorSampleListJson(current.samples);
+  const bool replaces = !current.samples.isEmpty() && record.samples != current.samples;
   if (replaces && initialized_ && saveToHistory_) {
     saver_->queue(current);
     co_await saver_->drained();
@@ -103,7 +100,7 @@ QCoro::Task<bool> ColorPaletteWindowPage::openRecord(Json moduleState) {
     if (!confirmed) co_return false;
   }
   if (!self) co_return false;
-  d_.palette->restoreSession(moduleState);
+  d_.palette->restore(std::move(record));
   co_return true;
 }
 
@@ -221,8 +218,8 @@ QCoro::Task<void> ColorPaletteWindowPage::exportSamples() {
 }
 
 void ColorPaletteWindowPage::invokePaletteMethod(MessageName method) {
-  if (!d_.invokeMain) return;
-  runDetached(d_.invokeMain(method, Json::object()).then([](const Json&) {}), "palette message");
+  if (!d_.tellMain) return;
+  runDetached(d_.tellMain(ColorPaletteNotice{method, std::nullopt}), "palette message");
 }
 
 QCoro::Task<void> ColorPaletteWindowPage::closeEmbedded() {

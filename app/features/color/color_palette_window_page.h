@@ -9,7 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/color/color_picker_controller.h"
+#include "app/core/color/palette_history_saver.h"
 #include "app/core/foundation/messaging/message_name.h"
+#include "app/features/color/color_palette_notice_messages.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 
 namespace platform {
@@ -19,17 +21,16 @@ class Clipboard;
 namespace app {
 
 class ColorCardStack;
-class PaletteHistorySaver;
 class Prefs;
 
 struct ColorPaletteWindowPageDependencies {
   ColorPickerController* palette = nullptr;
   Prefs* prefs = nullptr;
   platform::Clipboard* clipboard = nullptr;
-  // One "colorPalette.*" message to the main window; its reply.
-  std::function<QCoro::Task<common::Json>(MessageName method, common::Json payload)> invokeMain;
+  // One "colorPalette.*" notice to the main window.
+  std::function<QCoro::Task<void>(ColorPaletteNotice notice)> tellMain;
   // "history.saveRequested" through the history save client.
-  std::function<QCoro::Task<std::optional<HistoryToolContext>>(common::Json request)> saveHistory;
+  PaletteHistorySaver::Save saveHistory;
   // The save dialog: the chosen path, or none when cancelled.
   std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)> chooseExportPath;
 };
@@ -58,7 +59,7 @@ class ColorPaletteWindowPage : public QWidget {
 
   // Opens a colour record's palette. A non-empty palette that would be replaced is first saved to
   // the history when saving is on, else the user is asked; false when the palette stays.
-  QCoro::Task<bool> openRecord(common::Json moduleState);
+  QCoro::Task<bool> openRecord(ColorPickerState record);
   // How the page asks before replacing colours; the default is the confirm dialog.
   void setReplaceConfirmation(std::function<QCoro::Task<bool>(int count)> confirm) { confirmReplace_ = std::move(confirm); }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/color/color_palette_session_messages.h"
 #include "app/core/color/palette_history_saver.h"
 #include "app/core/history/history_save_message.h"
 #include "app/core/history/history_save_request_handler.h"
@@ -36,6 +37,9 @@ namespace {
 
 using common::Json;
 using common::waitForTask;
+
+// The palette restored from a session map, as a window restores a moved tab.
+void restoreFrom(ColorPickerController& palette, const Json& map) { palette.restore(decodePaletteSession(map, palette.state())); }
 
 ColorSample colour(const char* id, QRgb argb) {
   return {QString::fromLatin1(id), argb, {10, 20}, {20, 40}, QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 10))};
@@ -98,11 +102,13 @@ class PaletteWindowPageTest : public ::testing::Test {
     d.palette = &palette;
     d.prefs = &prefs;
     d.clipboard = &clipboard;
-    d.invokeMain = [this](MessageName method, Json) -> QCoro::Task<Json> {
-      sentToMain << method.toQString();
-      co_return Json();
+    d.tellMain = [this](ColorPaletteNotice notice) -> QCoro::Task<void> {
+      sentToMain << notice.method.toQString();
+      co_return;
     };
-    d.saveHistory = [this](Json request) { return saves->save(std::move(request)); };
+    d.saveHistory = [this](PaletteHistorySaveRequest request) {
+      return saves->save(encodePaletteHistorySave(request));
+    };
     d.chooseExportPath = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
       suggestedNames << suggested;
       std::optional<QString> chosen = exportPath;  // this QCoro moves from what co_return names
@@ -285,7 +291,7 @@ TEST_F(PaletteWindowPageTest, OpeningARecordOverColoursAsksOrSavesThemFirst) {
   settle();
   const Json incoming = {{"name", "记录"}, {"samples", Json::array({colorSampleJson(colour("R", 0xFF000000))})}};
   // History on: the current colours are in the history before they are replaced.
-  EXPECT_TRUE(waitForTask(page->openRecord(incoming)));
+  EXPECT_TRUE(waitForTask(page->openRecord(decodePaletteSession(incoming, palette.state()))));
   EXPECT_TRUE(records().contains("A"));
   EXPECT_EQ(ids(palette.state().samples), QStringList{"R"});
 
@@ -297,11 +303,11 @@ TEST_F(PaletteWindowPageTest, OpeningARecordOverColoursAsksOrSavesThemFirst) {
     co_return answer;
   });
   const Json other = {{"samples", Json::array({colorSampleJson(colour("S", 0xFFFFFFFF))})}};
-  EXPECT_FALSE(waitForTask(page->openRecord(other)));
+  EXPECT_FALSE(waitForTask(page->openRecord(decodePaletteSession(other, palette.state()))));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(ids(palette.state().samples), QStringList{"R"}) << "refused: nothing replaced";
   answer = true;
-  EXPECT_TRUE(waitForTask(page->openRecord(other)));
+  EXPECT_TRUE(waitForTask(page->openRecord(decodePaletteSession(other, palette.state()))));
   EXPECT_EQ(ids(palette.state().samples), QStringList{"S"});
 }
 
@@ -349,7 +355,7 @@ TEST_F(PaletteWindowPageTest, ALongPaletteMakesTheCardsItShows) {
   open();
   Json samples = Json::array();
   for (int i = 0; i < 300; ++i) samples.push_back(colorSampleJson(colour(QByteArray::number(i).constData(), 0xFF000000 | QRgb(i))));
-  palette.restoreSession({{"samples", samples}});
+  restoreFrom(palette, {{"samples", samples}});
   QCoreApplication::processEvents();
   ResponsiveColorGrid* grid = page->stack()->grid();
   const QList<QWidget*> first = grid->cards();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/annotation/color_sample_codec.h"
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/color/color_palette_capture_port.h"
 #include "app/features/capture/capture_controller.h"
@@ -39,9 +41,10 @@ class HostWindow : public CaptureWindowPort {
   quint32 nativeId() const override { return 0; }
   QCoro::Task<void> nextFrame() override { co_return; }
   void requestFrame() override {}
-  QCoro::Task<Json> getCaptureDisplayTopology() override {
+  QCoro::Task<std::optional<CaptureDisplayTopology>> getCaptureDisplayTopology() override {
     const Json b = {{"left", 0}, {"top", 0}, {"width", 3840}, {"height", 2160}};
-    co_return Json{{"virtualBounds", b}, {"displays", Json::array({{{"id", "A"}, {"bounds", b}, {"workArea", b}, {"dpiX", 192}, {"dpiY", 192}}})}};
+    co_return captureDisplayTopologyOfReply(
+        Json{{"virtualBounds", b}, {"displays", Json::array({{{"id", "A"}, {"bounds", b}, {"workArea", b}, {"dpiX", 192}, {"dpiY", 192}}})}});
   }
   QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool) override { co_return; }
   QCoro::Task<void> prepareCaptureWindow() override { co_return; }
@@ -93,7 +96,7 @@ class RequesterCoordination : public IdleCaptureCoordination {
   std::vector<std::pair<DesktopWindowKind, Json>> delivered;
   std::vector<DesktopWindowKind> restored;
   QCoro::Task<void> deliverGlobalColorSample(DesktopWindowKind kind, ColorSample sample) override {
-    delivered.emplace_back(kind, sample.toJson());
+    delivered.emplace_back(kind, colorSampleJson(sample));
     co_return;
   }
   QCoro::Task<void> restoreAfterGlobalColorPick(DesktopWindowKind kind) override {

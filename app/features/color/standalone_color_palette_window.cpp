@@ -20,8 +20,6 @@
 
 namespace app {
 
-using common::Json;
-
 namespace {
 
 void logFailure(const QString& what) {
@@ -102,8 +100,8 @@ QCoro::Task<void> StandaloneColorPaletteWindow::closePalette() {
   closing_ = true;
   QPointer<StandaloneColorPaletteWindow> self(this);
   try {
-    Json payload = Json::object();
-    co_await tellMain(kToolWindowCloseRequested, std::move(payload));
+    ColorPaletteNotice closing{kToolWindowCloseRequested, std::nullopt};
+    co_await tellMain(std::move(closing));
   } catch (...) {
     // The main window stops its sampling on this; the window still closes without it.
     logFailure(QStringLiteral("the main window was not told that the palette closes"));
@@ -114,10 +112,9 @@ QCoro::Task<void> StandaloneColorPaletteWindow::closePalette() {
   co_await d_.lifecycle->close();
 }
 
-QCoro::Task<void> StandaloneColorPaletteWindow::tellMain(MessageName method, Json payload) {
-  if (!d_.invokeMain) co_return;
-  const Json reply = co_await d_.invokeMain(method, std::move(payload));
-  (void)reply;
+QCoro::Task<void> StandaloneColorPaletteWindow::tellMain(ColorPaletteNotice notice) {
+  if (!d_.tellMain) co_return;
+  co_await d_.tellMain(std::move(notice));
 }
 
 // The palette asks for neither.
@@ -146,8 +143,8 @@ QCoro::Task<void> StandaloneColorPaletteWindow::togglePin() {
   pinned_ = pinned;
   refreshBar();
   try {
-    Json payload = {{"pinned", pinned}};
-    co_await tellMain(kColorPalettePinChanged, std::move(payload));
+    ColorPaletteNotice pin{kColorPalettePinChanged, pinned};
+    co_await tellMain(std::move(pin));
   } catch (...) {
     logFailure(QStringLiteral("the main window did not hear of the palette's pin"));
   }

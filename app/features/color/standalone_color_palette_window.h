@@ -7,10 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/foundation/messaging/message_name.h"
+#include "app/features/color/color_palette_notice_messages.h"
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
-#include "common/json.h"
 
 namespace platform {
 class PreferenceStore;
@@ -25,8 +24,8 @@ class ToolWindowActionBar;
 struct StandaloneColorPaletteWindowDependencies {
   ColorPaletteWindowLifecycle* lifecycle = nullptr;  // this engine's side of the palette channel
   platform::PreferenceStore* prefs = nullptr;
-  // One message of the palette's kind to the main window; its reply.
-  std::function<QCoro::Task<common::Json>(MessageName method, common::Json payload)> invokeMain;
+  // One notice of the palette's kind to the main window.
+  std::function<QCoro::Task<void>(ColorPaletteNotice notice)> tellMain;
 };
 
 // The colour palette built outside a group: its page in a top-level window of its own, which the
@@ -65,7 +64,7 @@ class StandaloneColorPaletteWindow : public QWidget, public ToolWindowHostScope,
   QCoro::Task<void> hide() override;
   QCoro::Task<void> togglePin() override;
 
-  QCoro::Task<void> tellMain(MessageName method, common::Json payload);
+  QCoro::Task<void> tellMain(ColorPaletteNotice notice);
   void restoreGeometry();
   void saveGeometry();
   void refreshBar();

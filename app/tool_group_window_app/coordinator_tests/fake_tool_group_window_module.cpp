@@ -12,15 +12,28 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include <functional>
+#include <utility>
+
+#include "app/core/foundation/messaging/immediate_messages.h"
+#include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
+#include "app/core/tool_windows/coordinator/tool_window_message_context.h"
+#include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
+#include "app/core/tool_windows/tool_windows_message_names.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/multi_window/multi_window.h"
 
 namespace {
 
+using app::answerCall;
+using app::immediateHandler;
+using app::MessageContext;
+using app::MessageName;
+using app::MessageRegistry;
 using app::ToolWindowGroup;
 using app::ToolWindowGroupLaunchArgs;
 using app::ToolWindowMessage;
@@ -36,6 +49,8 @@ class FakeToolGroupWindow : public platform::AppInstance {
       : windows_(engine.registrar().get<platform::MultiWindow>()), args_(std::move(args)), group_(args_.group) {
     startup_ = QString::fromLocal8Bit(qgetenv("FAKE_TOOL_GROUP_STARTUP"));
     if (const auto it = args_.payload.find("snapshots"); it != args_.payload.end() && it->is_object()) states_ = *it;
+    addControls();
+    addGroupMessages();
     windows_->setMethodHandler([this](const MethodCall& call, MethodReply reply) { handle(call, reply); });
     // The stages run after the entry returns, as the real window's first frame does.
     QTimer::singleShot(0, &lifetime_, [this] { reportStart(); });
@@ -48,33 +63,24 @@ class FakeToolGroupWindow : public platform::AppInstance {
     Json payload = failed ? Json{{"groupId", group_.id().toStdString()}, {"stage", "firstFrame"}}
                           : Json{{"group", toJson(group_)}, {"firstFrameRendered", true}};
     const ToolWindowMessage message = codec_.message(group_.activeTab().kind,
-                                                     failed ? app::MessageName{"toolWindow.groupInitFailed"}
-                                                            : app::MessageName{"toolWindow.groupReady"},
+                                                     failed ? app::kToolWindowGroupInitFailed
+                                                            : app::kToolWindowGroupReady,
                                                      std::move(payload));
     windows_->invokeMethod(args_.mainWindowId, message.method, ToolWindowMessageCodec::encode(message));
   }
 
   QWidget* window() const { return windows_->window(); }
 
+  // The test controls arrive as bare calls; everything else is an enveloped group message.
   void handle(const MethodCall& call, const MethodReply& reply) {
-    const QString& m = call.method;
-    if (m == QLatin1String("fake.configure")) {
-      startup_ = QString::fromStdString(call.arguments.value("startup", startup_.toStdString()));
-      presentVisible_ = call.arguments.value("presentVisible", presentVisible_);
-      destroyHidden_ = call.arguments.value("destroyHidden", destroyHidden_);
-      hang_ = call.arguments.value("hang", hang_);
-      applyRefused_ = call.arguments.value("applyRefused", applyRefused_);
-      snapshotsMissing_ = call.arguments.value("snapshotsMissing", snapshotsMissing_);
-      hideFails_ = call.arguments.value("hideFails", hideFails_);
-      failing_ = QString::fromStdString(call.arguments.value("failing", failing_.toStdString()));
-      return reply.success();
-    }
-    if (m == QLatin1String("test.log")) return reply.success(log_);
-    if (m == QLatin1String("test.launch")) return reply.success(common::parseJson(args_.encode().toStdString()).value_or(Json()));
+    MessageContext bare;
+    bare.method = call.method;
+    bare.payload = call.arguments;
+    if (controls_.answers(bare)) return answerCall(controls_.dispatch(std::move(bare)), reply);
 
     ToolWindowMessage message;
     try {
-      message = ToolWindowMessageCodec::decode(m, call.arguments);
+      message = ToolWindowMessageCodec::decode(call.method, call.arguments);
     } catch (const std::exception&) {
       return reply.error(QStringLiteral("INVALID_TOOL_WINDOW_MESSAGE"));
     }
@@ -85,44 +91,68 @@ class FakeToolGroupWindow : public platform::AppInstance {
       held_.push_back(reply);  // answered never, while the window lives
       return;
     }
-    const Json& p = message.payload;
-    if (!failing_.isEmpty() && m == failing_) return reply.error(QStringLiteral("FAKE_REFUSED"), QStringLiteral("refused by the test"));
-    if (m == QLatin1String("toolWindow.groupPresent")) {
-      if (presentVisible_) (void)windows_->show(windows_->windowId());
-      return reply.success(Json{{"visible", presentVisible_ && window() && window()->isVisible()}});
-    }
-    if (m == QLatin1String("toolWindow.groupHide")) {
-      if (hideFails_) return reply.success(Json{{"hidden", false}});
-      (void)windows_->hide(windows_->windowId());
-      return reply.success(Json{{"hidden", true}});
-    }
-    if (m == QLatin1String("toolWindow.groupVisibilityRequested"))
-      return reply.success(Json{{"visible", window() && window()->isVisible()}});
-    if (m == QLatin1String("toolWindow.groupEnsurePinned"))
-      return reply.success(Json{{"visible", window() && window()->isVisible()}, {"alwaysOnTop", group_.pinned()}});
-    if (m == QLatin1String("toolWindow.groupDestroy")) {
-      if (!destroyHidden_) return reply.success(Json{{"hidden", false}});
-      reply.success(Json{{"hidden", true}});
-      (void)windows_->destroy(windows_->windowId());
-      return;
-    }
-    if (m == QLatin1String("toolWindow.groupApplyState")) {
-      if (applyRefused_) return reply.success(Json{{"applied", false}});
-      if (auto applied = toolWindowGroupFromJson(p.value("group", Json()))) group_ = std::move(*applied);
-      if (const auto it = p.find("snapshots"); it != p.end() && it->is_object()) states_.update(*it);
-      return reply.success(Json{{"applied", true}, {"revision", group_.revision()}});
-    }
-    if (m == QLatin1String("toolWindow.groupSnapshotRequested")) {
-      Json snapshots = Json::object();
-      if (snapshotsMissing_) return reply.success(Json{{"snapshots", std::move(snapshots)}});
-      for (const Json& id : p.value("tabIds", Json::array())) {
-        const std::string tabId = id.is_string() ? id.get<std::string>() : std::string();
-        snapshots[tabId] = states_.value(tabId, Json{{"fakeStateOf", tabId}});
-      }
-      return reply.success(Json{{"snapshots", std::move(snapshots)}});
-    }
-    // Transfers, cancellation notices and broadcasts are only logged.
-    reply.success();
+    if (!failing_.isEmpty() && message.method == failing_)
+      return reply.error(QStringLiteral("FAKE_REFUSED"), QStringLiteral("refused by the test"));
+    // The handlers answer at once, so the reply has gone out when answerCall returns.
+    answerCall(groupMessages_.dispatch(app::messageContextOf(std::move(message))), reply);
+    if (afterReply_) std::exchange(afterReply_, {})();
+  }
+
+  void addControls() {
+    controls_.add(MessageName{"fake.configure"}, immediateHandler([this](const Json& p) {
+                    startup_ = QString::fromStdString(p.value("startup", startup_.toStdString()));
+                    presentVisible_ = p.value("presentVisible", presentVisible_);
+                    destroyHidden_ = p.value("destroyHidden", destroyHidden_);
+                    hang_ = p.value("hang", hang_);
+                    applyRefused_ = p.value("applyRefused", applyRefused_);
+                    snapshotsMissing_ = p.value("snapshotsMissing", snapshotsMissing_);
+                    hideFails_ = p.value("hideFails", hideFails_);
+                    failing_ = QString::fromStdString(p.value("failing", failing_.toStdString()));
+                    return Json();
+                  }));
+    controls_.add(MessageName{"test.log"}, immediateHandler([this](const Json&) { return log_; }));
+    controls_.add(MessageName{"test.launch"}, immediateHandler([this](const Json&) {
+                    return common::parseJson(args_.encode().toStdString()).value_or(Json());
+                  }));
+  }
+
+  void addGroupMessages() {
+    MessageRegistry& r = groupMessages_;
+    r.add(app::kToolWindowGroupPresent, immediateHandler([this](const Json&) {
+            if (presentVisible_) (void)windows_->show(windows_->windowId());
+            return Json{{"visible", presentVisible_ && window() && window()->isVisible()}};
+          }));
+    r.add(app::kToolWindowGroupHide, immediateHandler([this](const Json&) {
+            if (hideFails_) return Json{{"hidden", false}};
+            (void)windows_->hide(windows_->windowId());
+            return Json{{"hidden", true}};
+          }));
+    r.add(app::kToolWindowGroupVisibilityRequested,
+          immediateHandler([this](const Json&) { return Json{{"visible", window() && window()->isVisible()}}; }));
+    r.add(app::kToolWindowGroupEnsurePinned, immediateHandler([this](const Json&) {
+            return Json{{"visible", window() && window()->isVisible()}, {"alwaysOnTop", group_.pinned()}};
+          }));
+    r.add(app::kToolWindowGroupDestroy, immediateHandler([this](const Json&) {
+            if (!destroyHidden_) return Json{{"hidden", false}};
+            // The window goes once its answer is out.
+            afterReply_ = [this] { (void)windows_->destroy(windows_->windowId()); };
+            return Json{{"hidden", true}};
+          }));
+    r.add(app::kToolWindowGroupApplyState, immediateHandler([this](const Json& p) {
+            if (applyRefused_) return Json{{"applied", false}};
+            if (auto applied = toolWindowGroupFromJson(p.value("group", Json()))) group_ = std::move(*applied);
+            if (const auto it = p.find("snapshots"); it != p.end() && it->is_object()) states_.update(*it);
+            return Json{{"applied", true}, {"revision", group_.revision()}};
+          }));
+    r.add(app::kToolWindowGroupSnapshotRequested, immediateHandler([this](const Json& p) {
+            Json snapshots = Json::object();
+            if (snapshotsMissing_) return Json{{"snapshots", std::move(snapshots)}};
+            for (const Json& id : p.value("tabIds", Json::array())) {
+              const std::string tabId = id.is_string() ? id.get<std::string>() : std::string();
+              snapshots[tabId] = states_.value(tabId, Json{{"fakeStateOf", tabId}});
+            }
+            return Json{{"snapshots", std::move(snapshots)}};
+          }));
   }
 
   platform::MultiWindow* windows_;
@@ -138,6 +168,10 @@ class FakeToolGroupWindow : public platform::AppInstance {
   bool hideFails_ = false;
   QString failing_;
   std::vector<MethodReply> held_;
+  // Transfers, cancellation notices and broadcasts are only logged: any other name answers null.
+  MessageRegistry groupMessages_{MessageRegistry::replyWith(Json())};
+  MessageRegistry controls_{MessageRegistry::replyWith(Json())};
+  std::function<void()> afterReply_;
   Json states_ = Json::object();
   Json log_ = Json::array();
   QObject lifetime_;

@@ -30,10 +30,13 @@ const QRegularExpression kSha256(QStringLiteral("^[0-9a-f]{64}$"));
   throw std::invalid_argument((where + QStringLiteral(": ") + what).toStdString());
 }
 
+[[noreturn]] void refuseNonText(const QString& where, const QString& key) {
+  refuse(where, QStringLiteral("\"%1\" must be a non-empty text").arg(key));
+}
+
 QString text(const common::JsonField& field, const QString& where) {
   const Json* value = field.value;
-  if (!value || !value->is_string() || value->get_ref<const std::string&>().empty())
-    refuse(where, QStringLiteral("\"%1\" must be a non-empty text").arg(field.keyText()));
+  if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) refuseNonText(where, field.keyText());
   return QString::fromStdString(value->get<std::string>());
 }
 
@@ -79,6 +82,16 @@ QString capabilityOf(ExtraModel::Group group) {
   return {};
 }
 
+// The object's members that are non-empty texts: what an entry's reader may ask for.
+QHash<QString, QString> nonEmptyTexts(const Json& object) {
+  QHash<QString, QString> texts;
+  for (const auto& [key, value] : object.items()) {
+    if (value.is_string() && !value.get_ref<const std::string&>().empty())
+      texts.insert(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+  }
+  return texts;
+}
+
 ExtraModel modelOf(const Json& entry, const QString& where, const ModelManifestRegistry& registry) {
   if (!entry.is_object()) refuse(where, QStringLiteral("a model must be an object"));
   ExtraModel model;
@@ -99,7 +112,7 @@ ExtraModel modelOf(const Json& entry, const QString& where, const ModelManifestR
   }
   model.manifest.capabilities = {capabilityOf(model.group)};
   if (const ExtraModelReader* reader = registry.extraReader(model.group); reader && reader->read)
-    reader->read(ExtraModelEntry(entry, at), model);
+    reader->read(ExtraModelEntry(nonEmptyTexts(entry), at), model);
   return model;
 }
 
@@ -110,7 +123,11 @@ std::vector<ExtraModel>& taken() {
 
 }  // namespace
 
-QString ExtraModelEntry::text(const char* key) const { return app::text(common::fieldOf(entry_, key), where_); }
+QString ExtraModelEntry::text(const char* key) const {
+  const auto found = texts_.constFind(QString::fromUtf8(key));
+  if (found == texts_.constEnd()) refuseNonText(where_, QString::fromUtf8(key));
+  return *found;
+}
 
 void ExtraModelEntry::refuse(const QString& what) const { app::refuse(where_, what); }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include "app/core/models/registry/local_model_manifest.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -36,7 +36,8 @@ struct ExtraModel {
 // One entry of the file as its group's reader sees it, once the fields every entry has are read.
 class ExtraModelEntry {
  public:
-  ExtraModelEntry(const common::Json& entry, QString where) : entry_(entry), where_(std::move(where)) {}
+  // `texts`: the entry's members that are non-empty texts, by key.
+  ExtraModelEntry(QHash<QString, QString> texts, QString where) : texts_(std::move(texts)), where_(std::move(where)) {}
 
   // The field's text; refuses the file when it is missing, empty or no text.
   QString text(const char* key) const;
@@ -44,7 +45,7 @@ class ExtraModelEntry {
   [[noreturn]] void refuse(const QString& what) const;
 
  private:
-  const common::Json& entry_;
+  QHash<QString, QString> texts_;
   QString where_;
 };
 

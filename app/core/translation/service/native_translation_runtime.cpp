@@ -2,8 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include "app/core/inference/inference_execution_plan_wire.h"
 #include "app/core/inference/inference_resource_coordinator.h"
-#include "app/core/inference/native_reply_fields.h"
+#include "app/core/inference/native_reply_wire.h"
 #include "app/core/translation/text/translation_failure.h"
 #include "app/core/translation/planning/translation_source_tokens.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -64,7 +65,7 @@ Json loadArguments(const NativeTranslationRuntime::LoadRequest& request) {
               {"promptFamily", text(request.promptFamily)},
               {"priority", text(priorityName(request.priority))},
               {"decodingConfig", request.decodingConfig.toJson()},
-              {"executionPlan", request.plan.toJson()}};
+              {"executionPlan", encodeExecutionPlan(request.plan)}};
 }
 
 Json sessionArguments(qint64 sessionId, InferencePriority priority, const std::optional<QString>& requestId) {
@@ -223,7 +224,7 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   if (request.policy.deadlineAtMs) arguments["deadlineAtMs"] = *request.policy.deadlineAtMs;
   arguments["decodingConfig"] = request.decodingConfig.value_or(load_.decodingConfig).toJson();
   arguments["priority"] = text(priorityName(request.priority));
-  arguments["executionPlan"] = plan.toJson();
+  arguments["executionPlan"] = encodeExecutionPlan(plan);
   Json reply;
   try {
     QString method = QStringLiteral("runTranslation");

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/capture/desktop_pixel_source.h"
 #include "app/features/capture/capture_window_port.h"
 #include "common/json.h"
@@ -35,7 +36,7 @@ class FakeWindow : public CaptureWindowPort {
   void requestFrame() override {}
   // Each display's bounds; empty: one display over the whole desktop.
   QList<QRect> displays;
-  QCoro::Task<common::Json> getCaptureDisplayTopology() override {
+  QCoro::Task<std::optional<CaptureDisplayTopology>> getCaptureDisplayTopology() override {
     const auto bounds = [](QRect r) {
       return common::Json{{"left", r.left()}, {"top", r.top()}, {"width", r.width()}, {"height", r.height()}};
     };
@@ -43,7 +44,7 @@ class FakeWindow : public CaptureWindowPort {
     for (const QRect& r : displays.isEmpty() ? QList<QRect>{QRect(QPoint(0, 0), desktop)} : displays)
       list.push_back({{"id", "D" + std::to_string(list.size() + 1)}, {"bounds", bounds(r)}, {"workArea", bounds(r)},
                       {"dpiX", 96}, {"dpiY", 96}});
-    co_return common::Json{{"virtualBounds", bounds(QRect(QPoint(0, 0), desktop))}, {"displays", list}};
+    co_return captureDisplayTopologyOfReply(common::Json{{"virtualBounds", bounds(QRect(QPoint(0, 0), desktop))}, {"displays", list}});
   }
   QCoro::Task<void> setCaptureWindowTransitionsDisabled(bool d) override { co_return record(d ? "transitionsOff" : "transitionsOn"); }
   QCoro::Task<void> prepareCaptureWindow() override { co_return record("prepareCaptureWindow"); }

@@ -1,4 +1,4 @@
-#include "app/core/inference/inference_worker_protocol.h"
+#include "app/core/inference/inference_worker_wire.h"
 
 #include <array>
 

@@ -1,6 +1,7 @@
-#include "app/core/inference/ocr_rec_compact_tensor.h"
+#include "app/core/inference/ocr_rec_compact_wire.h"
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "app/core/inference/native_execution_report.h"
+#include "app/core/inference/native_execution_report_wire.h"
 
 #include <algorithm>
 

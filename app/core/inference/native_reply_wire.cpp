@@ -1,4 +1,8 @@
-#include "app/core/inference/native_reply_fields.h"
+#include "app/core/inference/native_reply_wire.h"
+
+#include "app/core/foundation/channel/channel_error.h"
+#include "app/core/inference/native_inference_error.h"
+#include "platform/engine/method_channel.h"
 
 namespace app {
 
@@ -32,6 +36,15 @@ std::optional<QByteArray> replyBytes(const common::Json* value) {
   if (value == nullptr || !value->is_binary()) return std::nullopt;
   const auto& bytes = value->get_binary();
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+QCoro::Task<common::Json> callHostInference(std::shared_ptr<platform::MethodChannel> channel, QString method,
+                                            common::Json arguments) {
+  const auto result = co_await channel->call(method, arguments);
+  if (result.isNotImplemented()) throw ChannelError::missingHandler(channel->name(), method);
+  if (result.isError()) throw ChannelError(result.error().code, result.error().message, result.error().details);
+  if (result.value().is_null()) throw NativeInferenceError(method + QStringLiteral(" returned null"));
+  co_return result.value();
 }
 
 }  // namespace app
