@@ -1,4 +1,4 @@
-#include "app/core/chat/session/ai_chat_config_gateway.h"
+#include "app/core/chat/session/ai_chat_config_messages.h"
 
 #include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/history/history_message_names.h"

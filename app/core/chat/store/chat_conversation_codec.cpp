@@ -1,4 +1,4 @@
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 
 #include <set>
 
@@ -48,6 +48,51 @@ QString idForReport(const Json& value) {
 
 }  // namespace
 
+Json historyColorToJson(const AiHistoryColor& color) {
+  return {{"recordId", color.recordId.toStdString()}, {"title", color.title.toStdString()}, {"argb", color.argb}};
+}
+
+std::optional<AiHistoryColor> historyColorFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto recordId = value.find("recordId");
+  const auto argb = value.find("argb");
+  if (recordId == value.end() || !recordId->is_string() || recordId->get_ref<const std::string&>().empty()) {
+    return std::nullopt;
+  }
+  if (argb == value.end() || !argb->is_number_integer()) return std::nullopt;
+  std::int64_t number = 0;
+  if (argb->is_number_unsigned()) {
+    const auto u = argb->get<std::uint64_t>();
+    if (u > 0xFFFFFFFFull) return std::nullopt;
+    number = static_cast<std::int64_t>(u);
+  } else {
+    number = argb->get<std::int64_t>();
+  }
+  if (number < 0 || number > 0xFFFFFFFFll) return std::nullopt;
+  const auto title = value.find("title");
+  AiHistoryColor color;
+  color.recordId = QString::fromStdString(recordId->get<std::string>());
+  color.title = title != value.end() && title->is_string() ? QString::fromStdString(title->get<std::string>())
+                                                           : QStringLiteral("历史色卡");
+  color.argb = number;
+  return color;
+}
+
+std::vector<AiHistoryColor> historyColorsFromJson(const Json& value) {
+  std::vector<AiHistoryColor> colors;
+  if (!value.is_array()) return colors;
+  for (const Json& element : value) {
+    if (auto color = historyColorFromJson(element)) colors.push_back(std::move(*color));
+  }
+  return colors;
+}
+
+Json historyColorsToJson(const std::vector<AiHistoryColor>& colors) {
+  Json list = Json::array();
+  for (const AiHistoryColor& color : colors) list.push_back(historyColorToJson(color));
+  return list;
+}
+
 Json messageToJson(const ChatMessage& m) {
   Json attachments = Json::array();
   for (const ToolInput& input : m.attachments) attachments.push_back(input.toJson());
@@ -75,7 +120,7 @@ Json messageToJson(const ChatMessage& m) {
   json["contextSignature"] = jsonOrNull(m.contextSignature);
   json["toolCallId"] = jsonOrNull(m.toolCallId);
   json["toolName"] = jsonOrNull(m.toolName);
-  json["historyColors"] = toJson(m.historyColors);
+  json["historyColors"] = historyColorsToJson(m.historyColors);
   json["toolCalls"] = std::move(toolCalls);
   json["error"] = jsonOrNull(m.error);
   json["createdAt"] = dateOrNull(m.createdAt);
@@ -132,7 +177,7 @@ std::optional<ChatMessage> messageFromJson(const Json& value) {
   m.toolCallId = jsonText(value, "toolCallId");
   m.toolName = jsonText(value, "toolName");
   if (const auto colors = value.find("historyColors"); colors != value.end()) {
-    m.historyColors = AiHistoryColor::listFromJson(*colors);
+    m.historyColors = historyColorsFromJson(*colors);
   }
   m.toolCalls = toolCallsFrom(common::readOptionalArray(value, "toolCalls"));
   m.error = jsonText(value, "error");
