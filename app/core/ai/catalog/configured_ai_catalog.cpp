@@ -1,6 +1,5 @@
 #include "app/core/ai/catalog/configured_ai_catalog.h"
 
-
 namespace app {
 
 namespace {

@@ -26,9 +26,8 @@ std::vector<ToolInput> inputsFrom(const Json* list) {
 }
 
 template <typename Enum>
-std::optional<Enum> enumOf(const Json& session, std::string_view key) {
-  const std::optional<QString> text = common::textOf(session, key);
-  return text ? chatEnumFromName<Enum>(*text) : std::nullopt;
+std::optional<Enum> enumNamed(const std::optional<QString>& name) {
+  return name ? chatEnumFromName<Enum>(*name) : std::nullopt;
 }
 
 }  // namespace
@@ -58,14 +57,14 @@ AiChatSession sessionFromJson(const Json& session, const common::Clock& clock) {
   if (const Json* list = common::readOptionalArray(session, "conversations")) read.conversations = conversationsFromJson(*list, clock);
   read.draftAttachments = inputsFrom(common::readOptionalArray(session, "draftAttachments"));
   read.activeConversationId = common::textOf(session, "activeConversationId");
-  read.mode = enumOf<AiChatMode>(session, "mode");
+  read.mode = enumNamed<AiChatMode>(common::textOf(session, "mode"));
   read.draft = common::textOf(session, "draft");
   read.providerId = common::textOf(session, "providerId");
   read.modelId = common::textOf(session, "modelId");
-  read.thinkingLevel = enumOf<ThinkingLevel>(session, "thinkingLevel");
-  read.contextMode = enumOf<ContextMode>(session, "contextMode");
-  read.permissionMode = enumOf<PermissionMode>(session, "permissionMode");
-  read.attachmentMode = enumOf<AiAttachmentSendMode>(session, "attachmentMode");
+  read.thinkingLevel = enumNamed<ThinkingLevel>(common::textOf(session, "thinkingLevel"));
+  read.contextMode = enumNamed<ContextMode>(common::textOf(session, "contextMode"));
+  read.permissionMode = enumNamed<PermissionMode>(common::textOf(session, "permissionMode"));
+  read.attachmentMode = enumNamed<AiAttachmentSendMode>(common::textOf(session, "attachmentMode"));
   if (const auto it = session.find("globalCapabilities"); it != session.end()) read.globalCapabilities = capabilitiesFromJson(*it);
   return read;
 }
