@@ -1,7 +1,5 @@
 #include "app/core/chat/store/ai_chat_session_codec.h"
 
-#include <algorithm>
-
 #include "app/core/chat/store/chat_conversation_codec.h"
 #include "common/json_fields.h"
 
@@ -11,19 +9,6 @@ namespace {
 using common::Json;
 
 std::string name(const auto value) { return chatEnumName(value).toStdString(); }
-
-std::vector<ToolInput> inputsFrom(const Json* list) {
-  std::vector<ToolInput> inputs;
-  if (!list) return inputs;
-  for (const Json& element : *list) {
-    try {
-      if (auto input = ToolInput::fromJson(element)) inputs.push_back(std::move(*input));
-    } catch (const common::JsonTypeError&) {
-      // An unreadable attachment is dropped.
-    }
-  }
-  return inputs;
-}
 
 template <typename Enum>
 std::optional<Enum> enumNamed(const std::optional<QString>& name) {
@@ -55,7 +40,7 @@ AiChatSession sessionFromJson(const Json& session, const common::Clock& clock) {
   AiChatSession read;
   if (!session.is_object()) return read;
   if (const Json* list = common::readOptionalArray(session, "conversations")) read.conversations = conversationsFromJson(*list, clock);
-  read.draftAttachments = inputsFrom(common::readOptionalArray(session, "draftAttachments"));
+  read.draftAttachments = attachmentsFromJson(common::readOptionalArray(session, "draftAttachments"));
   read.activeConversationId = common::textOf(session, "activeConversationId");
   read.mode = enumNamed<AiChatMode>(common::textOf(session, "mode"));
   read.draft = common::textOf(session, "draft");

@@ -20,19 +20,6 @@ std::optional<ChatDateTime> dateFrom(const std::optional<QString>& text) {
   return text ? ChatDateTime::fromText(*text) : std::nullopt;
 }
 
-std::vector<ToolInput> attachmentsFrom(const Json* list) {
-  std::vector<ToolInput> inputs;
-  if (!list) return inputs;
-  for (const Json& element : *list) {
-    try {
-      if (auto input = ToolInput::fromJson(element)) inputs.push_back(std::move(*input));
-    } catch (const common::JsonTypeError&) {
-      // An attachment that cannot be read is dropped like one without its keys.
-    }
-  }
-  return inputs;
-}
-
 std::vector<AiAgentToolCall> toolCallsFrom(const Json* list) {
   std::vector<AiAgentToolCall> calls;
   if (!list) return calls;
@@ -47,6 +34,19 @@ QString idForReport(const Json& value) {
 }
 
 }  // namespace
+
+std::vector<ToolInput> attachmentsFromJson(const Json* list) {
+  std::vector<ToolInput> inputs;
+  if (!list) return inputs;
+  for (const Json& element : *list) {
+    try {
+      if (auto input = ToolInput::fromJson(element)) inputs.push_back(std::move(*input));
+    } catch (const common::JsonTypeError&) {
+      // An attachment that cannot be read is dropped like one without its keys.
+    }
+  }
+  return inputs;
+}
 
 Json historyColorToJson(const AiHistoryColor& color) {
   return {{"recordId", color.recordId.toStdString()}, {"title", color.title.toStdString()}, {"argb", color.argb}};
@@ -157,7 +157,7 @@ std::optional<ChatMessage> messageFromJson(const Json& value) {
   m.role = QString::fromStdString(value["role"].get<std::string>());
   m.content = QString::fromStdString(value["content"].get<std::string>());
   m.kind = chatEnumOr(common::textOf(value, "kind"), ChatMessageKind::message);
-  m.attachments = attachmentsFrom(common::readOptionalArray(value, "attachments"));
+  m.attachments = attachmentsFromJson(common::readOptionalArray(value, "attachments"));
   m.status = chatEnumOr(common::textOf(value, "status"), ChatMessageStatus::complete);
   // A reply that was still streaming when it was stored can never finish.
   if (m.status == ChatMessageStatus::sending) m.status = ChatMessageStatus::cancelled;

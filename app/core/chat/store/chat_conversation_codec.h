@@ -27,6 +27,9 @@ std::optional<AiHistoryColor> historyColorFromJson(const common::Json& value);
 // The readable colours of a list; anything else gives none.
 std::vector<AiHistoryColor> historyColorsFromJson(const common::Json& value);
 
+// The readable attachments of a list (none: no list); an attachment that cannot be read is dropped.
+std::vector<ToolInput> attachmentsFromJson(const common::Json* list);
+
 // Where a lenient read notes what it skipped, one line per item (id and cause).
 using ChatReadProblems = QStringList;
 
