@@ -12,6 +12,7 @@
 #include "app/core/ai/catalog/ai_provider_catalog_repository.h"
 #include "app/core/ai/catalog/cloud_credential_store.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "app/core/foundation/storage/secure_secret_store.h"
 #include "common/json.h"
@@ -119,7 +120,7 @@ class AgentToolsProgramTest : public CaptureProgramTest {
     ASSERT_FALSE(testing::installSmallOcrModel(models.path(), &why).isEmpty()) << why.toStdString();
     qputenv("TOLVANE_MODELS_ROOT", models.path().toUtf8());
     qputenv("QUORVEL_INFERENCE_WORKER", (qEnvironmentVariable("TOLVANE_BIN_DIR") + "/tolvane_inference_worker").toUtf8());
-    const Json providers = Json::array({loopbackProvider(server.baseUrl()).toJson()});
+    const Json providers = Json::array({configuredAiProviderToJson(loopbackProvider(server.baseUrl()))});
     program.setPreference(AiProviderCatalogRepository::providersKey(), QString::fromStdString(providers.dump()));
     program.setPreference(AiProviderCatalogRepository::activeProviderKey(), QStringLiteral("loopback"));
     program.setPreference(QStringLiteral("aiChat.mode"), QStringLiteral("work"));

@@ -31,7 +31,7 @@ ColorPickerState decodePaletteSession(const Json& map, const ColorPickerState& c
   next.pinned = pinned != map.end() && pinned->is_boolean() ? pinned->get<bool>() : current.pinned;
   const auto sampling = map.find("sampling");
   next.sampling = sampling != map.end() && sampling->is_boolean() && sampling->get<bool>();
-  next.history = HistoryToolContext::fromJson(map.value("history", Json()));
+  next.history = historyToolContextFromJson(map.value("history", Json()));
   return next;
 }
 

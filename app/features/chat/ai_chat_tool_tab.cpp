@@ -2,8 +2,10 @@
 
 #include "app/core/agent/tools/ai_agent_tool_set.h"
 #include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/chat/store/ai_chat_session_codec.h"
 #include "app/core/chat/store/ai_chat_store_messages.h"
-#include "app/core/chat/session/ai_chat_config_gateway.h"
+#include "app/core/chat/store/ai_draft_ocr_message.h"
+#include "app/core/chat/session/ai_chat_config_messages.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/agent/tools/ai_agent_tool_registry.h"
 #include "app/core/chat/session/ai_agent_approval_broker.h"
@@ -32,10 +34,10 @@ class AiChatToolSession : public ToolSession {
   AiChatToolSession(AiChatController& controller, AiAgentVisualCaptureHub* captureHub)
       : controller_(controller), captureHub_(captureHub) {}
   bool canTransfer() const override { return ToolSession::canTransfer() && !controller_.state().sending; }
-  common::Json exportSession() const override { return controller_.exportSession(); }
+  common::Json exportSession() const override { return app::exportSession(controller_.state()); }
   void restoreSession(const common::Json& snapshot) override {
     try {
-      controller_.restoreSession(snapshot);
+      controller_.restoreSession(sessionFromJson(snapshot));
     } catch (const std::exception& e) {
       common::debugLog("ai-chat", QStringLiteral("session not restored: ") + QString::fromUtf8(e.what()));
     }
@@ -51,6 +53,13 @@ class AiChatToolSession : public ToolSession {
   AiChatController& controller_;
   AiAgentVisualCaptureHub* captureHub_;
 };
+
+// One recognition for the draft through the window's OCR gateway.
+QCoro::Task<AiDraftRecognition> recognizeForDraft(OcrGateway* ocr, QString path, QString pipelineId, QString requestId) {
+  auto recognizing = ocr->recognize(std::move(path), std::move(pipelineId), std::move(requestId));
+  const common::Json reply = co_await recognizing;
+  co_return draftRecognitionFromReply(reply);
+}
 
 }  // namespace
 
@@ -76,7 +85,7 @@ AiChatToolTab::AiChatToolTab(Links links) : links_(std::move(links)), prefs_(lin
   if (links_.callMain) {
     ocr_ = std::make_unique<OcrGateway>(links_.callMain);
     services.recognizeImage = [ocr = ocr_.get()](QString path, QString pipelineId, QString requestId) {
-      return ocr->recognize(std::move(path), std::move(pipelineId), std::move(requestId));
+      return recognizeForDraft(ocr, std::move(path), std::move(pipelineId), std::move(requestId));
     };
   }
   controller_ = std::make_unique<AiChatController>(std::move(services));

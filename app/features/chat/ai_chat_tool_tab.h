@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent/tools/ai_agent_tool_set.h"
+#include "app/core/chat/store/ai_chat_store_messages.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/chat/ai_history_color_cards.h"
@@ -27,7 +28,6 @@ class AiAgentToolRegistry;
 class AiAgentVisualCaptureHub;
 class AiChatConfigGateway;
 class AiChatController;
-class AiChatStoreGateway;
 class CloudCredentialStore;
 class SecureSecretStore;
 namespace ai {
@@ -39,7 +39,7 @@ class AiChatGateway;
 class AiChatToolTab {
  public:
   struct Links {
-    std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)> invokeMain;
+    AiChatStoreGateway::Invoke invokeMain;  // an enveloped call to the main window
     Prefs::StoreSource preferences;
     platform::SecureStorage* secrets = nullptr;  // none: no provider keys in this window
     AiAgentVisualCaptureHub* captureHub = nullptr;

@@ -1,6 +1,8 @@
 #include "app/features/translation/translation_gateway.h"
 
+#include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/ocr/ocr_message_names.h"
@@ -114,7 +116,7 @@ QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
   Json envelope = envelopeFor(kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
   const Json reply = co_await call_(kAiChatConfigRequested.toQString(), std::move(envelope));
   if (!reply.is_object()) co_return ConfiguredAiCatalog{};
-  co_return ConfiguredAiCatalog::fromJson(reply);
+  co_return configuredAiCatalogFromJson(reply);
 }
 
 QCoro::Task<std::optional<QString>> IpcAiProviderCatalogSource::readApiKey(QString providerId) {

@@ -3,9 +3,11 @@
 #include <QFile>
 
 #include "app/core/ai/catalog/cloud_capability.h"
+#include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_model_descriptor.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 
 namespace app {
 namespace {
@@ -38,7 +40,7 @@ TEST(CloudCapabilityTest, ParsingAndNormalising) {
 }
 
 TEST(CloudModelDescriptorTest, ReadsLenientlyAndRoundTripsItsEffectiveSets) {
-  const CloudModelDescriptor bare = CloudModelDescriptor::fromJson(j(R"({"id":" m1 ","context_window":0})"));
+  const CloudModelDescriptor bare = cloudModelDescriptorFromJson(j(R"({"id":" m1 ","context_window":0})"));
   EXPECT_EQ(bare.id, "m1");
   EXPECT_EQ(bare.displayName, "m1");
   EXPECT_FALSE(bare.contextWindow);
@@ -46,19 +48,19 @@ TEST(CloudModelDescriptorTest, ReadsLenientlyAndRoundTripsItsEffectiveSets) {
   EXPECT_TRUE(bare.applicationCapabilities().empty());
   EXPECT_TRUE(bare.aiCapabilities().empty());
 
-  const CloudModelDescriptor derived = CloudModelDescriptor::fromJson(
+  const CloudModelDescriptor derived = cloudModelDescriptorFromJson(
       j(R"({"id":"v","capabilities":["textInput","imageInput","ocr","aiChat"],"context_window":"4096","max_output_tokens":12.9})"));
   EXPECT_EQ(derived.contextWindow, 4096);
   EXPECT_EQ(derived.maxOutputTokens, 12);
-  const CloudModelDescriptor back = CloudModelDescriptor::fromJson(derived.toJson());
+  const CloudModelDescriptor back = cloudModelDescriptorFromJson(cloudModelDescriptorToJson(derived));
   EXPECT_EQ(back.declaredApplicationCapabilities, derived.applicationCapabilities());
   EXPECT_EQ(back.declaredAiCapabilities, derived.aiCapabilities());
   EXPECT_EQ(back.blockedApplicationCapabilities, CloudCapabilities{});
   EXPECT_EQ(back.blockedAiCapabilities, AiModelCapabilities{});
   EXPECT_EQ(back.applicationCapabilities(), derived.applicationCapabilities());
   EXPECT_EQ(back.aiCapabilities(), derived.aiCapabilities());
-  EXPECT_EQ(back.toJson(), derived.toJson());
-  EXPECT_EQ(derived.toJson(CloudModelCatalogSource::remote)["source"], "remote");
+  EXPECT_EQ(cloudModelDescriptorToJson(back), cloudModelDescriptorToJson(derived));
+  EXPECT_EQ(cloudModelDescriptorToJson(derived, CloudModelCatalogSource::remote)["source"], "remote");
 }
 
 TEST(CloudProviderCatalogTest, LookupsAndGroups) {
@@ -66,10 +68,10 @@ TEST(CloudProviderCatalogTest, LookupsAndGroups) {
   EXPECT_EQ(CloudProviderCatalog::forId(" deepseek-cn ").presetId, "deepseek-cn");
   EXPECT_EQ(CloudProviderCatalog::forId("DEEPSEEK-CN").presetId, "custom-ai");
   EXPECT_EQ(CloudProviderCatalog::forId("tencent-hunyuan-cn").presetId, "tencent-tokenhub-cn");
-  EXPECT_EQ(CloudProviderCatalog::normalizePresetId(Json("tencent-hunyuan-cn")), "tencent-tokenhub-cn");
-  EXPECT_EQ(CloudProviderCatalog::normalizePresetId(Json("opencode-zen")), "opencode-zen-responses");
+  EXPECT_EQ(presetIdFromJson(Json("tencent-hunyuan-cn")), "tencent-tokenhub-cn");
+  EXPECT_EQ(presetIdFromJson(Json("opencode-zen")), "opencode-zen-responses");
   for (const Json& odd : {Json(3), Json(), Json(""), Json("nobody")})
-    EXPECT_EQ(CloudProviderCatalog::normalizePresetId(odd), "custom-ai") << odd.dump();
+    EXPECT_EQ(presetIdFromJson(odd), "custom-ai") << odd.dump();
 
   QStringList gateway;
   for (const CloudProviderPreset& p : CloudProviderCatalog::gatewayPresets()) gateway << p.presetId;
@@ -80,11 +82,11 @@ TEST(CloudProviderCatalogTest, LookupsAndGroups) {
   EXPECT_EQ(parseCloudCredentialKind(Json("access_key_pair")), CloudCredentialKind::apiKey);
   EXPECT_EQ(parseCloudCredentialKind(Json()), CloudCredentialKind::apiKey);
 
-  const Json custom = CloudProviderCatalog::customPreset().toJson();
+  const Json custom = cloudProviderPresetToJson(CloudProviderCatalog::customPreset());
   EXPECT_FALSE(custom.contains("service_base_urls"));
   EXPECT_TRUE(custom["bundled_models"].empty());
   EXPECT_EQ(custom["create_key_url"], "");
-  const Json ocr = CloudProviderCatalog::forId("tencent-cloud-professional-cn").toJson();
+  const Json ocr = cloudProviderPresetToJson(CloudProviderCatalog::forId("tencent-cloud-professional-cn"));
   EXPECT_EQ(ocr["service_base_urls"].size(), 1u);
   EXPECT_TRUE(ocr["service_base_urls"].contains("ocr"));
   EXPECT_EQ(ocr["credential_fields"][1], j(R"({"id":"secretKey","label":"SecretKey","secret":true,"required":true})"));
@@ -93,7 +95,7 @@ TEST(CloudProviderCatalogTest, LookupsAndGroups) {
 }
 
 TEST(ConfiguredAiProviderTest, BareProviderAndFieldFallbacks) {
-  const ConfiguredAiProvider p = ConfiguredAiProvider::fromJson(j(R"({"id":"p1"})"));
+  const ConfiguredAiProvider p = configuredAiProviderFromJson(j(R"({"id":"p1"})"));
   EXPECT_EQ(p.name, "p1");
   EXPECT_EQ(p.baseUrl, "");
   EXPECT_EQ(p.apiFormat, ConfiguredAiApiFormat::chatCompletions);
@@ -110,34 +112,34 @@ TEST(ConfiguredAiProviderTest, BareProviderAndFieldFallbacks) {
   const std::pair<const char*, std::int64_t> timeouts[] = {
       {R"("0")", 60}, {"-5", 60}, {R"("abc")", 60}, {"12.9", 12}, {R"("30")", 30}};
   for (const auto& [value, expected] : timeouts)
-    EXPECT_EQ(ConfiguredAiProvider::fromJson(j((std::string(R"({"id":"p","timeout_seconds":)") + value + "}").c_str()))
+    EXPECT_EQ(configuredAiProviderFromJson(j((std::string(R"({"id":"p","timeout_seconds":)") + value + "}").c_str()))
                   .timeoutSeconds,
               expected)
         << value;
 
-  EXPECT_EQ(ConfiguredAiProvider::fromJson(j(R"({"id":"p","preset_id":"deepseek-cn","capabilities":["ocr"]})")).capabilities,
+  EXPECT_EQ(configuredAiProviderFromJson(j(R"({"id":"p","preset_id":"deepseek-cn","capabilities":["ocr"]})")).capabilities,
             (CloudCapabilities{C::aiChat, C::ocr, C::translation}));
-  EXPECT_EQ(ConfiguredAiProvider::fromJson(j(R"({"id":"p","capabilities":["ocr"]})")).capabilities, (CloudCapabilities{C::ocr}));
-  EXPECT_EQ(ConfiguredAiProvider::fromJson(j(R"({"id":"p","capabilities":"ocr"})")).capabilities, (CloudCapabilities{C::aiChat}));
-  EXPECT_TRUE(ConfiguredAiProvider::fromJson(j(R"({"id":"p","has_key":true,"credential_ready":false})")).credentialReady);
-  EXPECT_EQ(ConfiguredAiProvider::fromJson(j(R"({"id":"p","api_format":"openai-responses"})")).apiFormat,
+  EXPECT_EQ(configuredAiProviderFromJson(j(R"({"id":"p","capabilities":["ocr"]})")).capabilities, (CloudCapabilities{C::ocr}));
+  EXPECT_EQ(configuredAiProviderFromJson(j(R"({"id":"p","capabilities":"ocr"})")).capabilities, (CloudCapabilities{C::aiChat}));
+  EXPECT_TRUE(configuredAiProviderFromJson(j(R"({"id":"p","has_key":true,"credential_ready":false})")).credentialReady);
+  EXPECT_EQ(configuredAiProviderFromJson(j(R"({"id":"p","api_format":"openai-responses"})")).apiFormat,
             ConfiguredAiApiFormat::responses);
-  EXPECT_EQ(ConfiguredAiProvider::fromJson(j(R"({"id":"p","preset_id":"tencent-cloud-professional-cn"})")).credentialKind,
+  EXPECT_EQ(configuredAiProviderFromJson(j(R"({"id":"p","preset_id":"tencent-cloud-professional-cn"})")).credentialKind,
             CloudCredentialKind::accessKeyPair);
 }
 
 TEST(ConfiguredAiProviderTest, ModelsFromStorageAndDefaults) {
-  const ConfiguredAiProvider fallback = ConfiguredAiProvider::fromJson(j(R"({"id":"p","models":[],"model":"m1"})"));
+  const ConfiguredAiProvider fallback = configuredAiProviderFromJson(j(R"({"id":"p","models":[],"model":"m1"})"));
   ASSERT_EQ(fallback.models.size(), 1u);
   EXPECT_EQ(fallback.models[0].contextWindow, 1000000);
   EXPECT_EQ(fallback.models[0].maxOutputTokens, 128000);
   EXPECT_EQ(fallback.models[0].applicationCapabilities(), (CloudCapabilities{C::aiChat}));
   EXPECT_EQ(fallback.models[0].aiCapabilities(), (AiModelCapabilities{A::textInput}));
-  EXPECT_TRUE(ConfiguredAiProvider::fromJson(j(R"({"id":"p","model":" TextTranslate "})")).models.empty());
-  EXPECT_TRUE(ConfiguredAiProvider::fromJson(j(R"({"id":"p","model":"","models":[{"id":"texttranslate"},{"id":""}]})"))
+  EXPECT_TRUE(configuredAiProviderFromJson(j(R"({"id":"p","model":" TextTranslate "})")).models.empty());
+  EXPECT_TRUE(configuredAiProviderFromJson(j(R"({"id":"p","model":"","models":[{"id":"texttranslate"},{"id":""}]})"))
                   .models.empty());
 
-  const ConfiguredAiProvider deepseek = ConfiguredAiProvider::fromJson(j(
+  const ConfiguredAiProvider deepseek = configuredAiProviderFromJson(j(
       R"({"id":"d","preset_id":"deepseek-cn","models":[{"id":"deepseek-v4-pro","input_types":["image"],"ai_capabilities":["textInput"]}]})"));
   ASSERT_EQ(deepseek.models.size(), 1u);
   const ConfiguredAiModel& pro = deepseek.models[0];
@@ -158,24 +160,24 @@ TEST(ConfiguredAiProviderTest, ModelsFromStorageAndDefaults) {
       {R"({"id":"a","capabilities":["textInput","aiChat"],"input_types":["图片"]})", true},
       {R"({"id":"a","input_types":["Image input"]})", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(ConfiguredAiModel::fromJson(j(c.model)).supportsImageChat(), c.imageChat) << c.model;
+  for (const Case& c : cases) EXPECT_EQ(configuredAiModelFromJson(j(c.model)).supportsImageChat(), c.imageChat) << c.model;
 
-  EXPECT_EQ(ConfiguredAiModel::fromJson(j(R"({"id":"a","capabilities":["textInput","translation","ocr","aiChat"]})")).capabilities,
+  EXPECT_EQ(configuredAiModelFromJson(j(R"({"id":"a","capabilities":["textInput","translation","ocr","aiChat"]})")).capabilities,
             (CloudModelCapabilitySet{M::textInput, M::translation, M::aiChat}));
-  EXPECT_EQ(ConfiguredAiModel::fromJson(j(R"({"id":"a","input_types":["图片"],"capabilities":["imageInput","translation"]})"))
+  EXPECT_EQ(configuredAiModelFromJson(j(R"({"id":"a","input_types":["图片"],"capabilities":["imageInput","translation"]})"))
                 .capabilities,
             (CloudModelCapabilitySet{M::imageInput}));
 
   const ConfiguredAiProvider disabled =
-      ConfiguredAiProvider::fromJson(j(R"({"id":"p","models":[{"id":"m","enabled":false}]})"));
+      configuredAiProviderFromJson(j(R"({"id":"p","models":[{"id":"m","enabled":false}]})"));
   EXPECT_EQ(disabled.modelById("m"), nullptr);
 }
 
 TEST(ConfiguredAiCatalogTest, OddCatalogReadsEmpty) {
-  const ConfiguredAiCatalog catalog = ConfiguredAiCatalog::fromJson(j(R"({"providers":{"id":"p"},"active_provider_id":4})"));
+  const ConfiguredAiCatalog catalog = configuredAiCatalogFromJson(j(R"({"providers":{"id":"p"},"active_provider_id":4})"));
   EXPECT_TRUE(catalog.providers.empty());
   EXPECT_EQ(catalog.activeProviderId, "");
-  const ConfiguredAiCatalog kept = ConfiguredAiCatalog::fromJson(j(R"({"providers":[1,{"id":""},{"id":"p"}]})"));
+  const ConfiguredAiCatalog kept = configuredAiCatalogFromJson(j(R"({"providers":[1,{"id":""},{"id":"p"}]})"));
   EXPECT_EQ(kept.providers.size(), 2u);  // empty ids stay in this form
 }
 
@@ -188,11 +190,11 @@ TEST(ConfiguredAiCatalogTest, ToJsonThenFromJsonKeepsEveryGetter) {
       {"id":"z","application_capabilities":["ocr"],"ai_capabilities":["imageInput","toolCalling"],"input_types":["image"]}]},
     {"id":"o","preset_id":"openai","api_format":"responses","model":"gpt-5.6-sol","has_key":true}],
     "active_provider_id":"d"})");
-  const ConfiguredAiCatalog first = ConfiguredAiCatalog::fromJson(stored);
-  const ConfiguredAiCatalog second = ConfiguredAiCatalog::fromJson(first.toJson());
+  const ConfiguredAiCatalog first = configuredAiCatalogFromJson(stored);
+  const ConfiguredAiCatalog second = configuredAiCatalogFromJson(configuredAiCatalogToJson(first));
   ASSERT_EQ(second.providers.size(), first.providers.size());
   EXPECT_EQ(second.activeProviderId, "d");
-  EXPECT_EQ(second.toJson(), first.toJson());
+  EXPECT_EQ(configuredAiCatalogToJson(second), configuredAiCatalogToJson(first));
   for (size_t p = 0; p < first.providers.size(); ++p) {
     const ConfiguredAiProvider& a = first.providers[p];
     const ConfiguredAiProvider& b = second.providers[p];
@@ -225,9 +227,9 @@ TEST(ConfiguredAiCatalogTest, GoldenProviderRoundTripsByteEqual) {
   QFile file(QStringLiteral(AI_CATALOG_TESTDATA "/golden_provider.json"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const std::string golden = file.readAll().trimmed().toStdString();
-  const ConfiguredAiProvider provider = ConfiguredAiProvider::fromJson(Json::parse(golden));
-  EXPECT_EQ(common::writeJson(provider.toJson()), golden);
-  EXPECT_EQ(common::writeJson(ConfiguredAiProvider::fromJson(provider.toJson()).toJson()), golden);
+  const ConfiguredAiProvider provider = configuredAiProviderFromJson(Json::parse(golden));
+  EXPECT_EQ(common::writeJson(configuredAiProviderToJson(provider)), golden);
+  EXPECT_EQ(common::writeJson(configuredAiProviderToJson(configuredAiProviderFromJson(configuredAiProviderToJson(provider)))), golden);
 }
 
 }  // namespace

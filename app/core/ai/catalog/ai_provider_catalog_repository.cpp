@@ -4,8 +4,9 @@
 
 #include <stdexcept>
 
-#include "app/core/ai/catalog/catalog_json.h"
+#include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/foundation/storage/ai_settings_namespace_migration.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/expected.h"
@@ -44,7 +45,7 @@ QCoro::Task<ConfiguredAiCatalog> AiProviderCatalogRepository::load() {
     seen.insert(id);
     const std::optional<QString> key =
         co_await credentials_.read(id, QStringLiteral("apiKey"), CloudCredentialStore::Freshness::cached);
-    ConfiguredAiProvider provider = ConfiguredAiProvider::fromJson(entry);
+    ConfiguredAiProvider provider = configuredAiProviderFromJson(entry);
     const CloudProviderPreset& preset = CloudProviderCatalog::forId(provider.presetId);
     provider.hasKey = key && !key->isEmpty();
     provider.credentialReady =

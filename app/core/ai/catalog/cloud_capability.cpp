@@ -5,21 +5,10 @@ namespace app {
 namespace {
 
 template <typename E, std::size_t N>
-std::optional<E> parseByName(const std::array<E, N>& values, const common::Json& value) {
-  if (!value.is_string()) return std::nullopt;
-  const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+std::optional<E> byName(const std::array<E, N>& values, const QString& name) {
   for (E v : values)
-    if (capabilityName(v) == text) return v;
+    if (capabilityName(v) == name) return v;
   return std::nullopt;
-}
-
-template <typename E, std::size_t N>
-CapabilitySet<E> setFromJson(const std::array<E, N>& values, const common::Json& value, const CapabilitySet<E>& fallback) {
-  if (!value.is_array()) return fallback;
-  CapabilitySet<E> set;
-  for (const common::Json& entry : value)
-    if (const auto parsed = parseByName(values, entry)) set.insert(*parsed);
-  return set;
 }
 
 constexpr std::array kCloud{CloudCapability::aiChat, CloudCapability::ocr, CloudCapability::translation};
@@ -64,21 +53,9 @@ QString capabilityName(CloudModelCatalogSource value) {
   return value == CloudModelCatalogSource::remote ? QStringLiteral("remote") : QStringLiteral("bundled");
 }
 
-std::optional<CloudCapability> tryParseCloudCapability(const common::Json& value) { return parseByName(kCloud, value); }
-std::optional<CloudModelCapability> tryParseCloudModelCapability(const common::Json& value) {
-  return parseByName(kModel, value);
-}
-std::optional<AiModelCapability> tryParseAiModelCapability(const common::Json& value) { return parseByName(kAi, value); }
-
-CloudCapabilities cloudCapabilitiesFromJson(const common::Json& value, const CloudCapabilities& fallback) {
-  return setFromJson(kCloud, value, fallback);
-}
-
-CloudModelCapabilitySet cloudModelCapabilitiesFromJson(const common::Json& value, const CloudModelCapabilitySet& fallback) {
-  return setFromJson(kModel, value, fallback);
-}
-
-AiModelCapabilities aiModelCapabilitiesFromJson(const common::Json& value) { return setFromJson(kAi, value, {}); }
+std::optional<CloudCapability> cloudCapabilityFromName(const QString& name) { return byName(kCloud, name); }
+std::optional<CloudModelCapability> cloudModelCapabilityFromName(const QString& name) { return byName(kModel, name); }
+std::optional<AiModelCapability> aiModelCapabilityFromName(const QString& name) { return byName(kAi, name); }
 
 CloudModelCapabilitySet normalizeCloudModelCapabilities(const CloudModelCapabilitySet& capabilities,
                                                         const QStringList& inputTypes) {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
 
 namespace app {
 
@@ -52,22 +51,10 @@ QString capabilityName(CloudModelCapability value);
 QString capabilityName(AiModelCapability value);
 QString capabilityName(CloudModelCatalogSource value);
 
-// The first value whose stored name equals the value's text trimmed; none for other values.
-std::optional<CloudCapability> tryParseCloudCapability(const common::Json& value);
-std::optional<CloudModelCapability> tryParseCloudModelCapability(const common::Json& value);
-std::optional<AiModelCapability> tryParseAiModelCapability(const common::Json& value);
-
-// A value that is not a list gives the fallback; unknown entries are skipped.
-CloudCapabilities cloudCapabilitiesFromJson(const common::Json& value, const CloudCapabilities& fallback = {});
-CloudModelCapabilitySet cloudModelCapabilitiesFromJson(const common::Json& value, const CloudModelCapabilitySet& fallback);
-AiModelCapabilities aiModelCapabilitiesFromJson(const common::Json& value);
-
-template <typename E>
-common::Json cloudCapabilityNames(const CapabilitySet<E>& set) {
-  common::Json names = common::Json::array();
-  for (E v : set) names.push_back(capabilityName(v).toStdString());
-  return names;
-}
+// The value whose stored name equals the text; none for other texts.
+std::optional<CloudCapability> cloudCapabilityFromName(const QString& name);
+std::optional<CloudModelCapability> cloudModelCapabilityFromName(const QString& name);
+std::optional<AiModelCapability> aiModelCapabilityFromName(const QString& name);
 
 // Drops translation without declared text input and OCR without declared image input.
 CloudModelCapabilitySet normalizeCloudModelCapabilities(const CloudModelCapabilitySet& capabilities,

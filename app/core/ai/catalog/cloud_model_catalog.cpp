@@ -2,9 +2,9 @@
 
 #include <QTimeZone>
 
-#include "app/core/ai/catalog/catalog_json.h"
+#include "app/core/ai/catalog/cloud_catalog_codec.h"
+#include "app/core/ai/catalog/cloud_model_list_wire.h"
 #include "app/core/foundation/storage/prefs.h"
-#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
@@ -13,46 +13,7 @@ using common::Json;
 
 namespace {
 
-QString isoUtc(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-
-std::optional<QDateTime> parseTime(const Json* value) {
-  if (!value || !value->is_string()) return std::nullopt;
-  const QString text = QString::fromStdString(value->get<std::string>()).trimmed();
-  QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!time.isValid()) time = QDateTime::fromString(text, Qt::ISODate);
-  if (!time.isValid()) return std::nullopt;
-  return time.toUTC();
-}
-
 QDateTime nowOf(const common::Clock& clock) { return QDateTime::fromMSecsSinceEpoch(clock.wallMillis(), QTimeZone::utc()); }
-
-const CloudModelDescriptor* bundledById(const std::vector<CloudModelDescriptor>& bundled, const QString& id) {
-  for (const CloudModelDescriptor& model : bundled)
-    if (model.id == id) return &model;
-  return nullptr;
-}
-
-bool contains(const std::vector<CloudModelDescriptor>& models, const QString& id) {
-  return bundledById(models, id) != nullptr;
-}
-
-// The reply's "data" entries that are objects with a non-blank text "id".
-template <typename Each>
-void forEachEntry(const Json& reply, Each each) {
-  const Json* data = common::memberOf(reply, "data");
-  if (!data || !data->is_array()) return;
-  for (const Json& entry : *data) {
-    const Json* id = common::memberOf(entry, "id");
-    if (!id || !id->is_string()) continue;
-    const QString text = QString::fromStdString(id->get<std::string>()).trimmed();
-    if (!text.isEmpty()) each(entry, text);
-  }
-}
-
-// The first member that is there, read as a positive integer.
-std::optional<std::int64_t> firstPositive(const Json* value, const Json* alternative) {
-  return catalogPositiveInt(value ? value : alternative);
-}
 
 bool discoverable(const CloudModelCatalogRequest& request) {
   const QString& preset = request.presetId;
@@ -62,31 +23,6 @@ bool discoverable(const CloudModelCatalogRequest& request) {
 }
 
 }  // namespace
-
-Json CloudModelCatalogCache::toJson() const {
-  Json out = Json::object();
-  out["version"] = version;
-  out["fetched_at"] = isoUtc(fetchedAt).toStdString();
-  out["expires_at"] = isoUtc(expiresAt).toStdString();
-  Json list = Json::array();
-  for (const CloudModelDescriptor& model : models) list.push_back(model.toJson(CloudModelCatalogSource::remote));
-  out["models"] = std::move(list);
-  return out;
-}
-
-std::optional<CloudModelCatalogCache> CloudModelCatalogCache::tryParse(const Json& value) {
-  const std::optional<QDateTime> fetched = parseTime(common::memberOf(value, "fetched_at"));
-  const std::optional<QDateTime> expires = parseTime(common::memberOf(value, "expires_at"));
-  const Json* models = common::memberOf(value, "models");
-  if (!fetched || !expires || !models || !models->is_array()) return std::nullopt;
-  CloudModelCatalogCache cache;
-  cache.version = catalogPositiveInt(common::memberOf(value, "version")).value_or(kVersion);
-  cache.fetchedAt = *fetched;
-  cache.expiresAt = *expires;
-  for (const Json& entry : *models)
-    if (entry.is_object()) cache.models.push_back(CloudModelDescriptor::fromJson(entry));
-  return cache;
-}
 
 QString PrefsCloudModelCatalogCacheStore::keyFor(const QString& presetId) {
   QString safe = presetId;
@@ -104,11 +40,11 @@ QCoro::Task<std::optional<CloudModelCatalogCache>> PrefsCloudModelCatalogCacheSt
   if (!stored || stored->trimmed().isEmpty()) co_return std::nullopt;
   const std::optional<Json> parsed = common::parseJson(stored->toStdString());
   if (!parsed) co_return std::nullopt;
-  co_return CloudModelCatalogCache::tryParse(*parsed);
+  co_return cloudModelCatalogCacheFromJson(*parsed);
 }
 
 QCoro::Task<bool> PrefsCloudModelCatalogCacheStore::write(QString presetId, CloudModelCatalogCache cache) {
-  co_return co_await prefs_.setString(keyFor(presetId), QString::fromStdString(common::writeJson(cache.toJson())));
+  co_return co_await prefs_.setString(keyFor(presetId), QString::fromStdString(common::writeJson(cloudModelCatalogCacheToJson(cache))));
 }
 
 CloudModelCatalogResult CloudModelCatalogFallback::fromBundled(const std::vector<CloudModelDescriptor>& bundled,
@@ -116,70 +52,6 @@ CloudModelCatalogResult CloudModelCatalogFallback::fromBundled(const std::vector
                                                                const QDateTime& now) {
   if (cache && cache->version == CloudModelCatalogCache::kVersion && !cache->isExpired(now)) return {cache->models};
   return {bundled};
-}
-
-std::vector<CloudModelDescriptor> normalizeOpenAiCompatibleModels(const Json& reply,
-                                                                  const std::vector<CloudModelDescriptor>& bundled) {
-  std::vector<CloudModelDescriptor> result;
-  forEachEntry(reply, [&](const Json& entry, const QString& id) {
-    if (contains(result, id)) return;
-    const CloudModelDescriptor* known = bundledById(bundled, id);
-    std::optional<QStringList> modalities;
-    if (const Json* architecture = common::memberOf(entry, "architecture"); architecture && architecture->is_object()) {
-      modalities = QStringList();
-      if (const Json* list = common::memberOf(*architecture, "input_modalities"); list && list->is_array())
-        for (const Json& m : *list)
-          if (m.is_string() && !catalogText(&m).isEmpty()) modalities->push_back(catalogText(&m));
-    }
-    CloudModelDescriptor d;
-    d.id = id;
-    if (modalities || !known) {
-      d.capabilities = {CloudModelCapability::textInput, CloudModelCapability::aiChat};
-      for (const QString& m : modalities.value_or(QStringList()))
-        if (m.toLower() == QLatin1String("image")) d.capabilities.insert(CloudModelCapability::imageInput);
-    } else {
-      d.capabilities = known->capabilities;
-    }
-    const QString name = catalogText(common::memberOf(entry, "name"));
-    d.displayName = !name.isEmpty() ? name : known ? known->displayName : id;
-    d.officialSourceUrl = known ? known->officialSourceUrl : std::nullopt;
-    d.contextWindow = firstPositive(common::memberOf(entry, "context_length"), common::memberOf(entry, "contextWindow"));
-    if (!d.contextWindow && known) d.contextWindow = known->contextWindow;
-    d.maxOutputTokens = firstPositive(common::memberOf(entry, "max_output_tokens"), common::memberOf(entry, "maxOutputTokens"));
-    if (!d.maxOutputTokens && known) d.maxOutputTokens = known->maxOutputTokens;
-    if (known) {
-      d.declaredApplicationCapabilities = known->applicationCapabilities();
-      d.declaredAiCapabilities = known->aiCapabilities();
-      d.blockedApplicationCapabilities = known->blockedApplicationCapabilities.value_or(CloudCapabilities{});
-      d.blockedAiCapabilities = known->blockedAiCapabilities.value_or(AiModelCapabilities{});
-    }
-    result.push_back(std::move(d));
-  });
-  return result;
-}
-
-std::vector<CloudModelDescriptor> normalizeGoogleModels(const Json& reply, const std::vector<CloudModelDescriptor>& bundled) {
-  static const QStringList kKnown{"gemini-2.5-flash", "gemini-2.5-flash-lite", "gemini-2.5-pro", "gemini-3.8-flash",
-                                  "gemini-3.7-flash", "gemini-3.1-pro-preview", "gemini-3-flash-preview"};
-  std::vector<CloudModelDescriptor> result;
-  forEachEntry(reply, [&](const Json& entry, QString id) {
-    if (id.startsWith(QLatin1String("models/"))) id = id.mid(7);
-    if (id.isEmpty() || contains(result, id)) return;
-    CloudModelDescriptor d;
-    d.id = id;
-    d.capabilities = kKnown.contains(id) ? CloudModelCapabilitySet{CloudModelCapability::textInput, CloudModelCapability::imageInput,
-                                                                  CloudModelCapability::ocr, CloudModelCapability::translation,
-                                                                  CloudModelCapability::aiChat}
-                                         : CloudModelCapabilitySet{CloudModelCapability::textInput};
-    QString name = catalogText(common::memberOf(entry, "display_name"));
-    if (name.isEmpty()) name = catalogText(common::memberOf(entry, "displayName"));
-    d.displayName = name.isEmpty() ? id : name;
-    if (const CloudModelDescriptor* known = bundledById(bundled, id)) d.officialSourceUrl = known->officialSourceUrl;
-    d.contextWindow = firstPositive(common::memberOf(entry, "input_token_limit"), common::memberOf(entry, "inputTokenLimit"));
-    d.maxOutputTokens = firstPositive(common::memberOf(entry, "output_token_limit"), common::memberOf(entry, "outputTokenLimit"));
-    result.push_back(std::move(d));
-  });
-  return result;
 }
 
 QUrl modelsUri(const QString& baseUrl) {

@@ -15,7 +15,6 @@
 #include "app/core/ai/catalog/cloud_model_descriptor.h"
 #include "app/core/ai/gateway/ai_http_exchange.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -44,8 +43,6 @@ struct CloudModelCatalogCache {
   QDateTime expiresAt;
   std::vector<CloudModelDescriptor> models;
 
-  common::Json toJson() const;
-  static std::optional<CloudModelCatalogCache> tryParse(const common::Json& value);
   // True unless the expiry lies strictly after now.
   bool isExpired(const QDateTime& now) const { return !(expiresAt > now); }
 };
@@ -76,10 +73,6 @@ struct CloudModelCatalogFallback {
                                              const std::optional<CloudModelCatalogCache>& cache, const QDateTime& now);
 };
 
-std::vector<CloudModelDescriptor> normalizeOpenAiCompatibleModels(const common::Json& reply,
-                                                                  const std::vector<CloudModelDescriptor>& bundled);
-std::vector<CloudModelDescriptor> normalizeGoogleModels(const common::Json& reply,
-                                                        const std::vector<CloudModelDescriptor>& bundled);
 // The base URL trimmed, without trailing "/", followed by "/models".
 QUrl modelsUri(const QString& baseUrl);
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "app/core/ai/catalog/cloud_capability.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -26,9 +25,6 @@ struct CloudModelDescriptor {
   // The effective sets: declared, or derived from the older vocabulary.
   CloudCapabilities applicationCapabilities() const;
   AiModelCapabilities aiCapabilities() const;
-
-  static CloudModelDescriptor fromJson(const common::Json& object);
-  common::Json toJson(CloudModelCatalogSource source = CloudModelCatalogSource::bundled) const;
 
   bool operator==(const CloudModelDescriptor&) const = default;
 };

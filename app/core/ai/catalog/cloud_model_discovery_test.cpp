@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_model_catalog.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/foundation/storage/prefs.h"
@@ -117,12 +118,12 @@ TEST_F(DiscoveryTest, GoogleRepliesAndCacheVersions) {
   EXPECT_EQ(CloudModelCatalogFallback::fromBundled(bundled, cache, now).models[0].id, "b");
   for (const char* version : {R"("version":0,)", ""}) {
     const std::string text = std::string("{") + version + R"("fetched_at":"2027-01-15T08:00:00.000Z","expires_at":"2099-01-01T00:00:00Z","models":[{"id":"c"},3]})";
-    const std::optional<CloudModelCatalogCache> parsed = CloudModelCatalogCache::tryParse(Json::parse(text));
+    const std::optional<CloudModelCatalogCache> parsed = cloudModelCatalogCacheFromJson(Json::parse(text));
     ASSERT_TRUE(parsed) << text;
     EXPECT_EQ(parsed->version, 1);
     EXPECT_EQ(CloudModelCatalogFallback::fromBundled(bundled, parsed, now).models[0].id, "c");
   }
-  EXPECT_FALSE(CloudModelCatalogCache::tryParse(Json::parse(R"({"fetched_at":"x","expires_at":"2099-01-01T00:00:00Z","models":[]})")));
+  EXPECT_FALSE(cloudModelCatalogCacheFromJson(Json::parse(R"({"fetched_at":"x","expires_at":"2099-01-01T00:00:00Z","models":[]})")));
   EXPECT_EQ(PrefsCloudModelCatalogCacheStore::keyFor("a b/c"), "settings.cloud.modelCatalog.a_b_c");
   EXPECT_EQ(modelsUri(" https://h/v1// ").toString(), "https://h/v1/models");
 }

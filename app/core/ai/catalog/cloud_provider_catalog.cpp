@@ -214,9 +214,9 @@ const CloudProviderPreset& CloudProviderCatalog::forId(const QString& presetId) 
   return customPreset();
 }
 
-QString CloudProviderCatalog::normalizePresetId(const common::Json& value) {
-  if (!value.is_string()) return QString::fromLatin1(kCustomAiPresetId);
-  const QString id = QString::fromStdString(value.get<std::string>()).trimmed();
+QString CloudProviderCatalog::normalizePresetId(const std::optional<QString>& presetId) {
+  if (!presetId) return QString::fromLatin1(kCustomAiPresetId);
+  const QString id = presetId->trimmed();
   if (const auto next = successorOf(id)) return *next;
   return forId(id).presetId == id ? id : QString::fromLatin1(kCustomAiPresetId);
 }

@@ -2,10 +2,10 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "app/core/ai/catalog/cloud_provider_preset.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -19,8 +19,8 @@ class CloudProviderCatalog {
   static const CloudProviderPreset& customPreset();
   // Never fails: retired ids give their successors, unknown ids the custom preset.
   static const CloudProviderPreset& forId(const QString& presetId);
-  // A listed id (trimmed), a retired id's successor, else "custom-ai"; non-text values count as none.
-  static QString normalizePresetId(const common::Json& value);
+  // A listed id (trimmed), a retired id's successor, else "custom-ai" (also for none).
+  static QString normalizePresetId(const std::optional<QString>& presetId);
   static std::vector<CloudProviderPreset> domesticPresets();
   static std::vector<CloudProviderPreset> internationalPresets();
   static std::vector<CloudProviderPreset> gatewayPresets();

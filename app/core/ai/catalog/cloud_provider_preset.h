@@ -8,7 +8,6 @@
 
 #include "app/core/ai/catalog/cloud_capability.h"
 #include "app/core/ai/catalog/cloud_model_descriptor.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -21,8 +20,6 @@ QString wireName(CloudProviderMarket value);
 QString wireName(CloudApiFormat value);
 QString wireName(CloudCredentialKind value);
 QString wireName(CloudModelDiscoveryMode value);
-// The kind whose wire name equals the value exactly; apiKey otherwise.
-CloudCredentialKind parseCloudCredentialKind(const common::Json& value);
 
 // One credential input of a preset.
 struct CloudCredentialField {
@@ -30,8 +27,6 @@ struct CloudCredentialField {
   QString label;
   bool secret = true;
   bool required = true;
-
-  common::Json toJson() const;
 };
 
 // A built-in provider: how to talk to it, which credentials it needs, what it may serve.
@@ -54,7 +49,6 @@ struct CloudProviderPreset {
 
   // The first built-in model with this id, or nullptr.
   const CloudModelDescriptor* bundledModel(const QString& modelId) const;
-  common::Json toJson() const;
 };
 
 }  // namespace app

@@ -11,15 +11,12 @@
 #include "app/core/ai/catalog/cloud_model_descriptor.h"
 #include "app/core/ai/catalog/cloud_provider_preset.h"
 #include "app/core/ai/gateway/ai_provider_target.h"
-#include "common/json.h"
 
 namespace app {
 
 // The gateway's own enumeration: the catalog stores what the gateway posts in.
 using ai::ConfiguredAiApiFormat;
 QString wireName(ConfiguredAiApiFormat value);
-// "openai-responses" also reads as responses; every other value as chat completions.
-ConfiguredAiApiFormat parseConfiguredAiApiFormat(const common::Json* value);
 
 struct ConfiguredAiModel {
   QString id;
@@ -43,10 +40,6 @@ struct ConfiguredAiModel {
   bool supportsToolCalling() const;
   bool supportsTranslation() const;
   bool supportsOcr() const;
-
-  static ConfiguredAiModel fromJson(const common::Json& object, CloudCapabilities blockedApplication = {},
-                                    AiModelCapabilities blockedAi = {});
-  common::Json toJson() const;
 };
 
 struct ConfiguredAiProvider {
@@ -67,12 +60,6 @@ struct ConfiguredAiProvider {
 
   // The first enabled model with this id, or nullptr.
   const ConfiguredAiModel* modelById(const QString& modelId) const;
-
-  static ConfiguredAiProvider fromJson(const common::Json& object);
-  // The stored record's own fields, without its models: what every reader of
-  // "settings.aiProviders" takes the same way.
-  static ConfiguredAiProvider recordFromJson(const common::Json& object);
-  common::Json toJson() const;
 };
 
 // The configured providers and the active one, as the settings pages set them up.
@@ -82,16 +69,9 @@ struct ConfiguredAiCatalog {
 
   // The first provider with this id, or nullptr.
   const ConfiguredAiProvider* providerById(const QString& providerId) const;
-
-  static ConfiguredAiCatalog fromJson(const common::Json& object);
-  common::Json toJson() const;
 };
 
-std::int64_t positiveInt(const common::Json* value, std::int64_t fallback);
-QStringList stringList(const common::Json* value);
 bool looksLikeImage(const QString& text);
-std::vector<ConfiguredAiModel> configuredModels(const common::Json& provider, const QString& defaultModelId,
-                                                const CloudProviderPreset& preset);
 ConfiguredAiModel applyOfficialModelCapabilities(const ConfiguredAiModel& model, const CloudModelDescriptor* descriptor);
 
 }  // namespace app

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <map>
 
-#include "app/core/ai/gateway/ai_chat_completions_format.h"
+#include "app/core/ai/gateway/ai_chat_completions_wire.h"
 #include "app/core/ai/gateway/ai_failure_diagnostics.h"
 #include "app/core/ai/gateway/ai_http_exchange.h"
-#include "app/core/ai/gateway/ai_messages_format.h"
+#include "app/core/ai/gateway/ai_messages_wire.h"
 #include "app/core/ai/gateway/ai_provider_kinds.h"
-#include "app/core/ai/gateway/ai_responses_format.h"
+#include "app/core/ai/gateway/ai_reply_wire.h"
+#include "app/core/ai/gateway/ai_responses_wire.h"
 #include "app/core/ai/gateway/ai_sse_parser.h"
 #include "app/core/ai/gateway/ai_stream_decoder.h"
 #include "app/core/ai/gateway/ai_wire_content.h"
@@ -47,10 +48,10 @@ bool isJsonReply(const AiHttpExchange& exchange) {
 }
 
 // An error reply's body as the classification reads it: decoded JSON when the reply says JSON.
-Json errorBody(const AiHttpExchange& exchange, const QByteArray& bytes) {
+QString errorBody(const AiHttpExchange& exchange, const QByteArray& bytes) {
   if (isJsonReply(exchange))
-    if (auto parsed = common::parseJson(std::string_view(bytes.constData(), bytes.size()))) return std::move(*parsed);
-  return QString::fromUtf8(bytes).toStdString();
+    if (auto parsed = common::parseJson(std::string_view(bytes.constData(), bytes.size()))) return errorReplyText(*parsed);
+  return QString::fromUtf8(bytes);
 }
 
 AiHttpExchange::Timeouts timeoutsOf(const AiProviderTarget& provider) {
@@ -230,7 +231,7 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
     const int status = exchange.status().value_or(500);
     if (status < 200 || status > 299) {
       const QByteArray text = co_await exchange.readBody(kReplyBodyLimit);
-      throw AiGatewayFailure::fromResponse(status, QString::fromUtf8(text).toStdString(), requestIdOf(exchange));
+      throw AiGatewayFailure::fromResponse(status, QString::fromUtf8(text), requestIdOf(exchange));
     }
     AiSseParser parser;
     std::vector<AiGatewayStreamEvent> events;

@@ -2,6 +2,7 @@
 
 #include "app/core/ai/gateway/ai_failure_diagnostics.h"
 #include "app/core/ai/gateway/ai_gateway_failure.h"
+#include "app/core/ai/gateway/ai_reply_wire.h"
 
 namespace app::ai {
 namespace {
@@ -39,7 +40,7 @@ TEST(AiFailureClassification, BodyRulesComeBeforeStatusRules) {
       {503, "image\nnot supported", "service", AiFailureCode::providerUnavailable, true},
   };
   for (const Case& c : cases) {
-    const auto failure = AiGatewayFailure::fromResponse(c.status, Json(c.body), QString("req-1"));
+    const auto failure = AiGatewayFailure::fromResponse(c.status, QString::fromUtf8(c.body), QString("req-1"));
     EXPECT_EQ(failure.category(), QString(c.category)) << c.status << " " << c.body;
     EXPECT_EQ(failure.code(), c.code) << c.status << " " << c.body;
     EXPECT_EQ(failure.retryable(), c.retryable) << c.status << " " << c.body;
@@ -47,11 +48,11 @@ TEST(AiFailureClassification, BodyRulesComeBeforeStatusRules) {
     EXPECT_EQ(failure.statusCode(), c.status);
     EXPECT_EQ(failure.requestId(), QString("req-1"));
   }
-  EXPECT_EQ(AiGatewayFailure::fromResponse(401, Json()).message(), "AI API Key 无效或已失效，请在设置中更新");
+  EXPECT_EQ(AiGatewayFailure::fromResponse(401, QString()).message(), "AI API Key 无效或已失效，请在设置中更新");
 }
 
 TEST(AiFailureClassification, DecodedBodiesAreStoredWithTwoSpaceIndentation) {
-  const auto failure = AiGatewayFailure::fromResponse(400, Json::parse(R"({"error":{"message":"bad"}})"));
+  const auto failure = AiGatewayFailure::fromResponse(400, errorReplyText(Json::parse(R"({"error":{"message":"bad"}})")));
   EXPECT_EQ(failure.providerResponseBody(), QString("{\n  \"error\": {\n    \"message\": \"bad\"\n  }\n}"));
   EXPECT_TRUE(failure.hasProviderResponse());
 }
@@ -83,7 +84,7 @@ TEST(AiDiagnosticsRedaction, ProviderBodiesAreCutOnCodePointBoundaries) {
   // A pair across the cut is left out whole, never split.
   const QString pair = QString(7999, QLatin1Char('a')) + QString::fromUtf8("😀") + QString(2000, QLatin1Char('b'));
   EXPECT_EQ(providerBodyForFailure(pair), QString(7999, QLatin1Char('a')) + note);
-  const auto failure = AiGatewayFailure::fromResponse(500, Json(std::string(10000, 'x')));
+  const auto failure = AiGatewayFailure::fromResponse(500, QString(10000, QLatin1Char('x')));
   EXPECT_EQ(failure.providerResponseBody()->size(), 8000 + note.size());
 }
 

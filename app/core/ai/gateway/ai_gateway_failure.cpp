@@ -28,10 +28,7 @@ bool AiGatewayFailure::hasProviderResponse() const {
   return details_.statusCode || (details_.providerResponseBody && !details_.providerResponseBody->trimmed().isEmpty());
 }
 
-AiGatewayFailure AiGatewayFailure::fromResponse(int statusCode, const common::Json& body, std::optional<QString> requestId) {
-  QString text;
-  if (body.is_string()) text = QString::fromStdString(body.get<std::string>());
-  else if (!body.is_null()) text = QString::fromStdString(body.dump(2));
+AiGatewayFailure AiGatewayFailure::fromResponse(int statusCode, const QString& text, std::optional<QString> requestId) {
   const AiResponseClassification classification = classifyAiResponse(statusCode, text);
   const QString& category = classification.category;
   AiFailureCode code = AiFailureCode::providerUnavailable;

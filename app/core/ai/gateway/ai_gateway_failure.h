@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "common/coded_failure.h"
-#include "common/json.h"
 
 namespace app::ai {
 
@@ -38,9 +37,9 @@ class AiGatewayFailure : public common::CodedFailure {
 
   AiGatewayFailure(AiFailureCode code, QString message, bool retryable, Details details = {});
 
-  // A provider's error reply. `body` is null (absent), a string (used as it is) or any decoded
-  // JSON value (written with two-space indentation).
-  static AiGatewayFailure fromResponse(int statusCode, const common::Json& body,
+  // A provider's error reply: `body` is its text as the classification reads it (see
+  // errorReplyText for a decoded reply), empty when it had none.
+  static AiGatewayFailure fromResponse(int statusCode, const QString& body,
                                        std::optional<QString> requestId = std::nullopt);
 
   AiFailureCode code() const { return code_; }

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "app/core/ai/gateway/ai_gateway_failure.h"
-#include "app/core/ai/gateway/ai_reply_fields.h"
+#include "app/core/ai/gateway/ai_reply_wire.h"
 #include "common/expected.h"
 #include "common/json_fields.h"
 
@@ -33,7 +33,7 @@ std::optional<AiGatewayStreamEvent> AiChatCompletionsStreamDecoder::process(std:
   if (!parsed->is_object()) return std::nullopt;
   const Json& chunk = *parsed;
   if (const Json* failure = common::memberOf(chunk, "error"); failure && !failure->is_null())
-    throw AiGatewayFailure::fromResponse(400, chunk);
+    throw AiGatewayFailure::fromResponse(400, errorReplyText(chunk));
   const Json* choices = common::memberOf(chunk, "choices");
   if (choices && choices->is_array())
     for (const Json& choice : *choices)

@@ -7,7 +7,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include "app/core/ai/gateway/ai_chat_completions_format.h"
+#include "app/core/ai/gateway/ai_chat_completions_wire.h"
 #include "app/core/ai/gateway/ai_provider_kinds.h"
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
 #include "common/wait_for_task.h"

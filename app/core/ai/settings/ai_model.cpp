@@ -4,15 +4,7 @@
 
 namespace app {
 
-using common::Json;
-
 namespace {
-
-Json stringsJson(const QStringList& list) {
-  Json out = Json::array();
-  for (const QString& s : list) out.push_back(s.toStdString());
-  return out;
-}
 
 CloudModelCapabilitySet combinedCapabilities(const CloudCapabilities& applications, const AiModelCapabilities& ai) {
   CloudModelCapabilitySet out;
@@ -62,38 +54,6 @@ AiModel AiModel::copyWith(bool newEnabled) const {
   copy.storedApplicationCapabilities = applicationCapabilities();
   copy.storedAiCapabilities = aiCapabilities();
   return copy;
-}
-
-AiModel AiModel::fromJson(const Json& object) {
-  // Read as the gateway's catalog reads a stored model, without the preset's limits.
-  const ConfiguredAiModel stored = ConfiguredAiModel::fromJson(object);
-  AiModel m;
-  m.id = stored.id;
-  m.name = stored.name;
-  m.enabled = stored.enabled;
-  m.contextWindow = stored.contextWindow;
-  m.maxOutputTokens = stored.maxOutputTokens;
-  m.inputTypes = stored.inputTypes;
-  m.outputTypes = stored.outputTypes;
-  m.storedCapabilities = stored.capabilities;
-  m.storedApplicationCapabilities = stored.storedApplicationCapabilities;
-  m.storedAiCapabilities = stored.storedAiCapabilities;
-  return m;
-}
-
-Json AiModel::toJson() const {
-  Json out = Json::object();
-  out["id"] = id.toStdString();
-  out["name"] = name.toStdString();
-  out["enabled"] = enabled;
-  out["context_window"] = contextWindow;
-  out["max_output_tokens"] = maxOutputTokens;
-  out["input_types"] = stringsJson(inputTypes);
-  out["output_types"] = stringsJson(outputTypes);
-  out["capabilities"] = cloudCapabilityNames(capabilities());
-  out["application_capabilities"] = cloudCapabilityNames(applicationCapabilities());
-  out["ai_capabilities"] = cloudCapabilityNames(aiCapabilities());
-  return out;
 }
 
 }  // namespace app

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/core/ai/catalog/cloud_capability.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -31,10 +30,6 @@ struct AiModel {
 
   // The copy holds all three sets as the getters answer them.
   AiModel copyWith(bool newEnabled) const;
-
-  static AiModel fromJson(const common::Json& object);
-  // Writes all three capability lists, derived ones included.
-  common::Json toJson() const;
 };
 
 }  // namespace app

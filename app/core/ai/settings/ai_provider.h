@@ -10,7 +10,6 @@
 #include "app/core/ai/catalog/cloud_provider_preset.h"
 #include "app/core/ai/gateway/ai_provider_target.h"
 #include "app/core/ai/settings/ai_model.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -46,10 +45,6 @@ struct AiProvider {
   CloudCapabilities capabilities;
   CloudCredentialKind credentialKind = CloudCredentialKind::apiKey;
   bool credentialReady = false;
-
-  // Throws AiProviderFormatError for an "api_format" that is present and not text.
-  static AiProvider fromJson(const common::Json& object);
-  common::Json toJson() const;
 };
 
 }  // namespace app

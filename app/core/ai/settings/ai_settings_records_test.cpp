@@ -4,6 +4,7 @@
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/ai/settings/ai_connection_tester.h"
 #include "app/core/ai/settings/ai_provider.h"
+#include "app/core/ai/settings/ai_provider_codec.h"
 #include "app/core/ai/settings/ai_provider_drafts.h"
 #include "app/core/ai/settings/ai_settings_controller.h"
 #include "app/core/ai/settings/cloud_official_links.h"
@@ -20,10 +21,10 @@ QStringList names(const CapabilitySet<E>& set) {
   return out;
 }
 
-AiModel model(const char* json) { return AiModel::fromJson(Json::parse(json)); }
+AiModel model(const char* json) { return aiModelFromJson(Json::parse(json)); }
 
 TEST(AiProviderRecord, AnIdAloneReadsWithTheCustomPresetsDefaults) {
-  const AiProvider p = AiProvider::fromJson(Json{{"id", "p1"}});
+  const AiProvider p = aiProviderFromJson(Json{{"id", "p1"}});
   EXPECT_EQ(p.name, "p1");
   EXPECT_EQ(p.baseUrl, "");
   EXPECT_EQ(p.model, "");
@@ -36,36 +37,36 @@ TEST(AiProviderRecord, AnIdAloneReadsWithTheCustomPresetsDefaults) {
   EXPECT_EQ(p.capabilities, CloudProviderCatalog::customPreset().capabilities);
   EXPECT_EQ(p.credentialKind, CloudCredentialKind::apiKey);
   EXPECT_FALSE(p.credentialReady);
-  EXPECT_EQ(AiProvider::fromJson(Json::object()).name, "供应商");
+  EXPECT_EQ(aiProviderFromJson(Json::object()).name, "供应商");
 }
 
 TEST(AiProviderRecord, TimeoutsFormatsPresetCapabilitiesAndReadiness) {
   const std::vector<std::pair<Json, std::int64_t>> timeouts{{"45", 45}, {12.9, 12}, {0, 60}, {-5, 60}, {"abc", 60}};
   for (const auto& [value, expected] : timeouts)
-    EXPECT_EQ(AiProvider::fromJson(Json{{"id", "p"}, {"timeout_seconds", value}}).timeoutSeconds, expected) << value.dump();
+    EXPECT_EQ(aiProviderFromJson(Json{{"id", "p"}, {"timeout_seconds", value}}).timeoutSeconds, expected) << value.dump();
 
-  const AiProvider responses = AiProvider::fromJson(Json{{"id", "p"}, {"api_format", "openai-responses"}});
+  const AiProvider responses = aiProviderFromJson(Json{{"id", "p"}, {"api_format", "openai-responses"}});
   EXPECT_EQ(responses.apiFormat, AiApiFormat::responses);
-  EXPECT_EQ(responses.toJson()["api_format"], "responses");
-  EXPECT_THROW(AiProvider::fromJson(Json{{"id", "p"}, {"api_format", 2}}), AiProviderFormatError);
+  EXPECT_EQ(aiProviderToJson(responses)["api_format"], "responses");
+  EXPECT_THROW(aiProviderFromJson(Json{{"id", "p"}, {"api_format", 2}}), AiProviderFormatError);
 
   const CloudProviderPreset& openai = CloudProviderCatalog::forId("openai");
-  const AiProvider preset = AiProvider::fromJson(Json{{"id", "p"}, {"preset_id", "openai"}, {"capabilities", {"ocr"}}});
+  const AiProvider preset = aiProviderFromJson(Json{{"id", "p"}, {"preset_id", "openai"}, {"capabilities", {"ocr"}}});
   EXPECT_EQ(preset.capabilities, openai.capabilities);
-  EXPECT_TRUE(AiProvider::fromJson(Json{{"id", "p"}, {"has_key", true}}).credentialReady);
+  EXPECT_TRUE(aiProviderFromJson(Json{{"id", "p"}, {"has_key", true}}).credentialReady);
 }
 
 TEST(AiProviderRecord, WritesInOrderWithoutHasKeyAndRoundTrips) {
-  AiProvider p = AiProvider::fromJson(Json::parse(
+  AiProvider p = aiProviderFromJson(Json::parse(
       R"({"id":"x","name":"X","base_url":"https://a.test/v1","model":"m","has_key":true,"models":[{"id":"m"},{"id":"TextTranslate"},{"id":" "}]})"));
   ASSERT_EQ(p.models.size(), 1u);
-  const Json out = p.toJson();
+  const Json out = aiProviderToJson(p);
   std::vector<std::string> keys;
   for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "base_url", "api_format", "model", "enabled", "timeout_seconds",
                                             "models", "preset_id", "region_id", "capabilities", "credential_kind",
                                             "credential_ready"}));
-  EXPECT_EQ(AiProvider::fromJson(out).toJson(), out);
+  EXPECT_EQ(aiProviderToJson(aiProviderFromJson(out)), out);
 }
 
 TEST(AiModelRecord, CapabilitiesReadDeriveAndWrite) {
@@ -83,7 +84,7 @@ TEST(AiModelRecord, CapabilitiesReadDeriveAndWrite) {
   EXPECT_EQ(names(bare.capabilities()), (QStringList{"textInput", "aiChat"}));
   EXPECT_EQ(names(bare.applicationCapabilities()), QStringList{"aiChat"});
   EXPECT_EQ(names(bare.aiCapabilities()), QStringList{"textInput"});
-  const Json written = bare.toJson();
+  const Json written = aiModelToJson(bare);
   EXPECT_EQ(written["capabilities"], Json({"textInput", "aiChat"}));
   EXPECT_EQ(written["application_capabilities"], Json({"aiChat"}));
   EXPECT_EQ(written["ai_capabilities"], Json({"textInput"}));

@@ -1,6 +1,7 @@
 #include "app/core/ai/settings/ai_settings_repository.h"
 
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
+#include "app/core/ai/settings/ai_provider_codec.h"
 #include "app/core/foundation/storage/ai_settings_namespace_migration.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "common/expected.h"
@@ -28,7 +29,7 @@ QCoro::Task<AiSettingsSnapshot> LocalAiSettingsRepository::load() {
     if (!entry.is_object()) continue;
     AiProvider provider;
     try {
-      provider = AiProvider::fromJson(entry);
+      provider = aiProviderFromJson(entry);
     } catch (const AiProviderFormatError& e) {
       throw AiProviderListDamaged(e.what());
     }
@@ -46,7 +47,7 @@ QCoro::Task<AiSettingsSnapshot> LocalAiSettingsRepository::load() {
 
 QCoro::Task<void> LocalAiSettingsRepository::save(std::vector<AiProvider> providers, QString activeProviderId) {
   Json list = Json::array();
-  for (const AiProvider& provider : providers) list.push_back(provider.toJson());
+  for (const AiProvider& provider : providers) list.push_back(aiProviderToJson(provider));
   co_await catalog_.storeProviders(std::move(list), std::move(activeProviderId));
 }
 

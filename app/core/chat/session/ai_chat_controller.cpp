@@ -868,13 +868,11 @@ void AiChatController::reportToolProgress(const AiAgentToolCall& call, const AiA
 
 // Session transfer -------------------------------------------------------------------------------
 
-common::Json AiChatController::exportSession() const { return app::exportSession(state_); }
-
-void AiChatController::restoreSession(const common::Json& session) {
+void AiChatController::restoreSession(const AiChatSession& session) {
   releasePausedTask();
   cancelRequest(QStringLiteral("window group transfer"));
   elapsedTimer_.stop();
-  const std::optional<AiChatState> restored = restoreSessionState(state_, session, clock_);
+  const std::optional<AiChatState> restored = restoreSessionState(state_, session);
   if (!restored || disposed_) return;
   memory_.sessionRestored = true;
   persistence_->setSessionRestored();

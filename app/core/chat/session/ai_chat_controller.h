@@ -17,6 +17,7 @@
 #include "app/core/ai/catalog/ai_provider_catalog_repository.h"
 #include "app/core/chat/store/ai_chat_conversations.h"
 #include "app/core/chat/store/ai_context_usage.h"
+#include "app/core/chat/store/ai_draft_ocr_message.h"
 #include "app/core/chat/store/ai_chat_persistence.h"
 #include "app/core/chat/store/ai_chat_session.h"
 #include "app/core/chat/store/ai_chat_state.h"
@@ -50,8 +51,8 @@ struct AiChatControllerServices {
   AiChatPersistenceOptions persistence;
   // A stop also gives up the visual tools that wait for other windows.
   std::function<void()> cancelVisualTasks;
-  // The main window's OCR service: the reply map of one recognition (none in windows without one).
-  std::function<QCoro::Task<common::Json>(QString imagePath, QString pipelineId, QString requestId)> recognizeImage;
+  // The main window's OCR service: one recognition (none in windows without one).
+  std::function<QCoro::Task<AiDraftRecognition>(QString imagePath, QString pipelineId, QString requestId)> recognizeImage;
   const common::Clock* clock = &common::systemClock();
 };
 
@@ -106,10 +107,8 @@ class AiChatController : public QObject, private AiAgentTurnHost {
   AiContextUsage contextUsage() const;
   const AiChatPersistence& persistence() const { return *persistence_; }
 
-  // The tab's session when it moves to another window, and its arrival here. A session holding a
-  // field of the wrong kind throws common::JsonTypeError; the state then stays.
-  common::Json exportSession() const;
-  void restoreSession(const common::Json& session);
+  // A session arriving from another window (the tab's own session is written from state()).
+  void restoreSession(const AiChatSession& session);
 
   QCoro::Task<void> loadConfiguration(bool initial = false);
   void setMode(AiChatMode mode);

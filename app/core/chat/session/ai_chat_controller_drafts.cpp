@@ -74,7 +74,7 @@ QCoro::Task<void> AiChatController::recognizeImageToDraft(QString path) {
     co_return;
   }
   const QString requestId = QStringLiteral("ai-ocr-") + QString::number(clock_.wallMicros());
-  common::Json reply;
+  AiDraftRecognition reply;
   std::exception_ptr error;
   auto recognizing = services_.recognizeImage(path, QString::fromLatin1(kOcrPipeline), requestId);
   try {
@@ -88,14 +88,11 @@ QCoro::Task<void> AiChatController::recognizeImageToDraft(QString path) {
     showComposerError(QStringLiteral("OCR 识别失败，请重试"));
     co_return;
   }
-  const auto ok = reply.is_object() ? reply.find("ok") : reply.end();
-  if (!reply.is_object() || ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {
-    showComposerError(ocrFailureMessageForCode(reply.is_object() ? reply.value("code", common::Json()) : common::Json()));
+  if (!reply.ok) {
+    showComposerError(ocrFailureMessageForCode(reply.code));
     co_return;
   }
-  const auto text = reply.find("text");
-  const QString recognized =
-      text != reply.end() && text->is_string() ? QString::fromStdString(text->get<std::string>()).trimmed() : QString();
+  const QString recognized = reply.text.trimmed();
   if (recognized.isEmpty()) {
     showComposerError(QStringLiteral("未识别到文字，请更换图片或截图"));
     co_return;

@@ -23,12 +23,12 @@ class AiChatDraftTest : public ::testing::Test, public testing::ChatFixture {
   // A controller whose OCR answers each path once its gate opens.
   AiChatController& startWithOcr() {
     AiChatControllerServices s = services();
-    s.recognizeImage = [this](QString path, QString pipeline, QString) -> QCoro::Task<Json> {
+    s.recognizeImage = [this](QString path, QString pipeline, QString) -> QCoro::Task<AiDraftRecognition> {
       pipelines.push_back(pipeline);
       common::AsyncEvent gate = gates[path];
       co_await gate.wait();
       Json reply = replies[path];
-      co_return reply;
+      co_return draftRecognitionFromReply(reply);
     };
     controller = std::make_unique<AiChatController>(std::move(s));
     controller->build();

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/ai_chat_session_codec.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 #include "tests/support/http/loopback_http_server.h"
 
 // The send pipeline, agent loop, stop, pause, retry and selections through the controller, over
@@ -523,7 +524,7 @@ TEST_F(AiChatControllerTest, ASessionMovesToAnotherWindow) {
   send();
   controller->setThinkingLevel(ThinkingLevel::deep);
   type("未发送的草稿");
-  const common::Json session = controller->exportSession();
+  const common::Json session = exportSession(controller->state());
   const std::vector<ChatConversation> sent = controller->state().conversations;
   const QString activeId = controller->state().activeConversationId;
 
@@ -533,7 +534,7 @@ TEST_F(AiChatControllerTest, ASessionMovesToAnotherWindow) {
   services.prefs = prefs();  // the preference store is shared by all windows
   receiving.controller = std::make_unique<AiChatController>(std::move(services));
   receiving.controller->build();
-  receiving.controller->restoreSession(session);
+  receiving.controller->restoreSession(sessionFromJson(session));
   common::waitForTask(receiving.controller->initialization());
   common::waitForTask(receiving.controller->flushPreferences());
   QEventLoop wait;  // the stored selections are applied after the start-up

@@ -2,7 +2,6 @@
 
 #include "app/core/chat/store/ai_chat_conversations.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -29,7 +28,7 @@ QCoro::Task<void> AiChatDraftRecognizer::recognizeImageToDraft(QString imagePath
   const std::shared_ptr<bool> alive = alive_;
   QString requestId = QStringLiteral("ai-ocr-") + QString::number(clock_.wallMicros());
   std::optional<QString> pipelineId = QString::fromLatin1(kPipelineId);
-  common::Json reply;
+  AiDraftRecognition reply;
   bool failed = false;
   try {
     reply = co_await recognize_(imagePath, std::move(pipelineId), std::move(requestId));
@@ -41,12 +40,11 @@ QCoro::Task<void> AiChatDraftRecognizer::recognizeImageToDraft(QString imagePath
     showError(generation, QStringLiteral("OCR 识别失败，请重试"));
     co_return;
   }
-  if (common::boolOf(reply, "ok") != true) {
-    const auto code = reply.is_object() ? reply.find("code") : reply.end();
-    showError(generation, ocrFailureMessageForCode(reply.is_object() && code != reply.end() ? *code : common::Json()));
+  if (!reply.ok) {
+    showError(generation, ocrFailureMessageForCode(reply.code));
     co_return;
   }
-  const QString text = common::textOf(reply, "text").value_or(QString()).trimmed();
+  const QString text = reply.text.trimmed();
   if (text.isEmpty()) {
     showError(generation, QStringLiteral("未识别到文字，请更换图片或截图"));
     co_return;

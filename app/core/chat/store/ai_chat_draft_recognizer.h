@@ -9,8 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/chat/store/ai_chat_state.h"
+#include "app/core/chat/store/ai_draft_ocr_message.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -18,9 +18,9 @@ namespace app {
 // the newest recognition may change the state; problems become composer messages.
 class AiChatDraftRecognizer {
  public:
-  // The window's OCR gateway `recognize` (image path, pipeline id, request id): its reply map.
-  using Recognize = std::function<QCoro::Task<common::Json>(QString imagePath, std::optional<QString> pipelineId,
-                                                             QString requestId)>;
+  // The window's OCR gateway `recognize` (image path, pipeline id, request id), its reply read.
+  using Recognize = std::function<QCoro::Task<AiDraftRecognition>(QString imagePath, std::optional<QString> pipelineId,
+                                                                   QString requestId)>;
   struct Hooks {
     std::function<const AiChatState&()> state;
     std::function<void(AiChatState)> setState;

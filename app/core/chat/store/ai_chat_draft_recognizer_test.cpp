@@ -18,12 +18,12 @@ struct ScriptedOcr {
   std::map<QString, common::AsyncEvent> gates;
   std::vector<std::pair<QString, QString>> calls;  // pipeline and request id
 
-  QCoro::Task<Json> recognize(QString path, std::optional<QString> pipeline, QString requestId) {
+  QCoro::Task<AiDraftRecognition> recognize(QString path, std::optional<QString> pipeline, QString requestId) {
     calls.emplace_back(pipeline.value_or(QString()), requestId);
     if (gates.count(path)) co_await gates[path].wait();
     const Json reply = replies.at(path);
     if (reply.is_null()) throw std::runtime_error("main window gone");
-    co_return reply;
+    co_return draftRecognitionFromReply(reply);
   }
 };
 

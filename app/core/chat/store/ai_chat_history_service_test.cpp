@@ -10,7 +10,7 @@
 #include "app/core/chat/store/ai_chat_history_store.h"
 #include "app/core/chat/store/ai_chat_persistence.h"
 #include "app/core/chat/store/ai_chat_store_messages.h"
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 #include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_service.h"
 #include "app/core/foundation/messaging/registry_messages.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/chat/store/ai_chat_state.h"
 #include "app/core/chat/store/ai_context_usage.h"
-#include "app/core/chat/store/ai_history_color.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 #include "app/core/chat/store/ai_task_progress.h"
 
 namespace app {
@@ -120,14 +120,14 @@ TEST(AiHistoryColor, ReadsOnlyCardsWithARecordAndAnArgbInRange) {
   const auto card = [](Json argb) { return Json{{"recordId", "r1"}, {"title", "t"}, {"argb", argb}}; };
   for (const Json& bad : {card(-1), card(4294967296LL), card(1.5), card("255"), Json{{"recordId", ""}, {"argb", 1}},
                           Json{{"argb", 1}}, Json::array()}) {
-    EXPECT_FALSE(AiHistoryColor::fromJson(bad)) << bad.dump();
+    EXPECT_FALSE(historyColorFromJson(bad)) << bad.dump();
   }
-  const auto top = AiHistoryColor::fromJson(card(4294967295LL));
+  const auto top = historyColorFromJson(card(4294967295LL));
   ASSERT_TRUE(top);
   EXPECT_EQ(top->argb, 4294967295LL);
-  EXPECT_EQ(top->toJson().dump(), R"({"recordId":"r1","title":"t","argb":4294967295})");
-  EXPECT_EQ(AiHistoryColor::fromJson(Json{{"recordId", "r"}, {"argb", 7}})->title, "历史色卡");
-  EXPECT_EQ(AiHistoryColor::listFromJson(Json::array({card(1), card(-1), "x", card(2)})).size(), 2u);
+  EXPECT_EQ(historyColorToJson(*top).dump(), R"({"recordId":"r1","title":"t","argb":4294967295})");
+  EXPECT_EQ(historyColorFromJson(Json{{"recordId", "r"}, {"argb", 7}})->title, "历史色卡");
+  EXPECT_EQ(historyColorsFromJson(Json::array({card(1), card(-1), "x", card(2)})).size(), 2u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/core/chat/store/ai_chat_persistence.h"
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 #include "common/async_event.h"
 #include "common/wait_for_task.h"
 

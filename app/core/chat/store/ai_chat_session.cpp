@@ -2,30 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/chat/store/ai_chat_capabilities.h"
-#include "app/core/chat/store/chat_json.h"
-#include "app/core/foundation/values/tool_input_messages.h"
-#include "common/json_fields.h"
-
 namespace app {
 namespace {
-
-using common::Json;
-
-std::string name(const auto value) { return chatEnumName(value).toStdString(); }
-
-std::vector<ToolInput> inputsFrom(const Json* list) {
-  std::vector<ToolInput> inputs;
-  if (!list) return inputs;
-  for (const Json& element : *list) {
-    try {
-      if (auto input = toolInputFromJson(element)) inputs.push_back(std::move(*input));
-    } catch (const common::JsonTypeError&) {
-      // An unreadable attachment is dropped.
-    }
-  }
-  return inputs;
-}
 
 const ConfiguredAiModel* firstEnabledModel(const ConfiguredAiProvider& provider) {
   const auto it = std::find_if(provider.models.begin(), provider.models.end(), [](const ConfiguredAiModel& m) { return m.enabled; });
@@ -34,53 +12,27 @@ const ConfiguredAiModel* firstEnabledModel(const ConfiguredAiProvider& provider)
 
 }  // namespace
 
-Json exportSession(const AiChatState& state) {
-  Json attachments = Json::array();
-  for (const ToolInput& input : state.draftAttachments) attachments.push_back(toJson(input));
-  Json session = Json::object();
-  session["conversations"] = conversationsToJson(state.conversations);
-  session["activeConversationId"] = state.activeConversationId.toStdString();
-  session["mode"] = name(state.mode);
-  session["draft"] = state.draft.toStdString();
-  session["draftAttachments"] = std::move(attachments);
-  session["providerId"] = state.providerId.toStdString();
-  session["modelId"] = state.modelId.toStdString();
-  session["thinkingLevel"] = name(state.thinkingLevel);
-  session["contextMode"] = name(state.contextMode);
-  session["permissionMode"] = name(state.permissionMode);
-  session["attachmentMode"] = name(state.attachmentMode);
-  session["globalCapabilities"] = capabilitiesToJson(state.globalCapabilities);
-  return session;
-}
-
-std::optional<AiChatState> restoreSessionState(const AiChatState& current, const Json& session, const common::Clock& clock) {
-  if (!session.is_object()) return std::nullopt;
-  const Json* list = common::readOptionalArray(session, "conversations");
-  std::vector<ChatConversation> conversations = list ? conversationsFromJson(*list, clock) : std::vector<ChatConversation>{};
-  const std::vector<ToolInput> attachments = inputsFrom(common::readOptionalArray(session, "draftAttachments"));
-  if (conversations.empty()) return std::nullopt;
-
+std::optional<AiChatState> restoreSessionState(const AiChatState& current, const AiChatSession& session) {
+  if (session.conversations.empty()) return std::nullopt;
+  const std::vector<ChatConversation>& conversations = session.conversations;
   QString activeId = conversations.front().id;
-  if (const auto named = common::textOf(session, "activeConversationId");
+  if (const auto& named = session.activeConversationId;
       named && std::any_of(conversations.begin(), conversations.end(), [&](const ChatConversation& c) { return c.id == *named; })) {
     activeId = *named;
   }
-  std::vector<AiAgentCapability> capabilities;
-  if (const auto it = session.find("globalCapabilities"); it != session.end()) capabilities = capabilitiesFromJson(*it);
-  if (capabilities.empty()) capabilities = current.globalCapabilities;
-
-  return current.copyWith({.conversations = std::move(conversations),
+  return current.copyWith({.conversations = conversations,
                            .activeConversationId = activeId,
-                           .mode = chatEnumOr(common::textOf(session, "mode"), current.mode),
-                           .draft = common::textOf(session, "draft").value_or(QString()),
-                           .draftAttachments = attachments,
-                           .providerId = common::textOf(session, "providerId").value_or(current.providerId),
-                           .modelId = common::textOf(session, "modelId").value_or(current.modelId),
-                           .thinkingLevel = chatEnumOr(common::textOf(session, "thinkingLevel"), current.thinkingLevel),
-                           .contextMode = chatEnumOr(common::textOf(session, "contextMode"), current.contextMode),
-                           .permissionMode = chatEnumOr(common::textOf(session, "permissionMode"), current.permissionMode),
-                           .attachmentMode = chatEnumOr(common::textOf(session, "attachmentMode"), current.attachmentMode),
-                           .globalCapabilities = std::move(capabilities),
+                           .mode = session.mode.value_or(current.mode),
+                           .draft = session.draft.value_or(QString()),
+                           .draftAttachments = session.draftAttachments,
+                           .providerId = session.providerId.value_or(current.providerId),
+                           .modelId = session.modelId.value_or(current.modelId),
+                           .thinkingLevel = session.thinkingLevel.value_or(current.thinkingLevel),
+                           .contextMode = session.contextMode.value_or(current.contextMode),
+                           .permissionMode = session.permissionMode.value_or(current.permissionMode),
+                           .attachmentMode = session.attachmentMode.value_or(current.attachmentMode),
+                           .globalCapabilities = session.globalCapabilities.empty() ? current.globalCapabilities
+                                                                                    : session.globalCapabilities,
                            .sending = false,
                            .elapsedSeconds = 0,
                            .taskRunStatus = AiTaskRunStatus::idle,

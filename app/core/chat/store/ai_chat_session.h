@@ -4,23 +4,36 @@
 
 #include <optional>
 
+#include <vector>
+
 #include "app/core/chat/store/ai_chat_state.h"
-#include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
-// The map a chat tab travels in when it moves to another tool-group window: conversations,
-// selections, draft and attachments (no task progress, errors, providers or sending state).
-common::Json exportSession(const AiChatState& state);
+// What a chat tab brings when it moves to another tool-group window: conversations, selections,
+// draft and attachments (no task progress, errors, providers or sending state). A value the
+// session did not name, or named unknown, is none.
+struct AiChatSession {
+  std::vector<ChatConversation> conversations;
+  std::optional<QString> activeConversationId;
+  std::optional<AiChatMode> mode;
+  std::optional<QString> draft;
+  std::vector<ToolInput> draftAttachments;
+  std::optional<QString> providerId;
+  std::optional<QString> modelId;
+  std::optional<ThinkingLevel> thinkingLevel;
+  std::optional<ContextMode> contextMode;
+  std::optional<PermissionMode> permissionMode;
+  std::optional<AiAttachmentSendMode> attachmentMode;
+  std::vector<AiAgentCapability> globalCapabilities;
+};
 
 // The state after a session arrives, built from `current`: none when the session holds no
-// readable conversation (the state then stays). Unknown names keep the current values. A
-// "conversations" or "draftAttachments" that is not a list, or a conversation with a field of the
-// wrong kind, throws common::JsonTypeError. The restored conversations need no save (the store
-// holds them); the caller cancels the running request and marks the session as restored.
-std::optional<AiChatState> restoreSessionState(const AiChatState& current, const common::Json& session,
-                                               const common::Clock& clock = common::systemClock());
+// conversation (the state then stays). Values it does not name keep the current ones, and so do
+// an active conversation it does not hold and an empty capability list. The restored
+// conversations need no save (the store holds them); the caller cancels the running request and
+// marks the session as restored.
+std::optional<AiChatState> restoreSessionState(const AiChatState& current, const AiChatSession& session);
 
 // The selections stored in the shared preferences, as read after a transfer (none: not stored).
 struct AiChatStoredSelections {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/chat/store/ai_chat_session.h"
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/ai_chat_session_codec.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 
 namespace app {
 namespace {
@@ -46,7 +47,7 @@ TEST(AiChatSession, ExportThenRestoreGivesAnEqualSessionMap) {
                                             "attachmentMode", "globalCapabilities"}));
   EXPECT_EQ(session["globalCapabilities"], Json::array({"shell", "files"}));
   clock.advance(10'000'000);
-  const auto restored = restoreSessionState(AiChatState::initial(clock), session, clock);
+  const auto restored = restoreSessionState(AiChatState::initial(clock), sessionFromJson(session, clock));
   ASSERT_TRUE(restored);
   EXPECT_EQ(exportSession(*restored), session);
   EXPECT_FALSE(restored->sending);
@@ -64,18 +65,18 @@ TEST(AiChatSession, MissingAndUnknownValuesKeepTheReceivingWindowsOwn) {
   session["globalCapabilities"] = Json::array();
   session["mode"] = "neither";
   session.erase("providerId");
-  const auto restored = restoreSessionState(receiving, session, clock);
+  const auto restored = restoreSessionState(receiving, sessionFromJson(session, clock));
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->activeConversationId, restored->conversations.front().id);
   EXPECT_EQ(restored->globalCapabilities, std::vector{AiAgentCapability::ocr});
   EXPECT_EQ(restored->mode, receiving.mode);
   EXPECT_EQ(restored->providerId, "mine");
 
-  EXPECT_FALSE(restoreSessionState(receiving, Json{{"conversations", Json::array({"junk"})}}, clock));
-  EXPECT_FALSE(restoreSessionState(receiving, Json::object(), clock));
+  EXPECT_FALSE(restoreSessionState(receiving, sessionFromJson(Json{{"conversations", Json::array({"junk"})}}, clock)));
+  EXPECT_FALSE(restoreSessionState(receiving, sessionFromJson(Json::object(), clock)));
   for (const Json& bad : {Json{{"conversations", "x"}}, Json{{"conversations", Json::array()}, {"draftAttachments", 5}},
                           Json{{"conversations", Json::array({Json{{"id", "c"}, {"title", "t"}, {"messages", 3}}})}}}) {
-    EXPECT_THROW(restoreSessionState(receiving, bad, clock), common::JsonTypeError) << bad.dump();
+    EXPECT_THROW(restoreSessionState(receiving, sessionFromJson(bad, clock)), common::JsonTypeError) << bad.dump();
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 #include "app/core/history/history_message_names.h"
 
 namespace app {

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/ocr/cloud/cloud_ocr_response_parser.h"
 #include "common/async_event.h"
 #include "common/wait_for_task.h"
@@ -21,7 +22,7 @@ class FixedCatalog : public AiProviderCatalogSource {
  public:
   QCoro::Task<ConfiguredAiCatalog> load() override {
     ++loads;
-    co_return ConfiguredAiCatalog::fromJson(catalog);
+    co_return configuredAiCatalogFromJson(catalog);
   }
   QCoro::Task<std::optional<QString>> readApiKey(QString) override { co_return std::nullopt; }
   Json catalog;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "common/json.h"
 #include "common/wait_for_task.h"
 #include "tests/support/http/loopback_http_server.h"
@@ -22,7 +23,7 @@ using common::waitForTask;
 
 class LoopbackCatalog : public AiProviderCatalogSource {
  public:
-  QCoro::Task<ConfiguredAiCatalog> load() override { co_return ConfiguredAiCatalog::fromJson(catalog); }
+  QCoro::Task<ConfiguredAiCatalog> load() override { co_return configuredAiCatalogFromJson(catalog); }
   QCoro::Task<std::optional<QString>> readApiKey(QString providerId) override {
     co_return providerId == "vision" ? std::optional<QString>("sk-ocr") : std::nullopt;
   }

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "app/core/ai/catalog/catalog_json.h"
+#include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "common/json_fields.h"
 

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-#include "app/core/ai/catalog/catalog_json.h"
+#include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "common/json_fields.h"
 
 namespace app {

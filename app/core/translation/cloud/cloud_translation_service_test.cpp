@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "common/wait_for_task.h"
 #include "tests/support/http/loopback_http_server.h"
 
@@ -17,7 +18,7 @@ using common::waitForTask;
 
 class LoopbackCatalog : public AiProviderCatalogSource {
  public:
-  QCoro::Task<ConfiguredAiCatalog> load() override { co_return ConfiguredAiCatalog::fromJson(catalog); }
+  QCoro::Task<ConfiguredAiCatalog> load() override { co_return configuredAiCatalogFromJson(catalog); }
   QCoro::Task<std::optional<QString>> readApiKey(QString) override { co_return QStringLiteral("sk-translate"); }
   Json catalog;
 };

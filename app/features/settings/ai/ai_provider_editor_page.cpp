@@ -11,6 +11,7 @@
 #include "app/core/ai/catalog/cloud_model_catalog.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/ai/settings/ai_provider_drafts.h"
 #include "app/core/ai/settings/ai_settings_controller.h"
 #include "app/features/settings/ai/ai_editor_controls.h"

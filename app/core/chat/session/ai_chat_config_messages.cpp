@@ -1,5 +1,6 @@
-#include "app/core/chat/session/ai_chat_config_gateway.h"
+#include "app/core/chat/session/ai_chat_config_messages.h"
 
+#include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/history/history_message_names.h"
 
 namespace app {
@@ -7,7 +8,7 @@ namespace app {
 QCoro::Task<ConfiguredAiCatalog> AiChatConfigGateway::load() {
   auto asking = invokeMain_(DesktopWindowKind::aiChat, kAiChatConfigRequested, common::Json::object());
   const common::Json reply = co_await asking;
-  ConfiguredAiCatalog catalog = reply.is_object() ? ConfiguredAiCatalog::fromJson(reply) : ConfiguredAiCatalog{};
+  ConfiguredAiCatalog catalog = reply.is_object() ? configuredAiCatalogFromJson(reply) : ConfiguredAiCatalog{};
   co_return catalog;
 }
 

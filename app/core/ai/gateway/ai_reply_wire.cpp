@@ -1,4 +1,4 @@
-#include "app/core/ai/gateway/ai_reply_fields.h"
+#include "app/core/ai/gateway/ai_reply_wire.h"
 
 #include <QStringList>
 
@@ -51,6 +51,12 @@ std::optional<QString> joinReasoning(const std::vector<QString>& parts, bool dis
   const QString joined = kept.join(QStringLiteral("\n\n")).trimmed();
   if (joined.isEmpty()) return std::nullopt;
   return joined;
+}
+
+QString errorReplyText(const Json& body) {
+  if (body.is_string()) return QString::fromStdString(body.get<std::string>());
+  if (body.is_null()) return {};
+  return QString::fromStdString(body.dump(2));
 }
 
 }  // namespace app::ai

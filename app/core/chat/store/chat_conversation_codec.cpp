@@ -1,4 +1,4 @@
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 
 #include <set>
 
@@ -21,19 +21,6 @@ std::optional<ChatDateTime> dateFrom(const std::optional<QString>& text) {
   return text ? ChatDateTime::fromText(*text) : std::nullopt;
 }
 
-std::vector<ToolInput> attachmentsFrom(const Json* list) {
-  std::vector<ToolInput> inputs;
-  if (!list) return inputs;
-  for (const Json& element : *list) {
-    try {
-      if (auto input = toolInputFromJson(element)) inputs.push_back(std::move(*input));
-    } catch (const common::JsonTypeError&) {
-      // An attachment that cannot be read is dropped like one without its keys.
-    }
-  }
-  return inputs;
-}
-
 std::vector<AiAgentToolCall> toolCallsFrom(const Json* list) {
   std::vector<AiAgentToolCall> calls;
   if (!list) return calls;
@@ -48,6 +35,64 @@ QString idForReport(const Json& value) {
 }
 
 }  // namespace
+
+std::vector<ToolInput> attachmentsFromJson(const Json* list) {
+  std::vector<ToolInput> inputs;
+  if (!list) return inputs;
+  for (const Json& element : *list) {
+    try {
+      if (auto input = toolInputFromJson(element)) inputs.push_back(std::move(*input));
+    } catch (const common::JsonTypeError&) {
+      // An attachment that cannot be read is dropped like one without its keys.
+    }
+  }
+  return inputs;
+}
+
+Json historyColorToJson(const AiHistoryColor& color) {
+  return {{"recordId", color.recordId.toStdString()}, {"title", color.title.toStdString()}, {"argb", color.argb}};
+}
+
+std::optional<AiHistoryColor> historyColorFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto recordId = value.find("recordId");
+  const auto argb = value.find("argb");
+  if (recordId == value.end() || !recordId->is_string() || recordId->get_ref<const std::string&>().empty()) {
+    return std::nullopt;
+  }
+  if (argb == value.end() || !argb->is_number_integer()) return std::nullopt;
+  std::int64_t number = 0;
+  if (argb->is_number_unsigned()) {
+    const auto u = argb->get<std::uint64_t>();
+    if (u > 0xFFFFFFFFull) return std::nullopt;
+    number = static_cast<std::int64_t>(u);
+  } else {
+    number = argb->get<std::int64_t>();
+  }
+  if (number < 0 || number > 0xFFFFFFFFll) return std::nullopt;
+  const auto title = value.find("title");
+  AiHistoryColor color;
+  color.recordId = QString::fromStdString(recordId->get<std::string>());
+  color.title = title != value.end() && title->is_string() ? QString::fromStdString(title->get<std::string>())
+                                                           : QStringLiteral("历史色卡");
+  color.argb = number;
+  return color;
+}
+
+std::vector<AiHistoryColor> historyColorsFromJson(const Json& value) {
+  std::vector<AiHistoryColor> colors;
+  if (!value.is_array()) return colors;
+  for (const Json& element : value) {
+    if (auto color = historyColorFromJson(element)) colors.push_back(std::move(*color));
+  }
+  return colors;
+}
+
+Json historyColorsToJson(const std::vector<AiHistoryColor>& colors) {
+  Json list = Json::array();
+  for (const AiHistoryColor& color : colors) list.push_back(historyColorToJson(color));
+  return list;
+}
 
 Json messageToJson(const ChatMessage& m) {
   Json attachments = Json::array();
@@ -76,7 +121,7 @@ Json messageToJson(const ChatMessage& m) {
   json["contextSignature"] = jsonOrNull(m.contextSignature);
   json["toolCallId"] = jsonOrNull(m.toolCallId);
   json["toolName"] = jsonOrNull(m.toolName);
-  json["historyColors"] = toJson(m.historyColors);
+  json["historyColors"] = historyColorsToJson(m.historyColors);
   json["toolCalls"] = std::move(toolCalls);
   json["error"] = jsonOrNull(m.error);
   json["createdAt"] = dateOrNull(m.createdAt);
@@ -113,7 +158,7 @@ std::optional<ChatMessage> messageFromJson(const Json& value) {
   m.role = QString::fromStdString(value["role"].get<std::string>());
   m.content = QString::fromStdString(value["content"].get<std::string>());
   m.kind = chatEnumOr(common::textOf(value, "kind"), ChatMessageKind::message);
-  m.attachments = attachmentsFrom(common::readOptionalArray(value, "attachments"));
+  m.attachments = attachmentsFromJson(common::readOptionalArray(value, "attachments"));
   m.status = chatEnumOr(common::textOf(value, "status"), ChatMessageStatus::complete);
   // A reply that was still streaming when it was stored can never finish.
   if (m.status == ChatMessageStatus::sending) m.status = ChatMessageStatus::cancelled;
@@ -133,7 +178,7 @@ std::optional<ChatMessage> messageFromJson(const Json& value) {
   m.toolCallId = jsonText(value, "toolCallId");
   m.toolName = jsonText(value, "toolName");
   if (const auto colors = value.find("historyColors"); colors != value.end()) {
-    m.historyColors = AiHistoryColor::listFromJson(*colors);
+    m.historyColors = historyColorsFromJson(*colors);
   }
   m.toolCalls = toolCallsFrom(common::readOptionalArray(value, "toolCalls"));
   m.error = jsonText(value, "error");

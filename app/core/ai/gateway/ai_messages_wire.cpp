@@ -1,4 +1,4 @@
-#include "app/core/ai/gateway/ai_messages_format.h"
+#include "app/core/ai/gateway/ai_messages_wire.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -7,7 +7,7 @@
 
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_provider_kinds.h"
-#include "app/core/ai/gateway/ai_reply_fields.h"
+#include "app/core/ai/gateway/ai_reply_wire.h"
 #include "common/json_fields.h"
 
 namespace app::ai {

@@ -1,10 +1,10 @@
-#include "app/core/ai/gateway/ai_chat_completions_format.h"
+#include "app/core/ai/gateway/ai_chat_completions_wire.h"
 
 #include <QRegularExpression>
 
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_provider_kinds.h"
-#include "app/core/ai/gateway/ai_reply_fields.h"
+#include "app/core/ai/gateway/ai_reply_wire.h"
 #include "common/json_fields.h"
 
 namespace app::ai {

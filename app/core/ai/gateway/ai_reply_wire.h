@@ -19,5 +19,8 @@ QString textContent(const common::Json* value);
 std::optional<std::int64_t> nullableInt(const common::Json* value);
 // The distinct parts in first-seen order joined by a blank line and trimmed; none when empty.
 std::optional<QString> joinReasoning(const std::vector<QString>& parts, bool distinct);
+// A decoded error reply as a failure shows it: a string as it is, null empty, any other value
+// written with two-space indentation.
+QString errorReplyText(const common::Json& body);
 
 }  // namespace app::ai

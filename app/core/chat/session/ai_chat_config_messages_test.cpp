@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/chat/session/ai_chat_config_gateway.h"
+#include "app/core/chat/session/ai_chat_config_messages.h"
 #include "app/core/ai/gateway/testing/gateway_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/engine/method_channel.h"

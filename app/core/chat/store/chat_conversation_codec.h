@@ -15,9 +15,20 @@ namespace app {
 
 // The conversation and message maps that travel to the chat store and inside a session transfer.
 // Every key is always written, in a fixed order; an absent value is null.
+common::Json historyColorToJson(const AiHistoryColor& color);
+common::Json historyColorsToJson(const std::vector<AiHistoryColor>& colors);
 common::Json messageToJson(const ChatMessage& message);
 common::Json conversationToJson(const ChatConversation& conversation);
 common::Json conversationsToJson(const std::vector<ChatConversation>& conversations);
+
+// Only a map with a non-empty text "recordId" and an integer "argb" in range; a title that is not
+// text reads as "历史色卡".
+std::optional<AiHistoryColor> historyColorFromJson(const common::Json& value);
+// The readable colours of a list; anything else gives none.
+std::vector<AiHistoryColor> historyColorsFromJson(const common::Json& value);
+
+// The readable attachments of a list (none: no list); an attachment that cannot be read is dropped.
+std::vector<ToolInput> attachmentsFromJson(const common::Json* list);
 
 // Where a lenient read notes what it skipped, one line per item (id and cause).
 using ChatReadProblems = QStringList;

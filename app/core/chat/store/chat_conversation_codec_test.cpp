@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/chat/store/chat_json.h"
+#include "app/core/chat/store/chat_conversation_codec.h"
 
 namespace app {
 namespace {

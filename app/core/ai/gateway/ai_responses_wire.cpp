@@ -1,9 +1,9 @@
-#include "app/core/ai/gateway/ai_responses_format.h"
+#include "app/core/ai/gateway/ai_responses_wire.h"
 
 #include <QStringList>
 
 #include "app/core/ai/gateway/ai_gateway_failure.h"
-#include "app/core/ai/gateway/ai_reply_fields.h"
+#include "app/core/ai/gateway/ai_reply_wire.h"
 #include "common/json_fields.h"
 
 namespace app::ai {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/core/ai/catalog/configured_ai_catalog.h"
+#include "common/json.h"
+
+namespace app {
+
+// The JSON forms of the configured catalog: the entries of "settings.aiProviders" and the
+// catalog map the main window hands to other windows. Readers never fail: what cannot be read
+// takes its default.
+
+// "openai-responses" also reads as responses; every other value as chat completions.
+ConfiguredAiApiFormat parseConfiguredAiApiFormat(const common::Json* value);
+std::int64_t positiveInt(const common::Json* value, std::int64_t fallback);
+// The non-blank texts of a list; "文本" alone when there are none.
+QStringList stringList(const common::Json* value);
+common::Json textListJson(const QStringList& list);
+
+// `blocked*` come from the preset's built-in model of the same id, never from JSON.
+ConfiguredAiModel configuredAiModelFromJson(const common::Json& object, CloudCapabilities blockedApplication = {},
+                                            AiModelCapabilities blockedAi = {});
+common::Json configuredAiModelToJson(const ConfiguredAiModel& model);
+// The readable models of a stored provider; with none, its default model alone.
+std::vector<ConfiguredAiModel> configuredModels(const common::Json& provider, const QString& defaultModelId,
+                                                const CloudProviderPreset& preset);
+
+ConfiguredAiProvider configuredAiProviderFromJson(const common::Json& object);
+// The stored record's own fields, without its models: what every reader of
+// "settings.aiProviders" takes the same way.
+ConfiguredAiProvider configuredAiProviderRecordFromJson(const common::Json& object);
+common::Json configuredAiProviderToJson(const ConfiguredAiProvider& provider);
+
+ConfiguredAiCatalog configuredAiCatalogFromJson(const common::Json& object);
+common::Json configuredAiCatalogToJson(const ConfiguredAiCatalog& catalog);
+
+}  // namespace app
