@@ -324,7 +324,7 @@ void MainWindowServicesInBuild::startTranslationModelRows(ToolWindowCoordinator&
   if (!modelSettings_) return;
   OcrModelSettings* rows = &modelSettings_->rows(ModelGroup::translation);
   registerTranslationModelMessages(tools.messages(),
-                                   {.rows = [rows] { return rows->snapshot(); },
+                                   {.rows = [rows]() -> QCoro::Task<common::Json> { co_return encodeOcrModelRows(co_await rows->snapshot()); },
                                     .install = [rows](QString id) { return rows->install(std::move(id)); },
                                     .cancel = [rows](QString id) { return rows->cancel(std::move(id)); },
                                     .uninstall = [rows](QString id) { return rows->uninstallForRequest(std::move(id)); }});

@@ -3,6 +3,7 @@
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_context_budget.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 
@@ -90,7 +91,7 @@ QCoro::Task<void> AiChatController::recognizeImageToDraft(QString path) {
   }
   const auto ok = reply.is_object() ? reply.find("ok") : reply.end();
   if (!reply.is_object() || ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {
-    showComposerError(ocrFailureMessageForCode(reply.is_object() ? reply.value("code", common::Json()) : common::Json()));
+    showComposerError(ocrFailureMessageForReplyCode(reply.is_object() ? reply.value("code", common::Json()) : common::Json()));
     co_return;
   }
   const auto text = reply.find("text");

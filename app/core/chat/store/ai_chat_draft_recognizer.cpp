@@ -2,6 +2,7 @@
 
 #include "app/core/chat/store/ai_chat_conversations.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -43,7 +44,7 @@ QCoro::Task<void> AiChatDraftRecognizer::recognizeImageToDraft(QString imagePath
   }
   if (common::boolOf(reply, "ok") != true) {
     const auto code = reply.is_object() ? reply.find("code") : reply.end();
-    showError(generation, ocrFailureMessageForCode(reply.is_object() && code != reply.end() ? *code : common::Json()));
+    showError(generation, ocrFailureMessageForReplyCode(reply.is_object() && code != reply.end() ? *code : common::Json()));
     co_return;
   }
   const QString text = common::textOf(reply, "text").value_or(QString()).trimmed();
