@@ -66,7 +66,8 @@ class ServiceTarget : public TranslationMessageTarget {
     co_return reply;
   }
   QCoro::Task<Json> prewarm(Json payload) override {
-    co_return encodePrewarmOutcome(co_await service_.prewarm(decodePrewarmRequest(payload)));
+    TranslationPrewarmRequest request = decodePrewarmRequest(payload);
+    co_return encodePrewarmOutcome(co_await service_.prewarm(std::move(request)));
   }
   QCoro::Task<Json> prefetch(Json payload) override {
     co_return encodePrefetchOutcome(co_await service_.prefetch(decodePrefetchModelId(payload)));
