@@ -42,6 +42,7 @@
 #include "app/features/annotation/annotation_editor_render.h"
 #include "app/features/capture/capture_controller.h"
 #include "app/main/screenshot_bubble_image_selection.h"
+#include "common/detached_task.h"
 #include "common/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/method_channel.h"
@@ -294,12 +295,16 @@ void MainWindowServicesInBuild::startTranslationService(const QString& modelsRoo
     for (auto& [modelId, factory] : translationFactories()) translation_->registerCore(modelId, std::move(factory));
     if (coordinator_) {
       ToolWindowCoordinator& tools = coordinator_->coordinator();
-      TranslationInferenceService* service = translation_.get();
-      tools.dockTimingMessages().setLedgerRecorder([service](QString id, QString event, common::Json fields) {
-        service->recordTranslationEvent(std::move(id), std::move(event), std::move(fields));
+      // The dock's timing events go to the translation ledger; not waited for.
+      TranslationObservabilityLedger* ledger = translation_->ledger();
+      tools.dockTimingMessages().setLedgerRecorder([ledger](QString id, QString event, common::Json fields) {
+        if (!ledger || id.trimmed().isEmpty()) return;
+        common::runDetached(ledger->recordTranslationEvent(std::move(id), std::move(event), std::move(fields)),
+                            "translation", QStringLiteral("timing ledger event"));
       });
-      tools.dockTimingMessages().setRenderedRecorder([service](QString id, common::Json evidence) {
-        return service->recordTranslationRendered(std::move(id), std::move(evidence));
+      tools.dockTimingMessages().setRenderedRecorder([ledger](QString id, common::Json evidence) -> QCoro::Task<void> {
+        if (!ledger) co_return;
+        co_await ledger->recordTranslationRendered(std::move(id), std::move(evidence));
       });
       registerTranslationMessages(tools.messages(), translationMessageTarget(*translation_));
       startTranslationModelRows(tools);
@@ -320,7 +325,7 @@ void MainWindowServicesInBuild::startTranslationModelRows(ToolWindowCoordinator&
   if (!modelSettings_) return;
   OcrModelSettings* rows = &modelSettings_->rows(ModelGroup::translation);
   registerTranslationModelMessages(tools.messages(),
-                                   {.rows = [rows] { return rows->snapshot(); },
+                                   {.rows = [rows]() -> QCoro::Task<common::Json> { co_return encodeOcrModelRows(co_await rows->snapshot()); },
                                     .install = [rows](QString id) { return rows->install(std::move(id)); },
                                     .cancel = [rows](QString id) { return rows->cancel(std::move(id)); },
                                     .uninstall = [rows](QString id) { return rows->uninstallForRequest(std::move(id)); }});

@@ -3,6 +3,7 @@
 
 #include "app/core/capture/image_file_job.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "common/json_fields.h"
 #include "common/timeout.h"
 
@@ -192,7 +193,7 @@ void OcrController::applyLocalReply(const Json& reply, const ToolInput& input, c
               .editedText = QString(),
               .manuallyEdited = false});
     } else {
-      update({.status = OcrStatus::failed, .error = ocrFailureMessageForCode(code)});
+      update({.status = OcrStatus::failed, .error = ocrFailureMessageForReplyCode(code)});
     }
     return;
   }

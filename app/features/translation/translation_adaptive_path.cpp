@@ -4,7 +4,7 @@
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/planning/translation_assembler.h"
 #include "app/core/translation/planning/translation_assembly_guard.h"
-#include "app/core/translation/planning/translation_final_quality_gate.h"
+#include "app/core/translation/planning/translation_final_quality_messages.h"
 #include "app/core/translation/planning/translation_segmentation_planner.h"
 #include "app/core/translation/planning/translation_source_tokens.h"
 #include "app/core/translation/planning/translation_workload_routing.h"
@@ -302,7 +302,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
         failed["requestId"] = utf8(requestId);
         failed["qualityFailureReason"] = utf8(code);
         failed["error"] = utf8(translationFailureMessage(Json{{"qualityFailureReason", utf8(code)}}, QStringLiteral("最终质量校验失败")));
-        failed["finalQualityGate"] = gate.toJson();
+        failed["finalQualityGate"] = encodeTranslationFinalQuality(gate);
         failed["finalGateResult"] = utf8(gate.finalGateResult);
         co_return failed;
       }
@@ -320,7 +320,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
       partial["qualityWarning"] = utf8(warnings.join(QLatin1Char(';')));
       partial["partialSegmentRetained"] = true;
       partial["segmentCount"] = plan.segmentCount;
-      partial["finalQualityGate"] = gate.toJson();
+      partial["finalQualityGate"] = encodeTranslationFinalQuality(gate);
       partial["finalGateResult"] = "accepted_with_warnings";
       co_return partial;
     }
@@ -380,7 +380,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
     failed["requestId"] = utf8(requestId);
     failed["error"] = utf8(translationFailureMessage(reason, QStringLiteral("最终质量校验失败")));
     failed["qualityFailureReason"] = utf8(code);
-    failed["finalQualityGate"] = gate.toJson();
+    failed["finalQualityGate"] = encodeTranslationFinalQuality(gate);
     failed["finalGateResult"] = utf8(gate.finalGateResult);
     const Json timing = timingWith(lastReply, {{"requestId", utf8(requestId)},
                                                {"qualityFailureReason", utf8(code)},
@@ -411,7 +411,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
   success["workloadClass"] = utf8(route.workloadClass);
   success["modelStrategy"] = utf8(route.strategy);
   if (!warnings.isEmpty()) success["qualityWarning"] = utf8(warnings.join(QLatin1Char(';')));
-  success["finalQualityGate"] = gate.toJson();
+  success["finalQualityGate"] = encodeTranslationFinalQuality(gate);
   success["finalGateResult"] = utf8(gate.finalGateResult);
   success["sourceTokenCount"] = plan.sourceTokenCount;
   success["segmentCount"] = plan.segmentCount;

@@ -2,6 +2,7 @@
 #include "app/features/translation/translation_controller.h"
 
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/translation/text/compact_latin_language_classifier.h"
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
@@ -195,7 +196,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
       if (code == QLatin1String("modelMissing")) {
         update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
       } else {
-        fail(reply.contains("code") ? ocrFailureMessageForCode(reply["code"]) : ocrFailureMessageForCode(QString()));
+        fail(reply.contains("code") ? ocrFailureMessageForReplyCode(reply["code"]) : ocrFailureMessageForCode(QString()));
       }
       co_return;
     }

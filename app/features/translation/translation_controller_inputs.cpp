@@ -2,7 +2,7 @@
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
-#include "app/core/translation/packs/translation_migration.h"
+#include "app/core/translation/packs/translation_session_messages.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_reply_rules.h"
 #include "common/json_fields.h"

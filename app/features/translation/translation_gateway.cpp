@@ -9,6 +9,8 @@
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
+#include "app/core/translation/cloud/cloud_translation_messages.h"
+#include "app/core/translation/cloud/cloud_translation_wire.h"
 #include "app/core/translation/translation_message_names.h"
 #include "common/json_fields.h"
 
@@ -316,7 +318,7 @@ QCoro::Task<Json> TranslationGateway::translateCloud(TranslationCloudCall call) 
   const ActiveScope active(*this, call.requestId, kKindCloud);
   // A named request: GCC mishandles a braced temporary inside a co_await expression.
   CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·智能版"));
-  Json reply = co_await cloud_->translate(std::move(request));
+  Json reply = encodeCloudTranslationOutcome(co_await cloud_->translate(std::move(request)));
   co_return reply;
 }
 
@@ -331,7 +333,7 @@ QCoro::Task<Json> TranslationGateway::translateCloudFast(TranslationCloudCall ca
                    {"error", "云端翻译·极速版需要先选择源语言"}};
   try {
     CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·极速版"));
-    Json reply = co_await cloud_->translate(std::move(request));
+    Json reply = encodeCloudTranslationOutcome(co_await cloud_->translate(std::move(request)));
     if (!reply.is_object()) reply = Json{{"ok", false}, {"code", "emptyResponse"}};
     reply["cloudMode"] = "fast";
     co_return reply;

@@ -1,6 +1,7 @@
 // Texts of several languages: each language run from its own language, the rest copied.
 #include "app/core/translation/text/protected_token_analysis.h"
 #include "app/core/translation/text/text_language_statistics.h"
+#include "app/core/translation/text/translation_reply_messages.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_reply_rules.h"
 #include "common/json_fields.h"
@@ -43,7 +44,7 @@ QCoro::Task<Json> TranslationController::translateMixedLanguageText(QString atte
                                                                     QString requestId, std::vector<TextLanguageRun> runs,
                                                                     QString sourceText, Stale stale, QString target,
                                                                     TranslationTrigger trigger) {
-  const Json breakdown = TextLanguageStatistics::analyze(sourceText).toJson();
+  const Json breakdown = encodeTextLanguageStatistics(TextLanguageStatistics::analyze(sourceText));
   const Json unsupported = {{"ok", false},
                             {"code", "sourceLanguageRequired"},
                             {"error", "检测到多种语言，其中部分语言暂不支持自动翻译，请手动选择源语言。"},

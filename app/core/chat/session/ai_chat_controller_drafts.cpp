@@ -3,6 +3,7 @@
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_context_budget.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "common/exception_text.h"
 #include "common/log.h"
 

@@ -5,11 +5,9 @@
 
 #include "app/core/ai/catalog/cloud_catalog_codec.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
-#include "common/json_fields.h"
 
 namespace app {
 
-using common::Json;
 using Code = TencentCloudFailureCode;
 
 namespace {
@@ -51,7 +49,7 @@ TencentCloudFailureCode TencentCloudApiClient::classifyTencentCloudFailure(const
   return Code::serverFailure;
 }
 
-QCoro::Task<Json> TencentCloudApiClient::postJson(QString action, common::CancelToken cancel, Json payload) {
+QCoro::Task<ai::AiHttpReply> TencentCloudApiClient::post(QString action, common::CancelToken cancel, QByteArray body) {
   if (action != QLatin1String("GeneralBasicOCR") && action != QLatin1String("GeneralAccurateOCR"))
     throw TencentCloudFailure(Code::invalidRegionOrParameter, QStringLiteral("InvalidLocalRequest"));
   const QString provider = QString::fromLatin1(kTencentProfessionalOcrPresetId);
@@ -62,38 +60,20 @@ QCoro::Task<Json> TencentCloudApiClient::postJson(QString action, common::Cancel
 
   const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock_.wallMillis(), QTimeZone::utc());
   if (now.date().year() < 2020 || now.date().year() > 2100) throw TencentCloudFailure(Code::systemTimeSkew);
-  const QString body = QString::fromStdString(common::writeJson(payload));
   const QString host = endpoint_.authority(QUrl::FullyEncoded);
-  const TencentCloudSignedRequest signed_ =
-      signer_.sign(action, host, body, secretId->trimmed(), secretKey->trimmed(), QStringLiteral("ocr"), now.toSecsSinceEpoch());
+  const TencentCloudSignedRequest signed_ = signer_.sign(action, host, QString::fromUtf8(body), secretId->trimmed(),
+                                                         secretKey->trimmed(), QStringLiteral("ocr"), now.toSecsSinceEpoch());
 
   ai::AiHttpExchange::Headers headers;
   for (const auto& [name, value] : signed_.headers) headers.emplace_back(name.toUtf8(), value.toUtf8());
 
-  ai::AiHttpReply response;
   try {
-    response = co_await ai::fetchHttp("POST", endpoint_.resolved(QUrl(QStringLiteral("/"))), std::move(headers),
-                                      body.toUtf8(), timeouts_, cancel);
+    co_return co_await ai::fetchHttp("POST", endpoint_.resolved(QUrl(QStringLiteral("/"))), std::move(headers),
+                                     std::move(body), timeouts_, cancel);
   } catch (const ai::AiHttpError& e) {
     if (e.kind() == ai::AiHttpError::Kind::tooLarge) throw TencentCloudFailure(Code::badResponse);
     throw TencentCloudFailure(classifyTencentCloudFailure(std::nullopt, std::nullopt, e.kind()));
   }
-
-  const std::optional<Json> reply = common::parseJson(response.body.toStdString());
-  const Json* answer = reply ? common::memberOf(*reply, "Response") : nullptr;
-  if (answer && !answer->is_object()) answer = nullptr;
-  const Json* error = answer ? common::memberOf(*answer, "Error") : nullptr;
-  if (error && !error->is_object()) error = nullptr;
-  const std::optional<QString> requestId = answer ? common::textOf(*answer, "RequestId") : std::nullopt;
-  const int status = response.status.value_or(0);
-  const bool success = status >= 200 && status <= 299;
-  if (error && !error->empty()) {
-    const std::optional<QString> code = common::textOf(*error, "Code");
-    throw TencentCloudFailure(classifyTencentCloudFailure(code, status), code, requestId);
-  }
-  if (!success) throw TencentCloudFailure(classifyTencentCloudFailure(std::nullopt, status), std::nullopt, requestId);
-  if (!answer || answer->empty()) throw TencentCloudFailure(Code::badResponse);
-  co_return *answer;
 }
 
 }  // namespace app

@@ -14,14 +14,14 @@
 #include "app/core/ocr/cloud/tencent_cloud_tc3_signer.h"
 #include "common/cancel_token.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
 class SecureSecretStore;
 
-// One signed JSON request to the cloud OCR API; the result is the reply's "Response" object.
-// Credentials are read afresh for every request from the professional OCR provider's fields.
+// One signed request to the cloud OCR API with a JSON body (tencent_cloud_api_wire writes and reads
+// the bodies). Credentials are read afresh for every request from the professional OCR provider's
+// fields.
 class TencentCloudApiClient {
  public:
   static QUrl defaultEndpoint() { return QUrl(QStringLiteral("https://ocr.tencentcloudapi.com")); }
@@ -33,8 +33,8 @@ class TencentCloudApiClient {
   explicit TencentCloudApiClient(SecureSecretStore& secrets, const common::Clock& clock = common::systemClock(),
                                  QUrl endpoint = defaultEndpoint(), ai::AiHttpExchange::Timeouts timeouts = defaultTimeouts());
 
-  // Fails with TencentCloudFailure.
-  QCoro::Task<common::Json> postJson(QString action, common::CancelToken cancel, common::Json payload);
+  // The reply as it came; fails with TencentCloudFailure before sending and when the exchange fails.
+  QCoro::Task<ai::AiHttpReply> post(QString action, common::CancelToken cancel, QByteArray body);
 
   static TencentCloudFailureCode classifyTencentCloudFailure(const std::optional<QString>& providerCode,
                                                              std::optional<int> status,

@@ -136,7 +136,7 @@ TEST_F(TencentCloudOcrTest, RefusedBeforeSending) {
   clock.setWallMicros(1'560'000'000'000'000);  // 2019
   EXPECT_EQ(failure().code(), Code::systemTimeSkew);
   clock.setWallMicros(1'765'843'200'000'000);
-  EXPECT_THROW(waitForTask(client.postJson("GeneralHandwritingOCR", token, common::Json::object())), TencentCloudFailure);
+  EXPECT_THROW(waitForTask(client.post("GeneralHandwritingOCR", token, QByteArray("{}"))), TencentCloudFailure);
   waitForTask(credentials.write(kProvider, "secretKey", "   "));
   EXPECT_EQ(failure().code(), Code::credentialsMissing);
   EXPECT_TRUE(server.requests().empty());

@@ -1,5 +1,7 @@
 #include "app/core/ocr/local/native_tensor_runner.h"
 
+#include "app/core/ocr/local/ocr_diagnostic_messages.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -103,9 +105,9 @@ std::size_t NativeTensorRunner::activeRunCount() const {
   return count;
 }
 
-std::vector<common::Json> NativeTensorRunner::diagnosticExecutionReports(const QString& ocrRequestId) const {
+std::vector<OcrExecutionReport> NativeTensorRunner::diagnosticExecutionReports(const QString& ocrRequestId) const {
   const auto found = reports_.find(ocrRequestId);
-  return found == reports_.end() ? std::vector<common::Json>{} : found->second;
+  return found == reports_.end() ? std::vector<OcrExecutionReport>{} : found->second;
 }
 
 void NativeTensorRunner::keepReport(const OcrRequestContext* context, const SessionPtr& session,
@@ -113,11 +115,11 @@ void NativeTensorRunner::keepReport(const OcrRequestContext* context, const Sess
   if (!session->lastExecutionReport()) return;
   common::Json report = *session->lastExecutionReport();
   if (decision_) {
-    const common::Json fields = decision_->executionReportFields();
+    const common::Json fields = ocrPolicyReportFields(*decision_);
     for (const auto& [key, value] : fields.items()) report[key] = value;
   }
   report["model_file"] = modelFile.toStdString();
-  reports_[currentOcrRequestId(context).value_or(QString())].push_back(std::move(report));
+  reports_[currentOcrRequestId(context).value_or(QString())].push_back(OcrExecutionReport{std::move(report)});
 }
 
 QCoro::Task<OcrTensor> NativeTensorRunner::runWithDiagnostics(QString modelFile, const std::vector<float>& input,

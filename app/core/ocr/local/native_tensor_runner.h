@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/ocr/local/ocr_backend_policy.h"
+#include "app/core/ocr/local/ocr_diagnostics.h"
 #include "app/core/ocr/local/ocr_model_contract.h"
 #include "app/core/ocr/local/ocr_request_context.h"
 #include "common/json.h"
@@ -57,7 +58,7 @@ class NativeTensorRunner {
 
   // Reports are kept per OCR request id, so concurrent diagnostic requests on one runner never
   // see each other's runs.
-  std::vector<common::Json> diagnosticExecutionReports(const QString& ocrRequestId) const;
+  std::vector<OcrExecutionReport> diagnosticExecutionReports(const QString& ocrRequestId) const;
   void clearDiagnosticExecutionReports(const QString& ocrRequestId) { reports_.erase(ocrRequestId); }
 
   InferencePlanBackend backend() const { return backend_; }
@@ -81,7 +82,7 @@ class NativeTensorRunner {
   InferencePlanBackend backend_;
   std::vector<std::pair<QString, SessionPtr>> sessions_;  // load order
   std::map<QString, std::map<SessionPtr, std::set<QString>>> activeRuns_;
-  std::map<QString, std::vector<common::Json>> reports_;
+  std::map<QString, std::vector<OcrExecutionReport>> reports_;
   quint64 runCount_ = 0;
 };
 

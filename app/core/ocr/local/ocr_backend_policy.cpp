@@ -19,37 +19,10 @@ QString OcrBackendDecision::cacheKey() const {
   return QStringList{policyVersion, pipelineId, modelVersion, wireName(selectedBackend)}.join('|');
 }
 
-common::Json OcrBackendDecision::toJson() const {
-  return {{"requestedBackend", wireName(requestedBackend).toStdString()},
-          {"selectedBackend", wireName(selectedBackend).toStdString()},
-          {"reason", reason.toStdString()},
-          {"policyVersion", policyVersion.toStdString()},
-          {"pipelineId", pipelineId.toStdString()},
-          {"modelVersion", modelVersion.toStdString()},
-          {"imagePixels", imagePixels},
-          {"cacheKey", cacheKey().toStdString()}};
-}
-
-common::Json OcrBackendDecision::executionReportFields() const {
-  return {{"policy_requested_backend", wireName(requestedBackend).toStdString()},
-          {"policy_selected_backend", wireName(selectedBackend).toStdString()},
-          {"policy_reason", reason.toStdString()},
-          {"policy_version", policyVersion.toStdString()},
-          {"policy_pipeline_id", pipelineId.toStdString()},
-          {"policy_model_version", modelVersion.toStdString()},
-          {"policy_image_pixels", imagePixels},
-          {"policy_cache_key", cacheKey().toStdString()}};
-}
-
 InferencePlanBackend OcrBackendPolicy::requestedBackend(const std::optional<QString>& value) {
   if (value) return parseBackend(*value);
   if (!qEnvironmentVariableIsSet("QUORVEL_OCR_BACKEND")) return InferencePlanBackend::autoSelect;
   return parseBackend(qEnvironmentVariable("QUORVEL_OCR_BACKEND"));
-}
-
-InferencePlanBackend OcrBackendPolicy::requestedBackend(const common::Json& value) {
-  if (value.is_string()) return requestedBackend(std::optional<QString>(QString::fromStdString(value.get<std::string>())));
-  return requestedBackend(std::optional<QString>());
 }
 
 OcrBackendDecision OcrBackendPolicy::decide(int width, int height, const QString& modelVersion,

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include "app/core/inference/inference_execution_plan.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -23,16 +22,12 @@ struct OcrBackendDecision {
   qint64 imagePixels = 0;
 
   QString cacheKey() const;
-  common::Json toJson() const;
-  // The policy_* fields added to every kept execution report.
-  common::Json executionReportFields() const;
 };
 
 class OcrBackendPolicy {
  public:
   // A text value wins (even an unknown one); otherwise QUORVEL_OCR_BACKEND. Only "cpu" and
   // "directml" (trimmed, any case) name a backend; anything else is auto.
-  static InferencePlanBackend requestedBackend(const common::Json& value);
   static InferencePlanBackend requestedBackend(const std::optional<QString>& value);
   static OcrBackendDecision decide(int width, int height, const QString& modelVersion, const QString& pipelineId,
                                    const QString& requestType, InferencePlanBackend requested);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/ocr/local/ocr_diagnostic_reply.h"
+#include "app/core/ocr/local/ocr_diagnostic_messages.h"
 #include "app/core/ocr/local/ocr_model_contract.h"
 #include "common/crypto.h"
 
@@ -11,12 +11,12 @@ namespace {
 
 TEST(OcrBackendPolicy, RequestedBackendFromTheRequestOrTheEnvironment) {
   qputenv("QUORVEL_OCR_BACKEND", "  DirectML ");
-  EXPECT_EQ(OcrBackendPolicy::requestedBackend(common::Json()), InferencePlanBackend::directml);
-  EXPECT_EQ(OcrBackendPolicy::requestedBackend(common::Json("gpu")), InferencePlanBackend::autoSelect);
-  EXPECT_EQ(OcrBackendPolicy::requestedBackend(common::Json(" cpu")), InferencePlanBackend::cpu);
-  EXPECT_EQ(OcrBackendPolicy::requestedBackend(common::Json(3)), InferencePlanBackend::directml);
+  EXPECT_EQ(OcrBackendPolicy::requestedBackend(std::nullopt), InferencePlanBackend::directml);
+  EXPECT_EQ(OcrBackendPolicy::requestedBackend(QString("gpu")), InferencePlanBackend::autoSelect);
+  EXPECT_EQ(OcrBackendPolicy::requestedBackend(QString(" cpu")), InferencePlanBackend::cpu);
+  EXPECT_EQ(OcrBackendPolicy::requestedBackend(std::nullopt), InferencePlanBackend::directml);
   qunsetenv("QUORVEL_OCR_BACKEND");
-  EXPECT_EQ(OcrBackendPolicy::requestedBackend(common::Json()), InferencePlanBackend::autoSelect);
+  EXPECT_EQ(OcrBackendPolicy::requestedBackend(std::nullopt), InferencePlanBackend::autoSelect);
 }
 
 TEST(OcrBackendPolicy, DecisionTable) {
@@ -51,7 +51,7 @@ TEST(OcrBackendPolicy, DecisionTable) {
                                           InferencePlanBackend::autoSelect);
   EXPECT_EQ(d.imagePixels, 0);
   EXPECT_EQ(d.cacheKey().toStdString(), "s2-d2b1.v1|ocr/ppocrv6-small|ppocrv6-small-v3.9.2|cpu");
-  EXPECT_EQ(d.executionReportFields().begin().key(), "policy_requested_backend");
+  EXPECT_EQ(ocrPolicyReportFields(d).begin().key(), "policy_requested_backend");
 }
 
 TEST(OcrModelContract, OutputNamesOfTheClassifier) {

@@ -6,6 +6,7 @@
 
 #include "app/core/ocr/local/ocr_line.h"
 #include "app/core/ocr/local/ocr_model_contract.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -127,7 +128,7 @@ TEST(OcrLines, JoiningTable) {
 
 TEST(OcrLines, MapForm) {
   OcrLine l{"x", 0.5, 180, {1, 2, 3, 4}, {OcrPoint{1, 2}, {3, 2}, {3, 4}, {1, 4}}};
-  EXPECT_EQ(common::writeJson(l.toJson()),
+  EXPECT_EQ(common::writeJson(encodeOcrLine(l)),
             R"({"text":"x","confidence":0.5,"rotationDegrees":180,"box":{"left":1.0,"top":2.0,"right":3.0,"bottom":4.0},"polygon":[[1.0,2.0],[3.0,2.0],[3.0,4.0],[1.0,4.0]]})");
 }
 

@@ -14,6 +14,10 @@ namespace {
 
 common::Json shapeJson(const std::vector<qint64>& shape) { return common::Json(shape); }
 
+common::Json statsJson(const OcrTensorStats& stats) {
+  return {{"min", stats.min}, {"max", stats.max}, {"argmax", stats.argmax}};
+}
+
 }  // namespace
 
 double elapsedMs(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed() / 1000) / 1000.0; }
@@ -109,10 +113,12 @@ void OcrDiagnosticCollector::recordCompactOutput(qint64 compactBytes, qint64 leg
   if (enabled_) evidence_.recordCompactOutput(compactBytes, legacyEquivalentBytes);
 }
 
-void OcrDiagnosticCollector::recordBatch(const common::Json& cropSizes, int width,
+void OcrDiagnosticCollector::recordBatch(const std::vector<QSize>& cropSizes, int width,
                                          const std::vector<qint64>& inputShape) {
   if (!enabled_) return;
-  evidence_.recBatchCropSizes.push_back(cropSizes);
+  common::Json sizes = common::Json::array();
+  for (const QSize& size : cropSizes) sizes.push_back({size.width(), size.height()});
+  evidence_.recBatchCropSizes.push_back(std::move(sizes));
   evidence_.recBatchWidths.push_back(width);
   evidence_.recBatchInputShapes.push_back(shapeJson(inputShape));
 }
@@ -124,7 +130,7 @@ void OcrDiagnosticCollector::recordRecInputShape(const std::vector<qint64>& shap
 void OcrDiagnosticCollector::recordRecOutput(const std::vector<qint64>& shape, const OcrTensorStats& stats) {
   if (!enabled_) return;
   recOutputShapes_.push_back(shapeJson(shape));
-  recStats_.push_back(stats.toJson());
+  recStats_.push_back(statsJson(stats));
 }
 
 void OcrDiagnosticCollector::recordDecoded(const QString& text, double confidence) {
@@ -157,7 +163,7 @@ OcrRunTrace OcrDiagnosticCollector::buildTrace(const TraceInputs& in) const {
       {"modelVersion", in.context.modelVersion.toStdString()},
       {"detInputShape", shapeJson(in.detInputShape)},
       {"detOutputShape", shapeJson(in.detOutputShape)},
-      {"detStats", in.detStats.toJson()},
+      {"detStats", statsJson(in.detStats)},
       {"detBoxCount", static_cast<qint64>(in.boxes.size())},
       {"detScaleX", in.scaleX},
       {"detScaleY", in.scaleY},

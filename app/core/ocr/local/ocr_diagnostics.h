@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,6 @@ struct OcrTensorStats {
   double min = 0;
   double max = 0;
   qint64 argmax = 0;
-  common::Json toJson() const { return {{"min", min}, {"max", max}, {"argmax", argmax}}; }
 };
 
 // Smallest and largest finite value and the first index of the largest. Throws
@@ -50,13 +50,18 @@ struct OcrRunEvidence {
   void recordCompactOutput(qint64 compactBytes, qint64 legacyEquivalentBytes);
 };
 
-// The evidence of one diagnostic run, in its JSON form (keys in the trace's order).
+// The evidence of one diagnostic run, in the JSON form the diagnostic reply carries (keys in the
+// trace's order).
 struct OcrRunTrace {
   common::Json json;
-  const common::Json& toJson() const { return json; }
   QStringList compactFallbackReasons() const;
   qint64 recBatchCount() const { return static_cast<qint64>(json.at("recBatchInputShapes").size()); }
-  const common::Json& stageTimingsMs() const { return json.at("stageTimingsMs"); }
+};
+
+// A native run's execution report as the worker wrote it, with the backend decision's policy_*
+// fields and "model_file"; the diagnostic reply reads it.
+struct OcrExecutionReport {
+  common::Json fields;
 };
 
 using OcrStopwatch = std::optional<QElapsedTimer>;
@@ -75,7 +80,7 @@ class OcrDiagnosticCollector {
   void recordCropHash(QString sha256, int width, int height);
   void recordCompactFallback(const QString& reason);
   void recordCompactOutput(qint64 compactBytes, qint64 legacyEquivalentBytes);
-  void recordBatch(const common::Json& cropSizes, int width, const std::vector<qint64>& inputShape);
+  void recordBatch(const std::vector<QSize>& cropSizes, int width, const std::vector<qint64>& inputShape);
   void recordRecInputShape(const std::vector<qint64>& shape);
   void recordRecOutput(const std::vector<qint64>& shape, const OcrTensorStats& stats);
   void recordDecoded(const QString& text, double confidence);

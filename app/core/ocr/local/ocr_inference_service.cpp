@@ -10,7 +10,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/models/registry/model_registry.h"
-#include "app/core/ocr/local/ocr_diagnostic_reply.h"
+#include "app/core/ocr/local/ocr_diagnostic_messages.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/ocr/local/ocr_dictionary.h"
 #include "app/core/ocr/local/ocr_image_ops.h"
 #include "app/core/ocr/local/ocr_lifecycle_telemetry.h"
@@ -202,14 +203,11 @@ QCoro::Task<void> OcrInferenceService::cancel(QString requestId) {
   }
 }
 
-QCoro::Task<common::Json> OcrInferenceService::pipelines() {
-  common::Json list = common::Json::array();
+QCoro::Task<std::vector<OcrPipelineStatus>> OcrInferenceService::pipelines() {
+  std::vector<OcrPipelineStatus> list;
   for (const auto& [id, descriptor] : builtInOcrPipelines()) {
     const auto snapshot = co_await registry_.inspectFast(descriptor.manifestFactory());
-    list.push_back({{"id", id.toStdString()},
-                    {"installed", snapshot.state == ModelInstallState::installed},
-                    {"version", snapshot.version ? common::Json(snapshot.version->toStdString()) : common::Json()},
-                    {"error", snapshot.error ? common::Json(snapshot.error->toStdString()) : common::Json()}});
+    list.push_back({id, snapshot.state == ModelInstallState::installed, snapshot.version, snapshot.error});
   }
   co_return list;
 }
@@ -387,14 +385,14 @@ QCoro::Task<OcrRecognizeOutcome> OcrInferenceService::runResolved(std::shared_pt
           auto finalize = startIf(request->diagnostic);
           recognition = OcrRecognition{id, request->pipelineId, request->manifest.modelVersion, result, std::nullopt};
           if (request->diagnostic) {
-            common::Json lines = common::Json::array();
-            for (const auto& line : result.lines) lines.push_back(line.toJson());
+            const common::Json lines = encodeOcrLines(result.lines);
             auto& m = request->m;
             m.requestId = id;
             m.pipelineId = request->pipelineId;
             m.modelVersion = request->manifest.modelVersion;
             m.decision = request->decision;
-            m.reports = runner->diagnosticExecutionReports(id);
+            for (OcrExecutionReport& report : runner->diagnosticExecutionReports(id))
+              m.reports.push_back(std::move(report.fields));
             runner->clearDiagnosticExecutionReports(id);
             m.pipelineCacheHit = (*resolution)->pipelineCacheHit;
             m.pipelineCacheLookupMs = (*resolution)->pipelineCacheLookupMs;

@@ -55,6 +55,14 @@ struct OcrRecognition {
 // its message is the text users see for the code, its details the request's ids in reply order.
 using OcrRecognizeOutcome = common::Expected<OcrRecognition>;
 
+// A built-in pipeline and what the registry's fast check found of its model.
+struct OcrPipelineStatus {
+  QString id;
+  bool installed = false;
+  std::optional<QString> version;
+  std::optional<QString> error;
+};
+
 // The main engine's local text recognition: one request to one outcome. Keeps at most one
 // pipeline loaded (three sessions and a model lease); pipeline resolution and retirement run one
 // at a time in arrival order, recognitions outside that lock.
@@ -80,7 +88,7 @@ class OcrInferenceService {
   // Failures before the pipeline (registry, files) are thrown, as they are not the request's.
   QCoro::Task<OcrRecognizeOutcome> recognize(OcrRecognizeRequest request);
   QCoro::Task<void> cancel(QString requestId);
-  QCoro::Task<common::Json> pipelines();
+  QCoro::Task<std::vector<OcrPipelineStatus>> pipelines();
 
   // Before a model is uninstalled: retires an idle cached pipeline that leases it. False while a
   // recognition runs on that pipeline (the uninstall must then answer that the model is in use).

@@ -13,6 +13,7 @@
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/ocr/local/ocr_lifecycle_telemetry.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/ocr/local/ocr_model_manifests.h"
 #include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/ocr/local/ocr_test_support.h"
@@ -356,7 +357,7 @@ TEST_F(OcrServiceTest, NamedImagesAreReadOnlyFromAllowedPlaces) {
 }
 
 TEST_F(OcrServiceTest, PipelinesUseTheFastCheck) {
-  const auto list = waitForTask(service->pipelines());
+  const Json list = encodeOcrPipelines(waitForTask(service->pipelines()));
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0]["id"], "ocr/ppocrv6-small");
   EXPECT_EQ(list[0]["installed"], true);

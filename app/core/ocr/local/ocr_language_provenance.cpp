@@ -60,7 +60,7 @@ Counts count(const QString& text) {
 
 }  // namespace
 
-common::Json ocrLanguageProvenance(const QString& text) {
+OcrLanguageProvenance ocrLanguageProvenance(const QString& text) {
   const QString trimmed = text.trimmed();
   const Counts counts = count(trimmed);
   qint64 total = 0;
@@ -69,21 +69,15 @@ common::Json ocrLanguageProvenance(const QString& text) {
     total += entry.second;
     if (!best || entry.second > best->second) best = &entry;
   }
-  if (!best)
-    return {{"detectedLanguage", nullptr},
-            {"languageConfidence", 0.0},
-            {"languageDetectionMethod", "unicodeScript"},
-            {"languageReliable", false}};
+  if (!best) return {};
   const double confidence = static_cast<double>(best->second) / static_cast<double>(total);
-  return {{"detectedLanguage", best->first},
-          {"languageConfidence", confidence},
-          {"languageDetectionMethod", "unicodeScript"},
-          {"languageReliable", confidence >= 0.6 && total >= 2}};
+  return {QString::fromLatin1(best->first), confidence, confidence >= 0.6 && total >= 2};
 }
 
-common::Json ocrLanguageBreakdown(const QString& text) {
-  common::Json list = common::Json::array();
-  for (const auto& [code, n] : count(text)) list.push_back({{"code", code}, {"label", labelOf(code)}, {"count", n}});
+std::vector<OcrLanguageCount> ocrLanguageBreakdown(const QString& text) {
+  std::vector<OcrLanguageCount> list;
+  for (const auto& [code, n] : count(text))
+    list.push_back({QString::fromLatin1(code), QString::fromUtf8(labelOf(code)), n});
   return list;
 }
 

@@ -1,18 +1,30 @@
 #pragma once
 
-#include <QString>
+#include <optional>
+#include <vector>
 
-#include "common/json.h"
+#include <QString>
 
 namespace app {
 
-// The language fields of a recognition reply: {detectedLanguage, languageConfidence,
-// languageDetectionMethod, languageReliable}. Decided by the Unicode scripts of the trimmed
-// text; the empty text gives no language.
-common::Json ocrLanguageProvenance(const QString& text);
+// The language of a recognised text, by the Unicode scripts of its characters.
+struct OcrLanguageProvenance {
+  std::optional<QString> language;  // none for a text without letters of a known script
+  double confidence = 0.0;
+  bool reliable = false;
+};
 
-// Characters per language code by script, as a list of {code, label, count} in first-seen
-// order. Ideographs count as Japanese when the text holds kana; Latin letters count as "en".
-common::Json ocrLanguageBreakdown(const QString& text);
+struct OcrLanguageCount {
+  QString code;
+  QString label;
+  qint64 count = 0;
+};
+
+// Decided by the trimmed text; the empty text gives no language.
+OcrLanguageProvenance ocrLanguageProvenance(const QString& text);
+
+// Characters per language code by script, in first-seen order. Ideographs count as Japanese when
+// the text holds kana; Latin letters count as "en".
+std::vector<OcrLanguageCount> ocrLanguageBreakdown(const QString& text);
 
 }  // namespace app

@@ -5,16 +5,6 @@
 
 namespace app {
 
-common::Json OcrLine::toJson() const {
-  common::Json polygonJson = common::Json::array();
-  for (const auto& p : polygon) polygonJson.push_back({p.x, p.y});
-  return {{"text", text.toStdString()},
-          {"confidence", confidence},
-          {"rotationDegrees", rotationDegrees},
-          {"box", {{"left", box.left}, {"top", box.top}, {"right", box.right}, {"bottom", box.bottom}}},
-          {"polygon", std::move(polygonJson)}};
-}
-
 bool isLatinOrDigit(const QString& text) {
   if (text.isEmpty()) return false;
   const char16_t c = text.front().unicode();

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include "app/core/ocr/local/ocr_geometry.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -24,9 +23,6 @@ struct OcrLine {
   int rotationDegrees = 0;
   OcrBox box;
   std::array<OcrPoint, 4> polygon;
-
-  // {"text", "confidence", "rotationDegrees", "box", "polygon"}
-  common::Json toJson() const;
 };
 
 struct OcrResult {

@@ -26,6 +26,21 @@ constexpr MessageName kServiceMessages[] = {kOcrRecognizeRequested, kOcrCancelRe
 constexpr MessageName kModelMessages[] = {kOcrModelDownloadRequested, kOcrModelCancelRequested, kOcrModelRetryRequested,
                                          kOcrModelUninstallRequested, kOcrModelSelectRequested};
 
+Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
+
+const char* downloadStateOf(OcrModelSettings::Status status) {
+  using Status = OcrModelSettings::Status;
+  switch (status) {
+    case Status::downloading:
+    case Status::finalizing: return "downloading";
+    case Status::uninstalling: return "uninstalling";
+    case Status::failed: return "failed";
+    case Status::installed: return "installed";
+    case Status::notInstalled: return "notInstalled";
+  }
+  return "notInstalled";
+}
+
 [[noreturn]] void fail(const char* code) { throw ChannelError(QString::fromLatin1(code), QString()); }
 
 // The model id of a model message: non-blank text, else "OCR_BAD_MODEL_ID".
@@ -45,6 +60,36 @@ const char* metadataOf(OcrModelChoice choice) {
 
 }  // namespace
 
+Json encodeOcrModelRow(const OcrModelSettings::Row& row) {
+  const std::string id = row.id.toStdString();
+  return Json{{"id", id},
+              {"modelId", id},
+              {"pipelineId", id},
+              {"status", ocrModelStatusName(row.status)},
+              {"installed", row.installed()},
+              {"downloadState", downloadStateOf(row.status)},
+              {"progress", row.progress},
+              {"remainingSeconds", row.remainingSeconds},
+              {"errorCode", optionalText(row.errorCode)},
+              {"errorMessage", optionalText(row.errorMessage)}};
+}
+
+Json encodeOcrModelRows(const std::vector<OcrModelSettings::Row>& rows) {
+  Json list = Json::array();
+  for (const OcrModelSettings::Row& entry : rows) list.push_back(encodeOcrModelRow(entry));
+  return list;
+}
+
+Json encodeOcrPipelines(const std::vector<OcrPipelineStatus>& pipelines) {
+  Json list = Json::array();
+  for (const OcrPipelineStatus& status : pipelines)
+    list.push_back({{"id", status.id.toStdString()},
+                    {"installed", status.installed},
+                    {"version", optionalText(status.version)},
+                    {"error", optionalText(status.error)}});
+  return list;
+}
+
 OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice) {
   OcrStatusChange change;
   change.selectionId = selectionId(choice).toStdString();
@@ -56,7 +101,7 @@ QCoro::Task<Json> ocrModelsStatus(OcrModelSettings& models, Prefs& prefs) {
   QString key = QString::fromLatin1(kModelPreference);
   const std::optional<QString> stored = co_await prefs.getString(std::move(key));
   const QString chosen = stored.value_or(QStringLiteral("standard"));
-  const Json snapshot = co_await models.snapshot();
+  const Json snapshot = encodeOcrModelRows(co_await models.snapshot());
   std::map<std::string, Json> rows;
   for (const Json& row : snapshot) rows[row["id"].get<std::string>()] = row;
   Json cards = Json::array();
@@ -106,7 +151,7 @@ class ServiceTarget : public OcrMessageTarget {
       : service_(service), models_(models), prefs_(prefs), broadcast_(std::move(broadcast)) {}
   QCoro::Task<Json> recognize(Json payload) override { return answerOcrRecognize(service_, std::move(payload)); }
   QCoro::Task<void> cancel(QString requestId) override { return service_.cancel(std::move(requestId)); }
-  QCoro::Task<Json> pipelines() override { return service_.pipelines(); }
+  QCoro::Task<Json> pipelines() override { co_return encodeOcrPipelines(co_await service_.pipelines()); }
   QCoro::Task<Json> models() override { return ocrModelsStatus(models_, prefs_); }
   QCoro::Task<void> installModel(QString id) override { return models_.install(std::move(id)); }
   QCoro::Task<void> cancelModel(QString id) override { return models_.cancel(std::move(id)); }

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/foundation/messaging/broadcast_messages.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_settings.h"
 #include "app/core/foundation/values/ocr_status_change.h"
 #include "common/json.h"
 
@@ -14,7 +16,6 @@ namespace app {
 
 class MessageRegistry;
 class OcrInferenceService;
-class OcrModelSettings;
 class Prefs;
 
 // Sends one "ocr.statusChanged" to the tool-group windows that hold an OCR tab.
@@ -26,6 +27,16 @@ QCoro::Task<void> sendOcrStatusChanged(const MessageBroadcast& broadcast, const 
 
 // The broadcast after a model selection: only the selection and pipeline ids are set.
 OcrStatusChange ocrSelectionStatusChange(OcrModelChoice choice);
+
+struct OcrPipelineStatus;
+
+// A model row as its status map: {"id", "modelId", "pipelineId", "status", "installed",
+// "downloadState", "progress", "remainingSeconds", "errorCode", "errorMessage"}.
+common::Json encodeOcrModelRow(const OcrModelSettings::Row& row);
+common::Json encodeOcrModelRows(const std::vector<OcrModelSettings::Row>& rows);
+
+// The pipelines reply: [{"id", "installed", "version", "error"}, ...].
+common::Json encodeOcrPipelines(const std::vector<OcrPipelineStatus>& pipelines);
 
 // One model card per OCR model choice in catalog order: the model's status row with the card keys
 // on top.

@@ -81,10 +81,6 @@ QString ocrFailureMessageForCode(const QString& code) {
   return ocrFailureMessageForCode(QStringLiteral("failed"));
 }
 
-QString ocrFailureMessageForCode(const common::Json& code) {
-  return ocrFailureMessageForCode(code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString());
-}
-
 QString sanitizeOcrFailureMessage(const std::optional<QString>& message) {
   if (message)
     for (const auto& [key, text] : kFailureMessages)

@@ -39,7 +39,6 @@ struct OcrLanguageCatalog {
 };
 
 // The user message of an OCR failure code; any other value gives the message of "failed".
-QString ocrFailureMessageForCode(const common::Json& code);
 QString ocrFailureMessageForCode(const QString& code);
 // The message itself when it is one of the table's, else the message of "failed".
 QString sanitizeOcrFailureMessage(const std::optional<QString>& message);

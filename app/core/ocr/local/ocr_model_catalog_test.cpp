@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/ocr/local/ocr_recognize_message.h"
+
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace app {
@@ -34,8 +36,8 @@ TEST(OcrModelCatalog, MigrationOfStoredIds) {
 
 TEST(OcrFailureMessages, CodesAndSanitising) {
   const QString failed = QString::fromUtf8("OCR 识别失败，请重试。");
-  EXPECT_EQ(ocrFailureMessageForCode(common::Json(3)), failed);
-  EXPECT_EQ(ocrFailureMessageForCode(common::Json()), failed);
+  EXPECT_EQ(ocrFailureMessageForReplyCode(common::Json(3)), failed);
+  EXPECT_EQ(ocrFailureMessageForReplyCode(common::Json()), failed);
   EXPECT_EQ(ocrFailureMessageForCode(QStringLiteral("nope")), failed);
   EXPECT_EQ(ocrFailureMessageForCode(QStringLiteral("inferenceSessionLost")),
             QString::fromUtf8("OCR 模型会话已失效，请重新识别。"));

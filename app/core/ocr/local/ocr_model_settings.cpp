@@ -6,6 +6,7 @@
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/registry/model_registry.h"
+#include "app/core/ocr/local/ocr_messages.h"
 #include "app/core/ocr/local/ocr_pipeline_settings.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/log.h"
@@ -20,21 +21,6 @@ std::vector<LocalModelManifest> builtInManifests() {
   std::vector<LocalModelManifest> manifests;
   for (const auto& [id, descriptor] : builtInOcrPipelines()) manifests.push_back(descriptor.manifestFactory());
   return manifests;
-}
-
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(); }
-
-const char* downloadStateOf(OcrModelSettings::Status status) {
-  using Status = OcrModelSettings::Status;
-  switch (status) {
-    case Status::downloading:
-    case Status::finalizing: return "downloading";
-    case Status::uninstalling: return "uninstalling";
-    case Status::failed: return "failed";
-    case Status::installed: return "installed";
-    case Status::notInstalled: return "notInstalled";
-  }
-  return "notInstalled";
 }
 
 int completedPercent(double progress) { return std::clamp(static_cast<int>(std::lround(progress * 100)), 0, 100); }
@@ -91,26 +77,6 @@ OcrModelSettings::Row& OcrModelSettings::row(const QString& modelId) {
   for (Row& entry : rows_)
     if (entry.id == modelId) return entry;
   throw std::logic_error("no OCR model row " + modelId.toStdString());
-}
-
-Json OcrModelSettings::rowJson(const Row& row) const {
-  const std::string id = row.id.toStdString();
-  return Json{{"id", id},
-              {"modelId", id},
-              {"pipelineId", id},
-              {"status", ocrModelStatusName(row.status)},
-              {"installed", row.installed()},
-              {"downloadState", downloadStateOf(row.status)},
-              {"progress", row.progress},
-              {"remainingSeconds", row.remainingSeconds},
-              {"errorCode", optionalText(row.errorCode)},
-              {"errorMessage", optionalText(row.errorMessage)}};
-}
-
-Json OcrModelSettings::rowsJson() const {
-  Json rows = Json::array();
-  for (const Row& entry : rows_) rows.push_back(rowJson(entry));
-  return rows;
 }
 
 QCoro::Task<std::map<QString, ModelInstallSnapshot>> OcrModelSettings::refresh() {
@@ -180,13 +146,14 @@ QCoro::Task<void> OcrModelSettings::ensureRefreshed() {
   co_await settled.result();
 }
 
-QCoro::Task<Json> OcrModelSettings::snapshot() {
+QCoro::Task<std::vector<OcrModelSettings::Row>> OcrModelSettings::snapshot() {
   co_await ensureRefreshed();
-  co_return rowsJson();
+  std::vector<Row> rows = rows_;  // a copy: this compiler moves from a member named in co_return
+  co_return rows;
 }
 
 OcrStatusChange OcrModelSettings::changeOf(const Row& entry) const {
-  const Json state = rowJson(entry);
+  const Json state = encodeOcrModelRow(entry);
   OcrStatusChange change;
   change.pipelineId = entry.id;
   change.status = state["status"];
@@ -196,7 +163,7 @@ OcrStatusChange OcrModelSettings::changeOf(const Row& entry) const {
   change.remainingSeconds = state["remainingSeconds"];
   change.errorCode = state["errorCode"];
   change.errorMessage = state["errorMessage"];
-  change.models = rowsJson();
+  change.models = encodeOcrModelRows(rows_);
   return change;
 }
 

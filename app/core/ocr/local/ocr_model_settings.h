@@ -68,8 +68,8 @@ class OcrModelSettings {
   void showCachedVersions(const std::map<QString, QString>& versions);
   const std::vector<Row>& rows() const { return rows_; }
   const std::vector<LocalModelManifest>& manifests() const { return manifests_; }
-  // The rows as status maps in row order, after the first refresh.
-  QCoro::Task<common::Json> snapshot();
+  // The rows in row order, after the first refresh.
+  QCoro::Task<std::vector<Row>> snapshot();
   // Starts or joins the install of one model; an unknown id does nothing.
   QCoro::Task<void> install(QString modelId);
   // Cancels a running download and waits until its install has ended.
@@ -94,8 +94,6 @@ class OcrModelSettings {
   QCoro::Task<void> ensureRefreshed();
   const LocalModelManifest* find(const QString& modelId) const;
   Row& row(const QString& modelId);
-  common::Json rowJson(const Row& row) const;
-  common::Json rowsJson() const;
   OcrStatusChange changeOf(const Row& row) const;
   // Sets the row and sends it without waiting (downloads) or waiting for the delivery (removals).
   void update(Row next);

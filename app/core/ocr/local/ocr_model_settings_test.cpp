@@ -1,6 +1,7 @@
 // The OCR model rows: downloads from a loopback server of the test, cancel, failures, removal and
 // the status broadcast of every row change.
 #include "app/core/ocr/local/ocr_model_settings.h"
+#include "app/core/ocr/local/ocr_messages.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -64,7 +65,7 @@ class OcrModelSettingsTest : public ::testing::Test {
     }
     return *settings_;
   }
-  Json row() { return waitForTask(settings().snapshot()).at(0); }
+  Json row() { return encodeOcrModelRows(waitForTask(settings().snapshot())).at(0); }
 
   QTemporaryDir root;
   tolvane::test::RangeFileServer server;

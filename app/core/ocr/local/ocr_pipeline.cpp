@@ -426,11 +426,11 @@ QCoro::Task<OcrResult> OcrPipeline::recognize(QImage image, const OcrRequestCont
   std::vector<RecBatch> batches;
   for (auto& indices : ocrRecBatchesByWidth(widths)) {
     RecBatch batch;
-    common::Json cropSizes = common::Json::array();
+    std::vector<QSize> cropSizes;
     for (const std::size_t i : indices) {
       batch.crops.push_back(&crops[i]);
       batch.width = std::max(batch.width, crops[i].width);
-      cropSizes.push_back({crops[i].image.width(), crops[i].image.height()});
+      cropSizes.push_back(crops[i].image.size());
     }
     diagnostics.recordBatch(cropSizes, batch.width,
                             {static_cast<qint64>(batch.crops.size()), 3, kRecHeight, batch.width});

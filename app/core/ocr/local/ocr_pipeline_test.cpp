@@ -8,6 +8,7 @@
 
 #include "app/core/ocr/local/ocr_dictionary.h"
 #include "app/core/ocr/local/ocr_image_ops.h"
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/ocr/local/ocr_test_support.h"
 #include "common/wait_for_task.h"
 
@@ -65,7 +66,7 @@ TEST_F(OcrPipelineTest, RecognisesRenderedLinesInReadingOrder) {
     EXPECT_LE(line.box.right, 640);
   }
   ASSERT_TRUE(trace);
-  const auto& json = trace->toJson();
+  const auto& json = trace->json;
   EXPECT_EQ(json["stageCallCounts"]["det"], 1);
   EXPECT_EQ(json["stageCallCounts"]["cls"], 1);  // the three crops share one classifier run
   EXPECT_EQ(json["stageCallCounts"]["worker"], 1 + 1 + json["stageCallCounts"]["rec"].get<int>());
@@ -155,11 +156,11 @@ TEST_F(OcrPipelineTest, BlankImageRunsOnlyTheDetector) {
   EXPECT_TRUE(result.lines.empty());
   EXPECT_EQ(result.text, "");
   ASSERT_TRUE(trace);
-  EXPECT_EQ(trace->toJson()["stageCallCounts"]["worker"], 1);
-  EXPECT_TRUE(trace->toJson()["recBatchInputShapes"].empty());
+  EXPECT_EQ(trace->json["stageCallCounts"]["worker"], 1);
+  EXPECT_TRUE(trace->json["recBatchInputShapes"].empty());
   for (const char* key : {"det_preprocess_ms", "det_worker_call_ms", "det_postprocess_ms", "rec_batch_prepare_ms",
                           "rec_pipeline_ms", "final_postprocess_ms", "pipeline_total_ms"})
-    EXPECT_TRUE(trace->stageTimingsMs().contains(key)) << key;
+    EXPECT_TRUE(trace->json.at("stageTimingsMs").contains(key)) << key;
 }
 
 TEST_F(OcrPipelineTest, CompactAndFullRecogniserOutputsDecodeAlike) {
@@ -191,7 +192,7 @@ TEST_F(OcrPipelineTest, CancellationStopsTheRunAndLeavesNoTrackedRun) {
 QByteArray linesRecord(const OcrResult& result) {
   QByteArray record;
   for (const auto& line : result.lines) {
-    common::Json kept = line.toJson();
+    common::Json kept = encodeOcrLine(line);
     kept.erase("confidence");
     record += QByteArray::fromStdString(common::writeJson(kept)) + "\n";
   }

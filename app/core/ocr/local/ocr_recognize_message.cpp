@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/ocr/local/ocr_language_provenance.h"
+#include "app/core/ocr/local/ocr_model_catalog.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -44,6 +45,27 @@ OcrRecognizeRequest ocrRecognizeRequestFromJson(const common::Json& payload) {
   return request;
 }
 
+common::Json encodeOcrLine(const OcrLine& line) {
+  common::Json polygon = common::Json::array();
+  for (const auto& p : line.polygon) polygon.push_back({p.x, p.y});
+  const OcrBox& box = line.box;
+  return {{"text", line.text.toStdString()},
+          {"confidence", line.confidence},
+          {"rotationDegrees", line.rotationDegrees},
+          {"box", {{"left", box.left}, {"top", box.top}, {"right", box.right}, {"bottom", box.bottom}}},
+          {"polygon", std::move(polygon)}};
+}
+
+common::Json encodeOcrLines(const std::vector<OcrLine>& lines) {
+  common::Json list = common::Json::array();
+  for (const OcrLine& line : lines) list.push_back(encodeOcrLine(line));
+  return list;
+}
+
+QString ocrFailureMessageForReplyCode(const common::Json& code) {
+  return ocrFailureMessageForCode(code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString());
+}
+
 common::Json ocrRecognizeReplyToJson(const OcrRecognizeOutcome& outcome) {
   if (!outcome) {
     const common::Error& error = outcome.error();
@@ -60,12 +82,16 @@ common::Json ocrRecognizeReplyToJson(const OcrRecognizeOutcome& outcome) {
                         {"modelVersion", done.modelVersion.toStdString()},
                         {"elapsedMs", done.result.elapsedMs},
                         {"text", done.result.text.toStdString()}};
-  const common::Json provenance = ocrLanguageProvenance(done.result.text);  // items() would outlive a temporary
-  for (const auto& [key, value] : provenance.items()) reply[key] = value;
-  reply["languageBreakdown"] = ocrLanguageBreakdown(done.result.text);
-  common::Json lines = common::Json::array();
-  for (const auto& line : done.result.lines) lines.push_back(line.toJson());
-  reply["lines"] = std::move(lines);
+  const OcrLanguageProvenance provenance = ocrLanguageProvenance(done.result.text);
+  reply["detectedLanguage"] = provenance.language ? common::Json(provenance.language->toStdString()) : common::Json();
+  reply["languageConfidence"] = provenance.confidence;
+  reply["languageDetectionMethod"] = "unicodeScript";
+  reply["languageReliable"] = provenance.reliable;
+  common::Json breakdown = common::Json::array();
+  for (const OcrLanguageCount& n : ocrLanguageBreakdown(done.result.text))
+    breakdown.push_back({{"code", n.code.toStdString()}, {"label", n.label.toStdString()}, {"count", n.count}});
+  reply["languageBreakdown"] = std::move(breakdown);
+  reply["lines"] = encodeOcrLines(done.result.lines);
   if (done.uiDiagnostic) reply["uiDiagnostic"] = *done.uiDiagnostic;
   return reply;
 }

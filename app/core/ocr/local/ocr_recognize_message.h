@@ -11,6 +11,13 @@ namespace app {
 // pipelineId or requestId is present but not text.
 OcrRecognizeRequest ocrRecognizeRequestFromJson(const common::Json& payload);
 
+// {"text", "confidence", "rotationDegrees", "box", "polygon"}.
+common::Json encodeOcrLine(const OcrLine& line);
+common::Json encodeOcrLines(const std::vector<OcrLine>& lines);
+
+// The text users see for the "code" of an OCR reply; a code that is not text reads as "failed".
+QString ocrFailureMessageForReplyCode(const common::Json& code);
+
 // The reply map: {"ok": true, ids, elapsedMs, text, language fields, lines, [uiDiagnostic]} or
 // {"ok": false, "code", ["error" for inference failures], the error's details}.
 common::Json ocrRecognizeReplyToJson(const OcrRecognizeOutcome& outcome);

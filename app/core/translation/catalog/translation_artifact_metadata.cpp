@@ -34,16 +34,4 @@ bool TranslationArtifactMetadata::isDownloadable() const {
          isAllowedTranslationArtifactUrl(internationalUrl) && isAllowedTranslationArtifactUrl(chinaUrl);
 }
 
-common::Json TranslationArtifactMetadata::toJson() const {
-  return common::Json{{"artifactId", artifactId.toStdString()},
-                      {"revision", revision.toStdString()},
-                      {"sha256", sha256.toStdString()},
-                      {"bytes", bytes},
-                      {"license", license.toStdString()},
-                      {"windowsReleaseEvidence", windowsReleaseEvidence.toStdString()},
-                      {"inputOutputContract", inputOutputContract.toStdString()},
-                      {"internationalUrl", internationalUrl.toStdString()},
-                      {"chinaUrl", chinaUrl.toStdString()}};
-}
-
 }  // namespace app

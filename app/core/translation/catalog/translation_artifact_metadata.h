@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include "common/json.h"
-
 namespace app {
 
 // One downloadable model file.
@@ -19,7 +17,6 @@ struct TranslationArtifactMetadata {
   QString chinaUrl;
 
   bool isDownloadable() const;
-  common::Json toJson() const;
 };
 
 // The whole text is 40 lower-case hexadecimal digits.

@@ -7,6 +7,7 @@
 #include "app/core/translation/text/translation_directions.h"
 #include "app/core/translation/text/translation_failure_coercion.h"
 #include "app/core/translation/text/translation_languages.h"
+#include "app/core/translation/catalog/translation_catalog_messages.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/catalog/translation_model_presentation.h"
@@ -57,14 +58,14 @@ TEST(TranslationCatalogTest, BuiltInSpecsAreReadyAndDefaultsFollowTheProfile) {
 }
 
 TEST(TranslationCatalogTest, SpecJsonAndConstructionChecks) {
-  const Json small = spec("translation/core/small100-int8").toJson();
+  const Json small = encodeTranslationModelSpec(spec("translation/core/small100-int8"));
   EXPECT_EQ(small["estimatedDiskBytes"], 0);
   EXPECT_FALSE(small.contains("artifact"));
   EXPECT_EQ(small["supportedBackends"], (Json::array({"auto", "cpu", "directml"})));
   EXPECT_EQ(small["preferredBackend"], "auto");
   EXPECT_EQ(small["decodingConfig"], (Json{{"temperature", 0.0}, {"topP", 1.0}, {"topK", 1},
                                            {"repetitionPenalty", 1.05}, {"repeatLastN", 64}, {"seed", 1234}}));
-  const Json hy = spec("translation/hy-mt2-7b-q4").toJson();
+  const Json hy = encodeTranslationModelSpec(spec("translation/hy-mt2-7b-q4"));
   EXPECT_EQ(hy["estimatedDiskBytes"], 4624648896LL);
   EXPECT_EQ(hy["artifact"]["bytes"], 4624648896LL);
   EXPECT_EQ(std::prev(hy.end()).key(), "artifact");
@@ -202,8 +203,8 @@ TEST(TranslationCatalogTest, CapabilitiesMapEveryNameToACode) {
   EXPECT_FALSE(small.supports("ja", "en"));
   EXPECT_EQ(small.targetsFor(QString("en")).size(), 12u);
   EXPECT_EQ(small.targetsFor().size(), 13u);
-  EXPECT_EQ(hy.toJson()["explicitDirections"], Json::array());
-  EXPECT_EQ(hy.toJson()["languages"][16], (Json{{"code", "fil"}, {"label", "菲律宾语"}, {"promptCode", "tl"},
+  EXPECT_EQ(encodeTranslationCapabilities(hy)["explicitDirections"], Json::array());
+  EXPECT_EQ(encodeTranslationCapabilities(hy)["languages"][16], (Json{{"code", "fil"}, {"label", "菲律宾语"}, {"promptCode", "tl"},
                                                {"promptName", "Filipino"}}));
 }
 

@@ -8,17 +8,6 @@
 
 namespace app {
 
-namespace {
-
-common::Json sortedList(QStringList items) {
-  std::sort(items.begin(), items.end());
-  common::Json list = common::Json::array();
-  for (const QString& item : items) list.push_back(item.toStdString());
-  return list;
-}
-
-}  // namespace
-
 std::optional<TranslationLanguageOption> TranslationModelCapabilities::optionFor(const QString& code) const {
   for (const TranslationLanguageOption& option : p_.languages) {
     if (option.code == code) return option;
@@ -62,21 +51,6 @@ std::vector<TranslationLanguageOption> TranslationModelCapabilities::targetsFor(
 
 bool TranslationModelCapabilities::supports(const QString& source, const QString& target) const {
   return source != target && p_.sourceCodes.contains(source) && p_.targetCodes.contains(target);
-}
-
-common::Json TranslationModelCapabilities::toJson() const {
-  common::Json languages = common::Json::array();
-  for (const TranslationLanguageOption& option : p_.languages) languages.push_back(option.toJson());
-  return common::Json{{"modelId", p_.modelId.toStdString()},
-                      {"promptFamily", translationPromptFamilyName(p_.promptFamily).toStdString()},
-                      {"languages", languages},
-                      {"sourceCodes", sortedList(p_.sourceCodes.values())},
-                      {"targetCodes", sortedList(p_.targetCodes.values())},
-                      {"anyToAny", true},
-                      {"explicitDirections", common::Json::array()},
-                      {"officialSource", p_.officialSource.toStdString()},
-                      {"officialVersion", p_.officialVersion.toStdString()},
-                      {"officialLanguageCount", p_.officialLanguageCount}};
 }
 
 TranslationModelCapabilities capabilitiesForModel(TranslationPromptFamily family, const QString& modelId,

@@ -43,7 +43,6 @@ class TranslationModelCapabilities {
   std::vector<TranslationLanguageOption> sources() const;
   std::vector<TranslationLanguageOption> targetsFor(const std::optional<QString>& source = std::nullopt) const;
   bool supports(const QString& source, const QString& target) const;
-  common::Json toJson() const;
 
  private:
   Params p_;

@@ -19,13 +19,6 @@ namespace {
   throw std::invalid_argument(text);
 }
 
-common::Json sortedList(QStringList items) {
-  std::sort(items.begin(), items.end());
-  common::Json list = common::Json::array();
-  for (const QString& item : items) list.push_back(item.toStdString());
-  return list;
-}
-
 }  // namespace
 
 TranslationModelSpec::TranslationModelSpec(Params params) : p_(std::move(params)) {
@@ -56,38 +49,6 @@ bool TranslationModelSpec::isProductionReady() const {
   }
   if (p_.backend == TranslationBackendKind::small100Onnx) return true;
   return p_.artifact && p_.artifact->isDownloadable();
-}
-
-common::Json TranslationModelSpec::toJson() const {
-  QStringList backends;
-  for (InferencePlanBackend backend : p_.supportedBackends) backends << wireName(backend);
-  common::Json json = common::Json{
-      {"profile", translationProfileName(p_.profile).toStdString()},
-      {"modelId", p_.modelId.toStdString()},
-      {"displayName", p_.displayName.toStdString()},
-      {"subtitle", p_.subtitle.toStdString()},
-      {"backend", translationBackendName(p_.backend).toStdString()},
-      {"sourceRepo", p_.sourceRepo.toStdString()},
-      {"revision", p_.revision.toStdString()},
-      {"quantization", p_.quantization.toStdString()},
-      {"supportedLanguages", sortedList(p_.supportedLanguages.values())},
-      {"contextTokens", p_.contextTokens},
-      {"maxNewTokens", p_.maxNewTokens},
-      {"fullSupportedLanguages", sortedList(p_.fullSupportedLanguages.values())},
-      {"promptFamily", translationPromptFamilyName(p_.promptFamily).toStdString()},
-      {"decodingConfig", p_.decodingConfig->toJson()},
-      {"interactiveEligible", true},
-      {"qualityGatePassed", true},
-      {"supportedBackends", sortedList(backends)},
-      {"preferredBackend", wireName(p_.preferredBackend).toStdString()},
-      {"experimental", false},
-      {"expectedLatencyClass", p_.expectedLatencyClass.toStdString()},
-      {"estimatedDiskBytes", p_.artifact ? p_.artifact->bytes : qint64(0)},
-      {"minimumRamBytes", p_.minimumRamBytes},
-      {"longTextRecommended", p_.longTextRecommended},
-  };
-  if (p_.artifact) json["artifact"] = p_.artifact->toJson();
-  return json;
 }
 
 QString TranslationModelSpec::toString() const {

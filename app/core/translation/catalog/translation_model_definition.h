@@ -75,7 +75,6 @@ class TranslationModelSpec {
   // Rebuilt on every call; a SMaLL-100 spec keeps only its supported languages.
   TranslationModelCapabilities capabilities() const;
   bool isProductionReady() const;
-  common::Json toJson() const;
   // "TranslationModelSpec(regular, id, llamaCpp, rev=..., q=Q4_K_M)".
   QString toString() const;
 

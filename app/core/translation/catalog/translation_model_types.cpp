@@ -14,16 +14,4 @@ QString translationPromptFamilyName(TranslationPromptFamily family) {
   return family == TranslationPromptFamily::hyMt2 ? QStringLiteral("hyMt2") : QStringLiteral("translateGemma");
 }
 
-common::Json TranslationDecodingConfig::toJson() const {
-  return common::Json{{"temperature", temperature}, {"topP", topP},           {"topK", topK},
-                      {"repetitionPenalty", repetitionPenalty}, {"repeatLastN", repeatLastN}, {"seed", seed}};
-}
-
-common::Json TranslationLanguageOption::toJson() const {
-  return common::Json{{"code", code.toStdString()},
-                      {"label", label.toStdString()},
-                      {"promptCode", promptCode.toStdString()},
-                      {"promptName", promptName.toStdString()}};
-}
-
 }  // namespace app

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "app/core/inference/inference_execution_plan.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -31,7 +30,6 @@ struct TranslationDecodingConfig {
     return family == TranslationPromptFamily::hyMt2 ? hyMt2() : translateGemma();
   }
   bool operator==(const TranslationDecodingConfig&) const = default;
-  common::Json toJson() const;
 };
 
 // One language a model offers, and how the host runtime names it in the prompt.
@@ -41,7 +39,6 @@ struct TranslationLanguageOption {
   QString promptCode;
   QString promptName;
   bool operator==(const TranslationLanguageOption&) const = default;
-  common::Json toJson() const;
 };
 
 }  // namespace app

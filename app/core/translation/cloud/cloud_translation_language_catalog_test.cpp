@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/translation/catalog/translation_catalog_messages.h"
+
 namespace app {
 namespace {
 
@@ -29,8 +31,8 @@ TEST(CloudTranslationLanguageCatalogTest, HyMt2OfTokenHubOrTheCommonTable) {
           EXPECT_TRUE(caps->supports(source.code, target.code)) << source.code.toStdString();
         }
   }
-  EXPECT_EQ(CloudTranslationLanguageCatalog::forModel("m", "p").toJson(),
-            CloudTranslationLanguageCatalog::forModel("m", "p").toJson());
+  EXPECT_EQ(encodeTranslationCapabilities(CloudTranslationLanguageCatalog::forModel("m", "p")),
+            encodeTranslationCapabilities(CloudTranslationLanguageCatalog::forModel("m", "p")));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include "app/core/ai/catalog/ai_gateway_targets.h"
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/ai/gateway/ai_http_exchange.h"
+#include "app/core/translation/cloud/cloud_translation_wire.h"
 
 namespace app {
 
-using common::Json;
 using Code = CloudTranslationFailureCode;
 
 namespace {
@@ -22,8 +22,6 @@ const QString kCancelled = QStringLiteral("云端翻译已取消");
 const QString kTimedOut = QStringLiteral("云端翻译响应超时，请稍后重试");
 const QString kUnavailable = QStringLiteral("云端翻译服务暂时不可用，请稍后重试");
 const QString kNoKey = QStringLiteral("请先在设置中配置云端翻译 API Key");
-
-std::string text(const QString& value) { return value.toStdString(); }
 
 bool leadsToRepair(Code code) {
   return code == Code::invalidJson || code == Code::invalidOutput || code == Code::wrongTargetLanguage ||
@@ -86,27 +84,6 @@ QCoro::Task<CloudTranslationTransportResponse> AiChatCloudTranslationTransport::
   co_return CloudTranslationTransportResponse{response.content, response.promptTokens, response.completionTokens};
 }
 
-Json cloudProviderFailureMetadata(const std::optional<ai::AiGatewayFailure>& failure) {
-  Json metadata = Json::object();
-  if (!failure || !failure->providerResponseBody()) return metadata;
-  const std::optional<Json> body = common::parseJson(text(*failure->providerResponseBody()));
-  if (!body || !body->is_object()) return metadata;
-  const auto error = body->find("error");
-  const Json inner = error != body->end() && error->is_object() ? *error : Json::object();
-  const auto firstText = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
-    for (const char* key : keys) {
-      const Json* value = inner.contains(key) ? &inner.at(key) : body->contains(key) ? &body->at(key) : nullptr;
-      if (!value || !value->is_string()) continue;
-      const QString trimmed = QString::fromStdString(value->get<std::string>()).trimmed();
-      if (!trimmed.isEmpty()) return text(trimmed);
-    }
-    return std::nullopt;
-  };
-  if (const auto code = firstText({"code", "error_code", "errorCode", "type", "status"})) metadata["providerErrorCode"] = *code;
-  if (const auto message = firstText({"message", "error_message"})) metadata["providerErrorMessage"] = *message;
-  return metadata;
-}
-
 CloudTranslationService::CloudTranslationService(AiProviderCatalogSource& catalog)
     : catalog_(catalog),
       gateway_(std::make_unique<ai::AiChatGateway>(catalog)),
@@ -119,30 +96,6 @@ CloudTranslationService::CloudTranslationService(AiProviderCatalogSource& catalo
 void CloudTranslationService::cancel(const QString& requestId) {
   const auto found = operations_.find(requestId);
   if (found != operations_.end()) found->second->cancel(QStringLiteral("cancelled"));
-}
-
-CloudTranslationParsedOutput CloudTranslationService::parse(const QString& answer) {
-  const QString trimmed = answer.trimmed();
-  if (trimmed.isEmpty()) throw CloudTranslationFailure(Code::emptyResponse, QStringLiteral("云端翻译返回了空响应"));
-  const std::optional<Json> value = common::parseJson(text(trimmed));
-  if (!value || !value->is_object())
-    throw CloudTranslationFailure(Code::invalidJson, QStringLiteral("云端翻译返回的 JSON 格式无效"));
-  const auto incomplete = [] { return CloudTranslationFailure(Code::invalidOutput, QStringLiteral("云端翻译返回字段不完整")); };
-  const auto nonBlank = [&](const char* key) {
-    const auto found = value->find(key);
-    if (found == value->end() || !found->is_string()) throw incomplete();
-    const QString result = QString::fromStdString(found->get<std::string>());
-    if (result.trimmed().isEmpty()) throw incomplete();
-    return result;
-  };
-  CloudTranslationParsedOutput output{nonBlank("translatedText"), nonBlank("detectedSourceLanguage"), {}};
-  const auto warnings = value->find("warnings");
-  if (warnings == value->end() || !warnings->is_array()) throw incomplete();
-  for (const Json& warning : *warnings) {
-    if (!warning.is_string()) throw incomplete();
-    output.warnings.push_back(QString::fromStdString(warning.get<std::string>()));
-  }
-  return output;
 }
 
 CloudTranslationFailure CloudTranslationService::mapFailure(std::exception_ptr error, const Operation& operation) {
@@ -216,7 +169,7 @@ QCoro::Task<CloudTranslationParsedOutput> CloudTranslationService::translateSegm
       const CloudTranslationTransportResponse response = co_await sendOnce(std::move(call), operation);
       addTokens(progress.promptTokens, response.promptTokens);
       addTokens(progress.completionTokens, response.completionTokens);
-      CloudTranslationParsedOutput parsed = parse(response.text);
+      CloudTranslationParsedOutput parsed = parseCloudTranslationAnswer(response.text);
       if (!matchesTargetLanguage(parsed.translatedText, request.targetLanguage))
         throw CloudTranslationFailure(Code::wrongTargetLanguage, QStringLiteral("云端翻译输出语言与目标语言不符，请重试"));
       co_return parsed;
@@ -228,8 +181,8 @@ QCoro::Task<CloudTranslationParsedOutput> CloudTranslationService::translateSegm
   throw *first;
 }
 
-QCoro::Task<Json> CloudTranslationService::run(CloudTranslationRequest request, std::shared_ptr<Operation> operation,
-                                              Progress& progress) {
+QCoro::Task<CloudTranslationResult> CloudTranslationService::run(CloudTranslationRequest request,
+                                                                std::shared_ptr<Operation> operation, Progress& progress) {
   if (request.requestId.trimmed().isEmpty() || request.providerId.trimmed().isEmpty() || request.modelId.trimmed().isEmpty())
     throw CloudTranslationFailure(Code::configurationMissing, QStringLiteral("云端翻译配置不完整，请先选择供应商和模型"));
   if (request.text.trimmed().isEmpty()) throw CloudTranslationFailure(Code::emptyResponse, QStringLiteral("请输入原文"));
@@ -269,20 +222,10 @@ QCoro::Task<Json> CloudTranslationService::run(CloudTranslationRequest request, 
   }
   const QString joined = joinCloudSegments(translations, separators);
   if (joined.trimmed().isEmpty()) throw CloudTranslationFailure(Code::emptyResponse, QStringLiteral("云端翻译返回了空译文"));
-  Json warningList = Json::array();
-  for (const QString& warning : warnings) warningList.push_back(text(warning));
-  co_return Json{{"ok", true},
-                 {"text", text(joined)},
-                 {"detectedSourceLanguage", text(detected)},
-                 {"sourceLanguage", text(detected)},
-                 {"targetLanguage", text(request.targetLanguage)},
-                 {"providerId", text(request.providerId)},
-                 {"modelId", text(request.modelId)},
-                 {"cloudMode", "smart"},
-                 {"warnings", warningList}};
+  co_return CloudTranslationResult{joined, detected, warnings};
 }
 
-QCoro::Task<Json> CloudTranslationService::translate(CloudTranslationRequest request) {
+QCoro::Task<CloudTranslationOutcome> CloudTranslationService::translate(CloudTranslationRequest request) {
   QElapsedTimer stopwatch;
   stopwatch.start();
   auto operation = std::make_shared<Operation>();
@@ -291,49 +234,24 @@ QCoro::Task<Json> CloudTranslationService::translate(CloudTranslationRequest req
   operations_[request.requestId] = operation;
 
   Progress progress;
-  Json reply;
-  std::optional<CloudTranslationFailure> failure;
+  CloudTranslationOutcome outcome;
   try {
-    reply = co_await run(request, operation, progress);
+    outcome.result = co_await run(request, operation, progress);
   } catch (...) {
-    failure = mapFailure(std::current_exception(), *operation);
+    outcome.failure = mapFailure(std::current_exception(), *operation);
   }
   if (const auto registered = operations_.find(request.requestId);
       registered != operations_.end() && registered->second == operation)
     operations_.erase(registered);
 
-  Json timing{{"requestId", text(request.requestId)},
-              {"durationMs", stopwatch.elapsed()},
-              {"totalElapsedMs", stopwatch.elapsed()},
-              {"segmentCount", progress.segmentCount},
-              {"repairUsed", progress.repairUsed},
-              {"success", !failure}};
-  if (progress.promptTokens) timing["promptTokens"] = *progress.promptTokens;
-  if (progress.completionTokens) timing["completionTokens"] = *progress.completionTokens;
-  if (progress.promptTokens && progress.completionTokens)
-    timing["totalTokens"] = *progress.promptTokens + *progress.completionTokens;
-  if (!failure) {
-    reply["translationTiming"] = timing;
-    co_return reply;
-  }
-  const std::string code = text(cloudTranslationFailureCodeName(failure->code()));
-  timing["failureCode"] = code;
-  Json map{{"ok", false},
-           {"code", code},
-           {"failureCode", code},
-           {"error", text(failure->userMessage())},
-           {"requestId", text(request.requestId)},
-           {"providerId", text(request.providerId)},
-           {"modelId", text(request.modelId)}};
-  if (const auto& provider = failure->providerFailure()) {
-    if (provider->statusCode()) map["providerStatusCode"] = *provider->statusCode();
-    if (provider->providerResponseBody()) map["providerResponseBody"] = text(*provider->providerResponseBody());
-  }
-  const Json metadata = cloudProviderFailureMetadata(failure->providerFailure());
-  for (const auto& [key, value] : metadata.items()) map[key] = value;
-  map["cloudMode"] = "smart";
-  map["translationTiming"] = timing;
-  co_return map;
+  outcome.timing.durationMs = stopwatch.elapsed();
+  outcome.timing.totalElapsedMs = stopwatch.elapsed();
+  outcome.timing.segmentCount = progress.segmentCount;
+  outcome.timing.repairUsed = progress.repairUsed;
+  outcome.timing.promptTokens = progress.promptTokens;
+  outcome.timing.completionTokens = progress.completionTokens;
+  outcome.request = std::move(request);
+  co_return outcome;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -14,7 +15,6 @@
 #include "app/core/translation/cloud/cloud_translation_text.h"
 #include "common/cancel_token.h"
 #include "common/coded_failure.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -93,29 +93,49 @@ class AiChatCloudTranslationTransport : public CloudTranslationTransport {
   ai::AiChatGateway& gateway_;
 };
 
-// The provider's own error code and message from a gateway failure's body ("providerErrorCode",
-// "providerErrorMessage"), each only when found.
-common::Json cloudProviderFailureMetadata(const std::optional<ai::AiGatewayFailure>& failure);
+// What one cloud translation measured.
+struct CloudTranslationTiming {
+  qint64 durationMs = 0;
+  qint64 totalElapsedMs = 0;
+  int segmentCount = 0;
+  bool repairUsed = false;
+  std::optional<std::int64_t> promptTokens;
+  std::optional<std::int64_t> completionTokens;
+};
+
+// The joined translation of every segment.
+struct CloudTranslationResult {
+  QString text;
+  QString detectedSourceLanguage;  // the first segment's
+  QStringList warnings;            // each once, in first-seen order
+};
+
+// What a cloud translation came to: its result, or the failure it ended with.
+struct CloudTranslationOutcome {
+  CloudTranslationRequest request;
+  std::optional<CloudTranslationResult> result;
+  std::optional<CloudTranslationFailure> failure;  // set exactly when there is no result
+  CloudTranslationTiming timing;
+};
 
 // Translation with a configured chat-completions model: segments of at most 4,000 units, a JSON
-// answer checked for shape and target language, one repair per translation. Always answers with a
-// reply map, never throws for a failure.
+// answer checked for shape and target language, one repair per translation. Always answers with an
+// outcome, never throws for a failure.
 class CloudTranslationService {
  public:
   explicit CloudTranslationService(AiProviderCatalogSource& catalog);
   // For tests: another transport.
   CloudTranslationService(AiProviderCatalogSource& catalog, CloudTranslationTransport& transport);
 
-  QCoro::Task<common::Json> translate(CloudTranslationRequest request);
+  QCoro::Task<CloudTranslationOutcome> translate(CloudTranslationRequest request);
   void cancel(const QString& requestId);
-
-  static CloudTranslationParsedOutput parse(const QString& answer);
 
  private:
   struct Operation;
   struct Progress;
 
-  QCoro::Task<common::Json> run(CloudTranslationRequest request, std::shared_ptr<Operation> operation, Progress& progress);
+  QCoro::Task<CloudTranslationResult> run(CloudTranslationRequest request, std::shared_ptr<Operation> operation,
+                                          Progress& progress);
   QCoro::Task<CloudTranslationParsedOutput> translateSegment(const CloudTranslationRequest& request,
                                                              const CloudTranslationTransportRequest& base,
                                                              const QString& segment, Operation& operation,

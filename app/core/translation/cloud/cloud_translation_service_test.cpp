@@ -1,6 +1,8 @@
 // Cloud translation through the real AI gateway to a loopback provider: segmenting, the repair
 // attempt and its once-per-translation limit, the language check and the failure map.
 #include "app/core/translation/cloud/cloud_translation_service.h"
+#include "app/core/translation/cloud/cloud_translation_messages.h"
+#include "app/core/translation/cloud/cloud_translation_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +47,9 @@ class CloudTranslationServiceTest : public ::testing::Test {
   }
   void reply(const std::string& content) { server.enqueue(HttpReply::json(200, answer(content))); }
   Json translate(const QString& text, const QString& provider = "p") {
-    return waitForTask(service.translate({.requestId = "r1", .providerId = provider, .modelId = "m", .text = text,
-                                          .sourceLanguage = "中文", .targetLanguage = "英语", .tier = "云端翻译·智能版"}));
+    return encodeCloudTranslationOutcome(
+        waitForTask(service.translate({.requestId = "r1", .providerId = provider, .modelId = "m", .text = text,
+                                       .sourceLanguage = "中文", .targetLanguage = "英语", .tier = "云端翻译·智能版"})));
   }
   std::string systemPromptOf(size_t request) const {
     return Json::parse(server.requests().at(request).body.toStdString())["messages"][0]["content"].get<std::string>();

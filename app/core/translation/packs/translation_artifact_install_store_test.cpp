@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/models/downloads/model_file_verifier.h"
-#include "app/core/translation/packs/translation_migration.h"
+#include "app/core/translation/packs/translation_session_messages.h"
 #include "app/core/translation/packs/translation_runtime_files.h"
 #include "common/wait_for_task.h"
 

@@ -162,9 +162,9 @@ QCoro::Task<std::shared_ptr<MarianPipeline>> MarianPipeline::load(QString folder
       new MarianPipeline(std::move(options), config, std::move(source), std::move(target), std::move(sessions)));
 }
 
-std::optional<Json> MarianPipeline::executionReport() const {
+std::optional<TranslationExecutionReport> MarianPipeline::executionReport() const {
   for (const auto& session : {sessions_.decoderWithPast, sessions_.decoder, sessions_.encoder}) {
-    if (session && session->lastExecutionReport()) return session->lastExecutionReport();
+    if (session && session->lastExecutionReport()) return TranslationExecutionReport{*session->lastExecutionReport()};
   }
   return std::nullopt;
 }
@@ -190,7 +190,7 @@ QCoro::Task<TranslationGenerationResult> MarianPipeline::translate(TranslationGe
   result.nativeRunMs = (options_.clock->monotonicMicros() - started) / 1000;
   result.generatedTokens = static_cast<int>(generatedTokens_ - tokensBefore);
   result.reachedTokenLimit = reachedTokenLimit_;
-  result.executionReport = executionReport();
+  if (const auto report = executionReport()) result.executionReport = report->fields;
   co_return result;
 }
 

@@ -50,7 +50,7 @@ class MarianPipeline : public TranslationPipeline, public std::enable_shared_fro
   QCoro::Task<TranslationGenerationResult> translate(TranslationGenerationRequest request) override;
   QCoro::Task<void> cancel(QString requestId) override;
   QCoro::Task<void> dispose() override;
-  std::optional<common::Json> executionReport() const override;
+  std::optional<TranslationExecutionReport> executionReport() const override;
   TranslationPipelineKind kind() const override { return TranslationPipelineKind::marian; }
 
   const Config& config() const { return config_; }

@@ -230,9 +230,9 @@ Small100OnnxPipeline::DecodePath Small100OnnxPipeline::decodePath() const {
   return DecodePath::application;
 }
 
-std::optional<Json> Small100OnnxPipeline::executionReport() const {
+std::optional<TranslationExecutionReport> Small100OnnxPipeline::executionReport() const {
   for (const auto& session : {sessions_.monolithic, sessions_.decoder, sessions_.encoder}) {
-    if (session && session->lastExecutionReport()) return session->lastExecutionReport();
+    if (session && session->lastExecutionReport()) return TranslationExecutionReport{*session->lastExecutionReport()};
   }
   return std::nullopt;
 }
@@ -318,7 +318,7 @@ QCoro::Task<TranslationGenerationResult> Small100OnnxPipeline::translateNow(cons
   result.nativeRunMs = (options_.clock->monotonicMicros() - started) / 1000;
   result.generatedTokens = static_cast<int>(decoded.ids.size());
   result.reachedTokenLimit = decoded.reachedTokenLimit;
-  result.executionReport = executionReport();
+  if (const auto report = executionReport()) result.executionReport = report->fields;
   co_return result;
 }
 

@@ -50,7 +50,7 @@ class Small100OnnxPipeline : public TranslationPipeline, public std::enable_shar
   QCoro::Task<TranslationGenerationResult> translate(TranslationGenerationRequest request) override;
   QCoro::Task<void> cancel(QString requestId) override;
   QCoro::Task<void> dispose() override;
-  std::optional<common::Json> executionReport() const override;
+  std::optional<TranslationExecutionReport> executionReport() const override;
   TranslationPipelineKind kind() const override { return TranslationPipelineKind::small100Onnx; }
 
   enum class DecodePath { monolithic, workerResident, application };

@@ -18,9 +18,6 @@ struct TranslationExecutionPolicy {
   std::optional<qint64> deadlineAtMs;  // milliseconds since the epoch
   TranslationTrigger trigger = TranslationTrigger::initial;
   bool allowExperimentalModel = false;
-
-  // "deadlineAtMs" only when set, "allowExperimentalModel" only when true, "trigger" by name.
-  common::Json toJson() const;
 };
 
 struct TranslationGenerationRequest {
@@ -50,6 +47,12 @@ struct TranslationGenerationResult {
   std::optional<common::Json> executionReport;
 };
 
+// The report of an engine's last native step (its load until a run): the runtime's own map of
+// snake_case keys, passed on to replies and the ledger as the runtime wrote it.
+struct TranslationExecutionReport {
+  common::Json fields;
+};
+
 // Which kind of engine a pipeline is; prewarm replies carry the report of the host runtime only.
 enum class TranslationPipelineKind { hostRuntime, small100Onnx, marian, other };
 
@@ -64,7 +67,7 @@ class TranslationPipeline {
   virtual QCoro::Task<void> cancel(QString requestId) = 0;
   // Unloads the native models; a second call does nothing.
   virtual QCoro::Task<void> dispose() = 0;
-  virtual std::optional<common::Json> executionReport() const = 0;
+  virtual std::optional<TranslationExecutionReport> executionReport() const = 0;
   virtual TranslationPipelineKind kind() const { return TranslationPipelineKind::other; }
 };
 

@@ -14,21 +14,15 @@
 #include "app/core/translation/text/translation_failure_coercion.h"
 #include "app/core/translation/text/translation_runtime_errors.h"
 #include "app/core/translation/text/translation_trigger.h"
-#include "common/json_fields.h"
 #include "common/log.h"
 
 namespace app {
 
 namespace {
 
-using common::Json;
 
 constexpr qint64 kWarmChunkBytes = 4194304;
 constexpr auto kDefaultPrefetchModel = "translation/hy-mt2-1.8b-q4";
-
-Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
-
-bool exactlyTrue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
 
 }  // namespace
 
@@ -254,20 +248,20 @@ void TranslationPipelineCache::setActive(const QString& requestId, bool active) 
 
 // --- prewarm --------------------------------------------------------------------------------
 
-QCoro::Task<Json> TranslationPipelineCache::prewarm(Json payload) {
-  const auto requestId = common::textOf(payload, "requestId");
+QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarm(TranslationPrewarmRequest request) {
+  const std::optional<QString> requestId = request.requestId;
   if (requestId) setActive(*requestId, true);
   std::exception_ptr failure;
-  Json reply;
+  TranslationPrewarmOutcome outcome;
   try {
     const bool cancelledBefore = requestId && isCancelled(*requestId);
-    if (!cancelledBefore) reply = co_await prewarmWork(payload);
+    if (!cancelledBefore) outcome = co_await prewarmWork(request);
     if (requestId && isCancelled(*requestId)) {
-      reply = {{"ok", false},           {"code", "cancelled"},       {"failureCode", "cancelled"},
-               {"failureStage", "cancelled"}, {"requestId", requestId->toStdString()},
-               {"prewarmStarted", true}, {"prewarmCompleted", false}};
+      outcome = TranslationPrewarmOutcome{};
+      outcome.kind = TranslationPrewarmOutcome::Kind::cancelled;
+      outcome.requestId = requestId;
     }
-    recordPrewarm(payload, reply);
+    if (deps_.recordPrewarm) deps_.recordPrewarm(request, outcome);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -276,45 +270,40 @@ QCoro::Task<Json> TranslationPipelineCache::prewarm(Json payload) {
     clearCancellation(*requestId);
   }
   if (failure) std::rethrow_exception(failure);
-  co_return reply;
+  co_return outcome;
 }
 
-QCoro::Task<Json> TranslationPipelineCache::prewarmWork(const Json& payload) {
+QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarmWork(const TranslationPrewarmRequest& request) {
   const qint64 started = deps_.clock->monotonicMicros();
-  const auto requestId = common::textOf(payload, "requestId");
-  const Json requestIdJson = textOrNull(requestId);
-  const auto elapsedSince = [&](qint64 from) { return std::int64_t{(deps_.clock->monotonicMicros() - from) / 1000}; };
-  const auto failureReply = [&](const char* code, const char* stage = "unknown") {
-    const auto elapsed = elapsedSince(started);
-    return Json{{"ok", false},
-                {"code", code},
-                {"failureCode", code},
-                {"failureStage", stage},
-                {"requestId", requestIdJson},
-                {"prewarmStarted", true},
-                {"prewarmCompleted", false},
-                {"prewarmElapsedMs", elapsed},
-                {"totalElapsedMs", elapsed}};
+  const std::optional<QString>& requestId = request.requestId;
+  const auto elapsedSince = [&](qint64 from) { return (deps_.clock->monotonicMicros() - from) / 1000; };
+  TranslationPrewarmOutcome outcome;
+  outcome.requestId = requestId;
+  const auto refused = [&](const char* code, const char* stage = "unknown") {
+    outcome.kind = TranslationPrewarmOutcome::Kind::refused;
+    outcome.code = QString::fromLatin1(code);
+    outcome.failureStage = QString::fromLatin1(stage);
+    outcome.prewarmElapsedMs = elapsedSince(started);
+    return outcome;
   };
   const auto cancelledNow = [&] { return requestId && isCancelled(*requestId); };
 
-  const auto requestedModelId = common::textOf(payload, "modelId");
-  const auto profile = TranslationModelCatalog::parseProfile(common::textOf(payload, "profile"));
-  if (!requestedModelId || requestedModelId->trimmed().isEmpty()) co_return failureReply("modelContractMismatch");
-  if (cancelledNow()) co_return failureReply("cancelled", "cancelled");
+  const std::optional<QString>& requestedModelId = request.modelId;
+  const auto profile = TranslationModelCatalog::parseProfile(request.profile);
+  if (!requestedModelId || requestedModelId->trimmed().isEmpty()) co_return refused("modelContractMismatch");
+  if (cancelledNow()) co_return refused("cancelled", "cancelled");
   const QString modelId = interactiveReplacementFor(*requestedModelId);
   const auto spec = TranslationModelCatalog::specForModelId(modelId);
-  if (!spec || spec->profile() != profile) co_return failureReply("modelContractMismatch");
-  if (!spec->isProductionReady() || !manifests_.contains(modelId)) co_return failureReply("packageMissing", "validate");
+  if (!spec || spec->profile() != profile) co_return refused("modelContractMismatch");
+  if (!spec->isProductionReady() || !manifests_.contains(modelId)) co_return refused("packageMissing", "validate");
 
   const qint64 verifyStarted = deps_.clock->monotonicMicros();
   const auto snapshot = co_await deps_.registry->inspectFast(manifests_.value(modelId)());
-  if (cancelledNow()) co_return failureReply("cancelled", "cancelled");
+  if (cancelledNow()) co_return refused("cancelled", "cancelled");
   if (snapshot.state != ModelInstallState::installed) {
-    Json reply = failureReply("packageMissing", "validate");
-    reply["stage"] = "fastVerify";
-    reply["elapsedMs"] = elapsedSince(verifyStarted);
-    co_return reply;
+    refused("packageMissing", "validate");
+    outcome.verifyElapsedMs = elapsedSince(verifyStarted);
+    co_return outcome;
   }
 
   const bool cacheHit = isLoaded(modelId);
@@ -323,114 +312,36 @@ QCoro::Task<Json> TranslationPipelineCache::prewarmWork(const Json& payload) {
     pipeline = co_await cachedPipeline(modelId, InferencePriority::background, std::nullopt);
   } catch (...) {
     const auto error = std::current_exception();
-    const auto elapsed = elapsedSince(started);
-    Json reply = {{"ok", false},
-                  {"code", coerceTranslationFailure(error).code().toStdString()},
-                  {"stage", "pipeline"},
-                  {"elapsedMs", elapsedSince(verifyStarted)},
-                  {"requestId", requestIdJson},
-                  {"prewarmStarted", true},
-                  {"prewarmCompleted", false},
-                  {"prewarmElapsedMs", elapsed},
-                  {"totalElapsedMs", elapsed},
-                  {"executionReport", nullptr},
-                  {"failureCode", nullptr},
-                  {"failureStage", "unknown"},
-                  {"nativeStatus", nullptr},
-                  {"nativeReturnCode", nullptr}};
+    outcome.kind = TranslationPrewarmOutcome::Kind::pipelineFailed;
+    outcome.prewarmElapsedMs = elapsedSince(started);
+    outcome.code = coerceTranslationFailure(error).code();
+    outcome.verifyElapsedMs = elapsedSince(verifyStarted);
+    outcome.failureStage = QStringLiteral("unknown");
     try {
       std::rethrow_exception(error);
     } catch (const TranslationRuntimeFailure& runtime) {
-      reply["failureCode"] = runtime.failureCode().toStdString();
-      reply["failureStage"] = runtime.stage().toStdString();
-      reply["nativeStatus"] = runtime.nativeStatus().toStdString();
-      reply["nativeReturnCode"] = runtime.nativeReturnCode();
-      reply["executionReport"] = runtime.executionReport();
+      outcome.runtimeFailureCode = runtime.failureCode();
+      outcome.failureStage = runtime.stage();
+      outcome.nativeStatus = runtime.nativeStatus();
+      outcome.nativeReturnCode = runtime.nativeReturnCode();
+      outcome.executionReport = runtime.details().executionReport;
     } catch (...) {
-      reply["failureCode"] = reply["code"];
     }
-    co_return reply;
+    co_return outcome;
   }
-  if (cancelledNow()) co_return failureReply("cancelled", "cancelled");
+  if (cancelledNow()) co_return refused("cancelled", "cancelled");
 
-  const bool ready = pipeline != nullptr;
-  Json report = nullptr;
-  if (ready && pipeline->kind() == TranslationPipelineKind::hostRuntime) {
-    if (const auto last = pipeline->executionReport()) report = *last;
+  outcome.kind = TranslationPrewarmOutcome::Kind::finished;
+  outcome.ready = pipeline != nullptr;
+  if (outcome.ready && pipeline->kind() == TranslationPipelineKind::hostRuntime) {
+    if (const auto last = pipeline->executionReport()) outcome.executionReport = last->fields;
   }
-  co_return Json{{"ok", ready},
-                 {"code", ready ? Json(nullptr) : Json("inferenceUnavailable")},
-                 {"failureCode", ready ? Json(nullptr) : Json("inferenceUnavailable")},
-                 {"failureStage", ready ? Json(nullptr) : Json("modelReady")},
-                 {"stage", "pipeline"},
-                 {"pipelineCacheHit", cacheHit},
-                 {"registryVerifyMode", "fast"},
-                 {"elapsedMs", elapsedSince(verifyStarted)},
-                 {"requestId", requestIdJson},
-                 {"requestedModelId", requestedModelId->toStdString()},
-                 {"modelId", modelId.toStdString()},
-                 {"priority", "background"},
-                 {"prewarmStarted", true},
-                 {"prewarmCompleted", ready},
-                 {"queueWaitMs", 0},
-                 {"prewarmElapsedMs", elapsedSince(started)},
-                 {"executionReport", report}};
-}
-
-void TranslationPipelineCache::recordPrewarm(const Json& payload, const Json& reply) const {
-  if (!deps_.recordLedgerEvent) return;
-  const Json& reportValue = common::memberOrNull(reply, "executionReport");
-  const Json report = reportValue.is_object() ? reportValue : Json::object();
-  const auto requestId = common::textOf(payload, "requestId");
-  const auto attemptId = common::textOf(payload, "attemptId");
-  const Json modelId = common::givenMemberOf(reply, "modelId") ? common::memberOrNull(reply, "modelId")
-                                                              : common::memberOrNull(payload, "modelId");
-  Json promptFamily = nullptr;
-  if (modelId.is_string()) {
-    if (const auto spec = TranslationModelCatalog::specForModelId(QString::fromStdString(modelId.get<std::string>())))
-      promptFamily = translationPromptFamilyName(spec->promptFamily()).toStdString();
-  }
-  const bool ok = exactlyTrue(common::memberOrNull(reply, "ok"));
-  Json event = {
-      {"requestId", textOrNull(requestId)},
-      {"attemptId", attemptId ? Json(attemptId->toStdString())
-                              : (requestId ? Json(requestId->toStdString() + ":prewarm") : Json(nullptr))},
-      {"event", ok ? "translation_completed" : "translation_failed"},
-      {"buildMode", "release"},
-      {"modelId", modelId},
-      {"requestedModelId", common::memberOrNull(payload, "modelId")},
-      {"actualModelId", common::memberOrNull(reply, "modelId")},
-      {"trigger",
-       translationTriggerName(translationTriggerFromWire(common::textOf(payload, "trigger").value_or(QString())))
-           .toStdString()},
-      {"promptFamily", promptFamily},
-      {"prewarmStarted", exactlyTrue(common::memberOrNull(reply, "prewarmStarted"))},
-      {"prewarmCompleted", exactlyTrue(common::memberOrNull(reply, "prewarmCompleted"))},
-      {"success", ok},
-      {"cacheHit", common::memberOrNull(reply, "pipelineCacheHit")},
-      {"queueWaitMs", common::memberOrNull(reply, "queueWaitMs")},
-      {"resourceQueueWaitMs", !common::givenMemberOf(reply, "resourceQueueWaitMs")
-                                  ? common::memberOrNull(report, "resource_queue_wait_ms")
-                                  : common::memberOrNull(reply, "resourceQueueWaitMs")},
-      {"nativeRunMs", common::firstGivenMemberOf(reply, {"prewarmElapsedMs", "elapsedMs"})},
-      {"totalElapsedMs", common::firstGivenMemberOf(reply, {"totalElapsedMs", "prewarmElapsedMs", "elapsedMs"})},
-      {"requestedBackend", common::memberOrNull(report, "requested_backend")},
-      {"actualBackend", common::memberOrNull(report, "actual_backend")},
-      {"provider", common::memberOrNull(report, "provider")},
-      {"device", common::memberOrNull(report, "device")},
-      {"actualGpuLayers", common::memberOrNull(report, "actual_gpu_layers")},
-      {"fallbackReason", common::memberOrNull(report, "fallback_reason")},
-      {"modelLoadMs", common::memberOrNull(report, "model_load_ms")},
-      {"contextInitMs", common::memberOrNull(report, "context_init_ms")},
-      {"tokenizerMs", common::memberOrNull(report, "tokenizer_ms")},
-      {"promptDecodeMs", common::memberOrNull(report, "prompt_decode_ms")},
-      {"decoderMs", common::memberOrNull(report, "decoder_ms")},
-      {"detokenizeMs", common::memberOrNull(report, "detokenize_ms")},
-      {"failureCode", common::firstGivenMemberOf(reply, {"failureCode", "code"})},
-      {"failureStage", common::memberOrNull(reply, "failureStage")},
-      {"nativeStatus", common::memberOrNull(reply, "nativeStatus")},
-      {"nativeReturnCode", common::memberOrNull(reply, "nativeReturnCode")}};
-  deps_.recordLedgerEvent(std::move(event));
+  outcome.pipelineCacheHit = cacheHit;
+  outcome.verifyElapsedMs = elapsedSince(verifyStarted);
+  outcome.requestedModelId = *requestedModelId;
+  outcome.modelId = modelId;
+  outcome.prewarmElapsedMs = elapsedSince(started);
+  co_return outcome;
 }
 
 // --- prefetch -------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/pipelines/translation_pipeline.h"
+#include "app/core/translation/text/translation_trigger.h"
 #include "common/clock.h"
 #include "common/json.h"
 
@@ -29,6 +30,41 @@ class ModelRegistry;
 struct TranslationPrefetchOutcome {
   bool installed = false;     // production ready, registered and installed
   bool filesPresent = false;  // installed with every file its engine reads, which are being warmed
+  QString modelId;
+};
+
+// A prewarm request: load a model's pipeline ahead of its first translation.
+struct TranslationPrewarmRequest {
+  std::optional<QString> requestId;
+  std::optional<QString> attemptId;
+  std::optional<QString> modelId;
+  std::optional<QString> profile;
+  TranslationTrigger trigger = TranslationTrigger::initial;
+};
+
+// What a prewarm came to.
+struct TranslationPrewarmOutcome {
+  enum class Kind {
+    refused,         // before any load: `code` at `failureStage`
+    cancelled,       // its request was cancelled while it ran
+    pipelineFailed,  // the load threw
+    finished,        // the load ran: ready unless the builder had no engine
+  };
+  Kind kind = Kind::refused;
+  std::optional<QString> requestId;
+  QString code;                          // refused, pipelineFailed
+  QString failureStage;                  // refused; pipelineFailed: the runtime's stage, else "unknown"
+  std::optional<qint64> verifyElapsedMs;  // from the install check on; refused: set when that check refused
+  qint64 prewarmElapsedMs = 0;
+  // pipelineFailed by the host runtime: its own code, status and report.
+  std::optional<QString> runtimeFailureCode;
+  std::optional<QString> nativeStatus;
+  std::optional<qint64> nativeReturnCode;
+  std::optional<common::Json> executionReport;  // also finished on the host runtime: its load report
+  // finished
+  bool ready = false;
+  bool pipelineCacheHit = false;
+  QString requestedModelId;
   QString modelId;
 };
 
@@ -45,7 +81,8 @@ class TranslationPipelineCache {
     ModelRegistry* registry = nullptr;
     ModelDownloadManager* downloads = nullptr;
     TranslationPipelineBuilder build;
-    std::function<void(common::Json event)> recordLedgerEvent;          // not awaited
+    // Called with every prewarm that ran to an outcome; not awaited.
+    std::function<void(const TranslationPrewarmRequest&, const TranslationPrewarmOutcome&)> recordPrewarm;
     std::function<std::optional<QString>(const QString& key)> readPreference;
     const common::Clock* clock = &common::systemClock();
     std::chrono::milliseconds cancelMarkLifetime{5000};
@@ -70,7 +107,7 @@ class TranslationPipelineCache {
   void beginRequest(const QString& requestId);
   void endRequest(const QString& requestId);
 
-  QCoro::Task<common::Json> prewarm(common::Json payload);
+  QCoro::Task<TranslationPrewarmOutcome> prewarm(TranslationPrewarmRequest request);
   // The named model (trimmed), else the stored profile's selected model.
   QCoro::Task<TranslationPrefetchOutcome> prefetch(std::optional<QString> modelId);
   // Marks the id and asks every loaded pipeline to stop it; a blank id does nothing.
@@ -110,9 +147,8 @@ class TranslationPipelineCache {
   // Disposes the loaded pipeline of the model and releases its lease; both also when disposing throws.
   QCoro::Task<void> unloadPipeline(QString modelId);
   bool inUse(const QString& modelId) const;
-  QCoro::Task<common::Json> prewarmWork(const common::Json& payload);
+  QCoro::Task<TranslationPrewarmOutcome> prewarmWork(const TranslationPrewarmRequest& request);
   QString prefetchModelId(const std::optional<QString>& modelId) const;
-  void recordPrewarm(const common::Json& payload, const common::Json& reply) const;
 
   Dependencies deps_;
   std::vector<std::pair<QString, std::shared_ptr<TranslationPipeline>>> pipelines_;  // insertion order

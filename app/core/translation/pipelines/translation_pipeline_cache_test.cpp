@@ -1,6 +1,7 @@
 // The pipeline cache on a real models root (registry, leases) with stand-in engines: the GGUF
 // engine is not built yet, and the scenarios need engines whose loads and runs the test holds.
 #include "app/core/translation/pipelines/translation_pipeline_cache.h"
+#include "app/core/translation/pipelines/translation_pipeline_messages.h"
 #include "app/core/translation/pipelines/translation_prefetch_messages.h"
 
 #include <QDir>
@@ -55,7 +56,9 @@ class HeldPipeline : public TranslationPipeline {
     ++disposals;
     co_return;
   }
-  std::optional<Json> executionReport() const override { return Json{{"model_load_ms", 12}}; }
+  std::optional<TranslationExecutionReport> executionReport() const override {
+    return TranslationExecutionReport{Json{{"model_load_ms", 12}}};
+  }
 
   std::vector<QString> cancelled;
   int disposals = 0;
@@ -73,7 +76,9 @@ class PipelineCacheTest : public ::testing::Test {
     d.registry = &registry;
     d.downloads = &downloads;
     d.clock = &clock;
-    d.recordLedgerEvent = [this](Json event) { ledger.push_back(std::move(event)); };
+    d.recordPrewarm = [this](const TranslationPrewarmRequest& request, const TranslationPrewarmOutcome& outcome) {
+      ledger.push_back(prewarmLedgerEvent(request, outcome));
+    };
     d.build = [this](QString modelId, QString folder, InferencePriority priority) {
       return build(std::move(modelId), std::move(folder), priority);
     };
@@ -120,10 +125,11 @@ class PipelineCacheTest : public ::testing::Test {
     return encodePrefetchOutcome(waitForTask(cache.prefetch(decodePrefetchModelId(payload))));
   }
   Json prewarmOf(const QString& modelId, const QString& requestId, const char* profile = "regular") {
-    return waitForTask(cache.prewarm({{"requestId", requestId.toStdString()},
-                                      {"modelId", modelId.toStdString()},
-                                      {"profile", profile},
-                                      {"trigger", "sourceEdit"}}));
+    const Json payload = {{"requestId", requestId.toStdString()},
+                          {"modelId", modelId.toStdString()},
+                          {"profile", profile},
+                          {"trigger", "sourceEdit"}};
+    return encodePrewarmOutcome(waitForTask(cache.prewarm(decodePrewarmRequest(payload))));
   }
 
   QTemporaryDir dir;
@@ -170,13 +176,13 @@ TEST_F(PipelineCacheTest, TwoWindowsAskingTogetherShareOneLoad) {
 TEST_F(PipelineCacheTest, TwoPrewarmsShareOneLoadAndALoadedModelIsAHit) {
   install(kSmall100);
   loadGate.emplace();
-  auto first = cache.prewarm({{"requestId", "p1"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}});
-  auto second = cache.prewarm({{"requestId", "p2"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}});
+  auto first = cache.prewarm(decodePrewarmRequest({{"requestId", "p1"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}));
+  auto second = cache.prewarm(decodePrewarmRequest({{"requestId", "p2"}, {"modelId", kSmall100.toStdString()}, {"profile", "regular"}}));
   spin();
   loadGate->complete(true);
   std::vector<Json> replies;
-  replies.push_back(waitForTask(std::move(first)));
-  replies.push_back(waitForTask(std::move(second)));
+  replies.push_back(encodePrewarmOutcome(waitForTask(std::move(first))));
+  replies.push_back(encodePrewarmOutcome(waitForTask(std::move(second))));
   for (const Json& reply : replies) {
     EXPECT_EQ(reply["ok"], true) << reply.dump();
     EXPECT_EQ(reply["pipelineCacheHit"], false);
@@ -374,9 +380,9 @@ TEST_F(PipelineCacheTest, PrefetchChecksTheFilesAndAFallbackModelSaysSo) {
 }
 
 TEST(TranslationExecutionPolicyTest, WritesOnlyWhatIsSet) {
-  EXPECT_EQ(TranslationExecutionPolicy{}.toJson(), Json({{"trigger", "initial"}}));
+  EXPECT_EQ(encodeTranslationExecutionPolicy(TranslationExecutionPolicy{}), Json({{"trigger", "initial"}}));
   const TranslationExecutionPolicy full{1700000000123, TranslationTrigger::manualRetry, true};
-  EXPECT_EQ(full.toJson(),
+  EXPECT_EQ(encodeTranslationExecutionPolicy(full),
             Json({{"deadlineAtMs", 1700000000123}, {"allowExperimentalModel", true}, {"trigger", "manualRetry"}}));
 }
 

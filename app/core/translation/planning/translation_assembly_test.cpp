@@ -5,6 +5,7 @@
 #include "app/core/translation/planning/translation_assembly_guard.h"
 #include "app/core/translation/planning/translation_context.h"
 #include "app/core/translation/planning/translation_final_quality_gate.h"
+#include "app/core/translation/planning/translation_final_quality_messages.h"
 #include "app/core/translation/planning/translation_planning_test_support.h"
 
 namespace app {
@@ -224,7 +225,7 @@ TEST(TranslationFinalQualityGateTest, RepetitionMismatchAndLengthBand) {
   EXPECT_EQ(band.warnings, QStringList{QStringLiteral("abnormal_length_require_review")});
   EXPECT_EQ(band.finalGateResult, QStringLiteral("accepted_with_warnings"));
 
-  const common::Json json = band.toJson();
+  const common::Json json = encodeTranslationFinalQuality(band);
   std::vector<std::string> keys;
   for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"accepted", "hardFailureCode", "warnings", "checkedSegments",

@@ -8,32 +8,12 @@ namespace app {
 
 namespace {
 
-common::Json jsonList(const QStringList& items) {
-  common::Json list = common::Json::array();
-  for (const QString& item : items) list.push_back(item.toStdString());
-  return list;
-}
-
 void addNumericWarnings(QStringList& warnings, const QStringList& changed, const QStringList& numericWarnings) {
   if (!changed.isEmpty()) warnings << QStringLiteral("numeric_tokens_changed_require_review");
   if (!numericWarnings.isEmpty()) warnings << QStringLiteral("numeric_tokens_require_review");
 }
 
 }  // namespace
-
-common::Json TranslationFinalQualityResult::toJson() const {
-  return common::Json{
-      {"accepted", accepted},
-      {"hardFailureCode", hardFailureCode ? common::Json(hardFailureCode->toStdString()) : common::Json(nullptr)},
-      {"warnings", jsonList(warnings)},
-      {"checkedSegments", checkedSegments},
-      {"missingCriticalTokensCount", missingCriticalTokensCount},
-      {"numericWarningCount", numericWarningCount},
-      {"duplicateOverlapDetected", duplicateOverlapDetected},
-      {"elapsedMs", elapsedMs},
-      {"finalGateResult", finalGateResult.toStdString()},
-  };
-}
 
 TranslationFinalQualityResult TranslationFinalQualityGate::check(const QString& finalText,
                                                                  const TranslationSegmentationPlan& plan,

@@ -7,7 +7,6 @@
 
 #include "app/core/translation/planning/translation_segmentation_plan.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -21,9 +20,6 @@ struct TranslationFinalQualityResult {
   qint64 elapsedMs = 0;
   bool duplicateOverlapDetected = false;
   QString finalGateResult;  // "accepted", "accepted_with_warnings" or "hard_failure"
-
-  // Keys in the order of the timing ledger, with "elapsedMs" after "duplicateOverlapDetected".
-  common::Json toJson() const;
 };
 
 struct TranslationFinalGateOptions {

@@ -5,6 +5,7 @@
 #include "app/core/inference/inference_execution_plan_wire.h"
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/inference/native_reply_wire.h"
+#include "app/core/translation/catalog/translation_catalog_messages.h"
 #include "app/core/translation/text/translation_failure.h"
 #include "app/core/translation/planning/translation_source_tokens.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -38,33 +39,13 @@ class HeldLease {
 
 std::string text(const QString& value) { return value.toStdString(); }
 
-// Copies `from[camel]` into `report[snake]` when the report lacks it.
-void fillFrom(Json& report, const Json& from, std::initializer_list<std::pair<const char*, const char*>> pairs) {
-  for (const auto& [snake, camel] : pairs) {
-    if (report.contains(snake)) continue;
-    if (const Json* value = common::memberOf(from, camel)) report[snake] = *value;
-  }
-}
-
-const char* const kNativeStages[] = {"validate",   "tokenize",  "prompt_decode",    "sample", "token_decode",
-                                     "detokenize", "cancelled", "deadlineExceeded", "unknown"};
-
-QString nativeStage(const Json& details) {
-  const Json* stage = common::memberOf(details, "failureStage");
-  if (stage && stage->is_string()) {
-    for (const char* known : kNativeStages)
-      if (stage->get_ref<const std::string&>() == known) return QString::fromLatin1(known);
-  }
-  return QStringLiteral("unknown");
-}
-
 // Built outside the coroutines: this compiler mishandles brace-initialised maps inside them.
 Json loadArguments(const NativeTranslationRuntime::LoadRequest& request) {
   return Json{{"path", text(request.folder)},
               {"modelId", text(request.modelId)},
               {"promptFamily", text(request.promptFamily)},
               {"priority", text(priorityName(request.priority))},
-              {"decodingConfig", request.decodingConfig.toJson()},
+              {"decodingConfig", encodeTranslationDecodingConfig(request.decodingConfig)},
               {"executionPlan", encodeExecutionPlan(request.plan)}};
 }
 
@@ -76,72 +57,15 @@ Json sessionArguments(qint64 sessionId, InferencePriority priority, const std::o
   return arguments;
 }
 
+// Calls `method` under a lease that does not count toward capacity.
+QCoro::Task<void> callUncounted(const HostTranslationCall& call, InferenceResourceCoordinator& coordinator,
+                                InferencePriority priority, QString method, Json arguments) {
+  const InferenceResourceLease lease = co_await coordinator.acquire(priority, kTaskKind, false);
+  HeldLease held(coordinator, lease);
+  co_await call(std::move(method), std::move(arguments));
+}
+
 }  // namespace
-
-HostTranslationCall hostTranslationCall(std::shared_ptr<platform::MethodChannel> channel) {
-  return [channel = std::move(channel)](QString method, Json arguments) -> QCoro::Task<Json> {
-    const auto result = co_await channel->call(method, arguments);
-    if (result.isNotImplemented()) throw ChannelError::missingHandler(channel->name(), method);
-    if (result.isError()) throw ChannelError(result.error().code, result.error().message, result.error().details);
-    co_return result.value();
-  };
-}
-
-Json executionReportFromNative(const Json& reply, const QString& modelId, const InferenceExecutionPlan& plan,
-                               InferencePriority priority) {
-  const Json* given = common::memberOf(reply, "executionReport");
-  Json report = given && given->is_object() ? *given : Json::object();
-  auto setDefault = [&](const char* key, Json value) {
-    if (!report.contains(key)) report[key] = std::move(value);
-  };
-  setDefault("request_id", text(plan.requestId()));
-  setDefault("task_kind", text(plan.taskKind()));
-  setDefault("model_id", text(modelId));
-  setDefault("requested_backend", text(wireName(plan.backend())));
-  report["requested_priority"] = text(priorityName(priority));
-  fillFrom(report, reply,
-           {{"actual_backend", "actualBackend"},
-            {"device", "device"},
-            {"requested_gpu_layers", "requestedGpuLayers"},
-            {"actual_gpu_layers", "actualGpuLayers"},
-            {"fallback_reason", "fallbackReason"},
-            {"provider", "provider"},
-            {"actual_run_verified", "actualRunVerified"},
-            {"cpu_cap_applied", "cpuCapApplied"},
-            {"cpu_cap_evidence", "cpuCapEvidence"},
-            {"total_ms", "totalMs"},
-            {"prompt_tokens", "promptTokens"},
-            {"prompt_tokens_per_second", "promptTokensPerSecond"},
-            {"generated_tokens_per_second", "generatedTokensPerSecond"},
-            {"total_tokens_per_second", "totalTokensPerSecond"},
-            {"failure_stage", "failureStage"},
-            {"native_status", "nativeStatus"},
-            {"native_return_code", "nativeReturnCode"}});
-  return report;
-}
-
-TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs, qint64 queueWaitMs) {
-  const Json details = error.details().is_object() ? error.details() : Json::object();
-  const Json* given = common::memberOf(details, "executionReport");
-  TranslationRuntimeFailureDetails facts;
-  facts.executionReport = given && given->is_object() ? *given : Json::object();
-  facts.executionReport["resource_queue_wait_ms"] = queueWaitMs;
-  fillFrom(facts.executionReport, details,
-           {{"stop_reason", "stopReason"},
-            {"repetition_detected", "repetitionDetected"},
-            {"reached_token_limit", "reachedTokenLimit"},
-            {"output_bytes", "nativeOutputUtf8Bytes"},
-            {"generated_tokens", "nativeGeneratedTokens"}});
-  facts.nativeReturnCode = replyInteger(common::memberOf(details, "nativeReturnCode")).value_or(0);
-  facts.totalMs = replyInteger(common::memberOf(details, "totalMs")).value_or(elapsedMs);
-  const Json* code = common::memberOf(details, "failureCode");
-  const QString failureCode = code && code->is_string() ? QString::fromStdString(code->get<std::string>()) : error.code();
-  const Json* status = common::memberOf(details, "nativeStatus");
-  const QString nativeStatus = status && status->is_string() ? QString::fromStdString(status->get<std::string>())
-                                                             : QStringLiteral("native_runtime_failed");
-  return TranslationRuntimeFailure(failureCode, nativeStage(details), nativeStatus, std::move(facts),
-                                   failureCode + QStringLiteral(": ") + error.message());
-}
 
 InferenceExecutionPlan translationLoadPlan(const QString& modelId, qint64 contextTokens, qint64 nowMicros) {
   return InferenceExecutionPlan({.requestId = QStringLiteral("translation-load-%1").arg(nowMicros),
@@ -178,11 +102,11 @@ QCoro::Task<std::shared_ptr<NativeTranslationRuntime>> NativeTranslationRuntime:
   report["resource_queue_wait_ms"] = queueWaitMs;
   const qint64 sessionId = replyInteger(session).value_or(0);
   co_return std::make_shared<NativeTranslationRuntime>(std::move(call), coordinator, std::move(request), sessionId,
-                                                       std::move(report));
+                                                       TranslationExecutionReport{std::move(report)});
 }
 
 NativeTranslationRuntime::NativeTranslationRuntime(HostTranslationCall call, InferenceResourceCoordinator& coordinator,
-                                                   LoadRequest load, qint64 sessionId, Json report)
+                                                   LoadRequest load, qint64 sessionId, TranslationExecutionReport report)
     : call_(std::move(call)),
       coordinator_(coordinator),
       load_(std::move(load)),
@@ -222,7 +146,7 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   if (request.promptVariant) arguments["promptVariant"] = text(*request.promptVariant);
   if (!request.translationContext.trimmed().isEmpty()) arguments["translationContext"] = text(request.translationContext);
   if (request.policy.deadlineAtMs) arguments["deadlineAtMs"] = *request.policy.deadlineAtMs;
-  arguments["decodingConfig"] = request.decodingConfig.value_or(load_.decodingConfig).toJson();
+  arguments["decodingConfig"] = encodeTranslationDecodingConfig(request.decodingConfig.value_or(load_.decodingConfig));
   arguments["priority"] = text(priorityName(request.priority));
   arguments["executionPlan"] = encodeExecutionPlan(plan);
   Json reply;
@@ -237,7 +161,7 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   if (isCancelled()) throw TranslationPipelineCancelled("translationCancelled");
   Json report = executionReportFromNative(reply, load_.modelId, plan, request.priority);
   report["resource_queue_wait_ms"] = queueWaitMs;
-  report_ = report;
+  report_ = TranslationExecutionReport{report};
   TranslationRuntimeResult result;
   result.text = QString::fromStdString(output->get<std::string>());
   result.generatedTokens = static_cast<int>(replyInteger(common::memberOf(reply, "generatedTokens")).value_or(0));
@@ -249,17 +173,11 @@ QCoro::Task<TranslationRuntimeResult> NativeTranslationRuntime::translate(Transl
   co_return result;
 }
 
-QCoro::Task<void> NativeTranslationRuntime::callUncounted(QString method, Json arguments) {
-  const InferenceResourceLease lease = co_await coordinator_.acquire(load_.priority, kTaskKind, false);
-  HeldLease held(coordinator_, lease);
-  co_await call_(std::move(method), std::move(arguments));
-}
-
 QCoro::Task<void> NativeTranslationRuntime::cancel(QString requestId) {
   if (disposed_ || requestId.trimmed().isEmpty()) co_return;
   QString method = QStringLiteral("cancelTranslation");
   Json arguments = sessionArguments(sessionId_, load_.priority, requestId);
-  co_await callUncounted(std::move(method), std::move(arguments));
+  co_await callUncounted(call_, coordinator_, load_.priority, std::move(method), std::move(arguments));
 }
 
 QCoro::Task<void> NativeTranslationRuntime::dispose() {
@@ -267,7 +185,7 @@ QCoro::Task<void> NativeTranslationRuntime::dispose() {
   disposed_ = true;
   QString method = QStringLiteral("unloadTranslation");
   Json arguments = sessionArguments(sessionId_, load_.priority, std::nullopt);
-  co_await callUncounted(std::move(method), std::move(arguments));
+  co_await callUncounted(call_, coordinator_, load_.priority, std::move(method), std::move(arguments));
 }
 
 QCoro::Task<TranslationGenerationResult> TranslationRuntimePipeline::translate(TranslationGenerationRequest request) {

@@ -11,21 +11,12 @@
 #include "app/core/inference/inference_execution_plan.h"
 #include "app/core/translation/text/translation_runtime_errors.h"
 #include "app/core/translation/pipelines/translation_pipeline.h"
+#include "app/core/translation/service/native_translation_wire.h"
 #include "common/json.h"
-
-namespace platform {
-class MethodChannel;
-}
 
 namespace app {
 
-class ChannelError;
 class InferenceResourceCoordinator;
-
-// One call on the host's translation runtime: the reply value (null for none), a ChannelError for
-// an error reply.
-using HostTranslationCall = std::function<QCoro::Task<common::Json>(QString method, common::Json arguments)>;
-HostTranslationCall hostTranslationCall(std::shared_ptr<platform::MethodChannel> channel);
 
 struct TranslationRuntimeRequest {
   QString requestId;
@@ -71,7 +62,7 @@ class NativeTranslationRuntime {
                                                                      LoadRequest request);
 
   NativeTranslationRuntime(HostTranslationCall call, InferenceResourceCoordinator& coordinator, LoadRequest load,
-                           qint64 sessionId, common::Json report);
+                           qint64 sessionId, TranslationExecutionReport report);
 
   QCoro::Task<TranslationRuntimeResult> translate(TranslationRuntimeRequest request, std::function<bool()> isCancelled);
   QCoro::Task<void> cancel(QString requestId);
@@ -80,17 +71,14 @@ class NativeTranslationRuntime {
 
   qint64 sessionId() const { return sessionId_; }
   const QString& modelId() const { return load_.modelId; }
-  const common::Json& executionReport() const { return report_; }
+  const TranslationExecutionReport& executionReport() const { return report_; }
 
  private:
-  // Calls `method` under a lease that does not count toward capacity.
-  QCoro::Task<void> callUncounted(QString method, common::Json arguments);
-
   HostTranslationCall call_;
   InferenceResourceCoordinator& coordinator_;
   LoadRequest load_;
   qint64 sessionId_;
-  common::Json report_;
+  TranslationExecutionReport report_;
   bool disposed_ = false;
 };
 
@@ -103,7 +91,7 @@ class TranslationRuntimePipeline : public TranslationPipeline {
   QCoro::Task<TranslationGenerationResult> translate(TranslationGenerationRequest request) override;
   QCoro::Task<void> cancel(QString requestId) override;
   QCoro::Task<void> dispose() override;
-  std::optional<common::Json> executionReport() const override { return runtime_->executionReport(); }
+  std::optional<TranslationExecutionReport> executionReport() const override { return runtime_->executionReport(); }
   TranslationPipelineKind kind() const override { return TranslationPipelineKind::hostRuntime; }
 
  private:
@@ -112,12 +100,6 @@ class TranslationRuntimePipeline : public TranslationPipeline {
   std::multiset<QString> active_;
   bool disposed_ = false;
 };
-
-// The execution report of a host reply, completed from the plan and the reply's own fields.
-common::Json executionReportFromNative(const common::Json& reply, const QString& modelId, const InferenceExecutionPlan& plan,
-                                       InferencePriority priority);
-// The failure of a host error reply, with the caller's elapsed time and lease wait.
-TranslationRuntimeFailure runtimeFailureFromChannelError(const ChannelError& error, qint64 elapsedMs, qint64 queueWaitMs);
 
 // The plan of a GGUF model's load: all layers on Vulkan where the host finds a device, else on the
 // CPU (a plan for Vulkan alone fails every load on a machine without one); batch 2048, the spec's

@@ -106,7 +106,7 @@ TEST_F(RuntimeClientTest, ARunSendsLanguageCodesForMissingPromptNamesAndNoBlankC
   EXPECT_FALSE(sent.contains("promptVariant"));
   EXPECT_EQ(sent["executionPlan"]["request_id"], "r1");
   EXPECT_EQ(sent["priority"], "interactive");
-  const Json report = *pipeline.executionReport();
+  const Json report = pipeline.executionReport()->fields;
   EXPECT_EQ(report["request_id"], "r1");
   EXPECT_EQ(report["requested_priority"], "interactive");
   EXPECT_TRUE(report.contains("resource_queue_wait_ms"));
@@ -135,7 +135,7 @@ TEST_F(RuntimeClientTest, ReportsAndFailuresOfTheHostAreCompleted) {
     EXPECT_EQ(failure.nativeStatus(), QStringLiteral("native_runtime_failed"));
     EXPECT_EQ(failure.nativeReturnCode(), -3);
     EXPECT_GE(failure.totalMs(), 0);
-    EXPECT_TRUE(failure.executionReport().contains("resource_queue_wait_ms"));
+    EXPECT_TRUE(failure.details().executionReport.contains("resource_queue_wait_ms"));
   }
   EXPECT_TRUE(coordinator.isIdle());
 

@@ -10,7 +10,6 @@
 
 namespace app {
 
-using common::Json;
 
 namespace {
 
@@ -90,12 +89,6 @@ TranslationEscalationOutcome cancelledOutcome(TranslationQualityProfile requeste
 }
 
 }  // namespace
-
-std::optional<Json> TranslationEscalationOutcome::executionReport() const {
-  for (auto it = attemptLog.rbegin(); it != attemptLog.rend(); ++it)
-    if (it->executionReport) return it->executionReport;
-  return std::nullopt;
-}
 
 std::optional<QString> TranslationEscalationOutcome::qualityWarning() const {
   if (failureCode) return std::nullopt;

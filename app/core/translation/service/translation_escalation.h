@@ -48,8 +48,6 @@ struct TranslationEscalationOutcome {
   std::optional<QString> failureCode;
   std::optional<TranslationPipelineOrigin> origin;
 
-  // The report of the last attempt that has one.
-  std::optional<common::Json> executionReport() const;
   std::optional<QString> qualityWarning() const;
 };
 

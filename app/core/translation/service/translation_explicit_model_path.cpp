@@ -12,7 +12,7 @@
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/text/translation_runtime_errors.h"
 #include "app/core/translation/service/translation_explicit_call.h"
-#include "app/core/translation/timing/translation_timing_entries.h"
+#include "app/core/translation/timing/translation_timing_facts.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -264,8 +264,8 @@ QCoro::Task<NamedModelTranslationRun> TranslationInferenceService::translateExpl
     } catch (const TranslationRuntimeFailure& host) {
       extras.hostFailure = HostRuntimeFailureFacts{
           host.failureCode(),    host.stage(), host.nativeStatus(), host.nativeReturnCode(), static_cast<double>(host.totalMs()),
-          host.executionReport()};
-      extras.executionReport = host.executionReport();
+          host.details().executionReport};
+      extras.executionReport = host.details().executionReport;
       stage = host.stage();
     } catch (...) {
       if (run.generation) extras.executionReport = run.generation->executionReport;

@@ -12,6 +12,7 @@
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/catalog/translation_model_manifests.h"
+#include "app/core/translation/pipelines/translation_pipeline_messages.h"
 #include "app/core/translation/planning/translation_context.h"
 #include "app/core/translation/service/translation_escalation.h"
 #include "app/core/translation/service/translation_explicit_call.h"
@@ -109,10 +110,12 @@ TranslationInferenceService::TranslationInferenceService(Dependencies dependenci
       cache_(TranslationPipelineCache::Dependencies{.registry = deps_.registry,
                                                     .downloads = deps_.downloads,
                                                     .build = deps_.build,
-                                                    .recordLedgerEvent =
-                                                        [ledger = deps_.ledger](Json event) {
+                                                    .recordPrewarm =
+                                                        [ledger = deps_.ledger](const TranslationPrewarmRequest& request,
+                                                                                const TranslationPrewarmOutcome& outcome) {
                                                           if (ledger)
-                                                            detach(ledger->record(std::move(event)), "timing ledger record");
+                                                            detach(ledger->record(prewarmLedgerEvent(request, outcome)),
+                                                                   "timing ledger record");
                                                         },
                                                     .readPreference = deps_.readPreference,
                                                     .clock = deps_.clock}) {}
@@ -140,17 +143,6 @@ std::optional<QString> TranslationInferenceService::legacyModelIdFor(const QStri
   const auto id = TranslationFallbackPolicy::modelIdFor(source, target);
   if (!id || !cores_.contains(*id)) return std::nullopt;
   return id;
-}
-
-void TranslationInferenceService::recordTranslationEvent(QString requestId, QString eventName, Json fields) {
-  if (!deps_.ledger || requestId.trimmed().isEmpty()) return;
-  detach(deps_.ledger->recordTranslationEvent(std::move(requestId), std::move(eventName), std::move(fields)),
-         "timing ledger event");
-}
-
-QCoro::Task<void> TranslationInferenceService::recordTranslationRendered(QString requestId, Json evidence) {
-  if (!deps_.ledger) co_return;
-  co_await deps_.ledger->recordTranslationRendered(std::move(requestId), std::move(evidence));
 }
 
 // --- install checks ---------------------------------------------------------------------------

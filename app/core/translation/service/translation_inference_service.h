@@ -51,7 +51,9 @@ class TranslationInferenceService {
   void registerCore(const QString& modelId, TranslationPipelineCache::ManifestFunction manifest);
 
   QCoro::Task<TranslationOutcome> translate(TranslationRequest request);
-  QCoro::Task<common::Json> prewarm(common::Json payload) { return cache_.prewarm(std::move(payload)); }
+  QCoro::Task<TranslationPrewarmOutcome> prewarm(TranslationPrewarmRequest request) {
+    return cache_.prewarm(std::move(request));
+  }
   QCoro::Task<TranslationPrefetchOutcome> prefetch(std::optional<QString> modelId) {
     return cache_.prefetch(std::move(modelId));
   }
@@ -59,10 +61,6 @@ class TranslationInferenceService {
   QCoro::Task<std::vector<TranslationPairStatus>> pairsStatus(std::optional<QString> profile);
   QCoro::Task<std::vector<TranslationProfileStatus>> profilesStatus();
   std::optional<QString> legacyModelIdFor(const QString& source, const QString& target) const;
-
-  // The ledger events of the window messages; not waited for.
-  void recordTranslationEvent(QString requestId, QString eventName, common::Json fields);
-  QCoro::Task<void> recordTranslationRendered(QString requestId, common::Json evidence);
 
   TranslationPipelineCache& cache() { return cache_; }
   // Where answered requests are recorded; none: nowhere.

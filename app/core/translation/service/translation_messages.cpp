@@ -3,13 +3,15 @@
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/messaging/model_action_messages.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
+#include "app/core/translation/catalog/translation_catalog_messages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/pipelines/translation_pipeline_messages.h"
 #include "app/core/translation/pipelines/translation_prefetch_messages.h"
 #include "app/core/translation/service/requested_translation_model.h"
 #include "app/core/translation/service/translation_inference_service.h"
 #include "app/core/translation/service/translation_request_messages.h"
 #include "app/core/translation/timing/translation_observability_ledger.h"
-#include "app/core/translation/timing/translation_timing_entries.h"
+#include "app/core/translation/timing/translation_timing_messages.h"
 #include "app/core/translation/translation_message_names.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "common/detached_task.h"
@@ -64,7 +66,10 @@ class ServiceTarget : public TranslationMessageTarget {
     recordReply(payload, reply);
     co_return reply;
   }
-  QCoro::Task<Json> prewarm(Json payload) override { return service_.prewarm(std::move(payload)); }
+  QCoro::Task<Json> prewarm(Json payload) override {
+    TranslationPrewarmRequest request = decodePrewarmRequest(payload);
+    co_return encodePrewarmOutcome(co_await service_.prewarm(std::move(request)));
+  }
   QCoro::Task<Json> prefetch(Json payload) override {
     co_return encodePrefetchOutcome(co_await service_.prefetch(decodePrefetchModelId(payload)));
   }
@@ -104,7 +109,7 @@ Json translationModelsStatus(const Json& rows) {
     entry["modelId"] = id;
     entry["profile"] = translationProfileName(spec.profile()).toStdString();
     entry["displayName"] = spec.displayName().toStdString();
-    entry["capabilities"] = spec.capabilities().toJson();
+    entry["capabilities"] = encodeTranslationCapabilities(spec.capabilities());
     models.push_back(std::move(entry));
   }
   return models;

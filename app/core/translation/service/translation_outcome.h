@@ -12,7 +12,7 @@
 #include "app/core/translation/text/language_detection_result.h"
 #include "app/core/translation/text/translation_failure.h"
 #include "app/core/translation/text/translation_output_guard.h"
-#include "app/core/translation/timing/translation_timing_entries.h"
+#include "app/core/translation/timing/translation_timing_facts.h"
 #include "common/json.h"
 
 namespace app {

@@ -8,8 +8,8 @@
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/service/requested_translation_model.h"
 #include "app/core/translation/text/translation_languages.h"
-#include "app/core/translation/text/translation_provenance.h"
-#include "app/core/translation/text/translation_response.h"
+#include "app/core/translation/text/translation_reply_messages.h"
+#include "app/core/translation/timing/translation_timing_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -102,10 +102,15 @@ const std::pair<const char*, const char*> kReportTimingKeys[] = {{"provider", "p
                                                                  {"addGenerationPrompt", "add_generation_prompt"},
                                                                  {"promptVariant", "prompt_variant"}};
 
+// The report of the last attempt that has one, else null.
+Json lastExecutionReport(const TranslationEscalationOutcome& outcome) {
+  for (auto it = outcome.attemptLog.rbegin(); it != outcome.attemptLog.rend(); ++it)
+    if (it->executionReport) return *it->executionReport;
+  return Json();
+}
+
 Json refusalReply(const TranslationRefusal& refusal) {
-  std::optional<Json> detection;
-  if (refusal.detection) detection = refusal.detection->toJson();
-  return TranslationResponse::failure(refusal.failure, detection);
+  return encodeTranslationFailure(refusal.failure, refusal.detection);
 }
 
 // The keys of the profile provenance.
@@ -133,15 +138,15 @@ Json profileProvenance(TranslationQualityProfile profile, const std::optional<Tr
   provenance.detectionMethod = languageDetectionMethodName(detection.method);
   provenance.detectionConfidence = detection.confidence;
   provenance.usedOpenCc = sourceCode == QLatin1String("zh-Hant") || targetCode == QLatin1String("zh-Hant");
-  provenance.writeInto(out);
+  writeTranslationProvenance(provenance, out);
   return out;
 }
 
 Json profileReply(const ProfileTranslationRun& run) {
   const TranslationEscalationOutcome& outcome = run.escalation;
-  const Json report = outcome.executionReport().value_or(Json());
+  const Json report = lastExecutionReport(outcome);
   if (!outcome.failureCode) {
-    const Json detection = run.detection.toJson();
+    const Json detection = encodeLanguageDetection(run.detection);
     Json reply = Json::object();
     reply["ok"] = true;
     reply["text"] = text(run.text);
@@ -166,7 +171,7 @@ Json profileReply(const ProfileTranslationRun& run) {
     return reply;
   }
 
-  Json reply = TranslationResponse::failure(TranslationFailure::fromCode(outcome.failureCode));
+  Json reply = encodeTranslationFailure(TranslationFailure::fromCode(outcome.failureCode));
   std::optional<ProfileAttemptFacts> last;
   if (!outcome.attemptLog.empty()) {
     const TranslationAttempt& attempt = outcome.attemptLog.back();
@@ -249,7 +254,7 @@ Json judgedTiming(const NamedModelTranslationRun& run, const NamedModelJudgement
 
 Json namedModelFailureReply(const NamedModelTranslationRun& run) {
   const TranslationFailure& failure = *run.failure;
-  Json reply = TranslationResponse::failure(failure);
+  Json reply = encodeTranslationFailure(failure);
   reply["requestId"] = textOrNull(run.requestId);
   reply["trigger"] = text(translationTriggerName(run.trigger));
   reply["requestedModelId"] = text(run.requestedModelId);
@@ -315,7 +320,7 @@ Json namedModelReply(const NamedModelTranslationRun& run) {
   reply["detectedSource"] = text(judgement.detectedSource);
   reply["sourceLanguage"] = text(judgement.sourceCode);
   reply["targetLanguage"] = text(judgement.targetCode);
-  reply["sourceLanguageDetection"] = judgement.detection.toJson();
+  reply["sourceLanguageDetection"] = encodeLanguageDetection(judgement.detection);
   reply["targetWasAutomatic"] = judgement.targetWasAutomatic;
   reply["requestedProfile"] = text(translationProfileName(run.requestedProfile));
   reply["effectiveProfile"] = profileName;

@@ -74,7 +74,7 @@ class ScriptedPipeline : public TranslationPipeline {
     co_return;
   }
   QCoro::Task<void> dispose() override { co_return; }
-  std::optional<Json> executionReport() const override { return std::nullopt; }
+  std::optional<TranslationExecutionReport> executionReport() const override { return std::nullopt; }
 
   TranslationGenerationResult result;
   std::optional<Completion<bool>> gate;

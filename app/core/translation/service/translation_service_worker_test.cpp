@@ -37,7 +37,7 @@ class ObservedPipeline : public TranslationPipeline {
     ++disposals;
     return engine_->dispose();
   }
-  std::optional<Json> executionReport() const override { return engine_->executionReport(); }
+  std::optional<TranslationExecutionReport> executionReport() const override { return engine_->executionReport(); }
   TranslationPipelineKind kind() const override { return engine_->kind(); }
 
   int disposals = 0;

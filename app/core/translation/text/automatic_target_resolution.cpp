@@ -19,13 +19,6 @@ QString AutomaticTargetResolution::resolve(const QString& source, const std::opt
   return resolveDetailed(source, remembered).targetCode;
 }
 
-common::Json AutomaticTargetResolution::toJson() const {
-  return common::Json{{"targetCode", targetCode.toStdString()},
-                      {"usedRememberedTarget", usedRememberedTarget},
-                      {"wasAutomatic", wasAutomatic},
-                      {"reason", reason.toStdString()}};
-}
-
 QString AutomaticTargetResolution::toString() const {
   const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
   return QStringLiteral("AutomaticTargetResolution(%1, usedRememberedTarget: %2, wasAutomatic: %3, reason: %4)")

@@ -5,8 +5,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/json.h"
-
 namespace app {
 
 // Raised when an automatic target is asked for a source that is no product language. Not a member
@@ -29,7 +27,6 @@ struct AutomaticTargetResolution {
   static AutomaticTargetResolution resolveDetailed(const QString& source, const std::optional<QString>& remembered);
   static QString resolve(const QString& source, const std::optional<QString>& remembered);
 
-  common::Json toJson() const;
   QString toString() const;
 };
 

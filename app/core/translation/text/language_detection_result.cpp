@@ -10,13 +10,6 @@ QString languageDetectionMethodName(LanguageDetectionMethod method) {
   return QString::fromLatin1(names[static_cast<std::size_t>(method)]);
 }
 
-common::Json LanguageDetectionResult::toJson() const {
-  return common::Json{{"language", language ? common::Json(language->toStdString()) : common::Json(nullptr)},
-                      {"confidence", confidence},
-                      {"method", languageDetectionMethodName(method).toStdString()},
-                      {"reliable", reliable}};
-}
-
 QString shortestDecimalText(double value) {
   std::array<char, 32> buffer{};
   const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;

@@ -5,8 +5,6 @@
 
 #include <optional>
 
-#include "common/json.h"
-
 namespace app {
 
 enum class LanguageDetectionMethod { unicodeScript, compactClassifier, manual };
@@ -25,8 +23,6 @@ struct LanguageDetectionResult {
   static LanguageDetectionResult unreliable(LanguageDetectionMethod method) { return {false, std::nullopt, 0.0, method}; }
 
   bool operator==(const LanguageDetectionResult&) const = default;
-  // {"language", "confidence", "method", "reliable"}.
-  common::Json toJson() const;
   // "LanguageDetectionResult(language: en, confidence: 0.99, method: compactClassifier, reliable: true)".
   QString toString() const;
 };

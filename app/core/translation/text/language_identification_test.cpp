@@ -6,6 +6,7 @@
 
 #include "app/core/translation/text/layered_language_identifier.h"
 #include "app/core/translation/text/script_detection.h"
+#include "app/core/translation/text/translation_reply_messages.h"
 
 namespace app {
 namespace {
@@ -103,7 +104,7 @@ TEST(LanguageIdentificationTest, ClassifierLayerNeedsConfidenceAndLetters) {
   EXPECT_EQ(byScript.detectSync(QString::fromUtf8("Привет, как дела")).method, Method::unicodeScript);
 
   const auto unreliable = LanguageDetectionResult::unreliable(Method::compactClassifier);
-  EXPECT_EQ(unreliable.toJson(), (Json{{"language", nullptr}, {"confidence", 0.0}, {"method", "compactClassifier"},
+  EXPECT_EQ(encodeLanguageDetection(unreliable), (Json{{"language", nullptr}, {"confidence", 0.0}, {"method", "compactClassifier"},
                                        {"reliable", false}}));
   EXPECT_EQ(unreliable.toString(),
             "LanguageDetectionResult(language: undetermined, confidence: 0.0, method: compactClassifier, reliable: false)");

@@ -31,12 +31,6 @@ qint64 LanguageScriptCounts::scriptFamilyLetters(const QString& code) const {
   return latin;
 }
 
-common::Json LanguageScriptCounts::toJson() const {
-  return common::Json{{"han", han},           {"kana", kana},       {"hangul", hangul},
-                      {"arabic", arabic},     {"thai", thai},       {"devanagari", devanagari},
-                      {"bengali", bengali},   {"cyrillic", cyrillic}, {"latin", latin}};
-}
-
 LanguageScriptCounts languageScriptCounts(const QString& text) {
   LanguageScriptCounts c;
   for (const char32_t u : QStringView(text).toUcs4()) {

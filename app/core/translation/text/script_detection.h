@@ -22,8 +22,6 @@ struct LanguageScriptCounts {
   qint64 total() const { return han + kana + hangul + arabic + thai + devanagari + bengali + cyrillic + latin; }
   // The letters of the script that writes the language code (Latin for any code without its own).
   qint64 scriptFamilyLetters(const QString& code) const;
-  // The nine counts as an ordered map.
-  common::Json toJson() const;
 };
 
 LanguageScriptCounts languageScriptCounts(const QString& text);

@@ -105,13 +105,6 @@ std::vector<TextLanguageRun> TextLanguageStatistics::runs(const QString& text, c
   return runs;
 }
 
-common::Json TextLanguageStatistics::toJson() const {
-  common::Json list = common::Json::array();
-  for (const TextLanguageCount& n : counts_)
-    list.push_back({{"code", n.code.toStdString()}, {"label", n.label.toStdString()}, {"count", n.count}});
-  return list;
-}
-
 QString TextLanguageStatistics::format() const {
   if (total_ == 0) return {};
   const QString total = QStringLiteral("共计：%1 字").arg(total_);

@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "common/json.h"
-
 namespace app {
 
 struct TextLanguageCount {
@@ -39,8 +37,6 @@ class TextLanguageStatistics {
 
   const std::vector<TextLanguageCount>& counts() const { return counts_; }
   qint64 total() const { return total_; }
-  // [{code, label, count}, ...]
-  common::Json toJson() const;
   // "英语：5 · 中文：2 · 共计：7 字"; "共计：12 字" for one language; "" for none.
   QString format() const;
 

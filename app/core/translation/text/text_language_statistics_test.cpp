@@ -7,6 +7,7 @@
 
 #include "app/core/translation/text/compact_latin_language_classifier.h"
 #include "app/core/translation/text/layered_language_identifier.h"
+#include "app/core/translation/text/translation_reply_messages.h"
 
 namespace app {
 namespace {
@@ -15,7 +16,7 @@ using common::Json;
 
 TEST(TextLanguageStatisticsTest, CountsFollowTheBlocksAndThePreferredLatinLanguage) {
   const TextLanguageStatistics mixed = TextLanguageStatistics::analyze("Hello 世界");
-  EXPECT_EQ(mixed.toJson(), (Json::array({Json{{"code", "en"}, {"label", "英语"}, {"count", 5}},
+  EXPECT_EQ(encodeTextLanguageStatistics(mixed), (Json::array({Json{{"code", "en"}, {"label", "英语"}, {"count", 5}},
                                           Json{{"code", "zh-Hans"}, {"label", "中文"}, {"count", 2}}})));
   EXPECT_EQ(mixed.total(), 7);
   EXPECT_EQ(mixed.format(), "英语：5 · 中文：2 · 共计：7 字");
@@ -40,7 +41,7 @@ TEST(TextLanguageStatisticsTest, CountsFollowTheBlocksAndThePreferredLatinLangua
         << c.text;
   }
   EXPECT_EQ(TextLanguageStatistics::analyze("東京へ").counts().front().code, "ja");
-  EXPECT_EQ(TextLanguageStatistics::analyze("1 2").toJson(), Json::array());
+  EXPECT_EQ(encodeTextLanguageStatistics(TextLanguageStatistics::analyze("1 2")), Json::array());
 }
 
 TEST(TextLanguageStatisticsTest, RunsKeepNeutralCharactersWithTheRunInProgress) {

@@ -5,8 +5,7 @@
 
 #include "app/core/translation/text/translation_failure.h"
 #include "app/core/translation/text/translation_failure_coercion.h"
-#include "app/core/translation/text/translation_provenance.h"
-#include "app/core/translation/text/translation_response.h"
+#include "app/core/translation/text/translation_reply_messages.h"
 #include "app/core/translation/text/translation_runtime_errors.h"
 #include "app/core/translation/text/translation_trigger.h"
 
@@ -96,21 +95,21 @@ TEST(TranslationFailureTest, CoercionMapsEveryErrorIntoTheFamily) {
 }
 
 TEST(TranslationFailureTest, FailureReplyCarriesAnEmptyProvenance) {
-  const Json reply = TranslationResponse::failure(CancelledFailure());
+  const Json reply = encodeTranslationFailure(CancelledFailure());
   EXPECT_EQ(common::writeJson(reply),
             "{\"ok\":false,\"code\":\"cancelled\",\"error\":\"翻译已取消\",\"effectiveModelId\":null,"
             "\"effectiveModelVersion\":null,\"fallbackUsed\":false,\"profile\":null,\"coreModelId\":null,"
             "\"coreModelVersion\":null,\"languagePackId\":null,\"languagePackVersion\":null,\"sourceLanguage\":null,"
             "\"targetLanguage\":null,\"detectionMethod\":null,\"detectionConfidence\":null,\"usedOpenCc\":false,"
             "\"modelId\":null,\"modelVersion\":null,\"usedFallbackModel\":false}");
-  const Json withDetection = TranslationResponse::failure(SameLanguageFailure(), Json{{"method", "script"}});
+  const Json withDetection = encodeTranslationFailure(SameLanguageFailure(), LanguageDetectionResult{});
   EXPECT_EQ(withDetection.begin().key(), "ok");
   EXPECT_EQ(std::next(withDetection.begin(), 3).key(), "sourceLanguageDetection");
 
   TranslationProvenance provenance;
   provenance.effectiveModelId = "translation/x";
   provenance.fallbackUsed = true;
-  const Json json = provenance.toJson();
+  const Json json = encodeTranslationProvenance(provenance);
   EXPECT_EQ(json.size(), 16u);
   EXPECT_EQ(json["modelId"], "translation/x");
   EXPECT_EQ(json["usedFallbackModel"], true);

@@ -4,11 +4,10 @@
 
 #include <optional>
 
-#include "common/json.h"
-
 namespace app {
 
-// Which model produced a reply and how its languages were found.
+// Which model produced a reply and how its languages were found; translation_reply_messages writes
+// it as its sixteen reply keys.
 struct TranslationProvenance {
   std::optional<QString> effectiveModelId;
   std::optional<QString> effectiveModelVersion;
@@ -21,12 +20,6 @@ struct TranslationProvenance {
   std::optional<QString> detectionMethod;
   std::optional<double> detectionConfidence;
   bool usedOpenCc = false;
-
-  // All sixteen keys in wire order, nulls included; the pack keys are always null and the model
-  // aliases repeat the effective model fields.
-  common::Json toJson() const;
-  // Appends the sixteen keys to an object map.
-  void writeInto(common::Json& object) const;
 };
 
 }  // namespace app

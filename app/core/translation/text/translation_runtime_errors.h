@@ -35,7 +35,7 @@ class TranslationRuntimeFailure : public common::CodedFailure {
   const QString& nativeStatus() const { return nativeStatus_; }
   qint64 nativeReturnCode() const { return details_.nativeReturnCode; }
   qint64 totalMs() const { return details_.totalMs; }
-  const common::Json& executionReport() const { return details_.executionReport; }
+  const TranslationRuntimeFailureDetails& details() const { return details_; }
 
  private:
   QString stage_;

@@ -5,7 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/translation/timing/translation_ledger_fields.h"
+#include "app/core/translation/timing/translation_ledger_file.h"
 #include "common/log.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/core/translation/timing/translation_ledger_fields.h"
+#include "app/core/translation/timing/translation_ledger_file.h"
 #include "common/wait_for_task.h"
 
 namespace app {

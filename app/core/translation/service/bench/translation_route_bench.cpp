@@ -36,7 +36,7 @@ class InstantPipeline : public app::TranslationPipeline {
   }
   QCoro::Task<void> cancel(QString) override { co_return; }
   QCoro::Task<void> dispose() override { co_return; }
-  std::optional<Json> executionReport() const override { return std::nullopt; }
+  std::optional<app::TranslationExecutionReport> executionReport() const override { return std::nullopt; }
 };
 
 struct Route {

@@ -5,15 +5,11 @@
 #include <QString>
 
 #include "app/core/translation/text/translation_trigger.h"
-#include "common/clock.h"
 #include "common/json.h"
 
 namespace app {
 
-// The ledger entry of one answered translation request, from the request map and the reply map
-// (keys in the ledger's order; a value nobody gave is null).
-common::Json translationLedgerEntry(const common::Json& request, const common::Json& reply,
-                                    const common::Clock& clock = common::systemClock());
+// What the timing maps of translation replies are made of; translation_timing_messages writes them.
 
 // What the explicit-model path knows of a generation that ran.
 struct GenerationTimingFacts {
@@ -50,9 +46,6 @@ struct ExplicitTimingInputs {
   std::optional<qint64> registryVerifyMs;  // none when the request failed before the install check
 };
 
-// The "translationTiming" of a failure reply of the explicit-model path.
-common::Json explicitTranslationTiming(const ExplicitTimingInputs& inputs);
-
 // The last attempt of an escalation outcome, as far as the timing needs it.
 struct ProfileAttemptFacts {
   qint64 generatedTokens = 0;
@@ -60,14 +53,5 @@ struct ProfileAttemptFacts {
   bool repetitionDetected = false;
   bool reachedTokenLimit = false;
 };
-
-// The "translationTiming" of a failure reply of the profile path.
-common::Json profileFailureTiming(const std::optional<ProfileAttemptFacts>& lastAttempt,
-                                  const std::optional<QString>& parentRequestId,
-                                  const std::optional<QString>& qualityFailureReason, const QString& requestId,
-                                  const QString& sourceText, qint64 elapsedMs, TranslationTrigger trigger);
-
-// The stage as the ledger names it: one of the native runtime's stage names, else "unknown".
-QString nativeFailureStage(const std::optional<QString>& stage);
 
 }  // namespace app

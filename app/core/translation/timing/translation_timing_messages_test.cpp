@@ -1,9 +1,9 @@
 // The translation entry and the two failure timing maps.
-#include "app/core/translation/timing/translation_timing_entries.h"
+#include "app/core/translation/timing/translation_timing_messages.h"
 
 #include <gtest/gtest.h>
 
-#include "app/core/translation/timing/translation_ledger_fields.h"
+#include "app/core/translation/timing/translation_ledger_file.h"
 
 namespace app {
 namespace {

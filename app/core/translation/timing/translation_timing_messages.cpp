@@ -1,4 +1,4 @@
-#include "app/core/translation/timing/translation_timing_entries.h"
+#include "app/core/translation/timing/translation_timing_messages.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "app/core/ocr/local/ocr_diagnostic_reply.h"
+#include "app/core/ocr/local/ocr_diagnostic_messages.h"
 
 #include "common/crypto.h"
 #include "common/json_fields.h"
@@ -18,6 +18,17 @@ bool mentionsRec(const common::Json& report) {
 }
 
 }  // namespace
+
+common::Json ocrPolicyReportFields(const OcrBackendDecision& decision) {
+  return {{"policy_requested_backend", wireName(decision.requestedBackend).toStdString()},
+          {"policy_selected_backend", wireName(decision.selectedBackend).toStdString()},
+          {"policy_reason", decision.reason.toStdString()},
+          {"policy_version", decision.policyVersion.toStdString()},
+          {"policy_pipeline_id", decision.pipelineId.toStdString()},
+          {"policy_model_version", decision.modelVersion.toStdString()},
+          {"policy_image_pixels", decision.imagePixels},
+          {"policy_cache_key", decision.cacheKey().toStdString()}};
+}
 
 common::Json buildOcrUiDiagnostic(const OcrDiagnosticMeasurements& m, const QString& text, const common::Json& lines) {
   const common::Json first = m.reports.empty() ? common::Json::object() : m.reports.front();
@@ -107,7 +118,7 @@ common::Json buildOcrUiDiagnostic(const OcrDiagnosticMeasurements& m, const QStr
       {"compactFallbackReasons", reasons},
       {"lineCount", lineCount},
       {"recBatchCount", m.trace ? common::Json(m.trace->recBatchCount()) : common::Json()},
-      {"stageTimingsMs", m.trace ? m.trace->stageTimingsMs() : common::Json()},
+      {"stageTimingsMs", m.trace ? m.trace->json.at("stageTimingsMs") : common::Json()},
       {"workerCallCount", static_cast<qint64>(m.reports.size())},
       {"quality",
        {{"textSha256", sha(text.toStdString())},

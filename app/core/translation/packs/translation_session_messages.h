@@ -4,6 +4,7 @@
 
 namespace app {
 
+// The session map a translation tab is restored from, as its restore message carries it.
 class TranslationMigration {
  public:
   // The saved translation window session in its current form: language texts as product labels,

@@ -38,6 +38,9 @@ struct OcrDiagnosticMeasurements {
   std::optional<OcrRunTrace> trace;
 };
 
+// The policy_* fields the runner adds to every execution report it keeps.
+common::Json ocrPolicyReportFields(const OcrBackendDecision& decision);
+
 // The reply's "uiDiagnostic" block; `text` and `lines` are the reply's own.
 common::Json buildOcrUiDiagnostic(const OcrDiagnosticMeasurements& m, const QString& text, const common::Json& lines);
 

@@ -1,4 +1,4 @@
-#include "app/core/translation/packs/translation_migration.h"
+#include "app/core/translation/packs/translation_session_messages.h"
 
 #include <QString>
 
