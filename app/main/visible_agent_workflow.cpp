@@ -12,6 +12,8 @@
 
 #include "app/core/agent/desktop/ai_agent_computer_service.h"
 #include "app/core/agent/tools/agent_background_work.h"
+#include "app/core/agent/tools/ai_agent_image_codec.h"
+#include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
 #include "app/core/annotation/annotation_message_names.h"
 #include "app/core/foundation/values/tool_input.h"
@@ -117,8 +119,13 @@ QCoro::Task<Json> VisibleWorkflowRun::focusWithRetry(std::int64_t handle) {
 }
 
 QCoro::Task<Json> VisibleWorkflowRun::crop(QString source, QRect rect, QString target) {
-  auto work = [source, rect, target] {
-    return ImageFileAgentCropService().crop(source, rect.x(), rect.y(), rect.width(), rect.height(), target, true);
+  auto work = [source, rect, target]() -> Json {
+    try {
+      return encodeImageCrop(
+          ImageFileAgentCropService().crop(source, rect.x(), rect.y(), rect.width(), rect.height(), target, true));
+    } catch (const AiAgentToolFailure& refusal) {
+      return encodeAiAgentRefusal(refusal);
+    }
   };
   QCoro::Task<Json> cropping = runInBackground(std::move(work));
   Json result = co_await std::move(cropping);

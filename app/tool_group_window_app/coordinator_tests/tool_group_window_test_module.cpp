@@ -9,6 +9,7 @@
 // (the window's file dialog, answered with `path`, as the OCR tab's image picker opens it).
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
+#include "app/core/agent/tools/ai_agent_tool_result_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_set.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -84,7 +85,7 @@ class LoggedGroupWindow : public platform::AppInstance {
       app::AiAgentToolCall call{"test", QString::fromStdString(args.value("name", std::string())), args.value("arguments", Json::object())};
       try {
         const app::AiAgentToolResult result = co_await tools.execute(std::move(call), std::move(context));
-        r.success(result.toJson());
+        r.success(app::encodeAiAgentToolResultRecord(result));
       } catch (const std::exception& e) {
         r.error(QStringLiteral("AGENT_TOOL_FAILED"), QString::fromUtf8(e.what()));
       }

@@ -2,11 +2,10 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
-
-#include "app/core/agent/tools/ai_agent_color_tools.h"
+#include "app/core/agent/tools/ai_agent_batch_codec.h"
+#include "app/core/agent/tools/ai_agent_color_codec.h"
+#include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "common/exception_text.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -14,13 +13,7 @@ namespace {
 
 using common::Json;
 
-constexpr std::size_t kMaxItems = 50;
-
 Json typed(const char* type) { return Json::object({{"type", type}}); }
-
-bool isListOfMaps(const Json* list) {
-  return list && std::all_of(list->begin(), list->end(), [](const Json& element) { return element.is_object(); });
-}
 
 class BatchExecutor final : public AiAgentToolExecutor {
  public:
@@ -31,32 +24,31 @@ class BatchExecutor final : public AiAgentToolExecutor {
     const std::shared_ptr<AiAgentBatchService> service = service_;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const Json& arguments = call.arguments;
-    if (!isListOfMaps(common::arrayOf(arguments, "items")) || !isListOfMaps(common::arrayOf(arguments, "steps")) ||
-        arguments["items"].empty() || arguments["items"].size() > kMaxItems || arguments["steps"].empty()) {
-      auto invalid = AiAgentToolResult::failure(call.id, call.name, QStringLiteral("invalidArguments"),
-                                                QStringLiteral("items 和 steps 必须是非空对象数组，items 最多 50 项"));
+    AiAgentBatchArguments arguments;
+    try {
+      arguments = decodeBatchArguments(call.arguments);
+    } catch (const AiAgentToolFailure& failure) {
+      auto invalid = invalidToolArguments(call, failure.message());
       invalid.durationMs = stopwatch.elapsed();
       co_return invalid;
     }
-    const auto stopOnError = arguments.find("stopOnError");
-    const bool stops = !(stopOnError != arguments.end() && stopOnError->is_boolean() && !stopOnError->get<bool>());
     AiAgentToolResult result;
     try {
-      Json report = co_await service->process(arguments["items"], arguments["steps"], stops, localContext.progress,
-                                              localContext.cancellation);
+      const AiAgentBatchReport report = co_await service->process(std::move(arguments.items), std::move(arguments.steps),
+                                                                  arguments.stopOnError, localContext.progress,
+                                                                  localContext.cancellation);
       // A stopped batch ran only part of its steps: its report must not read as a success.
       if (localContext.cancellation.isCancelled()) {
         co_return AiAgentToolResult::failure(call.id, call.name, QStringLiteral("cancelled"), QStringLiteral("任务已取消"));
       }
       result.callId = call.id;
       result.toolName = call.name;
-      result.ok = common::boolOf(report, "ok").value_or(false);
+      result.ok = report.failed == 0;
       if (!result.ok) {
-        result.code = common::textOf(report, "code");
+        result.code = QStringLiteral("batchPartialFailure");
         result.error = QStringLiteral("批处理存在失败项，请查看 items 中的逐项结果");
       }
-      result.data = std::move(report);
+      result.data = encodeBatchReport(report);
     } catch (...) {
       result = AiAgentToolResult::failure(call.id, call.name, QStringLiteral("batchServiceFailed"),
                                           common::exceptionText(std::current_exception()));

@@ -1,4 +1,5 @@
 #include "app/core/agent/tools/ai_agent_tool_set_test_support.h"
+#include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 
 namespace app::testing {
 namespace {
@@ -9,10 +10,11 @@ using common::Json;
 // table and record what they were asked.
 class FakeOcr final : public AiAgentOcrService {
  public:
-  QCoro::Task<Json> recognize(QString imagePath, QString pipelineId, QString requestId) override {
+  QCoro::Task<AiAgentWindowAnswer> recognize(QString imagePath, QString pipelineId, QString requestId) override {
     calls.push_back({imagePath, pipelineId, requestId});
     if (onCall) onCall();
-    co_return Json::object({{"ok", true}, {"data", Json::object({{"ocrText", texts.value(QFileInfo(imagePath).fileName()).toStdString()}})}});
+    const std::string text = texts.value(QFileInfo(imagePath).fileName()).toStdString();
+    co_return decodeAiAgentWindowAnswer(Json::object({{"ok", true}, {"data", Json::object({{"ocrText", text}})}}));
   }
   QHash<QString, QString> texts;
   std::function<void()> onCall;
@@ -21,11 +23,12 @@ class FakeOcr final : public AiAgentOcrService {
 
 class FakeTranslation final : public AiAgentTranslationService {
  public:
-  QCoro::Task<Json> translate(QString text, QString source, QString target, std::optional<QString> modelId,
-                              std::optional<QString>, QString requestId) override {
+  QCoro::Task<AiAgentWindowAnswer> translate(QString text, QString source, QString target, std::optional<QString> modelId,
+                                              std::optional<QString>, QString requestId) override {
     calls.push_back({text, source, target, modelId.value_or("-"), requestId});
     if (text.contains("boom")) throw std::runtime_error("translation engine stopped");
-    co_return Json::object({{"ok", true}, {"translatedText", ("[" + target + "] " + text).toStdString()}});
+    const std::string translated = ("[" + target + "] " + text).toStdString();
+    co_return decodeAiAgentWindowAnswer(Json::object({{"ok", true}, {"translatedText", translated}}));
   }
   std::vector<std::array<QString, 5>> calls;
 };

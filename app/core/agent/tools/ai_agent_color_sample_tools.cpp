@@ -2,15 +2,13 @@
 
 #include <QElapsedTimer>
 
-#include "app/core/agent/tools/ai_agent_screenshot_tools.h"
+#include "app/core/agent/tools/ai_agent_color_sample_codec.h"
+#include "app/core/agent/tools/ai_agent_screenshot_codec.h"
 #include "app/core/agent/tools/ai_agent_visual_tool_support.h"
-#include "common/json_fields.h"
 
 namespace app {
 
 namespace {
-
-using common::Json;
 
 class VisualColorStartExecutor final : public AiAgentToolExecutor {
  public:
@@ -19,7 +17,7 @@ class VisualColorStartExecutor final : public AiAgentToolExecutor {
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    Json answer;
+    AiAgentWindowAnswer answer;
     try {
       answer = co_await service_->start();
     } catch (...) {
@@ -39,24 +37,13 @@ class VisualColorWaitExecutor final : public AiAgentToolExecutor {
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    Json answer;
+    AiAgentWindowAnswer answer;
     try {
       answer = co_await service_->wait();
     } catch (...) {
       co_return serviceFailure(call, stopwatch, "visualColorWaitFailed", std::current_exception());
     }
-    if (!answer.is_object()) answer = Json{{"ok", false}, {"code", "badResponse"}};
-    AiAgentToolResult result;
-    result.callId = call.id;
-    result.toolName = call.name;
-    result.ok = answer.value("ok", Json()) != false;
-    if (!result.ok) {
-      result.code = common::textOf(answer, "code").value_or(QStringLiteral("visualColorFailed"));
-      result.error = common::textOf(answer, "error");
-    }
-    result.data = std::move(answer);
-    result.durationMs = stopwatch.elapsed();
-    co_return result;
+    co_return visualColorWaitResult(call, stopwatch, std::move(answer));
   }
 
  private:

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent/tools/ai_agent_tool_registry.h"
-#include "common/json.h"
+#include "app/core/agent/tools/ai_agent_window_answer.h"
 
 namespace app {
 
@@ -15,20 +14,8 @@ namespace app {
 class AiAgentVisualColorService {
  public:
   virtual ~AiAgentVisualColorService() = default;
-  virtual QCoro::Task<common::Json> start() = 0;
-  virtual QCoro::Task<common::Json> wait() = 0;
-};
-
-class AiAgentVisualColorServiceAdapter final : public AiAgentVisualColorService {
- public:
-  using Step = std::function<QCoro::Task<common::Json>()>;
-  AiAgentVisualColorServiceAdapter(Step start, Step wait) : start_(std::move(start)), wait_(std::move(wait)) {}
-  QCoro::Task<common::Json> start() override { return start_(); }
-  QCoro::Task<common::Json> wait() override { return wait_(); }
-
- private:
-  Step start_;
-  Step wait_;
+  virtual QCoro::Task<AiAgentWindowAnswer> start() = 0;
+  virtual QCoro::Task<AiAgentWindowAnswer> wait() = 0;
 };
 
 // color.sample.start and color.sample.wait.

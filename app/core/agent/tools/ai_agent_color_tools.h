@@ -19,7 +19,4 @@ class AiAgentColorTools {
   AiAgentWorkspacePaths workspace_;
 };
 
-// The schema of a list of {"x", "y"} pixel points, shared with the batch tool's colour steps.
-common::Json colorPointsSchema();
-
 }  // namespace app

@@ -2,10 +2,10 @@
 
 #include <QElapsedTimer>
 
+#include "app/core/agent/tools/ai_agent_document_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
-#include "app/core/agent/tools/text_file_agent_document_service.h"
+#include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
 #include "common/exception_text.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -16,36 +16,30 @@ using common::Json;
 class DocumentExecutor final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
-    const auto path = common::trimmedText(call.arguments, "path");
-    const auto content = call.arguments.find("content");
-    if (!path || content == call.arguments.end() || !content->is_string()) {
-      co_return invalidToolArguments(call, QStringLiteral("path 和 content 不能为空"));
+    AiAgentDocumentArguments arguments;
+    try {
+      arguments = decodeDocumentArguments(call.arguments);
+    } catch (const AiAgentToolFailure& failure) {
+      co_return invalidToolArguments(call, failure.message());
     }
     if (context.cancellation.isCancelled()) {
       co_return AiAgentToolResult::failure(call.id, call.name, QStringLiteral("cancelled"), QStringLiteral("任务已取消"));
     }
-    const QString format = common::trimmedText(call.arguments, "format").value_or(QStringLiteral("markdown"));
     QElapsedTimer stopwatch;
     stopwatch.start();
-    Json reply;
-    try {
-      reply = service_.create(QString::fromStdString(content->get<std::string>()), format,
-                              common::isTrue(call.arguments, "overwrite"), *path);
-    } catch (...) {
-      auto failed = AiAgentToolResult::failure(call.id, call.name, QStringLiteral("documentServiceFailed"),
-                                               common::exceptionText(std::current_exception()));
-      failed.durationMs = stopwatch.elapsed();
-      co_return failed;
-    }
     AiAgentToolResult result;
     result.callId = call.id;
     result.toolName = call.name;
-    result.ok = common::boolOf(reply, "ok").value_or(false);
-    if (!result.ok) {
-      result.code = common::textOf(reply, "code");
-      result.error = common::textOf(reply, "error");
+    try {
+      const DocumentWritten written = service_.create(arguments.content, arguments.format, arguments.overwrite, arguments.path);
+      result.data = encodeDocumentWritten(written);
+      result.ok = true;
+    } catch (const AiAgentToolFailure& refusal) {
+      result = refusedToolResult(call, refusal, 0);
+    } catch (...) {
+      result = AiAgentToolResult::failure(call.id, call.name, QStringLiteral("documentServiceFailed"),
+                                          common::exceptionText(std::current_exception()));
     }
-    result.data = std::move(reply);
     result.durationMs = stopwatch.elapsed();
     co_return result;
   }

@@ -2,13 +2,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent/tools/ai_agent_tool_registry.h"
 #include "app/core/history/history_query.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -39,10 +37,5 @@ class AiAgentHistoryTools {
  private:
   std::shared_ptr<AiAgentHistoryService> service_;
 };
-
-// The query a call's arguments ask for; none when any argument is invalid.
-std::optional<HistoryQuery> historyQueryFromArguments(const common::Json& arguments);
-// One record reduced to what an agent can use; colour records also get the colours that match.
-common::Json historyRecordForAgent(const HistoryRecord& record, const HistoryQuery& query);
 
 }  // namespace app

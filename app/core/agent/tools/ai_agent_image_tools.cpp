@@ -2,17 +2,13 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
-
 #include "app/core/agent/tools/agent_background_work.h"
 #include "app/core/agent/tools/agent_image_files.h"
+#include "app/core/agent/tools/ai_agent_image_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
+#include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
 #include "app/core/agent/tools/ai_agent_workspace_paths.h"
-#include "app/core/agent/tools/image_file_agent_annotation_service.h"
-#include "app/core/agent/tools/image_file_agent_crop_service.h"
-#include "common/clock.h"
 #include "common/exception_text.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -26,32 +22,6 @@ Json bounded(std::int64_t minimum, std::int64_t maximum) {
   return Json::object({{"type", "integer"}, {"minimum", minimum}, {"maximum", maximum}});
 }
 
-// A service's answer as the tool's result; the written image becomes the one attachment.
-AiAgentToolResult responseResult(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, Json map) {
-  AiAgentToolResult result;
-  result.callId = call.id;
-  result.toolName = call.name;
-  result.ok = common::boolOf(map, "ok").value_or(false);
-  const auto path = common::textOf(map, "path");
-  if (result.ok && path && !path->isEmpty()) {
-    ToolInput image;
-    image.assetId = QStringLiteral("agent-image-output-%1").arg(common::systemClock().wallMicros());
-    image.kind = ToolInputKind::screenshot;
-    image.path = *path;
-    image.revision = 1;
-    image.width = common::jsonTruncated(map, "width");
-    image.height = common::jsonTruncated(map, "height");
-    result.attachments.push_back(std::move(image));
-  }
-  if (!result.ok) {
-    result.code = common::textOf(map, "code");
-    result.error = common::textOf(map, "error");
-  }
-  result.data = std::move(map);
-  result.durationMs = stopwatch.elapsed();
-  return result;
-}
-
 AiAgentToolResult serviceFailure(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, const char* code) {
   auto failed = AiAgentToolResult::failure(call.id, call.name, QString::fromUtf8(code),
                                            common::exceptionText(std::current_exception()));
@@ -60,8 +30,7 @@ AiAgentToolResult serviceFailure(const AiAgentToolCall& call, const QElapsedTime
 }
 
 // The output path: the given one made absolute, else a fresh one beside the source.
-QString outputPathFor(const Json& arguments, const QString& source, const char* tag) {
-  const auto given = common::trimmedText(arguments, "outputPath");
+QString outputPathFor(const std::optional<QString>& given, const QString& source, const char* tag) {
   return given ? AiAgentWorkspacePaths::normalize(*given) : defaultImageOutputPath(source, QString::fromUtf8(tag));
 }
 
@@ -69,22 +38,25 @@ class CropExecutor final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
     const common::CancelToken cancellation = context.cancellation;
-    const auto& arguments = call.arguments;
-    const auto imagePath = common::trimmedText(arguments, "imagePath");
-    const auto x = common::looseIntegerOf(arguments, "x"), y = common::looseIntegerOf(arguments, "y");
-    const auto width = common::looseIntegerOf(arguments, "width"), height = common::looseIntegerOf(arguments, "height");
-    if (!imagePath || !x || !y || !width || !height) {
-      co_return invalidToolArguments(call, QStringLiteral("imagePath、x、y、width 和 height 不能为空且必须是整数"));
+    AiAgentImageCropArguments arguments;
+    try {
+      arguments = decodeImageCropArguments(call.arguments);
+    } catch (const AiAgentToolFailure& failure) {
+      co_return invalidToolArguments(call, failure.message());
     }
-    const QString source = AiAgentWorkspacePaths::normalize(*imagePath);
+    const QString source = AiAgentWorkspacePaths::normalize(arguments.imagePath);
     QElapsedTimer stopwatch;
     stopwatch.start();
     try {
-      auto work = [service = service_, source, x = *x, y = *y, width = *width, height = *height,
-                   output = outputPathFor(arguments, source, "crop"), overwrite = common::isTrue(arguments, "overwrite"),
-                   cancellation] { return service.crop(source, x, y, width, height, output, overwrite, cancellation); };
-      Json map = co_await runInBackground(std::move(work));
-      co_return responseResult(call, stopwatch, std::move(map));
+      auto work = [service = service_, source, arguments, output = outputPathFor(arguments.outputPath, source, "crop"),
+                   cancellation] {
+        return service.crop(source, arguments.x, arguments.y, arguments.width, arguments.height, output, arguments.overwrite,
+                            cancellation);
+      };
+      const ImageCrop crop = co_await runInBackground(std::move(work));
+      co_return imageCropResult(call, stopwatch, crop);
+    } catch (const AiAgentToolFailure& refusal) {
+      co_return refusedToolResult(call, refusal, stopwatch.elapsed());
     } catch (...) {
       co_return serviceFailure(call, stopwatch, "cropServiceFailed");
     }
@@ -98,25 +70,24 @@ class AnnotateExecutor final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
     const common::CancelToken cancellation = context.cancellation;
-    const auto& arguments = call.arguments;
-    const auto imagePath = common::trimmedText(arguments, "imagePath");
-    const auto operations = arguments.find("operations");
-    if (!imagePath || operations == arguments.end() || !operations->is_array()) {
-      co_return invalidToolArguments(call, QStringLiteral("imagePath 和 operations 不能为空"));
+    AiAgentImageAnnotateArguments arguments;
+    try {
+      arguments = decodeImageAnnotateArguments(call.arguments);
+    } catch (const AiAgentToolFailure& failure) {
+      co_return invalidToolArguments(call, failure.message());
     }
-    if (operations->empty() ||
-        !std::all_of(operations->begin(), operations->end(), [](const Json& item) { return item.is_object(); })) {
-      co_return invalidToolArguments(call, QStringLiteral("operations 必须是非空对象数组"));
-    }
-    const QString source = AiAgentWorkspacePaths::normalize(*imagePath);
+    const QString source = AiAgentWorkspacePaths::normalize(arguments.imagePath);
     QElapsedTimer stopwatch;
     stopwatch.start();
     try {
-      auto work = [service = service_, source, operations = *operations,
-                   output = outputPathFor(arguments, source, "annotated"), overwrite = common::isTrue(arguments, "overwrite"),
-                   cancellation] { return service.annotate(source, operations, output, overwrite, cancellation); };
-      Json map = co_await runInBackground(std::move(work));
-      co_return responseResult(call, stopwatch, std::move(map));
+      auto work = [service = service_, source, arguments, output = outputPathFor(arguments.outputPath, source, "annotated"),
+                   cancellation] {
+        return service.annotate(source, arguments.operations, output, arguments.overwrite, cancellation);
+      };
+      const ImageAnnotation annotation = co_await runInBackground(std::move(work));
+      co_return imageAnnotationResult(call, stopwatch, annotation);
+    } catch (const AiAgentToolFailure& refusal) {
+      co_return refusedToolResult(call, refusal, stopwatch.elapsed());
     } catch (...) {
       co_return serviceFailure(call, stopwatch, "annotationServiceFailed");
     }

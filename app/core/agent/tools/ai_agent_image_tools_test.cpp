@@ -1,4 +1,6 @@
 #include "app/core/agent/tools/agent_image_files.h"
+#include "app/core/agent/tools/ai_agent_image_codec.h"
+#include "app/core/agent/tools/ai_agent_tool_failure_codec.h"
 #include "app/core/agent/tools/image_file_agent_annotation_service.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
 #include "app/core/agent/tools/ai_agent_tool_set_test_support.h"
@@ -176,12 +178,38 @@ TEST_F(ImageToolsTest, AnnotateRefusesBadOperationsAndWritesNothing) {
   EXPECT_FALSE(QFile::exists(in("m.png")));
 }
 
+// A refusal reaches the model as the map it always read, its keys in their order: the operation's
+// index sits between the code and the text.
+TEST_F(ImageToolsTest, ARefusalReadsAsItsMapInKeyOrder) {
+  const Json good = Json::object({{"type", "mosaic"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}});
+  const auto circle = annotate(Json::array({good, Json::object({{"type", "circle"}, {"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}})}));
+  EXPECT_EQ(common::writeJson(*circle.data),
+            R"({"ok":false,"code":"invalidOperation","operationIndex":1,"error":"不支持的图片操作：circle"})");
+  const auto outside = call("image.crop", crop(1800, 1000, 200, 100, "a.png"));
+  EXPECT_EQ(common::writeJson(*outside.data), R"({"ok":false,"code":"cropOutOfBounds","error":"裁剪区域超出源图片边界：1920×1080"})");
+  EXPECT_EQ(outside.content().toStdString().rfind(R"({"ok":false,"tool":"image.crop","data":{"ok":false,"code":"cropOutOfBounds")", 0), 0u);
+}
+
+// The refusal map the model would read of a service call; null when it did not refuse.
+template <class Work>
+Json refusalOf(Work work) {
+  try {
+    work();
+  } catch (const AiAgentToolFailure& refusal) {
+    return encodeAiAgentRefusal(refusal);
+  }
+  return Json();
+}
+
 TEST_F(ImageToolsTest, AStopBeforeTheWriteLeavesNoFile) {
   common::CancelToken stopped;
   stopped.cancel("user stop");
-  EXPECT_EQ(ImageFileAgentCropService().crop(in("shot.png"), 0, 0, 4, 4, in("c.png"), false, stopped)["code"], "cancelled");
+  EXPECT_EQ(refusalOf([&] { ImageFileAgentCropService().crop(in("shot.png"), 0, 0, 4, 4, in("c.png"), false, stopped); })["code"],
+            "cancelled");
   const Json mosaic = Json::array({Json::object({{"type", "mosaic"}, {"x", 0}, {"y", 0}, {"width", 9}, {"height", 9}})});
-  EXPECT_EQ(ImageFileAgentAnnotationService().annotate(in("shot.png"), mosaic, in("a.png"), false, stopped)["code"], "cancelled");
+  const std::vector<ImageOperation> operations = *decodeImageOperations(mosaic);
+  const auto annotate = [&] { ImageFileAgentAnnotationService().annotate(in("shot.png"), operations, in("a.png"), false, stopped); };
+  EXPECT_EQ(refusalOf(annotate)["code"], "cancelled");
   EXPECT_FALSE(QFile::exists(in("c.png")));
   EXPECT_FALSE(QFile::exists(in("a.png")));
 }

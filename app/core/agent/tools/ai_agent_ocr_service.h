@@ -4,16 +4,16 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "common/json.h"
+#include "app/core/agent/tools/ai_agent_window_answer.h"
 
 namespace app {
 
 // Recognises the text of an image file for the agent (the main window's OCR in a tool-group
-// window). Answers a map with "ok" and, on refusal, "code" and "error"; may throw.
+// window). Answers with "ok" and, on refusal, "code" and "error"; may throw.
 class AiAgentOcrService {
  public:
   virtual ~AiAgentOcrService() = default;
-  virtual QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId) = 0;
+  virtual QCoro::Task<AiAgentWindowAnswer> recognize(QString imagePath, QString pipelineId, QString requestId) = 0;
 };
 
 }  // namespace app

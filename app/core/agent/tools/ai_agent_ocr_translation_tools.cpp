@@ -2,9 +2,10 @@
 
 #include <QElapsedTimer>
 
+#include "app/core/agent/tools/ai_agent_ocr_translation_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
+#include "app/core/agent/tools/ai_agent_tool_failure.h"
 #include "app/core/agent/tools/ai_agent_visual_tool_support.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -12,29 +13,8 @@ namespace {
 
 using common::Json;
 
-AiAgentToolResult invalid(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, const char* message) {
-  AiAgentToolResult result = invalidToolArguments(call, QString::fromUtf8(message));
-  result.durationMs = stopwatch.elapsed();
-  return result;
-}
-
-// The service's answer as the result: its keys at the top of data, the extra entries over them and
-// the whole answer again under "response". An answer that is no map is a failure.
-AiAgentToolResult fromResponse(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, Json response, const Json& extra) {
-  if (!response.is_object()) response = Json{{"ok", false}, {"code", "badResponse"}};
-  AiAgentToolResult result;
-  result.callId = call.id;
-  result.toolName = call.name;
-  result.ok = response.value("ok", Json()) == true;
-  Json data = response;
-  for (const auto& [key, value] : extra.items()) data[key] = value;
-  data["response"] = response;
-  if (!result.ok) {
-    result.code = common::textOf(response, "code").value_or(QStringLiteral("serviceRejected"));
-    result.error = common::textOf(response, "error");
-    if (!result.error) result.error = common::textOf(response, "message");
-  }
-  result.data = std::move(data);
+AiAgentToolResult invalid(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, const AiAgentToolFailure& failure) {
+  AiAgentToolResult result = invalidToolArguments(call, failure.message());
   result.durationMs = stopwatch.elapsed();
   return result;
 }
@@ -58,25 +38,26 @@ Json translationParameters(bool visual) {
 // One OCR request: the plain and the visual service differ only in their call and codes.
 class OcrExecutor final : public AiAgentToolExecutor {
  public:
-  using Recognize = std::function<QCoro::Task<Json>(QString, QString, QString)>;
+  using Recognize = std::function<QCoro::Task<AiAgentWindowAnswer>(QString, QString, QString)>;
   OcrExecutor(Recognize recognize, bool visual) : recognize_(std::move(recognize)), visual_(visual) {}
 
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const auto imagePath = common::trimmedText(call.arguments, "imagePath");
-    if (!imagePath) co_return invalid(call, stopwatch, "imagePath 不能为空");
-    const QString pipelineId = common::trimmedText(call.arguments, "pipelineId").value_or(QStringLiteral("default"));
-    const QString requestId = agentRequestId("ocr");
-    Json response;
+    AiAgentOcrArguments arguments;
     try {
-      response = co_await recognize_(*imagePath, pipelineId, requestId);
+      arguments = decodeOcrArguments(call.arguments);
+    } catch (const AiAgentToolFailure& failure) {
+      co_return invalid(call, stopwatch, failure);
+    }
+    const QString requestId = agentRequestId("ocr");
+    AiAgentWindowAnswer answer;
+    try {
+      answer = co_await recognize_(arguments.imagePath, arguments.pipelineId, requestId);
     } catch (...) {
       co_return serviceFailure(call, stopwatch, visual_ ? "visualOcrFailed" : "ocrServiceFailed", std::current_exception());
     }
-    Json extra = {{"imagePath", imagePath->toStdString()}, {"pipelineId", pipelineId.toStdString()}, {"requestId", requestId.toStdString()}};
-    if (visual_) extra["visual"] = true;
-    co_return fromResponse(call, stopwatch, std::move(response), extra);
+    co_return ocrResult(call, stopwatch, std::move(answer), arguments, requestId, visual_);
   }
 
  private:
@@ -84,49 +65,29 @@ class OcrExecutor final : public AiAgentToolExecutor {
   bool visual_;
 };
 
-struct TranslationArguments {
-  QString text;
-  std::optional<QString> imagePath;
-  QString source;
-  QString target;
-  std::optional<QString> modelId;
-  std::optional<QString> profile;
-  QString requestId;
-};
-
 class TranslationExecutor final : public AiAgentToolExecutor {
  public:
-  using Translate = std::function<QCoro::Task<Json>(TranslationArguments)>;
+  using Translate = std::function<QCoro::Task<AiAgentWindowAnswer>(AiAgentTranslationArguments, QString)>;
   TranslationExecutor(Translate translate, bool visual) : translate_(std::move(translate)), visual_(visual) {}
 
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const auto text = common::trimmedText(call.arguments, "text");
-    const auto target = common::trimmedText(call.arguments, "target");
-    if (!text) co_return invalid(call, stopwatch, "text 不能为空");
-    if (!target) co_return invalid(call, stopwatch, "target 不能为空");
-    if (isAutomaticLanguage(*target)) co_return invalid(call, stopwatch, "翻译目标语言不能是自动检测");
-    TranslationArguments request;
-    request.text = *text;
-    request.target = *target;
-    request.source = common::trimmedText(call.arguments, "source").value_or(QStringLiteral("auto"));
-    request.requestId = agentRequestId("translation");
-    request.modelId = common::trimmedText(call.arguments, "modelId");
-    request.profile = common::trimmedText(call.arguments, "profile");
-    if (visual_) request.imagePath = common::trimmedText(call.arguments, "imagePath");
-    const Json extra = visual_ ? Json{{"source", request.source.toStdString()}, {"target", request.target.toStdString()},
-                                      {"requestId", request.requestId.toStdString()}, {"visual", true}}
-                               : Json{{"source", request.source.toStdString()}, {"target", request.target.toStdString()},
-                                      {"requestId", request.requestId.toStdString()}};
-    Json response;
+    AiAgentTranslationArguments arguments;
     try {
-      response = co_await translate_(std::move(request));
+      arguments = decodeTranslationArguments(call.arguments, visual_);
+    } catch (const AiAgentToolFailure& failure) {
+      co_return invalid(call, stopwatch, failure);
+    }
+    const QString requestId = agentRequestId("translation");
+    AiAgentWindowAnswer answer;
+    try {
+      answer = co_await translate_(arguments, requestId);
     } catch (...) {
       co_return serviceFailure(call, stopwatch, visual_ ? "visualTranslationFailed" : "translationServiceFailed",
                                std::current_exception());
     }
-    co_return fromResponse(call, stopwatch, std::move(response), extra);
+    co_return translationResult(call, stopwatch, std::move(answer), arguments, requestId, visual_);
   }
 
  private:
@@ -178,8 +139,9 @@ AiAgentToolDefinition AiAgentTranslationTools::definition() {
 void AiAgentTranslationTools::registerOn(AiAgentToolRegistry& registry) const {
   const std::shared_ptr<AiAgentTranslationService> service = service_;
   registry.registerTool(definition(), std::make_shared<TranslationExecutor>(
-                                          [service](TranslationArguments r) {
-                                            return service->translate(r.text, r.source, r.target, r.modelId, r.profile, r.requestId);
+                                          [service](AiAgentTranslationArguments r, QString id) {
+                                            return service->translate(r.text, r.source, r.target, r.modelId, r.profile,
+                                                                      std::move(id));
                                           },
                                           false));
 }
@@ -193,9 +155,9 @@ AiAgentToolDefinition AiAgentVisualTranslationTools::definition() {
 void AiAgentVisualTranslationTools::registerOn(AiAgentToolRegistry& registry) const {
   const std::shared_ptr<AiAgentVisualTranslationService> service = service_;
   registry.registerTool(definition(), std::make_shared<TranslationExecutor>(
-                                          [service](TranslationArguments r) {
+                                          [service](AiAgentTranslationArguments r, QString id) {
                                             return service->translate(r.text, r.imagePath, r.source, r.target, r.modelId,
-                                                                      r.profile, r.requestId);
+                                                                      r.profile, std::move(id));
                                           },
                                           true));
 }

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,7 +10,6 @@
 #include "app/core/agent/tools/ai_agent_ocr_service.h"
 #include "app/core/agent/tools/ai_agent_tool_registry.h"
 #include "app/core/agent/tools/ai_agent_translation_service.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -19,72 +17,16 @@ namespace app {
 class AiAgentVisualOcrService {
  public:
   virtual ~AiAgentVisualOcrService() = default;
-  virtual QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId) = 0;
+  virtual QCoro::Task<AiAgentWindowAnswer> recognize(QString imagePath, QString pipelineId, QString requestId) = 0;
 };
 
 // Translation that the user watches in a translation tab; the image, when given, stays beside it.
 class AiAgentVisualTranslationService {
  public:
   virtual ~AiAgentVisualTranslationService() = default;
-  virtual QCoro::Task<common::Json> translate(QString text, std::optional<QString> imagePath, QString source, QString target,
-                                              std::optional<QString> modelId, std::optional<QString> profile,
-                                              QString requestId) = 0;
-};
-
-// The services over the functions of the window that supplies them.
-class AiAgentOcrServiceAdapter final : public AiAgentOcrService {
- public:
-  using Recognize = std::function<QCoro::Task<common::Json>(QString, QString, QString)>;
-  explicit AiAgentOcrServiceAdapter(Recognize recognize) : recognize_(std::move(recognize)) {}
-  QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId) override {
-    return recognize_(std::move(imagePath), std::move(pipelineId), std::move(requestId));
-  }
-
- private:
-  Recognize recognize_;
-};
-
-class AiAgentVisualOcrServiceAdapter final : public AiAgentVisualOcrService {
- public:
-  using Recognize = AiAgentOcrServiceAdapter::Recognize;
-  explicit AiAgentVisualOcrServiceAdapter(Recognize recognize) : recognize_(std::move(recognize)) {}
-  QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId) override {
-    return recognize_(std::move(imagePath), std::move(pipelineId), std::move(requestId));
-  }
-
- private:
-  Recognize recognize_;
-};
-
-class AiAgentTranslationServiceAdapter final : public AiAgentTranslationService {
- public:
-  using Translate = std::function<QCoro::Task<common::Json>(QString, QString, QString, std::optional<QString>,
-                                                            std::optional<QString>, QString)>;
-  explicit AiAgentTranslationServiceAdapter(Translate translate) : translate_(std::move(translate)) {}
-  QCoro::Task<common::Json> translate(QString text, QString source, QString target, std::optional<QString> modelId,
-                                      std::optional<QString> profile, QString requestId) override {
-    return translate_(std::move(text), std::move(source), std::move(target), std::move(modelId), std::move(profile),
-                      std::move(requestId));
-  }
-
- private:
-  Translate translate_;
-};
-
-class AiAgentVisualTranslationServiceAdapter final : public AiAgentVisualTranslationService {
- public:
-  using Translate = std::function<QCoro::Task<common::Json>(QString, std::optional<QString>, QString, QString,
-                                                            std::optional<QString>, std::optional<QString>, QString)>;
-  explicit AiAgentVisualTranslationServiceAdapter(Translate translate) : translate_(std::move(translate)) {}
-  QCoro::Task<common::Json> translate(QString text, std::optional<QString> imagePath, QString source, QString target,
-                                      std::optional<QString> modelId, std::optional<QString> profile,
-                                      QString requestId) override {
-    return translate_(std::move(text), std::move(imagePath), std::move(source), std::move(target), std::move(modelId),
-                      std::move(profile), std::move(requestId));
-  }
-
- private:
-  Translate translate_;
+  virtual QCoro::Task<AiAgentWindowAnswer> translate(QString text, std::optional<QString> imagePath, QString source,
+                                                      QString target, std::optional<QString> modelId,
+                                                      std::optional<QString> profile, QString requestId) = 0;
 };
 
 // ocr.recognize over the plain service.

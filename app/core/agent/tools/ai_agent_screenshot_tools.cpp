@@ -1,16 +1,11 @@
 #include "app/core/agent/tools/ai_agent_screenshot_tools.h"
 
+#include "app/core/agent/tools/ai_agent_screenshot_codec.h"
 #include "app/core/agent/tools/ai_agent_visual_tool_support.h"
-#include "common/clock.h"
-#include "common/json_fields.h"
 
 namespace app {
 
 namespace {
-
-using common::Json;
-
-QString micros() { return QString::number(common::systemClock().wallMicros()); }
 
 class ScreenCaptureExecutor final : public AiAgentToolExecutor {
  public:
@@ -25,14 +20,7 @@ class ScreenCaptureExecutor final : public AiAgentToolExecutor {
     } catch (...) {
       co_return serviceFailure(call, stopwatch, "screenshotServiceFailed", std::current_exception());
     }
-    AiAgentToolResult result;
-    result.callId = call.id;
-    result.toolName = call.name;
-    result.ok = true;
-    result.data = Json{{"path", path.toStdString()}, {"format", "png"}};
-    result.attachments.push_back(screenshotAttachment(QStringLiteral("agent-screenshot-") + micros(), path, Json()));
-    result.durationMs = stopwatch.elapsed();
-    co_return result;
+    co_return screenCaptureResult(call, stopwatch, path);
   }
 
  private:
@@ -47,7 +35,7 @@ class InteractiveCaptureExecutor final : public AiAgentToolExecutor {
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    Json answer;
+    AiAgentWindowAnswer answer;
     try {
       if (waits_) {
         answer = co_await service_->wait();
@@ -67,31 +55,6 @@ class InteractiveCaptureExecutor final : public AiAgentToolExecutor {
 };
 
 }  // namespace
-
-Json noArguments() { return objectSchema(Json::object()); }
-
-AiAgentToolResult interactiveCaptureResult(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, Json answer) {
-  AiAgentToolResult result;
-  result.callId = call.id;
-  result.toolName = call.name;
-  const std::optional<QString> path = common::nonEmptyText(answer, "path");
-  const bool accepted = !(answer.is_object() && answer.value("ok", Json()) == false);
-  result.ok = accepted && path.has_value();
-  if (path) {
-    result.attachments.push_back(screenshotAttachment(QStringLiteral("agent-visual-capture-") + micros(), *path, answer));
-    const std::optional<QString> resultPath = common::nonEmptyText(answer, "resultPath");
-    if (call.name == QLatin1String("screenshot.wait") && resultPath && *resultPath != *path) {
-      result.attachments.push_back(screenshotAttachment(QStringLiteral("agent-capture-result-") + call.id, *resultPath, answer));
-    }
-  }
-  if (!result.ok) {
-    result.code = QStringLiteral("visualCaptureResultMissing");
-    result.error = QStringLiteral("可视化截图没有返回有效图片路径");
-  }
-  result.data = std::move(answer);
-  result.durationMs = stopwatch.elapsed();
-  return result;
-}
 
 AiAgentToolDefinition AiAgentScreenCaptureTools::definition() {
   return {"screenshot.capture", "截取当前完整桌面并返回生成的本机 PNG 文件路径。", noArguments(),

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -9,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/agent/tools/ai_agent_tool_registry.h"
-#include "common/json.h"
+#include "app/core/agent/tools/ai_agent_window_answer.h"
 
 namespace app {
 
@@ -25,8 +24,8 @@ class AiAgentScreenCaptureService {
 class AiAgentInteractiveCaptureService {
  public:
   virtual ~AiAgentInteractiveCaptureService() = default;
-  virtual QCoro::Task<common::Json> start() = 0;
-  virtual QCoro::Task<common::Json> wait() = 0;
+  virtual QCoro::Task<AiAgentWindowAnswer> start() = 0;
+  virtual QCoro::Task<AiAgentWindowAnswer> wait() = 0;
 };
 
 class AiAgentScreenCaptureServiceAdapter final : public AiAgentScreenCaptureService {
@@ -37,18 +36,6 @@ class AiAgentScreenCaptureServiceAdapter final : public AiAgentScreenCaptureServ
 
  private:
   Capture capture_;
-};
-
-class AiAgentInteractiveCaptureServiceAdapter final : public AiAgentInteractiveCaptureService {
- public:
-  using Step = std::function<QCoro::Task<common::Json>()>;
-  AiAgentInteractiveCaptureServiceAdapter(Step start, Step wait) : start_(std::move(start)), wait_(std::move(wait)) {}
-  QCoro::Task<common::Json> start() override { return start_(); }
-  QCoro::Task<common::Json> wait() override { return wait_(); }
-
- private:
-  Step start_;
-  Step wait_;
 };
 
 // screenshot.capture.
@@ -74,12 +61,5 @@ class AiAgentInteractiveScreenCaptureTools {
  private:
   std::shared_ptr<AiAgentInteractiveCaptureService> service_;
 };
-
-// The result of an overlay's answer: its image (and, for screenshot.wait, the annotated one) as
-// attachments; not ok without a usable "path" or when the answer says "ok": false.
-AiAgentToolResult interactiveCaptureResult(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, common::Json answer);
-
-// The parameters of a tool without arguments.
-common::Json noArguments();
 
 }  // namespace app

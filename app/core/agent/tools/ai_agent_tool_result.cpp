@@ -1,8 +1,5 @@
 #include "app/core/agent/tools/ai_agent_tool_result.h"
 
-#include "app/core/foundation/values/tool_input_messages.h"
-#include "common/json_fields.h"
-
 namespace app {
 
 using common::Json;
@@ -25,21 +22,6 @@ QString AiAgentToolResult::content() const {
   if (error) value["error"] = error->toStdString();
   value["durationMs"] = durationMs;
   return QString::fromStdString(common::writeJson(value));
-}
-
-Json AiAgentToolResult::toJson() const {
-  Json list = Json::array();
-  for (const ToolInput& input : attachments) list.push_back(app::toJson(input));
-  Json value = Json::object();
-  value["callId"] = callId.toStdString();
-  value["toolName"] = toolName.toStdString();
-  value["ok"] = ok;
-  value["data"] = data ? *data : Json();
-  value["error"] = common::jsonOrNull(error);
-  value["code"] = common::jsonOrNull(code);
-  value["attachments"] = std::move(list);
-  value["durationMs"] = durationMs;
-  return value;
 }
 
 }  // namespace app

@@ -27,8 +27,6 @@ struct AiAgentToolResult {
   // The tool message text for the model: compact JSON of "ok", "tool", "data", "code", "error",
   // "durationMs" (absent values left out).
   QString content() const;
-  // The record form: every key present, absent values as null.
-  common::Json toJson() const;
 };
 
 }  // namespace app

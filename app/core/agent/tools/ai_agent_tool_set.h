@@ -6,12 +6,13 @@
 
 #include "app/core/agent/browser/ai_agent_browser_service.h"
 #include "app/core/agent/desktop/ai_agent_computer_service.h"
-#include "app/core/agent/tools/ai_agent_color_sample_tools.h"
+// The services with their adapters over a window's functions, which the window builds them from.
+#include "app/core/agent/tools/ai_agent_color_sample_codec.h"
 #include "app/core/agent/tools/ai_agent_history_tools.h"
-#include "app/core/agent/tools/ai_agent_ocr_translation_tools.h"
-#include "app/core/agent/tools/ai_agent_screenshot_tools.h"
+#include "app/core/agent/tools/ai_agent_ocr_translation_codec.h"
+#include "app/core/agent/tools/ai_agent_screenshot_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_registry.h"
-#include "app/core/agent/tools/ai_agent_visual_annotation_tools.h"
+#include "app/core/agent/tools/ai_agent_visual_annotation_codec.h"
 
 namespace app {
 

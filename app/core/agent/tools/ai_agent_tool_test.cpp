@@ -3,6 +3,7 @@
 #include "app/core/agent/tools/ai_agent_tool.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "app/core/agent/tools/ai_agent_tool_result.h"
+#include "app/core/agent/tools/ai_agent_tool_result_codec.h"
 
 namespace app {
 namespace {
@@ -58,7 +59,7 @@ TEST(AiAgentToolResult, ContentLeavesOutAbsentValues) {
   success.data = Json::object();
   success.durationMs = 7;
   EXPECT_EQ(success.content(), R"({"ok":true,"tool":"file.list","data":{},"durationMs":7})");
-  EXPECT_EQ(common::writeJson(failure.toJson()),
+  EXPECT_EQ(common::writeJson(encodeAiAgentToolResultRecord(failure)),
             R"({"callId":"c1","toolName":"file.read","ok":false,"data":null,"error":"文件不存在","code":"notFound","attachments":[],"durationMs":0})");
 }
 

@@ -1,16 +1,11 @@
 #include "app/core/agent/tools/ai_agent_visual_annotation_tools.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
-
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
+#include "app/core/agent/tools/ai_agent_visual_annotation_codec.h"
 #include "app/core/agent/tools/ai_agent_visual_tool_support.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/foundation/channel/channel_error.h"
-#include "common/clock.h"
 #include "common/exception_text.h"
-#include "common/json_fields.h"
 
 namespace app {
 
@@ -19,8 +14,6 @@ namespace {
 using common::Json;
 using Service = AiAgentVisualAnnotationService;
 
-constexpr int kMaxTextLength = 10000;
-const char* const kMarkTypes[] = {"rect", "ellipse", "arrow", "polyline", "pen", "text", "sticky", "mask", "blur"};
 const char* const kTools[] = {"rect", "ellipse", "mask", "blur", "arrow", "polyline", "text", "sticky", "pen"};
 
 Json namesOf(const auto& names) {
@@ -43,11 +36,11 @@ Json boundsSchema() {
 
 Json addMarkParameters() {
   Json properties = Json::object({{"imagePath", schemaOf("string")},
-                                  {"type", Json::object({{"type", "string"}, {"enum", namesOf(kMarkTypes)}})}});
+                                  {"type", Json::object({{"type", "string"}, {"enum", namesOf(kAnnotationMarkTypes)}})}});
   properties.update(boundsSchema());
   properties["color"] = schemaOf("string", "可选 #RRGGBB；红框使用 #FF0000");
   properties["textColor"] = schemaOf("string", "可选文字颜色 #RRGGBB");
-  properties["text"] = Json::object({{"type", "string"}, {"maxLength", kMaxTextLength}});
+  properties["text"] = Json::object({{"type", "string"}, {"maxLength", kAnnotationMaxTextLength}});
   properties["targetBounds"] = Json::object(
       {{"type", "object"},
        {"description", "指向按钮或明确对象时提供真实识别的目标区域。points 最后一点须落在目标内部，通常离边缘至少4px；批注边界需包含终点。"
@@ -76,49 +69,12 @@ Json strings(std::initializer_list<const char*> keys) {
 }
 
 using Check = std::function<std::optional<QString>(const Json&)>;
-using Run = std::function<QCoro::Task<Json>(Service&, const Json&)>;
+using Run = std::function<QCoro::Task<AiAgentWindowAnswer>(Service&, const Json&)>;
 
 Check needs(std::initializer_list<const char*> keys, const char* message) {
-  std::vector<const char*> required(keys);
-  return [required, message](const Json& arguments) -> std::optional<QString> {
-    for (const char* key : required) {
-      if (!common::trimmedText(arguments, key)) return QString::fromUtf8(message);
-    }
-    return std::nullopt;
+  return [required = std::vector<const char*>(keys), message](const Json& arguments) {
+    return missingAnnotationText(arguments, required, message);
   };
-}
-
-std::optional<QString> checkMark(const Json& arguments) {
-  const auto type = arguments.find("type");
-  const bool knownType = type != arguments.end() && type->is_string() &&
-                         std::ranges::any_of(kMarkTypes, [&](const char* name) { return type->get<std::string>() == name; });
-  if (!common::trimmedText(arguments, "imagePath") || !knownType)
-    return QStringLiteral("需要原图 imagePath 和有效的原生批注类型");
-  for (const char* key : {"x", "y", "width", "height"}) {
-    const auto value = arguments.find(key);
-    const bool numeric = value != arguments.end() && value->is_number() && std::isfinite(value->get<double>());
-    const bool origin = key[1] == '\0';  // "x" and "y" may be 0, sizes must be above it
-    if (!numeric || (origin ? value->get<double>() < 0 : value->get<double>() <= 0)) {
-      return QStringLiteral("批注坐标或尺寸无效：") + QString::fromUtf8(key);
-    }
-  }
-  static const QRegularExpression sixDigits(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-  if (const auto color = arguments.find("color"); color != arguments.end()) {
-    if (!color->is_string() || !sixDigits.match(QString::fromStdString(color->get<std::string>())).hasMatch()) {
-      return QStringLiteral("颜色必须是 #RRGGBB");
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<QString> checkTextUpdate(const Json& arguments) {
-  const auto text = arguments.find("text");
-  const bool textOk = text != arguments.end() && text->is_string() &&
-                      QString::fromStdString(text->get<std::string>()).size() <= kMaxTextLength;
-  if (!common::trimmedText(arguments, "imagePath") || !common::trimmedText(arguments, "markId") || !textOk) {
-    return QStringLiteral("需要原图 imagePath、已有文本 markId 和不超过10000字符的 text");
-  }
-  return std::nullopt;
 }
 
 struct AnnotationTool {
@@ -128,27 +84,6 @@ struct AnnotationTool {
   const char* failureCode;
   bool needsImage = false;  // the answer must name the image it produced
 };
-
-// The editor's answer as the result: its image becomes the attachment.
-AiAgentToolResult visualResponse(const AiAgentToolCall& call, Json answer, bool needsImage) {
-  if (!answer.is_object()) answer = Json{{"ok", false}, {"code", "badResponse"}};
-  AiAgentToolResult result;
-  result.callId = call.id;
-  result.toolName = call.name;
-  const bool accepted = answer.value("ok", Json()) != false;
-  const auto path = common::textOf(answer, "path");
-  if (accepted && path && !path->isEmpty()) {
-    result.attachments.push_back(screenshotAttachment(
-        QStringLiteral("agent-visual-annotation-%1").arg(common::systemClock().wallMicros()), *path, answer));
-  }
-  result.ok = accepted && (!needsImage || !result.attachments.empty());
-  if (!result.ok) {
-    result.code = common::textOf(answer, "code").value_or(QStringLiteral("visualAnnotationResultMissing"));
-    result.error = common::textOf(answer, "error").value_or(QStringLiteral("可视化批注操作没有返回有效结果"));
-  }
-  result.data = std::move(answer);
-  return result;
-}
 
 bool isRevisionConflict(std::exception_ptr failure) {
   try {
@@ -171,7 +106,7 @@ class VisualAnnotationExecutor final : public AiAgentToolExecutor {
     if (tool_.check) {
       if (const auto message = tool_.check(call.arguments)) co_return invalidToolArguments(call, *message);
     }
-    Json answer;
+    AiAgentWindowAnswer answer;
     try {
       answer = co_await tool_.run(*service_, call.arguments);
     } catch (...) {
@@ -179,7 +114,7 @@ class VisualAnnotationExecutor final : public AiAgentToolExecutor {
       const char* code = isRevisionConflict(failure) ? "HISTORY_REVISION_CONFLICT" : tool_.failureCode;
       co_return AiAgentToolResult::failure(call.id, call.name, QString::fromUtf8(code), common::exceptionText(failure));
     }
-    co_return visualResponse(call, std::move(answer), tool_.needsImage);
+    co_return editorAnswerResult(call, std::move(answer), tool_.needsImage);
   }
 
  private:
@@ -199,7 +134,7 @@ std::vector<AnnotationTool> annotationTools() {
   sequence["x"] = schemaOf("number");
   sequence["y"] = schemaOf("number");
   Json text = strings({"imagePath", "markId"});
-  text["text"] = Json::object({{"type", "string"}, {"maxLength", kMaxTextLength}});
+  text["text"] = Json::object({{"type", "string"}, {"maxLength", kAnnotationMaxTextLength}});
   Json select = Json::object({{"tool", Json::object({{"type", "string"}, {"enum", namesOf(kTools)}})}});
   Json exported = Json::object({{"outputPath", schemaOf("string")}, {"overwrite", schemaOf("boolean")}});
   return {
@@ -208,7 +143,7 @@ std::vector<AnnotationTool> annotationTools() {
             "和新图尺寸。markCount 仅指载入后的新图批注数量，不能据此推断原来没有内容。随后用 annotation.addMark 创建批注。",
             objectSchema(strings({"imagePath"}), Json::array({"imagePath"})), R::externalAction),
        needs({"imagePath"}, "imagePath 不能为空"),
-       [](Service& s, const Json& a) { return s.open(common::trimmedText(a, "imagePath").value_or(QString())); },
+       [](Service& s, const Json& a) { return s.open(decodeAnnotationArguments(a).imagePath); },
        "visualAnnotationOpenFailed", true},
       {tool("annotation.inspect",
             "读取当前批注图片、可编辑标记、序号开关和全部工具样式，不修改内容。创建前用于理解用户当前偏好；不把照片便签模板误认为底图改变。",
@@ -219,7 +154,7 @@ std::vector<AnnotationTool> annotationTools() {
             "recordId、markCount、revision 和 pendingChanges。验证历史恢复必须调用此工具；annotation.open 仅载入原图，不能恢复历史标记。",
             objectSchema(strings({"recordId"}), Json::array({"recordId"})), R::externalAction),
        needs({"recordId"}, "recordId 不能为空"),
-       [](Service& s, const Json& a) { return s.openHistory(common::trimmedText(a, "recordId").value_or(QString())); },
+       [](Service& s, const Json& a) { return s.openHistory(decodeAnnotationArguments(a).recordId); },
        "visualAnnotationOpenHistoryFailed"},
       {tool("annotation.addMark",
             "创建原生可编辑批注。默认继承用户序号开关和当前工具样式，先用 annotation.inspect 查询。用户要求不编号时 sequenceEnabled=false；"
@@ -227,36 +162,38 @@ std::vector<AnnotationTool> annotationTools() {
             "privacy=true，复用现有不透明实心遮罩，不依赖半透明马赛克或模糊。x/y/width/height 为原图像素；arrow 的 points 恰好起点、终点，"
             "pen/polyline 至少两个不同点，均在区域内；text/sticky 必须带 text。filled=false 为空心。检查实际返回，不凭默认样式猜执行结果。",
             addMarkParameters(), R::externalAction),
-       checkMark, [](Service& s, const Json& a) { return s.addMark(a); }, "visualAnnotationAddMarkFailed"},
+       checkAnnotationMark, [](Service& s, const Json& a) { return s.addMark(annotationEdit(a)); },
+       "visualAnnotationAddMarkFailed"},
       {tool("annotation.setSequence",
             "给已有 markId 的批注设置 1–999 序号，复用原生序号徽标样式，不用普通文字模拟。x/y 可选但需同时提供，表示序号中心在关联批注内的"
             "原图像素位置。矩形、马赛克、椭圆等均可关联序号。",
             objectSchema(sequence, Json::array({"imagePath", "markId"})), R::externalAction),
        needs({"imagePath", "markId"}, "需要原图 imagePath 和关联批注 markId"),
-       [](Service& s, const Json& a) { return s.setSequence(a); }, "visualAnnotationSequenceFailed"},
+       [](Service& s, const Json& a) { return s.setSequence(annotationEdit(a)); }, "visualAnnotationSequenceFailed"},
       {tool("annotation.updateText",
             "按 annotation.inspect 返回的 markId 原位修改已有 text/sticky 批注文字。保留标记 ID、区域、样式、序号及其他标记，支持撤销。"
             "修改提醒必须用此工具，禁止用白块盖旧字或新增文字模拟修改。imagePath 必须匹配当前原图；修改后保存历史并另存导出。",
             objectSchema(text, Json::array({"imagePath", "markId", "text"})), R::externalAction),
-       checkTextUpdate, [](Service& s, const Json& a) { return s.updateText(a); }, "visualAnnotationUpdateTextFailed"},
+       checkAnnotationTextUpdate, [](Service& s, const Json& a) { return s.updateText(annotationEdit(a)); },
+       "visualAnnotationUpdateTextFailed"},
       {tool("annotation.saveHistory",
             "按用户要求将当前原图和全部可编辑批注保存到原生历史记录，返回 recordId、savedMarkCount 和 pendingChanges。导出 PNG "
             "不等于保存可编辑历史；保存完成后仍可导出。",
             objectSchema(strings({"imagePath"}), Json::array({"imagePath"})), R::localWrite),
        needs({"imagePath"}, "需要当前原图 imagePath"),
-       [](Service& s, const Json& a) { return s.saveHistory(common::trimmedText(a, "imagePath").value_or(QString())); },
+       [](Service& s, const Json& a) { return s.saveHistory(decodeAnnotationArguments(a).imagePath); },
        "visualAnnotationSaveHistoryFailed"},
       {tool("annotation.selectTool",
             "在当前原生标注编辑器选择已有工具。选择本身不创建批注；创建任何批注都优先使用 annotation.addMark，不能把选择工具报告为执行完成。",
             objectSchema(select, Json::array({"tool"})), R::externalAction),
        needs({"tool"}, "tool 不能为空"),
-       [](Service& s, const Json& a) { return s.selectTool(common::trimmedText(a, "tool").value_or(QString())); },
+       [](Service& s, const Json& a) { return s.selectTool(decodeAnnotationArguments(a).tool); },
        "visualAnnotationToolFailed"},
       {tool("annotation.setColor",
             "设置当前标注编辑器工具的颜色。颜色必须使用 #RRGGBB 或 #RRGGBBAA；例如红色使用 #FF0000。该动作会更新可见编辑器的当前工具样式。",
             objectSchema(strings({"color"}), Json::array({"color"})), R::externalAction),
        needs({"color"}, "color 不能为空"),
-       [](Service& s, const Json& a) { return s.setColor(common::trimmedText(a, "color").value_or(QString())); },
+       [](Service& s, const Json& a) { return s.setColor(decodeAnnotationArguments(a).color); },
        "visualAnnotationColorFailed"},
       {tool("annotation.export",
             "导出当前可见标注编辑器中的图片和标注结果。成品保存到设置的保存目录；outputPath仅指定文件名，返回path才是实际地址。导出内容来自"
@@ -264,7 +201,8 @@ std::vector<AnnotationTool> annotationTools() {
             objectSchema(exported), R::localWrite),
        nullptr,
        [](Service& s, const Json& a) {
-         return s.exportImage(common::trimmedText(a, "outputPath"), common::isTrue(a, "overwrite"));
+         const AiAgentAnnotationArguments arguments = decodeAnnotationArguments(a);
+         return s.exportImage(arguments.outputPath, arguments.overwrite);
        },
        "visualAnnotationExportFailed", true},
   };

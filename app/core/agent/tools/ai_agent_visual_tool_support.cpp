@@ -2,24 +2,8 @@
 
 #include "common/clock.h"
 #include "common/exception_text.h"
-#include "common/json_fields.h"
 
 namespace app {
-
-using common::Json;
-
-Json schemaOf(const char* type, const char* description) {
-  Json schema = Json::object({{"type", type}});
-  if (description) schema["description"] = description;
-  return schema;
-}
-
-Json objectSchema(Json properties, Json required, bool open) {
-  Json schema = Json::object({{"type", "object"}, {"properties", std::move(properties)}});
-  if (!required.empty()) schema["required"] = std::move(required);
-  if (!open) schema["additionalProperties"] = false;
-  return schema;
-}
 
 QString agentRequestId(const char* kind) {
   return QStringLiteral("agent-%1-%2").arg(QString::fromUtf8(kind)).arg(common::systemClock().wallMicros());
@@ -33,14 +17,15 @@ AiAgentToolResult serviceFailure(const AiAgentToolCall& call, const QElapsedTime
   return result;
 }
 
-ToolInput screenshotAttachment(QString assetId, QString path, const Json& answer) {
+ToolInput screenshotAttachment(QString assetId, QString path, std::optional<std::int64_t> width,
+                               std::optional<std::int64_t> height) {
   ToolInput input;
   input.assetId = std::move(assetId);
   input.kind = ToolInputKind::screenshot;
   input.path = std::move(path);
   input.revision = 1;
-  input.width = common::truncatedIntegerOf(answer, "width");
-  input.height = common::truncatedIntegerOf(answer, "height");
+  input.width = width;
+  input.height = height;
   return input;
 }
 

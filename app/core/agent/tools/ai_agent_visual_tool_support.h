@@ -3,20 +3,17 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 
+#include "app/core/agent/tools/ai_agent_schema_codec.h"
 #include "app/core/agent/tools/ai_agent_tool.h"
 #include "app/core/agent/tools/ai_agent_tool_result.h"
-#include "common/json.h"
 
 namespace app {
 
 // Shapes shared by the tools that drive the desktop's own windows.
-
-// {"type": type} with an optional description.
-common::Json schemaOf(const char* type, const char* description = nullptr);
-// An object schema of these properties; "additionalProperties": false unless `open`.
-common::Json objectSchema(common::Json properties, common::Json required = common::Json::array(), bool open = false);
 
 // "agent-" + kind + "-" + the current microseconds.
 QString agentRequestId(const char* kind);
@@ -25,7 +22,8 @@ QString agentRequestId(const char* kind);
 AiAgentToolResult serviceFailure(const AiAgentToolCall& call, const QElapsedTimer& stopwatch, const char* code,
                                  std::exception_ptr failure);
 
-// A screenshot image attachment; width and height are numbers of `answer` truncated, none otherwise.
-ToolInput screenshotAttachment(QString assetId, QString path, const common::Json& answer);
+// A screenshot image attachment of the size the answer gave, when it gave one.
+ToolInput screenshotAttachment(QString assetId, QString path, std::optional<std::int64_t> width = std::nullopt,
+                               std::optional<std::int64_t> height = std::nullopt);
 
 }  // namespace app

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "app/core/agent/tools/ai_agent_history_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_set_test_support.h"
+#include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 #include "app/core/history/history_errors.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/input_file_rule.h"
@@ -38,54 +40,67 @@ class RecordingServices final : public AiAgentOcrService,
   std::exception_ptr failure;
   HistoryQueryResult historyPage;
 
-  QCoro::Task<Json> reply(Json call) {
+  QCoro::Task<AiAgentWindowAnswer> reply(Json call) {
     const std::string op = call["op"];
     calls.push_back(std::move(call));
     if (failure) std::rethrow_exception(failure);
     const auto answer = answers.find(op);
     const Json value = answer == answers.end() ? Json{{"ok", true}} : answer->second;
-    co_return value;
+    co_return decodeAiAgentWindowAnswer(value);
   }
   static Json text(const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); }
 
-  QCoro::Task<Json> recognize(QString imagePath, QString pipelineId, QString requestId) override {
+  QCoro::Task<AiAgentWindowAnswer> recognize(QString imagePath, QString pipelineId, QString requestId) override {
     return reply({{"op", "recognize"}, {"imagePath", imagePath.toStdString()}, {"pipelineId", pipelineId.toStdString()},
                   {"requestId", requestId.toStdString()}});
   }
-  QCoro::Task<Json> translate(QString text, QString source, QString target, std::optional<QString> modelId,
-                              std::optional<QString> profile, QString requestId) override {
+  QCoro::Task<AiAgentWindowAnswer> translate(QString text, QString source, QString target, std::optional<QString> modelId,
+                                              std::optional<QString> profile, QString requestId) override {
     return reply({{"op", "translate"}, {"text", text.toStdString()}, {"source", source.toStdString()},
                   {"target", target.toStdString()}, {"modelId", RecordingServices::text(modelId)},
                   {"profile", RecordingServices::text(profile)}, {"requestId", requestId.toStdString()}});
   }
-  QCoro::Task<Json> translate(QString text, std::optional<QString> imagePath, QString source, QString target,
-                              std::optional<QString> modelId, std::optional<QString> profile, QString requestId) override {
+  QCoro::Task<AiAgentWindowAnswer> translate(QString text, std::optional<QString> imagePath, QString source, QString target,
+                                              std::optional<QString> modelId, std::optional<QString> profile,
+                                              QString requestId) override {
     return reply({{"op", "translateVisually"}, {"text", text.toStdString()}, {"imagePath", RecordingServices::text(imagePath)},
                   {"source", source.toStdString()}, {"target", target.toStdString()},
                   {"modelId", RecordingServices::text(modelId)}, {"profile", RecordingServices::text(profile)},
                   {"requestId", requestId.toStdString()}});
   }
-  QCoro::Task<Json> start() override { return reply({{"op", "start"}}); }
-  QCoro::Task<Json> wait() override { return reply({{"op", "wait"}}); }
+  QCoro::Task<AiAgentWindowAnswer> start() override { return reply({{"op", "start"}}); }
+  QCoro::Task<AiAgentWindowAnswer> wait() override { return reply({{"op", "wait"}}); }
   QCoro::Task<QString> capture() override {
     calls.push_back({{"op", "capture"}});
     if (failure) std::rethrow_exception(failure);
     co_return QStringLiteral("/tmp/tolvane_1.png");
   }
-  QCoro::Task<Json> open(QString imagePath) override { return reply({{"op", "open"}, {"imagePath", imagePath.toStdString()}}); }
-  QCoro::Task<Json> inspect() override { return reply({{"op", "inspect"}}); }
-  QCoro::Task<Json> openHistory(QString recordId) override {
+  QCoro::Task<AiAgentWindowAnswer> open(QString imagePath) override {
+    return reply({{"op", "open"}, {"imagePath", imagePath.toStdString()}});
+  }
+  QCoro::Task<AiAgentWindowAnswer> inspect() override { return reply({{"op", "inspect"}}); }
+  QCoro::Task<AiAgentWindowAnswer> openHistory(QString recordId) override {
     return reply({{"op", "openHistory"}, {"recordId", recordId.toStdString()}});
   }
-  QCoro::Task<Json> addMark(Json arguments) override { return reply({{"op", "addMark"}, {"arguments", arguments}}); }
-  QCoro::Task<Json> setSequence(Json arguments) override { return reply({{"op", "setSequence"}, {"arguments", arguments}}); }
-  QCoro::Task<Json> updateText(Json arguments) override { return reply({{"op", "updateText"}, {"arguments", arguments}}); }
-  QCoro::Task<Json> saveHistory(QString imagePath) override {
+  QCoro::Task<AiAgentWindowAnswer> addMark(AiAgentAnnotationEdit edit) override {
+    return reply({{"op", "addMark"}, {"arguments", edit.arguments}});
+  }
+  QCoro::Task<AiAgentWindowAnswer> setSequence(AiAgentAnnotationEdit edit) override {
+    return reply({{"op", "setSequence"}, {"arguments", edit.arguments}});
+  }
+  QCoro::Task<AiAgentWindowAnswer> updateText(AiAgentAnnotationEdit edit) override {
+    return reply({{"op", "updateText"}, {"arguments", edit.arguments}});
+  }
+  QCoro::Task<AiAgentWindowAnswer> saveHistory(QString imagePath) override {
     return reply({{"op", "saveHistory"}, {"imagePath", imagePath.toStdString()}});
   }
-  QCoro::Task<Json> selectTool(QString tool) override { return reply({{"op", "selectTool"}, {"tool", tool.toStdString()}}); }
-  QCoro::Task<Json> setColor(QString color) override { return reply({{"op", "setColor"}, {"color", color.toStdString()}}); }
-  QCoro::Task<Json> exportImage(std::optional<QString> outputPath, bool overwrite) override {
+  QCoro::Task<AiAgentWindowAnswer> selectTool(QString tool) override {
+    return reply({{"op", "selectTool"}, {"tool", tool.toStdString()}});
+  }
+  QCoro::Task<AiAgentWindowAnswer> setColor(QString color) override {
+    return reply({{"op", "setColor"}, {"color", color.toStdString()}});
+  }
+  QCoro::Task<AiAgentWindowAnswer> exportImage(std::optional<QString> outputPath, bool overwrite) override {
     return reply({{"op", "export"}, {"outputPath", RecordingServices::text(outputPath)}, {"overwrite", overwrite}});
   }
   QCoro::Task<HistoryQueryResult> query(HistoryQuery query) override {

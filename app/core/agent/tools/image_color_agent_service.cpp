@@ -10,25 +10,15 @@
 #include <stdexcept>
 
 #include "app/core/agent/tools/agent_image_files.h"
-#include "app/core/agent/tools/ai_agent_tool_arguments.h"
+#include "app/core/agent/tools/ai_agent_color_codec.h"
+#include "app/core/agent/tools/ai_agent_tool_failure.h"
 #include "app/core/annotation/color_sample.h"
 #include "common/atomic_file.h"
-#include "common/json_fields.h"
 #include "common/utf16.h"
 
 namespace app {
 
 namespace {
-
-using common::Json;
-
-Json refusal(const char* code, const char* error) {
-  return Json::object({{"ok", false}, {"code", code}, {"error", error}});
-}
-
-bool isCoordinate(const Json* value) {
-  return value && (value->is_number() || (value->is_string() && common::looseInteger(*value)));
-}
 
 QPoint clampedInto(std::int64_t x, std::int64_t y, QSize image) {
   return QPoint(int(std::clamp<std::int64_t>(x, 0, image.width() - 1)), int(std::clamp<std::int64_t>(y, 0, image.height() - 1)));
@@ -38,10 +28,9 @@ QList<QPoint> sampleCoordinates(const ColorSampling& sampling, QSize image) {
   QList<QPoint> coordinates;
   const auto limit = std::size_t(std::max<std::int64_t>(sampling.maxSamples, 0));
   if (!sampling.points.empty()) {
-    for (const Json& point : sampling.points) {
+    for (const ColorPoint& point : sampling.points) {
       if (std::size_t(coordinates.size()) >= limit) break;
-      coordinates << clampedInto(common::looseIntegerOf(point, "x").value_or(0), common::looseIntegerOf(point, "y").value_or(0),
-                                 image);
+      coordinates << clampedInto(point.x, point.y, image);
     }
     return coordinates;
   }
@@ -58,25 +47,6 @@ QList<QPoint> sampleCoordinates(const ColorSampling& sampling, QSize image) {
   return coordinates;
 }
 
-Json sampleMap(QRgb color, QPoint pixel) {
-  ColorSample sample;
-  sample.argb = color;
-  return Json::object({{"argb", std::uint32_t(color)},
-                       {"hex", sample.hex().toStdString()},
-                       {"hexa", sample.hexa().toStdString()},
-                       {"rgb", sample.rgb().toStdString()},
-                       {"hsl", sample.hsl().toStdString()},
-                       {"hsv", sample.hsv().toStdString()},
-                       {"pixelX", pixel.x()},
-                       {"pixelY", pixel.y()}});
-}
-
-QString cellText(const Json& value) {
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  if (value.is_null()) return {};
-  return QString::fromStdString(common::writeJson(value));
-}
-
 QString csvRow(const QStringList& cells) {
   QStringList quoted;
   for (QString cell : cells) quoted << QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
@@ -85,80 +55,60 @@ QString csvRow(const QStringList& cells) {
 
 }  // namespace
 
-std::optional<Json> colorPointsArgument(const Json* points) {
-  if (!points) return Json::array();
-  if (!points->is_array()) return std::nullopt;
-  for (const Json& point : *points) {
-    if (!point.is_object() || !isCoordinate(common::memberOf(point, "x")) || !isCoordinate(common::memberOf(point, "y")))
-      return std::nullopt;
-  }
-  return *points;
-}
-
-Json ImageColorAgentService::extract(const QString& imagePath, const ColorSampling& sampling) const {
-  if (!QFileInfo(imagePath).isFile()) return refusal("sourceNotFound", "源图片不存在");
+ColorExtraction ImageColorAgentService::extract(const QString& imagePath, const ColorSampling& sampling) const {
+  if (!QFileInfo(imagePath).isFile()) throwToolRefusal("sourceNotFound", QStringLiteral("源图片不存在"));
   const QImage decoded = readImageByContent(imagePath);
-  if (decoded.isNull()) return refusal("invalidImage", "源文件不是可识别的图片");
+  if (decoded.isNull()) throwToolRefusal("invalidImage", QStringLiteral("源文件不是可识别的图片"));
   const QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
-  Json samples = Json::array();
-  for (const QPoint& pixel : sampleCoordinates(sampling, image.size())) samples.push_back(sampleMap(image.pixel(pixel), pixel));
-  return Json::object({{"ok", true},
-                       {"sourcePath", imagePath.toStdString()},
-                       {"width", image.width()},
-                       {"height", image.height()},
-                       {"samples", std::move(samples)}});
+  ColorExtraction extraction{imagePath, image.width(), image.height(), {}};
+  for (const QPoint& pixel : sampleCoordinates(sampling, image.size())) extraction.samples.push_back({image.pixel(pixel), pixel});
+  return extraction;
 }
 
-Json ImageColorAgentService::exportPalette(const QString& imagePath, const QString& outputPath, const QString& format,
-                                           bool overwrite, const ColorSampling& sampling,
-                                           const common::CancelToken& cancellation) const {
-  Json answer = extract(imagePath, sampling);
-  if (answer.value("ok", false) != true) return answer;
+ColorPaletteExport ImageColorAgentService::exportPalette(const QString& imagePath, const QString& outputPath,
+                                                         const QString& format, bool overwrite, const ColorSampling& sampling,
+                                                         const common::CancelToken& cancellation) const {
+  ColorExtraction extraction = extract(imagePath, sampling);
   const QString normalized = format.trimmed().toLower();
   if (normalized != QLatin1String("json") && normalized != QLatin1String("csv") && normalized != QLatin1String("css")) {
-    return refusal("unsupportedFormat", "色卡仅支持 JSON、CSV 和 CSS");
+    throwToolRefusal("unsupportedFormat", QStringLiteral("色卡仅支持 JSON、CSV 和 CSS"));
   }
   const QString path = outputPath.trimmed();
-  if (QFileInfo::exists(path) && !overwrite) return refusal("alreadyExists", "目标色卡已存在，请明确指定 overwrite=true");
-  const QByteArray bytes = common::encodeUtf8(paletteText(answer["samples"], normalized));
-  if (cancellation.isCancelled()) return refusal("cancelled", "任务已取消");
+  if (QFileInfo::exists(path) && !overwrite) {
+    throwToolRefusal("alreadyExists", QStringLiteral("目标色卡已存在，请明确指定 overwrite=true"));
+  }
+  const QByteArray bytes = common::encodeUtf8(paletteText(extraction.samples, normalized));
+  if (cancellation.isCancelled()) throwToolRefusal("cancelled", QStringLiteral("任务已取消"));
   const QString parent = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(parent)) throw std::runtime_error(("无法创建父文件夹：" + parent).toStdString());
   const auto written = common::writeFileAtomically(path, bytes);
   if (!written) throw std::runtime_error(written.error().message.toStdString());
-  answer["path"] = path.toStdString();
-  answer["format"] = normalized.toStdString();
-  answer["bytes"] = bytes.size();
-  return answer;
+  return {std::move(extraction), path, normalized, bytes.size()};
 }
 
-QString ImageColorAgentService::paletteText(const Json& samples, const QString& format) {
-  Json maps = Json::array();
-  for (const Json& sample : samples) {
-    if (sample.is_object()) maps.push_back(sample);
-  }
+QString ImageColorAgentService::paletteText(const std::vector<SampledColor>& samples, const QString& format) {
   if (format == QLatin1String("csv")) {
     QStringList lines{QStringLiteral("HEX,HEXA,RGB,HSL,HSV,Pixel X,Pixel Y")};
-    for (const Json& sample : maps) {
-      QStringList cells;
-      for (const char* key : {"hex", "hexa", "rgb", "hsl", "hsv", "pixelX", "pixelY"}) {
-        cells << cellText(sample.contains(key) ? sample[key] : Json());
-      }
-      lines << csvRow(cells);
+    for (const SampledColor& sample : samples) {
+      ColorSample color;
+      color.argb = sample.argb;
+      lines << csvRow({color.hex(), color.hexa(), color.rgb(), color.hsl(), color.hsv(), QString::number(sample.pixel.x()),
+                       QString::number(sample.pixel.y())});
     }
     return lines.join(QStringLiteral("\r\n"));
   }
   if (format == QLatin1String("css")) {
     // The colour palette's own CSS form: it names the colours by their position alone.
     QList<ColorSample> colors;
-    for (const Json& sample : maps) {
+    for (const SampledColor& sample : samples) {
       ColorSample color;
-      color.argb = QRgb(sample.value("argb", std::uint32_t(0)));
+      color.argb = sample.argb;
       colors << color;
     }
     return ColorSample::cssFor(colors);
   }
-  return QString::fromStdString(maps.dump(2));
+  // The JSON palette holds the samples as the colour tools report them.
+  return QString::fromStdString(encodeColorSamples(samples).dump(2));
 }
 
 }  // namespace app

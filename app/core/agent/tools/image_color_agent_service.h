@@ -1,41 +1,67 @@
 #pragma once
 
+#include <QPoint>
+#include <QRgb>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "common/cancel_token.h"
-#include "common/json.h"
 
 namespace app {
 
-// Where to sample: the given points (maps with "x" and "y"), or else a grid.
+// A pixel to sample, as the model named it; clamped into the image when sampled.
+struct ColorPoint {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+// Where to sample: the given points, or else a grid.
 struct ColorSampling {
-  common::Json points = common::Json::array();
+  std::vector<ColorPoint> points;
   std::optional<std::int64_t> gridRows;
   std::optional<std::int64_t> gridColumns;
   std::int64_t maxSamples = 16;
 };
 
-// The points argument (null when absent): absent gives an empty list; none when it is not a list of maps whose "x"
-// and "y" are numbers or integer texts.
-std::optional<common::Json> colorPointsArgument(const common::Json* points);
+// One sampled colour and the pixel it was read at.
+struct SampledColor {
+  QRgb argb = 0;
+  QPoint pixel;
+};
+
+// The colours sampled from an image file and the image's size.
+struct ColorExtraction {
+  QString sourcePath;
+  int width = 0;
+  int height = 0;
+  std::vector<SampledColor> samples;
+};
+
+// A palette file written from an extraction.
+struct ColorPaletteExport {
+  ColorExtraction extraction;
+  QString path;
+  QString format;  // "json", "csv" or "css"
+  std::int64_t bytes = 0;
+};
 
 // Samples colours of an image file and writes palettes in JSON, CSV or CSS; stateless.
 class ImageColorAgentService {
  public:
-  // {"ok": true, "sourcePath", "width", "height", "samples"} or {"ok": false, "code", "error"}.
+  // The samples. A refusal throws AiAgentToolFailure ("sourceNotFound", "invalidImage").
   // Both are blocking: for a worker thread.
-  common::Json extract(const QString& imagePath, const ColorSampling& sampling) const;
-  // The extract answer with "path", "format" and "bytes" added, or a refusal; nothing is written
-  // on a refusal or after a stop. Throws when the file or its folder cannot be written.
-  common::Json exportPalette(const QString& imagePath, const QString& outputPath, const QString& format,
-                             bool overwrite, const ColorSampling& sampling,
-                             const common::CancelToken& cancellation = {}) const;
+  ColorExtraction extract(const QString& imagePath, const ColorSampling& sampling) const;
+  // The palette written. A refusal throws AiAgentToolFailure (those of extract, "unsupportedFormat",
+  // "alreadyExists", "cancelled"); nothing is written on a refusal or after a stop. Other exceptions
+  // say the file or its folder could not be written.
+  ColorPaletteExport exportPalette(const QString& imagePath, const QString& outputPath, const QString& format, bool overwrite,
+                                   const ColorSampling& sampling, const common::CancelToken& cancellation = {}) const;
 
-  // The palette file text of sample maps; `format` is "json", "csv" or "css".
-  static QString paletteText(const common::Json& samples, const QString& format);
+  // The palette file text of the samples; `format` is "json", "csv" or "css".
+  static QString paletteText(const std::vector<SampledColor>& samples, const QString& format);
 };
 
 }  // namespace app

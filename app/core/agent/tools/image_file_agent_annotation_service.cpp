@@ -9,32 +9,24 @@
 #include <vector>
 
 #include "app/core/agent/tools/agent_image_files.h"
-#include "app/core/agent/tools/ai_agent_tool_arguments.h"
+#include "app/core/agent/tools/ai_agent_tool_failure.h"
 #include "app/core/annotation/annotation_painter.h"
-#include "common/json_fields.h"
 
 namespace app {
 
 namespace {
 
-using common::Json;
-
 constexpr QRgb kMaskDefault = 0xFF000000;
 constexpr QRgb kRectangleDefault = 0xFF2563EB;
 
-Json refusal(const char* code, const QString& error) {
-  return Json::object({{"ok", false}, {"code", code}, {"error", error.toStdString()}});
-}
-
-Json operationError(std::size_t index, const QString& error) {
-  return Json::object({{"ok", false}, {"code", "invalidOperation"}, {"operationIndex", index}, {"error", error.toStdString()}});
+[[noreturn]] void refuseOperation(std::size_t index, const QString& error) {
+  throw AiAgentToolFailure(QStringLiteral("invalidOperation"), error, common::Json{{"operationIndex", index}});
 }
 
 // "#RRGGBB" or "#RRGGBBAA"; anything else is the default.
-QRgb colorArgument(const Json& operation, QRgb fallback) {
-  const auto it = operation.find("color");
-  if (it == operation.end() || !it->is_string()) return fallback;
-  QString digits = QString::fromStdString(it->get<std::string>()).trimmed();
+QRgb colorArgument(const ImageOperation& operation, QRgb fallback) {
+  if (!operation.color) return fallback;
+  QString digits = operation.color->trimmed();
   if (const qsizetype hash = digits.indexOf(QLatin1Char('#')); hash >= 0) digits.remove(hash, 1);
   bool ok = false;
   const quint32 value = digits.toUInt(&ok, 16);
@@ -72,22 +64,21 @@ Mark effectMark(std::size_t index, MarkType type, const QRect& area, MarkStyleCh
   return mark;
 }
 
-// One operation as a mark or a fill, or the refusal that stops the whole call.
-std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation, QSize image) {
-  const auto type = common::trimmedText(operation, "type");
-  if (!type) return operationError(index, QStringLiteral("操作类型不能为空"));
-  const auto x = common::looseIntegerOf(operation, "x"), y = common::looseIntegerOf(operation, "y");
-  const auto width = common::looseIntegerOf(operation, "width"), height = common::looseIntegerOf(operation, "height");
+// One operation as a mark or a fill; a bad one throws the refusal that stops the whole call.
+Drawing drawingFor(std::size_t index, const ImageOperation& operation, QSize image) {
+  const QString type = operation.type.value_or(QString()).trimmed();
+  if (type.isEmpty()) refuseOperation(index, QStringLiteral("操作类型不能为空"));
+  const auto &x = operation.x, &y = operation.y, &width = operation.width, &height = operation.height;
   if (!x || !y || !width || !height || *width <= 0 || *height <= 0) {
-    return operationError(index, QStringLiteral("操作必须包含有效的 x、y、width、height"));
+    refuseOperation(index, QStringLiteral("操作必须包含有效的 x、y、width、height"));
   }
   const QRect area = clampedRect(*x, *y, *width, *height, image);
-  const QString kind = type->toLower();
+  const QString kind = type.toLower();
   if (kind == QLatin1String("mosaic") || kind == QLatin1String("pixelate")) {
     MarkStyleChanges changes;
     changes.mosaicPattern = MosaicPattern::pixel;
     changes.mosaicIntensity = EffectIntensity::medium;
-    changes.mosaicSize = double(std::clamp<std::int64_t>(common::looseIntegerOf(operation, "blockSize").value_or(12), 2, 64));
+    changes.mosaicSize = double(std::clamp<std::int64_t>(operation.blockSize.value_or(12), 2, 64));
     return Drawing(effectMark(index, MarkType::mask, area, changes));
   }
   if (kind == QLatin1String("blur")) {
@@ -96,7 +87,7 @@ std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation,
     changes.blurIntensity = EffectIntensity::medium;
     // The painter's sigma at medium intensity is the radius it is given: two thirds of the asked one.
     changes.blurRadius =
-        double(std::clamp<std::int64_t>(common::looseIntegerOf(operation, "radius").value_or(10), 1, 32)) * 2.0 / 3.0;
+        double(std::clamp<std::int64_t>(operation.radius.value_or(10), 1, 32)) * 2.0 / 3.0;
     return Drawing(effectMark(index, MarkType::blur, area, changes));
   }
   if (kind == QLatin1String("mask") || kind == QLatin1String("redact")) {
@@ -105,35 +96,30 @@ std::variant<Drawing, Json> drawingFor(std::size_t index, const Json& operation,
   if (kind == QLatin1String("rectangle") || kind == QLatin1String("rect")) {
     MarkStyleChanges changes;
     changes.color = colorArgument(operation, kRectangleDefault);
-    changes.strokeWidth = double(std::max<std::int64_t>(1, common::looseIntegerOf(operation, "thickness").value_or(3)));
+    changes.strokeWidth = double(std::max<std::int64_t>(1, operation.thickness.value_or(3)));
     changes.lineStyle = MarkLineStyle::solid;
     changes.fillMode = MarkFillMode::outline;
     Mark mark = effectMark(index, MarkType::rect, area, changes);
     mark.rect = QRectF(double(*x), double(*y), double(*width), double(*height));  // an outline may reach past the image
     return Drawing(std::move(mark));
   }
-  const auto raw = operation.find("type");
-  return operationError(index, QStringLiteral("不支持的图片操作：") + QString::fromStdString(raw->get<std::string>()));
+  refuseOperation(index, QStringLiteral("不支持的图片操作：") + *operation.type);
 }
 
 }  // namespace
 
-Json ImageFileAgentAnnotationService::annotate(const QString& imagePath, const Json& operations,
-                                               const QString& outputPath, bool overwrite,
-                                               const common::CancelToken& cancellation) const {
-  if (!QFileInfo(imagePath).isFile()) return refusal("sourceNotFound", QStringLiteral("源图片不存在"));
+ImageAnnotation ImageFileAgentAnnotationService::annotate(const QString& imagePath, const std::vector<ImageOperation>& operations,
+                                                          const QString& outputPath, bool overwrite,
+                                                          const common::CancelToken& cancellation) const {
+  if (!QFileInfo(imagePath).isFile()) throwToolRefusal("sourceNotFound", QStringLiteral("源图片不存在"));
   if (QFileInfo::exists(outputPath) && !overwrite) {
-    return refusal("alreadyExists", QStringLiteral("目标图片已存在，请明确指定 overwrite=true"));
+    throwToolRefusal("alreadyExists", QStringLiteral("目标图片已存在，请明确指定 overwrite=true"));
   }
   const QImage source = readImageByContent(imagePath);
-  if (source.isNull()) return refusal("invalidImage", QStringLiteral("源文件不是可识别的图片"));
+  if (source.isNull()) throwToolRefusal("invalidImage", QStringLiteral("源文件不是可识别的图片"));
 
   std::vector<Drawing> drawings;
-  for (std::size_t i = 0; i < operations.size(); ++i) {
-    auto drawing = drawingFor(i, operations[i], source.size());
-    if (auto* error = std::get_if<Json>(&drawing)) return std::move(*error);
-    drawings.push_back(std::get<Drawing>(std::move(drawing)));
-  }
+  for (std::size_t i = 0; i < operations.size(); ++i) drawings.push_back(drawingFor(i, operations[i], source.size()));
 
   // The painter reads mosaics from the straight bitmap and blurs from the premultiplied picture,
   // as the editor gives them.
@@ -158,13 +144,9 @@ Json ImageFileAgentAnnotationService::annotate(const QString& imagePath, const J
       AnnotationPainter(std::move(inputs)).paint(painter, QSizeF(canvas.size()));
     }
   }
-  if (cancellation.isCancelled()) return refusal("cancelled", QStringLiteral("任务已取消"));
+  if (cancellation.isCancelled()) throwToolRefusal("cancelled", QStringLiteral("任务已取消"));
   writePngAtomically(outputPath, canvas.convertToFormat(QImage::Format_ARGB32));
-  return Json::object({{"ok", true},
-                       {"path", outputPath.toStdString()},
-                       {"width", source.width()},
-                       {"height", source.height()},
-                       {"operations", operations.size()}});
+  return {outputPath, source.width(), source.height(), operations.size()};
 }
 
 }  // namespace app

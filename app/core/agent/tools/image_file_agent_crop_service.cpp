@@ -4,41 +4,27 @@
 #include <QImage>
 
 #include "app/core/agent/tools/agent_image_files.h"
+#include "app/core/agent/tools/ai_agent_tool_failure.h"
 
 namespace app {
 
-namespace {
-
-common::Json refusal(const char* code, const QString& error) {
-  return common::Json::object({{"ok", false}, {"code", code}, {"error", error.toStdString()}});
-}
-
-}  // namespace
-
-common::Json ImageFileAgentCropService::crop(const QString& imagePath, std::int64_t x, std::int64_t y,
-                                             std::int64_t width, std::int64_t height, const QString& outputPath,
-                                             bool overwrite, const common::CancelToken& cancellation) const {
-  if (!QFileInfo(imagePath).isFile()) return refusal("sourceNotFound", QStringLiteral("源图片不存在"));
-  if (width < 1 || height < 1 || x < 0 || y < 0) {
-    return refusal("invalidCrop", QStringLiteral("裁剪区域必须使用非负坐标和正数尺寸"));
-  }
+ImageCrop ImageFileAgentCropService::crop(const QString& imagePath, std::int64_t x, std::int64_t y, std::int64_t width,
+                                          std::int64_t height, const QString& outputPath, bool overwrite,
+                                          const common::CancelToken& cancellation) const {
+  if (!QFileInfo(imagePath).isFile()) throwToolRefusal("sourceNotFound", QStringLiteral("源图片不存在"));
+  if (width < 1 || height < 1 || x < 0 || y < 0) throwToolRefusal("invalidCrop", QStringLiteral("裁剪区域必须使用非负坐标和正数尺寸"));
   if (QFileInfo::exists(outputPath) && !overwrite) {
-    return refusal("alreadyExists", QStringLiteral("目标图片已存在，请明确指定 overwrite=true"));
+    throwToolRefusal("alreadyExists", QStringLiteral("目标图片已存在，请明确指定 overwrite=true"));
   }
   const QImage image = readImageByContent(imagePath);
-  if (image.isNull()) return refusal("invalidImage", QStringLiteral("源文件不是可识别的图片"));
+  if (image.isNull()) throwToolRefusal("invalidImage", QStringLiteral("源文件不是可识别的图片"));
   // Compared as differences, so huge coordinates cannot overflow.
   if (width > image.width() || height > image.height() || x > image.width() - width || y > image.height() - height) {
-    return refusal("cropOutOfBounds", QStringLiteral("裁剪区域超出源图片边界：%1×%2").arg(image.width()).arg(image.height()));
+    throwToolRefusal("cropOutOfBounds", QStringLiteral("裁剪区域超出源图片边界：%1×%2").arg(image.width()).arg(image.height()));
   }
-  if (cancellation.isCancelled()) return refusal("cancelled", QStringLiteral("任务已取消"));
+  if (cancellation.isCancelled()) throwToolRefusal("cancelled", QStringLiteral("任务已取消"));
   writePngAtomically(outputPath, image.copy(int(x), int(y), int(width), int(height)));
-  return common::Json::object({{"ok", true},
-                               {"path", outputPath.toStdString()},
-                               {"width", width},
-                               {"height", height},
-                               {"x", x},
-                               {"y", y}});
+  return {outputPath, width, height, x, y};
 }
 
 }  // namespace app

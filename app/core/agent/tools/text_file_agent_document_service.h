@@ -2,17 +2,24 @@
 
 #include <QString>
 
-#include "common/json.h"
+#include <cstdint>
 
 namespace app {
+
+// A document written: its path, its format as normalised and its size on disk.
+struct DocumentWritten {
+  QString path;
+  QString format;
+  std::int64_t bytes = 0;
+};
 
 // Writes a Markdown, text or HTML document the model composed; shared by document.create and the
 // document steps of batches. The content is written as given, atomically.
 class TextFileAgentDocumentService {
  public:
-  // {"ok": true, "path", "format", "bytes"} or {"ok": false, "code", "error"}; throws when the
-  // file cannot be written.
-  common::Json create(const QString& content, const QString& format, bool overwrite, const QString& path) const;
+  // The document written. A refusal throws AiAgentToolFailure ("unsupportedFormat",
+  // "alreadyExists"); other exceptions say the file could not be written.
+  DocumentWritten create(const QString& content, const QString& format, bool overwrite, const QString& path) const;
 };
 
 }  // namespace app

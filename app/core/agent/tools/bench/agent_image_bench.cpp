@@ -1,6 +1,7 @@
 // The blocking work of one image tool call on a 1920 x 1080 PNG, as the thread pool runs it:
 // decode, cut or draw, encode and write. Crop of 800 x 600; annotate with a mosaic, a blur, a mask
 // and a rectangle of 400 x 300 each; a 16-sample CSV palette.
+#include "app/core/agent/tools/ai_agent_image_codec.h"
 #include "app/core/agent/tools/image_color_agent_service.h"
 #include "app/core/agent/tools/image_file_agent_annotation_service.h"
 #include "app/core/agent/tools/image_file_agent_crop_service.h"
@@ -45,7 +46,8 @@ void BM_Annotate(benchmark::State& state) {
   const auto rect = [](const char* type, int x, int y) {
     return Json::object({{"type", type}, {"x", x}, {"y", y}, {"width", 400}, {"height", 300}});
   };
-  const Json operations = Json::array({rect("mosaic", 50, 50), rect("blur", 500, 50), rect("mask", 50, 500), rect("rect", 500, 500)});
+  const Json marks = Json::array({rect("mosaic", 50, 50), rect("blur", 500, 50), rect("mask", 50, 500), rect("rect", 500, 500)});
+  const std::vector<ImageOperation> operations = *decodeImageOperations(marks);
   for (auto _ : state) {
     benchmark::DoNotOptimize(service.annotate(fixture().source, operations, fixture().dir.filePath("marked.png"), true));
   }
