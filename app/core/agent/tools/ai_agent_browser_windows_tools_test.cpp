@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "app/core/agent/browser/agent_browser_codec.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -17,27 +18,30 @@ using common::waitForTask;
 // Records the calls; answers with canned maps.
 class FakeBrowser final : public AiAgentBrowserService {
  public:
-  QCoro::Task<Json> navigate(QString url) override {
+  QCoro::Task<AiAgentBrowserNavigation> navigate(QString url) override {
     calls.push_back({{"navigate", url.toStdString()}});
     if (!url.trimmed().startsWith("http")) throw AiAgentBrowserFailure(QStringLiteral("只允许打开 http 或 https 网址"));
-    co_return Json{{"frameId", "f"}, {"navigationWarning", "net::ERR_ABORTED"}};
+    AiAgentBrowserNavigation navigation;
+    navigation.frameId = QStringLiteral("f");
+    navigation.navigationWarning = QStringLiteral("net::ERR_ABORTED");
+    co_return navigation;
   }
-  QCoro::Task<Json> inspect() override { co_return Json{{"url", "about:blank"}}; }
-  QCoro::Task<Json> click(Json target) override {
-    calls.push_back({{"click", target}});
-    co_return Json{{"ok", false}, {"error", "找不到网页元素"}};
+  QCoro::Task<AiAgentBrowserPageState> inspect() override { co_return AiAgentBrowserPageState{QStringLiteral("about:blank")}; }
+  QCoro::Task<AiAgentBrowserElementAction> click(AiAgentBrowserTarget target) override {
+    calls.push_back({{"click", encodeBrowserTarget(target)}});
+    co_return AiAgentBrowserElementAction{false, {}};
   }
-  QCoro::Task<Json> type(Json target, QString text) override {
-    calls.push_back({{"type", target}, {"text", text.toStdString()}});
-    co_return Json{{"ok", true}, {"action", "type"}};
+  QCoro::Task<AiAgentBrowserElementAction> type(AiAgentBrowserTarget target, QString text) override {
+    calls.push_back({{"type", encodeBrowserTarget(target)}, {"text", text.toStdString()}});
+    co_return AiAgentBrowserElementAction{true, QStringLiteral("type")};
   }
-  QCoro::Task<Json> scroll(double delta) override {
+  QCoro::Task<AiAgentBrowserScrollPosition> scroll(double delta) override {
     calls.push_back({{"scroll", delta}});
-    co_return Json{{"y", delta}};
+    co_return AiAgentBrowserScrollPosition{0, delta, 0, 0};
   }
-  QCoro::Task<Json> capture(int width, int height, bool fullPage) override {
+  QCoro::Task<AiAgentBrowserCapture> capture(int width, int height, bool fullPage) override {
     calls.push_back({{"capture", Json::array({width, height, fullPage})}});
-    co_return Json{{"path", "/tmp/x/page.png"}, {"width", width}, {"height", height}, {"fullPage", fullPage}};
+    co_return AiAgentBrowserCapture{QStringLiteral("/tmp/x/page.png"), width, height, fullPage};
   }
   QCoro::Task<void> dispose() override { co_return; }
 
