@@ -13,6 +13,7 @@
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_files.h"
 #include "common/json.h"
 
 namespace app {
@@ -28,7 +29,7 @@ class AiAgentVisualOcrHub : public AiAgentRequestHub {
 // waits for that tab's result.
 class AiAgentWindowVisualOcr {
  public:
-  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)>;
+  using Invoke = MainWindowInvoke;
 
   AiAgentWindowVisualOcr(AiAgentVisualOcrHub& hub, Invoke invokeMain,
                           std::chrono::milliseconds openLimit = std::chrono::seconds(135))
