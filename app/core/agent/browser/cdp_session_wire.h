@@ -15,7 +15,7 @@ class QWebSocket;
 
 namespace app {
 
-// One DevTools page target over its WebSocket: commands matched to replies by id.
+// The DevTools protocol with one page target, over its WebSocket: commands matched to replies by id.
 class CdpSession : public QObject {
   Q_OBJECT
 
