@@ -317,7 +317,7 @@ AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
         return translation->translateWithContext(std::move(request));
       });
   services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>([this](QString path, QString pipeline, QString id) {
-    return visualOcr_.recognize(std::move(path), std::move(pipeline), std::move(id));
+    return visualOcrAnswer(visualOcr_.recognize(std::move(path), std::move(pipeline), std::move(id)));
   });
   services.visualTranslation = std::make_shared<AiAgentVisualTranslationServiceAdapter>(
       [this](QString text, std::optional<QString> image, QString source, QString target, std::optional<QString> model,

@@ -1,5 +1,7 @@
 #include "app/core/agent/visual/ai_agent_visual_codec.h"
 
+#include "app/core/agent/visual/ai_agent_visual_ocr.h"
+
 namespace app {
 
 using common::Json;
@@ -12,6 +14,14 @@ Json encodeVisualOutcome(const AiAgentDesktopObservation& observation) {
     started.update(Json{{"width", observation.size->width()}, {"height", observation.size->height()}});
   }
   return started;
+}
+
+QCoro::Task<Json> visualOcrAnswer(QCoro::Task<Json> recognizing) {
+  try {
+    co_return co_await std::move(recognizing);
+  } catch (const AiAgentVisualOcrFailure& failure) {
+    co_return Json{{"ok", false}, {"code", failure.code().toStdString()}, {"error", failure.message().toStdString()}};
+  }
 }
 
 Json encodeVisualOutcome(const AiAgentConfirmedCapture& capture) {

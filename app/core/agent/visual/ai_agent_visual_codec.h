@@ -15,6 +15,10 @@ common::Json encodeVisualOutcome(const AiAgentDesktopObservation& observation);
 // {"ok": true, "path", "width", "height", "sourceLabel"} and "originalPath" and "resultPath" when known.
 common::Json encodeVisualOutcome(const AiAgentConfirmedCapture& capture);
 
+// The OCR tab's result, or {"ok": false, "code": "visualOcrFailed", "error"} when the wait for it
+// failed; a failure to open the tab passes on.
+QCoro::Task<common::Json> visualOcrAnswer(QCoro::Task<common::Json> recognizing);
+
 // The operation's outcome, encoded; its failure passes on.
 template <class Outcome>
 QCoro::Task<common::Json> visualAnswer(QCoro::Task<Outcome> operation) {
