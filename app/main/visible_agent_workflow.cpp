@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/core/agent/desktop/ai_agent_computer_codec.h"
 #include "app/core/agent/desktop/ai_agent_computer_service.h"
 #include "app/core/agent/tools/agent_background_work.h"
 #include "app/core/agent/tools/ai_agent_image_codec.h"
@@ -78,7 +79,7 @@ class VisibleWorkflowRun {
 };
 
 QCoro::Task<Json> VisibleWorkflowRun::listWindows() {
-  Json windows = co_await d_.desktop->listWindows();
+  Json windows = co_await computerAnswer(d_.desktop->listWindows());
   if (windows.is_object() && windows.contains("windows")) windows = windows["windows"];
   co_return windows.is_array() ? windows : Json::array();
 }
@@ -111,7 +112,7 @@ QCoro::Task<QString> VisibleWorkflowRun::captureScreenWithRetry() {
 QCoro::Task<Json> VisibleWorkflowRun::focusWithRetry(std::int64_t handle) {
   Json last;
   for (int attempt = 0; attempt < 6; ++attempt) {
-    last = co_await d_.desktop->focus(handle, std::nullopt, false);
+    last = co_await computerAnswer(d_.desktop->focus(handle, std::nullopt, false));
     if (last.is_object() && last.value("ok", Json()) == true) co_return last;
     co_await d_.sleep(std::chrono::milliseconds(150));
   }
@@ -138,7 +139,7 @@ QCoro::Task<void> VisibleWorkflowRun::command(MessageName method, Json payload, 
 }
 
 QCoro::Task<void> VisibleWorkflowRun::drag(QPoint from, QPoint to, const char* label) {
-  const Json reply = co_await d_.desktop->drag(from.x(), from.y(), to.x(), to.y(), 240);
+  const Json reply = co_await computerAnswer(d_.desktop->drag(from.x(), from.y(), to.x(), to.y(), 240));
   expectOk(reply, QString::fromUtf8(label));
   // The pointer's events reach the editor through the X server after the drag returns; the next
   // editor command must not overtake them.
@@ -155,7 +156,8 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
       earlierSourcePids_.insert(common::jsonTruncated(window, "processId").value_or(0));
   }
   if (!d_.source) fail(QStringLiteral("启动 Paint失败：这台桌面没有可用的画图程序"));
-  const Json launched = co_await d_.desktop->launch(d_.source->application, d_.source->arguments, std::nullopt, false);
+  const Json launched =
+      co_await computerAnswer(d_.desktop->launch(d_.source->application, d_.source->arguments, std::nullopt, false));
   expectOk(launched, QStringLiteral("启动 Paint"));
   if (const auto pid = common::jsonTruncated(launched, "pid")) launchedPid_ = *pid;
   step("launchSource");
@@ -204,7 +206,8 @@ QCoro::Task<void> VisibleWorkflowRun::guarded() {
   const qint64 pid = d_.processId;
   std::function<bool(const Json&)> isEditor = [pid](const Json& window) { return isAnnotationEditorWindow(window, pid); };
   const Json editor = co_await waitForWindow(std::move(isEditor));
-  const Json editorFocus = co_await d_.desktop->focus(common::jsonTruncated(editor, "handle").value_or(0), std::nullopt, false);
+  const Json editorFocus =
+      co_await computerAnswer(d_.desktop->focus(common::jsonTruncated(editor, "handle").value_or(0), std::nullopt, false));
   expectOk(editorFocus, QStringLiteral("聚焦标注编辑窗口"));
   step("focusAnnotationEditor");
 

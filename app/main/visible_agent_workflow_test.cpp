@@ -19,22 +19,27 @@ using common::Json;
 
 class ScriptedDesktop final : public AiAgentComputerService {
  public:
-  Json windows = Json::array();
+  std::vector<AiAgentDesktopWindow> windows;
   std::vector<std::string> calls;
-  QCoro::Task<Json> launch(QString application, QStringList, std::optional<QString>, bool) override {
+  QCoro::Task<AiAgentLaunchOutcome> launch(QString application, QStringList, std::optional<QString>, bool) override {
     calls.push_back("launch " + application.toStdString());
-    windows.push_back({{"handle", 7}, {"title", "Paint - x"}, {"processId", 4242}, {"left", 10}, {"top", 20}, {"width", 300}, {"height", 200}});
-    co_return Json{{"ok", true}, {"pid", 4242}};
+    windows.push_back({7, QStringLiteral("Paint - x"), 4242, 10, 20, 300, 200});
+    co_return AiAgentLaunchOutcome{application, {}, std::nullopt, 4242, std::nullopt};
   }
-  QCoro::Task<Json> listWindows() override { co_return windows; }
-  QCoro::Task<Json> focus(std::optional<std::int64_t> handle, std::optional<QString>, bool) override {
+  QCoro::Task<std::vector<AiAgentDesktopWindow>> listWindows() override { co_return windows; }
+  QCoro::Task<AiAgentFocusOutcome> focus(std::optional<std::int64_t> handle, std::optional<QString>, bool) override {
     calls.push_back("focus " + std::to_string(handle.value_or(0)));
-    co_return Json{{"ok", true}};
+    for (const AiAgentDesktopWindow& window : windows) {
+      if (window.handle == handle) co_return AiAgentFocusOutcome{window};
+    }
+    co_return AiAgentFocusOutcome{};
   }
-  QCoro::Task<Json> click(QString, int, int) override { co_return Json{{"ok", true}}; }
-  QCoro::Task<Json> drag(int, int, int, int, int) override { co_return Json{{"ok", true}}; }
-  QCoro::Task<Json> type(QString) override { co_return Json{{"ok", true}}; }
-  QCoro::Task<Json> hotkey(QStringList) override { co_return Json{{"ok", true}}; }
+  QCoro::Task<AiAgentClickOutcome> click(QString button, int x, int y) override { co_return AiAgentClickOutcome{x, y, button}; }
+  QCoro::Task<AiAgentDragOutcome> drag(int sx, int sy, int ex, int ey, int ms) override {
+    co_return AiAgentDragOutcome{sx, sy, ex, ey, ms};
+  }
+  QCoro::Task<AiAgentTypeOutcome> type(QString text) override { co_return AiAgentTypeOutcome{text.size()}; }
+  QCoro::Task<AiAgentHotkeyOutcome> hotkey(QStringList keys) override { co_return AiAgentHotkeyOutcome{keys}; }
 };
 
 TEST(VisibleAgentWorkflowTest, WindowsFoldersAndDragPoints) {

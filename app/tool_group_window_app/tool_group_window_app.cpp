@@ -4,6 +4,7 @@
 
 #include "app/core/account/session/feedback_messages.h"
 #include "app/core/capture/capture_display_topology_wire.h"
+#include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
@@ -322,7 +323,7 @@ AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
         return translation->translateWithContext(std::move(request));
       });
   services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>([this](QString path, QString pipeline, QString id) {
-    return visualOcr_.recognize(std::move(path), std::move(pipeline), std::move(id));
+    return visualOcrAnswer(visualOcr_.recognize(std::move(path), std::move(pipeline), std::move(id)));
   });
   services.visualTranslation = std::make_shared<AiAgentVisualTranslationServiceAdapter>(
       [this](QString text, std::optional<QString> image, QString source, QString target, std::optional<QString> model,
@@ -330,23 +331,25 @@ AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
         return agentTools_.translateVisually({std::move(text), std::move(image), std::move(source), std::move(target),
                                               std::move(model), std::move(profile), std::move(id)});
       });
-  services.visualColor = std::make_shared<AiAgentVisualColorServiceAdapter>([this] { return agentTools_.startColorPick(); },
-                                                                            [this] { return agentTools_.waitColorPick(); });
+  services.visualColor = std::make_shared<AiAgentVisualColorServiceAdapter>(
+      [this] { return visualAnswer(agentTools_.startColorPick()); }, [this] { return agentTools_.waitColorPick(); });
   services.screenCapture = std::make_shared<AiAgentScreenCaptureServiceAdapter>([this] { return agentTools_.captureScreen(); });
   services.interactiveCapture = std::make_shared<AiAgentInteractiveCaptureServiceAdapter>(
-      [this] { return agentTools_.startInteractiveCapture(); }, [this] { return agentTools_.waitInteractiveCapture(); });
+      [this] { return visualAnswer(agentTools_.startInteractiveCapture()); },
+      [this] { return visualAnswer(agentTools_.waitInteractiveCapture()); });
   AiAgentToolServices* tools = &agentTools_;
+  AiAgentAnnotationMessages* editor = &agentTools_.annotationEditor();
   services.visualAnnotation = std::make_shared<AiAgentVisualAnnotationServiceAdapter>(AiAgentVisualAnnotationServiceAdapter::Functions{
-      [tools](QString path) { return tools->openInAnnotationEditor(std::move(path)); },
-      [tools] { return tools->inspectAnnotation(); },
-      [tools](QString record) { return tools->openAnnotationHistory(std::move(record)); },
-      [tools](Json arguments) { return tools->addAnnotationMark(std::move(arguments)); },
-      [tools](Json arguments) { return tools->setAnnotationSequence(std::move(arguments)); },
-      [tools](Json arguments) { return tools->updateAnnotationText(std::move(arguments)); },
-      [tools](QString path) { return tools->saveAnnotationHistory(std::move(path)); },
-      [tools](QString tool) { return tools->selectAnnotationTool(std::move(tool)); },
-      [tools](QString color) { return tools->setAnnotationColor(std::move(color)); },
-      [tools](std::optional<QString> path, bool overwrite) { return tools->exportAnnotation(std::move(path), overwrite); }});
+      [editor](QString path) { return editor->openInAnnotationEditor(std::move(path)); },
+      [editor] { return editor->inspectAnnotation(); },
+      [editor](QString record) { return editor->openAnnotationHistory(std::move(record)); },
+      [editor](Json arguments) { return editor->addAnnotationMark(std::move(arguments)); },
+      [editor](Json arguments) { return editor->setAnnotationSequence(std::move(arguments)); },
+      [editor](Json arguments) { return editor->updateAnnotationText(std::move(arguments)); },
+      [editor](QString path) { return editor->saveAnnotationHistory(std::move(path)); },
+      [editor](QString tool) { return editor->selectAnnotationTool(std::move(tool)); },
+      [editor](QString color) { return editor->setAnnotationColor(std::move(color)); },
+      [editor](std::optional<QString> path, bool overwrite) { return editor->exportAnnotation(std::move(path), overwrite); }});
   services.history = std::make_shared<AiAgentHistoryServiceAdapter>(
       [tools](HistoryQuery query) { return tools->queryHistory(std::move(query)); });
   return services;

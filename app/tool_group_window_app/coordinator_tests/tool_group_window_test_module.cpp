@@ -11,6 +11,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/agent/tools/ai_agent_tool_result_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_set.h"
+#include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -98,7 +99,8 @@ class LoggedGroupWindow : public platform::AppInstance {
       std::optional<Json> result;
       QString failure;
       try {
-        result = co_await app.visualOcr().recognize(imagePath, QStringLiteral("default"), QStringLiteral("agent-test"));
+        result = co_await app::visualOcrAnswer(
+            app.visualOcr().recognize(imagePath, QStringLiteral("default"), QStringLiteral("agent-test")));
       } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
       }

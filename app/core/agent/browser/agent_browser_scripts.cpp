@@ -1,5 +1,8 @@
 #include "app/core/agent/browser/agent_browser_scripts.h"
 
+#include "app/core/agent/browser/agent_browser_codec.h"
+#include "common/json.h"
+
 namespace app {
 
 namespace {
@@ -57,7 +60,7 @@ QString browserInspectScript() {
       .arg(QLatin1String(kCut), QLatin1String(kSelector));
 }
 
-QString browserTargetActionScript(const QString& action, const common::Json& target, const QString& text) {
+QString browserTargetActionScript(const QString& action, const AiAgentBrowserTarget& target, const QString& text) {
   return QStringLiteral(R"JS((() => {
   const target = %1;
   const action = %2;
@@ -66,7 +69,7 @@ QString browserTargetActionScript(const QString& action, const common::Json& tar
   if (target.agentId) el = document.querySelector('[data-tolvane-agent-id="' + CSS.escape(String(target.agentId)) + '"]');
   else if (target.selector) el = document.querySelector(String(target.selector));
   else if (Number.isInteger(target.index)) el = document.querySelectorAll(%4)[target.index] || null;
-  if (!el) return { ok: false, error: '找不到网页元素' };
+  if (!el) return { ok: false };
   el.scrollIntoView({ block: 'center', inline: 'center' });
   if (action === 'click') {
     el.click();
@@ -84,7 +87,7 @@ QString browserTargetActionScript(const QString& action, const common::Json& tar
   el.dispatchEvent(new Event('change', { bubbles: true }));
   return { ok: true, action: 'type' };
 })())JS")
-      .arg(jsonLiteral(target.is_object() ? target : common::Json::object()), jsonLiteral(action.toStdString()),
+      .arg(jsonLiteral(encodeBrowserTarget(target)), jsonLiteral(action.toStdString()),
            jsonLiteral(text.toStdString()), QLatin1String(kSelector));
 }
 
@@ -94,6 +97,10 @@ QString browserScrollScript(double delta) {
   return { x: window.scrollX, y: window.scrollY, height: document.documentElement.scrollHeight, viewportHeight: window.innerHeight };
 })())JS")
       .arg(jsonLiteral(delta));
+}
+
+QString browserLocationScript(const QString& address) {
+  return QStringLiteral("location.href = ") + jsonLiteral(address.toStdString());
 }
 
 }  // namespace app

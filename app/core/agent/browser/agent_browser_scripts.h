@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/json.h"
+#include "app/core/agent/browser/ai_agent_browser_types.h"
 
 namespace app {
 
@@ -12,9 +12,12 @@ namespace app {
 // {"url", "title", "text", "elements"}. Password, one-time-code and card fields keep their values
 // to themselves.
 QString browserInspectScript();
-// Finds the element named by target ("agentId", "selector" or "index") and clicks it or types
-// text into it; {"ok": false, "error": "找不到网页元素"} when there is none.
-QString browserTargetActionScript(const QString& action, const common::Json& target, const QString& text);
+// Finds the element named by the target and clicks it or types text into it: {"ok": true, "action"},
+// or {"ok": false} when there is none.
+QString browserTargetActionScript(const QString& action, const AiAgentBrowserTarget& target, const QString& text);
+// Returns {"x", "y", "height", "viewportHeight"} after the scroll.
 QString browserScrollScript(double delta);
+// Opens the address by assigning location.href.
+QString browserLocationScript(const QString& address);
 
 }  // namespace app

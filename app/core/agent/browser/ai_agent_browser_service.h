@@ -4,8 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/agent/browser/ai_agent_browser_types.h"
 #include "common/coded_failure.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -24,15 +24,12 @@ class AiAgentBrowserService {
   virtual ~AiAgentBrowserService() = default;
 
   // Only http and https addresses.
-  virtual QCoro::Task<common::Json> navigate(QString url) = 0;
-  // {"url", "title", "text", "elements"}; the values of secret fields are left out.
-  virtual QCoro::Task<common::Json> inspect() = 0;
-  // target: {"agentId"} from inspect, {"selector"} or {"index"}.
-  virtual QCoro::Task<common::Json> click(common::Json target) = 0;
-  virtual QCoro::Task<common::Json> type(common::Json target, QString text) = 0;
-  virtual QCoro::Task<common::Json> scroll(double delta) = 0;
-  // {"path", "width", "height", "fullPage"} of a PNG file.
-  virtual QCoro::Task<common::Json> capture(int width, int height, bool fullPage) = 0;
+  virtual QCoro::Task<AiAgentBrowserNavigation> navigate(QString url) = 0;
+  virtual QCoro::Task<AiAgentBrowserPageState> inspect() = 0;
+  virtual QCoro::Task<AiAgentBrowserElementAction> click(AiAgentBrowserTarget target) = 0;
+  virtual QCoro::Task<AiAgentBrowserElementAction> type(AiAgentBrowserTarget target, QString text) = 0;
+  virtual QCoro::Task<AiAgentBrowserScrollPosition> scroll(double delta) = 0;
+  virtual QCoro::Task<AiAgentBrowserCapture> capture(int width, int height, bool fullPage) = 0;
   // Ends the browser and removes its profile; idempotent and final. The caller's thread never
   // waits: the task ends once the profile is gone, and nobody has to await it.
   virtual QCoro::Task<void> dispose() = 0;

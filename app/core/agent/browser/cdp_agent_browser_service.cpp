@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "app/core/agent/browser/agent_browser_scripts.h"
+#include "app/core/agent/browser/cdp_page_wire.h"
 #include "common/private_temp.h"
 #include "common/process_reaper.h"
 #include "common/random_name.h"
@@ -29,7 +30,6 @@ namespace app {
 
 namespace {
 
-using common::Json;
 using namespace std::chrono_literals;
 
 constexpr int kReadyPolls = 50;
@@ -70,12 +70,6 @@ QUrl validatedUrl(const QString& text) {
     fail(QStringLiteral("只允许打开 http 或 https 网址"));
   }
   return url;
-}
-
-QString hostOf(const Json& href) {
-  if (!href.is_string()) return {};
-  const QUrl url(QString::fromStdString(href.get<std::string>()));
-  return url.isValid() ? url.host() : QString();
 }
 
 // Whether a process of the group is still running (zombies waiting for their reaper do not count).
@@ -131,7 +125,7 @@ CdpAgentBrowserService::~CdpAgentBrowserService() { dispose(); }
 
 qint64 CdpAgentBrowserService::browserProcessId() const { return process_ ? process_->processId() : 0; }
 
-QCoro::Task<CdpAgentBrowserSession*> CdpAgentBrowserService::ensureSession() {
+QCoro::Task<CdpSession*> CdpAgentBrowserService::ensureSession() {
   if (disposed_) fail(kClosed);
   if (session_) co_return session_.get();
   if (process_) fail(QStringLiteral("浏览器正在启动"));
@@ -166,10 +160,9 @@ QCoro::Task<CdpAgentBrowserSession*> CdpAgentBrowserService::ensureSession() {
   process_ = std::move(process);
   profileFolder_ = profile;
   try {
-    auto session = co_await CdpAgentBrowserSession::connect(port);
+    auto session = co_await CdpSession::connect(port);
     if (disposed_) fail(kClosed);
-    co_await session->command(QStringLiteral("Page.enable"));
-    co_await session->command(QStringLiteral("Runtime.enable"));
+    co_await enablePageDomains(*session);
     if (disposed_) fail(kClosed);
     session_ = std::move(session);
   } catch (...) {
@@ -179,115 +172,88 @@ QCoro::Task<CdpAgentBrowserSession*> CdpAgentBrowserService::ensureSession() {
   co_return session_.get();
 }
 
-QCoro::Task<Json> CdpAgentBrowserService::evaluate(QString expression) {
-  auto* session = co_await ensureSession();
-  Json params{{"expression", expression.toStdString()}, {"awaitPromise", true}, {"returnByValue", true}, {"userGesture", true}};
-  const Json reply = co_await session->command(QStringLiteral("Runtime.evaluate"), std::move(params));
-  if (reply.is_object() && reply.contains("exceptionDetails") && !reply["exceptionDetails"].is_null()) {
-    const Json& details = reply["exceptionDetails"];
-    const Json description = details.is_object() && details.contains("exception") && details["exception"].is_object()
-                                 ? details["exception"].value("description", Json())
-                                 : Json();
-    fail(QStringLiteral("网页脚本执行失败：") +
-         QString::fromStdString(description.is_string() ? description.get<std::string>() : common::writeJson(details)));
-  }
-  if (reply.is_object() && reply.contains("result") && reply["result"].is_object() && reply["result"].contains("value")) {
-    co_return reply["result"]["value"];
-  }
-  co_return Json();
-}
-
-QCoro::Task<void> CdpAgentBrowserService::waitForReady(CdpAgentBrowserSession* session) {
+QCoro::Task<void> CdpAgentBrowserService::waitForReady(CdpSession* session) {
   for (int poll = 0; poll < kReadyPolls; ++poll) {
-    Json params{{"expression", "document.readyState"}, {"returnByValue", true}};
-    const Json reply = co_await session->command(QStringLiteral("Runtime.evaluate"), std::move(params));
-    const Json state = reply.is_object() && reply.contains("result") && reply["result"].is_object()
-                           ? reply["result"].value("value", Json())
-                           : Json();
-    if (state == "interactive" || state == "complete") co_return;
+    if (co_await isPageReady(*session)) co_return;
     co_await QCoro::sleepFor(kReadyPause);
   }
 }
 
-QCoro::Task<Json> CdpAgentBrowserService::navigate(QString url) {
+QCoro::Task<AiAgentBrowserNavigation> CdpAgentBrowserService::navigate(QString url) {
   const QUrl target = validatedUrl(url);
-  const std::string address = target.toString(QUrl::FullyEncoded).toStdString();
+  const QString address = target.toString(QUrl::FullyEncoded);
   auto* session = co_await ensureSession();
-  Json params{{"url", address}};
-  Json reply = co_await session->command(QStringLiteral("Page.navigate"), std::move(params));
-  if (!reply.is_object() || !reply.contains("errorText") || !reply["errorText"].is_string()) {
+  AiAgentBrowserNavigation navigation = co_await navigatePage(*session, address);
+  if (!navigation.errorText) {
     co_await waitForReady(session);
-    co_return reply;
+    co_return navigation;
   }
-  const std::string errorText = reply["errorText"].get<std::string>();
-  if (errorText != kAborted) fail(QStringLiteral("网页导航失败：") + QString::fromStdString(errorText));
+  const QString errorText = *navigation.errorText;
+  if (errorText != QLatin1String(kAborted)) fail(QStringLiteral("网页导航失败：") + errorText);
   co_await waitForReady(session);
-  if (hostOf(co_await evaluate(QStringLiteral("location.href"))) == target.host()) {
-    reply["navigationWarning"] = errorText;
-    co_return reply;
+  if (co_await pageHost(*co_await ensureSession()) == target.host()) {
+    navigation.navigationWarning = errorText;
+    co_return navigation;
   }
   try {
-    co_await evaluate(QStringLiteral("location.href = ") + QString::fromStdString(common::writeJson(address)));
+    co_await evaluateInPage(*co_await ensureSession(), browserLocationScript(address));
   } catch (const AiAgentBrowserFailure&) {
     // The assignment navigates away while it runs; the host check below decides.
   }
   co_await QCoro::sleepFor(250ms);
   co_await waitForReady(co_await ensureSession());
-  if (hostOf(co_await evaluate(QStringLiteral("location.href"))) == target.host()) {
-    reply["navigationWarning"] = errorText;
-    reply["navigationFallback"] = "location.href";
-    co_return reply;
+  if (co_await pageHost(*co_await ensureSession()) == target.host()) {
+    navigation.navigationWarning = errorText;
+    navigation.usedLocationFallback = true;
+    co_return navigation;
   }
   fail(QStringLiteral("网页导航失败：") + QString::fromLatin1(kAborted));
 }
 
-QCoro::Task<Json> CdpAgentBrowserService::inspect() { co_return co_await evaluate(browserInspectScript()); }
-
-QCoro::Task<Json> CdpAgentBrowserService::targetAction(QString action, Json target, QString text) {
-  co_return co_await evaluate(browserTargetActionScript(action, target, text));
+QCoro::Task<AiAgentBrowserPageState> CdpAgentBrowserService::inspect() {
+  auto* session = co_await ensureSession();
+  co_return decodePageState(co_await evaluateInPage(*session, browserInspectScript()));
 }
 
-QCoro::Task<Json> CdpAgentBrowserService::click(Json target) {
+QCoro::Task<AiAgentBrowserElementAction> CdpAgentBrowserService::targetAction(QString action, AiAgentBrowserTarget target,
+                                                                              QString text) {
+  auto* session = co_await ensureSession();
+  co_return decodeElementAction(co_await evaluateInPage(*session, browserTargetActionScript(action, target, text)));
+}
+
+QCoro::Task<AiAgentBrowserElementAction> CdpAgentBrowserService::click(AiAgentBrowserTarget target) {
   co_return co_await targetAction(QStringLiteral("click"), std::move(target), QString());
 }
 
-QCoro::Task<Json> CdpAgentBrowserService::type(Json target, QString text) {
+QCoro::Task<AiAgentBrowserElementAction> CdpAgentBrowserService::type(AiAgentBrowserTarget target, QString text) {
   co_return co_await targetAction(QStringLiteral("type"), std::move(target), std::move(text));
 }
 
-QCoro::Task<Json> CdpAgentBrowserService::scroll(double delta) { co_return co_await evaluate(browserScrollScript(delta)); }
+QCoro::Task<AiAgentBrowserScrollPosition> CdpAgentBrowserService::scroll(double delta) {
+  auto* session = co_await ensureSession();
+  co_return decodeScrollPosition(co_await evaluateInPage(*session, browserScrollScript(delta)));
+}
 
-QCoro::Task<Json> CdpAgentBrowserService::capture(int width, int height, bool fullPage) {
+QCoro::Task<AiAgentBrowserCapture> CdpAgentBrowserService::capture(int width, int height, bool fullPage) {
   auto* session = co_await ensureSession();
   width = std::clamp(width, 1, kMaxSide);
   height = std::clamp(height, 1, kMaxSide);
-  const auto metrics = [](int w, int h) {
-    return Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", false}};
-  };
-  co_await session->command(QStringLiteral("Emulation.setDeviceMetricsOverride"), metrics(width, height));
+  co_await setDeviceMetrics(*session, width, height);
   if (fullPage) {
-    const Json layout = co_await session->command(QStringLiteral("Page.getLayoutMetrics"));
-    if (layout.is_object() && layout.contains("contentSize") && layout["contentSize"].is_object()) {
-      const Json& size = layout["contentSize"];
-      if (size.contains("width") && size["width"].is_number()) width = static_cast<int>(std::ceil(size["width"].get<double>()));
-      if (size.contains("height") && size["height"].is_number()) height = static_cast<int>(std::ceil(size["height"].get<double>()));
-    }
+    const CdpContentSize size = co_await pageContentSize(*session);
+    if (size.width) width = static_cast<int>(std::ceil(*size.width));
+    if (size.height) height = static_cast<int>(std::ceil(*size.height));
     width = std::clamp(width, 1, kMaxSide);
     height = std::clamp(height, 1, kMaxFullPageHeight);
-    co_await session->command(QStringLiteral("Emulation.setDeviceMetricsOverride"), metrics(width, height));
+    co_await setDeviceMetrics(*session, width, height);
   }
-  Json params{{"format", "png"}, {"fromSurface", true}, {"captureBeyondViewport", fullPage}};
-  // Without a clip Chromium captures the whole page even beyond the clamped height.
-  if (fullPage) params["clip"] = Json{{"x", 0}, {"y", 0}, {"width", width}, {"height", height}, {"scale", 1}};
-  const Json shot = co_await session->command(QStringLiteral("Page.captureScreenshot"), std::move(params));
-  if (!shot.is_object() || !shot.contains("data") || !shot["data"].is_string()) fail(QStringLiteral("浏览器没有返回截图数据"));
+  const QByteArray png = co_await capturePagePng(*session, fullPage, width, height);
   const QString path = QDir(createTempFolder(QStringLiteral("tolvane-agent-browser-capture-"))).filePath("page.png");
   QFile file(path);
-  const QByteArray png = QByteArray::fromBase64(QByteArray::fromStdString(shot["data"].get<std::string>()));
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(png) != png.size()) {
     fail(QStringLiteral("无法写入网页截图：") + path);
   }
-  co_return Json{{"path", path.toStdString()}, {"width", width}, {"height", height}, {"fullPage", fullPage}};
+  co_return AiAgentBrowserCapture{path, width, height, fullPage};
 }
 
 QCoro::Task<void> CdpAgentBrowserService::dispose() {

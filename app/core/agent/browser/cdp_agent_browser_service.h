@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/core/agent/browser/ai_agent_browser_service.h"
-#include "app/core/agent/browser/cdp_agent_browser_session.h"
+#include "app/core/agent/browser/cdp_session_wire.h"
 
 class QProcess;
 
@@ -25,12 +25,12 @@ class CdpAgentBrowserService final : public AiAgentBrowserService {
   CdpAgentBrowserService();
   ~CdpAgentBrowserService() override;
 
-  QCoro::Task<common::Json> navigate(QString url) override;
-  QCoro::Task<common::Json> inspect() override;
-  QCoro::Task<common::Json> click(common::Json target) override;
-  QCoro::Task<common::Json> type(common::Json target, QString text) override;
-  QCoro::Task<common::Json> scroll(double delta) override;
-  QCoro::Task<common::Json> capture(int width, int height, bool fullPage) override;
+  QCoro::Task<AiAgentBrowserNavigation> navigate(QString url) override;
+  QCoro::Task<AiAgentBrowserPageState> inspect() override;
+  QCoro::Task<AiAgentBrowserElementAction> click(AiAgentBrowserTarget target) override;
+  QCoro::Task<AiAgentBrowserElementAction> type(AiAgentBrowserTarget target, QString text) override;
+  QCoro::Task<AiAgentBrowserScrollPosition> scroll(double delta) override;
+  QCoro::Task<AiAgentBrowserCapture> capture(int width, int height, bool fullPage) override;
   QCoro::Task<void> dispose() override;
 
   // For tests: the running browser's process id (0 when none) and its profile folder.
@@ -38,12 +38,11 @@ class CdpAgentBrowserService final : public AiAgentBrowserService {
   QString profileFolder() const { return profileFolder_.value_or(QString()); }
 
  private:
-  QCoro::Task<CdpAgentBrowserSession*> ensureSession();
-  QCoro::Task<common::Json> evaluate(QString expression);
-  QCoro::Task<void> waitForReady(CdpAgentBrowserSession* session);
-  QCoro::Task<common::Json> targetAction(QString action, common::Json target, QString text);
+  QCoro::Task<CdpSession*> ensureSession();
+  QCoro::Task<void> waitForReady(CdpSession* session);
+  QCoro::Task<AiAgentBrowserElementAction> targetAction(QString action, AiAgentBrowserTarget target, QString text);
 
-  std::unique_ptr<CdpAgentBrowserSession> session_;
+  std::unique_ptr<CdpSession> session_;
   std::unique_ptr<QProcess> process_;
   std::optional<QString> profileFolder_;
   bool disposed_ = false;

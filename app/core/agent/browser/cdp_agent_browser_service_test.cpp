@@ -1,5 +1,7 @@
 #include "app/core/agent/browser/cdp_agent_browser_service.h"
 
+#include "app/core/agent/browser/agent_browser_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -47,7 +49,14 @@ tolvane::test::HttpReply fixturePage(const tolvane::test::HttpRequest& request) 
   return reply;
 }
 
-QString failureOf(QCoro::Task<Json> task) {
+// The answer as the browser tools give it to the model.
+template <class Outcome>
+Json answer(QCoro::Task<Outcome> task) {
+  return encodeBrowserOutcome(waitForTask(std::move(task)));
+}
+
+template <class Outcome>
+QString failureOf(QCoro::Task<Outcome> task) {
   try {
     waitForTask(std::move(task));
   } catch (const AiAgentBrowserFailure& failure) {
@@ -106,13 +115,13 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   tolvane::test::LoopbackHttpServer server{{.handler = fixturePage}};
   CdpAgentBrowserService service;
 
-  const Json navigation = waitForTask(service.navigate(server.url("/")));
+  const Json navigation = answer(service.navigate(server.url("/")));
   EXPECT_TRUE(navigation.is_object());
   const QString profile = service.profileFolder();
   ASSERT_TRUE(QDir(profile).exists());
   EXPECT_GT(processesNaming(profile), 0);
 
-  Json page = waitForTask(service.inspect());
+  Json page = answer(service.inspect());
   EXPECT_EQ(page["title"], "Fixture");
   EXPECT_NE(page["text"].get<std::string>().find("before"), std::string::npos);
   ASSERT_EQ(page["elements"].size(), 5u);
@@ -125,11 +134,12 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   EXPECT_EQ(page["elements"][2]["type"], "password");
   EXPECT_TRUE(page["elements"][2]["value"].is_null());
 
-  EXPECT_EQ(waitForTask(service.click({{"agentId", "tolvane-agent-0"}})), (Json{{"ok", true}, {"action", "click"}}));
-  EXPECT_EQ(waitForTask(service.type({{"selector", "#name"}}, QStringLiteral("héllo"))),
+  EXPECT_EQ(answer(service.click(decodeBrowserTarget({{"agentId", "tolvane-agent-0"}}))),
+            (Json{{"ok", true}, {"action", "click"}}));
+  EXPECT_EQ(answer(service.type(decodeBrowserTarget({{"selector", "#name"}}), QStringLiteral("héllo"))),
             (Json{{"ok", true}, {"action", "type"}}));
-  waitForTask(service.type({{"index", 4}}, QStringLiteral("a note")));
-  page = waitForTask(service.inspect());
+  answer(service.type(decodeBrowserTarget({{"index", 4}}), QStringLiteral("a note")));
+  page = answer(service.inspect());
   const std::string text = page["text"].get<std::string>();
   EXPECT_NE(text.find("clicked"), std::string::npos);
   EXPECT_NE(text.find("a note"), std::string::npos);
@@ -138,35 +148,35 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   ASSERT_NE(name, nullptr);
   EXPECT_EQ((*name)["value"], "héllo");
 
-  EXPECT_EQ(waitForTask(service.click({{"agentId", "tolvane-agent-99"}})),
+  EXPECT_EQ(answer(service.click(decodeBrowserTarget({{"agentId", "tolvane-agent-99"}}))),
             (Json{{"ok", false}, {"error", "找不到网页元素"}}));
-  EXPECT_EQ(waitForTask(service.click(Json::object())), (Json{{"ok", false}, {"error", "找不到网页元素"}}));
-  EXPECT_TRUE(failureOf(service.click({{"selector", "##bad"}})).startsWith("网页脚本执行失败："));
+  EXPECT_EQ(answer(service.click(decodeBrowserTarget(Json::object()))), (Json{{"ok", false}, {"error", "找不到网页元素"}}));
+  EXPECT_TRUE(failureOf(service.click(decodeBrowserTarget({{"selector", "##bad"}}))).startsWith("网页脚本执行失败："));
 
-  const Json shot = waitForTask(service.capture(800, 600, false));
+  const Json shot = answer(service.capture(800, 600, false));
   EXPECT_EQ(shot["width"], 800);
   EXPECT_EQ(shot["height"], 600);
   EXPECT_EQ(shot["fullPage"], false);
   const QString shotPath = QString::fromStdString(shot["path"].get<std::string>());
   EXPECT_TRUE(shotPath.endsWith("/page.png"));
   EXPECT_EQ(pngSize(shotPath), QSize(800, 600));
-  const Json clamped = waitForTask(service.capture(0, 50000, false));
+  const Json clamped = answer(service.capture(0, 50000, false));
   EXPECT_EQ(clamped["width"], 1);
   EXPECT_EQ(clamped["height"], 10000);
 
-  waitForTask(service.navigate(server.url("/tall")));
-  const Json tall = waitForTask(service.capture(800, 600, true));
+  answer(service.navigate(server.url("/tall")));
+  const Json tall = answer(service.capture(800, 600, true));
   EXPECT_EQ(tall["height"], 30000);
   EXPECT_EQ(tall["fullPage"], true);
   EXPECT_EQ(pngSize(QString::fromStdString(tall["path"].get<std::string>())), QSize(tall["width"].get<int>(), 30000));
 
-  waitForTask(service.navigate(server.url("/links")));
-  page = waitForTask(service.inspect());
+  answer(service.navigate(server.url("/links")));
+  page = answer(service.inspect());
   ASSERT_EQ(page["elements"].size(), 200u);
   EXPECT_EQ(page["elements"][199]["agentId"], "tolvane-agent-199");
-  waitForTask(service.click({{"index", 220}}));
-  EXPECT_EQ(waitForTask(service.inspect())["title"], "link 220");
-  const Json scrolled = waitForTask(service.scroll(100));
+  answer(service.click(decodeBrowserTarget({{"index", 220}})));
+  EXPECT_EQ(answer(service.inspect())["title"], "link 220");
+  const Json scrolled = answer(service.scroll(100));
   EXPECT_TRUE(scrolled.contains("viewportHeight"));
 
   waitForTask(service.dispose());
@@ -182,7 +192,7 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
 
 TEST(CdpAgentBrowserServiceTest, StartsOnBlankAndFailsOnceTheBrowserIsGone) {
   CdpAgentBrowserService service;
-  EXPECT_EQ(waitForTask(service.inspect())["url"], "about:blank");
+  EXPECT_EQ(answer(service.inspect())["url"], "about:blank");
   const QString profile = service.profileFolder();
   // The user closes the browser.
   ::kill(-static_cast<pid_t>(service.browserProcessId()), SIGKILL);
@@ -195,7 +205,7 @@ TEST(CdpAgentBrowserServiceTest, StartsOnBlankAndFailsOnceTheBrowserIsGone) {
 
 TEST(CdpAgentBrowserServiceTest, DisposeReturnsAtOnceAndTheBrowserEndsBehindIt) {
   CdpAgentBrowserService service;
-  EXPECT_EQ(waitForTask(service.inspect())["url"], "about:blank");
+  EXPECT_EQ(answer(service.inspect())["url"], "about:blank");
   const QString profile = service.profileFolder();
   QCoro::Task<void> ending = service.dispose();
   EXPECT_FALSE(ending.isReady()) << "the caller's thread does not wait for the browser to go";

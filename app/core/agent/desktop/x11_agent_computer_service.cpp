@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <stdexcept>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -23,7 +22,6 @@ namespace app {
 
 namespace {
 
-using common::Json;
 using namespace std::chrono_literals;
 
 constexpr int kMaxWindows = 100;
@@ -35,18 +33,12 @@ constexpr auto kDesktopLookupBudget = 2000ms;
 // around the key events.
 constexpr auto kKeymapSettle = 100ms;
 
-Json refusal(const char* code, const QString& error) {
-  return Json{{"ok", false}, {"code", code}, {"error", error.toStdString()}};
+[[noreturn]] void refuse(const char* code, const QString& error, AiAgentComputerAttempt attempt = {}) {
+  throw AiAgentComputerRefusal(QString::fromLatin1(code), error, std::move(attempt));
 }
 
-Json shellRefusal(const QString& program) {
-  return refusal("shellNotAllowed", QStringLiteral("未开启 shell 能力，不能启动 shell、解释器或带命令的终端：") + program);
-}
-
-Json stringList(const QStringList& values) {
-  Json list = Json::array();
-  for (const QString& value : values) list.push_back(value.toStdString());
-  return list;
+[[noreturn]] void refuseShell(const QString& program) {
+  refuse("shellNotAllowed", QStringLiteral("未开启 shell 能力，不能启动 shell、解释器或带命令的终端：") + program);
 }
 
 // Windows virtual-key codes of the named keys; one letter or digit is its own code.
@@ -75,7 +67,6 @@ struct LaunchTarget {
   QString program;
   QStringList arguments;
   QString workingDirectory;
-  QString mode;
   std::optional<platform::system::DesktopEntry> entry;
 };
 
@@ -101,90 +92,81 @@ bool X11AgentComputerService::isBlockedKey(const QString& key) {
   return blocked.contains(key);
 }
 
-QCoro::Task<Json> X11AgentComputerService::launch(QString application, QStringList arguments,
-                                                  std::optional<QString> workingDirectory, bool allowShells) {
+QCoro::Task<AiAgentLaunchOutcome> X11AgentComputerService::launch(QString application, QStringList arguments,
+                                                                  std::optional<QString> workingDirectory,
+                                                                  bool allowShells) {
   const QString name = application.trimmed();
-  if (name.isEmpty()) co_return refusal("invalidApplication", QStringLiteral("application 不能为空"));
+  if (name.isEmpty()) refuse("invalidApplication", QStringLiteral("application 不能为空"));
   QString folder = workingDirectory.value_or(QString()).trimmed();
   if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-    co_return refusal("workingDirectoryNotFound", QStringLiteral("工作目录不存在：") + folder);
+    refuse("workingDirectoryNotFound", QStringLiteral("工作目录不存在：") + folder);
   }
   if (!allowShells) {
-    if (const auto runner = commandRunnerName(name, arguments)) co_return shellRefusal(*runner);
+    if (const auto runner = commandRunnerName(name, arguments)) refuseShell(*runner);
   }
-  LaunchTarget target{findProgram(name), arguments, folder, QStringLiteral("direct"), std::nullopt};
+  LaunchTarget target{findProgram(name), arguments, folder, std::nullopt};
   if (target.program.isEmpty()) {
     // Not a program: an application of the desktop menu, looked up off the GUI thread.
     auto entry = co_await QtConcurrent::run([name] { return platform::system::findDesktopEntry(name, kDesktopLookupBudget); });
-    if (!entry) throw std::runtime_error(QStringLiteral("无法启动 %1：既不是可执行文件，也没有匹配的桌面应用").arg(name).toStdString());
+    if (!entry) throw AiAgentComputerFailure(QStringLiteral("无法启动 %1：既不是可执行文件，也没有匹配的桌面应用").arg(name));
     target.program = findProgram(entry->program);
     if (target.program.isEmpty()) {
-      throw std::runtime_error(QStringLiteral("桌面应用 %1 的程序不存在：%2").arg(entry->name, entry->program).toStdString());
+      throw AiAgentComputerFailure(QStringLiteral("桌面应用 %1 的程序不存在：%2").arg(entry->name, entry->program));
     }
     target.arguments = entry->arguments + arguments;
     if (target.workingDirectory.isEmpty()) target.workingDirectory = entry->workingDirectory;
-    target.mode = QStringLiteral("desktopEntry");
     target.entry = entry;
   }
   if (!allowShells) {
-    if (const auto runner = commandRunnerName(target.program, target.arguments)) co_return shellRefusal(*runner);
+    if (const auto runner = commandRunnerName(target.program, target.arguments)) refuseShell(*runner);
   }
   qint64 pid = 0;
   if (!QProcess::startDetached(target.program, target.arguments, target.workingDirectory, &pid)) {
-    throw std::runtime_error((QStringLiteral("无法启动程序：") + target.program).toStdString());
+    throw AiAgentComputerFailure(QStringLiteral("无法启动程序：") + target.program);
   }
-  Json result{{"ok", true},
-              {"application", (target.entry ? target.program : name).toStdString()},
-              {"arguments", stringList(arguments)},
-              {"workingDirectory", folder.isEmpty() ? Json() : Json(folder.toStdString())},
-              {"pid", pid},
-              {"launchMode", target.mode.toStdString()}};
-  if (target.entry) {
-    result["resolvedName"] = target.entry->name.toStdString();
-    result["resolvedAppId"] = target.entry->id.toStdString();
-  }
-  co_return result;
+  AiAgentLaunchOutcome outcome;
+  outcome.application = target.entry ? target.program : name;
+  outcome.arguments = arguments;
+  if (!folder.isEmpty()) outcome.workingDirectory = folder;
+  outcome.pid = pid;
+  if (target.entry) outcome.desktopEntry = AiAgentDesktopEntryMatch{target.entry->name, target.entry->id};
+  co_return outcome;
 }
 
-Json X11AgentComputerService::windowEntries() const {
-  Json entries = Json::array();
+std::vector<AiAgentDesktopWindow> X11AgentComputerService::windowEntries() const {
+  std::vector<AiAgentDesktopWindow> entries;
   auto order = windows_->stackingOrder();
   if (order.isEmpty()) order = windows_->clientWindows();
-  for (auto it = order.crbegin(); it != order.crend() && entries.size() < kMaxWindows; ++it) {
+  for (auto it = order.crbegin(); it != order.crend() && entries.size() < static_cast<size_t>(kMaxWindows); ++it) {
     const QString title = windows_->title(*it);
     if (title.isEmpty()) continue;
     const QRect frame = windows_->geometry(*it);
     if (frame.isEmpty()) continue;
-    entries.push_back(Json{{"handle", static_cast<std::int64_t>(*it)},
-                           {"title", title.toStdString()},
-                           {"processId", windows_->processId(*it)},
-                           {"left", frame.left()},
-                           {"top", frame.top()},
-                           {"width", frame.width()},
-                           {"height", frame.height()}});
+    entries.push_back(AiAgentDesktopWindow{static_cast<std::int64_t>(*it), title, windows_->processId(*it), frame.left(),
+                                           frame.top(), frame.width(), frame.height()});
   }
   return entries;
 }
 
-QCoro::Task<Json> X11AgentComputerService::listWindows() { co_return windowEntries(); }
+QCoro::Task<std::vector<AiAgentDesktopWindow>> X11AgentComputerService::listWindows() { co_return windowEntries(); }
 
-QCoro::Task<Json> X11AgentComputerService::focus(std::optional<std::int64_t> handle, std::optional<QString> title,
-                                                 bool exact) {
-  const Json entries = windowEntries();
-  const Json* chosen = nullptr;
+QCoro::Task<AiAgentFocusOutcome> X11AgentComputerService::focus(std::optional<std::int64_t> handle,
+                                                                std::optional<QString> title, bool exact) {
+  const std::vector<AiAgentDesktopWindow> entries = windowEntries();
+  const AiAgentDesktopWindow* chosen = nullptr;
   const QString wanted = title.value_or(QString()).trimmed().toLower();
   for (const auto& entry : entries) {
     if (handle) {
-      if (entry["handle"] == *handle) chosen = &entry;
+      if (entry.handle == *handle) chosen = &entry;
     } else if (!wanted.isEmpty()) {
-      const QString candidate = QString::fromStdString(entry["title"].get<std::string>()).toLower();
+      const QString candidate = entry.title.toLower();
       if (exact ? candidate == wanted : candidate.contains(wanted)) chosen = &entry;
     }
     if (chosen) break;
   }
-  if (!chosen) co_return refusal("windowNotFound", QStringLiteral("没有找到匹配的可见窗口"));
-  const Json window = *chosen;
-  const auto id = static_cast<std::uint32_t>(window["handle"].get<std::int64_t>());
+  if (!chosen) refuse("windowNotFound", QStringLiteral("没有找到匹配的可见窗口"));
+  const AiAgentFocusOutcome outcome{*chosen};
+  const auto id = static_cast<std::uint32_t>(outcome.window.handle);
   bool focused = windows_->activeWindow() == id;
   if (!focused && windows_->activateWindow(id)) {
     for (auto waited = 0ms; waited < kFocusWait && !focused; waited += kFocusPoll) {
@@ -192,45 +174,41 @@ QCoro::Task<Json> X11AgentComputerService::focus(std::optional<std::int64_t> han
       focused = windows_->activeWindow() == id;
     }
   }
-  if (focused) target_ = id;
-  co_return Json{{"ok", focused},
-                 {"code", focused ? Json() : Json("focusFailed")},
-                 {"error", focused ? Json() : Json("Windows 拒绝切换前台窗口")},
-                 {"window", window}};
+  if (!focused) refuse("focusFailed", QStringLiteral("Windows 拒绝切换前台窗口"), outcome);
+  target_ = id;
+  co_return outcome;
 }
 
-std::optional<Json> X11AgentComputerService::targetRefusal() const {
-  if (!target_) return refusal("noTargetWindow", QStringLiteral("请先用 windows.focus 选择目标窗口"));
+std::optional<AiAgentComputerRefusal> X11AgentComputerService::targetRefusal() const {
+  if (!target_) return AiAgentComputerRefusal(QStringLiteral("noTargetWindow"), QStringLiteral("请先用 windows.focus 选择目标窗口"));
   if (windows_->activeWindow() != *target_) {
-    return refusal("targetWindowInactive", QStringLiteral("目标窗口已不在前台，已拒绝输入；请先用 windows.focus 重新聚焦"));
+    return AiAgentComputerRefusal(QStringLiteral("targetWindowInactive"),
+                                  QStringLiteral("目标窗口已不在前台，已拒绝输入；请先用 windows.focus 重新聚焦"));
   }
   return std::nullopt;
 }
 
-QCoro::Task<Json> X11AgentComputerService::click(QString button, int x, int y) {
+QCoro::Task<AiAgentClickOutcome> X11AgentComputerService::click(QString button, int x, int y) {
   const QString name = button.trimmed().toLower();
   const int number = buttonNumber(name);
-  if (number == 0) co_return refusal("invalidButton", QStringLiteral("button 仅支持 left、right 或 middle"));
-  if (auto refused = targetRefusal()) co_return *refused;
-  if (!input_->movePointer(QPoint(x, y))) co_return refusal("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
-  const bool ok = input_->click(number).hasValue();
-  co_return Json{{"ok", ok},
-                 {"code", ok ? Json() : Json("inputSendFailed")},
-                 {"error", ok ? Json() : Json("Windows 未接受完整鼠标输入")},
-                 {"x", x},
-                 {"y", y},
-                 {"button", name.toStdString()}};
+  if (number == 0) refuse("invalidButton", QStringLiteral("button 仅支持 left、right 或 middle"));
+  if (auto refused = targetRefusal()) throw *refused;
+  if (!input_->movePointer(QPoint(x, y))) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
+  const AiAgentClickOutcome outcome{x, y, name};
+  if (!input_->click(number).hasValue()) refuse("inputSendFailed", QStringLiteral("Windows 未接受完整鼠标输入"), outcome);
+  co_return outcome;
 }
 
-QCoro::Task<Json> X11AgentComputerService::drag(int startX, int startY, int endX, int endY, int durationMs) {
+QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int startY, int endX, int endY,
+                                                              int durationMs) {
   if (durationMs < 0 || durationMs > kMaxDragMs) {
-    co_return refusal("invalidDuration", QStringLiteral("durationMs 必须在 0 到 5000 之间"));
+    refuse("invalidDuration", QStringLiteral("durationMs 必须在 0 到 5000 之间"));
   }
-  if (auto refused = targetRefusal()) co_return *refused;
+  if (auto refused = targetRefusal()) throw *refused;
   if (!input_->movePointer(QPoint(startX, startY))) {
-    co_return refusal("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
+    refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
   }
-  if (!input_->buttonPress(1)) co_return refusal("inputSendFailed", QStringLiteral("Windows 未接受鼠标按下输入"));
+  if (!input_->buttonPress(1)) refuse("inputSendFailed", QStringLiteral("Windows 未接受鼠标按下输入"));
   const int steps = durationMs > 0 ? 8 : 1;
   const auto pause = std::chrono::milliseconds(durationMs > 0 ? std::lround(durationMs / 8.0) : 0);
   for (int step = 1; step <= steps; ++step) {
@@ -240,47 +218,30 @@ QCoro::Task<Json> X11AgentComputerService::drag(int startX, int startY, int endX
     if (!input_->movePointer(point)) {
       // Never leave the button held down.
       (void)input_->buttonRelease(1);
-      co_return refusal("cursorMoveFailed", QStringLiteral("拖拽过程中无法移动鼠标"));
+      refuse("cursorMoveFailed", QStringLiteral("拖拽过程中无法移动鼠标"));
     }
   }
-  const bool ok = input_->buttonRelease(1).hasValue();
-  co_return Json{{"ok", ok},
-                 {"code", ok ? Json() : Json("inputSendFailed")},
-                 {"error", ok ? Json() : Json("Windows 未接受鼠标抬起输入")},
-                 {"startX", startX},
-                 {"startY", startY},
-                 {"endX", endX},
-                 {"endY", endY},
-                 {"durationMs", durationMs}};
+  const AiAgentDragOutcome outcome{startX, startY, endX, endY, durationMs};
+  if (!input_->buttonRelease(1).hasValue()) refuse("inputSendFailed", QStringLiteral("Windows 未接受鼠标抬起输入"), outcome);
+  co_return outcome;
 }
 
-QCoro::Task<Json> X11AgentComputerService::type(QString text) {
-  if (text.isEmpty()) co_return refusal("invalidText", QStringLiteral("输入文本不能为空"));
-  if (auto refused = targetRefusal()) co_return *refused;
-  const auto result = [&text](bool ok, const char* code, const QString& error, qsizetype typed) {
-    Json map{{"ok", ok}, {"code", code ? Json(code) : Json()}, {"error", ok ? Json() : Json(error.toStdString())},
-             {"characters", text.size()}};
-    if (!ok) map["typedCharacters"] = typed;
-    return map;
-  };
+QCoro::Task<AiAgentTypeOutcome> X11AgentComputerService::type(QString text) {
+  if (text.isEmpty()) refuse("invalidText", QStringLiteral("输入文本不能为空"));
+  if (auto refused = targetRefusal()) throw *refused;
   qsizetype typed = 0;
+  // The refusal that stops typing; the borrowed keys go back first.
+  const auto stopped = [&](const char* code, const QString& error) {
+    input_->restoreBorrowedKeys();
+    return AiAgentComputerRefusal(QString::fromLatin1(code), error, AiAgentTypeProgress{text.size(), typed});
+  };
   while (typed < text.size()) {
     const auto keys = input_->prepareText(text.mid(typed));
-    if (!keys || keys->consumed == 0) {
-      input_->restoreBorrowedKeys();
-      co_return result(false, "inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"), typed);
-    }
+    if (!keys || keys->consumed == 0) throw stopped("inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"));
     if (keys->remapped) co_await QCoro::sleepFor(kKeymapSettle);
     for (const auto& key : keys->keys) {
-      if (auto refused = targetRefusal()) {
-        input_->restoreBorrowedKeys();
-        co_return result(false, "targetWindowInactive", QString::fromStdString((*refused)["error"].get<std::string>()),
-                         typed);
-      }
-      if (!input_->typeKey(key)) {
-        input_->restoreBorrowedKeys();
-        co_return result(false, "inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"), typed);
-      }
+      if (auto refused = targetRefusal()) throw stopped("targetWindowInactive", refused->message());
+      if (!input_->typeKey(key)) throw stopped("inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"));
     }
     typed += keys->consumed;
     if (keys->remapped) {
@@ -288,37 +249,36 @@ QCoro::Task<Json> X11AgentComputerService::type(QString text) {
       input_->restoreBorrowedKeys();
     }
   }
-  co_return result(true, nullptr, {}, typed);
+  co_return AiAgentTypeOutcome{text.size()};
 }
 
-QCoro::Task<Json> X11AgentComputerService::hotkey(QStringList keys) {
+QCoro::Task<AiAgentHotkeyOutcome> X11AgentComputerService::hotkey(QStringList keys) {
   QStringList normalized;
   for (const QString& key : keys) {
     const QString upper = key.trimmed().toUpper();
     if (!upper.isEmpty()) normalized << upper;
   }
   if (normalized.isEmpty() || normalized.size() > 6) {
-    co_return refusal("invalidKeys", QStringLiteral("keys 必须包含 1 到 6 个按键"));
+    refuse("invalidKeys", QStringLiteral("keys 必须包含 1 到 6 个按键"));
   }
   for (const QString& key : normalized) {
-    if (isBlockedKey(key)) co_return refusal("blockedKey", QStringLiteral("禁止使用 Windows、Meta 或 Command 键"));
+    if (isBlockedKey(key)) refuse("blockedKey", QStringLiteral("禁止使用 Windows、Meta 或 Command 键"));
   }
   QList<std::uint32_t> keysyms;
   for (const QString& key : normalized) {
     const std::uint32_t keysym = platform::system::keysymForVirtualKey(virtualKeyOf(key));
-    if (keysym == 0) co_return refusal("invalidKey", QStringLiteral("不支持的按键：") + key);
+    if (keysym == 0) refuse("invalidKey", QStringLiteral("不支持的按键：") + key);
     keysyms << keysym;
   }
-  if (auto refused = targetRefusal()) co_return *refused;
+  if (auto refused = targetRefusal()) throw *refused;
   qsizetype pressed = 0;
   while (pressed < keysyms.size() && input_->keyPress(keysyms[pressed])) ++pressed;
   bool ok = pressed == keysyms.size();
   // Whatever went down comes up again, in reverse order.
   while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]).hasValue() && ok;
-  co_return Json{{"ok", ok},
-                 {"code", ok ? Json() : Json("inputSendFailed")},
-                 {"error", ok ? Json() : Json("Windows 未接受完整快捷键输入")},
-                 {"keys", stringList(normalized)}};
+  const AiAgentHotkeyOutcome outcome{normalized};
+  if (!ok) refuse("inputSendFailed", QStringLiteral("Windows 未接受完整快捷键输入"), outcome);
+  co_return outcome;
 }
 
 }  // namespace app

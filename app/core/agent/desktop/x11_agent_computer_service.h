@@ -19,23 +19,23 @@ class X11AgentComputerService final : public AiAgentComputerService {
   X11AgentComputerService();
   ~X11AgentComputerService() override;
 
-  QCoro::Task<common::Json> launch(QString application, QStringList arguments, std::optional<QString> workingDirectory,
-                                   bool allowShells) override;
-  QCoro::Task<common::Json> listWindows() override;
-  QCoro::Task<common::Json> focus(std::optional<std::int64_t> handle, std::optional<QString> title,
-                                  bool exact) override;
-  QCoro::Task<common::Json> click(QString button, int x, int y) override;
-  QCoro::Task<common::Json> drag(int startX, int startY, int endX, int endY, int durationMs) override;
-  QCoro::Task<common::Json> type(QString text) override;
-  QCoro::Task<common::Json> hotkey(QStringList keys) override;
+  QCoro::Task<AiAgentLaunchOutcome> launch(QString application, QStringList arguments,
+                                           std::optional<QString> workingDirectory, bool allowShells) override;
+  QCoro::Task<std::vector<AiAgentDesktopWindow>> listWindows() override;
+  QCoro::Task<AiAgentFocusOutcome> focus(std::optional<std::int64_t> handle, std::optional<QString> title,
+                                         bool exact) override;
+  QCoro::Task<AiAgentClickOutcome> click(QString button, int x, int y) override;
+  QCoro::Task<AiAgentDragOutcome> drag(int startX, int startY, int endX, int endY, int durationMs) override;
+  QCoro::Task<AiAgentTypeOutcome> type(QString text) override;
+  QCoro::Task<AiAgentHotkeyOutcome> hotkey(QStringList keys) override;
 
   // Upper-cased names that are refused: the Windows, Super and Meta keys.
   static bool isBlockedKey(const QString& normalizedKey);
 
  private:
-  common::Json windowEntries() const;
+  std::vector<AiAgentDesktopWindow> windowEntries() const;
   // The refusal when the target window is missing or no longer active; nullopt when input may go.
-  std::optional<common::Json> targetRefusal() const;
+  std::optional<AiAgentComputerRefusal> targetRefusal() const;
 
   std::unique_ptr<platform::system::WindowList> windows_;
   std::unique_ptr<platform::system::InputSynthesis> input_;

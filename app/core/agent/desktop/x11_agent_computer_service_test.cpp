@@ -1,5 +1,7 @@
 #include "app/core/agent/desktop/x11_agent_computer_service.h"
 
+#include "app/core/agent/desktop/ai_agent_computer_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -53,12 +55,12 @@ class ComputerServiceTest : public ::testing::Test {
  protected:
   // The entry of the window titled `title` in the service's list.
   std::optional<Json> listed(const QString& title) {
-    for (const auto& entry : waitForTask(service.listWindows())) {
+    for (const auto& entry : waitForTask(computerAnswer(service.listWindows()))) {
       if (entry["title"] == title.toStdString()) return entry;
     }
     return std::nullopt;
   }
-  Json focusTitle(const QString& title) { return waitForTask(service.focus(std::nullopt, title, false)); }
+  Json focusTitle(const QString& title) { return waitForTask(computerAnswer(service.focus(std::nullopt, title, false))); }
 
   X11AgentComputerService service;
 };
@@ -71,19 +73,19 @@ TEST_F(ComputerServiceTest, ListsFocusesAndTypesIntoATestWindow) {
   EXPECT_EQ(entry["width"], 400);
   EXPECT_EQ(entry["handle"], static_cast<std::int64_t>(probe.winId()));
 
-  EXPECT_EQ(waitForTask(service.type(QStringLiteral("x")))["code"], "noTargetWindow");
+  EXPECT_EQ(waitForTask(computerAnswer(service.type(QStringLiteral("x"))))["code"], "noTargetWindow");
   EXPECT_EQ(focusTitle(QStringLiteral("   "))["code"], "windowNotFound");
   const Json focused = focusTitle(QStringLiteral("desk PROBE"));
   ASSERT_EQ(focused["ok"], true) << focused.dump();
   EXPECT_EQ(focused["window"]["title"], "Tolvane Desk Probe");
   EXPECT_TRUE(waitFor([&] { return probe.isActive(); }));
 
-  const Json typed = waitForTask(service.type(QStringLiteral("héllo😀")));
+  const Json typed = waitForTask(computerAnswer(service.type(QStringLiteral("héllo😀"))));
   EXPECT_EQ(typed, (Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}, {"characters", 7}}));
   EXPECT_TRUE(waitFor([&] { return probe.text == QStringLiteral("héllo😀"); })) << probe.text.toStdString();
 
   probe.keys.clear();
-  const Json chord = waitForTask(service.hotkey({QStringLiteral(" ctrl "), QStringLiteral("l ")}));
+  const Json chord = waitForTask(computerAnswer(service.hotkey({QStringLiteral(" ctrl "), QStringLiteral("l ")})));
   EXPECT_EQ(chord["ok"], true);
   EXPECT_EQ(chord["keys"], Json::array({"CTRL", "L"}));
   EXPECT_TRUE(waitFor([&] {
@@ -102,17 +104,17 @@ TEST_F(ComputerServiceTest, ListsFocusesAndTypesIntoATestWindow) {
       {{" ", ""}, "invalidKeys", "keys 必须包含 1 到 6 个按键"},
   };
   for (const auto& row : refused) {
-    const Json answer = waitForTask(service.hotkey(row.keys));
+    const Json answer = waitForTask(computerAnswer(service.hotkey(row.keys)));
     EXPECT_EQ(answer, (Json{{"ok", false}, {"code", row.code}, {"error", row.error}})) << row.keys.join(',').toStdString();
   }
 
   const QPoint centre = probe.geometry().center();
-  const Json click = waitForTask(service.click(QStringLiteral(" Right "), centre.x(), centre.y()));
+  const Json click = waitForTask(computerAnswer(service.click(QStringLiteral(" Right "), centre.x(), centre.y())));
   EXPECT_EQ(click["button"], "right");
   EXPECT_TRUE(waitFor([&] { return probe.buttons.contains(Qt::RightButton); }));
-  EXPECT_EQ(waitForTask(service.click(QStringLiteral("double"), 1, 1))["code"], "invalidButton");
-  EXPECT_EQ(waitForTask(service.drag(0, 0, 1, 1, 5001))["code"], "invalidDuration");
-  const Json drag = waitForTask(service.drag(centre.x(), centre.y(), centre.x() + 20, centre.y() + 10, 0));
+  EXPECT_EQ(waitForTask(computerAnswer(service.click(QStringLiteral("double"), 1, 1)))["code"], "invalidButton");
+  EXPECT_EQ(waitForTask(computerAnswer(service.drag(0, 0, 1, 1, 5001)))["code"], "invalidDuration");
+  const Json drag = waitForTask(computerAnswer(service.drag(centre.x(), centre.y(), centre.x() + 20, centre.y() + 10, 0)));
   EXPECT_EQ(drag["ok"], true);
   EXPECT_TRUE(drag["code"].is_null());
 }
@@ -128,9 +130,9 @@ TEST_F(ComputerServiceTest, RefusesInputOnceTheTargetLostTheFocus) {
   ASSERT_TRUE(waitFor([&] { return windows.activeWindow() == second.winId(); }));
   first.text.clear();
   second.text.clear();
-  for (const Json& answer : {waitForTask(service.type(QStringLiteral("leak"))),
-                             waitForTask(service.hotkey({QStringLiteral("ENTER")})),
-                             waitForTask(service.click(QStringLiteral("left"), 5, 5))}) {
+  for (const Json& answer : {waitForTask(computerAnswer(service.type(QStringLiteral("leak")))),
+                             waitForTask(computerAnswer(service.hotkey({QStringLiteral("ENTER")}))),
+                             waitForTask(computerAnswer(service.click(QStringLiteral("left"), 5, 5)))}) {
     EXPECT_EQ(answer["code"], "targetWindowInactive") << answer.dump();
   }
   QTest::qWait(300);
@@ -142,24 +144,26 @@ TEST_F(ComputerServiceTest, AHandleChoosesAloneAndOnlyVisibleTitledWindowsAreFou
   ProbeWindow probe(QStringLiteral("Tolvane Handle Probe"));
   ProbeWindow hidden(QStringLiteral("Tolvane Hidden Probe"));
   ASSERT_TRUE(waitFor([&] { return listed(probe.title()) && listed(hidden.title()); }))
-      << waitForTask(service.listWindows()).dump();
+      << waitForTask(computerAnswer(service.listWindows())).dump();
   const auto hiddenHandle = static_cast<std::int64_t>(hidden.winId());
   hidden.hide();
   ASSERT_TRUE(waitFor([&] { return !listed(hidden.title()); })) << "a hidden window is still listed";
 
   // The handle wins over a title that names another window.
-  const Json byHandle = waitForTask(service.focus(static_cast<std::int64_t>(probe.winId()), QStringLiteral("Hidden"), true));
+  const Json byHandle =
+      waitForTask(computerAnswer(service.focus(static_cast<std::int64_t>(probe.winId()), QStringLiteral("Hidden"), true)));
   ASSERT_EQ(byHandle["ok"], true) << byHandle.dump();
   EXPECT_EQ(byHandle["window"]["title"], "Tolvane Handle Probe");
-  EXPECT_EQ(waitForTask(service.focus(hiddenHandle, std::nullopt, false))["code"], "windowNotFound");
-  EXPECT_EQ(waitForTask(service.focus(std::nullopt, QStringLiteral("tolvane handle"), true))["code"], "windowNotFound")
+  EXPECT_EQ(waitForTask(computerAnswer(service.focus(hiddenHandle, std::nullopt, false)))["code"], "windowNotFound");
+  EXPECT_EQ(waitForTask(computerAnswer(service.focus(std::nullopt, QStringLiteral("tolvane handle"), true)))["code"],
+            "windowNotFound")
       << "an exact title must match whole";
   // Focusing the window that has the focus already succeeds at once.
-  EXPECT_EQ(waitForTask(service.focus(std::nullopt, QStringLiteral("tolvane handle probe"), true))["ok"], true);
+  EXPECT_EQ(waitForTask(computerAnswer(service.focus(std::nullopt, QStringLiteral("tolvane handle probe"), true)))["ok"], true);
 
   // A drag of eight steps ends with the pointer at its end point and the button up.
   const QPoint start = probe.geometry().center();
-  const Json drag = waitForTask(service.drag(start.x(), start.y(), start.x() + 40, start.y() + 24, 240));
+  const Json drag = waitForTask(computerAnswer(service.drag(start.x(), start.y(), start.x() + 40, start.y() + 24, 240)));
   EXPECT_EQ(drag, (Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}, {"startX", start.x()}, {"startY", start.y()},
                         {"endX", start.x() + 40}, {"endY", start.y() + 24}, {"durationMs", 240}}));
   EXPECT_TRUE(waitFor([&] { return QCursor::pos() == start + QPoint(40, 24); })) << QCursor::pos().x() << "," << QCursor::pos().y();
@@ -178,7 +182,7 @@ TEST_F(ComputerServiceTest, LaunchesDesktopEntriesAndRefusesShells) {
   entry.close();
   qputenv("XDG_DATA_HOME", data.path().toUtf8());
 
-  const Json launched = waitForTask(service.launch(QStringLiteral("touch probe"), {}, std::nullopt, false));
+  const Json launched = waitForTask(computerAnswer(service.launch(QStringLiteral("touch probe"), {}, std::nullopt, false)));
   EXPECT_EQ(launched["ok"], true) << launched.dump();
   EXPECT_EQ(launched["launchMode"], "desktopEntry");
   EXPECT_EQ(launched["resolvedName"], "Tolvane Touch Probe");
@@ -186,7 +190,8 @@ TEST_F(ComputerServiceTest, LaunchesDesktopEntriesAndRefusesShells) {
   EXPECT_GT(launched["pid"].get<std::int64_t>(), 0);
   EXPECT_TRUE(waitFor([&] { return QFile::exists(marker); }));
 
-  const Json direct = waitForTask(service.launch(QStringLiteral(" touch "), {data.filePath("direct")}, std::nullopt, false));
+  const Json direct =
+      waitForTask(computerAnswer(service.launch(QStringLiteral(" touch "), {data.filePath("direct")}, std::nullopt, false)));
   EXPECT_EQ(direct["launchMode"], "direct");
   EXPECT_EQ(direct["application"], "touch");
   EXPECT_TRUE(direct["workingDirectory"].is_null());
@@ -198,13 +203,16 @@ TEST_F(ComputerServiceTest, LaunchesDesktopEntriesAndRefusesShells) {
   } shells[] = {{"sh", {"-c", "touch x"}}, {"/bin/bash", {}}, {"python3", {"-c", "pass"}}, {"env", {"touch", "x"}},
                 {"xterm", {"-e", "touch x"}}};
   for (const auto& row : shells) {
-    const Json answer = waitForTask(service.launch(QString::fromUtf8(row.program), row.arguments, std::nullopt, false));
+    const Json answer =
+        waitForTask(computerAnswer(service.launch(QString::fromUtf8(row.program), row.arguments, std::nullopt, false)));
     EXPECT_EQ(answer["code"], "shellNotAllowed") << row.program;
   }
-  EXPECT_EQ(waitForTask(service.launch(QStringLiteral("sh"), {"-c", "true"}, std::nullopt, true))["ok"], true);
+  EXPECT_EQ(waitForTask(computerAnswer(service.launch(QStringLiteral("sh"), {"-c", "true"}, std::nullopt, true)))["ok"], true);
 
-  EXPECT_EQ(waitForTask(service.launch(QStringLiteral("  "), {}, std::nullopt, false))["code"], "invalidApplication");
-  const Json missingFolder = waitForTask(service.launch(QStringLiteral("touch"), {}, data.filePath("none"), false));
+  EXPECT_EQ(waitForTask(computerAnswer(service.launch(QStringLiteral("  "), {}, std::nullopt, false)))["code"],
+            "invalidApplication");
+  const Json missingFolder =
+      waitForTask(computerAnswer(service.launch(QStringLiteral("touch"), {}, data.filePath("none"), false)));
   EXPECT_EQ(missingFolder["code"], "workingDirectoryNotFound");
   EXPECT_THROW(waitForTask(service.launch(QStringLiteral("no-such-program-tolvane"), {}, std::nullopt, false)),
                std::runtime_error);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/core/agent/browser/agent_browser_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
@@ -108,27 +109,30 @@ QCoro::Task<Json> openPage(AiAgentBrowserService& service, const Json& arguments
 }
 
 QCoro::Task<Json> navigatePage(AiAgentBrowserService& service, const Json& arguments) {
-  co_return co_await service.navigate(common::textOrJson(arguments, "url"));
+  co_return encodeBrowserOutcome(co_await service.navigate(common::textOrJson(arguments, "url")));
 }
 
-QCoro::Task<Json> inspectPage(AiAgentBrowserService& service, const Json&) { co_return co_await service.inspect(); }
+QCoro::Task<Json> inspectPage(AiAgentBrowserService& service, const Json&) {
+  co_return encodeBrowserOutcome(co_await service.inspect());
+}
 
 QCoro::Task<Json> clickElement(AiAgentBrowserService& service, const Json& arguments) {
-  co_return co_await service.click(targetArgument(arguments));
+  co_return encodeBrowserOutcome(co_await service.click(decodeBrowserTarget(targetArgument(arguments))));
 }
 
 QCoro::Task<Json> typeIntoElement(AiAgentBrowserService& service, const Json& arguments) {
-  co_return co_await service.type(targetArgument(arguments), common::textOrJson(arguments, "text"));
+  co_return encodeBrowserOutcome(
+      co_await service.type(decodeBrowserTarget(targetArgument(arguments)), common::textOrJson(arguments, "text")));
 }
 
 QCoro::Task<Json> scrollPage(AiAgentBrowserService& service, const Json& arguments) {
-  co_return co_await service.scroll(numberArgument(common::fieldOf(arguments, "delta")));
+  co_return encodeBrowserOutcome(co_await service.scroll(numberArgument(common::fieldOf(arguments, "delta"))));
 }
 
 QCoro::Task<Json> capturePage(AiAgentBrowserService& service, const Json& arguments) {
   const int width = sideArgument(common::fieldOf(arguments, "width"));
   const int height = sideArgument(common::fieldOf(arguments, "height"));
-  co_return co_await service.capture(width, height, common::isTrue(arguments, "fullPage"));
+  co_return encodeBrowserOutcome(co_await service.capture(width, height, common::isTrue(arguments, "fullPage")));
 }
 
 

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "app/core/agent/browser/agent_browser_codec.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -17,27 +18,30 @@ using common::waitForTask;
 // Records the calls; answers with canned maps.
 class FakeBrowser final : public AiAgentBrowserService {
  public:
-  QCoro::Task<Json> navigate(QString url) override {
+  QCoro::Task<AiAgentBrowserNavigation> navigate(QString url) override {
     calls.push_back({{"navigate", url.toStdString()}});
     if (!url.trimmed().startsWith("http")) throw AiAgentBrowserFailure(QStringLiteral("只允许打开 http 或 https 网址"));
-    co_return Json{{"frameId", "f"}, {"navigationWarning", "net::ERR_ABORTED"}};
+    AiAgentBrowserNavigation navigation;
+    navigation.frameId = QStringLiteral("f");
+    navigation.navigationWarning = QStringLiteral("net::ERR_ABORTED");
+    co_return navigation;
   }
-  QCoro::Task<Json> inspect() override { co_return Json{{"url", "about:blank"}}; }
-  QCoro::Task<Json> click(Json target) override {
-    calls.push_back({{"click", target}});
-    co_return Json{{"ok", false}, {"error", "找不到网页元素"}};
+  QCoro::Task<AiAgentBrowserPageState> inspect() override { co_return AiAgentBrowserPageState{QStringLiteral("about:blank")}; }
+  QCoro::Task<AiAgentBrowserElementAction> click(AiAgentBrowserTarget target) override {
+    calls.push_back({{"click", encodeBrowserTarget(target)}});
+    co_return AiAgentBrowserElementAction{false, {}};
   }
-  QCoro::Task<Json> type(Json target, QString text) override {
-    calls.push_back({{"type", target}, {"text", text.toStdString()}});
-    co_return Json{{"ok", true}, {"action", "type"}};
+  QCoro::Task<AiAgentBrowserElementAction> type(AiAgentBrowserTarget target, QString text) override {
+    calls.push_back({{"type", encodeBrowserTarget(target)}, {"text", text.toStdString()}});
+    co_return AiAgentBrowserElementAction{true, QStringLiteral("type")};
   }
-  QCoro::Task<Json> scroll(double delta) override {
+  QCoro::Task<AiAgentBrowserScrollPosition> scroll(double delta) override {
     calls.push_back({{"scroll", delta}});
-    co_return Json{{"y", delta}};
+    co_return AiAgentBrowserScrollPosition{0, delta, 0, 0};
   }
-  QCoro::Task<Json> capture(int width, int height, bool fullPage) override {
+  QCoro::Task<AiAgentBrowserCapture> capture(int width, int height, bool fullPage) override {
     calls.push_back({{"capture", Json::array({width, height, fullPage})}});
-    co_return Json{{"path", "/tmp/x/page.png"}, {"width", width}, {"height", height}, {"fullPage", fullPage}};
+    co_return AiAgentBrowserCapture{QStringLiteral("/tmp/x/page.png"), width, height, fullPage};
   }
   QCoro::Task<void> dispose() override { co_return; }
 
@@ -46,34 +50,39 @@ class FakeBrowser final : public AiAgentBrowserService {
 
 class FakeComputer final : public AiAgentComputerService {
  public:
-  QCoro::Task<Json> launch(QString application, QStringList arguments, std::optional<QString> folder,
-                           bool allowShells) override {
+  QCoro::Task<AiAgentLaunchOutcome> launch(QString application, QStringList arguments, std::optional<QString> folder,
+                                           bool allowShells) override {
     calls.push_back({{"launch", application.toStdString()}, {"arguments", arguments.size()},
                      {"folder", folder ? Json(folder->toStdString()) : Json()}, {"allowShells", allowShells}});
     if (application == "missing") throw std::runtime_error("无法启动程序：missing");
-    co_return Json{{"ok", true}, {"launchMode", "direct"}};
+    co_return AiAgentLaunchOutcome{application, arguments, folder, 1, std::nullopt};
   }
-  QCoro::Task<Json> listWindows() override { co_return Json::array({Json{{"handle", 7}, {"title", "A"}}}); }
-  QCoro::Task<Json> focus(std::optional<std::int64_t> handle, std::optional<QString> title, bool exact) override {
+  QCoro::Task<std::vector<AiAgentDesktopWindow>> listWindows() override {
+    co_return std::vector<AiAgentDesktopWindow>{{7, QStringLiteral("A"), 0, 0, 0, 0, 0}};
+  }
+  QCoro::Task<AiAgentFocusOutcome> focus(std::optional<std::int64_t> handle, std::optional<QString> title,
+                                         bool exact) override {
     calls.push_back({{"focus", handle ? Json(*handle) : Json()}, {"title", title ? Json(title->toStdString()) : Json()},
                      {"exact", exact}});
-    co_return Json{{"ok", false}, {"code", "windowNotFound"}, {"error", "没有找到匹配的可见窗口"}};
+    throw AiAgentComputerRefusal(QStringLiteral("windowNotFound"), QStringLiteral("没有找到匹配的可见窗口"));
+    co_return {};
   }
-  QCoro::Task<Json> click(QString button, int x, int y) override {
+  QCoro::Task<AiAgentClickOutcome> click(QString button, int x, int y) override {
     calls.push_back({{"click", button.toStdString()}, {"x", x}, {"y", y}});
-    co_return Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}};
+    co_return AiAgentClickOutcome{x, y, button};
   }
-  QCoro::Task<Json> drag(int sx, int sy, int ex, int ey, int durationMs) override {
+  QCoro::Task<AiAgentDragOutcome> drag(int sx, int sy, int ex, int ey, int durationMs) override {
     calls.push_back({{"drag", Json::array({sx, sy, ex, ey})}, {"durationMs", durationMs}});
-    co_return Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}};
+    co_return AiAgentDragOutcome{sx, sy, ex, ey, durationMs};
   }
-  QCoro::Task<Json> type(QString text) override {
+  QCoro::Task<AiAgentTypeOutcome> type(QString text) override {
     calls.push_back({{"type", text.toStdString()}});
-    co_return Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}, {"characters", text.size()}};
+    co_return AiAgentTypeOutcome{text.size()};
   }
-  QCoro::Task<Json> hotkey(QStringList keys) override {
+  QCoro::Task<AiAgentHotkeyOutcome> hotkey(QStringList keys) override {
     calls.push_back({{"hotkey", keys.size()}});
-    co_return Json{{"ok", false}, {"code", "invalidKeys"}, {"error", "keys 必须包含 1 到 6 个按键"}};
+    throw AiAgentComputerRefusal(QStringLiteral("invalidKeys"), QStringLiteral("keys 必须包含 1 到 6 个按键"));
+    co_return {};
   }
 
   Json calls = Json::array();
@@ -171,7 +180,8 @@ TEST_F(BrowserAndWindowsToolsTest, WindowsToolsCheckArgumentsBeforeTheService) {
   const auto drag = run("windows.drag", {{"startX", 1}, {"startY", 2}, {"endX", 3}, {"endY", 4}});
   EXPECT_TRUE(drag.ok);
   EXPECT_EQ(drag.durationMs, 0);
-  EXPECT_EQ(drag.data, (Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}}));
+  EXPECT_EQ(drag.data, (Json{{"ok", true}, {"code", nullptr}, {"error", nullptr}, {"startX", 1}, {"startY", 2}, {"endX", 3},
+                             {"endY", 4}, {"durationMs", 240}}));
   EXPECT_EQ(computer->calls.back()["durationMs"], 240);
 
   const auto focus = run("windows.focus", {{"title", "Notes"}});
@@ -183,7 +193,8 @@ TEST_F(BrowserAndWindowsToolsTest, WindowsToolsCheckArgumentsBeforeTheService) {
   EXPECT_EQ(run("windows.hotkey", {{"keys", Json::array()}}).code, "invalidKeys");
   const auto listed = run("windows.list", Json::object());
   EXPECT_TRUE(listed.ok);
-  EXPECT_EQ(listed.data, (Json{{"windows", Json::array({Json{{"handle", 7}, {"title", "A"}}})}}));
+  EXPECT_EQ(listed.data, (Json{{"windows", Json::array({Json{{"handle", 7}, {"title", "A"}, {"processId", 0}, {"left", 0},
+                                                              {"top", 0}, {"width", 0}, {"height", 0}}})}}));
 
   const auto failed = run("windows.launch", {{"application", "missing"}});
   EXPECT_EQ(failed.code, "windowsServiceFailed");

@@ -1,5 +1,6 @@
 #include "app/core/agent/tools/ai_agent_tool_result_codec.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -8,7 +9,7 @@ using common::Json;
 
 Json encodeAiAgentToolResultRecord(const AiAgentToolResult& result) {
   Json list = Json::array();
-  for (const ToolInput& input : result.attachments) list.push_back(input.toJson());
+  for (const ToolInput& input : result.attachments) list.push_back(toJson(input));
   Json value = Json::object();
   value["callId"] = result.callId.toStdString();
   value["toolName"] = result.toolName.toStdString();

@@ -13,6 +13,7 @@
 #include "app/core/history/history_errors.h"
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/input_file_rule.h"
+#include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/history/history_record_messages.h"
@@ -516,7 +517,7 @@ TEST_F(VisualToolsTest, TheVisualOcrToolWaitsForTheTabsLateResultUpToItsLimit) {
   });
   AiAgentToolSetServices services;
   services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>([&window](QString path, QString pipeline, QString id) {
-    return window.recognize(std::move(path), std::move(pipeline), std::move(id));
+    return visualOcrAnswer(window.recognize(std::move(path), std::move(pipeline), std::move(id)));
   });
   build(services);
   savePng(patterned(40, 20), in("shot.png"));

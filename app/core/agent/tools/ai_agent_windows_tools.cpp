@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "app/core/agent/desktop/ai_agent_computer_codec.h"
 #include "app/core/agent/tools/ai_agent_tool_arguments.h"
 #include "common/exception_text.h"
 #include "common/json_fields.h"
@@ -89,11 +90,12 @@ QCoro::Task<Answer> launch(AiAgentComputerService& service, AiAgentCapabilityPre
     list = *given;
   }
   const bool allowShells = co_await capabilities.isEnabled(AiAgentCapability::shell);
-  co_return co_await service.launch(*application, list, common::trimmedText(arguments, "workingDirectory"), allowShells);
+  co_return co_await computerAnswer(
+      service.launch(*application, list, common::trimmedText(arguments, "workingDirectory"), allowShells));
 }
 
 QCoro::Task<Answer> list(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json&) {
-  Json windows = co_await service.listWindows();
+  Json windows = co_await computerAnswer(service.listWindows());
   co_return Json{{"windows", std::move(windows)}};
 }
 
@@ -101,15 +103,15 @@ QCoro::Task<Answer> focus(AiAgentComputerService& service, AiAgentCapabilityPref
   const auto handle = common::looseIntegerOf(arguments, "handle");
   const auto title = common::trimmedText(arguments, "title");
   if (!handle && !title) co_return QString::fromUtf8("handle 或 title 至少提供一个");
-  co_return co_await service.focus(handle, title, common::isTrue(arguments, "exact"));
+  co_return co_await computerAnswer(service.focus(handle, title, common::isTrue(arguments, "exact")));
 }
 
 QCoro::Task<Answer> click(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
   const auto x = common::looseIntegerOf(arguments, "x");
   const auto y = common::looseIntegerOf(arguments, "y");
   if (!x || !y) co_return QString::fromUtf8("x 和 y 必须是整数");
-  co_return co_await service.click(common::trimmedText(arguments, "button").value_or(QStringLiteral("left")), clampedInt(*x),
-                                   clampedInt(*y));
+  co_return co_await computerAnswer(
+      service.click(common::trimmedText(arguments, "button").value_or(QStringLiteral("left")), clampedInt(*x), clampedInt(*y)));
 }
 
 QCoro::Task<Answer> drag(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
@@ -118,20 +120,20 @@ QCoro::Task<Answer> drag(AiAgentComputerService& service, AiAgentCapabilityPrefe
   const auto endX = common::looseIntegerOf(arguments, "endX");
   const auto endY = common::looseIntegerOf(arguments, "endY");
   if (!startX || !startY || !endX || !endY) co_return QString::fromUtf8("拖拽起点和终点坐标必须是整数");
-  co_return co_await service.drag(clampedInt(*startX), clampedInt(*startY), clampedInt(*endX), clampedInt(*endY),
-                                  clampedInt(common::looseIntegerOf(arguments, "durationMs").value_or(240)));
+  co_return co_await computerAnswer(service.drag(clampedInt(*startX), clampedInt(*startY), clampedInt(*endX), clampedInt(*endY),
+                                                 clampedInt(common::looseIntegerOf(arguments, "durationMs").value_or(240))));
 }
 
 QCoro::Task<Answer> type(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
   const auto text = common::trimmedText(arguments, "text");
   if (!text) co_return QString::fromUtf8("text 不能为空");
-  co_return co_await service.type(*text);
+  co_return co_await computerAnswer(service.type(*text));
 }
 
 QCoro::Task<Answer> hotkey(AiAgentComputerService& service, AiAgentCapabilityPreferences&, const Json& arguments) {
   const auto keys = stringList(common::arrayOf(arguments, "keys"));
   if (!keys) co_return QString::fromUtf8("keys 必须是字符串数组");
-  co_return co_await service.hotkey(*keys);
+  co_return co_await computerAnswer(service.hotkey(*keys));
 }
 
 Json integer() { return Json{{"type", "integer"}}; }

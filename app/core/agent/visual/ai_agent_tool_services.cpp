@@ -25,8 +25,9 @@ using Kind = DesktopWindowKind;
 namespace {
 
 // Runs a step; its failure first goes to `fail` (the hub slot the agent waits on), then propagates.
-QCoro::Task<Json> failingSlot(QCoro::Task<Json> step, std::function<void(const QString&)> fail) {
-  Json value;
+template <class T>
+QCoro::Task<T> failingSlot(QCoro::Task<T> step, std::function<void(const QString&)> fail) {
+  std::optional<T> value;
   std::exception_ptr failure;
   try {
     value = co_await std::move(step);
@@ -37,7 +38,7 @@ QCoro::Task<Json> failingSlot(QCoro::Task<Json> step, std::function<void(const Q
     fail(common::exceptionText(failure));
     std::rethrow_exception(failure);
   }
-  co_return value;
+  co_return std::move(*value);
 }
 
 std::optional<QString> given(const std::optional<QString>& text) {
@@ -59,14 +60,15 @@ std::optional<QSize> decodedSize(const QString& path) {
   return image.isNull() ? std::nullopt : std::optional(image.size());
 }
 
-// The size entries of a start's reply: both sizes, null sizes when no decoder knows the file,
-// nothing when decoding it fails.
-Json imageSizeOf(const QString& path) {
+// The picture of a start's observation with what its decoder tells of it.
+AiAgentDesktopObservation observationOf(const QString& path) {
+  AiAgentDesktopObservation observation{path};
   QImageReader reader(path);
-  if (!reader.canRead()) return {{"width", nullptr}, {"height", nullptr}};
+  observation.formatKnown = reader.canRead();
+  if (!observation.formatKnown) return observation;
   const QImage image = reader.read();
-  if (image.isNull()) return Json::object();
-  return {{"width", image.width()}, {"height", image.height()}};
+  if (!image.isNull()) observation.size = image.size();
+  return observation;
 }
 
 }  // namespace
@@ -80,20 +82,18 @@ QCoro::Task<QString> AiAgentToolServices::captureScreen() {
   co_return co_await grab_(std::move(readTopology));
 }
 
-QCoro::Task<Json> AiAgentToolServices::startedWithScreen() {
+QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startedWithScreen() {
   const QString path = co_await captureScreen();
-  Json started = {{"ok", true}, {"started", true}, {"path", path.toStdString()}, {"format", "png"}};
-  started.update(imageSizeOf(path));
-  co_return started;
+  co_return observationOf(path);
 }
 
-QCoro::Task<Json> AiAgentToolServices::startInteractiveCapture() {
+QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startInteractiveCapture() {
   // The tag names this window's capture, so that only its own confirmed region completes the wait.
   const QString tag = QStringLiteral("agent-capture-") + common::uuidV4();
   hubs_.capture.begin(tag);
-  const auto start = [](AiAgentToolServices* self, QString captureTag) -> QCoro::Task<Json> {
+  const auto start = [](AiAgentToolServices* self, QString captureTag) -> QCoro::Task<AiAgentDesktopObservation> {
     Json sent = {{"source", "aiAgentVisualCapture"}, {AiAgentVisualCaptureHub::kTagKey, captureTag.toStdString()}};
-    const Json reply = co_await self->send(Kind::aiChat, kToolWindowRequestCapture, std::move(sent));
+    const Json reply = co_await self->invokeMain_(Kind::aiChat, kToolWindowRequestCapture, std::move(sent));
     if (common::isTrue(reply, "accepted")) co_return co_await self->startedWithScreen();
     std::string failure = "截图界面启动失败";
     const Json reason = reply.is_object() ? reply.value("reason", Json()) : Json();
@@ -102,31 +102,27 @@ QCoro::Task<Json> AiAgentToolServices::startInteractiveCapture() {
   };
   AiAgentVisualCaptureHub* hub = &hubs_.capture;
   std::function<void(const QString&)> failHub = [hub](const QString& error) { hub->fail(error); };
-  QCoro::Task<Json> started = start(this, tag);
+  QCoro::Task<AiAgentDesktopObservation> started = start(this, tag);
   co_return co_await failingSlot(std::move(started), std::move(failHub));
 }
 
-QCoro::Task<Json> AiAgentToolServices::waitInteractiveCapture() {
+QCoro::Task<AiAgentConfirmedCapture> AiAgentToolServices::waitInteractiveCapture() {
   const ToolTransfer transfer = co_await hubs_.capture.wait();
   if (!transfer.input || transfer.input->path.isEmpty()) throw std::runtime_error("截图确认没有返回有效选区图片");
   const ToolInput& input = *transfer.input;
-  Json result = {{"ok", true},
-                 {"path", input.path.toStdString()},
-                 {"width", input.width ? Json(*input.width) : Json()},
-                 {"height", input.height ? Json(*input.height) : Json()},
-                 {"sourceLabel", toolInputKindName(input.kind).toStdString()}};
-  for (const char* key : {"originalPath", "resultPath"}) {
-    const auto value = transfer.modulePayload.find(key);
-    if (value != transfer.modulePayload.end() && value->is_string()) result[key] = *value;
-  }
-  co_return result;
+  co_return AiAgentConfirmedCapture{input.path,
+                                    input.width,
+                                    input.height,
+                                    toolInputKindName(input.kind),
+                                    common::textOf(transfer.modulePayload, "originalPath"),
+                                    common::textOf(transfer.modulePayload, "resultPath")};
 }
 
-QCoro::Task<Json> AiAgentToolServices::startColorPick() {
+QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startColorPick() {
   hubs_.color.begin();
-  const auto start = [](AiAgentToolServices* self) -> QCoro::Task<Json> {
+  const auto start = [](AiAgentToolServices* self) -> QCoro::Task<AiAgentDesktopObservation> {
     Json sent = {{"source", "aiAgentVisualColor"}};
-    const Json reply = co_await self->send(Kind::aiChat, kColorPickerGlobalRequested, std::move(sent));
+    const Json reply = co_await self->invokeMain_(Kind::aiChat, kColorPickerGlobalRequested, std::move(sent));
     // A refused pick would otherwise leave the agent waiting for a colour that never comes.
     if (!reply.is_object()) throw std::runtime_error("取色界面启动失败：badResponse");
     if (const auto reason = refusal(reply)) throw std::runtime_error("取色界面启动失败：" + *reason);
@@ -134,7 +130,7 @@ QCoro::Task<Json> AiAgentToolServices::startColorPick() {
   };
   AiAgentVisualColorHub* hub = &hubs_.color;
   std::function<void(const QString&)> failHub = [hub](const QString& error) { hub->fail(error); };
-  QCoro::Task<Json> started = start(this);
+  QCoro::Task<AiAgentDesktopObservation> started = start(this);
   co_return co_await failingSlot(std::move(started), std::move(failHub));
 }
 
@@ -159,7 +155,7 @@ QCoro::Task<Json> AiAgentToolServices::translateVisually(AiAgentVisualTranslatio
     Json reply;
     std::optional<QString> errorCode;
     try {
-      reply = co_await self->send(Kind::translation, kToolWindowOpenTarget, std::move(sent));
+      reply = co_await self->invokeMain_(Kind::translation, kToolWindowOpenTarget, std::move(sent));
     } catch (const ChannelError& e) {
       errorCode = e.code();
     }
@@ -184,77 +180,8 @@ QCoro::Task<Json> AiAgentToolServices::translateVisually(AiAgentVisualTranslatio
   co_return value;
 }
 
-QCoro::Task<Json> AiAgentToolServices::send(DesktopWindowKind kind, MessageName method, Json payload) {
-  return invokeMain_(kind, method, std::move(payload));
-}
-
-QCoro::Task<Json> AiAgentToolServices::annotationCall(MessageName method, Json payload) {
-  const Json reply = co_await send(Kind::annotationEditor, method, std::move(payload));
-  // A reply that is no map says nothing about the edit; it must not read as done.
-  co_return reply.is_object() ? reply : Json{{"ok", false}, {"code", "badResponse"}};
-}
-
-QCoro::Task<Json> AiAgentToolServices::openInAnnotationEditor(QString imagePath) {
-  const std::optional<QSize> size = decodedSize(imagePath);
-  if (!size) throw std::runtime_error("标注原图无法解码");
-  const ToolTransfer transfer = ToolTransferCodec::fromCapture(Kind::annotationEditor, imagePath, size->width(), size->height(),
-                                                               {.sourceLabel = QStringLiteral("Work 可视化截图")});
-  Json sent = {{"transfer", toJson(transfer)}};
-  const Json reply = co_await annotationCall(kAnnotationEditorLoadImage, std::move(sent));
-  if (common::isTrue(reply, "ok") && reply.value("imagePath", Json()) == Json(imagePath.toStdString())) co_return reply;
-  std::string why = "unknown";
-  for (const char* key : {"code", "error"}) {
-    const Json value = reply.value(key, Json());
-    if (value.is_string() && !value.get<std::string>().empty()) why = value.get<std::string>();
-  }
-  throw std::runtime_error("批注编辑器未确认目标原图载入：" + why);
-}
-
-QCoro::Task<Json> AiAgentToolServices::inspectAnnotation() {
-  co_return co_await annotationCall(kAnnotationEditorInspect, Json::object());
-}
-
-QCoro::Task<Json> AiAgentToolServices::openAnnotationHistory(QString recordId) {
-  Json sent = {{"recordId", recordId.toStdString()}};
-  co_return co_await annotationCall(kAnnotationEditorOpenHistory, std::move(sent));
-}
-
-QCoro::Task<Json> AiAgentToolServices::addAnnotationMark(Json arguments) {
-  co_return co_await annotationCall(kAnnotationEditorAddMark, std::move(arguments));
-}
-
-QCoro::Task<Json> AiAgentToolServices::setAnnotationSequence(Json arguments) {
-  co_return co_await annotationCall(kAnnotationEditorSetSequence, std::move(arguments));
-}
-
-QCoro::Task<Json> AiAgentToolServices::updateAnnotationText(Json arguments) {
-  co_return co_await annotationCall(kAnnotationEditorUpdateText, std::move(arguments));
-}
-
-QCoro::Task<Json> AiAgentToolServices::saveAnnotationHistory(QString imagePath) {
-  Json sent = {{"imagePath", imagePath.toStdString()}};
-  co_return co_await annotationCall(kAnnotationEditorSaveHistory, std::move(sent));
-}
-
-QCoro::Task<Json> AiAgentToolServices::selectAnnotationTool(QString tool) {
-  Json sent = {{"tool", tool.toStdString()}};
-  co_return co_await annotationCall(kAnnotationEditorSelectTool, std::move(sent));
-}
-
-QCoro::Task<Json> AiAgentToolServices::setAnnotationColor(QString color) {
-  Json sent = {{"color", color.toStdString()}};
-  co_return co_await annotationCall(kAnnotationEditorSetColor, std::move(sent));
-}
-
-QCoro::Task<Json> AiAgentToolServices::exportAnnotation(std::optional<QString> outputPath, bool overwrite) {
-  Json sent = Json::object();
-  if (const auto path = given(outputPath)) sent["outputPath"] = path->toStdString();
-  sent["overwrite"] = overwrite;
-  co_return co_await annotationCall(kAnnotationEditorExportRequested, std::move(sent));
-}
-
 QCoro::Task<HistoryQueryResult> AiAgentToolServices::queryHistory(HistoryQuery query) {
-  const Json reply = co_await send(Kind::history, kHistorySearchRequested, historyJson(query));
+  const Json reply = co_await invokeMain_(Kind::history, kHistorySearchRequested, historyJson(query));
   co_return historyQueryResultFromJson(reply);
 }
 
@@ -272,7 +199,7 @@ QCoro::Task<void> AiAgentToolServices::requestTaskCancel(std::optional<QString> 
   Json sent = {{"reason", "user"}};
   if (ocrRequestId) sent["ocrRequestId"] = ocrRequestId->toStdString();
   if (activeTranslationId_) sent["translationRequestId"] = activeTranslationId_->toStdString();
-  co_await send(Kind::aiChat, kAgentTaskCancelRequested, std::move(sent));
+  co_await invokeMain_(Kind::aiChat, kAgentTaskCancelRequested, std::move(sent));
 }
 
 }  // namespace app

@@ -8,9 +8,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/core/history/history_query.h"
+#include "app/core/agent/visual/ai_agent_annotation_messages.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
+#include "app/core/agent/visual/ai_agent_visual_types.h"
+#include "app/core/capture/screen_capture_service.h"
+#include "app/core/history/history_query.h"
 #include "common/json.h"
 
 namespace app {
@@ -33,7 +36,7 @@ struct AiAgentVisualTranslationRequest {
 class AiAgentToolServices {
  public:
   using Invoke = AiAgentWindowVisualOcr::Invoke;
-  using TopologyReader = std::function<QCoro::Task<std::optional<common::Json>>()>;
+  using TopologyReader = ScreenCaptureService::TopologyReader;
   // The full-desktop grab bound to the topology the reader gives; the desktop PNG's path.
   using GrabDesktop = std::function<QCoro::Task<QString>(TopologyReader readTopology)>;
 
@@ -44,33 +47,24 @@ class AiAgentToolServices {
   };
 
   AiAgentToolServices(Invoke invokeMain, Hubs hubs, GrabDesktop grab)
-      : invokeMain_(std::move(invokeMain)), hubs_(hubs), grab_(std::move(grab)) {}
+      : invokeMain_(invokeMain), hubs_(hubs), grab_(std::move(grab)), annotation_(std::move(invokeMain)) {}
 
   // Silent capture of the whole desktop; the PNG's path.
   QCoro::Task<QString> captureScreen();
-  // {"ok", "started", "path", "format"} and the desktop's size, once the user's capture started.
-  QCoro::Task<common::Json> startInteractiveCapture();
-  // The capture the user confirmed: {"ok", "path", "width", "height", "sourceLabel"}.
-  QCoro::Task<common::Json> waitInteractiveCapture();
+  // The desktop as the user's capture started on it.
+  QCoro::Task<AiAgentDesktopObservation> startInteractiveCapture();
+  // The capture the user confirmed.
+  QCoro::Task<AiAgentConfirmedCapture> waitInteractiveCapture();
   // As the capture start, once the main window took the global colour pick.
-  QCoro::Task<common::Json> startColorPick();
+  QCoro::Task<AiAgentDesktopObservation> startColorPick();
   // {"ok": true} and the picked sample's entries.
   QCoro::Task<common::Json> waitColorPick();
 
   QCoro::Task<common::Json> translateVisually(AiAgentVisualTranslationRequest request);
   const std::optional<QString>& activeVisualTranslationRequestId() const { return activeTranslationId_; }
 
-  // The annotation editor's commands; a reply that is not a map reads as {"ok": false, "code": "badResponse"}.
-  QCoro::Task<common::Json> openInAnnotationEditor(QString imagePath);
-  QCoro::Task<common::Json> inspectAnnotation();
-  QCoro::Task<common::Json> openAnnotationHistory(QString recordId);
-  QCoro::Task<common::Json> addAnnotationMark(common::Json arguments);
-  QCoro::Task<common::Json> setAnnotationSequence(common::Json arguments);
-  QCoro::Task<common::Json> updateAnnotationText(common::Json arguments);
-  QCoro::Task<common::Json> saveAnnotationHistory(QString imagePath);
-  QCoro::Task<common::Json> selectAnnotationTool(QString tool);
-  QCoro::Task<common::Json> setAnnotationColor(QString color);
-  QCoro::Task<common::Json> exportAnnotation(std::optional<QString> outputPath, bool overwrite);
+  // The annotation editor's commands.
+  AiAgentAnnotationMessages& annotationEditor() { return annotation_; }
 
   // Searches the history and shows the history window with the result.
   QCoro::Task<HistoryQueryResult> queryHistory(HistoryQuery query);
@@ -82,14 +76,13 @@ class AiAgentToolServices {
   QCoro::Task<void> requestTaskCancel(std::optional<QString> ocrRequestId);
 
  private:
-  QCoro::Task<common::Json> send(DesktopWindowKind kind, MessageName method, common::Json payload);
-  QCoro::Task<common::Json> annotationCall(MessageName method, common::Json payload);
-  // The grab's path with its image size, as a start's reply.
-  QCoro::Task<common::Json> startedWithScreen();
+  // The grab's path with its image size.
+  QCoro::Task<AiAgentDesktopObservation> startedWithScreen();
 
   Invoke invokeMain_;
   Hubs hubs_;
   GrabDesktop grab_;
+  AiAgentAnnotationMessages annotation_;
   std::optional<QString> activeTranslationId_;
 };
 

@@ -2,6 +2,8 @@
 // the replies they accept or refuse, and the waits on their hubs.
 #include "app/core/agent/visual/ai_agent_tool_services.h"
 
+#include "app/core/agent/visual/ai_agent_visual_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -109,7 +111,7 @@ TEST_F(AgentToolsTest, AConfirmedCaptureStartsOnlyWhenTheMainWindowAccepts) {
   EXPECT_EQ(last("toolWindow.requestCapture")->payload["source"], "aiAgentVisualCapture");
 
   replies_["toolWindow.requestCapture"] = Json{{"accepted", true}};
-  EXPECT_EQ(waitForTask(tools.startInteractiveCapture()),
+  EXPECT_EQ(waitForTask(visualAnswer(tools.startInteractiveCapture())),
             (Json{{"ok", true}, {"started", true}, {"path", desktop_.toStdString()}, {"format", "png"}, {"width", 320}, {"height", 200}}));
   const Json tag = last("toolWindow.requestCapture")->payload[AiAgentVisualCaptureHub::kTagKey];
   ASSERT_TRUE(tag.is_string() && tag.get<std::string>().starts_with("agent-capture-"));
@@ -122,16 +124,17 @@ TEST_F(AgentToolsTest, AConfirmedCaptureStartsOnlyWhenTheMainWindowAccepts) {
   EXPECT_TRUE(capture_.pending());
   transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = tag;
   EXPECT_TRUE(capture_.complete(transfer));
-  EXPECT_EQ(waitForTask(std::move(waiting)), (Json{{"ok", true}, {"path", image_.toStdString()}, {"width", 40}, {"height", 20},
-                                                   {"sourceLabel", "screenshot"}, {"originalPath", "/tmp/original.png"}}));
+  EXPECT_EQ(waitForTask(visualAnswer(std::move(waiting))),
+            (Json{{"ok", true}, {"path", image_.toStdString()}, {"width", 40}, {"height", 20}, {"sourceLabel", "screenshot"},
+                  {"originalPath", "/tmp/original.png"}}));
 
   // Confirmed before the agent asks (the order the tool's description gives), and delivered by
   // two of the window's paths: the wait still gets it, once.
-  EXPECT_EQ(waitForTask(tools.startInteractiveCapture())["ok"], true);
+  EXPECT_EQ(waitForTask(visualAnswer(tools.startInteractiveCapture()))["ok"], true);
   transfer.modulePayload[AiAgentVisualCaptureHub::kTagKey] = last("toolWindow.requestCapture")->payload[AiAgentVisualCaptureHub::kTagKey];
   EXPECT_TRUE(capture_.complete(transfer));
   EXPECT_FALSE(capture_.complete(transfer)) << "the second delivery of the same capture";
-  EXPECT_EQ(waitForTask(tools.waitInteractiveCapture())["path"], image_.toStdString());
+  EXPECT_EQ(waitForTask(visualAnswer(tools.waitInteractiveCapture()))["path"], image_.toStdString());
   EXPECT_EQ(failureOf(tools.waitInteractiveCapture()), "没有正在等待确认的可视化截图任务") << "taken once";
 
   capture_.begin("t");
@@ -154,7 +157,7 @@ TEST_F(AgentToolsTest, ARefusedOrFailedColourPickFailsTheAgentAtOnce) {
   replies_["colorPicker.globalRequested"] = Json();
   EXPECT_EQ(failureOf(tools.startColorPick()), "取色界面启动失败：badResponse") << "a reply that is no map is no start";
   replies_["colorPicker.globalRequested"] = Json{{"accepted", true}};
-  const Json started = waitForTask(tools.startColorPick());
+  const Json started = waitForTask(visualAnswer(tools.startColorPick()));
   EXPECT_EQ(started["started"], true);
   EXPECT_EQ(last("colorPicker.globalRequested")->payload, (Json{{"source", "aiAgentVisualColor"}}));
   auto picked = tools.waitColorPick();
@@ -192,24 +195,25 @@ TEST_F(AgentToolsTest, AVisualTranslationOpensItsTabAndWaitsForItsResult) {
 
 TEST_F(AgentToolsTest, EditorCommandsAndTheirReplies) {
   AiAgentToolServices tools = services();
-  EXPECT_EQ(waitForTask(tools.inspectAnnotation()), (Json{{"ok", false}, {"code", "badResponse"}})) << "a reply that is not a map";
-  waitForTask(tools.exportAnnotation(QString(), true));
+  EXPECT_EQ(waitForTask(tools.annotationEditor().inspectAnnotation()), (Json{{"ok", false}, {"code", "badResponse"}}))
+      << "a reply that is not a map";
+  waitForTask(tools.annotationEditor().exportAnnotation(QString(), true));
   EXPECT_EQ(last("annotationEditor.exportRequested")->payload, (Json{{"overwrite", true}}));
-  waitForTask(tools.exportAnnotation(QString("/tmp/out.png"), false));
+  waitForTask(tools.annotationEditor().exportAnnotation(QString("/tmp/out.png"), false));
   EXPECT_EQ(last("annotationEditor.exportRequested")->payload, (Json{{"outputPath", "/tmp/out.png"}, {"overwrite", false}}));
   EXPECT_EQ(last("annotationEditor.exportRequested")->kind, Kind::annotationEditor);
 
   replies_["annotationEditor.loadImage"] = Json{{"ok", true}, {"imagePath", "/elsewhere.png"}};
-  EXPECT_EQ(failureOf(tools.openInAnnotationEditor(image_)), "批注编辑器未确认目标原图载入：unknown");
+  EXPECT_EQ(failureOf(tools.annotationEditor().openInAnnotationEditor(image_)), "批注编辑器未确认目标原图载入：unknown");
   replies_["annotationEditor.loadImage"] = Json{{"ok", false}, {"code", "busy"}, {"error", "正在保存"}};
-  EXPECT_EQ(failureOf(tools.openInAnnotationEditor(image_)), "批注编辑器未确认目标原图载入：正在保存");
+  EXPECT_EQ(failureOf(tools.annotationEditor().openInAnnotationEditor(image_)), "批注编辑器未确认目标原图载入：正在保存");
   replies_["annotationEditor.loadImage"] = Json{{"ok", true}, {"imagePath", image_.toStdString()}};
-  EXPECT_EQ(waitForTask(tools.openInAnnotationEditor(image_))["ok"], true);
+  EXPECT_EQ(waitForTask(tools.annotationEditor().openInAnnotationEditor(image_))["ok"], true);
   const auto transfer = toolTransferFromJson(last("annotationEditor.loadImage")->payload["transfer"]);
   ASSERT_TRUE(transfer && transfer->input);
   EXPECT_EQ(transfer->input->width, 40);
   EXPECT_EQ(transfer->sourceLabel, QString::fromUtf8("Work 可视化截图"));
-  EXPECT_EQ(failureOf(tools.openInAnnotationEditor(folder_.filePath("gone.png"))), "标注原图无法解码");
+  EXPECT_EQ(failureOf(tools.annotationEditor().openInAnnotationEditor(folder_.filePath("gone.png"))), "标注原图无法解码");
 }
 
 TEST_F(AgentToolsTest, HistorySearchColourPresenterAndCancel) {

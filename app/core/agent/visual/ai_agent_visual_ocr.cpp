@@ -101,15 +101,7 @@ QCoro::Task<Json> AiAgentWindowVisualOcr::recognize(QString imagePath, QString p
     waitFailure = std::current_exception();
   }
   if (activeRequestId_ == requestId) activeRequestId_.reset();
-  if (waitFailure) {
-    QString text;
-    try {
-      std::rethrow_exception(waitFailure);
-    } catch (const std::exception& e) {
-      text = QString::fromUtf8(e.what());
-    }
-    co_return Json{{"ok", false}, {"code", "visualOcrFailed"}, {"error", text.toStdString()}};
-  }
+  if (waitFailure) throw AiAgentVisualOcrFailure(common::exceptionText(waitFailure));
   co_return value;
 }
 

@@ -13,9 +13,19 @@
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/foundation/messaging/message_name.h"
 #include "app/core/foundation/values/desktop_window_kind.h"
+#include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
+#include "common/coded_failure.h"
 #include "common/json.h"
 
 namespace app {
+
+// The wait for the OCR tab's result failed after the tab was opened (its time-out, a cancel, a newer
+// request); what() is the wait's text.
+class AiAgentVisualOcrFailure : public common::CodedFailure {
+ public:
+  explicit AiAgentVisualOcrFailure(const QString& message)
+      : CodedFailure(message.toStdString(), QStringLiteral("visualOcrFailed"), message, nullptr) {}
+};
 
 // Where a visual OCR of an agent waits for the OCR tab's result, one slot per agent request id.
 class AiAgentVisualOcrHub : public AiAgentRequestHub {
@@ -28,7 +38,7 @@ class AiAgentVisualOcrHub : public AiAgentRequestHub {
 // waits for that tab's result.
 class AiAgentWindowVisualOcr {
  public:
-  using Invoke = std::function<QCoro::Task<common::Json>(DesktopWindowKind kind, MessageName method, common::Json payload)>;
+  using Invoke = MainWindowInvoke;
 
   AiAgentWindowVisualOcr(AiAgentVisualOcrHub& hub, Invoke invokeMain,
                           std::chrono::milliseconds openLimit = std::chrono::seconds(135))
@@ -36,8 +46,8 @@ class AiAgentWindowVisualOcr {
 
   const std::optional<QString>& activeRequestId() const { return activeRequestId_; }
 
-  // The tab's result map, or {"ok": false, "code": "visualOcrFailed", "error"} when the wait fails
-  // after the tab was opened; a failure to open it fails the call.
+  // The tab's result map; throws AiAgentVisualOcrFailure when the wait fails after the tab was
+  // opened, and the open's own failure when it could not open the tab.
   QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId);
 
  private:

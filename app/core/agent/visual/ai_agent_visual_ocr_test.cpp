@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 
@@ -106,7 +107,7 @@ TEST_F(VisualOcrTest, AnAcceptedOpenReturnsTheTabsResultOrAFailureMap) {
   EXPECT_FALSE(accepted.activeRequestId().has_value());
 
   // No result within the wait: a failure map, not a failed call.
-  const Json late = waitForTask(accepted.recognize(image_, "default", "agent-2"));
+  const Json late = waitForTask(visualOcrAnswer(accepted.recognize(image_, "default", "agent-2")));
   EXPECT_EQ(late["ok"], false);
   EXPECT_EQ(late["code"], "visualOcrFailed");
 }
@@ -151,7 +152,7 @@ TEST_F(VisualOcrTest, TheTabsResultMayComeLateButNotAfterTheLimit) {
   auto unanswered = accepted.recognize(image_, "default", "agent-2");
   QCoreApplication::processEvents();
   timers_.advance(std::chrono::seconds(135));
-  const Json failed = waitForTask(std::move(unanswered));
+  const Json failed = waitForTask(visualOcrAnswer(std::move(unanswered)));
   EXPECT_EQ(failed, (Json{{"ok", false}, {"code", "visualOcrFailed"}, {"error", "等待可视化 OCR 结果超时（135 秒）"}}));
   EXPECT_FALSE(accepted.activeRequestId());
   timedHub_.complete("agent-2", {{"ok", true}});  // dropped with a log line: nobody waits any more

@@ -15,17 +15,17 @@ class QWebSocket;
 
 namespace app {
 
-// One DevTools page target over its WebSocket: commands matched to replies by id.
-class CdpAgentBrowserSession : public QObject {
+// The DevTools protocol with one page target, over its WebSocket: commands matched to replies by id.
+class CdpSession : public QObject {
   Q_OBJECT
 
  public:
   static constexpr std::chrono::milliseconds kDefaultCommandTimeout{30000};
 
   // Attaches to the best page target of the browser listening on `port` (100 tries, 100 ms apart).
-  static QCoro::Task<std::unique_ptr<CdpAgentBrowserSession>> connect(int port);
+  static QCoro::Task<std::unique_ptr<CdpSession>> connect(int port);
 
-  ~CdpAgentBrowserSession() override;
+  ~CdpSession() override;
 
   // The reply's "result"; throws AiAgentBrowserFailure on an error reply, a closed or ended
   // session, or when no reply comes within the time-out.
@@ -36,7 +36,7 @@ class CdpAgentBrowserSession : public QObject {
  private:
   struct Pending;
 
-  explicit CdpAgentBrowserSession(std::unique_ptr<QWebSocket> socket);
+  explicit CdpSession(std::unique_ptr<QWebSocket> socket);
   void onMessage(const QString& text);
   void failAll(const QString& error);
 

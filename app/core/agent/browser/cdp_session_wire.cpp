@@ -1,4 +1,4 @@
-#include "app/core/agent/browser/cdp_agent_browser_session.h"
+#include "app/core/agent/browser/cdp_session_wire.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -73,7 +73,7 @@ QCoro::Task<QString> fetchPageTarget(QNetworkAccessManager& network, int port) {
 
 }  // namespace
 
-struct CdpAgentBrowserSession::Pending {
+struct CdpSession::Pending {
   common::AsyncEvent done;
   std::optional<Json> result;
   QString error;
@@ -89,7 +89,7 @@ struct CdpAgentBrowserSession::Pending {
   }
 };
 
-QCoro::Task<std::unique_ptr<CdpAgentBrowserSession>> CdpAgentBrowserSession::connect(int port) {
+QCoro::Task<std::unique_ptr<CdpSession>> CdpSession::connect(int port) {
   QNetworkAccessManager network;
   for (int attempt = 0; attempt < kAttachAttempts; ++attempt) {
     if (attempt > 0) co_await QCoro::sleepFor(kAttachPause);
@@ -98,14 +98,14 @@ QCoro::Task<std::unique_ptr<CdpAgentBrowserSession>> CdpAgentBrowserSession::con
     auto socket = std::make_unique<QWebSocket>();
     const bool opened = co_await qCoro(socket.get()).open(QUrl(address), kAttemptTimeout);
     if (opened && socket->state() == QAbstractSocket::ConnectedState) {
-      co_return std::unique_ptr<CdpAgentBrowserSession>(new CdpAgentBrowserSession(std::move(socket)));
+      co_return std::unique_ptr<CdpSession>(new CdpSession(std::move(socket)));
     }
   }
   throw AiAgentBrowserFailure(QStringLiteral("浏览器调试会话启动超时"));
 }
 
-CdpAgentBrowserSession::CdpAgentBrowserSession(std::unique_ptr<QWebSocket> socket) : socket_(std::move(socket)) {
-  QObject::connect(socket_.get(), &QWebSocket::textMessageReceived, this, &CdpAgentBrowserSession::onMessage);
+CdpSession::CdpSession(std::unique_ptr<QWebSocket> socket) : socket_(std::move(socket)) {
+  QObject::connect(socket_.get(), &QWebSocket::textMessageReceived, this, &CdpSession::onMessage);
   QObject::connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                    [this](QAbstractSocket::SocketError error) {
                      // The browser went away (closed by hand or crashed): the stream has ended.
@@ -123,9 +123,9 @@ CdpAgentBrowserSession::CdpAgentBrowserSession(std::unique_ptr<QWebSocket> socke
   });
 }
 
-CdpAgentBrowserSession::~CdpAgentBrowserSession() { close(); }
+CdpSession::~CdpSession() { close(); }
 
-QCoro::Task<Json> CdpAgentBrowserSession::command(QString method, Json params, std::chrono::milliseconds timeout) {
+QCoro::Task<Json> CdpSession::command(QString method, Json params, std::chrono::milliseconds timeout) {
   if (closed_) throw AiAgentBrowserFailure(kClosed);
   if (ended_) throw AiAgentBrowserFailure(kEnded);
   const std::int64_t id = ++lastId_;
@@ -145,7 +145,7 @@ QCoro::Task<Json> CdpAgentBrowserSession::command(QString method, Json params, s
   co_return std::move(*pending->result);
 }
 
-void CdpAgentBrowserSession::onMessage(const QString& text) {
+void CdpSession::onMessage(const QString& text) {
   const auto reply = common::parseJson(text.toStdString());
   if (!reply || !reply->is_object()) return;
   const auto id = reply->find("id");
@@ -162,13 +162,13 @@ void CdpAgentBrowserSession::onMessage(const QString& text) {
   }
 }
 
-void CdpAgentBrowserSession::failAll(const QString& error) {
+void CdpSession::failAll(const QString& error) {
   auto pending = std::move(pending_);
   pending_.clear();
   for (auto& [id, handle] : pending) handle->complete(std::nullopt, error);
 }
 
-void CdpAgentBrowserSession::close() {
+void CdpSession::close() {
   if (closed_) return;
   closed_ = true;
   failAll(kClosed);
