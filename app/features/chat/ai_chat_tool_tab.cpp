@@ -74,9 +74,8 @@ AiChatToolTab::AiChatToolTab(Links links) : links_(std::move(links)), prefs_(lin
   services.cancelVisualTasks = links_.cancelVisualTasks;
   if (links_.invokeMain) services.store = std::make_shared<AiChatStoreGateway>(links_.invokeMain);
   if (links_.callMain) {
-    ocr_ = std::make_unique<OcrGateway>(links_.callMain);
-    services.recognizeImage = [ocr = ocr_.get()](QString path, QString pipelineId, QString requestId) {
-      return ocr->recognize(std::move(path), std::move(pipelineId), std::move(requestId));
+    services.recognizeImage = [call = links_.callMain](QString path, QString pipelineId, QString requestId) {
+      return requestOcrRecognition(call, std::move(path), std::move(pipelineId), std::move(requestId));
     };
   }
   controller_ = std::make_unique<AiChatController>(std::move(services));

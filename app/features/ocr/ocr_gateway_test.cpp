@@ -15,16 +15,17 @@ using common::waitForTask;
 struct Recorder {
   std::vector<ToolWindowMessage> sent;
   Json reply;
-  OcrGateway gateway{[this](QString method, Json envelope) -> QCoro::Task<Json> {
+  OcrMessageCall call = [this](QString method, Json envelope) -> QCoro::Task<Json> {
     sent.push_back(ToolWindowMessageCodec::decode(method, envelope));
     co_return reply;
-  }};
+  };
+  OcrGateway gateway{call};
 };
 
 TEST(OcrGatewayTest, RecognitionCarriesItsRequestIdAndMalformedRepliesReadSafely) {
   Recorder r;
   r.reply = Json::array();
-  const Json reply = waitForTask(r.gateway.recognize("/tmp/a.png", std::nullopt, "req-1"));
+  const Json reply = waitForTask(requestOcrRecognition(r.call, "/tmp/a.png", std::nullopt, "req-1"));
   EXPECT_EQ(reply, (Json{{"ok", false}, {"code", "badResponse"}}));
   ASSERT_EQ(r.sent.size(), 1u);
   EXPECT_EQ(r.sent[0].method, "ocr.recognizeRequested");

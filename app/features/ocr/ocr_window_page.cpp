@@ -16,6 +16,7 @@
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_session_codec.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/after_frame.h"
@@ -240,7 +241,7 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
                   {"ocrStatus", "success"},
                   {"ocrText", state.recognizedText.toStdString()},
                   {"correctedOcrText", state.editedText.toStdString()},
-                  {"moduleState", controller_.exportSession()}};
+                  {"moduleState", exportOcrSession(controller_)}};
   if (historyContext_) payload["history"] = historyContext_->toJson();
   const auto alive = alive_;
   HistorySaveClient client(d_.send, *d_.clock);
@@ -331,7 +332,7 @@ QCoro::Task<void> OcrWindowPage::sendDockReport(QString requestId, bool success)
 
 QCoro::Task<void> OcrWindowPage::refreshModelPicker() {
   const auto alive = alive_;
-  std::vector<Json> entries;
+  std::vector<OcrModelStatusEntry> entries;
   if (OcrGatewayApi* gateway = controller_.gateway()) {
     try {
       entries = co_await gateway->models();
@@ -344,7 +345,7 @@ QCoro::Task<void> OcrWindowPage::refreshModelPicker() {
   co_await refreshCloudCards(std::move(entries));
 }
 
-QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
+QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<OcrModelStatusEntry> entries) {
   const auto alive = alive_;
   std::vector<CloudOcrModelOption> options;
   try {
@@ -367,7 +368,7 @@ QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
   publishCards(entries);
 }
 
-void OcrWindowPage::publishCards(const std::vector<Json>& entries) {
+void OcrWindowPage::publishCards(const std::vector<OcrModelStatusEntry>& entries) {
   modelEntries_ = entries;
   modelCards_ = buildOcrModelCards(entries, controller_.state(), cloudOffer_);
   if (picker_) picker_->setCards(modelCards_);

@@ -4,7 +4,6 @@
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/ocr/ocr_message_names.h"
-#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/translation_message_names.h"
@@ -23,15 +22,6 @@ constexpr const char* kKindCloudFast = "cloudTranslationFast";
 constexpr const char* kFastProvider = "tencent-tokenhub-cn";
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-
-Json envelopeFor(MessageName method, Json payload, const QString& requestId) {
-  ToolWindowMessage message;
-  message.requestId = requestId;
-  message.kind = DesktopWindowKind::translation;
-  message.method = method.toQString();
-  message.payload = std::move(payload);
-  return ToolWindowMessageCodec::encode(message);
-}
 
 Json givenOr(const Json* given, Json fallback) { return given ? *given : fallback; }
 
@@ -111,8 +101,9 @@ Json stableGatewayFailure() {
 }
 
 QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
-  Json envelope = envelopeFor(kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
-  const Json reply = co_await call_(kAiChatConfigRequested.toQString(), std::move(envelope));
+  QCoro::Task<Json> asking =
+      sendTranslationMessage(call_, kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
+  const Json reply = co_await std::move(asking);
   if (!reply.is_object()) co_return ConfiguredAiCatalog{};
   co_return ConfiguredAiCatalog::fromJson(reply);
 }
@@ -152,9 +143,8 @@ QString TranslationGateway::nextRequestId() {
 }
 
 QCoro::Task<Json> TranslationGateway::invoke(MessageName method, Json payload, std::optional<QString> requestId) {
-  const QString id = requestId ? *requestId : nextRequestId();
-  Json envelope = envelopeFor(method, std::move(payload), id);
-  Json reply = co_await call_(method.toQString(), std::move(envelope));
+  QCoro::Task<Json> sending = sendTranslationMessage(call_, method, std::move(payload), requestId ? *requestId : nextRequestId());
+  Json reply = co_await std::move(sending);
   co_return reply;
 }
 
@@ -257,29 +247,24 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
   if (error) std::rethrow_exception(error);
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::listOf(MessageName method, Json payload, std::string key) {
-  const Json reply = co_await invoke(method, std::move(payload));
-  std::vector<Json> items;
-  if (!reply.is_object()) co_return items;
-  const auto list = reply.find(key);
-  if (list == reply.end() || !list->is_array()) co_return items;
-  for (const Json& item : *list)
-    if (item.is_object()) items.push_back(item);
-  co_return items;
+QCoro::Task<std::vector<TranslationProfileStatus>> TranslationGateway::profiles() {
+  QCoro::Task<Json> asking = invoke(kTranslationProfilesRequested, Json::object());
+  const Json reply = co_await std::move(asking);
+  co_return decodeTranslationProfileList(reply);
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::profiles() {
-  return listOf(kTranslationProfilesRequested, Json::object(), "profiles");
-}
-
-QCoro::Task<std::vector<Json>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
+QCoro::Task<std::vector<TranslationPairStatus>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
   Json payload = Json::object();
   if (profile) payload["profile"] = utf8(*profile);
-  return listOf(kTranslationPairsRequested, std::move(payload), "pairs");
+  QCoro::Task<Json> asking = invoke(kTranslationPairsRequested, std::move(payload));
+  const Json reply = co_await std::move(asking);
+  co_return decodeTranslationPairList(reply);
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::models() {
-  return listOf(kTranslationModelsRequested, Json::object(), "models");
+QCoro::Task<std::vector<TranslationModelStatusEntry>> TranslationGateway::models() {
+  QCoro::Task<Json> asking = invoke(kTranslationModelsRequested, Json::object());
+  const Json reply = co_await std::move(asking);
+  co_return decodeTranslationModelList(reply);
 }
 
 QCoro::Task<void> TranslationGateway::modelAction(MessageName method, QString modelId) {

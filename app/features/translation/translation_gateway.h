@@ -16,6 +16,7 @@
 #include "app/core/translation/text/translation_trigger.h"
 #include "app/core/translation/planning/translation_context.h"
 #include "common/clock.h"
+#include "app/features/translation/translation_gateway_messages.h"
 #include "common/json.h"
 
 namespace app {
@@ -64,9 +65,9 @@ class TranslationGatewayApi {
   virtual QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
                                                             std::optional<QString> parentRequestId, QString requestId) = 0;
   virtual QCoro::Task<void> cancelActive() = 0;
-  virtual QCoro::Task<std::vector<common::Json>> profiles() = 0;
-  virtual QCoro::Task<std::vector<common::Json>> pairsForProfile(std::optional<QString> profile) = 0;
-  virtual QCoro::Task<std::vector<common::Json>> models() = 0;
+  virtual QCoro::Task<std::vector<TranslationProfileStatus>> profiles() = 0;
+  virtual QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) = 0;
+  virtual QCoro::Task<std::vector<TranslationModelStatusEntry>> models() = 0;
   virtual QCoro::Task<void> downloadModel(QString modelId) = 0;
   virtual QCoro::Task<void> retryModelDownload(QString modelId) = 0;
   virtual QCoro::Task<void> uninstallModel(QString modelId) = 0;
@@ -83,7 +84,7 @@ class TranslationGatewayApi {
 // this window.
 class IpcAiProviderCatalogSource : public AiProviderCatalogSource {
  public:
-  using Call = std::function<QCoro::Task<common::Json>(QString method, common::Json envelope)>;
+  using Call = TranslationMessageCall;
   IpcAiProviderCatalogSource(Call call, ai::AiApiKeySource* keys, const common::Clock& clock)
       : call_(std::move(call)), keys_(keys), clock_(clock) {}
   // A reply that is not a map gives an empty catalog.
@@ -116,9 +117,9 @@ class TranslationGateway : public TranslationGatewayApi {
   QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
                                                     std::optional<QString> parentRequestId, QString requestId) override;
   QCoro::Task<void> cancelActive() override;
-  QCoro::Task<std::vector<common::Json>> profiles() override;
-  QCoro::Task<std::vector<common::Json>> pairsForProfile(std::optional<QString> profile) override;
-  QCoro::Task<std::vector<common::Json>> models() override;
+  QCoro::Task<std::vector<TranslationProfileStatus>> profiles() override;
+  QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) override;
+  QCoro::Task<std::vector<TranslationModelStatusEntry>> models() override;
   QCoro::Task<void> downloadModel(QString modelId) override;
   QCoro::Task<void> retryModelDownload(QString modelId) override;
   QCoro::Task<void> uninstallModel(QString modelId) override;
@@ -142,7 +143,6 @@ class TranslationGateway : public TranslationGatewayApi {
   QCoro::Task<common::Json> invoke(MessageName method, common::Json payload, std::optional<QString> requestId = std::nullopt);
   QCoro::Task<common::Json> failureSafe(MessageName method, common::Json payload, QString requestId, QString kind,
                                         common::Json nonMapReply);
-  QCoro::Task<std::vector<common::Json>> listOf(MessageName method, common::Json payload, std::string key);
   QCoro::Task<void> modelAction(MessageName method, QString modelId);
 
   Call call_;

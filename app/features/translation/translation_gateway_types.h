@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// One model's status as the main window reports it: an entry of "translation.modelsRequested" or
+// one "translation.statusChanged".
+struct TranslationModelStatusEntry {
+  std::optional<QString> modelId;
+  std::optional<QString> id;
+  std::optional<bool> installed;
+  std::optional<QString> downloadState;
+  std::optional<double> progress;          // finite
+  std::optional<double> remainingSeconds;  // finite
+  std::optional<QString> errorCode;
+  std::optional<QString> errorMessage;
+};
+
+// A language pair of "translation.pairsRequested"; missing names read as empty.
+struct TranslationPairStatus {
+  QString source;
+  QString target;
+  bool installed = false;
+  bool available = false;
+};
+
+// A quality profile of "translation.profilesRequested".
+struct TranslationProfileStatus {
+  std::optional<QString> code;
+  bool installed = false;
+};
+
+// One "translation.statusChanged": the whole list of models, or the change of one.
+struct TranslationModelStatusUpdate {
+  std::optional<std::vector<TranslationModelStatusEntry>> models;
+  TranslationModelStatusEntry change;
+  // Names neither a model list nor a download state: the window asks for the whole status again.
+  bool asksForRefresh = false;
+};
+
+}  // namespace app
