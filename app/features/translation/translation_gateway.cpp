@@ -1,5 +1,6 @@
 #include "app/features/translation/translation_gateway.h"
 
+#include "app/core/ai/catalog/cloud_capability.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/history/history_message_names.h"
@@ -41,6 +42,13 @@ CloudTranslationRequest cloudRequest(const TranslationCloudCall& call, const QSt
           .targetLanguage = call.target,
           .tier = tier,
           .timeoutSeconds = 60};
+}
+
+template <typename E>
+QStringList capabilityNames(const CapabilitySet<E>& set) {
+  QStringList names;
+  for (E value : set) names.push_back(capabilityName(value));
+  return names;
 }
 
 }  // namespace
@@ -335,28 +343,28 @@ QCoro::Task<Json> TranslationGateway::translateCloudFast(TranslationCloudCall ca
   }
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::cloudModels() {
+QCoro::Task<std::vector<TranslationCloudProviderRow>> TranslationGateway::cloudModels() {
   const ConfiguredAiCatalog catalog = co_await catalog_.load();
-  std::vector<Json> providers;
+  std::vector<TranslationCloudProviderRow> providers;
   for (const ConfiguredAiProvider& provider : catalog.providers) {
     if (!provider.enabled || !provider.credentialReady) continue;
-    Json models = Json::array();
+    std::vector<TranslationCloudModelRow> models;
     for (const ConfiguredAiModel& model : provider.models) {
       if (!model.supportsTranslation()) continue;
       if (model.id.trimmed().toLower() == QLatin1String("texttranslate")) continue;
-      models.push_back({{"id", utf8(model.id)},
-                        {"name", utf8(model.name)},
-                        {"supportsTranslation", true},
-                        {"capabilities", cloudCapabilityNames(model.capabilities)}});
+      models.push_back({.id = model.id,
+                        .name = model.name,
+                        .supportsTranslation = true,
+                        .capabilities = capabilityNames(model.capabilities)});
     }
     if (models.empty()) continue;
-    providers.push_back({{"providerId", utf8(provider.id)},
-                         {"providerName", utf8(provider.name)},
-                         {"presetId", utf8(provider.presetId)},
-                         {"region", utf8(provider.regionId)},
-                         {"credentialReady", provider.credentialReady},
-                         {"capabilities", cloudCapabilityNames(provider.capabilities)},
-                         {"models", std::move(models)}});
+    providers.push_back({.providerId = provider.id,
+                         .providerName = provider.name,
+                         .presetId = provider.presetId,
+                         .region = provider.regionId,
+                         .credentialReady = provider.credentialReady,
+                         .capabilities = capabilityNames(provider.capabilities),
+                         .models = std::move(models)});
   }
   co_return providers;
 }

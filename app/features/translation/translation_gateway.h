@@ -77,7 +77,8 @@ class TranslationGatewayApi {
                                                       bool success) = 0;
   virtual QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) = 0;
   virtual QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) = 0;
-  virtual QCoro::Task<std::vector<common::Json>> cloudModels() = 0;
+  // The enabled providers with a key and at least one translation model.
+  virtual QCoro::Task<std::vector<TranslationCloudProviderRow>> cloudModels() = 0;
 };
 
 // The provider catalog as the main window gives it ("aiChat.configRequested"); keys are read in
@@ -128,7 +129,7 @@ class TranslationGateway : public TranslationGatewayApi {
                                               QString requestId, bool success) override;
   QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) override;
   QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) override;
-  QCoro::Task<std::vector<common::Json>> cloudModels() override;
+  QCoro::Task<std::vector<TranslationCloudProviderRow>> cloudModels() override;
 
   const std::optional<QString>& activeRequestId() const { return activeId_; }
 

@@ -180,12 +180,13 @@ TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
       {"id":"off","enabled":false,"credential_ready":true,"models":[{"id":"m","capabilities":["textInput","translation"]}]},
       {"id":"chatonly","credential_ready":true,"models":[{"id":"c","capabilities":["textInput","aiChat"]}]}],
       "active_provider_id":"ready"})")));
-  const std::vector<Json> providers = waitForTask(gateway.cloudModels());
+  const std::vector<TranslationCloudProviderRow> providers = waitForTask(gateway.cloudModels());
   ASSERT_EQ(providers.size(), 1u);
-  EXPECT_EQ(providers[0]["providerId"], "ready");
-  ASSERT_EQ(providers[0]["models"].size(), 1u);
-  EXPECT_EQ(providers[0]["models"][0], (Json{{"id", "m1"}, {"name", "M1"}, {"supportsTranslation", true},
-                                             {"capabilities", Json::array({"textInput", "translation"})}}));
+  EXPECT_EQ(providers[0].providerId, "ready");
+  ASSERT_EQ(providers[0].models.size(), 1u);
+  EXPECT_EQ(providers[0].models[0], (TranslationCloudModelRow{.id = QStringLiteral("m1"), .name = QStringLiteral("M1"),
+                                                              .supportsTranslation = true,
+                                                              .capabilities = {"textInput", "translation"}}));
   EXPECT_EQ(main.calls.back().method, "aiChat.configRequested");
   EXPECT_EQ(main.calls.back().kind, "translation");
 }

@@ -538,9 +538,10 @@ QCoro::Task<void> TranslationWindowPage::refreshCloudModelPicker() {
   TranslationGatewayApi* gateway = controller_.gateway();
   if (!gateway) co_return;
   const auto alive = alive_;
-  std::vector<Json> rows;
+  std::vector<TranslationCloudProviderRow> rows;
   try {
-    QCoro::Task<std::vector<Json>> asking = common::withTimeout(gateway->cloudModels(), d_.pickerQueryLimit);
+    QCoro::Task<std::vector<TranslationCloudProviderRow>> asking =
+        common::withTimeout(gateway->cloudModels(), d_.pickerQueryLimit);
     rows = co_await std::move(asking);
   } catch (...) {
     co_return;  // the rows shown stay
