@@ -24,8 +24,6 @@ constexpr const char* kFastProvider = "tencent-tokenhub-cn";
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-Json givenOr(const Json* given, Json fallback) { return given ? *given : fallback; }
-
 QString cloudSourceBlankOrAuto(const QString& source) {
   const QString trimmed = source.trimmed();
   return trimmed.isEmpty() || trimmed == QStringLiteral("自动检测") || trimmed.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0
@@ -52,61 +50,6 @@ QStringList capabilityNames(const CapabilitySet<E>& set) {
 }
 
 }  // namespace
-
-QString stableTranslationFailureCode(const QString& code) {
-  const QString upper = code.toUpper();
-  if (upper.contains(QStringLiteral("CANCEL"))) return QStringLiteral("cancelled");
-  if (upper.contains(QStringLiteral("BAD_ARGS"))) return QStringLiteral("modelContractMismatch");
-  if (upper.contains(QStringLiteral("LOAD")) || upper.contains(QStringLiteral("MODEL")))
-    return QStringLiteral("inferenceUnavailable");
-  if (upper.contains(QStringLiteral("RUN")) || upper.contains(QStringLiteral("GENERATION")))
-    return QStringLiteral("generationFailed");
-  return QStringLiteral("inferenceUnavailable");
-}
-
-Json platformTranslationFailure(const QString& errorCode, const Json& rawDetails) {
-  const Json details = rawDetails.is_object() ? rawDetails : Json::object();
-  const auto failureCodeValue = details.find("failureCode");
-  const QString failureCode = failureCodeValue != details.end() && failureCodeValue->is_string()
-                                  ? QString::fromStdString(failureCodeValue->get<std::string>())
-                                  : errorCode;
-  const QString code = stableTranslationFailureCode(failureCode);
-  const Json stage = givenOr(common::givenMemberOf(details, "failureStage"), "unknown");
-  const Json nativeStatus = givenOr(common::givenMemberOf(details, "nativeStatus"), "native_runtime_failed");
-  const Json nativeReturnCode = givenOr(common::givenMemberOf(details, "nativeReturnCode"), 0);
-  Json timing = {{"totalElapsedMs", common::memberOrNull(details, "totalMs")},
-                 {"failureCode", utf8(failureCode)},
-                 {"failureStage", stage},
-                 {"nativeStatus", nativeStatus},
-                 {"nativeReturnCode", nativeReturnCode}};
-  for (const char* key : {"tokenizerMs", "promptDecodeMs", "decoderMs", "detokenizeMs", "requestedBackend", "actualBackend",
-                          "provider", "device", "actualGpuLayers", "fallbackReason", "modelLoadMs", "contextInitMs"})
-    timing[key] = common::memberOrNull(details, key);
-  const char* message = code == "cancelled"               ? "翻译已取消"
-                        : code == "modelContractMismatch" ? "翻译模型版本不兼容，请重新下载"
-                        : code == "generationFailed"      ? "翻译未生成结果，请重试"
-                                                          : "翻译服务暂不可用，请重试";
-  return Json{{"ok", false},
-              {"code", utf8(code)},
-              {"failureCode", utf8(failureCode)},
-              {"failureStage", stage},
-              {"nativeStatus", nativeStatus},
-              {"nativeReturnCode", nativeReturnCode},
-              {"totalElapsedMs", common::memberOrNull(details, "totalMs")},
-              {"executionReport", common::memberOrNull(details, "executionReport")},
-              {"translationTiming", std::move(timing)},
-              {"error", message}};
-}
-
-Json stableGatewayFailure() {
-  return Json{{"ok", false},
-              {"code", "inferenceUnavailable"},
-              {"failureCode", "inferenceUnavailable"},
-              {"failureStage", "unknown"},
-              {"nativeStatus", "gateway_unavailable"},
-              {"nativeReturnCode", 0},
-              {"error", "翻译服务暂不可用，请重试"}};
-}
 
 QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
   QCoro::Task<Json> asking =
@@ -178,29 +121,8 @@ QCoro::Task<Json> TranslationGateway::translate(std::optional<QString> profile, 
                      QString::fromLatin1(kKindTranslation), stableGatewayFailure());
 }
 
-Json TranslationGateway::segmentPayload(const TranslationSegmentRequest& r) {
-  Json payload = {{"requestId", utf8(r.requestId)}};
-  if (r.attemptId) payload["attemptId"] = utf8(*r.attemptId);
-  if (r.parentRequestId) payload["parentRequestId"] = utf8(*r.parentRequestId);
-  if (r.deadlineAtMs) payload["deadlineAtMs"] = *r.deadlineAtMs;
-  payload["trigger"] = utf8(translationTriggerName(r.trigger));
-  payload["text"] = utf8(r.text);
-  payload["source"] = utf8(r.source);
-  payload["target"] = utf8(r.target);
-  if (r.profile) payload["profile"] = utf8(*r.profile);
-  payload["modelId"] = utf8(r.modelId);
-  if (r.lastExplicitNonChineseTarget) payload["lastExplicitNonChineseTarget"] = utf8(*r.lastExplicitNonChineseTarget);
-  if (r.translationContext && !r.translationContext->isEmpty())
-    payload["translationContext"] = utf8(r.translationContext->toPromptText());
-  if (r.segmentIndex) payload["segmentIndex"] = *r.segmentIndex;
-  if (r.segmentCount) payload["segmentCount"] = *r.segmentCount;
-  if (r.workloadClass) payload["workloadClass"] = utf8(*r.workloadClass);
-  if (r.modelStrategy) payload["modelStrategy"] = utf8(*r.modelStrategy);
-  return payload;
-}
-
 QCoro::Task<Json> TranslationGateway::translateWithContext(TranslationSegmentRequest request) {
-  Json payload = segmentPayload(request);
+  Json payload = encodeTranslationSegmentRequest(request);
   return failureSafe(kTranslationTranslateRequested, std::move(payload), request.requestId,
                      QString::fromLatin1(kKindTranslation), stableGatewayFailure());
 }

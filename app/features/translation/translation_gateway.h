@@ -21,36 +21,6 @@
 
 namespace app {
 
-// The named inputs of one translation request with its segment fields.
-struct TranslationSegmentRequest {
-  QString modelId;
-  std::optional<QString> profile;
-  QString requestId;
-  QString source;
-  QString target;
-  QString text;
-  std::optional<QString> attemptId;
-  std::optional<qint64> deadlineAtMs;
-  std::optional<QString> lastExplicitNonChineseTarget;
-  std::optional<QString> parentRequestId;
-  TranslationTrigger trigger = TranslationTrigger::initial;
-  std::optional<TranslationContext> translationContext;
-  std::optional<int> segmentIndex;
-  std::optional<int> segmentCount;
-  std::optional<QString> workloadClass;
-  std::optional<QString> modelStrategy;
-};
-
-// One cloud translation of the window.
-struct TranslationCloudCall {
-  QString modelId;
-  QString providerId;
-  QString requestId;
-  QString source;
-  QString target;
-  QString text;
-};
-
 // The translation window's way to the main window and to its own cloud service. Translation,
 // warm-up and OCR answer every failure with a failure map; lists, model actions, rendering reports,
 // cloudModels and cancelActive pass the main window's errors on.
@@ -133,9 +103,6 @@ class TranslationGateway : public TranslationGatewayApi {
 
   const std::optional<QString>& activeRequestId() const { return activeId_; }
 
-  // The payload of translateWithContext, keys in wire order.
-  static common::Json segmentPayload(const TranslationSegmentRequest& request);
-
  private:
   // Clears the active request when its owner ends, if it is still the owner's.
   struct ActiveScope;
@@ -156,10 +123,5 @@ class TranslationGateway : public TranslationGatewayApi {
   std::optional<QString> activeKind_;
   std::optional<Completion<bool>> pendingCancel_;
 };
-
-// The stable failure maps of translation, warm-up and OCR calls.
-QString stableTranslationFailureCode(const QString& code);
-common::Json platformTranslationFailure(const QString& errorCode, const common::Json& details);
-common::Json stableGatewayFailure();
 
 }  // namespace app

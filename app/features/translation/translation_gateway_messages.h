@@ -21,6 +21,15 @@ using TranslationMessageCall = EnvelopedCall;
 QCoro::Task<common::Json> sendTranslationMessage(const TranslationMessageCall& call, MessageName method,
                                                  common::Json payload, QString requestId);
 
+// The payload of a translation with its segment fields, keys in wire order.
+common::Json encodeTranslationSegmentRequest(const TranslationSegmentRequest& request);
+
+// The stable failure maps of translation, warm-up and OCR calls: for a coded channel error, and
+// for any other failure of the call.
+QString stableTranslationFailureCode(const QString& code);
+common::Json platformTranslationFailure(const QString& errorCode, const common::Json& details);
+common::Json stableGatewayFailure();
+
 // The map items of a reply's list ("models", "pairs", "profiles"), decoded; anything else reads as
 // an empty list.
 std::vector<TranslationModelStatusEntry> decodeTranslationModelList(const common::Json& reply);

@@ -115,7 +115,7 @@ TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
   r.workloadClass = "short";
   r.modelStrategy = "smallDirect";
   std::vector<std::string> keys;
-  const Json payload = TranslationGateway::segmentPayload(r);
+  const Json payload = encodeTranslationSegmentRequest(r);
   for (const auto& [key, value] : payload.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"requestId", "attemptId", "parentRequestId", "deadlineAtMs", "trigger", "text",
                                             "source", "target", "profile", "modelId", "lastExplicitNonChineseTarget",
@@ -124,7 +124,7 @@ TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
   TranslationSegmentRequest bare;
   bare.requestId = "w2";
   bare.translationContext = TranslationContext{.requirements = QString()};
-  EXPECT_FALSE(TranslationGateway::segmentPayload(bare).contains("translationContext")) << "an empty context is left out";
+  EXPECT_FALSE(encodeTranslationSegmentRequest(bare).contains("translationContext")) << "an empty context is left out";
 }
 
 TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancelWaitsForTheFirst) {

@@ -6,7 +6,40 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/translation/planning/translation_context.h"
+#include "app/core/translation/text/translation_trigger.h"
+
 namespace app {
+
+// The named inputs of one translation request with its segment fields.
+struct TranslationSegmentRequest {
+  QString modelId;
+  std::optional<QString> profile;
+  QString requestId;
+  QString source;
+  QString target;
+  QString text;
+  std::optional<QString> attemptId;
+  std::optional<qint64> deadlineAtMs;
+  std::optional<QString> lastExplicitNonChineseTarget;
+  std::optional<QString> parentRequestId;
+  TranslationTrigger trigger = TranslationTrigger::initial;
+  std::optional<TranslationContext> translationContext;
+  std::optional<int> segmentIndex;
+  std::optional<int> segmentCount;
+  std::optional<QString> workloadClass;
+  std::optional<QString> modelStrategy;
+};
+
+// One cloud translation of the window.
+struct TranslationCloudCall {
+  QString modelId;
+  QString providerId;
+  QString requestId;
+  QString source;
+  QString target;
+  QString text;
+};
 
 // One model's status as the main window reports it: an entry of "translation.modelsRequested" or
 // one "translation.statusChanged".
