@@ -179,7 +179,13 @@ class TranslationController : public QObject {
   void writePreference(QString key, std::optional<QString> value);
 
   // Inputs.
-  void applyAgentTransferOptions(const common::Json& payload);
+  struct AgentTransferOptions {
+    std::optional<QString> modelId;
+    std::optional<QString> profile;
+    QString source;
+    QString target;
+  };
+  void applyAgentTransferOptions(const AgentTransferOptions& options);
 
   // Status snapshots.
   QCoro::Task<void> runStatusRefresh();

@@ -40,7 +40,12 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
   nextRequestId_ = translationRequestId ? translationRequestId : agentRequestId;
   lastWorkflowRequestId_.reset();
   lastTranslationTiming_.reset();
-  applyAgentTransferOptions(payload);
+  // An agent's transfer names the model and languages it wants.
+  if (agentRequestId)
+    applyAgentTransferOptions({.modelId = common::textOf(payload, "modelId"),
+                               .profile = common::textOf(payload, "profile"),
+                               .source = common::textOf(payload, "source").value_or(QString()),
+                               .target = common::textOf(payload, "target").value_or(QString())});
 
   if (transfer.input && transfer.input->text.value_or(QString()).trimmed().isEmpty() && text.isEmpty()) {
     detach(acceptInput(*transfer.input, parentRequestId_, nextRequestId_, agentRequestId));
@@ -79,18 +84,16 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
   if (!state_.editedSourceText.isEmpty()) detach(translate(TranslationTrigger::initial));
 }
 
-void TranslationController::applyAgentTransferOptions(const Json& payload) {
-  if (!common::nonEmptyText(payload, "agentRequestId")) return;
-  const std::optional<QString> modelId = common::textOf(payload, "modelId");
+void TranslationController::applyAgentTransferOptions(const AgentTransferOptions& options) {
+  const std::optional<QString>& modelId = options.modelId;
   const std::optional<TranslationModelSpec> spec = modelId ? TranslationModelCatalog::specForModelId(*modelId) : std::nullopt;
   const SharedTranslationCapabilities caps =
       spec ? std::make_shared<const TranslationModelCapabilities>(spec->capabilities()) : currentCapabilities();
   TranslationQualityProfile profile = state_.profile;
-  if (const std::optional<QString> named = common::textOf(payload, "profile"))
-    profile = TranslationModelCatalog::parseProfile(named);
+  if (options.profile) profile = TranslationModelCatalog::parseProfile(options.profile);
   else if (spec) profile = spec->profile();
-  const QString rawSource = common::textOf(payload, "source").value_or(QString()).trimmed();
-  const QString rawTarget = common::textOf(payload, "target").value_or(QString()).trimmed();
+  const QString rawSource = options.source.trimmed();
+  const QString rawTarget = options.target.trimmed();
   const QString source = normalizeAgentLanguage(rawSource);
   const QString target = normalizeAgentLanguage(rawTarget);
   const bool sourceAuto = source.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0;
