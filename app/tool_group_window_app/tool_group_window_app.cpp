@@ -233,7 +233,9 @@ void ToolGroupWindowApp::mountOcr(ToolGroupWindowPageDependencies& d) {
   d.tabPages[DesktopWindowKind::ocr] = [tab = ocr_.get()](const ToolTabRef&, QWidget* parent) {
     return tab->makePage(parent);
   };
-  d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
+  d.ocrStatusChanged = [tab = ocr_.get()](const Json& payload) {
+    if (const std::optional<OcrModelStatusUpdate> update = decodeOcrStatusChanged(payload)) tab->applyStatusChanged(*update);
+  };
 }
 
 void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
@@ -277,7 +279,9 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
   d.tabPages[DesktopWindowKind::translation] = [tab = translation_.get()](const ToolTabRef&, QWidget* parent) {
     return tab->makePage(parent);
   };
-  d.translationStatusChanged = [tab = translation_.get()](const Json& payload) { tab->applyStatusChanged(payload); };
+  d.translationStatusChanged = [tab = translation_.get()](const Json& payload) {
+    tab->applyStatusChanged(decodeTranslationStatusChanged(payload));
+  };
 }
 
 void ToolGroupWindowApp::mountHistory(ToolGroupWindowPageDependencies& d) {
@@ -300,13 +304,11 @@ DesktopWindowKind ToolGroupWindowApp::activeTabKind() const {
 
 AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
   const auto call = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
-  if (!agentOcr_) agentOcr_ = std::make_shared<OcrGateway>(call);
   // The agent's plain translation is the main window's: no cloud keys are needed on this road.
   if (!agentTranslation_) agentTranslation_ = std::make_shared<TranslationGateway>(call);
   AiAgentToolSetServices services;
-  const std::shared_ptr<OcrGateway> ocr = agentOcr_;
-  services.ocr = std::make_shared<AiAgentOcrServiceAdapter>([ocr](QString path, QString pipeline, QString id) {
-    return ocr->recognize(std::move(path), std::move(pipeline), std::move(id));
+  services.ocr = std::make_shared<AiAgentOcrServiceAdapter>([call](QString path, QString pipeline, QString id) {
+    return requestOcrRecognition(call, std::move(path), std::move(pipeline), std::move(id));
   });
   const std::shared_ptr<TranslationGateway> translation = agentTranslation_;
   services.translation = std::make_shared<AiAgentTranslationServiceAdapter>(

@@ -33,7 +33,6 @@ class AnnotationEditorToolSession;
 struct AnnotationEditorPageDependencies;
 class AiChatToolTab;
 class HistoryToolTab;
-class OcrGateway;
 class TranslationGateway;
 class OcrToolTab;
 class TranslationToolTab;
@@ -110,8 +109,7 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AnnotationEditorToolSession* annotationEditor_ = nullptr;  // owned by sessions_
   std::unique_ptr<TranslationToolTab> translation_;
   std::unique_ptr<HistoryToolTab> history_;
-  std::shared_ptr<OcrGateway> agentOcr_;                  // made with the agent's services
-  std::shared_ptr<TranslationGateway> agentTranslation_;  // likewise
+  std::shared_ptr<TranslationGateway> agentTranslation_;  // made with the agent's services
   ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };

@@ -54,9 +54,9 @@ class AiChatToolSession : public ToolSession {
   AiAgentVisualCaptureHub* captureHub_;
 };
 
-// One recognition for the draft through the window's OCR gateway.
-QCoro::Task<AiDraftRecognition> recognizeForDraft(OcrGateway* ocr, QString path, QString pipelineId, QString requestId) {
-  auto recognizing = ocr->recognize(std::move(path), std::move(pipelineId), std::move(requestId));
+// One recognition for the draft through the main window's OCR messages.
+QCoro::Task<AiDraftRecognition> recognizeForDraft(OcrMessageCall call, QString path, QString pipelineId, QString requestId) {
+  auto recognizing = requestOcrRecognition(std::move(call), std::move(path), std::move(pipelineId), std::move(requestId));
   const common::Json reply = co_await recognizing;
   co_return draftRecognitionFromReply(reply);
 }
@@ -83,9 +83,8 @@ AiChatToolTab::AiChatToolTab(Links links) : links_(std::move(links)), prefs_(lin
   services.cancelVisualTasks = links_.cancelVisualTasks;
   if (links_.invokeMain) services.store = std::make_shared<AiChatStoreGateway>(links_.invokeMain);
   if (links_.callMain) {
-    ocr_ = std::make_unique<OcrGateway>(links_.callMain);
-    services.recognizeImage = [ocr = ocr_.get()](QString path, QString pipelineId, QString requestId) {
-      return recognizeForDraft(ocr, std::move(path), std::move(pipelineId), std::move(requestId));
+    services.recognizeImage = [call = links_.callMain](QString path, QString pipelineId, QString requestId) {
+      return recognizeForDraft(call, std::move(path), std::move(pipelineId), std::move(requestId));
     };
   }
   controller_ = std::make_unique<AiChatController>(std::move(services));

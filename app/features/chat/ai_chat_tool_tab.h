@@ -72,7 +72,6 @@ class AiChatToolTab {
   std::unique_ptr<ai::AiChatGateway> gateway_;
   std::unique_ptr<AiAgentToolRegistry> registry_;
   std::unique_ptr<AiAgentApprovalBroker> approvals_;
-  std::unique_ptr<OcrGateway> ocr_;
   std::unique_ptr<AiChatController> controller_;
 };
 

@@ -3,11 +3,10 @@
 #include <QTimer>
 
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
+#include "app/features/ocr/ocr_agent_result_codec.h"
 #include "app/features/ocr/ocr_controller.h"
 
 namespace app {
-
-using common::Json;
 
 OcrAgentResultBridge::OcrAgentResultBridge(OcrController& controller, AiAgentVisualOcrHub& hub, Later later,
                                            QObject* parent)
@@ -18,33 +17,16 @@ OcrAgentResultBridge::OcrAgentResultBridge(OcrController& controller, AiAgentVis
 
 OcrAgentResultBridge::~OcrAgentResultBridge() { *alive_ = false; }
 
-Json OcrAgentResultBridge::resultMap(const OcrState& s, const std::vector<Json>& lines) {
-  Json result = {{"agentRequestId", s.agentRequestId ? Json(s.agentRequestId->toStdString()) : Json()},
-                 {"ok", s.status == OcrStatus::success},
-                 {"text", s.recognizedText.toStdString()},
-                 {"imagePath", s.input ? Json(s.input->path.toStdString()) : Json()},
-                 {"lines", Json(lines)},
-                 {"coordinateSpace", "imagePixels"},
-                 {"status", ocrStatusName(s.status).toStdString()}};
-  if (s.error) result["error"] = s.error->toStdString();
-  if (s.status == OcrStatus::empty) result["code"] = "emptyOutput";
-  if (s.status == OcrStatus::modelMissing) result["code"] = "modelMissing";
-  if (s.status == OcrStatus::failed) result["code"] = "ocrFailed";
-  return result;
-}
-
 void OcrAgentResultBridge::onChange(const OcrState& previous, const OcrState& next) {
   if (previous.agentRequestId && previous.status == OcrStatus::recognizing &&
       (next.agentRequestId != previous.agentRequestId || next.status == OcrStatus::idle ||
        !sameToolInput(next.input, previous.input))) {
-    hub_.complete(*previous.agentRequestId, Json{{"ok", false},
-                                                 {"agentRequestId", previous.agentRequestId->toStdString()},
-                                                 {"code", "ocrRequestReplaced"},
-                                                 {"error", "OCR 请求已取消或被新输入替换"}});
+    hub_.complete(*previous.agentRequestId, encodeOcrAgentRequestReplaced(*previous.agentRequestId));
   }
   if (!next.agentRequestId || !isFinalOcrStatus(next.status)) return;
   const QString id = *next.agentRequestId;
-  const std::vector<Json> lines = next.status == OcrStatus::success ? controller_.agentTextLines() : std::vector<Json>{};
+  const std::vector<OcrLine> lines =
+      next.status == OcrStatus::success ? controller_.agentTextLines() : std::vector<OcrLine>{};
   const std::optional<ToolInput> input = next.input;
   const OcrStatus status = next.status;
   // A change made in this same step (a new input or request) wins over this completion.
@@ -52,7 +34,7 @@ void OcrAgentResultBridge::onChange(const OcrState& previous, const OcrState& ne
     if (!*alive) return;
     const OcrState& now = controller_.state();
     if (now.agentRequestId != id || !sameToolInput(now.input, input) || now.status != status) return;
-    hub_.complete(id, resultMap(now, lines));
+    hub_.complete(id, encodeOcrAgentResult(now, lines));
     controller_.clearAgentRequestId();
   });
 }

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "app/features/ocr/ocr_state.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -23,9 +22,6 @@ class OcrAgentResultBridge : public QObject {
 
   OcrAgentResultBridge(OcrController& controller, AiAgentVisualOcrHub& hub, Later later = {}, QObject* parent = nullptr);
   ~OcrAgentResultBridge() override;
-
-  // The map the agent receives for a finished state.
-  static common::Json resultMap(const OcrState& state, const std::vector<common::Json>& lines);
 
  private:
   void onChange(const OcrState& previous, const OcrState& next);

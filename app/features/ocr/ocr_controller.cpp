@@ -9,18 +9,6 @@
 
 namespace app {
 
-using common::Json;
-
-namespace {
-
-using common::textOf;
-
-QString trimmedText(const Json& value) {
-  return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed() : QString();
-}
-
-}  // namespace
-
 struct OcrController::RequestContext {
   QString sessionId;
   std::optional<QString> assetId;
@@ -153,11 +141,11 @@ QCoro::Task<void> OcrController::recognizeLocal(ToolInput input, RequestContext 
     co_return;
   }
   const auto alive = alive_;
-  Json reply;
+  OcrRecognizeReply reply;
   std::optional<QString> failureCode;
   try {
-    QCoro::Task<Json> call = d_.gateway->recognize(input.path, pipeline, requestId);
-    QCoro::Task<Json> limited = common::withTimeout(std::move(call), d_.recognizeLimit, *d_.clock);
+    QCoro::Task<OcrRecognizeReply> call = d_.gateway->recognize(input.path, pipeline, requestId);
+    QCoro::Task<OcrRecognizeReply> limited = common::withTimeout(std::move(call), d_.recognizeLimit, *d_.clock);
     reply = co_await std::move(limited);
   } catch (const common::TimeoutError&) {
     failureCode = QStringLiteral("ocrTimedOut");
@@ -172,32 +160,30 @@ QCoro::Task<void> OcrController::recognizeLocal(ToolInput input, RequestContext 
   applyLocalReply(reply, input, pipeline, requestId);
 }
 
-void OcrController::applyLocalReply(const Json& reply, const ToolInput& input, const QString& pipeline,
+void OcrController::applyLocalReply(const OcrRecognizeReply& reply, const ToolInput& input, const QString& pipeline,
                                     const QString& requestId) {
   // A reply for another request or pipeline, or without a model version, is not this request's
   // answer: the request ends instead of waiting for one that never comes.
-  const std::optional<QString> replyRequestId = textOf(reply, "requestId");
-  const std::optional<QString> replyPipeline = textOf(reply, "pipelineId");
-  const std::optional<QString> modelVersion = textOf(reply, "modelVersion");
-  if ((replyRequestId && *replyRequestId != requestId) || (replyPipeline && *replyPipeline != pipeline) ||
+  const std::optional<QString>& replyRequestId = reply.requestId;
+  const std::optional<QString>& modelVersion = reply.modelVersion;
+  if ((replyRequestId && *replyRequestId != requestId) || (reply.pipelineId && *reply.pipelineId != pipeline) ||
       (modelVersion && modelVersion->isEmpty())) {
     fail(ocrFailureMessageForCode(QStringLiteral("badResponse")));
     return;
   }
-  const std::optional<std::int64_t> duration = clampedOcrCount(reply.value("elapsedMs", Json()));
-  if (reply.value("ok", Json()) != Json(true)) {
-    const Json code = reply.value("code", Json());
-    if (code == Json("modelMissing")) {
+  const std::optional<std::int64_t> duration = clampedOcrCount(reply.elapsedMs);
+  if (!reply.ok) {
+    if (reply.code == QLatin1String("modelMissing")) {
       update({.status = OcrStatus::modelMissing,
               .recognizedText = QString(),
               .editedText = QString(),
               .manuallyEdited = false});
     } else {
-      update({.status = OcrStatus::failed, .error = ocrFailureMessageForReplyCode(code)});
+      update({.status = OcrStatus::failed, .error = ocrFailureMessageForCode(reply.code.value_or(QString()))});
     }
     return;
   }
-  const QString text = trimmedText(reply.value("text", Json()));
+  const QString text = reply.text.trimmed();
   if (text.isEmpty()) {
     update({.status = OcrStatus::empty,
             .source = OcrSource::local,
@@ -211,11 +197,7 @@ void OcrController::applyLocalReply(const Json& reply, const ToolInput& input, c
   const QString completedId = replyRequestId.value_or(requestId);
   lastLocalImagePath_ = input.path;
   lastLocalRequestId_ = completedId;
-  lastLocalLines_.clear();
-  const Json lines = reply.value("lines", Json::array());
-  if (lines.is_array())
-    for (const Json& line : lines)
-      if (line.is_object()) lastLocalLines_.push_back(line);
+  lastLocalLines_ = reply.lines;
   update({.status = OcrStatus::success,
           .source = OcrSource::local,
           .recognizedText = text,
@@ -293,7 +275,7 @@ QCoro::Task<void> OcrController::recognizeCloud(ToolInput input, RequestContext 
             .manuallyEdited = false,
             .providerId = result->providerId,
             .modelAlias = result->modelAlias,
-            .durationMs = clampedOcrCount(Json(result->elapsedMs))});
+            .durationMs = clampedOcrCount(static_cast<double>(result->elapsedMs))});
     co_return;
   }
   if (failure) {
@@ -359,7 +341,7 @@ QCoro::Task<void> OcrController::recognizeProfessional(ToolInput input, RequestC
             .manuallyEdited = false,
             .providerId = QStringLiteral("tencent-cloud-professional-cn"),
             .modelAlias = QStringLiteral("腾讯云专业 OCR"),
-            .durationMs = clampedOcrCount(Json(result->elapsedMs))});
+            .durationMs = clampedOcrCount(static_cast<double>(result->elapsedMs))});
     co_return;
   }
   fail(*failureMessage,
@@ -374,8 +356,7 @@ QCoro::Task<void> OcrController::acceptInput(ToolInput input, std::optional<QStr
   ++requestSerial_;
   cancelCloudRequest(QStringLiteral("OCR request replaced"));
   const std::int64_t revision = input.revision;
-  update({.originalInput = input,
-          .input = input,
+  update({.picture = {.originalInput = input, .input = input, .clearCropRect = true},
           .status = OcrStatus::recognizing,
           .recognizedText = QString(),
           .editedText = QString(),
@@ -383,7 +364,6 @@ QCoro::Task<void> OcrController::acceptInput(ToolInput input, std::optional<QStr
           .requestRevision = revision,
           .history = history,
           .agentRequestId = agentRequestId,
-          .clearCropRect = true,
           .clearError = true,
           .clearHistory = !history,
           .clearAgentRequestId = !agentRequestId,
@@ -397,8 +377,7 @@ QCoro::Task<void> OcrController::acceptCroppedInput(ToolInput crop, QRectF rectO
   ++requestSerial_;
   cancelCloudRequest(QStringLiteral("OCR request replaced"));
   const std::int64_t revision = crop.revision;
-  update({.input = std::move(crop),
-          .cropRectOnOriginal = rectOnOriginal,
+  update({.picture = {.input = std::move(crop), .cropRectOnOriginal = rectOnOriginal},
           .status = OcrStatus::recognizing,
           .recognizedText = QString(),
           .editedText = QString(),
@@ -416,13 +395,12 @@ QCoro::Task<void> OcrController::restoreOriginalInput() {
   ++requestSerial_;
   cancelCloudRequest(QStringLiteral("OCR request replaced"));
   const ToolInput original = *state_.originalInput;
-  update({.input = original,
+  update({.picture = {.input = original, .clearCropRect = true},
           .status = OcrStatus::recognizing,
           .recognizedText = QString(),
           .editedText = QString(),
           .manuallyEdited = false,
           .requestRevision = original.revision,
-          .clearCropRect = true,
           .clearError = true,
           .clearCompletedProvenance = true,
           .clearResultMetadata = true});
@@ -433,13 +411,10 @@ QCoro::Task<void> OcrController::restoreOriginalInput() {
 void OcrController::clearInput() {
   ++requestSerial_;
   cancelCloudRequest(QStringLiteral("OCR request replaced"));
-  update({.status = OcrStatus::idle,
+  update({.picture = {.clearOriginalInput = true, .clearInput = true, .clearCropRect = true},.status = OcrStatus::idle,
           .recognizedText = QString(),
           .editedText = QString(),
           .manuallyEdited = false,
-          .clearOriginalInput = true,
-          .clearInput = true,
-          .clearCropRect = true,
           .clearCompletedProvenance = true,
           .clearResultMetadata = true});
 }

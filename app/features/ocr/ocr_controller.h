@@ -16,6 +16,7 @@
 #include "app/features/ocr/cloud_ocr_consent.h"
 #include "app/core/ocr/cloud/cloud_ocr_gateways.h"
 #include "app/features/ocr/ocr_gateway.h"
+#include "app/features/ocr/ocr_session_snapshot.h"
 #include "app/features/ocr/ocr_state.h"
 #include "common/cancel_token.h"
 #include "common/clock.h"
@@ -69,20 +70,18 @@ class OcrController : public QObject {
                                      OcrCloudTier tier = OcrCloudTier::intelligent);
   QCoro::Task<std::vector<CloudOcrModelOption>> availableCloudModels();
   QCoro::Task<void> refreshPipelines();
-  void applyModelStatusSnapshot(const std::vector<common::Json>& entries);
-  void applyModelStatusBroadcast(const common::Json& payload);
+  void applyModelStatusSnapshot(const std::vector<OcrModelStatusEntry>& entries);
+  void applyModelStatusBroadcast(const OcrModelStatusEntry& change);
   // Completes once every preference write queued so far has run.
   QCoro::Task<void> preferenceWritesDone();
 
-  // Sessions and transfers.
-  common::Json exportSession() const;
-  // Throws common::JsonTypeError for a mistyped "error", "requestRevision" or "durationMs"; the
-  // state is then left as it was.
-  void restoreSession(const common::Json& session);
+  // Sessions and transfers (ocr_session_codec has the session map).
+  void restoreSession(const OcrSessionSnapshot& session);
   QCoro::Task<void> acceptTransfer(ToolTransfer transfer);
   ToolTransfer toTranslation(const QString& requestId) const;
   ToolTransfer toAiChat() const;
-  std::vector<common::Json> agentTextLines() const;
+  // The lines of the local recognition shown now; none for any other result.
+  std::vector<OcrLine> agentTextLines() const;
   void clearAgentRequestId();
 
  signals:
@@ -101,7 +100,7 @@ class OcrController : public QObject {
   void fail(const QString& message, OcrState::Changes changes = {});
 
   QCoro::Task<void> recognizeLocal(ToolInput input, RequestContext context, QString pipelineId, QString requestId);
-  void applyLocalReply(const common::Json& reply, const ToolInput& input, const QString& pipelineId,
+  void applyLocalReply(const OcrRecognizeReply& reply, const ToolInput& input, const QString& pipelineId,
                        const QString& requestId);
   QCoro::Task<void> recognizeCloud(ToolInput input, RequestContext context, OcrCloudTier tier);
   QCoro::Task<void> recognizeProfessional(ToolInput input, RequestContext context);
@@ -129,7 +128,7 @@ class OcrController : public QObject {
   CloudOcrConsent consent_;
   std::optional<QString> lastLocalImagePath_;
   std::optional<QString> lastLocalRequestId_;
-  std::vector<common::Json> lastLocalLines_;
+  std::vector<OcrLine> lastLocalLines_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

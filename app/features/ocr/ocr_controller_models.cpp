@@ -4,15 +4,10 @@
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/ocr/ocr_controller.h"
-#include "common/json_fields.h"
 
 namespace app {
 
-using common::Json;
-
 namespace {
-
-using common::textOf;
 
 const QString kModelKey = QStringLiteral("settings.ocrModel");
 const QString kSourceKey = QStringLiteral("settings.ocrSource");
@@ -21,14 +16,9 @@ const QString kProviderKey = QStringLiteral("settings.ocrCloudProvider");
 const QString kCloudModelKey = QStringLiteral("settings.ocrCloudModel");
 const QString kAliasKey = QStringLiteral("settings.ocrCloudAlias");
 
-std::optional<QString> entryPipelineId(const Json& entry) {
-  if (auto id = textOf(entry, "pipelineId")) return id;
-  return textOf(entry, "id");
-}
-
-std::optional<double> progressOf(const Json& value) {
-  if (!value.is_number()) return std::nullopt;
-  return std::clamp(value.get<double>(), 0.0, 1.0);
+std::optional<double> progressOf(std::optional<double> value) {
+  if (!value) return std::nullopt;
+  return std::clamp(*value, 0.0, 1.0);
 }
 
 QCoro::Task<std::optional<QString>> readText(Prefs* prefs, const QString& key) {
@@ -213,11 +203,12 @@ QCoro::Task<std::vector<CloudOcrModelOption>> OcrController::availableCloudModel
 QCoro::Task<void> OcrController::refreshPipelines() {
   if (!d_.gateway) co_return;
   const auto alive = alive_;
-  std::vector<Json> entries;
+  std::vector<OcrModelStatusEntry> entries;
   try {
     entries = co_await d_.gateway->models();
     if (!*alive) co_return;
-    const bool named = std::any_of(entries.begin(), entries.end(), [](const Json& e) { return textOf(e, "pipelineId").has_value(); });
+    const bool named = std::any_of(entries.begin(), entries.end(),
+                                   [](const OcrModelStatusEntry& e) { return e.pipelineId.has_value(); });
     if (!named) entries = co_await d_.gateway->pipelines();
   } catch (...) {
     co_return;  // the status stays as it was
@@ -226,23 +217,23 @@ QCoro::Task<void> OcrController::refreshPipelines() {
   applyModelStatusSnapshot(entries);
 }
 
-void OcrController::applyModelStatusSnapshot(const std::vector<Json>& entries) {
+void OcrController::applyModelStatusSnapshot(const std::vector<OcrModelStatusEntry>& entries) {
   std::map<QString, bool> installed;
   std::map<QString, QString> states;
   std::map<QString, double> progress;
   std::map<QString, std::int64_t> remaining;
   std::map<QString, std::optional<QString>> errors;
-  for (const Json& entry : entries) {
-    const std::optional<QString> pipeline = entryPipelineId(entry);
+  for (const OcrModelStatusEntry& entry : entries) {
+    const std::optional<QString> pipeline = entry.pipeline();
     if (!pipeline || !isCatalogPipeline(*pipeline)) continue;
-    installed[*pipeline] = entry.value("installed", Json()) == Json(true);
-    if (auto state = textOf(entry, "downloadState")) states[*pipeline] = *state;
+    installed[*pipeline] = entry.installed.value_or(false);
+    if (entry.downloadState) states[*pipeline] = *entry.downloadState;
     else states.erase(*pipeline);
-    if (auto p = progressOf(entry.value("progress", Json()))) progress[*pipeline] = *p;
+    if (auto p = progressOf(entry.progress)) progress[*pipeline] = *p;
     else progress.erase(*pipeline);
-    if (auto r = clampedOcrCount(entry.value("remainingSeconds", Json()))) remaining[*pipeline] = *r;
+    if (auto r = clampedOcrCount(entry.remainingSeconds)) remaining[*pipeline] = *r;
     else remaining.erase(*pipeline);
-    errors[*pipeline] = textOf(entry, "errorMessage");
+    errors[*pipeline] = entry.errorMessage;
   }
   QString modelId = state_.modelId;
   const QString current = OcrModelCatalog::pipelineIdFor(modelId);
@@ -275,27 +266,25 @@ void OcrController::applyModelStatusSnapshot(const std::vector<Json>& entries) {
           .modelErrors = errors});
 }
 
-void OcrController::applyModelStatusBroadcast(const Json& payload) {
-  if (!payload.is_object()) return;
-  if (const std::optional<QString> selection = textOf(payload, "selectionId")) {
+void OcrController::applyModelStatusBroadcast(const OcrModelStatusEntry& change) {
+  if (const std::optional<QString>& selection = change.selectionId) {
     if (OcrModelChoices::fromSelectionId(*selection)) {
       update({.modelId = *selection});
       writeModelPreference(*selection);
     }
   }
-  const std::optional<QString> pipeline = textOf(payload, "pipelineId");
+  const std::optional<QString>& pipeline = change.pipelineId;
   if (!pipeline || pipeline->isEmpty()) return;
   std::map<QString, bool> installed = state_.pipelineInstalled;
   std::map<QString, QString> states = state_.modelDownloadStates;
   std::map<QString, double> progress = state_.modelProgress;
   std::map<QString, std::int64_t> remaining = state_.modelRemainingSeconds;
   std::map<QString, std::optional<QString>> errors = state_.modelErrors;
-  const Json flag = payload.value("installed", Json());
-  if (flag.is_boolean()) installed[*pipeline] = flag.get<bool>();
-  if (auto state = textOf(payload, "downloadState")) states[*pipeline] = *state;
-  if (auto p = progressOf(payload.value("progress", Json()))) progress[*pipeline] = *p;
-  if (auto r = clampedOcrCount(payload.value("remainingSeconds", Json()))) remaining[*pipeline] = *r;
-  errors[*pipeline] = textOf(payload, "errorMessage");
+  if (change.installed) installed[*pipeline] = *change.installed;
+  if (change.downloadState) states[*pipeline] = *change.downloadState;
+  if (auto p = progressOf(change.progress)) progress[*pipeline] = *p;
+  if (auto r = clampedOcrCount(change.remainingSeconds)) remaining[*pipeline] = *r;
+  errors[*pipeline] = change.errorMessage;
   update({.pipelineInstalled = installed,
           .modelDownloadStates = states,
           .modelProgress = progress,

@@ -13,6 +13,7 @@
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
+#include "app/features/ocr/ocr_session_codec.h"
 #include "app/features/ocr/ocr_test_gateway.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -232,7 +233,7 @@ TEST_F(OcrControllerTest, FailureCodesAndUnreachableServices) {
 
 TEST_F(OcrControllerTest, AModelKnownToBeMissingIsNotAsked) {
   auto c = make();
-  c->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", false}}});
+  c->applyModelStatusSnapshot(testing::modelEntries({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", false}}}));
   waitForTask(c->acceptInput(imageInput()));
   EXPECT_EQ(c->state().status, OcrStatus::modelMissing);
   EXPECT_TRUE(gateway_.calls.empty());
@@ -284,7 +285,7 @@ TEST_F(OcrControllerTest, LocalChoicesFromThePickerWriteThePreferencesInOrder) {
   settle();
   waitForTask(c->selectModelAndRecognize("chinese-enhanced"));
   EXPECT_EQ(c->state().status, OcrStatus::modelMissing);
-  c->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", true}}});
+  c->applyModelStatusSnapshot(testing::modelEntries({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", true}}}));
   const std::size_t before = gateway_.calls.size();
   c->selectModelAndRecognize("standard");
   waitForTask(c->preferenceWritesDone());
@@ -305,29 +306,29 @@ TEST_F(OcrControllerTest, LocalChoicesFromThePickerWriteThePreferencesInOrder) {
 
 TEST_F(OcrControllerTest, SnapshotsFallBackAndBroadcastsClamp) {
   auto c = make();
-  c->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", true}},
+  c->applyModelStatusSnapshot(testing::modelEntries({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", true}},
                                Json{{"id", "ocr/ppocrv6-medium"}, {"installed", true}},
-                               Json{{"pipelineId", "ocr/other"}, {"installed", true}}});
+                               Json{{"pipelineId", "ocr/other"}, {"installed", true}}}));
   EXPECT_EQ(c->state().pipelineInstalled.size(), 2u) << "pipelines outside the catalog are ignored";
-  c->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", false}},
-                               Json{{"pipelineId", "ocr/ppocrv6-medium"}, {"installed", true}}});
+  c->applyModelStatusSnapshot(testing::modelEntries({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", false}},
+                               Json{{"pipelineId", "ocr/ppocrv6-medium"}, {"installed", true}}}));
   EXPECT_EQ(c->state().modelId, "high-accuracy") << "falls back to the first installed choice";
   waitForTask(c->preferenceWritesDone());
   EXPECT_EQ(pref("settings.ocrModel"), "high-accuracy");
-  c->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-medium"}, {"installed", false}}});
+  c->applyModelStatusSnapshot(testing::modelEntries({Json{{"pipelineId", "ocr/ppocrv6-medium"}, {"installed", false}}}));
   EXPECT_EQ(c->state().modelId, "high-accuracy") << "none installed: the choice stays";
 
-  c->applyModelStatusBroadcast({{"pipelineId", "ocr/ppocrv5-server"}, {"progress", 1.7}, {"remainingSeconds", -3},
-                                {"downloadState", "downloading"}, {"errorMessage", nullptr}});
+  c->applyModelStatusBroadcast(decodeOcrStatusChanged(Json{{"pipelineId", "ocr/ppocrv5-server"}, {"progress", 1.7}, {"remainingSeconds", -3},
+                                {"downloadState", "downloading"}, {"errorMessage", nullptr}})->change);
   EXPECT_EQ(c->state().modelProgress.at("ocr/ppocrv5-server"), 1.0);
   EXPECT_EQ(c->state().modelRemainingSeconds.at("ocr/ppocrv5-server"), 0);
-  c->applyModelStatusBroadcast({{"pipelineId", "ocr/ppocrv5-server"}, {"progress", -0.2}});
+  c->applyModelStatusBroadcast(decodeOcrStatusChanged(Json{{"pipelineId", "ocr/ppocrv5-server"}, {"progress", -0.2}})->change);
   EXPECT_EQ(c->state().modelProgress.at("ocr/ppocrv5-server"), 0.0);
   const auto states = c->state().modelDownloadStates;
-  c->applyModelStatusBroadcast({{"selectionId", "fast-zh"}, {"progress", 0.5}});
+  c->applyModelStatusBroadcast(decodeOcrStatusChanged(Json{{"selectionId", "fast-zh"}, {"progress", 0.5}})->change);
   EXPECT_EQ(c->state().modelDownloadStates, states) << "no pipeline id: no map changes";
   EXPECT_EQ(c->state().modelId, "high-accuracy") << "an unknown selection changes no choice";
-  c->applyModelStatusBroadcast({{"selectionId", "chinese-enhanced"}, {"pipelineId", "ocr/ppocrv5-server"}});
+  c->applyModelStatusBroadcast(decodeOcrStatusChanged(Json{{"selectionId", "chinese-enhanced"}, {"pipelineId", "ocr/ppocrv5-server"}})->change);
   EXPECT_EQ(c->state().modelId, "chinese-enhanced");
 }
 
@@ -407,14 +408,14 @@ TEST_F(OcrControllerTest, ASessionRoundTripsAndRestoresSafely) {
   gateway_.answer(1, QStringLiteral("crop text"));
   c->editText(QStringLiteral("edited"));
   c->selectLanguage(QStringLiteral("English"));
-  const Json session = c->exportSession();
+  const Json session = exportOcrSession(*c);
   EXPECT_EQ(session["cropRect"], (Json{{"left", 10.0}, {"top", 20.0}, {"width", 30.0}, {"height", 40.0}}));
 
   auto d = make();
-  d->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", true}},
-                               Json{{"pipelineId", "ocr/ppocrv5-server"}, {"downloadState", "downloading"}}});
-  d->restoreSession(session);
-  EXPECT_EQ(d->exportSession(), session);
+  d->applyModelStatusSnapshot(testing::modelEntries({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", true}},
+                               Json{{"pipelineId", "ocr/ppocrv5-server"}, {"downloadState", "downloading"}}}));
+  restoreOcrSession(*d, session);
+  EXPECT_EQ(exportOcrSession(*d), session);
   EXPECT_EQ(d->state().pipelineInstalled.size(), 2u) << "the install state stays";
   EXPECT_TRUE(d->state().modelDownloadStates.empty());
 
@@ -423,7 +424,7 @@ TEST_F(OcrControllerTest, ASessionRoundTripsAndRestoresSafely) {
   running["modelId"] = "fast";
   running["completedPipelineId"] = "ocr/ppocrv6-medium";
   running["cropRect"]["left"] = "10";
-  d->restoreSession(running);
+  restoreOcrSession(*d, running);
   EXPECT_EQ(d->state().status, OcrStatus::idle) << "a recognition does not come back";
   EXPECT_EQ(d->state().modelId, "standard");
   EXPECT_FALSE(d->state().completedPipelineId.has_value()) << "another model's provenance";
@@ -434,8 +435,8 @@ TEST_F(OcrControllerTest, ASessionRoundTripsAndRestoresSafely) {
   Json broken = session;
   broken["requestRevision"] = "3";
   const OcrState kept = d->state();
-  EXPECT_THROW(d->restoreSession(broken), common::JsonTypeError);
-  EXPECT_EQ(d->exportSession(), d->exportSession());
+  EXPECT_THROW(restoreOcrSession(*d, broken), common::JsonTypeError);
+  EXPECT_EQ(exportOcrSession(*d), exportOcrSession(*d));
   EXPECT_EQ(d->state().status, kept.status);
   EXPECT_EQ(d->state().editedText, kept.editedText);
 
@@ -443,7 +444,7 @@ TEST_F(OcrControllerTest, ASessionRoundTripsAndRestoresSafely) {
   cloud["source"] = "cloud";
   cloud["providerId"] = "provider-a";
   cloud["cloudModelId"] = "";
-  d->restoreSession(cloud);
+  restoreOcrSession(*d, cloud);
   EXPECT_EQ(d->state().source, OcrSource::cloud);
   EXPECT_FALSE(d->cloudOption().has_value());
   waitForTask(d->recognize(true));
@@ -485,7 +486,7 @@ TEST_F(OcrControllerTest, TransfersInAndOut) {
 
   ToolTransfer restored;
   restored.transferId = "t-3";
-  restored.modulePayload = {{"moduleState", c->exportSession()}};
+  restored.modulePayload = {{"moduleState", exportOcrSession(*c)}};
   restored.history = HistoryToolContext{"rec-9", 4, true};
   auto d = make();
   waitForTask(d->acceptTransfer(restored));

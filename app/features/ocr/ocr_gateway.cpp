@@ -1,75 +1,64 @@
 #include "app/features/ocr/ocr_gateway.h"
 
-#include "app/core/foundation/foundation_message_names.h"
 #include "app/core/ocr/ocr_message_names.h"
-#include "app/core/tool_windows/coordinator/tool_window_message.h"
 
 namespace app {
 
 using common::Json;
 
+namespace {
+
+// A model action: the reply carries nothing the window reads.
+QCoro::Task<void> sendAction(const OcrMessageCall& call, MessageName method, const char* key, QString id,
+                             QString requestId) {
+  Json payload = {{key, id.toStdString()}};
+  QCoro::Task<Json> sending = sendOcrMessage(call, method, std::move(payload), std::move(requestId));
+  co_await std::move(sending);
+}
+
+}  // namespace
+
 OcrGateway::OcrGateway(Call call, const common::Clock& clock) : call_(std::move(call)), clock_(clock) {}
 
-QCoro::Task<Json> OcrGateway::invoke(MessageName method, Json payload, std::optional<QString> requestId) {
-  ToolWindowMessage message;
-  message.requestId = requestId ? *requestId : QString::number(clock_.wallMicros());
-  message.kind = DesktopWindowKind::ocr;
-  message.method = method.toQString();
-  message.payload = std::move(payload);
-  Json envelope = ToolWindowMessageCodec::encode(message);
-  Json reply = co_await call_(message.method, std::move(envelope));
-  co_return reply;
+QString OcrGateway::nextRequestId() const { return QString::number(clock_.wallMicros()); }
+
+QCoro::Task<OcrRecognizeReply> OcrGateway::recognize(QString imagePath, std::optional<QString> pipelineId,
+                                                     QString requestId) {
+  QCoro::Task<Json> sending = requestOcrRecognition(call_, std::move(imagePath), std::move(pipelineId), std::move(requestId));
+  const Json reply = co_await std::move(sending);
+  co_return decodeOcrRecognizeReply(reply);
 }
 
-QCoro::Task<Json> OcrGateway::recognize(QString imagePath, std::optional<QString> pipelineId, QString requestId) {
-  Json payload = {{"imagePath", imagePath.toStdString()},
-                  {"pipelineId", pipelineId ? Json(pipelineId->toStdString()) : Json()},
-                  {"requestId", requestId.toStdString()}};
-  std::optional<QString> envelopeId = requestId;
-  const Json reply = co_await invoke(kOcrRecognizeRequested, std::move(payload), std::move(envelopeId));
-  if (!reply.is_object()) co_return Json{{"ok", false}, {"code", "badResponse"}};
-  co_return reply;
+QCoro::Task<std::vector<OcrModelStatusEntry>> OcrGateway::pipelines() {
+  QCoro::Task<Json> sending = sendOcrMessage(call_, kOcrPipelinesRequested, Json::object(), nextRequestId());
+  const Json reply = co_await std::move(sending);
+  co_return decodeOcrPipelinesReply(reply);
 }
 
-QCoro::Task<std::vector<Json>> OcrGateway::listOf(MessageName method, std::string key) {
-  Json payload = Json::object();
-  const Json reply = co_await invoke(method, std::move(payload));
-  std::vector<Json> items;
-  if (!reply.is_object()) co_return items;
-  const auto list = reply.find(key);
-  if (list == reply.end() || !list->is_array()) co_return items;
-  for (const Json& item : *list)
-    if (item.is_object()) items.push_back(item);
-  co_return items;
+QCoro::Task<std::vector<OcrModelStatusEntry>> OcrGateway::models() {
+  QCoro::Task<Json> sending = sendOcrMessage(call_, kOcrModelsRequested, Json::object(), nextRequestId());
+  const Json reply = co_await std::move(sending);
+  co_return decodeOcrModelsReply(reply);
 }
-
-QCoro::Task<std::vector<Json>> OcrGateway::pipelines() { return listOf(kOcrPipelinesRequested, "pipelines"); }
-
-QCoro::Task<std::vector<Json>> OcrGateway::models() { return listOf(kOcrModelsRequested, "models"); }
 
 QCoro::Task<void> OcrGateway::downloadModel(QString pipelineId) {
-  Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  co_await invoke(kOcrModelDownloadRequested, std::move(payload));
+  return sendAction(call_, kOcrModelDownloadRequested, "pipelineId", std::move(pipelineId), nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::cancelModelDownload(QString pipelineId) {
-  Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  co_await invoke(kOcrModelCancelRequested, std::move(payload));
+  return sendAction(call_, kOcrModelCancelRequested, "pipelineId", std::move(pipelineId), nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::retryModelDownload(QString pipelineId) {
-  Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  co_await invoke(kOcrModelRetryRequested, std::move(payload));
+  return sendAction(call_, kOcrModelRetryRequested, "pipelineId", std::move(pipelineId), nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::uninstallModel(QString pipelineId) {
-  Json payload = {{"pipelineId", pipelineId.toStdString()}};
-  co_await invoke(kOcrModelUninstallRequested, std::move(payload));
+  return sendAction(call_, kOcrModelUninstallRequested, "pipelineId", std::move(pipelineId), nextRequestId());
 }
 
 QCoro::Task<void> OcrGateway::selectModel(QString selectionId) {
-  Json payload = {{"selectionId", selectionId.toStdString()}};
-  co_await invoke(kOcrModelSelectRequested, std::move(payload));
+  return sendAction(call_, kOcrModelSelectRequested, "selectionId", std::move(selectionId), nextRequestId());
 }
 
 }  // namespace app

@@ -15,16 +15,17 @@ using common::waitForTask;
 struct Recorder {
   std::vector<ToolWindowMessage> sent;
   Json reply;
-  OcrGateway gateway{[this](QString method, Json envelope) -> QCoro::Task<Json> {
+  OcrMessageCall call = [this](QString method, Json envelope) -> QCoro::Task<Json> {
     sent.push_back(ToolWindowMessageCodec::decode(method, envelope));
     co_return reply;
-  }};
+  };
+  OcrGateway gateway{call};
 };
 
 TEST(OcrGatewayTest, RecognitionCarriesItsRequestIdAndMalformedRepliesReadSafely) {
   Recorder r;
   r.reply = Json::array();
-  const Json reply = waitForTask(r.gateway.recognize("/tmp/a.png", std::nullopt, "req-1"));
+  const Json reply = waitForTask(requestOcrRecognition(r.call, "/tmp/a.png", std::nullopt, "req-1"));
   EXPECT_EQ(reply, (Json{{"ok", false}, {"code", "badResponse"}}));
   ASSERT_EQ(r.sent.size(), 1u);
   EXPECT_EQ(r.sent[0].method, "ocr.recognizeRequested");
@@ -40,6 +41,29 @@ TEST(OcrGatewayTest, RecognitionCarriesItsRequestIdAndMalformedRepliesReadSafely
   EXPECT_EQ(r.sent.back().method, "ocr.modelSelectRequested");
   EXPECT_EQ(r.sent.back().payload, (Json{{"selectionId", "high-accuracy"}}));
   EXPECT_FALSE(r.sent.back().requestId.isEmpty());
+}
+
+TEST(OcrGatewayMessagesTest, RecognisedLinesReachTheAgentAsTheMainWindowSentThem) {
+  OcrLine line;
+  line.text = "你好 OCR";
+  line.confidence = 0.875;
+  line.rotationDegrees = 90;
+  line.box = {1.5, 2.0, 30.25, 12.0};
+  line.polygon = {OcrPoint{1.5, 2.0}, OcrPoint{30.25, 2.0}, OcrPoint{30.25, 12.0}, OcrPoint{1.5, 12.0}};
+  const Json sent = line.toJson();
+  const OcrRecognizeReply reply =
+      decodeOcrRecognizeReply(Json{{"ok", true}, {"text", "你好 OCR"}, {"lines", Json::array({sent, "not a line"})}});
+  ASSERT_EQ(reply.lines.size(), 1u) << "only map lines count";
+  EXPECT_EQ(reply.lines[0].toJson(), sent);
+  EXPECT_EQ(decodeOcrRecognizeReply(Json()).code, "badResponse");
+
+  EXPECT_FALSE(decodeOcrStatusChanged(Json()).has_value());
+  const std::optional<OcrModelStatusUpdate> list =
+      decodeOcrStatusChanged(Json{{"models", Json::array({Json{{"id", "ocr/ppocrv6-small"}, {"installed", true}}, 7})}});
+  ASSERT_TRUE(list && list->models);
+  ASSERT_EQ(list->models->size(), 1u);
+  EXPECT_EQ((*list->models)[0].pipeline(), "ocr/ppocrv6-small");
+  EXPECT_EQ((*list->models)[0].installed, true);
 }
 
 }  // namespace

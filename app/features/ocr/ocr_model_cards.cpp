@@ -5,15 +5,10 @@
 #include <map>
 
 #include "app/core/ocr/local/ocr_model_catalog.h"
-#include "common/json_fields.h"
 
 namespace app {
 
-using common::Json;
-
 namespace {
-
-using common::textOf;
 
 const char* localSubtitle(OcrModelChoice choice) {
   switch (choice) {
@@ -24,13 +19,12 @@ const char* localSubtitle(OcrModelChoice choice) {
   return "";
 }
 
-UnifiedModelActionState actionStateFrom(const Json& entry) {
-  const std::optional<QString> state = textOf(entry, "downloadState");
+UnifiedModelActionState actionStateFrom(const OcrModelStatusEntry& entry) {
+  const std::optional<QString>& state = entry.downloadState;
   if (state == QStringLiteral("downloading")) return UnifiedModelActionState::downloading;
   if (state == QStringLiteral("uninstalling")) return UnifiedModelActionState::uninstalling;
   if (state == QStringLiteral("failed")) return UnifiedModelActionState::failed;
-  return entry.value("installed", Json()) == Json(true) ? UnifiedModelActionState::installed
-                                                        : UnifiedModelActionState::notInstalled;
+  return entry.installed.value_or(false) ? UnifiedModelActionState::installed : UnifiedModelActionState::notInstalled;
 }
 
 std::optional<UnifiedModelActionState> actionStateNamed(const QString& name) {
@@ -44,24 +38,22 @@ std::optional<UnifiedModelActionState> actionStateNamed(const QString& name) {
 
 const QString kUpload = QStringLiteral("会上传图片；首次调用前需要确认，可能产生费用。");
 
-UnifiedModelCardData localCard(OcrModelChoice choice, const Json& entry, const OcrState& state) {
+UnifiedModelCardData localCard(OcrModelChoice choice, const OcrModelStatusEntry& entry, const OcrState& state) {
   UnifiedModelCardData card;
   card.cardId = pipelineId(choice);
   card.title = choice == OcrModelChoice::standard ? QStringLiteral("轻量识别") : displayName(choice);
   card.subtitle = QString::fromUtf8(localSubtitle(choice));
   card.category = UnifiedModelCategory::ocr;
   card.actionState = actionStateFrom(entry);
-  card.installed = entry.value("installed", Json()) == Json(true);
+  card.installed = entry.installed.value_or(false);
   card.selectionKey = selectionId(choice);
-  card.selected = state.source == OcrSource::local && entry.value("selected", Json()) == Json(true);
+  card.selected = state.source == OcrSource::local && entry.selected;
   card.groupLabel = QStringLiteral("常规");
   card.cloud = false;
   card.cloudAvailable = true;
-  card.errorMessage = textOf(entry, "errorMessage");
-  const Json progress = entry.value("progress", Json());
-  card.progress = progress.is_number() ? progress.get<double>() : 0;
-  const Json remaining = entry.value("remainingSeconds", Json());
-  card.remainingSeconds = remaining.is_number() ? int(remaining.get<double>()) : 0;
+  card.errorMessage = entry.errorMessage;
+  card.progress = entry.progress.value_or(0);
+  card.remainingSeconds = entry.remainingSeconds ? int(*entry.remainingSeconds) : 0;
   card.details = UnifiedModelCapabilityDetails{displayName(choice),
                                                QStringLiteral("Tolvane 本地识别引擎"),
                                                QStringLiteral("本机"),
@@ -139,18 +131,15 @@ QString cloudOcrModelCardId(const QString& providerId, const QString& cloudModel
          QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(cloudModelId));
 }
 
-std::vector<UnifiedModelCardData> buildOcrModelCards(const std::vector<Json>& entries, const OcrState& state,
-                                                     const OcrCloudOffer& cloud) {
-  std::map<QString, Json> byPipeline;
-  for (const Json& entry : entries) {
-    std::optional<QString> id = textOf(entry, "pipelineId");
-    if (!id) id = textOf(entry, "id");
-    if (id) byPipeline[*id] = entry;
-  }
+std::vector<UnifiedModelCardData> buildOcrModelCards(const std::vector<OcrModelStatusEntry>& entries,
+                                                     const OcrState& state, const OcrCloudOffer& cloud) {
+  std::map<QString, OcrModelStatusEntry> byPipeline;
+  for (const OcrModelStatusEntry& entry : entries)
+    if (const std::optional<QString> id = entry.pipeline()) byPipeline[*id] = entry;
   std::vector<UnifiedModelCardData> cards;
   for (OcrModelChoice choice : OcrModelCatalog::choices()) {
     const auto entry = byPipeline.find(pipelineId(choice));
-    cards.push_back(localCard(choice, entry == byPipeline.end() ? Json::object() : entry->second, state));
+    cards.push_back(localCard(choice, entry == byPipeline.end() ? OcrModelStatusEntry{} : entry->second, state));
   }
   for (const CloudOcrModelOption& option : cloud.options) cards.push_back(cloudCard(option, state));
   cards.push_back(professionalCard(cloud, state));

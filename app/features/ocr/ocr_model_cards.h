@@ -8,7 +8,7 @@
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
 #include "app/features/ocr/ocr_state.h"
-#include "common/json.h"
+#include "app/features/ocr/ocr_gateway_types.h"
 
 namespace app {
 
@@ -26,8 +26,8 @@ struct OcrCloudOffer {
 
 // The local cards in catalog order, one card per cloud option, then the professional card;
 // `entries` are the main window's model cards ("ocr.modelsRequested").
-std::vector<UnifiedModelCardData> buildOcrModelCards(const std::vector<common::Json>& entries, const OcrState& state,
-                                                     const OcrCloudOffer& cloud);
+std::vector<UnifiedModelCardData> buildOcrModelCards(const std::vector<OcrModelStatusEntry>& entries,
+                                                     const OcrState& state, const OcrCloudOffer& cloud);
 
 // The cards brought up to date with the state's model status; none when no card changed.
 std::optional<std::vector<UnifiedModelCardData>> syncOcrModelCards(const std::vector<UnifiedModelCardData>& cards,

@@ -36,12 +36,8 @@ class OcrResultPane : public ToolPanelPane {
   QLabel* caption() const { return caption_; }
   // The language statistics of the editor's text.
   QLabel* statistics() const { return statistics_; }
-  SettingsPageSelect* languageSelect() const { return language_; }
-  ModelPickerToggle* modelButton() const { return modelButton_; }
   ToolPanelIconButton* recognizeButton() const { return recognize_; }
   ToolPanelIconButton* copyButton() const { return copy_; }
-  ToolPanelIconButton* translateButton() const { return translate_; }
-  ToolPanelIconButton* chatButton() const { return chat_; }
 
   // The editor's hint for a status.
   static QString hintFor(OcrStatus status);

@@ -39,10 +39,9 @@ std::optional<OcrSource> ocrSourceFromName(const QString& name) { return byName(
 QString ocrCloudTierName(OcrCloudTier tier) { return nameOf(tier, kTierNames); }
 std::optional<OcrCloudTier> ocrCloudTierFromName(const QString& name) { return byName(name, kTierNames); }
 
-std::optional<std::int64_t> clampedOcrCount(const common::Json& value) {
-  if (!value.is_number()) return std::nullopt;
-  const double number = value.get<double>();
-  if (std::isnan(number)) return std::nullopt;
+std::optional<std::int64_t> clampedOcrCount(std::optional<double> value) {
+  if (!value || std::isnan(*value)) return std::nullopt;
+  const double number = *value;
   constexpr double top = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int64_t>(std::trunc(std::clamp(number, 0.0, top)));
 }
@@ -55,9 +54,7 @@ bool sameToolInput(const std::optional<ToolInput>& a, const std::optional<ToolIn
 OcrState OcrState::copyWith(const Changes& c) const {
   using common::applyChange;
   OcrState next = *this;
-  applyChange(next.originalInput, c.originalInput, c.clearOriginalInput);
-  applyChange(next.input, c.input, c.clearInput);
-  applyChange(next.cropRectOnOriginal, c.cropRectOnOriginal, c.clearCropRect);
+  c.picture.applyTo(next.originalInput, next.input, next.cropRectOnOriginal);
   applyChange(next.status, c.status);
   applyChange(next.source, c.source);
   applyChange(next.cloudTier, c.cloudTier, c.clearCloudTier);

@@ -10,6 +10,7 @@
 #include "app/core/history/history_query.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/ocr/cloud/cloud_ocr_gateways.h"
+#include "app/shared/picture_input/picture_input_change.h"
 
 namespace app {
 
@@ -32,8 +33,8 @@ std::optional<OcrCloudTier> ocrCloudTierFromName(const QString& name);
 // Two inputs are the same when they name the same asset, file and revision.
 bool sameToolInput(const std::optional<ToolInput>& a, const std::optional<ToolInput>& b);
 
-// A number truncated and clamped to 0 .. 2^31 - 1 (times, seconds left); none for anything else.
-std::optional<std::int64_t> clampedOcrCount(const common::Json& value);
+// A number truncated and clamped to 0 .. 2^31 - 1 (times, seconds left); none for none or NaN.
+std::optional<std::int64_t> clampedOcrCount(std::optional<double> value);
 
 inline constexpr const char* kOcrAutoLanguage = "自动检测";
 
@@ -71,9 +72,7 @@ struct OcrState {
   // Every field but the session id; an unset member keeps the field. A clear flag wins over a value
   // for its fields, except clearResultMetadata, which yields to values given in the same change.
   struct Changes {
-    std::optional<ToolInput> originalInput;
-    std::optional<ToolInput> input;
-    std::optional<QRectF> cropRectOnOriginal;
+    PictureInputChange picture;
     std::optional<OcrStatus> status;
     std::optional<OcrSource> source;
     std::optional<OcrCloudTier> cloudTier;
@@ -98,9 +97,6 @@ struct OcrState {
     std::optional<std::map<QString, double>> modelProgress;
     std::optional<std::map<QString, std::int64_t>> modelRemainingSeconds;
     std::optional<std::map<QString, std::optional<QString>>> modelErrors;
-    bool clearOriginalInput = false;
-    bool clearInput = false;
-    bool clearCropRect = false;
     bool clearCloudTier = false;
     bool clearError = false;
     bool clearRequestFailure = false;

@@ -250,7 +250,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
   OcrModelSettings rows({.registry = registry_,
                          .downloads = downloads_,
                          .broadcast = [this](OcrStatusChange change) -> QCoro::Task<void> {
-                           if (controller_) controller_->applyModelStatusSnapshot(std::vector<Json>(change.models.begin(), change.models.end()));
+                           if (controller_) controller_->applyModelStatusSnapshot(decodeOcrModelsReply(Json{{"models", change.models}}));
                            co_return;
                          },
                          .manifests = std::vector<LocalModelManifest>{ocrPipelineDescriptor(kDefaultOcrPipelineId)->manifestFactory(), fake}});

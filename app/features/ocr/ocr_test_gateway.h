@@ -18,6 +18,11 @@ inline void settle(int ms = 40) {
   while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Model status entries as the main window lists them.
+inline std::vector<OcrModelStatusEntry> modelEntries(const std::vector<Json>& list) {
+  return decodeOcrModelsReply(Json{{"models", list}});
+}
+
 // The main window as a script: every recognition waits until the test answers it.
 class ScriptedGateway : public OcrGatewayApi {
  public:
@@ -28,20 +33,14 @@ class ScriptedGateway : public OcrGatewayApi {
     Completion<Json> reply;
   };
 
-  QCoro::Task<Json> recognize(QString imagePath, std::optional<QString> pipelineId, QString requestId) override {
+  QCoro::Task<OcrRecognizeReply> recognize(QString imagePath, std::optional<QString> pipelineId, QString requestId) override {
     calls.push_back({imagePath, pipelineId, requestId, {}});
     const Completion<Json> reply = calls.back().reply;
-    co_return co_await reply.result();
+    const Json answered = co_await reply.result();
+    co_return decodeOcrRecognizeReply(answered);
   }
-  // Copies: QCoro's task moves from an lvalue named in co_return, which would empty the member.
-  QCoro::Task<std::vector<Json>> pipelines() override {
-    std::vector<Json> list = pipelineList;
-    co_return list;
-  }
-  QCoro::Task<std::vector<Json>> models() override {
-    std::vector<Json> list = modelList;
-    co_return list;
-  }
+  QCoro::Task<std::vector<OcrModelStatusEntry>> pipelines() override { co_return modelEntries(pipelineList); }
+  QCoro::Task<std::vector<OcrModelStatusEntry>> models() override { co_return modelEntries(modelList); }
   QCoro::Task<void> downloadModel(QString) override { co_return; }
   QCoro::Task<void> cancelModelDownload(QString) override { co_return; }
   QCoro::Task<void> retryModelDownload(QString) override { co_return; }

@@ -13,6 +13,7 @@
 #include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_agent_result_bridge.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_session_codec.h"
 #include "app/features/ocr/ocr_window_page.h"
 #include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
@@ -32,8 +33,8 @@ class OcrToolSession : public ToolSession {
   bool canTransfer() const override {
     return ToolSession::canTransfer() && controller_.state().status != OcrStatus::recognizing;
   }
-  Json exportSession() const override { return controller_.exportSession(); }
-  void restoreSession(const Json& snapshot) override { controller_.restoreSession(snapshot); }
+  Json exportSession() const override { return exportOcrSession(controller_); }
+  void restoreSession(const Json& snapshot) override { restoreOcrSession(controller_, snapshot); }
   QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer transfer) override {
     // The transfer is taken at once; its recognition goes on after the reply.
     started(controller_.acceptTransfer(std::move(transfer)));
@@ -111,16 +112,11 @@ QWidget* OcrToolTab::makePage(QWidget* parent) {
   return new OcrWindowPage(std::move(d), parent);
 }
 
-void OcrToolTab::applyStatusChanged(const Json& payload) {
-  const auto models = payload.find("models");
-  if (models != payload.end() && models->is_array()) {
-    std::vector<Json> entries;
-    for (const Json& entry : *models)
-      if (entry.is_object()) entries.push_back(entry);
-    controller_->applyModelStatusSnapshot(entries);
-    return;
-  }
-  controller_->applyModelStatusBroadcast(payload);
+void OcrToolTab::applyStatusChanged(const OcrModelStatusUpdate& update) {
+  if (update.models)
+    controller_->applyModelStatusSnapshot(*update.models);
+  else
+    controller_->applyModelStatusBroadcast(update.change);
 }
 
 }  // namespace app

@@ -63,8 +63,8 @@ class OcrToolTab {
   // The session the group window keeps for the OCR kind.
   std::unique_ptr<ToolSession> makeSession();
   QWidget* makePage(QWidget* parent);
-  // An "ocr.statusChanged" payload from the main window.
-  void applyStatusChanged(const common::Json& payload);
+  // An "ocr.statusChanged" from the main window.
+  void applyStatusChanged(const OcrModelStatusUpdate& update);
 
  private:
   Links links_;

@@ -17,6 +17,7 @@
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/widgets/tool_window/tool_window_host_scope.h"
 #include "app/features/ocr/ocr_controller.h"
+#include "app/features/ocr/ocr_session_codec.h"
 #include "app/features/ocr/ocr_result_pane.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/after_frame.h"
@@ -241,7 +242,7 @@ QCoro::Task<void> OcrWindowPage::saveHistory() {
                   {"ocrStatus", "success"},
                   {"ocrText", state.recognizedText.toStdString()},
                   {"correctedOcrText", state.editedText.toStdString()},
-                  {"moduleState", controller_.exportSession()}};
+                  {"moduleState", exportOcrSession(controller_)}};
   if (historyContext_) payload["history"] = toJson(*historyContext_);
   const auto alive = alive_;
   HistorySaveClient client(d_.send, *d_.clock);
@@ -332,7 +333,7 @@ QCoro::Task<void> OcrWindowPage::sendDockReport(QString requestId, bool success)
 
 QCoro::Task<void> OcrWindowPage::refreshModelPicker() {
   const auto alive = alive_;
-  std::vector<Json> entries;
+  std::vector<OcrModelStatusEntry> entries;
   if (OcrGatewayApi* gateway = controller_.gateway()) {
     try {
       entries = co_await gateway->models();
@@ -345,7 +346,7 @@ QCoro::Task<void> OcrWindowPage::refreshModelPicker() {
   co_await refreshCloudCards(std::move(entries));
 }
 
-QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
+QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<OcrModelStatusEntry> entries) {
   const auto alive = alive_;
   std::vector<CloudOcrModelOption> options;
   try {
@@ -368,7 +369,7 @@ QCoro::Task<void> OcrWindowPage::refreshCloudCards(std::vector<Json> entries) {
   publishCards(entries);
 }
 
-void OcrWindowPage::publishCards(const std::vector<Json>& entries) {
+void OcrWindowPage::publishCards(const std::vector<OcrModelStatusEntry>& entries) {
   modelEntries_ = entries;
   modelCards_ = buildOcrModelCards(entries, controller_.state(), cloudOffer_);
   if (picker_) picker_->setCards(modelCards_);

@@ -83,8 +83,8 @@ class OcrWindowPage : public QWidget {
   void later(std::function<void()> run);
   void publishActions();
   void syncModelCards(bool defer);
-  void publishCards(const std::vector<common::Json>& entries);
-  QCoro::Task<void> refreshCloudCards(std::vector<common::Json> entries);
+  void publishCards(const std::vector<OcrModelStatusEntry>& entries);
+  QCoro::Task<void> refreshCloudCards(std::vector<OcrModelStatusEntry> entries);
   // The record (else the session), the input's revision and the text: one save per key.
   QString historySaveKey(const OcrState& state) const;
   QCoro::Task<void> saveHistory();
@@ -99,7 +99,7 @@ class OcrWindowPage : public QWidget {
   OcrResultPane* resultPane_;
   QPointer<UnifiedModelPicker> picker_;
   std::vector<UnifiedModelCardData> modelCards_;
-  std::vector<common::Json> modelEntries_;
+  std::vector<OcrModelStatusEntry> modelEntries_;
   OcrCloudOffer cloudOffer_;
   bool cardSyncScheduled_ = false;
   bool historyEnabled_ = false;

@@ -48,13 +48,13 @@ TEST(OcrModelCardsTest, LocalCloudAndProfessionalCards) {
   state.providerId = "p/1";
   state.modelAlias = "Vision";
   const OcrCloudOffer offer{{CloudOcrModelOption{"p/1", "Provider", "m 1", "Vision", true}}, false, std::nullopt};
-  cards = buildOcrModelCards(entries, state, offer);
+  cards = buildOcrModelCards(testing::modelEntries(entries), state, offer);
   EXPECT_EQ(cards[0].actionState, UnifiedModelActionState::failed);
   EXPECT_FALSE(cards[0].selected) << "a local card is selected only while recognising locally";
   EXPECT_EQ(cards[3].cardId, "cloud/ocr/model/p%2F1/m%201");
   EXPECT_TRUE(cards[3].selected);
   state.cloudTier = OcrCloudTier::professional;
-  cards = buildOcrModelCards(entries, state, offer);
+  cards = buildOcrModelCards(testing::modelEntries(entries), state, offer);
   EXPECT_FALSE(cards[3].selected);
   EXPECT_TRUE(cards[4].selected);
 }
@@ -189,7 +189,7 @@ TEST_F(OcrWindowPageTest, TheResultPaneFollowsTheStateAndCopies) {
   EXPECT_EQ(pane->statistics()->text(), "英语：9 · 中文：2 · 共计：11 字") << "the statistics follow the edits";
 
   // The local check does not hold back a cloud recognition.
-  controller_->applyModelStatusSnapshot({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", false}}});
+  controller_->applyModelStatusSnapshot(testing::modelEntries({Json{{"pipelineId", "ocr/ppocrv6-small"}, {"installed", false}}}));
   EXPECT_FALSE(pane->recognizeButton()->isButtonEnabled());
   waitForTask(controller_->selectCloudModel("provider-a", "vision", "Vision", false));
   EXPECT_TRUE(pane->recognizeButton()->isButtonEnabled());

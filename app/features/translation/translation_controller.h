@@ -80,14 +80,14 @@ class TranslationController : public QObject {
   const TranslationState& restoreMachineTranslation();
   void clearInput();
   void clearAgentRequestId();
-  common::Json exportSession() const;
-  void restoreSession(const common::Json& session);
+  // A state decoded from a session map (translation_session_codec); the running request stops.
+  void restoreSession(TranslationState restored);
   ToolTransfer toAiChat() const;
 
   // Model status.
   QCoro::Task<void> refreshStatus();
-  void applyModelStatusSnapshot(const std::vector<common::Json>& entries);
-  void applyModelStatusBroadcast(const common::Json& entry);
+  void applyModelStatusSnapshot(const std::vector<TranslationModelStatusEntry>& entries);
+  void applyModelStatusBroadcast(const TranslationModelStatusEntry& entry);
   void markModelDownloadRequested(const QString& modelId);
   void markModelDownloadFailed(const QString& modelId, const QString& message);
 
@@ -179,14 +179,21 @@ class TranslationController : public QObject {
   void writePreference(QString key, std::optional<QString> value);
 
   // Inputs.
-  void applyAgentTransferOptions(const common::Json& payload);
+  struct AgentTransferOptions {
+    std::optional<QString> modelId;
+    std::optional<QString> profile;
+    QString source;
+    QString target;
+  };
+  void applyAgentTransferOptions(const AgentTransferOptions& options);
 
   // Status snapshots.
   QCoro::Task<void> runStatusRefresh();
-  QCoro::Task<void> applyStatusSnapshot(std::vector<common::Json> models, std::vector<common::Json> pairs,
-                                        std::vector<common::Json> profiles, int selectionGeneration, QString profileName,
-                                        int refreshGeneration);
-  void mergeModelStatus(std::map<QString, TranslationModelState>& states, const common::Json& entry) const;
+  QCoro::Task<void> applyStatusSnapshot(std::vector<TranslationModelStatusEntry> models,
+                                        std::vector<TranslationPairStatus> pairs,
+                                        std::vector<TranslationProfileStatus> profiles, int selectionGeneration,
+                                        QString profileName, int refreshGeneration);
+  void mergeModelStatus(std::map<QString, TranslationModelState>& states, const TranslationModelStatusEntry& entry) const;
 
   TranslationControllerDependencies d_;
   TranslationState state_;
@@ -208,8 +215,5 @@ class TranslationController : public QObject {
   TranslationThroughputMemory throughput_;
   LayeredLanguageIdentifier identifier_;
 };
-
-// The "agent.translationResult" payload of a window state for an agent request.
-common::Json agentTranslationResultPayload(const TranslationState& state, const QString& agentRequestId);
 
 }  // namespace app

@@ -1,9 +1,10 @@
-// Inputs, transfers, agent requests, edits and the session map.
+// Inputs, transfers, agent requests, edits and the session restore.
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/packs/translation_session_messages.h"
 #include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_session_codec.h"
 #include "app/features/translation/translation_reply_rules.h"
 #include "common/json_fields.h"
 
@@ -12,31 +13,6 @@ namespace app {
 using common::Json;
 
 namespace {
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-Json orNull(const std::optional<QString>& text) { return text ? Json(utf8(*text)) : Json(); }
-
-std::optional<ToolInput> inputFrom(const Json& value) {
-  try {
-    return toolInputFromJson(value);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<QRectF> rectFromJson(const Json& value) {
-  if (!value.is_object()) return std::nullopt;
-  for (const char* key : {"left", "top", "width", "height"})
-    if (!value.contains(key) || !value[key].is_number()) return std::nullopt;
-  return QRectF(value["left"].get<double>(), value["top"].get<double>(), value["width"].get<double>(),
-                value["height"].get<double>());
-}
-
-Json rectToJson(const std::optional<QRectF>& rect) {
-  if (!rect) return Json();
-  return Json{{"left", rect->left()}, {"top", rect->top()}, {"width", rect->width()}, {"height", rect->height()}};
-}
 
 QString normalizeAgentLanguage(const QString& text) {
   const QString folded = text.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
@@ -55,7 +31,7 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
   pendingSourceEdit_ = false;
   const Json& payload = transfer.modulePayload;
   if (const auto moduleState = payload.find("moduleState"); moduleState != payload.end() && moduleState->is_object()) {
-    restoreSession(*moduleState);
+    restoreSession(decodeTranslationSession(*moduleState, state_));
     if (transfer.history) update({.history = transfer.history});
     return;
   }
@@ -66,7 +42,12 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
   nextRequestId_ = translationRequestId ? translationRequestId : agentRequestId;
   lastWorkflowRequestId_.reset();
   lastTranslationTiming_.reset();
-  applyAgentTransferOptions(payload);
+  // An agent's transfer names the model and languages it wants.
+  if (agentRequestId)
+    applyAgentTransferOptions({.modelId = common::textOf(payload, "modelId"),
+                               .profile = common::textOf(payload, "profile"),
+                               .source = common::textOf(payload, "source").value_or(QString()),
+                               .target = common::textOf(payload, "target").value_or(QString())});
 
   if (transfer.input && transfer.input->text.value_or(QString()).trimmed().isEmpty() && text.isEmpty()) {
     detach(acceptInput(*transfer.input, parentRequestId_, nextRequestId_, agentRequestId));
@@ -87,8 +68,7 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
     return;
   }
   supersede();
-  update({.originalInput = input,
-          .input = input,
+  update({.picture = {.originalInput = input, .input = input, .clearCropRect = true},
           .status = TranslationStatus::idle,
           .recognizedSourceText = sourceText,
           .editedSourceText = sourceText,
@@ -99,7 +79,6 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
           .automaticallyEscalated = false,
           .history = transfer.history,
           .agentRequestId = agentRequestId,
-          .clearCropRect = true,
           .clearError = true,
           .clearQualityWarning = true,
           .clearProvenance = true,
@@ -107,18 +86,16 @@ void TranslationController::acceptTransfer(const ToolTransfer& transfer) {
   if (!state_.editedSourceText.isEmpty()) detach(translate(TranslationTrigger::initial));
 }
 
-void TranslationController::applyAgentTransferOptions(const Json& payload) {
-  if (!common::nonEmptyText(payload, "agentRequestId")) return;
-  const std::optional<QString> modelId = common::textOf(payload, "modelId");
+void TranslationController::applyAgentTransferOptions(const AgentTransferOptions& options) {
+  const std::optional<QString>& modelId = options.modelId;
   const std::optional<TranslationModelSpec> spec = modelId ? TranslationModelCatalog::specForModelId(*modelId) : std::nullopt;
   const SharedTranslationCapabilities caps =
       spec ? std::make_shared<const TranslationModelCapabilities>(spec->capabilities()) : currentCapabilities();
   TranslationQualityProfile profile = state_.profile;
-  if (const std::optional<QString> named = common::textOf(payload, "profile"))
-    profile = TranslationModelCatalog::parseProfile(named);
+  if (options.profile) profile = TranslationModelCatalog::parseProfile(options.profile);
   else if (spec) profile = spec->profile();
-  const QString rawSource = common::textOf(payload, "source").value_or(QString()).trimmed();
-  const QString rawTarget = common::textOf(payload, "target").value_or(QString()).trimmed();
+  const QString rawSource = options.source.trimmed();
+  const QString rawTarget = options.target.trimmed();
   const QString source = normalizeAgentLanguage(rawSource);
   const QString target = normalizeAgentLanguage(rawTarget);
   const bool sourceAuto = source.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0;
@@ -163,8 +140,7 @@ QCoro::Task<void> TranslationController::acceptInput(ToolInput input, std::optio
   QCoro::Task<void> cancel = cancelActiveTranslation();
   const bool isText = input.kind == ToolInputKind::text;
   const QString text = input.text.value_or(QString());
-  update({.originalInput = input,
-          .input = input,
+  update({.picture = {.originalInput = input, .input = input, .clearCropRect = true},
           .status = isText ? TranslationStatus::idle : TranslationStatus::extractingText,
           .recognizedSourceText = text,
           .editedSourceText = text,
@@ -174,7 +150,6 @@ QCoro::Task<void> TranslationController::acceptInput(ToolInput input, std::optio
           .translatedFromRevision = 0,
           .automaticallyEscalated = false,
           .agentRequestId = agentRequestId,
-          .clearCropRect = true,
           .clearError = true,
           .clearQualityWarning = true,
           .clearProvenance = true,
@@ -194,8 +169,7 @@ QCoro::Task<void> TranslationController::acceptCroppedInput(ToolInput input, QRe
   lastWorkflowRequestId_.reset();
   lastTranslationTiming_.reset();
   QCoro::Task<void> cancel = cancelActiveTranslation();
-  update({.input = input,
-          .cropRectOnOriginal = rectOnOriginal,
+  update({.picture = {.input = input, .cropRectOnOriginal = rectOnOriginal},
           .status = TranslationStatus::extractingText,
           .recognizedSourceText = QString(),
           .editedSourceText = QString(),
@@ -220,7 +194,7 @@ QCoro::Task<void> TranslationController::restoreOriginalInput() {
   nextRequestId_.reset();
   QCoro::Task<void> cancel = cancelActiveTranslation();
   const ToolInput original = *state_.originalInput;
-  update({.input = original,
+  update({.picture = {.input = original, .clearCropRect = true},
           .status = TranslationStatus::extractingText,
           .recognizedSourceText = QString(),
           .editedSourceText = QString(),
@@ -229,7 +203,6 @@ QCoro::Task<void> TranslationController::restoreOriginalInput() {
           .sourceRevision = original.revision,
           .translatedFromRevision = 0,
           .automaticallyEscalated = false,
-          .clearCropRect = true,
           .clearError = true,
           .clearQualityWarning = true,
           .clearProvenance = true});
@@ -267,7 +240,7 @@ void TranslationController::clearInput() {
   supersede();
   pendingSourceEdit_ = false;
   nextRequestId_.reset();
-  update({.status = TranslationStatus::idle,
+  update({.picture = {.clearOriginalInput = true, .clearInput = true, .clearCropRect = true},.status = TranslationStatus::idle,
           .recognizedSourceText = QString(),
           .editedSourceText = QString(),
           .machineTranslation = QString(),
@@ -276,9 +249,6 @@ void TranslationController::clearInput() {
           .translatedFromRevision = 0,
           .automaticallyEscalated = false,
           .progressive = TranslationProgressiveState::idle(),
-          .clearOriginalInput = true,
-          .clearInput = true,
-          .clearCropRect = true,
           .clearDetectedLanguageCode = true,
           .clearError = true,
           .clearQualityWarning = true,
@@ -290,115 +260,12 @@ void TranslationController::clearAgentRequestId() {
   if (state_.agentRequestId) update({.clearAgentRequestId = true});
 }
 
-Json TranslationController::exportSession() const {
-  const TranslationState& s = state_;
-  return Json{{"sessionId", utf8(s.sessionId)},
-              {"originalInput", s.originalInput ? toJson(*s.originalInput) : Json()},
-              {"input", s.input ? toJson(*s.input) : Json()},
-              {"cropRect", rectToJson(s.cropRectOnOriginal)},
-              {"status", utf8(translationStatusName(s.status))},
-              {"translationMode", utf8(translationModeName(s.translationMode))},
-              {"cloudProviderId", orNull(s.cloudProviderId)},
-              {"cloudModelId", orNull(s.cloudModelId)},
-              {"cloudModelName", orNull(s.cloudModelName)},
-              {"sourceLanguage", utf8(s.sourceLanguage)},
-              {"detectedLanguage", utf8(s.detectedLanguage)},
-              {"detectedLanguageCode", orNull(s.detectedLanguageCode)},
-              {"languageDetectionMethod", orNull(s.languageDetectionMethod)},
-              {"targetLanguage", utf8(s.targetLanguage)},
-              {"targetLanguageExplicit", s.targetLanguageExplicit},
-              {"profile", utf8(translationProfileName(s.profile))},
-              {"selectedModelId", utf8(s.selectedModelId)},
-              {"sourceLanguageCode", orNull(s.sourceLanguageCode)},
-              {"targetLanguageCode", orNull(s.targetLanguageCode)},
-              {"recognizedSourceText", utf8(s.recognizedSourceText)},
-              {"editedSourceText", utf8(s.editedSourceText)},
-              {"machineTranslation", utf8(s.machineTranslation)},
-              {"editedTranslation", utf8(s.editedTranslation)},
-              {"sourceRevision", s.sourceRevision},
-              {"translatedFromRevision", s.translatedFromRevision},
-              {"error", orNull(s.error)},
-              {"qualityWarning", orNull(s.qualityWarning)},
-              {"automaticallyEscalated", s.automaticallyEscalated},
-              {"effectiveModelId", orNull(s.effectiveModelId)},
-              {"effectiveModelVersion", orNull(s.effectiveModelVersion)},
-              {"coreModelId", orNull(s.coreModelId)},
-              {"coreModelVersion", orNull(s.coreModelVersion)},
-              {"languagePackId", orNull(s.languagePackId)},
-              {"languagePackVersion", orNull(s.languagePackVersion)},
-              {"provenanceSourceLanguage", orNull(s.provenanceSourceLanguage)},
-              {"provenanceTargetLanguage", orNull(s.provenanceTargetLanguage)},
-              {"provenanceDetectionMethod", orNull(s.provenanceDetectionMethod)},
-              {"provenanceDetectionConfidence",
-               s.provenanceDetectionConfidence ? Json(*s.provenanceDetectionConfidence) : Json()},
-              {"usedOpenCc", s.usedOpenCc},
-              {"fallbackUsed", s.fallbackUsed},
-              {"usedFallbackModel", s.fallbackUsed},
-              {"history", s.history ? toJson(*s.history) : Json()}};
-}
-
-void TranslationController::restoreSession(const Json& stored) {
-  const Json map = TranslationMigration::migrateSession(stored);
+void TranslationController::restoreSession(TranslationState restored) {
   supersede();
   ++selectionGeneration_;
   // The restored window starts afresh: the request of the old session is stopped, not only ignored.
   detach(cancelActiveTranslation());
-  const TranslationState& current = state_;
-  TranslationState s;
-  s.sessionId = common::textOf(map, "sessionId").value_or(current.sessionId);
-  s.originalInput = inputFrom(common::memberOrNull(map, "originalInput"));
-  s.input = inputFrom(common::memberOrNull(map, "input"));
-  s.cropRectOnOriginal = rectFromJson(map.value("cropRect", Json()));
-  s.status = translationStatusFromName(common::textOf(map, "status").value_or(QString())).value_or(TranslationStatus::idle);
-  s.sourceLanguage = common::textOf(map, "sourceLanguage").value_or(current.sourceLanguage);
-  s.detectedLanguage = common::textOf(map, "detectedLanguage").value_or(current.detectedLanguage);
-  s.detectedLanguageCode =
-      common::textOf(map, "detectedLanguageCode") ? common::textOf(map, "detectedLanguageCode") : current.detectedLanguageCode;
-  s.languageDetectionMethod =
-      common::textOf(map, "languageDetectionMethod") ? common::textOf(map, "languageDetectionMethod")
-                                                     : current.languageDetectionMethod;
-  QString target = common::textOf(map, "targetLanguage").value_or(current.targetLanguage);
-  const bool automaticTarget = target == QString::fromUtf8(kTranslationAutoTarget);
-  if (automaticTarget) target = QStringLiteral("英语");
-  s.targetLanguage = target;
-  const std::optional<bool> explicitFlag = common::boolOf(map, "targetLanguageExplicit");
-  s.targetLanguageExplicit = automaticTarget ? false : explicitFlag.value_or(true);
-  s.profile = TranslationModelCatalog::parseProfile(common::textOf(map, "profile"));
-  s.selectedModelId = common::textOf(map, "selectedModelId").value_or(current.selectedModelId);
-  s.sourceLanguageCode = common::textOf(map, "sourceLanguageCode");
-  if (automaticTarget) s.targetLanguageCode = QStringLiteral("en");
-  else if (const std::optional<QString> code = common::textOf(map, "targetLanguageCode")) s.targetLanguageCode = code;
-  else s.targetLanguageCode = TranslationLanguages::codeForLabel(target);
-  s.recognizedSourceText = common::textOf(map, "recognizedSourceText").value_or(QString());
-  s.editedSourceText = common::textOf(map, "editedSourceText").value_or(QString());
-  s.machineTranslation = common::textOf(map, "machineTranslation").value_or(QString());
-  s.editedTranslation = common::textOf(map, "editedTranslation").value_or(QString());
-  s.sourceRevision = common::truncatedIntegerOf(map, "sourceRevision").value_or(0);
-  s.translatedFromRevision = common::truncatedIntegerOf(map, "translatedFromRevision").value_or(0);
-  s.error = common::textOf(map, "error");
-  s.qualityWarning = common::textOf(map, "qualityWarning");
-  s.automaticallyEscalated = common::boolOf(map, "automaticallyEscalated").value_or(false);
-  s.effectiveModelId = firstString(common::memberOrNull(map, "effectiveModelId"), common::memberOrNull(map, "modelId"));
-  s.effectiveModelVersion =
-      firstString(common::memberOrNull(map, "effectiveModelVersion"), common::memberOrNull(map, "modelVersion"));
-  s.coreModelId = common::textOf(map, "coreModelId");
-  s.coreModelVersion = common::textOf(map, "coreModelVersion");
-  s.languagePackId = common::textOf(map, "languagePackId");
-  s.languagePackVersion = common::textOf(map, "languagePackVersion");
-  s.provenanceSourceLanguage = common::textOf(map, "provenanceSourceLanguage");
-  s.provenanceTargetLanguage = common::textOf(map, "provenanceTargetLanguage");
-  s.provenanceDetectionMethod = common::textOf(map, "provenanceDetectionMethod");
-  if (const auto confidence = map.find("provenanceDetectionConfidence"); confidence != map.end() && confidence->is_number())
-    s.provenanceDetectionConfidence = confidence->get<double>();
-  s.usedOpenCc = common::boolOf(map, "usedOpenCc").value_or(false);
-  const std::optional<bool> fallback = common::boolOf(map, "fallbackUsed");
-  s.fallbackUsed = fallback ? *fallback : common::boolOf(map, "usedFallbackModel").value_or(false);
-  try {
-    s.history = historyToolContextFromJson(map.value("history", Json()));
-  } catch (const std::exception&) {
-    s.history.reset();
-  }
-  setState(std::move(s));
+  setState(std::move(restored));
   cloudConsentGiven_ = false;
 }
 

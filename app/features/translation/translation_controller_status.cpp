@@ -2,11 +2,8 @@
 #include "app/core/translation/cloud/cloud_translation_language_catalog.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/translation/translation_controller.h"
-#include "common/json_fields.h"
 
 namespace app {
-
-using common::Json;
 
 namespace {
 
@@ -15,9 +12,7 @@ bool settled(const QString& downloadState) {
          downloadState == QLatin1String("notInstalled");
 }
 
-QString pairKey(const Json& pair) {
-  return common::textOf(pair, "source").value_or(QString()) + QLatin1Char('-') + common::textOf(pair, "target").value_or(QString());
-}
+QString pairKey(const TranslationPairStatus& pair) { return pair.source + QLatin1Char('-') + pair.target; }
 
 }  // namespace
 
@@ -47,12 +42,14 @@ QCoro::Task<void> TranslationController::runStatusRefresh() {
     const int refreshGeneration = ++statusRefreshGeneration_;
     const int selectionGeneration = selectionGeneration_;
     const QString profileName = translationProfileName(state_.profile);
-    std::vector<Json> models, pairs, profiles;
+    std::vector<TranslationModelStatusEntry> models;
+    std::vector<TranslationPairStatus> pairs;
+    std::vector<TranslationProfileStatus> profiles;
     try {
       // Started together, awaited in turn.
-      QCoro::Task<std::vector<Json>> modelsTask = gateway->models();
-      QCoro::Task<std::vector<Json>> pairsTask = gateway->pairsForProfile(profileName);
-      QCoro::Task<std::vector<Json>> profilesTask = gateway->profiles();
+      QCoro::Task<std::vector<TranslationModelStatusEntry>> modelsTask = gateway->models();
+      QCoro::Task<std::vector<TranslationPairStatus>> pairsTask = gateway->pairsForProfile(profileName);
+      QCoro::Task<std::vector<TranslationProfileStatus>> profilesTask = gateway->profiles();
       models = co_await std::move(modelsTask);
       pairs = co_await std::move(pairsTask);
       profiles = co_await std::move(profilesTask);
@@ -69,35 +66,37 @@ QCoro::Task<void> TranslationController::runStatusRefresh() {
   }
 }
 
-QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<Json> models, std::vector<Json> pairs,
-                                                             std::vector<Json> profiles, int selectionGeneration,
-                                                             QString profileName, int refreshGeneration) {
+QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<TranslationModelStatusEntry> models,
+                                                             std::vector<TranslationPairStatus> pairs,
+                                                             std::vector<TranslationProfileStatus> profiles,
+                                                             int selectionGeneration, QString profileName,
+                                                             int refreshGeneration) {
   const auto alive = alive_;
   std::map<QString, TranslationModelState> states;
   std::vector<QString> order;
-  for (const Json& entry : models) {
-    const std::optional<QString> id = common::textOf(entry, "modelId");
+  for (const TranslationModelStatusEntry& entry : models) {
+    const std::optional<QString>& id = entry.modelId;
     if (!id || !TranslationModelCatalog::specForModelId(*id)) continue;
     TranslationModelState m;
     m.modelId = *id;
-    m.installed = common::boolOf(entry, "installed").value_or(false);
-    m.downloadState = common::textOf(entry, "downloadState").value_or(QStringLiteral("notInstalled"));
-    m.progress = common::finiteNumberOf(entry, "progress").value_or(0.0);
-    m.remainingSeconds = static_cast<std::int64_t>(common::finiteNumberOf(entry, "remainingSeconds").value_or(0.0));
-    m.errorCode = common::textOf(entry, "errorCode");
-    m.errorMessage = common::textOf(entry, "errorMessage");
+    m.installed = entry.installed.value_or(false);
+    m.downloadState = entry.downloadState.value_or(QStringLiteral("notInstalled"));
+    m.progress = entry.progress.value_or(0.0);
+    m.remainingSeconds = static_cast<std::int64_t>(entry.remainingSeconds.value_or(0.0));
+    m.errorCode = entry.errorCode;
+    m.errorMessage = entry.errorMessage;
     if (!states.count(*id)) order.push_back(*id);
     states[*id] = m;
   }
   QSet<QString> installedPairs, supportedPairs;
-  for (const Json& pair : pairs) {
-    if (common::boolOf(pair, "installed").value_or(false)) installedPairs.insert(pairKey(pair));
-    if (common::boolOf(pair, "available").value_or(false)) supportedPairs.insert(pairKey(pair));
+  for (const TranslationPairStatus& pair : pairs) {
+    if (pair.installed) installedPairs.insert(pairKey(pair));
+    if (pair.available) supportedPairs.insert(pairKey(pair));
   }
   std::set<TranslationQualityProfile> installedProfiles;
-  for (const Json& entry : profiles) {
-    const std::optional<QString> code = common::textOf(entry, "code");
-    if (code && common::boolOf(entry, "installed").value_or(false))
+  for (const TranslationProfileStatus& entry : profiles) {
+    const std::optional<QString>& code = entry.code;
+    if (code && entry.installed)
       installedProfiles.insert(*code == QLatin1String("professional") ? TranslationQualityProfile::professional
                                                                        : TranslationQualityProfile::regular);
   }
@@ -174,47 +173,51 @@ QCoro::Task<void> TranslationController::applyStatusSnapshot(std::vector<Json> m
     if (const auto spec = TranslationModelCatalog::specForModelId(chosen)) persistSelectedModel(spec->profile(), chosen);
 }
 
-void TranslationController::mergeModelStatus(std::map<QString, TranslationModelState>& states, const Json& entry) const {
-  std::optional<QString> id = common::textOf(entry, "modelId");
-  if (!id) id = common::textOf(entry, "id");
+void TranslationController::mergeModelStatus(std::map<QString, TranslationModelState>& states,
+                                             const TranslationModelStatusEntry& entry) const {
+  const std::optional<QString> id = entry.modelId ? entry.modelId : entry.id;
   if (!id || !TranslationModelCatalog::specForModelId(*id)) return;
   const auto found = states.find(*id);
   const std::optional<TranslationModelState> before =
       found == states.end() ? std::nullopt : std::optional<TranslationModelState>(found->second);
   TranslationModelState m;
   m.modelId = *id;
-  m.downloadState = common::textOf(entry, "downloadState").value_or(before ? before->downloadState : QStringLiteral("notInstalled"));
-  m.installed = common::boolOf(entry, "installed").value_or(before && before->installed);
-  m.progress = common::finiteNumberOf(entry, "progress").value_or(before ? before->progress : 0.0);
-  m.remainingSeconds = common::finiteNumberOf(entry, "remainingSeconds")
-                           ? static_cast<std::int64_t>(*common::finiteNumberOf(entry, "remainingSeconds"))
-                           : (before ? before->remainingSeconds : 0);
+  m.downloadState = entry.downloadState.value_or(before ? before->downloadState : QStringLiteral("notInstalled"));
+  m.installed = entry.installed.value_or(before && before->installed);
+  m.progress = entry.progress.value_or(before ? before->progress : 0.0);
+  m.remainingSeconds = entry.remainingSeconds ? static_cast<std::int64_t>(*entry.remainingSeconds)
+                                              : (before ? before->remainingSeconds : 0);
   if (!settled(m.downloadState)) {
-    m.errorCode = common::textOf(entry, "errorCode") ? common::textOf(entry, "errorCode") : (before ? before->errorCode : std::nullopt);
-    m.errorMessage =
-        common::textOf(entry, "errorMessage") ? common::textOf(entry, "errorMessage") : (before ? before->errorMessage : std::nullopt);
+    m.errorCode = entry.errorCode ? entry.errorCode : (before ? before->errorCode : std::nullopt);
+    m.errorMessage = entry.errorMessage ? entry.errorMessage : (before ? before->errorMessage : std::nullopt);
   }
   states[*id] = m;
 }
 
-void TranslationController::applyModelStatusSnapshot(const std::vector<Json>& entries) {
+void TranslationController::applyModelStatusSnapshot(const std::vector<TranslationModelStatusEntry>& entries) {
   std::map<QString, TranslationModelState> states = state_.modelStates;
-  for (const Json& entry : entries) mergeModelStatus(states, entry);
+  for (const TranslationModelStatusEntry& entry : entries) mergeModelStatus(states, entry);
   update({.modelStates = std::move(states)});
 }
 
-void TranslationController::applyModelStatusBroadcast(const Json& entry) { applyModelStatusSnapshot({entry}); }
+void TranslationController::applyModelStatusBroadcast(const TranslationModelStatusEntry& entry) {
+  applyModelStatusSnapshot({entry});
+}
 
 void TranslationController::markModelDownloadRequested(const QString& modelId) {
-  applyModelStatusBroadcast(Json{{"modelId", modelId.toStdString()}, {"downloadState", "downloading"}, {"installed", false},
-                                 {"progress", 0},
-                                 {"remainingSeconds", 0}});
+  applyModelStatusBroadcast({.modelId = modelId,
+                             .installed = false,
+                             .downloadState = QStringLiteral("downloading"),
+                             .progress = 0,
+                             .remainingSeconds = 0});
 }
 
 void TranslationController::markModelDownloadFailed(const QString& modelId, const QString& message) {
-  applyModelStatusBroadcast(Json{{"modelId", modelId.toStdString()}, {"downloadState", "failed"}, {"installed", false},
-                                 {"errorCode", "downloadRequestFailed"},
-                                 {"errorMessage", message.toStdString()}});
+  applyModelStatusBroadcast({.modelId = modelId,
+                             .installed = false,
+                             .downloadState = QStringLiteral("failed"),
+                             .errorCode = QStringLiteral("downloadRequestFailed"),
+                             .errorMessage = message});
 }
 
 }  // namespace app

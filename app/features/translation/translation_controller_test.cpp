@@ -2,6 +2,8 @@
 // translate flow, segments with retries and partial success, the final gate, stale replies, mixed
 // languages, images, choices and preferences, sessions and model status.
 #include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_agent_result_codec.h"
+#include "app/features/translation/translation_session_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +355,7 @@ TEST_F(TranslationControllerTest, SessionsRoundTripAndARestoreStopsTheRunningReq
   give(*c, QStringLiteral("你好。"));
   waitForTask(c->translate());
   ASSERT_EQ(c->state().status, TranslationStatus::success);
-  const Json exported = c->exportSession();
+  const Json exported = exportTranslationSession(c->state());
   EXPECT_EQ(exported["fallbackUsed"], exported["usedFallbackModel"]);
 
   main.holdTranslations = true;
@@ -361,19 +363,19 @@ TEST_F(TranslationControllerTest, SessionsRoundTripAndARestoreStopsTheRunningReq
   auto running = c->translate();
   settle();
   const std::size_t cancelsBefore = main.payloadsOf("translation.cancelRequested").size();
-  c->restoreSession(exported);
+  c->restoreSession(decodeTranslationSession(exported, c->state()));
   settle();
   EXPECT_EQ(main.payloadsOf("translation.cancelRequested").size(), cancelsBefore + 1) << "the old request is cancelled";
   main.held.back().complete(Json{{"ok", true}, {"text", "late"}});
   waitForTask(std::move(running));
-  EXPECT_EQ(c->exportSession(), exported) << "restored as exported, and the late reply dropped";
+  EXPECT_EQ(exportTranslationSession(c->state()), exported) << "restored as exported, and the late reply dropped";
   EXPECT_FALSE(c->state().pairsLoaded);
 
   Json automatic = exported;
   automatic["targetLanguage"] = "自动";
   automatic["translationMode"] = "cloudFast";
   automatic["cloudProviderId"] = "p";
-  c->restoreSession(automatic);
+  c->restoreSession(decodeTranslationSession(automatic, c->state()));
   EXPECT_EQ(c->state().targetLanguage, "英语");
   EXPECT_EQ(c->state().targetLanguageCode, "en");
   EXPECT_FALSE(c->state().targetLanguageExplicit);
@@ -399,7 +401,7 @@ TEST_F(TranslationControllerTest, TransfersCarryTheirIdsAndAgentOptions) {
   EXPECT_EQ(main.translations().back()["requestId"], "agent-9") << "the agent request id serves as the workflow id";
 
   ToolTransfer restoring = transfer;
-  restoring.modulePayload = {{"moduleState", c->exportSession()}};
+  restoring.modulePayload = {{"moduleState", exportTranslationSession(c->state())}};
   restoring.text = QStringLiteral("ignored");
   const std::size_t sent = main.translations().size();
   c->acceptTransfer(restoring);
@@ -435,10 +437,14 @@ TEST_F(TranslationControllerTest, StatusSnapshotsAndPushedStates) {
   EXPECT_EQ(c->state().selectedModelId, "translation/hy-mt2-7b-q4");
   EXPECT_EQ(c->state().profile, TranslationQualityProfile::professional);
 
-  c->applyModelStatusBroadcast({{"modelId", "translation/hy-mt2-7b-q4"}, {"downloadState", "failed"}, {"errorCode", "disk"}});
-  c->applyModelStatusBroadcast({{"modelId", "translation/hy-mt2-7b-q4"}, {"downloadState", "failed"}});
+  c->applyModelStatusBroadcast(
+      decodeTranslationStatusChanged({{"modelId", "translation/hy-mt2-7b-q4"}, {"downloadState", "failed"}, {"errorCode", "disk"}})
+          .change);
+  c->applyModelStatusBroadcast(
+      decodeTranslationStatusChanged({{"modelId", "translation/hy-mt2-7b-q4"}, {"downloadState", "failed"}}).change);
   EXPECT_EQ(c->state().modelStates.at("translation/hy-mt2-7b-q4").errorCode, "disk");
-  c->applyModelStatusSnapshot({{{"id", "translation/hy-mt2-7b-q4"}, {"downloadState", "installed"}}, {{"id", "other/model"}}});
+  c->applyModelStatusSnapshot(decodeTranslationModelList(
+      {{"models", {{{"id", "translation/hy-mt2-7b-q4"}, {"downloadState", "installed"}}, {{"id", "other/model"}}}}}));
   EXPECT_FALSE(c->state().modelStates.at("translation/hy-mt2-7b-q4").errorCode.has_value());
   EXPECT_FALSE(c->state().modelStates.count("other/model"));
 }
@@ -503,11 +509,11 @@ TEST_F(TranslationControllerTest, EditsAreDebouncedAndAClearedImageTextIsRecogni
 
 TEST_F(TranslationControllerTest, TheFirstSnapshotAfterARestoreReturnsAnUninstalledSourceToDetection) {
   TranslationController* c = make();
-  Json session = c->exportSession();
+  Json session = exportTranslationSession(c->state());
   session["sourceLanguage"] = "德语";
   session["sourceLanguageCode"] = "de";
   session["provenanceSourceLanguage"] = "de";
-  c->restoreSession(session);
+  c->restoreSession(decodeTranslationSession(session, c->state()));
   EXPECT_EQ(c->state().sourceLanguageCode, "de");
   waitForTask(c->refreshStatus());
   EXPECT_EQ(c->state().sourceLanguage, "自动检测");

@@ -1,12 +1,12 @@
 #include "app/features/translation/translation_gateway.h"
 
 #include "app/core/ai/catalog/cloud_catalog_codec.h"
+#include "app/core/ai/catalog/cloud_capability.h"
 #include "app/core/ai/catalog/configured_ai_catalog.h"
 #include "app/core/ai/catalog/configured_ai_catalog_codec.h"
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/ocr/ocr_message_names.h"
-#include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/cloud/cloud_translation_messages.h"
@@ -28,17 +28,6 @@ constexpr const char* kFastProvider = "tencent-tokenhub-cn";
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-Json envelopeFor(MessageName method, Json payload, const QString& requestId) {
-  ToolWindowMessage message;
-  message.requestId = requestId;
-  message.kind = DesktopWindowKind::translation;
-  message.method = method.toQString();
-  message.payload = std::move(payload);
-  return ToolWindowMessageCodec::encode(message);
-}
-
-Json givenOr(const Json* given, Json fallback) { return given ? *given : fallback; }
-
 QString cloudSourceBlankOrAuto(const QString& source) {
   const QString trimmed = source.trimmed();
   return trimmed.isEmpty() || trimmed == QStringLiteral("自动检测") || trimmed.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0
@@ -57,66 +46,19 @@ CloudTranslationRequest cloudRequest(const TranslationCloudCall& call, const QSt
           .timeoutSeconds = 60};
 }
 
+template <typename E>
+QStringList capabilityNames(const CapabilitySet<E>& set) {
+  QStringList names;
+  for (E value : set) names.push_back(capabilityName(value));
+  return names;
+}
+
 }  // namespace
 
-QString stableTranslationFailureCode(const QString& code) {
-  const QString upper = code.toUpper();
-  if (upper.contains(QStringLiteral("CANCEL"))) return QStringLiteral("cancelled");
-  if (upper.contains(QStringLiteral("BAD_ARGS"))) return QStringLiteral("modelContractMismatch");
-  if (upper.contains(QStringLiteral("LOAD")) || upper.contains(QStringLiteral("MODEL")))
-    return QStringLiteral("inferenceUnavailable");
-  if (upper.contains(QStringLiteral("RUN")) || upper.contains(QStringLiteral("GENERATION")))
-    return QStringLiteral("generationFailed");
-  return QStringLiteral("inferenceUnavailable");
-}
-
-Json platformTranslationFailure(const QString& errorCode, const Json& rawDetails) {
-  const Json details = rawDetails.is_object() ? rawDetails : Json::object();
-  const auto failureCodeValue = details.find("failureCode");
-  const QString failureCode = failureCodeValue != details.end() && failureCodeValue->is_string()
-                                  ? QString::fromStdString(failureCodeValue->get<std::string>())
-                                  : errorCode;
-  const QString code = stableTranslationFailureCode(failureCode);
-  const Json stage = givenOr(common::givenMemberOf(details, "failureStage"), "unknown");
-  const Json nativeStatus = givenOr(common::givenMemberOf(details, "nativeStatus"), "native_runtime_failed");
-  const Json nativeReturnCode = givenOr(common::givenMemberOf(details, "nativeReturnCode"), 0);
-  Json timing = {{"totalElapsedMs", common::memberOrNull(details, "totalMs")},
-                 {"failureCode", utf8(failureCode)},
-                 {"failureStage", stage},
-                 {"nativeStatus", nativeStatus},
-                 {"nativeReturnCode", nativeReturnCode}};
-  for (const char* key : {"tokenizerMs", "promptDecodeMs", "decoderMs", "detokenizeMs", "requestedBackend", "actualBackend",
-                          "provider", "device", "actualGpuLayers", "fallbackReason", "modelLoadMs", "contextInitMs"})
-    timing[key] = common::memberOrNull(details, key);
-  const char* message = code == "cancelled"               ? "翻译已取消"
-                        : code == "modelContractMismatch" ? "翻译模型版本不兼容，请重新下载"
-                        : code == "generationFailed"      ? "翻译未生成结果，请重试"
-                                                          : "翻译服务暂不可用，请重试";
-  return Json{{"ok", false},
-              {"code", utf8(code)},
-              {"failureCode", utf8(failureCode)},
-              {"failureStage", stage},
-              {"nativeStatus", nativeStatus},
-              {"nativeReturnCode", nativeReturnCode},
-              {"totalElapsedMs", common::memberOrNull(details, "totalMs")},
-              {"executionReport", common::memberOrNull(details, "executionReport")},
-              {"translationTiming", std::move(timing)},
-              {"error", message}};
-}
-
-Json stableGatewayFailure() {
-  return Json{{"ok", false},
-              {"code", "inferenceUnavailable"},
-              {"failureCode", "inferenceUnavailable"},
-              {"failureStage", "unknown"},
-              {"nativeStatus", "gateway_unavailable"},
-              {"nativeReturnCode", 0},
-              {"error", "翻译服务暂不可用，请重试"}};
-}
-
 QCoro::Task<ConfiguredAiCatalog> IpcAiProviderCatalogSource::load() {
-  Json envelope = envelopeFor(kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
-  const Json reply = co_await call_(kAiChatConfigRequested.toQString(), std::move(envelope));
+  QCoro::Task<Json> asking =
+      sendTranslationMessage(call_, kAiChatConfigRequested, Json::object(), QString::number(clock_.wallMicros()));
+  const Json reply = co_await std::move(asking);
   if (!reply.is_object()) co_return ConfiguredAiCatalog{};
   co_return configuredAiCatalogFromJson(reply);
 }
@@ -156,9 +98,8 @@ QString TranslationGateway::nextRequestId() {
 }
 
 QCoro::Task<Json> TranslationGateway::invoke(MessageName method, Json payload, std::optional<QString> requestId) {
-  const QString id = requestId ? *requestId : nextRequestId();
-  Json envelope = envelopeFor(method, std::move(payload), id);
-  Json reply = co_await call_(method.toQString(), std::move(envelope));
+  QCoro::Task<Json> sending = sendTranslationMessage(call_, method, std::move(payload), requestId ? *requestId : nextRequestId());
+  Json reply = co_await std::move(sending);
   co_return reply;
 }
 
@@ -184,29 +125,8 @@ QCoro::Task<Json> TranslationGateway::translate(std::optional<QString> profile, 
                      QString::fromLatin1(kKindTranslation), stableGatewayFailure());
 }
 
-Json TranslationGateway::segmentPayload(const TranslationSegmentRequest& r) {
-  Json payload = {{"requestId", utf8(r.requestId)}};
-  if (r.attemptId) payload["attemptId"] = utf8(*r.attemptId);
-  if (r.parentRequestId) payload["parentRequestId"] = utf8(*r.parentRequestId);
-  if (r.deadlineAtMs) payload["deadlineAtMs"] = *r.deadlineAtMs;
-  payload["trigger"] = utf8(translationTriggerName(r.trigger));
-  payload["text"] = utf8(r.text);
-  payload["source"] = utf8(r.source);
-  payload["target"] = utf8(r.target);
-  if (r.profile) payload["profile"] = utf8(*r.profile);
-  payload["modelId"] = utf8(r.modelId);
-  if (r.lastExplicitNonChineseTarget) payload["lastExplicitNonChineseTarget"] = utf8(*r.lastExplicitNonChineseTarget);
-  if (r.translationContext && !r.translationContext->isEmpty())
-    payload["translationContext"] = utf8(r.translationContext->toPromptText());
-  if (r.segmentIndex) payload["segmentIndex"] = *r.segmentIndex;
-  if (r.segmentCount) payload["segmentCount"] = *r.segmentCount;
-  if (r.workloadClass) payload["workloadClass"] = utf8(*r.workloadClass);
-  if (r.modelStrategy) payload["modelStrategy"] = utf8(*r.modelStrategy);
-  return payload;
-}
-
 QCoro::Task<Json> TranslationGateway::translateWithContext(TranslationSegmentRequest request) {
-  Json payload = segmentPayload(request);
+  Json payload = encodeTranslationSegmentRequest(request);
   return failureSafe(kTranslationTranslateRequested, std::move(payload), request.requestId,
                      QString::fromLatin1(kKindTranslation), stableGatewayFailure());
 }
@@ -261,29 +181,24 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
   if (error) std::rethrow_exception(error);
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::listOf(MessageName method, Json payload, std::string key) {
-  const Json reply = co_await invoke(method, std::move(payload));
-  std::vector<Json> items;
-  if (!reply.is_object()) co_return items;
-  const auto list = reply.find(key);
-  if (list == reply.end() || !list->is_array()) co_return items;
-  for (const Json& item : *list)
-    if (item.is_object()) items.push_back(item);
-  co_return items;
+QCoro::Task<std::vector<TranslationProfileStatus>> TranslationGateway::profiles() {
+  QCoro::Task<Json> asking = invoke(kTranslationProfilesRequested, Json::object());
+  const Json reply = co_await std::move(asking);
+  co_return decodeTranslationProfileList(reply);
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::profiles() {
-  return listOf(kTranslationProfilesRequested, Json::object(), "profiles");
-}
-
-QCoro::Task<std::vector<Json>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
+QCoro::Task<std::vector<TranslationPairStatus>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
   Json payload = Json::object();
   if (profile) payload["profile"] = utf8(*profile);
-  return listOf(kTranslationPairsRequested, std::move(payload), "pairs");
+  QCoro::Task<Json> asking = invoke(kTranslationPairsRequested, std::move(payload));
+  const Json reply = co_await std::move(asking);
+  co_return decodeTranslationPairList(reply);
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::models() {
-  return listOf(kTranslationModelsRequested, Json::object(), "models");
+QCoro::Task<std::vector<TranslationModelStatusEntry>> TranslationGateway::models() {
+  QCoro::Task<Json> asking = invoke(kTranslationModelsRequested, Json::object());
+  const Json reply = co_await std::move(asking);
+  co_return decodeTranslationModelList(reply);
 }
 
 QCoro::Task<void> TranslationGateway::modelAction(MessageName method, QString modelId) {
@@ -354,28 +269,28 @@ QCoro::Task<Json> TranslationGateway::translateCloudFast(TranslationCloudCall ca
   }
 }
 
-QCoro::Task<std::vector<Json>> TranslationGateway::cloudModels() {
+QCoro::Task<std::vector<TranslationCloudProviderRow>> TranslationGateway::cloudModels() {
   const ConfiguredAiCatalog catalog = co_await catalog_.load();
-  std::vector<Json> providers;
+  std::vector<TranslationCloudProviderRow> providers;
   for (const ConfiguredAiProvider& provider : catalog.providers) {
     if (!provider.enabled || !provider.credentialReady) continue;
-    Json models = Json::array();
+    std::vector<TranslationCloudModelRow> models;
     for (const ConfiguredAiModel& model : provider.models) {
       if (!model.supportsTranslation()) continue;
       if (model.id.trimmed().toLower() == QLatin1String("texttranslate")) continue;
-      models.push_back({{"id", utf8(model.id)},
-                        {"name", utf8(model.name)},
-                        {"supportsTranslation", true},
-                        {"capabilities", cloudCapabilityNames(model.capabilities)}});
+      models.push_back({.id = model.id,
+                        .name = model.name,
+                        .supportsTranslation = true,
+                        .capabilities = capabilityNames(model.capabilities)});
     }
     if (models.empty()) continue;
-    providers.push_back({{"providerId", utf8(provider.id)},
-                         {"providerName", utf8(provider.name)},
-                         {"presetId", utf8(provider.presetId)},
-                         {"region", utf8(provider.regionId)},
-                         {"credentialReady", provider.credentialReady},
-                         {"capabilities", cloudCapabilityNames(provider.capabilities)},
-                         {"models", std::move(models)}});
+    providers.push_back({.providerId = provider.id,
+                         .providerName = provider.name,
+                         .presetId = provider.presetId,
+                         .region = provider.regionId,
+                         .credentialReady = provider.credentialReady,
+                         .capabilities = capabilityNames(provider.capabilities),
+                         .models = std::move(models)});
   }
   co_return providers;
 }

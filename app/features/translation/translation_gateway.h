@@ -16,39 +16,10 @@
 #include "app/core/translation/text/translation_trigger.h"
 #include "app/core/translation/planning/translation_context.h"
 #include "common/clock.h"
+#include "app/features/translation/translation_gateway_messages.h"
 #include "common/json.h"
 
 namespace app {
-
-// The named inputs of one translation request with its segment fields.
-struct TranslationSegmentRequest {
-  QString modelId;
-  std::optional<QString> profile;
-  QString requestId;
-  QString source;
-  QString target;
-  QString text;
-  std::optional<QString> attemptId;
-  std::optional<qint64> deadlineAtMs;
-  std::optional<QString> lastExplicitNonChineseTarget;
-  std::optional<QString> parentRequestId;
-  TranslationTrigger trigger = TranslationTrigger::initial;
-  std::optional<TranslationContext> translationContext;
-  std::optional<int> segmentIndex;
-  std::optional<int> segmentCount;
-  std::optional<QString> workloadClass;
-  std::optional<QString> modelStrategy;
-};
-
-// One cloud translation of the window.
-struct TranslationCloudCall {
-  QString modelId;
-  QString providerId;
-  QString requestId;
-  QString source;
-  QString target;
-  QString text;
-};
 
 // The translation window's way to the main window and to its own cloud service. Translation,
 // warm-up and OCR answer every failure with a failure map; lists, model actions, rendering reports,
@@ -64,9 +35,9 @@ class TranslationGatewayApi {
   virtual QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
                                                             std::optional<QString> parentRequestId, QString requestId) = 0;
   virtual QCoro::Task<void> cancelActive() = 0;
-  virtual QCoro::Task<std::vector<common::Json>> profiles() = 0;
-  virtual QCoro::Task<std::vector<common::Json>> pairsForProfile(std::optional<QString> profile) = 0;
-  virtual QCoro::Task<std::vector<common::Json>> models() = 0;
+  virtual QCoro::Task<std::vector<TranslationProfileStatus>> profiles() = 0;
+  virtual QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) = 0;
+  virtual QCoro::Task<std::vector<TranslationModelStatusEntry>> models() = 0;
   virtual QCoro::Task<void> downloadModel(QString modelId) = 0;
   virtual QCoro::Task<void> retryModelDownload(QString modelId) = 0;
   virtual QCoro::Task<void> uninstallModel(QString modelId) = 0;
@@ -76,14 +47,15 @@ class TranslationGatewayApi {
                                                       bool success) = 0;
   virtual QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) = 0;
   virtual QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) = 0;
-  virtual QCoro::Task<std::vector<common::Json>> cloudModels() = 0;
+  // The enabled providers with a key and at least one translation model.
+  virtual QCoro::Task<std::vector<TranslationCloudProviderRow>> cloudModels() = 0;
 };
 
 // The provider catalog as the main window gives it ("aiChat.configRequested"); keys are read in
 // this window.
 class IpcAiProviderCatalogSource : public AiProviderCatalogSource {
  public:
-  using Call = std::function<QCoro::Task<common::Json>(QString method, common::Json envelope)>;
+  using Call = TranslationMessageCall;
   IpcAiProviderCatalogSource(Call call, ai::AiApiKeySource* keys, const common::Clock& clock)
       : call_(std::move(call)), keys_(keys), clock_(clock) {}
   // A reply that is not a map gives an empty catalog.
@@ -116,9 +88,9 @@ class TranslationGateway : public TranslationGatewayApi {
   QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
                                                     std::optional<QString> parentRequestId, QString requestId) override;
   QCoro::Task<void> cancelActive() override;
-  QCoro::Task<std::vector<common::Json>> profiles() override;
-  QCoro::Task<std::vector<common::Json>> pairsForProfile(std::optional<QString> profile) override;
-  QCoro::Task<std::vector<common::Json>> models() override;
+  QCoro::Task<std::vector<TranslationProfileStatus>> profiles() override;
+  QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) override;
+  QCoro::Task<std::vector<TranslationModelStatusEntry>> models() override;
   QCoro::Task<void> downloadModel(QString modelId) override;
   QCoro::Task<void> retryModelDownload(QString modelId) override;
   QCoro::Task<void> uninstallModel(QString modelId) override;
@@ -127,12 +99,9 @@ class TranslationGateway : public TranslationGatewayApi {
                                               QString requestId, bool success) override;
   QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) override;
   QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) override;
-  QCoro::Task<std::vector<common::Json>> cloudModels() override;
+  QCoro::Task<std::vector<TranslationCloudProviderRow>> cloudModels() override;
 
   const std::optional<QString>& activeRequestId() const { return activeId_; }
-
-  // The payload of translateWithContext, keys in wire order.
-  static common::Json segmentPayload(const TranslationSegmentRequest& request);
 
  private:
   // Clears the active request when its owner ends, if it is still the owner's.
@@ -142,7 +111,6 @@ class TranslationGateway : public TranslationGatewayApi {
   QCoro::Task<common::Json> invoke(MessageName method, common::Json payload, std::optional<QString> requestId = std::nullopt);
   QCoro::Task<common::Json> failureSafe(MessageName method, common::Json payload, QString requestId, QString kind,
                                         common::Json nonMapReply);
-  QCoro::Task<std::vector<common::Json>> listOf(MessageName method, common::Json payload, std::string key);
   QCoro::Task<void> modelAction(MessageName method, QString modelId);
 
   Call call_;
@@ -155,10 +123,5 @@ class TranslationGateway : public TranslationGatewayApi {
   std::optional<QString> activeKind_;
   std::optional<Completion<bool>> pendingCancel_;
 };
-
-// The stable failure maps of translation, warm-up and OCR calls.
-QString stableTranslationFailureCode(const QString& code);
-common::Json platformTranslationFailure(const QString& errorCode, const common::Json& details);
-common::Json stableGatewayFailure();
 
 }  // namespace app

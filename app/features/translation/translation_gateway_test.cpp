@@ -92,7 +92,7 @@ TEST_F(TranslationGatewayTest, ModelActionsAndRenderingReports) {
       << "the model service's absence reaches the caller";
   EXPECT_EQ(main.calls.back().method, "translation.modelDownloadRequested");
   EXPECT_EQ(main.calls.back().payload, (Json{{"modelId", "translation/hy-mt2-7b-q4"}}));
-  const std::vector<Json> pairs = waitForTask(gateway.pairsForProfile(QStringLiteral("professional")));
+  const std::vector<TranslationPairStatus> pairs = waitForTask(gateway.pairsForProfile(QStringLiteral("professional")));
   EXPECT_EQ(pairs.size(), 2u);
   EXPECT_EQ(main.calls.back().payload, (Json{{"profile", "professional"}}));
 }
@@ -115,7 +115,7 @@ TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
   r.workloadClass = "short";
   r.modelStrategy = "smallDirect";
   std::vector<std::string> keys;
-  const Json payload = TranslationGateway::segmentPayload(r);
+  const Json payload = encodeTranslationSegmentRequest(r);
   for (const auto& [key, value] : payload.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"requestId", "attemptId", "parentRequestId", "deadlineAtMs", "trigger", "text",
                                             "source", "target", "profile", "modelId", "lastExplicitNonChineseTarget",
@@ -124,7 +124,7 @@ TEST_F(TranslationGatewayTest, SegmentPayloadKeepsItsKeyOrder) {
   TranslationSegmentRequest bare;
   bare.requestId = "w2";
   bare.translationContext = TranslationContext{.requirements = QString()};
-  EXPECT_FALSE(TranslationGateway::segmentPayload(bare).contains("translationContext")) << "an empty context is left out";
+  EXPECT_FALSE(encodeTranslationSegmentRequest(bare).contains("translationContext")) << "an empty context is left out";
 }
 
 TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancelWaitsForTheFirst) {
@@ -180,12 +180,13 @@ TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
       {"id":"off","enabled":false,"credential_ready":true,"models":[{"id":"m","capabilities":["textInput","translation"]}]},
       {"id":"chatonly","credential_ready":true,"models":[{"id":"c","capabilities":["textInput","aiChat"]}]}],
       "active_provider_id":"ready"})")));
-  const std::vector<Json> providers = waitForTask(gateway.cloudModels());
+  const std::vector<TranslationCloudProviderRow> providers = waitForTask(gateway.cloudModels());
   ASSERT_EQ(providers.size(), 1u);
-  EXPECT_EQ(providers[0]["providerId"], "ready");
-  ASSERT_EQ(providers[0]["models"].size(), 1u);
-  EXPECT_EQ(providers[0]["models"][0], (Json{{"id", "m1"}, {"name", "M1"}, {"supportsTranslation", true},
-                                             {"capabilities", Json::array({"textInput", "translation"})}}));
+  EXPECT_EQ(providers[0].providerId, "ready");
+  ASSERT_EQ(providers[0].models.size(), 1u);
+  EXPECT_EQ(providers[0].models[0], (TranslationCloudModelRow{.id = QStringLiteral("m1"), .name = QStringLiteral("M1"),
+                                                              .supportsTranslation = true,
+                                                              .capabilities = {"textInput", "translation"}}));
   EXPECT_EQ(main.calls.back().method, "aiChat.configRequested");
   EXPECT_EQ(main.calls.back().kind, "translation");
 }

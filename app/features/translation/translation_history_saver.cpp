@@ -1,6 +1,7 @@
 #include "app/features/translation/translation_history_saver.h"
 
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/features/translation/translation_history_messages.h"
 #include "common/exception_text.h"
 
 namespace app {
@@ -16,20 +17,20 @@ void TranslationHistorySaver::adopt(const HistoryToolContext& context) {
   state_->context = context;
 }
 
-QCoro::Task<std::optional<QString>> TranslationHistorySaver::save(Json payload) {
+QCoro::Task<std::optional<QString>> TranslationHistorySaver::save(TranslationState saved) {
   auto failure = std::make_shared<std::optional<QString>>();
-  QCoro::Task<void> queued = queue_.run([state = state_, payload = std::move(payload), failure] {
-    return sendOne(state, payload, failure);
+  QCoro::Task<void> queued = queue_.run([state = state_, saved = std::move(saved), failure] {
+    return sendOne(state, saved, failure);
   });
   co_await std::move(queued);
   co_return *failure;
 }
 
-QCoro::Task<void> TranslationHistorySaver::sendOne(std::shared_ptr<State> state, Json payload,
+QCoro::Task<void> TranslationHistorySaver::sendOne(std::shared_ptr<State> state, TranslationState saved,
                                                    std::shared_ptr<std::optional<QString>> failure) {
+  Json payload = translationHistorySavePayload(saved);
   // The context is read when this save's turn comes, after the save before it has returned.
   if (state->context) payload["history"] = toJson(*state->context);
-  else payload.erase("history");
   HistorySaveClient client(state->send, *state->clock);
   try {
     QCoro::Task<std::optional<HistoryToolContext>> saving = client.save(std::move(payload));

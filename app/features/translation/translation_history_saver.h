@@ -9,9 +9,9 @@
 
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_save_message.h"
+#include "app/features/translation/translation_state.h"
 #include "common/clock.h"
 #include "common/serial_queue.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -29,9 +29,9 @@ class TranslationHistorySaver {
   void adopt(const HistoryToolContext& context);
   bool idle() const { return queue_.isIdle(); }
 
-  // Queues one save of `payload` ("history" is filled in when it starts). The error text when it
-  // failed; the context stays as it was then.
-  QCoro::Task<std::optional<QString>> save(common::Json payload);
+  // Queues one save of the window state (its history context is filled in when it starts). The
+  // error text when it failed; the context stays as it was then.
+  QCoro::Task<std::optional<QString>> save(TranslationState state);
 
  private:
   struct State {
@@ -39,7 +39,7 @@ class TranslationHistorySaver {
     const common::Clock* clock;
     std::optional<HistoryToolContext> context;
   };
-  static QCoro::Task<void> sendOne(std::shared_ptr<State> state, common::Json payload,
+  static QCoro::Task<void> sendOne(std::shared_ptr<State> state, TranslationState saved,
                                    std::shared_ptr<std::optional<QString>> failure);
 
   std::shared_ptr<State> state_;

@@ -96,9 +96,15 @@ TEST(TranslationPageTextsTest, LanguageMenusFollowTheModelsCapabilities) {
   EXPECT_TRUE(TranslationPageTexts::canSwap(state));
 }
 
-Json providerRow(const char* id, const char* preset, Json capabilities, Json models, bool ready = true) {
-  return Json{{"providerId", id}, {"providerName", std::string(id) + " AI"}, {"presetId", preset}, {"region", ""},
-              {"credentialReady", ready}, {"capabilities", std::move(capabilities)}, {"models", std::move(models)}};
+TranslationCloudProviderRow providerRow(const char* id, const char* preset, QStringList capabilities,
+                                        std::vector<TranslationCloudModelRow> models, bool ready = true) {
+  return {.providerId = QString::fromUtf8(id),
+          .providerName = QString::fromUtf8(id) + QStringLiteral(" AI"),
+          .presetId = QString::fromUtf8(preset),
+          .region = QString(),
+          .credentialReady = ready,
+          .capabilities = std::move(capabilities),
+          .models = std::move(models)};
 }
 
 TEST(TranslationPickerCardsTest, CatalogModelsFirstThenSmartCloudModelsThenTheFastCard) {
@@ -115,13 +121,15 @@ TEST(TranslationPickerCardsTest, CatalogModelsFirstThenSmartCloudModelsThenTheFa
   EXPECT_TRUE(regular->selected);
   EXPECT_EQ(regular->subtitle.section(" · ", 0, 1), "QV-T02 · V1");
 
-  const Json translating = Json::array({Json{{"id", "team/model 1"}, {"name", " "}, {"supportsTranslation", true}},
-                                        Json{{"id", "chat-only"}, {"supportsTranslation", false}},
-                                        Json{{"id", "by-capability"}, {"capabilities", {"translation"}}}});
-  const std::vector<Json> rows = {
+  const std::vector<TranslationCloudModelRow> translating = {
+      {.id = QStringLiteral("team/model 1"), .name = QStringLiteral(" "), .supportsTranslation = true},
+      {.id = QStringLiteral("chat-only"), .supportsTranslation = false},
+      {.id = QStringLiteral("by-capability"), .capabilities = {QStringLiteral("translation")}}};
+  const std::vector<TranslationCloudProviderRow> rows = {
       providerRow("p/1", "openai", {"aiChat", "translation"}, translating),
       providerRow("nochat", "openai", {"translation"}, translating),
-      providerRow("hub", "tencent-tokenhub-cn", {"aiChat", "translation"}, Json::array({Json{{"id", "hy-mt2-lite"}, {"name", "Hy-MT2 Lite"}, {"supportsTranslation", true}}}))};
+      providerRow("hub", "tencent-tokenhub-cn", {"aiChat", "translation"},
+                  {{.id = QStringLiteral("hy-mt2-lite"), .name = QStringLiteral("Hy-MT2 Lite"), .supportsTranslation = true}})};
   cards = translationPickerCards(state, rows);
   ASSERT_EQ(cards.size(), catalog.size() + 3) << "two models of p/1, none of the provider without chat, the fast card";
   const UnifiedModelCardData& encoded = cards[catalog.size()];

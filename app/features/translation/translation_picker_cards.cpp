@@ -11,8 +11,6 @@
 
 namespace app {
 
-using common::Json;
-using common::textOf;
 
 namespace {
 
@@ -24,44 +22,30 @@ std::optional<QString> nonBlank(const std::optional<QString>& text) {
   return text->trimmed();
 }
 
-bool listsText(const Json* list, const QString& value) {
-  if (!list) return false;
-  for (const Json& entry : *list)
-    if (entry.is_string() && QString::fromStdString(entry.get<std::string>()) == value) return true;
-  return false;
-}
-
 // The row's models usable for translation, copied.
-std::vector<Json> translationModels(const Json& row) {
-  std::vector<Json> out;
-  const auto models = row.find("models");
-  if (models == row.end() || !models->is_array()) return out;
-  for (const Json& model : *models) {
-    if (!model.is_object()) continue;
-    const auto flag = model.find("supportsTranslation");
-    const bool fit = flag != model.end() && flag->is_boolean()
-                         ? flag->get<bool>()
-                         : listsText(common::arrayOf(model, "capabilities"), capabilityName(CloudCapability::translation));
-    if (fit) out.push_back(model);
-  }
+std::vector<TranslationCloudModelRow> translationModels(const TranslationCloudProviderRow& row) {
+  std::vector<TranslationCloudModelRow> out;
+  for (const TranslationCloudModelRow& model : row.models)
+    if (model.supportsTranslation.value_or(model.capabilities.contains(capabilityName(CloudCapability::translation))))
+      out.push_back(model);
   return out;
 }
 
-std::optional<QString> modelDisplayName(const Json& model) {
-  if (auto name = nonBlank(textOf(model, "name"))) return name;
-  return nonBlank(textOf(model, "id"));
+std::optional<QString> modelDisplayName(const TranslationCloudModelRow& model) {
+  if (auto name = nonBlank(model.name)) return name;
+  return nonBlank(model.id);
 }
 
-QString providerName(const Json& row, const QString& fallback) { return nonBlank(textOf(row, "providerName")).value_or(fallback); }
-
-bool supportsSmartTranslation(const Json& row) {
-  return row.value("enabled", Json()) != Json(false) && common::isTrue(row, "credentialReady") &&
-         textOf(row, "presetId") != QLatin1String(kTokenHubPresetId) &&
-         listsText(common::arrayOf(row, "capabilities"), capabilityName(CloudCapability::aiChat)) &&
-         !translationModels(row).empty();
+QString providerName(const TranslationCloudProviderRow& row, const QString& fallback) {
+  return nonBlank(row.providerName).value_or(fallback);
 }
 
-std::optional<QString> providerIdOf(const Json& row) { return nonBlank(textOf(row, "providerId")); }
+bool supportsSmartTranslation(const TranslationCloudProviderRow& row) {
+  return row.credentialReady && row.presetId != QLatin1String(kTokenHubPresetId) &&
+         row.capabilities.contains(capabilityName(CloudCapability::aiChat)) && !translationModels(row).empty();
+}
+
+std::optional<QString> providerIdOf(const TranslationCloudProviderRow& row) { return nonBlank(row.providerId); }
 
 UnifiedModelActionState actionStateOf(const TranslationModelState* entry) {
   if (!entry) return UnifiedModelActionState::notInstalled;
@@ -92,7 +76,8 @@ UnifiedModelCardData localCard(const TranslationModelSpec& spec, const Translati
   return card;
 }
 
-UnifiedModelCardData cloudModelCard(const Json& row, const QString& providerId, const Json& model, const QString& modelId,
+UnifiedModelCardData cloudModelCard(const TranslationCloudProviderRow& row, const QString& providerId,
+                                    const TranslationCloudModelRow& model, const QString& modelId,
                                     const TranslationState& state) {
   UnifiedModelCardData card;
   card.cardId = cloudTranslationModelCardId(providerId, modelId);
@@ -103,13 +88,13 @@ UnifiedModelCardData cloudModelCard(const Json& row, const QString& providerId, 
   card.installed = true;
   card.groupLabel = QStringLiteral("云端");
   card.cloud = true;
-  card.cloudAvailable = common::isTrue(row, "credentialReady");
+  card.cloudAvailable = row.credentialReady;
   card.selected = state.translationMode == TranslationMode::cloudSmart && state.cloudProviderId == providerId &&
                   state.cloudModelId == modelId;
   UnifiedModelCapabilityDetails details;
   details.name = card.title;
   details.vendor = providerName(row, QStringLiteral("已配置的云端供应商"));
-  details.region = nonBlank(textOf(row, "region")).value_or(QStringLiteral("供应商配置地域"));
+  details.region = nonBlank(row.region).value_or(QStringLiteral("供应商配置地域"));
   details.capabilities = {QStringLiteral("大模型文本翻译"), QStringLiteral("分段与结果校验")};
   details.scenarios = {QStringLiteral("复杂文本、语境与长文本")};
   details.dataUpload = kTextUpload;
@@ -120,27 +105,27 @@ UnifiedModelCardData cloudModelCard(const Json& row, const QString& providerId, 
   return card;
 }
 
-QString cloudModelDisplayName(bool fast, const Json& row, const TranslationState& state) {
-  const std::vector<Json> models = translationModels(row);
+QString cloudModelDisplayName(bool fast, const TranslationCloudProviderRow& row, const TranslationState& state) {
+  const std::vector<TranslationCloudModelRow> models = translationModels(row);
   const TranslationMode mode = fast ? TranslationMode::cloudFast : TranslationMode::cloudSmart;
   if (state.translationMode == mode) {
     if (const auto id = nonBlank(state.cloudModelId)) {
-      for (const Json& model : models)
-        if (textOf(model, "id") == *id)
+      for (const TranslationCloudModelRow& model : models)
+        if (model.id == *id)
           if (auto name = modelDisplayName(model)) return *name;
       if (auto name = nonBlank(state.cloudModelName)) return *name;
       return *id;
     }
   }
-  for (const Json& model : models)
+  for (const TranslationCloudModelRow& model : models)
     if (auto name = modelDisplayName(model)) return *name;
   return QStringLiteral("未选择具体模型");
 }
 
-std::optional<UnifiedModelCardData> fastCard(const std::vector<Json>& rows, const TranslationState& state) {
-  const std::optional<Json> row = tokenHubRow(rows);
-  if (!row || !common::isTrue(*row, "credentialReady") ||
-      !listsText(common::arrayOf(*row, "capabilities"), capabilityName(CloudCapability::translation)) ||
+std::optional<UnifiedModelCardData> fastCard(const std::vector<TranslationCloudProviderRow>& rows,
+                                             const TranslationState& state) {
+  const std::optional<TranslationCloudProviderRow> row = tokenHubRow(rows);
+  if (!row || !row->credentialReady || !row->capabilities.contains(capabilityName(CloudCapability::translation)) ||
       translationModels(*row).empty())
     return std::nullopt;
   const CloudProviderPreset& preset = CloudProviderCatalog::forId(QString::fromLatin1(kTokenHubPresetId));
@@ -158,12 +143,12 @@ std::optional<UnifiedModelCardData> fastCard(const std::vector<Json>& rows, cons
   UnifiedModelCapabilityDetails details;
   details.name = QStringLiteral("云端翻译·极速版");
   details.vendor = providerName(*row, preset.displayName);
-  details.region = nonBlank(textOf(*row, "region")).value_or(preset.region);
+  details.region = nonBlank(row->region).value_or(preset.region);
   details.capabilities = {QStringLiteral("TokenHub 文本翻译"), QStringLiteral("显式源语言/目标语言")};
   details.scenarios = {QStringLiteral("短文本、即时翻译")};
   details.dataUpload = kTextUpload;
   details.billing = QStringLiteral("按腾讯 TokenHub 模型用量计费；模型开通和价格以腾讯云为准。");
-  for (const Json& model : translationModels(*row))
+  for (const TranslationCloudModelRow& model : translationModels(*row))
     if (auto name = modelDisplayName(model)) details.cloudModels.push_back(*name);
   details.actionLabel = QStringLiteral("配置");
   card.details = details;
@@ -177,31 +162,33 @@ QString cloudTranslationModelCardId(const QString& providerId, const QString& mo
          QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(modelId));
 }
 
-std::optional<Json> tokenHubRow(const std::vector<Json>& rows) {
-  for (const Json& row : rows)
-    if (textOf(row, "presetId") == QLatin1String(kTokenHubPresetId)) return row;
+std::optional<TranslationCloudProviderRow> tokenHubRow(const std::vector<TranslationCloudProviderRow>& rows) {
+  for (const TranslationCloudProviderRow& row : rows)
+    if (row.presetId == QLatin1String(kTokenHubPresetId)) return row;
   return std::nullopt;
 }
 
-std::vector<UnifiedModelCardData> translationPickerCards(const TranslationState& state, const std::vector<Json>& rows) {
+std::vector<UnifiedModelCardData> translationPickerCards(const TranslationState& state,
+                                                         const std::vector<TranslationCloudProviderRow>& rows) {
   std::vector<UnifiedModelCardData> cards;
   for (const TranslationModelSpec& spec : TranslationModelCatalog::candidates()) cards.push_back(localCard(spec, state));
-  for (const Json& row : rows) {
+  for (const TranslationCloudProviderRow& row : rows) {
     const std::optional<QString> providerId = providerIdOf(row);
     if (!providerId || !supportsSmartTranslation(row)) continue;
-    for (const Json& model : translationModels(row))
-      if (const auto id = textOf(model, "id")) cards.push_back(cloudModelCard(row, *providerId, model, *id, state));
+    for (const TranslationCloudModelRow& model : translationModels(row))
+      if (model.id) cards.push_back(cloudModelCard(row, *providerId, model, *model.id, state));
   }
   if (auto fast = fastCard(rows, state)) cards.push_back(std::move(*fast));
   return cards;
 }
 
-std::optional<CloudTranslationSelection> cloudTranslationSelectionForCardId(const QString& cardId, const std::vector<Json>& rows) {
-  for (const Json& row : rows) {
+std::optional<CloudTranslationSelection> cloudTranslationSelectionForCardId(
+    const QString& cardId, const std::vector<TranslationCloudProviderRow>& rows) {
+  for (const TranslationCloudProviderRow& row : rows) {
     const std::optional<QString> providerId = providerIdOf(row);
     if (!providerId || !supportsSmartTranslation(row)) continue;
-    for (const Json& model : translationModels(row)) {
-      const std::optional<QString> id = textOf(model, "id");
+    for (const TranslationCloudModelRow& model : translationModels(row)) {
+      const std::optional<QString>& id = model.id;
       if (id && cloudTranslationModelCardId(*providerId, *id) == cardId)
         return CloudTranslationSelection{*providerId, *id, modelDisplayName(model)};
     }
@@ -209,23 +196,23 @@ std::optional<CloudTranslationSelection> cloudTranslationSelectionForCardId(cons
   return std::nullopt;
 }
 
-std::optional<CloudTranslationSelection> smartCloudModelForState(const TranslationState& state, const std::vector<Json>& rows) {
+std::optional<CloudTranslationSelection> smartCloudModelForState(const TranslationState& state,
+                                                                 const std::vector<TranslationCloudProviderRow>& rows) {
   const std::optional<QString> providerId = nonBlank(state.cloudProviderId);
   const std::optional<QString> modelId = nonBlank(state.cloudModelId);
   if (state.translationMode == TranslationMode::cloudSmart && providerId && modelId) {
-    for (const Json& row : rows) {
-      if (textOf(row, "providerId") != *providerId || !supportsSmartTranslation(row)) continue;
-      for (const Json& model : translationModels(row))
-        if (textOf(model, "id") == *modelId) return CloudTranslationSelection{*providerId, *modelId, modelDisplayName(model)};
+    for (const TranslationCloudProviderRow& row : rows) {
+      if (row.providerId != *providerId || !supportsSmartTranslation(row)) continue;
+      for (const TranslationCloudModelRow& model : translationModels(row))
+        if (model.id == *modelId) return CloudTranslationSelection{*providerId, *modelId, modelDisplayName(model)};
     }
   }
-  for (const Json& row : rows) {
-    if (!common::isTrue(row, "credentialReady") || textOf(row, "presetId") == QLatin1String("tencent-cloud-professional-cn"))
-      continue;
+  for (const TranslationCloudProviderRow& row : rows) {
+    if (!row.credentialReady || row.presetId == QLatin1String("tencent-cloud-professional-cn")) continue;
     const std::optional<QString> id = providerIdOf(row);
     if (!id) continue;
-    for (const Json& model : translationModels(row))
-      if (const auto firstId = nonBlank(textOf(model, "id"))) return CloudTranslationSelection{*id, *firstId, textOf(model, "name")};
+    for (const TranslationCloudModelRow& model : translationModels(row))
+      if (const auto firstId = nonBlank(model.id)) return CloudTranslationSelection{*id, *firstId, model.name};
   }
   return std::nullopt;
 }

@@ -7,7 +7,7 @@
 
 #include "app/features/translation/translation_state.h"
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
-#include "common/json.h"
+#include "app/features/translation/translation_gateway_types.h"
 
 namespace app {
 
@@ -27,18 +27,19 @@ struct CloudTranslationSelection {
 };
 
 // The "翻译" tab of the picker: the catalog's local models, one card per translation model of each
-// provider fit for smart translation, then the fast TokenHub card. `rows` are the cloud model rows
-// of the gateway ("providerId", "presetId", "credentialReady", "capabilities", "models", ...).
-std::vector<UnifiedModelCardData> translationPickerCards(const TranslationState& state, const std::vector<common::Json>& rows);
+// provider fit for smart translation, then the fast TokenHub card. `rows` are the gateway's cloud
+// model rows.
+std::vector<UnifiedModelCardData> translationPickerCards(const TranslationState& state,
+                                                         const std::vector<TranslationCloudProviderRow>& rows);
 
 // The smart cloud model a card id names, if a row fit for smart translation lists it.
-std::optional<CloudTranslationSelection> cloudTranslationSelectionForCardId(const QString& cardId,
-                                                                            const std::vector<common::Json>& rows);
+std::optional<CloudTranslationSelection> cloudTranslationSelectionForCardId(
+    const QString& cardId, const std::vector<TranslationCloudProviderRow>& rows);
 // The cloud model "cloud/translation/smart" means: the state's own when its row still offers it,
 // else the first ready provider's first translation model.
 std::optional<CloudTranslationSelection> smartCloudModelForState(const TranslationState& state,
-                                                                 const std::vector<common::Json>& rows);
+                                                                 const std::vector<TranslationCloudProviderRow>& rows);
 // The first row of the TokenHub preset.
-std::optional<common::Json> tokenHubRow(const std::vector<common::Json>& rows);
+std::optional<TranslationCloudProviderRow> tokenHubRow(const std::vector<TranslationCloudProviderRow>& rows);
 
 }  // namespace app

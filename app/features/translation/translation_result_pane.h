@@ -67,15 +67,11 @@ class TranslationResultPane : public ToolPanelPane {
   ModelPickerToggle* modelButton() const { return modelButton_; }
   SettingsPageSelect* sourceSelect() const { return source_; }
   SettingsPageSelect* targetSelect() const { return target_; }
-  ToolPanelIconButton* swapButton() const { return swap_; }
   TranslationEditor* sourceEditor() const { return sourceEditor_; }
   TranslationEditor* translationEditor() const { return translationEditor_; }
   QWidget* bottomRow() const { return bottom_; }
   TranslationElidedLabel* statusLabel() const { return status_; }
-  ToolPanelIconButton* retranslateButton() const { return retranslate_; }
-  ToolPanelIconButton* restoreButton() const { return restore_; }
   ToolPanelIconButton* copyButton() const { return copy_; }
-  ToolPanelIconButton* sendButton() const { return send_; }
 
  private:
   void restyle() override;

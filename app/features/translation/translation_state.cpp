@@ -41,9 +41,7 @@ QString defaultTranslationModelId(TranslationQualityProfile profile) {
 TranslationState TranslationState::copyWith(const Changes& c) const {
   using common::applyChange;
   TranslationState s = *this;
-  applyChange(s.originalInput, c.originalInput);
-  applyChange(s.input, c.input);
-  applyChange(s.cropRectOnOriginal, c.cropRectOnOriginal);
+  c.picture.applyTo(s.originalInput, s.input, s.cropRectOnOriginal);
   applyChange(s.status, c.status);
   applyChange(s.translationMode, c.translationMode);
   applyChange(s.cloudProviderId, c.cloudProviderId);
@@ -95,9 +93,6 @@ TranslationState TranslationState::copyWith(const Changes& c) const {
   applyChange(s.progressive, c.progressive);
   applyChange(s.agentRequestId, c.agentRequestId);
 
-  if (c.clearOriginalInput) s.originalInput.reset();
-  if (c.clearInput) s.input.reset();
-  if (c.clearCropRect) s.cropRectOnOriginal.reset();
   if (c.clearCloudSelection) {
     s.cloudProviderId.reset();
     s.cloudModelId.reset();

@@ -15,6 +15,7 @@
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_types.h"
 #include "app/core/translation/planning/translation_progressive_state.h"
+#include "app/shared/picture_input/picture_input_change.h"
 
 namespace app {
 
@@ -121,9 +122,7 @@ struct TranslationState {
   // Every field but the session id; an unset member keeps the field. A clear flag wins over a value
   // for its fields, except clearProvenance, which yields to provenance values given with it.
   struct Changes {
-    std::optional<ToolInput> originalInput;
-    std::optional<ToolInput> input;
-    std::optional<QRectF> cropRectOnOriginal;
+    PictureInputChange picture;
     std::optional<TranslationStatus> status;
     std::optional<TranslationMode> translationMode;
     std::optional<QString> cloudProviderId;
@@ -174,9 +173,6 @@ struct TranslationState {
     std::optional<std::set<TranslationQualityProfile>> installedProfiles;
     std::optional<TranslationProgressiveState> progressive;
     std::optional<QString> agentRequestId;
-    bool clearOriginalInput = false;
-    bool clearInput = false;
-    bool clearCropRect = false;
     bool clearCloudSelection = false;
     bool clearSourceLanguageCode = false;
     bool clearDetectedLanguageCode = false;

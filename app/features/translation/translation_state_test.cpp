@@ -27,7 +27,8 @@ TEST(TranslationStateTest, ClearFlagsWinOverValuesExceptForProvenance) {
   s.cloudFailureCode = QStringLiteral("rateLimited");
   s.error = QStringLiteral("x");
   const TranslationState next = s.copyWith(
-      {.input = input, .effectiveModelId = QStringLiteral("m2"), .clearInput = true, .clearError = true, .clearProvenance = true});
+      {.picture = {.input = input, .clearInput = true}, .effectiveModelId = QStringLiteral("m2"), .clearError = true,
+       .clearProvenance = true});
   EXPECT_FALSE(next.input.has_value());
   EXPECT_FALSE(next.error.has_value());
   EXPECT_FALSE(next.cloudFailureCode.has_value());

@@ -7,6 +7,7 @@
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_session_codec.h"
 #include "app/features/translation/translation_window_page.h"
 #include "common/log.h"
 
@@ -25,8 +26,10 @@ class TranslationToolSession : public ToolSession {
     return ToolSession::canTransfer() && status != TranslationStatus::translating &&
            status != TranslationStatus::extractingText && status != TranslationStatus::escalating;
   }
-  Json exportSession() const override { return controller_.exportSession(); }
-  void restoreSession(const Json& snapshot) override { controller_.restoreSession(snapshot); }
+  Json exportSession() const override { return exportTranslationSession(controller_.state()); }
+  void restoreSession(const Json& snapshot) override {
+    controller_.restoreSession(decodeTranslationSession(snapshot, controller_.state()));
+  }
   QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer transfer) override {
     // Taken at once; its recognition and translation go on after the reply.
     controller_.acceptTransfer(transfer);
@@ -71,17 +74,12 @@ QWidget* TranslationToolTab::makePage(QWidget* parent) {
   return new TranslationWindowPage(std::move(d), parent);
 }
 
-void TranslationToolTab::applyStatusChanged(const Json& payload) {
-  const auto models = payload.find("models");
-  if (models != payload.end() && models->is_array()) {
-    std::vector<Json> entries;
-    for (const Json& entry : *models)
-      if (entry.is_object()) entries.push_back(entry);
-    controller_->applyModelStatusSnapshot(entries);
-  } else {
-    controller_->applyModelStatusBroadcast(payload);
-  }
-  if (!payload.contains("models") && !payload.contains("downloadState")) {
+void TranslationToolTab::applyStatusChanged(const TranslationModelStatusUpdate& update) {
+  if (update.models)
+    controller_->applyModelStatusSnapshot(*update.models);
+  else
+    controller_->applyModelStatusBroadcast(update.change);
+  if (update.asksForRefresh) {
     [](TranslationController& controller) -> QCoro::Task<void> {
       try {
         co_await controller.refreshStatus();

@@ -51,8 +51,8 @@ class TranslationToolTab {
   // The session the group window keeps for the translation kind.
   std::unique_ptr<ToolSession> makeSession();
   QWidget* makePage(QWidget* parent);
-  // A "translation.statusChanged" payload from the main window.
-  void applyStatusChanged(const common::Json& payload);
+  // A "translation.statusChanged" from the main window.
+  void applyStatusChanged(const TranslationModelStatusUpdate& update);
 
  private:
   Links links_;

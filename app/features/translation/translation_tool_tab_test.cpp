@@ -39,17 +39,19 @@ class TranslationToolTabTest : public ::testing::Test {
 TEST_F(TranslationToolTabTest, StatusMessagesUpdateTheModelsAndABareOneAsksAgain) {
   const std::map<QString, TranslationModelState>& states = tab->controller().state().modelStates;
   const std::size_t asked = modelQueries();
-  tab->applyStatusChanged({{"models", Json::array({Json{{"modelId", "translation/translategemma-4b-q4-k-m"}, {"installed", false},
-                                                        {"downloadState", "downloading"}, {"progress", 0.25}},
-                                                   "not a map"})}});
+  tab->applyStatusChanged(decodeTranslationStatusChanged(
+      {{"models", Json::array({Json{{"modelId", "translation/translategemma-4b-q4-k-m"}, {"installed", false},
+                                    {"downloadState", "downloading"}, {"progress", 0.25}},
+                               "not a map"})}}));
   ASSERT_TRUE(states.contains("translation/translategemma-4b-q4-k-m"));
   EXPECT_DOUBLE_EQ(states.at("translation/translategemma-4b-q4-k-m").progress, 0.25);
-  tab->applyStatusChanged({{"modelId", "translation/translategemma-4b-q4-k-m"}, {"installed", true}, {"downloadState", "installed"}});
+  tab->applyStatusChanged(decodeTranslationStatusChanged(
+      {{"modelId", "translation/translategemma-4b-q4-k-m"}, {"installed", true}, {"downloadState", "installed"}}));
   EXPECT_TRUE(states.at("translation/translategemma-4b-q4-k-m").installed);
   settle(100);
   EXPECT_EQ(modelQueries(), asked) << "a message with models or a download state needs no new query";
 
-  tab->applyStatusChanged({{"reason", "packsChanged"}});
+  tab->applyStatusChanged(decodeTranslationStatusChanged({{"reason", "packsChanged"}}));
   settle(100);
   EXPECT_GT(modelQueries(), asked) << "any other change asks for the status again";
 }

@@ -20,6 +20,8 @@
 #include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_agent_result_codec.h"
+#include "app/features/translation/translation_session_codec.h"
 #include "app/features/translation/translation_long_text_prompt.h"
 #include "app/features/translation/translation_page_texts.h"
 #include "app/features/translation/translation_picker_cards.h"
@@ -295,24 +297,9 @@ QString TranslationWindowPage::historySaveKey(const TranslationState& state) con
 QCoro::Task<void> TranslationWindowPage::saveHistory() {
   const TranslationState state = controller_.state();
   if (!state.input || state.editedTranslation.trimmed().isEmpty() || !d_.send) co_return;
-  const auto text = [](const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); };
-  Json payload = {{"kind", "translation"},
-                  {"title", "翻译记录"},
-                  {"input", toJson(*state.input)},
-                  {"sourceLanguage", state.sourceLanguage.toStdString()},
-                  {"targetLanguage", state.targetLanguage.toStdString()},
-                  {"sourceText", state.recognizedSourceText.toStdString()},
-                  {"correctedSourceText", state.editedSourceText.toStdString()},
-                  {"translatedText", state.machineTranslation.toStdString()},
-                  {"correctedTranslationText", state.editedTranslation.toStdString()},
-                  {"effectiveModelId", text(state.effectiveModelId)},
-                  {"effectiveModelVersion", text(state.effectiveModelVersion)},
-                  {"fallbackUsed", state.fallbackUsed},
-                  {"usedFallbackModel", state.fallbackUsed},
-                  {"moduleState", controller_.exportSession()}};
   const QString savedKey = historySaveKey(state);
   const auto alive = alive_;
-  QCoro::Task<std::optional<QString>> saving = m_->saver.save(std::move(payload));
+  QCoro::Task<std::optional<QString>> saving = m_->saver.save(state);
   const std::optional<QString> failure = co_await std::move(saving);
   if (!*alive) co_return;
   releaseTemporaryInputs();
@@ -513,11 +500,11 @@ void TranslationWindowPage::reportModelServiceUnavailable() {
 
 QCoro::Task<void> TranslationWindowPage::refreshOcrModelPicker() {
   const auto alive = alive_;
-  std::vector<Json> entries;
+  std::vector<OcrModelStatusEntry> entries;
   OcrGatewayApi* gateway = d_.ocr ? d_.ocr->gateway() : nullptr;
   if (gateway) {
     try {
-      QCoro::Task<std::vector<Json>> asking = common::withTimeout(gateway->models(), d_.pickerQueryLimit);
+      QCoro::Task<std::vector<OcrModelStatusEntry>> asking = common::withTimeout(gateway->models(), d_.pickerQueryLimit);
       entries = co_await std::move(asking);
     } catch (...) {
       entries.clear();
@@ -552,9 +539,10 @@ QCoro::Task<void> TranslationWindowPage::refreshCloudModelPicker() {
   TranslationGatewayApi* gateway = controller_.gateway();
   if (!gateway) co_return;
   const auto alive = alive_;
-  std::vector<Json> rows;
+  std::vector<TranslationCloudProviderRow> rows;
   try {
-    QCoro::Task<std::vector<Json>> asking = common::withTimeout(gateway->cloudModels(), d_.pickerQueryLimit);
+    QCoro::Task<std::vector<TranslationCloudProviderRow>> asking =
+        common::withTimeout(gateway->cloudModels(), d_.pickerQueryLimit);
     rows = co_await std::move(asking);
   } catch (...) {
     co_return;  // the rows shown stay

@@ -23,7 +23,7 @@
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
 #include "common/clock.h"
-#include "common/json.h"
+#include "app/features/translation/translation_gateway_types.h"
 
 namespace app {
 
@@ -85,7 +85,7 @@ class TranslationWindowPage : public QWidget {
   TranslationResultPane* resultPane() const { return resultPane_; }
   UnifiedModelPicker* openPicker() const { return picker_; }
   const std::vector<UnifiedModelCardData>& ocrModelCards() const { return ocrCards_; }
-  const std::vector<common::Json>& cloudModelRows() const { return cloudRows_; }
+  const std::vector<TranslationCloudProviderRow>& cloudModelRows() const { return cloudRows_; }
   std::vector<UnifiedModelCardData> translationModelCards() const;
   bool compact() const { return height() - 2 * kMargin < kCompactHeight; }
   bool historyEnabled() const { return m_->historyEnabled; }
@@ -148,7 +148,7 @@ class TranslationWindowPage : public QWidget {
   TranslationResultPane* resultPane_;
   QPointer<UnifiedModelPicker> picker_;
   std::vector<UnifiedModelCardData> ocrCards_;
-  std::vector<common::Json> cloudRows_;
+  std::vector<TranslationCloudProviderRow> cloudRows_;
   OcrCloudOffer cloudOcr_;
   QTimer longTextPromptTimer_;
   std::optional<QString> longTextPromptKey_;

@@ -26,6 +26,7 @@
 #include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_session_codec.h"
 #include "app/features/translation/translation_elided_label.h"
 #include "app/features/translation/translation_page_texts.h"
 #include "app/features/translation/translation_result_pane.h"
@@ -343,7 +344,7 @@ TEST_F(TranslationWindowPageTest, AWindowOpenedFromItsRecordSavesEveryEditIntoIt
   reopened.transferId = QStringLiteral("t-history");
   reopened.target = DesktopWindowKind::translation;
   reopened.history = created;
-  reopened.modulePayload = {{"moduleState", controller().exportSession()}};
+  reopened.modulePayload = {{"moduleState", exportTranslationSession(controller().state())}};
   controller().acceptTransfer(reopened);
   settle();
   EXPECT_TRUE(page->historyEnabled());
