@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include "app/core/account/session/feedback_messages.h"
-#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
@@ -187,11 +186,7 @@ QCoro::Task<QStringList> ToolGroupWindowApp::chooseFiles(platform::FileDialogReq
 
 QCoro::Task<QString> ToolGroupWindowApp::grabDesktop(AiAgentToolServices::TopologyReader readTopology) {
   if (!screens_) screens_ = std::make_unique<ScreenCaptureService>();
-  ScreenCaptureService::TopologyReader read = [readTopology]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
-    const std::optional<Json> reply = co_await readTopology();
-    co_return captureDisplayTopologyOfReply(reply);
-  };
-  const QString path = co_await screens_->captureFullScreen(std::move(read));
+  const QString path = co_await screens_->captureFullScreen(std::move(readTopology));
   co_await screens_->desktopFileWritten(path);
   // The agent's later rounds send this picture again by its path, after newer grabs.
   screens_->keepDesktopFile(path);

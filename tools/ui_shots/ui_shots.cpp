@@ -17,6 +17,7 @@
 #include "app/shared/widgets/tool_window/tool_window_action_registry.h"
 #include "app/shared/theme/secondary_theme_builder.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
+#include "app/core/tool_windows/coordinator/tool_window_appearance_messages.h"
 #include "app/features/settings/appearance_settings_page.h"
 #include "app/features/settings/capture_selection_style_dialog.h"
 #include "app/features/settings/general_settings_page.h"
@@ -246,7 +247,7 @@ void groupWindow(Shots& shots, const common::Json& payload, const common::Json& 
   auto* page = new ToolGroupWindowPage({"main", group, payload}, std::move(d));
   auto* shell = new SecondaryThemeBuilder(payload, theme, page, &window);
   shell->resize(window.size());
-  appearanceState.applyJson(appearance);
+  applyToolWindowAppearanceJson(appearanceState, appearance);
   shell->environment()->setToolWindowOpacity(appearanceState.value().effectiveOpacity());
   ToolWindowActionItem copy;
   copy.id = "copy";

@@ -1,5 +1,6 @@
 #include "app/core/color/color_palette_window_messages.h"
 
+#include "app/core/annotation/color_sample_codec.h"
 #include "app/core/color/color_message_names.h"
 #include "app/core/foundation/messaging/immediate_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"

@@ -6,7 +6,7 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/foundation/messaging/registry_messages.h"
-#include "app/core/tool_windows/coordinator/tool_window_delegate.h"
+#include "app/core/tool_windows/coordinator/tool_window_message.h"
 
 namespace app {
 

@@ -4,10 +4,9 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/annotation/annotation_session_codec.h"
-#include "app/core/annotation/mark_codec.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "common/wait_for_task.h"
 

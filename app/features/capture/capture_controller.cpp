@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "app/core/annotation/mark_map.h"
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/freed_memory.h"
 #include "app/core/capture/image_file_job.h"

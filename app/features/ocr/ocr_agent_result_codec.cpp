@@ -1,12 +1,14 @@
 #include "app/features/ocr/ocr_agent_result_codec.h"
 
+#include "app/core/ocr/local/ocr_recognize_message.h"
+
 namespace app {
 
 using common::Json;
 
 Json encodeOcrAgentResult(const OcrState& s, const std::vector<OcrLine>& lines) {
   Json lineMaps = Json::array();
-  for (const OcrLine& line : lines) lineMaps.push_back(line.toJson());
+  for (const OcrLine& line : lines) lineMaps.push_back(encodeOcrLine(line));
   Json result = {{"agentRequestId", s.agentRequestId ? Json(s.agentRequestId->toStdString()) : Json()},
                  {"ok", s.status == OcrStatus::success},
                  {"text", s.recognizedText.toStdString()},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "common/wait_for_task.h"
 
@@ -50,11 +51,11 @@ TEST(OcrGatewayMessagesTest, RecognisedLinesReachTheAgentAsTheMainWindowSentThem
   line.rotationDegrees = 90;
   line.box = {1.5, 2.0, 30.25, 12.0};
   line.polygon = {OcrPoint{1.5, 2.0}, OcrPoint{30.25, 2.0}, OcrPoint{30.25, 12.0}, OcrPoint{1.5, 12.0}};
-  const Json sent = line.toJson();
+  const Json sent = encodeOcrLine(line);
   const OcrRecognizeReply reply =
       decodeOcrRecognizeReply(Json{{"ok", true}, {"text", "你好 OCR"}, {"lines", Json::array({sent, "not a line"})}});
   ASSERT_EQ(reply.lines.size(), 1u) << "only map lines count";
-  EXPECT_EQ(reply.lines[0].toJson(), sent);
+  EXPECT_EQ(encodeOcrLine(reply.lines[0]), sent);
   EXPECT_EQ(decodeOcrRecognizeReply(Json()).code, "badResponse");
 
   EXPECT_FALSE(decodeOcrStatusChanged(Json()).has_value());

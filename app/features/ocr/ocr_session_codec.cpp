@@ -1,5 +1,6 @@
 #include "app/features/ocr/ocr_session_codec.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "common/json_fields.h"
 
@@ -40,8 +41,8 @@ Json exportOcrSession(const OcrController& controller) {
   const OcrState& s = controller.state();
   const std::optional<CloudOcrModelOption>& cloudOption = controller.cloudOption();
   return Json{{"sessionId", s.sessionId.toStdString()},
-              {"originalInput", s.originalInput ? s.originalInput->toJson() : Json()},
-              {"input", s.input ? s.input->toJson() : Json()},
+              {"originalInput", s.originalInput ? toJson(*s.originalInput) : Json()},
+              {"input", s.input ? toJson(*s.input) : Json()},
               {"cropRect", s.cropRectOnOriginal ? rectToJson(*s.cropRectOnOriginal) : Json()},
               {"status", ocrStatusName(s.status).toStdString()},
               {"source", ocrSourceName(s.source).toStdString()},
@@ -60,7 +61,7 @@ Json exportOcrSession(const OcrController& controller) {
               {"modelAlias", common::jsonOrNull(s.modelAlias)},
               {"cloudModelId", cloudOption ? Json(cloudOption->cloudModelId.toStdString()) : Json()},
               {"durationMs", s.durationMs ? Json(*s.durationMs) : Json()},
-              {"history", s.history ? s.history->toJson() : Json()}};
+              {"history", s.history ? toJson(*s.history) : Json()}};
 }
 
 std::optional<OcrSessionSnapshot> decodeOcrSession(const Json& session) {

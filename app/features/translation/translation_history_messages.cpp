@@ -1,5 +1,6 @@
 #include "app/features/translation/translation_history_messages.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/features/translation/translation_session_codec.h"
 
 namespace app {
@@ -10,7 +11,7 @@ Json translationHistorySavePayload(const TranslationState& state) {
   const auto text = [](const std::optional<QString>& value) { return value ? Json(value->toStdString()) : Json(); };
   return Json{{"kind", "translation"},
               {"title", "翻译记录"},
-              {"input", state.input ? state.input->toJson() : Json()},
+              {"input", state.input ? toJson(*state.input) : Json()},
               {"sourceLanguage", state.sourceLanguage.toStdString()},
               {"targetLanguage", state.targetLanguage.toStdString()},
               {"sourceText", state.recognizedSourceText.toStdString()},

@@ -1,5 +1,6 @@
 #include "app/features/translation/translation_session_codec.h"
 
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/packs/translation_session_messages.h"
@@ -41,8 +42,8 @@ Json rectToJson(const std::optional<QRectF>& rect) {
 
 Json exportTranslationSession(const TranslationState& s) {
   return Json{{"sessionId", utf8(s.sessionId)},
-              {"originalInput", s.originalInput ? s.originalInput->toJson() : Json()},
-              {"input", s.input ? s.input->toJson() : Json()},
+              {"originalInput", s.originalInput ? toJson(*s.originalInput) : Json()},
+              {"input", s.input ? toJson(*s.input) : Json()},
               {"cropRect", rectToJson(s.cropRectOnOriginal)},
               {"status", utf8(translationStatusName(s.status))},
               {"translationMode", utf8(translationModeName(s.translationMode))},
@@ -82,7 +83,7 @@ Json exportTranslationSession(const TranslationState& s) {
               {"usedOpenCc", s.usedOpenCc},
               {"fallbackUsed", s.fallbackUsed},
               {"usedFallbackModel", s.fallbackUsed},
-              {"history", s.history ? s.history->toJson() : Json()}};
+              {"history", s.history ? toJson(*s.history) : Json()}};
 }
 
 TranslationState decodeTranslationSession(const Json& stored, const TranslationState& current) {

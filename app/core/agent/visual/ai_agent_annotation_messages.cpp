@@ -6,6 +6,7 @@
 
 #include "app/core/annotation/annotation_message_names.h"
 #include "app/core/foundation/values/tool_input.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -23,7 +24,7 @@ QCoro::Task<Json> AiAgentAnnotationMessages::openInAnnotationEditor(QString imag
   if (image.isNull()) throw std::runtime_error("标注原图无法解码");
   const ToolTransfer transfer = ToolTransferCodec::fromCapture(DesktopWindowKind::annotationEditor, imagePath, image.width(),
                                                                image.height(), {.sourceLabel = QStringLiteral("Work 可视化截图")});
-  Json sent = {{"transfer", transfer.toJson()}};
+  Json sent = {{"transfer", toJson(transfer)}};
   const Json reply = co_await call(kAnnotationEditorLoadImage, std::move(sent));
   if (common::isTrue(reply, "ok") && reply.value("imagePath", Json()) == Json(imagePath.toStdString())) co_return reply;
   std::string why = "unknown";

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/core/agent/agent_message_names.h"
-#include "app/core/annotation/annotation_message_names.h"
+#include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_color_search.h"
 #include "app/core/foundation/values/tool_input.h"
@@ -75,9 +75,9 @@ AiAgentDesktopObservation observationOf(const QString& path) {
 
 QCoro::Task<QString> AiAgentToolServices::captureScreen() {
   const Invoke invoke = invokeMain_;
-  TopologyReader readTopology = [invoke]() -> QCoro::Task<std::optional<Json>> {
+  TopologyReader readTopology = [invoke]() -> QCoro::Task<std::optional<CaptureDisplayTopology>> {
     Json reply = co_await invoke(Kind::aiChat, kToolWindowCaptureDisplayTopologyRequested, Json::object());
-    co_return reply;
+    co_return captureDisplayTopologyOfReply(reply);
   };
   co_return co_await grab_(std::move(readTopology));
 }

@@ -78,18 +78,20 @@ class AgentToolsTest : public ::testing::Test {
   QString desktop_;
   std::map<QString, Json> replies_;
   std::vector<Sent> sent_;
-  std::optional<Json> topology_;
+  std::optional<CaptureDisplayTopology> topology_;
   AiAgentVisualTranslationHub translation_;
   AiAgentVisualCaptureHub capture_;
   AiAgentVisualColorHub color_;
 };
 
 TEST_F(AgentToolsTest, TheSilentGrabAsksTheMainWindowForTheTopology) {
-  replies_["toolWindow.captureDisplayTopologyRequested"] = Json{{"displays", Json::array()}};
+  replies_["toolWindow.captureDisplayTopologyRequested"] =
+      Json{{"virtualBounds", {{"left", -10}, {"top", 0}, {"width", 320}, {"height", 200}}}, {"displays", Json::array()}};
   AiAgentToolServices tools = services();
   EXPECT_EQ(waitForTask(tools.captureScreen()), desktop_);
   ASSERT_TRUE(topology_);
-  EXPECT_EQ(*topology_, (Json{{"displays", Json::array()}})) << "handed to the grab unchanged";
+  EXPECT_EQ(topology_->virtualBounds, (CaptureDisplayBounds{-10, 0, 320, 200})) << "handed to the grab as read";
+  EXPECT_TRUE(topology_->displays.isEmpty());
   EXPECT_EQ(sent_[0].kind, Kind::aiChat);
 }
 

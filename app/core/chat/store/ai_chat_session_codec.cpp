@@ -1,6 +1,7 @@
 #include "app/core/chat/store/ai_chat_session_codec.h"
 
 #include "app/core/chat/store/chat_conversation_codec.h"
+#include "app/core/foundation/values/tool_input_messages.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -19,7 +20,7 @@ std::optional<Enum> enumNamed(const std::optional<QString>& name) {
 
 Json exportSession(const AiChatState& state) {
   Json attachments = Json::array();
-  for (const ToolInput& input : state.draftAttachments) attachments.push_back(input.toJson());
+  for (const ToolInput& input : state.draftAttachments) attachments.push_back(toJson(input));
   Json session = Json::object();
   session["conversations"] = conversationsToJson(state.conversations);
   session["activeConversationId"] = state.activeConversationId.toStdString();
