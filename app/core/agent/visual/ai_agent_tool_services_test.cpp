@@ -85,13 +85,15 @@ class AgentToolsTest : public ::testing::Test {
 };
 
 TEST_F(AgentToolsTest, TheSilentGrabAsksTheMainWindowForTheTopology) {
+  const Json bounds = {{"left", -10}, {"top", 0}, {"width", 320}, {"height", 200}};
   replies_["toolWindow.captureDisplayTopologyRequested"] =
-      Json{{"virtualBounds", {{"left", -10}, {"top", 0}, {"width", 320}, {"height", 200}}}, {"displays", Json::array()}};
+      Json{{"virtualBounds", bounds},
+           {"displays", Json::array({{{"id", "D1"}, {"bounds", bounds}, {"workArea", bounds}, {"dpiX", 96}, {"dpiY", 96}}})}};
   AiAgentToolServices tools = services();
   EXPECT_EQ(waitForTask(tools.captureScreen()), desktop_);
   ASSERT_TRUE(topology_);
   EXPECT_EQ(topology_->virtualBounds, (CaptureDisplayBounds{-10, 0, 320, 200})) << "handed to the grab as read";
-  EXPECT_TRUE(topology_->displays.isEmpty());
+  EXPECT_EQ(topology_->displays.size(), 1);
   EXPECT_EQ(sent_[0].kind, Kind::aiChat);
 }
 
