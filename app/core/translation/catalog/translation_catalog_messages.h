@@ -16,7 +16,7 @@ common::Json encodeTranslationLanguageOption(const TranslationLanguageOption& op
 common::Json encodeTranslationArtifact(const TranslationArtifactMetadata& artifact);
 // Code sets sorted; "explicitDirections" always empty.
 common::Json encodeTranslationCapabilities(const TranslationModelCapabilities& capabilities);
-// Language and backend sets sorted; "artifact" only when the spec has one.
+// Language and backend sets sorted; "artifact" only when the model names one.
 common::Json encodeTranslationModelSpec(const TranslationModelSpec& spec);
 
 }  // namespace app

@@ -13,6 +13,19 @@ namespace app {
 
 namespace {
 
+// The prompt's facts: the timing's key and the runtime report's.
+constexpr std::pair<const char*, const char*> kPromptFacts[] = {
+    {"formattedPromptTokens", "formatted_prompt_tokens"},
+    {"eosTokenId", "eos_token_id"},
+    {"sampledFinalTokenId", "sampled_final_token_id"},
+    {"sampledFinalTokenIsEog", "sampled_final_token_is_eog"},
+    {"chatTemplatePresent", "chat_template_present"},
+    {"addGenerationPrompt", "add_generation_prompt"},
+    {"promptVariant", "prompt_variant"},
+    {"promptPolicyId", "prompt_policy_id"},
+    {"translationContextApplied", "translation_context_applied"},
+    {"contextTokenEstimate", "context_token_estimate"}};
+
 using common::Json;
 
 const Json kNull;
@@ -105,18 +118,7 @@ Json translationLedgerEntry(const Json& request, const Json& reply, const common
     const Json value = firstGiven({{&t, key}});
     entry[key] = value.is_null() ? Json(false) : value;
   }
-  const std::pair<const char*, const char*> promptFacts[] = {
-      {"formattedPromptTokens", "formatted_prompt_tokens"},
-      {"eosTokenId", "eos_token_id"},
-      {"sampledFinalTokenId", "sampled_final_token_id"},
-      {"sampledFinalTokenIsEog", "sampled_final_token_is_eog"},
-      {"chatTemplatePresent", "chat_template_present"},
-      {"addGenerationPrompt", "add_generation_prompt"},
-      {"promptVariant", "prompt_variant"},
-      {"promptPolicyId", "prompt_policy_id"},
-      {"translationContextApplied", "translation_context_applied"},
-      {"contextTokenEstimate", "context_token_estimate"}};
-  for (const auto& [key, reportKey] : promptFacts) entry[key] = firstGiven({{&t, key}, {&r, reportKey}});
+  for (const auto& [key, reportKey] : kPromptFacts) entry[key] = firstGiven({{&t, key}, {&r, reportKey}});
   const std::pair<const char*, const char*> backendFacts[] = {
       {"requestedBackend", "requested_backend"}, {"actualBackend", "actual_backend"},
       {"provider", "provider"},                  {"device", "device"},
@@ -222,18 +224,7 @@ Json explicitTranslationTiming(const ExplicitTimingInputs& in) {
   timing["promptDecodeMs"] = fromReport("prompt_decode_ms", "promptDecodeMs");
   timing["decoderMs"] = fromReport("decoder_ms", "decoderMs");
   timing["detokenizeMs"] = fromReport("detokenize_ms", "detokenizeMs");
-  const std::pair<const char*, const char*> promptFacts[] = {
-      {"formattedPromptTokens", "formatted_prompt_tokens"},
-      {"eosTokenId", "eos_token_id"},
-      {"sampledFinalTokenId", "sampled_final_token_id"},
-      {"sampledFinalTokenIsEog", "sampled_final_token_is_eog"},
-      {"chatTemplatePresent", "chat_template_present"},
-      {"addGenerationPrompt", "add_generation_prompt"},
-      {"promptVariant", "prompt_variant"},
-      {"promptPolicyId", "prompt_policy_id"},
-      {"translationContextApplied", "translation_context_applied"},
-      {"contextTokenEstimate", "context_token_estimate"}};
-  for (const auto& [key, reportKey] : promptFacts) timing[key] = fromReport(reportKey, key);
+  for (const auto& [key, reportKey] : kPromptFacts) timing[key] = fromReport(reportKey, key);
   timing["guardResult"] = in.failureCode ? Json("fail") : kNull;
   return timing;
 }
