@@ -141,19 +141,32 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     }
     return widest;
   }
-  // The model row's red button, then the confirmation's danger button above the (dimmed) row.
+  // The model row's red button, then the confirmation's danger button above the (dimmed) row. Both
+  // are waited for: on a loaded machine the row repaints and the dialog opens late.
   bool confirmUninstall(const QRect& window) {
-    const std::optional<QRect> button = modelButton(window);
-    if (!button) return false;
+    std::optional<QRect> button;
+    if (!waitUntil([&] { return (button = modelButton(window)).has_value(); }, 5000)) return false;
     click(button->center());
-    QThread::msleep(800);
-    const QImage shot = grabDesktop();
+    std::optional<QPoint> confirm;
+    QImage shot;
+    waitUntil([&] {
+      shot = grabDesktop();
+      confirm = redCentre(shot, QRect(window.left(), window.top(), window.width(), button->top() - window.top() - 8));
+      return confirm.has_value();
+    }, 8000);
     saveShot(shot, window, "local-models-program-confirm.png");
-    const std::optional<QPoint> confirm =
-        redCentre(shot, QRect(window.left(), window.top(), window.width(), button->top() - window.top() - 8));
     if (!confirm) return false;
+    QThread::msleep(300);
     click(*confirm);
     return true;
+  }
+  // The tool window opens over the main window's corner (always on top): out of the way.
+  void moveToolWindowsAside(QProcess* process) {
+    for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process->processId())})
+                                 .split('\n', Qt::SkipEmptyParts)) {
+      const QSize size = geometry(id).size();
+      if (size != QSize(480, 780) && size != QSize(3200, 1200) && size.width() >= 300) xdotool({"windowmove", id, "1700", "100"});
+    }
   }
   bool logged(const QString& change, int timeoutMs = 20000) {
     return waitUntil([&] { return program.log().contains(kModelId + ": " + change); }, timeoutMs);
@@ -247,12 +260,7 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   click(QPoint(1080 + 8 + 11 * 56 + 28, to.y() + 24 + 8 + 31));
   ASSERT_TRUE(waitUntil([&] { return QFile::exists(models.filePath("held")); }, 60000)) << program.log().toStdString();
   hello.hide();
-  // The tool window opened over the main window's corner: out of the way.
-  for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(process->processId())})
-                               .split('\n', Qt::SkipEmptyParts)) {
-    const QSize size = geometry(id).size();
-    if (size != QSize(480, 780) && size != QSize(3200, 1200) && size.width() >= 300) xdotool({"windowmove", id, "1700", "100"});
-  }
+  moveToolWindowsAside(process);
 
   // "卸载" and its confirmation while the translation runs: refused, the files stay.
   const std::optional<QRect> again = openModelsPage(process);
@@ -267,7 +275,12 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
   // The translation ends; its pipeline stays loaded, idle. "重试卸载" now removes the model.
   QFile::remove(holdFile());
   ASSERT_TRUE(waitUntil([&] { return translationCompleted(); }, 60000)) << ledger().toStdString() << program.log().toStdString();
-  ASSERT_TRUE(confirmUninstall(*again));
+  // The finished translation may bring its tool window up or grow it.
+  QThread::msleep(600);
+  moveToolWindowsAside(process);
+  const std::optional<QRect> idle = openModelsPage(process);
+  ASSERT_TRUE(idle);
+  ASSERT_TRUE(confirmUninstall(*idle));
   ASSERT_TRUE(logged("uninstalling -> notInstalled")) << program.log().toStdString();
   EXPECT_FALSE(QFileInfo::exists(versionDir()));
   EXPECT_FALSE(QFile::exists(models.filePath(QString(kModelId).replace('/', '_') + "/current.json")));
@@ -275,8 +288,8 @@ TEST_F(LocalModelsProgramTest, ThePageInstallsFromALoopbackServerCancelsAndRemov
                         5000));
   QThread::msleep(600);
   shot = grabDesktop();
-  saveShot(shot, *again, "local-models-program-removed.png");
-  button = modelButton(*again);
+  saveShot(shot, *idle, "local-models-program-removed.png");
+  button = modelButton(*idle);
   ASSERT_TRUE(button);
   // The column the buttons were found in, away from the label's white text.
   EXPECT_TRUE(isBlue(shot.pixel(button->right(), button->center().y()))) << "the removed row offers no download";
