@@ -14,10 +14,10 @@ A boundary file is one of these, by its name (the stem before .h/.cpp):
   - an agent tool's argument or result codec: `*_codec`;
   - channel code: any file under app/core/foundation/channel, and a `*_channel` file that answers a
     method channel;
-  - a stored file: `*_file`, `*_store`, `*_ledger` or `*_journal`, and only when that file or its
-    .h/.cpp partner reads or writes the disk (QFile, QSaveFile, QDir, common/atomic_file.h, SQLite or
-    a database class, the preference or secure store), since the JSON it handles is the file's own
-    format.
+  - a stored file: `*_file`, `*_store`, `*_ledger`, `*_journal` or `*_repository`, and only when
+    that file or its .h/.cpp partner reads or writes the disk (QFile, QSaveFile, QDir,
+    common/atomic_file.h, SQLite or a database class, the preference store `Prefs` or the secure
+    store), since the JSON it handles is the file's own format.
 Test code is not service code and is skipped: files named `*_test.*` or `*_test_*.*`, and files under
 a `testing/` or `bench/` folder.
 
@@ -30,9 +30,9 @@ from pathlib import Path
 SOURCES = {".h", ".cpp"}
 ROOTS = ("app/core", "app/features")
 BOUNDARY_STEMS = re.compile(r"_(messages|message|wire|codec|channel)$")
-STORED_STEMS = re.compile(r"_(file|store|ledger|journal)$")
+STORED_STEMS = re.compile(r"_(file|store|ledger|journal|repository)$")
 DISK_USE = re.compile(r"\bQFile\b|\bQSaveFile\b|\bQDir\b|common/atomic_file\.h|sqlite3?\b|\w*Database\b|"
-                      r"PreferenceStore|preference_store|SecureStor|secure_stor", re.IGNORECASE)
+                      r"PreferenceStore|preference_store|SecureStor|secure_stor|foundation/storage/prefs\.h|(?-i:\bPrefs\b)", re.IGNORECASE)
 OK_FALSE = re.compile(r'\{\s*"ok"\s*,\s*false\s*\}|\[\s*"ok"\s*\]\s*=\s*false\b')
 JSON = re.compile(r"\bJson\b")
 ACCESS = re.compile(r"\b(public|protected|private|signals|slots|Q_SIGNALS|Q_SLOTS)\b[\w\s]*:(?!:)")

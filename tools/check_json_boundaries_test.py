@@ -39,8 +39,14 @@ const char* text = R"({"ok": false})";
     "app/core/foundation/channel/method_reply.h": "common::Json replyOf(const Reply& reply);\n",
     "app/core/history/history_store.h": "common::Json load();\n",
     "app/core/history/history_store.cpp": "#include <QFile>\n",
-    # A name that claims a stored file without touching the disk is no boundary.
+    # The preference store is a disk too: a repository or store that writes through Prefs.
+    "app/core/ai/catalog/provider_repository.h": "QCoro::Task<void> storeProviders(common::Json providers);\n",
+    "app/core/ai/catalog/provider_repository.cpp": '#include "app/core/foundation/storage/prefs.h"\n',
+    "app/core/color/swatch_store.h": "class SwatchStore {\n  Prefs& prefs_;\n  common::Json swatches() const;\n};\n",
+    # A name that claims a stored file without touching the disk is no boundary; neither is a
+    # mere mention of preferences in lower case.
     "app/core/color/palette_store.h": "common::Json paletteOf(const Palette& palette);\n",
+    "app/core/color/palette_repository.h": "// Kept apart from the prefs.\ncommon::Json palettes();\n",
     # Test code is skipped.
     "app/core/ocr/local/ocr_service_test.cpp": 'Json fake() { return Json{{"ok", false}}; }\n',
     "app/core/ocr/local/testing/ocr_fakes.h": "common::Json reply();\n",
@@ -48,6 +54,7 @@ const char* text = R"({"ok": false})";
 }
 
 EXPECTED = [
+    "app/core/color/palette_repository.h:2: a function that returns Json",
     "app/core/color/palette_store.h:1: a function that returns Json",
     "app/core/ocr/local/ocr_service.cpp:1: an {\"ok\": false} map",
     "app/core/ocr/local/ocr_service.cpp:2: an {\"ok\": false} map",
@@ -73,7 +80,7 @@ def main():
         if run.returncode != 1:
             problems.append(f"exit status {run.returncode}, expected 1 for a tree with findings")
         for name in list(FILES):
-            if "ocr_service" in name or "palette_store" in name:
+            if "ocr_service" in name or "palette_" in name:
                 (Path(root) / name).unlink()
         clean = subprocess.run([sys.executable, str(CHECK), root], capture_output=True, text=True)
         if clean.returncode != 0:
