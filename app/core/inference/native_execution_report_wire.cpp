@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/core/inference/inference_worker_supervisor.h"
+#include "app/core/inference/inference_worker_wire.h"
+#include "common/json_fields.h"
 
 namespace app {
 
@@ -30,6 +32,27 @@ std::optional<common::Json> normalizeExecutionReport(std::optional<common::Json>
     copy["execution_report_compatibility"] = {{"source", "native_inference_bridge"}, {"filled_fields", filled}};
   copy["requested_priority"] = priorityName(priority).toStdString();
   return copy;
+}
+
+std::optional<NativeExecutionReport> hostExecutionReport(const common::Json& reply, InferencePriority priority,
+                                                         const QString& modelLabel, const QString& requestId,
+                                                         const QString& taskKind) {
+  const common::Json* report = common::memberOf(reply, "executionReport");
+  std::optional<common::Json> normalized = normalizeExecutionReport(
+      report && report->is_object() ? std::optional<common::Json>(*report) : std::nullopt, priority, modelLabel,
+      requestId, taskKind);
+  if (!normalized) return std::nullopt;
+  return NativeExecutionReport{std::move(*normalized)};
+}
+
+std::optional<NativeExecutionReport> workerExecutionReport(const InferenceWorkerResult& result, InferencePriority priority,
+                                                           const QString& modelLabel, const QString& requestId,
+                                                           const QString& taskKind,
+                                                           const InferenceWorkerSupervisor* supervisor) {
+  std::optional<common::Json> normalized =
+      normalizeExecutionReport(result.executionReport(), priority, modelLabel, requestId, taskKind);
+  if (!normalized) return std::nullopt;
+  return NativeExecutionReport{supervisor ? withWorkerFields(std::move(*normalized), *supervisor) : std::move(*normalized)};
 }
 
 common::Json withWorkerFields(common::Json report, const InferenceWorkerSupervisor& supervisor) {

@@ -93,14 +93,11 @@ QCoro::Task<std::shared_ptr<NativeInferenceSession>> NativeInferenceBridge::load
     const auto inputs = replyTextList(common::memberOf(reply, "inputs"));
     const auto outputs = replyTextList(common::memberOf(reply, "outputs"));
     if (!sessionId || !inputs || !outputs) throw NativeInferenceError(QStringLiteral("loadModel returned an invalid session"));
-    const auto* report = common::memberOf(reply, "executionReport");
     fields.sessionId = *sessionId;
     fields.inputs = *inputs;
     fields.outputs = *outputs;
     fields.channel = channel_;
-    fields.lastExecutionReport =
-        normalizeExecutionReport(report && report->is_object() ? std::optional<Json>(*report) : std::nullopt, priority,
-                                 modelLabel, plan.requestId(), taskKind);
+    fields.lastExecutionReport = hostExecutionReport(reply, priority, modelLabel, plan.requestId(), taskKind);
     co_return std::make_shared<NativeInferenceSession>(std::move(fields));
   }
 
@@ -118,8 +115,8 @@ QCoro::Task<std::shared_ptr<NativeInferenceSession>> NativeInferenceBridge::load
   fields.supervisor = supervisor;
   fields.modelPath = path;
   fields.workerGeneration = supervisor->generation();
-  auto report = normalizeExecutionReport(result.executionReport(), priority, modelLabel, plan.requestId(), taskKind);
-  if (report) fields.lastExecutionReport = withWorkerFields(std::move(*report), *supervisor);
+  fields.lastExecutionReport =
+      workerExecutionReport(result, priority, modelLabel, plan.requestId(), taskKind, supervisor.get());
   co_return std::make_shared<NativeInferenceSession>(std::move(fields));
 }
 

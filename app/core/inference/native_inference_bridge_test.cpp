@@ -246,7 +246,7 @@ TEST_F(ScriptedWorkerTest, AfterAKillTheNextRunReloadsUnderTheNewGenerationFirst
   EXPECT_TRUE(session->onWorkerRoute());
   EXPECT_EQ(session->workerGeneration(), 1);
   // The load's task kind "onnx" stood for the plan's, which fills the report's task_kind.
-  const auto report = *session->lastExecutionReport();
+  const auto report = session->lastExecutionReport()->fields;
   EXPECT_EQ(report["task_kind"], "ocr");
   EXPECT_EQ(report["model_id"], "ocr/rec.onnx");
   EXPECT_EQ(report["requested_priority"], "foreground");
@@ -267,7 +267,7 @@ TEST_F(ScriptedWorkerTest, AfterAKillTheNextRunReloadsUnderTheNewGenerationFirst
   EXPECT_EQ(lines[2]["request_id"], "run-1");
   EXPECT_EQ(lines[2]["session_id"], 1);  // the restarted worker's first session
   EXPECT_EQ(session->workerGeneration(), 2);
-  EXPECT_EQ((*session->lastExecutionReport())["worker_generation"], 2);
+  EXPECT_EQ(session->lastExecutionReport()->fields["worker_generation"], 2);
 }
 
 TEST_F(ScriptedWorkerTest, UnloadAndDecodeEndSendNothingForAGoneWorker) {
@@ -324,7 +324,7 @@ TEST_F(RealWorkerBridgeTest, RunsEveryOperationAndReloadsAfterAKill) {
   const auto echo = load(fixture("echo.onnx"), "load-echo");
   ASSERT_TRUE(echo->onWorkerRoute());
   EXPECT_EQ(echo->inputs(), QStringList{"x"});
-  const auto loadReport = *echo->lastExecutionReport();
+  const auto loadReport = echo->lastExecutionReport()->fields;
   EXPECT_EQ(loadReport["request_id"], "load-echo");
   EXPECT_EQ(loadReport["worker_executable_path"], qgetenv("TOLVANE_TEST_LAUNCHER").toStdString());
 
@@ -348,7 +348,7 @@ TEST_F(RealWorkerBridgeTest, RunsEveryOperationAndReloadsAfterAKill) {
   EXPECT_EQ(outputs.at("a_plus_one").asFloat32List(), (std::vector<float>{2.0f, 3.0f}));
   EXPECT_EQ(outputs.at("b_twice").data, NativeTensorInput::int64("", {}, {42}).data);
   EXPECT_EQ(outputs.at("c_not").data, QByteArray(1, '\0'));
-  EXPECT_EQ((*multi->lastExecutionReport())["requested_priority"], "background");
+  EXPECT_EQ(multi->lastExecutionReport()->fields["requested_priority"], "background");
 
   const auto encoder = load(fixture("small100_encoder.onnx"), "load-encoder");
   const auto decoder = load(fixture("small100_decoder.onnx"), "load-decoder");
@@ -363,7 +363,7 @@ TEST_F(RealWorkerBridgeTest, RunsEveryOperationAndReloadsAfterAKill) {
     EXPECT_EQ(token, expected);
   }
   waitForTask(decoder->small100DecodeEnd(state, InferencePriority::interactive, "translate-1"));
-  EXPECT_TRUE(QString::fromStdString((*decoder->lastExecutionReport())["request_id"].get<std::string>())
+  EXPECT_TRUE(QString::fromStdString(decoder->lastExecutionReport()->fields["request_id"].get<std::string>())
                   .startsWith("small100-decode-end-"));
 
   // A killed worker: the next run starts generation 2 and loads the model again before running.
@@ -371,7 +371,7 @@ TEST_F(RealWorkerBridgeTest, RunsEveryOperationAndReloadsAfterAKill) {
   const auto again = waitForTask(echo->run(floatBytes({4.0f}), plan("run-2"), "y", {1}));
   EXPECT_EQ(again.asFloat32List(), std::vector<float>{4.0f});
   EXPECT_EQ(echo->workerGeneration(), 2);
-  EXPECT_EQ((*echo->lastExecutionReport())["worker_generation"], 2);
+  EXPECT_EQ(echo->lastExecutionReport()->fields["worker_generation"], 2);
 
   waitForTask(echo->unload());
   EXPECT_EQ(echo->sessionId(), 0);

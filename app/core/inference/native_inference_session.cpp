@@ -80,9 +80,8 @@ QCoro::Task<InferenceWorkerResult> NativeInferenceSession::workerCall(InferenceW
 void NativeInferenceSession::record(const InferenceWorkerResult& result, InferencePriority priority,
                                     const QString& requestId) {
   requireWorkerSuccess(result);
-  auto report = normalizeExecutionReport(result.executionReport(), priority, f_.modelLabel, requestId, f_.taskKind);
-  if (report && f_.supervisor) report = withWorkerFields(std::move(*report), *f_.supervisor);
-  f_.lastExecutionReport = std::move(report);
+  f_.lastExecutionReport =
+      workerExecutionReport(result, priority, f_.modelLabel, requestId, f_.taskKind, f_.supervisor.get());
 }
 
 QCoro::Task<qint64> NativeInferenceSession::ensureLoaded(InferencePriority priority) {
@@ -116,10 +115,7 @@ QCoro::Task<NativeTensor> NativeInferenceSession::run(QByteArray input, Inferenc
                       {"data", bytesJson(input)},
                       {"executionPlan", encodeExecutionPlan(plan)}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
-    const auto* report = common::memberOf(reply, "executionReport");
-    f_.lastExecutionReport = normalizeExecutionReport(report && report->is_object() ? std::optional<Json>(*report)
-                                                                                    : std::nullopt,
-                                                      f_.priority, f_.modelLabel, plan.requestId(), f_.taskKind);
+    f_.lastExecutionReport = hostExecutionReport(reply, f_.priority, f_.modelLabel, plan.requestId(), f_.taskKind);
     const auto outShape = replyIntegerList(common::memberOf(reply, "shape"));
     const auto data = replyBytes(common::memberOf(reply, "data"));
     if (!outShape || !data) throw NativeInferenceError(QStringLiteral("run returned an invalid tensor"));
@@ -159,10 +155,7 @@ QCoro::Task<std::map<QString, NativeTensor>> NativeInferenceSession::runMulti(st
                       {"outputs", outputNames},
                       {"executionPlan", encodeExecutionPlan(plan)}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("runMulti"), std::move(arguments));
-    const auto* report = common::memberOf(reply, "executionReport");
-    f_.lastExecutionReport = normalizeExecutionReport(report && report->is_object() ? std::optional<Json>(*report)
-                                                                                    : std::nullopt,
-                                                      priority, f_.modelLabel, callId, f_.taskKind);
+    f_.lastExecutionReport = hostExecutionReport(reply, priority, f_.modelLabel, callId, f_.taskKind);
     const auto* outputMap = common::memberOf(reply, "outputs");
     if (!outputMap || !outputMap->is_object()) throw NativeInferenceError(QStringLiteral("runMulti missing outputs"));
     for (const auto& [name, tensor] : outputMap->items()) {
@@ -217,8 +210,7 @@ QCoro::Task<NativeOcrRecCompactTensor> NativeInferenceSession::runOcrRecCompact(
                       {"executionPlan", encodeExecutionPlan(plan)},
                       {"outputMode", kCompactCapability}};
     const Json reply = co_await callHostInference(f_.channel, QStringLiteral("run"), std::move(arguments));
-    f_.lastExecutionReport =
-        normalizeExecutionReport(std::nullopt, f_.priority, f_.modelLabel, plan.requestId(), f_.taskKind);
+    f_.lastExecutionReport.reset();  // a compact reply carries no report
     if (!common::memberOf(reply, "output_mode"))
       throw CompactOutputUnsupportedException(QStringLiteral("host does not give ocr_rec_ctc_compact_v1"));
     co_return parseOcrRecCompactTensor(reply);

@@ -12,6 +12,7 @@
 
 #include "app/core/inference/inference_execution_plan.h"
 #include "app/core/inference/inference_worker_wire.h"
+#include "app/core/inference/native_execution_report.h"
 #include "app/core/inference/native_inference_error.h"
 #include "app/core/inference/native_tensor.h"
 #include "app/core/inference/ocr_rec_compact_tensor.h"
@@ -43,7 +44,7 @@ class NativeInferenceSession : public std::enable_shared_from_this<NativeInferen
     QString modelLabel;
     InferencePriority priority = InferencePriority::interactive;
     qint64 workerGeneration = 0;
-    std::optional<common::Json> lastExecutionReport;
+    std::optional<NativeExecutionReport> lastExecutionReport;
     const common::Clock* clock = &common::systemClock();
   };
 
@@ -81,7 +82,7 @@ class NativeInferenceSession : public std::enable_shared_from_this<NativeInferen
   InferencePriority priority() const { return f_.priority; }
   qint64 workerGeneration() const { return f_.workerGeneration; }
   bool onWorkerRoute() const { return f_.supervisor != nullptr; }
-  const std::optional<common::Json>& lastExecutionReport() const { return f_.lastExecutionReport; }
+  const std::optional<NativeExecutionReport>& lastExecutionReport() const { return f_.lastExecutionReport; }
 
  private:
   QCoro::Task<qint64> ensureLoaded(InferencePriority priority);

@@ -143,6 +143,12 @@ double millisecondsOf(const std::function<void()>& work, double* threadCpu = nul
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The last run's report entries; none when it wrote no report.
+common::Json reportOf(const app::NativeInferenceSession& session) {
+  const auto& report = session.lastExecutionReport();
+  return report ? report->fields : common::Json::object();
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const auto middle = values.size() / 2;
@@ -173,7 +179,7 @@ void WorkerRouteAgainstInProcess(benchmark::State& state) {
   state.counters["event_loop_cpu_ms"] = median(eventLoopCpu);
   // The worker's own stages, from one more request with a diagnostic plan.
   runWorker(++iteration, true);
-  const auto report = route().session->lastExecutionReport().value_or(common::Json::object());
+  const common::Json report = reportOf(*route().session);
   for (const char* key : {"base64_decode_ms", "ort_run_ms", "response_json_dump_ms"})
     state.counters[std::string("worker_") + key] = report.value(key, -1.0);
 }
@@ -187,7 +193,7 @@ void WorkerRouteOwnCost(benchmark::State& state) {
   std::vector<double> cost, run;
   for (auto _ : state) {
     const double wall = millisecondsOf([&] { runWorker(++iteration, true); });
-    const auto report = route().session->lastExecutionReport().value_or(common::Json::object());
+    const common::Json report = reportOf(*route().session);
     const double runtime = report.value("ort_run_ms", 0.0);
     cost.push_back(wall - runtime - report.value("response_json_dump_ms", 0.0));
     run.push_back(runtime);

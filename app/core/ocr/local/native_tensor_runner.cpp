@@ -113,7 +113,7 @@ std::vector<OcrExecutionReport> NativeTensorRunner::diagnosticExecutionReports(c
 void NativeTensorRunner::keepReport(const OcrRequestContext* context, const SessionPtr& session,
                                     const QString& modelFile) {
   if (!session->lastExecutionReport()) return;
-  common::Json report = *session->lastExecutionReport();
+  common::Json report = session->lastExecutionReport()->fields;
   if (decision_) {
     const common::Json fields = ocrPolicyReportFields(*decision_);
     for (const auto& [key, value] : fields.items()) report[key] = value;

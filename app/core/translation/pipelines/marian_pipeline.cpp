@@ -164,7 +164,7 @@ QCoro::Task<std::shared_ptr<MarianPipeline>> MarianPipeline::load(QString folder
 
 std::optional<TranslationExecutionReport> MarianPipeline::executionReport() const {
   for (const auto& session : {sessions_.decoderWithPast, sessions_.decoder, sessions_.encoder}) {
-    if (session && session->lastExecutionReport()) return TranslationExecutionReport{*session->lastExecutionReport()};
+    if (session && session->lastExecutionReport()) return TranslationExecutionReport{session->lastExecutionReport()->fields};
   }
   return std::nullopt;
 }

@@ -66,7 +66,7 @@ TEST_F(MarianPipelineTest, TranslatesThroughTheCachedDecoder) {
   EXPECT_EQ((failureOf<TranslationGenerationResult, MarianCancelledException>(std::move(running))), "翻译已取消");
   ASSERT_EQ(loaded.size(), 3u);
   for (const auto& decoder : {loaded[1], loaded[2]})
-    EXPECT_NE((*decoder->lastExecutionReport())["request_id"], "m-5") << "no decoder ran for the cancelled request";
+    EXPECT_NE(decoder->lastExecutionReport()->fields["request_id"], "m-5") << "no decoder ran for the cancelled request";
   EXPECT_EQ(waitForTask(pipeline->translate(marianRequest("m-5", QStringLiteral("hello")))).text, "hello")
       << "the mark ended with its translation";
 

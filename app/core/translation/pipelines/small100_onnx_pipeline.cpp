@@ -232,7 +232,7 @@ Small100OnnxPipeline::DecodePath Small100OnnxPipeline::decodePath() const {
 
 std::optional<TranslationExecutionReport> Small100OnnxPipeline::executionReport() const {
   for (const auto& session : {sessions_.monolithic, sessions_.decoder, sessions_.encoder}) {
-    if (session && session->lastExecutionReport()) return TranslationExecutionReport{*session->lastExecutionReport()};
+    if (session && session->lastExecutionReport()) return TranslationExecutionReport{session->lastExecutionReport()->fields};
   }
   return std::nullopt;
 }
