@@ -2,6 +2,7 @@
 // tools' own names are added by their sessions; a name nobody added changes nothing and answers null.
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 #include "app/core/annotation/color_sample.h"
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
 #include "app/core/color/color_picker_controller.h"
@@ -53,10 +54,12 @@ void ToolGroupWindowPage::addMainMessages() {
     co_return Json();
   });
   r.add(kAgentOcrResult, noticeHandler([this](const Json& p) {
-          if (const auto id = agentRequestId(p); id && d_.visualOcr) d_.visualOcr->complete(*id, p);
+          if (const auto id = agentRequestId(p); id && d_.visualOcr)
+            d_.visualOcr->complete(*id, decodeAiAgentWindowAnswer(p));
         }));
   r.add(kAgentTranslationResult, noticeHandler([this](const Json& p) {
-          if (const auto id = agentRequestId(p); id && d_.visualTranslation) d_.visualTranslation->complete(*id, p);
+          if (const auto id = agentRequestId(p); id && d_.visualTranslation)
+            d_.visualTranslation->complete(*id, decodeAiAgentWindowAnswer(p));
         }));
   r.add(kOcrStatusChanged, noticeHandler([this](const Json& p) {
           if (d_.ocrStatusChanged) d_.ocrStatusChanged(p);
@@ -151,7 +154,7 @@ void ToolGroupWindowPage::addMainMessages() {
           if (d_.visualColor) {
             Json result = {{"ok", true}};
             result.update(*sample);
-            d_.visualColor->complete(std::move(result));
+            d_.visualColor->complete(decodeAiAgentWindowAnswer(std::move(result)));
           }
           globalColorSample_ = colorSampleJson(*picked);
         }));

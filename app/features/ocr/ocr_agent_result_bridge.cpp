@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
 #include "app/features/ocr/ocr_agent_result_codec.h"
 #include "app/features/ocr/ocr_controller.h"
@@ -21,7 +22,8 @@ void OcrAgentResultBridge::onChange(const OcrState& previous, const OcrState& ne
   if (previous.agentRequestId && previous.status == OcrStatus::recognizing &&
       (next.agentRequestId != previous.agentRequestId || next.status == OcrStatus::idle ||
        !sameToolInput(next.input, previous.input))) {
-    hub_.complete(*previous.agentRequestId, encodeOcrAgentRequestReplaced(*previous.agentRequestId));
+    hub_.complete(*previous.agentRequestId,
+                  decodeAiAgentWindowAnswer(encodeOcrAgentRequestReplaced(*previous.agentRequestId)));
   }
   if (!next.agentRequestId || !isFinalOcrStatus(next.status)) return;
   const QString id = *next.agentRequestId;
@@ -34,7 +36,7 @@ void OcrAgentResultBridge::onChange(const OcrState& previous, const OcrState& ne
     if (!*alive) return;
     const OcrState& now = controller_.state();
     if (now.agentRequestId != id || !sameToolInput(now.input, input) || now.status != status) return;
-    hub_.complete(id, encodeOcrAgentResult(now, lines));
+    hub_.complete(id, decodeAiAgentWindowAnswer(encodeOcrAgentResult(now, lines)));
     controller_.clearAgentRequestId();
   });
 }

@@ -99,8 +99,9 @@ class LoggedGroupWindow : public platform::AppInstance {
       std::optional<Json> result;
       QString failure;
       try {
-        result = co_await app::visualOcrAnswer(
+        const app::AiAgentWindowAnswer answer = co_await app::visualOcrAnswer(
             app.visualOcr().recognize(imagePath, QStringLiteral("default"), QStringLiteral("agent-test")));
+        result = answer.answer;
       } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
       }

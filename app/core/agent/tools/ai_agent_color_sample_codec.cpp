@@ -8,9 +8,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentVisualColorServiceAdapter::start() {
   co_return decodeAiAgentWindowAnswer(co_await start_());
 }
 
-QCoro::Task<AiAgentWindowAnswer> AiAgentVisualColorServiceAdapter::wait() {
-  co_return decodeAiAgentWindowAnswer(co_await wait_());
-}
+QCoro::Task<AiAgentWindowAnswer> AiAgentVisualColorServiceAdapter::wait() { co_return co_await wait_(); }
 
 AiAgentToolResult visualColorWaitResult(const AiAgentToolCall& call, const QElapsedTimer& stopwatch,
                                         AiAgentWindowAnswer answer) {

@@ -11,18 +11,19 @@
 
 namespace app {
 
-// The global colour picker over the functions of the window that supplies it; their reply maps
-// are read here.
+// The global colour picker over the functions of the window that supplies it; the start's reply map
+// is read here, the pick comes read.
 class AiAgentVisualColorServiceAdapter final : public AiAgentVisualColorService {
  public:
-  using Step = std::function<QCoro::Task<common::Json>()>;
-  AiAgentVisualColorServiceAdapter(Step start, Step wait) : start_(std::move(start)), wait_(std::move(wait)) {}
+  using Start = std::function<QCoro::Task<common::Json>()>;
+  using Wait = std::function<QCoro::Task<AiAgentWindowAnswer>()>;
+  AiAgentVisualColorServiceAdapter(Start start, Wait wait) : start_(std::move(start)), wait_(std::move(wait)) {}
   QCoro::Task<AiAgentWindowAnswer> start() override;
   QCoro::Task<AiAgentWindowAnswer> wait() override;
 
  private:
-  Step start_;
-  Step wait_;
+  Start start_;
+  Wait wait_;
 };
 
 // color.sample.wait's result: the picked sample as data; not ok when the answer says "ok": false.

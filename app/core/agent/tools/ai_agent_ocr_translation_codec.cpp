@@ -41,7 +41,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentOcrServiceAdapter::recognize(QString ima
 
 QCoro::Task<AiAgentWindowAnswer> AiAgentVisualOcrServiceAdapter::recognize(QString imagePath, QString pipelineId,
                                                                            QString requestId) {
-  co_return decodeAiAgentWindowAnswer(co_await recognize_(std::move(imagePath), std::move(pipelineId), std::move(requestId)));
+  co_return co_await recognize_(std::move(imagePath), std::move(pipelineId), std::move(requestId));
 }
 
 QCoro::Task<AiAgentWindowAnswer> AiAgentTranslationServiceAdapter::translate(QString text, QString source, QString target,
@@ -56,9 +56,8 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentVisualTranslationServiceAdapter::transla
                                                                                    std::optional<QString> modelId,
                                                                                    std::optional<QString> profile,
                                                                                    QString requestId) {
-  co_return decodeAiAgentWindowAnswer(co_await translate_(std::move(text), std::move(imagePath), std::move(source),
-                                                          std::move(target), std::move(modelId), std::move(profile),
-                                                          std::move(requestId)));
+  co_return co_await translate_(std::move(text), std::move(imagePath), std::move(source), std::move(target),
+                                std::move(modelId), std::move(profile), std::move(requestId));
 }
 
 AiAgentOcrArguments decodeOcrArguments(const Json& arguments) {

@@ -13,8 +13,8 @@
 
 namespace app {
 
-// The OCR and translation services over the functions of the window that supplies them; their
-// reply maps are read here.
+// The OCR and translation services over the functions of the window that supplies them; the main
+// window's reply maps are read here, the visual ones come read from the tab's result.
 class AiAgentOcrServiceAdapter final : public AiAgentOcrService {
  public:
   using Recognize = std::function<QCoro::Task<common::Json>(QString, QString, QString)>;
@@ -27,7 +27,7 @@ class AiAgentOcrServiceAdapter final : public AiAgentOcrService {
 
 class AiAgentVisualOcrServiceAdapter final : public AiAgentVisualOcrService {
  public:
-  using Recognize = AiAgentOcrServiceAdapter::Recognize;
+  using Recognize = std::function<QCoro::Task<AiAgentWindowAnswer>(QString, QString, QString)>;
   explicit AiAgentVisualOcrServiceAdapter(Recognize recognize) : recognize_(std::move(recognize)) {}
   QCoro::Task<AiAgentWindowAnswer> recognize(QString imagePath, QString pipelineId, QString requestId) override;
 
@@ -49,8 +49,8 @@ class AiAgentTranslationServiceAdapter final : public AiAgentTranslationService 
 
 class AiAgentVisualTranslationServiceAdapter final : public AiAgentVisualTranslationService {
  public:
-  using Translate = std::function<QCoro::Task<common::Json>(QString, std::optional<QString>, QString, QString,
-                                                            std::optional<QString>, std::optional<QString>, QString)>;
+  using Translate = std::function<QCoro::Task<AiAgentWindowAnswer>(QString, std::optional<QString>, QString, QString,
+                                                                   std::optional<QString>, std::optional<QString>, QString)>;
   explicit AiAgentVisualTranslationServiceAdapter(Translate translate) : translate_(std::move(translate)) {}
   QCoro::Task<AiAgentWindowAnswer> translate(QString text, std::optional<QString> imagePath, QString source, QString target,
                                               std::optional<QString> modelId, std::optional<QString> profile,

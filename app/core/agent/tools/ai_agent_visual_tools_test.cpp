@@ -536,7 +536,8 @@ TEST_F(VisualToolsTest, TheVisualOcrToolWaitsForTheTabsLateResultUpToItsLimit) {
   ASSERT_EQ(opened.size(), 1u) << "the OCR tab was opened";
   const std::string id = opened[0]["transfer"]["modulePayload"]["agentRequestId"];
   timers.advance(std::chrono::seconds(100));
-  hub.complete(QString::fromStdString(id), {{"agentRequestId", id}, {"ok", true}, {"text", "Tolvane"}, {"status", "success"}});
+  hub.complete(QString::fromStdString(id),
+               decodeAiAgentWindowAnswer({{"agentRequestId", id}, {"ok", true}, {"text", "Tolvane"}, {"status", "success"}}));
   const AiAgentToolResult recognised = common::waitForTask(std::move(late));
   ASSERT_TRUE(recognised.ok);
   EXPECT_EQ((*recognised.data)["text"], "Tolvane");

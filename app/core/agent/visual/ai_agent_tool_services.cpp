@@ -134,9 +134,9 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startColorPick() {
   co_return co_await failingSlot(std::move(started), std::move(failHub));
 }
 
-QCoro::Task<Json> AiAgentToolServices::waitColorPick() { co_return co_await hubs_.color.wait(); }
+QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::waitColorPick() { co_return co_await hubs_.color.wait(); }
 
-QCoro::Task<Json> AiAgentToolServices::translateVisually(AiAgentVisualTranslationRequest request) {
+QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentVisualTranslationRequest request) {
   const QString id = request.requestId;
   activeTranslationId_ = id;
   hubs_.translation.begin(id);
@@ -167,7 +167,7 @@ QCoro::Task<Json> AiAgentToolServices::translateVisually(AiAgentVisualTranslatio
   AiAgentVisualTranslationHub* hub = &hubs_.translation;
   std::function<void(const QString&)> failHub = [hub, id](const QString& error) { hub->fail(id, error); };
   QCoro::Task<Json> opened = open(this, std::move(request));
-  Json value;
+  AiAgentWindowAnswer value;
   std::exception_ptr failure;
   try {
     co_await failingSlot(std::move(opened), std::move(failHub));

@@ -14,7 +14,6 @@
 #include "app/core/agent/visual/ai_agent_visual_types.h"
 #include "app/core/capture/screen_capture_service.h"
 #include "app/core/history/history_query.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -58,9 +57,9 @@ class AiAgentToolServices {
   // As the capture start, once the main window took the global colour pick.
   QCoro::Task<AiAgentDesktopObservation> startColorPick();
   // {"ok": true} and the picked sample's entries.
-  QCoro::Task<common::Json> waitColorPick();
-
-  QCoro::Task<common::Json> translateVisually(AiAgentVisualTranslationRequest request);
+  QCoro::Task<AiAgentWindowAnswer> waitColorPick();
+  // The translation tab's result.
+  QCoro::Task<AiAgentWindowAnswer> translateVisually(AiAgentVisualTranslationRequest request);
   const std::optional<QString>& activeVisualTranslationRequestId() const { return activeTranslationId_; }
 
   // The annotation editor's commands.

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_record_messages.h"
@@ -165,8 +166,8 @@ TEST_F(AgentToolsTest, ARefusedOrFailedColourPickFailsTheAgentAtOnce) {
   EXPECT_EQ(started["started"], true);
   EXPECT_EQ(last("colorPicker.globalRequested")->payload, (Json{{"source", "aiAgentVisualColor"}}));
   auto picked = tools.waitColorPick();
-  color_.complete({{"ok", true}, {"hex", "#112233"}});
-  EXPECT_EQ(waitForTask(std::move(picked))["hex"], "#112233");
+  color_.complete(decodeAiAgentWindowAnswer({{"ok", true}, {"hex", "#112233"}}));
+  EXPECT_EQ(waitForTask(std::move(picked)).answer["hex"], "#112233");
 }
 
 TEST_F(AgentToolsTest, AVisualTranslationOpensItsTabAndWaitsForItsResult) {
@@ -183,8 +184,8 @@ TEST_F(AgentToolsTest, AVisualTranslationOpensItsTabAndWaitsForItsResult) {
   EXPECT_EQ(transfer->text, QString("hello"));
   EXPECT_EQ(transfer->sourceLabel, QString::fromUtf8("Work 可视化翻译"));
   EXPECT_EQ(transfer->modulePayload, (Json{{"agentRequestId", "agent-7"}, {"source", "en"}, {"target", "zh"}, {"profile", "formal"}}));
-  translation_.complete("agent-7", {{"ok", true}, {"text", "你好"}});
-  EXPECT_EQ(waitForTask(std::move(result))["text"], "你好");
+  translation_.complete("agent-7", decodeAiAgentWindowAnswer({{"ok", true}, {"text", "你好"}}));
+  EXPECT_EQ(waitForTask(std::move(result)).answer["text"], "你好");
   EXPECT_FALSE(tools.activeVisualTranslationRequestId());
 
   replies_["toolWindow.openTarget"] = Json{{"accepted", false}};

@@ -1,5 +1,6 @@
 #include "app/core/agent/visual/ai_agent_visual_codec.h"
 
+#include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 #include "app/core/agent/visual/ai_agent_visual_ocr.h"
 
 namespace app {
@@ -16,11 +17,12 @@ Json encodeVisualOutcome(const AiAgentDesktopObservation& observation) {
   return started;
 }
 
-QCoro::Task<Json> visualOcrAnswer(QCoro::Task<Json> recognizing) {
+QCoro::Task<AiAgentWindowAnswer> visualOcrAnswer(QCoro::Task<AiAgentWindowAnswer> recognizing) {
   try {
     co_return co_await std::move(recognizing);
   } catch (const AiAgentVisualOcrFailure& failure) {
-    co_return Json{{"ok", false}, {"code", failure.code().toStdString()}, {"error", failure.message().toStdString()}};
+    co_return decodeAiAgentWindowAnswer(
+        Json{{"ok", false}, {"code", failure.code().toStdString()}, {"error", failure.message().toStdString()}});
   }
 }
 

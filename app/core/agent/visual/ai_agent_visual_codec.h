@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/agent/tools/ai_agent_window_answer.h"
 #include "app/core/agent/visual/ai_agent_visual_types.h"
 #include "common/json.h"
 
@@ -17,7 +18,7 @@ common::Json encodeVisualOutcome(const AiAgentConfirmedCapture& capture);
 
 // The OCR tab's result, or {"ok": false, "code": "visualOcrFailed", "error"} when the wait for it
 // failed; a failure to open the tab passes on.
-QCoro::Task<common::Json> visualOcrAnswer(QCoro::Task<common::Json> recognizing);
+QCoro::Task<AiAgentWindowAnswer> visualOcrAnswer(QCoro::Task<AiAgentWindowAnswer> recognizing);
 
 // The operation's outcome, encoded; its failure passes on.
 template <class Outcome>

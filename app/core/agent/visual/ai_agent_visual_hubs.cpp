@@ -7,7 +7,7 @@
 
 namespace app {
 
-using common::Json;
+using Answer = AiAgentWindowAnswer;
 
 namespace {
 
@@ -49,7 +49,7 @@ QCoro::Task<T> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<T>> slot)
 }
 
 template QCoro::Task<ToolTransfer> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<ToolTransfer>>) const;
-template QCoro::Task<Json> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<Json>>) const;
+template QCoro::Task<Answer> AiAgentHubDeadline::wait(std::shared_ptr<AiAgentHubSlot<Answer>>) const;
 
 template <class T>
 void AiAgentSingleSlotHub<T>::begin() {
@@ -83,7 +83,7 @@ void AiAgentSingleSlotHub<T>::fail(const QString& error) {
 }
 
 template class AiAgentSingleSlotHub<ToolTransfer>;
-template class AiAgentSingleSlotHub<Json>;
+template class AiAgentSingleSlotHub<Answer>;
 
 AiAgentVisualCaptureHub::AiAgentVisualCaptureHub(std::chrono::milliseconds waitLimit, common::DelayScheduler* timers)
     : slot_({"已有一个可视化截图任务正在等待确认", "没有正在等待确认的可视化截图任务", "可视化截图任务已取消",
@@ -127,12 +127,12 @@ void AiAgentRequestHub::begin(const QString& requestId) {
     slot->settle(std::nullopt, QString::fromUtf8(id == requestId ? texts_.alreadyWaiting : texts_.replaced));
 }
 
-QCoro::Task<Json> AiAgentRequestHub::wait(QString requestId) {
+QCoro::Task<Answer> AiAgentRequestHub::wait(QString requestId) {
   const auto it = slots_.find(requestId);
   if (it == slots_.end()) throw std::runtime_error(texts_.nothingWaiting);
   const std::shared_ptr<Slot> slot = it->second;
   std::exception_ptr failure;
-  Json value;
+  Answer value;
   try {
     value = co_await deadline_.wait(slot);
   } catch (...) {
@@ -146,7 +146,7 @@ QCoro::Task<Json> AiAgentRequestHub::wait(QString requestId) {
   co_return value;
 }
 
-void AiAgentRequestHub::complete(const QString& requestId, Json result) {
+void AiAgentRequestHub::complete(const QString& requestId, Answer result) {
   const auto it = slots_.find(requestId);
   if (it == slots_.end() || !it->second->open()) {
     logLateResult(texts_.what, requestId);
@@ -160,7 +160,7 @@ void AiAgentRequestHub::fail(const QString& requestId, const QString& error) {
   if (const auto it = slots_.find(requestId); it != slots_.end()) settle(it, std::nullopt, error);
 }
 
-void AiAgentRequestHub::settle(std::map<QString, std::shared_ptr<Slot>>::iterator it, std::optional<Json> result,
+void AiAgentRequestHub::settle(std::map<QString, std::shared_ptr<Slot>>::iterator it, std::optional<Answer> result,
                                QString error) {
   const std::shared_ptr<Slot> slot = it->second;
   if (retention_ == AiAgentSlotRetention::untilSettled) slots_.erase(it);

@@ -12,11 +12,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/agent/tools/ai_agent_window_answer.h"
 #include "app/core/foundation/values/tool_input.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_hand_off.h"
 #include "common/async_event.h"
 #include "common/delay_scheduler.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -117,7 +117,7 @@ class AiAgentVisualCaptureHub {
 };
 
 // The colour sample an agent's global colour pick waits for.
-class AiAgentVisualColorHub : public AiAgentSingleSlotHub<common::Json> {
+class AiAgentVisualColorHub : public AiAgentSingleSlotHub<AiAgentWindowAnswer> {
  public:
   explicit AiAgentVisualColorHub(std::chrono::milliseconds waitLimit = std::chrono::seconds(300),
                                  common::DelayScheduler* timers = nullptr);
@@ -148,14 +148,15 @@ class AiAgentRequestHub {
 
   void begin(const QString& requestId);
   // The result map; fails without a slot, after the wait limit, or with the slot's failure.
-  QCoro::Task<common::Json> wait(QString requestId);
-  void complete(const QString& requestId, common::Json result);
+  QCoro::Task<AiAgentWindowAnswer> wait(QString requestId);
+  void complete(const QString& requestId, AiAgentWindowAnswer result);
   void fail(const QString& requestId, const QString& error);
   void cancel();
 
  private:
-  using Slot = AiAgentHubSlot<common::Json>;
-  void settle(std::map<QString, std::shared_ptr<Slot>>::iterator it, std::optional<common::Json> result, QString error);
+  using Slot = AiAgentHubSlot<AiAgentWindowAnswer>;
+  void settle(std::map<QString, std::shared_ptr<Slot>>::iterator it, std::optional<AiAgentWindowAnswer> result,
+              QString error);
 
   AiAgentRequestHubTexts texts_;
   AiAgentSlotRetention retention_;

@@ -65,11 +65,11 @@ QCoro::Task<void> AiAgentWindowVisualOcr::openTab(QString imagePath, QString pip
   }
 }
 
-QCoro::Task<Json> AiAgentWindowVisualOcr::recognize(QString imagePath, QString pipelineId, QString requestId) {
+QCoro::Task<AiAgentWindowAnswer> AiAgentWindowVisualOcr::recognize(QString imagePath, QString pipelineId, QString requestId) {
   activeRequestId_ = requestId;
   hub_.begin(requestId);
   // The wait starts before the tab opens: a result from this engine's own tab may come first.
-  QCoro::Task<Json> result = hub_.wait(requestId);
+  QCoro::Task<AiAgentWindowAnswer> result = hub_.wait(requestId);
   std::exception_ptr openFailure;
   try {
     co_await openTab(imagePath, pipelineId, requestId);
@@ -93,7 +93,7 @@ QCoro::Task<Json> AiAgentWindowVisualOcr::recognize(QString imagePath, QString p
     if (activeRequestId_ == requestId) activeRequestId_.reset();
     std::rethrow_exception(openFailure);
   }
-  Json value;
+  AiAgentWindowAnswer value;
   std::exception_ptr waitFailure;
   try {
     value = co_await std::move(result);

@@ -48,7 +48,7 @@ class AiAgentWindowVisualOcr {
 
   // The tab's result map; throws AiAgentVisualOcrFailure when the wait fails after the tab was
   // opened, and the open's own failure when it could not open the tab.
-  QCoro::Task<common::Json> recognize(QString imagePath, QString pipelineId, QString requestId);
+  QCoro::Task<AiAgentWindowAnswer> recognize(QString imagePath, QString pipelineId, QString requestId);
 
  private:
   QCoro::Task<void> openTab(QString imagePath, QString pipelineId, QString requestId);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/agent/tools/ai_agent_window_answer_codec.h"
 #include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/foundation/storage/input_file_rule.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
@@ -50,7 +51,10 @@ class VisualOcrTest : public ::testing::Test {
     });
   }
   static QCoro::Task<Json> answer(Json reply) { co_return reply; }
-  static std::string failureOf(QCoro::Task<Json> task) {
+  // A tab's result map as the hub carries it.
+  static AiAgentWindowAnswer tabResult(Json result) { return decodeAiAgentWindowAnswer(std::move(result)); }
+  template <class T>
+  static std::string failureOf(QCoro::Task<T> task) {
     try {
       waitForTask(std::move(task));
     } catch (const std::exception& e) {
@@ -102,12 +106,12 @@ TEST_F(VisualOcrTest, AnAcceptedOpenReturnsTheTabsResultOrAFailureMap) {
   auto accepted = service({{"accepted", true}});
   auto running = accepted.recognize(image_, "default", "agent-1");
   EXPECT_EQ(accepted.activeRequestId(), QString("agent-1"));
-  hub_.complete("agent-1", {{"ok", true}, {"text", "hello"}});
-  EXPECT_EQ(waitForTask(std::move(running)), (Json{{"ok", true}, {"text", "hello"}}));
+  hub_.complete("agent-1", tabResult({{"ok", true}, {"text", "hello"}}));
+  EXPECT_EQ(waitForTask(std::move(running)).answer, (Json{{"ok", true}, {"text", "hello"}}));
   EXPECT_FALSE(accepted.activeRequestId().has_value());
 
   // No result within the wait: a failure map, not a failed call.
-  const Json late = waitForTask(visualOcrAnswer(accepted.recognize(image_, "default", "agent-2")));
+  const Json late = waitForTask(visualOcrAnswer(accepted.recognize(image_, "default", "agent-2"))).answer;
   EXPECT_EQ(late["ok"], false);
   EXPECT_EQ(late["code"], "visualOcrFailed");
 }
@@ -131,7 +135,7 @@ TEST_F(VisualOcrTest, ThePathIsVettedBeforeItIsOpenedAndTheResolvedPathIsSent) {
   // A link inside the folder: the file it resolves to is the one opened and named to the tab.
   ASSERT_TRUE(QFile::link(image_, folder_.filePath("inside.png")));
   auto running = accepted.recognize(folder_.filePath("inside.png"), "default", "agent-3");
-  hub_.complete("agent-3", {{"ok", true}});
+  hub_.complete("agent-3", tabResult({{"ok", true}}));
   waitForTask(std::move(running));
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0]["payload"]["transfer"]["input"]["width"], 40);
@@ -146,16 +150,16 @@ TEST_F(VisualOcrTest, TheTabsResultMayComeLateButNotAfterTheLimit) {
   QCoreApplication::processEvents();
   timers_.advance(std::chrono::seconds(134));
   ASSERT_FALSE(running.isReady()) << "still waiting for the OCR tab";
-  timedHub_.complete("agent-1", {{"ok", true}, {"text", "late but in time"}});
-  EXPECT_EQ(waitForTask(std::move(running))["text"], "late but in time");
+  timedHub_.complete("agent-1", tabResult({{"ok", true}, {"text", "late but in time"}}));
+  EXPECT_EQ(waitForTask(std::move(running)).answer["text"], "late but in time");
 
   auto unanswered = accepted.recognize(image_, "default", "agent-2");
   QCoreApplication::processEvents();
   timers_.advance(std::chrono::seconds(135));
-  const Json failed = waitForTask(visualOcrAnswer(std::move(unanswered)));
+  const Json failed = waitForTask(visualOcrAnswer(std::move(unanswered))).answer;
   EXPECT_EQ(failed, (Json{{"ok", false}, {"code", "visualOcrFailed"}, {"error", "等待可视化 OCR 结果超时（135 秒）"}}));
   EXPECT_FALSE(accepted.activeRequestId());
-  timedHub_.complete("agent-2", {{"ok", true}});  // dropped with a log line: nobody waits any more
+  timedHub_.complete("agent-2", tabResult({{"ok", true}}));  // dropped with a log line: nobody waits any more
   EXPECT_EQ(failureOf(timedHub_.wait("agent-2")), "没有正在等待结果的可视化 OCR 任务");
 }
 
@@ -168,8 +172,8 @@ TEST_F(VisualOcrTest, OtherHubsWaitThreeHundredSecondsAndKeepTheirSlot) {
   timers_.advance(std::chrono::seconds(1));
   EXPECT_EQ(failureOf(std::move(translating)), "等待可视化翻译结果超时（300 秒）");
   auto again = translation.wait("t1");
-  translation.complete("t1", {{"ok", true}});
-  EXPECT_EQ(waitForTask(std::move(again))["ok"], true) << "the slot outlived the first wait's limit";
+  translation.complete("t1", tabResult({{"ok", true}}));
+  EXPECT_EQ(waitForTask(std::move(again)).answer["ok"], true) << "the slot outlived the first wait's limit";
 
   AiAgentVisualColorHub color(std::chrono::seconds(300), &timers_);
   color.begin();
@@ -177,7 +181,7 @@ TEST_F(VisualOcrTest, OtherHubsWaitThreeHundredSecondsAndKeepTheirSlot) {
   timers_.advance(std::chrono::seconds(300));
   EXPECT_EQ(failureOf(std::move(picking)), "等待取色结果超时（300 秒）");
   EXPECT_TRUE(color.pending()) << "a late pick settles it unheard";
-  color.complete({{"ok", true}});
+  color.complete(tabResult({{"ok", true}}));
   EXPECT_FALSE(color.pending());
   EXPECT_EQ(timers_.pending(), 0u) << "no timer is left behind";
 }
