@@ -38,9 +38,9 @@ ToolWindowActionModel headerModelFor(const HistoryHeaderAction& action) {
 class HistoryToolSession : public ToolSession {
  public:
   explicit HistoryToolSession(HistoryToolTab& tab) : tab_(tab) {}
-  Json exportSession() const override { return Json::object(); }
-  void restoreSession(const Json&) override {}
-  QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer) override { co_return std::nullopt; }
+  ToolSessionSnapshot exportSession() const override { return {}; }
+  void restoreSession(const ToolSessionSnapshot&) override {}
+  QCoro::Task<void> acceptTransfer(ToolTransfer) override { co_return; }
   void addMessages(MessageRegistry& registry) override {
     registry.add(kHistorySearchRequested, [this](MessageContext call) -> QCoro::Task<Json> {
       const HistoryQueryResult result = co_await tab_.search(historyQueryFromJson(call.payload));

@@ -46,8 +46,10 @@ namespace {
 class ColorPaletteToolSession : public ToolSession {
  public:
   explicit ColorPaletteToolSession(ColorPickerController& palette) : palette_(palette) {}
-  Json exportSession() const override { return encodePaletteSession(palette_.state()); }
-  void restoreSession(const Json& snapshot) override { palette_.restore(decodePaletteSession(snapshot, palette_.state())); }
+  ToolSessionSnapshot exportSession() const override { return {encodePaletteSession(palette_.state())}; }
+  void restoreSession(const ToolSessionSnapshot& snapshot) override {
+    palette_.restore(decodePaletteSession(snapshot.moduleState, palette_.state()));
+  }
 
  private:
   ColorPickerController& palette_;

@@ -15,6 +15,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_message_context.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/groups/tool_window_group_messages.h"
+#include "app/shared/tool_session/tool_session_codec.h"
 #include "app/tool_group_window_page/tool_group_window_page.h"
 #include "app/core/color/color_message_names.h"
 #include "app/core/ocr/ocr_message_names.h"
@@ -128,7 +129,7 @@ void ToolGroupWindowPage::addMainMessages() {
           if (d_.palette && sample != p.end() && sample->is_object()) d_.palette->add(colorSampleFromJson(*sample));
         }));
   r.add(kColorPaletteListSamples, immediateHandler([this](const Json&) {
-          const Json state = d_.sessions->of(DesktopWindowKind::colorPalette).exportSession();
+          const Json state = toJson(d_.sessions->of(DesktopWindowKind::colorPalette).exportSession());
           const Json samples = state.value("samples", Json::array());
           return samples.is_array() ? samples : Json::array();
         }));
@@ -189,7 +190,7 @@ QCoro::Task<void> ToolGroupWindowPage::applyAppearance(Json appearance) {
   }
 }
 
-QCoro::Task<std::optional<Json>> ToolGroupWindowPage::applyTransfer(ToolTransfer transfer) {
+QCoro::Task<void> ToolGroupWindowPage::applyTransfer(ToolTransfer transfer) {
   common::debugLog("tool-group", QString::fromUtf8("transfer for %1: %2")
                                      .arg(desktopWindowKindName(transfer.target),
                                           transfer.input ? transfer.input->path : QString::fromUtf8("no input")));
@@ -198,15 +199,15 @@ QCoro::Task<std::optional<Json>> ToolGroupWindowPage::applyTransfer(ToolTransfer
   ToolSession& session = d_.sessions->of(transfer.target);
   if (transfer.target == DesktopWindowKind::colorPalette) {
     const auto state = transfer.modulePayload.find("moduleState");
-    if (state == transfer.modulePayload.end() || !state->is_object()) co_return std::nullopt;
+    if (state == transfer.modulePayload.end() || !state->is_object()) co_return;
     Json restored = *state;
     if (transfer.history) restored["history"] = toJson(*transfer.history);
     if (d_.openPaletteRecord) co_await d_.openPaletteRecord(std::move(restored));
-    else session.restoreSession(restored);
-    co_return std::nullopt;
+    else session.restoreSession(ToolSessionSnapshot{std::move(restored)});
+    co_return;
   }
-  std::optional<Json> result = co_await session.acceptTransfer(std::move(transfer));
-  co_return result;
+  QCoro::Task<void> accepting = session.acceptTransfer(std::move(transfer));
+  co_await std::move(accepting);
 }
 
 bool ToolGroupWindowPage::canTransfer(DesktopWindowKind kind) const { return d_.sessions->of(kind).canTransfer(); }
@@ -215,7 +216,8 @@ void ToolGroupWindowPage::restoreSnapshots(const Json& snapshots, const std::opt
   if (!snapshots.is_object()) return;
   for (const ToolTabRef& tab : (group ? *group : group_).tabs()) {
     const auto entry = snapshots.find(tab.id.toStdString());
-    if (entry != snapshots.end() && entry->is_object()) d_.sessions->of(tab.kind).restoreSession(*entry);
+    if (entry == snapshots.end()) continue;
+    if (const auto snapshot = toolSessionSnapshotFromJson(*entry)) d_.sessions->of(tab.kind).restoreSession(*snapshot);
   }
 }
 
@@ -226,7 +228,7 @@ Json ToolGroupWindowPage::snapshotsFor(const Json& tabIds) const {
     if (tabIds.is_array()) {
       for (const Json& id : tabIds) requested = requested || (id.is_string() && id.get<std::string>() == tab.id.toStdString());
     }
-    if (requested && canTransfer(tab.kind)) snapshots[tab.id.toStdString()] = d_.sessions->of(tab.kind).exportSession();
+    if (requested && canTransfer(tab.kind)) snapshots[tab.id.toStdString()] = toJson(d_.sessions->of(tab.kind).exportSession());
   }
   return snapshots;
 }

@@ -142,7 +142,7 @@ class ToolGroupWindowPage : public QWidget, private ToolWindowHostScope, private
 
   // Messages.
   void addMainMessages();
-  QCoro::Task<std::optional<common::Json>> applyTransfer(ToolTransfer transfer);
+  QCoro::Task<void> applyTransfer(ToolTransfer transfer);
   bool canTransfer(DesktopWindowKind kind) const;
   void restoreSnapshots(const common::Json& snapshots, const std::optional<ToolWindowGroup>& group = std::nullopt);
   common::Json snapshotsFor(const common::Json& tabIds) const;

@@ -66,8 +66,8 @@ QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, Json payload) 
   if (!transfer || transfer->target != DesktopWindowKind::annotationEditor || !transfer->input)
     co_return refusal("invalidAnnotationTransfer", "批注换图请求无效");
   const QString expectedPath = transfer->input->path;
-  QCoro::Task<std::optional<Json>> accepting = session->acceptTransfer(*transfer);
-  const std::optional<Json> accepted = co_await std::move(accepting);
+  QCoro::Task<TransferPreservation> accepting = session->preserveAndAcceptTransfer(*transfer);
+  const Json accepted = transferPreservationJson(co_await std::move(accepting));
   // The reply follows the page's rebuild of the new image.
   QCoro::Task<void> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
   co_await std::move(nextTurn);
@@ -82,7 +82,7 @@ QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, Json payload) 
                 {"height", optionalJson(s.input->height)}, {"markCount", s.marks.size()}, {"recordId", recordId},
                 {"revision", s.revision}, {"savedRevision", s.savedRevision}, {"pendingChanges", s.hasUnsavedChanges()},
                 {"editable", true}, {"coordinateSpace", "imagePixels"}, {"nextAction", "annotation.addMark"}};
-  if (accepted && accepted->is_object()) reply.update(*accepted);
+  reply.update(accepted);
   Json types = Json::array();
   for (std::size_t i = 0; i < enumCount<MarkType>(); ++i) types.push_back(enumName(static_cast<MarkType>(i)));
   reply["supportedMarkTypes"] = std::move(types);
@@ -141,17 +141,23 @@ AnnotationHistorySave AnnotationEditorToolSession::historySave() const {
   return [client](AnnotationHistoryEntry entry) { return client->save(annotationHistoryPayload(entry)); };
 }
 
-Json AnnotationEditorToolSession::exportSession() const { return annotationSessionJson(controller_.state()); }
-
-void AnnotationEditorToolSession::restoreSession(const Json& snapshot) {
-  controller_.restoreState(annotationSessionState(snapshot));
+ToolSessionSnapshot AnnotationEditorToolSession::exportSession() const {
+  return ToolSessionSnapshot{annotationSessionJson(controller_.state())};
 }
 
-QCoro::Task<std::optional<Json>> AnnotationEditorToolSession::acceptTransfer(ToolTransfer transfer) {
+void AnnotationEditorToolSession::restoreSession(const ToolSessionSnapshot& snapshot) {
+  controller_.restoreState(annotationSessionState(snapshot.moduleState));
+}
+
+QCoro::Task<void> AnnotationEditorToolSession::acceptTransfer(ToolTransfer transfer) {
+  QCoro::Task<TransferPreservation> accepting = preserveAndAcceptTransfer(std::move(transfer));
+  co_await std::move(accepting);
+}
+
+QCoro::Task<TransferPreservation> AnnotationEditorToolSession::preserveAndAcceptTransfer(ToolTransfer transfer) {
   AnnotationHistorySave save = historySave();
   QCoro::Task<TransferPreservation> accepting = controller_.preserveAndAcceptTransfer(std::move(transfer), save);
-  const TransferPreservation preservation = co_await std::move(accepting);
-  co_return transferPreservationJson(preservation);
+  co_return co_await std::move(accepting);
 }
 
 void AnnotationEditorToolSession::addMessages(MessageRegistry& registry) {

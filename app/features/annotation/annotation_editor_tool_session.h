@@ -22,10 +22,12 @@ class AnnotationEditorToolSession : public ToolSession {
 
   AnnotationEditorToolSession(Prefs* prefs, ImageOutputStore* output, QString stickyAssetRoot, MainInvoke invokeMain);
 
-  common::Json exportSession() const override;
+  ToolSessionSnapshot exportSession() const override;
   // Throws common::JsonTypeError (or MarkMapFormatError) for a mistyped map; nothing then changes.
-  void restoreSession(const common::Json& snapshot) override;
-  QCoro::Task<std::optional<common::Json>> acceptTransfer(ToolTransfer transfer) override;
+  void restoreSession(const ToolSessionSnapshot& snapshot) override;
+  QCoro::Task<void> acceptTransfer(ToolTransfer transfer) override;
+  // The transfer taken as acceptTransfer takes it, with what became of the work it replaced.
+  QCoro::Task<TransferPreservation> preserveAndAcceptTransfer(ToolTransfer transfer);
   // The agent's "annotationEditor.*" messages; a picked global colour reaches the page's notifier
   // before the window answers it.
   void addMessages(MessageRegistry& registry) override;

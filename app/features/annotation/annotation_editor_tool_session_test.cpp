@@ -5,6 +5,7 @@
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/foundation/storage/image_output_store.h"
 #include "app/core/foundation/values/tool_input_messages.h"
+#include "app/features/annotation/annotation_editor_agent_codec.h"
 #include "app/features/annotation/annotation_editor_test_support.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
 #include "app/core/annotation/color_sample_codec.h"
@@ -48,8 +49,8 @@ struct SessionFixture {
 TEST(AnnotationEditorToolSession, AnswersTheAgentsMessages) {
   SessionFixture s;
   const QString image = s.f.image("shot.png", 200, 100);
-  const Json transfer = waitForTask(s.session.acceptTransfer(ToolTransfer{
-      "t1", DesktopWindowKind::annotationEditor, test::imageInput(image, 200, 100)})).value();
+  const Json transfer = transferPreservationJson(waitForTask(s.session.preserveAndAcceptTransfer(ToolTransfer{
+      "t1", DesktopWindowKind::annotationEditor, test::imageInput(image, 200, 100)})));
   EXPECT_EQ(transfer["previousMarkCount"], 0);
   const Json added = s.message("annotationEditor.addMark", {{"imagePath", image.toStdString()}, {"type", "rect"},
                                                             {"x", 10}, {"y", 10}, {"width", 50}, {"height", 40}});
@@ -80,9 +81,9 @@ TEST(AnnotationEditorToolSession, AnswersTheAgentsMessages) {
   EXPECT_EQ(s.message("toolWindow.groupHide"), Json("<none>"));
 
   // Snapshots travel as the session map.
-  const Json snapshot = s.session.exportSession();
+  const Json snapshot = s.session.exportSession().moduleState;
   EXPECT_EQ(snapshot["marks"].size(), 1u);
-  EXPECT_THROW(s.session.restoreSession({{"zoom", "x"}}), common::JsonTypeError);
+  EXPECT_THROW(s.session.restoreSession(ToolSessionSnapshot{Json{{"zoom", "x"}}}), common::JsonTypeError);
   waitForTask(s.session.flush());
   EXPECT_TRUE(waitForTask(s.f.prefs->getString("annotationEditor.session")));
 }
@@ -143,7 +144,7 @@ TEST(AnnotationEditorToolSession, LoadsTheAgentsImageAndReportsTheSession) {
   // A history record's session, as the agent's history open sends it.
   ToolTransfer record{"agent-history-1", DesktopWindowKind::annotationEditor, test::imageInput(first, 120, 80, "asset-3")};
   record.history = HistoryToolContext{"rec-9", 3, true};
-  Json session = s.session.exportSession();
+  Json session = s.session.exportSession().moduleState;
   session["input"] = toJson(*record.input);
   record.modulePayload = {{"moduleState", session}};
   const Json reopened = s.message("annotationEditor.loadImage", {{"transfer", toJson(record)}, {"expectedRecordId", "rec-9"}});

@@ -34,19 +34,19 @@ class AiChatToolSession : public ToolSession {
   AiChatToolSession(AiChatController& controller, AiAgentVisualCaptureHub* captureHub)
       : controller_(controller), captureHub_(captureHub) {}
   bool canTransfer() const override { return ToolSession::canTransfer() && !controller_.state().sending; }
-  common::Json exportSession() const override { return app::exportSession(controller_.state()); }
-  void restoreSession(const common::Json& snapshot) override {
+  ToolSessionSnapshot exportSession() const override { return {app::exportSession(controller_.state())}; }
+  void restoreSession(const ToolSessionSnapshot& snapshot) override {
     try {
-      controller_.restoreSession(sessionFromJson(snapshot));
+      controller_.restoreSession(sessionFromJson(snapshot.moduleState));
     } catch (const std::exception& e) {
       common::debugLog("ai-chat", QStringLiteral("session not restored: ") + QString::fromUtf8(e.what()));
     }
   }
-  QCoro::Task<std::optional<common::Json>> acceptTransfer(ToolTransfer transfer) override {
+  QCoro::Task<void> acceptTransfer(ToolTransfer transfer) override {
     // A capture the agent is waiting for carries its tag; the hub takes only that one.
     if (captureHub_) captureHub_->complete(transfer);
     controller_.acceptTransfer(transfer);
-    co_return std::nullopt;
+    co_return;
   }
 
  private:

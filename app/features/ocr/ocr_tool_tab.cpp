@@ -33,12 +33,12 @@ class OcrToolSession : public ToolSession {
   bool canTransfer() const override {
     return ToolSession::canTransfer() && controller_.state().status != OcrStatus::recognizing;
   }
-  Json exportSession() const override { return exportOcrSession(controller_); }
-  void restoreSession(const Json& snapshot) override { restoreOcrSession(controller_, snapshot); }
-  QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer transfer) override {
+  ToolSessionSnapshot exportSession() const override { return {exportOcrSession(controller_)}; }
+  void restoreSession(const ToolSessionSnapshot& snapshot) override { restoreOcrSession(controller_, snapshot.moduleState); }
+  QCoro::Task<void> acceptTransfer(ToolTransfer transfer) override {
     // The transfer is taken at once; its recognition goes on after the reply.
     started(controller_.acceptTransfer(std::move(transfer)));
-    co_return std::nullopt;
+    co_return;
   }
 
  private:

@@ -26,14 +26,14 @@ class TranslationToolSession : public ToolSession {
     return ToolSession::canTransfer() && status != TranslationStatus::translating &&
            status != TranslationStatus::extractingText && status != TranslationStatus::escalating;
   }
-  Json exportSession() const override { return exportTranslationSession(controller_.state()); }
-  void restoreSession(const Json& snapshot) override {
-    controller_.restoreSession(decodeTranslationSession(snapshot, controller_.state()));
+  ToolSessionSnapshot exportSession() const override { return {exportTranslationSession(controller_.state())}; }
+  void restoreSession(const ToolSessionSnapshot& snapshot) override {
+    controller_.restoreSession(decodeTranslationSession(snapshot.moduleState, controller_.state()));
   }
-  QCoro::Task<std::optional<Json>> acceptTransfer(ToolTransfer transfer) override {
+  QCoro::Task<void> acceptTransfer(ToolTransfer transfer) override {
     // Taken at once; its recognition and translation go on after the reply.
     controller_.acceptTransfer(transfer);
-    co_return std::nullopt;
+    co_return;
   }
 
  private:

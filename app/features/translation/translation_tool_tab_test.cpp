@@ -69,7 +69,7 @@ TEST_F(TranslationToolTabTest, TheSessionMovesTheWindowsStateAndStaysWhileTransl
   main.held.front().complete(main.translatedReply(main.translations().front()));
   settle(200);
   EXPECT_TRUE(session->canTransfer());
-  const Json exported = session->exportSession();
+  const ToolSessionSnapshot exported = session->exportSession();
   tab->controller().clearInput();
   session->restoreSession(exported);
   EXPECT_EQ(tab->controller().state().editedSourceText, "你好。");

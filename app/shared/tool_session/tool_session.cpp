@@ -1,11 +1,12 @@
-#include "app/core/foundation/values/tool_input_messages.h"
 #include "app/shared/tool_session/tool_session.h"
+
+#include "app/shared/tool_session/tool_session_codec.h"
 
 namespace app {
 
-QCoro::Task<std::optional<common::Json>> ToolSession::acceptTransfer(ToolTransfer transfer) {
-  state_["transfer"] = toJson(transfer);
-  co_return std::nullopt;
+QCoro::Task<void> ToolSession::acceptTransfer(ToolTransfer transfer) {
+  state_ = withTransfer(std::move(state_), transfer);
+  co_return;
 }
 
 void ToolSession::addMessages(MessageRegistry&) {}

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <optional>
-
 #include <qcoro/qcorotask.h>
 
 #include "app/core/foundation/values/tool_input.h"
-#include "common/json.h"
+#include "app/shared/tool_session/tool_session_snapshot.h"
 
 namespace app {
 
@@ -19,10 +17,10 @@ class ToolSession {
   virtual ~ToolSession() = default;
   // False while the tool is busy (recognising, translating, sending) and its state must stay here.
   virtual bool canTransfer() const { return !busy_; }
-  virtual common::Json exportSession() const { return state_; }
-  virtual void restoreSession(const common::Json& snapshot) { state_ = snapshot; }
-  // The result map for kinds that answer a transfer (the annotation editor), else none.
-  virtual QCoro::Task<std::optional<common::Json>> acceptTransfer(ToolTransfer transfer);
+  virtual ToolSessionSnapshot exportSession() const { return state_; }
+  virtual void restoreSession(const ToolSessionSnapshot& snapshot) { state_ = snapshot; }
+  // Opens the transfer in the tool; what comes of it after the hand-over is the tool's own.
+  virtual QCoro::Task<void> acceptTransfer(ToolTransfer transfer);
   // Adds the main window's messages this tool answers to its window's registry; most answer none.
   virtual void addMessages(MessageRegistry& registry);
   // Writes what the tool keeps locally before its window hides or goes away.
@@ -31,7 +29,7 @@ class ToolSession {
   void setBusy(bool busy) { busy_ = busy; }
 
  protected:
-  common::Json state_ = common::Json::object();
+  ToolSessionSnapshot state_;
 
  private:
   bool busy_ = false;
