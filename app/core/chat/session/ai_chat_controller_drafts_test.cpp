@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <stdexcept>
 
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
@@ -27,6 +29,7 @@ class AiChatDraftTest : public ::testing::Test, public testing::ChatFixture {
       pipelines.push_back(pipeline);
       common::AsyncEvent gate = gates[path];
       co_await gate.wait();
+      if (unreachable.count(path)) throw std::runtime_error("the main window is gone");
       Json reply = replies[path];
       co_return draftRecognitionFromReply(reply);
     };
@@ -46,6 +49,7 @@ class AiChatDraftTest : public ::testing::Test, public testing::ChatFixture {
 
   std::map<QString, common::AsyncEvent> gates;
   std::map<QString, Json> replies;
+  std::set<QString> unreachable;  // paths whose recognition fails on the way
   std::vector<QString> pipelines;
 };
 
@@ -94,6 +98,7 @@ TEST_F(AiChatDraftTest, RecognitionFailuresBecomeComposerErrors) {
       {Json{{"ok", true}, {"text", "   "}}, "未识别到文字，请更换图片或截图"},
       {Json{{"ok", false}, {"code", "no-such-code"}}, "OCR 识别失败，请重试。"},
       {Json("not a map"), "OCR 识别失败，请重试。"},
+      {Json{{"ok", false}, {"code", "ocrTimedOut"}}, "当前选区识别超时，请重试。"},
   };
   startWithOcr();
   for (const auto& [reply, message] : cases) {
@@ -103,6 +108,10 @@ TEST_F(AiChatDraftTest, RecognitionFailuresBecomeComposerErrors) {
     EXPECT_EQ(controller->state().composerError, message) << reply.dump();
     EXPECT_EQ(controller->state().draft, "");
   }
+  unreachable.insert("/tmp/gone.png");
+  gates["/tmp/gone.png"].set();
+  common::waitForTask(controller->recognizeImageToDraft("/tmp/gone.png"));
+  EXPECT_EQ(controller->state().composerError, "OCR 识别失败，请重试");
   start();  // a window without an OCR service
   common::waitForTask(controller->recognizeImageToDraft("/tmp/x.png"));
   EXPECT_EQ(controller->state().composerError, "OCR 服务不可用，请重试");
