@@ -37,6 +37,36 @@ Json rectToJson(const QRectF& r) {
   return j;
 }
 
+Json pointJson(QPointF p) {
+  Json point = Json::object();
+  point["x"] = p.x();
+  point["y"] = p.y();
+  return point;
+}
+
+// A point list as maps, each written by `encode`; null when it is empty.
+template <class Point, class Encode>
+Json pointListJson(const QList<Point>& points, Encode encode) {
+  if (points.isEmpty()) return nullptr;
+  Json list = Json::array();
+  for (const Point& p : points) list.push_back(encode(p));
+  return list;
+}
+
+// The map entries of a list with finite "x" and "y", each made a point by `make`; others are skipped.
+template <class Point, class Make>
+QList<Point> pointListFromJson(const Json& value, Make make) {
+  QList<Point> points;
+  if (!value.is_array()) return points;
+  for (const Json& entry : value) {
+    if (!entry.is_object()) continue;
+    const auto x = common::finiteNumberOf(entry, "x");
+    const auto y = common::finiteNumberOf(entry, "y");
+    if (x && y) points.append(make(QPointF(*x, *y), entry));
+  }
+  return points;
+}
+
 Json badgeToJson(const SequenceBadgeStyle& b) {
   Json j = Json::object();
   j["shape"] = name(b.shape);
@@ -89,31 +119,12 @@ Json markMap(const Mark& m, Json style) {
   j["rect"] = rectToJson(m.rect);
   j["style"] = std::move(style);
   j["text"] = optionalText(m.text);
-  if (m.strokePoints.isEmpty()) {
-    j["strokePoints"] = nullptr;
-  } else {
-    Json list = Json::array();
-    for (const auto& p : m.strokePoints) {
-      Json point = Json::object();
-      point["x"] = p.position.x();
-      point["y"] = p.position.y();
-      point["pressure"] = p.pressure ? Json(*p.pressure) : Json(nullptr);
-      list.push_back(std::move(point));
-    }
-    j["strokePoints"] = std::move(list);
-  }
-  if (m.pathPoints.isEmpty()) {
-    j["pathPoints"] = nullptr;
-  } else {
-    Json list = Json::array();
-    for (const auto& p : m.pathPoints) {
-      Json point = Json::object();
-      point["x"] = p.x();
-      point["y"] = p.y();
-      list.push_back(std::move(point));
-    }
-    j["pathPoints"] = std::move(list);
-  }
+  j["strokePoints"] = pointListJson(m.strokePoints, [](const MarkStrokePoint& p) {
+    Json point = pointJson(p.position);
+    point["pressure"] = p.pressure ? Json(*p.pressure) : Json(nullptr);
+    return point;
+  });
+  j["pathPoints"] = pointListJson(m.pathPoints, pointJson);
   j["sequenceBadge"] = m.sequenceBadge ? badgeToJson(*m.sequenceBadge) : Json(nullptr);
   return j;
 }
@@ -276,28 +287,13 @@ std::optional<QRectF> rectFromJson(const Json& value) {
 }
 
 QList<MarkStrokePoint> strokePointsFromJson(const Json& value) {
-  QList<MarkStrokePoint> points;
-  if (!value.is_array()) return points;
-  for (const Json& entry : value) {
-    if (!entry.is_object()) continue;
-    const auto x = common::finiteNumberOf(entry, "x");
-    const auto y = common::finiteNumberOf(entry, "y");
-    if (!x || !y) continue;
-    points.append({QPointF(*x, *y), common::finiteNumberOf(entry, "pressure")});
-  }
-  return points;
+  return pointListFromJson<MarkStrokePoint>(value, [](QPointF at, const Json& entry) {
+    return MarkStrokePoint{at, common::finiteNumberOf(entry, "pressure")};
+  });
 }
 
 QList<QPointF> pathPointsFromJson(const Json& value) {
-  QList<QPointF> points;
-  if (!value.is_array()) return points;
-  for (const Json& entry : value) {
-    if (!entry.is_object()) continue;
-    const auto x = common::finiteNumberOf(entry, "x");
-    const auto y = common::finiteNumberOf(entry, "y");
-    if (x && y) points.append(QPointF(*x, *y));
-  }
-  return points;
+  return pointListFromJson<QPointF>(value, [](QPointF at, const Json&) { return at; });
 }
 
 SequenceBadgeStyle sequenceStyleFromJson(const Json& value) {

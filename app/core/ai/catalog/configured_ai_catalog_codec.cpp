@@ -151,25 +151,32 @@ ConfiguredAiProvider configuredAiProviderRecordFromJson(const Json& object) {
   return p;
 }
 
-Json configuredAiProviderToJson(const ConfiguredAiProvider& provider) {
+Json storedProviderJson(const StoredProviderRecord& record, const Json& middle) {
   Json out = Json::object();
-  out["id"] = provider.id.toStdString();
-  out["name"] = provider.name.toStdString();
-  out["base_url"] = provider.baseUrl.toStdString();
-  out["api_format"] = wireName(provider.apiFormat).toStdString();
-  out["model"] = provider.defaultModelId.toStdString();
-  Json list = Json::array();
-  for (const ConfiguredAiModel& m : provider.models) list.push_back(configuredAiModelToJson(m));
-  out["models"] = std::move(list);
-  out["timeout_seconds"] = provider.timeoutSeconds;
-  out["enabled"] = provider.enabled;
-  out["has_key"] = provider.hasKey;
-  out["preset_id"] = provider.presetId.toStdString();
-  out["region_id"] = provider.regionId.toStdString();
-  out["capabilities"] = cloudCapabilityNames(provider.capabilities);
-  out["credential_kind"] = wireName(provider.credentialKind).toStdString();
-  out["credential_ready"] = provider.credentialReady;
+  out["id"] = record.id.toStdString();
+  out["name"] = record.name.toStdString();
+  out["base_url"] = record.baseUrl.toStdString();
+  out["api_format"] = wireName(record.apiFormat).toStdString();
+  out["model"] = record.model.toStdString();
+  for (const auto& [key, value] : middle.items()) out[key] = value;
+  out["preset_id"] = record.presetId.toStdString();
+  out["region_id"] = record.regionId.toStdString();
+  out["capabilities"] = cloudCapabilityNames(record.capabilities);
+  out["credential_kind"] = wireName(record.credentialKind).toStdString();
+  out["credential_ready"] = record.credentialReady;
   return out;
+}
+
+Json configuredAiProviderToJson(const ConfiguredAiProvider& provider) {
+  Json models = Json::array();
+  for (const ConfiguredAiModel& m : provider.models) models.push_back(configuredAiModelToJson(m));
+  return storedProviderJson({provider.id, provider.name, provider.baseUrl, provider.apiFormat, provider.defaultModelId,
+                             provider.presetId, provider.regionId, provider.capabilities, provider.credentialKind,
+                             provider.credentialReady},
+                            Json{{"models", std::move(models)},
+                                 {"timeout_seconds", provider.timeoutSeconds},
+                                 {"enabled", provider.enabled},
+                                 {"has_key", provider.hasKey}});
 }
 
 ConfiguredAiCatalog configuredAiCatalogFromJson(const Json& object) {

@@ -30,6 +30,24 @@ common::Json configuredAiModelToJson(const ConfiguredAiModel& model);
 std::vector<ConfiguredAiModel> configuredModels(const common::Json& provider, const QString& defaultModelId,
                                                 const CloudProviderPreset& preset);
 
+// The entries of a stored provider record that the catalog and the settings write alike.
+struct StoredProviderRecord {
+  QString id;
+  QString name;
+  QString baseUrl;
+  ConfiguredAiApiFormat apiFormat = ConfiguredAiApiFormat::chatCompletions;
+  QString model;
+  QString presetId;
+  QString regionId;
+  CloudCapabilities capabilities;
+  CloudCredentialKind credentialKind = CloudCredentialKind::apiKey;
+  bool credentialReady = false;
+};
+// "id", "name", "base_url", "api_format" and "model", then the entries of `middle` in their order,
+// then "preset_id", "region_id", "capabilities", "credential_kind" and "credential_ready": the two
+// writers differ only in between.
+common::Json storedProviderJson(const StoredProviderRecord& record, const common::Json& middle);
+
 ConfiguredAiProvider configuredAiProviderFromJson(const common::Json& object);
 // The stored record's own fields, without its models: what every reader of
 // "settings.aiProviders" takes the same way.

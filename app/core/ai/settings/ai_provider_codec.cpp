@@ -76,23 +76,14 @@ AiProvider aiProviderFromJson(const Json& object) {
 }
 
 Json aiProviderToJson(const AiProvider& provider) {
-  Json out = Json::object();
-  out["id"] = provider.id.toStdString();
-  out["name"] = provider.name.toStdString();
-  out["base_url"] = provider.baseUrl.toStdString();
-  out["api_format"] = wireName(provider.apiFormat).toStdString();
-  out["model"] = provider.model.toStdString();
-  out["enabled"] = provider.enabled;
-  out["timeout_seconds"] = provider.timeoutSeconds;
-  Json list = Json::array();
-  for (const AiModel& m : provider.models) list.push_back(aiModelToJson(m));
-  out["models"] = std::move(list);
-  out["preset_id"] = provider.presetId.toStdString();
-  out["region_id"] = provider.regionId.toStdString();
-  out["capabilities"] = cloudCapabilityNames(provider.capabilities);
-  out["credential_kind"] = wireName(provider.credentialKind).toStdString();
-  out["credential_ready"] = provider.credentialReady;
-  return out;
+  Json models = Json::array();
+  for (const AiModel& m : provider.models) models.push_back(aiModelToJson(m));
+  return storedProviderJson({provider.id, provider.name, provider.baseUrl, provider.apiFormat, provider.model,
+                             provider.presetId, provider.regionId, provider.capabilities, provider.credentialKind,
+                             provider.credentialReady},
+                            Json{{"enabled", provider.enabled},
+                                 {"timeout_seconds", provider.timeoutSeconds},
+                                 {"models", std::move(models)}});
 }
 
 }  // namespace app
