@@ -102,8 +102,8 @@ class TranslationRuntimePipeline : public TranslationPipeline {
 };
 
 // The plan of a GGUF model's load: all layers on Vulkan where the host finds a device, else on the
-// CPU (a plan for Vulkan alone fails every load on a machine without one); batch 2048, the spec's
-// context.
+// CPU (a plan for Vulkan alone fails every load on a machine without one); batch 2048, the context
+// of the model's catalog entry.
 InferenceExecutionPlan translationLoadPlan(const QString& modelId, qint64 contextTokens, qint64 nowMicros);
 
 }  // namespace app
