@@ -234,6 +234,24 @@ TEST(HistoryDatabaseCounts, EntriesHandedOutStayAsTheyWereAfterWrites) {
   }
 }
 
+// The smart query's entries of a database, field by field as a fresh open of its file reads them.
+void expectSameEntries(HistoryDatabase& db, HistoryDatabase& reloaded, const HistoryQuery& smart) {
+  const auto seen = db.smartCandidates(smart);
+  const auto truth = reloaded.smartCandidates(smart);
+  ASSERT_TRUE(seen && truth);
+  ASSERT_EQ(seen->size(), truth->size());
+  for (size_t i = 0; i < seen->size(); ++i) {
+    const HistorySearchEntry& a = (*seen)[i];
+    const HistorySearchEntry& b = (*truth)[i];
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.createdAt, b.createdAt);
+    EXPECT_EQ(a.contentRevision, b.contentRevision);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.scorable, b.scorable);
+    EXPECT_EQ(a.colors, b.colors);
+  }
+}
+
 // Another process's commits reach the open database through the change log: the search entries and
 // counts it gives afterwards must equal those of a database opened anew on the same file.
 TEST(HistoryDatabaseCounts, OtherConnectionsCommitsMatchAFullReload) {
@@ -285,20 +303,7 @@ TEST(HistoryDatabaseCounts, OtherConnectionsCommitsMatchAFullReload) {
     commit();
     HistoryDatabase reloaded(path);
     reloaded.initialize();
-    const auto seen = db.smartCandidates(smart);
-    const auto truth = reloaded.smartCandidates(smart);
-    ASSERT_TRUE(seen && truth);
-    ASSERT_EQ(seen->size(), truth->size());
-    for (size_t i = 0; i < seen->size(); ++i) {
-      const HistorySearchEntry& a = (*seen)[i];
-      const HistorySearchEntry& b = (*truth)[i];
-      EXPECT_EQ(a.id, b.id);
-      EXPECT_EQ(a.createdAt, b.createdAt);
-      EXPECT_EQ(a.contentRevision, b.contentRevision);
-      EXPECT_EQ(a.text, b.text);
-      EXPECT_EQ(a.scorable, b.scorable);
-      EXPECT_EQ(a.colors, b.colors);
-    }
+    expectSameEntries(db, reloaded, smart);
     EXPECT_EQ(db.query(HistoryQuery{}).count, reloaded.query(HistoryQuery{}).count);
     EXPECT_EQ(db.query(ocr).count, reloaded.query(ocr).count);
     EXPECT_EQ(db.countUnindexed(), reloaded.countUnindexed());
@@ -380,20 +385,7 @@ void expectSameAsFreshOpen(HistoryDatabase& db, const QString& path) {
   reloaded.initialize();
   HistoryQuery smart;
   smart.text = QStringLiteral("x");
-  const auto seen = db.smartCandidates(smart);
-  const auto truth = reloaded.smartCandidates(smart);
-  ASSERT_TRUE(seen && truth);
-  ASSERT_EQ(seen->size(), truth->size());
-  for (size_t i = 0; i < seen->size(); ++i) {
-    const HistorySearchEntry& a = (*seen)[i];
-    const HistorySearchEntry& b = (*truth)[i];
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.createdAt, b.createdAt);
-    EXPECT_EQ(a.contentRevision, b.contentRevision);
-    EXPECT_EQ(a.text, b.text);
-    EXPECT_EQ(a.scorable, b.scorable);
-    EXPECT_EQ(a.colors, b.colors);
-  }
+  expectSameEntries(db, reloaded, smart);
   for (const std::optional<HistoryRecordKind> kind :
        {std::optional<HistoryRecordKind>{}, std::optional{HistoryRecordKind::ocr}, std::optional{HistoryRecordKind::color}}) {
     HistoryQuery listing;

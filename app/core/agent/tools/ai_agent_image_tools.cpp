@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include "app/core/agent/tools/agent_background_work.h"
 #include "app/core/agent/tools/agent_image_files.h"
 #include "app/core/agent/tools/ai_agent_image_codec.h"
@@ -34,32 +36,54 @@ QString outputPathFor(const std::optional<QString>& given, const QString& source
   return given ? AiAgentWorkspacePaths::normalize(*given) : defaultImageOutputPath(source, QString::fromUtf8(tag));
 }
 
+// What one image tool does beyond what all of them do: read its arguments, do its work on the
+// source picture into the output path, and report what came of it.
+template <class Arguments, class Outcome>
+struct ImageToolSteps {
+  Arguments (*decode)(const Json&);
+  const char* outputTag;    // names the output written beside the source when none is given
+  const char* failureCode;  // of a failure the service throws
+  std::function<Outcome(const Arguments&, const QString& source, const QString& output, const common::CancelToken&)> work;
+  AiAgentToolResult (*result)(const AiAgentToolCall&, const QElapsedTimer&, const Outcome&);
+};
+
+// The work runs off the loop on the source made absolute; bad arguments, a refusal and a failure
+// of the service become the call's failed result.
+template <class Arguments, class Outcome>
+QCoro::Task<AiAgentToolResult> runImageTool(AiAgentToolCall call, common::CancelToken cancellation,
+                                            ImageToolSteps<Arguments, Outcome> steps) {
+  Arguments arguments;
+  try {
+    arguments = steps.decode(call.arguments);
+  } catch (const AiAgentToolFailure& failure) {
+    co_return invalidToolArguments(call, failure.message());
+  }
+  const QString source = AiAgentWorkspacePaths::normalize(arguments.imagePath);
+  QElapsedTimer stopwatch;
+  stopwatch.start();
+  try {
+    auto job = [work = steps.work, source, arguments, output = outputPathFor(arguments.outputPath, source, steps.outputTag),
+                cancellation] { return work(arguments, source, output, cancellation); };
+    const Outcome outcome = co_await runInBackground(std::move(job));
+    co_return steps.result(call, stopwatch, outcome);
+  } catch (const AiAgentToolFailure& refusal) {
+    co_return refusedToolResult(call, refusal, stopwatch.elapsed());
+  } catch (...) {
+    co_return serviceFailure(call, stopwatch, steps.failureCode);
+  }
+}
+
 class CropExecutor final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
-    const common::CancelToken cancellation = context.cancellation;
-    AiAgentImageCropArguments arguments;
-    try {
-      arguments = decodeImageCropArguments(call.arguments);
-    } catch (const AiAgentToolFailure& failure) {
-      co_return invalidToolArguments(call, failure.message());
-    }
-    const QString source = AiAgentWorkspacePaths::normalize(arguments.imagePath);
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    try {
-      auto work = [service = service_, source, arguments, output = outputPathFor(arguments.outputPath, source, "crop"),
-                   cancellation] {
-        return service.crop(source, arguments.x, arguments.y, arguments.width, arguments.height, output, arguments.overwrite,
-                            cancellation);
-      };
-      const ImageCrop crop = co_await runInBackground(std::move(work));
-      co_return imageCropResult(call, stopwatch, crop);
-    } catch (const AiAgentToolFailure& refusal) {
-      co_return refusedToolResult(call, refusal, stopwatch.elapsed());
-    } catch (...) {
-      co_return serviceFailure(call, stopwatch, "cropServiceFailed");
-    }
+    return runImageTool<AiAgentImageCropArguments, ImageCrop>(
+        std::move(call), context.cancellation,
+        {decodeImageCropArguments, "crop", "cropServiceFailed",
+         [service = service_](const AiAgentImageCropArguments& a, const QString& source, const QString& output,
+                              const common::CancelToken& cancellation) {
+           return service.crop(source, a.x, a.y, a.width, a.height, output, a.overwrite, cancellation);
+         },
+         imageCropResult});
   }
 
  private:
@@ -69,28 +93,14 @@ class CropExecutor final : public AiAgentToolExecutor {
 class AnnotateExecutor final : public AiAgentToolExecutor {
  public:
   QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext& context) override {
-    const common::CancelToken cancellation = context.cancellation;
-    AiAgentImageAnnotateArguments arguments;
-    try {
-      arguments = decodeImageAnnotateArguments(call.arguments);
-    } catch (const AiAgentToolFailure& failure) {
-      co_return invalidToolArguments(call, failure.message());
-    }
-    const QString source = AiAgentWorkspacePaths::normalize(arguments.imagePath);
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    try {
-      auto work = [service = service_, source, arguments, output = outputPathFor(arguments.outputPath, source, "annotated"),
-                   cancellation] {
-        return service.annotate(source, arguments.operations, output, arguments.overwrite, cancellation);
-      };
-      const ImageAnnotation annotation = co_await runInBackground(std::move(work));
-      co_return imageAnnotationResult(call, stopwatch, annotation);
-    } catch (const AiAgentToolFailure& refusal) {
-      co_return refusedToolResult(call, refusal, stopwatch.elapsed());
-    } catch (...) {
-      co_return serviceFailure(call, stopwatch, "annotationServiceFailed");
-    }
+    return runImageTool<AiAgentImageAnnotateArguments, ImageAnnotation>(
+        std::move(call), context.cancellation,
+        {decodeImageAnnotateArguments, "annotated", "annotationServiceFailed",
+         [service = service_](const AiAgentImageAnnotateArguments& a, const QString& source, const QString& output,
+                              const common::CancelToken& cancellation) {
+           return service.annotate(source, a.operations, output, a.overwrite, cancellation);
+         },
+         imageAnnotationResult});
   }
 
  private:

@@ -5,64 +5,14 @@
 
 namespace app {
 
-namespace {
-
-class ScreenCaptureExecutor final : public AiAgentToolExecutor {
- public:
-  explicit ScreenCaptureExecutor(std::shared_ptr<AiAgentScreenCaptureService> service) : service_(std::move(service)) {}
-
-  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    QString path;
-    try {
-      path = co_await service_->capture();
-    } catch (...) {
-      co_return serviceFailure(call, stopwatch, "screenshotServiceFailed", std::current_exception());
-    }
-    co_return screenCaptureResult(call, stopwatch, path);
-  }
-
- private:
-  std::shared_ptr<AiAgentScreenCaptureService> service_;
-};
-
-class InteractiveCaptureExecutor final : public AiAgentToolExecutor {
- public:
-  InteractiveCaptureExecutor(std::shared_ptr<AiAgentInteractiveCaptureService> service, bool waits)
-      : service_(std::move(service)), waits_(waits) {}
-
-  QCoro::Task<AiAgentToolResult> execute(AiAgentToolCall call, const AiAgentToolExecutionContext&) override {
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    AiAgentWindowAnswer answer;
-    try {
-      if (waits_) {
-        answer = co_await service_->wait();
-      } else {
-        answer = co_await service_->start();
-      }
-    } catch (...) {
-      co_return serviceFailure(call, stopwatch, waits_ ? "visualCaptureWaitFailed" : "visualCaptureStartFailed",
-                               std::current_exception());
-    }
-    co_return interactiveCaptureResult(call, stopwatch, std::move(answer));
-  }
-
- private:
-  std::shared_ptr<AiAgentInteractiveCaptureService> service_;
-  bool waits_;
-};
-
-}  // namespace
-
 AiAgentToolDefinition AiAgentScreenCaptureTools::definition() {
   return {"screenshot.capture", "截取当前完整桌面并返回生成的本机 PNG 文件路径。", noArguments(),
           AiAgentToolRisk::externalAction, AiAgentCapability::screenshot};
 }
 
 void AiAgentScreenCaptureTools::registerOn(AiAgentToolRegistry& registry) const {
-  registry.registerTool(definition(), std::make_shared<ScreenCaptureExecutor>(service_));
+  registry.registerTool(definition(), std::make_shared<ServiceStepExecutor<QString>>(
+                                          [s = service_] { return s->capture(); }, "screenshotServiceFailed", screenCaptureResult));
 }
 
 AiAgentToolDefinition AiAgentInteractiveScreenCaptureTools::startDefinition() {
@@ -78,8 +28,11 @@ AiAgentToolDefinition AiAgentInteractiveScreenCaptureTools::waitDefinition() {
 }
 
 void AiAgentInteractiveScreenCaptureTools::registerOn(AiAgentToolRegistry& registry) const {
-  registry.registerTool(startDefinition(), std::make_shared<InteractiveCaptureExecutor>(service_, false));
-  registry.registerTool(waitDefinition(), std::make_shared<InteractiveCaptureExecutor>(service_, true));
+  using Step = ServiceStepExecutor<AiAgentWindowAnswer>;
+  const auto start = [s = service_] { return s->start(); };
+  const auto wait = [s = service_] { return s->wait(); };
+  registry.registerTool(startDefinition(), std::make_shared<Step>(start, "visualCaptureStartFailed", interactiveCaptureResult));
+  registry.registerTool(waitDefinition(), std::make_shared<Step>(wait, "visualCaptureWaitFailed", interactiveCaptureResult));
 }
 
 }  // namespace app

@@ -134,7 +134,9 @@ QCoro::Task<AiAgentDesktopObservation> AiAgentToolServices::startColorPick() {
   co_return co_await failingSlot(std::move(started), std::move(failHub));
 }
 
-QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::waitColorPick() { co_return co_await hubs_.color.wait(); }
+QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::waitColorPick() {
+  co_return co_await hubs_.color.wait();
+}
 
 QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentVisualTranslationRequest request) {
   const QString id = request.requestId;

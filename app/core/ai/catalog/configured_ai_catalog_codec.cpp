@@ -170,9 +170,7 @@ Json storedProviderJson(const StoredProviderRecord& record, const Json& middle) 
 Json configuredAiProviderToJson(const ConfiguredAiProvider& provider) {
   Json models = Json::array();
   for (const ConfiguredAiModel& m : provider.models) models.push_back(configuredAiModelToJson(m));
-  return storedProviderJson({provider.id, provider.name, provider.baseUrl, provider.apiFormat, provider.defaultModelId,
-                             provider.presetId, provider.regionId, provider.capabilities, provider.credentialKind,
-                             provider.credentialReady},
+  return storedProviderJson(storedProviderRecord(provider, provider.defaultModelId),
                             Json{{"models", std::move(models)},
                                  {"timeout_seconds", provider.timeoutSeconds},
                                  {"enabled", provider.enabled},

@@ -43,6 +43,13 @@ struct StoredProviderRecord {
   CloudCredentialKind credentialKind = CloudCredentialKind::apiKey;
   bool credentialReady = false;
 };
+// The common entries of either provider type, the catalog's or the settings', with `model` its
+// default model.
+template <class Provider>
+StoredProviderRecord storedProviderRecord(const Provider& p, QString model) {
+  return {p.id,       p.name,     p.baseUrl,      p.apiFormat,      std::move(model),
+          p.presetId, p.regionId, p.capabilities, p.credentialKind, p.credentialReady};
+}
 // "id", "name", "base_url", "api_format" and "model", then the entries of `middle` in their order,
 // then "preset_id", "region_id", "capabilities", "credential_kind" and "credential_ready": the two
 // writers differ only in between.

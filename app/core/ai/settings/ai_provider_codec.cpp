@@ -78,9 +78,7 @@ AiProvider aiProviderFromJson(const Json& object) {
 Json aiProviderToJson(const AiProvider& provider) {
   Json models = Json::array();
   for (const AiModel& m : provider.models) models.push_back(aiModelToJson(m));
-  return storedProviderJson({provider.id, provider.name, provider.baseUrl, provider.apiFormat, provider.model,
-                             provider.presetId, provider.regionId, provider.capabilities, provider.credentialKind,
-                             provider.credentialReady},
+  return storedProviderJson(storedProviderRecord(provider, provider.model),
                             Json{{"enabled", provider.enabled},
                                  {"timeout_seconds", provider.timeoutSeconds},
                                  {"models", std::move(models)}});

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/settings/models/models_root_texts.h"
+#include "app/core/settings/models/testing/model_download_test_stack.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
@@ -32,13 +33,6 @@ using Fault = tolvane::test::RangeFileServer::Fault;
 const QString kOcr = QStringLiteral("ocr/ppocrv6-small");
 const QString kSearch = QStringLiteral("semantic/test-embedder");
 
-QByteArray randomBytes(qint64 size) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(static_cast<quint32>(size));
-  for (qint64 i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.bounded(256));
-  return bytes;
-}
-
 template <class T>
 std::string failureOf(QCoro::Task<T> task) {
   try {
@@ -58,16 +52,12 @@ std::string noticeOf(QCoro::Task<bool> task) {
   return kModelsRootChangedNotice.toStdString();
 }
 
-class ModelSettingsControllerTest : public ::testing::Test {
+class ModelSettingsControllerTest : public ::testing::Test, public ModelDownloadTestStack {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir().mkpath(root));
-    server.setBody("/model.onnx", model);
-    options.alternates = &alternates;
-    options.freeSpace = [](const QString&) { return std::optional<qint64>(100LL << 30); };
-    options.timeouts.receive = 10s;
-    downloads = std::make_unique<ModelDownloadManager>(tables, verifier, options);
+    startDownloads();
   }
   // Ids made at run time, as the built-in manifests make theirs: a copy destroyed twice shows.
   LocalModelManifest ocrManifest(const QString& digest) const {
@@ -103,19 +93,6 @@ class ModelSettingsControllerTest : public ::testing::Test {
   }
   const ModelItem& ocrRow() { return controller().state().ocrModels.at(0); }
 
-  QTemporaryDir dir;
-  const QString root = dir.filePath("models");
-  platform::PreferenceStore store{dir.filePath("preferences.json")};
-  Prefs prefs{[this] { return &store; }};
-  tolvane::test::RangeFileServer server;
-  const QByteArray model = randomBytes(3'000'000);
-  std::map<QString, QString> alternates;
-  ModelRegistryCaches caches;
-  ModelFileVerifier verifier;
-  ModelRegistry registry{root, caches, verifier};
-  ModelInstallTables tables;
-  ModelDownloadManager::Options options;
-  std::unique_ptr<ModelDownloadManager> downloads;
   std::unique_ptr<ModelSettingsController> controller_;
   std::vector<OcrStatusChange> sent;
   std::vector<ModelStatus> seen;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/settings/models/model_settings_controller.h"
+#include "app/core/settings/models/testing/model_download_test_stack.h"
 #include "app/core/models/downloads/model_download_manager.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
@@ -106,23 +107,12 @@ TEST(DownloadProgressRowTest, TextAndBarFollowTheStatus) {
   EXPECT_EQ(downloadProgressText({.status = ModelStatus::failed, .errorMessage = QStringLiteral("磁盘已满")}), "磁盘已满");
 }
 
-QByteArray randomBytes(qint64 size) {
-  QByteArray bytes(size, Qt::Uninitialized);
-  QRandomGenerator generator(static_cast<quint32>(size));
-  for (qint64 i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.bounded(256));
-  return bytes;
-}
-
-class EngineModelSettingsPageTest : public ::testing::Test {
+class EngineModelSettingsPageTest : public ::testing::Test, public ModelDownloadTestStack {
  protected:
   void SetUp() override {
     testing::testApp();
     ASSERT_TRUE(QDir().mkpath(root));
-    server.setBody("/model.onnx", model);
-    options.alternates = &alternates;
-    options.freeSpace = [](const QString&) { return std::optional<qint64>(100LL << 30); };
-    options.timeouts.receive = 10s;
-    downloads = std::make_unique<ModelDownloadManager>(tables, verifier, options);
+    startDownloads();
   }
   void open(std::vector<LocalModelManifest> manifests, QSize size = {560, 900}) {
     controller = std::make_unique<ModelSettingsController>(ModelSettingsController::Dependencies{
@@ -160,19 +150,6 @@ class EngineModelSettingsPageTest : public ::testing::Test {
     return waitForTask(prefs.getString(key));
   }
 
-  QTemporaryDir dir;
-  const QString root = dir.filePath("models");
-  platform::PreferenceStore store{dir.filePath("preferences.json")};
-  Prefs prefs{[this] { return &store; }};
-  tolvane::test::RangeFileServer server;
-  const QByteArray model = randomBytes(3'000'000);
-  std::map<QString, QString> alternates;
-  ModelRegistryCaches caches;
-  ModelFileVerifier verifier;
-  ModelRegistry registry{root, caches, verifier};
-  ModelInstallTables tables;
-  ModelDownloadManager::Options options;
-  std::unique_ptr<ModelDownloadManager> downloads;
   std::unique_ptr<ModelSettingsController> controller;
   EngineModelSettingsPage* page = nullptr;
   std::unique_ptr<PageWindow> window;
