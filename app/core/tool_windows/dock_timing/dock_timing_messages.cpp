@@ -135,23 +135,18 @@ Json DockTimingMessages::translationRenderedEvidence(const QString& id, const Do
   return evidence;
 }
 
-QCoro::Task<Json> DockTimingMessages::timeRecognition(Json payload, std::function<QCoro::Task<Json>()> recognize) {
-  const std::optional<QString> requestId = common::nonEmptyText(payload, "requestId");
-  const std::optional<QString> translationId =
-      textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "translationRequestId"}));
-  const std::optional<QString> ledgerId = translationId ? translationId : requestId;
-  const QString attemptId = ledgerId ? attemptIdOf(payload, *ledgerId, ":ocr") : QString();
-  if (requestId) timings_.ocr().markOcrStart(*requestId);
+QCoro::Task<Json> DockTimingMessages::recordingFailure(std::function<QCoro::Task<Json>()> step,
+                                                       std::optional<QString> ledgerId, QString event, QString attemptId) {
   std::optional<Json> result;
   std::exception_ptr failure;
   try {
-    result = co_await recognize();
+    result = co_await step();
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
     if (ledgerId) {
-      record(*ledgerId, QStringLiteral("ocr_completed"),
+      record(*ledgerId, event,
              {{"attemptId", attemptId.toStdString()},
               {"success", false},
               {"failureCode", "inferenceUnavailable"},
@@ -159,14 +154,26 @@ QCoro::Task<Json> DockTimingMessages::timeRecognition(Json payload, std::functio
     }
     std::rethrow_exception(failure);
   }
+  co_return std::move(*result);
+}
+
+QCoro::Task<Json> DockTimingMessages::timeRecognition(Json payload, std::function<QCoro::Task<Json>()> recognize) {
+  const std::optional<QString> requestId = common::nonEmptyText(payload, "requestId");
+  const std::optional<QString> translationId =
+      textIfNonEmpty(common::firstMemberOf(payload, {"parentRequestId", "translationRequestId"}));
+  const std::optional<QString> ledgerId = translationId ? translationId : requestId;
+  const QString attemptId = ledgerId ? attemptIdOf(payload, *ledgerId, ":ocr") : QString();
+  if (requestId) timings_.ocr().markOcrStart(*requestId);
+  QCoro::Task<Json> recognizing = recordingFailure(std::move(recognize), ledgerId, QStringLiteral("ocr_completed"), attemptId);
+  Json result = co_await std::move(recognizing);
   if (requestId) timings_.ocr().markServiceResult(*requestId);
   if (translationId) timings_.translation().markOcrServiceResult(*translationId);
   if (ledgerId) {
     Json fields = {{"attemptId", attemptId.toStdString()},
-                   {"success", succeeded(*result)},
-                   {"failureCode", failureCodeOf(*result)},
-                   {"failureStage", common::memberOrNull(*result, "failureStage")},
-                   {"totalElapsedMs", common::memberOrNull(*result, "totalElapsedMs")}};
+                   {"success", succeeded(result)},
+                   {"failureCode", failureCodeOf(result)},
+                   {"failureStage", common::memberOrNull(result, "failureStage")},
+                   {"totalElapsedMs", common::memberOrNull(result, "totalElapsedMs")}};
     if (requestId) {
       const bool success = fields["success"].get<bool>();
       fields.update(toJson(timings_.ocr().snapshot(*requestId)));
@@ -174,7 +181,7 @@ QCoro::Task<Json> DockTimingMessages::timeRecognition(Json payload, std::functio
     }
     record(*ledgerId, QStringLiteral("ocr_completed"), std::move(fields));
   }
-  co_return std::move(*result);
+  co_return result;
 }
 
 Json DockTimingMessages::ocrRendered(const Json& payload) {
@@ -198,38 +205,24 @@ QCoro::Task<Json> DockTimingMessages::timeTranslation(Json payload, std::functio
     timings_.translation().markTranslationStart(*timingId);
     record(*timingId, QStringLiteral("translation_started"), {{"attemptId", attemptId.toStdString()}});
   }
-  std::optional<Json> result;
-  std::exception_ptr failure;
-  try {
-    result = co_await translate();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (timingId) {
-      record(*timingId, QStringLiteral("translation_failed"),
-             {{"attemptId", attemptId.toStdString()},
-              {"success", false},
-              {"failureCode", "inferenceUnavailable"},
-              {"failureStage", "unknown"}});
-    }
-    std::rethrow_exception(failure);
-  }
+  QCoro::Task<Json> translating =
+      recordingFailure(std::move(translate), timingId, QStringLiteral("translation_failed"), attemptId);
+  Json result = co_await std::move(translating);
   if (timingId) {
     timings_.translation().markTranslationServiceResult(*timingId);
-    Json elapsed = common::memberOrNull(*result, "totalElapsedMs");
-    if (elapsed.is_null()) elapsed = common::memberOrNull(common::memberOrNull(*result, "translationTiming"), "totalElapsedMs");
-    const bool ok = succeeded(*result);
+    Json elapsed = common::memberOrNull(result, "totalElapsedMs");
+    if (elapsed.is_null()) elapsed = common::memberOrNull(common::memberOrNull(result, "translationTiming"), "totalElapsedMs");
+    const bool ok = succeeded(result);
     record(*timingId, ok ? QStringLiteral("translation_completed") : QStringLiteral("translation_failed"),
            {{"attemptId", attemptId.toStdString()},
             {"success", ok},
             {"totalElapsedMs", elapsed},
-            {"failureCode", failureCodeOf(*result)},
-            {"failureStage", common::memberOrNull(*result, "failureStage")},
-            {"nativeStatus", common::memberOrNull(*result, "nativeStatus")},
-            {"nativeReturnCode", common::memberOrNull(*result, "nativeReturnCode")}});
+            {"failureCode", failureCodeOf(result)},
+            {"failureStage", common::memberOrNull(result, "failureStage")},
+            {"nativeStatus", common::memberOrNull(result, "nativeStatus")},
+            {"nativeReturnCode", common::memberOrNull(result, "nativeReturnCode")}});
   }
-  co_return std::move(*result);
+  co_return result;
 }
 
 QCoro::Task<Json> DockTimingMessages::translationRendered(Json payload) {

@@ -45,6 +45,10 @@ class DockTimingMessages {
 
  private:
   void record(const QString& requestId, const QString& event, common::Json fields);
+  // The step's reply; when the step fails, `event` is recorded for `ledgerId` (when there is one) as
+  // a failure of unknown stage and the failure passes on.
+  QCoro::Task<common::Json> recordingFailure(std::function<QCoro::Task<common::Json>()> step,
+                                             std::optional<QString> ledgerId, QString event, QString attemptId);
   // The translation result with the OCR stage values of the same id, when OCR measured it.
   common::Json translationRenderedEvidence(const QString& id, const DockTranslationTimingResult& result) const;
   QCoro::Task<common::Json> timeRecognition(common::Json payload, std::function<QCoro::Task<common::Json>()> recognize);
