@@ -204,7 +204,7 @@ TEST_F(AgentMessagesTest, ResultsCancelsAndCapturesReachTheirWaits) {
   translation_.begin("agent-2");
   auto waiting = translation_.wait("agent-2");
   call("agent.translationResult", {{"agentRequestId", "agent-2"}, {"text", "你好"}});
-  EXPECT_EQ(common::waitForTask(std::move(waiting))["text"], "你好");
+  EXPECT_EQ(common::waitForTask(std::move(waiting)).answer["text"], "你好");
 
   capture_.begin("agent-capture-1");
   auto cancelled = capture_.wait();
@@ -233,7 +233,7 @@ TEST_F(AgentMessagesTest, APickedSampleIsCheckedBeforeTheAgentGetsIt) {
   const Json sample = {{"id", "s2"}, {"argb", 0xFF112233}, {"screenX", 10}, {"screenY", 20}, {"pixelX", 10}, {"pixelY", 20},
                        {"createdAt", "2026-01-02T03:04:05.000Z"}};
   call("colorPicker.globalSamplePicked", {{"sample", sample}});
-  const Json result = common::waitForTask(std::move(picked));
+  const Json result = common::waitForTask(std::move(picked)).answer;
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["argb"], 0xFF112233);
   EXPECT_EQ(result["id"], "s2");

@@ -500,11 +500,11 @@ TEST_F(OcrControllerTest, TheAgentBridgeAnswersOnceAndReportsReplacedRequests) {
   OcrAgentResultBridge bridge(*c, hub);
 
   hub.begin("agent-1");
-  QCoro::Task<Json> first = hub.wait("agent-1");
+  QCoro::Task<AiAgentWindowAnswer> first = hub.wait("agent-1");
   c->acceptInput(imageInput(), QStringLiteral("agent-1"));
   settle();
   gateway_.answer(0, QStringLiteral("agent text"));
-  const Json result = waitForTask(std::move(first));
+  const Json result = waitForTask(std::move(first)).answer;
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["text"], "agent text");
   EXPECT_EQ(result["coordinateSpace"], "imagePixels");
@@ -512,12 +512,12 @@ TEST_F(OcrControllerTest, TheAgentBridgeAnswersOnceAndReportsReplacedRequests) {
   EXPECT_FALSE(c->state().agentRequestId.has_value());
 
   hub.begin("agent-2");
-  QCoro::Task<Json> second = hub.wait("agent-2");
+  QCoro::Task<AiAgentWindowAnswer> second = hub.wait("agent-2");
   c->acceptInput(imageInput("shot-2", 8), QStringLiteral("agent-2"));
   settle();
   c->acceptCroppedInput(imageInput("crop-2", 10), QRectF(0, 0, 5, 5));
   settle();
-  const Json replaced = waitForTask(std::move(second));
+  const Json replaced = waitForTask(std::move(second)).answer;
   EXPECT_EQ(replaced["code"], "ocrRequestReplaced");
   EXPECT_EQ(replaced["error"], "OCR 请求已取消或被新输入替换");
   gateway_.answer(2, QStringLiteral("crop result"));
