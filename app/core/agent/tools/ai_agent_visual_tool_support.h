@@ -12,6 +12,7 @@
 
 #include "app/core/agent/tools/ai_agent_schema_codec.h"
 #include "app/core/agent/tools/ai_agent_tool.h"
+#include "app/core/agent/tools/ai_agent_tool_execution.h"
 #include "app/core/agent/tools/ai_agent_tool_result.h"
 
 namespace app {
