@@ -167,6 +167,35 @@ TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancel
   EXPECT_EQ(waitForTask(std::move(ocr)).wireMap["text"], "x");
 }
 
+// The window's one gateway also serves its agent: the agent's translations keep their payloads and
+// the main window's whole reply, and the window's cancellation leaves them running.
+TEST_F(TranslationGatewayTest, TheAgentsTranslationsAreNeverTheWindowsActiveRequest) {
+  main.installDefaults();
+  main.holdTranslations = true;
+  auto named = gateway.translateForAgent("translation/hy-mt2-7b-q4", "professional", "zh-Hans", "en", "你好", "agent-1");
+  auto byProfile = gateway.translateForAgent(std::nullopt, "regular", "zh-Hans", "en", "世界", "agent-2");
+  settle();
+  EXPECT_FALSE(gateway.activeRequestId().has_value());
+  waitForTask(gateway.cancelActive());
+  EXPECT_TRUE(main.payloadsOf("translation.cancelRequested").empty()) << "nothing of the window's was running";
+
+  ASSERT_EQ(main.translations().size(), 2u);
+  const Json first = main.translations()[0];
+  EXPECT_EQ(first["requestId"], "agent-1");
+  EXPECT_EQ(first["modelId"], "translation/hy-mt2-7b-q4");
+  EXPECT_EQ(first["profile"], "professional");
+  const Json second = main.translations()[1];
+  EXPECT_FALSE(second.contains("modelId")) << "the profile's default model answers";
+  EXPECT_NE(second["requestId"], "agent-2") << "under a request id of the gateway's";
+  EXPECT_EQ(second["profile"], "regular");
+
+  const Json answer = {{"ok", true}, {"text", "hello"}, {"provenanceOnly", {{"kept", true}}}};
+  main.held[0].complete(answer);
+  main.held[1].complete(Json::array());
+  EXPECT_EQ(waitForTask(std::move(named)).wireMap, answer) << "the agent's tool result passes the map on whole";
+  EXPECT_EQ(waitForTask(std::move(byProfile)).wireMap["nativeStatus"], "gateway_unavailable");
+}
+
 TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
   const Json fast = waitForTask(gateway.translateCloudFast({"hy-mt2", "tencent-tokenhub-cn", "c1", " AUTO ", "en", "你好"})).wireMap;
   EXPECT_EQ(fast["code"], "sourceLanguageRequired");
