@@ -11,6 +11,8 @@
 #include "app/features/chat/ai_chat_tool_tab.h"
 #include "app/features/ocr/ocr_gateway.h"
 #include "app/features/ocr/ocr_tool_tab.h"
+#include "app/core/ai/catalog/cloud_credential_store.h"
+#include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/translation/translation_gateway.h"
 #include "app/features/translation/translation_tool_tab.h"
 #include "app/features/annotation/annotation_editor_tool_session.h"
@@ -67,6 +69,12 @@ class AnnotationReplyImageEditing : public AiReplyImageEditing {
   AnnotationReplyImageEditor editor_;
 };
 
+// The agent's tool result passes the main window's reply map on whole.
+QCoro::Task<Json> agentTranslationAnswer(QCoro::Task<TranslationReply> translating) {
+  const TranslationReply reply = co_await std::move(translating);
+  co_return reply.wireMap;
+}
+
 }  // namespace
 
 ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroupLaunchArgs launch)
@@ -87,6 +95,13 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
       imageOutput_(prefs_, UserPictureFolders{platform::PathProvider().picturesDirectory(),
                                               platform::PathProvider().documentsDirectory()}) {
   cancellation_.setHook([this] { return agentTools_.requestTaskCancel(visualOcr_.activeRequestId()); });
+  if (auto* secrets = engine_.registrar().get<platform::SecureStorage>()) {
+    translationSecrets_ = std::make_unique<SecureSecretStore>(*secrets);
+    translationKeys_ = std::make_unique<CloudCredentialStore>(*translationSecrets_);
+  }
+  translationGateway_ = std::make_unique<TranslationGateway>(
+      [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); },
+      translationKeys_.get());
   sessions_.install(DesktopWindowKind::colorPalette, std::make_unique<ColorPaletteToolSession>(palette_));
   platform::EngineView* view = engine_.view();
   auto* screens = engine_.registrar().get<platform::ScreenInfo>();
@@ -261,7 +276,7 @@ void ToolGroupWindowApp::mountAiChat(ToolGroupWindowPageDependencies& d) {
 void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
   if (!windows_) return;
   TranslationToolTab::Links links;
-  links.callMain = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
+  links.gateway = translationGateway_.get();
   links.send = [this](QString kind, MessageName method, QString requestId, Json payload) {
     return sendEnveloped(std::move(kind), method, std::move(requestId), std::move(payload));
   };
@@ -269,7 +284,7 @@ void ToolGroupWindowApp::mountTranslation(ToolGroupWindowPageDependencies& d) {
   links.preferences = [registrar] { return registrar->get<platform::PreferenceStore>(); };
   links.visualTranslation = &translationHub_;
   links.chooseFiles = [this](platform::FileDialogRequest request) { return chooseFiles(std::move(request)); };
-  links.secrets = registrar->get<platform::SecureStorage>();
+  links.credentials = translationKeys_.get();
   links.ocr = ocr_ ? &ocr_->controller() : nullptr;
   translation_ = std::make_unique<TranslationToolTab>(std::move(links));
   sessions_.install(DesktopWindowKind::translation, translation_->makeSession());
@@ -301,25 +316,15 @@ DesktopWindowKind ToolGroupWindowApp::activeTabKind() const {
 
 AiAgentToolSetServices ToolGroupWindowApp::agentToolSetServices() {
   const auto call = [this](QString method, Json envelope) { return callMain(std::move(method), std::move(envelope)); };
-  // The agent's plain translation is the main window's: no cloud keys are needed on this road.
-  if (!agentTranslation_) agentTranslation_ = std::make_shared<TranslationGateway>(call);
   AiAgentToolSetServices services;
   services.ocr = std::make_shared<AiAgentOcrServiceAdapter>([call](QString path, QString pipeline, QString id) {
     return requestOcrRecognition(call, std::move(path), std::move(pipeline), std::move(id));
   });
-  const std::shared_ptr<TranslationGateway> translation = agentTranslation_;
   services.translation = std::make_shared<AiAgentTranslationServiceAdapter>(
-      [translation](QString text, QString source, QString target, std::optional<QString> model, std::optional<QString> profile,
-                    QString id) -> QCoro::Task<Json> {
-        if (!model) return translation->translate(std::move(profile), std::move(source), std::move(target), std::move(text));
-        TranslationSegmentRequest request;
-        request.modelId = *model;
-        request.profile = std::move(profile);
-        request.requestId = std::move(id);
-        request.source = std::move(source);
-        request.target = std::move(target);
-        request.text = std::move(text);
-        return translation->translateWithContext(std::move(request));
+      [gateway = translationGateway_.get()](QString text, QString source, QString target, std::optional<QString> model,
+                                            std::optional<QString> profile, QString id) {
+        return agentTranslationAnswer(gateway->translateForAgent(std::move(model), std::move(profile), std::move(source),
+                                                                 std::move(target), std::move(text), std::move(id)));
       });
   services.visualOcr = std::make_shared<AiAgentVisualOcrServiceAdapter>([this](QString path, QString pipeline, QString id) {
     return visualOcrAnswer(visualOcr_.recognize(std::move(path), std::move(pipeline), std::move(id)));

@@ -32,6 +32,8 @@ class ScreenCaptureService;
 class AnnotationEditorToolSession;
 struct AnnotationEditorPageDependencies;
 class AiChatToolTab;
+class CloudCredentialStore;
+class SecureSecretStore;
 class HistoryToolTab;
 class TranslationGateway;
 class OcrToolTab;
@@ -104,12 +106,16 @@ class ToolGroupWindowApp : public platform::AppInstance {
   AiAgentVisualCancellationHub cancellation_;
   std::unique_ptr<ScreenCaptureService> screens_;  // made on the first grab
   AiAgentToolServices agentTools_;
+  // The window's one translation gateway, for its translation tab and its agent; its cloud keys
+  // come from this engine's secure store.
+  std::unique_ptr<SecureSecretStore> translationSecrets_;
+  std::unique_ptr<CloudCredentialStore> translationKeys_;
+  std::unique_ptr<TranslationGateway> translationGateway_;
   std::unique_ptr<OcrToolTab> ocr_;
   std::unique_ptr<AiChatToolTab> aiChat_;
   AnnotationEditorToolSession* annotationEditor_ = nullptr;  // owned by sessions_
   std::unique_ptr<TranslationToolTab> translation_;
   std::unique_ptr<HistoryToolTab> history_;
-  std::shared_ptr<TranslationGateway> agentTranslation_;  // made with the agent's services
   ImageOutputStore imageOutput_;
   ToolGroupWindowPage* page_ = nullptr;  // owned by the engine's view
 };

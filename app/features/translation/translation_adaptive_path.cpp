@@ -4,60 +4,50 @@
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/planning/translation_assembler.h"
 #include "app/core/translation/planning/translation_assembly_guard.h"
-#include "app/core/translation/planning/translation_final_quality_messages.h"
+#include "app/core/translation/planning/translation_final_quality_gate.h"
 #include "app/core/translation/planning/translation_segmentation_planner.h"
 #include "app/core/translation/planning/translation_source_tokens.h"
 #include "app/core/translation/planning/translation_workload_routing.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_reply_rules.h"
-#include "common/json_fields.h"
 
 namespace app {
 
-using common::Json;
-
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-bool isOk(const Json& reply) { return common::boolOf(reply, "ok").value_or(false); }
-
 // The target the joins use: the requested one, or under the automatic target the one the reply resolved.
-QString resolvedTarget(const QString& target, const Json& reply) {
+QString resolvedTarget(const QString& target, const TranslationReply& reply) {
   if (!isAutomaticTranslationTarget(target)) return target;
-  const std::optional<QString> named = common::textOf(reply, "targetLanguage");
+  const std::optional<QString>& named = reply.provenance.targetLanguage;
   return named && !named->isEmpty() ? TranslationLanguages::canonicalizeLegacyCode(*named) : target;
 }
 
-Json timingWith(const Json& reply, const Json& extra) {
-  const auto timing = reply.find("translationTiming");
-  if (timing == reply.end() || !timing->is_object()) return Json();
-  Json merged = *timing;
-  merged.update(extra);
+// The reply's timing with the window's facts of the whole translation; none without one.
+std::optional<TranslationTiming> timingWith(const TranslationReply& reply, TranslationTimingFacts facts) {
+  if (!reply.timing) return std::nullopt;
+  TranslationTiming merged = *reply.timing;
+  merged.facts = std::move(facts);
   return merged;
 }
 
 }  // namespace
 
-void TranslationController::rememberThroughput(const Json& reply) {
-  const auto timing = reply.find("translationTiming");
-  if (timing == reply.end() || !timing->is_object()) return;
-  const Json& modelValue = reply.contains("actualModelId") ? reply["actualModelId"] : reply.value("effectiveModelId", Json());
-  const auto rate = timing->find("generatedTokensPerSecond");
-  if (!modelValue.is_string() || modelValue.get<std::string>().empty() || rate == timing->end() || !rate->is_number() ||
-      rate->get<double>() <= 0)
-    return;
-  const std::optional<QString> backend = common::textOf(*timing, "actualBackend");
-  const QString modelId = QString::fromStdString(modelValue.get<std::string>());
-  if (backend == QStringLiteral("cpu")) throughput_.record(InferencePlanBackend::cpu, modelId, rate->get<double>());
-  else if (backend == QStringLiteral("vulkan")) throughput_.record(InferencePlanBackend::vulkan, modelId, rate->get<double>());
+void TranslationController::rememberThroughput(const TranslationReply& reply) {
+  if (!reply.timing) return;
+  const std::optional<QString>& modelValue = reply.actualModelId ? reply.actualModelId : reply.provenance.effectiveModelId;
+  const std::optional<double>& rate = reply.timing->generatedTokensPerSecond;
+  if (!modelValue || modelValue->isEmpty() || !rate || *rate <= 0) return;
+  const std::optional<QString>& backend = reply.timing->actualBackend;
+  if (backend == QStringLiteral("cpu")) throughput_.record(InferencePlanBackend::cpu, *modelValue, *rate);
+  else if (backend == QStringLiteral("vulkan")) throughput_.record(InferencePlanBackend::vulkan, *modelValue, *rate);
 }
 
-QCoro::Task<Json> TranslationController::sendPiece(const SegmentRoute& route, QString attemptId, std::optional<qint64> deadline,
-                                                   QString text, TranslationContext context) {
+QCoro::Task<TranslationReply> TranslationController::sendPiece(const SegmentRoute& route, QString attemptId,
+                                                               std::optional<qint64> deadline, QString text,
+                                                               TranslationContext context) {
   const auto alive = alive_;
   const std::optional<QString> remembered = co_await readRememberedTarget();
-  if (!*alive || !d_.gateway) co_return Json{{"ok", false}, {"code", "cancelled"}, {"requestId", utf8(route.requestId)}};
+  if (!*alive || !d_.gateway) co_return failedTranslationReply(QStringLiteral("cancelled"));
   TranslationSegmentRequest request;
   request.attemptId = std::move(attemptId);
   request.deadlineAtMs = deadline;
@@ -75,22 +65,23 @@ QCoro::Task<Json> TranslationController::sendPiece(const SegmentRoute& route, QS
   request.segmentCount = route.segmentCount;
   request.workloadClass = route.workloadClass;
   request.modelStrategy = route.strategy;
-  Json reply = co_await d_.gateway->translateWithContext(std::move(request));
+  TranslationReply reply = co_await d_.gateway->translateWithContext(std::move(request));
   co_return reply;
 }
 
 QCoro::Task<std::optional<QString>> TranslationController::translateRetryPiece(const SegmentRoute& route,
                                                                                TranslationSegment piece, QString label,
                                                                                int depth, TranslationContext& context,
-                                                                               std::optional<Json>& lastReply) {
+                                                                               std::optional<TranslationReply>& lastReply) {
   if (route.stale()) co_return std::nullopt;
   std::optional<qint64> deadline;
   if (route.trigger != TranslationTrigger::languageSwitch)
     deadline = translationSegmentDeadlineAtMs(piece.sourceTokens, {.overallDeadlineAtMs = route.deadlineAtMs}, *d_.clock);
-  const Json reply = co_await sendPiece(route, route.attemptPrefix + QStringLiteral(":retry-") + label, deadline, piece.text, context);
+  const TranslationReply reply =
+      co_await sendPiece(route, route.attemptPrefix + QStringLiteral(":retry-") + label, deadline, piece.text, context);
   if (route.stale()) co_return std::nullopt;
-  if (isOk(reply)) {
-    const QString translation = common::trimmedText(reply, "text").value_or(QString());
+  if (reply.ok) {
+    const QString translation = trimmedReplyText(reply);
     if (translation.isEmpty()) co_return std::nullopt;
     context = context.next(piece.text, translation);
     lastReply = reply;
@@ -103,60 +94,61 @@ QCoro::Task<std::optional<QString>> TranslationController::translateRetryPiece(c
   if (!first) co_return std::nullopt;
   const std::optional<QString> second = co_await translateRetryPiece(route, halves[1], label + QStringLiteral("-1"), depth + 1, context, lastReply);
   if (!second) co_return std::nullopt;
-  co_return joinRetryTranslations({*first, *second}, resolvedTarget(route.target, lastReply.value_or(Json())));
+  co_return joinRetryTranslations({*first, *second}, resolvedTarget(route.target, lastReply.value_or(TranslationReply{})));
 }
 
-QCoro::Task<std::optional<Json>> TranslationController::retryTruncatedSegment(SegmentRoute route, TranslationSegment segment,
-                                                                               TranslationContext context) {
+QCoro::Task<std::optional<TranslationReply>> TranslationController::retryTruncatedSegment(SegmentRoute route,
+                                                                                           TranslationSegment segment,
+                                                                                           TranslationContext context) {
   const std::vector<TranslationSegment> pieces = splitTranslationSegmentForRetry(segment);
   if (pieces.size() != 2) co_return std::nullopt;
-  std::optional<Json> lastReply;
+  std::optional<TranslationReply> lastReply;
   const std::optional<QString> first = co_await translateRetryPiece(route, pieces[0], QStringLiteral("0"), 0, context, lastReply);
   if (!first) co_return std::nullopt;
   const std::optional<QString> second = co_await translateRetryPiece(route, pieces[1], QStringLiteral("1"), 0, context, lastReply);
   if (!second || !lastReply) co_return std::nullopt;
-  Json result = *lastReply;
-  result["ok"] = true;
-  result["text"] = utf8(joinRetryTranslations({*first, *second}, resolvedTarget(route.target, result)));
-  result["truncatedSegmentRetried"] = true;
+  TranslationReply result = *lastReply;
+  result.ok = true;
+  result.text = joinRetryTranslations({*first, *second}, resolvedTarget(route.target, result));
   co_return result;
 }
 
-QCoro::Task<std::optional<Json>> TranslationController::retryOversizedSourceSegment(SegmentRoute route, TranslationSegment segment,
-                                                                                     TranslationContext context, int depth) {
+QCoro::Task<std::optional<TranslationReply>> TranslationController::retryOversizedSourceSegment(SegmentRoute route,
+                                                                                                 TranslationSegment segment,
+                                                                                                 TranslationContext context,
+                                                                                                 int depth) {
   if (depth >= 8 || route.stale()) co_return std::nullopt;
   const std::vector<TranslationSegment> pieces = splitTranslationSegmentForRetry(segment);
   if (pieces.size() != 2) co_return std::nullopt;
   QStringList translations;
-  Json lastReply;
+  TranslationReply lastReply;
   for (int i = 0; i < 2; ++i) {
     if (route.stale()) co_return std::nullopt;
     const QString prefix = route.attemptPrefix + QLatin1Char(':') + QString::number(depth) + QLatin1Char('-') + QString::number(i);
-    Json reply = co_await sendPiece(route, prefix, route.deadlineAtMs, pieces[i].text, context);
+    TranslationReply reply = co_await sendPiece(route, prefix, route.deadlineAtMs, pieces[i].text, context);
     if (route.stale()) co_return std::nullopt;
     if (isSourceTokenLimitFailure(reply)) {
       SegmentRoute deeper = route;
       deeper.attemptPrefix = prefix;
-      if (std::optional<Json> split = co_await retryOversizedSourceSegment(deeper, pieces[i], context, depth + 1)) reply = *split;
+      if (std::optional<TranslationReply> split = co_await retryOversizedSourceSegment(deeper, pieces[i], context, depth + 1))
+        reply = *split;
     }
-    const QString translation = common::trimmedText(reply, "text").value_or(QString());
-    if (!isOk(reply) || translation.isEmpty()) co_return std::nullopt;
+    const QString translation = trimmedReplyText(reply);
+    if (!reply.ok || translation.isEmpty()) co_return std::nullopt;
     translations.push_back(translation);
     context = context.next(pieces[i].text, translation);
     lastReply = reply;
   }
-  lastReply["ok"] = true;
-  lastReply["text"] = utf8(joinRetryTranslations(translations, resolvedTarget(route.target, lastReply)));
-  lastReply["sourceTokenLimitRetried"] = true;
+  lastReply.ok = true;
+  lastReply.text = joinRetryTranslations(translations, resolvedTarget(route.target, lastReply));
   co_return lastReply;
 }
 
-QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attemptId, std::vector<TranslationOcrBlock> blocks,
-                                                                   std::optional<InferencePlanBackend> backend,
-                                                                   QString requestId, QString source, QString sourceText,
-                                                                   Stale stale, QString target, TranslationTrigger trigger) {
+QCoro::Task<TranslationReply> TranslationController::translateWithAdaptivePlan(
+    QString attemptId, std::vector<TranslationOcrBlock> blocks, std::optional<InferencePlanBackend> backend,
+    QString requestId, QString source, QString sourceText, Stale stale, QString target, TranslationTrigger trigger) {
   const common::Clock& clock = *d_.clock;
-  const Json cancelled = {{"ok", false}, {"code", "cancelled"}, {"requestId", utf8(requestId)}};
+  const TranslationReply cancelled = failedTranslationReply(QStringLiteral("cancelled"));
 
   // Model, routing and the model description the plan is made for.
   std::optional<TranslationModelSpec> spec = TranslationModelCatalog::specForModelId(state_.selectedModelId);
@@ -170,7 +162,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
   if (!planSpec) planSpec = spec;
   if (!planSpec) planSpec = TranslationModelCatalog::specForModelId(state_.selectedModelId);
   if (!planSpec)
-    co_return Json{{"ok", false}, {"code", "inferenceUnavailable"}, {"requestId", utf8(requestId)}, {"error", "所选翻译模型不可用，请重新选择模型。"}};
+    co_return failedTranslationReply(QStringLiteral("inferenceUnavailable"), QStringLiteral("所选翻译模型不可用，请重新选择模型。"));
 
   // Backend and rate.
   const std::optional<TranslationThroughputSample> sample = throughput_.lookup(planSpec->modelId());
@@ -235,7 +227,7 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
   QStringList outputs;
   bool truncated = false;
   std::optional<QString> stopReason;
-  Json lastReply = Json::object();
+  TranslationReply lastReply;
   const auto failProgress = [&](const std::optional<QString>& segmentId, const QString& reason) {
     progress.overallStatus = TranslationProgressStatus::failed;
     if (segmentId) progress.failureSegmentId = segmentId;
@@ -254,27 +246,28 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
     const std::optional<qint64> deadline = deadlineFor(segment.sourceTokens);
     const QString segmentPrefix = attemptId + QStringLiteral(":segment-") + QString::number(segment.index);
     route.segmentIndex = segment.index;
-    Json reply = co_await sendPiece(route, segmentPrefix, deadline, segment.text, context);
+    TranslationReply reply = co_await sendPiece(route, segmentPrefix, deadline, segment.text, context);
     if (!stale() && isSourceTokenLimitFailure(reply)) {
       SegmentRoute retry = route;
       retry.attemptPrefix = segmentPrefix + QStringLiteral(":source-limit");
       retry.deadlineAtMs = deadline;
-      if (std::optional<Json> joined = co_await retryOversizedSourceSegment(retry, segment, context)) reply = *joined;
+      if (std::optional<TranslationReply> joined = co_await retryOversizedSourceSegment(retry, segment, context))
+        reply = *joined;
     }
-    if (!stale() && !isOk(reply) && isTruncatedSegmentResult(reply)) {
+    if (!stale() && !reply.ok && isTruncatedSegmentResult(reply)) {
       SegmentRoute retry = route;
       retry.attemptPrefix = segmentPrefix;
       if (trigger != TranslationTrigger::languageSwitch)
         retry.deadlineAtMs = clock.wallMillis() + translationSegmentBudgetMs(planSpec->maxNewTokens(),
                                                                              counted ? std::optional<double>(counted->tokensPerSecond) : std::nullopt,
                                                                              segment.sourceTokens, expansion);
-      if (std::optional<Json> joined = co_await retryTruncatedSegment(retry, segment, context)) reply = *joined;
+      if (std::optional<TranslationReply> joined = co_await retryTruncatedSegment(retry, segment, context)) reply = *joined;
     }
     if (stale()) co_return reply;
     rememberThroughput(reply);
 
-    if (!isOk(reply)) {
-      const QString reason = common::textOf(reply, "error").value_or(QStringLiteral("分段翻译失败"));
+    if (!reply.ok) {
+      const QString reason = reply.error.value_or(QStringLiteral("分段翻译失败"));
       const QString retained = assembler.displayedText().trimmed();
       if (retained.isEmpty()) {
         failProgress(segment.id, reason);
@@ -294,52 +287,44 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
         const QString code = gate.hardFailureCode.value_or(QStringLiteral("finalQualityGate"));
         failProgress(std::nullopt, code);
         update({.status = TranslationStatus::failed,
-                .error = translationFailureMessage(Json{{"qualityFailureReason", utf8(code)}}, QStringLiteral("整篇译文未通过最终质量校验，请重试。")),
+                .error = qualityFailureMessage(code, QStringLiteral("整篇译文未通过最终质量校验，请重试。")),
                 .progressive = progress});
-        Json failed = reply;
-        failed["ok"] = false;
-        failed["code"] = "generationFailed";
-        failed["requestId"] = utf8(requestId);
-        failed["qualityFailureReason"] = utf8(code);
-        failed["error"] = utf8(translationFailureMessage(Json{{"qualityFailureReason", utf8(code)}}, QStringLiteral("最终质量校验失败")));
-        failed["finalQualityGate"] = encodeTranslationFinalQuality(gate);
-        failed["finalGateResult"] = utf8(gate.finalGateResult);
+        TranslationReply failed = reply;
+        failed.ok = false;
+        failed.code = QStringLiteral("generationFailed");
+        failed.qualityFailureReason = code;
+        failed.error = qualityFailureMessage(code, QStringLiteral("最终质量校验失败"));
         co_return failed;
       }
       QStringList warnings{QStringLiteral("partial_segment_retained")};
-      if (const std::optional<QString> own = common::textOf(reply, "qualityWarning")) warnings.push_back(*own);
+      if (reply.qualityWarning) warnings.push_back(*reply.qualityWarning);
       progress.displayedText = retained;
       progress.overallStatus = TranslationProgressStatus::succeeded;
       progress.failureSegmentId = segment.id;
       progress.failureReason = reason;
       update({.machineTranslation = retained, .editedTranslation = retained, .progressive = progress});
-      Json partial = reply;
-      partial["ok"] = true;
-      partial["text"] = utf8(retained);
-      partial["requestId"] = utf8(requestId);
-      partial["qualityWarning"] = utf8(warnings.join(QLatin1Char(';')));
-      partial["partialSegmentRetained"] = true;
-      partial["segmentCount"] = plan.segmentCount;
-      partial["finalQualityGate"] = encodeTranslationFinalQuality(gate);
-      partial["finalGateResult"] = "accepted_with_warnings";
+      TranslationReply partial = reply;
+      partial.ok = true;
+      partial.text = retained;
+      partial.qualityWarning = warnings.join(QLatin1Char(';'));
       co_return partial;
     }
 
     if (isTruncatedSegmentResult(reply)) truncated = true;
     if (segmentStopReason(reply) == QStringLiteral("token_limit")) stopReason = QStringLiteral("token_limit");
-    const QString output = common::trimmedText(reply, "text").value_or(QString());
-    const std::optional<QString> replyTarget = common::textOf(reply, "targetLanguage");
+    const QString output = trimmedReplyText(reply);
+    const std::optional<QString>& replyTarget = reply.provenance.targetLanguage;
     const TranslationAssemblyUpdate accepted = assembler.accept(
         segment, output, replyTarget ? std::optional<QString>(TranslationLanguages::canonicalizeLegacyCode(*replyTarget)) : std::nullopt);
     if (!accepted.accepted) {
       const QString reason = accepted.qualityFailureReason.value_or(QStringLiteral("translation_segment_empty"));
       failProgress(segment.id, reason);
       update({.status = TranslationStatus::failed,
-              .error = translationFailureMessage(Json{{"qualityFailureReason", utf8(reason)}},
-                                                 QStringLiteral("第%1段未通过结果校验。").arg(segment.index + 1)),
+              .error = qualityFailureMessage(reason, QStringLiteral("第%1段未通过结果校验。").arg(segment.index + 1)),
               .progressive = progress});
-      co_return Json{{"ok", false}, {"code", "generationFailed"}, {"requestId", utf8(requestId)},
-                     {"error", "翻译失败，请重试。"}, {"qualityFailureReason", utf8(reason)}};
+      TranslationReply failed = failedTranslationReply(QStringLiteral("generationFailed"), QStringLiteral("翻译失败，请重试。"));
+      failed.qualityFailureReason = reason;
+      co_return failed;
     }
     lastReply = reply;
     outputs.push_back(output);
@@ -358,37 +343,31 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
     const QString reason = assembly.error.value_or(QStringLiteral("translation_segments_incomplete"));
     failProgress(std::nullopt, reason);
     update({.status = TranslationStatus::failed, .error = QStringLiteral("译文拼接未通过结果校验，请重试。"), .progressive = progress});
-    Json failed = lastReply;
-    failed["ok"] = false;
-    failed["code"] = "generationFailed";
-    failed["requestId"] = utf8(requestId);
-    failed["error"] = utf8(reason);
+    TranslationReply failed = lastReply;
+    failed.ok = false;
+    failed.code = QStringLiteral("generationFailed");
+    failed.error = reason;
     co_return failed;
   }
   const TranslationFinalQualityResult gate = TranslationFinalQualityGate(clock).check(
       finalText, plan, outputs, sourceText, assembler.targetLanguage(), {truncated, stopReason});
   if (!gate.accepted) {
     const QString code = gate.hardFailureCode.value_or(QStringLiteral("finalQualityGate"));
-    const Json reason = {{"qualityFailureReason", utf8(code)}};
     failProgress(std::nullopt, code);
     update({.status = TranslationStatus::failed,
-            .error = translationFailureMessage(reason, QStringLiteral("整篇译文未通过最终质量校验，请重试。")),
+            .error = qualityFailureMessage(code, QStringLiteral("整篇译文未通过最终质量校验，请重试。")),
             .progressive = progress});
-    Json failed = lastReply;
-    failed["ok"] = false;
-    failed["code"] = "generationFailed";
-    failed["requestId"] = utf8(requestId);
-    failed["error"] = utf8(translationFailureMessage(reason, QStringLiteral("最终质量校验失败")));
-    failed["qualityFailureReason"] = utf8(code);
-    failed["finalQualityGate"] = encodeTranslationFinalQuality(gate);
-    failed["finalGateResult"] = utf8(gate.finalGateResult);
-    const Json timing = timingWith(lastReply, {{"requestId", utf8(requestId)},
-                                               {"qualityFailureReason", utf8(code)},
-                                               {"finalGateResult", utf8(gate.finalGateResult)},
-                                               {"numericWarningCount", gate.numericWarningCount},
-                                               {"missingCriticalTokensCount", gate.missingCriticalTokensCount},
-                                               {"success", false}});
-    if (!timing.is_null()) failed["translationTiming"] = timing;
+    TranslationReply failed = lastReply;
+    failed.ok = false;
+    failed.code = QStringLiteral("generationFailed");
+    failed.error = qualityFailureMessage(code, QStringLiteral("最终质量校验失败"));
+    failed.qualityFailureReason = code;
+    failed.timing = timingWith(lastReply, {.requestId = requestId,
+                                           .qualityFailureReason = code,
+                                           .finalGateResult = gate.finalGateResult,
+                                           .numericWarningCount = gate.numericWarningCount,
+                                           .missingCriticalTokensCount = gate.missingCriticalTokensCount,
+                                           .success = false});
     co_return failed;
   }
 
@@ -398,37 +377,26 @@ QCoro::Task<Json> TranslationController::translateWithAdaptivePlan(QString attem
   update({.machineTranslation = finalText, .editedTranslation = finalText, .progressive = progress});
 
   QStringList warnings = gate.warnings;
-  const QString own = common::trimmedText(lastReply, "qualityWarning").value_or(QString());
+  const QString own = lastReply.qualityWarning.value_or(QString()).trimmed();
   if (!own.isEmpty()) warnings += own.split(QLatin1Char(';'));
   warnings.removeDuplicates();
-  Json success = lastReply;
-  success["ok"] = true;
-  success["text"] = utf8(finalText);
-  success["requestId"] = utf8(requestId);
-  success["requestedModelId"] = utf8(state_.selectedModelId);
-  success["actualModelId"] = utf8(decision.modelId);
-  success["effectiveModelId"] = utf8(decision.modelId);
-  success["workloadClass"] = utf8(route.workloadClass);
-  success["modelStrategy"] = utf8(route.strategy);
-  if (!warnings.isEmpty()) success["qualityWarning"] = utf8(warnings.join(QLatin1Char(';')));
-  success["finalQualityGate"] = encodeTranslationFinalQuality(gate);
-  success["finalGateResult"] = utf8(gate.finalGateResult);
-  success["sourceTokenCount"] = plan.sourceTokenCount;
-  success["segmentCount"] = plan.segmentCount;
-  success["firstSegmentRenderedMs"] = progress.firstSegmentRenderedMs ? Json(*progress.firstSegmentRenderedMs) : Json();
-  success["allSegmentsRenderedMs"] = *progress.allSegmentsRenderedMs;
-  const Json timing = timingWith(lastReply, {{"requestId", utf8(requestId)},
-                                             {"workloadClass", utf8(route.workloadClass)},
-                                             {"modelStrategy", utf8(route.strategy)},
-                                             {"sourceTokenCount", plan.sourceTokenCount},
-                                             {"segmentCount", plan.segmentCount},
-                                             {"firstSegmentRenderedMs", success["firstSegmentRenderedMs"]},
-                                             {"allSegmentsRenderedMs", *progress.allSegmentsRenderedMs},
-                                             {"finalGateResult", utf8(gate.finalGateResult)},
-                                             {"numericWarningCount", gate.numericWarningCount},
-                                             {"missingCriticalTokensCount", gate.missingCriticalTokensCount},
-                                             {"success", true}});
-  if (!timing.is_null()) success["translationTiming"] = timing;
+  TranslationReply success = lastReply;
+  success.ok = true;
+  success.text = finalText;
+  success.actualModelId = decision.modelId;
+  success.provenance.effectiveModelId = decision.modelId;
+  if (!warnings.isEmpty()) success.qualityWarning = warnings.join(QLatin1Char(';'));
+  success.timing = timingWith(lastReply, {.requestId = requestId,
+                                          .workloadClass = route.workloadClass,
+                                          .modelStrategy = route.strategy,
+                                          .sourceTokenCount = plan.sourceTokenCount,
+                                          .segmentCount = plan.segmentCount,
+                                          .allSegmentsRenderedMs = *progress.allSegmentsRenderedMs,
+                                          .firstSegmentRenderedMs = progress.firstSegmentRenderedMs,
+                                          .finalGateResult = gate.finalGateResult,
+                                          .numericWarningCount = gate.numericWarningCount,
+                                          .missingCriticalTokensCount = gate.missingCriticalTokensCount,
+                                          .success = true});
   co_return success;
 }
 

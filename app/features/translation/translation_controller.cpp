@@ -2,24 +2,14 @@
 #include "app/features/translation/translation_controller.h"
 
 #include "app/core/ocr/local/ocr_model_catalog.h"
-#include "app/core/ocr/local/ocr_recognize_message.h"
 #include "app/core/translation/text/compact_latin_language_classifier.h"
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/features/translation/translation_reply_rules.h"
-#include "common/json_fields.h"
 #include "common/log.h"
 #include "common/timeout.h"
 
 namespace app {
-
-using common::Json;
-
-namespace {
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-}  // namespace
 
 TranslationController::TranslationController(TranslationControllerDependencies dependencies, QObject* parent)
     : QObject(parent),
@@ -102,17 +92,17 @@ void TranslationController::dismissRequestFailure() {
 
 // Called before the workflow's final state is set, so whoever watches that state already finds its
 // request id and timing.
-void TranslationController::markWorkflowFinished(const QString& workflowId, const Json& reply) {
+void TranslationController::markWorkflowFinished(const QString& workflowId, const TranslationReply& reply) {
   lastWorkflowRequestId_ = workflowId;
-  const auto timing = reply.find("translationTiming");
-  if (timing != reply.end() && timing->is_object()) {
-    lastTranslationTiming_ = *timing;
+  if (reply.timing) {
+    lastTranslationTiming_ = *reply.timing;
   } else {
-    lastTranslationTiming_ = Json{{"requestId", utf8(workflowId)},
-                                  {"inputUtf8Bytes", state_.editedSourceText.toUtf8().size()},
-                                  {"outputUtf8Bytes", 0},
-                                  {"failureCode", reply.is_object() && reply.contains("code") ? reply["code"] : Json()},
-                                  {"success", false}};
+    TranslationTiming timing;
+    timing.facts = {.requestId = workflowId,
+                    .inputUtf8Bytes = state_.editedSourceText.toUtf8().size(),
+                    .failureCode = reply.code,
+                    .success = false};
+    lastTranslationTiming_ = std::move(timing);
   }
   nextRequestId_.reset();
 }
@@ -163,12 +153,14 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
                                    ? state_.selectedModelId
                                    : defaultTranslationModelId(state_.profile);
   const QString profileName = translationProfileName(state_.profile);
-  const auto startPrewarm = [gateway, prewarmModel, profileName, workflowId, parent = parentRequestId_]() -> QCoro::Task<Json> {
+  const auto startPrewarm = [gateway, prewarmModel, profileName, workflowId,
+                              parent = parentRequestId_]() -> QCoro::Task<TranslationReply> {
     try {
-      Json reply = co_await gateway->prewarmTranslation(prewarmModel, parent, profileName, workflowId + QStringLiteral(":prewarm"));
+      TranslationReply reply =
+          co_await gateway->prewarmTranslation(prewarmModel, parent, profileName, workflowId + QStringLiteral(":prewarm"));
       co_return reply;
     } catch (const std::exception&) {
-      co_return Json{{"ok", false}};
+      co_return TranslationReply{};
     }
   };
 
@@ -177,48 +169,46 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   const bool textPath = !input || input->kind == ToolInputKind::text || !state_.editedSourceText.isEmpty();
   if (textPath) {
     if (!state_.isCloud() && !state_.editedSourceText.trimmed().isEmpty()) {
-      QCoro::Task<Json> prewarm = startPrewarm();
+      QCoro::Task<TranslationReply> prewarm = startPrewarm();
       update({.status = TranslationStatus::translating, .clearError = true, .clearRequestFailure = true});
       if (!co_await waitForModelReady(prewarm, stale, workflowId, backend)) co_return;
     }
   } else {
     if (input->path.isEmpty()) {
-      markWorkflowFinished(workflowId, Json{{"code", "imageInputUnavailable"}});
+      markWorkflowFinished(workflowId, failedTranslationReply(QStringLiteral("imageInputUnavailable")));
       fail(QStringLiteral("图片输入不可用"));
       co_return;
     }
     update({.status = TranslationStatus::extractingText});
-    const Json reply = co_await recognizeImage(*input, workflowId, n);
+    const TranslationReply reply = co_await recognizeImage(*input, workflowId, n);
     if (stale()) co_return;
-    if (!common::isTrue(reply, "ok")) {
+    if (!reply.ok) {
       markWorkflowFinished(workflowId, reply);
-      const QString code = common::textOf(reply, "code").value_or(QString());
+      const QString code = reply.code.value_or(QString());
       if (code == QLatin1String("modelMissing")) {
         update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
       } else {
-        fail(reply.contains("code") ? ocrFailureMessageForReplyCode(reply["code"]) : ocrFailureMessageForCode(QString()));
+        fail(ocrFailureMessageForCode(code));
       }
       co_return;
     }
-    const QString text = common::trimmedText(reply, "text").value_or(QString());
+    const QString text = trimmedReplyText(reply);
     if (text.isEmpty()) {
       markWorkflowFinished(workflowId, reply);
       fail(QStringLiteral("未从图片中识别到文字"));
       co_return;
     }
-    const Json breakdown = reply.value("languageBreakdown", Json());
-    const bool multilingual = isMultilingualBreakdown(breakdown);
+    const bool multilingual = isMultilingualBreakdown(reply.languageCounts);
     TranslationState::Changes changes{.recognizedSourceText = text, .editedSourceText = text,
                                       .sourceRevision = state_.sourceRevision + 1};
-    if (!multilingual && common::isTrue(reply, "languageReliable"))
-      if (const std::optional<QString> detected = common::nonEmptyText(reply, "detectedLanguage"))
-        changes.detectedLanguageCode = detected;
+    if (!multilingual && reply.languageReliable && reply.detectedLanguage && !reply.detectedLanguage->isEmpty())
+      changes.detectedLanguageCode = reply.detectedLanguage;
     changes.languageDetectionMethod = multilingual ? std::optional<QString>(QStringLiteral("mixed"))
-                                                   : common::textOf(reply, "languageDetectionMethod");
+                                                   : reply.languageDetectionMethod;
     update(changes);
-    blocks = translationOcrBlocks(text, reply.value("lines", Json()));
+    blocks = translationOcrBlocks(text, reply.lineTexts);
     if (!state_.isCloud()) {
-      QCoro::Task<Json> prewarm = startPrewarm();
+      QCoro::Task<TranslationReply> prewarm = startPrewarm();
       update({.status = TranslationStatus::translating});
       if (!co_await waitForModelReady(prewarm, stale, workflowId, backend)) co_return;
     }
@@ -228,7 +218,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   update({.status = TranslationStatus::translating});
   const QString sourceText = state_.editedSourceText.trimmed();
   if (sourceText.isEmpty()) {
-    markWorkflowFinished(workflowId, Json{{"code", "emptyInput"}});
+    markWorkflowFinished(workflowId, failedTranslationReply(QStringLiteral("emptyInput")));
     fail(QStringLiteral("请输入原文"));
     co_return;
   }
@@ -254,7 +244,7 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
       source = state_.detectedLanguageCode;
   }
   const QString attemptId = workflowId + QStringLiteral(":translation-") + QString::number(n);
-  Json reply;
+  TranslationReply reply;
   if (runLanguages.size() < 2) {
     const QString target = !state_.targetLanguageExplicit ? QString::fromUtf8(kTranslationAutoTarget)
                                                           : state_.targetLanguageCode.value_or(state_.targetLanguage);
@@ -267,55 +257,47 @@ QCoro::Task<void> TranslationController::translate(TranslationTrigger trigger) {
   }
   if (stale() || state_.sourceRevision != revision) co_return;
   markWorkflowFinished(workflowId, reply);
-  if (common::isTrue(reply, "ok") && !common::trimmedText(reply, "text").value_or(QString()).isEmpty()) {
+  if (reply.ok && !trimmedReplyText(reply).isEmpty()) {
     applyLocalReply(reply, revision);
-  } else if (common::isTrue(reply, "ok")) {
+  } else if (reply.ok) {
     update({.status = TranslationStatus::failed, .error = QStringLiteral("翻译失败，请重试。")});
   } else {
     applyLocalFailure(reply);
   }
 }
 
-QCoro::Task<Json> TranslationController::recognizeImage(ToolInput input, QString workflowId, int generation) {
+QCoro::Task<TranslationReply> TranslationController::recognizeImage(ToolInput input, QString workflowId, int generation) {
   try {
-    Json reply = co_await common::withTimeout(
+    TranslationReply reply = co_await common::withTimeout(
         d_.gateway->ocrRecognizeWithContext(workflowId + QStringLiteral(":ocr-") + QString::number(generation), input.path,
                                             parentRequestId_, workflowId),
         d_.ocrLimit, *d_.clock);
     co_return reply;
   } catch (const common::TimeoutError&) {
-    co_return Json{{"ok", false}, {"code", "ocrTimedOut"}, {"error", "当前选区识别超时，请重试。"}};
+    co_return failedTranslationReply(QStringLiteral("ocrTimedOut"), QStringLiteral("当前选区识别超时，请重试。"));
   } catch (const std::exception&) {
-    co_return Json{{"ok", false}, {"code", "inferenceUnavailable"}, {"error", "原文提取服务暂不可用，请重试。"}};
+    co_return failedTranslationReply(QStringLiteral("inferenceUnavailable"), QStringLiteral("原文提取服务暂不可用，请重试。"));
   }
 }
 
-QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<Json>& prewarm, Stale stale, QString workflowId,
-                                                           std::optional<InferencePlanBackend>& backend) {
-  const Json reply = co_await std::move(prewarm);
+QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<TranslationReply>& prewarm, Stale stale,
+                                                           QString workflowId, std::optional<InferencePlanBackend>& backend) {
+  const TranslationReply reply = co_await std::move(prewarm);
   if (stale()) co_return false;
-  if (!common::isTrue(reply, "ok") && common::textOf(reply, "code") != QStringLiteral("not_supported")) {
+  if (!reply.ok && reply.code != QStringLiteral("not_supported")) {
     markWorkflowFinished(workflowId, reply);
-    const Json failureCode = reply.contains("failureCode") && !reply["failureCode"].is_null() ? reply["failureCode"]
-                                                                                              : reply.value("code", Json());
-    if (failureCode.is_string() && failureCode.get<std::string>() == "packageMissing") {
+    const std::optional<QString> failureCode = reply.failureCode ? reply.failureCode : reply.code;
+    if (failureCode == QStringLiteral("packageMissing")) {
       update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
     } else {
-      std::optional<QString> message = common::nonEmptyText(reply, "error");
-      if (!message) {
-        Json coded = reply;
-        coded["code"] = failureCode;
-        coded["failureCode"] = failureCode;
-        message = translationFailureMessage(coded, QStringLiteral("所选翻译模型未能就绪，请检查模型安装后重试。"));
-      }
-      fail(*message);
+      fail(reply.error && !reply.error->isEmpty()
+               ? *reply.error
+               : translationFailureMessage(reply, QStringLiteral("所选翻译模型未能就绪，请检查模型安装后重试。")));
     }
     co_return false;
   }
-  const auto report = reply.find("executionReport");
-  if (report != reply.end() && report->is_object()) {
-    const std::optional<QString> actual =
-        common::textOf(*report, "actual_backend") ? common::textOf(*report, "actual_backend") : common::textOf(*report, "actualBackend");
+  {
+    const std::optional<QString>& actual = reply.executionBackend;
     if (actual == QStringLiteral("cpu")) backend = InferencePlanBackend::cpu;
     else if (actual == QStringLiteral("vulkan")) backend = InferencePlanBackend::vulkan;
     else if (actual == QStringLiteral("directml")) backend = InferencePlanBackend::directml;
@@ -323,38 +305,36 @@ QCoro::Task<bool> TranslationController::waitForModelReady(QCoro::Task<Json>& pr
   co_return true;
 }
 
-void TranslationController::applyLocalReply(const Json& reply, std::int64_t revision) {
-  const bool mixed = common::isTrue(reply, "mixedSourceLanguages");
+void TranslationController::applyLocalReply(const TranslationReply& reply, std::int64_t revision) {
+  const auto nonEmpty = [](const std::optional<QString>& text) { return text && !text->isEmpty() ? text : std::nullopt; };
+  const bool mixed = reply.mixedSourceLanguages;
   const SharedTranslationCapabilities caps = currentCapabilities();
   TranslationState::Changes c;
   const std::optional<QString> replyTarget =
-      common::nonEmptyText(reply, "targetLanguage")
-          ? std::optional<QString>(TranslationLanguages::canonicalizeLegacyCode(*common::nonEmptyText(reply, "targetLanguage")))
+      nonEmpty(reply.provenance.targetLanguage)
+          ? std::optional<QString>(TranslationLanguages::canonicalizeLegacyCode(*reply.provenance.targetLanguage))
           : std::nullopt;
   if (replyTarget && !state_.targetLanguageExplicit && caps)
     if (const auto option = caps->optionFor(*replyTarget)) {
       c.targetLanguage = option->label;
       c.targetLanguageCode = option->code;
     }
-  const QString text = common::trimmedText(reply, "text").value_or(QString());
+  const QString text = trimmedReplyText(reply);
   c.status = TranslationStatus::success;
   c.machineTranslation = text;
   c.editedTranslation = text;
   c.translatedFromRevision = revision;
-  const Json detection = reply.value("sourceLanguageDetection", Json::object());
-  const std::optional<QString> method = common::nonEmptyText(detection, "method");
-  const std::optional<double> confidence =
-      detection.is_object() && detection.contains("confidence") && detection["confidence"].is_number()
-          ? std::optional<double>(detection["confidence"].get<double>())
-          : std::nullopt;
-  const std::optional<QString> replySource = common::nonEmptyText(reply, "sourceLanguage");
+  const TranslationProvenance& provenance = reply.provenance;
+  const std::optional<QString> method = nonEmpty(provenance.detectionMethod);
+  const std::optional<double> confidence = provenance.detectionConfidence;
+  const std::optional<QString> replySource = nonEmpty(provenance.sourceLanguage);
   if (mixed) {
     c.detectedLanguage = QStringLiteral("多语言");
     c.clearDetectedLanguageCode = true;
     c.languageDetectionMethod = QStringLiteral("mixed");
     c.provenanceDetectionMethod = QStringLiteral("mixed");
   } else {
-    if (const std::optional<QString> detected = common::nonEmptyText(reply, "detectedSource")) c.detectedLanguage = detected;
+    if (const std::optional<QString> detected = nonEmpty(reply.detectedSource)) c.detectedLanguage = detected;
     std::optional<QString> code = replySource && caps ? caps->codeFor(*replySource) : std::nullopt;
     if (!code && replySource) code = TranslationLanguages::canonicalizeLegacyCode(*replySource);
     if (!code) code = state_.detectedLanguageCode;
@@ -365,31 +345,30 @@ void TranslationController::applyLocalReply(const Json& reply, std::int64_t revi
     c.provenanceDetectionMethod = method;
     c.provenanceDetectionConfidence = confidence;
   }
-  if (const std::optional<QString> warning = common::textOf(reply, "qualityWarning")) c.qualityWarning = warning;
+  if (reply.qualityWarning) c.qualityWarning = reply.qualityWarning;
   else c.clearQualityWarning = true;
-  c.automaticallyEscalated = common::isTrue(reply, "automaticallyEscalated");
-  c.effectiveModelId = firstString(reply.value("effectiveModelId", Json()), reply.value("modelId", Json()));
-  c.effectiveModelVersion = firstString(reply.value("effectiveModelVersion", Json()), reply.value("modelVersion", Json()));
-  c.coreModelId = common::textOf(reply, "coreModelId");
-  c.coreModelVersion = common::textOf(reply, "coreModelVersion");
-  c.languagePackId = common::textOf(reply, "languagePackId");
-  c.languagePackVersion = common::textOf(reply, "languagePackVersion");
-  c.provenanceTargetLanguage = common::textOf(reply, "targetLanguage");
-  c.usedOpenCc = common::isTrue(reply, "usedOpenCc");
-  const std::optional<bool> fallback = common::boolOf(reply, "fallbackUsed");
-  c.fallbackUsed = fallback ? *fallback : common::isTrue(reply, "usedFallbackModel");
+  c.automaticallyEscalated = reply.automaticallyEscalated;
+  c.effectiveModelId = firstString(provenance.effectiveModelId, reply.modelId);
+  c.effectiveModelVersion = firstString(provenance.effectiveModelVersion, reply.modelVersion);
+  c.coreModelId = provenance.coreModelId;
+  c.coreModelVersion = provenance.coreModelVersion;
+  c.languagePackId = reply.languagePackId;
+  c.languagePackVersion = reply.languagePackVersion;
+  c.provenanceTargetLanguage = provenance.targetLanguage;
+  c.usedOpenCc = provenance.usedOpenCc;
+  c.fallbackUsed = provenance.fallbackUsed;
   c.clearProvenance = true;  // fields the reply does not name are reset
   c.clearError = true;
   update(c);
 }
 
-void TranslationController::applyLocalFailure(const Json& reply) {
-  const QString code = common::textOf(reply, "code").value_or(QString());
+void TranslationController::applyLocalFailure(const TranslationReply& reply) {
+  const QString code = reply.code.value_or(QString());
   if (code == QLatin1String("packageMissing")) {
     update({.status = TranslationStatus::packageMissing, .clearProvenance = true});
   } else if (code == QLatin1String("sourceLanguageRequired")) {
     update({.status = TranslationStatus::sourceLanguageRequired,
-            .error = common::nonEmptyText(reply, "error").value_or(QStringLiteral("无法可靠识别源语言，请手动选择")),
+            .error = reply.error && !reply.error->isEmpty() ? *reply.error : QStringLiteral("无法可靠识别源语言，请手动选择"),
             .clearProvenance = true});
   } else if (code == QLatin1String("sameLanguage")) {
     fail(QStringLiteral("源语言和目标语言相同，无法翻译"));

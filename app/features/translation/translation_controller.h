@@ -21,9 +21,9 @@
 #include "app/core/translation/text/translation_trigger.h"
 #include "app/core/translation/planning/translation_throughput.h"
 #include "app/features/translation/translation_gateway.h"
+#include "app/features/translation/translation_reply.h"
 #include "app/features/translation/translation_state.h"
 #include "common/clock.h"
-#include "common/json.h"
 
 namespace app {
 
@@ -57,7 +57,7 @@ class TranslationController : public QObject {
   void dismissRequestFailure();
   const std::optional<QString>& parentRequestId() const { return parentRequestId_; }
   const std::optional<QString>& lastWorkflowRequestId() const { return lastWorkflowRequestId_; }
-  const std::optional<common::Json>& lastTranslationTiming() const { return lastTranslationTiming_; }
+  const std::optional<TranslationTiming>& lastTranslationTiming() const { return lastTranslationTiming_; }
 
   // Model choice, profile and languages.
   QCoro::Task<void> selectModel(QString modelId);
@@ -127,37 +127,37 @@ class TranslationController : public QObject {
   QCoro::Task<void> cancelActiveTranslation();
   SharedTranslationCapabilities currentCapabilities() const;
   void fail(const QString& message);
-  void markWorkflowFinished(const QString& workflowId, const common::Json& reply);
+  void markWorkflowFinished(const QString& workflowId, const TranslationReply& reply);
   static void detach(QCoro::Task<void> task);
 
   // The translate workflow's parts.
-  QCoro::Task<bool> waitForModelReady(QCoro::Task<common::Json>& prewarm, Stale stale, QString workflowId,
+  QCoro::Task<bool> waitForModelReady(QCoro::Task<TranslationReply>& prewarm, Stale stale, QString workflowId,
                                       std::optional<InferencePlanBackend>& backend);
-  QCoro::Task<common::Json> recognizeImage(ToolInput input, QString workflowId, int generation);
-  void applyLocalReply(const common::Json& reply, std::int64_t revision);
-  void applyLocalFailure(const common::Json& reply);
+  QCoro::Task<TranslationReply> recognizeImage(ToolInput input, QString workflowId, int generation);
+  void applyLocalReply(const TranslationReply& reply, std::int64_t revision);
+  void applyLocalFailure(const TranslationReply& reply);
 
   // Adaptive segmented translation and its retries.
-  QCoro::Task<common::Json> translateWithAdaptivePlan(QString attemptId, std::vector<TranslationOcrBlock> blocks,
-                                                      std::optional<InferencePlanBackend> backend, QString requestId,
-                                                      QString source, QString sourceText, Stale stale, QString target,
-                                                      TranslationTrigger trigger);
-  QCoro::Task<common::Json> sendPiece(const SegmentRoute& route, QString attemptId, std::optional<qint64> deadline,
-                                      QString text, TranslationContext context);
-  QCoro::Task<std::optional<common::Json>> retryTruncatedSegment(SegmentRoute route, TranslationSegment segment,
-                                                                 TranslationContext context);
+  QCoro::Task<TranslationReply> translateWithAdaptivePlan(QString attemptId, std::vector<TranslationOcrBlock> blocks,
+                                                          std::optional<InferencePlanBackend> backend, QString requestId,
+                                                          QString source, QString sourceText, Stale stale, QString target,
+                                                          TranslationTrigger trigger);
+  QCoro::Task<TranslationReply> sendPiece(const SegmentRoute& route, QString attemptId, std::optional<qint64> deadline,
+                                          QString text, TranslationContext context);
+  QCoro::Task<std::optional<TranslationReply>> retryTruncatedSegment(SegmentRoute route, TranslationSegment segment,
+                                                                     TranslationContext context);
   QCoro::Task<std::optional<QString>> translateRetryPiece(const SegmentRoute& route, TranslationSegment piece,
                                                           QString label, int depth, TranslationContext& context,
-                                                          std::optional<common::Json>& lastReply);
-  QCoro::Task<std::optional<common::Json>> retryOversizedSourceSegment(SegmentRoute route, TranslationSegment segment,
-                                                                       TranslationContext context, int depth = 0);
-  void rememberThroughput(const common::Json& reply);
+                                                          std::optional<TranslationReply>& lastReply);
+  QCoro::Task<std::optional<TranslationReply>> retryOversizedSourceSegment(SegmentRoute route, TranslationSegment segment,
+                                                                           TranslationContext context, int depth = 0);
+  void rememberThroughput(const TranslationReply& reply);
 
   // Mixed languages.
-  QCoro::Task<common::Json> translateMixedLanguageText(QString attemptId, std::optional<InferencePlanBackend> backend,
-                                                       QString requestId, std::vector<TextLanguageRun> runs,
-                                                       QString sourceText, Stale stale, QString target,
-                                                       TranslationTrigger trigger);
+  QCoro::Task<TranslationReply> translateMixedLanguageText(QString attemptId, std::optional<InferencePlanBackend> backend,
+                                                           QString requestId, std::vector<TextLanguageRun> runs,
+                                                           QString sourceText, Stale stale, QString target,
+                                                           TranslationTrigger trigger);
   QString targetLanguageForMixedText(const std::optional<QString>& code) const;
 
   // The cloud path.
@@ -205,7 +205,7 @@ class TranslationController : public QObject {
   std::optional<QString> parentRequestId_;
   std::optional<QString> nextRequestId_;
   std::optional<QString> lastWorkflowRequestId_;
-  std::optional<common::Json> lastTranslationTiming_;
+  std::optional<TranslationTiming> lastTranslationTiming_;
   int statusRefreshGeneration_ = 0;
   int selectionGeneration_ = 0;
   bool statusRefreshRequested_ = false;

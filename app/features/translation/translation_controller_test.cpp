@@ -128,7 +128,7 @@ TEST_F(TranslationControllerTest, AnArticleTravelsInSegmentsWithProgressContextA
   EXPECT_EQ(s.provenanceTargetLanguage, "en");
   EXPECT_EQ(s.translatedFromRevision, s.sourceRevision);
   EXPECT_FALSE(s.canTranslate());
-  EXPECT_EQ((*c->lastTranslationTiming())["success"], true);
+  EXPECT_EQ(encodeTranslationTiming(*c->lastTranslationTiming())["success"], true);
 }
 
 TEST_F(TranslationControllerTest, TruncatedAndOversizedSegmentsAreRetriedInPieces) {
@@ -277,7 +277,7 @@ TEST_F(TranslationControllerTest, LanguageChecksPrewarmOutcomesAndTriggers) {
   c->editSource(QStringLiteral("谢谢。"));
   waitForTask(c->translate());
   EXPECT_EQ(c->state().status, TranslationStatus::packageMissing);
-  EXPECT_EQ((*c->lastTranslationTiming())["success"], false);
+  EXPECT_EQ(encodeTranslationTiming(*c->lastTranslationTiming())["success"], false);
 }
 
 TEST_F(TranslationControllerTest, ImagesAreRecognisedFirstWithinTheirTimeLimit) {
@@ -347,7 +347,7 @@ TEST_F(TranslationControllerTest, StoredChoicesAreRepairedAndACloudModeNeedsFres
   waitForTask(restarted->translate());
   EXPECT_EQ(restarted->state().status, TranslationStatus::failed);
   EXPECT_EQ(restarted->state().error, "首次使用云端翻译前请确认上传文本和可能产生的费用");
-  EXPECT_EQ((*restarted->lastTranslationTiming())["failureCode"], "cloudConsentRequired");
+  EXPECT_EQ(encodeTranslationTiming(*restarted->lastTranslationTiming())["failureCode"], "cloudConsentRequired");
 }
 
 TEST_F(TranslationControllerTest, SessionsRoundTripAndARestoreStopsTheRunningRequest) {

@@ -7,10 +7,7 @@
 #include "app/core/foundation/foundation_message_names.h"
 #include "app/core/history/history_message_names.h"
 #include "app/core/ocr/ocr_message_names.h"
-#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
-#include "app/core/translation/cloud/cloud_translation_messages.h"
-#include "app/core/translation/cloud/cloud_translation_wire.h"
 #include "app/core/translation/translation_message_names.h"
 #include "common/json_fields.h"
 
@@ -25,8 +22,6 @@ constexpr const char* kKindOcr = "ocr";
 constexpr const char* kKindCloud = "cloudTranslation";
 constexpr const char* kKindCloudFast = "cloudTranslationFast";
 constexpr const char* kFastProvider = "tencent-tokenhub-cn";
-
-std::string utf8(const QString& text) { return text.toStdString(); }
 
 QString cloudSourceBlankOrAuto(const QString& source) {
   const QString trimmed = source.trimmed();
@@ -97,57 +92,53 @@ QString TranslationGateway::nextRequestId() {
   return QString::number(clock_.wallMicros()) + QLatin1Char('-') + QString::number(++sequence_);
 }
 
-QCoro::Task<Json> TranslationGateway::invoke(MessageName method, Json payload, std::optional<QString> requestId) {
-  QCoro::Task<Json> sending = sendTranslationMessage(call_, method, std::move(payload), requestId ? *requestId : nextRequestId());
-  Json reply = co_await std::move(sending);
+QCoro::Task<TranslationReply> TranslationGateway::translateWithContext(TranslationSegmentRequest request) {
+  const ActiveScope active(*this, request.requestId, kKindTranslation);
+  TranslationReply reply = co_await sendTranslationRequest(call_, kTranslationTranslateRequested,
+                                                           encodeTranslationSegmentRequest(request), request.requestId,
+                                                           stableGatewayReply());
   co_return reply;
 }
 
-QCoro::Task<Json> TranslationGateway::failureSafe(MessageName method, Json payload, QString requestId, QString kind,
-                                                  Json nonMapReply) {
-  const ActiveScope active(*this, requestId, kind == QLatin1String(kKindOcr) ? kKindOcr : kKindTranslation);
-  try {
-    Json reply = co_await invoke(method, std::move(payload), requestId);
-    if (!reply.is_object()) co_return nonMapReply;
-    co_return reply;
-  } catch (const ChannelError& error) {
-    co_return platformTranslationFailure(error.code(), error.details());
-  } catch (const std::exception&) {
-    co_return stableGatewayFailure();
+QCoro::Task<TranslationReply> TranslationGateway::translateForAgent(std::optional<QString> modelId,
+                                                                    std::optional<QString> profile, QString source,
+                                                                    QString target, QString text, QString requestId) {
+  Json payload;
+  if (modelId) {
+    TranslationSegmentRequest request;
+    request.modelId = *modelId;
+    request.profile = std::move(profile);
+    request.requestId = requestId;
+    request.source = std::move(source);
+    request.target = std::move(target);
+    request.text = std::move(text);
+    payload = encodeTranslationSegmentRequest(request);
+  } else {
+    requestId = nextRequestId();
+    payload = encodeProfileTranslationRequest(requestId, profile, source, target, text);
   }
+  TranslationReply reply = co_await sendTranslationRequest(call_, kTranslationTranslateRequested, std::move(payload),
+                                                           requestId, stableGatewayReply());
+  co_return reply;
 }
 
-QCoro::Task<Json> TranslationGateway::translate(std::optional<QString> profile, QString source, QString target, QString text) {
-  const QString id = nextRequestId();
-  Json payload = {{"requestId", utf8(id)}, {"text", utf8(text)}, {"source", utf8(source)}, {"target", utf8(target)}};
-  if (profile) payload["profile"] = utf8(*profile);
-  return failureSafe(kTranslationTranslateRequested, std::move(payload), id,
-                     QString::fromLatin1(kKindTranslation), stableGatewayFailure());
+QCoro::Task<TranslationReply> TranslationGateway::prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
+                                                                     QString profile, QString requestId) {
+  const ActiveScope active(*this, requestId, kKindTranslation);
+  TranslationReply reply = co_await sendTranslationRequest(
+      call_, kTranslationPrewarmRequested, encodeTranslationPrewarmRequest(requestId, parentRequestId, modelId, profile),
+      requestId, badWarmUpReply());
+  co_return reply;
 }
 
-QCoro::Task<Json> TranslationGateway::translateWithContext(TranslationSegmentRequest request) {
-  Json payload = encodeTranslationSegmentRequest(request);
-  return failureSafe(kTranslationTranslateRequested, std::move(payload), request.requestId,
-                     QString::fromLatin1(kKindTranslation), stableGatewayFailure());
-}
-
-QCoro::Task<Json> TranslationGateway::prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
-                                                         QString profile, QString requestId) {
-  Json payload = {{"requestId", utf8(requestId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  payload["modelId"] = utf8(modelId);
-  payload["profile"] = utf8(profile);
-  return failureSafe(kTranslationPrewarmRequested, std::move(payload), requestId,
-                     QString::fromLatin1(kKindTranslation), Json{{"ok", false}, {"code", "badResponse"}});
-}
-
-QCoro::Task<Json> TranslationGateway::ocrRecognizeWithContext(QString attemptId, QString imagePath,
-                                                              std::optional<QString> parentRequestId, QString requestId) {
-  Json payload = {{"requestId", utf8(requestId)}, {"attemptId", utf8(attemptId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  payload["imagePath"] = utf8(imagePath);
-  return failureSafe(kOcrRecognizeRequested, std::move(payload), requestId,
-                     QString::fromLatin1(kKindOcr), stableGatewayFailure());
+QCoro::Task<TranslationReply> TranslationGateway::ocrRecognizeWithContext(QString attemptId, QString imagePath,
+                                                                          std::optional<QString> parentRequestId,
+                                                                          QString requestId) {
+  const ActiveScope active(*this, requestId, kKindOcr);
+  TranslationReply reply = co_await sendTranslationRequest(
+      call_, kOcrRecognizeRequested, encodeOcrRecognizeRequest(requestId, attemptId, parentRequestId, imagePath), requestId,
+      stableGatewayReply());
+  co_return reply;
 }
 
 QCoro::Task<void> TranslationGateway::cancelActive() {
@@ -169,8 +160,7 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
       cloud_->cancel(id);
     } else {
       const MessageName method = kind == QLatin1String(kKindOcr) ? kOcrCancelRequested : kTranslationCancelRequested;
-      Json payload = {{"requestId", utf8(id)}};
-      co_await invoke(method, std::move(payload), id);
+      co_await sendTranslationMessage(call_, method, encodeRequestIdPayload(id), id);
     }
   } catch (...) {
     error = std::current_exception();
@@ -182,28 +172,26 @@ QCoro::Task<void> TranslationGateway::cancelActive() {
 }
 
 QCoro::Task<std::vector<TranslationProfileStatus>> TranslationGateway::profiles() {
-  QCoro::Task<Json> asking = invoke(kTranslationProfilesRequested, Json::object());
+  QCoro::Task<Json> asking = sendTranslationMessage(call_, kTranslationProfilesRequested, Json::object(), nextRequestId());
   const Json reply = co_await std::move(asking);
   co_return decodeTranslationProfileList(reply);
 }
 
 QCoro::Task<std::vector<TranslationPairStatus>> TranslationGateway::pairsForProfile(std::optional<QString> profile) {
-  Json payload = Json::object();
-  if (profile) payload["profile"] = utf8(*profile);
-  QCoro::Task<Json> asking = invoke(kTranslationPairsRequested, std::move(payload));
+  QCoro::Task<Json> asking =
+      sendTranslationMessage(call_, kTranslationPairsRequested, encodeTranslationPairsRequest(profile), nextRequestId());
   const Json reply = co_await std::move(asking);
   co_return decodeTranslationPairList(reply);
 }
 
 QCoro::Task<std::vector<TranslationModelStatusEntry>> TranslationGateway::models() {
-  QCoro::Task<Json> asking = invoke(kTranslationModelsRequested, Json::object());
+  QCoro::Task<Json> asking = sendTranslationMessage(call_, kTranslationModelsRequested, Json::object(), nextRequestId());
   const Json reply = co_await std::move(asking);
   co_return decodeTranslationModelList(reply);
 }
 
 QCoro::Task<void> TranslationGateway::modelAction(MessageName method, QString modelId) {
-  Json payload = {{"modelId", utf8(modelId)}};
-  co_await invoke(method, std::move(payload));
+  co_await sendTranslationMessage(call_, method, encodeModelIdPayload(modelId), nextRequestId());
 }
 
 QCoro::Task<void> TranslationGateway::downloadModel(QString modelId) {
@@ -219,53 +207,30 @@ QCoro::Task<void> TranslationGateway::cancelModelDownload(QString modelId) {
   return modelAction(kTranslationModelCancelRequested, std::move(modelId));
 }
 
-QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<Json> evidence,
+QCoro::Task<void> TranslationGateway::translationResultRendered(std::optional<TranslationTiming> evidence,
                                                                 std::optional<QString> parentRequestId, QString requestId,
                                                                 bool success) {
-  Json payload = {{"requestId", utf8(requestId)}};
-  if (parentRequestId) payload["parentRequestId"] = utf8(*parentRequestId);
-  if (evidence) payload["evidence"] = *evidence;
-  payload["success"] = success;
-  co_await invoke(kTranslationResultRendered, std::move(payload));
+  co_await sendTranslationMessage(call_, kTranslationResultRendered,
+                                  encodeTranslationResultRendered(requestId, parentRequestId, evidence, success),
+                                  nextRequestId());
 }
 
-QCoro::Task<Json> TranslationGateway::translateCloud(TranslationCloudCall call) {
+QCoro::Task<TranslationReply> TranslationGateway::translateCloud(TranslationCloudCall call) {
   const ActiveScope active(*this, call.requestId, kKindCloud);
   // A named request: GCC mishandles a braced temporary inside a co_await expression.
   CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·智能版"));
-  Json reply = encodeCloudTranslationOutcome(co_await cloud_->translate(std::move(request)));
-  co_return reply;
+  co_return cloudTranslationReply(co_await cloud_->translate(std::move(request)));
 }
 
-QCoro::Task<Json> TranslationGateway::translateCloudFast(TranslationCloudCall call) {
+QCoro::Task<TranslationReply> TranslationGateway::translateCloudFast(TranslationCloudCall call) {
   const ActiveScope active(*this, call.requestId, kKindCloudFast);
-  if (call.providerId.trimmed() != QLatin1String(kFastProvider))
-    co_return Json{{"ok", false}, {"code", "unsupportedProvider"}, {"cloudMode", "fast"}, {"error", "当前云端翻译供应商不支持极速版"}};
-  if (cloudSourceBlankOrAuto(call.source).isEmpty())
-    co_return Json{{"ok", false},
-                   {"code", "sourceLanguageRequired"},
-                   {"cloudMode", "fast"},
-                   {"error", "云端翻译·极速版需要先选择源语言"}};
+  if (call.providerId.trimmed() != QLatin1String(kFastProvider)) co_return fastCloudUnsupportedProvider();
+  if (cloudSourceBlankOrAuto(call.source).isEmpty()) co_return fastCloudSourceLanguageRequired();
   try {
     CloudTranslationRequest request = cloudRequest(call, QStringLiteral("云端翻译·极速版"));
-    Json reply = encodeCloudTranslationOutcome(co_await cloud_->translate(std::move(request)));
-    if (!reply.is_object()) reply = Json{{"ok", false}, {"code", "emptyResponse"}};
-    reply["cloudMode"] = "fast";
-    co_return reply;
+    co_return fastCloudTranslationReply(co_await cloud_->translate(std::move(request)));
   } catch (const CloudTranslationFailure& failure) {
-    const std::string code = utf8(cloudTranslationFailureCodeName(failure.code()));
-    Json reply = {{"ok", false},         {"code", code},
-                  {"failureCode", code}, {"cloudMode", "fast"},
-                  {"providerId", utf8(call.providerId)},
-                  {"modelId", utf8(call.modelId)},
-                  {"requestId", utf8(call.requestId)},
-                  {"error", utf8(failure.userMessage())}};
-    if (const auto& provider = failure.providerFailure()) {
-      if (provider->statusCode()) reply["providerStatusCode"] = *provider->statusCode();
-      if (provider->providerResponseBody()) reply["providerResponseBody"] = utf8(*provider->providerResponseBody());
-    }
-    reply.update(cloudProviderFailureMetadata(failure.providerFailure()));
-    co_return reply;
+    co_return fastCloudFailure(call, failure);
   }
 }
 

@@ -17,23 +17,23 @@
 #include "app/core/translation/planning/translation_context.h"
 #include "common/clock.h"
 #include "app/features/translation/translation_gateway_messages.h"
-#include "common/json.h"
+#include "app/features/translation/translation_reply.h"
 
 namespace app {
 
 // The translation window's way to the main window and to its own cloud service. Translation,
-// warm-up and OCR answer every failure with a failure map; lists, model actions, rendering reports,
-// cloudModels and cancelActive pass the main window's errors on.
+// warm-up, OCR and cloud translation answer every failure with a failed reply; lists, model
+// actions, rendering reports, cloudModels and cancelActive pass the main window's errors on. Each
+// of the window's requests is its active one until it ends.
 class TranslationGatewayApi {
  public:
   virtual ~TranslationGatewayApi() = default;
-  virtual QCoro::Task<common::Json> translate(std::optional<QString> profile, QString source, QString target,
-                                              QString text) = 0;
-  virtual QCoro::Task<common::Json> translateWithContext(TranslationSegmentRequest request) = 0;
-  virtual QCoro::Task<common::Json> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
-                                                       QString profile, QString requestId) = 0;
-  virtual QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
-                                                            std::optional<QString> parentRequestId, QString requestId) = 0;
+  virtual QCoro::Task<TranslationReply> translateWithContext(TranslationSegmentRequest request) = 0;
+  virtual QCoro::Task<TranslationReply> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId,
+                                                           QString profile, QString requestId) = 0;
+  virtual QCoro::Task<TranslationReply> ocrRecognizeWithContext(QString attemptId, QString imagePath,
+                                                                std::optional<QString> parentRequestId,
+                                                                QString requestId) = 0;
   virtual QCoro::Task<void> cancelActive() = 0;
   virtual QCoro::Task<std::vector<TranslationProfileStatus>> profiles() = 0;
   virtual QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) = 0;
@@ -42,11 +42,11 @@ class TranslationGatewayApi {
   virtual QCoro::Task<void> retryModelDownload(QString modelId) = 0;
   virtual QCoro::Task<void> uninstallModel(QString modelId) = 0;
   virtual QCoro::Task<void> cancelModelDownload(QString modelId) = 0;
-  virtual QCoro::Task<void> translationResultRendered(std::optional<common::Json> evidence,
+  virtual QCoro::Task<void> translationResultRendered(std::optional<TranslationTiming> evidence,
                                                       std::optional<QString> parentRequestId, QString requestId,
                                                       bool success) = 0;
-  virtual QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) = 0;
-  virtual QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) = 0;
+  virtual QCoro::Task<TranslationReply> translateCloud(TranslationCloudCall call) = 0;
+  virtual QCoro::Task<TranslationReply> translateCloudFast(TranslationCloudCall call) = 0;
   // The enabled providers with a key and at least one translation model.
   virtual QCoro::Task<std::vector<TranslationCloudProviderRow>> cloudModels() = 0;
 };
@@ -68,7 +68,8 @@ class IpcAiProviderCatalogSource : public AiProviderCatalogSource {
   const common::Clock& clock_;
 };
 
-// The gateway over one main window: every message is one enveloped call of kind translation.
+// The gateway over one main window: every message is one enveloped call of kind translation. A
+// tool-group window has one, shared by its translation tab and its agent.
 class TranslationGateway : public TranslationGatewayApi {
  public:
   // Calls `method` on the main window with the encoded envelope; a failure is thrown (ChannelError
@@ -80,13 +81,11 @@ class TranslationGateway : public TranslationGatewayApi {
                               const common::Clock& clock = common::systemClock());
   ~TranslationGateway() override;
 
-  QCoro::Task<common::Json> translate(std::optional<QString> profile, QString source, QString target,
-                                      QString text) override;
-  QCoro::Task<common::Json> translateWithContext(TranslationSegmentRequest request) override;
-  QCoro::Task<common::Json> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId, QString profile,
-                                               QString requestId) override;
-  QCoro::Task<common::Json> ocrRecognizeWithContext(QString attemptId, QString imagePath,
-                                                    std::optional<QString> parentRequestId, QString requestId) override;
+  QCoro::Task<TranslationReply> translateWithContext(TranslationSegmentRequest request) override;
+  QCoro::Task<TranslationReply> prewarmTranslation(QString modelId, std::optional<QString> parentRequestId, QString profile,
+                                                   QString requestId) override;
+  QCoro::Task<TranslationReply> ocrRecognizeWithContext(QString attemptId, QString imagePath,
+                                                        std::optional<QString> parentRequestId, QString requestId) override;
   QCoro::Task<void> cancelActive() override;
   QCoro::Task<std::vector<TranslationProfileStatus>> profiles() override;
   QCoro::Task<std::vector<TranslationPairStatus>> pairsForProfile(std::optional<QString> profile) override;
@@ -95,11 +94,18 @@ class TranslationGateway : public TranslationGatewayApi {
   QCoro::Task<void> retryModelDownload(QString modelId) override;
   QCoro::Task<void> uninstallModel(QString modelId) override;
   QCoro::Task<void> cancelModelDownload(QString modelId) override;
-  QCoro::Task<void> translationResultRendered(std::optional<common::Json> evidence, std::optional<QString> parentRequestId,
-                                              QString requestId, bool success) override;
-  QCoro::Task<common::Json> translateCloud(TranslationCloudCall call) override;
-  QCoro::Task<common::Json> translateCloudFast(TranslationCloudCall call) override;
+  QCoro::Task<void> translationResultRendered(std::optional<TranslationTiming> evidence,
+                                              std::optional<QString> parentRequestId, QString requestId,
+                                              bool success) override;
+  QCoro::Task<TranslationReply> translateCloud(TranslationCloudCall call) override;
+  QCoro::Task<TranslationReply> translateCloudFast(TranslationCloudCall call) override;
   QCoro::Task<std::vector<TranslationCloudProviderRow>> cloudModels() override;
+
+  // The agent's translation: by the named model with `requestId`, else by the profile's default
+  // model under a request id of the gateway's. Never the window's active request, so the window's
+  // cancellation leaves it running.
+  QCoro::Task<TranslationReply> translateForAgent(std::optional<QString> modelId, std::optional<QString> profile,
+                                                  QString source, QString target, QString text, QString requestId);
 
   const std::optional<QString>& activeRequestId() const { return activeId_; }
 
@@ -108,9 +114,6 @@ class TranslationGateway : public TranslationGatewayApi {
   struct ActiveScope;
 
   QString nextRequestId();
-  QCoro::Task<common::Json> invoke(MessageName method, common::Json payload, std::optional<QString> requestId = std::nullopt);
-  QCoro::Task<common::Json> failureSafe(MessageName method, common::Json payload, QString requestId, QString kind,
-                                        common::Json nonMapReply);
   QCoro::Task<void> modelAction(MessageName method, QString modelId);
 
   Call call_;

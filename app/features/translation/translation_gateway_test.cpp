@@ -20,7 +20,9 @@ class TranslationGatewayTest : public ::testing::Test {
   void failTranslationsWith(QString code, Json details) {
     main.answer = [code, details](const Json&) -> Json { throw ChannelError(code, QStringLiteral("failed"), details); };
   }
-  Json translateOnce() { return waitForTask(gateway.translate(std::nullopt, "zh-Hans", "en", "你好")); }
+  Json translateOnce() {
+    return waitForTask(gateway.translateForAgent(std::nullopt, std::nullopt, "zh-Hans", "en", "你好", "a1")).wireMap;
+  }
 
   ScriptedMainWindow main;
   TranslationGateway gateway{main.call()};
@@ -71,9 +73,9 @@ TEST_F(TranslationGatewayTest, NullRepliesAndOtherErrors) {
   const Json reply = translateOnce();
   EXPECT_EQ(reply["nativeStatus"], "gateway_unavailable");
   EXPECT_EQ(reply["code"], "inferenceUnavailable");
-  EXPECT_EQ(waitForTask(gateway.prewarmTranslation("m", std::nullopt, "regular", "r:prewarm")),
+  EXPECT_EQ(waitForTask(gateway.prewarmTranslation("m", std::nullopt, "regular", "r:prewarm")).wireMap,
             (Json{{"ok", false}, {"code", "badResponse"}}));
-  EXPECT_EQ(waitForTask(gateway.ocrRecognizeWithContext("a", "/tmp/x.png", std::nullopt, "r"))["nativeStatus"],
+  EXPECT_EQ(waitForTask(gateway.ocrRecognizeWithContext("a", "/tmp/x.png", std::nullopt, "r")).wireMap["nativeStatus"],
             "gateway_unavailable");
 
   main.registry.add(MessageName{"translation.modelsRequested"}, MessageRegistry::replyWith(Json{{"other", 1}}));
@@ -85,7 +87,8 @@ TEST_F(TranslationGatewayTest, ModelActionsAndRenderingReports) {
   main.installDefaults();
   main.registry.add(MessageName{"translation.resultRendered"},
                     MessageRegistry::replyWith(Json{{"accepted", false}, {"reason", "unknown_request"}}));
-  waitForTask(gateway.translationResultRendered(Json{{"totalMs", 3}}, QStringLiteral("dock-1"), "w1", false));
+  waitForTask(gateway.translationResultRendered(TranslationTiming{.mainWindowMap = Json{{"totalMs", 3}}},
+                                                QStringLiteral("dock-1"), "w1", false));
   EXPECT_EQ(main.calls.back().payload,
             (Json{{"requestId", "w1"}, {"parentRequestId", "dock-1"}, {"evidence", {{"totalMs", 3}}}, {"success", false}}));
   EXPECT_THROW(waitForTask(gateway.downloadModel("translation/hy-mt2-7b-q4")), ChannelError)
@@ -161,14 +164,44 @@ TEST_F(TranslationGatewayTest, CancelActiveTargetsTheRunningKindAndASecondCancel
   EXPECT_EQ(main.payloadsOf("ocr.cancelRequested").size(), 1u);
   EXPECT_TRUE(main.payloadsOf("translation.cancelRequested").empty());
   recognition.complete(Json{{"ok", true}, {"text", "x"}});
-  EXPECT_EQ(waitForTask(std::move(ocr))["text"], "x");
+  EXPECT_EQ(waitForTask(std::move(ocr)).wireMap["text"], "x");
+}
+
+// The window's one gateway also serves its agent: the agent's translations keep their payloads and
+// the main window's whole reply, and the window's cancellation leaves them running.
+TEST_F(TranslationGatewayTest, TheAgentsTranslationsAreNeverTheWindowsActiveRequest) {
+  main.installDefaults();
+  main.holdTranslations = true;
+  auto named = gateway.translateForAgent("translation/hy-mt2-7b-q4", "professional", "zh-Hans", "en", "你好", "agent-1");
+  auto byProfile = gateway.translateForAgent(std::nullopt, "regular", "zh-Hans", "en", "世界", "agent-2");
+  settle();
+  EXPECT_FALSE(gateway.activeRequestId().has_value());
+  waitForTask(gateway.cancelActive());
+  EXPECT_TRUE(main.payloadsOf("translation.cancelRequested").empty()) << "nothing of the window's was running";
+
+  ASSERT_EQ(main.translations().size(), 2u);
+  const Json first = main.translations()[0];
+  EXPECT_EQ(first["requestId"], "agent-1");
+  EXPECT_EQ(first["modelId"], "translation/hy-mt2-7b-q4");
+  EXPECT_EQ(first["profile"], "professional");
+  const Json second = main.translations()[1];
+  EXPECT_FALSE(second.contains("modelId")) << "the profile's default model answers";
+  EXPECT_NE(second["requestId"], "agent-2") << "under a request id of the gateway's";
+  EXPECT_EQ(second["profile"], "regular");
+
+  const Json answer = {{"ok", true}, {"text", "hello"}, {"provenanceOnly", {{"kept", true}}}};
+  main.held[0].complete(answer);
+  main.held[1].complete(Json::array());
+  EXPECT_EQ(waitForTask(std::move(named)).wireMap, answer) << "the agent's tool result passes the map on whole";
+  EXPECT_EQ(waitForTask(std::move(byProfile)).wireMap["nativeStatus"], "gateway_unavailable");
 }
 
 TEST_F(TranslationGatewayTest, FastCloudRefusalsAndTheCloudModelList) {
-  const Json fast = waitForTask(gateway.translateCloudFast({"hy-mt2", "tencent-tokenhub-cn", "c1", " AUTO ", "en", "你好"}));
+  const Json fast = waitForTask(gateway.translateCloudFast({"hy-mt2", "tencent-tokenhub-cn", "c1", " AUTO ", "en", "你好"})).wireMap;
   EXPECT_EQ(fast["code"], "sourceLanguageRequired");
   EXPECT_EQ(fast["cloudMode"], "fast");
-  EXPECT_EQ(waitForTask(gateway.translateCloudFast({"m", "other", "c2", "zh-Hans", "en", "你好"}))["code"], "unsupportedProvider");
+  EXPECT_EQ(waitForTask(gateway.translateCloudFast({"m", "other", "c2", "zh-Hans", "en", "你好"})).wireMap["code"],
+            "unsupportedProvider");
   EXPECT_TRUE(main.calls.empty()) << "nothing was sent";
 
   main.registry.add(MessageName{"aiChat.configRequested"}, MessageRegistry::replyWith(Json::parse(R"({"providers":[

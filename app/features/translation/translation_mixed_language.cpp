@@ -1,18 +1,11 @@
 // Texts of several languages: each language run from its own language, the rest copied.
 #include "app/core/translation/text/protected_token_analysis.h"
-#include "app/core/translation/text/text_language_statistics.h"
-#include "app/core/translation/text/translation_reply_messages.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_reply_rules.h"
-#include "common/json_fields.h"
 
 namespace app {
 
-using common::Json;
-
 namespace {
-
-std::string utf8(const QString& text) { return text.toStdString(); }
 
 QString leadingSpace(const QString& text) {
   qsizetype i = 0;
@@ -40,21 +33,16 @@ QString TranslationController::targetLanguageForMixedText(const std::optional<QS
   return candidates.empty() ? QStringLiteral("en") : candidates.front().code;
 }
 
-QCoro::Task<Json> TranslationController::translateMixedLanguageText(QString attemptId, std::optional<InferencePlanBackend> backend,
-                                                                    QString requestId, std::vector<TextLanguageRun> runs,
-                                                                    QString sourceText, Stale stale, QString target,
-                                                                    TranslationTrigger trigger) {
-  const Json breakdown = encodeTextLanguageStatistics(TextLanguageStatistics::analyze(sourceText));
-  const Json unsupported = {{"ok", false},
-                            {"code", "sourceLanguageRequired"},
-                            {"error", "检测到多种语言，其中部分语言暂不支持自动翻译，请手动选择源语言。"},
-                            {"requestId", utf8(requestId)},
-                            {"languageBreakdown", breakdown}};
+QCoro::Task<TranslationReply> TranslationController::translateMixedLanguageText(
+    QString attemptId, std::optional<InferencePlanBackend> backend, QString requestId, std::vector<TextLanguageRun> runs,
+    QString sourceText, Stale stale, QString target, TranslationTrigger trigger) {
+  const TranslationReply unsupported = failedTranslationReply(
+      QStringLiteral("sourceLanguageRequired"), QStringLiteral("检测到多种语言，其中部分语言暂不支持自动翻译，请手动选择源语言。"));
   QString output;
   QStringList warnings;
-  Json lastReply = Json::object();
+  TranslationReply lastReply;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (stale()) co_return Json{{"ok", false}, {"code", "cancelled"}, {"requestId", utf8(requestId)}};
+    if (stale()) co_return failedTranslationReply(QStringLiteral("cancelled"));
     const TextLanguageRun& run = runs[i];
     if (!run.code || run.text.trimmed().isEmpty()) {
       output += run.text;
@@ -73,39 +61,32 @@ QCoro::Task<Json> TranslationController::translateMixedLanguageText(QString atte
     // Named arguments: GCC mishandles braced temporaries inside a co_await expression.
     const QString runAttempt = attemptId + QStringLiteral(":mixed-") + QString::number(i);
     std::vector<TranslationOcrBlock> noBlocks;
-    Json reply = co_await translateWithAdaptivePlan(runAttempt, std::move(noBlocks), backend, requestId, *run.code,
-                                                    run.text.trimmed(), stale, target, trigger);
-    if (stale()) co_return reply;
-    if (!common::boolOf(reply, "ok").value_or(false)) {
-      reply["requestId"] = utf8(requestId);
-      reply["languageBreakdown"] = breakdown;
-      co_return reply;
-    }
-    output += leadingSpace(run.text) + common::trimmedText(reply, "text").value_or(QString()) + trailingSpace(run.text);
-    const QString warning = common::trimmedText(reply, "qualityWarning").value_or(QString());
+    TranslationReply reply = co_await translateWithAdaptivePlan(runAttempt, std::move(noBlocks), backend, requestId, *run.code,
+                                                                run.text.trimmed(), stale, target, trigger);
+    if (stale() || !reply.ok) co_return reply;
+    output += leadingSpace(run.text) + trimmedReplyText(reply) + trailingSpace(run.text);
+    const QString warning = reply.qualityWarning.value_or(QString()).trimmed();
     if (!warning.isEmpty() && !warnings.contains(warning)) warnings.push_back(warning);
     lastReply = reply;
   }
   if (output.trimmed().isEmpty())
-    co_return Json{{"ok", false}, {"code", "generationFailed"}, {"error", "翻译失败，请重试。"}, {"requestId", utf8(requestId)}};
-  if (ProtectedTokenAnalysis::analyze(sourceText, output).failed())
-    co_return Json{{"ok", false},
-                   {"code", "protectedTokenChanged"},
-                   {"qualityFailureReason", "protectedTokenChanged"},
-                   {"error", "译文未保留链接、邮箱或占位符等关键记号，请重试。"},
-                   {"requestId", utf8(requestId)},
-                   {"languageBreakdown", breakdown}};
+    co_return failedTranslationReply(QStringLiteral("generationFailed"), QStringLiteral("翻译失败，请重试。"));
+  if (ProtectedTokenAnalysis::analyze(sourceText, output).failed()) {
+    TranslationReply changed = failedTranslationReply(QStringLiteral("protectedTokenChanged"),
+                                                      QStringLiteral("译文未保留链接、邮箱或占位符等关键记号，请重试。"));
+    changed.qualityFailureReason = QStringLiteral("protectedTokenChanged");
+    co_return changed;
+  }
   update({.machineTranslation = output, .editedTranslation = output});
-  Json reply = lastReply;
-  reply["ok"] = true;
-  reply["text"] = utf8(output);
-  reply["requestId"] = utf8(requestId);
-  reply["targetLanguage"] = utf8(target);
-  reply["detectedSource"] = "多语言";
-  reply["mixedSourceLanguages"] = true;
-  reply["sourceLanguageDetection"] = Json{{"method", "mixed"}, {"confidence", 1.0}};
-  reply["languageBreakdown"] = breakdown;
-  if (!warnings.isEmpty()) reply["qualityWarning"] = utf8(warnings.join(QLatin1Char(';')));
+  TranslationReply reply = lastReply;
+  reply.ok = true;
+  reply.text = output;
+  reply.provenance.targetLanguage = target;
+  reply.detectedSource = QStringLiteral("多语言");
+  reply.mixedSourceLanguages = true;
+  reply.provenance.detectionMethod = QStringLiteral("mixed");
+  reply.provenance.detectionConfidence = 1.0;
+  if (!warnings.isEmpty()) reply.qualityWarning = warnings.join(QLatin1Char(';'));
   co_return reply;
 }
 

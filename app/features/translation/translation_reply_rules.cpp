@@ -2,18 +2,16 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "app/core/translation/text/translation_languages.h"
 #include "app/core/translation/planning/translation_source_tokens.h"
-#include "common/json_fields.h"
 
 namespace app {
 
-using common::Json;
-
-QString translationFailureMessage(const Json& reply, const QString& fallback) {
+QString qualityFailureMessage(const std::optional<QString>& reason, const QString& fallback) {
   static const std::array<std::pair<const char*, const char*>, 7> messages{{
       {"protectedTokenChanged", "译文未保留链接、邮箱或占位符等关键记号，请重试。"},
       {"promptLeak", "模型返回了提示词内容，请重试。"},
@@ -23,40 +21,48 @@ QString translationFailureMessage(const Json& reply, const QString& fallback) {
       {"abnormalLength", "译文长度异常，请重试。"},
       {"emptyOutput", "模型没有生成译文，请重试。"},
   }};
-  if (const std::optional<QString> reason = common::textOf(reply, "qualityFailureReason"))
+  if (reason)
     for (const auto& [code, message] : messages)
       if (*reason == QLatin1String(code)) return QString::fromUtf8(message);
-  if (const std::optional<QString> error = common::textOf(reply, "error"); error && !error->isEmpty()) return *error;
   return fallback;
 }
 
-std::optional<QString> firstString(const Json& a, const Json& b) {
-  for (const Json* value : {&a, &b})
-    if (value->is_string() && !value->get<std::string>().empty()) return QString::fromStdString(value->get<std::string>());
+QString translationFailureMessage(const TranslationReply& reply, const QString& fallback) {
+  const QString errorOrFallback = reply.error && !reply.error->isEmpty() ? *reply.error : fallback;
+  return qualityFailureMessage(reply.qualityFailureReason, errorOrFallback);
+}
+
+std::optional<QString> firstString(const std::optional<QString>& a, const std::optional<QString>& b) {
+  for (const std::optional<QString>* value : {&a, &b})
+    if (*value && !(*value)->isEmpty()) return **value;
   return std::nullopt;
 }
 
-std::optional<QString> segmentStopReason(const Json& reply) {
-  if (std::optional<QString> own = common::textOf(reply, "stopReason"); own && !own->isEmpty()) return own;
-  const auto timing = reply.find("translationTiming");
-  if (timing != reply.end())
-    if (std::optional<QString> nested = common::textOf(*timing, "stopReason"); nested && !nested->isEmpty()) return nested;
+QString trimmedReplyText(const TranslationReply& reply) { return reply.text ? reply.text->trimmed() : QString(); }
+
+TranslationReply failedTranslationReply(QString code, std::optional<QString> error) {
+  TranslationReply reply;
+  reply.code = std::move(code);
+  reply.error = std::move(error);
+  return reply;
+}
+
+std::optional<QString> segmentStopReason(const TranslationReply& reply) {
+  if (reply.stopReason && !reply.stopReason->isEmpty()) return reply.stopReason;
+  if (reply.timing && reply.timing->stopReason && !reply.timing->stopReason->isEmpty()) return reply.timing->stopReason;
   return std::nullopt;
 }
 
-bool isTruncatedSegmentResult(const Json& reply) {
-  if (common::stringOf(reply, "qualityFailureReason") == "truncated" || common::stringOf(reply, "code") == "token_limit" ||
-      common::stringOf(reply, "code") == "truncated" || common::isTrue(reply, "reachedTokenLimit") ||
-      common::stringOf(reply, "stopReason") == "token_limit")
+bool isTruncatedSegmentResult(const TranslationReply& reply) {
+  if (reply.qualityFailureReason == QStringLiteral("truncated") || reply.code == QStringLiteral("token_limit") ||
+      reply.code == QStringLiteral("truncated") || reply.reachedTokenLimit || reply.stopReason == QStringLiteral("token_limit"))
     return true;
-  const auto timing = reply.find("translationTiming");
-  return timing != reply.end() && timing->is_object() &&
-         (common::isTrue(*timing, "reachedTokenLimit") || common::stringOf(*timing, "stopReason") == "token_limit");
+  return reply.timing && (reply.timing->reachedTokenLimit || reply.timing->stopReason == QStringLiteral("token_limit"));
 }
 
-bool isSourceTokenLimitFailure(const Json& reply) {
-  return common::stringOf(reply, "failureCode") == "sourceTokenLimitExceeded" ||
-         common::stringOf(reply, "code") == "sourceTokenLimitExceeded";
+bool isSourceTokenLimitFailure(const TranslationReply& reply) {
+  return reply.failureCode == QStringLiteral("sourceTokenLimitExceeded") ||
+         reply.code == QStringLiteral("sourceTokenLimitExceeded");
 }
 
 QString joinRetryTranslations(const QStringList& parts, const QString& target) {
@@ -103,30 +109,21 @@ TranslationContext initialTranslationContext(const QString& source, const QStrin
   return context;
 }
 
-std::vector<TranslationOcrBlock> translationOcrBlocks(const QString& sourceText, const Json& lines) {
+std::vector<TranslationOcrBlock> translationOcrBlocks(const QString& sourceText, const QStringList& lineTexts) {
   std::vector<TranslationOcrBlock> blocks;
-  if (!lines.is_array()) return blocks;
   qsizetype cursor = 0;
-  for (const Json& line : lines) {
-    const std::optional<QString> text = common::textOf(line, "text");
-    if (!text || text->isEmpty()) continue;
-    const qsizetype at = sourceText.indexOf(*text, cursor);
+  for (const QString& text : lineTexts) {
+    if (text.isEmpty()) continue;
+    const qsizetype at = sourceText.indexOf(text, cursor);
     if (at < 0) continue;
-    blocks.push_back({at, at + text->size(), paragraphCountFor(sourceText.left(at))});
-    cursor = at + text->size();
+    blocks.push_back({at, at + text.size(), paragraphCountFor(sourceText.left(at))});
+    cursor = at + text.size();
   }
   return blocks;
 }
 
-bool isMultilingualBreakdown(const Json& breakdown) {
-  if (!breakdown.is_array()) return false;
-  int languages = 0;
-  for (const Json& entry : breakdown) {
-    if (!entry.is_object()) continue;
-    const auto count = entry.find("count");
-    if (count != entry.end() && count->is_number() && count->get<double>() > 0 && ++languages >= 2) return true;
-  }
-  return false;
+bool isMultilingualBreakdown(const std::vector<double>& languageCounts) {
+  return std::count_if(languageCounts.begin(), languageCounts.end(), [](double count) { return count > 0; }) >= 2;
 }
 
 std::optional<QString> cloudLanguageCode(const QString& text, const TranslationModelCapabilities* capabilities) {

@@ -5,29 +5,35 @@
 #include <gtest/gtest.h>
 
 #include "app/core/translation/cloud/cloud_translation_language_catalog.h"
+#include "app/features/translation/translation_gateway_messages.h"
+#include "common/json_fields.h"
 
 namespace app {
 namespace {
 
 using common::Json;
 
+// The rules read replies as the gateway decodes them.
+TranslationReply reply(const Json& map) { return decodeTranslationReply(map); }
+std::optional<QString> textValue(const Json& value) { return common::textOf(Json{{"v", value}}, "v"); }
+
 TEST(TranslationReplyRulesTest, FailureMessagesAndFirstStrings) {
-  EXPECT_EQ(translationFailureMessage({{"qualityFailureReason", "promptLeak"}, {"error", "x"}}, "f"), "模型返回了提示词内容，请重试。");
-  EXPECT_EQ(translationFailureMessage({{"qualityFailureReason", "other"}, {"error", "x"}}, "f"), "x");
-  EXPECT_EQ(translationFailureMessage({{"error", ""}}, "f"), "f");
-  EXPECT_EQ(firstString("", "b"), "b");
-  EXPECT_FALSE(firstString(3, Json()).has_value());
+  EXPECT_EQ(translationFailureMessage(reply({{"qualityFailureReason", "promptLeak"}, {"error", "x"}}), "f"), "模型返回了提示词内容，请重试。");
+  EXPECT_EQ(translationFailureMessage(reply({{"qualityFailureReason", "other"}, {"error", "x"}}), "f"), "x");
+  EXPECT_EQ(translationFailureMessage(reply({{"error", ""}}), "f"), "f");
+  EXPECT_EQ(firstString(textValue(""), textValue("b")), "b");
+  EXPECT_FALSE(firstString(textValue(3), textValue(Json())).has_value());
 }
 
 TEST(TranslationReplyRulesTest, TruncatedResultsAndRetryJoins) {
-  for (const Json& reply : {Json{{"qualityFailureReason", "truncated"}}, Json{{"code", "token_limit"}}, Json{{"code", "truncated"}},
+  for (const Json& map : {Json{{"qualityFailureReason", "truncated"}}, Json{{"code", "token_limit"}}, Json{{"code", "truncated"}},
                             Json{{"reachedTokenLimit", true}}, Json{{"stopReason", "token_limit"}},
                             Json{{"translationTiming", {{"reachedTokenLimit", true}}}},
                             Json{{"translationTiming", {{"stopReason", "token_limit"}}}}})
-    EXPECT_TRUE(isTruncatedSegmentResult(reply)) << reply.dump();
-  EXPECT_FALSE(isTruncatedSegmentResult({{"code", "generationFailed"}, {"translationTiming", "x"}}));
-  EXPECT_TRUE(isSourceTokenLimitFailure({{"code", "x"}, {"failureCode", "sourceTokenLimitExceeded"}}));
-  EXPECT_EQ(segmentStopReason({{"stopReason", ""}, {"translationTiming", {{"stopReason", "eog"}}}}), "eog");
+    EXPECT_TRUE(isTruncatedSegmentResult(reply(map))) << map.dump();
+  EXPECT_FALSE(isTruncatedSegmentResult(reply({{"code", "generationFailed"}, {"translationTiming", "x"}})));
+  EXPECT_TRUE(isSourceTokenLimitFailure(reply({{"code", "x"}, {"failureCode", "sourceTokenLimitExceeded"}})));
+  EXPECT_EQ(segmentStopReason(reply({{"stopReason", ""}, {"translationTiming", {{"stopReason", "eog"}}}})), "eog");
 
   struct Row {
     QStringList parts;
@@ -56,13 +62,13 @@ TEST(TranslationReplyRulesTest, WebNovelContext) {
 TEST(TranslationReplyRulesTest, RecognisedBlocksAndBreakdowns) {
   const QString text = "第一行\n第二行\n第一行";
   const std::vector<TranslationOcrBlock> blocks =
-      translationOcrBlocks(text, Json::array({{{"text", "第一行"}}, {{"text", "缺失"}}, 5, {{"text", "第一行"}}}));
+      translationOcrBlocks(text, reply({{"lines", Json::array({{{"text", "第一行"}}, {{"text", "缺失"}}, 5, {{"text", "第一行"}}})}}).lineTexts);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].start, 0);
   EXPECT_EQ(blocks[1].start, 8) << "the same text found again after the first";
-  EXPECT_TRUE(translationOcrBlocks(text, "x").empty());
-  EXPECT_FALSE(isMultilingualBreakdown(Json::array({{{"count", 10}}, {{"count", 0}}})));
-  EXPECT_TRUE(isMultilingualBreakdown(Json::array({{{"count", 10}}, {{"count", 1}}})));
+  EXPECT_TRUE(translationOcrBlocks(text, reply({{"lines", "x"}}).lineTexts).empty());
+  EXPECT_FALSE(isMultilingualBreakdown(reply({{"languageBreakdown", Json::array({{{"count", 10}}, {{"count", 0}}})}}).languageCounts));
+  EXPECT_TRUE(isMultilingualBreakdown(reply({{"languageBreakdown", Json::array({{{"count", 10}}, {{"count", 1}}})}}).languageCounts));
 }
 
 TEST(TranslationReplyRulesTest, CloudLanguageNames) {

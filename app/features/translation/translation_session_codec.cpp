@@ -122,9 +122,9 @@ TranslationState decodeTranslationSession(const Json& stored, const TranslationS
   s.error = common::textOf(map, "error");
   s.qualityWarning = common::textOf(map, "qualityWarning");
   s.automaticallyEscalated = common::boolOf(map, "automaticallyEscalated").value_or(false);
-  s.effectiveModelId = firstString(common::memberOrNull(map, "effectiveModelId"), common::memberOrNull(map, "modelId"));
+  s.effectiveModelId = firstString(common::textOf(map, "effectiveModelId"), common::textOf(map, "modelId"));
   s.effectiveModelVersion =
-      firstString(common::memberOrNull(map, "effectiveModelVersion"), common::memberOrNull(map, "modelVersion"));
+      firstString(common::textOf(map, "effectiveModelVersion"), common::textOf(map, "modelVersion"));
   s.coreModelId = common::textOf(map, "coreModelId");
   s.coreModelVersion = common::textOf(map, "coreModelVersion");
   s.languagePackId = common::textOf(map, "languagePackId");

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include "app/core/ai/catalog/cloud_credential_store.h"
-#include "app/core/foundation/storage/secure_secret_store.h"
 #include "app/features/ocr/ocr_tool_tab.h"
 #include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/features/translation/translation_controller.h"
@@ -43,13 +42,8 @@ class TranslationToolSession : public ToolSession {
 }  // namespace
 
 TranslationToolTab::TranslationToolTab(Links links) : links_(std::move(links)), prefs_(links_.preferences) {
-  if (links_.secrets) {
-    secrets_ = std::make_unique<SecureSecretStore>(*links_.secrets);
-    credentials_ = std::make_unique<CloudCredentialStore>(*secrets_);
-  }
-  gateway_ = std::make_unique<TranslationGateway>(links_.callMain, credentials_.get());
   TranslationControllerDependencies d;
-  d.gateway = gateway_.get();
+  d.gateway = links_.gateway;
   d.prefs = &prefs_;
   controller_ = std::make_unique<TranslationController>(std::move(d));
   memory_ = std::make_shared<TranslationPageMemory>(links_.send, common::systemClock());
@@ -67,8 +61,8 @@ QWidget* TranslationToolTab::makePage(QWidget* parent) {
   d.ocr = links_.ocr;
   d.send = links_.send;
   d.pickImage = [choose = links_.chooseFiles] { return pickToolImage(choose); };
-  if (credentials_)
-    d.professionalOcrReadiness = [this] { return readProfessionalOcrReadiness(prefs_, *credentials_); };
+  if (CloudCredentialStore* credentials = links_.credentials)
+    d.professionalOcrReadiness = [this, credentials] { return readProfessionalOcrReadiness(prefs_, *credentials); };
   d.visualTranslation = links_.visualTranslation;
   d.memory = memory_;
   return new TranslationWindowPage(std::move(d), parent);

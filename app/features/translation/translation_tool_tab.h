@@ -16,32 +16,27 @@
 
 class QWidget;
 
-namespace platform {
-class SecureStorage;
-}
-
 namespace app {
 
 class AiAgentVisualTranslationHub;
 class CloudCredentialStore;
 class OcrController;
-class SecureSecretStore;
 class TranslationController;
 struct TranslationPageMemory;
 
-// The translation tool of one tool-group window engine: its gateway to the main window's
-// translation service, the controller and the tab's session; it makes the tab's page.
+// The translation tool of one tool-group window engine: the controller over the window's gateway
+// and the tab's session; it makes the tab's page.
 class TranslationToolTab {
  public:
   struct Links {
-    TranslationGateway::Call callMain;  // an enveloped call to the main window
-    MainWindowMessageSender send;       // the same, enveloped here
+    TranslationGateway* gateway = nullptr;  // the window's one gateway, which its agent shares
+    MainWindowMessageSender send;           // an enveloped call to the main window
     Prefs::StoreSource preferences;     // this engine's preference store
     AiAgentVisualTranslationHub* visualTranslation = nullptr;
     // The engine's file dialog; the files picked in it are accepted when a message names them.
     std::function<QCoro::Task<QStringList>(platform::FileDialogRequest)> chooseFiles;
-    platform::SecureStorage* secrets = nullptr;  // this engine's secure store; none: no cloud keys
-    OcrController* ocr = nullptr;                // the window's OCR tool, for the picker's "识别" cards
+    CloudCredentialStore* credentials = nullptr;  // the gateway's cloud keys; none: no professional OCR
+    OcrController* ocr = nullptr;                 // the window's OCR tool, for the picker's "识别" cards
   };
 
   explicit TranslationToolTab(Links links);
@@ -57,9 +52,6 @@ class TranslationToolTab {
  private:
   Links links_;
   Prefs prefs_;
-  std::unique_ptr<SecureSecretStore> secrets_;
-  std::unique_ptr<CloudCredentialStore> credentials_;
-  std::unique_ptr<TranslationGateway> gateway_;
   std::unique_ptr<TranslationController> controller_;
   std::shared_ptr<TranslationPageMemory> memory_;  // shared by the pages the group window builds
 };

@@ -23,7 +23,7 @@ class TranslationToolTabTest : public ::testing::Test {
   void SetUp() override {
     main.installDefaults();
     TranslationToolTab::Links links;
-    links.callMain = main.call();
+    links.gateway = &gateway;
     links.preferences = [this] { return &store; };
     tab = std::make_unique<TranslationToolTab>(std::move(links));
     common::waitForTask(tab->controller().initialized());
@@ -31,6 +31,7 @@ class TranslationToolTabTest : public ::testing::Test {
   std::size_t modelQueries() const { return main.payloadsOf(QStringLiteral("translation.modelsRequested")).size(); }
 
   ScriptedMainWindow main;
+  TranslationGateway gateway{main.call()};
   QTemporaryDir dir;
   platform::PreferenceStore store{dir.filePath("preferences.json")};
   std::unique_ptr<TranslationToolTab> tab;
