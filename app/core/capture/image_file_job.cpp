@@ -32,7 +32,7 @@ Outcome runOnWorker(ImageFileJob job) {
     }
     r.image = job.render ? job.render() : std::move(job.image);
     if (!job.png.isEmpty()) r.png = std::move(job.png);
-    if (!r.image.isNull() && r.png.isEmpty()) {
+    if (job.encode && !r.image.isNull() && r.png.isEmpty()) {
       r.png = encodePngFast(r.image);
       if (r.png.isEmpty()) return {{}, QStringLiteral("截图编码失败")};
     }
@@ -64,6 +64,8 @@ QCoro::Task<ImageFileResult> runImageFileJob(ImageFileJob job) {
   if (!out.failure.isEmpty()) throw CaptureError(out.failure);
   co_return std::move(out.result);
 }
+
+QFuture<QByteArray> encodePngInBackground(QImage image) { return QtConcurrent::run(&encodePngFast, std::move(image)); }
 
 QCoro::Task<QImage> decodeImageAsync(QString path, QSize bound, ImageOrientation orientation) {
   co_return co_await QtConcurrent::run(&decodeOnWorker, std::move(path), bound, orientation);

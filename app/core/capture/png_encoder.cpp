@@ -46,14 +46,18 @@ void encodeBand(const QImage& image, int channels, Band& band) {
   std::vector<uchar> raw(static_cast<size_t>(rowBytes * band.rows));
   for (int r = 0; r < band.rows; ++r) {
     uchar* out = raw.data() + r * rowBytes;
-    *out++ = 0;  // filter: none
+    // Filter "sub": each byte less the same channel of the pixel to its left. Photos and shading
+    // then deflate to about half, flat areas to runs of zeros, at the same speed.
+    *out++ = 1;
     const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(band.firstRow + r));
+    QRgb left = 0;
     for (int x = 0; x < width; ++x) {
       const QRgb p = in[x];
-      out[0] = uchar(qRed(p));
-      out[1] = uchar(qGreen(p));
-      out[2] = uchar(qBlue(p));
-      if (channels == 4) out[3] = uchar(qAlpha(p));
+      out[0] = uchar(qRed(p) - qRed(left));
+      out[1] = uchar(qGreen(p) - qGreen(left));
+      out[2] = uchar(qBlue(p) - qBlue(left));
+      if (channels == 4) out[3] = uchar(qAlpha(p) - qAlpha(left));
+      left = p;
       out += channels;
     }
   }

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The capture's road from outside the host (capture_road_probe), on a private Xvfb of the given
+# size over a busy desktop: hotkey to the first painted frame, selection drag frame to pixel, Enter
+# to the clipboard owned and to its PNG read, as min / median / max, with the load average.
+# Usage: capture_road.sh WIDTHxHEIGHT [captures] [build dir]
+set -euo pipefail
+size="${1:-1920x1080}"
+captures="${2:-8}"
+build="${3:-$(cd "$(dirname "$0")/../../../.." && pwd)/build}"
+source "$(dirname "$0")/host_bench_session.sh"
+bench_desktop "$size" road
+bench_busy_desktop "$size"
+sleep 1
+bench_host "$build"
+sleep 2
+"$build/bin/capture_road_probe" "$captures" 20
+echo "host split of the last capture: $(grep 'presented:' "$work/app.log" | tail -n 1 | sed 's/.*presented: //')"
