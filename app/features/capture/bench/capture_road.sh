@@ -14,4 +14,4 @@ sleep 1
 bench_host "$build"
 sleep 2
 "$build/bin/capture_road_probe" "$captures" 20
-echo "host split of the last capture: $(grep 'presented:' "$work/app.log" | tail -n 1 | sed 's/.*presented: //')"
+echo "host splits (settled, grabbed, first frame, shown from the start):"; grep "presented:" "$work/app.log" | sed "s/.*presented: /  /"
