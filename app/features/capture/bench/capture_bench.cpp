@@ -206,6 +206,31 @@ class BenchPage : public QWidget {
   QImage image_;
 };
 
+// Shown at the desktop's size and on the screen, so its frames reach the window system.
+void showExposed(BenchPage& page) {
+  page.resize(desktop().size());
+  page.show();
+  QElapsedTimer exposure;
+  exposure.start();
+  while (!(page.windowHandle() && page.windowHandle()->isExposed()) && exposure.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Until the layer has painted once more than `painted` times: the window system may hand out
+// the update a moment later.
+void untilLayerPainted(const BenchPage& page, int painted) {
+  QElapsedTimer frame;
+  frame.start();
+  while (page.layerPaints == painted && frame.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+SelectionLayerInputs inputsOver(const QImage& image) {
+  SelectionLayerInputs in;
+  in.sourceImage = image;
+  in.sourceBitmap = image;
+  return in;
+}
+
 void BM_OverlayFirstFullFrame(benchmark::State& state) {
   const QImage image = desktop();
   QImage target(image.size(), QImage::Format_ARGB32_Premultiplied);
@@ -234,15 +259,8 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
   const bool full = state.range(0) == 1;
   const QImage image = desktop();
   BenchPage page(image);
-  page.resize(image.size());
-  page.show();
-  QElapsedTimer exposure;
-  exposure.start();
-  while (!(page.windowHandle() && page.windowHandle()->isExposed()) && exposure.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  SelectionLayerInputs in;
-  in.sourceImage = image;
-  in.sourceBitmap = image;
+  showExposed(page);
+  SelectionLayerInputs in = inputsOver(image);
   in.marks = {fullFrameMark("blur", MarkType::blur, QSizeF(image.size())),
               fullFrameMark("mosaic", MarkType::mask, QSizeF(image.size()) / 2)};
   in.selection = QRectF(200, 200, 900, 600);
@@ -257,10 +275,7 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
     const int painted = page.layerPaints;
     page.layer->setInputs(in);
     if (full) page.update();
-    // Until the frame is painted: the window system may hand out the update a moment later.
-    QElapsedTimer frame;
-    frame.start();
-    while (page.layerPaints == painted && frame.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    untilLayerPainted(page, painted);
   }
   const double perFrame = double(page.layerPaints - before) / std::max(1, step - 1);
   if (perFrame < 1) state.SkipWithError("frames were not painted: the window is not exposed");
@@ -312,15 +327,8 @@ BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
 void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
   const QImage image = desktop();
   BenchPage page(image);
-  page.resize(image.size());
-  page.show();
-  QElapsedTimer exposure;
-  exposure.start();
-  while (!(page.windowHandle() && page.windowHandle()->isExposed()) && exposure.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  SelectionLayerInputs in;
-  in.sourceImage = image;
-  in.sourceBitmap = image;
+  showExposed(page);
+  SelectionLayerInputs in = inputsOver(image);
   in.selection = QRectF(QPointF(0, 0), QSizeF(image.size()));
   in.activeTool = QStringLiteral("blur");
   in.currentStyle = defaultMarkStyle(MarkType::blur);
@@ -339,9 +347,7 @@ void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
     const double f = 0.75 + 0.25 * (phase < 20 ? phase : 39 - phase) / 19.0;
     const int painted = page.layerPaints;
     send(QEvent::MouseMove, QPointF(image.width() * f - 1, image.height() * f - 1), Qt::LeftButton);
-    QElapsedTimer frame;
-    frame.start();
-    while (page.layerPaints == painted && frame.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    untilLayerPainted(page, painted);
   }
   send(QEvent::MouseButtonRelease, QPointF(image.width() - 1, image.height() - 1), Qt::NoButton);
   if (page.layerPaints - before < step) state.SkipWithError("frames were not painted: the window is not exposed");
@@ -356,9 +362,7 @@ void BM_DockGlassBackdropPerPlacement(benchmark::State& state) {
   const QImage image = desktop();
   BenchPage page(image);
   page.resize(image.size());
-  SelectionLayerInputs in;
-  in.sourceImage = image;
-  in.sourceBitmap = image;
+  SelectionLayerInputs in = inputsOver(image);
   in.selection = QRectF(200, 200, 900, 400);
   page.layer->setInputs(in);
   auto paintBehind = [&](QPainter& p, const QRect& area) {

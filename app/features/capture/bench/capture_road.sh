@@ -8,10 +8,6 @@ size="${1:-1920x1080}"
 captures="${2:-8}"
 build="${3:-$(cd "$(dirname "$0")/../../../.." && pwd)/build}"
 source "$(dirname "$0")/host_bench_session.sh"
-bench_desktop "$size" road
-bench_busy_desktop "$size"
-sleep 1
-bench_host "$build"
-sleep 2
+bench_busy_host "$size" road "$build"
 "$build/bin/capture_road_probe" "$captures" 20
 echo "host splits (settled, grabbed, first frame, shown from the start):"; grep "presented:" "$work/app.log" | sed "s/.*presented: /  /"

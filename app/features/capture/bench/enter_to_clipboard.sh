@@ -9,11 +9,7 @@ set -euo pipefail
 size="${1:-3840x2160}"
 build="${2:-$(cd "$(dirname "$0")/../../../.." && pwd)/build}"
 source "$(dirname "$0")/host_bench_session.sh"
-bench_desktop "$size" enter
-bench_busy_desktop "$size"
-sleep 1
-bench_host "$build"
-sleep 2
+bench_busy_host "$size" enter "$build"
 python3 - "$app" "$size" "$work" <<'PY'
 import os, re, statistics, subprocess, sys, time
 pid, size, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]

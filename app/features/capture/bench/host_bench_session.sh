@@ -48,3 +48,12 @@ with open(sys.argv[2], "w") as f:
 PY
   xsetroot -bitmap "$work/desktop.xbm" -fg '#1f4e79' -bg '#f2f2f2'
 }
+
+# bench_busy_host SIZE NAME BUILD_DIR: bench_desktop, the busy desktop and the host started on it.
+bench_busy_host() {
+  bench_desktop "$1" "$2"
+  bench_busy_desktop "$1"
+  sleep 1
+  bench_host "$3"
+  sleep 2
+}
