@@ -65,7 +65,9 @@ QCoro::Task<ImageFileResult> runImageFileJob(ImageFileJob job) {
   co_return std::move(out.result);
 }
 
-QFuture<QByteArray> encodePngInBackground(QImage image) { return QtConcurrent::run(&encodePngFast, std::move(image)); }
+QFuture<QByteArray> encodePngInBackground(QImage image) {
+  return QtConcurrent::run([image = std::move(image)] { return encodePngFast(image); });
+}
 
 QCoro::Task<QImage> decodeImageAsync(QString path, QSize bound, ImageOrientation orientation) {
   co_return co_await QtConcurrent::run(&decodeOnWorker, std::move(path), bound, orientation);

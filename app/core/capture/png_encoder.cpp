@@ -12,7 +12,6 @@ namespace app {
 namespace {
 
 constexpr int kMinRowsPerChunk = 64;
-constexpr int kMaxChunks = 8;
 
 void putBigEndian(QByteArray& out, quint32 value) {
   const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
@@ -102,14 +101,14 @@ std::pair<QImage, bool> straightPixels(const QImage& source) {
 
 }  // namespace
 
-QByteArray encodePngFast(const QImage& source) {
+QByteArray encodePngFast(const QImage& source, int maxThreads) {
   if (source.isNull()) return {};
   const std::pair<QImage, bool> straight = straightPixels(source);
   const QImage& image = straight.first;
   const bool opaque = straight.second;
   const int channels = opaque ? 3 : 4;
   const int height = image.height();
-  const int chunks = std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), kMaxChunks), 1,
+  const int chunks = std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), maxThreads), 1,
                                 std::max(1, height / kMinRowsPerChunk));
   std::vector<Band> bands(static_cast<size_t>(chunks));
   const int perBand = (height + chunks - 1) / chunks;

@@ -352,9 +352,11 @@ QImage ScreenCaptureService::loadImage(const QString& path) {
 }
 
 QByteArray ScreenCaptureService::encodeDesktopPixels(const QImage& pixels) {
+  // Written while the overlay paints its first frames: the cores stay with them.
+  constexpr int kDesktopPngThreads = 2;
   // The grab already forced alpha to 255; an image of any other origin is made opaque here.
-  if (pixels.format() == QImage::Format_RGB32) return encodePngFast(pixels);
-  return encodePngFast(pixels.convertToFormat(QImage::Format_RGB32));
+  if (pixels.format() == QImage::Format_RGB32) return encodePngFast(pixels, kDesktopPngThreads);
+  return encodePngFast(pixels.convertToFormat(QImage::Format_RGB32), kDesktopPngThreads);
 }
 
 }  // namespace app

@@ -31,6 +31,7 @@
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/core/capture/image_file_job.h"
 #include "app/core/capture/png_encoder.h"
+#include "app/core/capture/screen_capture_service.h"
 #include "app/features/capture/selection_layer.h"
 #include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/soft_shadow.h"
@@ -132,7 +133,7 @@ BENCHMARK(BM_FirstGrabOfPreparedGrabber)->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_DesktopPngInBackground(benchmark::State& state) {
   const QImage image = desktop();
-  for (auto _ : state) benchmark::DoNotOptimize(encodePngFast(image));
+  for (auto _ : state) benchmark::DoNotOptimize(ScreenCaptureService::encodeDesktopPixels(image));
 }
 BENCHMARK(BM_DesktopPngInBackground)->Unit(benchmark::kMillisecond)->Iterations(5);
 
