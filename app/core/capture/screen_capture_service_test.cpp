@@ -149,6 +149,7 @@ TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOver
   EXPECT_TRUE(s->memoryReleasePending());
   EXPECT_EQ(fake->released, 0) << "kept for the next capture";
 
+  QThread::msleep(2);  // the next file's name is the time in milliseconds
   path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
   EXPECT_FALSE(s->memoryReleasePending()) << "a capture within the quiet period keeps the memory";
   QTest::qWait(300);
@@ -157,6 +158,7 @@ TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOver
   EXPECT_TRUE(QTest::qWaitFor([&] { return fake->released == 1; }, 5000));
   EXPECT_FALSE(s->memoryReleasePending());
 
+  QThread::msleep(2);
   FakeSource* large = nullptr;
   auto over = service({QRect(0, 0, 640, 480)}, &large, {.bytes = 2 * desktopBytes - 1});
   path = waitForTask(over->captureFullScreen(reader({topologyJson(0, 640, 480)})));
