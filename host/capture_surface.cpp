@@ -125,6 +125,7 @@ void HostWindow::setCaptureWindowBounds(const platform::MethodReply& reply) {
     qApp->installEventFilter(this);
   }
   captureTarget_ = desktop;
+  surfaceStoreTimer_.stop();
   const bool wasVisible = isVisible();
   // No window manager between the map and the first paint: it would reparent and map a frame
   // first, and the view is exposed only after that.
@@ -241,14 +242,24 @@ void HostWindow::restoreCaptureWindowFrame(bool keepVisible) {
     if (visible) {
       showWithoutActivating();
     } else {
-      releaseHiddenSurfaceStore();
+      keepHiddenSurfaceStore();
     }
   }
 }
 
+void HostWindow::keepHiddenSurfaceStore() {
+  // A hidden window keeps the backing store of its last paint: the surface's desktop-sized shared
+  // buffer (33 MB at 4K), whose pages the next capture's first frame then finds resident.
+  const QBackingStore* store = backingStore();
+  const qint64 bytes = store ? qint64(store->size().width()) * store->size().height() * 4 : 0;
+  if (bytes > kSurfaceStoreBudgetBytes) releaseHiddenSurfaceStore();
+  else surfaceStoreTimer_.start(kSurfaceStoreQuietMs, this);
+}
+
 void HostWindow::releaseHiddenSurfaceStore() {
-  // A hidden window keeps the backing store of its last paint: the surface's holds a desktop-sized
-  // shared buffer (33 MB at 4K) until the next capture. The next paint sizes it again.
+  surfaceStoreTimer_.stop();
+  if (captureMode_ || isVisible()) return;
+  // The next paint sizes it again.
   QBackingStore* store = backingStore();
   if (store != nullptr && store->size() != size()) {
     store->resize(size());

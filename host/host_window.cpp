@@ -179,6 +179,10 @@ void HostWindow::timerEvent(QTimerEvent* event) {
     captureFillStep();
     return;
   }
+  if (event->timerId() == surfaceStoreTimer_.timerId()) {
+    releaseHiddenSurfaceStore();
+    return;
+  }
   if (event->timerId() == trayRetryTimer_.timerId()) {
     if (trayWanted_ && !trayAdded_) {
       if (!addTrayIcon()) {

@@ -39,6 +39,10 @@ class HostWindow : public QWidget {
   static constexpr int kCaptureFillIntervalMs = 16;
   static constexpr int kRefitBudget = 4;
   static constexpr int kPresentAttempts = 2;
+  // The hidden surface keeps its desktop-sized backing store this long for the next capture (as
+  // long as the app keeps its grab warm), unless it is larger than the budget.
+  static constexpr int kSurfaceStoreQuietMs = 20000;
+  static constexpr qint64 kSurfaceStoreBudgetBytes = 80LL * 1024 * 1024;
 
   HostWindow(platform::EngineProject project, platform::MultiWindowHost* windows,
              std::unique_ptr<InferenceSlot> inference = nullptr);
@@ -97,6 +101,7 @@ class HostWindow : public QWidget {
   void cancelCapturePreparation();
   QString describeCaptureBounds() const;
   void restoreCaptureWindowFrame(bool keepVisible);
+  void keepHiddenSurfaceStore();
   void releaseHiddenSurfaceStore();
   void presentCaptureFrame(platform::MethodReply reply, int attemptsLeft);
   void requestPresentFrame();
@@ -141,6 +146,7 @@ class HostWindow : public QWidget {
   QSize savedMinimumSize_;
   QSize savedMaximumSize_;
   QBasicTimer captureFillTimer_;
+  QBasicTimer surfaceStoreTimer_;  // the quiet period after which the hidden surface's store goes
   std::unique_ptr<platform::system::WindowList> windowList_;
   // The surface is not managed by the window manager: it holds the keyboard and pointer itself
   // from its presentation until the capture ends.

@@ -36,7 +36,9 @@ bool isTestInstance() {
 
 // Buffers from this size up are mapped on their own and go back to the system when freed. A fixed
 // threshold turns off glibc's own, which rises to 32 MB after the first large free: desktop-sized
-// images then land in the threads' arenas, whose freed tops malloc_trim never gives back.
+// images then land in the threads' arenas, whose freed tops malloc_trim never gives back. The
+// buffers a capture touches on every frame or every capture are reused instead (the grab, the
+// surface's backing store, the layers of a mark being drawn), so a higher threshold buys no speed.
 constexpr int kOwnMappingBytes = 1 << 20;
 
 }  // namespace

@@ -102,6 +102,25 @@ struct DesktopGrabber::State {
   xcb_pixmap_t lastGrab = XCB_NONE;  // the server's copy of the last grab
   QSize lastGrabSize;
   bool lastGrabInSegment = false;  // the segment still holds the last grab's pixels
+  QImage output;      // the last grab's buffer, written again once nobody else holds it
+  bool warm = false;  // the segment's and the output's pages are resident
+
+  // The buffer the next grab writes: the kept one when it is free and of this size.
+  QImage& outputFor(int width, int height) {
+    if (output.size() != QSize(width, height) || !output.isDetached()) output = QImage(width, height, QImage::Format_RGB32);
+    return output;
+  }
+
+  // The root window into the segment, written by the server; false when it sent nothing.
+  bool readIntoSegment(int width, int height, SharedSegment& into) {
+    auto* reply = xcb_shm_get_image_reply(
+        x->get(),
+        xcb_shm_get_image(x->get(), x->root(), 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, into.segment(), 0),
+        nullptr);
+    const bool read = reply != nullptr;
+    std::free(reply);
+    return read;
+  }
 
   void dropLastGrab() {
     if (lastGrab == XCB_NONE) return;
@@ -214,28 +233,22 @@ common::Expected<QImage> DesktopGrabber::grab() {
     return fail("unsupportedPixelFormat", QStringLiteral("root window pixels are not 32-bit BGRX (depth %1)").arg(x.screen()->root_depth));
   const int width = bounds.width();
   const int height = bounds.height();
-  QImage out(width, height, QImage::Format_RGB32);
+  QImage& out = state_->outputFor(width, height);
   if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(width).arg(height));
   bool ok = false;
   SharedSegment* segment = state_->segmentFor(size_t(width) * height * 4);
   // MIT-SHM: the server writes straight into shared memory, no reply of the image's size to copy.
-  if (segment) {
-    auto* reply = xcb_shm_get_image_reply(
-        x.get(),
-        xcb_shm_get_image(x.get(), x.root(), 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment(), 0),
-        nullptr);
-    if (reply) {
-      state_->keepLastGrab(width, height, segment);
-      copyOpaque(segment->data(), out);
-      ok = true;
-    }
-    std::free(reply);
+  if (segment && state_->readIntoSegment(width, height, *segment)) {
+    state_->keepLastGrab(width, height, segment);
+    copyOpaque(segment->data(), out);
+    ok = true;
   }
   if (!ok) {
     if (!grabPlain(x, width, height, out))
       return fail("noPixels", QStringLiteral("the X server did not return the root window's pixels"));
     state_->keepLastGrab(width, height, nullptr);
   }
+  state_->warm = true;
   return out;
 }
 
@@ -248,18 +261,37 @@ common::Expected<void> DesktopGrabber::prepare() {
   // its pages then go back until a grab needs them, like after every capture.
   if (SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4)) {
     state_->lastGrabInSegment = false;
-    XConnection& x = *state_->x;
-    std::free(xcb_shm_get_image_reply(x.get(),
-                                      xcb_shm_get_image(x.get(), x.root(), 0, 0, bounds.width(), bounds.height(), ~0u,
-                                                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment(), 0),
-                                      nullptr));
+    state_->readIntoSegment(bounds.width(), bounds.height(), *segment);
     segment->releasePages();
   }
   return {};
 }
 
+common::Expected<void> DesktopGrabber::warm() {
+  const common::Expected<QRect> read = virtualDesktopBounds();
+  if (!read) return read.error();
+  const QRect bounds = *read;
+  if (state_->warm && state_->output.size() == bounds.size()) return {};
+  if (bounds.isEmpty()) return fail("emptyScreen", QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
+  QImage& out = state_->outputFor(bounds.width(), bounds.height());
+  if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(bounds.width()).arg(bounds.height()));
+  // The same copies as a grab, without keeping the server's copy: every page they touch is then
+  // resident when the grab comes.
+  SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4);
+  if (segment && state_->readIntoSegment(bounds.width(), bounds.height(), *segment)) {
+    state_->lastGrabInSegment = false;
+    copyOpaque(segment->data(), out);
+  } else {
+    out.fill(Qt::black);
+  }
+  state_->warm = true;
+  return {};
+}
+
 void DesktopGrabber::releasePages() {
   state_->lastGrabInSegment = false;
+  state_->warm = false;
+  state_->output = QImage();
   if (state_->lastGrab != XCB_NONE) {
     state_->dropLastGrab();
     // The copy may still be reading the segment.

@@ -163,7 +163,7 @@ void AnnotationPainter::paintRastered(QPainter& p, const Mark& mark, const QRect
       return;
     }
   }
-  PainterLayer layer(p, bounds);
+  PainterLayer layer(p, bounds, cache ? PainterLayer::Lifetime::kept : PainterLayer::Lifetime::frame);
   if (!layer.isValid()) return;
   paintMarkShape(layer.painter(), mark, complete);
   layer.close();

@@ -167,12 +167,21 @@ QList<QImage>& spareBuffers() {
   return spares;
 }
 
-QImage takeBuffer(QSize size) {
+// A spare of exactly `size`, or for a frame layer the smallest one that holds it; else a new
+// buffer, for a frame layer as large as the target's device (its pages are only touched where
+// painted), so the next, larger frame of a growing mark fits in it too.
+QImage takeBuffer(QSize size, QSize device, PainterLayer::Lifetime lifetime) {
   QList<QImage>& spares = spareBuffers();
+  const bool exact = lifetime == PainterLayer::Lifetime::kept;
+  qsizetype best = -1;
   for (qsizetype i = 0; i < spares.size(); ++i) {
-    if (spares[i].size() == size) return spares.takeAt(i);
+    const QSize s = spares[i].size();
+    if (s == size) return spares.takeAt(i);
+    if (exact || s.width() < size.width() || s.height() < size.height()) continue;
+    if (best < 0 || qint64(s.width()) * s.height() < qint64(spares[best].width()) * spares[best].height()) best = i;
   }
-  return QImage(size, QImage::Format_ARGB32_Premultiplied);
+  if (best >= 0) return spares.takeAt(best);
+  return QImage(exact ? size : size.expandedTo(device), QImage::Format_ARGB32_Premultiplied);
 }
 
 void giveBack(QImage& buffer) {
@@ -187,11 +196,19 @@ void giveBack(QImage& buffer) {
 
 void PainterLayer::releaseSpareBuffers() { spareBuffers().clear(); }
 
-PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds) : target_(target) {
+PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds, Lifetime lifetime) : target_(target) {
   const QRect device = deviceRectFor(target, bounds);
   if (device.isEmpty()) return;
   deviceRect_ = device;
-  image_ = takeBuffer(device.size());
+  const QSize deviceSize = target.device() ? QSize(target.device()->width(), target.device()->height()) : QSize();
+  QImage buffer = takeBuffer(device.size(), deviceSize, lifetime);
+  if (buffer.size() == device.size()) {
+    image_ = std::move(buffer);
+  } else if (!buffer.isNull()) {
+    spare_ = std::move(buffer);
+    image_ = QImage(spare_.bits(), device.width(), device.height(), spare_.bytesPerLine(), spare_.format());
+  }
+  if (image_.isNull()) return;
   image_.fill(Qt::transparent);
   painter_.begin(&image_);
   painter_.setRenderHints(target.renderHints());
@@ -202,7 +219,12 @@ PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds) : target_(tar
 
 PainterLayer::~PainterLayer() {
   close();
-  giveBack(image_);
+  if (spare_.isNull()) {
+    giveBack(image_);
+  } else {
+    image_ = QImage();  // a view of the spare's pixels
+    giveBack(spare_);
+  }
 }
 
 void PainterLayer::close() {

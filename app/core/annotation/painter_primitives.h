@@ -38,7 +38,10 @@ QSizeF measureText(const QString& text, const QFont& font);
 // kept); close() composites it onto the target with source-over.
 class PainterLayer {
  public:
-  PainterLayer(QPainter& target, const QRectF& bounds);
+  // A layer of one frame may be painted in a part of a larger spare buffer, so a mark that grows
+  // with every pointer move reuses one buffer; a kept layer's image is its own, for a cache.
+  enum class Lifetime { frame, kept };
+  PainterLayer(QPainter& target, const QRectF& bounds, Lifetime lifetime = Lifetime::frame);
   ~PainterLayer();
   PainterLayer(const PainterLayer&) = delete;
   PainterLayer& operator=(const PainterLayer&) = delete;
@@ -46,7 +49,7 @@ class PainterLayer {
   bool isValid() const { return !image_.isNull(); }
   QPainter& painter() { return painter_; }
   void close();
-  // The layer's device area and, once closed, its pixels.
+  // The layer's device area and, once closed, its pixels (of a frame layer: valid while it lives).
   QRect deviceRect() const { return deviceRect_; }
   const QImage& image() const { return image_; }
 
@@ -60,6 +63,7 @@ class PainterLayer {
  private:
   QPainter& target_;
   QRect deviceRect_;
+  QImage spare_;  // the larger buffer `image_` is painted in, when it is one
   QImage image_;
   QPainter painter_;
   bool closed_ = false;

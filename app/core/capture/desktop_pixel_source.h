@@ -21,6 +21,8 @@ class DesktopPixelSource {
   virtual void waitUntilOffScreen(quint32 /*window*/, int /*timeoutMs*/) {}
   // Makes ready what a grab needs (connection, shared memory) so the first grab costs no more.
   virtual void prepare() {}
+  // Faults in the memory the next grab writes, unless it is still resident from the last one.
+  virtual void warm() {}
   // Gives back the memory kept for grabs between captures (not what `prepare` set up).
   virtual void releaseMemory() {}
   // Makes the last grab what `window` shows until its owner paints; false when it cannot.

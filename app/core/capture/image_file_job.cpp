@@ -32,7 +32,7 @@ Outcome runOnWorker(ImageFileJob job) {
     }
     r.image = job.render ? job.render() : std::move(job.image);
     if (!job.png.isEmpty()) r.png = std::move(job.png);
-    if (!r.image.isNull() && r.png.isEmpty()) {
+    if (job.encode && !r.image.isNull() && r.png.isEmpty()) {
       r.png = encodePngFast(r.image);
       if (r.png.isEmpty()) return {{}, QStringLiteral("截图编码失败")};
     }
@@ -63,6 +63,10 @@ QCoro::Task<ImageFileResult> runImageFileJob(ImageFileJob job) {
   Outcome out = co_await QtConcurrent::run(&runOnWorker, std::move(job));
   if (!out.failure.isEmpty()) throw CaptureError(out.failure);
   co_return std::move(out.result);
+}
+
+QFuture<QByteArray> encodePngInBackground(QImage image) {
+  return QtConcurrent::run([image = std::move(image)] { return encodePngFast(image); });
 }
 
 QCoro::Task<QImage> decodeImageAsync(QString path, QSize bound, ImageOrientation orientation) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,7 @@ struct ImageFileJob {
   QString readPath;               // read whole into `png` of the result
   std::function<QImage()> render;  // runs on the worker; may throw CaptureError
   QImage image;                   // encoded when `render` is empty
+  bool encode = true;             // false: the image comes back without PNG bytes
   QByteArray png;                 // already encoded: written as given
   QString writePath;              // created exclusively, never through a link
   int writeMode = 0600;
@@ -32,6 +34,10 @@ struct ImageFileResult {
 // Runs the job on the shared thread pool and resumes on the caller's thread. Throws CaptureError
 // with the failing step's text.
 QCoro::Task<ImageFileResult> runImageFileJob(ImageFileJob job);
+
+// The image's PNG bytes (empty when it cannot be encoded), encoded on the shared thread pool; for
+// a reader that must have the future itself, such as the clipboard.
+QFuture<QByteArray> encodePngInBackground(QImage image);
 
 // How a decoded picture is turned: as its pixels are stored, or upright as its EXIF orientation says.
 enum class ImageOrientation { stored, upright };

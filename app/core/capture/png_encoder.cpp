@@ -12,7 +12,6 @@ namespace app {
 namespace {
 
 constexpr int kMinRowsPerChunk = 64;
-constexpr int kMaxChunks = 8;
 
 void putBigEndian(QByteArray& out, quint32 value) {
   const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
@@ -46,14 +45,18 @@ void encodeBand(const QImage& image, int channels, Band& band) {
   std::vector<uchar> raw(static_cast<size_t>(rowBytes * band.rows));
   for (int r = 0; r < band.rows; ++r) {
     uchar* out = raw.data() + r * rowBytes;
-    *out++ = 0;  // filter: none
+    // Filter "sub": each byte less the same channel of the pixel to its left. Photos and shading
+    // then deflate to about half, flat areas to runs of zeros, at the same speed.
+    *out++ = 1;
     const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(band.firstRow + r));
+    QRgb left = 0;
     for (int x = 0; x < width; ++x) {
       const QRgb p = in[x];
-      out[0] = uchar(qRed(p));
-      out[1] = uchar(qGreen(p));
-      out[2] = uchar(qBlue(p));
-      if (channels == 4) out[3] = uchar(qAlpha(p));
+      out[0] = uchar(qRed(p) - qRed(left));
+      out[1] = uchar(qGreen(p) - qGreen(left));
+      out[2] = uchar(qBlue(p) - qBlue(left));
+      if (channels == 4) out[3] = uchar(qAlpha(p) - qAlpha(left));
+      left = p;
       out += channels;
     }
   }
@@ -98,14 +101,14 @@ std::pair<QImage, bool> straightPixels(const QImage& source) {
 
 }  // namespace
 
-QByteArray encodePngFast(const QImage& source) {
+QByteArray encodePngFast(const QImage& source, int maxThreads) {
   if (source.isNull()) return {};
   const std::pair<QImage, bool> straight = straightPixels(source);
   const QImage& image = straight.first;
   const bool opaque = straight.second;
   const int channels = opaque ? 3 : 4;
   const int height = image.height();
-  const int chunks = std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), kMaxChunks), 1,
+  const int chunks = std::clamp(std::min(static_cast<int>(std::thread::hardware_concurrency()), maxThreads), 1,
                                 std::max(1, height / kMinRowsPerChunk));
   std::vector<Band> bands(static_cast<size_t>(chunks));
   const int perBand = (height + chunks - 1) / chunks;

@@ -137,8 +137,11 @@ SavedPicture saveIntoFolder(QByteArray png, QString folder, const common::Clock*
 }  // namespace
 
 ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DesktopPixelSource> source, ScreenCaptureFolders folders,
-                                           const common::Clock& clock)
-    : source_(std::move(source)), folders_(std::move(folders)), clock_(clock) {
+                                           const common::Clock& clock, CaptureMemoryBudget memory)
+    : source_(std::move(source)),
+      folders_(std::move(folders)),
+      clock_(clock),
+      warmMemory_(memory, [this] { releaseWarmMemory(); }) {
   const platform::PathProvider paths;
   if (folders_.documents.isEmpty()) folders_.documents = paths.documentsDirectory();
   if (folders_.pictures.isEmpty()) folders_.pictures = paths.picturesDirectory();
@@ -149,6 +152,12 @@ ScreenCaptureService::ScreenCaptureService(std::unique_ptr<DesktopPixelSource> s
 void ScreenCaptureService::prepare() {
   std::shared_ptr<DesktopPixelSource> source = source_;
   grabPool_.start([source] { source->prepare(); });
+}
+
+void ScreenCaptureService::warmUp() {
+  warmMemory_.captureStarted();
+  std::shared_ptr<DesktopPixelSource> source = source_;
+  grabPool_.start([source] { source->warm(); });
 }
 
 ScreenCaptureService::~ScreenCaptureService() {
@@ -176,6 +185,7 @@ QCoro::Task<QImage> ScreenCaptureService::grabBoundTo(CaptureDisplayTopology top
 }
 
 QCoro::Task<QString> ScreenCaptureService::captureFullScreen(TopologyReader readDisplayTopology) {
+  warmMemory_.captureStarted();
   const QString folder = temporaryFolder();
   const QString path = folder + QStringLiteral("/tolvane_%1.png").arg(clock_.wallMillis());
   std::optional<CaptureDisplayTopology> topology;
@@ -258,14 +268,19 @@ void ScreenCaptureService::keepDesktopFile(const QString& path) {
 
 void ScreenCaptureService::dropCapture(bool deleteFile) {
   const QString path = current_->path;
+  const QSize size = current_->pixels.size();
   clearGrabBehind();
   current_.reset();
-  // Queued behind the write, so the file is complete (or absent) when it goes; the desktop's
-  // buffers then go back to the system instead of staying in the allocator.
-  writePool_.start([path, deleteFile] {
-    if (deleteFile) QFile::remove(path);
-    releaseFreedMemory();
-  });
+  // Queued behind the write, so the file is complete (or absent) when it goes.
+  if (deleteFile) writePool_.start([path] { QFile::remove(path); });
+  // The grab's segment and image buffer stay for the next capture.
+  warmMemory_.captureEnded(2 * qint64(size.width()) * size.height() * 4);
+}
+
+void ScreenCaptureService::releaseWarmMemory() {
+  // Behind the last write, so the desktop's buffers are free; they go back to the system instead
+  // of staying in the allocator.
+  writePool_.start([] { releaseFreedMemory(); });
   std::shared_ptr<DesktopPixelSource> source = source_;
   grabPool_.start([source] { source->releaseMemory(); });
 }
@@ -337,9 +352,11 @@ QImage ScreenCaptureService::loadImage(const QString& path) {
 }
 
 QByteArray ScreenCaptureService::encodeDesktopPixels(const QImage& pixels) {
+  // Written while the overlay paints its first frames: the cores stay with them.
+  constexpr int kDesktopPngThreads = 2;
   // The grab already forced alpha to 255; an image of any other origin is made opaque here.
-  if (pixels.format() == QImage::Format_RGB32) return encodePngFast(pixels);
-  return encodePngFast(pixels.convertToFormat(QImage::Format_RGB32));
+  if (pixels.format() == QImage::Format_RGB32) return encodePngFast(pixels, kDesktopPngThreads);
+  return encodePngFast(pixels.convertToFormat(QImage::Format_RGB32), kDesktopPngThreads);
 }
 
 }  // namespace app

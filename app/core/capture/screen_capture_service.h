@@ -18,6 +18,7 @@
 #include "app/core/capture/capture_display_topology.h"
 #include "app/core/capture/capture_image_mapping.h"
 #include "app/core/capture/desktop_pixel_source.h"
+#include "app/core/capture/warm_capture_memory.h"
 #include "common/clock.h"
 
 namespace app {
@@ -37,12 +38,18 @@ class ScreenCaptureService {
   using TopologyReader = std::function<QCoro::Task<std::optional<CaptureDisplayTopology>>()>;
 
   explicit ScreenCaptureService(std::unique_ptr<DesktopPixelSource> source = makeX11DesktopPixelSource(),
-                                ScreenCaptureFolders folders = {}, const common::Clock& clock = common::systemClock());
+                                ScreenCaptureFolders folders = {}, const common::Clock& clock = common::systemClock(),
+                                CaptureMemoryBudget memory = {});
   ~ScreenCaptureService();
 
   // Makes the grab's connection and segment ready in the background, so the first capture after
   // start is as fast as the later ones.
   void prepare();
+  // A capture is about to grab: the grab's memory is faulted in on the grab thread meanwhile, when
+  // a quiet period gave it back.
+  void warmUp();
+  // The memory the last capture kept warm is waiting for its quiet period to go back.
+  bool memoryReleasePending() const { return warmMemory_.releasePending(); }
   // Grabs (one retry after a display change) and returns the desktop PNG's path at once; the file
   // itself is written in the background (desktopFileWritten waits for it).
   QCoro::Task<QString> captureFullScreen(TopologyReader readDisplayTopology);
@@ -94,6 +101,7 @@ class ScreenCaptureService {
   QCoro::Task<QImage> imageForCrop(const QString& path);
   QString temporaryFolder() const;
   void dropCapture(bool deleteFile);
+  void releaseWarmMemory();
 
   std::shared_ptr<DesktopPixelSource> source_;
   ScreenCaptureFolders folders_;
@@ -103,6 +111,7 @@ class ScreenCaptureService {
   std::optional<CaptureSessionGeometry> lastGeometry_;
   std::optional<Capture> current_;
   quint32 grabShownBehind_ = 0;  // the window whose background is the last grab
+  WarmCaptureMemory warmMemory_;
 };
 
 }  // namespace app

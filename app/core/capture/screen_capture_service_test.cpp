@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "app/core/capture/capture_display_topology_wire.h"
 #include "app/core/capture/capture_errors.h"
@@ -37,7 +40,11 @@ class FakeSource : public DesktopPixelSource {
     for (int x = 0; x < size.width(); ++x) image.setPixel(x, size.height() / 2, qRgb(x % 256, 99, 7));
     return image;
   }
+  void warm() override { ++warmed; }
+  void releaseMemory() override { ++released; }
   bool failGrab = false;
+  std::atomic<int> warmed = 0;    // counted on the grab thread
+  std::atomic<int> released = 0;
 
  private:
   QRect current() const { return live_.first(); }
@@ -52,11 +59,13 @@ Json topologyJson(int left, int width, int height) {
 
 class ScreenCaptureServiceTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ScreenCaptureService> service(QList<QRect> live, FakeSource** fake = nullptr) {
+  std::unique_ptr<ScreenCaptureService> service(QList<QRect> live, FakeSource** fake = nullptr,
+                                                CaptureMemoryBudget memory = {}) {
     auto source = std::make_unique<FakeSource>(std::move(live));
     if (fake) *fake = source.get();
     return std::make_unique<ScreenCaptureService>(
-        std::move(source), ScreenCaptureFolders{temp.path() + "/private", temp.path() + "/Documents", temp.path() + "/Pictures"});
+        std::move(source), ScreenCaptureFolders{temp.path() + "/private", temp.path() + "/Documents", temp.path() + "/Pictures"},
+        common::systemClock(), memory);
   }
   // A reader that answers the given topologies in turn and counts its calls.
   ScreenCaptureService::TopologyReader reader(QList<std::optional<Json>> answers) {
@@ -124,6 +133,38 @@ TEST_F(ScreenCaptureServiceTest, AKeptDesktopFileOutlivesLaterCapturesAndTheServ
   EXPECT_EQ(QImage(kept).size(), QSize(640, 480));
   EXPECT_FALSE(QFile::exists(next)) << "a capture not kept still goes with the next one";
   EXPECT_FALSE(QFile::exists(last));
+}
+
+// What a capture leaves warm for the next one (twice the desktop: segment and image) goes back once
+// no capture came for the quiet period; a capture meanwhile keeps it, a desktop over the budget
+// gives it back as soon as its capture ends.
+TEST_F(ScreenCaptureServiceTest, WarmMemoryGoesBackAfterAQuietPeriodOrAtOnceOverTheBudget) {
+  const qint64 desktopBytes = 640 * 480 * 4;
+  FakeSource* fake = nullptr;
+  auto s = service({QRect(0, 0, 640, 480)}, &fake, {.bytes = 2 * desktopBytes, .quiet = std::chrono::milliseconds(150)});
+  s->warmUp();
+  QString path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake->warmed == 1; }, 5000));
+  s->releaseCapture(path);
+  EXPECT_TRUE(s->memoryReleasePending());
+  EXPECT_EQ(fake->released, 0) << "kept for the next capture";
+
+  QThread::msleep(2);  // the next file's name is the time in milliseconds
+  path = waitForTask(s->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  EXPECT_FALSE(s->memoryReleasePending()) << "a capture within the quiet period keeps the memory";
+  QTest::qWait(300);
+  EXPECT_EQ(fake->released, 0);
+  s->releaseCapture(path);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake->released == 1; }, 5000));
+  EXPECT_FALSE(s->memoryReleasePending());
+
+  QThread::msleep(2);
+  FakeSource* large = nullptr;
+  auto over = service({QRect(0, 0, 640, 480)}, &large, {.bytes = 2 * desktopBytes - 1});
+  path = waitForTask(over->captureFullScreen(reader({topologyJson(0, 640, 480)})));
+  over->releaseCapture(path);
+  EXPECT_FALSE(over->memoryReleasePending());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return large->released == 1; }, 5000)) << "over the budget: back at once";
 }
 
 TEST_F(ScreenCaptureServiceTest, TopologyMismatchIsRetriedOnceWithAFreshTopologyThenFails) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/annotation/mark_codec.h"
@@ -154,6 +155,8 @@ QCoro::Task<bool> CaptureController::startCapture(bool colorPicking, CaptureOrig
   }
   startInProgress_ = true;
   hiddenForCapture_.clear();
+  // While the windows in the way are hidden, the grab thread faults in what the grab writes.
+  d_.screens->warmUp();
   emit starting();
   const quint64 generation = ++startGeneration_;
   sessionStopwatch_.emplace();
@@ -516,30 +519,37 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
                                                   QImage sourceImage) {
   const QString path = *state_.imagePath;
   if (!marks.isEmpty() && sourceImage.isNull()) throw CaptureError(QStringLiteral("标注截图尚未准备完成"));
-  ImageFileJob plain;
-  plain.image = co_await d_.screens->cropImage(path, selection, mapping);
-  QCoro::Task<ImageFileResult> encoding = runImageFileJob(std::move(plain));
+  if (!d_.clipboard) throw CaptureError(QStringLiteral("剪贴板不可用"));
+  const QImage plain = co_await d_.screens->cropImage(path, selection, mapping);
   std::optional<QCoro::Task<ImageFileResult>> rendering;
   if (!marks.isEmpty()) {
     // Pixel marks read the frozen image itself; it is also the bitmap they need.
     ImageFileJob annotated;
     annotated.render = std::bind(&renderAnnotatedCrop, mapping, marks, selection, sourceImage, sourceImage);
+    annotated.encode = false;
     rendering.emplace(runImageFileJob(std::move(annotated)));
   }
-  // The pixels are cut: the overlay goes while they are encoded.
+  // The clipboard takes the image at once; its PNG is encoded meanwhile, for the first reader.
+  QFuture<QByteArray> cropPng = encodePngInBackground(plain);
+  QFuture<QByteArray> resultPng = cropPng;
+  if (!rendering) d_.clipboard->offerPng(plain, cropPng);
+  // The pixels are cut: the overlay goes while they are rendered and encoded.
   co_await exitOverlay();
-  ImageFileResult crop = co_await std::move(encoding);
-  ImageFileResult rendered = crop;
-  if (rendering) rendered = co_await std::move(*rendering);
-  common::Expected<void> copied;
-  if (!d_.clipboard || !(copied = d_.clipboard->setPng(rendered.png, rendered.image)))
-    throw CaptureError(copied ? QStringLiteral("剪贴板不可用") : copied.error().message);
+  QImage result = plain;
+  if (rendering) {
+    result = (co_await std::move(*rendering)).image;
+    resultPng = encodePngInBackground(result);
+    d_.clipboard->offerPng(result, resultPng);
+  }
   std::optional<double> endToEndMs;
   if (sessionStopwatch_) endToEndMs = sessionStopwatch_->nsecsElapsed() / 1e6;
   sessionStopwatch_.reset();
   // The clipboard holds the image: the files are written behind it.
-  crop.image = QImage();
-  rendered.image = QImage();
+  ImageFileResult crop;
+  crop.png = co_await cropPng;
+  ImageFileResult rendered;
+  rendered.png = co_await resultPng;
+  if (crop.png.isEmpty() || rendered.png.isEmpty()) throw CaptureError(QStringLiteral("截图编码失败"));
   const QString sessionCrop = co_await writeSessionCrop(crop.png);
 
   const CapturePixelRect pixels = mapping.selectionToPixelRect(selection);

@@ -21,6 +21,7 @@
 #include "app/features/capture/capture_early_cancel.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"
+#include "app/features/capture/capture_shortcuts.h"
 #include "app/features/capture/capture_window_port.h"
 #include "app/features/capture/pin/pinned_snapshot_card.h"
 #include "app/features/capture/pin/pinned_snapshot_menu.h"
@@ -54,7 +55,9 @@ class RememberingSource : public PatternSource {
     lastGrab = image;
     return true;
   }
+  void waitUntilOffScreen(quint32 window, int) override { waitedOffScreen.append(window); }
   QImage lastGrab;
+  QList<quint32> waitedOffScreen;  // written on the grab thread before each grab
 };
 
 class CaptureControllerTest : public ::testing::Test {
@@ -392,6 +395,30 @@ TEST_F(CaptureControllerTest, AnEndedCaptureHoldsNoCopyOfTheDesktop) {
         << "the desktop is still shared after the capture ended with key " << end;
     controller->acknowledge();
   }
+}
+
+// The notice of the last capture would be in the next one's picture: it goes before the grab,
+// which waits until it is off the screen like every window hidden for it.
+TEST_F(CaptureControllerTest, TheLastCapturesNoticeIsHiddenForTheNextGrab) {
+  make();
+  CaptureShortcuts shortcuts(*controller, AppFeedbackController());
+  const auto noticeOnScreen = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("已复制到剪贴板")) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(10, 20, 64, 48));
+  QTest::keyClick(page, Qt::Key_Return);
+  QWidget* notice = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = noticeOnScreen()) != nullptr; }, 3000));
+  ASSERT_TRUE(waitForPhase(CapturePhase::idle));
+  const quint32 id = quint32(notice->winId());
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_TRUE(source->waitedOffScreen.contains(id)) << "the grab did not wait for the notice to go";
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_TRUE(waitForPhase(CapturePhase::idle));
 }
 
 TEST_F(CaptureControllerTest, KeysWithoutASelectionAndArrowsAtTheEdge) {

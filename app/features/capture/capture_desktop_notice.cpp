@@ -51,4 +51,11 @@ void CaptureDesktopNotice::show(const QString& message, AppFeedbackTone tone) {
   hideTimer_.start(AppFeedback::defaultDuration(tone));
 }
 
+quint32 CaptureDesktopNotice::hideNow() {
+  if (!window_ || !window_->isVisible()) return 0;
+  hideTimer_.stop();
+  window_->hide();
+  return static_cast<quint32>(window_->winId());
+}
+
 }  // namespace app

@@ -23,6 +23,8 @@ class CaptureDesktopNotice : public QObject {
 
   // A newer notice replaces the one shown.
   void show(const QString& message, AppFeedbackTone tone);
+  // Takes a notice on screen away at once, as for a grab; its window's id, or 0 when none was shown.
+  quint32 hideNow();
   // The window, while a notice is up (nullptr before the first).
   QWidget* window() const { return window_.get(); }
 

@@ -11,6 +11,10 @@ CaptureShortcuts::CaptureShortcuts(CaptureController& controller, AppFeedbackCon
   connect(&controller_, &CaptureController::stateChanged, this, &CaptureShortcuts::onState);
   connect(&controller_, &CaptureController::noticeRequested, this,
           [this](const QString& message, bool error) { tell(message, error ? AppFeedbackTone::error : AppFeedbackTone::success); });
+  // The notice of an earlier capture is no part of the next one's picture.
+  connect(&controller_, &CaptureController::starting, this, [this] {
+    if (const quint32 window = desktopNotice_.hideNow()) controller_.hiddenForCapture(window);
+  });
 }
 
 void CaptureShortcuts::tell(const QString& message, AppFeedbackTone tone) {

@@ -6,18 +6,55 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <exception>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
 namespace {
 const QString kPng = QStringLiteral("image/png");
-}
+
+// Offers "image/png" before its bytes exist: X11 readers ask for a format only when they paste,
+// so the owner need not have encoded it when it takes the selection.
+class PendingPngMimeData : public QMimeData {
+ public:
+  explicit PendingPngMimeData(QFuture<QByteArray> png) : png_(std::move(png)) {}
+
+  QStringList formats() const override {
+    QStringList list = QMimeData::formats();
+    if (!list.contains(kPng)) list.append(kPng);
+    return list;
+  }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+    if (mimeType != kPng) return QMimeData::retrieveData(mimeType, type);
+    // Waits only for a reader that comes within the encode's few tens of milliseconds.
+    QByteArray bytes;
+    try {
+      png_.waitForFinished();
+      if (png_.resultCount() > 0) bytes = png_.result();
+    } catch (const std::exception& e) {
+      qWarning("clipboard: the PNG encode failed (%s); the image is encoded again", e.what());
+    }
+    // Empty: Qt encodes the image data itself.
+    return bytes.isEmpty() ? QMimeData::retrieveData(mimeType, type) : QVariant(bytes);
+  }
+
+ private:
+  mutable QFuture<QByteArray> png_;  // waited on by the const read
+};
+
+}  // namespace
 
 Clipboard::Clipboard(QObject* parent) : QObject(parent) {}
 
 common::Expected<void> Clipboard::write(const ClipboardContent& content) {
-  auto mime = std::make_unique<QMimeData>();
+  const bool pending = !content.png && content.pngEncoding.isValid() && !content.pngPixels.isNull();
+  std::unique_ptr<QMimeData> mime =
+      pending ? std::make_unique<PendingPngMimeData>(content.pngEncoding) : std::make_unique<QMimeData>();
+  if (pending) mime->setImageData(content.pngPixels);
   if (content.png) {
     QImage image = content.pngPixels;
     if (image.isNull() && !image.loadFromData(*content.png, "PNG")) {

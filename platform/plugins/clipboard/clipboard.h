@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
 #include <QMap>
 #include <QObject>
@@ -19,6 +20,10 @@ struct ClipboardContent {
   std::optional<QString> html;                 // "text/html"
   std::optional<QByteArray> png;               // "image/png", checked to decode
   QImage pngPixels;                            // the PNG's own pixels when known: no decode
+  // With `pngPixels` and no `png`: the image is offered at once and its PNG bytes are taken from
+  // here when a reader first asks for "image/png" (a reader that comes before they are ready waits
+  // for them; empty bytes fall back to an encode of the pixels).
+  QFuture<QByteArray> pngEncoding;
   QMap<QString, QByteArray> custom;            // private formats by MIME type
 };
 
@@ -38,6 +43,11 @@ class Clipboard : public QObject {
   // The PNG together with the image it encodes (the caller vouches for it): nothing is decoded.
   common::Expected<void> setPng(const QByteArray& png, const QImage& pixels) {
     return write({.png = png, .pngPixels = pixels});
+  }
+
+  // The image offered now, its PNG produced by `png` (see ClipboardContent::pngEncoding).
+  void offerPng(const QImage& pixels, QFuture<QByteArray> png) {
+    (void)write({.pngPixels = pixels, .pngEncoding = std::move(png)});
   }
 
   std::optional<QString> text() const;

@@ -6,9 +6,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace platform {
 namespace {
@@ -100,6 +103,31 @@ TEST_F(ClipboardTest, PngBothWaysKeepsEveryPixel) {
   xclipWrite("image/png", encodePng(other));
   std::optional<QByteArray> read;
   EXPECT_TRUE(waitUntil([&] { return (read = clipboard_.png()) && decode(*read) == other; }));
+}
+
+// The image is offered before its PNG exists: readers see "image/png" at once and get the bytes
+// once they are made; bytes that never came fall back to an encode of the pixels, still a PNG.
+TEST_F(ClipboardTest, PngOfferedBeforeItsBytesExistReachesReadersWhole) {
+  const QImage image = sampleImage();
+  QPromise<QByteArray> encoding;
+  encoding.start();
+  clipboard_.offerPng(image, encoding.future());
+  EXPECT_TRUE(xclipRead("TARGETS").contains("image/png"));
+  const QByteArray png = encodePng(image);
+  std::thread encoder([&] {
+    encoding.addResult(png);
+    encoding.finish();
+  });
+  EXPECT_EQ(xclipRead("image/png"), png);
+  encoder.join();
+  EXPECT_EQ(clipboard_.png(), png);
+
+  QPromise<QByteArray> failed;
+  failed.start();
+  failed.addResult(QByteArray());
+  failed.finish();
+  clipboard_.offerPng(image, failed.future());
+  EXPECT_EQ(decode(xclipRead("image/png")), image);
 }
 
 TEST_F(ClipboardTest, HtmlTextAndPrivateFormatTravelTogether) {

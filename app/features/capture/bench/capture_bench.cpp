@@ -1,18 +1,26 @@
-// The capture's hot paths on the display it runs on (run it under an Xvfb of the size to measure):
-// the desktop grab with a fresh connection and segment per grab against the kept ones and against
-// the first grab of a prepared grabber, the
-// desktop PNG written in the background, confirm of a 1920 x 1080 selection to the clipboard, the
-// overlay's first full frame, and the frame time of a selection drag over the desktop with a
-// full-frame blur and a mosaic mark on it, the frame time while a full-frame blur or mosaic
-// mark is drawn or resized, and the dock glass's blur after a placement.
+// The capture's hot paths on the display it runs on (run it under an Xvfb of the size to measure,
+// with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=<the host's> to allocate as the host does):
+// the desktop grab with a fresh connection and segment per grab against the kept ones, warm, given
+// back or faulted in again, and against the first grab of a prepared grabber, the desktop PNG
+// written in the background, confirm of a 1920 x 1080 selection to the clipboard, the overlay's
+// first full frame, and the frame time of a selection drag over the desktop with a full-frame blur
+// and a mosaic mark on it, the frame time while a full-frame blur or mosaic mark is drawn or
+// resized, a blur drawn with the pointer in a window, and the dock glass's blur after a placement.
+// faults_per_iter counts the page faults of one iteration.
 #include <QApplication>
+#include <QMouseEvent>
 #include <QClipboard>
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QWindow>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/blurred_source_cache.h"
@@ -21,7 +29,9 @@
 #include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/selection_painter.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
+#include "app/core/capture/image_file_job.h"
 #include "app/core/capture/png_encoder.h"
+#include "app/core/capture/screen_capture_service.h"
 #include "app/features/capture/selection_layer.h"
 #include "app/shared/widgets/glass_backdrop.h"
 #include "app/shared/widgets/soft_shadow.h"
@@ -31,6 +41,42 @@
 namespace {
 
 using namespace app;
+
+long minorFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Page faults per iteration from here on, reported when the bench ends.
+class FaultCounter {
+ public:
+  explicit FaultCounter(benchmark::State& state) : state_(state), start_(minorFaults()) {}
+  ~FaultCounter() {
+    state_.counters["faults_per_iter"] = double(minorFaults() - start_) / std::max<benchmark::IterationCount>(1, state_.iterations());
+  }
+
+ private:
+  benchmark::State& state_;
+  long start_;
+};
+
+// A photo's worst case for the encoder: smooth shading with a little noise in every pixel.
+QImage photoLike(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = int(seed >> 28) - 8;
+      row[x] = qRgb(std::clamp(120 + int(100 * std::sin(x / 97.0)) + noise, 0, 255),
+                    std::clamp(110 + int(90 * std::cos(y / 61.0)) + noise, 0, 255),
+                    std::clamp(90 + (x + y) % 80 + noise, 0, 255));
+    }
+  }
+  return image;
+}
 
 QImage desktop() {
   static QImage image = [] {
@@ -54,12 +100,24 @@ void BM_GrabFreshConnectionAndSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabFreshConnectionAndSegment)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Kept connection and segment; between grabs the memory stays warm (0), is given back as after a
+// quiet period (1), or is given back and faulted in again off the timed path (2), as the start of
+// a capture does while the windows in the way are hidden.
 void BM_GrabKeptConnectionAndSegment(benchmark::State& state) {
   platform::system::DesktopGrabber grabber;
   (void)grabber.grab();  // the first grab creates what the others reuse
-  for (auto _ : state) benchmark::DoNotOptimize(grabber.grab());
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    if (state.range(0) > 0) {
+      state.PauseTiming();
+      grabber.releasePages();
+      if (state.range(0) == 2) (void)grabber.warm();
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(grabber.grab());
+  }
 }
-BENCHMARK(BM_GrabKeptConnectionAndSegment)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GrabKeptConnectionAndSegment)->ArgName("released_warmed")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The first grab of a capture after start: the grabber was prepared when the service was made.
 void BM_FirstGrabOfPreparedGrabber(benchmark::State& state) {
@@ -75,27 +133,52 @@ BENCHMARK(BM_FirstGrabOfPreparedGrabber)->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_DesktopPngInBackground(benchmark::State& state) {
   const QImage image = desktop();
-  for (auto _ : state) benchmark::DoNotOptimize(encodePngFast(image));
+  for (auto _ : state) benchmark::DoNotOptimize(ScreenCaptureService::encodeDesktopPixels(image));
 }
 BENCHMARK(BM_DesktopPngInBackground)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Enter on a 1920 x 1080 selection up to the clipboard holding it: the cut, the PNG (RGB for
 // opaque pixels) and the clipboard write given the pixels, against the same write that decodes
 // the PNG again first (the reference, "decode").
+// Enter on a 1920 x 1080 selection (of the desktop, or of a photo) up to the clipboard holding it:
+// the cut and the image offered at once with its PNG encoded behind it ("offer", as the capture
+// does), the cut, PNG and write given the pixels, or the same write that decodes the PNG again.
 void BM_ConfirmSelection1920x1080ToClipboard(benchmark::State& state) {
-  const bool decode = state.range(0) == 1;
-  const QImage image = desktop();
+  const int mode = int(state.range(0));  // 0 offer, 1 encode first, 2 encode and decode
+  const QImage image = state.range(1) == 1 ? photoLike(QSize(1920, 1080)) : desktop();
   platform::Clipboard clipboard;
   qsizetype bytes = 0;
   for (auto _ : state) {
     const QImage crop = image.copy(0, 0, std::min(1920, image.width()), std::min(1080, image.height()));
+    if (mode == 0) {
+      QFuture<QByteArray> png = encodePngInBackground(crop);
+      clipboard.offerPng(crop, png);
+      state.PauseTiming();
+      bytes = png.result().size();
+      state.ResumeTiming();
+      continue;
+    }
     const QByteArray png = encodePngFast(crop);
     bytes = png.size();
-    benchmark::DoNotOptimize(decode ? clipboard.setPng(png) : clipboard.setPng(png, crop));
+    benchmark::DoNotOptimize(mode == 2 ? clipboard.setPng(png) : clipboard.setPng(png, crop));
   }
   state.counters["png_MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)->ArgName("decode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)
+    ->ArgNames({"mode", "photo"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The PNG of a 1920 x 1080 crop of the desktop or of a photo, as the clipboard's first reader and
+// the files wait for it.
+void BM_CropPng1920x1080(benchmark::State& state) {
+  const QImage image = state.range(0) == 1 ? photoLike(QSize(1920, 1080)) : desktop().copy(0, 0, 1920, 1080);
+  qsizetype bytes = 0;
+  for (auto _ : state) bytes = encodePngFast(image).size();
+  state.counters["png_MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_CropPng1920x1080)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The overlay's layers as the page draws them: the frozen desktop in the exposed part, then the
 // selection layer (marks, dimming, frame, size label) as a child.
@@ -123,6 +206,31 @@ class BenchPage : public QWidget {
  private:
   QImage image_;
 };
+
+// Shown at the desktop's size and on the screen, so its frames reach the window system.
+void showExposed(BenchPage& page) {
+  page.resize(desktop().size());
+  page.show();
+  QElapsedTimer exposure;
+  exposure.start();
+  while (!(page.windowHandle() && page.windowHandle()->isExposed()) && exposure.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Until the layer has painted once more than `painted` times: the window system may hand out
+// the update a moment later.
+void untilLayerPainted(const BenchPage& page, int painted) {
+  QElapsedTimer frame;
+  frame.start();
+  while (page.layerPaints == painted && frame.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+SelectionLayerInputs inputsOver(const QImage& image) {
+  SelectionLayerInputs in;
+  in.sourceImage = image;
+  in.sourceBitmap = image;
+  return in;
+}
 
 void BM_OverlayFirstFullFrame(benchmark::State& state) {
   const QImage image = desktop();
@@ -152,15 +260,8 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
   const bool full = state.range(0) == 1;
   const QImage image = desktop();
   BenchPage page(image);
-  page.resize(image.size());
-  page.show();
-  QElapsedTimer exposure;
-  exposure.start();
-  while (!(page.windowHandle() && page.windowHandle()->isExposed()) && exposure.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  SelectionLayerInputs in;
-  in.sourceImage = image;
-  in.sourceBitmap = image;
+  showExposed(page);
+  SelectionLayerInputs in = inputsOver(image);
   in.marks = {fullFrameMark("blur", MarkType::blur, QSizeF(image.size())),
               fullFrameMark("mosaic", MarkType::mask, QSizeF(image.size()) / 2)};
   in.selection = QRectF(200, 200, 900, 600);
@@ -168,16 +269,14 @@ void BM_SelectionDragFrameOverPixelMarks(benchmark::State& state) {
   page.repaint();  // the first paint fills the raster cache
   const int before = page.layerPaints;
   int step = 1;  // every frame moves the selection
+  FaultCounter faults(state);
   for (auto _ : state) {
     in.selection = QRectF(200 + (step % 400) * 3, 200 + (step % 200) * 2, 900, 600);
     ++step;
     const int painted = page.layerPaints;
     page.layer->setInputs(in);
     if (full) page.update();
-    // Until the frame is painted: the window system may hand out the update a moment later.
-    QElapsedTimer frame;
-    frame.start();
-    while (page.layerPaints == painted && frame.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    untilLayerPainted(page, painted);
   }
   const double perFrame = double(page.layerPaints - before) / std::max(1, step - 1);
   if (perFrame < 1) state.SkipWithError("frames were not painted: the window is not exposed");
@@ -203,6 +302,7 @@ void BM_PixelMarkDrawOrResizeFrame(benchmark::State& state) {
   in.blurredSources = &blurred;
   in.mosaicTiles = &tiles;
   int step = 0;
+  FaultCounter faults(state);
   for (auto _ : state) {
     // From three quarters of the desktop to all of it, one pointer move per frame.
     const double f = 0.75 + 0.25 * (step++ % 20) / 19.0;
@@ -223,6 +323,38 @@ BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
+// A blur drawn with the pointer in the overlay's layer, in a window: from three quarters of the
+// desktop to all of it and back, one pointer move per frame, each frame painted before the next.
+void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
+  const QImage image = desktop();
+  BenchPage page(image);
+  showExposed(page);
+  SelectionLayerInputs in = inputsOver(image);
+  in.selection = QRectF(QPointF(0, 0), QSizeF(image.size()));
+  in.activeTool = QStringLiteral("blur");
+  in.currentStyle = defaultMarkStyle(MarkType::blur);
+  page.layer->setInputs(in);
+  page.repaint();
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, page.layer->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(page.layer, &event);
+  };
+  send(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton);
+  int step = 0;
+  const int before = page.layerPaints;
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    const int phase = step++ % 40;
+    const double f = 0.75 + 0.25 * (phase < 20 ? phase : 39 - phase) / 19.0;
+    const int painted = page.layerPaints;
+    send(QEvent::MouseMove, QPointF(image.width() * f - 1, image.height() * f - 1), Qt::LeftButton);
+    untilLayerPainted(page, painted);
+  }
+  send(QEvent::MouseButtonRelease, QPointF(image.width() - 1, image.height() - 1), Qt::NoButton);
+  if (page.layerPaints - before < step) state.SkipWithError("frames were not painted: the window is not exposed");
+}
+BENCHMARK(BM_BlurDraftPointerDragFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
+
 // The glass of the dock (1040 x 86) after a placement: what lies behind it (the desktop and the
 // selection layer) drawn and blurred with sigma 16 at a quarter of the size, as the overlay does,
 // against the same at full size.
@@ -231,9 +363,7 @@ void BM_DockGlassBackdropPerPlacement(benchmark::State& state) {
   const QImage image = desktop();
   BenchPage page(image);
   page.resize(image.size());
-  SelectionLayerInputs in;
-  in.sourceImage = image;
-  in.sourceBitmap = image;
+  SelectionLayerInputs in = inputsOver(image);
   in.selection = QRectF(200, 200, 900, 400);
   page.layer->setInputs(in);
   auto paintBehind = [&](QPainter& p, const QRect& area) {

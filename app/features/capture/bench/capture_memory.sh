@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Resident memory of the real host before and after captures, on a private Xvfb of the given size:
-# idle, then CAPTURES captures (default 5: a drag and Enter, the last one ended with Escape), then
-# two seconds after the last one. Prints RSS with its anonymous, file and shared parts, and the
-# largest mappings that grew, so a regression shows where the memory stayed.
+# idle, then CAPTURES captures (default 10: a drag and Enter, the last one ended with Escape), then
+# two seconds and QUIET seconds (default 60) after the last one, when what was kept warm for the
+# next capture has gone back. Prints RSS with its anonymous, file and shared parts, and the largest
+# mappings that grew, so a regression shows where the memory stayed.
 # Usage: capture_memory.sh WIDTHxHEIGHT [build dir]
 set -euo pipefail
 size="${1:-3840x2160}"
@@ -35,7 +36,7 @@ def mappings():
 def presented(): return len(re.findall(r"presented: ", open(log).read()))
 def xdo(*args): subprocess.run(["xdotool", *args], check=True)
 idle, idle_maps = summary(), mappings()
-captures = int(os.environ.get("CAPTURES", "5"))
+captures = int(os.environ.get("CAPTURES", "10"))
 sel = (min(1920, width - 1), min(1080, height - 1))
 for i in range(captures):
     before = presented()
@@ -51,11 +52,13 @@ for i in range(captures):
     else:
         xdo("key", "Escape")
     time.sleep(1.0)
-time.sleep(2)
-after, after_maps = summary(), mappings()
 print(f"{size}: idle {idle}")
-print(f"{size}: 2 s after the last of {captures} captures {after}")
-grown = sorted(((after_maps[k] - idle_maps.get(k, 0), k) for k in after_maps), reverse=True)[:8]
-for mb, name in grown:
-    if mb >= 1: print(f"  +{mb:6.1f} MB  {name}")
+quiet = int(os.environ.get("QUIET", "60"))
+for wait in (2, quiet):
+    time.sleep(wait if wait == 2 else wait - 2)
+    after, after_maps = summary(), mappings()
+    print(f"{size}: {wait} s after the last of {captures} captures {after}")
+    grown = sorted(((after_maps[k] - idle_maps.get(k, 0), k) for k in after_maps), reverse=True)[:8]
+    for mb, name in grown:
+        if mb >= 1: print(f"  +{mb:6.1f} MB  {name}")
 PY

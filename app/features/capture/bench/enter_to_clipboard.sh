@@ -9,23 +9,7 @@ set -euo pipefail
 size="${1:-3840x2160}"
 build="${2:-$(cd "$(dirname "$0")/../../../.." && pwd)/build}"
 source "$(dirname "$0")/host_bench_session.sh"
-bench_desktop "$size" enter
-# A busy desktop (the encoder's worst case): two-colour noise over the whole root window.
-python3 - "$size" "$work/desktop.xbm" <<'PY'
-import random, sys
-w, h = map(int, sys.argv[1].split("x"))
-random.seed(7)
-row = (w + 7) // 8
-data = bytes(random.getrandbits(8) & random.getrandbits(8) for _ in range(row * h))
-with open(sys.argv[2], "w") as f:
-    f.write(f"#define d_width {w}\n#define d_height {h}\nstatic unsigned char d_bits[] = {{\n")
-    f.write(",".join(f"0x{b:02x}" for b in data))
-    f.write("};\n")
-PY
-xsetroot -bitmap "$work/desktop.xbm" -fg '#1f4e79' -bg '#f2f2f2'
-sleep 1
-bench_host "$build"
-sleep 2
+bench_busy_host "$size" enter "$build"
 python3 - "$app" "$size" "$work" <<'PY'
 import os, re, statistics, subprocess, sys, time
 pid, size, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]

@@ -31,3 +31,29 @@ bench_host() {
     sleep 0.1
   done
 }
+
+# bench_busy_desktop SIZE: the root window covered with two-colour noise (the encoder's worst case,
+# and every pixel changes when the overlay dims it).
+bench_busy_desktop() {
+  python3 - "$1" "$work/desktop.xbm" <<'PY'
+import random, sys
+w, h = map(int, sys.argv[1].split("x"))
+random.seed(7)
+row = (w + 7) // 8
+data = bytes(random.getrandbits(8) & random.getrandbits(8) for _ in range(row * h))
+with open(sys.argv[2], "w") as f:
+    f.write(f"#define d_width {w}\n#define d_height {h}\nstatic unsigned char d_bits[] = {{\n")
+    f.write(",".join(f"0x{b:02x}" for b in data))
+    f.write("};\n")
+PY
+  xsetroot -bitmap "$work/desktop.xbm" -fg '#1f4e79' -bg '#f2f2f2'
+}
+
+# bench_busy_host SIZE NAME BUILD_DIR: bench_desktop, the busy desktop and the host started on it.
+bench_busy_host() {
+  bench_desktop "$1" "$2"
+  bench_busy_desktop "$1"
+  sleep 1
+  bench_host "$3"
+  sleep 2
+}
