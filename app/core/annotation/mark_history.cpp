@@ -1,5 +1,7 @@
 #include "app/core/annotation/mark_history.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace app {
@@ -32,18 +34,24 @@ QList<QList<Mark>> MarkHistory::valuesOf(const QList<Marks>& steps) {
   return lists;
 }
 
-MarkHistory::Marks MarkHistory::sharedOf(const QList<Mark>& marks) {
-  Marks shared;
-  shared.reserve(marks.size());
-  for (const Mark& mark : marks) shared.append(std::make_shared<const Mark>(mark));
-  return shared;
-}
-
 MarkHistory MarkHistory::restored(const QList<Mark>& marks, const QList<QList<Mark>>& undo, const QList<QList<Mark>>& redo) {
+  // Equal marks of neighbouring steps become one shared mark again, as they were before storing.
+  QHash<QString, SharedMark> known;
+  const auto sharedOf = [&known](const QList<Mark>& list) {
+    Marks shared;
+    shared.reserve(list.size());
+    for (const Mark& mark : list) {
+      SharedMark& kept = known[mark.id];
+      if (!kept || !(*kept == mark)) kept = std::make_shared<const Mark>(mark);
+      shared.append(kept);
+    }
+    return shared;
+  };
   MarkHistory history;
   history.marks_ = sharedOf(marks);
-  for (const QList<Mark>& step : undo.mid(std::max<qsizetype>(0, undo.size() - kLimit))) history.stacks_.undo.append(sharedOf(step));
-  for (const QList<Mark>& step : redo.mid(std::max<qsizetype>(0, redo.size() - kLimit))) history.stacks_.redo.append(sharedOf(step));
+  const auto newest = [](const QList<QList<Mark>>& steps) { return steps.mid(std::max<qsizetype>(0, steps.size() - kLimit)); };
+  for (const QList<Mark>& step : newest(undo)) history.stacks_.undo.append(sharedOf(step));
+  for (const QList<Mark>& step : newest(redo)) history.stacks_.redo.append(sharedOf(step));
   history.refreshValues();
   return history;
 }

@@ -34,14 +34,13 @@ class MarkHistory {
   // The steps as plain lists, oldest first, as a stored session keeps them.
   QList<QList<Mark>> undoSteps() const { return valuesOf(stacks_.undo); }
   QList<QList<Mark>> redoSteps() const { return valuesOf(stacks_.redo); }
-  // A history read back from those lists (the newest kLimit steps of each).
+  // A history read back from those lists (the newest kLimit steps of each), equal marks shared.
   static MarkHistory restored(const QList<Mark>& marks, const QList<QList<Mark>>& undo, const QList<QList<Mark>>& redo);
 
  private:
   bool step(bool back);
   void refreshValues();
   static QList<QList<Mark>> valuesOf(const QList<Marks>& steps);
-  static Marks sharedOf(const QList<Mark>& marks);
 
   Marks marks_;
   QList<Mark> values_;

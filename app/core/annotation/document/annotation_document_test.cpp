@@ -37,6 +37,7 @@ TEST(AnnotationDocument, EveryEditIsOneStepSharingTheMarksItDidNotTouch) {
                                 std::nullopt);
   EXPECT_EQ(back.marks(), doc.marks());
   EXPECT_EQ(back.history().undoSteps(), doc.history().undoSteps());
+  EXPECT_GT(back.history().shared()[0].use_count(), 1) << "the mark is shared with the step that still holds it";
 
   for (int i = 0; i < MarkHistory::kLimit + 5; ++i) doc.add(markAt(QString::number(i), QRectF(i, 0, 5, 5)));
   EXPECT_EQ(doc.history().undoDepth(), MarkHistory::kLimit);
