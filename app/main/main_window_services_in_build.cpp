@@ -177,7 +177,10 @@ QCoro::Task<void> MainWindowServicesInBuild::startHistory(QString modelsRoot) {
     history_ = historyServiceProvider(
         registrar_, {semantic_->factories(modelsRoot),
                      paths ? aiChatStoreFactory(paths->applicationSupportDirectory()) : nullptr, inputRule_,
-                     &renderSavedAnnotations});
+                     [stickyRoot = QCoreApplication::applicationDirPath() + QStringLiteral("/data")](
+                         const HistorySaveRequest& request, const QByteArray& picture) {
+                       return renderSavedAnnotations(request, picture, stickyRoot);
+                     }});
     // A named value: this compiler destroyed a temporary QString inside an awaited expression twice.
     std::optional<QString> root;
     if (!modelsRoot.isEmpty()) root = modelsRoot;

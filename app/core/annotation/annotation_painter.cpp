@@ -277,12 +277,7 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
   p.setClipPath(innerPath, Qt::IntersectClip);
   const double opacity =
       style.stickyBackgroundMode == StickyBackgroundMode::solid ? 0.14 * style.fillOpacity : style.fillOpacity;
-  QImage picture;
-  if (in_.stickyImages) {
-    std::optional<QString> assetPath;
-    if (auto option = stickyTemplateOptionFor(style.stickyAssetId)) assetPath = option->assetPath;
-    picture = in_.stickyImages->imageFor(assetPath, style.stickyImagePath);
-  }
+  const QImage picture = in_.stickyImages ? in_.stickyImages->pictureFor(style) : in_.stickyPictures.pictureFor(style);
   // A picture note whose picture is missing or still loading keeps its body, so its text stays
   // readable on any background.
   if (style.stickyBackgroundMode != StickyBackgroundMode::image || picture.isNull())
@@ -300,8 +295,9 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
     fillWithColorBlend(p, innerPath, withOpacity(style.stickyTintColor.value_or(style.color), 0.28 * style.fillOpacity));
   }
   if (!(in_.editingMarkId && mark.id == *in_.editingMarkId)) {
-    const QString text = mark.text.value_or(QStringLiteral("添加便签"));
-    if (!text.isEmpty()) {
+    // The placeholder only invites typing: an untouched note shows, and keeps, no text.
+    const QString text = mark.text.value_or(QString());
+    if (!text.isEmpty() && text != stickyPlaceholderText()) {
       const double size = style.fontSize;
       drawWrappedText(p, text, annotationFont(p, style.font, size, 600),
                       withOpacity(effectiveStickyTextColor(style), style.textOpacity), inner.topLeft() + QPointF(12, 12),

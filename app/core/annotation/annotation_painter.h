@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/annotation/mark.h"
+#include "app/core/annotation/sticky_pictures.h"
 
 #include <QImage>
 #include <QList>
@@ -24,6 +25,7 @@ struct AnnotationPainterInputs {
   QImage sourceBitmap;  // the picture under the canvas: source of mosaic marks
   QImage sourceImage;   // the same picture: source of blur marks
   StickyTemplateImageCache* stickyImages = nullptr;  // also the repaint trigger
+  StickyPictures stickyPictures;  // the pictures of a render off the GUI thread, when there is no cache
   // Rasters of unchanged strokes, mosaics and blurs kept by the canvas between paints; none
   // draws them afresh (the same pixels, only slower).
   MarkRasterCache* rasterCache = nullptr;

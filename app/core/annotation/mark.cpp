@@ -6,6 +6,9 @@
 
 namespace app {
 
+QString stickyPlaceholderText() { return QStringLiteral("添加便签"); }
+
+
 namespace {
 
 std::size_t hashPoint(const QPointF& p, std::size_t seed) {

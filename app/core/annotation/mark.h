@@ -13,6 +13,9 @@
 
 namespace app {
 
+// The text a new sticky note starts with, selected in its editor so that typing replaces it.
+QString stickyPlaceholderText();
+
 // Exact comparisons: QPointF and QRectF compare fuzzily, marks compare numerically.
 bool samePoint(const QPointF& a, const QPointF& b);
 bool sameRect(const QRectF& a, const QRectF& b);

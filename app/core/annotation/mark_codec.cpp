@@ -346,6 +346,18 @@ QList<Mark> markList(const Json& value) {
   return marks;
 }
 
+std::optional<QList<Mark>> completeMarkList(const QString& jsonText) {
+  const std::optional<Json> document = common::parseJson(jsonText.toStdString());
+  if (!document || !document->is_array()) return std::nullopt;
+  try {
+    QList<Mark> marks = markList(*document);
+    if (marks.size() != qsizetype(document->size())) return std::nullopt;
+    return marks;
+  } catch (const MarkMapFormatError&) {
+    return std::nullopt;
+  }
+}
+
 QList<QList<Mark>> markStack(const Json& value) {
   QList<QList<Mark>> stack;
   if (value.is_null()) return stack;

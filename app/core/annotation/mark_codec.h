@@ -37,6 +37,9 @@ SequenceBadgeStyle sequenceStyleFromJson(const common::Json& value);
 // Null or absent gives an empty list; a list gives its readable marks in order.
 QList<Mark> markList(const common::Json& value);
 QList<QList<Mark>> markStack(const common::Json& value);
+// The marks of a stored JSON text when it is a list and every entry is readable; none otherwise.
+// A list that lost one mark may have lost the one that hid something, so callers never open a part.
+std::optional<QList<Mark>> completeMarkList(const QString& jsonText);
 
 // A colour from a JSON number: integer part, low 32 bits (so -1 is 0xFFFFFFFF). None for a
 // non-number or a non-finite value. Exact for every magnitude, with no overflowing cast.

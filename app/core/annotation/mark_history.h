@@ -31,9 +31,16 @@ class MarkHistory {
   qsizetype undoDepth() const { return stacks_.undo.size(); }
   qsizetype redoDepth() const { return stacks_.redo.size(); }
 
+  // The steps as plain lists, oldest first, as a stored session keeps them.
+  QList<QList<Mark>> undoSteps() const { return valuesOf(stacks_.undo); }
+  QList<QList<Mark>> redoSteps() const { return valuesOf(stacks_.redo); }
+  // A history read back from those lists (the newest kLimit steps of each), equal marks shared.
+  static MarkHistory restored(const QList<Mark>& marks, const QList<QList<Mark>>& undo, const QList<QList<Mark>>& redo);
+
  private:
   bool step(bool back);
   void refreshValues();
+  static QList<QList<Mark>> valuesOf(const QList<Marks>& steps);
 
   Marks marks_;
   QList<Mark> values_;

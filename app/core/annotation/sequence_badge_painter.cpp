@@ -45,12 +45,4 @@ void paintSequenceBadge(QPainter& painter, const Mark& mark) {
   painter.restore();
 }
 
-void SequenceBadgePainter::paint(QPainter& painter, QSizeF) const {
-  for (const Mark& mark : marks_) paintSequenceBadge(painter, mark);
-}
-
-bool SequenceBadgePainter::shouldRepaint(const SequenceBadgePainter& old) const {
-  return marks_.constData() != old.marks_.constData() || marks_.size() != old.marks_.size();
-}
-
 }  // namespace app

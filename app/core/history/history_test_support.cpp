@@ -64,3 +64,17 @@ void ensureApplication() {
   (void)application;
 }
 }  // namespace app::testing
+
+#include "app/core/history/history_service.h"
+#include "common/wait_for_task.h"
+
+namespace app::testing {
+std::unique_ptr<HistoryService> startedHistory(const QString& directory) {
+  ensureApplication();
+  HistoryServiceConfig config;
+  config.historyDirectory = directory;
+  auto service = std::make_unique<HistoryService>(config);
+  common::waitForTask(service->initialize(std::nullopt));
+  return service;
+}
+}  // namespace app::testing

@@ -23,3 +23,13 @@ namespace app::testing {
 // The Qt application object that event loops and future watchers need; made once.
 void ensureApplication();
 }  // namespace app::testing
+
+#include <memory>
+
+namespace app {
+class HistoryService;
+namespace testing {
+// A history service on `directory`, initialised (the application made first); dispose it at the end.
+std::unique_ptr<HistoryService> startedHistory(const QString& directory);
+}  // namespace testing
+}  // namespace app

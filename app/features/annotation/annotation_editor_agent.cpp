@@ -31,10 +31,10 @@ AgentMarkAdded AnnotationEditorController::addAgentMark(const AgentMarkRequest& 
   const MarkStyle style = mark.style;
   addMark(std::move(mark), !request.sequenceEnabled.has_value());
 
-  const Mark& added = state_.marks.back();
+  const Mark& added = state_.marks().back();
   return {.markId = id,
           .type = type,
-          .markCount = state_.marks.size(),
+          .markCount = state_.marks().size(),
           .imagePath = state_.input->path,
           .rect = added.rect,
           .sequenceNumber = added.sequenceBadge ? std::optional(added.sequenceBadge->number) : std::nullopt,
@@ -53,14 +53,8 @@ void AnnotationEditorController::setAgentSequence(const AgentSequenceRequest& re
     badge = base.copyWith({.number = request.number, .autoIncrement = false, .normalizedAnchor = request.anchor});
     setSequenceEnabled(true);
   }
-  QList<Mark> marks = state_.marks;
-  for (Mark& m : marks) {
-    if (m.id == mark.id) {
-      m = badge ? m.copyWith({.sequenceBadge = *badge}) : m.copyWith({.clearSequenceBadge = true});
-      break;
-    }
-  }
-  record(std::move(marks), mark.id);
+  const MarkChanges changes = badge ? MarkChanges{.sequenceBadge = *badge} : MarkChanges{.clearSequenceBadge = true};
+  edit([&](AnnotationDocument& d) { return d.change(mark.id, changes); }, mark.id);
 }
 
 QCoro::Task<std::optional<AgentHistorySaved>> AnnotationEditorController::saveAgentHistory(
@@ -82,7 +76,7 @@ QCoro::Task<void> AnnotationEditorController::saveHistoryStep(QString imagePath,
   const auto alive = alive_;
   const Json startedInput = toJson(*state_.input);
   const qint64 savedRevision = state_.revision;
-  const qsizetype markCount = state_.marks.size();
+  const qsizetype markCount = state_.marks().size();
   AnnotationHistoryEntry entry{.session = state_,
                                .input = state_.input,
                                .savedRevision = state_.revision,

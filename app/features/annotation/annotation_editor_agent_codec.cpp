@@ -303,7 +303,7 @@ Json updateAgentTextReply(AnnotationEditorController& controller, const Json& pa
     return Json{{"ok", true},
                 {"markId", request.markId.toStdString()},
                 {"text", request.text.toStdString()},
-                {"markCount", s.marks.size()},
+                {"markCount", s.marks().size()},
                 {"revision", s.revision},
                 {"pendingChanges", s.hasUnsavedChanges()},
                 {"editable", true}};
@@ -330,13 +330,13 @@ Json inspectAgentStateReply(const AnnotationEditorState& state) {
     styles[std::string(enumName(type))] = styleToJson(state.styleFor(type));
   }
   Json marks = Json::array();
-  for (const Mark& mark : state.marks) marks.push_back(markToJson(mark));
+  for (const Mark& mark : state.marks()) marks.push_back(markToJson(mark));
   return Json{{"ok", true},
               {"imagePath", input ? Json(input->path.toStdString()) : Json(nullptr)},
               {"width", input ? dimension(input->width) : Json(nullptr)},
               {"height", input ? dimension(input->height) : Json(nullptr)},
               {"recordId", state.history ? Json(state.history->recordId.toStdString()) : Json(nullptr)},
-              {"markCount", state.marks.size()},
+              {"markCount", state.marks().size()},
               {"pendingChanges", state.hasUnsavedChanges()},
               {"revision", state.revision},
               {"savedRevision", state.savedRevision},

@@ -74,13 +74,13 @@ TEST(AnnotationEditorAgent, AddedMarkIsStoredInImagePixels) {
   EXPECT_EQ(keys, (std::vector<std::string>{"ok", "markId", "type", "markCount", "imagePath", "coordinateSpace", "rect",
                                             "editable", "sequenceNumber", "arrowDirection", "stickyBackgroundMode",
                                             "privacy"}));
-  const Mark& mark = c.state().marks[0];
+  const Mark mark = c.state().marks()[0];  // a copy: the state is replaced by what follows
   EXPECT_EQ(mark.style.color, 0xFFFF0000u);
   EXPECT_EQ(mark.style.fillMode, MarkFillMode::filled);
   EXPECT_EQ(mark.pathPoints, (QList<QPointF>{QPointF(0, 0), QPointF(1, 1)}));
-  EXPECT_EQ(c.state().selectedMarkId, mark.id);
+  EXPECT_EQ(c.state().selectedMarkId(), mark.id);
   c.undo();
-  EXPECT_TRUE(c.state().marks.isEmpty());
+  EXPECT_TRUE(c.state().marks().isEmpty());
 
   const Json sequence = setAgentSequenceReply(c, {{"imagePath", kImage.toStdString()}, {"markId", "none"}, {"number", 3.0}});
   EXPECT_EQ(sequence["code"], "invalidAnnotationSequence");
@@ -88,7 +88,7 @@ TEST(AnnotationEditorAgent, AddedMarkIsStoredInImagePixels) {
   const Json set = setAgentSequenceReply(c, {{"imagePath", kImage.toStdString()}, {"markId", mark.id.toStdString()}, {"number", 3.0}});
   EXPECT_EQ(set["number"].dump(), "3.0");
   EXPECT_TRUE(c.state().sequenceEnabled);
-  EXPECT_FALSE(c.state().marks[0].sequenceBadge->autoIncrement);
+  EXPECT_FALSE(c.state().marks()[0].sequenceBadge->autoIncrement);
 
   const Json inspected = inspectAgentStateReply(c.state());
   EXPECT_EQ(inspected["toolStyles"].size(), 9u);

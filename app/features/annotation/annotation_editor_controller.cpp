@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/annotation/freehand_stroke_geometry.h"
-#include "app/core/annotation/undo_stacks.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/core/foundation/values/tool_input_messages.h"
@@ -34,13 +32,11 @@ void AnnotationEditorController::setState(AnnotationEditorState next) {
   emit changed();
 }
 
-void AnnotationEditorController::record(QList<Mark> marks, std::optional<QString> selectedMarkId, bool clearSelection) {
-  UndoStacks<QList<Mark>> stacks{state_.undoStack, state_.redoStack};
-  stacks.record(state_.marks);
-  AnnotationEditorStateChanges c{.marks = std::move(marks),
-                                 .revision = state_.revision + 1,
-                                 .undoStack = std::move(stacks.undo),
-                                 .redoStack = std::move(stacks.redo)};
+void AnnotationEditorController::edit(const std::function<bool(AnnotationDocument&)>& change,
+                                      std::optional<QString> selectedMarkId, bool clearSelection) {
+  AnnotationDocument document = state_.document;
+  if (!change(document)) return;
+  AnnotationEditorStateChanges c{.document = std::move(document), .revision = state_.revision + 1};
   c.selectedMarkId = std::move(selectedMarkId);
   c.clearSelection = clearSelection;
   setState(state_.copyWith(c));
@@ -51,11 +47,7 @@ void AnnotationEditorController::replaceSelected(const MarkChanges& changes) {
   const Mark* selected = state_.selectedMark();
   if (!selected) return;
   const QString id = selected->id;
-  QList<Mark> marks = state_.marks;
-  for (Mark& mark : marks) {
-    if (mark.id == id) mark = mark.copyWith(changes);
-  }
-  record(std::move(marks));
+  edit([&](AnnotationDocument& d) { return d.change(id, changes); });
 }
 
 void AnnotationEditorController::setActiveTool(std::optional<MarkType> tool) {
@@ -88,7 +80,7 @@ void AnnotationEditorController::selectMark(const std::optional<QString>& id) {
 
 qint64 AnnotationEditorController::nextBadgeNumber() const {
   qint64 highest = 0;
-  for (const Mark& mark : state_.marks)
+  for (const Mark& mark : state_.marks())
     if (mark.sequenceBadge) highest = std::max(highest, mark.sequenceBadge->number);
   // Stored numbers are not bounded; the next one saturates rather than wraps.
   return highest == std::numeric_limits<qint64>::max() ? highest : highest + 1;
@@ -101,41 +93,31 @@ void AnnotationEditorController::addMark(Mark mark, bool inheritSequence) {
     badge.number = nextBadgeNumber();
     mark.sequenceBadge = badge;
   }
-  QList<Mark> marks = state_.marks;
   const QString id = mark.id;
-  marks.append(std::move(mark));
-  record(std::move(marks), id);
+  edit(
+      [&](AnnotationDocument& d) {
+        d.add(std::move(mark));
+        return true;
+      },
+      id);
 }
 
 void AnnotationEditorController::updateMarkText(const QString& id, const QString& text) {
-  const Mark* mark = state_.markById(id);
-  if (!mark || mark->text == text) return;
-  QList<Mark> marks = state_.marks;
-  for (Mark& m : marks) {
-    if (m.id == id) {
-      m = m.copyWith({.text = text});
-      break;
-    }
-  }
-  record(std::move(marks), id);
+  edit([&](AnnotationDocument& d) { return d.change(id, {.text = text}); }, id);
 }
 
 void AnnotationEditorController::deleteSelected() {
   const Mark* selected = state_.selectedMark();
   if (!selected) return;
   const QString id = selected->id;
-  QList<Mark> marks = state_.marks;
-  marks.removeIf([&](const Mark& m) { return m.id == id; });
-  record(std::move(marks), std::nullopt, true);
+  edit([&](AnnotationDocument& d) { return d.remove(id); }, std::nullopt, true);
 }
 
 void AnnotationEditorController::updateSelectedRect(const QRectF& rect) {
   const Mark* selected = state_.selectedMark();
   if (!selected) return;
-  MarkChanges changes{.rect = rect};
-  if (!selected->strokePoints.isEmpty())
-    changes.strokePoints = FreehandStrokeGeometry::transform(selected->strokePoints, selected->rect, rect);
-  replaceSelected(changes);
+  const QString id = selected->id;
+  edit([&](AnnotationDocument& d) { return d.place(id, rect); });
 }
 
 void AnnotationEditorController::moveSelected(QPointF offset) {
@@ -145,8 +127,7 @@ void AnnotationEditorController::moveSelected(QPointF offset) {
 }
 
 void AnnotationEditorController::clearAll() {
-  if (state_.marks.isEmpty()) return;
-  record({}, std::nullopt, true);
+  edit([](AnnotationDocument& d) { return d.clear(); }, std::nullopt, true);
 }
 
 void AnnotationEditorController::undo() { stepThroughHistory(true); }
@@ -154,14 +135,9 @@ void AnnotationEditorController::undo() { stepThroughHistory(true); }
 void AnnotationEditorController::redo() { stepThroughHistory(false); }
 
 void AnnotationEditorController::stepThroughHistory(bool back) {
-  UndoStacks<QList<Mark>> stacks{state_.undoStack, state_.redoStack};
-  QList<Mark> marks = state_.marks;
-  if (!stacks.step(back, marks)) return;
-  setState(state_.copyWith({.marks = std::move(marks),
-                            .revision = state_.revision + 1,
-                            .undoStack = std::move(stacks.undo),
-                            .redoStack = std::move(stacks.redo),
-                            .clearSelection = true}));
+  AnnotationDocument document = state_.document;
+  if (!(back ? document.undo() : document.redo())) return;
+  setState(state_.copyWith({.document = std::move(document), .revision = state_.revision + 1, .clearSelection = true}));
   scheduleLocalSessionPersistence();
 }
 
@@ -192,7 +168,7 @@ void AnnotationEditorController::acceptInput(const ToolInput& input) {
 void AnnotationEditorController::acceptTransfer(const ToolTransfer& transfer) {
   const auto moduleState = transfer.modulePayload.find("moduleState");
   if (moduleState != transfer.modulePayload.end() && moduleState->is_object()) {
-    Json session = *moduleState;
+    Json session = sessionWithRecordMarks(*moduleState, transfer.modulePayload);
     session["history"] = transfer.history ? toJson(*transfer.history) : Json(nullptr);
     const bool inUse = localStateRestored_ || userTouched_ || state_.input.has_value();
     const AnnotationEditorState previous = state_;
@@ -243,7 +219,7 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
   std::optional<HistoryToolContext> context = before.history;
   // Only work worth keeping is archived: an image with marks or unsaved edits, and never while
   // history saving is switched off.
-  const bool worthKeeping = before.input && (before.hasUnsavedChanges() || (!before.history && !before.marks.isEmpty()));
+  const bool worthKeeping = before.input && (before.hasUnsavedChanges() || (!before.history && !before.marks().isEmpty()));
   bool historyOn = false;
   if (worthKeeping) historyOn = co_await historyEnabled_();
   if (!*alive) co_return;
@@ -264,7 +240,7 @@ QCoro::Task<void> AnnotationEditorController::preserveStep(ToolTransfer transfer
   acceptTransfer(transfer);
   *result = TransferPreservation{.replaced = true,
                                  .previousImagePath = before.input ? std::optional(before.input->path) : std::nullopt,
-                                 .previousMarkCount = before.marks.size(),
+                                 .previousMarkCount = before.marks().size(),
                                  .previousHistory = context};
 }
 

@@ -118,9 +118,12 @@ class AnnotationEditorController : public QObject {
 
  private:
   void setState(AnnotationEditorState next);
-  void record(QList<Mark> marks, std::optional<QString> selectedMarkId = std::nullopt, bool clearSelection = false);
+  // One edit of the document: a new revision, the selection as given, and persistence, unless
+  // the edit changed nothing.
+  void edit(const std::function<bool(AnnotationDocument&)>& change, std::optional<QString> selectedMarkId = std::nullopt,
+            bool clearSelection = false);
   void replaceSelected(const MarkChanges& changes);
-  // One undo (back) or redo step: the marks swap with the last entry of that stack.
+  // One undo (back) or redo step of the document's history.
   void stepThroughHistory(bool back);
   void updateSelectedSequenceBadge(const std::function<SequenceBadgeStyle(const SequenceBadgeStyle&)>& change);
   qint64 nextBadgeNumber() const;

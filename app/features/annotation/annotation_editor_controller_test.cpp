@@ -16,7 +16,7 @@ using common::waitForTask;
 using test::rectMark;
 
 std::optional<qint64> badgeOf(const AnnotationEditorState& s, int i) {
-  return s.marks[i].sequenceBadge ? std::optional(s.marks[i].sequenceBadge->number) : std::nullopt;
+  return s.marks()[i].sequenceBadge ? std::optional(s.marks()[i].sequenceBadge->number) : std::nullopt;
 }
 
 Mark withBadge(Mark mark, qint64 number) {
@@ -31,19 +31,19 @@ TEST(AnnotationEditorController, RecordsUndoesAndRedoesWholeMarkLists) {
   c.addMark(rectMark("a"));
   c.addMark(rectMark("b"));
   c.addMark(rectMark("c"));
-  EXPECT_EQ(c.state().selectedMarkId, "c");
+  EXPECT_EQ(c.state().selectedMarkId(), "c");
   c.undo();
-  EXPECT_EQ(c.state().marks.size(), 2);
-  EXPECT_FALSE(c.state().selectedMarkId);
+  EXPECT_EQ(c.state().marks().size(), 2);
+  EXPECT_FALSE(c.state().selectedMarkId());
   EXPECT_EQ(c.state().revision, 4);
-  EXPECT_EQ(c.state().redoStack.size(), 1);
+  EXPECT_EQ(c.state().document.history().redoDepth(), 1);
   c.redo();
-  EXPECT_EQ(c.state().marks.size(), 3);
+  EXPECT_EQ(c.state().marks().size(), 3);
   EXPECT_EQ(c.state().revision, 5);
   c.undo();
   c.addMark(rectMark("d"));
-  EXPECT_TRUE(c.state().redoStack.isEmpty());
-  EXPECT_EQ(c.state().undoStack.size(), 3);
+  EXPECT_TRUE(c.state().document.history().redoDepth() == 0);
+  EXPECT_EQ(c.state().document.history().undoDepth(), 3);
 
   // Preconditions that fail record nothing.
   const qint64 revision = c.state().revision;
@@ -63,15 +63,15 @@ TEST(AnnotationEditorController, ToolsSelectionZoomAndStyles) {
   AnnotationEditorController c(nullptr);
   c.addMark(rectMark("a", QRectF(0, 0, 10, 10), MarkType::arrow));
   c.setActiveTool(MarkType::pen);
-  EXPECT_FALSE(c.state().selectedMarkId);
+  EXPECT_FALSE(c.state().selectedMarkId());
   c.selectMark(QStringLiteral("a"));
   EXPECT_FALSE(c.state().activeTool);
   c.setActiveTool(std::nullopt);
-  EXPECT_EQ(c.state().selectedMarkId, "a");
+  EXPECT_EQ(c.state().selectedMarkId(), "a");
   MarkStyle red = defaultMarkStyle(MarkType::arrow);
   red.color = 0xFFFF0000;
   c.updateSelectedStyle(red);
-  EXPECT_EQ(c.state().marks[0].style.color, 0xFFFF0000u);
+  EXPECT_EQ(c.state().marks()[0].style.color, 0xFFFF0000u);
   EXPECT_EQ(c.state().styleFor(MarkType::arrow).color, 0xFFFF0000u);
   c.setZoom(0.3);
   EXPECT_EQ(c.state().zoom, 0.5);
@@ -87,9 +87,9 @@ TEST(AnnotationEditorController, MovingAndResizingAPenMovesItsStroke) {
   pen.strokePoints = {{QPointF(0, 0), std::nullopt}, {QPointF(10, 10), std::nullopt}};
   c.addMark(pen);
   c.moveSelected(QPointF(5, 7));
-  EXPECT_EQ(c.state().marks[0].strokePoints[1].position, QPointF(15, 17));
+  EXPECT_EQ(c.state().marks()[0].strokePoints[1].position, QPointF(15, 17));
   c.resizeSelected(QRectF(5, 7, 20, 40));
-  EXPECT_EQ(c.state().marks[0].strokePoints[1].position, QPointF(25, 47));
+  EXPECT_EQ(c.state().marks()[0].strokePoints[1].position, QPointF(25, 47));
 }
 
 TEST(AnnotationEditorController, NumbersNewMarksAfterTheHighestBadge) {
@@ -129,26 +129,26 @@ TEST(AnnotationEditorController, BadgeStepChangesTheMarkAndTheInheritedLook) {
   AnnotationEditorController c(nullptr);
   c.addMark(withBadge(rectMark("a"), 4));
   c.updateSequenceSize(48);
-  EXPECT_EQ(c.state().marks[0].sequenceBadge->size, 48);
+  EXPECT_EQ(c.state().marks()[0].sequenceBadge->size, 48);
   EXPECT_EQ(c.state().sequenceStyle.size, 48);
   EXPECT_EQ(c.state().sequenceStyle.number, 1);
   c.undo();
-  EXPECT_EQ(c.state().marks[0].sequenceBadge->size, 22);
+  EXPECT_EQ(c.state().marks()[0].sequenceBadge->size, 22);
   EXPECT_EQ(c.state().sequenceStyle.size, 48);
 
   c.selectMark(QStringLiteral("a"));
   c.updateSequenceColor(0xFF2563EB);
   c.updateSequenceOpacity(0.5);
-  EXPECT_EQ(c.state().marks[0].sequenceBadge->backgroundColor, 0x802563EBu);
-  c.updateSequenceColor((c.state().marks[0].sequenceBadge->backgroundColor & 0xFF000000) | 0x00EF4444);
-  EXPECT_EQ(c.state().marks[0].sequenceBadge->backgroundColor, 0x80EF4444u);
+  EXPECT_EQ(c.state().marks()[0].sequenceBadge->backgroundColor, 0x802563EBu);
+  c.updateSequenceColor((c.state().marks()[0].sequenceBadge->backgroundColor & 0xFF000000) | 0x00EF4444);
+  EXPECT_EQ(c.state().marks()[0].sequenceBadge->backgroundColor, 0x80EF4444u);
 
   // A mark without a badge gets one built from the inherited look.
   c.addMark(rectMark("b"));
   c.updateSequenceShape(SequenceBadgeShape::roundedSquare);
-  ASSERT_TRUE(c.state().marks[1].sequenceBadge);
-  EXPECT_EQ(c.state().marks[1].sequenceBadge->shape, SequenceBadgeShape::roundedSquare);
-  EXPECT_EQ(c.state().marks[1].sequenceBadge->number, 1);
+  ASSERT_TRUE(c.state().marks()[1].sequenceBadge);
+  EXPECT_EQ(c.state().marks()[1].sequenceBadge->shape, SequenceBadgeShape::roundedSquare);
+  EXPECT_EQ(c.state().marks()[1].sequenceBadge->number, 1);
 
   // Hand-set numbers: only 1..999.
   const qint64 revision = c.state().revision;
@@ -156,10 +156,10 @@ TEST(AnnotationEditorController, BadgeStepChangesTheMarkAndTheInheritedLook) {
   c.updateSequenceNumber(1000);
   EXPECT_EQ(c.state().revision, revision);
   c.updateSequenceNumber(12);
-  EXPECT_EQ(c.state().marks[1].sequenceBadge->number, 12);
-  EXPECT_FALSE(c.state().marks[1].sequenceBadge->autoIncrement);
+  EXPECT_EQ(c.state().marks()[1].sequenceBadge->number, 12);
+  EXPECT_FALSE(c.state().marks()[1].sequenceBadge->autoIncrement);
   c.deleteSelectedSequenceBadge();
-  EXPECT_FALSE(c.state().marks[1].sequenceBadge);
+  EXPECT_FALSE(c.state().marks()[1].sequenceBadge);
   const qint64 afterDelete = c.state().revision;
   c.deleteSelectedSequenceBadge();
   c.updateSequenceSize(std::numeric_limits<double>::infinity());
@@ -202,7 +202,7 @@ TEST(AnnotationEditorTransfers, SameTransferTwiceIsReused) {
   c.addMark(rectMark("a"));
   const Json second = transferPreservationJson(waitForTask(c.preserveAndAcceptTransfer(imageTransfer("t1", "/img/a.png"), history.save())));
   EXPECT_EQ(second, (Json{{"reusedTransfer", true}}));
-  EXPECT_EQ(c.state().marks.size(), 1);
+  EXPECT_EQ(c.state().marks().size(), 1);
   EXPECT_EQ(history.calls, 0);
 }
 
@@ -288,7 +288,7 @@ TEST(AnnotationEditorTransfers, HandedOverSessionKeepsTheToolsOfAnEditorInUse) {
   used.acceptTransfer(t);
   EXPECT_FALSE(used.state().sequenceEnabled);
   EXPECT_EQ(used.state().activeTool, MarkType::text);
-  EXPECT_EQ(used.state().marks.size(), 1);
+  EXPECT_EQ(used.state().marks().size(), 1);
 }
 
 }  // namespace

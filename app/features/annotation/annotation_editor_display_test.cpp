@@ -91,9 +91,9 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
     QTest::qWait(10);
   }
   xdotool({"mouseup", "1"});
-  for (int i = 0; i < 200 && controller.state().marks.isEmpty(); ++i) QTest::qWait(10);
-  ASSERT_EQ(controller.state().marks.size(), 1);
-  const QRectF drawn = controller.state().marks[0].rect;
+  for (int i = 0; i < 200 && controller.state().marks().isEmpty(); ++i) QTest::qWait(10);
+  ASSERT_EQ(controller.state().marks().size(), 1);
+  const QRectF drawn = controller.state().marks()[0].rect;
   EXPECT_NEAR(drawn.left(), 100, 3);
   EXPECT_NEAR(drawn.bottom(), 300, 3);
 
@@ -109,7 +109,7 @@ TEST(AnnotationEditorDisplay, DragCopyAndExportThroughTheRealDisplay) {
   const QImage copied = QImage::fromData(png, "PNG");
   ASSERT_EQ(copied.size(), QSize(800, 500));
   // The edge's darkest pixel across its anti-aliased width is the mark's colour.
-  const QRgb markColor = controller.state().marks[0].style.color;
+  const QRgb markColor = controller.state().marks()[0].style.color;
   int edgeX = -1;
   for (int x = int(drawn.left()) - 3; x <= int(drawn.left()) + 3; ++x)
     if (copied.pixel(x, 200) == markColor) edgeX = x;

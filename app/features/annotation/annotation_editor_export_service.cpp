@@ -11,7 +11,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "app/core/annotation/sticky_template_catalog.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/capture/flushed_file.h"
 #include "app/core/capture/png_encoder.h"
@@ -93,21 +92,17 @@ AnnotationEditorExportService::loadSource(const AnnotationEditorState& state) {
 }
 
 QCoro::Task<QByteArray> AnnotationEditorExportService::renderAnnotatedPng(Source source, AnnotationEditorState state) {
-  // Sticky pictures first, one after the other, so the single frame rendered here shows them.
+  // The sticky pictures first, so the one frame rendered here shows them as the canvas does.
+  StickyPictures stickies;
   if (stickyImages_) {
-    for (const Mark& mark : state.marks) {
-      if (mark.type != MarkType::sticky) continue;
-      const std::optional<StickyTemplateOption> option =
-          mark.style.stickyImagePath ? std::nullopt : stickyTemplateOptionFor(mark.style.stickyAssetId);
-      const std::optional<QString> assetPath = option ? option->assetPath : std::nullopt;
-      QFuture<QImage> load = stickyImages_->loadImage(assetPath, mark.style.stickyImagePath);
-      co_await load;
-    }
+    QFuture<StickyPictures> loading = stickyImages_->picturesFor(state.marks());
+    stickies = co_await loading;
   }
-  const QImage canvas = paintAnnotatedImage(source.pixels, QSize(source.width, source.height), state.marks,
-                                            state.sequenceEnabled, stickyImages_);
-  QFuture<QByteArray> encoding = QtConcurrent::run([canvas] { return encodePngFast(canvas); });
-  QByteArray png = co_await encoding;
+  QFuture<QByteArray> rendering = QtConcurrent::run([source = std::move(source), marks = state.marks(),
+                                                     badges = state.sequenceEnabled, stickies] {
+    return encodePngFast(paintAnnotatedImage(source.pixels, QSize(source.width, source.height), marks, badges, stickies));
+  });
+  QByteArray png = co_await rendering;
   if (png.isEmpty()) throw StateError(QStringLiteral("标注编辑器没有生成 PNG 数据"));
   co_return png;
 }
@@ -176,7 +171,7 @@ QCoro::Task<AnnotationExport> AnnotationEditorExportService::exportPng(std::opti
   co_return AnnotationExport{.path = target,
                              .sourcePath = state.input->path,
                              .size = size,
-                             .markCount = state.marks.size(),
+                             .markCount = state.marks().size(),
                              .revision = state.revision,
                              .recordId = state.history ? std::optional(state.history->recordId) : std::nullopt,
                              .savedRevision = state.savedRevision,

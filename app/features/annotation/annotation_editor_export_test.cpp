@@ -37,7 +37,7 @@ class AnnotationEditorExport : public ::testing::Test {
     badge.normalizedAnchor = QPointF(1, 1);
     badge.size = 18;
     mark.sequenceBadge = badge;
-    s.marks = {mark};
+    s.document.add(mark);
     return s;
   }
 

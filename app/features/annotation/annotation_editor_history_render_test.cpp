@@ -34,7 +34,9 @@ class EditorHistorySave : public ::testing::Test {
     config.applicationSupportDirectory = f.dir.filePath("support");
     // The picture stands for one the user picked, in a folder the rule was told about.
     config.inputRule = std::make_shared<InputFileRule>(std::vector<QString>{f.dir.path()});
-    config.renderMarks = &renderSavedAnnotations;
+    config.renderMarks = [](const HistorySaveRequest& request, const QByteArray& bytes) {
+      return renderSavedAnnotations(request, bytes, QString());
+    };
     service = std::make_unique<HistoryService>(std::move(config));
     picture = f.image("picked.png", 200, 120, QColor::fromRgb(kPicture));
   }

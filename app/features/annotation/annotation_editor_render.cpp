@@ -2,10 +2,9 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPainter>
-
-#include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/mark_codec.h"
+#include "app/core/annotation/marked_picture.h"
+#include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/core/capture/png_encoder.h"
 #include "app/core/foundation/storage/app_errors.h"
 
@@ -14,25 +13,21 @@ namespace app {
 using common::Json;
 
 QImage paintAnnotatedImage(const QImage& picture, QSize size, const QList<Mark>& marks, bool paintSequenceBadges,
-                           StickyTemplateImageCache* stickyImages) {
-  const QImage drawn = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
-  if (canvas.isNull()) return canvas;
-  canvas.fill(Qt::transparent);
-  QPainter painter(&canvas);
-  painter.drawImage(QPointF(0, 0), drawn);
-  AnnotationPainterInputs inputs;
-  inputs.marks = marks;
-  inputs.paintSequenceBadges = paintSequenceBadges;
-  inputs.sourceBitmap = picture.convertToFormat(QImage::Format_ARGB32);
-  inputs.sourceImage = drawn;
-  inputs.stickyImages = stickyImages;
-  AnnotationPainter(std::move(inputs)).paint(painter, QSizeF(size));
-  painter.end();
-  return canvas;
+                           const StickyPictures& stickyPictures) {
+  MarkedPicture request;
+  request.picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  request.pictureRect = QRectF(QPointF(0, 0), QSizeF(picture.size()));
+  request.canvas = QSizeF(size);
+  request.area = QRectF(QPointF(0, 0), QSizeF(size));
+  request.outputSize = size;
+  request.marks = marks;
+  request.badges = paintSequenceBadges;
+  request.stickyPictures = stickyPictures;
+  return paintMarkedPicture(request);
 }
 
-std::optional<QByteArray> renderSavedAnnotations(const HistorySaveRequest& request, const QByteArray& picture) {
+std::optional<QByteArray> renderSavedAnnotations(const HistorySaveRequest& request, const QByteArray& picture,
+                                                 const QString& stickyAssetRoot) {
   if (!request.draft.annotationsJson) return std::nullopt;
   const std::optional<Json> document = common::parseJson(request.draft.annotationsJson->toStdString());
   if (!document) throw StateError(QStringLiteral("annotationsJson is not valid JSON"));
@@ -54,7 +49,8 @@ std::optional<QByteArray> renderSavedAnnotations(const HistorySaveRequest& reque
   bool badges = true;
   const auto numbering = request.moduleState.find("sequenceEnabled");
   if (numbering != request.moduleState.end() && numbering->is_boolean()) badges = numbering->get<bool>();
-  const QByteArray png = encodePngFast(paintAnnotatedImage(image, image.size(), marks, badges));
+  const StickyPictures stickies = StickyTemplateImageCache::readPictures(marks, stickyAssetRoot);
+  const QByteArray png = encodePngFast(paintAnnotatedImage(image, image.size(), marks, badges, stickies));
   if (png.isEmpty()) throw StateError(QStringLiteral("the annotated picture could not be encoded"));
   return png;
 }

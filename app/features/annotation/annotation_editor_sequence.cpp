@@ -63,14 +63,14 @@ void AnnotationEditorController::deleteSelectedSequenceBadge() {
 }
 
 void AnnotationEditorController::renumberAll() {
-  QList<Mark> marks = state_.marks;
+  QList<Mark> marks = state_.marks();
   qint64 counter = 1;
   for (Mark& mark : marks) {
     if (mark.type == MarkType::mask || mark.type == MarkType::blur) continue;
     const SequenceBadgeStyle base = mark.sequenceBadge ? *mark.sequenceBadge : state_.sequenceStyle;
     mark = mark.copyWith({.sequenceBadge = base.copyWith({.number = counter++, .autoIncrement = true})});
   }
-  record(std::move(marks));
+  edit([&](AnnotationDocument& d) { return d.replace(marks); });
 }
 
 void AnnotationEditorController::setSequenceEnabled(bool enabled) {

@@ -45,14 +45,14 @@ TEST(AnnotationEditorSession, SessionWithItsUndoStackSurvivesARestart) {
   EXPECT_TRUE(restarted.localStateRestored());
   ASSERT_TRUE(s.input);
   EXPECT_EQ(s.input->path, image);
-  EXPECT_EQ(s.marks.size(), 2);
-  EXPECT_EQ(s.undoStack.size(), 2);
-  EXPECT_EQ(s.redoStack.size(), 1);
+  EXPECT_EQ(s.marks().size(), 2);
+  EXPECT_EQ(s.document.history().undoDepth(), 2);
+  EXPECT_EQ(s.document.history().redoDepth(), 1);
   EXPECT_EQ(s.revision, 4);
   EXPECT_EQ(s.zoom, 1.5);
   EXPECT_EQ(s.sequenceStyle.size, 30);
   restarted.redo();
-  EXPECT_EQ(restarted.state().marks.size(), 3);
+  EXPECT_EQ(restarted.state().marks().size(), 3);
 }
 
 TEST(AnnotationEditorSession, ExportAndRestoreGiveTheSameSession) {
@@ -81,7 +81,7 @@ TEST(AnnotationEditorSession, MistypedMapsFailAndStoredNumbersSaturate) {
   for (const Json& bad : {Json{{"zoom", "x"}}, Json{{"selectedMarkId", 3}}, Json{{"marks", "x"}},
                           Json{{"undoStack", Json::array({"x"})}}, Json{{"revision", "1"}}}) {
     EXPECT_ANY_THROW(c.restoreState(annotationSessionState(bad))) << bad.dump();
-    EXPECT_EQ(c.state().marks.size(), 1) << bad.dump();
+    EXPECT_EQ(c.state().marks().size(), 1) << bad.dump();
   }
   c.restoreState(annotationSessionState(Json{{"revision", 1e300}, {"savedRevision", -1e300}, {"zoom", 1e9}}));
   EXPECT_EQ(c.state().revision, std::numeric_limits<qint64>::max());
@@ -104,7 +104,7 @@ TEST(AnnotationEditorSession, AMovedImageKeepsItsMarksAndHistoryLink) {
   AnnotationEditorController c(f.prefs.get());
   waitForTask(c.loadLocalSession());
   ASSERT_TRUE(c.state().input);
-  EXPECT_EQ(c.state().marks.size(), 1);
+  EXPECT_EQ(c.state().marks().size(), 1);
   EXPECT_EQ(c.state().history->recordId, "rec-9");
   EXPECT_EQ(c.state().revision, 1);
 }
@@ -126,7 +126,7 @@ TEST(AnnotationEditorSession, SessionWithoutStyleInheritsTheSelectedBadge) {
   EXPECT_EQ(c.state().sequenceStyle.shape, SequenceBadgeShape::roundedSquare);
   EXPECT_EQ(c.state().sequenceStyle.size, 30);
   EXPECT_EQ(c.state().sequenceStyle.number, 1);
-  EXPECT_EQ(c.state().marks.size(), 1);  // a text input (no path) is kept
+  EXPECT_EQ(c.state().marks().size(), 1);  // a text input (no path) is kept
 }
 
 TEST(AnnotationEditorSession, MalformedSessionIsSkippedButPreferencesApply) {

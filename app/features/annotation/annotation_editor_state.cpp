@@ -13,10 +13,10 @@ SequenceBadgeStyle defaultSequenceStyle() { return SequenceBadgeStyle{}; }
 AnnotationEditorState AnnotationEditorState::copyWith(const AnnotationEditorStateChanges& c) const {
   AnnotationEditorState next = *this;
   if (c.input) next.input = *c.input;
-  if (c.marks) next.marks = *c.marks;
+  if (c.document) next.document = *c.document;
   if (c.toolStyles) next.toolStyles = *c.toolStyles;
-  if (c.selectedMarkId) next.selectedMarkId = *c.selectedMarkId;
-  if (c.clearSelection) next.selectedMarkId.reset();
+  if (c.selectedMarkId) next.document.select(*c.selectedMarkId);
+  if (c.clearSelection) next.document.select(std::nullopt);
   if (c.activeTool) next.activeTool = *c.activeTool;
   if (c.clearTool) next.activeTool.reset();
   if (c.sequenceEnabled) next.sequenceEnabled = *c.sequenceEnabled;
@@ -24,19 +24,9 @@ AnnotationEditorState AnnotationEditorState::copyWith(const AnnotationEditorStat
   if (c.zoom) next.zoom = *c.zoom;
   if (c.revision) next.revision = *c.revision;
   if (c.savedRevision) next.savedRevision = *c.savedRevision;
-  if (c.undoStack) next.undoStack = *c.undoStack;
-  if (c.redoStack) next.redoStack = *c.redoStack;
   if (c.history) next.history = *c.history;
   return next;
 }
-
-const Mark* AnnotationEditorState::markById(const QString& id) const {
-  for (const Mark& mark : marks)
-    if (mark.id == id) return &mark;
-  return nullptr;
-}
-
-const Mark* AnnotationEditorState::selectedMark() const { return selectedMarkId ? markById(*selectedMarkId) : nullptr; }
 
 MarkStyle AnnotationEditorState::styleFor(MarkType type) const {
   const auto& style = toolStyles[static_cast<std::size_t>(type)];

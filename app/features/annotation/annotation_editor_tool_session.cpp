@@ -79,7 +79,7 @@ QCoro::Task<Json> loadImage(AnnotationEditorToolSession* session, Json payload) 
     co_return refusal("annotationHistoryMismatch", "批注编辑器未恢复目标历史记录");
   const std::string path = s.input->path.toStdString();
   Json reply = {{"ok", true}, {"path", path}, {"imagePath", path}, {"width", optionalJson(s.input->width)},
-                {"height", optionalJson(s.input->height)}, {"markCount", s.marks.size()}, {"recordId", recordId},
+                {"height", optionalJson(s.input->height)}, {"markCount", s.marks().size()}, {"recordId", recordId},
                 {"revision", s.revision}, {"savedRevision", s.savedRevision}, {"pendingChanges", s.hasUnsavedChanges()},
                 {"editable", true}, {"coordinateSpace", "imagePixels"}, {"nextAction", "annotation.addMark"}};
   reply.update(accepted);

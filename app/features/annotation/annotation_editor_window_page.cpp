@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/annotation/annotation_undo_keys.h"
 #include "app/core/annotation/annotation_color_store.h"
 #include "app/features/annotation/annotation_command_failure.h"
 #include "app/core/color/color_message_names.h"
@@ -149,7 +150,7 @@ void AnnotationEditorWindowPage::refresh() {
       sequenceNumber_->text() != QString::number(selected->sequenceBadge->number))
     sequenceNumber_->setText(QString::number(selected->sequenceBadge->number));
   publishActions();
-  if (autoHistory_ && s.input && !s.marks.isEmpty() && s.hasUnsavedChanges()) {
+  if (autoHistory_ && s.input && !s.marks().isEmpty() && s.hasUnsavedChanges()) {
     const QString record = historyContext_ && !historyContext_->recordId.isEmpty() ? historyContext_->recordId : s.input->assetId;
     const QString key = record + QLatin1Char(':') + QString::number(s.revision);
     if (key != lastAutoSaveKey_) {
@@ -159,8 +160,8 @@ void AnnotationEditorWindowPage::refresh() {
   }
 
   SharedAnnotationCanvasInputs in;
-  in.marks = s.marks;
-  in.selectedMarkId = s.selectedMarkId;
+  in.marks = s.marks();
+  in.selectedMarkId = s.selectedMarkId();
   in.activeTool = s.activeTool;
   in.sequenceEnabled = s.sequenceEnabled;
   if (s.activeTool) {
@@ -201,8 +202,8 @@ std::vector<AnnotationEditorWindowPage::ActionEntry> AnnotationEditorWindowPage:
       {"zoom-out", QStringLiteral("缩小"), true, false, [self, zoom] { self->controller_.setZoom(zoom - 0.1); }},
       {"zoom-value", QStringLiteral("%1%").arg(std::lround(zoom * 100)), true, false, {}},
       {"zoom-in", QStringLiteral("放大"), true, false, [self, zoom] { self->controller_.setZoom(zoom + 0.1); }},
-      {"undo", QStringLiteral("撤销"), !s.undoStack.isEmpty(), false, [self] { self->controller_.undo(); }},
-      {"redo", QStringLiteral("重做"), !s.redoStack.isEmpty(), false, [self] { self->controller_.redo(); }},
+      {"undo", QStringLiteral("撤销"), s.document.history().undoDepth() > 0, false, [self] { self->controller_.undo(); }},
+      {"redo", QStringLiteral("重做"), s.document.history().redoDepth() > 0, false, [self] { self->controller_.redo(); }},
       {"annotation-content", {}, true, false, {}},
       {"screenshot", QStringLiteral("截图"), true, false,
        [self] {
@@ -212,7 +213,7 @@ std::vector<AnnotationEditorWindowPage::ActionEntry> AnnotationEditorWindowPage:
       {"copy", QStringLiteral("复制"), true, false, [self] { self->start(self->copyCanvasImage(), "copy"); }},
       {"save", QStringLiteral("保存标注历史"), true, false,
        [self, s] { self->start(self->saveHistory(s, true), "history save"); }},
-      {"clear", QStringLiteral("清空标注"), !s.marks.isEmpty(), false, [self] { self->controller_.clearAll(); }},
+      {"clear", QStringLiteral("清空标注"), !s.marks().isEmpty(), false, [self] { self->controller_.clearAll(); }},
   };
 }
 
@@ -446,17 +447,10 @@ void AnnotationEditorWindowPage::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // Text fields keep their own undo. Elsewhere Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redo,
-  // whatever key scheme the desktop names.
+  // Text fields keep their own undo.
   if (!isAnnotationTextInputFocused()) {
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool undo = event->matches(QKeySequence::Undo) || (event->key() == Qt::Key_Z && mods == Qt::ControlModifier);
-    const bool redo = !undo && (event->matches(QKeySequence::Redo) ||
-                                (event->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
-                                (event->key() == Qt::Key_Y && mods == Qt::ControlModifier));
-    if (undo || redo) {
-      if (undo) controller_.undo();
+    if (const std::optional<AnnotationUndoKey> step = annotationUndoKey(*event)) {
+      if (*step == AnnotationUndoKey::undo) controller_.undo();
       else controller_.redo();
       event->accept();
       return;
@@ -659,13 +653,13 @@ void AnnotationEditorWindowPage::toggleHistory() {
     start([](Prefs* prefs, QString key, bool v) -> QCoro::Task<void> { co_await prefs->setBool(key, v); }(
               d_.prefs, kAutoHistoryKey, autoHistory_),
           "history switch");
-  if (autoHistory_ && !controller_.state().marks.isEmpty()) start(saveHistory(controller_.state(), false), "history save");
+  if (autoHistory_ && !controller_.state().marks().isEmpty()) start(saveHistory(controller_.state(), false), "history save");
   refresh();
 }
 
 QCoro::Task<void> AnnotationEditorWindowPage::saveHistory(AnnotationEditorState state, bool explicitSave) {
   const auto alive = alive_;
-  if (!state.input || state.marks.isEmpty()) {
+  if (!state.input || state.marks().isEmpty()) {
     // Only the button asks out loud; the automatic rule never gets here without marks.
     if (explicitSave) showNotice(QStringLiteral("没有可保存到历史的标注"), true);
     co_return;

@@ -249,13 +249,13 @@ TEST(AnnotationEditorWindowPage, ToolsPanelsAndKeys) {
   // Delete removes a selected rectangle but never a sticky note.
   p.controller->addMark(test::rectMark("r"));
   p.key(Qt::Key_Delete);
-  EXPECT_TRUE(p.controller->state().marks.isEmpty());
+  EXPECT_TRUE(p.controller->state().marks().isEmpty());
   Mark sticky = test::rectMark("s", QRectF(20, 20, 120, 90), MarkType::sticky);
   sticky.text = QStringLiteral("便签");
   p.controller->addMark(sticky);
   p.page->setFocus();
   p.key(Qt::Key_Backspace);
-  EXPECT_EQ(p.controller->state().marks.size(), 1);
+  EXPECT_EQ(p.controller->state().marks().size(), 1);
 
   // Escape: the panel first, then the tool.
   p.page->activateTool(MarkType::arrow);
@@ -301,8 +301,8 @@ TEST(AnnotationEditorWindowPage, ToolButtonsNameThemselvesAndTheSequenceButtonNu
   EXPECT_TRUE(p.controller->state().sequenceEnabled);
   p.controller->addMark(test::rectMark("a"));
   p.controller->addMark(test::rectMark("b"));
-  ASSERT_TRUE(p.controller->state().marks[1].sequenceBadge);
-  EXPECT_EQ(p.controller->state().marks[1].sequenceBadge->number, 2);
+  ASSERT_TRUE(p.controller->state().marks()[1].sequenceBadge);
+  EXPECT_EQ(p.controller->state().marks()[1].sequenceBadge->number, 2);
 }
 
 TEST(AnnotationEditorWindowPage, CtrlZUndoesAndCtrlShiftZOrCtrlYRedoes) {
@@ -316,12 +316,12 @@ TEST(AnnotationEditorWindowPage, CtrlZUndoesAndCtrlShiftZOrCtrlYRedoes) {
     return down.isAccepted();
   };
   EXPECT_TRUE(chord(Qt::Key_Z, Qt::ControlModifier));
-  EXPECT_TRUE(p.controller->state().marks.isEmpty());
+  EXPECT_TRUE(p.controller->state().marks().isEmpty());
   EXPECT_TRUE(chord(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
-  EXPECT_EQ(p.controller->state().marks.size(), 1);
+  EXPECT_EQ(p.controller->state().marks().size(), 1);
   chord(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(chord(Qt::Key_Y, Qt::ControlModifier));
-  EXPECT_EQ(p.controller->state().marks.size(), 1);
+  EXPECT_EQ(p.controller->state().marks().size(), 1);
   EXPECT_FALSE(chord(Qt::Key_Z, Qt::NoModifier)) << "a plain Z is not a shortcut";
 }
 
@@ -341,12 +341,12 @@ TEST(AnnotationEditorWindowPage, SequencePanelShowsTheSelectedBadge) {
   EXPECT_EQ(field->text(), "1");
   field->setText("abc");
   QTest::keyClick(field, Qt::Key_Return);
-  EXPECT_EQ(p.controller->state().marks[0].sequenceBadge->number, 1);
+  EXPECT_EQ(p.controller->state().marks()[0].sequenceBadge->number, 1);
   field = p.page->sequencePanel()->findChild<QLineEdit*>("sequence-number-field");
   field->setText("12");
   QTest::keyClick(field, Qt::Key_Return);
   p.settle();
-  EXPECT_EQ(p.controller->state().marks[0].sequenceBadge->number, 12);
+  EXPECT_EQ(p.controller->state().marks()[0].sequenceBadge->number, 12);
   EXPECT_TRUE(p.page->sequencePanel()->findChild<QWidget*>("sequence-position-option-内容右下") ||
               p.page->sequencePanel()->findChild<QWidget*>("sequence-renumber-button"));
 }

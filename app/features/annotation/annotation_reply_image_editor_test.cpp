@@ -64,7 +64,7 @@ TEST(AnnotationReplyImageEditor, EditsTheReplyImageWithoutTouchingTheSavedSessio
   const AnnotationEditorState& s = r.editor->controller().state();
   ASSERT_TRUE(s.input);
   EXPECT_EQ(s.input->path, r.image.path) << "the saved session of the tab is not restored here";
-  EXPECT_TRUE(s.marks.isEmpty());
+  EXPECT_TRUE(s.marks().isEmpty());
 
   Mark mark = test::rectMark("m", QRectF(100, 60, 80, 50));
   mark.style.color = 0xFFEF4444;
@@ -103,7 +103,7 @@ TEST(AnnotationReplyImageEditor, AFailedExportKeepsTheEdits) {
   r.editor->controller().addMark(test::rectMark("m"));
   QFile::remove(r.image.path);
   EXPECT_ANY_THROW(waitForTask(r.editor->exportEdited()));
-  EXPECT_EQ(r.editor->controller().state().marks.size(), 1);
+  EXPECT_EQ(r.editor->controller().state().marks().size(), 1);
 }
 
 }  // namespace

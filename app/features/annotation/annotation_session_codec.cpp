@@ -85,18 +85,28 @@ SequenceBadgeStyle inheritedBadge(SequenceBadgeStyle badge) {
 Json annotationSessionJson(const AnnotationEditorState& s) {
   Json session = Json::object();
   session["input"] = s.input ? toJson(*s.input) : Json(nullptr);
-  session["marks"] = marksToJson(s.marks);
+  session["marks"] = marksToJson(s.marks());
   session["toolStyles"] = toolStylesToJson(s.toolStyles);
-  session["selectedMarkId"] = s.selectedMarkId ? Json(s.selectedMarkId->toStdString()) : Json(nullptr);
+  session["selectedMarkId"] = s.selectedMarkId() ? Json(s.selectedMarkId()->toStdString()) : Json(nullptr);
   session["activeTool"] = toolName(s.activeTool);
   session["sequenceEnabled"] = s.sequenceEnabled;
   session["sequenceStyle"] = sequenceStyleToJson(s.sequenceStyle);
   session["zoom"] = s.zoom;
   session["revision"] = s.revision;
   session["savedRevision"] = s.savedRevision;
-  session["undoStack"] = stackToJson(s.undoStack);
-  session["redoStack"] = stackToJson(s.redoStack);
+  session["undoStack"] = stackToJson(s.document.history().undoSteps());
+  session["redoStack"] = stackToJson(s.document.history().redoSteps());
   session["history"] = s.history ? toJson(*s.history) : Json(nullptr);
+  return session;
+}
+
+Json sessionWithRecordMarks(Json session, const Json& modulePayload) {
+  const Json* own = common::givenMemberOf(session, "marks");
+  if (own && own->is_array() && !own->empty()) return session;
+  const Json* stored = common::givenMemberOf(modulePayload, "annotationsJson");
+  if (!stored || !stored->is_string()) return session;
+  if (const std::optional<QList<Mark>> marks = completeMarkList(QString::fromStdString(stored->get<std::string>())))
+    session["marks"] = marksToJson(*marks);
   return session;
 }
 
@@ -127,18 +137,18 @@ AnnotationEditorState annotationSessionState(const Json& session) {
   next.toolStyles = mergedToolStyles(initialToolStyles(), common::memberOrNull(session, "toolStyles"));
   if (common::givenMemberOf(session, "marks") && !common::memberOrNull(session, "marks").is_array())
     throw common::JsonTypeError("marks", "list", common::jsonTypeName(common::memberOrNull(session, "marks")));
-  next.marks = markList(common::memberOrNull(session, "marks"));
+  const QList<Mark> marks = markList(common::memberOrNull(session, "marks"));
   next.input = toolInputFromJson(common::memberOrNull(session, "input"));
   const std::optional<std::string> selected = common::readOptionalString(session, "selectedMarkId");
-  if (selected) next.selectedMarkId = QString::fromStdString(*selected);
+  const std::optional<QString> selectedId = selected ? std::optional(QString::fromStdString(*selected)) : std::nullopt;
   const Json& tool = common::memberOrNull(session, "activeTool");
   if (tool.is_string()) next.activeTool = enumByName<MarkType>(tool.get<std::string>());
   next.sequenceEnabled = common::memberOrNull(session, "sequenceEnabled") == Json(true);
   if (common::givenMemberOf(session, "sequenceStyle")) {
     next.sequenceStyle = inheritedBadge(sequenceStyleFromJson(common::memberOrNull(session, "sequenceStyle")));
-  } else if (const Mark* mark = next.selectedMarkId ? next.markById(*next.selectedMarkId) : nullptr;
-             mark && mark->sequenceBadge) {
-    next.sequenceStyle = inheritedBadge(*mark->sequenceBadge);
+  } else {
+    const auto mark = std::find_if(marks.cbegin(), marks.cend(), [&](const Mark& m) { return m.id == selectedId; });
+    if (mark != marks.cend() && mark->sequenceBadge) next.sequenceStyle = inheritedBadge(*mark->sequenceBadge);
   }
   next.zoom = std::clamp(finiteNumber(common::fieldOf(session, "zoom"), 1.0), 0.5, 3.0);
   next.revision = saturatedInteger(common::fieldOf(session, "revision"));
@@ -147,8 +157,9 @@ AnnotationEditorState annotationSessionState(const Json& session) {
     if (common::givenMemberOf(session, key) && !common::memberOrNull(session, key).is_array())
       throw common::JsonTypeError(key, "list", common::jsonTypeName(common::memberOrNull(session, key)));
   }
-  next.undoStack = markStack(common::memberOrNull(session, "undoStack"));
-  next.redoStack = markStack(common::memberOrNull(session, "redoStack"));
+  next.document = AnnotationDocument(MarkHistory::restored(marks, markStack(common::memberOrNull(session, "undoStack")),
+                                                          markStack(common::memberOrNull(session, "redoStack"))),
+                                     selectedId);
   next.history = historyToolContextFromJson(common::memberOrNull(session, "history"));
   return next;
 }

@@ -13,6 +13,10 @@ common::Json annotationSessionJson(const AnnotationEditorState& state);
 // (or MarkMapFormatError) for a mistyped map.
 AnnotationEditorState annotationSessionState(const common::Json& session);
 
+// The session a transfer from the history brings: a capture record keeps its marks beside an empty
+// session (under "annotationsJson" of the transfer's payload), and they open as editable marks.
+common::Json sessionWithRecordMarks(common::Json session, const common::Json& modulePayload);
+
 // Tool styles, badge style, numbering and tool.
 common::Json annotationPreferencesJson(const AnnotationEditorState& state);
 // The choices a preferences map gives, over `state`'s tool styles.

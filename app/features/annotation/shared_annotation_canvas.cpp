@@ -2,7 +2,6 @@
 
 #include "app/shared/widgets/annotation/sticky_delete_button.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -16,20 +15,11 @@
 #include <cmath>
 
 #include "app/core/annotation/annotation_painter.h"
-#include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
-#include "app/core/annotation/sequence_badge_painter.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 namespace app {
 namespace {
-
-constexpr double kDefaultPenWidth = 4;
-constexpr double kDragSlop = 2;  // view pixels a press moves before it is a drag
-
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
-
-QString newMarkId() { return QStringLiteral("mark-%1").arg(QDateTime::currentMSecsSinceEpoch() * 1000); }
 
 // Eight white squares with a blue outline around a selected mark.
 void paintMarkHandles(QPainter& painter, const QRectF& rect) {
@@ -60,7 +50,8 @@ DecodedSource decodeSource(const QString& path) {
 
 }  // namespace
 
-SharedAnnotationCanvas::SharedAnnotationCanvas(QWidget* parent) : QWidget(parent) {
+SharedAnnotationCanvas::SharedAnnotationCanvas(QWidget* parent)
+    : QWidget(parent), gesture_(AnnotationSurfaceSettings::editor(), {}) {
   setMouseTracking(true);
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
@@ -68,6 +59,17 @@ SharedAnnotationCanvas::SharedAnnotationCanvas(QWidget* parent) : QWidget(parent
   deleteButton_ = createStickyDeleteButton(this);
   connect(deleteButton_, &QPushButton::clicked, this, [this] {
     if (in_.onDeleteSticky) in_.onDeleteSticky();
+  });
+  // The edits go to the page through the callbacks it handed over last.
+  gesture_.setEdits({
+      .addMark = [this](const Mark& m) { if (in_.onAddMark) in_.onAddMark(m, true); },
+      .selectMark = [this](std::optional<Mark> m) { if (in_.onSelectMark) in_.onSelectMark(std::move(m)); },
+      .moveSelected = [this](QPointF offset) { if (in_.onMoveSelected) in_.onMoveSelected(offset); },
+      .resizeSelected = [this](const QRectF& r) { if (in_.onResizeSelected) in_.onResizeSelected(r); },
+      .changeSelection = {},
+      .polylineActive = [this](bool on) { if (in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(on); },
+      .openTextEditor = [this](const Mark& m) { beginTextEditing(m); },
+      .leaveTextEditor = [this] { if (editor_) editor_->clearFocus(); },
   });
 }
 
@@ -78,9 +80,9 @@ void SharedAnnotationCanvas::setInputs(SharedAnnotationCanvasInputs inputs) {
   setCursor(in_.activeTool ? Qt::CrossCursor : Qt::PointingHandCursor);
   if (in_.imagePath != previous.imagePath || loadedPath_.isNull()) loadSourceImage();
 
-  const TextEditSession::Update text = text_.update(previous.marks, in_.marks);
+  const TextEditSession::Update text = gesture_.text().update(previous.marks, in_.marks);
   if (text.ended) endTextEditing();
-  if (text.opened) beginTextEditing(*text.opened);
+  if (text.opened && gesture_.text().begin(*text.opened)) beginTextEditing(*text.opened);
 
   if (in_.polylineFinishRequest != previous.polylineFinishRequest) {
     const int request = in_.polylineFinishRequest;
@@ -93,11 +95,8 @@ void SharedAnnotationCanvas::setInputs(SharedAnnotationCanvasInputs inputs) {
       if (in_.activeTool != MarkType::polyline) clearPolyline();
     });
   }
-  if (!in_.activeTool || (*in_.activeTool != MarkType::pen && penStroke_)) {
-    penStroke_ = false;
-    strokePoints_.clear();
-  }
-  rebuildDraft();
+  gesture_.toolChanged(in_.activeTool);
+  if (in_.activeTool) gesture_.restyleDraft(context().style);
   placeOverlays();
   update();
 }
@@ -119,287 +118,70 @@ const Mark* SharedAnnotationCanvas::markById(const QString& id) const {
   return nullptr;
 }
 
-std::optional<Mark> SharedAnnotationCanvas::hitMark(QPointF p) const {
-  if (const Mark* m = kEditorHitTest.markAt(in_.marks, p)) return *m;
-  return std::nullopt;
+AnnotationGestureContext SharedAnnotationCanvas::context() const {
+  const MarkStyle style = in_.style ? *in_.style : defaultMarkStyle(in_.activeTool.value_or(MarkType::rect));
+  return {in_.marks, in_.activeTool, false, in_.selectedMarkId, std::nullopt, QSizeF(size()), false, style};
 }
 
-QList<Mark> SharedAnnotationCanvas::renderList() const {
-  QList<Mark> marks = in_.marks;
-  if (!dragMarkId_ || !dragRect_ || !originRect_ || (dragMode_ != DragMode::move && dragMode_ != DragMode::resize)) return marks;
-  for (Mark& m : marks) {
-    if (m.id != *dragMarkId_) continue;
-    MarkChanges c{.rect = *dragRect_};
-    if (!m.strokePoints.isEmpty()) c.strokePoints = FreehandStrokeGeometry::transform(m.strokePoints, *originRect_, *dragRect_);
-    m = m.copyWith(c);
-  }
-  return marks;
-}
-
-Mark SharedAnnotationCanvas::newMark(MarkType type, const QRectF& rect) const {
-  Mark mark;
-  mark.id = newMarkId();
-  mark.type = type;
-  mark.rect = rect;
-  mark.style = in_.style ? *in_.style : defaultMarkStyle(type);
-  if (type == MarkType::text) mark.text = QStringLiteral("文字标注");
-  if (type == MarkType::sticky) mark.text = QStringLiteral("添加便签");
-  return mark;
-}
-
-void SharedAnnotationCanvas::rebuildDraft() {
-  draft_.reset();
-  if (!draftRect_ || !in_.activeTool) return;
-  Mark mark = newMark(*in_.activeTool, *draftRect_);
-  mark.id = QStringLiteral("draft");
-  mark.text.reset();
-  mark.strokePoints = strokePoints_;
-  if (*in_.activeTool == MarkType::polyline) {
-    if (const std::optional<PolylineDraft::Shape> shape = polyline_.draft()) mark.pathPoints = shape->pathPoints;
-  }
-  draft_ = mark;
-}
-
-bool SharedAnnotationCanvas::insideEditedMark(QPointF p) const {
-  return text_.contains(in_.marks, p);
+AnnotationPointer SharedAnnotationCanvas::pointer(const QMouseEvent& event) const {
+  MarkStrokePoint point = FreehandStrokeGeometry::pointFromEvent(event);
+  point.position = toImage(event.position());
+  return {point, event.position(), clock_.elapsed()};
 }
 
 // --- Pointer input ---
 
 void SharedAnnotationCanvas::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const QPointF p = toImage(event->position());
-  if (in_.activeTool == MarkType::pen) {
-    MarkStrokePoint point = FreehandStrokeGeometry::pointFromEvent(*event);
-    point.position = p;
-    penStroke_ = true;
-    strokePoints_ = {point};
-    const double width = in_.style ? in_.style->strokeWidth : kDefaultPenWidth;
-    draftRect_ = FreehandStrokeGeometry::bounds(strokePoints_, width);
-    rebuildDraft();
-    update();
-    return;
-  }
-  pressPos_ = event->position();
-  dragging_ = false;
-  tapDown(p);
+  gesture_.press(context(), pointer(*event));
+  update();
 }
 
 void SharedAnnotationCanvas::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF p = toImage(event->position());
-  if (penStroke_) {
-    MarkStrokePoint point = FreehandStrokeGeometry::pointFromEvent(*event);
-    point.position = p;
-    strokePoints_ = FreehandStrokeGeometry::appendPoint(strokePoints_, point);
-    draftRect_ = FreehandStrokeGeometry::bounds(strokePoints_, in_.style ? in_.style->strokeWidth : kDefaultPenWidth);
-    rebuildDraft();
+  const std::optional<Mark> before = gesture_.draft();
+  gesture_.move(context(), pointer(*event), event->buttons() & Qt::LeftButton);
+  if (gesture_.drag() || before != gesture_.draft()) {
+    placeOverlays();
     update();
-    return;
   }
-  if (!(event->buttons() & Qt::LeftButton)) {
-    if (in_.activeTool == MarkType::polyline && !polyline_.isEmpty() && polyline_.hover(p)) {
-      draftRect_ = polyline_.draft()->rect;
-      rebuildDraft();
-      update();
-    }
-    return;
-  }
-  if (!pressPos_) return;
-  if (!dragging_) {
-    if (distance(event->position(), *pressPos_) <= kDragSlop) return;
-    dragging_ = true;
-    if (in_.activeTool == MarkType::polyline) return;
-    const QPointF start = toImage(*pressPos_);
-    dragStart(insideEditedMark(start) ? p : start);
-  }
-  if (dragMode_) dragUpdate(p);
 }
 
 void SharedAnnotationCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const QPointF p = toImage(event->position());
-  if (penStroke_) {
-    MarkStrokePoint point = FreehandStrokeGeometry::pointFromEvent(*event);
-    point.position = p;
-    const QList<MarkStrokePoint> points = FreehandStrokeGeometry::appendPoint(strokePoints_, point);
-    const double width = in_.style ? in_.style->strokeWidth : kDefaultPenWidth;
-    Mark mark = newMark(MarkType::pen, FreehandStrokeGeometry::bounds(points, width));
-    mark.strokePoints = points;
-    penStroke_ = false;
-    strokePoints_.clear();
-    draftRect_.reset();
-    draft_.reset();
-    update();
-    if (in_.onAddMark) in_.onAddMark(mark, true);
-    return;
-  }
-  const bool wasDrag = dragging_;
-  pressPos_.reset();
-  dragging_ = false;
-  if (wasDrag) {
-    if (dragMode_) {
-      lastPos_ = p;
-      dragEnd();
-    }
-    return;
-  }
-  tapUp(p);
-}
-
-void SharedAnnotationCanvas::tapDown(QPointF p) {
-  const bool outsideEdit = text_.editingId() && !insideEditedMark(p);
-  pressEndedEditing_ = commitPending_ || outsideEdit;
-  if (editor_ && outsideEdit) editor_->clearFocus();
-  if (in_.activeTool) return;
-  if (insideEditedMark(p)) return;
-  if (in_.onSelectMark) in_.onSelectMark(hitMark(p));
-}
-
-void SharedAnnotationCanvas::tapUp(QPointF p) {
-  if (in_.activeTool == MarkType::polyline) {
-    addPolylineVertex(p);
-    return;
-  }
-  if (in_.activeTool == MarkType::text && !pressEndedEditing_ && !insideEditedMark(p) && in_.onAddMark) {
-    // A click with the text tool opens a text box at the pointer.
-    in_.onAddMark(newMark(MarkType::text, TextEditSession::clickBox(p)), true);
-    return;
-  }
-  if (insideEditedMark(p)) return;
-  if (text_.tap(p, clock_.elapsed())) {
-    if (const std::optional<Mark> mark = hitMark(p)) beginTextEditing(*mark);
-  }
-}
-
-void SharedAnnotationCanvas::dragStart(QPointF p) {
-  if (in_.activeTool == MarkType::pen) return;
-  if (insideEditedMark(p)) return;
-  clearDrag();
-  dragStart_ = p;
-  lastPos_ = p;
-  if (in_.activeTool) {
-    dragMode_ = DragMode::draw;
-    return;
-  }
-  const std::optional<Mark> mark = hitMark(p);
-  if (!mark) {
-    if (in_.onSelectMark) in_.onSelectMark(std::nullopt);
-    return;
-  }
-  if (in_.selectedMarkId != mark->id && in_.onSelectMark) in_.onSelectMark(mark);
-  handle_ = kEditorHitTest.handleAt(mark->rect, p);
-  dragMode_ = handle_ ? DragMode::resize : DragMode::move;
-  dragMarkId_ = mark->id;
-  originRect_ = mark->rect;
-  dragRect_ = mark->rect;
-}
-
-void SharedAnnotationCanvas::dragUpdate(QPointF p) {
-  switch (*dragMode_) {
-    case DragMode::draw:
-      draftRect_ = QRectF(*dragStart_, p).normalized();
-      rebuildDraft();
-      break;
-    case DragMode::move:
-      dragRect_ = dragRect_->translated(p - *lastPos_);
-      break;
-    case DragMode::resize:
-      dragRect_ = resizeRect(*dragRect_, *handle_, p, stepReach(*dragRect_));
-      break;
-  }
-  lastPos_ = p;
-  placeOverlays();
+  gesture_.release(context(), pointer(*event));
   update();
-}
-
-void SharedAnnotationCanvas::dragEnd() {
-  const DragMode mode = *dragMode_;
-  const QPointF start = *dragStart_;
-  const QPointF end = *lastPos_;
-  const std::optional<QRectF> draft = draftRect_;
-  const std::optional<QRectF> origin = originRect_, moved = dragRect_;
-  const std::optional<MarkType> tool = in_.activeTool;
-  clearDrag();
-  update();
-  if (mode == DragMode::draw && tool) {
-    std::optional<Mark> mark;
-    if (*tool == MarkType::arrow) {
-      if (distance(start, end) > kMinShape) {
-        const QRectF rect = AnnotationPathGeometry::bounds({start, end});
-        mark = newMark(MarkType::arrow, rect);
-        mark->pathPoints = AnnotationPathGeometry::normalize({start, end}, rect);
-      }
-    } else if (draft && draft->width() > kMinShape && draft->height() > kMinShape) {
-      mark = newMark(*tool, *draft);
-    }
-    if (mark && in_.onAddMark) in_.onAddMark(*mark, true);
-  } else if (mode == DragMode::move && origin && moved) {
-    const QPointF offset = moved->topLeft() - origin->topLeft();
-    if (!offset.isNull() && in_.onMoveSelected) in_.onMoveSelected(offset);
-  } else if (mode == DragMode::resize && origin && moved && !sameRect(*origin, *moved) && in_.onResizeSelected) {
-    in_.onResizeSelected(*moved);
-  }
-}
-
-void SharedAnnotationCanvas::clearDrag() {
-  dragMode_.reset();
-  handle_.reset();
-  dragMarkId_.reset();
-  originRect_.reset();
-  dragRect_.reset();
-  dragStart_.reset();
-  if (in_.activeTool != MarkType::polyline) {
-    draftRect_.reset();
-    draft_.reset();
-  }
 }
 
 // --- Polyline ---
 
-void SharedAnnotationCanvas::addPolylineVertex(QPointF p) {
-  const bool first = polyline_.isEmpty();
-  if (!polyline_.add(p)) return;
-  draftRect_ = polyline_.draft()->rect;
-  rebuildDraft();
-  update();
-  if (first && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(true);
-}
-
 void SharedAnnotationCanvas::finishPolyline() {
-  if (const std::optional<PolylineDraft::Shape> shape = polyline_.finished()) {
-    Mark mark = newMark(MarkType::polyline, shape->rect);
-    mark.pathPoints = shape->pathPoints;
-    clearPolyline();
-    if (in_.onAddMark) in_.onAddMark(mark, true);
-    return;
-  }
-  clearPolyline();
+  gesture_.finishPolyline();
+  update();
 }
 
 void SharedAnnotationCanvas::clearPolyline() {
-  const bool had = polyline_.clear();
-  draftRect_.reset();
-  draft_.reset();
+  gesture_.resetPolyline();
   update();
-  if (had && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(false);
 }
 
 // --- Text editing ---
 
+// Opened by the gesture (or by a new text mark) once its session edits the mark.
 void SharedAnnotationCanvas::beginTextEditing(const Mark& mark) {
-  if (!TextEditSession::isTextKind(mark)) return;
-  if (in_.onSelectMark) in_.onSelectMark(mark);
-  if (text_.editingId() == mark.id && editor_) return;
-  endTextEditing();
+  if (editor_) {
+    AnnotationTextEditor* old = editor_;
+    editor_ = nullptr;
+    old->hide();
+    old->deleteLater();
+  }
   const QString id = mark.id;
-  text_.begin(mark);
   const Mark* current = markById(id);
   const Mark& shown = current ? *current : mark;
   editor_ = new AnnotationTextEditor(shown.text.value_or(QString()), shown.style, shown.type == MarkType::sticky,
                                      [this, id, alive = alive_](const QString& text) {
-                                       if (!*alive || !text_.commit(id)) return;
-                                       commitPending_ = true;
-                                       QTimer::singleShot(0, this, [this] { commitPending_ = false; });
+                                       if (!*alive || !gesture_.text().commit(id)) return;
+                                       gesture_.setCommitPending(true);
+                                       QTimer::singleShot(0, this, [this] { gesture_.setCommitPending(false); });
                                        if (editor_) editor_->deleteLater();
                                        update();
                                        if (in_.onTextChanged) in_.onTextChanged(id, text);
@@ -415,7 +197,7 @@ void SharedAnnotationCanvas::beginTextEditing(const Mark& mark) {
 }
 
 void SharedAnnotationCanvas::endTextEditing() {
-  text_.end();
+  gesture_.text().end();
   if (editor_) {
     AnnotationTextEditor* editor = editor_;
     editor_ = nullptr;
@@ -426,14 +208,14 @@ void SharedAnnotationCanvas::endTextEditing() {
 
 void SharedAnnotationCanvas::placeOverlays() {
   const QTransform t = imageToView();
-  const QList<Mark> marks = renderList();
+  const QList<Mark> marks = gesture_.shown(in_.marks);
   auto current = [&](const QString& id) -> const Mark* {
     for (const Mark& m : marks)
       if (m.id == id) return &m;
     return nullptr;
   };
-  if (editor_ && text_.editingId()) {
-    if (const Mark* m = current(*text_.editingId())) editor_->setGeometry(t.mapRect(TextEditSession::editorRect(*m)).toAlignedRect());
+  if (editor_ && gesture_.text().editingId()) {
+    if (const Mark* m = current(*gesture_.text().editingId())) editor_->setGeometry(t.mapRect(TextEditSession::editorRect(*m)).toAlignedRect());
   }
   const Mark* selected = in_.selectedMarkId ? current(*in_.selectedMarkId) : nullptr;
   if (selected && selected->type == MarkType::sticky) {
@@ -456,22 +238,22 @@ void SharedAnnotationCanvas::paintEvent(QPaintEvent*) {
   painter.setTransform(imageToView());
   const QSizeF size = in_.imageSize.width() >= 1 && in_.imageSize.height() >= 1 ? in_.imageSize : QSizeF(this->size());
   painter.setClipRect(QRectF(QPointF(0, 0), size));
-  const QList<Mark> marks = renderList();
+  const QList<Mark> marks = gesture_.shown(in_.marks);
   AnnotationPainterInputs inputs;
   inputs.marks = marks;
-  inputs.draftMark = draft_;
+  inputs.draftMark = gesture_.draft();
   inputs.selectedMarkId = in_.selectedMarkId;
-  inputs.editingMarkId = text_.editingId();
-  inputs.paintSequenceBadges = false;
+  inputs.editingMarkId = gesture_.text().editingId();
+  inputs.paintSequenceBadges = in_.sequenceEnabled;
   inputs.sourceBitmap = sourceBitmap_;
   inputs.sourceImage = sourceImage_;
+  inputs.blurredSources = &blurredSources_;
   inputs.stickyImages = in_.stickyImages;
   AnnotationPainter(std::move(inputs)).paint(painter, size);
   if (!in_.activeTool && in_.selectedMarkId) {
     for (const Mark& m : marks)
       if (m.id == *in_.selectedMarkId) paintMarkHandles(painter, m.rect.normalized());
   }
-  if (in_.sequenceEnabled) SequenceBadgePainter(marks).paint(painter, size);
 }
 
 void SharedAnnotationCanvas::loadSourceImage() {

@@ -9,10 +9,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/annotation/annotation_hit_test.h"
+#include "app/core/annotation/blurred_source_cache.h"
+#include "app/core/annotation/document/annotation_gesture.h"
 #include "app/core/annotation/mark.h"
-#include "app/core/annotation/polyline_draft.h"
-#include "app/core/annotation/text_edit_session.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 
 class QPushButton;
@@ -42,16 +41,12 @@ struct SharedAnnotationCanvasInputs {
   std::function<void(bool)> onPolylineActiveChanged;
 };
 
-// The editor's interactive surface over the image: paints the marks and turns pointer input into
-// new marks, selection, moves, resizes and inline text edits. It owns no marks; it works in image
-// pixels, the view scale being one transform from the image to the widget.
+// The editor's interactive surface over the image: paints the marks, and its gesture turns pointer
+// input into new marks, selection, moves, resizes and inline text edits. It owns no marks; it
+// works in image pixels, the view scale being one transform from the image to the widget.
 class SharedAnnotationCanvas : public QWidget {
   Q_OBJECT
  public:
-  enum class DragMode { draw, move, resize };
-
-  static constexpr double kMinShape = 8;
-
   explicit SharedAnnotationCanvas(QWidget* parent = nullptr);
   ~SharedAnnotationCanvas() override;
 
@@ -60,9 +55,10 @@ class SharedAnnotationCanvas : public QWidget {
 
   // Image pixels to widget coordinates (scaled to fit, centred).
   QTransform imageToView() const;
-  std::optional<QString> editingMarkId() const { return text_.editingId(); }
+  std::optional<QString> editingMarkId() const { return gesture_.text().editingId(); }
   AnnotationTextEditor* textEditor() const { return editor_; }
-  const std::optional<Mark>& draftMark() const { return draft_; }
+  const std::optional<Mark>& draftMark() const { return gesture_.draft(); }
+  const AnnotationGesture& gesture() const { return gesture_; }
   bool hasSourceImage() const { return !sourceImage_.isNull(); }
 
  signals:
@@ -77,47 +73,21 @@ class SharedAnnotationCanvas : public QWidget {
 
  private:
   QPointF toImage(QPointF view) const;
-  std::optional<Mark> hitMark(QPointF p) const;
+  AnnotationGestureContext context() const;
+  AnnotationPointer pointer(const QMouseEvent& event) const;
   const Mark* markById(const QString& id) const;
-  QList<Mark> renderList() const;
-  void rebuildDraft();
-  Mark newMark(MarkType type, const QRectF& rect) const;
-  bool insideEditedMark(QPointF p) const;
-
-  void tapDown(QPointF p);
-  void tapUp(QPointF p);
-  void dragStart(QPointF p);
-  void dragUpdate(QPointF p);
-  void dragEnd();
-  void clearDrag();
-
-  void addPolylineVertex(QPointF p);
   void finishPolyline();
   void clearPolyline();
-
   void beginTextEditing(const Mark& mark);
   void endTextEditing();
   void placeOverlays();
   void loadSourceImage();
 
   SharedAnnotationCanvasInputs in_;
-  std::optional<QPointF> pressPos_;
-  bool dragging_ = false;
-  bool pressEndedEditing_ = false;  // the press only finished a text edit
-  bool commitPending_ = false;       // a commit in this event turn, e.g. from the focus moving at the press
-  std::optional<QPointF> dragStart_, lastPos_;
-  std::optional<QRectF> draftRect_;
-  QList<MarkStrokePoint> strokePoints_;
-  bool penStroke_ = false;
-  PolylineDraft polyline_;
-  std::optional<Mark> draft_;
-  std::optional<DragMode> dragMode_;
-  std::optional<ResizeHandle> handle_;
-  std::optional<QString> dragMarkId_;
-  std::optional<QRectF> originRect_, dragRect_;
+  AnnotationGesture gesture_;
   QImage sourceBitmap_, sourceImage_;
+  BlurredSourceCache blurredSources_;
   QString loadedPath_;
-  TextEditSession text_;
   QPointer<AnnotationTextEditor> editor_;
   QElapsedTimer clock_;
   QPushButton* deleteButton_ = nullptr;

@@ -190,7 +190,7 @@ TEST(SharedAnnotationCanvas, AClickWithTheTextToolOpensATextBoxAtThePointer) {
   EXPECT_EQ(f.added[0].type, MarkType::text);
   EXPECT_EQ(f.added[0].text, "文字标注");
   EXPECT_EQ(f.added[0].rect.topLeft(), QPointF(30, 40));
-  EXPECT_GT(f.added[0].rect.width(), SharedAnnotationCanvas::kMinShape);
+  EXPECT_GT(f.added[0].rect.width(), AnnotationSurfaceSettings::editor().minMarkSize);
   f.marks(f.added);
   ASSERT_EQ(f.canvas.editingMarkId(), f.added[0].id);
   f.click({300, 250});  // finishes the edit only

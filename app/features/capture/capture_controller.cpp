@@ -480,7 +480,7 @@ QCoro::Task<void> CaptureController::archive(HistoryArchiveInput input) {
 }
 
 QCoro::Task<void> CaptureController::confirm(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
-                                             QImage bitmap, QImage sourceImage) {
+                                             QImage bitmap, QImage sourceImage, StickyPictures stickyPictures) {
   if (state_.phase != CapturePhase::overlay || confirmInProgress_ || exitingOverlay_) co_return;
   if (!state_.imagePath || !(selection.left() < selection.right()) || !(selection.top() < selection.bottom())) co_return;
   Q_UNUSED(bitmap);
@@ -488,7 +488,7 @@ QCoro::Task<void> CaptureController::confirm(QRectF selection, CaptureImageMappi
   confirmFinished_.emplace();
   QString failure;
   try {
-    co_await confirmSteps(selection, mapping, std::move(marks), std::move(sourceImage));
+    co_await confirmSteps(selection, mapping, std::move(marks), std::move(sourceImage), std::move(stickyPictures));
   } catch (const std::exception& e) {
     failure = captureErrorText(e);
   }
@@ -516,7 +516,7 @@ void CaptureController::endConfirm() {
 }
 
 QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
-                                                  QImage sourceImage) {
+                                                  QImage sourceImage, StickyPictures stickyPictures) {
   const QString path = *state_.imagePath;
   if (!marks.isEmpty() && sourceImage.isNull()) throw CaptureError(QStringLiteral("标注截图尚未准备完成"));
   if (!d_.clipboard) throw CaptureError(QStringLiteral("剪贴板不可用"));
@@ -525,7 +525,7 @@ QCoro::Task<void> CaptureController::confirmSteps(QRectF selection, CaptureImage
   if (!marks.isEmpty()) {
     // Pixel marks read the frozen image itself; it is also the bitmap they need.
     ImageFileJob annotated;
-    annotated.render = std::bind(&renderAnnotatedCrop, mapping, marks, selection, sourceImage, sourceImage);
+    annotated.render = std::bind(&renderAnnotatedCrop, mapping, marks, selection, sourceImage, stickyPictures);
     annotated.encode = false;
     rendering.emplace(runImageFileJob(std::move(annotated)));
   }

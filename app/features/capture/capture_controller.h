@@ -16,6 +16,7 @@
 
 #include "app/core/annotation/color_sample.h"
 #include "app/core/annotation/mark.h"
+#include "app/core/annotation/sticky_pictures.h"
 #include "app/core/capture/capture_controller_port.h"
 #include "app/core/capture/capture_display_topology.h"
 #include "app/core/capture/capture_image_mapping.h"
@@ -104,8 +105,9 @@ class CaptureController : public QObject, public CaptureControllerPort {
 
   QCoro::Task<void> cancelCapture();
   QCoro::Task<void> leaveOverlayForToolWindow();
+  // `stickyPictures`: the sticky note pictures the screen shows, drawn into the copy as they are.
   QCoro::Task<void> confirm(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks, QImage bitmap,
-                            QImage sourceImage);
+                            QImage sourceImage, StickyPictures stickyPictures = {});
   void acknowledge();
   void notifyOverlayFrameReady();
 
@@ -158,7 +160,7 @@ class CaptureController : public QObject, public CaptureControllerPort {
   QCoro::Task<void> setTransitionsDisabled(bool disabled);
   QCoro::Task<void> archive(HistoryArchiveInput input);
   QCoro::Task<void> confirmSteps(QRectF selection, CaptureImageMapping mapping, QList<Mark> marks,
-                                 QImage sourceImage);
+                                 QImage sourceImage, StickyPictures stickyPictures);
   QCoro::Task<void> recoverFromFailure();
   QCoro::Task<QString> writeSessionCrop(QByteArray png);
   QString sessionFolder() const;

@@ -18,6 +18,8 @@
 #include "app/features/capture/selection_layer.h"
 #include "app/core/foundation/storage/app_errors.h"
 #include "app/core/foundation/storage/prefs.h"
+#include "app/core/foundation/storage/directory_access_validator.h"
+#include "app/core/settings/general/settings_controller.h"
 #include "app/features/capture/capture_early_cancel.h"
 #include "app/features/capture/capture_navigation_port.h"
 #include "app/features/capture/capture_overlay_page.h"
@@ -69,7 +71,7 @@ class CaptureControllerTest : public ::testing::Test {
     navigation.bind({[this]() -> QWidget* { return page; },
                      [this](const QString&) {
                        if (!pagesPainted) return true;  // an overlay that never paints
-                       page = new CaptureOverlayPage(*controller, nullptr, nullptr, nullptr, &surface);
+                       page = new CaptureOverlayPage(*controller, settings, nullptr, nullptr, &surface);
                        page->resize(surface.size());
                        page->show();
                        return true;
@@ -113,6 +115,16 @@ class CaptureControllerTest : public ::testing::Test {
   ScreenCaptureService screens;
   CaptureNavigationPort navigation;
   platform::Clipboard clipboard;
+  // A settings controller of its own preferences, for a test that changes the shortcut table.
+  struct SettingsFixture {
+    explicit SettingsFixture(const QString& file) : store(file) {}
+    platform::PreferenceStore store;
+    Prefs prefs{[this] { return &store; }};
+    DirectoryAccessValidator validator;
+    SettingsController controller{prefs, nullptr, validator};
+  };
+  std::unique_ptr<SettingsFixture> settingsStore;  // outlives the pages
+  SettingsController* settings = nullptr;          // none: the default shortcut table
   QWidget surface;
   QPointer<CaptureOverlayPage> page;
   bool pagesPainted = true;
@@ -318,6 +330,86 @@ TEST_F(CaptureControllerTest, MarksReachTheClipboardAndTheRenderedImageOnlyInCro
   EXPECT_EQ(marks[0]["rect"], (Json{{"left", 50.0}, {"top", 50.0}, {"width", 100.0}, {"height", 80.0}}));
   EXPECT_EQ(marks[1]["text"], "Hi");
   EXPECT_FALSE(window.calls.contains("presentRestoredFrame")) << "a tray capture leaves the window hidden";
+}
+
+// Ctrl+Y is the AI hand-off in the default table; once it is bound elsewhere it redoes.
+TEST_F(CaptureControllerTest, TheEditorsUndoKeysUndoAndRedoMarksUnlessTheShortcutTableTakesThem) {
+  settingsStore = std::make_unique<SettingsFixture>(temp.filePath("preferences.json"));
+  SettingsController& shortcuts = settingsStore->controller;
+  waitForTask(shortcuts.load());
+  ASSERT_TRUE(waitForTask(shortcuts.setShortcut(QStringLiteral("capture.ai"), QStringLiteral("CTRL+SHIFT+A"))));
+  settings = &shortcuts;
+  make();
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  page->setSelection(QRectF(100, 100, 400, 300));
+  page->toggleTool("rect");
+  QTest::mousePress(page->selectionLayer(), Qt::LeftButton, {}, QPoint(150, 150));
+  QTest::mouseMove(page->selectionLayer(), QPoint(250, 230));
+  QTest::mouseRelease(page->selectionLayer(), Qt::LeftButton, {}, QPoint(250, 230));
+  ASSERT_EQ(page->marks().size(), 1);
+
+  QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->marks().size(), 0) << "Ctrl+Z undoes";
+  QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(page->marks().size(), 1) << "Ctrl+Shift+Z redoes";
+  QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(page->marks().size(), 1) << "Ctrl+Y redoes once the table binds it to nothing";
+  QTest::keyClick(page, Qt::Key_Z);
+  EXPECT_EQ(page->marks().size(), 1) << "a plain Z is no undo";
+
+  ASSERT_TRUE(waitForTask(shortcuts.resetShortcut(QStringLiteral("capture.ai"))));
+  QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(page->marks().size(), 0);
+  QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(page->marks().size(), 0) << "the table's own Ctrl+Y (the AI hand-off) comes first";
+}
+
+// The screen and the clipboard draw one note: its picture, and no placeholder once it is left
+// untouched.
+TEST_F(CaptureControllerTest, AStickyNoteIsCopiedAsTheScreenShowsIt) {
+  make();
+  ASSERT_TRUE(waitForTask(controller->start(CaptureOrigin::tray)));
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(QColor::fromRgb(0x2E8B57));
+  const QString picturePath = temp.filePath("note.png");
+  ASSERT_TRUE(picture.save(picturePath));
+  page->setSelection(QRectF(100, 100, 400, 300));
+  page->toggleTool("sticky");
+  CaptureOverlayAnnotations& annotations = page->annotations();
+  annotations.updateAnnotationStyle(annotations.toolStyle(MarkType::sticky)
+                                        .copyWith({.fillOpacity = 1.0,
+                                                   .stickyBackgroundMode = StickyBackgroundMode::image,
+                                                   .stickyImagePath = picturePath}));
+  QTest::mousePress(page->selectionLayer(), Qt::LeftButton, {}, QPoint(150, 150));
+  QTest::mouseMove(page->selectionLayer(), QPoint(250, 230));
+  QTest::mouseMove(page->selectionLayer(), QPoint(330, 290));
+  QTest::mouseRelease(page->selectionLayer(), Qt::LeftButton, {}, QPoint(330, 290));
+  ASSERT_EQ(page->marks().size(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const AnnotationTextEditor* editor = page->selectionLayer()->textEditor();
+    return editor && editor->hasFocus();
+  }));
+  QTest::mouseClick(page->selectionLayer(), Qt::LeftButton, {}, QPoint(480, 380));  // leaves it untouched
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->selectionLayer()->textEditor(); }));
+  ASSERT_EQ(page->marks()[0].text, stickyPlaceholderText());
+  page->toggleTool("sticky");
+  annotations.selectMark(std::nullopt);
+
+  // The note's inside, clear of its edge and of the selection's frame and centre cross.
+  const QRect inside(166, 166, 114, 68);
+  QImage shown;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shown = page->grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
+    return QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).green() > 100;
+  })) << "the screen shows the note's picture";
+  QTest::keyClick(page, Qt::Key_Return);
+  ASSERT_TRUE(waitForPhase(CapturePhase::done)) << controller->state().error.value_or("").toStdString();
+  const QImage copied = clipboardImage().copy(inside.translated(-100, -100));
+  EXPECT_EQ(copied, shown) << "the clipboard holds the note the screen showed";
+  for (int y = 0; y < copied.height(); ++y)
+    for (int x = 0; x < copied.width(); ++x)
+      ASSERT_EQ(copied.pixel(x, y), copied.pixel(0, 0)) << "no placeholder text at " << x << "," << y;
 }
 
 TEST_F(CaptureControllerTest, AFailingOrHungHistoryStillEndsInDone) {

@@ -1,40 +1,31 @@
 #include "app/features/capture/capture_crop_render.h"
 
-#include <QPainter>
-
-#include "app/core/annotation/annotation_painter.h"
+#include "app/core/annotation/marked_picture.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/png_encoder.h"
 
 namespace app {
 
 QImage renderAnnotatedCrop(const CaptureImageMapping& mapping, const QList<Mark>& marks, const QRectF& selection,
-                           const QImage& bitmap, const QImage& sourceImage) {
+                           const QImage& sourceImage, const StickyPictures& stickyPictures) {
   const CapturePixelRect crop = mapping.selectionToPixelRect(selection);
-  QImage output(crop.width, crop.height, QImage::Format_ARGB32_Premultiplied);
+  MarkedPicture request;
+  request.picture = sourceImage;
+  request.pictureRect = QRectF(QPointF(0, 0), mapping.viewSize);
+  request.canvas = mapping.viewSize;
+  request.area = QRectF(crop.x / mapping.scaleX(), crop.y / mapping.scaleY(), crop.width / mapping.scaleX(),
+                        crop.height / mapping.scaleY());
+  request.outputSize = QSize(crop.width, crop.height);
+  request.marks = marks;
+  request.stickyPictures = stickyPictures;
+  QImage output = paintMarkedPicture(request);
   if (output.isNull()) throw CaptureError(QStringLiteral("标注截图编码失败"));
-  output.fill(Qt::transparent);
-  {
-    QPainter p(&output);
-    p.setClipRect(QRect(0, 0, crop.width, crop.height));
-    p.scale(mapping.scaleX(), mapping.scaleY());
-    p.translate(-crop.x / mapping.scaleX(), -crop.y / mapping.scaleY());
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(0, 0), mapping.viewSize), sourceImage,
-                QRectF(QPointF(0, 0), mapping.bitmapSize));
-    AnnotationPainterInputs inputs;
-    inputs.marks = marks;
-    inputs.paintSequenceBadges = true;
-    inputs.sourceBitmap = bitmap;
-    inputs.sourceImage = sourceImage;
-    AnnotationPainter(std::move(inputs)).paint(p, mapping.viewSize);
-  }
   return output;
 }
 
 QByteArray renderAnnotatedCropPng(const CaptureImageMapping& mapping, const QList<Mark>& marks,
-                                  const QRectF& selection, const QImage& bitmap, const QImage& sourceImage) {
-  const QByteArray png = encodePngFast(renderAnnotatedCrop(mapping, marks, selection, bitmap, sourceImage));
+                                  const QRectF& selection, const QImage& sourceImage, const StickyPictures& stickyPictures) {
+  const QByteArray png = encodePngFast(renderAnnotatedCrop(mapping, marks, selection, sourceImage, stickyPictures));
   if (png.isEmpty()) throw CaptureError(QStringLiteral("标注截图编码失败"));
   return png;
 }

@@ -25,9 +25,7 @@ CaptureOverlayAnnotations::CaptureOverlayAnnotations(CaptureOverlayAnnotationsDe
   if (!d_.nowMicros) d_.nowMicros = [] { return QDateTime::currentMSecsSinceEpoch() * 1000; };
 }
 
-const Mark* CaptureOverlayAnnotations::selectedMark() const {
-  return selectedMarkId_ ? history_.find(*selectedMarkId_) : nullptr;
-}
+const Mark* CaptureOverlayAnnotations::selectedMark() const { return document_.selected(); }
 
 std::optional<MarkType> CaptureOverlayAnnotations::annotationType() const {
   if (markSelectionMode_ || activeToolId_ == kEditTool) {
@@ -50,7 +48,7 @@ void CaptureOverlayAnnotations::toggleTool(const QString& toolId) {
   const bool wasActive = activeToolId_ == toolId;
   activeToolId_ = wasActive ? std::nullopt : std::optional<QString>(toolId);
   markSelectionMode_ = wasActive;
-  selectedMarkId_.reset();
+  document_.select(std::nullopt);
   openStyleModuleId_.reset();
   contextBarOpen_ = !wasActive;
   emit changed();
@@ -62,43 +60,30 @@ void CaptureOverlayAnnotations::leaveTools() {
   emit changed();
 }
 
-void CaptureOverlayAnnotations::changeMarks(MarkHistory::Marks next) { history_.change(std::move(next)); }
-
 void CaptureOverlayAnnotations::addMark(const Mark& mark) {
-  MarkHistory::Marks next = history_.shared();
-  next.append(std::make_shared<const Mark>(mark));
-  changeMarks(std::move(next));
-  selectedMarkId_ = mark.id;
+  document_.add(mark);
   markSelectionMode_ = false;
   emit changed();
 }
 
 void CaptureOverlayAnnotations::selectMark(const std::optional<Mark>& mark) {
-  selectedMarkId_ = mark ? std::optional<QString>(mark->id) : std::nullopt;
+  document_.select(mark ? std::optional<QString>(mark->id) : std::nullopt);
   openStyleModuleId_.reset();
   contextBarOpen_ = mark.has_value();
   emit changed();
 }
 
 void CaptureOverlayAnnotations::deleteSelectedMark() {
-  if (!selectedMarkId_) return;
-  MarkHistory::Marks next = history_.shared();
-  const QString id = *selectedMarkId_;
-  next.removeIf([&](const MarkHistory::SharedMark& m) { return m->id == id; });
-  changeMarks(std::move(next));
-  selectedMarkId_.reset();
+  if (!document_.selectedId()) return;
+  document_.remove(*document_.selectedId());
+  document_.select(std::nullopt);
   openStyleModuleId_.reset();
   contextBarOpen_ = false;
   emit changed();
 }
 
 void CaptureOverlayAnnotations::updateMarkText(const QString& id, const QString& text) {
-  MarkHistory::Marks next = history_.shared();
-  const auto it = std::find_if(next.begin(), next.end(), [&](const MarkHistory::SharedMark& m) { return m->id == id; });
-  if (it == next.end() || (*it)->text == text) return;
-  *it = std::make_shared<const Mark>((*it)->copyWith({.text = text}));
-  changeMarks(std::move(next));
-  emit changed();
+  if (document_.change(id, {.text = text})) emit changed();
 }
 
 void CaptureOverlayAnnotations::updateAnnotationStyle(const MarkStyle& style) {
@@ -111,29 +96,22 @@ void CaptureOverlayAnnotations::updateAnnotationStyle(const MarkStyle& style) {
     emit changed();
     return;
   }
-  MarkHistory::Marks next = history_.shared();
-  for (MarkHistory::SharedMark& m : next)
-    if (m->id == mark->id) {
-      m = std::make_shared<const Mark>(m->copyWith({.style = style}));
-      break;
-    }
   if (activeToolId_)
     if (const auto toolType = enumByName<MarkType>(activeToolId_->toStdString())) toolStyles_[*toolType] = style;
-  changeMarks(std::move(next));
+  document_.change(mark->id, {.style = style});
   emit changed();
 }
 
 void CaptureOverlayAnnotations::undo() {
-  if (!history_.undo()) {
+  if (!document_.undo()) {
     if (d_.notify) d_.notify(QStringLiteral("没有可撤销的标注。"));
     return;
   }
-  if (selectedMarkId_ && !history_.find(*selectedMarkId_)) selectedMarkId_.reset();
   emit changed();
 }
 
 void CaptureOverlayAnnotations::redo() {
-  if (!history_.redo()) {
+  if (!document_.redo()) {
     if (d_.notify) d_.notify(QStringLiteral("没有可重做的标注。"));
     return;
   }

@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/annotation/color_sample.h"
-#include "app/core/annotation/mark_history.h"
+#include "app/core/annotation/document/annotation_document.h"
 #include "app/core/annotation/sticky_template_catalog.h"
 #include "app/features/capture/annotation_color_picker_request.h"
 
@@ -44,11 +44,12 @@ class CaptureOverlayAnnotations : public QObject {
   explicit CaptureOverlayAnnotations(CaptureOverlayAnnotationsDependencies dependencies, QObject* parent = nullptr);
 
   // State.
-  const QList<Mark>& marks() const { return history_.marks(); }
-  const MarkHistory& history() const { return history_; }
+  const AnnotationDocument& document() const { return document_; }
+  const QList<Mark>& marks() const { return document_.marks(); }
+  const MarkHistory& history() const { return document_.history(); }
   const std::optional<QString>& activeToolId() const { return activeToolId_; }
   bool markSelectionMode() const { return markSelectionMode_; }
-  const std::optional<QString>& selectedMarkId() const { return selectedMarkId_; }
+  const std::optional<QString>& selectedMarkId() const { return document_.selectedId(); }
   bool contextBarOpen() const { return contextBarOpen_; }
   const std::optional<QString>& openStyleModuleId() const { return openStyleModuleId_; }
   bool stickyTextSettings() const { return stickyTextSettings_; }
@@ -101,14 +102,12 @@ class CaptureOverlayAnnotations : public QObject {
 
  private:
   void applyColorToStyle(QRgb color, bool textColor);
-  void changeMarks(MarkHistory::Marks next);
 
   CaptureOverlayAnnotationsDependencies d_;
-  MarkHistory history_;
+  AnnotationDocument document_;
   std::map<MarkType, MarkStyle> toolStyles_;
   std::optional<QString> activeToolId_;
   bool markSelectionMode_ = false;
-  std::optional<QString> selectedMarkId_;
   bool contextBarOpen_ = false;
   std::optional<QString> openStyleModuleId_;
   bool stickyTextSettings_ = false;

@@ -11,7 +11,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/annotation/annotation_undo_keys.h"
 #include "app/core/annotation/mark_style.h"
+#include "app/core/annotation/sticky_template_image_cache.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 #include "app/core/capture/capture_errors.h"
 #include "app/core/capture/image_file_job.h"
@@ -349,8 +351,19 @@ void CaptureOverlayPage::keyPressEvent(QKeyEvent* event) {
   const HotkeyKeyEvent key = keyEventFrom(*event, repeat);
   const QList<LogicalKey> held = heldKeys(*event);
   if (!isModifier(event->key())) heldKeys_.insert(event->key());
-  if (onKey(key, held, event->key())) event->accept();
+  if (onKey(key, held, event->key()) || undoByKey(*event)) event->accept();
   else event->ignore();
+}
+
+// After the shortcut table, which may bind the same keys to another action.
+bool CaptureOverlayPage::undoByKey(const QKeyEvent& event) {
+  if (!controller_.state().imagePath || isAnnotationTextInputFocused()) return false;
+  const std::optional<AnnotationUndoKey> step = annotationUndoKey(event);
+  if (!step) return false;
+  // What the dock's undo and redo items do.
+  if (*step == AnnotationUndoKey::undo) annotations_->undo();
+  else annotations_->redo();
+  return true;
 }
 
 void CaptureOverlayPage::keyReleaseEvent(QKeyEvent* event) {
@@ -443,7 +456,8 @@ void CaptureOverlayPage::confirm() {
     showToast(kNoSelection);
     return;
   }
-  controller_.confirm(*selection_, mapping(), annotations_->marks(), sourceImage_, sourceImage_);
+  const QList<Mark> marks = annotations_->marks();
+  controller_.confirm(*selection_, mapping(), marks, sourceImage_, sourceImage_, stickyTemplateImages()->loadedFor(marks));
 }
 
 void CaptureOverlayPage::cancel() { controller_.cancel(); }
@@ -468,7 +482,9 @@ QCoro::Task<void> CaptureOverlayPage::saveSelection() {
     const QList<Mark> marks = annotations_->marks();
     ImageFileJob picture;
     if (marks.isEmpty()) picture.image = co_await controller->screens().cropImage(*path, selection, map);
-    else picture.render = std::bind(&renderAnnotatedCrop, map, marks, selection, sourceImage_, sourceImage_);
+    else
+      picture.render =
+          std::bind(&renderAnnotatedCrop, map, marks, selection, sourceImage_, stickyTemplateImages()->loadedFor(marks));
     QCoro::Task<ImageFileResult> encoding = runImageFileJob(std::move(picture));
     // The save folder as the file has it now: another window may have changed it.
     std::optional<QString> saveDir;

@@ -112,6 +112,7 @@ class CaptureOverlayPage : public QWidget {
 
  private:
   bool onKey(const HotkeyKeyEvent& key, const QList<LogicalKey>& held, int qtKey);
+  bool undoByKey(const QKeyEvent& event);
   bool matches(const QString& actionId, const HotkeyKeyEvent& key, const QList<LogicalKey>& held) const;
   QList<LogicalKey> heldKeys(const QKeyEvent& event) const;
   void onState(const CaptureState& state);

@@ -3,7 +3,6 @@
 #include "app/shared/widgets/annotation/sticky_delete_button.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -14,7 +13,6 @@
 
 #include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/painter_primitives.h"
-#include "app/core/annotation/annotation_path_geometry.h"
 #include "app/core/annotation/freehand_stroke_geometry.h"
 #include "app/core/annotation/selection_painter.h"
 #include "app/core/annotation/sticky_template_image_cache.h"
@@ -23,29 +21,8 @@
 namespace app {
 namespace {
 
-constexpr double kDefaultPenWidth = 4;
-constexpr double kTapSlop = 4;  // a press that moves further is a drag, not a tap
 // Frame, handles and their anti-aliasing around a selection edge.
 constexpr double kFrameMargin = 8;
-
-QRectF spanned(QPointF a, QPointF b) { return QRectF(a, b).normalized(); }
-
-QPointF clampPoint(QPointF p, const QRectF& b) {
-  return {std::clamp(p.x(), b.left(), b.right()), std::clamp(p.y(), b.top(), b.bottom())};
-}
-
-QRectF clampRect(const QRectF& r, const QRectF& b) {
-  return spanned(clampPoint(r.topLeft(), b), clampPoint(r.bottomRight(), b));
-}
-
-// The pointer's last pixel row and column stand for the edge beyond them: the pointer never
-// reaches the layer's width or height, so a drag into a corner would miss one pixel each way.
-QPointF edgeSnapped(QPointF p, QSizeF layer) {
-  const auto snap = [](double v, double extent) { return v >= extent - 1 ? extent : v <= 0 ? 0.0 : v; };
-  return {snap(p.x(), layer.width()), snap(p.y(), layer.height())};
-}
-
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 std::optional<MarkType> toolType(const std::optional<QString>& tool) {
   if (!tool) return std::nullopt;
@@ -54,7 +31,7 @@ std::optional<MarkType> toolType(const std::optional<QString>& tool) {
 
 }  // namespace
 
-SelectionLayer::SelectionLayer(QWidget* parent) : QWidget(parent) {
+SelectionLayer::SelectionLayer(QWidget* parent) : QWidget(parent), gesture_(AnnotationSurfaceSettings::captureOverlay(), {}) {
   setMouseTracking(true);
   setCursor(Qt::CrossCursor);
   setFocusPolicy(Qt::NoFocus);
@@ -63,21 +40,46 @@ SelectionLayer::SelectionLayer(QWidget* parent) : QWidget(parent) {
   connect(deleteButton_, &QPushButton::clicked, this, [this] {
     if (in_.onDeleteSelectedMark) in_.onDeleteSelectedMark();
   });
+  // The edits go to the host through the callbacks it handed over last.
+  gesture_.setEdits({
+      .addMark = [this](const Mark& m) { if (in_.onAddMark) in_.onAddMark(m); },
+      .selectMark = [this](std::optional<Mark> m) { if (in_.onSelectMark) in_.onSelectMark(std::move(m)); },
+      .moveSelected = {},
+      .resizeSelected = {},
+      .changeSelection = [this](std::optional<QRectF> r) { if (in_.onSelectionChanged) in_.onSelectionChanged(r); },
+      .polylineActive = [this](bool on) { if (in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(on); },
+      .openTextEditor = [this](const Mark&) { openEditor(); },
+      .leaveTextEditor = [] { if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus(); },
+  });
 }
 
 // The layers of a desktop-sized canvas leave desktop-sized buffers behind.
 SelectionLayer::~SelectionLayer() { PainterLayer::releaseSpareBuffers(); }
 
-bool SelectionLayer::isDrawingTool() const { return toolType(in_.activeTool).has_value(); }
-
-bool SelectionLayer::inMarkSelectionMode() const {
-  return in_.markSelectionMode || in_.activeTool == QStringLiteral("edit");
-}
-
 const Mark* SelectionLayer::markById(const QString& id) const {
   for (const Mark& m : in_.marks)
     if (m.id == id) return &m;
   return nullptr;
+}
+
+AnnotationGestureContext SelectionLayer::context() const {
+  const std::optional<MarkType> tool = toolType(in_.activeTool);
+  const bool editMode = in_.markSelectionMode || in_.activeTool == QStringLiteral("edit");
+  return {in_.marks,     tool,      editMode, in_.selectedMarkId, in_.selection, QSizeF(size()), in_.moveSelectionHeld,
+          in_.currentStyle.value_or(MarkStyle::withColor(0xFF60A5FA))};
+}
+
+AnnotationPointer SelectionLayer::pointer(const QMouseEvent& event) const {
+  return {FreehandStrokeGeometry::pointFromEvent(event), event.position(), clock_.elapsed()};
+}
+
+void SelectionLayer::step(const std::function<void()>& run) {
+  const std::optional<Mark> before = gesture_.draft();
+  const bool wasResizing = gesture_.drag() == AnnotationGesture::Drag::resizeSelection;
+  run();
+  const bool resizing = gesture_.drag() == AnnotationGesture::Drag::resizeSelection;
+  if (before != gesture_.draft()) repaintDraftChange(before, gesture_.draft());
+  if (wasResizing != resizing && in_.selection) repaintSelectionChange(in_.selection, in_.selection);
 }
 
 void SelectionLayer::setInputs(SelectionLayerInputs next) {
@@ -93,16 +95,21 @@ void SelectionLayer::setInputs(SelectionLayerInputs next) {
       if (in_.activeTool != QStringLiteral("polyline")) resetPolyline();
     });
   }
-  if (draft_ && in_.activeTool && in_.currentStyle) draft_ = draft_->copyWith({.style = *in_.currentStyle});
+  gesture_.toolChanged(toolType(in_.activeTool));
+  if (in_.activeTool && in_.currentStyle) gesture_.restyleDraft(*in_.currentStyle);
   if (in_.stickyImages != prev.stickyImages && in_.stickyImages)
     connect(in_.stickyImages, &StickyTemplateImageCache::imageArrived, this, &SelectionLayer::onStickyImageArrived,
             Qt::UniqueConnection);
 
-  const TextEditSession::Update text = text_.update(prev.marks, in_.marks);
+  const TextEditSession::Update text = gesture_.text().update(prev.marks, in_.marks);
   if (text.ended && editor_) editor_->deleteLater();
-  if (text.opened) beginTextEditing(*text.opened, false);
+  if (text.opened) {
+    // A new text mark is edited at once; the host has already selected it.
+    if (gesture_.text().begin(*text.opened)) openEditor();
+  }
   syncEditor();
-  setCursor(inMarkSelectionMode() ? Qt::PointingHandCursor : Qt::CrossCursor);
+  const bool editMode = in_.markSelectionMode || in_.activeTool == QStringLiteral("edit");
+  setCursor(editMode ? Qt::PointingHandCursor : Qt::CrossCursor);
 
   const bool onlySelection = prev.marks == in_.marks && prev.selectedMarkId == in_.selectedMarkId &&
                              prev.selectionStyle == in_.selectionStyle &&
@@ -123,253 +130,50 @@ void SelectionLayer::onStickyImageArrived() {
   // Only sticky notes show the pictures: the layer covers the whole desktop, and the templates
   // loaded for the context bar must not repaint all of it.
   const auto sticky = [](const Mark& mark) { return mark.type == MarkType::sticky; };
-  if (std::any_of(in_.marks.cbegin(), in_.marks.cend(), sticky) || (draft_ && sticky(*draft_))) update();
-}
-
-QRectF SelectionLayer::moveRect(const QRectF& r, QPointF d, QSizeF layer) {
-  const double left = std::clamp(r.left() + d.x(), 0.0, std::max(layer.width() - r.width(), 0.0));
-  const double top = std::clamp(r.top() + d.y(), 0.0, std::max(layer.height() - r.height(), 0.0));
-  return QRectF(left, top, r.width(), r.height());
-}
-
-Mark SelectionLayer::makeMark(const QRectF& rect, QList<QPointF> pathPoints, QList<MarkStrokePoint> strokePoints) {
-  Mark m;
-  m.id = QStringLiteral("mark-%1-%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(markCounter_++);
-  m.type = toolType(in_.activeTool).value_or(MarkType::rect);
-  m.rect = rect;
-  m.style = in_.currentStyle.value_or(MarkStyle::withColor(0xFF60A5FA));
-  if (m.type == MarkType::text) m.text = QStringLiteral("标注");
-  if (m.type == MarkType::sticky) m.text = QStringLiteral("添加便签");
-  m.pathPoints = std::move(pathPoints);
-  m.strokePoints = std::move(strokePoints);
-  return m;
-}
-
-std::optional<Mark> SelectionLayer::hitMark(QPointF p) const {
-  if (const Mark* m = kCaptureHitTest.markAt(in_.marks, p)) return *m;
-  return std::nullopt;
+  const std::optional<Mark>& draft = gesture_.draft();
+  if (std::any_of(in_.marks.cbegin(), in_.marks.cend(), sticky) || (draft && sticky(*draft))) update();
 }
 
 void SelectionLayer::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const QPointF p = event->position();
-  pressPoint_ = p;
-  pressMoved_ = false;
-  if (in_.onCursorMoved) in_.onCursorMoved(p);
-  pressEndedEditing_ = commitPending_ || text_.editedMark(in_.marks);
-  if (text_.editedMark(in_.marks)) {
-    if (text_.contains(in_.marks, p)) return;
-    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-  }
-  if (inMarkSelectionMode()) {
-    if (in_.onSelectMark) in_.onSelectMark(hitMark(p));
-    return;
-  }
-  if (in_.activeTool == QStringLiteral("polyline")) return;
-  if (!isDrawingTool() || in_.moveSelectionHeld) {
-    dragStart_ = p;
-    dragBounds_ = in_.selection;
-    if (!in_.selection) {
-      dragMode_ = DragMode::select;
-    } else {
-      const QRectF& s = *in_.selection;
-      const bool inside = s.left() <= p.x() && p.x() <= s.right() && s.top() <= p.y() && p.y() <= s.bottom();
-      const std::optional<ResizeHandle> handle = kCaptureHitTest.handleAt(s, p);
-      if (in_.moveSelectionHeld && inside) dragMode_ = DragMode::move;
-      else if (handle) dragMode_ = DragMode::resize, activeHandle_ = handle;
-      else dragMode_ = inside ? DragMode::move : DragMode::select;
-    }
-    update();
-    return;
-  }
-  if (!in_.selection || !in_.selection->contains(p)) return;
-  dragMode_ = DragMode::draw;
-  dragStart_ = p;
-  dragBounds_ = in_.selection;
-  const std::optional<Mark> before = draft_;
-  if (toolType(in_.activeTool) == MarkType::pen) {
-    strokePoints_ = {FreehandStrokeGeometry::pointFromEvent(*event)};
-    const double width = in_.currentStyle ? in_.currentStyle->strokeWidth : kDefaultPenWidth;
-    draft_ = makeMark(FreehandStrokeGeometry::bounds(strokePoints_, width), {}, strokePoints_);
-  } else {
-    strokePoints_.clear();
-    draft_ = makeMark(QRectF(p, QSizeF(0, 0)));
-  }
-  repaintDraftChange(before, draft_);
+  if (in_.onCursorMoved) in_.onCursorMoved(event->position());
+  step([&] { gesture_.press(context(), pointer(*event)); });
 }
 
 void SelectionLayer::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
-  if (pressPoint_ && distance(p, *pressPoint_) > kTapSlop) pressMoved_ = true;
-  if (in_.onCursorMoved) in_.onCursorMoved(p);
-  if (!(event->buttons() & Qt::LeftButton)) {
-    // Hover: the polyline's provisional next point.
-    if (in_.activeTool == QStringLiteral("polyline") && !polyline_.isEmpty() && in_.selection) {
-      if (!polyline_.hover(clampPoint(p, *in_.selection))) return;
-      const std::optional<Mark> before = draft_;
-      rebuildPolylineDraft();
-      repaintDraftChange(before, draft_);
-    }
-    return;
-  }
-  if (in_.activeTool == QStringLiteral("polyline") || !dragMode_ || !dragStart_) return;
-  const QSizeF layer = size();
-  switch (*dragMode_) {
-    case DragMode::draw: {
-      const QRectF region = dragBounds_.value_or(QRectF(QPointF(0, 0), layer));
-      const std::optional<Mark> before = draft_;
-      if (toolType(in_.activeTool) == MarkType::pen) {
-        MarkStrokePoint sample = FreehandStrokeGeometry::pointFromEvent(*event);
-        sample.position = clampPoint(sample.position, region);
-        strokePoints_ = FreehandStrokeGeometry::appendPoint(strokePoints_, sample);
-        const double width = in_.currentStyle ? in_.currentStyle->strokeWidth : kDefaultPenWidth;
-        draft_ = makeMark(FreehandStrokeGeometry::bounds(strokePoints_, width), {}, strokePoints_);
-      } else {
-        const QRectF r = clampRect(spanned(*dragStart_, p), region);
-        const QPointF end = clampPoint(p, region);
-        QList<QPointF> path;
-        if (toolType(in_.activeTool) == MarkType::arrow) path = AnnotationPathGeometry::normalize({*dragStart_, end}, r);
-        draft_ = makeMark(r, path);
-      }
-      repaintDraftChange(before, draft_);
-      break;
-    }
-    case DragMode::select: {
-      const QRectF r = spanned(edgeSnapped(*dragStart_, layer), edgeSnapped(p, layer));
-      if (in_.onSelectionChanged)
-        in_.onSelectionChanged(r.width() < kMinSelection || r.height() < kMinSelection ? std::nullopt
-                                                                                        : std::optional<QRectF>(r));
-      break;
-    }
-    case DragMode::move:
-      if (dragBounds_ && in_.onSelectionChanged) in_.onSelectionChanged(moveRect(*dragBounds_, p - *dragStart_, layer));
-      break;
-    case DragMode::resize:
-      if (dragBounds_ && activeHandle_ && in_.onSelectionChanged)
-        in_.onSelectionChanged(resizeRect(*dragBounds_, *activeHandle_, edgeSnapped(p, layer), QRectF(QPointF(0, 0), layer)));
-      break;
-  }
+  if (in_.onCursorMoved) in_.onCursorMoved(event->position());
+  step([&] { gesture_.move(context(), pointer(*event), event->buttons() & Qt::LeftButton); });
 }
 
 void SelectionLayer::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const QPointF p = event->position();
-  const bool tap = pressPoint_ && !pressMoved_;
-  pressPoint_.reset();
-  if (in_.activeTool == QStringLiteral("polyline")) {
-    if (tap) onTap(p);
-    return;
-  }
-  if (dragMode_ == DragMode::draw && dragStart_) {
-    if (toolType(in_.activeTool) == MarkType::pen) {
-      MarkStrokePoint sample = FreehandStrokeGeometry::pointFromEvent(*event);
-      sample.position = clampPoint(sample.position, dragBounds_.value_or(QRectF(QPointF(0, 0), size())));
-      strokePoints_ = FreehandStrokeGeometry::appendPoint(strokePoints_, sample);
-      const double width = in_.currentStyle ? in_.currentStyle->strokeWidth : kDefaultPenWidth;
-      if (!strokePoints_.isEmpty() && in_.onAddMark)
-        in_.onAddMark(makeMark(FreehandStrokeGeometry::bounds(strokePoints_, width), {}, strokePoints_));
-    } else {
-      QRectF r = spanned(*dragStart_, p);
-      QPointF end = p;
-      if (dragBounds_) r = clampRect(r, *dragBounds_), end = clampPoint(p, *dragBounds_);
-      const bool arrow = toolType(in_.activeTool) == MarkType::arrow;
-      const bool accepted = arrow ? distance(*dragStart_, end) >= kMinMark : r.width() >= kMinMark && r.height() >= kMinMark;
-      if (accepted && in_.onAddMark)
-        in_.onAddMark(makeMark(r, arrow ? AnnotationPathGeometry::normalize({*dragStart_, end}, r) : QList<QPointF>{}));
-      else if (tap && !pressEndedEditing_ && toolType(in_.activeTool) == MarkType::text)
-        startTextBox(p);
-    }
-  }
-  resetDrag();
-  if (tap) onTap(p);
+  step([&] { gesture_.release(context(), pointer(*event)); });
 }
 
 void SelectionLayer::mouseDoubleClickEvent(QMouseEvent* event) {
-  // Qt's own double-click stands for the second press; our tap timing decides what it means.
+  // Qt's own double-click stands for the second press; the gesture's tap timing decides what it means.
   mousePressEvent(event);
 }
 
-void SelectionLayer::onTap(QPointF p) {
-  if (in_.activeTool == QStringLiteral("polyline")) {
-    addPolylinePoint(p);
-    return;
-  }
-  if (text_.contains(in_.marks, p)) return;
-  if (text_.tap(p, clock_.elapsed())) {
-    if (const auto hit = hitMark(p)) beginTextEditing(*hit, true);
-  }
-}
-
-// A click with the text tool opens a text box at the pointer, kept inside the selection.
-void SelectionLayer::startTextBox(QPointF p) {
-  if (!dragBounds_ || !in_.onAddMark) return;
-  const QRectF& s = *dragBounds_;
-  QRectF box = TextEditSession::clickBox(p);
-  box.moveLeft(std::max(s.left(), std::min(box.left(), s.right() - box.width())));
-  box.moveTop(std::max(s.top(), std::min(box.top(), s.bottom() - box.height())));
-  in_.onAddMark(makeMark(box.intersected(s)));
-}
-
-void SelectionLayer::resetDrag() {
-  if (in_.activeTool == QStringLiteral("polyline")) return;
-  const std::optional<Mark> before = draft_;
-  const bool wasResizing = dragMode_ == DragMode::resize;
-  dragMode_.reset();
-  activeHandle_.reset();
-  dragStart_.reset();
-  dragBounds_.reset();
-  draft_.reset();
-  strokePoints_.clear();
-  repaintDraftChange(before, draft_);
-  if (wasResizing && in_.selection) repaintSelectionChange(in_.selection, in_.selection);
-}
-
-void SelectionLayer::addPolylinePoint(QPointF p) {
-  if (!in_.selection || !in_.selection->contains(p)) return;
-  const bool first = polyline_.isEmpty();
-  if (!polyline_.add(clampPoint(p, *in_.selection))) return;
-  const std::optional<Mark> before = draft_;
-  rebuildPolylineDraft();
-  if (first && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(true);
-  repaintDraftChange(before, draft_);
-}
-
-void SelectionLayer::rebuildPolylineDraft() {
-  const std::optional<PolylineDraft::Shape> shape = polyline_.draft();
-  draft_ = shape ? std::optional<Mark>(makeMark(shape->rect, shape->pathPoints)) : std::nullopt;
-}
-
 void SelectionLayer::finishPolyline() {
-  const std::optional<PolylineDraft::Shape> shape = polyline_.finished();
-  if (shape && in_.onAddMark) {
-    Mark m = makeMark(shape->rect, shape->pathPoints);
-    m.type = MarkType::polyline;
-    resetPolyline();
-    in_.onAddMark(m);
-    return;
-  }
-  resetPolyline();
+  step([&] { gesture_.finishPolyline(); });
 }
 
 void SelectionLayer::resetPolyline() {
-  const std::optional<Mark> before = draft_;
-  const bool had = polyline_.clear();
-  draft_.reset();
-  if (had && in_.onPolylineActiveChanged) in_.onPolylineActiveChanged(false);
-  if (isVisible()) repaintDraftChange(before, draft_);
+  const std::optional<Mark> before = gesture_.draft();
+  gesture_.resetPolyline();
+  if (isVisible()) repaintDraftChange(before, gesture_.draft());
 }
 
-void SelectionLayer::beginTextEditing(const Mark& mark, bool selectFirst) {
-  if (!TextEditSession::isTextKind(mark)) return;
-  if (selectFirst && in_.onSelectMark) in_.onSelectMark(mark);
-  if (!text_.begin(mark)) return;
+void SelectionLayer::openEditor() {
   if (editor_) editor_->deleteLater();
+  editor_ = nullptr;
   syncEditor();
   update();
 }
 
 void SelectionLayer::syncEditor() {
-  const Mark* m = text_.editedMark(in_.marks);
+  const Mark* m = gesture_.text().editedMark(in_.marks);
   if (!m) return;
   const bool sticky = m->type == MarkType::sticky;
   const QRectF area = TextEditSession::editorRect(*m);
@@ -385,9 +189,9 @@ void SelectionLayer::syncEditor() {
 }
 
 void SelectionLayer::commitText(const QString& id, const QString& text) {
-  if (!text_.commit(id)) return;
-  commitPending_ = true;
-  QTimer::singleShot(0, this, [this] { commitPending_ = false; });
+  if (!gesture_.text().commit(id)) return;
+  gesture_.setCommitPending(true);
+  QTimer::singleShot(0, this, [this] { gesture_.setCommitPending(false); });
   if (editor_) editor_->deleteLater();
   if (in_.onUpdateMarkText) in_.onUpdateMarkText(id, text);
   update();
@@ -456,9 +260,9 @@ void SelectionLayer::paintEvent(QPaintEvent*) {
   QPainter p(this);
   AnnotationPainterInputs marks;
   marks.marks = in_.marks;
-  marks.draftMark = draft_;
+  marks.draftMark = gesture_.draft();
   marks.selectedMarkId = in_.selectedMarkId;
-  marks.editingMarkId = text_.editingId();
+  marks.editingMarkId = gesture_.text().editingId();
   marks.sourceBitmap = in_.sourceBitmap;
   marks.sourceImage = in_.sourceImage;
   marks.rasterCache = &cache_;
@@ -466,7 +270,8 @@ void SelectionLayer::paintEvent(QPaintEvent*) {
   marks.mosaicTiles = &mosaicTiles_;
   marks.stickyImages = in_.stickyImages;
   AnnotationPainter(std::move(marks)).paint(p, size());
-  SelectionPainter(in_.selection, in_.selectionStyle, dragMode_ == DragMode::resize, in_.themeSelectionColor)
+  SelectionPainter(in_.selection, in_.selectionStyle, gesture_.drag() == AnnotationGesture::Drag::resizeSelection,
+                   in_.themeSelectionColor)
       .paint(p, size());
   if (!in_.selection) return;
   const QRectF label = sizeLabelRect(*in_.selection);

@@ -9,13 +9,11 @@
 #include <functional>
 #include <optional>
 
-#include "app/core/annotation/annotation_hit_test.h"
 #include "app/core/annotation/blurred_source_cache.h"
+#include "app/core/annotation/document/annotation_gesture.h"
 #include "app/core/annotation/mark.h"
 #include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/annotation/mosaic_effects.h"
-#include "app/core/annotation/polyline_draft.h"
-#include "app/core/annotation/text_edit_session.h"
 #include "app/core/capture/capture_selection_style.h"
 #include "app/shared/widgets/annotation/annotation_text_editor.h"
 
@@ -50,31 +48,24 @@ struct SelectionLayerInputs {
   std::function<void(bool)> onPolylineActiveChanged;
 };
 
-// The interactive surface over the frozen desktop: drags out, moves and resizes the selection,
-// draws marks with the active tool, selects marks and edits their text in place. It owns no
-// marks and no selection: it reports changes and shows what the host hands back. Repaints are
-// limited to what a change touches.
+// The interactive surface over the frozen desktop: its gesture drags out, moves and resizes the
+// selection, draws marks with the active tool, selects marks and edits their text in place; the
+// layer paints, places the inline editor and reports the edits. It owns no marks and no
+// selection: it shows what the host hands back. Repaints are limited to what a change touches.
 class SelectionLayer : public QWidget {
   Q_OBJECT
  public:
-  enum class DragMode { select, move, resize, draw };
-
-  static constexpr double kMinSelection = 12;
-  static constexpr double kMinMark = 12;
-
   explicit SelectionLayer(QWidget* parent = nullptr);
   ~SelectionLayer() override;
 
   void setInputs(SelectionLayerInputs inputs);
   const SelectionLayerInputs& inputs() const { return in_; }
 
-  std::optional<DragMode> dragMode() const { return dragMode_; }
-  const std::optional<Mark>& draftMark() const { return draft_; }
-  const std::optional<QString>& editingMarkId() const { return text_.editingId(); }
+  const AnnotationGesture& gesture() const { return gesture_; }
+  const std::optional<Mark>& draftMark() const { return gesture_.draft(); }
+  const std::optional<QString>& editingMarkId() const { return gesture_.text().editingId(); }
   AnnotationTextEditor* textEditor() const { return editor_; }
   const MarkRasterCache& rasterCache() const { return cache_; }
-
-  static QRectF moveRect(const QRectF& r, QPointF offset, QSizeF layer);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -84,18 +75,13 @@ class SelectionLayer : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  bool isDrawingTool() const;
-  bool inMarkSelectionMode() const;
-  Mark makeMark(const QRectF& rect, QList<QPointF> pathPoints = {}, QList<MarkStrokePoint> strokePoints = {});
-  std::optional<Mark> hitMark(QPointF p) const;
-  void onTap(QPointF p);
-  void startTextBox(QPointF p);
-  void addPolylinePoint(QPointF p);
-  void rebuildPolylineDraft();
+  AnnotationGestureContext context() const;
+  AnnotationPointer pointer(const QMouseEvent& event) const;
+  // Runs one gesture step and repaints what its draft and resizing state changed.
+  void step(const std::function<void()>& run);
   void finishPolyline();
   void resetPolyline();
-  void resetDrag();
-  void beginTextEditing(const Mark& mark, bool selectFirst);
+  void openEditor();
   void syncEditor();
   void commitText(const QString& id, const QString& text);
   void updateDeleteButton();
@@ -108,19 +94,7 @@ class SelectionLayer : public QWidget {
   const Mark* markById(const QString& id) const;
 
   SelectionLayerInputs in_;
-  std::optional<DragMode> dragMode_;
-  std::optional<ResizeHandle> activeHandle_;
-  std::optional<QPointF> dragStart_;
-  std::optional<QRectF> dragBounds_;
-  std::optional<Mark> draft_;
-  QList<MarkStrokePoint> strokePoints_;
-  PolylineDraft polyline_;
-  TextEditSession text_;
-  int markCounter_ = 0;
-  std::optional<QPointF> pressPoint_;  // for telling a tap from a drag
-  bool pressMoved_ = false;
-  bool pressEndedEditing_ = false;  // the press only finished a text edit
-  bool commitPending_ = false;       // a commit in this event turn, e.g. from the focus moving at the press
+  AnnotationGesture gesture_;
   QElapsedTimer clock_;
   QPointer<AnnotationTextEditor> editor_;
   QPushButton* deleteButton_ = nullptr;

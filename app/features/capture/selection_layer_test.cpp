@@ -62,7 +62,7 @@ TEST(SelectionLayerTest, HandlesAreHitInOrderAndMovesAndResizesStayInsideTheLaye
   } cases[] = {{{92, 92}, "lt"}, {{110, 150}, "l"}, {{200, 95}, "t"}, {{300, 200}, "rb"}, {{80, 150}, ""}, {{200, 150}, ""}};
   for (const Case& c : cases) EXPECT_EQ(handleKey(kCaptureHitTest.handleAt(s, c.p)), QString::fromLatin1(c.handle));
   const QSizeF layer(800, 600);
-  EXPECT_EQ(SelectionLayer::moveRect(s, {900, -500}, layer), QRectF(600, 0, 200, 100));
+  EXPECT_EQ(AnnotationGesture::moveRect(s, {900, -500}, layer), QRectF(600, 0, 200, 100));
   const QRectF bounds(QPointF(0, 0), layer);
   EXPECT_EQ(resizeRect(s, ResizeHandle::left, {500, 0}, bounds), QRectF(QPointF(288, 100), QPointF(300, 200)));
   EXPECT_EQ(resizeRect(s, ResizeHandle::bottomRight, {900, 700}, bounds), QRectF(QPointF(100, 100), QPointF(800, 600)));
@@ -205,7 +205,7 @@ TEST(SelectionLayerTest, AClickWithTheTextToolOpensATextBoxAtThePointerInsideThe
   ASSERT_EQ(h.in.marks.size(), 1);
   EXPECT_EQ(h.in.marks[0].type, MarkType::text);
   EXPECT_EQ(h.in.marks[0].rect.topLeft(), QPointF(150, 150));
-  EXPECT_GE(h.in.marks[0].rect.width(), SelectionLayer::kMinMark);
+  EXPECT_GE(h.in.marks[0].rect.width(), AnnotationSurfaceSettings::captureOverlay().minMarkSize);
   EXPECT_EQ(h.layer.editingMarkId(), h.in.marks[0].id);
   h.tap({450, 450});  // outside the selection: ends the edit, draws nothing
   h.in.marks.clear();

@@ -1,5 +1,6 @@
 #include "app/features/history/history_record_launcher.h"
 
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_errors.h"
@@ -10,11 +11,28 @@ namespace app {
 
 namespace {
 
-const HistoryAsset* sourceImageOf(const HistoryRecord& record) {
-  for (const auto& asset : record.assets) {
-    if (asset.role == HistoryAssetRole::original) return &asset;
+const HistoryAsset* sourceImageOf(const HistoryRecord& record) { return record.assetWithRole(HistoryAssetRole::original); }
+
+// The marks a session or the record keeps beside the picture; a state that holds marks of its own
+// speaks for them.
+bool hasOwnMarks(const common::Json& state) {
+  const auto marks = state.find("marks");
+  return marks != state.end() && marks->is_array() && !marks->empty();
+}
+
+// True when the record's marks can be opened over the source image as editable marks: it has none,
+// its module state holds them, or every one of its stored marks can be read.
+bool marksEditable(const HistoryRecord& record, const common::Json& state) {
+  if (hasOwnMarks(state) || !record.annotationsJson || record.annotationsJson->isEmpty()) return true;
+  return completeMarkList(*record.annotationsJson).has_value();
+}
+
+common::Json storedState(const HistoryRecord& record) {
+  if (record.moduleStateJson && !record.moduleStateJson->isEmpty()) {
+    const auto parsed = common::parseJson(record.moduleStateJson->toStdString());
+    if (parsed && parsed->is_object()) return *parsed;
   }
-  return nullptr;
+  return common::Json::object();
 }
 
 HistoryToolContext contextOf(const HistoryRecord& record) { return {record.id, record.contentRevision, true}; }
@@ -31,11 +49,7 @@ std::optional<QString> textFor(const HistoryRecord& record) {
 // The stored module state (a new map when it is missing or not an object) with "input" and
 // "originalInput" set to the input or removed without one, and "history" linking the record.
 common::Json rehydrate(const HistoryRecord& record, const std::optional<ToolInput>& input) {
-  common::Json state = common::Json::object();
-  if (record.moduleStateJson && !record.moduleStateJson->isEmpty()) {
-    const auto parsed = common::parseJson(record.moduleStateJson->toStdString());
-    if (parsed && parsed->is_object()) state = *parsed;
-  }
+  common::Json state = storedState(record);
   if (input) {
     state["input"] = toJson(*input);
     state["originalInput"] = toJson(*input);
@@ -60,25 +74,39 @@ DesktopWindowKind HistoryRecordLauncher::targetFor(HistoryRecordKind kind) {
   return DesktopWindowKind::annotationEditor;
 }
 
-ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, const std::optional<QString>& sourcePath) {
+ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, const HistoryRecordFiles& files) {
   const HistoryAsset* source = sourceImageOf(record);
+  const HistoryAsset* rendered = record.assetWithRole(HistoryAssetRole::rendered);
+  const common::Json stored = storedState(record);
+  const bool editable = marksEditable(record, stored);
+  const bool hasMarks = hasOwnMarks(stored) || (record.annotationsJson && !record.annotationsJson->isEmpty());
+  // The marked picture stands in for the source when the marks cannot be laid over it again.
+  const bool marked = hasMarks && rendered && files.rendered && (!editable || !files.original);
+  const HistoryAsset* picture = marked ? rendered : editable ? source : nullptr;
+  const std::optional<QString>& path = marked ? files.rendered : files.original;
   std::optional<ToolInput> input;
-  if (source && sourcePath) {
+  if (picture && path) {
     ToolInput in;
-    in.assetId = source->id;
+    in.assetId = picture->id;
     in.kind = ToolInputKind::screenshot;
-    in.path = *sourcePath;
+    in.path = *path;
     in.revision = record.contentRevision;
     in.width = record.width;
     in.height = record.height;
     in.text = record.correctedOcrText ? record.correctedOcrText : record.ocrText;
     input = in;
   }
+  common::Json state = rehydrate(record, input);
+  if (marked) {
+    // The marks are in the picture: none is drawn over it again.
+    for (const char* key : {"marks", "undoStack", "redoStack", "selectedMarkId"}) state.erase(key);
+  }
   common::Json payload = common::Json::object();
   payload["record"] = historyJson(record);
-  payload["moduleState"] = rehydrate(record, input);
-  if (source && !input) payload["historyAssetError"] = historyJson(HistoryAssetUnavailable{record.id, source->id, source->role});
-  if (record.annotationsJson) payload["annotationsJson"] = record.annotationsJson->toStdString();
+  payload["moduleState"] = std::move(state);
+  const HistoryAsset* wanted = editable ? source : rendered ? rendered : source;
+  if (wanted && !input) payload["historyAssetError"] = historyJson(HistoryAssetUnavailable{record.id, wanted->id, wanted->role});
+  if (record.annotationsJson && !marked) payload["annotationsJson"] = record.annotationsJson->toStdString();
   if (record.colorsJson) payload["colorsJson"] = record.colorsJson->toStdString();
 
   ToolTransfer transfer;
@@ -94,10 +122,11 @@ ToolTransfer HistoryRecordLauncher::transferFor(const HistoryRecord& record, con
 
 QCoro::Task<ToolTransfer> HistoryRecordLauncher::buildTransfer(QString recordId) {
   const HistoryRecord record = co_await service_.requireRecord(recordId);
-  const HistoryAsset* source = sourceImageOf(record);
   HistoryAssetStore* store = service_.assetStore();
-  const std::optional<QString> path = source && store ? store->resolveExistingOwned(*source) : std::nullopt;
-  co_return transferFor(record, path);
+  const auto owned = [store](const HistoryAsset* asset) {
+    return asset && store ? store->resolveExistingOwned(*asset) : std::nullopt;
+  };
+  co_return transferFor(record, {owned(sourceImageOf(record)), owned(record.assetWithRole(HistoryAssetRole::rendered))});
 }
 
 }  // namespace app

@@ -12,9 +12,17 @@ namespace app {
 
 class HistoryService;
 
+// The record's picture files that the history still owns; none where a file is missing.
+struct HistoryRecordFiles {
+  std::optional<QString> original;
+  std::optional<QString> rendered;
+};
+
 // Turns a record id into the transfer that reopens the record in the tool that made it: its source
 // image as input when that file is still owned by the history, its texts, its saved module state
 // and the link back to the record. Installed as the tool-window coordinator's history loader.
+// A record whose marks cannot all be opened as editable marks, or whose source image is gone,
+// opens its marked picture instead, so what a blur or a mosaic hid stays hidden.
 class HistoryRecordLauncher {
  public:
   explicit HistoryRecordLauncher(HistoryService& service) : service_(service) {}
@@ -24,8 +32,8 @@ class HistoryRecordLauncher {
   QCoro::Task<ToolTransfer> buildTransfer(QString recordId);
 
   static DesktopWindowKind targetFor(HistoryRecordKind kind);
-  // The transfer for a record whose source image resolved to `sourcePath` (none: unavailable).
-  static ToolTransfer transferFor(const HistoryRecord& record, const std::optional<QString>& sourcePath);
+  // The transfer for a record whose owned files resolved to `files`.
+  static ToolTransfer transferFor(const HistoryRecord& record, const HistoryRecordFiles& files);
 
  private:
   HistoryService& service_;

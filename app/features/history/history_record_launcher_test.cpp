@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/core/annotation/mark_codec.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/history/history_asset_store.h"
 #include "app/core/history/history_service.h"
@@ -22,13 +23,7 @@ using common::waitForTask;
 
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::ensureApplication();
-    HistoryServiceConfig config;
-    config.historyDirectory = dir.path();
-    service = std::make_unique<HistoryService>(config);
-    waitForTask(service->initialize(std::nullopt));
-  }
+  void SetUp() override { service = testing::startedHistory(dir.path()); }
   void TearDown() override { service->dispose(); }
   HistoryRecord archive(HistoryRecordKind kind, std::function<void(HistoryRecord&)> edit = {}) {
     HistoryArchiveInput input;
@@ -46,9 +41,17 @@ class LauncherTest : public ::testing::Test {
   std::unique_ptr<HistoryService> service;
 };
 
+std::string oneMark() {
+  Mark mark;
+  mark.id = QStringLiteral("mark-1");
+  mark.rect = QRectF(2, 2, 20, 10);
+  mark.style = defaultMarkStyle(MarkType::rect);
+  return Json::array({overlayMarkToJson(mark)}).dump();
+}
+
 TEST_F(LauncherTest, ACaptureOpensInTheEditorWithItsOriginalAndMarks) {
   const HistoryRecord record = archive(HistoryRecordKind::capture, [](HistoryRecord& r) {
-    r.annotationsJson = QStringLiteral(R"([{"id":"mark-1"}])");
+    r.annotationsJson = QString::fromStdString(oneMark());
     r.moduleStateJson = QStringLiteral(R"({"zoom":2,"input":{"path":"/gone.png"}})");
   });
   HistoryRecordLauncher launcher(*service);
@@ -64,7 +67,7 @@ TEST_F(LauncherTest, ACaptureOpensInTheEditorWithItsOriginalAndMarks) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : payload.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"record", "moduleState", "annotationsJson"}));
-  EXPECT_EQ(payload["annotationsJson"], R"([{"id":"mark-1"}])");
+  EXPECT_EQ(payload["annotationsJson"], oneMark());
   EXPECT_EQ(payload["moduleState"]["zoom"], 2);
   EXPECT_EQ(payload["moduleState"]["input"]["path"], transfer.input->path.toStdString());
   EXPECT_EQ(payload["moduleState"]["originalInput"], payload["moduleState"]["input"]);
@@ -96,7 +99,7 @@ TEST_F(LauncherTest, AMissingOriginalIsNamedAndTheStaleInputDropped) {
 TEST_F(LauncherTest, ColoursGoToThePaletteUnchangedAndUnknownIdsFail) {
   HistoryRecord colour = testing::sampleRecord(QStringLiteral("c1"), 5, HistoryRecordKind::color);
   colour.colorsJson = QStringLiteral(R"([{"argb":4281545523}])");
-  const ToolTransfer transfer = HistoryRecordLauncher::transferFor(colour, std::nullopt);
+  const ToolTransfer transfer = HistoryRecordLauncher::transferFor(colour, {});
   EXPECT_EQ(transfer.target, DesktopWindowKind::colorPalette);
   EXPECT_EQ(transfer.modulePayload["colorsJson"], R"([{"argb":4281545523}])");
   EXPECT_FALSE(transfer.modulePayload.contains("historyAssetError"));  // it lists no source image

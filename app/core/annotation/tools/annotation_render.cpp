@@ -47,16 +47,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "annotation_render: %s: %s\n", argv[2], error.what());
     return 1;
   }
-  // Sticky pictures come from the generated assets beside the program; wait for them so the
-  // one frame rendered here shows them.
-  app::StickyTemplateImageCache stickyImages(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
-  for (const app::Mark& mark : inputs.marks) {
-    if (mark.type != app::MarkType::sticky) continue;
-    const auto option = app::stickyTemplateOptionFor(mark.style.stickyAssetId);
-    QFuture<QImage> load = stickyImages.loadImage(option ? option->assetPath : std::nullopt, mark.style.stickyImagePath);
-    while (!load.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  inputs.stickyImages = &stickyImages;
+  // Sticky pictures come from the generated assets beside the program.
+  inputs.stickyPictures =
+      app::StickyTemplateImageCache::readPictures(inputs.marks, QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
   inputs.sourceBitmap = base.convertToFormat(QImage::Format_ARGB32);
   inputs.sourceImage = base;
   QImage canvas = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
