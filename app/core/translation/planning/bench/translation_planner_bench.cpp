@@ -45,6 +45,36 @@ void BM_PlanMixedText(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanMixedText)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 
+// A recognised page: one OCR block per line, each its own paragraph, so the paragraph lookup of
+// every segment meets thousands of blocks.
+void BM_PlanOcrLines(benchmark::State& state) {
+  const QString text = articleOf(state.range(0));
+  const TranslationModelSpec spec = *TranslationModelCatalog::specForModelId(QStringLiteral("translation/hy-mt2-1.8b-q4"));
+  TranslationSegmentationPlanner::Params params;
+  params.backend = InferencePlanBackend::cpu;
+  params.requestId = QStringLiteral("bench");
+  params.sourceLanguage = QStringLiteral("zh-Hans");
+  params.targetLanguage = QStringLiteral("en");
+  params.sourceText = text;
+  params.sourceTokenCount = estimateTranslationSourceTokens(text);
+  params.workloadClass = TranslationWorkloadClass::ultraLong;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    end = end < 0 ? text.size() : end + 1;
+    params.ocrBlocks.push_back({start, end, static_cast<int>(params.ocrBlocks.size())});
+    start = end;
+  }
+  int segments = 0;
+  for (auto _ : state) {
+    const TranslationSegmentationPlan plan = TranslationSegmentationPlanner().plan(spec, params);
+    segments = plan.segmentCount;
+    benchmark::DoNotOptimize(segments);
+  }
+  state.counters["segments"] = segments;
+  state.counters["blocks"] = static_cast<double>(params.ocrBlocks.size());
+}
+BENCHMARK(BM_PlanOcrLines)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
