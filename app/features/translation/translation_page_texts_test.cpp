@@ -121,6 +121,8 @@ TEST(TranslationPickerCardsTest, CatalogModelsFirstThenSmartCloudModelsThenTheFa
   const std::vector<TranslationModelSpec> catalog = TranslationModelCatalog::candidates();
   ASSERT_EQ(cards.size(), catalog.size()) << "no provider: only the catalog";
   for (const UnifiedModelCardData& card : cards) EXPECT_FALSE(card.cloud);
+  // The same rule as the downloads: no catalog model has recorded digests yet, so none is offered.
+  for (const UnifiedModelCardData& card : cards) EXPECT_FALSE(card.installable) << card.cardId.toStdString();
   const auto regular = std::find_if(cards.begin(), cards.end(), [](const auto& c) { return c.cardId == "translation/hy-mt2-1.8b-q4"; });
   ASSERT_NE(regular, cards.end());
   EXPECT_EQ(regular->actionState, UnifiedModelActionState::downloading);

@@ -37,6 +37,12 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
   auto preselect = card(State::notInstalled);
   preselect.selectableWhenNotInstalled = true;
   auto failedInstalled = card(State::failed, true);
+  auto unverifiable = card(State::notInstalled);
+  unverifiable.installable = false;
+  auto unverifiableFailed = card(State::failed);
+  unverifiableFailed.installable = false;
+  auto unverifiableInstalled = card(State::installed);
+  unverifiableInstalled.installable = false;
   const Case cases[] = {
       {"not installed", card(State::notInstalled), false, A::download, "未安装", K::neutral, "下载", V::primary, A::download},
       {"downloading", card(State::downloading), false, A::none, "下载中", K::downloading, "取消", V::primary, A::cancel},
@@ -54,6 +60,11 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
       {"selectable before install", preselect, false, A::select, "未安装", K::neutral, "下载", V::primary, A::download},
       {"installed flag wins over the state", card(State::notInstalled, true), false, A::select, "已安装", K::ready, "卸载",
        V::danger, A::uninstall},
+      {"files without digests", unverifiable, false, A::none, "不可安装", K::neutral, "不可安装", V::primary, A::none},
+      {"failed, files without digests", unverifiableFailed, false, A::none, "不可安装", K::neutral, "不可安装", V::primary,
+       A::none},
+      {"installed by other means", unverifiableInstalled, false, A::select, "已安装", K::ready, "卸载", V::danger,
+       A::uninstall},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(modelCardTapAction(c.data, c.running), c.tap) << c.name;
