@@ -14,6 +14,7 @@
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/opencc/open_cc_runtime_slot.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/pipelines/translation_pipeline_builder.h"
@@ -312,6 +313,54 @@ TEST_F(TranslationServiceTest, RealWeightsRunThroughTheHostTheOutputCheckAndTheL
   QFile file(ledger.filePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("\"req-real-1\"")) << "the request's ledger entry";
+}
+
+// A model without a registered manifest runs from the pack an earlier version left under the
+// models root (carried over by the models-root migration), once the pack checks out.
+TEST_F(TranslationServiceTest, AModelWithoutAManifestLoadsFromAVerifiedPack) {
+  const QByteArray bytes("pack model bytes");
+  TranslationModelSpec::Params params = TranslationModelCatalog::specForModelId(kRegular)->params();
+  params.modelId = QStringLiteral("translation/carried-pack");
+  params.artifact->sha256 = common::sha256Hex(bytes);
+  params.artifact->bytes = bytes.size();
+  TranslationModelCatalog::addExtraSpecs({TranslationModelSpec(params)});
+  const QString revision = params.revision;
+  const QString version = dir.filePath("translation_artifacts/translation_carried-pack/") + revision;
+  ASSERT_TRUE(QDir().mkpath(version));
+  QFile model(version + "/model.gguf");
+  ASSERT_TRUE(model.open(QIODevice::WriteOnly) && model.write(bytes) == bytes.size());
+  model.close();
+  QFile current(dir.filePath("translation_artifacts/translation_carried-pack/current.json"));
+  ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+  current.write(QByteArray(R"({"version":")") + revision.toUtf8() + ""}");
+  current.close();
+  auto pipeline = std::make_shared<ScriptedPipeline>();
+  pipeline->result.text = QStringLiteral("Hello");
+  standIns[params.modelId] = pipeline;
+
+  TranslationPrewarmRequest prewarm;
+  prewarm.modelId = params.modelId;
+  prewarm.profile = QStringLiteral("regular");
+  const TranslationPrewarmOutcome outcome = waitForTask(service.prewarm(prewarm));
+  EXPECT_EQ(outcome.kind, TranslationPrewarmOutcome::Kind::finished) << outcome.code.toStdString();
+  EXPECT_TRUE(outcome.ready);
+  const auto resolved = waitForTask(service.cache().resolvePipeline(params.modelId));
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(resolved->origin.effectiveModelVersion, revision) << "the pack's version";
+
+  // A pack whose file no longer matches its digest is not used.
+  TranslationPrewarmRequest other = prewarm;
+  params.modelId = QStringLiteral("translation/broken-pack");
+  TranslationModelCatalog::addExtraSpecs({TranslationModelSpec(params)});
+  const QString broken = dir.filePath("translation_artifacts/translation_broken-pack/");
+  ASSERT_TRUE(QDir().mkpath(broken + revision));
+  ASSERT_TRUE(QFile::copy(version + "/model.gguf", broken + revision + "/model.gguf"));
+  QFile file(broken + revision + "/model.gguf");
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.write("X") == 1);
+  file.close();
+  ASSERT_TRUE(QFile::copy(dir.filePath("translation_artifacts/translation_carried-pack/current.json"), broken + "current.json"));
+  other.modelId = params.modelId;
+  EXPECT_EQ(waitForTask(service.prewarm(other)).code, "packageMissing");
 }
 
 TEST_F(TranslationServiceTest, AnAcceptedOutputOfTheNamedModelComesBackWithTheReplyKeysInOrder) {
