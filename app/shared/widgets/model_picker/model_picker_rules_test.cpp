@@ -37,12 +37,11 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
   auto preselect = card(State::notInstalled);
   preselect.selectableWhenNotInstalled = true;
   auto failedInstalled = card(State::failed, true);
-  auto unverifiable = card(State::notInstalled);
-  unverifiable.installable = false;
-  auto unverifiableFailed = card(State::failed);
-  unverifiableFailed.installable = false;
-  auto unverifiableInstalled = card(State::installed);
-  unverifiableInstalled.installable = false;
+  const auto unverifiable = [](State state) {
+    auto c = card(state);
+    c.installable = false;
+    return c;
+  };
   const Case cases[] = {
       {"not installed", card(State::notInstalled), false, A::download, "未安装", K::neutral, "下载", V::primary, A::download},
       {"downloading", card(State::downloading), false, A::none, "下载中", K::downloading, "取消", V::primary, A::cancel},
@@ -60,10 +59,10 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
       {"selectable before install", preselect, false, A::select, "未安装", K::neutral, "下载", V::primary, A::download},
       {"installed flag wins over the state", card(State::notInstalled, true), false, A::select, "已安装", K::ready, "卸载",
        V::danger, A::uninstall},
-      {"files without digests", unverifiable, false, A::none, "不可安装", K::neutral, "不可安装", V::primary, A::none},
-      {"failed, files without digests", unverifiableFailed, false, A::none, "不可安装", K::neutral, "不可安装", V::primary,
+      {"files without digests", unverifiable(State::notInstalled), false, A::none, "不可安装", K::neutral, "不可安装", V::primary, A::none},
+      {"failed, files without digests", unverifiable(State::failed), false, A::none, "不可安装", K::neutral, "不可安装", V::primary,
        A::none},
-      {"installed by other means", unverifiableInstalled, false, A::select, "已安装", K::ready, "卸载", V::danger,
+      {"installed by other means", unverifiable(State::installed), false, A::select, "已安装", K::ready, "卸载", V::danger,
        A::uninstall},
   };
   for (const auto& c : cases) {

@@ -23,9 +23,7 @@ QString articleOf(qsizetype units) {
   return text;
 }
 
-void BM_PlanMixedText(benchmark::State& state) {
-  const QString text = articleOf(state.range(0));
-  const TranslationModelSpec spec = *TranslationModelCatalog::specForModelId(QStringLiteral("translation/hy-mt2-1.8b-q4"));
+TranslationSegmentationPlanner::Params chineseToEnglish(const QString& text) {
   TranslationSegmentationPlanner::Params params;
   params.backend = InferencePlanBackend::cpu;
   params.requestId = QStringLiteral("bench");
@@ -34,6 +32,13 @@ void BM_PlanMixedText(benchmark::State& state) {
   params.sourceText = text;
   params.sourceTokenCount = estimateTranslationSourceTokens(text);
   params.workloadClass = TranslationWorkloadClass::ultraLong;
+  return params;
+}
+
+void BM_PlanMixedText(benchmark::State& state) {
+  const QString text = articleOf(state.range(0));
+  const TranslationModelSpec spec = *TranslationModelCatalog::specForModelId(QStringLiteral("translation/hy-mt2-1.8b-q4"));
+  TranslationSegmentationPlanner::Params params = chineseToEnglish(text);
   int segments = 0;
   for (auto _ : state) {
     const TranslationSegmentationPlan plan = TranslationSegmentationPlanner().plan(spec, params);
@@ -50,14 +55,7 @@ BENCHMARK(BM_PlanMixedText)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::
 void BM_PlanOcrLines(benchmark::State& state) {
   const QString text = articleOf(state.range(0));
   const TranslationModelSpec spec = *TranslationModelCatalog::specForModelId(QStringLiteral("translation/hy-mt2-1.8b-q4"));
-  TranslationSegmentationPlanner::Params params;
-  params.backend = InferencePlanBackend::cpu;
-  params.requestId = QStringLiteral("bench");
-  params.sourceLanguage = QStringLiteral("zh-Hans");
-  params.targetLanguage = QStringLiteral("en");
-  params.sourceText = text;
-  params.sourceTokenCount = estimateTranslationSourceTokens(text);
-  params.workloadClass = TranslationWorkloadClass::ultraLong;
+  TranslationSegmentationPlanner::Params params = chineseToEnglish(text);
   for (qsizetype start = 0; start < text.size();) {
     qsizetype end = text.indexOf(QLatin1Char('\n'), start);
     end = end < 0 ? text.size() : end + 1;
