@@ -35,17 +35,22 @@ TranslationSegmentationPlanner::Params chineseToEnglish(const QString& text) {
   return params;
 }
 
-void BM_PlanMixedText(benchmark::State& state) {
-  const QString text = articleOf(state.range(0));
+// Plans the text once per iteration with the regular model; the segment count of the plan.
+int planRepeatedly(benchmark::State& state, const TranslationSegmentationPlanner::Params& params) {
   const TranslationModelSpec spec = *TranslationModelCatalog::specForModelId(QStringLiteral("translation/hy-mt2-1.8b-q4"));
-  TranslationSegmentationPlanner::Params params = chineseToEnglish(text);
   int segments = 0;
   for (auto _ : state) {
     const TranslationSegmentationPlan plan = TranslationSegmentationPlanner().plan(spec, params);
     segments = plan.segmentCount;
     benchmark::DoNotOptimize(segments);
   }
-  state.counters["segments"] = segments;
+  return segments;
+}
+
+void BM_PlanMixedText(benchmark::State& state) {
+  const QString text = articleOf(state.range(0));
+  TranslationSegmentationPlanner::Params params = chineseToEnglish(text);
+  state.counters["segments"] = planRepeatedly(state, params);
   state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_PlanMixedText)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
@@ -54,7 +59,6 @@ BENCHMARK(BM_PlanMixedText)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::
 // every segment meets thousands of blocks.
 void BM_PlanOcrLines(benchmark::State& state) {
   const QString text = articleOf(state.range(0));
-  const TranslationModelSpec spec = *TranslationModelCatalog::specForModelId(QStringLiteral("translation/hy-mt2-1.8b-q4"));
   TranslationSegmentationPlanner::Params params = chineseToEnglish(text);
   for (qsizetype start = 0; start < text.size();) {
     qsizetype end = text.indexOf(QLatin1Char('\n'), start);
@@ -62,13 +66,7 @@ void BM_PlanOcrLines(benchmark::State& state) {
     params.ocrBlocks.push_back({start, end, static_cast<int>(params.ocrBlocks.size())});
     start = end;
   }
-  int segments = 0;
-  for (auto _ : state) {
-    const TranslationSegmentationPlan plan = TranslationSegmentationPlanner().plan(spec, params);
-    segments = plan.segmentCount;
-    benchmark::DoNotOptimize(segments);
-  }
-  state.counters["segments"] = segments;
+  state.counters["segments"] = planRepeatedly(state, params);
   state.counters["blocks"] = static_cast<double>(params.ocrBlocks.size());
 }
 BENCHMARK(BM_PlanOcrLines)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
