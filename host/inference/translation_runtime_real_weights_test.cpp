@@ -26,7 +26,8 @@ TranslationLoadRequest loadRequest() {
   request.requestedBackend = "cpu";
   request.requestedPriority = "background";
   request.cpuThreads = 2;
-  request.contextTokens = 2048;
+  request.cpuBatchThreads = 2;
+  request.contextTokens = 1024;
   return request;
 }
 
@@ -76,7 +77,7 @@ TEST_F(RealWeightsTest, TokenisesWithTheRealVocabularyAndRunsGreedily) {
   EXPECT_GT(first.generatedTokens, 0);
   EXPECT_LE(first.generatedTokens, 12);
   EXPECT_FALSE(first.text.empty() && first.stopReason != "eog");
-  EXPECT_TRUE(first.report.chatTemplatePresent) << "the file's own chat template";
+  EXPECT_FALSE(first.report.chatTemplatePresent) << "a base model: no chat template, the prompt goes as it is";
   EXPECT_GT(first.report.promptTokens, 5);
   EXPECT_GT(first.report.promptTokensPerSecond, 0.0);
   TranslationRunOutput second;

@@ -297,14 +297,14 @@ TEST_F(TranslationServiceTest, RealWeightsRunThroughTheHostTheOutputCheckAndTheL
                                                              {"source", "英语"},
                                                              {"target", "德语"},
                                                              {"modelId", model.toStdString()},
-                                                             {"maxNewTokens", 16}});
+                                                             {"maxNewTokens", 4}});
   const Json& timing = reply["translationTiming"];
   ASSERT_TRUE(timing.is_object()) << reply.dump();
   EXPECT_TRUE(timing["guardResult"] == "pass" || timing["guardResult"] == "fail") << reply.dump();
   EXPECT_EQ(timing["acceptedOutput"], reply["ok"]);
   EXPECT_GT(timing["generatedTokens"].get<int>(), 0);
-  EXPECT_LE(timing["generatedTokens"].get<int>(), 16);
-  EXPECT_EQ(timing["chatTemplatePresent"], true) << "the file's own chat template";
+  EXPECT_LE(timing["generatedTokens"].get<int>(), 4);
+  EXPECT_EQ(timing["chatTemplatePresent"], false) << "a base model: no chat template, the prompt goes as it is";
   EXPECT_EQ(reply["executionReport"]["model_id"], model.toStdString());
   spinUntil([&] {
     QFile file(ledger.filePath());
@@ -332,7 +332,7 @@ TEST_F(TranslationServiceTest, AModelWithoutAManifestLoadsFromAVerifiedPack) {
   model.close();
   QFile current(dir.filePath("translation_artifacts/translation_carried-pack/current.json"));
   ASSERT_TRUE(current.open(QIODevice::WriteOnly));
-  current.write(QByteArray(R"({"version":")") + revision.toUtf8() + ""}");
+  current.write(QByteArray(R"({"version":")") + revision.toUtf8() + "\"}");
   current.close();
   auto pipeline = std::make_shared<ScriptedPipeline>();
   pipeline->result.text = QStringLiteral("Hello");
