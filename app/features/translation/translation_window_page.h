@@ -47,6 +47,13 @@ struct TranslationPageMemory {
   std::set<QString> temporaryInputs;  // crops and picked copies written and not removed yet
 };
 
+// A translation page outside a tool-group window: its window's launch arguments and what the
+// window's own host needs.
+struct TranslationStandaloneWindow {
+  DesktopWindowLaunchArgs launch;
+  ToolWindowHostDependencies host;
+};
+
 struct TranslationWindowPageDependencies {
   TranslationController* controller = nullptr;
   // The window's OCR controller, shared with its OCR tab: the picker's "识别" cards. None: that tab
@@ -70,13 +77,6 @@ struct TranslationWindowPageDependencies {
   // Set outside a tool-group window: the page wraps itself in a host of its own and takes the
   // transfer its launch payload carries.
   std::optional<TranslationStandaloneWindow> standalone;
-};
-
-// A translation page outside a tool-group window: its window's launch arguments and what the
-// window's own host needs.
-struct TranslationStandaloneWindow {
-  DesktopWindowLaunchArgs launch;
-  ToolWindowHostDependencies host;
 };
 
 // The translation tab: the input image on the left (46 parts), the source text over its
