@@ -1,6 +1,6 @@
 // Tokens per second of the host's llama.cpp runtime on real weights (Gemma 3 270M), to set beside
 // llama.cpp's own figure on the same file and threads:
-//   llama-bench -m <file> -t 4 -p 0 -n 64
+//   llama-bench -m <file> -t 1 -p 0 -n 64 -r 3 (and -t 4)
 // Generation alone ("tg" there): the runtime's generated tokens per second of a greedy run.
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ void BM_HostRuntimeGeneration(benchmark::State& state) {
   state.counters["generated_tokens_per_second"] = seconds > 0 ? tokens / seconds : 0;
   state.counters["tokens_per_run"] = tokens / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_HostRuntimeGeneration)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_HostRuntimeGeneration)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
