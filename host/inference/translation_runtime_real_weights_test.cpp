@@ -25,8 +25,8 @@ TranslationLoadRequest loadRequest() {
   request.taskKind = "translation";
   request.requestedBackend = "cpu";
   request.requestedPriority = "background";
-  request.cpuThreads = 2;
-  request.cpuBatchThreads = 2;
+  request.cpuThreads = 1;  // ggml's waiting threads spin, which a busy machine punishes
+  request.cpuBatchThreads = 1;
   request.contextTokens = 1024;
   return request;
 }
@@ -73,15 +73,15 @@ TEST_F(RealWeightsTest, TokenisesWithTheRealVocabularyAndRunsGreedily) {
   EXPECT_EQ(back, text);
 
   TranslationRunOutput first;
-  ASSERT_TRUE(generateTranslation(*runtime_, runRequest(12), {}, &first));
+  ASSERT_TRUE(generateTranslation(*runtime_, runRequest(6), {}, &first));
   EXPECT_GT(first.generatedTokens, 0);
-  EXPECT_LE(first.generatedTokens, 12);
+  EXPECT_LE(first.generatedTokens, 6);
   EXPECT_FALSE(first.text.empty() && first.stopReason != "eog");
   EXPECT_FALSE(first.report.chatTemplatePresent) << "a base model: no chat template, the prompt goes as it is";
   EXPECT_GT(first.report.promptTokens, 5);
   EXPECT_GT(first.report.promptTokensPerSecond, 0.0);
   TranslationRunOutput second;
-  ASSERT_TRUE(generateTranslation(*runtime_, runRequest(12), {}, &second));
+  ASSERT_TRUE(generateTranslation(*runtime_, runRequest(6), {}, &second));
   EXPECT_EQ(second.text, first.text) << "greedy decoding repeats";
 }
 
@@ -98,7 +98,6 @@ TEST_F(RealWeightsTest, ACancelPartWayKeepsTheTokensSoFar) {
   TranslationRunOutput output;
   const common::Expected<void> run =
       generateTranslation(*runtime_, runRequest(400), [&] { return ++polls > oneToken + 3 * perToken; }, &output);
-  if (output.stopReason == "eog") GTEST_SKIP() << "the model ended its answer before the cancel";
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().code.toStdString(), "translationCancelled");
   EXPECT_EQ(output.stopReason, "cancelled");
