@@ -4,7 +4,9 @@
 
 #include <map>
 
+#include "app/core/models/registry/model_install_eligibility.h"
 #include "app/core/ocr/local/ocr_model_catalog.h"
+#include "app/core/ocr/local/ocr_model_manifests.h"
 
 namespace app {
 
@@ -46,6 +48,8 @@ UnifiedModelCardData localCard(OcrModelChoice choice, const OcrModelStatusEntry&
   card.category = UnifiedModelCategory::ocr;
   card.actionState = actionStateFrom(entry);
   card.installed = entry.installed.value_or(false);
+  const std::optional<LocalModelManifest> manifest = ocrBuiltInManifest(card.cardId);
+  card.installable = !manifest || isInstallable(*manifest);
   card.selectionKey = selectionId(choice);
   card.selected = state.source == OcrSource::local && entry.selected;
   card.groupLabel = QStringLiteral("常规");

@@ -5,6 +5,8 @@
 #include "app/core/translation/cloud/cloud_translation_language_catalog.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
+#include "app/core/translation/catalog/translation_model_presentation.h"
 
 namespace app {
 
@@ -37,6 +39,14 @@ QString qualityLabel(const QString& code) {
   return QStringLiteral("质量提示：") + code;
 }
 
+// The selected local model when this version cannot install it (its files have no recorded digest).
+std::optional<TranslationModelSpec> uninstallableSelection(const TranslationState& state) {
+  if (state.isCloud()) return std::nullopt;
+  const auto spec = TranslationModelCatalog::specForModelId(state.selectedModelId);
+  if (!spec || isTranslationModelInstallable(*spec)) return std::nullopt;
+  return spec;
+}
+
 }  // namespace
 
 QString TranslationPageTexts::statusText(const TranslationState& state) {
@@ -55,6 +65,7 @@ QString TranslationPageTexts::statusText(const TranslationState& state) {
       if (state.automaticallyEscalated) return QStringLiteral("已自动使用专业翻译");
       return state.resultStale() ? QStringLiteral("译文已过期") : QStringLiteral("翻译完成");
     case TranslationStatus::packageMissing:
+      if (uninstallableSelection(state)) return QStringLiteral("所选模型无法安装");
       return state.profile == TranslationQualityProfile::professional ? QStringLiteral("专业翻译暂不可用")
                                                                       : QStringLiteral("当前语言包未安装");
     case TranslationStatus::sourceLanguageRequired: return QStringLiteral("请手动选择源语言");
@@ -104,6 +115,9 @@ QString TranslationPageTexts::translationHint(const TranslationState& state) {
       return QStringLiteral("正在使用") + profileName(state) + QStringLiteral("...");
     case TranslationStatus::escalating: return QStringLiteral("常规结果校验未通过，正在尝试专业翻译...");
     case TranslationStatus::packageMissing:
+      if (const auto spec = uninstallableSelection(state))
+        return QStringLiteral("“%1”在此版本无法安装：它的模型文件没有记录校验摘要，下载内容无法校验。可在模型列表中改用已配置的云端翻译模型。")
+            .arg(TranslationModelPresentation::forModelId(spec->modelId()).title);
       return professional ? QStringLiteral("专业翻译暂不可用，请在设置中准备模型。")
                           : QStringLiteral("当前语言包未安装，请在设置中下载。");
     case TranslationStatus::sourceLanguageRequired: return QStringLiteral("无法可靠识别语言，请手动选择源语言。");

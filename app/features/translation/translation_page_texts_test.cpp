@@ -26,11 +26,18 @@ TEST(TranslationPageTextsTest, StatusLineFollowsStatusProgressAndQuality) {
   EXPECT_EQ(TranslationPageTexts::statusText(state), "正在使用专业翻译");
   EXPECT_EQ(TranslationPageTexts::translationHint(state), "正在使用专业翻译...");
 
+  // No catalog model has recorded digests yet: the page names the model it cannot install and what
+  // works instead, never a download that is always refused.
   state.status = TranslationStatus::packageMissing;
+  EXPECT_EQ(TranslationPageTexts::statusText(state), "所选模型无法安装");
+  EXPECT_EQ(TranslationPageTexts::translationHint(state),
+            "“常规翻译 · 平衡版”在此版本无法安装：它的模型文件没有记录校验摘要，下载内容无法校验。可在模型列表中改用已配置的云端翻译模型。");
+  state.selectedModelId = "translation/not-in-the-catalog";
   EXPECT_EQ(TranslationPageTexts::statusText(state), "专业翻译暂不可用");
   state.profile = TranslationQualityProfile::regular;
   EXPECT_EQ(TranslationPageTexts::statusText(state), "当前语言包未安装");
   EXPECT_EQ(TranslationPageTexts::translationHint(state), "当前语言包未安装，请在设置中下载。");
+  state.selectedModelId = "translation/hy-mt2-1.8b-q4";
 
   state.status = TranslationStatus::success;
   state.automaticallyEscalated = true;
@@ -114,6 +121,8 @@ TEST(TranslationPickerCardsTest, CatalogModelsFirstThenSmartCloudModelsThenTheFa
   const std::vector<TranslationModelSpec> catalog = TranslationModelCatalog::candidates();
   ASSERT_EQ(cards.size(), catalog.size()) << "no provider: only the catalog";
   for (const UnifiedModelCardData& card : cards) EXPECT_FALSE(card.cloud);
+  // The same rule as the downloads: no catalog model has recorded digests yet, so none is offered.
+  for (const UnifiedModelCardData& card : cards) EXPECT_FALSE(card.installable) << card.cardId.toStdString();
   const auto regular = std::find_if(cards.begin(), cards.end(), [](const auto& c) { return c.cardId == "translation/hy-mt2-1.8b-q4"; });
   ASSERT_NE(regular, cards.end());
   EXPECT_EQ(regular->actionState, UnifiedModelActionState::downloading);

@@ -6,6 +6,7 @@
 #include "app/core/ai/catalog/cloud_provider_catalog.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
+#include "app/core/translation/catalog/translation_model_manifests.h"
 #include "app/core/translation/catalog/translation_model_presentation.h"
 #include "common/json_fields.h"
 
@@ -72,6 +73,7 @@ UnifiedModelCardData localCard(const TranslationModelSpec& spec, const Translati
     card.progress = entry->progress;
     card.remainingSeconds = int(entry->remainingSeconds);
   }
+  card.installable = isTranslationModelInstallable(spec);
   card.selected = state.translationMode == TranslationMode::local && state.selectedModelId == spec.modelId();
   return card;
 }

@@ -7,8 +7,8 @@
 #include "app/features/ocr/professional_ocr_readiness.h"
 #include "app/features/translation/translation_controller.h"
 #include "app/features/translation/translation_session_codec.h"
+#include "app/features/translation/translation_status_update.h"
 #include "app/features/translation/translation_window_page.h"
-#include "common/log.h"
 
 namespace app {
 
@@ -69,19 +69,7 @@ QWidget* TranslationToolTab::makePage(QWidget* parent) {
 }
 
 void TranslationToolTab::applyStatusChanged(const TranslationModelStatusUpdate& update) {
-  if (update.models)
-    controller_->applyModelStatusSnapshot(*update.models);
-  else
-    controller_->applyModelStatusBroadcast(update.change);
-  if (update.asksForRefresh) {
-    [](TranslationController& controller) -> QCoro::Task<void> {
-      try {
-        co_await controller.refreshStatus();
-      } catch (const std::exception& e) {
-        common::debugLog("translation", QStringLiteral("status refresh failed: ") + QString::fromUtf8(e.what()));
-      }
-    }(*controller_);
-  }
+  applyTranslationStatusUpdate(*controller_, update);
 }
 
 }  // namespace app

@@ -9,17 +9,22 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/agent/visual/ai_agent_visual_hubs.h"
+#include "app/core/foundation/messaging/immediate_messages.h"
+#include "app/core/ocr/ocr_message_names.h"
 #include "app/core/foundation/values/tool_input_messages.h"
 #include "app/core/tool_windows/coordinator/tool_window_capture_failure.h"
 #include "app/core/tool_windows/tool_windows_message_names.h"
 #include "app/core/translation/catalog/translation_model_capabilities.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/planning/translation_workload_routing.h"
+#include "app/core/translation/translation_message_names.h"
 #include "app/features/ocr/ocr_controller.h"
 #include "app/shared/picture_input/picture_pane.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/features/translation/translation_capabilities_dialog.h"
 #include "app/features/translation/translation_controller.h"
+#include "app/features/translation/translation_gateway_messages.h"
+#include "app/features/translation/translation_status_update.h"
 #include "app/features/translation/translation_agent_result_codec.h"
 #include "app/features/translation/translation_session_codec.h"
 #include "app/features/translation/translation_long_text_prompt.h"
@@ -84,9 +89,39 @@ TranslationWindowPage::TranslationWindowPage(TranslationWindowPageDependencies d
   longTextPromptTimer_.setSingleShot(true);
   connect(&longTextPromptTimer_, &QTimer::timeout, this, [this] { start(offerRegularModelForLongText(), "long-text prompt"); });
   connect(&controller_, &TranslationController::stateChanged, this, &TranslationWindowPage::onStateChanged);
+  if (d_.standalone) startStandalone(std::move(*d_.standalone));
   build();
   start(refreshOcrModelPicker(), "OCR model cards");
   start(refreshCloudModelPicker(), "cloud model rows");
+}
+
+void TranslationWindowPage::startStandalone(TranslationStandaloneWindow standalone) {
+  standaloneMessages_.add(kOcrStatusChanged, noticeHandler([this](const common::Json&) {
+                            start(refreshOcrModelPicker(), "OCR model cards");
+                          }));
+  standaloneMessages_.add(kTranslationStatusChanged, noticeHandler([this](const common::Json& payload) {
+                            applyTranslationStatusUpdate(controller_, decodeTranslationStatusChanged(payload));
+                          }));
+  ToolWindowHostCallbacks callbacks;
+  callbacks.onTransfer = [this](ToolTransfer transfer) { controller_.acceptTransfer(transfer); };
+  callbacks.onMessage = [this](const ToolWindowMessage& message) {
+    start([](const MessageRegistry& messages, ToolWindowMessage call) -> QCoro::Task<void> {
+      MessageContext context;
+      context.method = call.method;
+      context.payload = call.payload;
+      co_await messages.dispatch(std::move(context));
+    }(standaloneMessages_, message), "standalone window message");
+  };
+  const common::Json payload = standalone.launch.payload;
+  standaloneHost_ = std::make_unique<ToolWindowHost>(std::move(standalone.host), std::move(standalone.launch),
+                                                     std::move(callbacks));
+  ToolWindowHostScope::attach(this, standaloneHost_.get());
+  connect(standaloneHost_.get(), &ToolWindowHost::changed, this, [this] { build(); });
+  start(standaloneHost_->start(), "standalone window start");
+  // The launch payload's transfer, read once after the first frame.
+  later([this, payload] {
+    if (std::optional<ToolTransfer> transfer = carriedToolTransferFromJson(payload)) controller_.acceptTransfer(*transfer);
+  });
 }
 
 TranslationWindowPage::~TranslationWindowPage() { *alive_ = false; }

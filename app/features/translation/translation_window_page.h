@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/history/history_save_message.h"
 #include "app/shared/widgets/after_frame.h"
 #include "app/features/ocr/ocr_model_cards.h"
@@ -22,6 +23,7 @@
 #include "app/shared/picture_input/picture_input.h"
 #include "app/shared/widgets/model_picker/unified_model_card_data.h"
 #include "app/shared/widgets/model_picker/unified_model_picker.h"
+#include "app/shared/widgets/tool_window/tool_window_host.h"
 #include "common/clock.h"
 #include "app/features/translation/translation_gateway_types.h"
 
@@ -45,6 +47,13 @@ struct TranslationPageMemory {
   std::set<QString> temporaryInputs;  // crops and picked copies written and not removed yet
 };
 
+// A translation page outside a tool-group window: its window's launch arguments and what the
+// window's own host needs.
+struct TranslationStandaloneWindow {
+  DesktopWindowLaunchArgs launch;
+  ToolWindowHostDependencies host;
+};
+
 struct TranslationWindowPageDependencies {
   TranslationController* controller = nullptr;
   // The window's OCR controller, shared with its OCR tab: the picker's "识别" cards. None: that tab
@@ -65,6 +74,9 @@ struct TranslationWindowPageDependencies {
   std::chrono::milliseconds pickerQueryLimit{800};
   // The tab's memory; none: the page keeps its own.
   std::shared_ptr<TranslationPageMemory> memory;
+  // Set outside a tool-group window: the page wraps itself in a host of its own and takes the
+  // transfer its launch payload carries.
+  std::optional<TranslationStandaloneWindow> standalone;
 };
 
 // The translation tab: the input image on the left (46 parts), the source text over its
@@ -84,6 +96,8 @@ class TranslationWindowPage : public QWidget {
   PicturePane* imagePane() const { return picture_.pane(); }
   TranslationResultPane* resultPane() const { return resultPane_; }
   UnifiedModelPicker* openPicker() const { return picker_; }
+  // The page's own window host when it is built outside a tool-group window; none inside one.
+  ToolWindowHost* standaloneHost() const { return standaloneHost_.get(); }
   const std::vector<UnifiedModelCardData>& ocrModelCards() const { return ocrCards_; }
   const std::vector<TranslationCloudProviderRow>& cloudModelRows() const { return cloudRows_; }
   std::vector<UnifiedModelCardData> translationModelCards() const;
@@ -124,6 +138,7 @@ class TranslationWindowPage : public QWidget {
   void publishActions();
   void showPickerCards();
   void reportModelServiceUnavailable();
+  void startStandalone(TranslationStandaloneWindow standalone);
 
   // History.
   void adoptStateHistory(const TranslationState& state);
@@ -153,6 +168,9 @@ class TranslationWindowPage : public QWidget {
   QTimer longTextPromptTimer_;
   std::optional<QString> longTextPromptKey_;
   bool longTextPromptOpen_ = false;
+  std::unique_ptr<ToolWindowHost> standaloneHost_;
+  // What the standalone host hears from the main window besides transfers.
+  MessageRegistry standaloneMessages_{MessageRegistry::replyWith(common::Json())};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -249,8 +249,11 @@ TEST_F(TranslationWindowPageTest, AMissingModelShowsInTheStatusLineAndTheTransla
   translateText(QStringLiteral("你好，世界。"));
   ASSERT_EQ(controller().state().status, TranslationStatus::packageMissing);
   TranslationResultPane* result = page->resultPane();
-  EXPECT_EQ(result->statusLabel()->fullText(), "当前语言包未安装");
-  EXPECT_EQ(result->translationEditor()->field()->placeholderText(), "当前语言包未安装，请在设置中下载。");
+  // The default model's files have no recorded digest: the page says it cannot be installed and
+  // what works instead, not to download it.
+  EXPECT_EQ(result->statusLabel()->fullText(), "所选模型无法安装");
+  EXPECT_TRUE(result->translationEditor()->field()->placeholderText().contains("云端翻译模型"));
+  EXPECT_FALSE(result->translationEditor()->field()->placeholderText().contains("下载。"));
   EXPECT_FALSE(result->copyButton()->isButtonEnabled());
   const std::vector<Json> rendered = main.payloadsOf(QStringLiteral("translation.resultRendered"));
   ASSERT_EQ(rendered.size(), 1u);

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/foundation/storage/safe_file_name.h"
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/streamed_http_response.h"
 #include "app/core/account/updates/update_install_failure.h"
@@ -162,15 +163,8 @@ ClientUpdateInstaller::ClientUpdateInstaller(Options options) : options_(std::mo
   if (!options_.launchExternalUrl) options_.launchExternalUrl = defaultLaunchUrl;
 }
 
-QString ClientUpdateInstaller::safePart(const QString& text) {
-  QString safe = text;
-  for (QChar& c : safe)
-    if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'_' && c != u'-') c = u'_';
-  return safe;
-}
-
 QString ClientUpdateInstaller::baseName(const UpdateAvailable& update) {
-  return QStringLiteral("Tolvane-") + safePart(update.version) + "-" + safePart(update.buildNumber);
+  return QStringLiteral("Tolvane-") + safeFileNamePart(update.version) + "-" + safeFileNamePart(update.buildNumber);
 }
 
 void ClientUpdateInstaller::defaultLaunchInstaller(const QString& packagePath) {

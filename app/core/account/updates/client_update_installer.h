@@ -48,8 +48,6 @@ class ClientUpdateInstaller {
   void openFallbackUrl(const UpdateAvailable& update);
   void discard(const DownloadedInstaller& installer);
 
-  // Every character outside A-Z, a-z, 0-9, ".", "_" and "-" becomes "_".
-  static QString safePart(const QString& text);
   // "Tolvane-<version>-<build>".
   static QString baseName(const UpdateAvailable& update);
   static void defaultLaunchInstaller(const QString& packagePath);

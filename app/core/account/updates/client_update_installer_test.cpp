@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include "app/core/account/session/api_exception.h"
+#include "app/core/foundation/storage/safe_file_name.h"
 #include "app/core/account/updates/client_release_wire.h"
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/core/account/updates/update_install_failure.h"
@@ -220,7 +221,7 @@ TEST_F(UpdateInstallerTest, PreconditionsRefuseBeforeAnyRequest) {
   zip.packageUrl = QUrl("https://example.com/a.zip");
   EXPECT_EQ(failureCode(installer.download(zip, {}, {})), "unsupportedPackage");
   EXPECT_TRUE(bench.server.requests().empty());
-  EXPECT_EQ(ClientUpdateInstaller::safePart("1.0 a/b"), "1.0_a_b");
+  EXPECT_EQ(safeFileNamePart("1.0 a/b"), "1.0_a_b");
 }
 
 TEST(ReleaseCheckTest, UpgradeAnswersAreValidated) {

@@ -111,4 +111,16 @@ std::optional<ToolTransfer> toolTransferFromJson(const Json& value) {
   return transfer;
 }
 
+std::optional<ToolTransfer> carriedToolTransferFromJson(const Json& payload) {
+  if (!payload.is_object()) return std::nullopt;
+  const auto wrapped = payload.find("transfer");
+  std::optional<ToolTransfer> transfer = toolTransferFromJson(wrapped != payload.end() ? *wrapped : payload);
+  if (!transfer) return std::nullopt;
+  if (const auto extra = payload.find("modulePayload"); extra != payload.end() && extra->is_object()) {
+    if (!transfer->modulePayload.is_object()) transfer->modulePayload = Json::object();
+    transfer->modulePayload.update(*extra);
+  }
+  return transfer;
+}
+
 }  // namespace app

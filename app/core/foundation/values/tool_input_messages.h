@@ -23,5 +23,8 @@ common::Json toJson(const ToolTransfer& transfer);
 // None without a text "transferId" and a known "target"; an unreadable input is dropped; a
 // mistyped "text" or "sourceLabel" throws common::JsonTypeError.
 std::optional<ToolTransfer> toolTransferFromJson(const common::Json& value);
+// The transfer of a window message or launch payload: its "transfer" entry, or the payload itself
+// when it has none; the payload's own "modulePayload" entries override the transfer's.
+std::optional<ToolTransfer> carriedToolTransferFromJson(const common::Json& payload);
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include "app/core/models/downloads/model_download_failure.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/downloads/model_install_lock.h"
+#include "app/core/models/registry/model_install_eligibility.h"
 #include "app/core/models/registry/model_pointer.h"
 #include "common/log.h"
 
@@ -52,13 +53,7 @@ ModelDownloadFailure httpFailure(int status) {
 
 // A file that cannot be checked is never fetched: its install is refused before the first byte.
 void requireKnownDigests(const LocalModelManifest& manifest) {
-  static const QRegularExpression sha256(QStringLiteral("^[0-9a-fA-F]{64}$"));
-  for (const auto& artifact : manifest.artifacts) {
-    if (sha256.match(artifact.sha256).hasMatch()) continue;
-    throw ModelDownloadFailure(QStringLiteral("digestUnknown"),
-                               QStringLiteral("此版本尚未记录模型文件 %1 的 SHA-256 摘要，无法校验下载内容，已拒绝安装 %2。")
-                                   .arg(artifact.relativePath, manifest.id));
-  }
+  if (!isInstallable(manifest)) throw ModelDownloadFailure(QStringLiteral("digestUnknown"), notInstallableReason(manifest));
 }
 
 bool retryable(const QString& code) {

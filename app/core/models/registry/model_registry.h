@@ -29,6 +29,7 @@ class ModelRegistry {
   ModelRegistry(QString root, ModelRegistryCaches& caches, ModelFileVerifier& verifier);
 
   const QString& root() const { return root_; }
+  ModelFileVerifier& verifier() const { return verifier_; }
   // The model's folder (not created). The SMaLL-100 engine keeps the folder of its earlier id
   // while no folder of the current id exists.
   QString modelDir(const QString& modelId) const;

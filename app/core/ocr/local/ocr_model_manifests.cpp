@@ -20,6 +20,14 @@ LocalModelManifest ocrPpOcrV6Small() { return ocrManifest("ocr/ppocrv6-small", "
 LocalModelManifest ocrPpOcrV5Server() { return ocrManifest("ocr/ppocrv5-server", "ppocrv5-server-v3.9.2"); }
 LocalModelManifest ocrPpOcrV6Medium() { return ocrManifest("ocr/ppocrv6-medium", "ppocrv6-medium-v3.9.2"); }
 
+std::optional<LocalModelManifest> ocrBuiltInManifest(const QString& pipelineId) {
+  for (LocalModelManifest (*manifest)() : {ocrPpOcrV6Small, ocrPpOcrV5Server, ocrPpOcrV6Medium}) {
+    LocalModelManifest built = manifest();
+    if (built.id == pipelineId) return built;
+  }
+  return std::nullopt;
+}
+
 void registerOcrManifests(ModelManifestRegistry& registry) {
   registry.addBuiltIn(QStringLiteral("ocr/ppocrv6-small"), ocrPpOcrV6Small);
   registry.addBuiltIn(QStringLiteral("ocr/ppocrv5-server"), ocrPpOcrV5Server);

@@ -27,6 +27,8 @@ struct ModelItem {
   std::optional<QString> errorCode;
   std::optional<QString> errorMessage;
   std::optional<bool> installed;  // none: installed while installed, built in or being removed
+  // Every file has a recorded digest; otherwise an install is always refused, and none is offered.
+  bool installable = true;
 
   bool effectiveInstalled() const;
   // progress x 100 rounded half away from zero, within 0..100.

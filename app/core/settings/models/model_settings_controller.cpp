@@ -8,6 +8,7 @@
 
 #include "app/core/history/semantic/search_model_manifests.h"
 #include "app/core/models/registry/extra_model_manifests.h"
+#include "app/core/models/registry/model_install_eligibility.h"
 #include "app/core/models/registry/model_registry.h"
 #include "app/core/models/roots/model_root_migration_manager.h"
 #include "app/core/ocr/local/ocr_model_manifests.h"
@@ -140,7 +141,8 @@ void ModelSettingsController::rebuildRows() {
     std::vector<ModelItem> items;
     for (const Descriptor& descriptor : descriptors_) {
       if (descriptor.group != group) continue;
-      ModelItem item{.id = descriptor.manifest.id, .name = descriptor.title, .meta = descriptor.meta, .icon = descriptor.icon};
+      ModelItem item{.id = descriptor.manifest.id, .name = descriptor.title, .meta = descriptor.meta, .icon = descriptor.icon,
+                     .installable = isInstallable(descriptor.manifest)};
       for (const OcrModelSettings::Row& row : rows(group).rows()) {
         if (row.id != item.id) continue;
         item.status = statusOf(row.status);

@@ -115,6 +115,12 @@ TEST_F(ModelSettingsControllerTest, BuiltInRowsComeInTheirGroupsWithTheirTexts) 
   EXPECT_TRUE(state.translationModels[0].meta.startsWith("QV-T01 · V1 · ")) << state.translationModels[0].meta.toStdString();
   EXPECT_TRUE(state.translationModels[0].meta.endsWith(" 种语言"));
   for (const ModelItem& item : state.ocrModels) EXPECT_TRUE(item.meta.contains(" · V1 · ")) << item.meta.toStdString();
+  // Only the small OCR models have recorded digests: every other row says it cannot be installed.
+  std::vector<QString> installable;
+  for (const auto* rows : {&state.ocrModels, &state.searchModels, &state.translationModels})
+    for (const ModelItem& item : *rows)
+      if (item.installable) installable.push_back(item.id);
+  EXPECT_EQ(installable, std::vector<QString>{"ocr/ppocrv6-small"});
   EXPECT_EQ(ModelSettingsState::ocrEngine().status, ModelStatus::builtin);
   EXPECT_TRUE(ModelSettingsState::searchEngine().effectiveInstalled());
 
@@ -265,6 +271,7 @@ TEST_F(ModelSettingsControllerTest, CancelEndsNotInstalledAndAnUnknownDigestIsRe
   waitForTask(controller().install(ModelGroup::ocr, kOcr));
   EXPECT_EQ(ocrRow().status, ModelStatus::failed);
   EXPECT_EQ(ocrRow().errorCode, "digestUnknown");
+  EXPECT_FALSE(ocrRow().installable) << "the row knows it before the refusal";
   EXPECT_FALSE(QFile::exists(registry.modelDir(kOcr) + "/current.json"));
 }
 

@@ -56,6 +56,8 @@ void readTranslationEntry(const ExtraModelEntry& entry, ExtraModel& model) {
   TranslationModelSpec spec = translationSpecOf(model, entry.text("basedOn"), entry);
   const bool onnx = spec.backend() == TranslationBackendKind::small100Onnx;
   model.manifest.capabilities.insert(onnx ? QStringLiteral("translation-onnx") : QStringLiteral("translation-llama-cpp"));
+  if (!onnx)
+    model.manifest.capabilities.insert(QStringLiteral("translation-prompt-") + translationPromptFamilyName(spec.promptFamily()));
   model.manifest.license = spec.artifact() ? spec.artifact()->license : QString();
   model.resolved = std::move(spec);
 }

@@ -85,7 +85,8 @@ TEST(ExtraModelManifests, ModelsOfEveryGroupAreReadWithTheirFilesAndTheirCatalog
   EXPECT_EQ(gguf.artifact()->sha256, kDigest);
   EXPECT_EQ(gguf.artifact()->bytes, 10);
   EXPECT_TRUE(gguf.isProductionReady()) << "a full digest and an https source make it ready like a catalog model";
-  EXPECT_EQ(models[2].manifest.capabilities, (std::set<QString>{"translation", "translation-llama-cpp"}));
+  EXPECT_EQ(models[2].manifest.capabilities,
+            (std::set<QString>{"translation", "translation-llama-cpp", "translation-prompt-hyMt2"}));
   EXPECT_EQ(extraTranslationSpec(models[3])->backend(), TranslationBackendKind::small100Onnx);
   EXPECT_EQ(models[3].manifest.capabilities, (std::set<QString>{"translation", "translation-onnx"}));
 }

@@ -23,13 +23,19 @@ TranslationModelSpec spec(const char* id) { return *TranslationModelCatalog::spe
 TEST(TranslationCatalogTest, BuiltInSpecsAreReadyAndDefaultsFollowTheProfile) {
   const auto candidates = TranslationModelCatalog::candidates();
   ASSERT_EQ(candidates.size(), 5u);
-  // The GGUF files have no recorded digest yet, so only the model without a download is ready.
+  // The rule as it stands, with one exception of this version: the GGUF files have no recorded
+  // digest yet. Each GGUF spec misses readiness by that alone: given its digest, it is ready.
   for (const TranslationModelSpec& s : candidates) {
-    const bool gguf = s.backend() == TranslationBackendKind::llamaCpp;
-    EXPECT_EQ(s.isProductionReady(), !gguf) << s.modelId().toStdString();
-    if (gguf) {
-      EXPECT_FALSE(s.artifact()->isDownloadable()) << s.modelId().toStdString();
+    SCOPED_TRACE(s.modelId().toStdString());
+    if (s.backend() != TranslationBackendKind::llamaCpp) {
+      EXPECT_TRUE(s.isProductionReady());
+      continue;
     }
+    EXPECT_TRUE(s.artifact()->sha256.isEmpty());
+    EXPECT_FALSE(s.isProductionReady());
+    TranslationModelSpec::Params withDigest = s.params();
+    withDigest.artifact->sha256 = QString(64, 'e');
+    EXPECT_TRUE(TranslationModelSpec(withDigest).isProductionReady());
   }
   EXPECT_EQ(TranslationModelCatalog::verified().size(), 5u);
   EXPECT_EQ(TranslationModelCatalog::specFor(Profile::professional).modelId(), "translation/hy-mt2-7b-q4");

@@ -4,6 +4,7 @@
 
 #include "app/core/models/registry/built_in_model_sources.h"
 #include "app/core/models/registry/extra_model_manifests.h"
+#include "app/core/models/registry/model_install_eligibility.h"
 #include "app/core/models/registry/model_manifest_registry.h"
 #include "app/core/translation/catalog/extra_translation_models.h"
 #include "app/core/translation/catalog/translation_model_catalog.h"
@@ -20,7 +21,8 @@ LocalModelManifest ggufManifest(const TranslationModelSpec& spec) {
           {{artifact.internationalUrl, artifact.sha256, artifact.bytes, QStringLiteral("model.gguf"),
             {{QStringLiteral("cn"), artifact.chinaUrl}}}},
           artifact.license,
-          {"translation", "translation-llama-cpp"}};
+          {QStringLiteral("translation"), QStringLiteral("translation-llama-cpp"),
+           QStringLiteral("translation-prompt-") + translationPromptFamilyName(spec.promptFamily())}};
 }
 
 // The catalog names SMaLL-100's repository and revision; its files are listed with the other
@@ -40,6 +42,8 @@ LocalModelManifest translationManifest(const TranslationModelSpec& spec) {
   if (auto extra = extraManifestFor(spec.modelId())) return std::move(*extra);
   return spec.backend() == TranslationBackendKind::small100Onnx ? small100Manifest(spec) : ggufManifest(spec);
 }
+
+bool isTranslationModelInstallable(const TranslationModelSpec& spec) { return isInstallable(translationManifest(spec)); }
 
 std::vector<std::pair<QString, ManifestFactory>> translationFactories() {
   std::vector<std::pair<QString, ManifestFactory>> factories;

@@ -15,6 +15,10 @@ class TranslationModelSpec;
 // Throws std::logic_error for a GGUF spec without an artifact.
 LocalModelManifest translationManifest(const TranslationModelSpec& spec);
 
+// Whether an install of the model can succeed in this version: every file of its manifest has a
+// recorded digest (the same rule the downloads refuse by).
+bool isTranslationModelInstallable(const TranslationModelSpec& spec);
+
 using ManifestFactory = std::function<LocalModelManifest()>;
 // Model id -> manifest, for the translation catalog's models in catalog order.
 std::vector<std::pair<QString, ManifestFactory>> translationFactories();

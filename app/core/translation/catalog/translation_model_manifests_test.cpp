@@ -36,7 +36,9 @@ TEST(TranslationModelManifests, GgufManifestsAreTheCatalogsArtifacts) {
     EXPECT_EQ(manifest.modelVersion, spec->revision());
     EXPECT_EQ(manifest.modelVersion, artifact.revision);
     EXPECT_EQ(manifest.license, artifact.license);
-    EXPECT_EQ(manifest.capabilities, (std::set<QString>{"translation", "translation-llama-cpp"}));
+    EXPECT_EQ(manifest.capabilities,
+              (std::set<QString>{"translation", "translation-llama-cpp",
+                                 "translation-prompt-" + translationPromptFamilyName(spec->promptFamily())}));
     ASSERT_EQ(manifest.artifacts.size(), 1u);
     const auto& file = manifest.artifacts[0];
     EXPECT_EQ(file.relativePath, "model.gguf");

@@ -67,6 +67,13 @@ TEST(CloudTranslationTextTest, SegmentsBreakAtTheLastBlankAndKeepTheWhitespace) 
   EXPECT_EQ(hard[0].text.size(), 4000);
   EXPECT_TRUE(hard[0].separator.isEmpty());
 
+  // A hard cut that would fall inside a pair moves one unit back, so each segment stays whole text.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const std::vector<CloudSegment> paired = splitCloudSegments(QString(3999, 'a') + emoji + "b");
+  ASSERT_EQ(paired.size(), 2u);
+  EXPECT_EQ(paired[0].text, QString(3999, 'a'));
+  EXPECT_EQ(paired[1].text, emoji + "b");
+
   const QString text = QString(3990, 'a') + " \n\t" + QString(20, 'b');
   const std::vector<CloudSegment> soft = splitCloudSegments(text);
   ASSERT_EQ(soft.size(), 2u);

@@ -46,6 +46,8 @@ std::vector<CloudSegment> splitCloudSegments(const QString& text, qsizetype size
     if (end < length) {
       const qsizetype breakAt = std::max(text.lastIndexOf(QLatin1Char('\n'), end - 1), text.lastIndexOf(QLatin1Char(' '), end - 1));
       if (breakAt > start) end = breakAt;
+      // A hard cut steps back off the middle of a surrogate pair.
+      else if (end - 1 > start && text[end].isLowSurrogate() && text[end - 1].isHighSurrogate()) --end;
     }
     qsizetype next = end;
     while (next < length && isBreakSpace(text[next])) ++next;

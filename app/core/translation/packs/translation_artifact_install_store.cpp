@@ -1,10 +1,10 @@
 #include "app/core/translation/packs/translation_artifact_install_store.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/foundation/storage/safe_file_name.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/translation/packs/translation_pack_folder.h"
 
@@ -40,10 +40,7 @@ TranslationArtifactInstallStore::TranslationArtifactInstallStore(QString modelsR
     : modelsRoot_(std::move(modelsRoot)), verifier_(verifier), failures_(std::move(failures)) {}
 
 QString TranslationArtifactInstallStore::directoryFor(const QString& modelId) const {
-  static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-  QString safe = modelId;
-  safe.replace(unsafe, QStringLiteral("_"));
-  return QDir(modelsRoot_).filePath(QStringLiteral("translation_artifacts/") + safe);
+  return QDir(modelsRoot_).filePath(QStringLiteral("translation_artifacts/") + safeFileNamePart(modelId));
 }
 
 QString TranslationArtifactInstallStore::failureKey(const QString& modelId, const QString& version) const {

@@ -59,13 +59,14 @@ QCoro::Task<std::optional<ResolvedTranslationPipeline>> TranslationPipelineCache
   const auto pipeline = co_await cachedPipeline(modelId, priority, requestId);
   if (!pipeline) co_return std::nullopt;
   const auto manifest = manifests_.value(modelId);
-  if (!manifest) co_return std::nullopt;
+  const auto packVersion = packVersions_.constFind(modelId);
+  if (!manifest && packVersion == packVersions_.constEnd()) co_return std::nullopt;
   if (requestId) {
     if (auto found = inFlight_.find(*requestId); found != inFlight_.end()) found->second.onPipeline = modelId;
   }
   ResolvedTranslationPipeline resolved;
   resolved.pipeline = pipeline;
-  resolved.origin = {modelId, manifest().modelVersion, isFallbackTranslationModel(modelId)};
+  resolved.origin = {modelId, manifest ? manifest().modelVersion : packVersion.value(), isFallbackTranslationModel(modelId)};
   resolved.timing = {{"pipelineCacheHit", cacheHit},
                      {"pipelineResolveMs", std::int64_t{(deps_.clock->monotonicMicros() - started) / 1000}},
                      {"registryVerifyMode", "fast"}};
@@ -179,13 +180,22 @@ QCoro::Task<bool> TranslationPipelineCache::releaseModelForUninstall(QString mod
 QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::loadVerifiedPipeline(
     QString modelId, InferencePriority priority) {
   const auto manifest = manifests_.value(modelId);
-  if (!manifest) co_return std::shared_ptr<TranslationPipeline>();
-  const auto installed = co_await deps_.registry->installedFast(manifest());
-  if (!installed) co_return std::shared_ptr<TranslationPipeline>();
-  ModelLease lease = deps_.downloads->acquireLease(installed->directory, modelId);
+  QString folder;
+  std::optional<QString> packVersion;
+  if (manifest) {
+    const auto installed = co_await deps_.registry->installedFast(manifest());
+    if (!installed) co_return std::shared_ptr<TranslationPipeline>();
+    folder = installed->directory;
+  } else {
+    const std::optional<TranslationPackVersion> pack = co_await packOf(modelId);
+    if (!pack) co_return std::shared_ptr<TranslationPipeline>();
+    folder = pack->folder;
+    packVersion = pack->version;
+  }
+  ModelLease lease = deps_.downloads->acquireLease(folder, modelId);
   std::shared_ptr<TranslationPipeline> pipeline;
   try {
-    pipeline = co_await deps_.build(modelId, installed->directory, priority);
+    pipeline = co_await deps_.build(modelId, folder, priority);
   } catch (...) {
     lease.release();
     throw;
@@ -195,7 +205,14 @@ QCoro::Task<std::shared_ptr<TranslationPipeline>> TranslationPipelineCache::load
     co_return std::shared_ptr<TranslationPipeline>();
   }
   leases_.insert_or_assign(modelId, lease);
+  if (packVersion) packVersions_.insert(modelId, *packVersion);
+  else packVersions_.remove(modelId);
   co_return pipeline;
+}
+
+QCoro::Task<std::optional<TranslationPackVersion>> TranslationPipelineCache::packOf(const QString& modelId) const {
+  if (!deps_.packOf) co_return std::nullopt;
+  co_return co_await deps_.packOf(modelId);
 }
 
 void TranslationPipelineCache::beginRequest(const QString& requestId) {
@@ -295,12 +312,16 @@ QCoro::Task<TranslationPrewarmOutcome> TranslationPipelineCache::prewarmWork(con
   const QString modelId = interactiveReplacementFor(*requestedModelId);
   const auto spec = TranslationModelCatalog::specForModelId(modelId);
   if (!spec || spec->profile() != profile) co_return refused("modelContractMismatch");
-  if (!spec->isProductionReady() || !manifests_.contains(modelId)) co_return refused("packageMissing", "validate");
+  if (!spec->isProductionReady()) co_return refused("packageMissing", "validate");
+  const bool registered = manifests_.contains(modelId);
+  if (!registered && !deps_.packOf) co_return refused("packageMissing", "validate");
 
   const qint64 verifyStarted = deps_.clock->monotonicMicros();
-  const auto snapshot = co_await deps_.registry->inspectFast(manifests_.value(modelId)());
+  bool installed = false;
+  if (registered) installed = (co_await deps_.registry->inspectFast(manifests_.value(modelId)())).state == ModelInstallState::installed;
+  else installed = (co_await packOf(modelId)).has_value();
   if (cancelledNow()) co_return refused("cancelled", "cancelled");
-  if (snapshot.state != ModelInstallState::installed) {
+  if (!installed) {
     refused("packageMissing", "validate");
     outcome.verifyElapsedMs = elapsedSince(verifyStarted);
     co_return outcome;

@@ -68,6 +68,12 @@ struct TranslationPrewarmOutcome {
   QString modelId;
 };
 
+// A verified translation pack of a model: its version folder and version.
+struct TranslationPackVersion {
+  QString folder;
+  QString version;
+};
+
 // Builds the engine of an installed model (its version folder); null when no engine fits.
 using TranslationPipelineBuilder = std::function<QCoro::Task<std::shared_ptr<TranslationPipeline>>(
     QString modelId, QString versionFolder, InferencePriority priority)>;
@@ -86,6 +92,9 @@ class TranslationPipelineCache {
     std::function<std::optional<QString>(const QString& key)> readPreference;
     const common::Clock* clock = &common::systemClock();
     std::chrono::milliseconds cancelMarkLifetime{5000};
+    // The verified pack of a model without a manifest (one carried over from an earlier version's
+    // models root); none: such a model has nothing to load.
+    std::function<QCoro::Task<std::optional<TranslationPackVersion>>(QString modelId)> packOf;
   };
   using ManifestFunction = std::function<LocalModelManifest()>;
 
@@ -94,7 +103,7 @@ class TranslationPipelineCache {
   TranslationPipelineCache(const TranslationPipelineCache&) = delete;
   TranslationPipelineCache& operator=(const TranslationPipelineCache&) = delete;
 
-  // Only registered models can be loaded.
+  // Registered models, and models without a manifest that have a verified pack, can be loaded.
   void registerManifest(const QString& modelId, ManifestFunction manifest);
   bool hasManifest(const QString& modelId) const { return manifests_.contains(modelId); }
 
@@ -149,11 +158,13 @@ class TranslationPipelineCache {
   bool inUse(const QString& modelId) const;
   QCoro::Task<TranslationPrewarmOutcome> prewarmWork(const TranslationPrewarmRequest& request);
   QString prefetchModelId(const std::optional<QString>& modelId) const;
+  QCoro::Task<std::optional<TranslationPackVersion>> packOf(const QString& modelId) const;
 
   Dependencies deps_;
   std::vector<std::pair<QString, std::shared_ptr<TranslationPipeline>>> pipelines_;  // insertion order
   std::map<QString, Pending> pendingLoads_;
   QHash<QString, ManifestFunction> manifests_;
+  QHash<QString, QString> packVersions_;  // model id -> version of the pack its pipeline was built from
   std::map<QString, ModelLease> leases_;
   Completion<bool> loadChain_;
   QHash<QString, qint64> cancelledUntil_;  // id -> monotonic expiry in microseconds

@@ -322,6 +322,11 @@ TEST_F(TranslationPlannerTest, SegmentsCarryTheParagraphsOfOverlappingBlocks) {
   EXPECT_EQ(plan.segments[1].ocrParagraphIndexes, (std::vector<int>{1, 3}));
   EXPECT_EQ(plan.segments[1].id, QStringLiteral("req:segment-1"));
   EXPECT_EQ(plan.segments[1].index, 1);
+  // Blocks out of order, one spanning the others, are found as well.
+  const TranslationSegmentationPlan nested = planOf(text, S::smallSegmented, {{45, 50, 3}, {0, 60, 7}, {10, 31, 1}});
+  ASSERT_EQ(nested.segmentCount, 2);
+  EXPECT_EQ(nested.segments[0].ocrParagraphIndexes, (std::vector<int>{1, 7}));
+  EXPECT_EQ(nested.segments[1].ocrParagraphIndexes, (std::vector<int>{1, 3, 7}));
 }
 
 TEST(TranslationRetrySplitTest, SplitsNearTheMiddleAfterAMark) {

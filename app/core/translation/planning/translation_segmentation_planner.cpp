@@ -145,15 +145,35 @@ class SpanCutter {
   TranslationSegmentationPolicy policy_;
 };
 
-std::vector<int> paragraphsOverlapping(const std::vector<TranslationOcrBlock>& blocks, qsizetype start, qsizetype end) {
-  std::vector<int> indexes;
-  for (const TranslationOcrBlock& block : blocks) {
-    if (block.start < end && start < block.end) indexes.push_back(block.paragraphIndex);
+// The OCR blocks ordered by start, with the largest end up to each of them, so that the blocks a
+// span overlaps are found by two binary searches instead of a pass over every block.
+class OcrParagraphIndex {
+ public:
+  explicit OcrParagraphIndex(std::vector<TranslationOcrBlock> blocks) : blocks_(std::move(blocks)) {
+    std::sort(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    maxEnds_.reserve(blocks_.size());
+    qsizetype maxEnd = 0;
+    for (const TranslationOcrBlock& block : blocks_) maxEnds_.push_back(maxEnd = std::max(maxEnd, block.end));
   }
-  std::sort(indexes.begin(), indexes.end());
-  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-  return indexes;
-}
+
+  // The paragraph indexes of the blocks overlapping [start, end), sorted, each once.
+  std::vector<int> overlapping(qsizetype start, qsizetype end) const {
+    const auto first = std::upper_bound(maxEnds_.begin(), maxEnds_.end(), start) - maxEnds_.begin();
+    const auto last = std::lower_bound(blocks_.begin(), blocks_.end(), end,
+                                       [](const TranslationOcrBlock& block, qsizetype at) { return block.start < at; }) -
+                      blocks_.begin();
+    std::vector<int> indexes;
+    for (auto i = first; i < last; ++i)
+      if (start < blocks_[i].end) indexes.push_back(blocks_[i].paragraphIndex);
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
+  }
+
+ private:
+  std::vector<TranslationOcrBlock> blocks_;
+  std::vector<qsizetype> maxEnds_;
+};
 
 }  // namespace
 
@@ -176,12 +196,13 @@ TranslationSegmentationPlan TranslationSegmentationPlanner::plan(const Translati
     spans = cutter.mergeShort(cutter.cut());
   }
   plan.segments.reserve(spans.size());
+  const OcrParagraphIndex paragraphs(params.ocrBlocks);
   for (const SourceSpan& span : spans) {
     const int index = static_cast<int>(plan.segments.size());
     plan.segments.push_back({params.requestId + QStringLiteral(":segment-") + QString::number(index),
                              text.mid(span.start, span.end - span.start), index, span.start, span.end,
                              cutter.tokens().estimate(span.start, span.end),
-                             paragraphsOverlapping(params.ocrBlocks, span.start, span.end)});
+                             paragraphs.overlapping(span.start, span.end)});
   }
   plan.segmentCount = static_cast<int>(plan.segments.size());
   return plan;

@@ -118,7 +118,10 @@ TranslationInferenceService::TranslationInferenceService(Dependencies dependenci
                                                                    "timing ledger record");
                                                         },
                                                     .readPreference = deps_.readPreference,
-                                                    .clock = deps_.clock}) {}
+                                                    .clock = deps_.clock,
+                                                    .packOf = [this](QString modelId) { return verifiedPack(std::move(modelId)); }}) {
+  if (deps_.registry) packs_.emplace(deps_.registry->root(), deps_.registry->verifier(), deps_.packFailures);
+}
 
 TranslationInferenceService::~TranslationInferenceService() = default;
 
@@ -155,10 +158,24 @@ QCoro::Task<bool> TranslationInferenceService::manifestInstalled(const QString& 
   co_return snapshot.state == ModelInstallState::installed;
 }
 
+QCoro::Task<std::optional<TranslationPackVersion>> TranslationInferenceService::verifiedPack(QString modelId) {
+  const auto spec = TranslationModelCatalog::specForModelId(modelId);
+  if (!packs_ || cores_.contains(modelId) || !spec || !productionReady(*spec) || !spec->artifact()) co_return std::nullopt;
+  const std::optional<QString> folder = co_await packs_->installedDirectory(spec->artifact(), spec->revision(), modelId);
+  if (!folder) co_return std::nullopt;
+  TranslationPackVersion pack;
+  pack.folder = *folder;
+  pack.version = spec->revision();
+  co_return pack;
+}
+
 QCoro::Task<bool> TranslationInferenceService::coreInstalled(TranslationQualityProfile profile) {
   const TranslationModelSpec spec = TranslationModelCatalog::specFor(profile);
   if (!productionReady(spec) || !spec.artifact()) co_return false;
-  co_return co_await manifestInstalled(spec.modelId());
+  if (cores_.contains(spec.modelId())) co_return co_await manifestInstalled(spec.modelId());
+  if (!packs_) co_return false;
+  const TranslationArtifactInstallSnapshot pack = co_await packs_->inspectFast(spec.artifact(), spec.modelId());
+  co_return pack.state == TranslationArtifactInstallState::installed;
 }
 
 QCoro::Task<bool> TranslationInferenceService::legacyPairInstalled(QString source, QString target) {

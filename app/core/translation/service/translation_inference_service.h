@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/translation/opencc/translation_open_cc_converter.h"
+#include "app/core/translation/packs/translation_artifact_install_store.h"
 #include "app/core/translation/text/layered_language_identifier.h"
 #include "app/core/translation/text/translation_output_guard.h"
 #include "app/core/translation/pipelines/translation_pipeline_cache.h"
@@ -41,6 +42,8 @@ class TranslationInferenceService {
     // Whether a catalog model may run; the catalog's own verdict unless a test stands in for the
     // download digests the catalog does not hold yet.
     std::function<bool(const TranslationModelSpec&)> isProductionReady;
+    // The engine's memory of translation packs that failed verification.
+    std::shared_ptr<TranslationPackFailureMemory> packFailures = std::make_shared<TranslationPackFailureMemory>();
   };
 
   explicit TranslationInferenceService(Dependencies dependencies);
@@ -84,6 +87,8 @@ class TranslationInferenceService {
   QCoro::Task<Source> resolveSource(QString label, QString text) const;
   QCoro::Task<QString> convertScript(QString text, OpenCcConversionDirection direction, QString requestId);
   QCoro::Task<bool> manifestInstalled(const QString& modelId);
+  // A catalog model without a registered manifest may still run from a pack under the models root.
+  QCoro::Task<std::optional<TranslationPackVersion>> verifiedPack(QString modelId);
   QCoro::Task<bool> coreInstalled(TranslationQualityProfile profile);
   QCoro::Task<bool> legacyPairInstalled(QString source, QString target);
   QCoro::Task<bool> directionCanRun(TranslationQualityProfile profile, QString source, QString target);
@@ -92,6 +97,7 @@ class TranslationInferenceService {
   bool productionReady(const TranslationModelSpec& spec) const;
 
   Dependencies deps_;
+  std::optional<TranslationArtifactInstallStore> packs_;
   StructuralTranslationOutputGuard guard_;
   LayeredLanguageIdentifier identifier_;
   QHash<QString, TranslationPipelineCache::ManifestFunction> cores_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/foundation/messaging/registry_messages.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/service/translation_messages.h"
 #include "app/core/foundation/channel/channel_error.h"
@@ -61,7 +62,7 @@ TEST(TranslationModelMessagesTest, ActionsStartInTheBackgroundAndTheListFollowsT
   EXPECT_EQ(errorOf(registry, "translation.modelCancelRequested", {{"modelId", "m"}}), "TRANSLATION_MODEL_SERVICE_UNAVAILABLE");
 
   const Json models = send(registry, "translation.modelsRequested", {})["models"];
-  ASSERT_EQ(models.size(), 5u);
+  ASSERT_EQ(models.size(), TranslationModelCatalog::candidates().size()) << "the catalog, extra models included";
   int withRow = 0;
   for (const Json& model : models) {
     EXPECT_TRUE(model["displayName"].is_string()) << model.dump();

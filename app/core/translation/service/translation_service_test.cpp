@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include "app/core/foundation/messaging/registry_messages.h"
 #include "app/core/models/downloads/model_file_verifier.h"
 #include "app/core/models/registry/model_registry.h"
+#include "app/core/translation/catalog/translation_model_catalog.h"
 #include "app/core/translation/opencc/open_cc_runtime_slot.h"
 #include "app/core/translation/text/translation_messages.h"
 #include "app/core/translation/pipelines/translation_pipeline_builder.h"
@@ -120,19 +122,27 @@ class TranslationServiceTest : public ::testing::Test {
 
   // Installs version "v1" of the model with `bytes` as its "model.gguf".
   void install(const QString& modelId, const QByteArray& bytes) {
+    installVersion(modelId, common::sha256Hex(bytes), bytes.size(), [&](const QString& path) {
+      QFile file(path);
+      return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    });
+  }
+  // The same with a copy of a model file whose digest is known.
+  void installCopy(const QString& modelId, const QString& source, const QString& sha256) {
+    installVersion(modelId, sha256, QFileInfo(source).size(), [&](const QString& path) { return QFile::copy(source, path); });
+  }
+  void installVersion(const QString& modelId, const QString& sha256, qint64 size,
+                      const std::function<bool(const QString& path)>& writeModel) {
     const QString folder = registry.modelDir(modelId);
     ASSERT_TRUE(QDir().mkpath(folder + "/v1"));
-    QFile file(folder + "/v1/model.gguf");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    ASSERT_TRUE(writeModel(folder + "/v1/model.gguf"));
     QFile pointer(folder + "/current.json");
     ASSERT_TRUE(pointer.open(QIODevice::WriteOnly));
     pointer.write(QByteArray(R"({"version":"v1","id":")") + modelId.toUtf8() + "\"}");
     pointer.close();
     const LocalModelManifest manifest{modelId,
                                       QStringLiteral("v1"),
-                                      {{"https://x/model.gguf", common::sha256Hex(bytes), bytes.size(), "model.gguf", {}}},
+                                      {{"https://x/model.gguf", sha256, size, "model.gguf", {}}},
                                       QStringLiteral("MIT"),
                                       {}};
     service.registerCore(modelId, [manifest] { return manifest; });
@@ -272,6 +282,85 @@ TEST_F(TranslationServiceTest, AWindowsRequestRunsOnTheHostsLlamaCppRuntimeAndIs
                                                              {"maxNewTokens", 4}});
   EXPECT_EQ(again["translationTiming"]["pipelineCacheHit"], true) << again.dump();
   EXPECT_EQ(again["translationTiming"]["modelLoadMs"], 0);
+}
+
+// Real weights: Gemma 3 270M as the bootstrap installs it, in the place of the catalog's
+// TranslateGemma model (as an extra model based on it would run). It is no translator, so only the
+// route is checked: the host runs it on its own vocabulary, the output check gives its verdict and
+// the ledger records the request.
+TEST_F(TranslationServiceTest, RealWeightsRunThroughTheHostTheOutputCheckAndTheLedger) {
+  const QString model = QStringLiteral("translation/translategemma-4b-q4-k-m");
+  installCopy(model, qEnvironmentVariable("GEMMA_WEIGHTS_GGUF"),
+              QStringLiteral("a5fd3b62230aa5ec60212297dc9d20eaa70578ac519e00d93a17e44c087a6818"));
+  const Json reply = send("translation.translateRequested", {{"requestId", "req-real-1"},
+                                                             {"text", "The weather is nice today."},
+                                                             {"source", "英语"},
+                                                             {"target", "德语"},
+                                                             {"modelId", model.toStdString()},
+                                                             {"maxNewTokens", 4}});
+  const Json& timing = reply["translationTiming"];
+  ASSERT_TRUE(timing.is_object()) << reply.dump();
+  EXPECT_TRUE(timing["guardResult"] == "pass" || timing["guardResult"] == "fail") << reply.dump();
+  EXPECT_EQ(timing["acceptedOutput"], reply["ok"]);
+  EXPECT_GT(timing["generatedTokens"].get<int>(), 0);
+  EXPECT_LE(timing["generatedTokens"].get<int>(), 4);
+  EXPECT_EQ(timing["chatTemplatePresent"], false) << "a base model: no chat template, the prompt goes as it is";
+  EXPECT_EQ(reply["executionReport"]["model_id"], model.toStdString());
+  spinUntil([&] {
+    QFile file(ledger.filePath());
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"req-real-1\"");
+  });
+  QFile file(ledger.filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("\"req-real-1\"")) << "the request's ledger entry";
+}
+
+// A model without a registered manifest runs from the pack an earlier version left under the
+// models root (carried over by the models-root migration), once the pack checks out.
+TEST_F(TranslationServiceTest, AModelWithoutAManifestLoadsFromAVerifiedPack) {
+  const QByteArray bytes("pack model bytes");
+  TranslationModelSpec::Params params = TranslationModelCatalog::specForModelId(kRegular)->params();
+  params.modelId = QStringLiteral("translation/carried-pack");
+  params.artifact->sha256 = common::sha256Hex(bytes);
+  params.artifact->bytes = bytes.size();
+  TranslationModelCatalog::addExtraSpecs({TranslationModelSpec(params)});
+  const QString revision = params.revision;
+  const QString version = dir.filePath("translation_artifacts/translation_carried-pack/") + revision;
+  ASSERT_TRUE(QDir().mkpath(version));
+  QFile model(version + "/model.gguf");
+  ASSERT_TRUE(model.open(QIODevice::WriteOnly) && model.write(bytes) == bytes.size());
+  model.close();
+  QFile current(dir.filePath("translation_artifacts/translation_carried-pack/current.json"));
+  ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+  current.write(QByteArray(R"({"version":")") + revision.toUtf8() + "\"}");
+  current.close();
+  auto pipeline = std::make_shared<ScriptedPipeline>();
+  pipeline->result.text = QStringLiteral("Hello");
+  standIns[params.modelId] = pipeline;
+
+  TranslationPrewarmRequest prewarm;
+  prewarm.modelId = params.modelId;
+  prewarm.profile = QStringLiteral("regular");
+  const TranslationPrewarmOutcome outcome = waitForTask(service.prewarm(prewarm));
+  EXPECT_EQ(outcome.kind, TranslationPrewarmOutcome::Kind::finished) << outcome.code.toStdString();
+  EXPECT_TRUE(outcome.ready);
+  const auto resolved = waitForTask(service.cache().resolvePipeline(params.modelId));
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(resolved->origin.effectiveModelVersion, revision) << "the pack's version";
+
+  // A pack whose file no longer matches its digest is not used.
+  TranslationPrewarmRequest other = prewarm;
+  params.modelId = QStringLiteral("translation/broken-pack");
+  TranslationModelCatalog::addExtraSpecs({TranslationModelSpec(params)});
+  const QString broken = dir.filePath("translation_artifacts/translation_broken-pack/");
+  ASSERT_TRUE(QDir().mkpath(broken + revision));
+  ASSERT_TRUE(QFile::copy(version + "/model.gguf", broken + revision + "/model.gguf"));
+  QFile file(broken + revision + "/model.gguf");
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.write("X") == 1);
+  file.close();
+  ASSERT_TRUE(QFile::copy(dir.filePath("translation_artifacts/translation_carried-pack/current.json"), broken + "current.json"));
+  other.modelId = params.modelId;
+  EXPECT_EQ(waitForTask(service.prewarm(other)).code, "packageMissing");
 }
 
 TEST_F(TranslationServiceTest, AnAcceptedOutputOfTheNamedModelComesBackWithTheReplyKeysInOrder) {

@@ -56,7 +56,7 @@ TranslationLedgerFileContent TranslationLedgerFile::read(qint64 wallMillis) cons
     if (line.trimmed().isEmpty()) continue;
     std::optional<common::Json> decoded = common::parseJson(std::string_view(line.constData(), line.size()));
     if (!decoded || !decoded->is_object()) continue;
-    common::Json sanitized = sanitizeTranslationLedgerEvent(*decoded);
+    common::Json sanitized = sanitizeTranslationLedgerEvent(std::move(*decoded));
     const auto requestId = sanitized.find("requestId");
     if (requestId == sanitized.end() || !requestId->is_string() || requestId->get_ref<const std::string&>().empty())
       continue;
@@ -135,13 +135,13 @@ std::string translationLedgerEntryKey(const common::Json& event) {
   return key;
 }
 
-common::Json sanitizeTranslationLedgerEvent(const common::Json& event) {
+common::Json sanitizeTranslationLedgerEvent(common::Json event) {
   common::Json kept = common::Json::object();
   if (!event.is_object()) return kept;
-  for (const auto& [key, value] : event.items()) {
+  for (auto&& [key, value] : event.items()) {
     if (!admittedKeys().contains(key)) continue;
     if (isAdmittedScalar(value)) {
-      kept[key] = value;
+      kept[key] = std::move(value);
     } else if (isTokenListKey(key) && value.is_array() &&
                std::all_of(value.begin(), value.end(), [](const common::Json& item) { return item.is_string(); })) {
       common::Json list = common::Json::array();

@@ -58,7 +58,7 @@ std::string translationLedgerEntryKey(const common::Json& event);
 // The event's admitted pairs in order: admitted keys only, with null, text, finite number or
 // boolean values, or, under the three token-list keys, lists of texts cut to their first 32.
 // A number JSON cannot write (NaN, infinity) is dropped like any other value it cannot hold.
-common::Json sanitizeTranslationLedgerEvent(const common::Json& event);
+common::Json sanitizeTranslationLedgerEvent(common::Json event);
 
 // A text with at least one character that is not white space.
 bool isUsableLedgerRequestId(const common::Json& value);

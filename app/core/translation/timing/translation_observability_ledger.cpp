@@ -61,10 +61,16 @@ QCoro::Task<void> TranslationObservabilityLedger::record(common::Json event) {
   if (!*alive) co_return;
 
   const auto found = index_.find(key);
-  common::Json entry = found == index_.end() ? common::Json::object() : entries_[found->second];
-  const common::Json admitted = sanitizeTranslationLedgerEvent(event);
-  for (const auto& [name, value] : admitted.items()) entry[name] = value;
-  entry["requestId"] = event["requestId"];
+  common::Json requestId = event["requestId"];
+  common::Json admitted = sanitizeTranslationLedgerEvent(std::move(event));
+  common::Json entry;
+  if (found == index_.end()) {
+    entry = std::move(admitted);  // a new entry is the admitted event itself
+  } else {
+    entry = entries_[found->second];
+    for (auto&& [name, value] : admitted.items()) entry[name] = std::move(value);
+  }
+  entry["requestId"] = std::move(requestId);
   const std::shared_ptr<Batch> batch = pending_;
   batch->lines += lineOf(entry);
   batch->keys.push_back(key);

@@ -81,6 +81,10 @@ TEST(ModelRowButtonsTest, EachStatusOffersItsButtons) {
       {{.status = ModelStatus::installed}, &all, {"卸载"}},
       {{.status = ModelStatus::installed}, &none, {"卸载 (off)"}},
       {{.status = ModelStatus::builtin}, &all, {}},
+      // Files without recorded digests: nothing to press that could only be refused.
+      {{.status = ModelStatus::notInstalled, .installable = false}, &all, {"不可安装 (off)"}},
+      {{.status = ModelStatus::failed, .installed = false, .installable = false}, &all, {"不可安装 (off)"}},
+      {{.status = ModelStatus::installed, .installable = false}, &all, {"卸载"}},
   };
   for (const Case& c : cases) {
     QStringList got;

@@ -54,6 +54,9 @@ SettingsActionButtonParams button(const char* label, SettingsActionVariant varia
 
 std::vector<SettingsActionButtonParams> modelRowButtons(const ModelItem& item, const ModelRowActions& actions) {
   using V = SettingsActionVariant;
+  const bool offered = item.installable || item.effectiveInstalled();
+  if (!offered && (item.status == ModelStatus::notInstalled || item.status == ModelStatus::failed))
+    return {button("不可安装", V::primary, {}, {}, false)};
   switch (item.status) {
     case ModelStatus::uninstalling: return {button("卸载中", V::danger, {}, {}, false)};
     case ModelStatus::downloading: return {button("取消", V::primary, actions.cancel)};

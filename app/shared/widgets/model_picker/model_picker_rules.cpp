@@ -24,7 +24,7 @@ ModelCardAction modelCardTapAction(const UnifiedModelCardData& card, bool reques
   const auto state = modelCardState(card, requestRunning);
   if (state.uninstalling) return ModelCardAction::none;
   if (state.installed || card.selectableWhenNotInstalled) return ModelCardAction::select;
-  if (requestRunning) return ModelCardAction::none;
+  if (requestRunning || !card.installable) return ModelCardAction::none;
   if (state.failed) return ModelCardAction::retry;
   if (state.downloading) return ModelCardAction::none;
   return ModelCardAction::download;
@@ -33,6 +33,7 @@ ModelCardAction modelCardTapAction(const UnifiedModelCardData& card, bool reques
 ModelCardBadge modelCardBadge(const UnifiedModelCardData& card, bool requestRunning) {
   const auto state = modelCardState(card, requestRunning);
   if (state.uninstalling) return {QStringLiteral("卸载中"), SettingsStatusKind::downloading};
+  if (!state.installed && !card.installable) return {QStringLiteral("不可安装"), SettingsStatusKind::neutral, true};
   if (state.failed)
     return {state.installed ? QStringLiteral("操作失败") : QStringLiteral("下载失败"), SettingsStatusKind::failed};
   if (state.installed)
@@ -50,6 +51,7 @@ ModelCardButton modelCardButton(const UnifiedModelCardData& card, bool requestRu
   ModelCardButton button = [&]() -> ModelCardButton {
     if (state.uninstalling) return {QStringLiteral("卸载中"), V::danger, A::none};
     if (state.failed && state.installed) return {QStringLiteral("重试卸载"), V::danger, A::uninstall, I::remove};
+    if (!state.installed && !card.installable && !card.cloud) return {QStringLiteral("不可安装"), V::primary, A::none};
     if (state.failed) return {QStringLiteral("重试"), V::primary, A::retry};
     if (card.cloud) return {QStringLiteral("卸载"), V::danger, A::none, I::remove};
     if (state.installed) return {QStringLiteral("卸载"), V::danger, A::uninstall, I::remove};

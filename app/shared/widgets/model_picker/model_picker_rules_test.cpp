@@ -37,6 +37,11 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
   auto preselect = card(State::notInstalled);
   preselect.selectableWhenNotInstalled = true;
   auto failedInstalled = card(State::failed, true);
+  const auto unverifiable = [](State state) {
+    auto c = card(state);
+    c.installable = false;
+    return c;
+  };
   const Case cases[] = {
       {"not installed", card(State::notInstalled), false, A::download, "未安装", K::neutral, "下载", V::primary, A::download},
       {"downloading", card(State::downloading), false, A::none, "下载中", K::downloading, "取消", V::primary, A::cancel},
@@ -54,6 +59,11 @@ TEST(ModelPickerRules, TapBadgeAndButtonFollowTheState) {
       {"selectable before install", preselect, false, A::select, "未安装", K::neutral, "下载", V::primary, A::download},
       {"installed flag wins over the state", card(State::notInstalled, true), false, A::select, "已安装", K::ready, "卸载",
        V::danger, A::uninstall},
+      {"files without digests", unverifiable(State::notInstalled), false, A::none, "不可安装", K::neutral, "不可安装", V::primary, A::none},
+      {"failed, files without digests", unverifiable(State::failed), false, A::none, "不可安装", K::neutral, "不可安装", V::primary,
+       A::none},
+      {"installed by other means", unverifiable(State::installed), false, A::select, "已安装", K::ready, "卸载", V::danger,
+       A::uninstall},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(modelCardTapAction(c.data, c.running), c.tap) << c.name;

@@ -42,6 +42,8 @@ struct UnifiedModelCardData {
   bool cloudAvailable = false;
   std::optional<UnifiedModelCapabilityDetails> details;
   bool selectableWhenNotInstalled = false;
+  // A local model whose files have recorded digests; otherwise no download or retry is offered.
+  bool installable = true;
   std::optional<QString> errorMessage;
   double progress = 0;
   int remainingSeconds = 0;

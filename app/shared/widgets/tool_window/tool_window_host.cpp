@@ -150,16 +150,9 @@ void ToolWindowHost::addMessages() {
                 }));
 }
 
-// A bare transfer map is taken like a wrapped one; "modulePayload" entries override the transfer's.
 void ToolWindowHost::handleTransfer(const Json& payload) {
-  const auto wrapped = payload.find("transfer");
-  std::optional<ToolTransfer> transfer = toolTransferFromJson(wrapped != payload.end() ? *wrapped : payload);
-  if (!transfer) return;
-  if (const auto extra = payload.find("modulePayload"); extra != payload.end() && extra->is_object()) {
-    if (!transfer->modulePayload.is_object()) transfer->modulePayload = Json::object();
-    transfer->modulePayload.update(*extra);
-  }
-  if (callbacks_.onTransfer) callbacks_.onTransfer(std::move(*transfer));
+  std::optional<ToolTransfer> transfer = carriedToolTransferFromJson(payload);
+  if (transfer && callbacks_.onTransfer) callbacks_.onTransfer(std::move(*transfer));
 }
 
 QCoro::Task<Json> ToolWindowHost::sendToMain(ToolWindowMessage message) {
