@@ -2,6 +2,10 @@
 // worker: the character error in reading order and order-free, per screen and over the set.
 #include <cstdio>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include "app/core/ocr/local/ocr_dictionary.h"
@@ -13,47 +17,87 @@
 namespace app {
 namespace {
 
-// Just above what the set gives now, so that a change that puts rows or panes out of order fails.
-constexpr double kMaxInOrderError = 0.02;
-constexpr double kMaxOrderFreeError = 0.015;
-// No screen may be read far out of order.
-constexpr double kMaxScreenInOrderError = 0.06;
+struct Limits {
+  double inOrder, orderFree, screenInOrder;
+};
 
-TEST(OcrScreenSet, ScreensAreReadInOrder) {
-  testing::OcrWorkerEnvironment env;
-  if (!env.ready()) GTEST_SKIP() << env.why();
-  QTemporaryDir models;
-  QString why;
-  const QString folder = testing::installSmallOcrModel(models.path(), &why);
-  if (folder.isEmpty()) GTEST_SKIP() << why.toStdString();
-  auto runner = std::make_shared<NativeTensorRunner>(env.bridge(), folder, std::nullopt);
-  OcrPipeline pipeline(runner, ocrPipelineDescriptor("ocr/ppocrv6-small")->spec,
-                       readOcrDictionary(folder + "/keys.txt"));
-  common::waitForTask(pipeline.load());
+class OcrScreenSetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    env = new testing::OcrWorkerEnvironment();
+    if (!env->ready()) return;
+    QString why;
+    const QString folder = testing::installSmallOcrModel(models.path(), &why);
+    if (folder.isEmpty()) return;
+    runner = std::make_shared<NativeTensorRunner>(env->bridge(), folder, std::nullopt);
+    pipeline = std::make_unique<OcrPipeline>(runner, ocrPipelineDescriptor("ocr/ppocrv6-small")->spec,
+                                             readOcrDictionary(folder + "/keys.txt"));
+    common::waitForTask(pipeline->load());
+  }
+  static void TearDownTestSuite() {
+    pipeline.reset();
+    runner.reset();
+    delete env;
+  }
+  void SetUp() override {
+    if (!env->ready()) GTEST_SKIP() << env->why();
+    if (!pipeline) GTEST_SKIP() << "the small OCR model is not in the dependency cache";
+  }
 
-  testing::OcrCharacterErrors total;
-  for (const auto& screen : testing::ocrScreenSet()) {
-    const QString read = common::waitForTask(pipeline.recognize(screen.image, nullptr)).text;
-    const auto errors = testing::ocrCharacterErrors(read, screen.truth);
-    const double inOrder = static_cast<double>(errors.inOrder) / errors.characters;
-    std::printf("%-30s in order %6.2f %%  order-free %6.2f %%\n", qPrintable(screen.name), 100 * inOrder,
-                100.0 * errors.orderFree / errors.characters);
-    EXPECT_LE(inOrder, kMaxScreenInOrderError) << screen.name.toStdString() << " read as:\n"
+  // Reads every screen and checks the errors against `limits`; prints the figures.
+  static void expectReadInOrder(const std::vector<testing::OcrScreen>& screens, const Limits& limits) {
+    testing::OcrCharacterErrors total;
+    for (const auto& screen : screens) {
+      const QString read = common::waitForTask(pipeline->recognize(screen.image, nullptr)).text;
+      const auto errors = testing::ocrCharacterErrors(read, screen.truth);
+      const double inOrder = static_cast<double>(errors.inOrder) / errors.characters;
+      std::printf("%-30s in order %6.2f %%  order-free %6.2f %%\n", qPrintable(screen.name), 100 * inOrder,
+                  100.0 * errors.orderFree / errors.characters);
+      EXPECT_LE(inOrder, limits.screenInOrder) << screen.name.toStdString() << " read as:\n"
                                                << read.toStdString() << "\nexpected:\n"
                                                << screen.truth.join('\n').toStdString();
-    total.inOrder += errors.inOrder;
-    total.orderFree += errors.orderFree;
-    total.characters += errors.characters;
+      total.inOrder += errors.inOrder;
+      total.orderFree += errors.orderFree;
+      total.characters += errors.characters;
+    }
+    const double inOrder = static_cast<double>(total.inOrder) / total.characters;
+    const double orderFree = static_cast<double>(total.orderFree) / total.characters;
+    std::printf("%zu screens, %lld characters: in order %.2f %%, order-free %.2f %%\n", screens.size(),
+                static_cast<long long>(total.characters), 100 * inOrder, 100 * orderFree);
+    EXPECT_LE(inOrder, limits.inOrder);
+    EXPECT_LE(orderFree, limits.orderFree);
   }
-  const double inOrder = static_cast<double>(total.inOrder) / total.characters;
-  const double orderFree = static_cast<double>(total.orderFree) / total.characters;
-  std::printf("set: %lld characters, in order %.2f %%, order-free %.2f %%\n",
-              static_cast<long long>(total.characters), 100 * inOrder, 100 * orderFree);
-  EXPECT_LE(inOrder, kMaxInOrderError);
-  EXPECT_LE(orderFree, kMaxOrderFreeError);
+
+  static inline QTemporaryDir models;
+  static inline testing::OcrWorkerEnvironment* env = nullptr;
+  static inline std::shared_ptr<NativeTensorRunner> runner;
+  static inline std::unique_ptr<OcrPipeline> pipeline;
+};
+
+// Limits just above what the sets give now, so that a change that puts rows or panes out of order fails.
+TEST_F(OcrScreenSetTest, TablesSettingsPanesChatsListsAndCodeAreReadInOrder) {
+  expectReadInOrder(testing::ocrScreenSet(), {0.02, 0.015, 0.06});
 }
 
-TEST(OcrScreenSet, CharacterErrorsCountEditsInOrderAndOrderFree) {
+// The full screens of the benchmark's quality set (tools/ocr_screens) keep their order too.
+TEST_F(OcrScreenSetTest, TheQualitySetsFullScreensKeepTheirOrder) {
+  const QString folder = qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/tools/ocr_screens/";
+  QFile file(folder + "truth.json");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject truth = QJsonDocument::fromJson(file.readAll()).object();
+  std::vector<testing::OcrScreen> screens;
+  for (auto it = truth.begin(); it != truth.end(); ++it) {
+    if (!it.key().startsWith("screen-")) continue;
+    testing::OcrScreen screen{it.key(), QImage(folder + it.key() + ".png"), {}};
+    ASSERT_FALSE(screen.image.isNull()) << it.key().toStdString();
+    for (const auto& line : it.value().toArray()) screen.truth.append(line.toString());
+    screens.push_back(std::move(screen));
+  }
+  ASSERT_EQ(screens.size(), 4u);
+  expectReadInOrder(screens, {0.08, 0.02, 0.15});
+}
+
+TEST(OcrCharacterErrors, EditsAreCountedInOrderAndOrderFree) {
   const auto same = testing::ocrCharacterErrors("ab\ncd", {"ab", "cd"});
   EXPECT_EQ(same.inOrder, 0);
   EXPECT_EQ(same.characters, 5);
