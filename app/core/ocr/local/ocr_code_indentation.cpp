@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace app {
@@ -11,10 +12,15 @@ namespace {
 // A monospace block has at least this many lines of code whose lengths differ by this many cells.
 constexpr std::size_t kMinCodeLines = 3;
 constexpr int kMinLengthSpread = 4;
-// ... whose widths fit cells x width + padding to within this share of a cell (root mean square),
-constexpr double kFitTolerance = 0.2;
-// ... where a line off the fit by more than a cell (a misread or merged blank) is left out.
-constexpr double kOutlier = 1.0;
+// ... whose widths fit cells x width + padding to within this share of a cell (root mean square:
+// glyphs start and end at different places in their cells),
+constexpr double kFitTolerance = 0.4;
+// ... where a line off the fit by more than this many cells (a misread or merged blank) is left out.
+constexpr double kOutlier = 1.5;
+// Indentation comes in steps of four, three or two cells: offsets within this share of a step of
+// one of them are snapped to it, which absorbs where the first glyph's ink starts in its cell.
+constexpr int kIndentSteps[] = {4, 3, 2};
+constexpr double kStepTolerance = 0.3;
 constexpr double kMinInlierShare = 0.75;
 // Code is mostly ASCII; a Chinese paragraph is monospace too, but is not indented code.
 constexpr double kMinAsciiShare = 0.8;
@@ -79,7 +85,7 @@ std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block) {
   std::vector<bool> use(code.size());
   int shortest = 1 << 30, longest = 0;
   for (std::size_t k = 0; k < code.size(); ++k) {
-    use[k] = cells[k] >= 2 && mostlyAscii(block[code[k]].text);
+    use[k] = cells[k] >= 2 && mostlyAscii(block[code[k]].text) && !isNumber(block[code[k]].text);
     if (!use[k]) continue;
     shortest = std::min(shortest, static_cast<int>(cells[k]));
     longest = std::max(longest, static_cast<int>(cells[k]));
@@ -105,14 +111,27 @@ std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block) {
   }
   if (inliers < kMinInlierShare * candidates || std::sqrt(squares / inliers) > kFitTolerance * fit->cell)
     return indents;
-  // Lines too short for the fit ("}") are indented too; the rest that miss it (a heading) are not code.
+  // Lines too short for the fit ("}") are indented too; the rest that miss it (a heading) are not code,
+  // and neither are line numbers on rows of their own (blank code lines).
   std::vector<std::size_t> indented;
   for (std::size_t k = 0; k < code.size(); ++k)
-    if (use[k] || cells[k] < 2) indented.push_back(code[k]);
-  double base = block[indented.front()].box.left;
-  for (const std::size_t i : indented) base = std::min(base, block[i].box.left);
-  for (const std::size_t i : indented)
-    indents[i] = static_cast<int>(std::lround((block[i].box.left - base) / fit->cell));
+    if ((use[k] || cells[k] < 2) && !isNumber(block[code[k]].text)) indented.push_back(code[k]);
+  // The block's edge from the fitted lines alone: a short line's box reaches further out.
+  double base = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < code.size(); ++k)
+    if (use[k]) base = std::min(base, block[code[k]].box.left);
+  std::vector<double> offsets;
+  for (const std::size_t i : indented) offsets.push_back(std::max(0.0, (block[i].box.left - base) / fit->cell));
+  int step = 1;
+  for (const int candidate : kIndentSteps)
+    if (std::all_of(offsets.begin(), offsets.end(), [&](double offset) {
+          return std::abs(offset / candidate - std::round(offset / candidate)) <= kStepTolerance;
+        })) {
+      step = candidate;
+      break;
+    }
+  for (std::size_t k = 0; k < indented.size(); ++k)
+    indents[indented[k]] = step * static_cast<int>(std::lround(offsets[k] / step));
   return indents;
 }
 

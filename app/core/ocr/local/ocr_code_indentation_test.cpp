@@ -18,14 +18,15 @@ TEST(OcrCodeIndentation, MonospaceLinesAreIndentedByTheirCells) {
 }
 
 TEST(OcrCodeIndentation, LineNumbersAreSkippedAndTheCodeIndented) {
+  // Numbers 10 to 14 left of the code; 12 is a blank line, its number alone on its row.
   std::vector<OcrLine> block;
-  const int indents[] = {0, 2, 4, 2};
-  const char* code[] = {"int main(int argc) {", "if (ready) {", "return run();", "}"};
-  for (int i = 0; i < 4; ++i) {
-    block.push_back(OcrLine{QString::number(i + 1), 1, 0, {40, 20.0 * i, 50, 20.0 * i + 16}, {}});
-    block.push_back(mono(code[i], indents[i], i));
+  const int indents[] = {0, 2, -1, 4, 2};
+  const char* code[] = {"int main(int argc) {", "if (ready) {", "", "return run();", "}"};
+  for (int i = 0; i < 5; ++i) {
+    block.push_back(OcrLine{QString::number(i + 10), 1, 0, {30, 20.0 * i, 50, 20.0 * i + 16}, {}});
+    if (indents[i] >= 0) block.push_back(mono(code[i], indents[i], i));
   }
-  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 0, 0, 2, 0, 4, 0, 2}));
+  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 0, 0, 2, 0, 0, 4, 0, 2}));
 }
 
 TEST(OcrCodeIndentation, ProportionalAndChineseTextIsNotIndented) {

@@ -55,10 +55,29 @@ double medianHeight(const std::vector<OcrLine>& lines, const Members& members) {
   return heights[heights.size() / 2];
 }
 
-// The two sides of a gutter are panes when their rows do not line up, yet their lines stand beside
+// The lines of one side that face the gutter: none of the side's lines stands between them and it
+// on their rows (a table's first column faces it, the sidebar beside that table does not; a
+// description stacked under its label hides nothing).
+Members facing(const std::vector<OcrLine>& lines, const Members& side, bool leftSide) {
+  Members result;
+  for (const std::size_t i : side) {
+    const OcrBox& box = lines[i].box;
+    const bool hidden = std::any_of(side.begin(), side.end(), [&](std::size_t j) {
+      const OcrBox& other = lines[j].box;
+      const double slack = 0.5 * std::min(height(box), height(other));
+      return j != i && yOverlap(box, other) > slack &&
+             (leftSide ? other.left >= box.right - slack : other.right <= box.left + slack);
+    });
+    if (!hidden) result.push_back(i);
+  }
+  return result;
+}
+
+// The two sides of a gutter are panes when the lines facing it do not share rows, yet stand beside
 // each other: a sidebar beside a page. Rows that line up are a table or labels beside values; sides
 // whose lines never stand beside each other take turns, as a chat's bubbles do.
-bool arePanes(const std::vector<OcrLine>& lines, const Members& left, const Members& right) {
+bool arePanes(const std::vector<OcrLine>& lines, const Members& leftSide, const Members& rightSide) {
+  const Members left = facing(lines, leftSide, true), right = facing(lines, rightSide, false);
   const Members& fewer = left.size() <= right.size() ? left : right;
   const Members& more = &fewer == &left ? right : left;
   std::size_t shared = 0, beside = 0;

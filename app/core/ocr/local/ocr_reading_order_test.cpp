@@ -61,9 +61,10 @@ TEST(OcrReadingOrder, TablesAndLabelsBesideValuesAreReadRowByRow) {
                          "file4 2026-12-14\nfile5 2026-12-15");
   std::vector<OcrLine> settings;
   for (int i = 0; i < 4; ++i) {
-    settings.push_back(line(QString("label%1").arg(i), 40, 60 * i, 200, 60 * i + 20));
-    settings.push_back(line(QString("about%1").arg(i), 40, 60 * i + 26, 300, 60 * i + 40));
-    if (i != 2) settings.push_back(line(QString("value%1").arg(i), 800, 60 * i + 1, 900, 60 * i + 21));
+    // The description's box overlaps its label's a little and starts a pixel further right.
+    settings.push_back(line(QString("label%1").arg(i), 40, 60 * i, 200, 60 * i + 26));
+    settings.push_back(line(QString("about%1").arg(i), 41, 60 * i + 21, 300, 60 * i + 40));
+    if (i != 2) settings.push_back(line(QString("value%1").arg(i), 800, 60 * i + 1, 900, 60 * i + 27));
   }
   EXPECT_EQ(read(settings), "label0 value0\nabout0\nlabel1 value1\nabout1\nlabel2\nabout2\nlabel3 value3\nabout3");
 }

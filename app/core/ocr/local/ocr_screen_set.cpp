@@ -105,7 +105,7 @@ OcrScreen fileTable(const char* name, const Theme& theme, bool chinese) {
                           {"Design review notes.docx", "2026-12-14 17:02", "Word document", "86 KB"},
                           {"capture_0042.png", "2026-12-14 11:45", "PNG image", "412 KB"},
                           {"budget-2027.xlsx", "2026-12-12 08:10", "Spreadsheet", "64 KB"},
-                          {"release notes", "2026-12-10 16:33", "Folder", "-"},
+                          {"release notes", "2026-12-10 16:33", "Folder", "4 items"},
                           {"install.log", "2026-12-09 22:05", "Text file", "3 KB"},
                           {"demo video.mp4", "2026-12-08 14:50", "Video", "128.4 MB"},
                           {"README.md", "2026-12-01 10:00", "Markdown", "5 KB"}};
@@ -113,7 +113,7 @@ OcrScreen fileTable(const char* name, const Theme& theme, bool chinese) {
                                {"设计评审记录.docx", "2026-12-14 17:02", "Word 文档", "86 KB"},
                                {"截图_0042.png", "2026-12-14 11:45", "PNG 图片", "412 KB"},
                                {"预算表 2027.xlsx", "2026-12-12 08:10", "电子表格", "64 KB"},
-                               {"发布说明", "2026-12-10 16:33", "文件夹", "-"},
+                               {"发布说明", "2026-12-10 16:33", "文件夹", "4 项"},
                                {"安装日志.txt", "2026-12-09 22:05", "文本文件", "3 KB"},
                                {"演示视频.mp4", "2026-12-08 14:50", "视频", "128.4 MB"},
                                {"使用说明.md", "2026-12-01 10:00", "Markdown", "5 KB"}};
@@ -317,18 +317,18 @@ OcrScreen historyList(const char* name, const Theme& theme, bool chinese) {
   struct Item {
     const char *title, *time, *preview;
   };
-  const Item zh[] = {{"截图 · 设计评审", "10:24", "识别出 12 行文字"},
-                     {"翻译 · 产品说明", "昨天", "英文译为中文，共 3 段"},
-                     {"截图 · 报错窗口", "周一", "Error 0x80070005：拒绝访问"},
-                     {"取色 · 品牌主色", "12月12日", "#2563EB  rgb(37, 99, 235)"},
-                     {"截图 · 会议纪要", "12月10日", "已标注 4 处"},
-                     {"翻译 · 用户反馈", "12月8日", "日文译为中文"}};
-  const Item en[] = {{"Capture · Design review", "10:24", "12 lines recognised"},
-                     {"Translation · Product notes", "Yesterday", "English to Chinese, 3 paragraphs"},
-                     {"Capture · Error dialog", "Monday", "Error 0x80070005: access denied"},
-                     {"Colour · Brand blue", "Dec 12", "#2563EB  rgb(37, 99, 235)"},
-                     {"Capture · Meeting notes", "Dec 10", "4 marks added"},
-                     {"Translation · Feedback", "Dec 8", "Japanese to Chinese"}};
+  const Item zh[] = {{"设计评审截图", "10:24", "识别出 12 行文字"},
+                     {"产品说明翻译", "昨天", "英文译为中文，共 3 段"},
+                     {"报错窗口截图", "周一", "Error 0x80070005：拒绝访问"},
+                     {"品牌主色取色", "12月12日", "#2563EB rgb(37, 99, 235)"},
+                     {"会议纪要截图", "12月10日", "已标注 4 处"},
+                     {"用户反馈翻译", "12月8日", "日文译为中文"}};
+  const Item en[] = {{"Design review capture", "10:24", "12 lines recognised"},
+                     {"Product notes translation", "Yesterday", "English to Chinese, 3 paragraphs"},
+                     {"Error dialog capture", "Monday", "Error 0x80070005: access denied"},
+                     {"Brand blue colour", "Dec 12", "#2563EB rgb(37, 99, 235)"},
+                     {"Meeting notes capture", "Dec 10", "4 marks added"},
+                     {"Feedback translation", "Dec 8", "Japanese to Chinese"}};
   for (int i = 0; i < 6; ++i) {
     const Item& item = chinese ? zh[i] : en[i];
     const int y = 24 + i * 86;
@@ -384,7 +384,7 @@ OcrScreen fileManager(const char* name, const Theme& theme) {
                            {"capture_0042.png", "2026-12-14 11:45", "PNG 图片", "412 KB"},
                            {"会议纪要.docx", "2026-12-14 17:02", "Word 文档", "86 KB"},
                            {"budget-2027.xlsx", "2026-12-12 08:10", "电子表格", "64 KB"},
-                           {"release notes", "2026-12-10 16:33", "文件夹", "-"},
+                           {"release notes", "2026-12-10 16:33", "文件夹", "4 项"},
                            {"install.log", "2026-12-09 22:05", "文本文件", "3 KB"}};
   for (int i = 0; i < 6; ++i)
     c.row(100 + i * 34, {{xs[0], u(rows[i][0])}, {xs[1], u(rows[i][1])}, {xs[2], u(rows[i][2])},
@@ -392,7 +392,7 @@ OcrScreen fileManager(const char* name, const Theme& theme) {
   c.fill(0, 772, 1440, 28, c.theme().accent);
   c.ink(Qt::white);
   c.font(kSans, 12);
-  c.row(778, {{16, u("6 个项目")}, {200, u("已选择 1 项 (1.8 MB)")}, {1420, u("剩余空间 212 GB"), true}});
+  c.row(778, {{16, u("6 个项目")}, {200, u("已选择 1 项")}, {1420, u("剩余空间 212 GB"), true}});
   return c.finish();
 }
 

@@ -53,7 +53,7 @@ class OcrScreenSetTest : public ::testing::Test {
       const double inOrder = static_cast<double>(errors.inOrder) / errors.characters;
       std::printf("%-30s in order %6.2f %%  order-free %6.2f %%\n", qPrintable(screen.name), 100 * inOrder,
                   100.0 * errors.orderFree / errors.characters);
-      EXPECT_LE(inOrder, limits.screenInOrder) << screen.name.toStdString() << " read as:\n"
+    EXPECT_LE(inOrder, limits.screenInOrder) << screen.name.toStdString() << " read as:\n"
                                                << read.toStdString() << "\nexpected:\n"
                                                << screen.truth.join('\n').toStdString();
       total.inOrder += errors.inOrder;
