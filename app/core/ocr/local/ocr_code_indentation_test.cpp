@@ -29,6 +29,14 @@ TEST(OcrCodeIndentation, LineNumbersAreSkippedAndTheCodeIndented) {
   EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 0, 0, 2, 0, 0, 4, 0, 2}));
 }
 
+TEST(OcrCodeIndentation, OnlyTheMonospaceRowsOfABlockAreIndented) {
+  // A paragraph in a proportional font under the code, its lines further left than the code's.
+  const std::vector<OcrLine> block{mono("def save(image):", 0, 0), mono("if image is None:", 4, 1),
+                                   mono("return False", 8, 2), mono("return image.save()", 4, 3),
+                                   OcrLine{"The quarterly report shows steady growth.", 1, 0, {60, 80, 330, 96}, {}}};
+  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 4, 8, 4, 0}));
+}
+
 TEST(OcrCodeIndentation, ProportionalAndChineseTextIsNotIndented) {
   // Widths that no one character width fits, and Chinese lines, which are fixed-width but not code.
   const std::vector<OcrLine> prose{

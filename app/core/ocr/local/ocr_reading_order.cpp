@@ -18,7 +18,7 @@ constexpr double kMinGutter = 1.0;
 constexpr double kSharedRowCentre = 0.25;
 // Two sides whose lines share rows this often are one table (cells, labels beside values); a
 // sidebar and a page of close line pitches drift in and out of step, and share fewer.
-constexpr double kSharedRowShare = 0.75;
+constexpr double kSharedRowShare = 0.6;
 // Two sides are panes only when this share of the smaller side's lines stands beside a line of the
 // other side; a chat's bubbles on the two sides take turns and stand beside nothing.
 constexpr double kBesideShare = 0.5;
