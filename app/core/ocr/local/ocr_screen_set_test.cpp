@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "app/core/ocr/local/ocr_dictionary.h"
 #include "app/core/ocr/local/ocr_pipeline.h"
 #include "app/core/ocr/local/ocr_screen_set.h"
 #include "app/core/ocr/local/ocr_test_support.h"
@@ -23,32 +22,17 @@ struct Limits {
 
 class OcrScreenSetTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    env = new testing::OcrWorkerEnvironment();
-    if (!env->ready()) return;
-    QString why;
-    const QString folder = testing::installSmallOcrModel(models.path(), &why);
-    if (folder.isEmpty()) return;
-    runner = std::make_shared<NativeTensorRunner>(env->bridge(), folder, std::nullopt);
-    pipeline = std::make_unique<OcrPipeline>(runner, ocrPipelineDescriptor("ocr/ppocrv6-small")->spec,
-                                             readOcrDictionary(folder + "/keys.txt"));
-    common::waitForTask(pipeline->load());
-  }
-  static void TearDownTestSuite() {
-    pipeline.reset();
-    runner.reset();
-    delete env;
-  }
+  static void SetUpTestSuite() { small = new testing::SmallOcrPipeline(); }
+  static void TearDownTestSuite() { delete small; }
   void SetUp() override {
-    if (!env->ready()) GTEST_SKIP() << env->why();
-    if (!pipeline) GTEST_SKIP() << "the small OCR model is not in the dependency cache";
+    if (!small->pipeline) GTEST_SKIP() << small->why;
   }
 
   // Reads every screen and checks the errors against `limits`; prints the figures.
   static void expectReadInOrder(const std::vector<testing::OcrScreen>& screens, const Limits& limits) {
     testing::OcrCharacterErrors total;
     for (const auto& screen : screens) {
-      const QString read = common::waitForTask(pipeline->recognize(screen.image, nullptr)).text;
+      const QString read = common::waitForTask(small->pipeline->recognize(screen.image, nullptr)).text;
       const auto errors = testing::ocrCharacterErrors(read, screen.truth);
       const double inOrder = static_cast<double>(errors.inOrder) / errors.characters;
       std::printf("%-30s in order %6.2f %%  order-free %6.2f %%\n", qPrintable(screen.name), 100 * inOrder,
@@ -68,10 +52,7 @@ class OcrScreenSetTest : public ::testing::Test {
     EXPECT_LE(orderFree, limits.orderFree);
   }
 
-  static inline QTemporaryDir models;
-  static inline testing::OcrWorkerEnvironment* env = nullptr;
-  static inline std::shared_ptr<NativeTensorRunner> runner;
-  static inline std::unique_ptr<OcrPipeline> pipeline;
+  static inline testing::SmallOcrPipeline* small = nullptr;
 };
 
 // Limits just above what the sets give now, so that a change that puts rows or panes out of order fails.
