@@ -148,7 +148,7 @@ OcrScene ideScreen() {
     painter.drawText(300 - metrics.horizontalAdvance(number), y + metrics.ascent(), number);
     painter.setPen(QColor(212, 212, 212));
     painter.drawText(330, y + metrics.ascent(), line);
-    scene.lines.append(line.trimmed().isEmpty() ? number : number + " " + line.trimmed());
+    scene.lines.append(line.trimmed().isEmpty() ? number : number + " " + line);
   }
   painter.fillRect(0, 776, 1280, 24, QColor(0, 122, 204));
   painter.setPen(QColor(255, 255, 255));
@@ -167,7 +167,6 @@ std::vector<OcrScene> screenScenes() {
   std::vector<OcrScene> scenes{settingsScreen(), chatScreen(), ideScreen()};
   OcrScene desktop = desktopScene();
   desktop.name = "screen-desktop";
-  for (auto& line : desktop.lines) line = line.trimmed();  // indentation is not text the OCR reads
   scenes.push_back(std::move(desktop));
   return scenes;
 }

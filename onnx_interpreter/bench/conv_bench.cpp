@@ -32,7 +32,7 @@ Tensor randomTensor(Shape s, unsigned seed)
 }
 
 // One case: the kernel's input and weight shapes, group, pads and strides; `fixture` is the same Conv as a model
-// (tools/onnx_fixtures/make_interpreter_fixtures.py).
+// (tools/onnx_fixtures/make_interpreter_fixtures.py), none for the cases only the interpreter runs.
 struct ConvCase {
     const char* fixture;
     Shape x, w;
@@ -48,6 +48,16 @@ const ConvCase kStem{"conv_stem_3x16_s2.onnx", {1, 3, 480, 480}, {16, 3, 3, 3}, 
 const ConvCase kDepthwise{"conv_depthwise_96.onnx", {1, 96, 120, 120}, {96, 1, 3, 3}, 96, IntVector{1, 1, 1, 1}, {}};
 const ConvCase kPointwise{"conv_pointwise_96x32.onnx", {1, 96, 120, 120}, {32, 96, 1, 1}, 1, {}, {}};
 const ConvCase kOnePixel{"conv_one_pixel_480x120.onnx", {1, 480, 1, 1}, {120, 480, 1, 1}, 1, {}, {}};
+// The text recogniser's own shapes (PP-OCRv6 small, a batch of eight 48 x 320 lines): depthwise 3 x 3 on 12, 6
+// and 3 rows of 80 columns, one with a row stride of 2, an odd line width, and its widest pointwise products.
+const ConvCase kRecDepthwise12{nullptr, {8, 96, 12, 80}, {96, 1, 3, 3}, 96, IntVector{1, 1, 1, 1}, {}};
+const ConvCase kRecDepthwise6{nullptr, {8, 192, 6, 80}, {192, 1, 3, 3}, 192, IntVector{1, 1, 1, 1}, {}};
+const ConvCase kRecDepthwise3{nullptr, {8, 384, 3, 80}, {384, 1, 3, 3}, 384, IntVector{1, 1, 1, 1}, {}};
+const ConvCase kRecDepthwiseStride{nullptr, {8, 192, 6, 80}, {192, 1, 3, 3}, 192, IntVector{1, 1, 1, 1},
+                                   IntVector{2, 1}};
+const ConvCase kRecDepthwiseOdd{nullptr, {8, 192, 6, 37}, {192, 1, 3, 3}, 192, IntVector{1, 1, 1, 1}, {}};
+const ConvCase kRecPointwise6{nullptr, {8, 192, 6, 80}, {384, 192, 1, 1}, 1, {}, {}};
+const ConvCase kRecPointwise3{nullptr, {8, 384, 3, 80}, {768, 384, 1, 1}, 1, {}, {}};
 
 // The interpreter's kernel with a pool of state.range(0) threads (1: no loop helpers); `winograd` gives it the
 // pretransformed weight, as the executor does for a constant 3x3 kernel.
@@ -116,6 +126,14 @@ void BM_ConvPointwiseOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state
 void BM_ConvOnePixel(benchmark::State& state) { runOurs(state, kOnePixel); }
 void BM_ConvOnePixelOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kOnePixel); }
 
+void BM_RecDepthwise12(benchmark::State& state) { runOurs(state, kRecDepthwise12); }
+void BM_RecDepthwise6(benchmark::State& state) { runOurs(state, kRecDepthwise6); }
+void BM_RecDepthwise3(benchmark::State& state) { runOurs(state, kRecDepthwise3); }
+void BM_RecDepthwiseStride(benchmark::State& state) { runOurs(state, kRecDepthwiseStride); }
+void BM_RecDepthwiseOdd(benchmark::State& state) { runOurs(state, kRecDepthwiseOdd); }
+void BM_RecPointwise6(benchmark::State& state) { runOurs(state, kRecPointwise6); }
+void BM_RecPointwise3(benchmark::State& state) { runOurs(state, kRecPointwise3); }
+
 // Each interpreter case beside ONNX Runtime at the same thread count, so that both see the same load. CPU time is
 // the whole process's (every thread of the run), the figure to compare where wall times are noisy.
 #define CONV_CASE(name, unit) \
@@ -131,6 +149,13 @@ CONV_CASE(BM_ConvPointwise, benchmark::kMillisecond);
 CONV_CASE(BM_ConvPointwiseOnnxRuntime, benchmark::kMillisecond);
 CONV_CASE(BM_ConvOnePixel, benchmark::kMicrosecond);
 CONV_CASE(BM_ConvOnePixelOnnxRuntime, benchmark::kMicrosecond);
+CONV_CASE(BM_RecDepthwise12, benchmark::kMicrosecond);
+CONV_CASE(BM_RecDepthwise6, benchmark::kMicrosecond);
+CONV_CASE(BM_RecDepthwise3, benchmark::kMicrosecond);
+CONV_CASE(BM_RecDepthwiseStride, benchmark::kMicrosecond);
+CONV_CASE(BM_RecDepthwiseOdd, benchmark::kMicrosecond);
+CONV_CASE(BM_RecPointwise6, benchmark::kMicrosecond);
+CONV_CASE(BM_RecPointwise3, benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -219,64 +219,84 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
     });
 }
 
+typedef float v8f __attribute__((vector_size(32)));
 typedef float v16f __attribute__((vector_size(64)));
 
-// NV groups of sixteen output columns from x0 of R depthwise rows (`rowStep` floats apart in the padded plane,
-// `dstStep` in the output), the accumulators kept in registers over all taps: each starts at the bias and gets
-// the taps in row-major order, each product rounded to single precision and then added (never fused), so every
-// output has the same sum as when computed alone. The rows' sums are independent: several rows at once keep
-// enough additions in flight where one row has few column groups.
-template <int NV, int R>
+// The kernel's taps: fixed at compile time for the 3 x 3 kernels with unit strides and dilations that the
+// recognisers are made of (the loops then unroll and every load is a plain vector load), else read from g.
+template <int KH, int KW>
+struct Taps {
+    static constexpr bool fixed = KH > 0;
+    static int64_t rows(const Geometry& g) { return fixed ? KH : g.kh; }
+    static int64_t cols(const Geometry& g) { return fixed ? KW : g.kw; }
+    static int64_t rowStride(const Geometry& g) { return fixed ? 1 : g.dh; }
+    static int64_t colStride(const Geometry& g) { return fixed ? 1 : g.dw; }
+    static int64_t step(const Geometry& g) { return fixed ? 1 : g.sw; }
+};
+
+// NV vectors of output columns from x0 of R depthwise rows (`rowStep` floats apart in the padded plane, `dstStep`
+// in the output), the accumulators kept in registers over all taps: each starts at the bias and gets the taps in
+// row-major order, each product rounded to single precision and then added (never fused), so every output has the
+// same sum as when computed alone, whatever the vector width. The rows' sums are independent: several rows at
+// once keep enough additions in flight where one row has few column groups.
+template <class V, class T, int NV, int R>
 inline __attribute__((always_inline)) void depthwiseColumns(const float* base, int64_t rowStep, int64_t Wp,
                                                             const float* k, const Geometry& g, float b, int64_t x0,
                                                             float* dst, int64_t dstStep)
 {
-    v16f acc[R][NV];
+    constexpr int W = sizeof(V) / sizeof(float);
+    const int64_t kh = T::rows(g), kw = T::cols(g), dh = T::rowStride(g), dw = T::colStride(g), sw = T::step(g);
+    V acc[R][NV];
     for (int r = 0; r < R; ++r)
         for (int q = 0; q < NV; ++q)
-            acc[r][q] = v16f{} + b;
-    for (int64_t i = 0; i < g.kh; ++i)
-        for (int64_t j = 0; j < g.kw; ++j) {
-            const float wk = k[i * g.kw + j];
+            acc[r][q] = V{} + b;
+    for (int64_t i = 0; i < kh; ++i)
+        for (int64_t j = 0; j < kw; ++j) {
+            const float wk = k[i * kw + j];
             for (int r = 0; r < R; ++r) {
-                const float* row = base + r * rowStep + g.dh * i * Wp + g.dw * j + g.sw * x0;
+                const float* row = base + r * rowStep + dh * i * Wp + dw * j + sw * x0;
                 for (int q = 0; q < NV; ++q) {
-                    v16f f;
-                    if (g.sw == 1)
-                        std::memcpy(&f, row + 16 * q, sizeof f);
+                    V f;
+                    if (sw == 1)
+                        std::memcpy(&f, row + W * q, sizeof f);
                     else
-                        for (int l = 0; l < 16; ++l)
-                            f[l] = row[g.sw * (16 * q + l)];
-                    const v16f product = f * wk;
+                        for (int l = 0; l < W; ++l)
+                            f[l] = row[sw * (W * q + l)];
+                    const V product = f * wk;
                     acc[r][q] += product;
                 }
             }
         }
     for (int r = 0; r < R; ++r)
         for (int q = 0; q < NV; ++q)
-            std::memcpy(dst + r * dstStep + x0 + 16 * q, &acc[r][q], sizeof acc[r][q]);
+            std::memcpy(dst + r * dstStep + x0 + W * q, &acc[r][q], sizeof acc[r][q]);
 }
 
-// R output rows of a depthwise plane; the vector lanes change no sum. Wide groups go one row at a time (four
-// groups already keep the adders busy), narrow ones R rows at a time.
-template <int R>
+// R output rows of a depthwise plane; the vector lanes change no sum. Wide stretches go four vectors at a time,
+// two rows together (eight sums in flight, as many as the adders take), narrow ones R rows at a time.
+template <class V, class T, int R>
 inline __attribute__((always_inline)) void depthwiseRowsBody(const float* base, int64_t rowStep, int64_t Wp,
                                                              const float* k, const Geometry& g, float b, float* dst)
 {
+    constexpr int W = sizeof(V) / sizeof(float);
     const int64_t outW = g.outW;
     int64_t x0 = 0;
-    for (; x0 + 64 <= outW; x0 += 64)
-        for (int r = 0; r < R; ++r)
-            depthwiseColumns<4, 1>(base + r * rowStep, rowStep, Wp, k, g, b, x0, dst + r * outW, outW);
-    if (x0 + 32 <= outW) {
-        depthwiseColumns<2, R>(base, rowStep, Wp, k, g, b, x0, dst, outW);
-        x0 += 32;
+    for (; x0 + 4 * W <= outW; x0 += 4 * W) {
+        int r = 0;
+        for (; r + 2 <= R; r += 2)
+            depthwiseColumns<V, T, 4, 2>(base + r * rowStep, rowStep, Wp, k, g, b, x0, dst + r * outW, outW);
+        if (r < R)
+            depthwiseColumns<V, T, 4, 1>(base + r * rowStep, rowStep, Wp, k, g, b, x0, dst + r * outW, outW);
     }
-    for (; x0 + 16 <= outW; x0 += 16)
-        depthwiseColumns<1, R>(base, rowStep, Wp, k, g, b, x0, dst, outW);
+    if (x0 + 2 * W <= outW) {
+        depthwiseColumns<V, T, 2, R>(base, rowStep, Wp, k, g, b, x0, dst, outW);
+        x0 += 2 * W;
+    }
+    for (; x0 + W <= outW; x0 += W)
+        depthwiseColumns<V, T, 1, R>(base, rowStep, Wp, k, g, b, x0, dst, outW);
     // The last columns as one group ending at the row's end: the columns it computes again get the same sums.
-    if (x0 < outW && outW >= 16) {
-        depthwiseColumns<1, R>(base, rowStep, Wp, k, g, b, outW - 16, dst, outW);
+    if (x0 < outW && outW >= W) {
+        depthwiseColumns<V, T, 1, R>(base, rowStep, Wp, k, g, b, outW - W, dst, outW);
         return;
     }
     for (int r = 0; r < R; ++r)
@@ -291,37 +311,50 @@ inline __attribute__((always_inline)) void depthwiseRowsBody(const float* base, 
         }
 }
 
-// `rows` (1 to 4) output rows, each `rowStep` floats further down the padded plane than the one before.
+template <class V, class T>
 inline __attribute__((always_inline)) void depthwiseRowsOf(const float* base, int64_t rowStep, int64_t Wp,
                                                            const float* k, const Geometry& g, float b, float* dst,
                                                            int rows)
 {
     switch (rows) {
-    case 4: depthwiseRowsBody<4>(base, rowStep, Wp, k, g, b, dst); break;
-    case 3: depthwiseRowsBody<3>(base, rowStep, Wp, k, g, b, dst); break;
-    case 2: depthwiseRowsBody<2>(base, rowStep, Wp, k, g, b, dst); break;
-    default: depthwiseRowsBody<1>(base, rowStep, Wp, k, g, b, dst); break;
+    case 4: depthwiseRowsBody<V, T, 4>(base, rowStep, Wp, k, g, b, dst); break;
+    case 3: depthwiseRowsBody<V, T, 3>(base, rowStep, Wp, k, g, b, dst); break;
+    case 2: depthwiseRowsBody<V, T, 2>(base, rowStep, Wp, k, g, b, dst); break;
+    default: depthwiseRowsBody<V, T, 1>(base, rowStep, Wp, k, g, b, dst); break;
     }
+}
+
+// `rows` (1 to 4) output rows, each `rowStep` floats further down the padded plane than the one before.
+template <class V>
+inline __attribute__((always_inline)) void depthwiseRowsIn(const float* base, int64_t rowStep, int64_t Wp,
+                                                           const float* k, const Geometry& g, float b, float* dst,
+                                                           int rows)
+{
+    if (g.kh == 3 && g.kw == 3 && g.sw == 1 && g.dh == 1 && g.dw == 1)
+        depthwiseRowsOf<V, Taps<3, 3>>(base, rowStep, Wp, k, g, b, dst, rows);
+    else
+        depthwiseRowsOf<V, Taps<0, 0>>(base, rowStep, Wp, k, g, b, dst, rows);
 }
 
 __attribute__((target("avx512f"))) void depthwiseRowsAvx512(const float* base, int64_t rowStep, int64_t Wp,
                                                              const float* k, const Geometry& g, float b, float* dst,
                                                              int rows)
 {
-    depthwiseRowsOf(base, rowStep, Wp, k, g, b, dst, rows);
+    depthwiseRowsIn<v16f>(base, rowStep, Wp, k, g, b, dst, rows);
 }
 
+// Eight-lane vectors: the register file's sixteen hold the eight sums and their operands without spilling.
 __attribute__((target("avx2"))) void depthwiseRowsAvx2(const float* base, int64_t rowStep, int64_t Wp,
                                                        const float* k, const Geometry& g, float b, float* dst,
                                                        int rows)
 {
-    depthwiseRowsOf(base, rowStep, Wp, k, g, b, dst, rows);
+    depthwiseRowsIn<v8f>(base, rowStep, Wp, k, g, b, dst, rows);
 }
 
 void depthwiseRowsBaseline(const float* base, int64_t rowStep, int64_t Wp, const float* k, const Geometry& g,
                            float b, float* dst, int rows)
 {
-    depthwiseRowsOf(base, rowStep, Wp, k, g, b, dst, rows);
+    depthwiseRowsIn<v8f>(base, rowStep, Wp, k, g, b, dst, rows);
 }
 
 using DepthwiseRowsFn = void (*)(const float*, int64_t, int64_t, const float*, const Geometry&, float, float*, int);

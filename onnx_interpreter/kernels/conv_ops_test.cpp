@@ -122,7 +122,11 @@ TEST(Conv, DepthwiseSumsEachOutputInTapOrderBitForBit)
     };
     const std::vector<Case> cases = {{{1, 2, 7, 120}, 3, 1, {1, 1}}, {{1, 2, 6, 80}, 5, 2, {1, 1}},
                                      {{1, 3, 5, 40}, 3, 1, {1, 1}},  {{1, 2, 12, 80}, 5, 2, {2, 1}},
-                                     {{1, 2, 6, 70}, 3, 1, {1, 2}},  {{2, 2, 1, 16}, 3, 1, {1, 1}}};
+                                     {{1, 2, 6, 70}, 3, 1, {1, 2}},  {{2, 2, 1, 16}, 3, 1, {1, 1}},
+                                     // The recogniser's planes: 12, 6 and 3 rows of a line's width / 4.
+                                     {{2, 3, 12, 20}, 3, 1, {1, 1}}, {{1, 2, 12, 83}, 3, 1, {2, 1}},
+                                     {{1, 3, 6, 37}, 3, 1, {1, 1}},  {{1, 2, 3, 9}, 3, 1, {1, 1}},
+                                     {{1, 2, 3, 7}, 3, 1, {1, 1}}};
     for (const Case& c : cases) {
         const int64_t C = c.x[1], H = c.x[2], W = c.x[3];
         const Tensor x = randomF(c.x, 31), w = randomF({C, 1, c.k, c.k}, 32), b = randomF({C}, 33);

@@ -32,6 +32,9 @@ struct OcrResult {
 };
 
 bool isLatinOrDigit(const QString& text);
+// `line` starts a row below `previous`: their centres differ by more than half the smaller height
+// (at least 3 px).
+bool onNewOcrRow(const OcrLine& previous, const OcrLine& line);
 // Lines already in reading order: "\n" between rows, " " where the gap on a row exceeds a quarter
 // of the line height.
 QString joinOcrLines(const std::vector<OcrLine>& lines);

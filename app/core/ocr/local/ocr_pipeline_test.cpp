@@ -22,31 +22,18 @@ using common::waitForTask;
 class OcrPipelineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    env = new testing::OcrWorkerEnvironment();
-    if (!env->ready()) return;
-    QString why;
-    folder = testing::installSmallOcrModel(models.path(), &why);
-    if (folder.isEmpty()) return;
-    runner = std::make_shared<NativeTensorRunner>(env->bridge(), folder, std::nullopt);
-    pipeline = std::make_unique<OcrPipeline>(runner, ocrPipelineDescriptor("ocr/ppocrv6-small")->spec,
-                                             readOcrDictionary(folder + "/keys.txt"));
-    waitForTask(pipeline->load());
+    small = new testing::SmallOcrPipeline();
+    runner = small->runner;
+    pipeline = small->pipeline.get();
   }
-  static void TearDownTestSuite() {
-    pipeline.reset();
-    runner.reset();
-    delete env;
-  }
+  static void TearDownTestSuite() { delete small; }
   void SetUp() override {
-    if (!env->ready()) GTEST_SKIP() << env->why();
-    if (!pipeline) GTEST_SKIP() << "the small OCR model is not in the dependency cache";
+    if (!pipeline) GTEST_SKIP() << small->why;
   }
 
-  static inline QTemporaryDir models;
-  static inline testing::OcrWorkerEnvironment* env = nullptr;
-  static inline QString folder;
+  static inline testing::SmallOcrPipeline* small = nullptr;
   static inline std::shared_ptr<NativeTensorRunner> runner;
-  static inline std::unique_ptr<OcrPipeline> pipeline;
+  static inline OcrPipeline* pipeline = nullptr;
 };
 
 TEST_F(OcrPipelineTest, RecognisesRenderedLinesInReadingOrder) {

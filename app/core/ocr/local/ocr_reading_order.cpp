@@ -2,208 +2,156 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numeric>
 #include <optional>
 
 #include <QStringList>
+
+#include "app/core/ocr/local/ocr_code_indentation.h"
 
 namespace app {
 
 namespace {
 
-// Stacked lines of one column: the gap to the line below at most this many line heights.
-constexpr double kStackGap = 1.2;
-// ... and its left edge within this many line heights of the line above (code indentation).
-constexpr double kStackIndent = 4.0;
-// Lines on one row: the gap between them at most this many line heights.
-constexpr double kRowGap = 2.0;
-// Blocks side by side whose rows line up: the gap between them at most this many line heights.
-constexpr double kTableGap = 4.0;
-// Rows line up when their centres differ by at most this fraction of the smaller height.
-constexpr double kAlignedCentre = 0.3;
-// Blocks side by side are one table when this share of the smaller block's lines line up.
-constexpr double kAlignedShare = 0.75;
+// A gutter between panes is at least this many line heights wide (and 8 px).
+constexpr double kMinGutter = 1.0;
+// Lines share a row when their centres differ by at most this fraction of the smaller height.
+constexpr double kSharedRowCentre = 0.25;
+// Two sides whose lines share rows this often are one table (cells, labels beside values); a
+// sidebar and a page of close line pitches drift in and out of step, and share fewer.
+constexpr double kSharedRowShare = 0.6;
+// Two sides are panes only when this share of the smaller side's lines stands beside a line of the
+// other side; a chat's bubbles on the two sides take turns and stand beside nothing.
+constexpr double kBesideShare = 0.5;
 
 double height(const OcrBox& b) { return std::max(b.bottom - b.top, 1e-6); }
 double centre(const OcrBox& b) { return (b.top + b.bottom) / 2; }
-double rowTolerance(const OcrBox& a, const OcrBox& b) {
-  return std::max(6.0, 0.5 * std::min(height(a), height(b)));
-}
-double xOverlap(const OcrBox& a, const OcrBox& b) { return std::min(a.right, b.right) - std::max(a.left, b.left); }
 double yOverlap(const OcrBox& a, const OcrBox& b) { return std::min(a.bottom, b.bottom) - std::max(a.top, b.top); }
-bool sameRow(const OcrBox& a, const OcrBox& b) { return std::abs(centre(a) - centre(b)) <= rowTolerance(a, b); }
 
-struct Links {
-  std::vector<std::size_t> parent;
-  explicit Links(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), std::size_t{0}); }
-  std::size_t root(std::size_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  }
-  void join(std::size_t a, std::size_t b) { parent[root(a)] = root(b); }
+using Members = std::vector<std::size_t>;
+
+struct Gap {
+  double from, to;
 };
 
-// b lies below a in a's column, close enough to continue it; gives the gap, or none.
-std::optional<double> stackGap(const OcrBox& a, const OcrBox& b) {
-  if (centre(b) - centre(a) <= rowTolerance(a, b)) return std::nullopt;
-  const double minHeight = std::min(height(a), height(b));
-  const double gap = b.top - a.bottom;
-  if (gap > kStackGap * minHeight) return std::nullopt;
-  // One column: left edges within a few indentation steps, or centred, or right-aligned alike; a
-  // menu bar over a file tree and an editor continues neither.
-  const bool aligned = std::abs(a.left - b.left) <= kStackIndent * minHeight ||
-                       std::abs((a.left + a.right) - (b.left + b.right)) / 2 <= minHeight ||
-                       std::abs(a.right - b.right) <= minHeight;
-  if (!aligned || (xOverlap(a, b) <= 0 && std::abs(a.left - b.left) > minHeight)) return std::nullopt;
-  return gap;
-}
-
-// For each line the nearest line that continues its column below (or above): stacking links only
-// mutual neighbours, so a heading over two columns does not chain them into one block.
-std::vector<std::optional<std::size_t>> nearestStacked(const std::vector<OcrLine>& lines, bool below) {
-  std::vector<std::optional<std::size_t>> nearest(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-      if (i == j) continue;
-      const auto gap = below ? stackGap(lines[i].box, lines[j].box) : stackGap(lines[j].box, lines[i].box);
-      if (gap && *gap < best) {
-        best = *gap;
-        nearest[i] = j;
-      }
-    }
-  }
-  return nearest;
-}
-
-struct Block {
-  std::vector<std::size_t> members;
-  OcrBox bounds;
-};
-
-OcrBox boundsOf(const std::vector<OcrLine>& lines, const std::vector<std::size_t>& members) {
-  OcrBox b = lines[members.front()].box;
+// Gaps in the union of [low, high) intervals, narrowest allowed `minWidth`, in ascending order.
+template <class Low, class High>
+std::vector<Gap> gapsOf(const std::vector<OcrLine>& lines, Members members, double minWidth, Low low, High high) {
+  std::sort(members.begin(), members.end(),
+            [&](std::size_t a, std::size_t b) { return low(lines[a].box) < low(lines[b].box); });
+  std::vector<Gap> gaps;
+  double reach = high(lines[members.front()].box);
   for (const std::size_t i : members) {
-    const auto& m = lines[i].box;
-    b = {std::min(b.left, m.left), std::min(b.top, m.top), std::max(b.right, m.right), std::max(b.bottom, m.bottom)};
+    const OcrBox& box = lines[i].box;
+    if (low(box) - reach >= minWidth) gaps.push_back({reach, low(box)});
+    reach = std::max(reach, high(box));
   }
-  return b;
+  return gaps;
 }
 
-double medianHeight(const std::vector<OcrLine>& lines, const std::vector<std::size_t>& members) {
+double medianHeight(const std::vector<OcrLine>& lines, const Members& members) {
   std::vector<double> heights;
   for (const std::size_t i : members) heights.push_back(height(lines[i].box));
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
   return heights[heights.size() / 2];
 }
 
-bool singleRow(const std::vector<OcrLine>& lines, const Block& block) {
-  const auto& first = lines[block.members.front()].box;
-  return std::all_of(block.members.begin(), block.members.end(),
-                     [&](std::size_t i) { return sameRow(first, lines[i].box); });
-}
-
-// Side-by-side blocks whose rows line up are one table, read row by row.
-bool formOneTable(const std::vector<OcrLine>& lines, const Block& a, const Block& b) {
-  if (xOverlap(a.bounds, b.bounds) > 0 || yOverlap(a.bounds, b.bounds) <= 0) return false;
-  const double lineHeight = std::min(medianHeight(lines, a.members), medianHeight(lines, b.members));
-  const double gap = std::max(b.bounds.left - a.bounds.right, a.bounds.left - b.bounds.right);
-  if (gap > kTableGap * lineHeight && !(singleRow(lines, a) && singleRow(lines, b))) return false;
-  const Block& fewer = a.members.size() <= b.members.size() ? a : b;
-  const Block& more = &fewer == &a ? b : a;
-  std::size_t aligned = 0;
-  for (const std::size_t i : fewer.members) {
-    const auto& box = lines[i].box;
-    aligned += std::any_of(more.members.begin(), more.members.end(), [&](std::size_t j) {
-      const auto& other = lines[j].box;
-      return std::abs(centre(box) - centre(other)) <= kAlignedCentre * std::min(height(box), height(other));
+// The lines of one side that face the gutter: none of the side's lines stands between them and it
+// on their rows (a table's first column faces it, the sidebar beside that table does not; a
+// description stacked under its label hides nothing).
+Members facing(const std::vector<OcrLine>& lines, const Members& side, bool leftSide) {
+  Members result;
+  for (const std::size_t i : side) {
+    const OcrBox& box = lines[i].box;
+    const bool hidden = std::any_of(side.begin(), side.end(), [&](std::size_t j) {
+      const OcrBox& other = lines[j].box;
+      const double slack = 0.5 * std::min(height(box), height(other));
+      return j != i && yOverlap(box, other) > slack &&
+             (leftSide ? other.left >= box.right - slack : other.right <= box.left + slack);
     });
+    if (!hidden) result.push_back(i);
   }
-  return aligned >= kAlignedShare * fewer.members.size();
+  return result;
 }
 
-std::vector<Block> groupIntoBlocks(const std::vector<OcrLine>& lines) {
-  const std::size_t n = lines.size();
-  Links links(n);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const auto &a = lines[i].box, &b = lines[j].box;
-      const double gap = std::max(b.left - a.right, a.left - b.right);
-      if (sameRow(a, b) && gap <= kRowGap * std::min(height(a), height(b))) links.join(i, j);
+// The two sides of a gutter are panes when the lines facing it do not share rows, yet stand beside
+// each other: a sidebar beside a page. Rows that line up are a table or labels beside values; sides
+// whose lines never stand beside each other take turns, as a chat's bubbles do.
+bool arePanes(const std::vector<OcrLine>& lines, const Members& leftSide, const Members& rightSide) {
+  const Members left = facing(lines, leftSide, true), right = facing(lines, rightSide, false);
+  const Members& fewer = left.size() <= right.size() ? left : right;
+  const Members& more = &fewer == &left ? right : left;
+  std::size_t shared = 0, beside = 0;
+  for (const std::size_t i : fewer) {
+    const OcrBox& box = lines[i].box;
+    bool sharesRow = false, touches = false;
+    for (const std::size_t j : more) {
+      const OcrBox& other = lines[j].box;
+      if (yOverlap(box, other) <= 0) continue;
+      touches = true;
+      sharesRow = sharesRow ||
+                  std::abs(centre(box) - centre(other)) <= kSharedRowCentre * std::min(height(box), height(other));
     }
-  const auto below = nearestStacked(lines, true);
-  const auto above = nearestStacked(lines, false);
-  for (std::size_t i = 0; i < n; ++i)
-    if (below[i] && above[*below[i]] == i) links.join(i, *below[i]);
-
-  std::vector<Block> blocks;
-  std::vector<std::size_t> blockOf(n, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t r = links.root(i);
-    if (blockOf[r] == n) {
-      blockOf[r] = blocks.size();
-      blocks.emplace_back();
-    }
-    blocks[blockOf[r]].members.push_back(i);
+    shared += sharesRow;
+    beside += touches;
   }
-  for (auto& block : blocks) block.bounds = boundsOf(lines, block.members);
-
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t a = 0; a < blocks.size() && !merged; ++a)
-      for (std::size_t b = a + 1; b < blocks.size() && !merged; ++b) {
-        if (!formOneTable(lines, blocks[a], blocks[b])) continue;
-        auto& into = blocks[a].members;
-        into.insert(into.end(), blocks[b].members.begin(), blocks[b].members.end());
-        std::sort(into.begin(), into.end());  // the input's order, which the row sort depends on
-        blocks[a].bounds = boundsOf(lines, into);
-        blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
-        merged = true;
-      }
-  }
-  return blocks;
+  const double count = static_cast<double>(fewer.size());
+  return shared < kSharedRowShare * count && beside >= kBesideShare * count;
 }
 
-// a must be read before b: a is above b in a shared column, or left of b on shared rows.
-bool readBefore(const std::vector<OcrLine>& lines, const Block& a, const Block& b) {
-  const double tolerance = 0.5 * std::min(medianHeight(lines, a.members), medianHeight(lines, b.members));
-  if (xOverlap(a.bounds, b.bounds) > 0 && a.bounds.bottom <= b.bounds.top + tolerance) return true;
-  return yOverlap(a.bounds, b.bounds) > 0 && a.bounds.right <= b.bounds.left + tolerance;
+struct Reading {
+  std::vector<Members> blocks;
+  bool panes = false;  // false: one block, the region's lines in row order
+};
+
+Reading read(const std::vector<OcrLine>& lines, Members members);
+
+Reading rowOrder(const std::vector<OcrLine>& lines, Members members) {
+  sortInReadingOrder(members, [&](std::size_t i) -> const OcrBox& { return lines[i].box; });
+  return {{std::move(members)}, false};
 }
 
-// Kahn's order over readBefore, the topmost (then leftmost) ready block first; a cycle is broken
-// at the topmost remaining block.
-std::vector<std::size_t> blockOrder(const std::vector<OcrLine>& lines, const std::vector<Block>& blocks) {
-  const std::size_t n = blocks.size();
-  std::vector<std::vector<std::size_t>> after(n);
-  std::vector<std::size_t> pending(n, 0);
-  for (std::size_t a = 0; a < n; ++a)
-    for (std::size_t b = 0; b < n; ++b)
-      if (a != b && readBefore(lines, blocks[a], blocks[b])) {
-        after[a].push_back(b);
-        ++pending[b];
-      }
-  const auto earlier = [&](std::size_t a, std::size_t b) {
-    const auto &x = blocks[a].bounds, &y = blocks[b].bounds;
-    return x.top != y.top ? x.top < y.top : x.left < y.left;
-  };
-  std::vector<bool> done(n, false);
-  std::vector<std::size_t> order;
-  while (order.size() < n) {
-    std::optional<std::size_t> next, fallback;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (done[i]) continue;
-      if (!fallback || earlier(i, *fallback)) fallback = i;
-      if (pending[i] == 0 && (!next || earlier(i, *next))) next = i;
-    }
-    const std::size_t chosen = next.value_or(*fallback);
-    done[chosen] = true;
-    order.push_back(chosen);
-    for (const std::size_t b : after[chosen])
-      if (pending[b] > 0) --pending[b];
+// The leftmost gutter through the whole region with panes on its two sides: the left pane is read
+// first, then the right one.
+std::optional<Reading> readPanes(const std::vector<OcrLine>& lines, const Members& members, double lineHeight) {
+  const auto gaps = gapsOf(lines, members, std::max(8.0, kMinGutter * lineHeight),
+                           [](const OcrBox& b) { return b.left; }, [](const OcrBox& b) { return b.right; });
+  for (const Gap& gap : gaps) {
+    Members left, right;
+    for (const std::size_t i : members) (lines[i].box.right <= gap.from ? left : right).push_back(i);
+    if (!arePanes(lines, left, right)) continue;
+    Reading reading = read(lines, std::move(left));
+    Reading rest = read(lines, std::move(right));
+    for (auto& block : rest.blocks) reading.blocks.push_back(std::move(block));
+    reading.panes = true;
+    return reading;
   }
-  return order;
+  return std::nullopt;
+}
+
+// Cut at the widest empty band across the whole region, so that panes below a menu bar or above a
+// status bar stand alone; nothing when neither part holds panes (the region is then read by rows).
+std::optional<Reading> readBands(const std::vector<OcrLine>& lines, const Members& members) {
+  const auto gaps = gapsOf(lines, members, 1e-6, [](const OcrBox& b) { return b.top; },
+                           [](const OcrBox& b) { return b.bottom; });
+  if (gaps.empty()) return std::nullopt;
+  const Gap widest = *std::max_element(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) {
+    return a.to - a.from < b.to - b.from;
+  });
+  Members upper, lower;
+  for (const std::size_t i : members) (lines[i].box.bottom <= widest.from ? upper : lower).push_back(i);
+  Reading reading = read(lines, std::move(upper));
+  Reading below = read(lines, std::move(lower));
+  if (!reading.panes && !below.panes) return std::nullopt;
+  for (auto& block : below.blocks) reading.blocks.push_back(std::move(block));
+  reading.panes = true;
+  return reading;
+}
+
+Reading read(const std::vector<OcrLine>& lines, Members members) {
+  if (members.size() <= 1) return {{std::move(members)}, false};
+  if (auto panes = readPanes(lines, members, medianHeight(lines, members))) return std::move(*panes);
+  if (auto bands = readBands(lines, members)) return std::move(*bands);
+  return rowOrder(lines, std::move(members));
 }
 
 }  // namespace
@@ -211,11 +159,11 @@ std::vector<std::size_t> blockOrder(const std::vector<OcrLine>& lines, const std
 std::vector<std::vector<OcrLine>> ocrReadingBlocks(std::vector<OcrLine> lines) {
   std::vector<std::vector<OcrLine>> result;
   if (lines.empty()) return result;
-  const auto blocks = groupIntoBlocks(lines);
-  for (const std::size_t b : blockOrder(lines, blocks)) {
+  Members all(lines.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  for (const auto& members : read(lines, std::move(all)).blocks) {
     std::vector<OcrLine> block;
-    for (const std::size_t i : blocks[b].members) block.push_back(std::move(lines[i]));
-    sortInReadingOrder(block, [](const OcrLine& line) -> const OcrBox& { return line.box; });
+    for (const std::size_t i : members) block.push_back(std::move(lines[i]));
     result.push_back(std::move(block));
   }
   return result;
@@ -223,7 +171,12 @@ std::vector<std::vector<OcrLine>> ocrReadingBlocks(std::vector<OcrLine> lines) {
 
 QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks) {
   QStringList texts;
-  for (const auto& block : blocks) texts.append(joinOcrLines(block));
+  for (auto block : blocks) {
+    const auto indents = ocrCodeIndents(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+      if (indents[i] > 0) block[i].text = QString(indents[i], QLatin1Char(' ')) + block[i].text;
+    texts.append(joinOcrLines(block));
+  }
   return texts.join(QLatin1Char('\n'));
 }
 

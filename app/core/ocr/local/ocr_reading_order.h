@@ -6,15 +6,15 @@
 
 namespace app {
 
-// Groups the lines of a whole screen into blocks (a sidebar, a list, a pane's paragraph) and gives
-// the blocks in reading order, each block's lines in row order. Lines are linked into one block
-// when they stack closely in one column or sit close on one row; side-by-side blocks whose rows
-// line up (line numbers beside code, labels beside values) are one block read row by row. Blocks
-// are ordered above-before-below where they share columns and left-before-right where they share
-// rows, the topmost ready block first. Single-column text is one block in the plain row order.
+// The lines of a screen in reading order, cut into blocks (a sidebar, a page, a status bar). A
+// region is split into panes, left before right, only where a vertical gutter runs through all of
+// it and the lines on its two sides stand beside each other without sharing rows; sides whose rows
+// line up (a table, labels beside values) or whose lines take turns (a chat's bubbles) are read by
+// rows. Otherwise the region is cut at its widest empty band, to find panes below a menu bar or
+// above a status bar. A region without panes is one block in row order, each row left to right.
 std::vector<std::vector<OcrLine>> ocrReadingBlocks(std::vector<OcrLine> lines);
 
-// Each block joined with joinOcrLines, blocks separated by "\n".
+// Each block joined with joinOcrLines, its code indented (ocrCodeIndents), blocks separated by "\n".
 QString joinOcrBlocks(const std::vector<std::vector<OcrLine>>& blocks);
 
 }  // namespace app

@@ -35,18 +35,62 @@ TEST(OcrReadingOrder, RowsThatLineUpAreReadAcross) {
             "Report.pdf 2026-12-15");
 }
 
-TEST(OcrReadingOrder, HeadingThenColumnsThenPanesBelow) {
-  std::vector<OcrLine> lines{line("Title", 300, 0, 500, 30)};
+TEST(OcrReadingOrder, HeadingThenColumnsThenRowsBelow) {
+  std::vector<OcrLine> lines{line("Title", 300, 0, 600, 30)};  // across the gutter
   for (int i = 0; i < 4; ++i) {
     lines.push_back(line(QString("left%1").arg(i), 20, 60 + 30 * i, 380, 80 + 30 * i));
     lines.push_back(line(QString("right%1").arg(i), 520, 65 + 34 * i, 900, 85 + 34 * i));
   }
-  // Two panes further down: the upper right one is read before the lower left one.
+  // Further down the two sides share a row: one row, not two panes.
   lines.push_back(line("below-left", 20, 600, 380, 620));
   lines.push_back(line("below-right", 520, 600, 900, 620));
   lines.push_back(line("below-right2", 520, 630, 900, 650));
   EXPECT_EQ(read(lines), "Title\nleft0\nleft1\nleft2\nleft3\nright0\nright1\nright2\nright3\n"
-                         "below-left\nbelow-right\nbelow-right2");
+                         "below-left below-right\nbelow-right2");
+}
+
+TEST(OcrReadingOrder, TablesAndLabelsBesideValuesAreReadRowByRow) {
+  // Cells far apart on shared rows, a header above; labels with a description below and a value
+  // at the right edge of the label's row.
+  std::vector<OcrLine> table{line("Name", 20, 0, 80, 20), line("Date", 500, 0, 560, 20)};
+  for (int i = 1; i <= 5; ++i) {
+    table.push_back(line(QString("file%1").arg(i), 20, 40 * i, 200, 40 * i + 20));
+    table.push_back(line(QString("2026-12-1%1").arg(i), 500, 40 * i + 1, 620, 40 * i + 21));
+  }
+  EXPECT_EQ(read(table), "Name Date\nfile1 2026-12-11\nfile2 2026-12-12\nfile3 2026-12-13\n"
+                         "file4 2026-12-14\nfile5 2026-12-15");
+  std::vector<OcrLine> settings;
+  for (int i = 0; i < 4; ++i) {
+    // The description's box overlaps its label's a little and starts a pixel further right.
+    settings.push_back(line(QString("label%1").arg(i), 40, 60 * i, 200, 60 * i + 26));
+    settings.push_back(line(QString("about%1").arg(i), 41, 60 * i + 21, 300, 60 * i + 40));
+    if (i != 2) settings.push_back(line(QString("value%1").arg(i), 800, 60 * i + 1, 900, 60 * i + 27));
+  }
+  EXPECT_EQ(read(settings), "label0 value0\nabout0\nlabel1 value1\nabout1\nlabel2\nabout2\nlabel3 value3\nabout3");
+}
+
+TEST(OcrReadingOrder, ChatBubblesOnBothSidesAreReadTopToBottom) {
+  // Beside a contact list (a pane), bubbles that take turns left and right.
+  std::vector<OcrLine> lines;
+  for (int i = 0; i < 5; ++i) {
+    lines.push_back(line(QString("contact%1").arg(i), 20, 26 + 70 * i, 150, 46 + 70 * i));
+    lines.push_back(line(QString("preview%1").arg(i), 20, 52 + 70 * i, 200, 68 + 70 * i));
+  }
+  const bool mine[] = {false, false, true, false, true, true};
+  for (int i = 0; i < 6; ++i)
+    lines.push_back(mine[i] ? line(QString("mine%1").arg(i), 900, 84 + 64 * i, 1160, 104 + 64 * i)
+                            : line(QString("theirs%1").arg(i), 340, 84 + 64 * i, 600, 104 + 64 * i));
+  EXPECT_EQ(read(lines), "contact0\npreview0\ncontact1\npreview1\ncontact2\npreview2\ncontact3\npreview3\n"
+                         "contact4\npreview4\ntheirs0\ntheirs1\nmine2\ntheirs3\nmine4\nmine5");
+}
+
+TEST(OcrReadingOrder, PanesBelowAMenuBarAndAboveAStatusBar) {
+  std::vector<OcrLine> lines{line("File Edit View", 10, 4, 400, 22)};
+  for (int i = 0; i < 6; ++i) lines.push_back(line(QString("tree%1").arg(i), 16, 52 + 24 * i, 120, 68 + 24 * i));
+  for (int i = 0; i < 8; ++i) lines.push_back(line(QString("code%1").arg(i), 300, 50 + 22 * i, 700, 67 + 22 * i));
+  lines.push_back(line("Ln 5, Col 12", 900, 780, 1000, 796));
+  EXPECT_EQ(read(lines), "File Edit View\ntree0\ntree1\ntree2\ntree3\ntree4\ntree5\n"
+                         "code0\ncode1\ncode2\ncode3\ncode4\ncode5\ncode6\ncode7\nLn 5, Col 12");
 }
 
 TEST(OcrReadingOrder, OneColumnKeepsThePlainRowOrder) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/core/models/registry/model_pointer.h"
+#include "app/core/ocr/local/ocr_dictionary.h"
 #include "common/wait_for_task.h"
 
 namespace app::testing {
@@ -65,6 +66,28 @@ OcrWorkerEnvironment::~OcrWorkerEnvironment() {
   QEventLoop loop;
   QTimer::singleShot(100, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+SmallOcrPipeline::SmallOcrPipeline() {
+  if (!env.ready()) {
+    why = env.why();
+    return;
+  }
+  QString missing;
+  folder = installSmallOcrModel(models.path(), &missing);
+  if (folder.isEmpty()) {
+    why = missing.toStdString();
+    return;
+  }
+  runner = std::make_shared<NativeTensorRunner>(env.bridge(), folder, std::nullopt);
+  pipeline = std::make_unique<OcrPipeline>(runner, ocrPipelineDescriptor("ocr/ppocrv6-small")->spec,
+                                           readOcrDictionary(folder + "/keys.txt"));
+  common::waitForTask(pipeline->load());
+}
+
+SmallOcrPipeline::~SmallOcrPipeline() {
+  pipeline.reset();
+  runner.reset();
 }
 
 QImage renderOcrText(QSize size, const std::vector<RenderedLine>& lines, bool dark) {

@@ -12,6 +12,7 @@
 
 #include "app/core/inference/inference_resource_coordinator.h"
 #include "app/core/inference/native_inference_bridge.h"
+#include "app/core/ocr/local/ocr_pipeline.h"
 #include "platform/engine/binary_messenger.h"
 #include "worker/worker_test_support.h"
 
@@ -43,6 +44,19 @@ class OcrWorkerEnvironment {
   std::optional<worker::testing::TestJob> job_;
   std::unique_ptr<NativeInferenceBridge> bridge_;
   std::string why_;
+};
+
+// The small model's loaded pipeline on the real worker, for a test suite: `pipeline` is null, and
+// `why` says why, where the worker's job or the model is missing.
+struct SmallOcrPipeline {
+  SmallOcrPipeline();
+  ~SmallOcrPipeline();
+  OcrWorkerEnvironment env;
+  QTemporaryDir models;
+  QString folder;
+  std::shared_ptr<NativeTensorRunner> runner;
+  std::unique_ptr<OcrPipeline> pipeline;
+  std::string why;
 };
 
 struct RenderedLine {

@@ -1,0 +1,189 @@
+#include "app/core/ocr/local/ocr_code_indentation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace app {
+
+namespace {
+
+// A monospace run needs this many fitted lines, whose lengths differ by at least this many cells.
+constexpr std::size_t kMinCodeLines = 3;
+constexpr int kMinLengthSpread = 4;
+// A line fits when its width is cells x cell width + padding to within this many cells (glyphs
+// start and end at different places in their cells; a misread or a merged blank misses by more),
+constexpr double kFitCells = 0.75;
+// ... and the fitted lines' widths miss by at most this share of a cell (root mean square).
+constexpr double kFitTolerance = 0.4;
+// The padding of a fit is at most this share of a line's height.
+constexpr double kMaxPadding = 0.75;
+// Most of a block's candidate lines fit a monospace font: a file tree in a proportional one fits
+// in places only.
+constexpr double kMinFittedShare = 0.75;
+// Pairs of lines this close in the block propose a cell width; the one most lines fit wins.
+constexpr std::size_t kPairReach = 3;
+// Indentation comes in steps of four, three or two cells: offsets within this share of a step of
+// one of them are snapped to it, which absorbs where the first glyph's ink starts in its cell;
+// offsets that fit none are no indentation.
+constexpr int kIndentSteps[] = {4, 3, 2};
+constexpr double kStepTolerance = 0.3;
+// Code is mostly ASCII; a Chinese paragraph is monospace too, but is not indented code.
+constexpr double kMinAsciiShare = 0.8;
+
+bool isNumber(const QString& text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Terminal cells: East Asian characters take two.
+int cellsOf(const QString& text) {
+  int cells = 0;
+  for (const QChar c : text) cells += c.unicode() >= 0x2E80 ? 2 : 1;
+  return cells;
+}
+
+bool mostlyAscii(const QString& text) {
+  const auto ascii = std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  return ascii >= kMinAsciiShare * text.size();
+}
+
+// A row's code: its first line, or the one after its line number.
+struct CodeLine {
+  std::size_t index;
+  double cells, width, height, left;
+  bool number, candidate;
+  bool fitted = false;
+};
+
+std::vector<CodeLine> codeLines(const std::vector<OcrLine>& block) {
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    if (i == 0 || onNewOcrRow(block[i - 1], block[i]))
+      rows.push_back(i);
+    else if (rows.back() == i - 1 && isNumber(block[i - 1].text))
+      rows.back() = i;
+  }
+  std::vector<CodeLine> code;
+  for (const std::size_t i : rows) {
+    const OcrLine& line = block[i];
+    const bool number = isNumber(line.text);
+    const double cells = cellsOf(line.text);
+    code.push_back({i, cells, line.box.right - line.box.left, line.box.bottom - line.box.top, line.box.left, number,
+                    !number && cells >= 2 && mostlyAscii(line.text)});
+  }
+  return code;
+}
+
+struct Fit {
+  double cell = 0, padding = 0;
+  double miss(const CodeLine& line) const { return line.width - (cell * line.cells + padding); }
+};
+
+// Least squares of width on cells over the fitted lines.
+std::optional<Fit> leastSquares(const std::vector<CodeLine>& code) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const auto& line : code) {
+    if (!line.fitted) continue;
+    n += 1;
+    sx += line.cells;
+    sy += line.width;
+    sxx += line.cells * line.cells;
+    sxy += line.cells * line.width;
+  }
+  const double spread = n * sxx - sx * sx;
+  if (n < kMinCodeLines || spread <= 0) return std::nullopt;
+  const double cell = (n * sxy - sx * sy) / spread;
+  if (cell <= 0) return std::nullopt;
+  return Fit{cell, (sy - cell * sx) / n};
+}
+
+// The cell width most candidates fit (proposed by nearby pairs, so that a paragraph in the block
+// cannot pull it), refined over the lines that fit it; marks those lines fitted.
+std::optional<Fit> monospaceFit(std::vector<CodeLine>& code) {
+  std::vector<std::size_t> candidates;
+  for (std::size_t k = 0; k < code.size(); ++k)
+    if (code[k].candidate) candidates.push_back(k);
+  std::optional<Fit> best;
+  std::size_t bestCount = 0;
+  for (std::size_t a = 0; a < candidates.size(); ++a)
+    for (std::size_t b = a + 1; b < candidates.size() && b <= a + kPairReach; ++b) {
+      const CodeLine &p = code[candidates[a]], &q = code[candidates[b]];
+      if (std::abs(p.cells - q.cells) < kMinLengthSpread) continue;
+      const double cell = (q.width - p.width) / (q.cells - p.cells);
+      if (cell <= 0) continue;
+      const Fit fit{cell, p.width - cell * p.cells};
+      // A box reaches a little beyond its glyphs, never far, and is never much narrower.
+      if (fit.padding < -kFitCells * cell || fit.padding > kMaxPadding * p.height) continue;
+      const auto count = static_cast<std::size_t>(std::count_if(candidates.begin(), candidates.end(), [&](std::size_t k) {
+        return std::abs(fit.miss(code[k])) <= kFitCells * cell;
+      }));
+      if (count > bestCount) {
+        best = fit;
+        bestCount = count;
+      }
+    }
+  if (!best || bestCount < kMinFittedShare * candidates.size()) return std::nullopt;
+  for (const std::size_t k : candidates) code[k].fitted = std::abs(best->miss(code[k])) <= kFitCells * best->cell;
+  const auto fit = leastSquares(code);
+  if (!fit) return std::nullopt;
+  double squares = 0, shortest = std::numeric_limits<double>::infinity(), longest = 0;
+  std::size_t fitted = 0;
+  for (const auto& line : code) {
+    if (!line.fitted) continue;
+    squares += fit->miss(line) * fit->miss(line);
+    shortest = std::min(shortest, line.cells);
+    longest = std::max(longest, line.cells);
+    ++fitted;
+  }
+  if (longest - shortest < kMinLengthSpread || std::sqrt(squares / fitted) > kFitTolerance * fit->cell)
+    return std::nullopt;
+  return fit;
+}
+
+// Indents of one run of rows from the run's own edge, which its fitted lines give (a short line's
+// box reaches further out); line numbers alone stay where they are.
+void indentRun(const std::vector<CodeLine>& run, double cell, std::vector<int>& indents) {
+  double base = std::numeric_limits<double>::infinity();
+  std::size_t anchors = 0;
+  for (const auto& line : run)
+    if (line.fitted) {
+      base = std::min(base, line.left);
+      ++anchors;
+    }
+  if (anchors < 2) return;
+  std::vector<std::pair<std::size_t, double>> offsets;
+  for (const auto& line : run)
+    if (!line.number) offsets.emplace_back(line.index, std::max(0.0, (line.left - base) / cell));
+  // Offsets in no step (right-aligned or centred text that happens to fit) are not indentation.
+  const auto step = std::find_if(std::begin(kIndentSteps), std::end(kIndentSteps), [&](int candidate) {
+    return std::all_of(offsets.begin(), offsets.end(), [&](const auto& offset) {
+      return std::abs(offset.second / candidate - std::round(offset.second / candidate)) <= kStepTolerance;
+    });
+  });
+  if (step == std::end(kIndentSteps)) return;
+  for (const auto& [index, offset] : offsets) indents[index] = *step * static_cast<int>(std::lround(offset / *step));
+}
+
+}  // namespace
+
+std::vector<int> ocrCodeIndents(const std::vector<OcrLine>& block) {
+  std::vector<int> indents(block.size(), 0);
+  auto code = codeLines(block);
+  const auto fit = monospaceFit(code);
+  if (!fit) return indents;
+  // Runs of rows in the monospace font: fitted lines, lines too short for the fit ("}") and line
+  // numbers alone (blank code lines); a line off the fit (a heading, a paragraph) ends a run.
+  std::vector<CodeLine> run;
+  for (std::size_t k = 0; k <= code.size(); ++k) {
+    if (k < code.size() && (code[k].fitted || code[k].cells < 2 || code[k].number)) {
+      run.push_back(code[k]);
+      continue;
+    }
+    indentRun(run, fit->cell, indents);
+    run.clear();
+  }
+  return indents;
+}
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#include "app/core/ocr/local/ocr_code_indentation.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+// A line set in a monospace font of `cell` px per character, `indent` cells in from x = 100.
+OcrLine mono(const QString& text, int indent, int row, double cell = 9) {
+  const double left = 100 + indent * cell;
+  return OcrLine{text, 1, 0, {left - 3, 20.0 * row, left + text.size() * cell + 3, 20.0 * row + 16}, {}};
+}
+
+TEST(OcrCodeIndentation, MonospaceLinesAreIndentedByTheirCells) {
+  const std::vector<OcrLine> block{mono("def save(image):", 0, 0), mono("if image is None:", 4, 1),
+                                   mono("return False", 8, 2), mono("}", 4, 3), mono("return image.save()", 4, 4)};
+  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 4, 8, 4, 4}));
+}
+
+TEST(OcrCodeIndentation, LineNumbersAreSkippedAndTheCodeIndented) {
+  // Numbers 10 to 14 left of the code; 12 is a blank line, its number alone on its row.
+  std::vector<OcrLine> block;
+  const int indents[] = {0, 2, -1, 4, 2};
+  const char* code[] = {"int main(int argc) {", "if (ready) {", "", "return run();", "}"};
+  for (int i = 0; i < 5; ++i) {
+    block.push_back(OcrLine{QString::number(i + 10), 1, 0, {30, 20.0 * i, 50, 20.0 * i + 16}, {}});
+    if (indents[i] >= 0) block.push_back(mono(code[i], indents[i], i));
+  }
+  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 0, 0, 2, 0, 0, 4, 0, 2}));
+}
+
+TEST(OcrCodeIndentation, OnlyTheMonospaceRowsOfABlockAreIndented) {
+  // A paragraph in a proportional font under the code, its lines further left than the code's.
+  const std::vector<OcrLine> block{mono("def save(image):", 0, 0), mono("if image is None:", 4, 1),
+                                   mono("return False", 8, 2), mono("return image.save()", 4, 3),
+                                   OcrLine{"The quarterly report shows steady growth.", 1, 0, {60, 80, 330, 96}, {}}};
+  EXPECT_EQ(ocrCodeIndents(block), (std::vector<int>{0, 4, 8, 4, 0}));
+}
+
+TEST(OcrCodeIndentation, ProportionalAndChineseTextIsNotIndented) {
+  // Widths that no one character width fits, and Chinese lines, which are fixed-width but not code.
+  const std::vector<OcrLine> prose{
+      OcrLine{"Illuminating willow", 1, 0, {100, 0, 230, 16}, {}}, OcrLine{"MMMM WWWW", 1, 0, {130, 20, 290, 36}, {}},
+      OcrLine{"iii lll", 1, 0, {160, 40, 185, 56}, {}}, OcrLine{"A longer line of ordinary text", 1, 0, {100, 60, 330, 76}, {}}};
+  EXPECT_EQ(ocrCodeIndents(prose), (std::vector<int>(4, 0)));
+  const std::vector<OcrLine> chinese{mono(QString::fromUtf8("第一行文字"), 0, 0), mono(QString::fromUtf8("缩进的第二行文字"), 2, 1),
+                                     mono(QString::fromUtf8("第三行"), 4, 2)};
+  EXPECT_EQ(ocrCodeIndents(chinese), (std::vector<int>(3, 0)));
+  EXPECT_TRUE(ocrCodeIndents({}).empty());
+}
+
+}  // namespace
+}  // namespace app
