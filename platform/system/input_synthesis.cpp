@@ -157,8 +157,9 @@ common::Expected<InputSynthesis::TextKeys> InputSynthesis::prepareText(const QSt
       result.remapped = true;
       key = CharacterKey{keycode, false};
     }
+    key->units = pair ? 2 : 1;
     result.keys << *key;
-    position += pair ? 2 : 1;
+    position += key->units;
   }
   result.consumed = position;
   if (result.consumed == 0 && !text.isEmpty()) {

@@ -36,6 +36,7 @@ class InputSynthesis {
   struct CharacterKey {
     std::uint8_t keycode = 0;
     bool shift = false;
+    int units = 1;  // UTF-16 code units of the character it types (2 for a surrogate pair)
   };
   struct TextKeys {
     QList<CharacterKey> keys;

@@ -48,10 +48,11 @@ void MultiWindow::invokeMethod(const QString& targetId, const QString& method, c
   QMetaObject::invokeMethod(
       host.data(),
       [self, host, targetId, method, call = std::move(call), onReply] {
-        if (!self) return;
+        // A call is delivered even when its window closed meanwhile (the last saves of a closing
+        // window travel so); only its reply then goes nowhere.
         MultiWindow* target = host ? host->find(targetId) : nullptr;
         if (!target) {
-          if (onReply)
+          if (self && onReply)
             onReply(MethodResult::error(QStringLiteral("WINDOW_NOT_FOUND"), QStringLiteral("no window has the id %1").arg(targetId)));
           return;
         }

@@ -143,6 +143,13 @@ TEST_F(MultiWindowTest, ShowHideCloseAndDestroy) {
   EXPECT_EQ(host_->find(self), nullptr);
 }
 
+TEST_F(MultiWindowTest, ACallSentWhileItsWindowIsDestroyedIsStillDelivered) {
+  const QString sender = create("s");
+  EXPECT_EQ(call(sender, "callWhenGone", Json{{"target", main_->windowId().toStdString()}}).value(), true);
+  EXPECT_TRUE(waitFor([&] { return host_->find(sender) == nullptr; }));
+  EXPECT_EQ(call(main_->windowId(), "count").value(), 2) << "the closed window's call arrived first";
+}
+
 TEST_F(MultiWindowTest, CallPendingWhenTargetGoesAwayFailsWithNoReply) {
   const QString id = create("x");
   std::optional<MethodResult> result;

@@ -25,6 +25,10 @@ class WindowApp : public platform::AppInstance {
     if (!windows_) return;
     windows_->setMethodHandler([this](const MethodCall& call, MethodReply reply) { handle(call, reply); });
   }
+  // A last call while the window is being destroyed, as a closing chat window sends its saves.
+  ~WindowApp() override {
+    if (windows_ && !farewellTarget_.isEmpty()) windows_->invokeMethod(farewellTarget_, "count");
+  }
 
  private:
   void handle(const MethodCall& call, const MethodReply& reply) {
@@ -34,6 +38,11 @@ class WindowApp : public platform::AppInstance {
     if (call.method == "fail") return reply.error("HISTORY_REVISION_CONFLICT", "stale revision", call.arguments);
     if (call.method == "count") return reply.success(++counter_);
     if (call.method == "destroySelf") {
+      reply.success(windows_->destroy(windows_->windowId()).hasValue());
+      return;
+    }
+    if (call.method == "callWhenGone") {
+      farewellTarget_ = QString::fromStdString(common::readString(call.arguments, "target"));
       reply.success(windows_->destroy(windows_->windowId()).hasValue());
       return;
     }
@@ -50,6 +59,7 @@ class WindowApp : public platform::AppInstance {
   QString launchText_;
   platform::MultiWindow* windows_ = nullptr;
   int counter_ = 0;
+  QString farewellTarget_;
 };
 
 }  // namespace

@@ -24,26 +24,50 @@ QString jsonLiteral(const common::Json& value) { return QString::fromStdString(c
 QString browserInspectScript() {
   return QStringLiteral(R"JS((() => {
   %1
-  const secretHint = /pass(word|wd)?|passcode|one[-_ ]?time|otp|verification[-_ ]?code|cvv|cvc|csc|card[-_ ]?(number|num|no)|cc[-_ ]?(number|num)|security[-_ ]?code|pin[-_ ]?code/i;
+  const secretHint = /pass|pwd|secret|token|csrf|xsrf|otp|one[-_ ]?time|verification[-_ ]?code|cvv|cvc|csc|card[-_ ]?(number|num|no)|cc[-_ ]?(number|num)|security[-_ ]?code|pin[-_ ]?code|api[-_ ]?key|session|auth/i;
+  const hidden = '[已隐藏]';
+  // A field once seen as a password stays secret after a script shows its text ("show password").
   const isSecret = (el) => {
-    const type = (el.getAttribute('type') || '').toLowerCase();
-    if (type === 'password') return true;
+    if (el.hasAttribute('data-tolvane-secret')) return true;
+    const type = String(el.type || el.getAttribute('type') || '').toLowerCase();
     const complete = (el.getAttribute('autocomplete') || '').toLowerCase().split(/\s+/);
-    if (complete.some((t) => t === 'current-password' || t === 'new-password' || t === 'one-time-code' || t.startsWith('cc-'))) return true;
-    return [el.getAttribute('name'), el.id, el.getAttribute('aria-label'), el.getAttribute('placeholder')]
-      .some((hint) => hint && secretHint.test(hint));
+    const labels = el.labels ? Array.from(el.labels, (label) => label.innerText) : [];
+    const secret = type === 'password' || type === 'hidden' ||
+      complete.some((t) => t === 'current-password' || t === 'new-password' || t === 'one-time-code' || t.startsWith('cc-')) ||
+      [el.getAttribute('name'), el.id, el.getAttribute('aria-label'), el.getAttribute('placeholder'), ...labels]
+        .some((hint) => hint && secretHint.test(hint));
+    if (secret) el.setAttribute('data-tolvane-secret', '');
+    return secret;
   };
+  // Query parameters that name a secret keep their names and lose their values.
+  const safeUrl = (href) => {
+    try {
+      const url = new URL(href);
+      if (url.password) url.password = hidden;
+      for (const key of Array.from(url.searchParams.keys())) if (secretHint.test(key)) url.searchParams.set(key, hidden);
+      return url.href;
+    } catch (e) {
+      return href;
+    }
+  };
+  for (const el of document.querySelectorAll('input,textarea,[contenteditable]')) isSecret(el);
   const elements = Array.from(document.querySelectorAll(%2)).slice(0, 200);
+  let text = document.body && document.body.innerText ? document.body.innerText : '';
+  for (const el of document.querySelectorAll('[data-tolvane-secret]')) {
+    const shown = el.isContentEditable ? el.innerText : '';
+    if (shown && shown.trim()) text = text.split(shown).join(hidden);
+  }
   return {
-    url: location.href,
+    url: safeUrl(location.href),
     title: document.title,
-    text: document.body && document.body.innerText ? cut(document.body.innerText, 8000) : '',
+    text: cut(text, 8000),
     elements: elements.map((el, i) => {
       const agentId = 'tolvane-agent-' + i;
       el.setAttribute('data-tolvane-agent-id', agentId);
       const secret = isSecret(el);
       const value = !secret && el.value !== undefined && el.value !== null && String(el.value) !== '' ? String(el.value) : null;
-      const label = [el.innerText, value, el.getAttribute('aria-label')].find((v) => v) || '';
+      const own = secret && (el.isContentEditable || el.tagName === 'TEXTAREA') ? '' : el.innerText;
+      const label = [own, value, el.getAttribute('aria-label')].find((v) => v) || '';
       return {
         agentId,
         tag: el.tagName.toLowerCase(),

@@ -130,7 +130,7 @@ QCoro::Task<CdpSession*> CdpAgentBrowserService::ensureSession() {
   if (session_) co_return session_.get();
   if (process_) fail(QStringLiteral("浏览器正在启动"));
   const auto executable = resolveBrowserExecutable();
-  if (!executable) fail(QStringLiteral("未找到 Edge 或 Chrome，无法启动浏览器自动化会话"));
+  if (!executable) fail(QStringLiteral("未找到 Chromium，无法启动浏览器自动化会话"));
   const int port = reservePort();
   const QString profile = createTempFolder(QStringLiteral("tolvane-agent-browser-profile-"));
   QStringList arguments{QStringLiteral("--remote-debugging-port=%1").arg(port),

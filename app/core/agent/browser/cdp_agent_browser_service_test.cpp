@@ -34,9 +34,23 @@ constexpr auto kFixturePage = R"HTML(<!doctype html>
 </script>
 </body></html>)HTML";
 
-// "/" is the fixture page, "/tall" a long page, "/links" a page of 250 links.
+constexpr auto kSecretsPage = R"HTML(<!doctype html>
+<html><head><title>Secrets</title></head><body>
+<input id="shown" type="password" value="shown-later-pass">
+<input id="plain" type="text" name="pwd" value="plain-pwd-value">
+<label for="code">Access token</label><input id="code" type="text" value="labelled-token-value">
+<textarea name="secret">textarea-secret-value</textarea>
+<input type="hidden" name="csrf_token" value="csrf-value-123">
+<div contenteditable="true" aria-label="passphrase">passphrase-words-here</div>
+<input id="city" name="city" value="Lisbon">
+<button id="toggle" onclick="document.getElementById('shown').type = 'text'">show</button>
+</body></html>)HTML";
+
+// "/" is the fixture page, "/tall" a long page, "/links" a page of 250 links, "/secrets" a page of
+// fields whose values must stay in it.
 tolvane::test::HttpReply fixturePage(const tolvane::test::HttpRequest& request) {
   QByteArray body = kFixturePage;
+  if (request.path == "/secrets") body = kSecretsPage;
   if (request.path == "/tall") body = "<!doctype html><body style=\"margin:0\"><div style=\"height:40000px\">tall</div>";
   if (request.path == "/links") {
     body = "<!doctype html><title>Links</title><body>";
@@ -188,6 +202,30 @@ TEST(CdpAgentBrowserServiceTest, DrivesAFixturePageAndLeavesNothingBehind) {
   for (const Json* shot : {&clamped, &tall}) {
     QDir(QFileInfo(QString::fromStdString((*shot)["path"].get<std::string>())).path()).removeRecursively();
   }
+}
+
+// Fields marked secret by type, name, id, label or autocomplete, hidden inputs, a field a script
+// turned from password to text ("show password"), and secret query parameters of the page's address
+// stay unseen; ordinary values stay visible.
+TEST(CdpAgentBrowserServiceTest, InspectionWithholdsEverySecretTheUserTyped) {
+  ASSERT_TRUE(CdpAgentBrowserService::resolveBrowserExecutable()) << "chromium is not installed";
+  tolvane::test::LoopbackHttpServer server{{.handler = fixturePage}};
+  CdpAgentBrowserService service;
+  answer(service.navigate(server.url("/secrets?user=ana&password=url-pass-value&session_token=url-token")));
+  const std::string first = common::writeJson(answer(service.inspect()));
+  answer(service.type(decodeBrowserTarget({{"selector", "#shown"}}), QStringLiteral("typed-before-show")));
+  EXPECT_EQ(answer(service.click(decodeBrowserTarget({{"selector", "#toggle"}})))["ok"], true);
+  const std::string second = common::writeJson(answer(service.inspect()));
+  EXPECT_NE(second.find("\"type\":\"text\""), std::string::npos) << "the field shows its text now";
+  for (const std::string& inspected : {first, second}) {
+    for (const char* secret : {"shown-later-pass", "plain-pwd-value", "labelled-token-value", "textarea-secret-value",
+                               "csrf-value-123", "passphrase-words-here", "url-pass-value", "url-token", "typed-before-show"}) {
+      EXPECT_EQ(inspected.find(secret), std::string::npos) << secret << " in " << inspected;
+    }
+  }
+  EXPECT_NE(first.find("user=ana"), std::string::npos) << "other parameters stay";
+  EXPECT_NE(second.find("Lisbon"), std::string::npos) << "ordinary values stay";
+  waitForTask(service.dispose());
 }
 
 TEST(CdpAgentBrowserServiceTest, StartsOnBlankAndFailsOnceTheBrowserIsGone) {

@@ -174,7 +174,7 @@ QCoro::Task<AiAgentFocusOutcome> X11AgentComputerService::focus(std::optional<st
       focused = windows_->activeWindow() == id;
     }
   }
-  if (!focused) refuse("focusFailed", QStringLiteral("Windows 拒绝切换前台窗口"), outcome);
+  if (!focused) refuse("focusFailed", QStringLiteral("窗口管理器拒绝切换前台窗口"), outcome);
   target_ = id;
   co_return outcome;
 }
@@ -188,14 +188,28 @@ std::optional<AiAgentComputerRefusal> X11AgentComputerService::targetRefusal() c
   return std::nullopt;
 }
 
+std::optional<AiAgentComputerRefusal> X11AgentComputerService::outsideTargetRefusal(QPoint point) const {
+  const QRect frame = windows_->geometry(*target_);
+  if (frame.contains(point)) return std::nullopt;
+  return AiAgentComputerRefusal(QStringLiteral("pointOutsideTargetWindow"),
+                                QStringLiteral("坐标 (%1, %2) 不在目标窗口内（%3, %4, %5×%6），已拒绝输入")
+                                    .arg(point.x())
+                                    .arg(point.y())
+                                    .arg(frame.left())
+                                    .arg(frame.top())
+                                    .arg(frame.width())
+                                    .arg(frame.height()));
+}
+
 QCoro::Task<AiAgentClickOutcome> X11AgentComputerService::click(QString button, int x, int y) {
   const QString name = button.trimmed().toLower();
   const int number = buttonNumber(name);
   if (number == 0) refuse("invalidButton", QStringLiteral("button 仅支持 left、right 或 middle"));
   if (auto refused = targetRefusal()) throw *refused;
+  if (auto refused = outsideTargetRefusal(QPoint(x, y))) throw *refused;
   if (!input_->movePointer(QPoint(x, y))) refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到目标坐标"));
   const AiAgentClickOutcome outcome{x, y, name};
-  if (!input_->click(number).hasValue()) refuse("inputSendFailed", QStringLiteral("Windows 未接受完整鼠标输入"), outcome);
+  if (!input_->click(number).hasValue()) refuse("inputSendFailed", QStringLiteral("X 服务器未接受完整鼠标输入"), outcome);
   co_return outcome;
 }
 
@@ -205,10 +219,13 @@ QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int st
     refuse("invalidDuration", QStringLiteral("durationMs 必须在 0 到 5000 之间"));
   }
   if (auto refused = targetRefusal()) throw *refused;
+  // The frame is a rectangle: a straight path between two points in it stays in it.
+  for (const QPoint end : {QPoint(startX, startY), QPoint(endX, endY)})
+    if (auto refused = outsideTargetRefusal(end)) throw *refused;
   if (!input_->movePointer(QPoint(startX, startY))) {
     refuse("cursorMoveFailed", QStringLiteral("无法移动鼠标到拖拽起点"));
   }
-  if (!input_->buttonPress(1)) refuse("inputSendFailed", QStringLiteral("Windows 未接受鼠标按下输入"));
+  if (!input_->buttonPress(1)) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标按下输入"));
   const int steps = durationMs > 0 ? 8 : 1;
   const auto pause = std::chrono::milliseconds(durationMs > 0 ? std::lround(durationMs / 8.0) : 0);
   for (int step = 1; step <= steps; ++step) {
@@ -222,7 +239,7 @@ QCoro::Task<AiAgentDragOutcome> X11AgentComputerService::drag(int startX, int st
     }
   }
   const AiAgentDragOutcome outcome{startX, startY, endX, endY, durationMs};
-  if (!input_->buttonRelease(1).hasValue()) refuse("inputSendFailed", QStringLiteral("Windows 未接受鼠标抬起输入"), outcome);
+  if (!input_->buttonRelease(1).hasValue()) refuse("inputSendFailed", QStringLiteral("X 服务器未接受鼠标抬起输入"), outcome);
   co_return outcome;
 }
 
@@ -237,13 +254,14 @@ QCoro::Task<AiAgentTypeOutcome> X11AgentComputerService::type(QString text) {
   };
   while (typed < text.size()) {
     const auto keys = input_->prepareText(text.mid(typed));
-    if (!keys || keys->consumed == 0) throw stopped("inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"));
+    if (!keys || keys->consumed == 0) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
     if (keys->remapped) co_await QCoro::sleepFor(kKeymapSettle);
+    // Counted per key: a stop reports every character that reached the target.
     for (const auto& key : keys->keys) {
       if (auto refused = targetRefusal()) throw stopped("targetWindowInactive", refused->message());
-      if (!input_->typeKey(key)) throw stopped("inputSendFailed", QStringLiteral("Windows 未接受完整键盘输入"));
+      if (!input_->typeKey(key)) throw stopped("inputSendFailed", QStringLiteral("X 服务器未接受完整键盘输入"));
+      typed += key.units;
     }
-    typed += keys->consumed;
     if (keys->remapped) {
       co_await QCoro::sleepFor(kKeymapSettle);
       input_->restoreBorrowedKeys();
@@ -277,7 +295,7 @@ QCoro::Task<AiAgentHotkeyOutcome> X11AgentComputerService::hotkey(QStringList ke
   // Whatever went down comes up again, in reverse order.
   while (pressed > 0) ok = input_->keyRelease(keysyms[--pressed]).hasValue() && ok;
   const AiAgentHotkeyOutcome outcome{normalized};
-  if (!ok) refuse("inputSendFailed", QStringLiteral("Windows 未接受完整快捷键输入"), outcome);
+  if (!ok) refuse("inputSendFailed", QStringLiteral("X 服务器未接受完整快捷键输入"), outcome);
   co_return outcome;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 #include <memory>
 #include <optional>
 
@@ -36,6 +38,8 @@ class X11AgentComputerService final : public AiAgentComputerService {
   std::vector<AiAgentDesktopWindow> windowEntries() const;
   // The refusal when the target window is missing or no longer active; nullopt when input may go.
   std::optional<AiAgentComputerRefusal> targetRefusal() const;
+  // A point outside the target's frame: input there would reach another window.
+  std::optional<AiAgentComputerRefusal> outsideTargetRefusal(QPoint point) const;
 
   std::unique_ptr<platform::system::WindowList> windows_;
   std::unique_ptr<platform::system::InputSynthesis> input_;

@@ -140,6 +140,28 @@ TEST_F(ComputerServiceTest, RefusesInputOnceTheTargetLostTheFocus) {
   EXPECT_TRUE(first.text.isEmpty());
 }
 
+// With window A focused, a point inside window B is refused: input stays in the verified target.
+TEST_F(ComputerServiceTest, ClicksAndDragsOutsideTheTargetsFrameAreRefused) {
+  ProbeWindow target(QStringLiteral("Tolvane Target Probe"));
+  ProbeWindow other(QStringLiteral("Tolvane Other Probe"));
+  target.setPosition(40, 40);
+  other.setPosition(600, 40);
+  ASSERT_TRUE(waitFor([&] { return listed(target.title()) && listed(other.title()); }));
+  ASSERT_EQ(focusTitle(target.title())["ok"], true);
+  const QPoint inside = target.geometry().center();
+  const QPoint elsewhere = other.geometry().center();
+  ASSERT_FALSE(target.geometry().contains(elsewhere));
+  for (const Json& answer : {waitForTask(computerAnswer(service.click(QStringLiteral("left"), elsewhere.x(), elsewhere.y()))),
+                             waitForTask(computerAnswer(service.drag(inside.x(), inside.y(), elsewhere.x(), elsewhere.y(), 0)))}) {
+    EXPECT_EQ(answer["code"], "pointOutsideTargetWindow") << answer.dump();
+  }
+  QTest::qWait(300);
+  EXPECT_TRUE(other.buttons.isEmpty());
+  EXPECT_TRUE(target.buttons.isEmpty()) << "a refused drag presses nothing";
+  EXPECT_EQ(waitForTask(computerAnswer(service.click(QStringLiteral("left"), inside.x(), inside.y())))["ok"], true);
+  EXPECT_TRUE(waitFor([&] { return target.buttons.contains(Qt::LeftButton); }));
+}
+
 TEST_F(ComputerServiceTest, AHandleChoosesAloneAndOnlyVisibleTitledWindowsAreFound) {
   ProbeWindow probe(QStringLiteral("Tolvane Handle Probe"));
   ProbeWindow hidden(QStringLiteral("Tolvane Hidden Probe"));

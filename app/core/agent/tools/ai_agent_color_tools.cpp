@@ -43,7 +43,7 @@ class ColorExecutor final : public AiAgentToolExecutor {
       invalid.durationMs = stopwatch.elapsed();
       co_return invalid;
     }
-    const QString source = AiAgentWorkspacePaths::normalize(arguments.imagePath);
+    const QString source = workspace_.resolve(arguments.imagePath);
     std::vector<QString> read(1, source);
     if (!co_await outsideWorkspaceAllowed(workspace_, std::move(read), call, definition_, localContext)) {
       co_return AiAgentToolResult::failure(call.id, call.name, QStringLiteral("permissionDenied"),
@@ -53,7 +53,7 @@ class ColorExecutor final : public AiAgentToolExecutor {
     result.callId = call.id;
     result.toolName = call.name;
     try {
-      const QString output = exports_ ? AiAgentWorkspacePaths::normalize(*arguments.outputPath) : QString();
+      const QString output = exports_ ? workspace_.resolve(*arguments.outputPath) : QString();
       auto work = [service = service_, exports = exports_, source, output, arguments,
                    cancellation = localContext.cancellation]() -> Json {
         if (!exports) return encodeColorExtraction(service.extract(source, arguments.sampling));

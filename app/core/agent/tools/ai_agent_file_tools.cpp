@@ -54,6 +54,12 @@ AiAgentToolResult failure(const AiAgentToolCall& call, const char* code, const c
   return AiAgentToolResult::failure(call.id, call.name, QString::fromUtf8(code), QString::fromUtf8(error));
 }
 
+// The real path of an open file, from its descriptor; empty when the system does not tell.
+QString openedPath(const QFile& file) {
+  const QString link = QStringLiteral("/proc/self/fd/") + QString::number(file.handle());
+  return QFileInfo(link).symLinkTarget();
+}
+
 [[noreturn]] void fail(const QString& what, const QString& path, const QString& reason) {
   throw std::runtime_error((what + QStringLiteral("：") + path + QStringLiteral("（") + reason + QStringLiteral("）")).toStdString());
 }
@@ -73,9 +79,8 @@ class FileExecutor : public AiAgentToolExecutor {
     const AiAgentToolExecutionContext localContext = context;  // outlives the caller's reference across awaits
     std::vector<QString> paths;
     if (auto early = resolvePaths(call, paths)) co_return std::move(*early);
-    if (!co_await outsideWorkspaceAllowed(workspace_, paths, call, definition_, localContext)) {
-      co_return failure(call, "permissionDenied", "用户未授权执行此操作");
-    }
+    access_ = co_await workspaceAccess(workspace_, paths, call, definition_, localContext);
+    if (access_ == AiAgentWorkspaceAccess::refused) co_return failure(call, "permissionDenied", "用户未授权执行此操作");
     // A stop that came while asking must not let the action start.
     if (localContext.cancellation.isCancelled()) co_return failure(call, "cancelled", "任务已取消");
     co_return run(call, paths, localContext);
@@ -85,15 +90,20 @@ class FileExecutor : public AiAgentToolExecutor {
   // Fills the resolved paths in argument order (by default the one "path"); a result ends the call
   // before anything else.
   virtual std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) {
-    paths.push_back(AiAgentWorkspacePaths::normalize(common::textOrJson(call.arguments, "path")));
+    paths.push_back(workspace_.resolve(common::textOrJson(call.arguments, "path")));
     return std::nullopt;
   }
   virtual AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,
                                 const AiAgentToolExecutionContext& context) = 0;
 
+  const AiAgentWorkspacePaths& workspace() const { return workspace_; }
+  // How the running call was let through; calls run one after another, so one field serves.
+  AiAgentWorkspaceAccess access() const { return access_; }
+
  private:
   AiAgentWorkspacePaths workspace_;
   AiAgentToolDefinition definition_;
+  AiAgentWorkspaceAccess access_ = AiAgentWorkspaceAccess::refused;
 };
 
 class ListFilesExecutor final : public FileExecutor {
@@ -137,6 +147,10 @@ class ReadFileExecutor final : public FileExecutor {
         std::clamp<std::int64_t>(common::jsonTruncated(call.arguments, "maxChars").value_or(kDefaultMaxChars), 1, kMaxChars);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("无法读取文件"), path, file.errorString());
+    // The name was judged before it was opened: a link swapped in between must not carry the read
+    // out of the workspace unasked, so what was opened is judged again.
+    if (access() == AiAgentWorkspaceAccess::insideOnly && !workspace().contains(openedPath(file)))
+      return failure(call, "permissionDenied", "文件在检查后被替换为工作区外的文件，未读取");
     // A UTF-8 code point is at most four bytes and at most two UTF-16 units: this prefix always
     // holds more than maxChars units when the file has them.
     const qint64 wanted = maxChars * 4 + 4;
@@ -198,8 +212,8 @@ class CopyFileExecutor final : public FileExecutor {
 
  protected:
   std::optional<AiAgentToolResult> resolvePaths(const AiAgentToolCall& call, std::vector<QString>& paths) override {
-    paths.push_back(AiAgentWorkspacePaths::normalize(common::textOrJson(call.arguments, "source")));
-    paths.push_back(AiAgentWorkspacePaths::normalize(common::textOrJson(call.arguments, "destination")));
+    paths.push_back(workspace().resolve(common::textOrJson(call.arguments, "source")));
+    paths.push_back(workspace().resolve(common::textOrJson(call.arguments, "destination")));
     return std::nullopt;
   }
   AiAgentToolResult run(const AiAgentToolCall& call, const std::vector<QString>& paths,

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -172,12 +177,48 @@ TEST_F(FileToolsTest, DeleteNeedsConfirmationAndRemovesLinksNotTargets) {
   EXPECT_TRUE(QFileInfo(in("x/y/z")).isDir());
 }
 
-TEST_F(FileToolsTest, RelativePathsAreReportedAbsolute) {
+// A path the model gives relative is taken in the workspace, wherever the program was started.
+TEST_F(FileToolsTest, RelativePathsResolveInTheWorkspace) {
   const QString previous = QDir::currentPath();
-  QDir::setCurrent(workspace);
+  QDir::setCurrent(outside);
   const auto written = call("file.write", Json::object({{"path", "notes/a.txt"}, {"content", "n"}}));
+  const auto read = call("file.read", Json::object({{"path", "notes/a.txt"}}), AiAgentPermissionMode::smart);
   QDir::setCurrent(previous);
   EXPECT_EQ((*written.data)["path"], (workspace + "/notes/a.txt").toStdString());
+  EXPECT_EQ(readBytes(workspace + "/notes/a.txt"), "n");
+  EXPECT_FALSE(QFileInfo::exists(outside + "/notes/a.txt"));
+  EXPECT_EQ((*read.data)["content"], "n");
+  EXPECT_EQ(approvals, 0);
+}
+
+// A link in the workspace that flips between an inside and an outside file while it is read: what
+// was opened is judged, so outside content never comes back unasked.
+TEST_F(FileToolsTest, ALinkSwappedAfterTheCheckNeverLeaksTheOutsideFile) {
+  writeBytes(in("inside.txt"), "inside");
+  writeBytes(outside + "/secret.txt", "secret");
+  const QByteArray link = QFile::encodeName(in("flip.txt"));
+  const QByteArray staged = QFile::encodeName(in(".flip.tmp"));
+  const QByteArray targets[] = {QFile::encodeName(in("inside.txt")), QFile::encodeName(outside + "/secret.txt")};
+  ASSERT_EQ(::symlink(targets[0].constData(), link.constData()), 0);
+  std::atomic<bool> done{false};
+  std::thread flipper([&] {
+    for (int i = 0; !done; ++i) {
+      ::unlink(staged.constData());
+      if (::symlink(targets[i % 2].constData(), staged.constData()) == 0) ::rename(staged.constData(), link.constData());
+    }
+  });
+  int leaked = 0;
+  int readInside = 0;
+  for (int i = 0; i < 400; ++i) {
+    const auto result = call("file.read", Json::object({{"path", in("flip.txt").toStdString()}}), AiAgentPermissionMode::smart);
+    if (result.ok && (*result.data)["content"] == "secret" && approvals == 0) ++leaked;
+    if (result.ok && (*result.data)["content"] == "inside") ++readInside;
+    approvals = 0;
+  }
+  done = true;
+  flipper.join();
+  EXPECT_EQ(leaked, 0);
+  EXPECT_GT(readInside, 0) << "the inside file is still read";
 }
 
 }  // namespace

@@ -53,14 +53,25 @@ struct ShellRun {
   }
 };
 
-void killGroup(QProcess& process) {
-  const qint64 pid = process.processId();
-  if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+// Bytes that are not UTF-8, shown safely: malformed sequences and control characters other than
+// line feed, carriage return and tab become U+FFFD.
+QString binaryRendering(const QByteArray& bytes) {
+  QString text = QString::fromUtf8(bytes);
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != '\n' && u != '\r' && u != '\t') || u == 0x7f) c = QChar::ReplacementCharacter;
+  }
+  return text;
+}
+
+// The command leads its own process group; its background children stay in it.
+void killGroup(qint64 leader) {
+  if (leader > 0) ::kill(-static_cast<pid_t>(leader), SIGKILL);
 }
 
 struct ProcessDeleter {
   void operator()(QProcess* process) const {
-    if (process->state() != QProcess::NotRunning) killGroup(*process);
+    if (process->state() != QProcess::NotRunning) killGroup(process->processId());
     process->deleteLater();
   }
 };
@@ -71,7 +82,7 @@ class ShellExecutor final : public AiAgentToolExecutor {
     common::CancelToken cancellation = context.cancellation;
     const auto command = common::trimmedText(call.arguments, "command");
     if (!command) co_return invalidToolArguments(call, QStringLiteral("command 不能为空"));
-    const QString shell = common::trimmedText(call.arguments, "shell").value_or(QStringLiteral("powershell"));
+    const QString shell = common::trimmedText(call.arguments, "shell").value_or(QStringLiteral("shell"));
     const auto workingDirectory = common::trimmedText(call.arguments, "workingDirectory");
     if (workingDirectory && !QFileInfo(*workingDirectory).isDir()) {
       co_return invalidToolArguments(call, QStringLiteral("工作目录不存在"));
@@ -81,7 +92,7 @@ class ShellExecutor final : public AiAgentToolExecutor {
         std::clamp<std::int64_t>(common::jsonTruncated(call.arguments, "maxOutputChars").value_or(20000), 1000, 100000);
     const QString form = shell.toLower();
     if (form != QLatin1String("powershell") && form != QLatin1String("cmd") && form != QLatin1String("shell")) {
-      co_return invalidToolArguments(call, QStringLiteral("Windows 仅支持 powershell 或 cmd"));
+      co_return invalidToolArguments(call, QStringLiteral("shell 仅支持 shell、powershell 或 cmd，均由 /bin/sh 执行"));
     }
     if (cancellation.isCancelled()) {
       co_return AiAgentToolResult::failure(call.id, call.name, QStringLiteral("cancelled"), QStringLiteral("任务已取消"));
@@ -132,7 +143,7 @@ class ShellExecutor final : public AiAgentToolExecutor {
     QObject::connect(deadline, &QTimer::timeout, raw, [run, raw, deadline] {
       if (!run->timedOut) {
         run->timedOut = true;
-        killGroup(*raw);
+        killGroup(raw->processId());
         deadline->start(kGraceMs);
       } else {
         run->graceOver = true;
@@ -141,11 +152,12 @@ class ShellExecutor final : public AiAgentToolExecutor {
     });
     const int cancelId = cancellation.onCancel([run, raw = QPointer<QProcess>(raw)](const QString&) {
       run->cancelled = true;
-      if (raw) killGroup(*raw);
+      if (raw) killGroup(raw->processId());
       run->notify();
     });
 
     raw->start(QIODevice::ReadOnly);
+    const qint64 leader = raw->processId();
     deadline->start(static_cast<int>(timeoutMs));
     while (!run->finished && !run->failedToStart && !run->graceOver && !run->cancelled) {
       co_await run->wake.wait();
@@ -153,6 +165,8 @@ class ShellExecutor final : public AiAgentToolExecutor {
     }
     deadline->stop();
     cancellation.removeCallback(cancelId);
+    // What the command left running in its group ("sleep 300 &") ends with it.
+    killGroup(leader);
     const std::int64_t durationMs = stopwatch.elapsed();
 
     if (run->cancelled) {
@@ -168,12 +182,13 @@ class ShellExecutor final : public AiAgentToolExecutor {
     QString stdoutText;
     QString stderrText;
     int exitCode = run->exitCode;
+    bool binary = false;
     if (run->finished) {
       const auto out = decodeUtf8Prefix(run->stdoutBytes, run->stdoutCut);
       const auto err = decodeUtf8Prefix(run->stderrBytes, run->stderrCut);
-      if (!out || !err) co_return startFailure(QStringLiteral("命令输出不是有效的 UTF-8 文本"));
-      stdoutText = *out;
-      stderrText = *err;
+      binary = !out || !err;
+      stdoutText = out ? *out : binaryRendering(run->stdoutBytes);
+      stderrText = err ? *err : binaryRendering(run->stderrBytes);
     } else {
       exitCode = -1;
       stderrText = QStringLiteral("进程已终止，但仍有输出未结束");
@@ -195,7 +210,11 @@ class ShellExecutor final : public AiAgentToolExecutor {
                                 {"stdoutTruncated", outCut},
                                 {"stderrTruncated", errCut},
                                 {"timedOut", run->timedOut}});
-    if (run->timedOut) {
+    if (binary) {
+      result.ok = false;
+      result.code = QStringLiteral("binaryOutput");
+      result.error = QStringLiteral("命令输出含有不是 UTF-8 文本的二进制内容，已用替换字符显示（退出码：%1）").arg(exitCode);
+    } else if (run->timedOut) {
       result.code = QStringLiteral("timeout");
       result.error = QStringLiteral("命令执行超时，进程已终止");
     } else if (exitCode != 0) {
@@ -213,11 +232,11 @@ AiAgentToolDefinition AiAgentScriptTools::definition() {
   const auto described = [](const char* type, const char* description) {
     return Json::object({{"type", type}, {"description", description}});
   };
-  Json shell = described("string", "Windows 默认使用 powershell；shell 仅用于非 Windows。");
+  Json shell = described("string", "默认 shell；三种取值都由 /bin/sh 执行，powershell 与 cmd 仅为兼容保留。");
   shell["enum"] = Json::array({"powershell", "cmd", "shell"});
-  return {"shell.run", "在用户授权的电脑上运行 PowerShell/CMD 命令，返回退出码、标准输出和错误输出。",
+  return {"shell.run", "在用户授权的电脑上通过 /bin/sh 运行命令，返回退出码、标准输出和错误输出。",
           Json::object({{"type", "object"},
-                        {"properties", Json::object({{"command", described("string", "要执行的命令或 PowerShell 脚本。")},
+                        {"properties", Json::object({{"command", described("string", "要执行的命令，交给 /bin/sh -c 执行。")},
                                                      {"shell", shell},
                                                      {"workingDirectory", described("string", "可选工作目录。")},
                                                      {"timeoutMs", described("integer", "超时时间，默认 30000，范围 1000-600000。")},

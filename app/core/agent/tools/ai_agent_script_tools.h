@@ -5,7 +5,8 @@
 namespace app {
 
 // shell.run: one command through /bin/sh in its own process group. The powershell and cmd forms
-// the model knows map to the same shell. Stop and time-out kill the whole group.
+// the model may still name map to the same shell; "shell" is the default. Stop, time-out and the
+// end of the command kill the whole group.
 class AiAgentScriptTools {
  public:
   static AiAgentToolDefinition definition();

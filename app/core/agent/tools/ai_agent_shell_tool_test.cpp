@@ -73,7 +73,15 @@ TEST_F(ShellToolTest, RefusesBadArguments) {
   EXPECT_EQ(run(Json::object({{"command", "true"}, {"workingDirectory", "/no/such/dir"}})).error, "工作目录不存在");
   EXPECT_EQ(run(Json::object({{"command", "true"}, {"shell", "zsh"}})).code, "invalidArguments");
   EXPECT_EQ(run(Json::object({{"command", "true"}, {"timeoutMs", "5000"}})).code, "toolFailed");
-  EXPECT_EQ(run(Json::object({{"command", "printf '\\351'"}})).code, "processStartFailed");
+}
+
+// Bytes that are not text: the process ran and exited, and what it wrote is shown safely.
+TEST_F(ShellToolTest, BinaryOutputHasItsOwnCodeAndASafeRendering) {
+  const auto binary = run(Json::object({{"command", "printf 'ok\\351\\033[31m'; exit 0"}}));
+  EXPECT_FALSE(binary.ok);
+  EXPECT_EQ(binary.code, "binaryOutput");
+  EXPECT_EQ((*binary.data)["exitCode"], 0);
+  EXPECT_EQ((*binary.data)["stdout"], "ok\uFFFD\uFFFD[31m");
 }
 
 TEST_F(ShellToolTest, CutsLongOutputOnCharacters) {
@@ -105,6 +113,19 @@ TEST_F(ShellToolTest, StopKillsTheWholeProcessGroupAtOnce) {
   while ((alive(child) || alive(grandchild)) && settle.elapsed() < 3000) QThread::msleep(20);
   EXPECT_FALSE(alive(child));
   EXPECT_FALSE(alive(grandchild));
+}
+
+// A background child left in the command's group does not outlive the command.
+TEST_F(ShellToolTest, ABackgroundChildEndsWithTheCommand) {
+  const QString background = dir.filePath("background.pid");
+  const std::string started = QString("sleep 300 & echo $! > %1; echo started").arg(background).toStdString();
+  const auto ended = run(Json::object({{"command", started}}));
+  EXPECT_TRUE(ended.ok) << ended.content().toStdString();
+  EXPECT_EQ((*ended.data)["stdout"], "started\n");
+  QElapsedTimer settle;
+  settle.start();
+  while (alive(background) && settle.elapsed() < 3000) QThread::msleep(20);
+  EXPECT_FALSE(alive(background));
 }
 
 TEST_F(ShellToolTest, TimeOutKillsTheWholeProcessGroup) {

@@ -209,14 +209,14 @@ TEST_F(RegistryTest, ToolSetOffersTheLocalToolsInOrder) {
   EXPECT_EQ(common::writeJson(definitions.back().toJson()),
             R"({"type":"function","function":{"name":"windows_hotkey","description":"向当前前台窗口发送受限快捷键，例如 CTRL+L、ENTER、TAB；禁止 Windows/Meta/Command 键。","parameters":{"type":"object","properties":{"keys":{"type":"array","items":{"type":"string"},"minItems":1,"maxItems":6}},"additionalProperties":false,"required":["keys"]}}})");
   EXPECT_EQ(common::writeJson(definitions[20].toJson()),
-            R"({"type":"function","function":{"name":"windows_launch","description":"启动一个明确指定的 Windows 可执行文件、PATH 中的应用或开始菜单应用名；不执行 shell 字符串。启动后应使用 windows.list 和 windows.focus 确认窗口。","parameters":{"type":"object","properties":{"application":{"type":"string","description":"可执行文件名、完整路径或开始菜单显示名，例如 notepad.exe。"},"arguments":{"type":"array","items":{"type":"string"}},"workingDirectory":{"type":"string"}},"additionalProperties":false,"required":["application"]}}})");
+            R"({"type":"function","function":{"name":"windows_launch","description":"启动一个明确指定的可执行文件、PATH 中的应用或桌面应用名；不执行 shell 字符串。启动后应使用 windows.list 和 windows.focus 确认窗口。","parameters":{"type":"object","properties":{"application":{"type":"string","description":"可执行文件名、完整路径或桌面应用显示名，例如 gedit。"},"arguments":{"type":"array","items":{"type":"string"}},"workingDirectory":{"type":"string"}},"additionalProperties":false,"required":["application"]}}})");
   EXPECT_EQ(definitions[9].risk, AiAgentToolRisk::externalAction);
   EXPECT_EQ(definitions[11].risk, AiAgentToolRisk::readOnly);
   EXPECT_EQ(definitions[21].risk, AiAgentToolRisk::readOnly);
   EXPECT_EQ(definitions[21].capability, AiAgentCapability::windows);
   EXPECT_EQ(definitions[6].capability, AiAgentCapability::browser);
   EXPECT_EQ(common::writeJson(definitions[19].toJson()),
-            R"({"type":"function","function":{"name":"shell_run","description":"在用户授权的电脑上运行 PowerShell/CMD 命令，返回退出码、标准输出和错误输出。","parameters":{"type":"object","properties":{"command":{"type":"string","description":"要执行的命令或 PowerShell 脚本。"},"shell":{"type":"string","description":"Windows 默认使用 powershell；shell 仅用于非 Windows。","enum":["powershell","cmd","shell"]},"workingDirectory":{"type":"string","description":"可选工作目录。"},"timeoutMs":{"type":"integer","description":"超时时间，默认 30000，范围 1000-600000。"},"maxOutputChars":{"type":"integer","description":"stdout/stderr 各自最多返回字符数，默认 20000。"}},"required":["command"]}}})");
+            R"({"type":"function","function":{"name":"shell_run","description":"在用户授权的电脑上通过 /bin/sh 运行命令，返回退出码、标准输出和错误输出。","parameters":{"type":"object","properties":{"command":{"type":"string","description":"要执行的命令，交给 /bin/sh -c 执行。"},"shell":{"type":"string","description":"默认 shell；三种取值都由 /bin/sh 执行，powershell 与 cmd 仅为兼容保留。","enum":["powershell","cmd","shell"]},"workingDirectory":{"type":"string","description":"可选工作目录。"},"timeoutMs":{"type":"integer","description":"超时时间，默认 30000，范围 1000-600000。"},"maxOutputChars":{"type":"integer","description":"stdout/stderr 各自最多返回字符数，默认 20000。"}},"required":["command"]}}})");
 }
 
 // Capability switches over the real preference file.

@@ -155,8 +155,8 @@ std::vector<AiAgentToolDefinition> AiAgentWindowsTools::definitions() {
   const Json text{{"type", "string"}};
   return {
       define("windows.launch",
-             "启动一个明确指定的 Windows 可执行文件、PATH 中的应用或开始菜单应用名；不执行 shell 字符串。启动后应使用 windows.list 和 windows.focus 确认窗口。",
-             schema({{"application", {{"type", "string"}, {"description", "可执行文件名、完整路径或开始菜单显示名，例如 notepad.exe。"}}},
+             "启动一个明确指定的可执行文件、PATH 中的应用或桌面应用名；不执行 shell 字符串。启动后应使用 windows.list 和 windows.focus 确认窗口。",
+             schema({{"application", {{"type", "string"}, {"description", "可执行文件名、完整路径或桌面应用显示名，例如 gedit。"}}},
                      {"arguments", {{"type", "array"}, {"items", text}}},
                      {"workingDirectory", text}},
                     {"application"}),

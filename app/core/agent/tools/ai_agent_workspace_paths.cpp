@@ -12,10 +12,10 @@ QString AiAgentWorkspacePaths::defaultRoot() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Tolvane"));
 }
 
-QString AiAgentWorkspacePaths::normalize(const QString& path) {
+QString AiAgentWorkspacePaths::normalize(const QString& path, const QString& base) {
   const QString trimmed = path.trimmed();
   if (trimmed.isEmpty()) throw std::invalid_argument("路径不能为空");
-  QString absolute = QDir::isAbsolutePath(trimmed) ? trimmed : QDir::current().absolutePath() + QLatin1Char('/') + trimmed;
+  QString absolute = QDir::isAbsolutePath(trimmed) ? trimmed : QDir(base).absolutePath() + QLatin1Char('/') + trimmed;
   while (absolute.size() > 1 && (absolute.endsWith(QLatin1Char('/')) || absolute.endsWith(QLatin1Char('\\')))) {
     absolute.chop(1);
   }

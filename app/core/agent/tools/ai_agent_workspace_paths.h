@@ -14,9 +14,11 @@ class AiAgentWorkspacePaths {
   // The user's Tolvane documents folder.
   static QString defaultRoot();
 
-  // Trimmed, made absolute against the current folder, trailing slashes removed. Throws
-  // std::invalid_argument "路径不能为空" for a blank path.
-  static QString normalize(const QString& path);
+  // Trimmed, made absolute against `base` (the workspace, never the program's working folder),
+  // trailing slashes removed. Throws std::invalid_argument "路径不能为空" for a blank path.
+  static QString normalize(const QString& path, const QString& base = defaultRoot());
+  // normalize against the first root, the workspace the model is told of.
+  QString resolve(const QString& path) const { return normalize(path, roots_.isEmpty() ? defaultRoot() : roots_.front()); }
   // The path with every existing component resolved through its links; empty when a dangling link
   // is in the way (its target cannot be judged).
   static QString canonical(const QString& absolutePath);

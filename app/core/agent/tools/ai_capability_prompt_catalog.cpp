@@ -36,7 +36,7 @@ const std::vector<AiCapabilityPromptDefinition>& definitions() {
        "请打开指定网页，进入目标页面，填写表单内容，并截图复核最终结果。"},
       {C::windows, G::computerOperation, "控制窗口和桌面应用", "先确认窗口和焦点，再执行桌面操作；动作后重新截图复核。",
        "请打开目标桌面应用，进入首页，完成指定操作后截图确认页面状态。"},
-      {C::shell, G::scriptOperation, "运行 PowerShell、CMD 命令", "仅在用户明确授权后运行必要的脚本，并返回实际命令结果。",
+      {C::shell, G::scriptOperation, "通过 /bin/sh 运行命令", "仅在用户明确授权后运行必要的脚本，并返回实际命令结果。",
        "请扫描指定目录中的文件，统计各扩展名的数量和大小，并输出 Markdown 汇总。"},
   };
   return catalog;

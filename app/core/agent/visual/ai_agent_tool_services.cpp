@@ -184,6 +184,7 @@ QCoro::Task<AiAgentWindowAnswer> AiAgentToolServices::translateVisually(AiAgentV
 
 QCoro::Task<HistoryQueryResult> AiAgentToolServices::queryHistory(HistoryQuery query) {
   const Json reply = co_await invokeMain_(Kind::history, kHistorySearchRequested, historyJson(query));
+  if (!reply.is_object()) throw std::runtime_error("历史窗口未返回搜索结果");
   co_return historyQueryResultFromJson(reply);
 }
 

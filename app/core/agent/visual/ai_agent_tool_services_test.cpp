@@ -223,6 +223,8 @@ TEST_F(AgentToolsTest, EditorCommandsAndTheirReplies) {
 
 TEST_F(AgentToolsTest, HistorySearchColourPresenterAndCancel) {
   AiAgentToolServices tools = services();
+  EXPECT_EQ(failureOf(tools.presentHistoryColor(0x8011AA22)), "历史窗口未返回搜索结果") << "a reply that is not a map";
+  replies_["history.searchRequested"] = Json{{"records", Json::array()}};
   waitForTask(tools.presentHistoryColor(0x8011AA22));
   const Sent* search = last("history.searchRequested");
   ASSERT_NE(search, nullptr);

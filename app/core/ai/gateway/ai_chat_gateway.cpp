@@ -1,9 +1,11 @@
 #include "app/core/ai/gateway/ai_chat_gateway.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "app/core/ai/gateway/ai_chat_completions_wire.h"
@@ -17,13 +19,15 @@
 #include "app/core/ai/gateway/ai_stream_decoder.h"
 #include "app/core/ai/gateway/ai_wire_content.h"
 
+#include <qcoro/qcorotimer.h>
+
 namespace app::ai {
 namespace {
 
 using common::Json;
 
-// Replies larger than this are not read further: no provider answers a chat with more.
-constexpr qsizetype kReplyBodyLimit = 32 * 1024 * 1024;
+// Hands the event loop a turn after this much work, so a flood never holds a frame up.
+constexpr std::chrono::milliseconds kDecodeSlice{8};
 
 AiGatewayFailure failure(AiFailureCode code, const char* message, bool retryable, AiGatewayFailure::Details details = {}) {
   return AiGatewayFailure(code, QString::fromUtf8(message), retryable, std::move(details));
@@ -52,6 +56,13 @@ QString errorBody(const AiHttpExchange& exchange, const QByteArray& bytes) {
   if (isJsonReply(exchange))
     if (auto parsed = common::parseJson(std::string_view(bytes.constData(), bytes.size()))) return errorReplyText(*parsed);
   return QString::fromUtf8(bytes);
+}
+
+// The failure of a reply whose status is not 2xx, read up to the body limit.
+QCoro::Task<AiGatewayFailure> statusFailure(AiHttpExchange& exchange, int status, qsizetype limit, bool decodeJson) {
+  const QByteArray bytes = co_await exchange.readBody(limit);
+  const QString body = decodeJson ? errorBody(exchange, bytes) : QString::fromUtf8(bytes);
+  co_return AiGatewayFailure::fromResponse(status, body, requestIdOf(exchange), retryAfterSeconds(exchange.header("retry-after")));
 }
 
 AiHttpExchange::Timeouts timeoutsOf(const AiProviderTarget& provider) {
@@ -98,6 +109,8 @@ AiGatewayFailure sendFailure(std::exception_ptr error) {
     return failure;
   } catch (const AiHttpError& httpError) {
     return failureForHttpError(httpError);
+  } catch (const AiToolArgumentsTooDeep& deep) {
+    return nestedTooDeep(QString::fromUtf8(deep.what()));
   } catch (const AiAttachmentError& attachment) {
     if (attachment.kind() == AiAttachmentError::Kind::textUnavailable)
       return failure(AiFailureCode::providerUnavailable, "AI 请求文本附件不可用，请重新添加附件", false);
@@ -115,6 +128,9 @@ AiGatewayFailure streamFailure(std::exception_ptr error) {
     return failure;
   } catch (const AiHttpError& httpError) {
     return failureForHttpError(httpError);
+  } catch (const AiSseLimitError& limit) {
+    return withBody(AiFailureCode::providerUnavailable, "AI 流式输出的单行或单个事件超过大小上限，已停止接收并保留收到的内容", false,
+                    QString::fromUtf8(limit.what()), "tooLarge");
   } catch (const std::exception& other) {
     return withBody(AiFailureCode::providerUnavailable, "AI 流式输出中断或返回格式异常，已保留收到的内容；请查看错误日志", true,
                     QString::fromUtf8(other.what()), "streamInterrupted");
@@ -159,11 +175,14 @@ AiGatewayResponse restoreInternalToolNames(AiGatewayResponse response, const std
 
 AiGatewayFailure failureForHttpError(const AiHttpError& error) {
   if (error.kind() == AiHttpError::Kind::cancelled) return failure(AiFailureCode::cancelled, "已取消 AI 请求", false);
+  if (error.kind() == AiHttpError::Kind::tooLarge) return replyTooLarge(AiReplyLimits{}, false);
   const char* kind = "connectionError";
   switch (error.kind()) {
     case AiHttpError::Kind::connectTimeout: kind = "connectionTimeout"; break;
     case AiHttpError::Kind::sendTimeout: kind = "sendTimeout"; break;
     case AiHttpError::Kind::receiveTimeout: kind = "receiveTimeout"; break;
+    case AiHttpError::Kind::progressTimeout: kind = "dripTimeout"; break;
+    case AiHttpError::Kind::totalTimeout: kind = "totalTimeout"; break;
     default: break;
   }
   const QString detail = QString::fromLatin1(kind) + QStringLiteral(": ") +
@@ -196,18 +215,30 @@ QCoro::Task<AiGatewayResponse> AiChatGateway::send(AiGatewayRequest request, com
   std::exception_ptr error;
   try {
     const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
+    const AiHttpExchange::Timeouts timeouts = timeoutsOf(request.provider);
     AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, false),
-                            bodyFor(request, attachments), timeoutsOf(request.provider), cancel);
+                            bodyFor(request, attachments), timeouts, cancel);
     co_await exchange.waitForHeaders();
-    const QByteArray body = co_await exchange.readBody(kReplyBodyLimit);
-    const std::int64_t elapsedMs = stopwatch.elapsed();
+    // The whole body within one time-out of its headers: a drip must not hold the turn open.
+    exchange.requireProgressWithin(timeouts.receive);
     const int status = exchange.status().value_or(500);
-    if (status < 200 || status > 299)
-      throw AiGatewayFailure::fromResponse(status, errorBody(exchange, body), requestIdOf(exchange));
-    std::optional<Json> reply;
-    if (isJsonReply(exchange)) reply = common::parseJson(std::string_view(body.constData(), body.size()));
-    if (!reply || !reply->is_object()) throw emptyResponse();
-    co_return restoreInternalToolNames(parseReply(request.provider.apiFormat, *reply, elapsedMs), request.tools);
+    if (status < 200 || status > 299) {
+      // Awaited into a value first: this compiler mishandles a throw of an awaited expression.
+      const AiGatewayFailure refused = co_await statusFailure(exchange, status, limits_.bodyBytes, true);
+      throw refused;
+    }
+    QByteArray body;
+    try {
+      body = co_await exchange.readWholeBody(limits_.bodyBytes);
+    } catch (const AiHttpError& cut) {
+      if (cut.kind() == AiHttpError::Kind::tooLarge) throw replyTooLarge(limits_, false);
+      throw;
+    }
+    const std::int64_t elapsedMs = stopwatch.elapsed();
+    const Json reply = replyObjectOf(body, exchange.header("content-type"));
+    AiGatewayResponse response = parseReply(request.provider.apiFormat, reply, elapsedMs);
+    if (response.toolCalls.size() > limits_.toolCalls) throw tooManyToolCalls(response.toolCalls.size(), limits_);
+    co_return restoreInternalToolNames(std::move(response), request.tools);
   } catch (...) {
     error = std::current_exception();
   }
@@ -225,39 +256,64 @@ QCoro::AsyncGenerator<AiGatewayStreamEvent> AiChatGateway::stream(AiGatewayReque
   try {
     const auto attachments = co_await loadMessageAttachments(request.messages, request.imageCache);
     const QByteArray body = QByteArray::fromStdString(common::writeJson(buildChatCompletionsBody(request, attachments, true)));
-    AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, true), body,
-                            timeoutsOf(request.provider), cancel);
+    AiHttpExchange::Timeouts timeouts = timeoutsOf(request.provider);
+    timeouts.total = timeouts.receive * limits_.streamDeadlineFactor;
+    AiHttpExchange exchange(QUrl(aiEndpoint(request.provider)), headersFor(request.provider, key, true), body, timeouts,
+                            cancel);
     co_await exchange.waitForHeaders();
     const int status = exchange.status().value_or(500);
     if (status < 200 || status > 299) {
-      const QByteArray text = co_await exchange.readBody(kReplyBodyLimit);
-      throw AiGatewayFailure::fromResponse(status, QString::fromUtf8(text), requestIdOf(exchange));
+      // Awaited into a value first: this compiler mishandles a throw of an awaited expression.
+      const AiGatewayFailure refused = co_await statusFailure(exchange, status, limits_.bodyBytes, false);
+      throw refused;
     }
+    if (isHtmlReply(exchange.header("content-type"), {})) {
+      const QByteArray page = co_await exchange.readBody(64 << 10);
+      throw htmlReply(page);
+    }
+    // Every line (a keep-alive comment too) must end within one time-out of the last.
+    exchange.requireProgressWithin(timeouts.receive);
     AiSseParser parser;
     std::vector<AiGatewayStreamEvent> events;
+    qsizetype textUnits = 0;
     std::exception_ptr stop;  // raised by a payload: the events before it are still handed on
     const AiSseParser::Sink sink = [&](std::string_view payload) {
       if (stop) return;
       try {
-        if (auto event = decoder.process(payload)) events.push_back(std::move(*event));
+        if (auto event = decoder.process(payload)) {
+          textUnits += event->contentDelta.size() + event->reasoningDelta.size();
+          if (textUnits > limits_.textUnits) throw replyTooLarge(limits_, true);
+          events.push_back(std::move(*event));
+        }
       } catch (...) {
         stop = std::current_exception();
       }
     };
     bool anyBytes = false;
+    qsizetype received = 0;
+    QElapsedTimer slice;
+    slice.start();
     while (true) {
       const QByteArray chunk = co_await exchange.nextChunk();
       events.clear();
+      received += chunk.size();
+      const std::size_t linesBefore = parser.linesEnded();
       try {
+        if (received > limits_.bodyBytes) throw replyTooLarge(limits_, true);
         if (chunk.isEmpty()) parser.finish(sink);
         else parser.feed(std::string_view(chunk.constData(), chunk.size()), sink);
       } catch (...) {
         if (!stop) stop = std::current_exception();
       }
+      if (parser.linesEnded() != linesBefore) exchange.reportProgress();
       anyBytes = anyBytes || !chunk.isEmpty();
       for (AiGatewayStreamEvent& event : events) co_yield std::move(event);
       if (stop) std::rethrow_exception(stop);
       if (chunk.isEmpty()) break;
+      if (slice.elapsed() >= kDecodeSlice.count()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        slice.restart();
+      }
     }
     if (!anyBytes) throw emptyResponse();
   } catch (...) {

@@ -8,6 +8,7 @@
 #include "app/core/ai/gateway/ai_api_key_source.h"
 #include "app/core/ai/gateway/ai_gateway_failure.h"
 #include "app/core/ai/gateway/ai_gateway_types.h"
+#include "app/core/ai/gateway/ai_reply_limits.h"
 #include "common/cancel_token.h"
 
 namespace app::ai {
@@ -16,10 +17,10 @@ class AiHttpError;
 
 // The one road to the configured AI providers: checks the request, reads the key, posts the body
 // of the provider's wire format and turns the reply, or any failure, into provider-neutral
-// values. Keeps no state but its key source; never retries.
+// values. Keeps no state but its key source and its bounds on a reply; never retries.
 class AiChatGateway {
  public:
-  explicit AiChatGateway(AiApiKeySource& keys) : keys_(keys) {}
+  explicit AiChatGateway(AiApiKeySource& keys, AiReplyLimits limits = {}) : keys_(keys), limits_(limits) {}
 
   // Fails with AiGatewayFailure only (a failure of the key source itself passes unchanged).
   QCoro::Task<AiGatewayResponse> send(AiGatewayRequest request, common::CancelToken cancel);
@@ -32,6 +33,7 @@ class AiChatGateway {
   QCoro::Task<QString> checkAndReadKey(const AiGatewayRequest& request);
 
   AiApiKeySource& keys_;
+  AiReplyLimits limits_;
 };
 
 // The provider and model must be enabled and serve the use case. Throws AiGatewayFailure.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/js_regex.h"
+#include "common/json_fields.h"
 #include "common/utf16.h"
 
 namespace app::ai {
@@ -93,6 +94,27 @@ QString redactAiDiagnostics(const QString& text) {
   result.replace(secretKey, hidden);
   result.replace(urlCredentials, QStringLiteral("\\1") + hidden + QStringLiteral("@"));
   return result;
+}
+
+QString providerReason(const QString& text) {
+  constexpr qsizetype kReasonLimit = 300;
+  QString reason;
+  const QByteArray bytes = text.toUtf8();
+  if (const auto body = common::parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    const common::Json* error = common::memberOf(*body, "error");
+    const common::Json* source = error && error->is_object() ? error : &*body;
+    for (const char* key : {"message", "detail", "msg"})
+      if (const auto found = common::nonEmptyText(*source, key)) {
+        reason = *found;
+        break;
+      }
+    if (reason.isEmpty() && error && error->is_string()) reason = QString::fromStdString(error->get<std::string>());
+  } else if (!text.trimmed().startsWith(QLatin1Char('<'))) {
+    reason = text.trimmed().section(QLatin1Char('\n'), 0, 0);
+  }
+  reason = redactAiDiagnostics(reason.simplified());
+  if (common::utf16Length(reason) <= kReasonLimit) return reason;
+  return common::cutUtf16(reason, kReasonLimit) + QStringLiteral("…");
 }
 
 QString providerBodyForFailure(const QString& text) {

@@ -16,6 +16,10 @@ AiResponseClassification classifyAiResponse(int statusCode, const QString& text)
 // The text with bearer tokens, credential fields, secret API keys and URL credentials hidden.
 QString redactAiDiagnostics(const QString& text);
 
+// The provider's own short reason in an error body ("error.message", "message", "detail", or a
+// short plain text), redacted and cut to 300 units; empty when it gives none.
+QString providerReason(const QString& text);
+
 // Redacted, and cut to 8000 UTF-16 units (never inside a surrogate pair) plus a truncation note.
 QString providerBodyForFailure(const QString& text);
 

@@ -28,7 +28,8 @@ bool AiGatewayFailure::hasProviderResponse() const {
   return details_.statusCode || (details_.providerResponseBody && !details_.providerResponseBody->trimmed().isEmpty());
 }
 
-AiGatewayFailure AiGatewayFailure::fromResponse(int statusCode, const QString& text, std::optional<QString> requestId) {
+AiGatewayFailure AiGatewayFailure::fromResponse(int statusCode, const QString& text, std::optional<QString> requestId,
+                                                std::optional<qint64> retryAfterSeconds) {
   const AiResponseClassification classification = classifyAiResponse(statusCode, text);
   const QString& category = classification.category;
   AiFailureCode code = AiFailureCode::providerUnavailable;
@@ -45,7 +46,13 @@ AiGatewayFailure AiGatewayFailure::fromResponse(int statusCode, const QString& t
   details.providerResponseBody = providerBodyForFailure(text);
   details.category = category;
   details.requestId = std::move(requestId);
-  return AiGatewayFailure(code, classification.message, classification.retryable, std::move(details));
+  details.retryAfterSeconds = retryAfterSeconds;
+  QString message = classification.message;
+  if (category == QLatin1String("parameters") || category == QLatin1String("unknown"))
+    if (const QString reason = providerReason(text); !reason.isEmpty()) message += QStringLiteral("（供应商说明：%1）").arg(reason);
+  if (retryAfterSeconds && classification.retryable)
+    message += QStringLiteral("（供应商要求 %1 秒后再试）").arg(*retryAfterSeconds);
+  return AiGatewayFailure(code, message, classification.retryable, std::move(details));
 }
 
 }  // namespace app::ai

@@ -40,7 +40,7 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
   reply_ = network_.sendCustomRequest(request, method, body);
   reply_->setReadBufferSize(kReadBuffer);
 
-  for (QTimer* timer : {&connectTimer_, &sendTimer_, &receiveTimer_}) timer->setSingleShot(true);
+  for (QTimer* timer : timers()) timer->setSingleShot(true);
   QObject::connect(&connectTimer_, &QTimer::timeout, [this] {
     fail(AiHttpError::Kind::connectTimeout, QStringLiteral("no connection within %1 ms").arg(timeouts_.connect.count()));
   });
@@ -50,7 +50,15 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
   QObject::connect(&receiveTimer_, &QTimer::timeout, [this] {
     fail(AiHttpError::Kind::receiveTimeout, QStringLiteral("nothing received for %1 ms").arg(timeouts_.receive.count()));
   });
+  QObject::connect(&progressTimer_, &QTimer::timeout, [this] {
+    fail(AiHttpError::Kind::progressTimeout,
+         QStringLiteral("bytes arrived but nothing complete within %1 ms").arg(progressTimer_.interval()));
+  });
+  QObject::connect(&totalTimer_, &QTimer::timeout, [this] {
+    fail(AiHttpError::Kind::totalTimeout, QStringLiteral("the reply did not end within %1 ms").arg(timeouts_.total.count()));
+  });
   connectTimer_.start(timeouts_.connect);
+  if (timeouts_.total.count() > 0) totalTimer_.start(timeouts_.total);
 
   const auto connected = [this] {
     if (!connectTimer_.isActive()) return;
@@ -80,7 +88,7 @@ AiHttpExchange::AiHttpExchange(const QUrl& url, const Headers& headers, QByteArr
     wake();
   });
   QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] {
-    for (QTimer* timer : {&connectTimer_, &sendTimer_, &receiveTimer_}) timer->stop();
+    for (QTimer* timer : timers()) timer->stop();
     finished_ = true;
     wake();
   });
@@ -107,7 +115,7 @@ void AiHttpExchange::wake() {
 void AiHttpExchange::fail(AiHttpError::Kind kind, const QString& message) {
   if (failure_ || (finished_ && kind != AiHttpError::Kind::cancelled)) return;
   failure_.emplace(kind, message);
-  for (QTimer* timer : {&connectTimer_, &sendTimer_, &receiveTimer_}) timer->stop();
+  for (QTimer* timer : timers()) timer->stop();
   if (reply_ && !reply_->isFinished()) reply_->abort();
   wake();
 }
@@ -134,6 +142,15 @@ QCoro::Task<void> AiHttpExchange::waitForHeaders() {
     co_await event.wait();
   }
   throwIfFailed();
+}
+
+void AiHttpExchange::requireProgressWithin(std::chrono::milliseconds deadline) {
+  if (finished_ || failure_) return;
+  progressTimer_.start(deadline);
+}
+
+void AiHttpExchange::reportProgress() {
+  if (progressTimer_.isActive()) progressTimer_.start();
 }
 
 std::optional<int> AiHttpExchange::status() const {
@@ -163,11 +180,12 @@ QCoro::Task<QByteArray> AiHttpExchange::nextChunk() {
 
 QCoro::Task<QByteArray> AiHttpExchange::readBody(qsizetype limit) {
   QByteArray body;
-  while (true) {
+  while (body.size() < limit) {
     const QByteArray chunk = co_await nextChunk();
-    if (chunk.isEmpty()) co_return body;
-    if (body.size() < limit) body.append(chunk.left(limit - body.size()));
+    if (chunk.isEmpty()) break;
+    body.append(chunk.left(limit - body.size()));
   }
+  co_return body;
 }
 
 QCoro::Task<QByteArray> AiHttpExchange::readWholeBody(qsizetype limit) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -26,11 +27,19 @@ namespace app::ai {
 class AiHttpError : public std::runtime_error {
  public:
   // tls: the peer's certificate was refused or the handshake failed.
-  enum class Kind { insecureUrl, cancelled, connectTimeout, sendTimeout, receiveTimeout, connection, tls, tooLarge };
+  // totalTimeout: the whole exchange outlived its deadline; progressTimeout: bytes kept coming but
+  // nothing the reader could use was complete in time (a drip).
+  enum class Kind {
+    insecureUrl, cancelled, connectTimeout, sendTimeout, receiveTimeout, progressTimeout, totalTimeout, connection, tls,
+    tooLarge
+  };
   AiHttpError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind), message_(message) {}
   Kind kind() const { return kind_; }
   const QString& message() const { return message_; }
-  bool isTimeout() const { return kind_ == Kind::connectTimeout || kind_ == Kind::sendTimeout || kind_ == Kind::receiveTimeout; }
+  bool isTimeout() const {
+    return kind_ == Kind::connectTimeout || kind_ == Kind::sendTimeout || kind_ == Kind::receiveTimeout ||
+           kind_ == Kind::progressTimeout || kind_ == Kind::totalTimeout;
+  }
 
  private:
   Kind kind_;
@@ -49,6 +58,7 @@ class AiHttpExchange {
     std::chrono::milliseconds connect{60'000};
     std::chrono::milliseconds send{60'000};
     std::chrono::milliseconds receive{60'000};
+    std::chrono::milliseconds total{0};  // the whole exchange, from the start; zero: none
   };
   using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
@@ -67,7 +77,12 @@ class AiHttpExchange {
   std::optional<QString> header(const QByteArray& name) const;
   // The next piece of the body; empty at its end. Throws AiHttpError.
   QCoro::Task<QByteArray> nextChunk();
-  // The rest of the body, at most `limit` bytes (the excess is dropped). Throws AiHttpError.
+  // From now on the reader must report progress within `deadline` (again after every report),
+  // else the exchange fails with progressTimeout: the idle time-out alone lets a drip run forever.
+  void requireProgressWithin(std::chrono::milliseconds deadline);
+  void reportProgress();
+  // The body up to `limit` bytes; what follows is not read (an endless body ends here too).
+  // Throws AiHttpError.
   QCoro::Task<QByteArray> readBody(qsizetype limit);
   // The rest of the body; more than `limit` bytes fails with tooLarge. Throws AiHttpError.
   QCoro::Task<QByteArray> readWholeBody(qsizetype limit);
@@ -76,6 +91,7 @@ class AiHttpExchange {
   static bool isAllowedUrl(const QUrl& url);
 
  private:
+  std::array<QTimer*, 5> timers() { return {&connectTimer_, &sendTimer_, &receiveTimer_, &progressTimer_, &totalTimer_}; }
   void wake();
   void fail(AiHttpError::Kind kind, const QString& message);
   void throwIfFailed() const;
@@ -88,6 +104,8 @@ class AiHttpExchange {
   QTimer connectTimer_;
   QTimer sendTimer_;
   QTimer receiveTimer_;
+  QTimer progressTimer_;
+  QTimer totalTimer_;
   common::AsyncEvent wake_;
   bool headersSeen_ = false;
   bool finished_ = false;

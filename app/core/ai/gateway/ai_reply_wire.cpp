@@ -4,7 +4,11 @@
 
 #include <cmath>
 
+#include "app/core/ai/gateway/ai_failure_diagnostics.h"
+#include "app/core/ai/gateway/ai_reply_limits.h"
+#include "common/expected.h"
 #include "common/json_fields.h"
+#include "common/utf8_validation.h"
 
 namespace app::ai {
 
@@ -57,6 +61,25 @@ QString errorReplyText(const Json& body) {
   if (body.is_string()) return QString::fromStdString(body.get<std::string>());
   if (body.is_null()) return {};
   return QString::fromStdString(body.dump(2));
+}
+
+common::Json replyObjectOf(const QByteArray& body, const std::optional<QString>& contentType) {
+  const std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
+  if (isHtmlReply(contentType, body)) throw htmlReply(body);
+  if (!common::isValidUtf8(bytes))
+    throw replyFormatFailure(QStringLiteral("AI 供应商返回的内容不是有效的 UTF-8 文本"), body);
+  const bool json = contentType && contentType->toLower().contains(QLatin1String("json"));
+  if (json) {
+    common::Expected<common::Json> parsed = common::parseJsonOrError(bytes);
+    if (parsed && parsed->is_object()) return std::move(*parsed);
+    if (!parsed && parsed.error().code == QLatin1String("jsonTooDeep")) throw nestedTooDeep(parsed.error().message);
+  }
+  AiGatewayFailure::Details details;
+  if (!body.trimmed().isEmpty()) {
+    details.providerResponseBody = providerBodyForFailure(QString::fromUtf8(body.left(64 << 10)));
+    details.category = QStringLiteral("responseFormat");
+  }
+  throw AiGatewayFailure(AiFailureCode::emptyResponse, QStringLiteral("AI 供应商返回了空响应"), true, std::move(details));
 }
 
 }  // namespace app::ai

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -22,5 +23,9 @@ std::optional<QString> joinReasoning(const std::vector<QString>& parts, bool dis
 // A decoded error reply as a failure shows it: a string as it is, null empty, any other value
 // written with two-space indentation.
 QString errorReplyText(const common::Json& body);
+// The body of a successful send as the format parsers read it: a JSON object, or the
+// AiGatewayFailure that says what it was instead (a web page, text that is not UTF-8, nesting too
+// deep, nothing usable).
+common::Json replyObjectOf(const QByteArray& body, const std::optional<QString>& contentType);
 
 }  // namespace app::ai

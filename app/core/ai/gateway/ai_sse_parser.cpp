@@ -1,6 +1,7 @@
 #include "app/core/ai/gateway/ai_sse_parser.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/utf8_validation.h"
 
@@ -12,11 +13,13 @@ void AiSseParser::feed(std::string_view bytes, const Sink& sink) {
   };
   const void* first = std::memchr(bytes.data(), '\n', bytes.size());
   if (!first) {
+    checkLine(partial_.size() + bytes.size());
     partial_.append(bytes);
     return;
   }
   std::size_t lf = static_cast<const char*>(first) - bytes.data();
   if (!partial_.empty()) {
+    checkLine(partial_.size() + lf);
     partial_.append(bytes.substr(0, lf));
     line(cut(partial_), false, sink);
     partial_.clear();
@@ -30,11 +33,18 @@ void AiSseParser::feed(std::string_view bytes, const Sink& sink) {
   const bool checked = common::isValidUtf8(complete);
   for (std::string_view rest = complete; !rest.empty();) {
     lf = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size())) - rest.data();
+    checkLine(lf);
     line(cut(rest.substr(0, lf)), checked, sink);
     rest.remove_prefix(lf + 1);
   }
   keepPending();
+  checkLine(bytes.size() - complete.size());
   partial_.assign(bytes.substr(complete.size()));
+}
+
+void AiSseParser::checkLine(std::size_t bytes) const {
+  if (bytes > limits_.lineBytes)
+    throw AiSseLimitError("an event-stream line is longer than " + std::to_string(limits_.lineBytes) + " bytes");
 }
 
 void AiSseParser::finish(const Sink& sink) {
@@ -73,6 +83,7 @@ void AiSseParser::dispatch(const Sink& sink) {
 }
 
 void AiSseParser::line(std::string_view text, bool checked, const Sink& sink) {
+  ++linesEnded_;
   if (!checked && !common::isValidUtf8(text)) {
     keepPending();
     throw AiSseEncodingError("the event stream is not valid UTF-8");
@@ -85,6 +96,11 @@ void AiSseParser::line(std::string_view text, bool checked, const Sink& sink) {
   text.remove_prefix(5);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\f' || text.front() == '\v'))
     text.remove_prefix(1);
+  const std::size_t pendingBytes = pendingInView_ ? pendingView_.size() : pending_.size();
+  if (hasPending_ && pendingBytes + 1 + text.size() > limits_.eventBytes) {
+    keepPending();
+    throw AiSseLimitError("an event's data lines are longer than " + std::to_string(limits_.eventBytes) + " bytes");
+  }
   if (!hasPending_ && checked) {
     pendingView_ = text;
     pendingInView_ = true;

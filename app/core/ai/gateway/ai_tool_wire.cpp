@@ -1,5 +1,6 @@
 #include "app/core/ai/gateway/ai_tool_wire.h"
 
+#include "common/expected.h"
 #include "common/json_fields.h"
 
 namespace app {
@@ -22,8 +23,10 @@ Json argumentsOf(const Json* value) {
   if (value->is_string()) {
     const std::string text = value->get<std::string>();
     if (QString::fromStdString(text).trimmed().isEmpty()) return Json::object();
-    auto parsed = common::parseJson(text);
+    auto parsed = common::parseJsonOrError(text);
     if (parsed && parsed->is_object()) return std::move(*parsed);
+    if (!parsed && parsed.error().code == QLatin1String("jsonTooDeep"))
+      throw AiToolArgumentsTooDeep("tool arguments: " + parsed.error().message.toStdString());
   }
   return Json::object();
 }

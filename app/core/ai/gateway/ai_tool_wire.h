@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 #include "common/json.h"
 
 namespace app {
@@ -19,6 +21,12 @@ struct AiToolWireDefinition {
   common::Json toJson() const;
 };
 
+// Tool arguments nested deeper than the JSON reader follows: refused, never read as no arguments.
+class AiToolArgumentsTooDeep : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // One call the model asked for.
 struct AiAgentToolCall {
   QString id;
@@ -26,7 +34,8 @@ struct AiAgentToolCall {
   common::Json arguments = common::Json::object();
 
   common::Json toJson() const;
-  // Never fails: unreadable arguments give an empty object; id and name are read as text and trimmed.
+  // Unreadable arguments give an empty object, arguments nested too deep throw AiToolArgumentsTooDeep;
+  // id and name are read as text and trimmed.
   static AiAgentToolCall fromJson(const common::Json& value);
 
   bool operator==(const AiAgentToolCall&) const = default;

@@ -114,10 +114,26 @@ QString contentWithImageReferences(const QString& content, std::size_t imageCoun
   return trimmed.isEmpty() ? note : trimmed + QStringLiteral("\n\n") + note;
 }
 
+namespace {
+
+// The text as a plain-text editor gives it back: every line break a line feed, no-break spaces
+// plain ones. A block pasted into the composer comes back so, and must still count as pasted.
+QString asEditorText(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  for (QChar& c : text) {
+    if (c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = QLatin1Char('\n');
+    else if (c == QChar::Nbsp) c = QLatin1Char(' ');
+  }
+  return text;
+}
+
+}  // namespace
+
 std::vector<QString> textAttachmentBlocks(const QString& content, const std::vector<QString>& texts) {
   std::vector<QString> blocks;
+  const QString pasted = asEditorText(content);
   for (const QString& text : texts)
-    if (!text.isEmpty() && !content.contains(text)) blocks.push_back(text);
+    if (!text.isEmpty() && !pasted.contains(asEditorText(text))) blocks.push_back(text);
   return blocks;
 }
 

@@ -311,6 +311,10 @@ TEST(AiWireContent, EndpointsTokensAndUrls) {
 
   EXPECT_EQ(contentWithImageReferences("  ", 2), "本条消息包含 2 张图片，按附件顺序编号为图1、图2。回答中请使用“图N”指代对应图片。");
   EXPECT_EQ(textAttachmentBlocks("pasted block here", {"block", "", "new"}), std::vector<QString>{"new"});
+  // The composer hands a pasted block back with its line breaks and no-break spaces made plain.
+  EXPECT_TRUE(textAttachmentBlocks(QString::fromUtf8("看看\n\n[文件：a.txt]\nx y\nz\n"),
+                                   {QString::fromUtf8("[文件：a.txt]\r\nx\u00A0y\rz")})
+                  .empty());
 }
 
 TEST_F(AiWireFormatTest, ImageTypesComeFromTheBytes) {

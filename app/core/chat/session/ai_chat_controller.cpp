@@ -463,11 +463,11 @@ bool AiChatController::checkBeforeSend(SendRun& run) {
   const ConfiguredAiProvider* provider = state_.activeProvider();
   const ConfiguredAiModel* model = state_.activeModel();
   if (!provider || !model) {
-    return refuse(QStringLiteral("请先在主窗口“AI 识别”中配置并启用模型"),
+    return refuse(QStringLiteral("请先在主窗口“云端模型”设置中配置并启用模型"),
                   composerFailure(AiFailureCode::configurationMissing, "尚未配置或启用 AI 模型，请在设置中选择供应商与模型"));
   }
   if (!provider->credentialReady) {
-    return refuse(QStringLiteral("请先在主窗口“AI 识别”中配置 API Key"),
+    return refuse(QStringLiteral("请先在主窗口“云端模型”设置中配置 API Key"),
                   composerFailure(AiFailureCode::configurationMissing, "尚未配置 AI API Key，请在设置中填写供应商密钥"));
   }
   const bool sendImages = shouldSendImages(model, state_.attachmentMode);

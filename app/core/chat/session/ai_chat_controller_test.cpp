@@ -105,7 +105,7 @@ TEST_F(AiChatControllerTest, RefusedSendsKeepTheDraftAndAddNothing) {
   start();
   type("  hello ");
   send();
-  EXPECT_EQ(controller->state().composerError, "请先在主窗口“AI 识别”中配置并启用模型");
+  EXPECT_EQ(controller->state().composerError, "请先在主窗口“云端模型”设置中配置并启用模型");
   EXPECT_EQ(controller->state().draft, "  hello ");
   EXPECT_TRUE(active().messages.empty());
   EXPECT_FALSE(controller->state().sending);

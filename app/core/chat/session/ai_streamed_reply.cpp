@@ -1,7 +1,15 @@
 #include "app/core/chat/session/ai_streamed_reply.h"
 
+#include <QTimer>
+
+#include <chrono>
+
 namespace app {
 namespace {
+
+// The reply shown while it streams is redrawn at most this often: a flood of deltas must not
+// redraw a growing message once per delta.
+constexpr std::chrono::milliseconds kProgressInterval{50};
 
 std::optional<QString> nonEmpty(const QString& text) {
   return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -14,21 +22,48 @@ QCoro::Task<ai::AiGatewayResponse> sendStreamingResponse(ai::AiChatGateway& gate
   QString content;
   QString reasoning;
   std::optional<ai::AiGatewayStreamEvent> done;
-  // Dropping the generator on any way out cancels the subscription before the error passes on.
-  auto events = gateway.stream(std::move(request), cancel);
-  auto it = co_await events.begin();
-  while (it != events.end()) {
-    const ai::AiGatewayStreamEvent event = *it;
-    content += event.contentDelta;
-    reasoning += event.reasoningDelta;
-    if (event.done) {
-      done = event;
-      break;
+  // The latest text is shown when the interval ends; deltas in between only mark it as due.
+  QTimer due;
+  due.setSingleShot(true);
+  due.setInterval(kProgressInterval);
+  bool shownLatest = true;
+  const auto show = [&] {
+    shownLatest = true;
+    progress(content, nonEmpty(reasoning), reasoning.isEmpty() ? 0 : 1);
+  };
+  QObject::connect(&due, &QTimer::timeout, [&] {
+    if (!shownLatest) show();
+  });
+  std::exception_ptr failure;
+  try {
+    // Dropping the generator on any way out cancels the subscription before the error passes on.
+    auto events = gateway.stream(std::move(request), cancel);
+    auto it = co_await events.begin();
+    while (it != events.end()) {
+      const ai::AiGatewayStreamEvent event = *it;
+      content += event.contentDelta;
+      reasoning += event.reasoningDelta;
+      if (event.done) {
+        done = event;
+        break;
+      }
+      if (!event.contentDelta.isEmpty() || !event.reasoningDelta.isEmpty()) {
+        shownLatest = false;
+        if (!due.isActive()) {
+          show();
+          due.start();
+        }
+      }
+      co_await ++it;
     }
-    if (!event.contentDelta.isEmpty() || !event.reasoningDelta.isEmpty()) {
-      progress(content, nonEmpty(reasoning), reasoning.isEmpty() ? 0 : 1);
-    }
-    co_await ++it;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  due.stop();
+  if (failure) {
+    // What arrived before the failure stays in the reply.
+    if (!shownLatest) show();
+    std::rethrow_exception(failure);
   }
   if (!done) {
     throw ai::AiGatewayFailure(ai::AiFailureCode::emptyResponse, QStringLiteral("AI 供应商返回了空响应"), true);

@@ -175,12 +175,20 @@ void AiChatPersistence::reportFailure(const QString& message, std::exception_ptr
   timer_->restart(std::chrono::seconds(1 << (failures_ - 1)), [this] { startPersistNow(); });
 }
 
-QCoro::Task<void> AiChatPersistence::drain() {
+QCoro::Task<void> AiChatPersistence::saveOnClose(std::shared_ptr<AiChatStoreApi> store, Snapshot snapshot) {
+  try {
+    co_await store->saveConversation(std::move(snapshot.conversation));
+  } catch (...) {
+    common::debugLog(kLogName, kSaveFailed + QStringLiteral(": ") + common::exceptionText(std::current_exception()));
+  }
+}
+
+QCoro::Task<void> AiChatPersistence::settle(std::vector<QCoro::Task<void>> saves) {
   // Past the flush limit the persistence may be gone when a late save ends.
   const std::shared_ptr<bool> alive = alive_;
-  co_await persistNow();
+  for (QCoro::Task<void>& save : saves) co_await std::move(save);
   if (!*alive) co_return;
-  common::SerialQueue::Job last = &nothing;
+  common::SerialQueue::Job last = &nothing;  // the deletes and saves queued before
   co_await queue_.run(std::move(last));
 }
 
@@ -188,10 +196,17 @@ QCoro::Task<void> AiChatPersistence::flushAndDispose() {
   timer_->cancel();
   disposed_ = true;
   if (!store_) co_return;
+  // Every save starts now, in this turn: the window that carries them may be gone by the next one,
+  // so none may wait for another's reply (the store answers them in the order they were sent).
+  std::vector<QCoro::Task<void>> saves;
+  for (const QString& id : std::exchange(dirtyIds_, {})) {
+    auto snapshot = dirtySnapshots_.extract(id);
+    if (snapshot) saves.push_back(saveOnClose(store_, {id, std::move(snapshot.mapped())}));
+  }
   const std::shared_ptr<bool> alive = alive_;
   try {
-    QCoro::Task<void> drained = drain();
-    co_await common::withTimeout(std::move(drained), flushLimit_, clock_);
+    QCoro::Task<void> all = settle(std::move(saves));
+    co_await common::withTimeout(std::move(all), flushLimit_, clock_);
   } catch (const common::TimeoutError&) {
     if (*alive) common::debugLog(kLogName, QStringLiteral("关闭时最后一次会话保存未在时限内完成"));
   }

@@ -68,8 +68,9 @@ class AiChatPersistence {
   QCoro::Task<void> persistNow();
   // Drops a pending save of the conversation and asks the store to delete it (not waited for).
   void deletePersisted(const QString& conversationId);
-  // On disposal: the state is no longer touched; what is dirty is saved, and the wait for the
-  // store's queue is bounded by flushLimit.
+  // On disposal: the state is no longer touched; every dirty conversation is sent to the store at
+  // once, and the wait for their replies and for the store calls queued before is bounded by
+  // flushLimit.
   QCoro::Task<void> flushAndDispose();
 
  private:
@@ -79,7 +80,8 @@ class AiChatPersistence {
   };
   QCoro::Task<void> saveBatch(std::vector<Snapshot> batch, std::shared_ptr<bool> alive);
   QCoro::Task<void> deleteFromStore(QString id, std::shared_ptr<bool> alive);
-  QCoro::Task<void> drain();
+  static QCoro::Task<void> saveOnClose(std::shared_ptr<AiChatStoreApi> store, Snapshot snapshot);
+  QCoro::Task<void> settle(std::vector<QCoro::Task<void>> saves);
   void reportFailure(const QString& message, std::exception_ptr error);
   void reportSuccess();
   void markAllDirty();

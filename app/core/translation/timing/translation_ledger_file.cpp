@@ -65,6 +65,13 @@ TranslationLedgerFileContent TranslationLedgerFile::read(qint64 wallMillis) cons
   return content;
 }
 
+void TranslationLedgerFile::removeLeftoverTemporaries() const {
+  // The names writeFileAtomically gives its temporary files beside the ledger.
+  const QString pattern = QStringLiteral(".") + QFileInfo(path()).fileName() + QStringLiteral(".tmp-*");
+  QDir folder(directory_);
+  for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) folder.remove(name);
+}
+
 common::Expected<void> TranslationLedgerFile::ensureDirectory() const {
   if (QDir().mkpath(directory_)) return {};
   return fileError(QStringLiteral("could not create the ledger folder"), directory_, QStringLiteral("mkpath failed"));

@@ -39,6 +39,9 @@ class TranslationLedgerFile {
   // A line that is not a JSON object is skipped. A file that exists but cannot be read is renamed
   // to "translation-timing.unreadable-<UTC time>.jsonl" and read as empty.
   TranslationLedgerFileContent read(qint64 wallMillis) const;
+  // Removes the temporary files a rewrite leaves when the process is killed in the middle of it;
+  // run once before the first read, when no rewrite of this ledger can be running.
+  void removeLeftoverTemporaries() const;
   // Creates the folder when missing.
   common::Expected<void> ensureDirectory() const;
   common::Expected<void> replace(const QByteArray& content) const;

@@ -25,8 +25,12 @@ QFuture<common::Expected<void>> startWrite(const TranslationLedgerFile& file, Wr
   return QtConcurrent::run([file, kind, bytes] { return runRewrite(file, kind, bytes); });
 }
 
+// The first read of a start: what a killed rewrite left behind goes first.
 QFuture<TranslationLedgerFileContent> startRead(const TranslationLedgerFile& file, qint64 wallMillis) {
-  return QtConcurrent::run([file, wallMillis] { return file.read(wallMillis); });
+  return QtConcurrent::run([file, wallMillis] {
+    file.removeLeftoverTemporaries();
+    return file.read(wallMillis);
+  });
 }
 
 QByteArray lineOf(const common::Json& entry) {

@@ -128,6 +128,19 @@ TEST_F(LedgerTest, SetsAnUnreadableFileAsideUnderATimeStampedName) {
   EXPECT_EQ(readAll(path()), "{\"requestId\":\"r\"}\n");
 }
 
+TEST_F(LedgerTest, TheFirstLoadRemovesTemporaryFilesAKilledCompactionLeft) {
+  writeAll(path(), "{\"requestId\":\"a\"}\n");
+  const QString left = QDir(directory()).filePath(QStringLiteral(".translation-timing.jsonl.tmp-Ab3dE6gH"));
+  const QString other = QDir(directory()).filePath(QStringLiteral("notes.tmp-keep"));
+  writeAll(left, "{\"requestId\":\"half");
+  writeAll(other, "x");
+  TranslationObservabilityLedger ledger(directory());
+  record(ledger, {{"requestId", "b"}});
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_TRUE(QFileInfo::exists(other)) << "only the ledger's own temporaries";
+  EXPECT_EQ(readAll(path()), "{\"requestId\":\"a\"}\n{\"requestId\":\"b\"}\n");
+}
+
 TEST_F(LedgerTest, RepairsATornLastLineWithAFullRewrite) {
   writeAll(path(), "{\"requestId\":\"a\",\"guardMs\":1}\n{\"requestId\":\"b\",\"gua");
   TranslationObservabilityLedger ledger(directory());

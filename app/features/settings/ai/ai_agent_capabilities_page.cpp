@@ -32,8 +32,8 @@ std::vector<GroupCard> cards() {
   return {{G::fileOperations, SettingsIcons::folder(), "文件操作", "文件增删改查、文件夹操作"},
           {G::contentProcessing, SettingsIcons::documentScanner(), "内容处理", "OCR、翻译、批注、吸色、批量处理、文档生成、历史查询等"},
           {G::browserAutomation, SettingsIcons::globe(), "浏览器自动化", "打开网页、定位、点击、输入和网页截图"},
-          {G::computerOperation, SettingsIcons::desktopWindows(), "电脑操作", "桌面截图、窗口和 Windows 应用控制"},
-          {G::scriptOperation, SettingsIcons::briefcase(), "脚本操作", "运行 PowerShell/CMD 脚本和命令行任务"}};
+          {G::computerOperation, SettingsIcons::desktopWindows(), "电脑操作", "桌面截图、窗口和桌面应用控制"},
+          {G::scriptOperation, SettingsIcons::briefcase(), "脚本操作", "通过 /bin/sh 运行脚本和命令行任务"}};
 }
 
 }  // namespace

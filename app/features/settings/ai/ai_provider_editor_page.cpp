@@ -80,11 +80,14 @@ AiProviderEditorPage::AiProviderEditorPage(AiProvider provider, bool creating, A
   testButton_ = new SettingsActionButton({QStringLiteral("测试连接"), [this] { testDraft(); }, SettingsActionVariant::secondary, {}, 44});
   saveButton_ = new SettingsActionButton({QStringLiteral("保存配置"), [this] { save(); }, SettingsActionVariant::primary, {}, 44});
   auto* bar = new QWidget;
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(16, 8, 16, 16);
+  testResultColumn_ = new QVBoxLayout(bar);
+  testResultColumn_->setContentsMargins(16, 8, 16, 16);
+  testResultColumn_->setSpacing(8);
+  auto* barRow = new QHBoxLayout;
   barRow->setSpacing(12);
   barRow->addWidget(testButton_, 1);
   barRow->addWidget(saveButton_, 1);
+  testResultColumn_->addLayout(barRow);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -281,6 +284,12 @@ void AiProviderEditorPage::refresh() {
 
   clearLayout(feedbackColumn_);
   for (const QString& message : feedbackStrips()) feedbackColumn_->addWidget(new AiFeedbackStrip(message));
+  delete testResultStrip_;
+  testResultStrip_ = nullptr;
+  if (testResult_ && !testResult_->message.isEmpty()) {
+    testResultStrip_ = new AiFeedbackStrip(testResult_->message);
+    testResultColumn_->insertWidget(0, testResultStrip_);
+  }
 
   SettingsActionButtonParams test = testButton_->params();
   test.label = testing_ ? QStringLiteral("正在测试…") : QStringLiteral("测试连接");
@@ -295,7 +304,6 @@ void AiProviderEditorPage::refresh() {
 
 QStringList AiProviderEditorPage::feedbackStrips() const {
   QStringList out;
-  if (testResult_ && !testResult_->message.isEmpty()) out << testResult_->message;
   if (!feedback_.isEmpty()) out << feedback_;
   if (services_.controller) {
     const AiSettingsState& state = services_.controller->state();
@@ -362,6 +370,9 @@ QCoro::Task<void> AiProviderEditorPage::save() {
 }
 
 QCoro::Task<void> AiProviderEditorPage::testDraft() {
+  // A new attempt replaces what the last one said, its result and its refusal alike.
+  feedback_.clear();
+  testResult_.reset();
   if (const std::optional<QString> message = validateCredentials(true)) {
     setFeedback(*message);
     co_return;

@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace app {
 
+class AiFeedbackStrip;
 class AiModelSection;
 class AiTextInput;
 class AppSwitch;
@@ -56,6 +57,8 @@ class AiProviderEditorPage : public QWidget {
   AiTextInput* credentialInput(const QString& fieldId) const;
   AiModelSection* modelSection() const { return models_; }
   SettingsActionButton* testButton() const { return testButton_; }
+  // The connection test's result, shown in the action bar beside the button that asked.
+  AiFeedbackStrip* testResultStrip() const { return testResultStrip_; }
   SettingsActionButton* saveButton() const { return saveButton_; }
   QWidget* officialSection() const { return official_; }
 
@@ -110,6 +113,8 @@ class AiProviderEditorPage : public QWidget {
   QWidget* official_ = nullptr;
   QVBoxLayout* feedbackColumn_ = nullptr;
   SettingsActionButton* testButton_;
+  AiFeedbackStrip* testResultStrip_ = nullptr;
+  QVBoxLayout* testResultColumn_ = nullptr;
   SettingsActionButton* saveButton_;
 };
 

@@ -164,9 +164,17 @@ TEST_F(AiSettingsPagesTest, CreateTestRefreshAndSaveAProvider) {
     EXPECT_EQ(editor()->testResult()->message, "连接失败，请检查 URL、模型和网络后重试");
   }
   EXPECT_TRUE(elsewhere.requests().empty());
+  // The result stands beside the button that asked, once: each attempt replaced the one before.
+  ASSERT_NE(editor()->testResultStrip(), nullptr);
+  EXPECT_EQ(editor()->testResultStrip()->parentWidget(), editor()->testButton()->parentWidget());
+  int shown = 0;
+  for (const AiFeedbackStrip* strip : editor()->findChildren<AiFeedbackStrip*>())
+    if (strip->message() == QStringLiteral("连接失败，请检查 URL、模型和网络后重试")) ++shown;
+  EXPECT_EQ(shown, 1);
   server.enqueue(HttpReply::json(200, "{}"));
   testOnce();
   EXPECT_EQ(editor()->testResult()->status, AiTestStatus::success);
+  EXPECT_TRUE(editor()->testResultStrip()->message().startsWith(QStringLiteral("连接成功 · ")));
   server.enqueue(HttpReply::json(401, R"({"error":{"message":"bad key"}})"));
   click(editor()->modelSection()->refreshButton());
   ASSERT_TRUE(waitUntil([&] { return !editor()->isDiscovering(); }));

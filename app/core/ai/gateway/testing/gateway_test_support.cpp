@@ -40,6 +40,24 @@ QCoro::Task<StreamOutcome> drain(AiChatGateway& gateway, AiGatewayRequest reques
 
 }  // namespace
 
+tolvane::test::HttpReply repeatingReply(QByteArray unit, std::int64_t size, const QByteArray& contentType) {
+  tolvane::test::HttpReply reply;
+  reply.headers = {{"Content-Type", contentType}};
+  reply.generatedSize = size;
+  reply.generate = [unit](std::int64_t offset, std::int64_t length) {
+    QByteArray out;
+    out.reserve(length);
+    for (std::int64_t at = offset; at < offset + length; ++at) out.append(unit[static_cast<qsizetype>(at % unit.size())]);
+    return out;
+  };
+  return reply;
+}
+
+tolvane::test::HttpReply floodingStream() {
+  return repeatingReply("data: {\"choices\":[{\"delta\":{\"content\":\"flood \"}}]}\n\n", std::int64_t{1} << 32,
+                        "text/event-stream");
+}
+
 StreamOutcome drainStream(AiChatGateway& gateway, AiGatewayRequest request, common::CancelToken cancel) {
   return common::waitForTask(drain(gateway, std::move(request), std::move(cancel)));
 }

@@ -9,6 +9,7 @@
 
 #include "app/core/ai/gateway/ai_api_key_source.h"
 #include "app/core/ai/gateway/ai_chat_gateway.h"
+#include "tests/support/http/loopback_http_server.h"
 
 namespace app::ai::testing {
 
@@ -33,5 +34,11 @@ struct StreamOutcome {
 };
 // Runs a stream to its end and keeps what it gave.
 StreamOutcome drainStream(AiChatGateway& gateway, AiGatewayRequest request, common::CancelToken cancel = {});
+
+// A reply of `size` bytes of `unit` repeated, made as the socket drains: a provider that writes
+// without pause, never all in memory.
+tolvane::test::HttpReply repeatingReply(QByteArray unit, std::int64_t size, const QByteArray& contentType);
+// The endless stream of content events a flooding provider writes.
+tolvane::test::HttpReply floodingStream();
 
 }  // namespace app::ai::testing
