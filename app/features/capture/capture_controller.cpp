@@ -330,6 +330,13 @@ QCoro::Task<void> CaptureController::exitOverlay() {
       if (!failure) failure = std::current_exception();
     }
   }
+  if (std::exchange(paletteShownAfterCapture_, false) && d_.palette) {
+    try {
+      co_await d_.palette->showAfterCapture();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   exitingOverlay_ = false;
   if (failure) std::rethrow_exception(failure);
 }
