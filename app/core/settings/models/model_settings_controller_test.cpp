@@ -163,7 +163,7 @@ TEST(ModelItemTest, ProgressAndTimeTexts) {
     int completed;
     const char* label;
   };
-  for (const Case& c : {Case{0.37, 75, 37, "约 1 分 15 秒"}, Case{0.995, 0, 100, "即将完成"}, Case{0.004, 45, 0, "约 45 秒"},
+  for (const Case& c : {Case{0.37, 75, 37, "约 1 分 15 秒"}, Case{0.995, 0, 100, "即将完成"}, Case{0.0, 0, 0, "正在计算剩余时间"}, Case{0.004, 45, 0, "约 45 秒"},
                         Case{-0.2, 120, 0, "约 2 分钟"}, Case{1.7, 59, 100, "约 59 秒"}}) {
     const ModelItem item{.progress = c.progress, .remainingSeconds = c.seconds};
     EXPECT_EQ(item.completedPercent(), c.completed) << c.progress;
