@@ -18,6 +18,7 @@
 #include "common/crypto.h"
 #include "common/json.h"
 #include "common/wait_for_task.h"
+#include "platform/onnx_runtime/ort_api.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "tests/support/http/range_file_server.h"
 
@@ -139,6 +140,8 @@ TEST_F(ModelSettingsControllerTest, BuiltInRowsComeInTheirGroupsWithTheirTexts) 
   EXPECT_TRUE(state.translationModels[0].meta.endsWith(" 种语言"));
   for (const ModelItem& item : state.ocrModels) EXPECT_TRUE(item.meta.contains(" · V1 · ")) << item.meta.toStdString();
   EXPECT_EQ(ModelSettingsState::ocrEngine().status, ModelStatus::builtin);
+  EXPECT_EQ(ModelSettingsState::ocrEngine().meta, QStringLiteral("ONNX Runtime %1 · 随应用内置").arg(OrtGetApiBase()->GetVersionString()))
+      << "the version of the loaded runtime";
   EXPECT_TRUE(ModelSettingsState::searchEngine().effectiveInstalled());
 
   // After the refresh nothing is installed under the empty root; the source holds an unknown value.
