@@ -269,6 +269,18 @@ AppDialogButton::AppDialogButton(QString label, std::function<void()> onPressed,
   }
 }
 
+void AppDialogButton::setLabel(QString label) {
+  label_ = std::move(label);
+  setAccessibleName(label_);
+  if (auto* primary = static_cast<ThemePrimaryButton*>(primary_)) {
+    ThemePrimaryButtonParams params = primary->params();
+    params.label = label_;
+    primary->setParams(std::move(params));
+  }
+  updateGeometry();
+  update();
+}
+
 void AppDialogButton::setOnPressed(std::function<void()> onPressed) {
   const bool wasEnabled = isEnabledButton();
   onPressed_ = std::move(onPressed);
