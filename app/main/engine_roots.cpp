@@ -289,7 +289,7 @@ AppRoutePages MainEngineRoot::settingsPages() const {
       return new AccountCard(account->controller, account->legal, pick);
     };
     pages.account = [g, account]() -> QWidget* {
-      return new AccountPage(account->controller, [g] {
+      return new AccountPage(account->controller, account->legal, [g] {
         if (g->app) g->app->router().push(QStringLiteral("/account/devices"));
       });
     };
