@@ -7,7 +7,7 @@
 #include "app/core/account/session/account_controller.h"
 #include "app/core/account/session/legal_documents.h"
 #include "app/features/account/auth_input.h"
-#include "app/features/account/auth_link.h"
+#include "app/shared/widgets/app_text_link.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
@@ -71,7 +71,7 @@ AuthDialogBody::AuthDialogBody(account::AccountController& controller, account::
   column->addWidget(confirm_);
 
   agreement_ = new LegalAgreementCheckbox(legal_, [this](bool value) { setAgreementAccepted(value); });
-  privacy_ = new AuthLink(QStringLiteral("查看隐私政策"),
+  privacy_ = new AppTextLink(QStringLiteral("查看隐私政策"),
                           [this] { showLegalDocument(this, legal_, QStringLiteral("privacy")); });
   column->addWidget(agreement_);
   column->addWidget(privacy_, 0, Qt::AlignLeft);
@@ -79,7 +79,7 @@ AuthDialogBody::AuthDialogBody(account::AccountController& controller, account::
   banner_ = new AppDialogErrorBanner(QString());
   banner_->hide();
   column->addWidget(banner_);
-  details_ = new AuthLink(QStringLiteral("查看详情"), [this] {
+  details_ = new AppTextLink(QStringLiteral("查看详情"), [this] {
     if (showDetails_) showDetails_();
   });
   details_->hide();
@@ -91,10 +91,10 @@ AuthDialogBody::AuthDialogBody(account::AccountController& controller, account::
   auto* links = new QWidget;
   auto* linkRow = new QHBoxLayout(links);
   linkRow->setContentsMargins(0, 0, 0, 0);
-  firstLink_ = new AuthLink(QString(), [this] {
+  firstLink_ = new AppTextLink(QString(), [this] {
     switchTo(mode_ == AuthMode::registration ? AuthMode::password : AuthMode::registration);
   });
-  secondLink_ = new AuthLink(QString(), [this] { switchTo(mode_ == AuthMode::reset ? AuthMode::password : AuthMode::reset); });
+  secondLink_ = new AppTextLink(QString(), [this] { switchTo(mode_ == AuthMode::reset ? AuthMode::password : AuthMode::reset); });
   auto* dot = new TextBlock(QStringLiteral("·"), appFont(13),
                             [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.hint); });
   linkRow->addStretch();

@@ -22,7 +22,7 @@ namespace app {
 class AppDialogButton;
 class AppDialogErrorBanner;
 class AuthInput;
-class AuthLink;
+class AppTextLink;
 class LegalAgreementCheckbox;
 class SegmentedTabs;
 class ThemePrimaryButton;
@@ -81,13 +81,13 @@ class AuthDialogBody : public QWidget {
   AuthInput* password_;
   AuthInput* confirm_;
   LegalAgreementCheckbox* agreement_;
-  AuthLink* privacy_;
+  AppTextLink* privacy_;
   AppDialogErrorBanner* banner_;
-  AuthLink* details_;
+  AppTextLink* details_;
   std::function<void()> showDetails_;
   ThemePrimaryButton* primary_;
-  AuthLink* firstLink_;
-  AuthLink* secondLink_;
+  AppTextLink* firstLink_;
+  AppTextLink* secondLink_;
 };
 
 void showAuthDialog(QWidget* context, account::AccountController& controller, account::LegalDocumentStore& legal);

@@ -1,4 +1,4 @@
-#include "app/features/account/auth_link.h"
+#include "app/shared/widgets/app_text_link.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,7 +9,7 @@
 
 namespace app {
 
-AuthLink::AuthLink(QString text, std::function<void()> onPressed, QWidget* parent)
+AppTextLink::AppTextLink(QString text, std::function<void()> onPressed, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), onPressed_(std::move(onPressed)) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
@@ -18,7 +18,7 @@ AuthLink::AuthLink(QString text, std::function<void()> onPressed, QWidget* paren
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void AuthLink::setText(const QString& text) {
+void AppTextLink::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   setAccessibleName(text_);
@@ -26,12 +26,12 @@ void AuthLink::setText(const QString& text) {
   update();
 }
 
-QSize AuthLink::sizeHint() const {
+QSize AppTextLink::sizeHint() const {
   const QFontMetrics metrics(appFont(13, 500));
   return {metrics.horizontalAdvance(text_) + 8, 28};
 }
 
-void AuthLink::paintEvent(QPaintEvent*) {
+void AppTextLink::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QFont font = appFont(13, 500);
   font.setUnderline(hovered_ || hasFocus());
@@ -40,21 +40,21 @@ void AuthLink::paintEvent(QPaintEvent*) {
   painter.drawText(rect(), Qt::AlignCenter, text_);
 }
 
-void AuthLink::enterEvent(QEnterEvent*) {
+void AppTextLink::enterEvent(QEnterEvent*) {
   hovered_ = true;
   update();
 }
 
-void AuthLink::leaveEvent(QEvent*) {
+void AppTextLink::leaveEvent(QEvent*) {
   hovered_ = false;
   update();
 }
 
-void AuthLink::mouseReleaseEvent(QMouseEvent* event) {
+void AppTextLink::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPressed_) onPressed_();
 }
 
-void AuthLink::keyPressEvent(QKeyEvent* event) {
+void AppTextLink::keyPressEvent(QKeyEvent* event) {
   const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
   if (press && onPressed_) onPressed_();
   else QWidget::keyPressEvent(event);

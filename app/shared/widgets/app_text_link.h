@@ -6,14 +6,15 @@
 
 namespace app {
 
-// A text link of the account dialogs: the label in the primary colour, underlined under the
+// A text link of the dialogs: the label in the primary colour, underlined under the
 // pointer or with the keyboard focus; a click, Return or Space runs the action.
-class AuthLink : public QWidget {
+class AppTextLink : public QWidget {
   Q_OBJECT
 
  public:
-  AuthLink(QString text, std::function<void()> onPressed, QWidget* parent = nullptr);
+  AppTextLink(QString text, std::function<void()> onPressed, QWidget* parent = nullptr);
   void setText(const QString& text);
+  void setOnPressed(std::function<void()> onPressed) { onPressed_ = std::move(onPressed); }
   const QString& text() const { return text_; }
   QSize sizeHint() const override;
 
