@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "app/core/account/session/legal_documents.h"
@@ -13,6 +14,7 @@
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/settings/page_test_support.h"
 #include "app/features/settings/third_party_notices.h"
+#include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/settings_action_button.h"
 #include "app/shared/widgets/settings_row.h"
 #include "app/shared/widgets/text_block.h"
@@ -60,8 +62,9 @@ TEST(AboutPageTest, EveryThirdPartyNoticeIsListedWithTheInstalledText) {
       return text != nullptr;
     }, 3000)) << "no licence dialog";
     EXPECT_TRUE(text->toPlainText().contains(QString::fromUtf8(c.words))) << text->toPlainText().left(200).toStdString();
-    text->window()->close();
-    delete text;  // the next row's dialog is found afresh
+    const QPointer<QPlainTextEdit> shown(text);
+    ASSERT_TRUE(AppModalRoute::closeWith(text));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }, 3000)) << "the dialog stayed";
   }
   EXPECT_EQ(thirdPartyNotices().size(), 7);
 }
