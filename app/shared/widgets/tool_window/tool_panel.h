@@ -9,7 +9,7 @@
 
 namespace app {
 
-// The rounded dark panel of the OCR and translation panes.
+// The rounded panel of the OCR and translation panes, in the tool window's look.
 class ToolPanel : public QWidget {
   Q_OBJECT
  public:
@@ -35,11 +35,12 @@ class ToolPanelPane : public QWidget {
   explicit ToolPanelPane(QWidget* parent = nullptr);
   // Puts `content` into the panel that fills the pane and styles it.
   void setContent(QWidget* content);
-  // The window's chrome at its opacity, and a text colour that keeps its contrast on it.
+  // The look's field colour at the window's opacity, and a text colour that keeps its contrast on it.
   QColor panelBackground() const;
   static QColor panelText(const QColor& background, const QWidget* pane);
   virtual void restyle() = 0;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 };
 
 // A 30 x 30 icon button of the panel toolbars; a disabled one is dimmed and ignores presses.
@@ -56,6 +57,7 @@ class ToolPanelIconButton : public AnimatedIconButton {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void restyle();
