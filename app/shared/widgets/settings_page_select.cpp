@@ -16,6 +16,7 @@
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -255,6 +256,7 @@ void SettingsPageSelect::paintEvent(QPaintEvent*) {
                    painter.fontMetrics().elidedText(fieldLabel(), Qt::ElideRight, text.width()));
   const QColor chevron = QColor::fromRgba(colorsOf(this).icon.normal);
   paintGlyph(painter, AppGlyph::expandMore, QRectF(width() - kFieldPadX - 16, (height() - 16) / 2.0, 16, 16), chevron);
+  paintFocusRing(painter, this, QRectF(rect()), 7);
 }
 
 QFuture<void> SettingsPageSelect::openMenu() {
