@@ -563,6 +563,43 @@ class HistoryTabProgramTest : public CaptureProgramTest {
   FlatPicture flat;
 };
 
+// The settings row "历史记录" opens the history window; the settings asked for again then come
+// over that pinned tool window instead of under it.
+TEST_F(HistoryTabProgramTest, TheSettingsHistoryRowOpensItAndTheSettingsComeBackAboveIt) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  const qint64 pid = process->processId();
+  const QRect window = *mainWindow(pid);
+  const std::optional<QPoint> row = menuTile(window, look(AppThemeMode::light), 6);
+  ASSERT_TRUE(row);
+  click(*row);
+  std::optional<std::pair<QString, QRect>> history;
+  ASSERT_TRUE(waitUntil([&] { return (history = groupWindow(pid)).has_value(); }, 8000))
+      << "the row opened no history window\n" << program.log().toStdString();
+  saveShot(grabDesktop(), history->second.united(window), "settings-history-row.png");
+
+  // Stacking order, bottom first, of the window manager's client windows.
+  const auto stackIndex = [](const QString& id) {
+    const QString list = run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    const QStringList ids = list.section('#', 1).split(',', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+      if (ids[i].trimmed().toULongLong(nullptr, 16) == id.toULongLong()) return i;
+    return qsizetype(-1);
+  };
+  const std::optional<QString> mainId = [&]() -> std::optional<QString> {
+    for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts))
+      if (geometry(id) == window) return id;
+    return std::nullopt;
+  }();
+  ASSERT_TRUE(mainId);
+  QProcess second;
+  second.setProcessEnvironment(process->processEnvironment());
+  second.start(program.path("app/tolvane_app"), {});
+  second.waitForFinished(10000);
+  EXPECT_TRUE(waitUntil([&] { return stackIndex(*mainId) > stackIndex(history->first); }, 5000))
+      << "the settings stayed under the pinned history window";
+}
+
 TEST_F(HistoryTabProgramTest, ThreeCapturesListSearchOpenAndDelete) {
   QProcess* process = startProgram();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
