@@ -229,6 +229,7 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   EXPECT_EQ(dark.pixel(window.left() + 5, window.top() + 120) & 0xFFFFFF, pineDark.colors().bg.page & 0xFFFFFF);
   EXPECT_GT(countOf(dark, window, pineDark.colors().bg.card), 10000) << "the cards did not turn dark";
   EXPECT_GT(countOf(dark, window, pineDark.colors().icon.active), 50);
+  checkShell(dark, window, pineDark);  // the window's title too, light on the dark page
 }
 
 TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableOne) {
