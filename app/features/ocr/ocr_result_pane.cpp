@@ -118,12 +118,8 @@ void OcrResultPane::restyle() {
   QPalette palette = editor_->palette();
   palette.setColor(QPalette::PlaceholderText, hint);
   editor_->setPalette(palette);
-  QColor caption = text;
-  caption.setAlphaF(0.8);
-  QColor statistics = text;
-  statistics.setAlphaF(0.6);
-  caption_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(caption)));
-  statistics_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(statistics)));
+  caption_->setStyleSheet(dimmedTextSheet(text, 0.8));
+  statistics_->setStyleSheet(dimmedTextSheet(text, 0.6));
   notice_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(QColor::fromRgba(colorsOf(this).brand.dangerText))));
 }
 

@@ -87,12 +87,8 @@ void TranslationEditor::restyle(const QColor& background, const QColor& text) {
   QPalette palette = field_->palette();
   palette.setColor(QPalette::PlaceholderText, hint);
   field_->setPalette(palette);
-  QColor caption = text;
-  caption.setAlphaF(0.8);
-  QColor statistics = text;
-  statistics.setAlphaF(0.6);
-  caption_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(caption)));
-  statistics_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(statistics)));
+  caption_->setStyleSheet(dimmedTextSheet(text, 0.8));
+  statistics_->setStyleSheet(dimmedTextSheet(text, 0.6));
 }
 
 // --- Pane ---

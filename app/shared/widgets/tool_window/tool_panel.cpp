@@ -69,6 +69,11 @@ QString cssRgba(const QColor& color) {
   return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
+QString dimmedTextSheet(QColor text, double alpha) {
+  text.setAlphaF(float(alpha));
+  return QStringLiteral("color: %1;").arg(cssRgba(text));
+}
+
 void ToolPanelPane::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();

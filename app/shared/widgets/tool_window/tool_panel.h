@@ -26,6 +26,8 @@ class ToolPanel : public QWidget {
 
 // A colour as the panes' style sheets write it: "rgba(r, g, b, a)".
 QString cssRgba(const QColor& color);
+// The style sheet of a pane's secondary line: the text colour at `alpha`.
+QString dimmedTextSheet(QColor text, double alpha);
 
 // A half of a two-pane tool page: its content in the panel, styled again whenever the page's look
 // or parent changes.
