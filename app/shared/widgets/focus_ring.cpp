@@ -1,6 +1,8 @@
 #include "app/shared/widgets/focus_ring.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <QWidget>
 
 #include "app/shared/widgets/view_environment.h"

@@ -27,9 +27,9 @@ constexpr int kMenuPadY = 4;
 // The look's colours: a fixed dark field would be a black box in the light look.
 QColor fieldFill(const QWidget* w) { return QColor::fromRgba(colorsOf(w).bg.muted); }
 QColor menuFill(const QWidget* w) { return QColor::fromRgba(colorsOf(w).bg.elevated); }
-QColor edge(const QWidget* w) { return QColor::fromRgba(colorsOf(w).border.normal); }
-QColor label(const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.body); }
-QColor disabledLabel(const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.hint); }
+QColor edgeColor(const QWidget* w) { return QColor::fromRgba(colorsOf(w).border.normal); }
+QColor labelInk(const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.body); }
+QColor disabledInk(const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.hint); }
 
 // One entry of the open menu.
 class SelectMenuItem : public QWidget {
@@ -48,8 +48,8 @@ class SelectMenuItem : public QWidget {
   }
   const SettingsPageSelectEntry& entry() const { return entry_; }
   QColor labelColor() const {
-    if (!entry_.enabled) return disabledLabel(this);
-    return current_ ? QColor::fromRgba(controlsOf(this).accent) : label(this);
+    if (!entry_.enabled) return disabledInk(this);
+    return current_ ? QColor::fromRgba(controlsOf(this).accent) : labelInk(this);
   }
 
  protected:
@@ -135,7 +135,7 @@ class SelectMenu : public QWidget {
     painter.setPen(Qt::NoPen);
     painter.setBrush(menuFill(this));
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    painter.setPen(QPen(edge(this), 1));
+    painter.setPen(QPen(edgeColor(this), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
   }
@@ -246,12 +246,12 @@ void SettingsPageSelect::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(edge(this), 1));
+  painter.setPen(QPen(edgeColor(this), 1));
   painter.setBrush(fieldFill(this));
   painter.drawRoundedRect(box, 7, 7);
   const QRect text = labelRect();
   painter.setFont(appFont(12));
-  painter.setPen(label(this));
+  painter.setPen(labelInk(this));
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    painter.fontMetrics().elidedText(fieldLabel(), Qt::ElideRight, text.width()));
   const QColor chevron = QColor::fromRgba(colorsOf(this).icon.normal);
