@@ -1,9 +1,9 @@
 #include "app/shared/widgets/focus_ring.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
-#include <QWidget>
 
 #include "app/shared/widgets/view_environment.h"
 
