@@ -209,7 +209,7 @@ TEST_F(TabStripFixture, ANarrowStripShrinksTheTabsAndEachClickHitsItsOwn) {
   const double natural = ToolWindowTabStrip::naturalWidthFor(group_);
   strip_->resize(int(natural * 0.75), 33);
   QApplication::processEvents();
-  for (const QString id : {QStringLiteral("history:default"), QStringLiteral("ocr:default"), QStringLiteral("translation:default")}) {
+  for (const QString& id : {QStringLiteral("history:default"), QStringLiteral("ocr:default"), QStringLiteral("translation:default")}) {
     const QWidget* tab = strip_->tabWidget(id);
     ASSERT_NE(tab, nullptr);
     const QRect box(tab->mapTo(strip_, QPoint(0, 0)), tab->size());

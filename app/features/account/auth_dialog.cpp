@@ -1,6 +1,7 @@
 #include "app/features/account/auth_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 

@@ -19,6 +19,7 @@
 #include "app/core/capture/freed_memory.h"
 #include "app/core/capture/image_file_job.h"
 #include "app/core/capture/screen_capture_service.h"
+#include "app/core/color/color_palette_capture_port.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/features/capture/idle_capture_coordination.h"
 #include "app/features/capture/idle_dock_request_timings.h"
