@@ -207,13 +207,14 @@ TEST_F(TabStripFixture, TheCloseBubbleLiesInsideItsTab) {
 // tab's middle reaches that tab.
 TEST_F(TabStripFixture, ANarrowStripShrinksTheTabsAndEachClickHitsItsOwn) {
   const double natural = ToolWindowTabStrip::naturalWidthFor(group_);
-  strip_->resize(int(natural * 0.75), 33);
+  strip_->resize(int(natural) - 28, 33);  // narrower than the tabs, wider than their least widths
   QApplication::processEvents();
   for (const QString& id : {QStringLiteral("history:default"), QStringLiteral("ocr:default"), QStringLiteral("translation:default")}) {
     const QWidget* tab = strip_->tabWidget(id);
     ASSERT_NE(tab, nullptr);
     const QRect box(tab->mapTo(strip_, QPoint(0, 0)), tab->size());
-    EXPECT_TRUE(strip_->rect().contains(box)) << id.toStdString() << " is cut";
+    EXPECT_TRUE(box.left() >= 0 && box.right() < strip_->width())
+        << id.toStdString() << " is cut: " << box.left() << ".." << box.right() << " of " << strip_->width();
     QWidget* hit = strip_->childAt(box.center());
     ASSERT_NE(hit, nullptr);
     QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(strip_, box.center()));

@@ -27,7 +27,7 @@ constexpr double kSeparatorWidth = 17;
 constexpr int kBubbleSize = 16;
 constexpr int kBubbleInset = 4;  // from the tab's right end
 // A tab narrower than this scrolls rather than shrinks further.
-constexpr double kMinTabWidth = 56;
+constexpr double kMinTabWidth = 44;
 
 QFont titleFont(bool strong) { return appFont(12, strong ? 600 : 500); }
 
@@ -222,19 +222,40 @@ void ToolWindowTabStrip::rebuild() {
   updateHover();
 }
 
-// Tabs that do not fit shrink alike, eliding their titles, down to a least width; below that the
-// row scrolls.
+// Tabs that do not fit shrink alike, eliding their titles; one that would go below the least width
+// keeps it and the others share the rest. Below that the row scrolls.
 void ToolWindowTabStrip::layoutTabs() {
   double fixed = 0;
-  double tabs = 0;
-  for (const Slot& slot : slots_) (slot.tab ? tabs : fixed) += slot.width;
+  for (const Slot& slot : slots_)
+    if (!slot.tab) fixed += slot.width;
   const double room = std::max(0.0, width() - fixed);
-  const double scale = width() > 0 && tabs > room ? room / tabs : 1.0;
+  std::vector<double> widths;
+  for (const Slot& slot : slots_) widths.push_back(slot.width);
+  std::vector<bool> least(slots_.size(), false);
+  for (bool settled = width() <= 0; !settled;) {
+    double flexible = 0, free = room;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].tab) continue;
+      if (least[i]) free -= std::min(kMinTabWidth, slots_[i].width);
+      else flexible += slots_[i].width;
+    }
+    if (flexible <= free || flexible <= 0) break;
+    const double scale = std::max(0.0, free) / flexible;
+    settled = true;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].tab || least[i]) continue;
+      widths[i] = std::floor(slots_[i].width * scale);
+      if (widths[i] < std::min(kMinTabWidth, slots_[i].width)) {
+        least[i] = true;
+        settled = false;
+      }
+    }
+  }
   double x = 0;
-  for (const Slot& slot : slots_) {
-    const double w = slot.tab ? std::floor(std::max(kMinTabWidth, slot.width * scale)) : slot.width;
-    if (slot.widget) slot.widget->setGeometry(QRectF(x, 0, slot.tab ? std::min(w, slot.width) : w, kTabHeight).toRect());
-    x += slot.tab ? std::min(w, slot.width) : w;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const double w = least[i] ? std::min(kMinTabWidth, slots_[i].width) : widths[i];
+    if (slots_[i].widget) slots_[i].widget->setGeometry(QRectF(x, 0, w, kTabHeight).toRect());
+    x += w;
   }
   row_->resize(int(std::ceil(x)), kTabHeight);
   revealActiveTab();

@@ -217,7 +217,8 @@ void accountShots(const std::function<void(QWidget*, const QString&)>& save) {
           std::make_shared<updates::ClientReleaseClient>(service.bench.api, updates::AboutUpdateFlow::kProjectId),
           std::make_shared<updates::ClientUpdateInstaller>(options));
       updates::AboutUpdateFlow* checks = flow.get();
-      auto w = window(new AboutPage(std::move(flow), legal), {480, 720}, dark);
+      auto w = window(new AboutPage(std::move(flow), legal, qEnvironmentVariable("TOLVANE_BIN_DIR", QStringLiteral("build/bin")) + "/data/notices"),
+                      {480, 720}, dark);
       save(w->window.get(), "about-" + look + ".png");
       waitForTask(checks->checkForUpdate());
       save(w->window.get(), "about-update-available-" + look + ".png");

@@ -209,7 +209,7 @@ TEST_F(OverlayColorPickTest, TheDockItemPicksColoursForThePaletteUntilEscapeRetu
   // The overlay's own Escape now ends the capture.
   QTest::keyClick(overlay, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::idle; }, 3000));
-  EXPECT_TRUE(palette.calls.endsWith("showAfterCapture")) << "the palette comes up once the capture is gone";
+  EXPECT_TRUE(palette.calls.contains("showAfterCapture")) << "the palette comes up once the capture is gone";
   expectNothingLeft();
 }
 

@@ -56,12 +56,12 @@ QCoro::Task<void> showNotice(QPointer<QWidget> context, ThirdPartyNotice notice,
 
 // One row per component: what it does here and its licence, with the text; a file the build did
 // not install is named, so a broken install shows.
-QWidget* noticesSection(QWidget* page) {
+QWidget* noticesSection(QWidget* page, const QString& folder) {
   QList<QWidget*> rows;
   const QList<ThirdPartyNotice>& notices = thirdPartyNotices();
   for (qsizetype i = 0; i < notices.size(); ++i) {
     const ThirdPartyNotice& notice = notices[i];
-    const QString path = thirdPartyNoticesFolder() + QLatin1Char('/') + notice.file;
+    const QString path = folder + QLatin1Char('/') + notice.file;
     const bool present = QFileInfo::exists(path);
     QWidget* view = nullptr;
     if (present) {
@@ -85,7 +85,8 @@ TextBlock* sectionHeading(const QString& text) {
 
 }  // namespace
 
-AboutPage::AboutPage(std::unique_ptr<AboutUpdateFlow> flow, account::LegalDocumentStore& legal, QWidget* parent)
+AboutPage::AboutPage(std::unique_ptr<AboutUpdateFlow> flow, account::LegalDocumentStore& legal, const QString& noticesFolder,
+                     QWidget* parent)
     : QWidget(parent), flow_(std::move(flow)), buttons_(new QWidget) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +105,7 @@ AboutPage::AboutPage(std::unique_ptr<AboutUpdateFlow> flow, account::LegalDocume
   updateRow_ = new SettingsRow({.title = QStringLiteral("检查更新")}, buttons_);
   column->addWidget(new SettingsPageShell(QStringLiteral("关于"), {new SettingsSection({productRow, updateRow_}),
                                                                     sectionHeading(QStringLiteral("第三方软件声明")),
-                                                                    noticesSection(this)}));
+                                                                    noticesSection(this, noticesFolder)}));
   connect(flow_.get(), &AboutUpdateFlow::changed, this, [this] { refresh(); });
   refresh();
 }

@@ -36,7 +36,7 @@ TEST(AboutPageTest, EveryThirdPartyNoticeIsListedWithTheInstalledText) {
   auto* page = new AboutPage(std::make_unique<updates::AboutUpdateFlow>(
                                  std::make_shared<updates::ClientReleaseClient>(bench.api, 12),
                                  std::make_shared<updates::ClientUpdateInstaller>(options)),
-                             legal);
+                             legal, qEnvironmentVariable("TOLVANE_BIN_DIR") + "/data/notices");
   testing::PageWindow window(page, {480, 1400});
 
   std::map<QString, SettingsRow*> rows;

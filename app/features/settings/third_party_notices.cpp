@@ -19,6 +19,6 @@ const QList<ThirdPartyNotice>& thirdPartyNotices() {
   return notices;
 }
 
-QString thirdPartyNoticesFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/data/notices"); }
+QString installedNoticesFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/data/notices"); }
 
 }  // namespace app

@@ -16,6 +16,6 @@ struct ThirdPartyNotice {
 // The components, in the order the About page lists them.
 const QList<ThirdPartyNotice>& thirdPartyNotices();
 // "<program folder>/data/notices", where the build copies the licence files.
-QString thirdPartyNoticesFolder();
+QString installedNoticesFolder();
 
 }  // namespace app
