@@ -229,7 +229,12 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   EXPECT_EQ(dark.pixel(window.left() + 5, window.top() + 120) & 0xFFFFFF, pineDark.colors().bg.page & 0xFFFFFF);
   EXPECT_GT(countOf(dark, window, pineDark.colors().bg.card), 10000) << "the cards did not turn dark";
   EXPECT_GT(countOf(dark, window, pineDark.colors().icon.active), 50);
-  checkShell(dark, window, pineDark);  // the window's title too, light on the dark page
+  // The window's title follows too: light on the dark page (it stayed dark once).
+  const int page = qGray(pineDark.colors().bg.page);
+  int ink = 0;
+  for (int y = window.top() + 10; y < window.top() + 30; ++y)
+    for (int x = window.left() + 36; x < window.left() + 116; ++x) ink += qGray(dark.pixel(x, y)) - page > 120;
+  EXPECT_GT(ink, 40) << "the title does not stand out from the dark page";
 }
 
 TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableOne) {

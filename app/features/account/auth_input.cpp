@@ -20,11 +20,7 @@ AuthInput::AuthInput(const QString& hint, bool obscure, bool visibilityToggle, Q
   field_->setFont(appFont(14));
   field_->setFrame(false);
   // The box is painted here; the line draws only its text.
-  field_->setAttribute(Qt::WA_TranslucentBackground);
-  field_->setAutoFillBackground(false);
-  QPalette clear = field_->palette();
-  clear.setColor(QPalette::Base, Qt::transparent);
-  field_->setPalette(clear);
+  field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   field_->installEventFilter(this);
   if (obscure) field_->setEchoMode(QLineEdit::Password);
   row->addWidget(field_, 1);

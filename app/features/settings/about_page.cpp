@@ -77,10 +77,12 @@ QWidget* noticesSection(QWidget* page, const QString& folder) {
   return new SettingsSection(rows);
 }
 
-TextBlock* sectionHeading(const QString& text) {
-  auto* heading = new TextBlock(text, appFont(13, 600), [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.secondary); });
-  heading->setContentsMargins(4, 12, 4, 0);
-  return heading;
+QWidget* sectionHeading(const QString& text) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(4, 12, 4, 0);
+  layout->addWidget(new TextBlock(text, appFont(13, 600), [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.secondary); }));
+  return box;
 }
 
 }  // namespace
