@@ -14,6 +14,7 @@
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_text_link.h"
 #include "app/shared/widgets/app_loading_dots.h"
+#include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
@@ -158,8 +159,10 @@ LegalAgreementCheckbox::LegalAgreementCheckbox(account::LegalDocumentStore& stor
     if (onChanged) onChanged(checked);
   });
   row->addWidget(box_);
-  auto* lead = new QLabel(QStringLiteral("我已阅读并同意"));
-  lead->setFont(appFont(12));
+  // Coloured at paint time: a palette read here would be the look before the dialog's.
+  auto* lead = new TextBlock(QStringLiteral("我已阅读并同意"), appFont(12),
+                             [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.body); });
+  lead->setWrap(false);
   row->addWidget(lead);
   for (const auto& [key, title] : account::LegalDocuments::documentTitles()) {
     auto* link = new AppTextLink(QStringLiteral("《") + title + QStringLiteral("》"),
