@@ -55,6 +55,7 @@ void TolvaneAppState::initialize() {
   if (!d_.enableWindowsSideEffects) return;
   if (d_.windowManager) {
     connect(d_.windowManager, &platform::WindowManager::closeRequested, this, [this] { showCloseDialog(); });
+    connect(d_.windowManager, &platform::WindowManager::blurred, this, [this] { leaveAboveLayer(); });
   }
   initializeWindowsLifecycle();
 }
@@ -252,8 +253,21 @@ QCoro::Task<void> TolvaneAppState::sendTrayTheme(QString key, AppTheme theme) {
 
 void TolvaneAppState::showMainWindow() {
   if (!d_.windowManager) return;
+  // Pinned tool windows lie in the window manager's above layer: the window the user asked for
+  // joins it while it is active, so it opens over them rather than under them.
+  if (!d_.windowManager->isAlwaysOnTop()) {
+    d_.windowManager->setAlwaysOnTop(true);
+    inAboveLayer_ = true;
+  }
   d_.windowManager->show();
   d_.windowManager->focus();
+}
+
+void TolvaneAppState::leaveAboveLayer() {
+  // A capture keeps the window's layer until it gives it back; the next blur leaves it then.
+  if (!inAboveLayer_ || d_.services->capture().phase() != CapturePhase::idle) return;
+  inAboveLayer_ = false;
+  d_.windowManager->setAlwaysOnTop(false);
 }
 
 QCoro::Task<void> TolvaneAppState::showCloseDialog() {

@@ -104,6 +104,7 @@ class TolvaneAppState : public QObject {
   void themeResolved(const QString& key, const app::AppTheme& theme, const QString& initialKey);
 
  private:
+  void leaveAboveLayer();
   QCoro::Task<void> initializeWindowsLifecycle();
   QCoro::Task<void> runStartupOrder();
   void recoverFromFailedStartup(const QString& error);
@@ -123,6 +124,7 @@ class TolvaneAppState : public QObject {
   TolvaneAppDependencies d_;
   common::AsyncEvent servicesReady_;
   bool closeDialogOpen_ = false;
+  bool inAboveLayer_ = false;  // set by showMainWindow, left on the next blur
   bool exiting_ = false;
   bool initialThemeSettled_ = false;
   bool startupFailed_ = false;

@@ -112,6 +112,8 @@ class ColorProgramTest : public CaptureProgramTest {
   static constexpr QPoint kNameInWindow{48, 79};
   // The save button of the palette's action bar, inside the window.
   static constexpr QPoint kSaveInWindow{423, 22};
+  // The sampling button, two 34 px buttons left of the save button.
+  static constexpr QPoint kSampleInWindow{355, 22};
   // Four points of the picture with four different colours, away from where windows come up.
   static constexpr QPoint kPicks[4] = {{30, 260}, {120, 330}, {230, 380}, {330, 120}};
   // The centre of a card's swatch inside the window: three columns of 152 wide cards, 10 apart.
@@ -124,13 +126,9 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
   ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
-  std::optional<ProgramWindow> palette;
-  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000))
-      << "the palette window did not come up\n" << program.log().toStdString();
-  QThread::msleep(400);
-  EXPECT_TRUE(hasKeyboardFocus(pid)) << "the palette window took the keyboard from the picker";
 
   const QStringList hexes = pick({kPicks[0], kPicks[1], kPicks[2]});
+  EXPECT_FALSE(paletteWindow(pid)) << "a tool window came up over the picker";
   // The loupe card follows the pointer over the frozen picture and names the pixel under it.
   const QPoint hover(150, 300);
   xdotool({"mousemove", QString::number(kPicture.left() + hover.x()), QString::number(kPicture.top() + hover.y())});
@@ -140,17 +138,22 @@ TEST_F(ColorProgramTest, ThreePicksFromTheDockGiveThreeCardsAndRecordsAndARename
   // The card's swatch and the loupe's blocks: far more pixels of that colour than the picture has.
   EXPECT_GT(countOf(picking, kPicture.adjusted(-40, -40, 240, 40), KnownPicture::pixelAt(hover.x(), hover.y())), 200)
       << "no loupe card for the pixel under the pointer";
-  const QImage cards = palette->grab();
-  cards.save(shotPath("color-program-palette-cards-light.png"));
-  for (const QString& hex : hexes) {
-    EXPECT_GT(countOf(cards, cards.rect(), QColor(hex).rgb()), 4000) << "no card of " << hex.toStdString();
-  }
-  EXPECT_TRUE(hasKeyboardFocus(pid)) << "the palette window took the keyboard from the picker";
+  EXPECT_TRUE(hasKeyboardFocus(pid)) << "the picker lost the keyboard";
 
-  // The palette stays after the capture.
+  // The palette comes up with the cards once the capture is gone.
   ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
-  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 3000))
-      << "the palette window went with the capture";
+  std::optional<ProgramWindow> palette;
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000))
+      << "the palette window did not come up after the capture\n" << program.log().toStdString();
+  QImage cards;
+  const bool allCards = waitUntil([&] {
+    cards = palette->grab();
+    for (const QString& hex : hexes)
+      if (countOf(cards, cards.rect(), QColor(hex).rgb()) <= 4000) return false;
+    return true;
+  }, 5000);
+  cards.save(shotPath("color-program-palette-cards-light.png"));
+  EXPECT_TRUE(allCards) << "a card is missing: " << hexes.join(' ').toStdString();
 
   const QStringList records = colorRecords();
   ASSERT_EQ(records.size(), 3) << records.join('\n').toStdString();
@@ -193,20 +196,17 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
   ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return paletteWindow(pid).has_value(); }, 5000)) << program.log().toStdString();
-  QThread::msleep(400);
   const QStringList hexes = pick({kPicks[0], kPicks[1], kPicks[2], kPicks[3]});
   ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
   std::optional<ProgramWindow> palette;
-  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 3000));
-  QThread::msleep(300);
+  ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000));
   const auto order = [&] {
     const QImage shot = palette->grab();
     QStringList seen;
     for (int i = 0; i < 4; ++i) seen << hexOf(shot.pixel(swatchInWindow(i)));
     return seen;
   };
-  ASSERT_EQ(order(), hexes);
+  ASSERT_TRUE(waitUntil([&] { return order() == hexes; }, 3000)) << order().join(' ').toStdString();
 
   // The save button of the action bar, then the file dialog.
   QTemporaryDir elsewhere;
@@ -252,27 +252,32 @@ TEST_F(ColorProgramTest, ExportToCssAndADragOfTheFirstCardOntoTheFourth) {
   EXPECT_EQ(colorRecords().size(), 4) << "a new order writes no record";
 }
 
-// The pinned palette shown for a pick from the overlay lies above the picker, so that its cards
-// can be seen arriving and a click on it reaches it instead of picking the desktop under it.
-TEST_F(ColorProgramTest, ThePinnedPaletteLiesAboveThePicker) {
+// The palette's own sampling button starts a pick with the palette window up: every tool window
+// goes for the pick as for a capture, so two clicks are two colours, and the window comes back.
+TEST_F(ColorProgramTest, ThePalettesSamplingButtonHidesItForThePickAndBringsItBack) {
   QProcess* process = startWithPicture();
   ASSERT_NE(process, nullptr) << program.log().toStdString();
   const qint64 pid = process->processId();
   ASSERT_TRUE(openPickerFromDock(pid)) << "the picker did not open\n" << program.log().toStdString();
+  ASSERT_TRUE(leavePickerAndCapture(pid)) << "the overlay stayed up";
   std::optional<ProgramWindow> palette;
   ASSERT_TRUE(waitUntil([&] { return (palette = paletteWindow(pid)).has_value(); }, 5000)) << program.log().toStdString();
-  QThread::msleep(400);
-  pick({kPicks[0]});
-  QThread::msleep(300);
-  const QImage own = palette->grab();
-  const QImage shown = grabDesktop().copy(palette->frame);
-  int same = 0;
-  for (int y = 0; y < own.height() && y < shown.height(); ++y)
-    for (int x = 0; x < own.width() && x < shown.width(); ++x) same += (own.pixel(x, y) & 0xFFFFFF) == (shown.pixel(x, y) & 0xFFFFFF);
-  EXPECT_GT(same, own.width() * own.height() * 9 / 10) << "the palette is hidden under the picker";
-  click(palette->frame.topLeft() + QPoint(300, 320), 1);
-  QThread::msleep(1000);
-  EXPECT_EQ(colorRecords().size(), 1) << "a click on the palette became a pick of the desktop under it";
+  const QPoint button = palette->frame.topLeft() + kSampleInWindow;
+  const qsizetype before = program.log().count("[capture] presented: ");
+  settledShot(palette->frame);  // the window has come up and drawn its actions
+  click(button, 1);
+  ASSERT_TRUE(waitUntil([&] { return program.log().count("[capture] presented: ") > before; }, 5000))
+      << "the sampling button started no pick\n" << program.log().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return overlayShown(pid) && !paletteWindow(pid); }, 5000))
+      << "the palette stayed over the picker";
+  // One of them where the palette window was.
+  const QPoint under = palette->frame.center() - kPicture.topLeft();
+  const bool inPicture = QRect(QPoint(0, 0), kPicture.size()).contains(under);
+  const QStringList hexes = pick({kPicks[0], inPicture ? under : kPicks[1]});
+  EXPECT_EQ(colorRecords().size(), 2) << colorRecords().join('\n').toStdString();
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return !overlayShown(pid); }, 5000)) << "Escape did not end the pick";
+  ASSERT_TRUE(waitUntil([&] { return paletteWindow(pid).has_value(); }, 5000)) << "the palette did not come back";
 }
 
 }  // namespace

@@ -229,6 +229,12 @@ TEST_F(AppProgramTest, ThemeCardAndModeChangeTheLook) {
   EXPECT_EQ(dark.pixel(window.left() + 5, window.top() + 120) & 0xFFFFFF, pineDark.colors().bg.page & 0xFFFFFF);
   EXPECT_GT(countOf(dark, window, pineDark.colors().bg.card), 10000) << "the cards did not turn dark";
   EXPECT_GT(countOf(dark, window, pineDark.colors().icon.active), 50);
+  // The window's title follows too: light on the dark page (it stayed dark once).
+  const int page = qGray(pineDark.colors().bg.page);
+  int ink = 0;
+  for (int y = window.top() + 10; y < window.top() + 30; ++y)
+    for (int x = window.left() + 36; x < window.left() + 116; ++x) ink += qGray(dark.pixel(x, y)) - page > 120;
+  EXPECT_GT(ink, 40) << "the title does not stand out from the dark page";
 }
 
 TEST_F(AppProgramTest, HistoryLocationRefusesAReadOnlyFolderAndMovesToAWritableOne) {
@@ -562,6 +568,43 @@ class HistoryTabProgramTest : public CaptureProgramTest {
   static constexpr QPoint kSearchField{600, 74};
   FlatPicture flat;
 };
+
+// The settings row "历史记录" opens the history window; the settings asked for again then come
+// over that pinned tool window instead of under it.
+TEST_F(HistoryTabProgramTest, TheSettingsHistoryRowOpensItAndTheSettingsComeBackAboveIt) {
+  QProcess* process = startAndShowSettings();
+  ASSERT_NE(process, nullptr) << program.trace().toStdString();
+  const qint64 pid = process->processId();
+  const QRect window = *mainWindow(pid);
+  const std::optional<QPoint> row = menuTile(window, look(AppThemeMode::light), 6);
+  ASSERT_TRUE(row);
+  click(*row);
+  std::optional<std::pair<QString, QRect>> history;
+  ASSERT_TRUE(waitUntil([&] { return (history = groupWindow(pid)).has_value(); }, 8000))
+      << "the row opened no history window\n" << program.log().toStdString();
+  saveShot(grabDesktop(), history->second.united(window), "settings-history-row.png");
+
+  // Stacking order, bottom first, of the window manager's client windows.
+  const auto stackIndex = [](const QString& id) {
+    const QString list = run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    const QStringList ids = list.section('#', 1).split(',', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+      if (ids[i].trimmed().toULongLong(nullptr, 16) == id.toULongLong()) return i;
+    return qsizetype(-1);
+  };
+  const std::optional<QString> mainId = [&]() -> std::optional<QString> {
+    for (const QString& id : run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts))
+      if (geometry(id) == window) return id;
+    return std::nullopt;
+  }();
+  ASSERT_TRUE(mainId);
+  QProcess second;
+  second.setProcessEnvironment(process->processEnvironment());
+  second.start(program.path("app/tolvane_app"), {});
+  second.waitForFinished(10000);
+  EXPECT_TRUE(waitUntil([&] { return stackIndex(*mainId) > stackIndex(history->first); }, 5000))
+      << "the settings stayed under the pinned history window";
+}
 
 TEST_F(HistoryTabProgramTest, ThreeCapturesListSearchOpenAndDelete) {
   QProcess* process = startProgram();

@@ -47,6 +47,7 @@
 #include "app/features/account/account_services.h"
 #include "app/features/account/devices_page.h"
 #include "app/features/settings/about_page.h"
+#include "app/features/settings/third_party_notices.h"
 #include "app/features/settings/page_tasks.h"
 #include "app/shared/widgets/failure_report_actions.h"
 #include "platform/plugins/secure_storage/secure_storage.h"
@@ -289,7 +290,7 @@ AppRoutePages MainEngineRoot::settingsPages() const {
       return new AccountCard(account->controller, account->legal, pick);
     };
     pages.account = [g, account]() -> QWidget* {
-      return new AccountPage(account->controller, [g] {
+      return new AccountPage(account->controller, account->legal, [g] {
         if (g->app) g->app->router().push(QStringLiteral("/account/devices"));
       });
     };
@@ -297,7 +298,8 @@ AppRoutePages MainEngineRoot::settingsPages() const {
     pages.about = [account] {
       auto releases = std::make_shared<updates::ClientReleaseClient>(account->sharedApi, updates::AboutUpdateFlow::kProjectId);
       auto installer = std::make_shared<updates::ClientUpdateInstaller>(updates::ClientUpdateInstaller::Options{});
-      return new AboutPage(std::make_unique<updates::AboutUpdateFlow>(releases, installer), account->legal);
+      return new AboutPage(std::make_unique<updates::AboutUpdateFlow>(releases, installer), account->legal,
+                           installedNoticesFolder());
     };
   }
   pages.settingsMenu = [factory] { return factory.settingsMenu(); };

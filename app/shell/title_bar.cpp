@@ -2,22 +2,22 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/theme_auth_backdrop.h"
 #include "app/shared/widgets/view_environment.h"
 #include "app/shell/window_button.h"
+#include "app/shared/widgets/text_block.h"
 #include "platform/plugins/window_manager/window_manager.h"
 
 namespace app {
 
 TitleBar::TitleBar(QString title, platform::WindowManager* windowManager, QWidget* parent)
     : QWidget(parent),
-      title_(std::move(title)),
       windowManager_(windowManager),
-      titleLabel_(new QLabel),
+      titleLabel_(new TextBlock(std::move(title), appFont(13, 600),
+                                [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.primary); })),
       minimize_(new WindowButton(AppGlyph::minimize, false, QStringLiteral("最小化"),
                                  [this] {
                                    if (windowManager_) windowManager_->minimize();
@@ -34,7 +34,7 @@ TitleBar::TitleBar(QString title, platform::WindowManager* windowManager, QWidge
   row->setSpacing(0);
   row->addWidget(new BrandMark(18), 0, Qt::AlignVCenter);
   row->addSpacing(8);
-  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setWrap(false);
   titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   titleLabel_->setMinimumWidth(0);
   titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -42,7 +42,6 @@ TitleBar::TitleBar(QString title, platform::WindowManager* windowManager, QWidge
   row->addWidget(minimize_);
   row->addWidget(maximize_);
   row->addWidget(close_);
-  applyTheme();
   if (windowManager_) {
     connect(windowManager_, &platform::WindowManager::maximized, this, [this] { setMaximized(true); });
     connect(windowManager_, &platform::WindowManager::unmaximized, this, [this] { setMaximized(false); });
@@ -67,25 +66,9 @@ void TitleBar::toggleMaximized() {
   }
 }
 
-void TitleBar::applyTheme() {
-  QPalette palette = titleLabel_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(colorsOf(this).text.primary));
-  titleLabel_->setPalette(palette);
-  titleLabel_->setFont(appFont(13, 600));
-  elide();
-}
-
-void TitleBar::elide() {
-  const int room = std::max(0, titleLabel_->width());
-  titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title_, Qt::ElideRight, room > 0 ? room : 10000));
-}
+QString TitleBar::title() const { return titleLabel_->text(); }
 
 void TitleBar::paintEvent(QPaintEvent*) {}
-
-void TitleBar::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  elide();
-}
 
 void TitleBar::mousePressEvent(QMouseEvent* event) {
   // The move starts once the pointer travels: a system move begun on the press would take the
@@ -112,13 +95,6 @@ void TitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
   pressedAt_.reset();
   if (event->button() == Qt::LeftButton) toggleMaximized();
   event->accept();
-}
-
-bool TitleBar::event(QEvent* event) {
-  // Built before it sits in its window, so the window's theme is read again when it is shown.
-  if (event->type() == ViewEnvironment::changedEventType() || event->type() == QEvent::Show) applyTheme();
-  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) elide();
-  return QWidget::event(event);
 }
 
 }  // namespace app

@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QLabel;
 
 namespace platform {
 class WindowManager;
@@ -14,6 +13,7 @@ class WindowManager;
 
 namespace app {
 
+class TextBlock;
 class WindowButton;
 
 // The main window's own title bar (the system's is hidden): brand mark, title, and the minimise,
@@ -27,7 +27,7 @@ class TitleBar : public QWidget {
   TitleBar(QString title, platform::WindowManager* windowManager, QWidget* parent = nullptr);
 
   bool isMaximizedShown() const { return maximized_; }
-  QString title() const { return title_; }
+  QString title() const;
   WindowButton* minimizeButton() const { return minimize_; }
   WindowButton* maximizeButton() const { return maximize_; }
   WindowButton* closeButton() const { return close_; }
@@ -35,22 +35,19 @@ class TitleBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
   void setMaximized(bool maximized);
   void toggleMaximized();
-  void applyTheme();
-  void elide();
 
-  QString title_;
   QPointer<platform::WindowManager> windowManager_;
-  QLabel* titleLabel_;
+  // Painted in the look of each paint: a palette set on a label was undone when the window's style
+  // sheet changed with a live switch of the look.
+  TextBlock* titleLabel_;
   WindowButton* minimize_;
   WindowButton* maximize_;
   WindowButton* close_;

@@ -192,13 +192,34 @@ TEST_F(TabStripFixture, TheActiveTabStaysInViewOfANarrowStrip) {
   EXPECT_TRUE(inView("translation:default")) << "a narrower strip keeps it in view";
 }
 
-TEST_F(TabStripFixture, TheRaisedCloseBubbleLiesWhollyInsideTheStrip) {
+TEST_F(TabStripFixture, TheCloseBubbleLiesInsideItsTab) {
   strip_->setHoveredTab("translation:default");
   QApplication::processEvents();
   const QWidget* bubble = strip_->findChild<QWidget*>("tool-group-tab-close-slot-translation:default");
   ASSERT_NE(bubble, nullptr);
-  EXPECT_GE(bubble->y(), 0) << "its top is not cut off";
-  EXPECT_EQ(bubble->y() + 4, int(strip_->closeBubbleOffset()->y())) << "drawn 4 px above its hit area";
+  const QWidget* tab = strip_->tabWidget("translation:default");
+  const QRect tabBox(tab->mapTo(strip_, QPoint(0, 0)), tab->size());
+  EXPECT_TRUE(tabBox.contains(bubble->geometry())) << "over the tab's corner or beside it";
+  EXPECT_EQ(bubble->geometry().center().y(), tabBox.center().y());
+}
+
+// A strip narrower than the tabs shrinks them alike, so every tab shows whole and a click at a
+// tab's middle reaches that tab.
+TEST_F(TabStripFixture, ANarrowStripShrinksTheTabsAndEachClickHitsItsOwn) {
+  const double natural = ToolWindowTabStrip::naturalWidthFor(group_);
+  strip_->resize(int(natural) - 28, 33);  // narrower than the tabs, wider than their least widths
+  QApplication::processEvents();
+  for (const QString& id : {QStringLiteral("history:default"), QStringLiteral("ocr:default"), QStringLiteral("translation:default")}) {
+    const QWidget* tab = strip_->tabWidget(id);
+    ASSERT_NE(tab, nullptr);
+    const QRect box(tab->mapTo(strip_, QPoint(0, 0)), tab->size());
+    EXPECT_TRUE(box.left() >= 0 && box.right() < strip_->width())
+        << id.toStdString() << " is cut: " << box.left() << ".." << box.right() << " of " << strip_->width();
+    QWidget* hit = strip_->childAt(box.center());
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(strip_, box.center()));
+  }
+  EXPECT_EQ(activated_, (std::vector<QString>{"history:default", "ocr:default", "translation:default"}));
 }
 
 TEST(ToolWindowGroupHeaderTest, TheTabTitleFollowsALiveChangeOfLook) {

@@ -25,7 +25,9 @@ constexpr double kTabPadding = 8;
 constexpr double kSameBlockGap = 8;
 constexpr double kSeparatorWidth = 17;
 constexpr int kBubbleSize = 16;
-constexpr int kBubbleLift = 4;
+constexpr int kBubbleInset = 4;  // from the tab's right end
+// A tab narrower than this scrolls rather than shrinks further.
+constexpr double kMinTabWidth = 44;
 
 QFont titleFont(bool strong) { return appFont(12, strong ? 600 : 500); }
 
@@ -49,6 +51,7 @@ class TabButton : public QWidget {
     const QString title = ToolWindowTabStrip::titleOf(tab_);
     setAccessibleName(tab_.pinned ? title + QStringLiteral("，已锁定") : title);
     setFocusPolicy(Qt::TabFocus);
+    setToolTip(title);
   }
 
   const ToolTabRef& tab() const { return tab_; }
@@ -69,7 +72,11 @@ class TabButton : public QWidget {
     const bool strong = active || tab_.pinned;
     p.setFont(titleFont(strong));
     p.setPen(QColor::fromRgba(strong || hovered ? palette.tabTitleStrong : palette.tabTitle));
-    p.drawText(rect(), Qt::AlignCenter, ToolWindowTabStrip::titleOf(tab_));
+    // A shrunk tab elides its title; the hovered one leaves room for its close bubble.
+    const bool bubble = hovered && !tab_.pinned && strip_->closeBubbleOffset();
+    const QRect box = rect().adjusted(int(kTabPadding), 0, -int(kTabPadding) - (bubble ? kBubbleSize : 0), 0);
+    const QString title = ToolWindowTabStrip::titleOf(tab_);
+    p.drawText(box, Qt::AlignCenter, p.fontMetrics().elidedText(title, Qt::ElideRight, box.width()));
     if (strong) {
       p.setBrush(QColor::fromRgba(appThemeChrome(themeOf(this)).accent));
       p.drawRoundedRect(QRectF(0, height() - 3, width(), 3), 2, 2);
@@ -110,14 +117,15 @@ class TabButton : public QWidget {
   QPointF pressPos_;
 };
 
-// The close bubble: drawn 4 px above the 16 x 16 area that takes its clicks.
+// The close bubble: 16 x 16 at the right end of its tab, inside the tab's corners.
 class TabCloseBubble : public QWidget {
  public:
   TabCloseBubble(QString label, std::function<void()> onTap, QWidget* parent)
       : QWidget(parent), onTap_(std::move(onTap)) {
     setAccessibleName(label);
+    setToolTip(label);
     setCursor(Qt::PointingHandCursor);
-    resize(kBubbleSize, kBubbleSize + kBubbleLift);
+    resize(kBubbleSize, kBubbleSize);
   }
 
  protected:
@@ -132,8 +140,7 @@ class TabCloseBubble : public QWidget {
     paintGlyph(p, AppGlyph::close, QRectF(2, 2, 12, 12), QColor::fromRgba(palette.closeBubbleGlyph));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && event->position().y() >= kBubbleLift && rect().contains(event->position().toPoint()) && onTap_)
-      onTap_();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
@@ -193,31 +200,66 @@ static void retire(QWidget* widget) {
 void ToolWindowTabStrip::rebuild() {
   for (QWidget* old : row_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) retire(old);
   tabKeys_.clear();
+  slots_.clear();
   const std::vector<ToolTabRef> tabs = orderedTabs(group_);
   const QFontMetricsF metrics(titleFont(true));
-  double x = 0;
   for (std::size_t i = 0; i < tabs.size(); ++i) {
     if (i > 0 && tabs[i].pinned == tabs[i - 1].pinned) {
-      x += kSameBlockGap;
+      slots_.push_back({nullptr, kSameBlockGap});
     } else if (i > 0) {
       auto* separator = new TabSeparator(row_);
       separator->setObjectName(QStringLiteral("tool-group-tab-separator-") + tabs[i].id);
-      separator->setGeometry(QRectF(x, 0, kSeparatorWidth, kTabHeight).toRect());
       separator->show();
-      x += kSeparatorWidth;
+      slots_.push_back({separator, kSeparatorWidth});
     }
     auto* button = new TabButton(this, tabs[i]);
     button->setParent(row_);
-    const double width = std::ceil(metrics.horizontalAdvance(titleOf(tabs[i])) + 2 * kTabPadding);
-    button->setGeometry(QRectF(x, 0, width, kTabHeight).toRect());
     button->show();
     tabKeys_.insert(tabs[i].id, button);
-    x += width;
+    slots_.push_back({button, std::ceil(metrics.horizontalAdvance(titleOf(tabs[i])) + 2 * kTabPadding), true});
+  }
+  layoutTabs();
+  updateHover();
+}
+
+// Tabs that do not fit shrink alike, eliding their titles; one that would go below the least width
+// keeps it and the others share the rest. Below that the row scrolls.
+void ToolWindowTabStrip::layoutTabs() {
+  double fixed = 0;
+  for (const Slot& slot : slots_)
+    if (!slot.tab) fixed += slot.width;
+  const double room = std::max(0.0, width() - fixed);
+  std::vector<double> widths;
+  for (const Slot& slot : slots_) widths.push_back(slot.width);
+  std::vector<bool> least(slots_.size(), false);
+  for (bool settled = width() <= 0; !settled;) {
+    double flexible = 0, free = room;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].tab) continue;
+      if (least[i]) free -= std::min(kMinTabWidth, slots_[i].width);
+      else flexible += slots_[i].width;
+    }
+    if (flexible <= free || flexible <= 0) break;
+    const double scale = std::max(0.0, free) / flexible;
+    settled = true;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].tab || least[i]) continue;
+      widths[i] = std::floor(slots_[i].width * scale);
+      if (widths[i] < std::min(kMinTabWidth, slots_[i].width)) {
+        least[i] = true;
+        settled = false;
+      }
+    }
+  }
+  double x = 0;
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const double w = least[i] ? std::min(kMinTabWidth, slots_[i].width) : widths[i];
+    if (slots_[i].widget) slots_[i].widget->setGeometry(QRectF(x, 0, w, kTabHeight).toRect());
+    x += w;
   }
   row_->resize(int(std::ceil(x)), kTabHeight);
   revealActiveTab();
   placeRow();
-  updateHover();
 }
 
 void ToolWindowTabStrip::revealActiveTab() {
@@ -241,7 +283,7 @@ void ToolWindowTabStrip::updateHover() {
       if (hoveredTabId_ && callbacks_.onCloseTab) callbacks_.onCloseTab(*hoveredTabId_);
     }, this);
     bubble_->setObjectName(QStringLiteral("tool-group-tab-close-slot-") + *hoveredTabId_);
-    bubble_->move(QPointF(closeBubbleOffset_->x(), closeBubbleOffset_->y() - kBubbleLift).toPoint());
+    bubble_->move(closeBubbleOffset_->toPoint());
     bubble_->show();
     bubble_->raise();
   }
@@ -253,8 +295,9 @@ void ToolWindowTabStrip::placeRow() {
 }
 
 void ToolWindowTabStrip::resizeEvent(QResizeEvent*) {
-  revealActiveTab();
-  placeRow();
+  layoutTabs();
+  // The bubble belongs to the tab's old box.
+  if (hoveredTabId_ && closeBubbleOffset_) measureCloseBubble(*hoveredTabId_);
 }
 
 void ToolWindowTabStrip::wheelEvent(QWheelEvent* event) {
@@ -282,9 +325,9 @@ void ToolWindowTabStrip::measureCloseBubble(const QString& tabId) {
   const QWidget* tab = tabKeys_.value(tabId);
   if (!tab) return;
   const QPoint tabTopLeft = tab->mapTo(this, QPoint(0, 0));
-  double x = tabTopLeft.x() + tab->width() - 5;
+  double x = tabTopLeft.x() + tab->width() - kBubbleInset - kBubbleSize;
   x = std::max(0.0, std::min(x, double(width() - kBubbleSize)));
-  closeBubbleOffset_ = QPointF(x, tabTopLeft.y());
+  closeBubbleOffset_ = QPointF(x, tabTopLeft.y() + (kTabHeight - kBubbleSize) / 2);
   updateHover();
 }
 

@@ -24,13 +24,14 @@ struct ToolWindowTabCallbacks {
 };
 
 // The tabs of a group in one row: pinned tabs first (shown locked), a separator where the pinned
-// state changes. Hovering an unpinned tab shows its close bubble; a tab dragged and released over
-// the strip moves within its own block.
+// state changes. Tabs that do not fit shrink and elide their titles, then the row scrolls.
+// Hovering an unpinned tab shows its close bubble at the tab's right end; a tab dragged and
+// released over the strip moves within its own block.
 class ToolWindowTabStrip : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kTabHeight = 30;
-  static constexpr int kTabTop = 4;  // room above the tabs for the raised close bubble
+  static constexpr int kTabTop = 4;
 
   ToolWindowTabStrip(ToolWindowGroup group, ToolWindowTabCallbacks callbacks, QWidget* parent = nullptr);
 
@@ -63,6 +64,7 @@ class ToolWindowTabStrip : public QWidget {
 
  private:
   void rebuild();
+  void layoutTabs();
   void updateHover();
   void placeRow();
   // Scrolls just far enough that the active tab is in view; a wheel scroll may move it out again.
@@ -75,6 +77,13 @@ class ToolWindowTabStrip : public QWidget {
   QWidget* row_;
   QWidget* bubble_ = nullptr;
   QHash<QString, QPointer<QWidget>> tabKeys_;
+  // The row in order: tabs at their natural width, separators, and gaps (no widget).
+  struct Slot {
+    QWidget* widget;
+    double width;
+    bool tab = false;
+  };
+  std::vector<Slot> slots_;
   std::optional<QString> hoveredTabId_;
   std::optional<QPointF> closeBubbleOffset_;
   std::optional<QString> draggingTabId_;

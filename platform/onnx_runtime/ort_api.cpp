@@ -25,6 +25,8 @@ OrtEnv* CreateOrtEnvironment(const char* logId) {
   return env;
 }
 
+std::string OrtVersion() { return OrtGetApiBase()->GetVersionString(); }
+
 std::string OrtStatusMessage(OrtStatus* status) {
   if (status == nullptr) return {};
   const char* text = GetOrtApi()->GetErrorMessage(status);

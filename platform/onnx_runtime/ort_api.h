@@ -17,6 +17,8 @@ const OrtApi* GetOrtApi();
 // The process's environment, created by the first call with that call's log id; a failed
 // creation is not retried and leaves it null for the life of the process.
 OrtEnv* CreateOrtEnvironment(const char* logId);
+// The version of the library this process has loaded, as it reports it ("1.30.0").
+std::string OrtVersion();
 // The runtime's message for a failed status (empty for success); releases the status.
 std::string OrtStatusMessage(OrtStatus* status);
 

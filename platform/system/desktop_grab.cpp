@@ -364,12 +364,7 @@ void DesktopGrabber::waitUntilOffScreen(quint32 window, int timeoutMs) {
     if (!viewable) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const std::string selection = "_NET_WM_CM_S" + std::to_string(x->screenNumber());
-  const xcb_atom_t atom = x->atom(selection.c_str());
-  auto* owner = xcb_get_selection_owner_reply(x->get(), xcb_get_selection_owner(x->get(), atom), nullptr);
-  const bool compositing = owner && owner->owner != XCB_NONE;
-  std::free(owner);
-  if (compositing) {
+  if (x->hasCompositingManager()) {
     // One frame at 60 Hz, so the compositor has drawn the desktop without the hidden windows.
     const Clock::time_point frame = Clock::now() + std::chrono::milliseconds(17);
     std::this_thread::sleep_until(std::min(frame, deadline));

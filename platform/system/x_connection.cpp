@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform::system {
 
@@ -33,6 +34,14 @@ xcb_atom_t XConnection::atom(const char* name) const {
   const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   std::free(reply);
   return result;
+}
+
+bool XConnection::hasCompositingManager() const {
+  const std::string selection = "_NET_WM_CM_S" + std::to_string(screenNumber_);
+  auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom(selection.c_str())), nullptr);
+  const bool owned = owner && owner->owner != XCB_NONE;
+  std::free(owner);
+  return owned;
 }
 
 }  // namespace platform::system

@@ -22,6 +22,9 @@ class XConnection {
   // The default screen's number on the display ($DISPLAY's ".N", 0 when absent).
   int screenNumber() const { return screenNumber_; }
   xcb_atom_t atom(const char* name) const;
+  // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection, so that windows
+  // with an alpha channel are blended over what lies under them.
+  bool hasCompositingManager() const;
 
  private:
   xcb_connection_t* connection_ = nullptr;

@@ -18,6 +18,7 @@
 #include "app/features/account/account_card.h"
 #include "app/features/account/account_page.h"
 #include "app/features/account/auth_dialog.h"
+#include "app/features/account/auth_input.h"
 #include "app/features/account/change_password_dialog.h"
 #include "app/features/account/devices_page.h"
 #include "app/features/settings/about_page.h"
@@ -177,7 +178,15 @@ void accountShots(const std::function<void(QWidget*, const QString&)>& save) {
         body->switchTo(mode);
         save(w->window.get(), QStringLiteral("sign-in-%1-%2.png").arg(QLatin1String(name), look));
       }
+      body->switchTo(account::AuthMode::password);
+      body->emailField()->field()->setText(QStringLiteral("ann@example.cn"));
+      body->passwordField()->field()->setText(QStringLiteral("secret123"));
+      body->setAgreementAccepted(true);
+      waitForTask(body->submit());
+      save(w->window.get(), "sign-in-failed-" + look + ".png");
       closeAll(w->window.get());
+      auto page = window(new AccountPage(*guest, legal, [] {}), {480, 720}, dark);
+      save(page->window.get(), "account-page-signed-out-" + look + ".png");
     }
     auto controller = controllerOf(service, true);
     {
@@ -188,7 +197,7 @@ void accountShots(const std::function<void(QWidget*, const QString&)>& save) {
       save(w->window.get(), "account-card-" + look + ".png");
     }
     {
-      auto w = window(new AccountPage(*controller, [] {}), {480, 720}, dark);
+      auto w = window(new AccountPage(*controller, legal, [] {}), {480, 720}, dark);
       save(w->window.get(), "account-page-" + look + ".png");
       showChangePasswordDialog(w->window.get(), *controller);
       save(w->window.get(), "change-password-" + look + ".png");
@@ -208,7 +217,8 @@ void accountShots(const std::function<void(QWidget*, const QString&)>& save) {
           std::make_shared<updates::ClientReleaseClient>(service.bench.api, updates::AboutUpdateFlow::kProjectId),
           std::make_shared<updates::ClientUpdateInstaller>(options));
       updates::AboutUpdateFlow* checks = flow.get();
-      auto w = window(new AboutPage(std::move(flow), legal), {480, 720}, dark);
+      auto w = window(new AboutPage(std::move(flow), legal, qEnvironmentVariable("TOLVANE_BIN_DIR", QStringLiteral("build/bin")) + "/data/notices"),
+                      {480, 720}, dark);
       save(w->window.get(), "about-" + look + ".png");
       waitForTask(checks->checkForUpdate());
       save(w->window.get(), "about-update-available-" + look + ".png");

@@ -299,9 +299,13 @@ void AnnotationPainter::paintSticky(QPainter& p, const Mark& mark) {
     const QString text = mark.text.value_or(QString());
     if (!text.isEmpty() && text != stickyPlaceholderText()) {
       const double size = style.fontSize;
-      drawWrappedText(p, text, annotationFont(p, style.font, size, 600),
-                      withOpacity(effectiveStickyTextColor(style), style.textOpacity), inner.topLeft() + QPointF(12, 12),
-                      std::max(inner.width() - 24, 20.0), 1.25 * size);
+      const QRgb ink = effectiveStickyTextColor(style);
+      // Over a picture the text gets a plate of the opposite lightness, so the artwork under it
+      // never runs through the letters.
+      std::optional<QColor> plate;
+      if (!picture.isNull()) plate = qGray(ink) < 128 ? QColor(255, 255, 255, 184) : QColor(15, 23, 42, 150);
+      drawWrappedText(p, text, annotationFont(p, style.font, size, 600), withOpacity(ink, style.textOpacity),
+                      inner.topLeft() + QPointF(12, 12), std::max(inner.width() - 24, 20.0), 1.25 * size, plate);
     }
   }
   p.restore();

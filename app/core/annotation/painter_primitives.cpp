@@ -126,10 +126,15 @@ QSizeF layoutText(QTextLayout& layout, std::optional<double> wrapWidth, std::opt
 }  // namespace
 
 QSizeF drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QColor& color, QPointF topLeft,
-                       std::optional<double> wrapWidth, std::optional<double> lineHeight) {
+                       std::optional<double> wrapWidth, std::optional<double> lineHeight, std::optional<QColor> plate) {
   QTextLayout layout(text, font, painter.device());
   const QSizeF size = layoutText(layout, wrapWidth, lineHeight);
   painter.save();
+  if (plate) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(topLeft, size).adjusted(-6, -6, 6, 6), 6, 6);
+    painter.fillPath(path, *plate);
+  }
   painter.setPen(color);
   layout.draw(&painter, topLeft);
   painter.restore();

@@ -28,10 +28,11 @@ void drawDashedRect(QPainter& painter, const QRectF& rect, const QPen& pen);
 QFont annotationFont(const QPainter& painter, TextFont font, double size, int weight);
 
 // Text laid out from `topLeft`, wrapped at `wrapWidth` (none: no limit); `lineHeight` gives a
-// fixed line pitch, else the font's own. Returns the size of the laid-out block.
+// fixed line pitch, else the font's own. A `plate` colour is laid under the block, rounded and
+// 6 px wider on every side, so the text reads over a picture. Returns the size of the block.
 QSizeF drawWrappedText(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
                        QPointF topLeft, std::optional<double> wrapWidth,
-                       std::optional<double> lineHeight = std::nullopt);
+                       std::optional<double> lineHeight = std::nullopt, std::optional<QColor> plate = std::nullopt);
 QSizeF measureText(const QString& text, const QFont& font);
 
 // An offscreen layer over `bounds` in the target's coordinates (the target's transform is

@@ -54,8 +54,9 @@ void paintStickyDecoration(QPainter& painter, const QRectF& r, StickyTemplate st
   switch (stickyTemplate) {
     case StickyTemplate::plain:
       f.polygon({{R - 26 * u, T}, {R, T}, {R, T + 26 * u}}, kWhite, 0.3);
-      f.line({L + 18 * u, T + 26 * u}, {R - 36 * u, T + 26 * u}, kSlate, 0.36, 1.2 * u);
-      f.line({L + 18 * u, T + 35 * u}, {R - 48 * u, T + 35 * u}, kSlate, 0.75, 1.2 * u);
+      // The ruled lines sit at the foot: under the first lines they ran through the note's text.
+      f.line({L + 18 * u, B - 18 * u}, {R - 36 * u, B - 18 * u}, kSlate, 0.36, 1.2 * u);
+      f.line({L + 18 * u, B - 10 * u}, {R - 48 * u, B - 10 * u}, kSlate, 0.75, 1.2 * u);
       break;
     case StickyTemplate::panda: {
       f.line({R - 28 * u, T + 6 * u}, {R - 28 * u, B - 3 * u}, 0xFF4C8A63, 0.68, 3 * u, Qt::RoundCap);

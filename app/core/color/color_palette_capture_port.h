@@ -10,9 +10,7 @@ namespace app {
 class ColorPaletteCapturePort {
  public:
   virtual ~ColorPaletteCapturePort() = default;
-  // Shows the palette window with sampling on.
-  virtual QCoro::Task<void> show() = 0;
-  // Shows the palette window only.
+  // Shows the palette window; it stays hidden while the capture surface is up.
   virtual QCoro::Task<void> showAfterCapture() = 0;
   virtual QCoro::Task<void> setSampling(bool sampling) = 0;
   virtual QCoro::Task<void> addSample(ColorSample sample) = 0;

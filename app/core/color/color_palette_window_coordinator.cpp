@@ -73,11 +73,6 @@ QCoro::Task<QList<ColorSample>> ColorPaletteWindowCoordinator::listFromWindow() 
   co_return samples;
 }
 
-QCoro::Task<void> ColorPaletteWindowCoordinator::show() {
-  co_await channel_.show();
-  co_await setSampling(true);
-}
-
 QCoro::Task<void> ColorPaletteWindowCoordinator::showAfterCapture() { co_await channel_.show(); }
 
 QCoro::Task<void> ColorPaletteWindowCoordinator::setSampling(bool sampling) {

@@ -36,7 +36,6 @@ class ColorPaletteWindowCoordinator final : public ColorPaletteCapturePort, publ
   QCoro::Task<QList<QRgb>> listColors();
 
   // ColorPaletteCapturePort; failures reach the caller.
-  QCoro::Task<void> show() override;
   QCoro::Task<void> showAfterCapture() override;
   QCoro::Task<void> setSampling(bool sampling) override;
   QCoro::Task<void> addSample(ColorSample sample) override;

@@ -12,6 +12,9 @@
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/account/account_avatar.h"
+#include "app/features/account/account_page.h"
+#include "app/features/account/auth_dialog.h"
+#include "app/shared/widgets/settings_action_button.h"
 #include "app/features/settings/page_test_support.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
@@ -129,6 +132,29 @@ TEST_F(AccountCardTest, SignedOutShowsTheGuestScene) {
   testing::PageWindow window(card, {480, 300}, false);
   EXPECT_EQ(card->sceneAsset(), "assets/themes/deep_space_blue/account/gazelle_guest_light.webp");
   EXPECT_FALSE(card->avatar()->showsPicture());
+}
+
+// Signed out the account page offers the sign-in, not a sign-out that cannot be pressed.
+TEST_F(AccountCardTest, SignedOutTheAccountPageOpensTheSignIn) {
+  waitForTask(bench.tokens->clear());
+  account::AccountController controller(*bench.tokens, std::make_shared<account::AuthClient>(bench.api, *bench.tokens));
+  waitForTask([](account::AccountController& c) -> QCoro::Task<void> { co_await c.restored().wait(); }(controller));
+  auto* page = new AccountPage(controller, legal, [] {});
+  testing::PageWindow window(page, {480, 600}, false);
+  SettingsActionButton* signIn = nullptr;
+  for (SettingsActionButton* button : page->findChildren<SettingsActionButton*>()) {
+    EXPECT_NE(button->params().label, QStringLiteral("退出")) << "no sign-out while signed out";
+    if (button->params().label == QStringLiteral("登录 / 注册")) signIn = button;
+  }
+  ASSERT_NE(signIn, nullptr);
+  EXPECT_TRUE(signIn->isEnabledButton());
+  testing::click(signIn);
+  const auto dialogs = [] {
+    int count = 0;
+    for (QWidget* w : QApplication::allWidgets()) count += qobject_cast<AuthDialogBody*>(w) != nullptr;
+    return count;
+  };
+  EXPECT_TRUE(waitFor([&] { return dialogs() == 1; })) << "the sign-in dialog did not open";
 }
 
 }  // namespace

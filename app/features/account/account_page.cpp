@@ -6,6 +6,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/account/session/account_controller.h"
+#include "app/features/account/auth_dialog.h"
 #include "app/features/account/change_password_dialog.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/settings_action_button.h"
@@ -30,8 +31,9 @@ QFuture<bool> askToLogout(QWidget* page) {
 
 }  // namespace
 
-AccountPage::AccountPage(account::AccountController& controller, std::function<void()> openDevices, QWidget* parent)
-    : QWidget(parent), controller_(controller), openDevices_(std::move(openDevices)), content_(new QWidget) {
+AccountPage::AccountPage(account::AccountController& controller, account::LegalDocumentStore& legal,
+                         std::function<void()> openDevices, QWidget* parent)
+    : QWidget(parent), controller_(controller), legal_(legal), openDevices_(std::move(openDevices)), content_(new QWidget) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   new QVBoxLayout(content_);
@@ -45,33 +47,40 @@ void AccountPage::rebuild() {
   clear(content_->layout());
   const account::AccountState& state = controller_.state();
   QList<QWidget*> rows;
-  if (state.loggedIn) {
-    rows << new SettingsRow({.title = QStringLiteral("用户 ID"), .subtitle = state.publicUserId, .showDivider = true}, nullptr);
-    rows << new SettingsRow({.title = QStringLiteral("登录设备"), .showDivider = true},
-                            new SettingsActionButton({.label = QStringLiteral("管理"), .onPressed = openDevices_}));
-    if (state.sessionError) {
-      auto* retry = new SettingsActionButton(
-          {.label = state.sessionBusy ? QStringLiteral("重试中…") : QStringLiteral("重试"),
-           .onPressed = [this] { controller_.initializeSession(); },
-           .enabled = !state.sessionBusy});
-      rows << new SettingsRow({.title = QStringLiteral("设备初始化"), .subtitle = *state.sessionError, .showDivider = true},
-                              retry);
-    }
-    rows << new SettingsRow({.title = QStringLiteral("修改密码"), .subtitle = QStringLiteral("修改后重新登录"), .showDivider = true},
-                            new SettingsActionButton({.label = QStringLiteral("修改"),
-                                                      .onPressed = [this] { showChangePasswordDialog(this, controller_); }}));
+  if (!state.loggedIn) {
+    // A disabled sign-out is no way forward: signed out the page offers what the guest card does.
+    rows << new SettingsRow({.title = QStringLiteral("当前未登录"),
+                             .subtitle = QStringLiteral("登录后可管理设备、同步账户信息"),
+                             .showDivider = true},
+                            nullptr);
+    content_->layout()->addWidget(new SettingsSection(rows));
+    content_->layout()->addWidget(new SettingsActionButton({.label = QStringLiteral("登录 / 注册"),
+                                                            .onPressed = [this] { showAuthDialog(this, controller_, legal_); },
+                                                            .variant = SettingsActionVariant::primary,
+                                                            .height = 44}));
+    return;
   }
-  rows << new SettingsRow({.title = QStringLiteral("退出登录"),
-                           .subtitle = state.loggedIn ? state.email : QStringLiteral("当前未登录"),
-                           .showDivider = true},
-                          nullptr);
+  rows << new SettingsRow({.title = QStringLiteral("用户 ID"), .subtitle = state.publicUserId, .showDivider = true}, nullptr);
+  rows << new SettingsRow({.title = QStringLiteral("登录设备"), .showDivider = true},
+                          new SettingsActionButton({.label = QStringLiteral("管理"), .onPressed = openDevices_}));
+  if (state.sessionError) {
+    auto* retry = new SettingsActionButton(
+        {.label = state.sessionBusy ? QStringLiteral("重试中…") : QStringLiteral("重试"),
+         .onPressed = [this] { controller_.initializeSession(); },
+         .enabled = !state.sessionBusy});
+    rows << new SettingsRow({.title = QStringLiteral("设备初始化"), .subtitle = *state.sessionError, .showDivider = true},
+                            retry);
+  }
+  rows << new SettingsRow({.title = QStringLiteral("修改密码"), .subtitle = QStringLiteral("修改后重新登录"), .showDivider = true},
+                          new SettingsActionButton({.label = QStringLiteral("修改"),
+                                                    .onPressed = [this] { showChangePasswordDialog(this, controller_); }}));
+  rows << new SettingsRow({.title = QStringLiteral("退出登录"), .subtitle = state.email, .showDivider = true}, nullptr);
   auto* section = new SettingsSection(rows);
   content_->layout()->addWidget(section);
   auto* logout = new SettingsActionButton({.label = QStringLiteral("退出"),
                                            .onPressed = [this] { confirmLogout(); },
                                            .variant = SettingsActionVariant::danger,
-                                           .height = 44,
-                                           .enabled = state.loggedIn});
+                                           .height = 44});
   content_->layout()->addWidget(logout);
 }
 

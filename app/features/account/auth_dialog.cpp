@@ -3,21 +3,33 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/core/account/session/account_controller.h"
 #include "app/core/account/session/legal_documents.h"
 #include "app/features/account/auth_input.h"
+#include "app/shared/widgets/app_text_link.h"
+#include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/app_request_failure_dialog.h"
 #include "app/shared/widgets/legal_document_dialogs.h"
+#include "app/shared/widgets/segmented_tabs.h"
+#include "app/shared/widgets/text_block.h"
+#include "app/shared/widgets/theme_primary_button.h"
+#include "app/shared/widgets/view_environment.h"
 
 namespace app {
 
 using account::AuthMode;
+
+namespace {
+
+const QString kPasswordTab = QStringLiteral("password");
+const QString kCodeTab = QStringLiteral("code");
+
+}  // namespace
 
 AuthDialogBody::AuthDialogBody(account::AccountController& controller, account::LegalDocumentStore& legal,
                                QWidget* parent)
@@ -25,18 +37,14 @@ AuthDialogBody::AuthDialogBody(account::AccountController& controller, account::
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  tabs_ = new QWidget;
-  auto* tabRow = new QHBoxLayout(tabs_);
-  tabRow->setContentsMargins(0, 0, 0, 0);
-  tabRow->setSpacing(8);
-  emailTab_ = new QPushButton(QStringLiteral("邮箱登录"));
-  codeTab_ = new QPushButton(QStringLiteral("验证码登录"));
-  for (QPushButton* tab : {emailTab_, codeTab_}) {
-    tab->setCheckable(true);
-    tabRow->addWidget(tab, 1);
-  }
-  connect(emailTab_, &QPushButton::clicked, this, [this] { switchTo(AuthMode::password); });
-  connect(codeTab_, &QPushButton::clicked, this, [this] { switchTo(AuthMode::code); });
+  tabs_ = new SegmentedTabs({.items = {{kPasswordTab, QStringLiteral("邮箱登录"), {}}, {kCodeTab, QStringLiteral("验证码登录"), {}}},
+                             .selected = kPasswordTab,
+                             .onChanged = [this](const QString& value) {
+                               switchTo(value == kCodeTab ? AuthMode::code : AuthMode::password);
+                             },
+                             .padding = {0, 6, 0, 6},
+                             .fontSize = 14,
+                             .expand = true});
   column->addWidget(tabs_);
 
   email_ = new AuthInput(QStringLiteral("请输入邮箱地址"), false);
@@ -52,9 +60,8 @@ AuthDialogBody::AuthDialogBody(account::AccountController& controller, account::
   codeLayout->setContentsMargins(0, 0, 0, 0);
   codeLayout->setSpacing(12);
   code_ = new AuthInput(QStringLiteral("请输入验证码"), false);
-  sendCode_ = new QPushButton;
-  sendCode_->setFixedSize(110, 44);
-  connect(sendCode_, &QPushButton::clicked, this, [this] { sendCode(); });
+  sendCode_ = new AppDialogButton(QStringLiteral("发送验证码"), {});
+  sendCode_->setFixedWidth(120);
   codeLayout->addWidget(code_, 1);
   codeLayout->addWidget(sendCode_);
   column->addWidget(codeRow_);
@@ -65,33 +72,37 @@ AuthDialogBody::AuthDialogBody(account::AccountController& controller, account::
   column->addWidget(confirm_);
 
   agreement_ = new LegalAgreementCheckbox(legal_, [this](bool value) { setAgreementAccepted(value); });
-  privacy_ = new QPushButton(QStringLiteral("查看隐私政策"));
-  privacy_->setFlat(true);
-  connect(privacy_, &QPushButton::clicked, this, [this] { showLegalDocument(this, legal_, QStringLiteral("privacy")); });
+  privacy_ = new AppTextLink(QStringLiteral("查看隐私政策"),
+                          [this] { showLegalDocument(this, legal_, QStringLiteral("privacy")); });
   column->addWidget(agreement_);
   column->addWidget(privacy_, 0, Qt::AlignLeft);
 
-  primary_ = new QPushButton;
-  primary_->setFixedHeight(46);
-  connect(primary_, &QPushButton::clicked, this, [this] { submit(); });
+  banner_ = new AppDialogErrorBanner(QString());
+  banner_->hide();
+  column->addWidget(banner_);
+  details_ = new AppTextLink(QStringLiteral("查看详情"), [this] {
+    if (showDetails_) showDetails_();
+  });
+  details_->hide();
+  column->addWidget(details_, 0, Qt::AlignHCenter);
+
+  primary_ = new ThemePrimaryButton({.onPressed = {}, .label = QStringLiteral("登录"), .height = 46});
   column->addWidget(primary_);
 
   auto* links = new QWidget;
   auto* linkRow = new QHBoxLayout(links);
   linkRow->setContentsMargins(0, 0, 0, 0);
-  firstLink_ = new QPushButton;
-  secondLink_ = new QPushButton;
-  for (QPushButton* link : {firstLink_, secondLink_}) link->setFlat(true);
-  linkRow->addStretch();
-  linkRow->addWidget(firstLink_);
-  linkRow->addWidget(new QLabel(QStringLiteral("·")));
-  linkRow->addWidget(secondLink_);
-  linkRow->addStretch();
-  connect(firstLink_, &QPushButton::clicked, this, [this] {
+  firstLink_ = new AppTextLink(QString(), [this] {
     switchTo(mode_ == AuthMode::registration ? AuthMode::password : AuthMode::registration);
   });
-  connect(secondLink_, &QPushButton::clicked, this,
-          [this] { switchTo(mode_ == AuthMode::reset ? AuthMode::password : AuthMode::reset); });
+  secondLink_ = new AppTextLink(QString(), [this] { switchTo(mode_ == AuthMode::reset ? AuthMode::password : AuthMode::reset); });
+  auto* dot = new TextBlock(QStringLiteral("·"), appFont(13),
+                            [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.hint); });
+  linkRow->addStretch();
+  linkRow->addWidget(firstLink_);
+  linkRow->addWidget(dot);
+  linkRow->addWidget(secondLink_);
+  linkRow->addStretch();
   column->addWidget(links);
 
   timer_.setInterval(1000);
@@ -110,6 +121,7 @@ QString AuthDialogBody::title() const {
 
 void AuthDialogBody::switchTo(AuthMode mode) {
   controller_.clearError();
+  clearFailure();
   mode_ = mode;
   agreementAccepted_ = false;
   refresh();
@@ -125,8 +137,7 @@ void AuthDialogBody::refresh() {
   const bool busy = controller_.state().busy;
   const bool signIn = mode_ == AuthMode::password || mode_ == AuthMode::code;
   tabs_->setVisible(signIn);
-  emailTab_->setChecked(mode_ == AuthMode::password);
-  codeTab_->setChecked(mode_ == AuthMode::code);
+  tabs_->setSelected(mode_ == AuthMode::code ? kCodeTab : kPasswordTab);
   codeRow_->setVisible(mode_ != AuthMode::password);
   password_->setVisible(mode_ != AuthMode::code);
   password_->field()->setPlaceholderText(mode_ == AuthMode::reset ? QStringLiteral("请输入新密码") : QStringLiteral("请输入密码"));
@@ -139,13 +150,17 @@ void AuthDialogBody::refresh() {
   QString label = mode_ == AuthMode::registration ? QStringLiteral("注册")
                   : mode_ == AuthMode::reset      ? QStringLiteral("重置密码")
                                                   : QStringLiteral("登录");
-  primary_->setText(busy ? QStringLiteral("提交中…") : label);
-  primary_->setEnabled(!busy && !recordingAgreement_ && (mode_ == AuthMode::reset || agreementAccepted_));
+  ThemePrimaryButtonParams primary = primary_->params();
+  primary.label = busy ? QStringLiteral("提交中…") : label;
+  const bool canSubmit = !busy && !recordingAgreement_ && (mode_ == AuthMode::reset || agreementAccepted_);
+  primary.onPressed = canSubmit ? std::function<void()>([this] { submit(); }) : std::function<void()>();
+  primary_->setParams(std::move(primary));
 
-  sendCode_->setEnabled(seconds_ == 0 && !sending_);
-  sendCode_->setText(sending_      ? QStringLiteral("…")
-                     : seconds_ == 0 ? QStringLiteral("发送验证码")
-                                     : QStringLiteral("重新发送 (%1)").arg(seconds_));
+  sendCode_->setOnPressed(seconds_ == 0 && !sending_ ? std::function<void()>([this] { sendCode(); })
+                                                     : std::function<void()>());
+  sendCode_->setLabel(sending_      ? QStringLiteral("…")
+                      : seconds_ == 0 ? QStringLiteral("发送验证码")
+                                      : QStringLiteral("重新发送 (%1)").arg(seconds_));
 
   firstLink_->setText(mode_ == AuthMode::registration ? QStringLiteral("立即登录")
                       : mode_ == AuthMode::reset      ? QStringLiteral("注册")
@@ -153,23 +168,28 @@ void AuthDialogBody::refresh() {
   secondLink_->setText(mode_ == AuthMode::reset ? QStringLiteral("立即登录") : QStringLiteral("忘记密码？"));
 }
 
+// Inside the dialog: a notice of the window would show under the modal barrier, outside it.
 void AuthDialogBody::showFailure(const QString& message, std::optional<account::ApiFailureKind> kind) {
-  AppFeedbackShowOptions options;
-  options.tone = AppFeedbackTone::error;
+  banner_->setMessage(message);
+  banner_->show();
+  showDetails_ = {};
   if (kind == account::ApiFailureKind::server || kind == account::ApiFailureKind::contract) {
-    options.actionLabel = QStringLiteral("查看详情");
-    const QPointer<AuthDialogBody> self(this);
     const QString code = account::apiFailureKindName(*kind);
-    options.onAction = [self, message, code] {
-      if (!self) return;
+    showDetails_ = [this, message, code] {
       AppRequestFailureOptions failure;
       failure.title = QStringLiteral("账户请求失败");
       failure.errorCode = code;
       failure.errorLocation = QStringLiteral("account.auth");
-      showAppRequestFailureDialog(self, message, QString(), failure);
+      showAppRequestFailureDialog(this, message, QString(), failure);
     };
   }
-  AppFeedback::of(this).show(message, options);
+  details_->setVisible(static_cast<bool>(showDetails_));
+}
+
+void AuthDialogBody::clearFailure() {
+  banner_->hide();
+  details_->hide();
+  showDetails_ = {};
 }
 
 void AuthDialogBody::finishSuccess() {
@@ -210,6 +230,7 @@ QCoro::Task<bool> AuthDialogBody::confirmAgreement() {
 
 QCoro::Task<void> AuthDialogBody::submit() {
   if (controller_.state().busy) co_return;
+  clearFailure();
   if (const auto rule = account::validateAuthInput(mode_, email_->text(), password_->text(), confirm_->text(), code_->text())) {
     controller_.setError(*rule);
     showFailure(*rule);
@@ -244,6 +265,7 @@ QCoro::Task<void> AuthDialogBody::sendCode() {
     co_return;
   }
   const QPointer<AuthDialogBody> self(this);
+  clearFailure();
   sending_ = true;
   refresh();
   std::optional<account::ApiException> apiFailure;

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -10,8 +11,6 @@
 #include "app/core/account/session/account_input_rules.h"
 #include "app/core/account/session/api_exception.h"
 
-class QLabel;
-class QPushButton;
 
 namespace app::account {
 class AccountController;
@@ -20,8 +19,13 @@ class LegalDocumentStore;
 
 namespace app {
 
+class AppDialogButton;
+class AppDialogErrorBanner;
 class AuthInput;
+class AppTextLink;
 class LegalAgreementCheckbox;
+class SegmentedTabs;
+class ThemePrimaryButton;
 
 // Sign in by password or e-mail code, register, or reset the password. Consent to the agreements
 // is recorded before anything is sent.
@@ -39,8 +43,10 @@ class AuthDialogBody : public QWidget {
   AuthInput* passwordField() const { return password_; }
   AuthInput* confirmField() const { return confirm_; }
   AuthInput* codeField() const { return code_; }
-  QPushButton* primaryButton() const { return primary_; }
-  QPushButton* sendCodeButton() const { return sendCode_; }
+  ThemePrimaryButton* primaryButton() const { return primary_; }
+  AppDialogButton* sendCodeButton() const { return sendCode_; }
+  // Failures show here, inside the dialog, until the next attempt or mode.
+  AppDialogErrorBanner* errorBanner() const { return banner_; }
   int countdown() const { return seconds_; }
   QString title() const;
 
@@ -54,6 +60,7 @@ class AuthDialogBody : public QWidget {
   QCoro::Task<bool> confirmAgreement();
   void refresh();
   void showFailure(const QString& message, std::optional<account::ApiFailureKind> kind = std::nullopt);
+  void clearFailure();
   void finishSuccess();
   void tick();
 
@@ -66,20 +73,21 @@ class AuthDialogBody : public QWidget {
   int seconds_ = 0;
   QString lastEmail_;
   QTimer timer_;
-  QWidget* tabs_;
-  QPushButton* emailTab_;
-  QPushButton* codeTab_;
+  SegmentedTabs* tabs_;
   AuthInput* email_;
   AuthInput* code_;
   QWidget* codeRow_;
-  QPushButton* sendCode_;
+  AppDialogButton* sendCode_;
   AuthInput* password_;
   AuthInput* confirm_;
   LegalAgreementCheckbox* agreement_;
-  QPushButton* privacy_;
-  QPushButton* primary_;
-  QPushButton* firstLink_;
-  QPushButton* secondLink_;
+  AppTextLink* privacy_;
+  AppDialogErrorBanner* banner_;
+  AppTextLink* details_;
+  std::function<void()> showDetails_;
+  ThemePrimaryButton* primary_;
+  AppTextLink* firstLink_;
+  AppTextLink* secondLink_;
 };
 
 void showAuthDialog(QWidget* context, account::AccountController& controller, account::LegalDocumentStore& legal);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 
 #include "app/core/account/session/account_controller.h"
 #include "app/core/account/session/auth_client.h"
@@ -10,6 +9,8 @@
 #include "app/core/account/session/testing/account_test_support.h"
 #include "app/core/foundation/storage/prefs.h"
 #include "app/features/account/auth_input.h"
+#include "app/shared/widgets/app_dialog.h"
+#include "app/shared/widgets/theme_primary_button.h"
 #include "common/wait_for_task.h"
 #include "platform/plugins/preferences/preference_store.h"
 
@@ -51,10 +52,10 @@ class AuthDialogTest : public ::testing::Test {
 
 TEST_F(AuthDialogTest, AgreementGatesSignInAndFollowsTheEmail) {
   EXPECT_EQ(dialog.title(), "登录");
-  EXPECT_FALSE(dialog.primaryButton()->isEnabled());
+  EXPECT_FALSE(dialog.primaryButton()->isEnabledButton());
   dialog.emailField()->field()->setText("a@b.cn");
   dialog.setAgreementAccepted(true);
-  EXPECT_TRUE(dialog.primaryButton()->isEnabled());
+  EXPECT_TRUE(dialog.primaryButton()->isEnabledButton());
   dialog.emailField()->field()->setCursorPosition(0);
   EXPECT_TRUE(dialog.agreementAccepted());
   dialog.emailField()->field()->setText("a@b.cm");
@@ -66,7 +67,7 @@ TEST_F(AuthDialogTest, AgreementGatesSignInAndFollowsTheEmail) {
   EXPECT_EQ(dialog.title(), "找回密码");
   EXPECT_FALSE(controller.state().error.has_value());
   EXPECT_FALSE(dialog.agreementAccepted());
-  EXPECT_TRUE(dialog.primaryButton()->isEnabled());  // no agreement needed to reset
+  EXPECT_TRUE(dialog.primaryButton()->isEnabledButton());  // no agreement needed to reset
   EXPECT_EQ(dialog.emailField()->text(), "a@b.cm");
 }
 
@@ -99,10 +100,29 @@ TEST_F(AuthDialogTest, SendCodeNeedsTheAgreementAndCountsDown) {
   waitForTask(dialog.sendCode());
   EXPECT_EQ(requestsTo("/api/app/auth/send-code"), 1u);
   EXPECT_EQ(dialog.countdown(), 60);
-  EXPECT_EQ(dialog.sendCodeButton()->text(), "重新发送 (60)");
-  EXPECT_FALSE(dialog.sendCodeButton()->isEnabled());
+  EXPECT_EQ(dialog.sendCodeButton()->label(), "重新发送 (60)");
+  EXPECT_FALSE(dialog.sendCodeButton()->isEnabledButton());
   waitForTask(dialog.sendCode());  // refused while counting down
   EXPECT_EQ(requestsTo("/api/app/auth/send-code"), 1u);
+}
+
+// A refused sign-in and a broken rule both show inside the dialog, and go with the next attempt.
+TEST_F(AuthDialogTest, FailuresShowInsideTheDialogUntilTheNextAttempt) {
+  EXPECT_TRUE(dialog.errorBanner()->isHidden());
+  dialog.emailField()->field()->setText("a@b.cn");
+  dialog.passwordField()->field()->setText("secret12");
+  dialog.setAgreementAccepted(true);
+  waitForTask(dialog.submit());
+  EXPECT_FALSE(controller.state().loggedIn);
+  EXPECT_FALSE(dialog.errorBanner()->isHidden());
+  EXPECT_EQ(dialog.errorBanner()->message(), "不可用") << "the service's own words";
+
+  dialog.emailField()->field()->setText("bad");
+  dialog.setAgreementAccepted(true);
+  waitForTask(dialog.submit());
+  EXPECT_EQ(dialog.errorBanner()->message(), "请输入正确的邮箱地址");
+  dialog.switchTo(AuthMode::registration);
+  EXPECT_TRUE(dialog.errorBanner()->isHidden()) << "a new mode starts clean";
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 namespace app {
 
-// The 44 px bordered input of the account dialogs: hint, optional bullets and a show/hide toggle.
+class AppVisibilityToggle;
+
+// The 44 px input of the account dialogs: a rounded box in the look's field colours around a
+// frameless line, its border in the focus colour while typing, optional bullets and an eye.
 class AuthInput : public QWidget {
   Q_OBJECT
 
@@ -15,8 +18,13 @@ class AuthInput : public QWidget {
   QLineEdit* field() const { return field_; }
   QString text() const { return field_->text(); }
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QLineEdit* field_;
+  AppVisibilityToggle* toggle_ = nullptr;
 };
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include "app/core/capture/freed_memory.h"
 #include "app/core/capture/image_file_job.h"
 #include "app/core/capture/screen_capture_service.h"
+#include "app/core/color/color_palette_capture_port.h"
 #include "app/core/foundation/channel/channel_error.h"
 #include "app/features/capture/idle_capture_coordination.h"
 #include "app/features/capture/idle_dock_request_timings.h"
@@ -329,6 +330,13 @@ QCoro::Task<void> CaptureController::exitOverlay() {
     captureSnapshot_.reset();
     try {
       co_await coordinator_->restoreAfterCapture(std::move(snapshot));
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (std::exchange(paletteShownAfterCapture_, false) && d_.palette) {
+    try {
+      co_await d_.palette->showAfterCapture();
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

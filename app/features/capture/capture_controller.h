@@ -195,6 +195,9 @@ class CaptureController : public QObject, public CaptureControllerPort {
   bool pickerOpenedFromOverlay_ = false;
   std::optional<DesktopWindowKind> colorPickRequester_;
   bool requesterSampleDelivered_ = false;
+  // A pick asked for the palette window: it comes up once the capture surface is gone, as tool
+  // windows hidden for a capture do, so it never covers the picker or the dock.
+  bool paletteShownAfterCapture_ = false;
   struct PendingColorPick {
     common::AsyncEvent done;
     std::optional<ColorSample> sample;

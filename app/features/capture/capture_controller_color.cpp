@@ -42,13 +42,18 @@ QCoro::Task<void> CaptureController::startColorPicking(CaptureOrigin origin, std
   co_await startCapture(true, origin);
   std::exception_ptr failure;
   if (showPalette && d_.palette) {
-    try {
-      co_await d_.palette->showAfterCapture();
-    } catch (...) {
-      failure = std::current_exception();
+    const bool picking = state_.phase == CapturePhase::colorPicking;
+    if (picking) {
+      paletteShownAfterCapture_ = true;
+    } else {
+      try {
+        co_await d_.palette->showAfterCapture();
+      } catch (...) {
+        failure = std::current_exception();
+      }
     }
     // Also after a failed show: the palette's display follows the pick.
-    co_await paletteSampling(state_.phase == CapturePhase::colorPicking);
+    co_await paletteSampling(picking);
   }
   if (requester && state_.phase != CapturePhase::colorPicking) co_await giveBackRequester();
   if (failure) std::rethrow_exception(failure);
@@ -93,7 +98,9 @@ QCoro::Task<void> CaptureController::openColorPicker() {
     throw;
   }
   co_await common::withTimeout(waitForEvent(frame), d_.frameTimeout);
-  if (d_.palette) co_await d_.palette->show();
+  if (!d_.palette) co_return;
+  paletteShownAfterCapture_ = true;
+  co_await d_.palette->setSampling(true);
 }
 
 bool CaptureController::pickAnnotationColor(AnnotationColorPickerRequest request) {

@@ -29,7 +29,7 @@ void CaptureDesktopNotice::show(const QString& message, AppFeedbackTone tone) {
     window_ = std::make_unique<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                                      Qt::WindowDoesNotAcceptFocus);
     window_->setAttribute(Qt::WA_ShowWithoutActivating);
-    window_->setAttribute(Qt::WA_TranslucentBackground);
+    seeThrough_.emplace(window_.get());
   }
   if (view_) delete view_.data();
   AppFeedbackNotice notice;
@@ -43,6 +43,7 @@ void CaptureDesktopNotice::show(const QString& message, AppFeedbackTone tone) {
   const QSize outer = size + QSize(2 * kSideInset, 2 * kSideInset);
   window_->setGeometry(QRect(QPoint(area.center().x() - outer.width() / 2, area.bottom() - kBottomGap - outer.height()), outer));
   view_->setGeometry(QRect(QPoint(kSideInset, kSideInset), size));
+  seeThrough_->fitShape(view_->cardRect().translated(kSideInset, kSideInset), AppFeedbackNoticeView::kCardRadius);
   view_->show();
   // The title is never drawn; it names the notice for assistive tools.
   window_->setWindowTitle(notice.message);

@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "app/shared/widgets/app_feedback.h"
+#include "app/shared/widgets/see_through_window.h"
 
 namespace app {
 
@@ -30,6 +32,7 @@ class CaptureDesktopNotice : public QObject {
 
  private:
   std::unique_ptr<QWidget> window_;
+  std::optional<SeeThroughWindow> seeThrough_;
   QPointer<AppFeedbackNoticeView> view_;
   QTimer hideTimer_;
 };

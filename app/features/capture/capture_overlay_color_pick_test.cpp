@@ -36,7 +36,6 @@ class RecordingPalette final : public ColorPaletteCapturePort {
  public:
   QStringList calls;
   QList<QRgb> samples;
-  QCoro::Task<void> show() override { co_return record("show"); }
   QCoro::Task<void> showAfterCapture() override { co_return record("showAfterCapture"); }
   QCoro::Task<void> setSampling(bool on) override { co_return record(on ? "sampling on" : "sampling off"); }
   QCoro::Task<void> addSample(ColorSample sample) override {
@@ -184,7 +183,8 @@ TEST_F(OverlayColorPickTest, TheDockItemPicksColoursForThePaletteUntilEscapeRetu
   EXPECT_FALSE(qobject_cast<ColorPickerPage*>(picker)->requestMode());
   ASSERT_TRUE(overlay) << "the overlay lives on under the picker";
   EXPECT_EQ(overlay->activeToolId(), std::nullopt) << "the colour item is no tool";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return palette.calls.contains("show"); }, 2000)) << "the palette samples";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return palette.calls.contains("sampling on"); }, 2000)) << "the palette samples";
+  EXPECT_FALSE(palette.calls.contains("showAfterCapture")) << "no palette window over the picker";
 
   // Each click adds a colour; the picker stays for the next.
   press(picker, {150, 100});
@@ -200,14 +200,16 @@ TEST_F(OverlayColorPickTest, TheDockItemPicksColoursForThePaletteUntilEscapeRetu
   QTest::keyClick(picker, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::overlay; }, 2000));
   EXPECT_TRUE(palette.calls.endsWith("sampling off"));
+  EXPECT_FALSE(palette.calls.contains("showAfterCapture")) << "no palette window over the dock";
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.calls.endsWith("presentCaptureFrame"); }, 1000))
-      << "the surface is presented again and takes the keyboard from the palette window";
+      << "the surface is presented again and takes the keyboard back";
   expectOverlayBackIntact();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !picker; }, 2000)) << "the picker page went";
 
   // The overlay's own Escape now ends the capture.
   QTest::keyClick(overlay, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::idle; }, 3000));
+  EXPECT_TRUE(palette.calls.contains("showAfterCapture")) << "the palette comes up once the capture is gone";
   expectNothingLeft();
 }
 

@@ -13,6 +13,8 @@
 #include "app/features/chat/ai_message_list.h"
 #include "app/features/chat/chat_controls.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/text_block.h"
+#include "app/shared/widgets/app_fonts.h"
 
 namespace app {
 
@@ -35,10 +37,11 @@ AiConversationPane::AiConversationPane(AiChatController& controller, AiDraftFiel
   row->addWidget(railButton_);
   modeIcon_ = new AppIconView(ChatIcons::speechBubble(), QSize(16, 16), QColor::fromRgba(colors.icon.normal), header);
   row->addWidget(modeIcon_);
-  title_ = new QLabel(header);
+  title_ = new TextBlock(QString(), appFont(13, 600),
+                         [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.primary); }, header);
+  title_->setObjectName(QStringLiteral("ai-conversation-title"));
+  title_->setWrap(false);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  title_->setStyleSheet(
-      QStringLiteral("font-weight:600;font-size:13px;color:%1").arg(QColor::fromRgba(colors.text.primary).name()));
   row->addWidget(title_, 1);
   attachmentMode_ = new AiAttachmentModeMenu(controller_, header);
   row->addWidget(attachmentMode_);
@@ -104,8 +107,8 @@ void AiConversationPane::setState(const AiChatState& state, const AiConversation
   attachmentMode_->setVisible(state.mode == AiChatMode::work);
   attachmentMode_->setState(state);
   modeIcon_->setIcon(state.mode == AiChatMode::question ? ChatIcons::speechBubble() : ChatIcons::briefcase());
-  fullTitle_ = state.activeConversation().title;
-  title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(0, title_->width())));
+  title_->setText(state.activeConversation().title);
+  title_->setToolTip(state.activeConversation().title);
   statusDot_->setStyleSheet(QStringLiteral("background:%1;border-radius:3px")
                                 .arg(QColor::fromRgba(state.sending ? colors.brand.warning : colors.brand.success).name()));
   status_->setText(state.sending ? QStringLiteral("回复中 %1s").arg(state.elapsedSeconds) : QStringLiteral("就绪"));
@@ -153,7 +156,6 @@ QString AiConversationPane::statusText() const { return status_->text(); }
 
 void AiConversationPane::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, std::max(0, title_->width())));
   composer_->field()->setFixedHeight(height() > 500 ? 88 : 56);
 }
 

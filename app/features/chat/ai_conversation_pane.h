@@ -21,6 +21,7 @@ class AiComposer;
 class AiDraftField;
 class AiMessageList;
 class AppIconView;
+class TextBlock;
 
 // The page-owned values the pane shows.
 struct AiConversationPaneView {
@@ -75,7 +76,7 @@ class AiConversationPane : public QWidget {
   AiChatController& controller_;
   QToolButton* railButton_ = nullptr;
   AppIconView* modeIcon_ = nullptr;
-  QLabel* title_ = nullptr;
+  TextBlock* title_ = nullptr;  // one line, cut to whatever width the header leaves it
   AiAttachmentModeMenu* attachmentMode_ = nullptr;
   QWidget* statusDot_ = nullptr;
   QLabel* status_ = nullptr;
@@ -85,7 +86,6 @@ class AiConversationPane : public QWidget {
   AiTaskProgressDock* taskDock_ = nullptr;
   AiTaskProgressDockActions taskDockActions_;
   AiComposer* composer_ = nullptr;
-  QString fullTitle_;
 };
 
 }  // namespace app

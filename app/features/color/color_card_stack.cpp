@@ -19,6 +19,7 @@
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 
 namespace app {
 
@@ -210,8 +211,8 @@ void EditablePaletteName::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QFont font = appFont(12, 700);
   p.setFont(font);
-  // Tool windows are dark in every theme: the chrome's label colour.
-  p.setPen(QColor::fromRgba(chromeOf(this).actionLabel));
+  // The tool window's strong title colour: the chrome's light label vanished on the light look.
+  p.setPen(QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).tabTitleStrong));
   p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(displayText(), Qt::ElideRight, width()));
 }
 

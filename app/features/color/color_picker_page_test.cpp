@@ -74,7 +74,6 @@ class RecordingPalette : public ColorPaletteCapturePort {
  public:
   QStringList calls;
   QList<ColorSample> added;
-  QCoro::Task<void> show() override { return record("show"); }
   QCoro::Task<void> showAfterCapture() override { return record("showAfterCapture"); }
   QCoro::Task<void> setSampling(bool s) override { return record(s ? "sampling on" : "sampling off"); }
   QCoro::Task<void> addSample(ColorSample sample) override {
@@ -168,7 +167,7 @@ class ColorPickerPageTest : public ::testing::Test {
 TEST_F(ColorPickerPageTest, AClickOnTheScaledDesktopReadsTheFlooredPixelAndThePickGoesOn) {
   waitForTask(controller->startColorPicking());
   ASSERT_EQ(controller->phase(), CapturePhase::colorPicking) << controller->state().error.value_or("").toStdString();
-  EXPECT_EQ(palette.calls, (QStringList{"showAfterCapture", "sampling on"}));
+  EXPECT_EQ(palette.calls, (QStringList{"sampling on"})) << "the palette window stays hidden while picking";
   ASSERT_TRUE(page);
   ASSERT_EQ(page->bitmap().size(), QSize(3840, 2160));
   ASSERT_EQ(page->overlay()->regions().size(), 1);
@@ -206,7 +205,8 @@ TEST_F(ColorPickerPageTest, AClickOnTheScaledDesktopReadsTheFlooredPixelAndThePi
 
   QTest::keyClick(page, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller->phase() == CapturePhase::idle; }, 2000));
-  EXPECT_EQ(palette.calls.last(), "sampling off");
+  EXPECT_EQ(palette.calls, (QStringList{"sampling on", "showAfterCapture", "sampling off"}))
+      << "the palette comes up once the surface is gone";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !page; }, 1000));
 }
 

@@ -13,6 +13,7 @@
 #include "app/core/translation/text/text_language_statistics.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/settings_page_select.h"
+#include "app/shared/widgets/view_environment.h"
 
 namespace app {
 
@@ -117,9 +118,9 @@ void OcrResultPane::restyle() {
   QPalette palette = editor_->palette();
   palette.setColor(QPalette::PlaceholderText, hint);
   editor_->setPalette(palette);
-  caption_->setStyleSheet(QStringLiteral("color: rgba(240, 243, 249, 200);"));
-  statistics_->setStyleSheet(QStringLiteral("color: rgba(240, 243, 249, 150);"));
-  notice_->setStyleSheet(QStringLiteral("color: #FFB4A8;"));
+  caption_->setStyleSheet(dimmedTextSheet(text, 0.8));
+  statistics_->setStyleSheet(dimmedTextSheet(text, 0.6));
+  notice_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(QColor::fromRgba(colorsOf(this).brand.dangerText))));
 }
 
 void OcrResultPane::setState(const OcrState& state, bool compact) {

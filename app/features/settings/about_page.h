@@ -16,12 +16,15 @@ namespace app {
 class SettingsRow;
 class SettingsActionButton;
 
-// "关于": the product and its version, the legal information, and the update flow step by step.
+// "关于": the product and its version, the legal information, the update flow step by step and the
+// third-party notices.
 class AboutPage : public QWidget {
   Q_OBJECT
 
  public:
-  AboutPage(std::unique_ptr<updates::AboutUpdateFlow> flow, account::LegalDocumentStore& legal, QWidget* parent = nullptr);
+  // `noticesFolder` holds the licence files the third-party notices show.
+  AboutPage(std::unique_ptr<updates::AboutUpdateFlow> flow, account::LegalDocumentStore& legal, const QString& noticesFolder,
+            QWidget* parent = nullptr);
   ~AboutPage() override;
   updates::AboutUpdateFlow& flow() const { return *flow_; }
 

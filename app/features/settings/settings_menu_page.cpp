@@ -12,6 +12,7 @@
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -61,6 +62,7 @@ void MenuTile::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   if (auto* chevron = findChild<AppIconView*>(QStringLiteral("menu-tile-chevron")))
     chevron->setColor(QColor::fromRgba(colorsOf(this).icon.normal));
+  paintFocusRing(painter, this, QRectF(rect()).adjusted(2, 2, -2, -2), kRadius);
   if (!hovered_ && !pressed_) return;
   const ThemeControls controls = controlsOf(this);
   QPainterPath path;

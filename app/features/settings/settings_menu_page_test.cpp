@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/features/settings/page_test_support.h"
 
 namespace app {
@@ -26,6 +28,30 @@ TEST(SettingsMenuPageTest, NineEntriesInTwoCardsAndTheirTargets) {
                                     "/settings/engines", "/settings/ai", "/settings/capabilities", "/account",
                                     "/about"}));
   EXPECT_EQ(historyShown, 1);  // the history entry shows the tool window and does not navigate
+}
+
+// Tab walks the rows with a visible ring in the focus colour on the focused one only.
+TEST(SettingsMenuPageTest, TabShowsAFocusRingOnTheFocusedRow) {
+  testing::testApp();
+  auto* page = new SettingsMenuPage(nullptr, [] {});
+  testing::PageWindow window(page, {480, 760});
+  window.window.get()->activateWindow();
+  const auto ringPixels = [&](MenuTile* tile) {
+    const QImage shot = tile->grab().toImage();
+    const QColor focus = QColor::fromRgba(colorsOf(tile).border.focus);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) count += testing::near(shot.pixelColor(x, y), focus, 24);
+    return count;
+  };
+  const QList<MenuTile*> tiles = page->tiles();
+  tiles[0]->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles[i]->hasFocus(); }, 1000)) << i;
+    EXPECT_GT(ringPixels(tiles[i]), 400) << "no ring on row " << i;
+    EXPECT_LT(ringPixels(tiles[i + 1]), 100) << "a ring on an unfocused row";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
 }
 
 }  // namespace

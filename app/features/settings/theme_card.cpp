@@ -13,6 +13,7 @@
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/artwork.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -89,6 +90,8 @@ void ThemeCard::paintEvent(QPaintEvent*) {
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), kRadius - border / 2,
                           kRadius - border / 2);
+  // Inside the selection's border, so the focused card shows whether it is chosen or not.
+  paintFocusRing(painter, this, box.adjusted(3, 3, -3, -3), kRadius - 3);
 }
 
 void ThemeCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -14,6 +14,7 @@
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/model_picker/model_picker_toggle.h"
 #include "app/shared/widgets/settings_page_select.h"
+#include "app/shared/widgets/view_environment.h"
 
 namespace app {
 
@@ -86,12 +87,8 @@ void TranslationEditor::restyle(const QColor& background, const QColor& text) {
   QPalette palette = field_->palette();
   palette.setColor(QPalette::PlaceholderText, hint);
   field_->setPalette(palette);
-  QColor caption = text;
-  caption.setAlphaF(0.8);
-  QColor statistics = text;
-  statistics.setAlphaF(0.6);
-  caption_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(caption)));
-  statistics_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(statistics)));
+  caption_->setStyleSheet(dimmedTextSheet(text, 0.8));
+  statistics_->setStyleSheet(dimmedTextSheet(text, 0.6));
 }
 
 // --- Pane ---
@@ -168,7 +165,7 @@ void TranslationResultPane::restyle() {
   translationEditor_->restyle(background, text);
   QColor dim = text;
   dim.setAlphaF(0.6);
-  status_->setStyleSheet(QStringLiteral("color: %1;").arg(stale_ ? QStringLiteral("#FFB547") : cssRgba(dim)));
+  status_->setStyleSheet(QStringLiteral("color: %1;").arg(cssRgba(stale_ ? QColor::fromRgba(colorsOf(this).brand.warningText) : dim)));
 }
 
 void TranslationResultPane::setState(const TranslationState& state, bool compact) {

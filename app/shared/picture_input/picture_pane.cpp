@@ -13,6 +13,7 @@
 #include "app/core/capture/image_file_job.h"
 #include "app/shared/widgets/tool_window/tool_panel.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/empty_state_view.h"
 #include "app/shared/widgets/view_environment.h"
@@ -89,7 +90,8 @@ void PictureCanvas::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const double opacity = toolWindowEffectiveOpacity(this);
-  p.fillRect(rect(), faded(0xFF111318, opacity));
+  const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
+  p.fillRect(rect(), faded(palette.field, opacity));
   if (!hasImageFile()) return;
   const PictureCropGeometry g = geometry();
   p.save();
@@ -99,7 +101,7 @@ void PictureCanvas::paintEvent(QPaintEvent*) {
     p.scale(viewScale_, viewScale_);
   }
   if (image_.isNull() && !decoding_) {
-    p.setPen(faded(0xFFFFFFFF, 0.54));
+    p.setPen(faded(palette.tabTitle, 0.8));
     p.setFont(appFont(12));
     p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8("图片无法解码"));
   } else if (!image_.isNull()) {
@@ -147,8 +149,9 @@ void PictureCanvas::paintCropFrame(QPainter& p, const QRectF& frame) const {
 void PictureCanvas::paintOverview(QPainter& p) const {
   const double opacity = toolWindowEffectiveOpacity(this);
   const QRectF box(8, 8, 74, 46);
-  p.setPen(QPen(faded(0x33FFFFFF, 1.0), 1));
-  p.setBrush(faded(0xCC1A1D23, opacity));
+  const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
+  p.setPen(QPen(faded(palette.panelBorder, 1.0), 1));
+  p.setBrush(faded(palette.panel, 0.8 * opacity));
   p.drawRoundedRect(box, 6, 6);
   if (image_.isNull()) return;
   const QSizeF fitted = QSizeF(image_.size()).scaled(box.size(), Qt::KeepAspectRatio);

@@ -6,6 +6,7 @@
 
 #include "app/shared/widgets/accessibility.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -71,6 +72,7 @@ void AnimatedIconButton::paintEvent(QPaintEvent*) {
   }
   AnimatedAppIcon::paint(painter, params_.icon, params_.motion, controller_ ? controller_->value() : 0.0,
                          QRectF(rect()), params_.iconSize, iconColor());
+  paintFocusRing(painter, this, QRectF(rect()), params_.borderRadius);
 }
 
 void AnimatedIconButton::enterEvent(QEnterEvent*) {

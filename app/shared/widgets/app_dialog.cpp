@@ -17,6 +17,7 @@
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/theme_primary_button.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -46,6 +47,7 @@ class DialogCloseButton : public QWidget {
       painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     paintGlyph(painter, AppGlyph::close, QRectF(6, 6, 20, 20), rgba(colors.icon.normal));
+    paintFocusRing(painter, this, QRectF(rect()), 8);
   }
   void enterEvent(QEnterEvent*) override {
     hovered_ = true;
@@ -269,6 +271,18 @@ AppDialogButton::AppDialogButton(QString label, std::function<void()> onPressed,
   }
 }
 
+void AppDialogButton::setLabel(QString label) {
+  label_ = std::move(label);
+  setAccessibleName(label_);
+  if (auto* primary = static_cast<ThemePrimaryButton*>(primary_)) {
+    ThemePrimaryButtonParams params = primary->params();
+    params.label = label_;
+    primary->setParams(std::move(params));
+  }
+  updateGeometry();
+  update();
+}
+
 void AppDialogButton::setOnPressed(std::function<void()> onPressed) {
   const bool wasEnabled = isEnabledButton();
   onPressed_ = std::move(onPressed);
@@ -309,6 +323,7 @@ void AppDialogButton::paintEvent(QPaintEvent*) {
   const QFontMetrics metrics(painter.font());
   painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter,
                    metrics.elidedText(label_, Qt::ElideRight, width() - 16));
+  paintFocusRing(painter, this, QRectF(rect()), 10);
 }
 
 void AppDialogButton::mouseReleaseEvent(QMouseEvent* event) {

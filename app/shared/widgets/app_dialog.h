@@ -104,6 +104,7 @@ class AppDialogButton : public QWidget {
 
   AppDialogButtonType type() const { return type_; }
   const QString& label() const { return label_; }
+  void setLabel(QString label);
   void setOnPressed(std::function<void()> onPressed);
   bool isEnabledButton() const { return static_cast<bool>(onPressed_); }
   // Opacity of a secondary or danger button: 1 enabled, 0.55 disabled (faded over 120 ms).

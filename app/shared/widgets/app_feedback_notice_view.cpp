@@ -127,8 +127,8 @@ void AppFeedbackNoticeView::paintEvent(QPaintEvent*) {
 
   const QRectF card = cardRect();
   QPainterPath shape;
-  shape.addRoundedRect(card, 10, 10);
-  shadow_.paint(painter, card, 10, QColor::fromRgba(0x40060E1B), QPointF(0, 4), 12);
+  shape.addRoundedRect(card, kCardRadius, kCardRadius);
+  shadow_.paint(painter, card, kCardRadius, QColor::fromRgba(0x40060E1B), QPointF(0, 4), 12);
   if (!backdrop_.isNull()) {
     painter.save();
     painter.setClipPath(shape);

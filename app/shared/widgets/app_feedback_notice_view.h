@@ -27,6 +27,9 @@ class AppFeedbackNoticeView : public QWidget {
   bool isLeaving() const { return leaving_; }
   double presence() const { return presence_; }
   QRect actionRect() const;
+  // The card inside the view's shadow margins.
+  QRectF cardRect() const;
+  static constexpr double kCardRadius = 10;
   QColor toneColor() const;
   QStringList messageLines() const;
   // The size the card takes when `available` is the width between the host's insets.
@@ -44,7 +47,6 @@ class AppFeedbackNoticeView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  QRectF cardRect() const;
   QFont messageFont() const;
   int messageWidth(int cardWidth) const;
   int actionWidth() const;

@@ -1,44 +1,96 @@
 #include "app/shared/widgets/app_request_failure_dialog.h"
 
+#include <QKeyEvent>
 #include <QLabel>
-#include <QToolButton>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "app/core/ai/gateway/ai_failure_diagnostics.h"
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
 namespace {
 
-QLabel* selectableText(const QString& text, const QFont& font) {
+// Explicit colours of the dialog's look: a dialog of a dark tool window would otherwise take the
+// process's palette, which may be another window's light one.
+void colourText(QWidget* widget, const QWidget* context, QRgb TextColors::*role) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(colorsOf(context).text.*role));
+  palette.setColor(QPalette::Text, QColor::fromRgba(colorsOf(context).text.*role));
+  widget->setPalette(palette);
+}
+
+QLabel* selectableText(const QString& text, const QFont& font, const QWidget* context) {
   auto* label = new QLabel(text);
   label->setWordWrap(true);
   label->setFont(font);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  colourText(label, context, &TextColors::body);
   return label;
 }
+
+// The title of a collapsible section: a chevron and the title in the look's colours; a click or
+// Return opens or closes the section.
+class DisclosureHeader : public QWidget {
+ public:
+  DisclosureHeader(QString title, std::function<void(bool)> onToggled)
+      : title_(std::move(title)), onToggled_(std::move(onToggled)) {
+    setObjectName(title_);
+    setAccessibleName(title_);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedHeight(32);
+  }
+  bool open() const { return open_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppColorsScheme& colors = colorsOf(this);
+    if (hasFocus()) {
+      painter.setPen(QPen(QColor::fromRgba(colors.border.focus), 2));
+      painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+    paintGlyph(painter, open_ ? AppGlyph::expandMore : AppGlyph::chevronRight, QRectF(4, 8, 16, 16),
+               QColor::fromRgba(colors.icon.normal));
+    painter.setFont(appFont(13, 600));
+    painter.setPen(QColor::fromRgba(colors.text.primary));
+    painter.drawText(QRect(26, 0, width() - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, title_);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) toggle();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) toggle();
+    else QWidget::keyPressEvent(event);
+  }
+
+ private:
+  void toggle() {
+    open_ = !open_;
+    update();
+    onToggled_(open_);
+  }
+
+  QString title_;
+  std::function<void(bool)> onToggled_;
+  bool open_ = false;
+};
 
 // A titled section whose content shows once the title is clicked; collapsed at first.
 QWidget* collapsible(const QString& title, QWidget* content) {
   auto* section = new QWidget;
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* header = new QToolButton;
-  header->setText(title);
-  header->setObjectName(title);
-  header->setCheckable(true);
-  header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  header->setArrowType(Qt::RightArrow);
-  header->setAutoRaise(true);
-  header->setFont(appFont(13, 600));
   content->setVisible(false);
-  QObject::connect(header, &QToolButton::toggled, content, [header, content](bool open) {
-    header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    content->setVisible(open);
-  });
-  column->addWidget(header);
+  column->addWidget(new DisclosureHeader(title, [content](bool open) { content->setVisible(open); }));
   column->addWidget(content);
   return section;
 }
@@ -71,20 +123,21 @@ void showAppRequestFailureDialog(QWidget* context, const QString& message, const
   column->addWidget(new AppDialogErrorBanner(message));
   if (options.diagnosticContext) {
     column->addSpacing(8);
-    column->addWidget(selectableText(ai::redactAiDiagnostics(*options.diagnosticContext), appFont(12)));
+    column->addWidget(selectableText(ai::redactAiDiagnostics(*options.diagnosticContext), appFont(12), context));
   }
   column->addSpacing(16);
-  column->addWidget(selectableText(QStringLiteral("主动发送将包含版本、系统和错误标识；不发送截图、对话或原始响应正文。"), appFont(12)));
-  column->addWidget(collapsible(QStringLiteral("查看上报内容"), selectableText(report.preview(), appFont(12))));
+  column->addWidget(selectableText(QStringLiteral("主动发送将包含版本、系统和错误标识；不发送截图、对话或原始响应正文。"), appFont(12), context));
+  column->addWidget(collapsible(QStringLiteral("查看上报内容"), selectableText(report.preview(), appFont(12), context)));
   auto* label = new QLabel(options.statusCode ? QStringLiteral("模型返回参数 · HTTP ") + QString::number(*options.statusCode)
                                               : QStringLiteral("模型返回参数"));
   label->setFont(appFont(14, 600));
+  colourText(label, context, &TextColors::primary);
   column->addWidget(label);
   column->addSpacing(8);
   QFont mono(QStringLiteral("Consolas"));
   mono.setStyleHint(QFont::Monospace);
   mono.setPixelSize(12);
-  auto* logBox = selectableText(log, mono);
+  auto* logBox = selectableText(log, mono, context);
   logBox->setContentsMargins(12, 12, 12, 12);
   logBox->setAutoFillBackground(true);
   QPalette palette = logBox->palette();

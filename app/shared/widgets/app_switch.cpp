@@ -7,6 +7,7 @@
 #include "app/core/foundation/theme/theme_colors.h"
 #include "app/shared/widgets/accessibility.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 
@@ -58,6 +59,7 @@ void AppSwitch::paintEvent(QPaintEvent*) {
   painter.setBrush(QColor::fromRgba(themeOf(this).switchThumb()));
   const double x = 3 + position_ * (44 - 6 - 18);
   painter.drawEllipse(QRectF(x, 3, 18, 18));
+  paintFocusRing(painter, this, QRectF(-1, -1, 46, 26), 13);
 }
 
 void AppSwitch::toggle() {

@@ -1,6 +1,7 @@
 #include "app/shared/widgets/back_bar.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QKeyEvent>
 
 #include "app/shared/widgets/accessibility.h"
@@ -8,6 +9,7 @@
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -37,6 +39,10 @@ class BackButton : public QWidget {
     if (event->type() == QEvent::Enter) tile_->play();
     if (event->type() == QEvent::Leave && tile_->controller()) tile_->controller()->reverse();
     return QWidget::event(event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintFocusRing(painter, this, QRectF(tile_->geometry()).adjusted(-2, -2, 2, 2), 10);
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -13,7 +12,9 @@
 #include "app/shared/widgets/app_dialog.h"
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/app_fonts.h"
+#include "app/shared/widgets/app_text_link.h"
 #include "app/shared/widgets/app_loading_dots.h"
+#include "app/shared/widgets/text_block.h"
 #include "app/shared/widgets/view_environment.h"
 #include "platform/plugins/url_launcher/url_launcher.h"
 
@@ -92,12 +93,7 @@ void LegalDocumentView::showFailed(const QUrl& page) {
   column->addWidget(text(QStringLiteral("暂时无法读取在线协议，请检查网络后重试，或联系 ") + AppLegalInfo::supportEmail() +
                              QStringLiteral("。"),
                          14, colorsOf(this).text.body));
-  auto* browser = new QPushButton(QStringLiteral("在浏览器中查看"));
-  browser->setFlat(true);
-  QPalette palette = browser->palette();
-  palette.setColor(QPalette::ButtonText, QColor::fromRgba(colorsOf(this).brand.primary));
-  browser->setPalette(palette);
-  connect(browser, &QPushButton::clicked, this, [this, page] {
+  auto* browser = new AppTextLink(QStringLiteral("在浏览器中查看"), [this, page] {
     platform::UrlLauncher launcher;
     if (!launcher.launch(page).ok)
       AppFeedback::of(this).show(QStringLiteral("无法打开在线协议，请稍后重试"),
@@ -131,11 +127,10 @@ void showAppLegalInfo(QWidget* context, account::LegalDocumentStore& store) {
   column->addWidget(new QLabel(AppLegalInfo::versionLine()), 0, Qt::AlignHCenter);
   column->addSpacing(16);
   for (const auto& [key, title] : account::LegalDocuments::documentTitles()) {
-    auto* row = new QPushButton(title + QStringLiteral("  ›"));
-    row->setFlat(true);
+    auto* row = new AppTextLink(title + QStringLiteral("  ›"), {});
     row->setObjectName(key);
-    QObject::connect(row, &QPushButton::clicked, row, [row, &store, key = key] { showLegalDocument(row, store, key); });
-    column->addWidget(row);
+    row->setOnPressed([row, &store, key = key] { showLegalDocument(row, store, key); });
+    column->addWidget(row, 0, Qt::AlignHCenter);
   }
   column->addSpacing(12);
   // Whole lines, centred: a wrapping label squeezed to its aligned width would cut them.
@@ -164,15 +159,15 @@ LegalAgreementCheckbox::LegalAgreementCheckbox(account::LegalDocumentStore& stor
     if (onChanged) onChanged(checked);
   });
   row->addWidget(box_);
-  auto* lead = new QLabel(QStringLiteral("我已阅读并同意"));
-  lead->setFont(appFont(12));
+  // Coloured at paint time: a palette read here would be the look before the dialog's.
+  auto* lead = new TextBlock(QStringLiteral("我已阅读并同意"), appFont(12),
+                             [](const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.body); });
+  lead->setWrap(false);
   row->addWidget(lead);
   for (const auto& [key, title] : account::LegalDocuments::documentTitles()) {
-    auto* link = new QPushButton(QStringLiteral("《") + title + QStringLiteral("》"));
-    link->setFlat(true);
+    auto* link = new AppTextLink(QStringLiteral("《") + title + QStringLiteral("》"),
+                                 [this, &store, key = key] { showLegalDocument(this, store, key); });
     link->setObjectName(QStringLiteral("legal-link-") + key);
-    link->setFont(appFont(12));
-    connect(link, &QPushButton::clicked, this, [this, &store, key = key] { showLegalDocument(this, store, key); });
     row->addWidget(link);
   }
   row->addStretch();

@@ -12,6 +12,7 @@
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/theme_primary_button.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -151,6 +152,7 @@ void SettingsActionButton::paintEvent(QPaintEvent*) {
   painter.setPen(foreground);
   painter.drawText(QRectF(x, 0, labelW + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    metrics.elidedText(params_.label, Qt::ElideRight, labelW + 1));
+  paintFocusRing(painter, this, box, 8);
 }
 
 void SettingsActionButton::mousePressEvent(QMouseEvent* event) {

@@ -16,6 +16,7 @@
 #include "app/shared/widgets/app_icon.h"
 #include "app/shared/widgets/app_modal_route.h"
 #include "app/shared/widgets/view_environment.h"
+#include "app/shared/widgets/focus_ring.h"
 
 namespace app {
 namespace {
@@ -23,12 +24,12 @@ namespace {
 constexpr int kFieldPadX = 9;
 constexpr int kItemPadX = 12;
 constexpr int kMenuPadY = 4;
-constexpr QRgb kFieldFill = 0xFF1A1D23;
-constexpr QRgb kFieldBorder = 0x2EFFFFFF;
-constexpr QRgb kMenuFill = 0xFF25282E;
-constexpr QRgb kMenuBorder = 0x33FFFFFF;
-constexpr QRgb kLabel = 0xFFF0F3F9;
-constexpr QRgb kDisabledLabel = 0xFFD0D5E2;
+// The look's colours: a fixed dark field would be a black box in the light look.
+QColor fieldFill(const QWidget* w) { return QColor::fromRgba(colorsOf(w).bg.muted); }
+QColor menuFill(const QWidget* w) { return QColor::fromRgba(colorsOf(w).bg.elevated); }
+QColor edgeColor(const QWidget* w) { return QColor::fromRgba(colorsOf(w).border.normal); }
+QColor labelInk(const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.body); }
+QColor disabledInk(const QWidget* w) { return QColor::fromRgba(colorsOf(w).text.hint); }
 
 // One entry of the open menu.
 class SelectMenuItem : public QWidget {
@@ -47,8 +48,8 @@ class SelectMenuItem : public QWidget {
   }
   const SettingsPageSelectEntry& entry() const { return entry_; }
   QColor labelColor() const {
-    if (!entry_.enabled) return QColor::fromRgba(kDisabledLabel);
-    return QColor::fromRgba(current_ ? controlsOf(this).accent : kLabel);
+    if (!entry_.enabled) return disabledInk(this);
+    return current_ ? QColor::fromRgba(controlsOf(this).accent) : labelInk(this);
   }
 
  protected:
@@ -132,9 +133,9 @@ class SelectMenu : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(kMenuFill));
+    painter.setBrush(menuFill(this));
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    painter.setPen(QPen(QColor::fromRgba(kMenuBorder), 1));
+    painter.setPen(QPen(edgeColor(this), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
   }
@@ -245,17 +246,17 @@ void SettingsPageSelect::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(QColor::fromRgba(kFieldBorder), 1));
-  painter.setBrush(QColor::fromRgba(kFieldFill));
+  painter.setPen(QPen(edgeColor(this), 1));
+  painter.setBrush(fieldFill(this));
   painter.drawRoundedRect(box, 7, 7);
   const QRect text = labelRect();
   painter.setFont(appFont(12));
-  painter.setPen(QColor::fromRgba(kLabel));
+  painter.setPen(labelInk(this));
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    painter.fontMetrics().elidedText(fieldLabel(), Qt::ElideRight, text.width()));
-  QColor chevron(Qt::white);
-  chevron.setAlphaF(0.6f);
+  const QColor chevron = QColor::fromRgba(colorsOf(this).icon.normal);
   paintGlyph(painter, AppGlyph::expandMore, QRectF(width() - kFieldPadX - 16, (height() - 16) / 2.0, 16, 16), chevron);
+  paintFocusRing(painter, this, QRectF(rect()), 7);
 }
 
 QFuture<void> SettingsPageSelect::openMenu() {

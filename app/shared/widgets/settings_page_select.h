@@ -17,8 +17,8 @@ struct SettingsPageSelectEntry {
   std::function<QWidget*(QWidget* parent)> leading;
 };
 
-// The drop-down of the settings pages: a compact dark field with the current choice that opens a
-// menu of the entries right under itself, as wide as itself.
+// The drop-down of the settings pages: a compact field in the look's colours with the current
+// choice that opens a menu of the entries right under itself, as wide as itself.
 class SettingsPageSelect : public QWidget {
   Q_OBJECT
 

@@ -70,7 +70,7 @@ TEST_F(SettingsPageSelectTest, DisabledEntriesAreGreyAndCannotBePicked) {
   const QImage shot = item("group")->grab().toImage();
   bool grey = false;
   for (int x = 0; x < shot.width() && !grey; ++x)
-    for (int y = 0; y < shot.height() && !grey; ++y) grey = testing::near(shot.pixelColor(x, y), QColor(0xD0, 0xD5, 0xE2), 8);
+    for (int y = 0; y < shot.height() && !grey; ++y) grey = testing::near(shot.pixelColor(x, y), QColor::fromRgba(colorsOf(select).text.hint), 8);
   EXPECT_TRUE(grey);
 }
 
@@ -157,11 +157,13 @@ TEST_F(SettingsPageSelectTest, StretchesInABoundedRowAndShrinksToItsLabelOtherwi
   EXPECT_LT(compact->width(), 120);
 }
 
-TEST_F(SettingsPageSelectTest, FieldLooksDarkWhateverTheTheme) {
+// A fixed dark field was a black box in the light look: the field follows the look.
+TEST_F(SettingsPageSelectTest, FieldTakesTheColoursOfTheLook) {
   for (bool dark : {false, true}) {
     window.setDark(dark);
     const QColor fill = testing::pixelAt(select, QPoint(4, 17));
-    EXPECT_TRUE(testing::near(fill, QColor(0x1A, 0x1D, 0x23), 3)) << dark;
+    EXPECT_TRUE(testing::near(fill, QColor::fromRgba(colorsOf(select).bg.muted), 3)) << dark;
+    EXPECT_EQ(qGray(fill.rgb()) > 128, !dark) << "a light field in the light look, a dark one in the dark";
   }
 }
 

@@ -26,7 +26,8 @@ bool ModelItem::effectiveInstalled() const {
 int ModelItem::completedPercent() const { return std::clamp(static_cast<int>(std::lround(progress * 100)), 0, 100); }
 
 QString ModelItem::remainingTimeLabel() const {
-  if (remainingSeconds < 1) return QStringLiteral("即将完成");
+  // Nothing downloaded yet means no estimate (a zero kept from an earlier download is none).
+  if (remainingSeconds < 1) return completedPercent() == 0 ? QStringLiteral("正在计算剩余时间") : QStringLiteral("即将完成");
   if (remainingSeconds < 60) return QStringLiteral("约 %1 秒").arg(remainingSeconds);
   const int minutes = remainingSeconds / 60;
   const int seconds = remainingSeconds % 60;

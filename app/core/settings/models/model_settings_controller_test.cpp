@@ -19,6 +19,7 @@
 #include "common/crypto.h"
 #include "common/json.h"
 #include "common/wait_for_task.h"
+#include "platform/onnx_runtime/ort_api.h"
 #include "platform/plugins/preferences/preference_store.h"
 #include "tests/support/http/range_file_server.h"
 
@@ -122,6 +123,8 @@ TEST_F(ModelSettingsControllerTest, BuiltInRowsComeInTheirGroupsWithTheirTexts) 
       if (item.installable) installable.push_back(item.id);
   EXPECT_EQ(installable, std::vector<QString>{"ocr/ppocrv6-small"});
   EXPECT_EQ(ModelSettingsState::ocrEngine().status, ModelStatus::builtin);
+  EXPECT_EQ(ModelSettingsState::ocrEngine().meta, QStringLiteral("ONNX Runtime %1 · 随应用内置").arg(OrtGetApiBase()->GetVersionString()))
+      << "the version of the loaded runtime";
   EXPECT_TRUE(ModelSettingsState::searchEngine().effectiveInstalled());
 
   // After the refresh nothing is installed under the empty root; the source holds an unknown value.
@@ -146,7 +149,7 @@ TEST(ModelItemTest, ProgressAndTimeTexts) {
     int completed;
     const char* label;
   };
-  for (const Case& c : {Case{0.37, 75, 37, "约 1 分 15 秒"}, Case{0.995, 0, 100, "即将完成"}, Case{0.004, 45, 0, "约 45 秒"},
+  for (const Case& c : {Case{0.37, 75, 37, "约 1 分 15 秒"}, Case{0.995, 0, 100, "即将完成"}, Case{0.0, 0, 0, "正在计算剩余时间"}, Case{0.004, 45, 0, "约 45 秒"},
                         Case{-0.2, 120, 0, "约 2 分钟"}, Case{1.7, 59, 100, "约 59 秒"}}) {
     const ModelItem item{.progress = c.progress, .remainingSeconds = c.seconds};
     EXPECT_EQ(item.completedPercent(), c.completed) << c.progress;

@@ -1,12 +1,14 @@
 #include "app/core/settings/models/model_settings_state.h"
 
+#include "platform/onnx_runtime/ort_api.h"
+
 namespace app {
 namespace {
 
-ModelItem engineRow(const char* id, const char* name, const char* meta) {
+ModelItem engineRow(const char* id, const char* name, const QString& meta) {
   return {.id = QString::fromUtf8(id),
           .name = QString::fromUtf8(name),
-          .meta = QString::fromUtf8(meta),
+          .meta = meta,
           .icon = ModelIcon::chip,
           .status = ModelStatus::builtin,
           .progress = 1.0};
@@ -15,15 +17,17 @@ ModelItem engineRow(const char* id, const char* name, const char* meta) {
 }  // namespace
 
 ModelItem ModelSettingsState::ocrEngine() {
-  return engineRow("ocr-engine", "本地推理引擎", "ONNX Runtime 1.22.0 · 随应用内置");
+  // The library the program runs with, not the one it was written for.
+  return engineRow("ocr-engine", "本地推理引擎",
+                   QStringLiteral("ONNX Runtime %1 · 随应用内置").arg(QString::fromStdString(platform::OrtVersion())));
 }
 
 ModelItem ModelSettingsState::searchEngine() {
-  return engineRow("search-engine", "本地检索引擎", "SQLite FTS5 + 本地语义索引 · 随应用内置");
+  return engineRow("search-engine", "本地检索引擎", QStringLiteral("SQLite FTS5 + 本地语义索引 · 随应用内置"));
 }
 
 ModelItem ModelSettingsState::translationEngine() {
-  return engineRow("translation-engine", "本地翻译引擎", "llama.cpp · Hy-MT2 GGUF · 随应用内置");
+  return engineRow("translation-engine", "本地翻译引擎", QStringLiteral("llama.cpp · Hy-MT2 GGUF · 随应用内置"));
 }
 
 const std::vector<ModelItem>& ModelSettingsState::models(ModelGroup group) const {

@@ -9,6 +9,7 @@
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/view_environment.h"
 
 namespace app {
@@ -54,7 +55,8 @@ void ToolPanelPane::setContent(QWidget* content) {
 }
 
 QColor ToolPanelPane::panelBackground() const {
-  return toolWindowBackgroundWithOpacity(QColor::fromRgba(chromeOf(this).frameBackground), toolWindowEffectiveOpacity(this));
+  return toolWindowBackgroundWithOpacity(QColor::fromRgba(ToolWindowPalette::of(themeOf(this)).field),
+                                         toolWindowEffectiveOpacity(this));
 }
 
 QColor ToolPanelPane::panelText(const QColor& background, const QWidget* pane) {
@@ -67,9 +69,20 @@ QString cssRgba(const QColor& color) {
   return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
+QString dimmedTextSheet(QColor text, double alpha) {
+  text.setAlphaF(float(alpha));
+  return QStringLiteral("color: %1;").arg(cssRgba(text));
+}
+
 void ToolPanelPane::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) restyle();
+}
+
+bool ToolPanelPane::event(QEvent* event) {
+  // A switch of the look reaches the pane as the environment's event, not as a palette change.
+  if (event->type() == ViewEnvironment::changedEventType()) restyle();
+  return QWidget::event(event);
 }
 
 ToolPanel::ToolPanel(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
@@ -88,8 +101,9 @@ void ToolPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double opacity = toolWindowEffectiveOpacity(this);
-  p.setPen(QPen(panelColor(0x1FFFFFFF, opacity), 1));
-  p.setBrush(panelColor(0xFF25282E, opacity));
+  const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
+  p.setPen(QPen(panelColor(palette.panelBorder, opacity), 1));
+  p.setBrush(panelColor(palette.panel, opacity));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
 }
 
@@ -121,11 +135,17 @@ void ToolPanelIconButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ParentChange) restyle();
 }
 
+bool ToolPanelIconButton::event(QEvent* event) {
+  if (event->type() == ViewEnvironment::changedEventType()) restyle();
+  return AnimatedIconButton::event(event);
+}
+
 void ToolPanelIconButton::restyle() {
   AnimatedIconButtonParams next = params();
-  next.color = !enabled_ ? panelColor(0xFFFFFFFF, 0.24)
-                         : selected_ ? QColor::fromRgba(controlsOf(this).accent) : QColor::fromRgba(0xFFF0F3F9);
-  next.hoverColor = enabled_ ? std::optional<QColor>(QColor::fromRgba(0x17FFFFFF)) : std::optional<QColor>(Qt::transparent);
+  const ToolWindowPalette palette = ToolWindowPalette::of(themeOf(this));
+  next.color = !enabled_ ? QColor::fromRgba(palette.panelIconDisabled)
+                         : selected_ ? QColor::fromRgba(controlsOf(this).accent) : QColor::fromRgba(palette.panelIcon);
+  next.hoverColor = enabled_ ? std::optional<QColor>(QColor::fromRgba(palette.buttonHover)) : std::optional<QColor>(Qt::transparent);
   next.cursor = enabled_ ? Qt::PointingHandCursor : Qt::ArrowCursor;
   next.onPressed = [this] { trigger(); };
   setParams(std::move(next));

@@ -9,7 +9,7 @@
 
 namespace app {
 
-// The rounded dark panel of the OCR and translation panes.
+// The rounded panel of the OCR and translation panes, in the tool window's look.
 class ToolPanel : public QWidget {
   Q_OBJECT
  public:
@@ -26,6 +26,8 @@ class ToolPanel : public QWidget {
 
 // A colour as the panes' style sheets write it: "rgba(r, g, b, a)".
 QString cssRgba(const QColor& color);
+// The style sheet of a pane's secondary line: the text colour at `alpha`.
+QString dimmedTextSheet(QColor text, double alpha);
 
 // A half of a two-pane tool page: its content in the panel, styled again whenever the page's look
 // or parent changes.
@@ -35,11 +37,12 @@ class ToolPanelPane : public QWidget {
   explicit ToolPanelPane(QWidget* parent = nullptr);
   // Puts `content` into the panel that fills the pane and styles it.
   void setContent(QWidget* content);
-  // The window's chrome at its opacity, and a text colour that keeps its contrast on it.
+  // The look's field colour at the window's opacity, and a text colour that keeps its contrast on it.
   QColor panelBackground() const;
   static QColor panelText(const QColor& background, const QWidget* pane);
   virtual void restyle() = 0;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 };
 
 // A 30 x 30 icon button of the panel toolbars; a disabled one is dimmed and ignores presses.
@@ -56,6 +59,7 @@ class ToolPanelIconButton : public AnimatedIconButton {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void restyle();

@@ -25,7 +25,12 @@ ToolWindowPalette darkPalette(const ThemeChrome& chrome) {
           .selectText = 0xFFF0F3F9,
           .selectArrow = 0x99FFFFFF,
           .menuFill = 0xFF25282E,
-          .menuBorder = 0x33FFFFFF};
+          .menuBorder = 0x33FFFFFF,
+          .panel = 0xFF25282E,
+          .panelBorder = 0x1FFFFFFF,
+          .field = chrome.frameBackground,
+          .panelIcon = 0xFFF0F3F9,
+          .panelIconDisabled = 0x3DFFFFFF};
 }
 
 // Tints of the text colour over the page: the same steps as the dark tabs, in the other direction.
@@ -53,6 +58,11 @@ ToolWindowPalette lightPalette(const AppColorsScheme& c, const ThemeChrome& chro
   p.selectArrow = c.text.secondary;
   p.menuFill = c.bg.elevated;
   p.menuBorder = c.border.normal;
+  p.panel = c.bg.card;
+  p.panelBorder = c.border.normal;
+  p.field = page;
+  p.panelIcon = c.icon.normal;
+  p.panelIconDisabled = withAlpha(c.icon.normal, 0.3);
   return p;
 }
 

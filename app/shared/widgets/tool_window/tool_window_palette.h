@@ -19,6 +19,8 @@ struct ToolWindowPalette {
   QRgb buttonHover;  // header and action-bar buttons
   QRgb actionLabel, actionSeparator;
   QRgb selectFill, selectBorder, selectText, selectArrow, menuFill, menuBorder;
+  // The rounded panels of the OCR and translation panes, the text fields on them and their icons.
+  QRgb panel, panelBorder, field, panelIcon, panelIconDisabled;
 
   static ToolWindowPalette of(const AppTheme& theme);
 };

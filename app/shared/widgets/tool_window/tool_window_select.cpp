@@ -8,6 +8,7 @@
 
 #include "app/core/tool_windows/coordinator/tool_window_appearance.h"
 #include "app/shared/widgets/tool_window/tool_window_opacity.h"
+#include "app/shared/widgets/see_through_window.h"
 #include "app/shared/widgets/tool_window/tool_window_palette.h"
 #include "app/shared/widgets/app_fonts.h"
 #include "app/shared/widgets/app_icon.h"
@@ -53,8 +54,8 @@ class MenuItem : public QWidget {
 // The open menu: a rounded surface, its rows scrolled when it may not grow tall enough.
 class SelectMenu : public QWidget {
  public:
-  SelectMenu(double opacity, QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), opacity_(opacity) {
-    setAttribute(Qt::WA_TranslucentBackground);
+  SelectMenu(double opacity, QWidget* parent)
+      : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), seeThrough_(this), opacity_(opacity) {
     setAttribute(Qt::WA_DeleteOnClose);
   }
 
@@ -67,8 +68,10 @@ class SelectMenu : public QWidget {
     p.setBrush(toolWindowBackgroundWithOpacity(QColor::fromRgba(palette.menuFill), opacity_));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
+  void resizeEvent(QResizeEvent*) override { seeThrough_.fitShape(QRectF(rect()), 8); }
 
  private:
+  SeeThroughWindow seeThrough_;
   double opacity_;
 };
 
