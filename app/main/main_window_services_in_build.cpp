@@ -357,6 +357,10 @@ QCoro::Task<void> MainWindowServicesInBuild::installServiceHooks() {
   targets.cancelCapture = [this] { capture().cancel(); };
   if (OcrInferenceService* service = ocr_.get())
     targets.cancelOcr = [service](QString requestId) { return service->cancel(std::move(requestId)); };
+  // Read when the stop comes: the translation service may start after this hook.
+  targets.cancelTranslation = [this](QString requestId) -> QCoro::Task<void> {
+    if (translation_) co_await translation_->cancel(std::move(requestId));
+  };
   QPointer<ToolWindowCoordinator> tools(&coordinator_->coordinator());
   targets.restoreWindow = [tools](DesktopWindowKind kind) -> QCoro::Task<void> {
     if (tools) co_await tools->restoreAgentWindowAfterCancel(kind);

@@ -5,6 +5,7 @@
 #include "app/core/account/session/feedback_messages.h"
 #include "app/core/agent/visual/ai_agent_visual_codec.h"
 #include "app/core/capture/screen_capture_service.h"
+#include "app/core/foundation/channel/channel_error.h"
 #include "app/core/tool_windows/coordinator/tool_window_call_channel.h"
 #include "app/core/tool_windows/coordinator/tool_window_input_file_messages.h"
 #include "app/core/chat/session/ai_visual_task_stop.h"
@@ -81,7 +82,8 @@ ToolGroupWindowApp::ToolGroupWindowApp(platform::Engine& engine, ToolWindowGroup
     : engine_(engine),
       windows_(engine.registrar().get<platform::MultiWindow>()),
       launch_(std::move(launch)),
-      invokeMain_([this](DesktopWindowKind kind, MessageName method, Json payload) {
+      invokeMain_([this, alive = lifetime_.alive](DesktopWindowKind kind, MessageName method, Json payload) {
+        if (!*alive) throw ChannelError(QStringLiteral("WINDOW_CLOSED"), QStringLiteral("工具窗口已关闭"));
         return sendToMain(kind, method, std::move(payload));
       }),
       prefs_(Prefs::forRegistrar(engine.registrar())),

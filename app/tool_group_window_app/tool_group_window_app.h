@@ -53,6 +53,8 @@ class ToolGroupWindowApp : public platform::AppInstance {
   // The palette tab's page while it is shown.
   ColorPaletteWindowPage* palettePage() const { return palettePage_; }
   ToolSessions& sessions() { return sessions_; }
+  // The AI chat tab: its controller and stores, which outlive its page.
+  AiChatToolTab& aiChat() { return *aiChat_; }
   // What the agent of this window's AI chat tab is given: visual OCR, the other tools, and the
   // hub that stops its waits when the user stops it.
   AiAgentWindowVisualOcr& visualOcr() { return visualOcr_; }
@@ -86,6 +88,12 @@ class ToolGroupWindowApp : public platform::AppInstance {
   QWidget* createPalettePage(QWidget* parent);
   QCoro::Task<void> openPaletteRecord(common::Json moduleState);
 
+  // False once the window is gone: a call that a longer-lived object makes later (the chat's last
+  // saves) must not touch it. Declared first, so it goes after everything else.
+  struct Lifetime {
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~Lifetime() { *alive = false; }
+  } lifetime_;
   platform::Engine& engine_;
   platform::MultiWindow* windows_;
   ToolWindowGroupLaunchArgs launch_;

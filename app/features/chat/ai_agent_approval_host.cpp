@@ -1,5 +1,8 @@
 #include "app/features/chat/ai_agent_approval_host.h"
 
+#include <QEvent>
+#include <QTimer>
+
 #include "app/core/chat/session/ai_approval_message.h"
 #include "app/shared/widgets/app_confirm_dialog.h"
 #include "app/shared/widgets/app_modal_route.h"
@@ -9,7 +12,21 @@ namespace app {
 
 AiAgentApprovalHost::AiAgentApprovalHost(QWidget* workspace, AiAgentApprovalBroker* broker)
     : QObject(workspace), workspace_(workspace) {
+  if (workspace_) workspace_->installEventFilter(this);
   setBroker(broker);
+}
+
+bool AiAgentApprovalHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == workspace_ && event->type() == QEvent::Show && waiting_) {
+    // Opened on the next turn, once the window is on screen again.
+    QTimer::singleShot(0, this, [this] {
+      if (!waiting_ || !workspace_ || !workspace_->isVisible() || openDialog_) return;
+      const AiAgentApprovalRequest request = std::move(*waiting_);
+      waiting_.reset();
+      open(request);
+    });
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void AiAgentApprovalHost::setBroker(AiAgentApprovalBroker* broker) {
@@ -25,10 +42,27 @@ void AiAgentApprovalHost::setBroker(AiAgentApprovalBroker* broker) {
 
 void AiAgentApprovalHost::show(const AiAgentApprovalRequest& request) {
   if (!broker_) return;
-  if (!workspace_ || !workspace_->isVisible() || openDialog_) {
+  if (!workspace_ || openDialog_ || waiting_) {
     broker_->resolve(request.id, false);
     return;
   }
+  if (!workspace_->isVisible()) {
+    waiting_ = request;
+    common::runDetached(forgetWhenAnsweredElsewhere(request.answer, request.id), "ai-chat",
+                        QStringLiteral("waiting approval"));
+    return;
+  }
+  open(request);
+}
+
+QCoro::Task<void> AiAgentApprovalHost::forgetWhenAnsweredElsewhere(AiApprovalAnswer answer, QString id) {
+  QPointer<AiAgentApprovalHost> guard(this);
+  co_await answer.wait();
+  if (guard && guard->waiting_ && guard->waiting_->id == id) guard->waiting_.reset();
+}
+
+void AiAgentApprovalHost::open(const AiAgentApprovalRequest& request) {
+  if (!broker_) return;
   auto* dialog = new AppConfirmDialog(QStringLiteral("模型请求执行操作"), approvalMessage(request.call, request.definition),
                                       QStringLiteral("允许执行"));
   AppModalRoute* route = AppModalRoute::open(workspace_, dialog, dialog->modalOptions());

@@ -77,10 +77,31 @@ TEST_F(AiAgentApprovalHostTest, OneDialogAtATimeAndTheBarrierRefuses) {
 
   QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));  // outside the card
   EXPECT_FALSE(common::waitForTask(std::move(first)));
+}
 
+// A capture hides the chat window: the request waits for it and is asked when it is back.
+TEST_F(AiAgentApprovalHostTest, ARequestWhileTheWorkspaceIsHiddenWaitsForItToComeBack) {
   window.hide();
-  EXPECT_FALSE(common::waitForTask(ask())) << "no dialog over a hidden workspace";
+  auto waiting = ask();
+  settle();
+  EXPECT_TRUE(host.hasWaitingRequest());
   EXPECT_EQ(host.openDialog(), nullptr);
+  EXPECT_FALSE(common::waitForTask(ask())) << "a second request is refused while one waits";
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 5000));
+  QTest::mouseClick(dialog()->confirmButton()->findChild<ThemePrimaryButton*>(), Qt::LeftButton);
+  EXPECT_TRUE(common::waitForTask(std::move(waiting)));
+
+  common::CancelToken stop;
+  window.hide();
+  auto stopped = ask(stop);
+  settle();
+  stop.cancel(QStringLiteral("stopped"));
+  EXPECT_FALSE(common::waitForTask(std::move(stopped)));
+  EXPECT_FALSE(host.hasWaitingRequest());
+  window.show();
+  settle();
+  EXPECT_EQ(host.openDialog(), nullptr) << "a stopped request opens nothing";
 }
 
 }  // namespace

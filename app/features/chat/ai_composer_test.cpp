@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QToolButton>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 
+#include "app/core/ai/gateway/testing/gateway_test_support.h"
 #include "app/core/chat/session/ai_chat_context.h"
 #include "app/core/chat/session/ai_chat_controller_test_support.h"
 #include "app/features/chat/ai_chat_window_page.h"
@@ -19,6 +23,7 @@
 #include "app/shared/widgets/app_feedback.h"
 #include "app/shared/widgets/image_number_badge.h"
 #include "app/shared/widgets/theme_primary_button.h"
+#include "common/wait_for_task.h"
 #include "tests/support/http/loopback_http_server.h"
 
 // The composer on the chat page over the real controller and gateway, against a loopback
@@ -37,12 +42,23 @@ QByteArray answer(const std::string& text) {
 
 class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
  protected:
+  // A provider whose name says DeepSeek streams its replies; the server may run on a thread of its
+  // own, so that a flood it writes competes with this loop as a real provider's would.
+  explicit AiComposerTest(QString providerId = QStringLiteral("local"),
+                          LoopbackHttpServer::Threading threading = LoopbackHttpServer::Threading::caller,
+                          ai::AiReplyLimits limits = {})
+      : ChatFixture(limits), providerId_(std::move(providerId)), server({.threading = threading}) {}
+
   void SetUp() override {
-    catalog.catalog.providers = {testing::chatProvider("local", server.baseUrl(), {testing::chatModel("tiny")})};
-    catalog.catalog.activeProviderId = "local";
+    catalog.catalog.providers = {testing::chatProvider(providerId_, server.baseUrl(), {testing::chatModel("tiny")})};
+    catalog.catalog.activeProviderId = providerId_;
     start();
     AiChatWindowPageDependencies d;
     d.controller = controller.get();
+    d.chooseFiles = [this](platform::FileDialogRequest) -> QCoro::Task<QStringList> {
+      QStringList files = picked;
+      co_return files;
+    };
     d.imageFolder = cropFolder();
     page = new AiChatWindowPage(std::move(d), &window);
     window.resize(900, 640);
@@ -74,11 +90,67 @@ class AiComposerTest : public ::testing::Test, public testing::ChatFixture {
     QTest::mouseClick(confirm, Qt::LeftButton);
   }
 
+  QString providerId_;
   QTemporaryDir images;
   LoopbackHttpServer server;
   QWidget window;
   AiChatWindowPage* page = nullptr;
+  QStringList picked;  // what the file dialog answers
 };
+
+// A file with Windows line endings: the composer hands its block back with plain line feeds, and
+// the block still travels once.
+TEST_F(AiComposerTest, ATextFileAttachedToTheDraftIsSentOnce) {
+  const QString path = images.filePath(QStringLiteral("notes.txt"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("marker-line-one\r\nmarker-line-two\r\n");
+  file.close();
+  picked = {path};
+  common::waitForTask(page->pickFile());
+  ASSERT_EQ(controller->state().draftAttachments.size(), 1u);
+  server.enqueue(HttpReply::json(200, answer("收到")));
+  QTest::keyClick(page->draftField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntilIdle());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].body.count("marker-line-two"), 1) << server.requests()[0].body.toStdString();
+}
+
+// Hostile providers against the real chat page: every reply ends with a failure that says why,
+// keeps what arrived, and the page's loop keeps turning.
+class AiComposerHostileProviderTest : public AiComposerTest {
+ protected:
+  AiComposerHostileProviderTest()
+      : AiComposerTest(QStringLiteral("deepseek-local"), LoopbackHttpServer::Threading::own, {.bodyBytes = 4 << 20}) {}
+
+  // Sends one question and waits for the end of the reply; the longest gap between two turns of
+  // a 10 ms timer meanwhile.
+  qint64 sendAndMeasure() {
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start(10);
+    QTest::keyClicks(page->draftField(), "ask");
+    QTest::keyClick(page->draftField(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return controller->state().sending; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !controller->state().sending; }, 25'000));
+    return longest;
+  }
+  const ChatMessage& reply() { return active().messages.back(); }
+};
+
+TEST_F(AiComposerHostileProviderTest, AFloodEndsAtTheBoundWithWhatArrivedShown) {
+  server.enqueue(ai::testing::floodingStream());
+  const qint64 longest = sendAndMeasure();
+  RecordProperty("longestLoopGapMs", static_cast<int>(longest));
+  EXPECT_EQ(reply().status, ChatMessageStatus::failed);
+  EXPECT_TRUE(reply().content.startsWith(QStringLiteral("flood flood"))) << "what arrived stays in the reply";
+  const QString error = controller->state().composerError.value_or(QString());
+  EXPECT_TRUE(error.contains(QStringLiteral("超过大小上限"))) << error.toStdString();
+}
+
 
 TEST_F(AiComposerTest, EnterSendsTheDraftAndABlankDraftStaysUnsent) {
   AiDraftField* field = page->draftField();

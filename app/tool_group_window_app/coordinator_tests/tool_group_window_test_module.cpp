@@ -6,7 +6,8 @@
 // Test controls, bare calls: "test.log" (the received envelopes), "test.launch" (the launch
 // arguments as a map), "test.setBusy" {kind, busy} (the kind's tool is busy: its state stays),
 // "test.visualOcr" {imagePath} (an agent's visual OCR from this window), "test.chooseFile" {path}
-// (the window's file dialog, answered with `path`, as the OCR tab's image picker opens it).
+// (the window's file dialog, answered with `path`, as the OCR tab's image picker opens it),
+// "test.newChats" {count} (new conversations in the chat tab, not saved yet; answers their ids).
 #include "app/core/tool_windows/groups/tool_window_group_launch_args.h"
 #include "app/core/tool_windows/coordinator/tool_window_message.h"
 #include "app/core/agent/tools/ai_agent_tool_result_codec.h"
@@ -17,6 +18,8 @@
 
 #include <QTemporaryDir>
 #include "app/tool_group_window_app/tool_group_window_app.h"
+#include "app/core/chat/session/ai_chat_controller.h"
+#include "app/features/chat/ai_chat_tool_tab.h"
 #include "platform/engine/app_module.h"
 #include "platform/engine/engine.h"
 #include "platform/plugins/file_selector/file_selector.h"
@@ -56,6 +59,15 @@ class LoggedGroupWindow : public platform::AppInstance {
       return runVisualOcr(path, std::move(reply));
     }
     if (m == QLatin1String("test.agentTool")) return runAgentTool(call.arguments, std::move(reply));
+    if (m == QLatin1String("test.newChats")) {
+      app::AiChatController& chat = app_.aiChat().controller();
+      Json ids = Json::array();
+      for (int i = 0; i < call.arguments.value("count", 0); ++i) {
+        chat.newConversation();
+        ids.push_back(chat.state().activeConversationId.toStdString());
+      }
+      return reply.success(ids);
+    }
     if (m == QLatin1String("test.chooseFile")) {
       const QString path = QString::fromStdString(call.arguments.value("path", std::string()));
       return chooseFile(path, std::move(reply));

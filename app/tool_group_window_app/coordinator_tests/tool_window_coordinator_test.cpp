@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include "app/core/history/ai_chat_messages.h"
 #include "app/core/history/history_messages.h"
 #include "app/core/history/history_query.h"
 #include "app/core/history/history_service.h"
@@ -651,6 +652,29 @@ TEST_F(RealGroupWindowTest, AnAgentsVisualOcrIsVettedBeforeTheImageIsOpened) {
   ASSERT_TRUE(result.isError());
   EXPECT_EQ(result.error().message, QString::fromUtf8("OCR 原图不可读取：inputRefused"));
   EXPECT_LT(timer.elapsed(), 3000);
+}
+
+// Closing a chat window with conversations not yet saved: each is saved, none through a window
+// that is gone (its saves start before the window goes, and the main window still receives them).
+TEST_F(RealGroupWindowTest, ClosingAChatWindowSavesEveryUnsavedConversation) {
+  auto saved = std::make_shared<std::vector<std::string>>();
+  registerAiChatMessages(coordinator().messages(),
+                         {.load = []() -> QCoro::Task<std::vector<Json>> { co_return std::vector<Json>{}; },
+                          .save = [saved](Json conversation) -> QCoro::Task<void> {
+                            saved->push_back(conversation.value("id", std::string()));
+                            co_return;
+                          },
+                          .remove = [](QString) -> QCoro::Task<void> { co_return; }});
+  const QString window = waitForTask(coordinator().show(Kind::aiChat));
+  ASSERT_TRUE(ToolWindowTestHost::waitFor([&] { return !saved->empty(); })) << "the first conversation is stored at start";
+  const Json ids = host().call(window, "test.newChats", {{"count", 2}}).value();
+  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_NE(ids[0], ids[1]);
+  ASSERT_TRUE(host().host().destroy(window));
+  ASSERT_TRUE(ToolWindowTestHost::waitFor([&] { return host().host().find(window) == nullptr; }));
+  const auto savedId = [&](const Json& id) { return std::count(saved->begin(), saved->end(), id.get<std::string>()) == 1; };
+  EXPECT_TRUE(ToolWindowTestHost::waitFor([&] { return savedId(ids[0]) && savedId(ids[1]); }))
+      << ids.dump() << " saved: " << Json(*saved).dump();
 }
 
 // The agent of a window's chat drives the annotation editor of another window through the main

@@ -57,7 +57,8 @@ inline ConfiguredAiProvider chatProvider(const QString& id, const QString& baseU
 
 class ChatFixture {
  public:
-  ChatFixture() = default;
+  // A small bound on replies lets a test flood the gateway without waiting for the real one.
+  explicit ChatFixture(ai::AiReplyLimits limits = {}) : gateway(catalog, limits) {}
   // What the test left queued is written now, not during the next test.
   ~ChatFixture() {
     if (!controller) return;
