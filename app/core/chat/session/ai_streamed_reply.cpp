@@ -60,11 +60,10 @@ QCoro::Task<ai::AiGatewayResponse> sendStreamingResponse(ai::AiChatGateway& gate
     failure = std::current_exception();
   }
   due.stop();
-  if (failure) {
-    // What arrived before the failure stays in the reply.
-    if (!shownLatest) show();
-    std::rethrow_exception(failure);
-  }
+  // The last deltas of a fast stream fall inside one interval: the whole text is shown before the
+  // reply ends, and what arrived before a failure stays in the reply.
+  if (!shownLatest) show();
+  if (failure) std::rethrow_exception(failure);
   if (!done) {
     throw ai::AiGatewayFailure(ai::AiFailureCode::emptyResponse, QStringLiteral("AI 供应商返回了空响应"), true);
   }
