@@ -43,16 +43,14 @@ QCoro::Task<ai::AiGatewayResponse> sendStreamingResponse(ai::AiChatGateway& gate
       const ai::AiGatewayStreamEvent event = *it;
       content += event.contentDelta;
       reasoning += event.reasoningDelta;
+      if (!event.contentDelta.isEmpty() || !event.reasoningDelta.isEmpty()) shownLatest = false;
       if (event.done) {
         done = event;
         break;
       }
-      if (!event.contentDelta.isEmpty() || !event.reasoningDelta.isEmpty()) {
-        shownLatest = false;
-        if (!due.isActive()) {
-          show();
-          due.start();
-        }
+      if (!shownLatest && !due.isActive()) {
+        show();
+        due.start();
       }
       co_await ++it;
     }
