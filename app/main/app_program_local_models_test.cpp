@@ -101,8 +101,9 @@ class LocalModelsProgramTest : public CaptureProgramTest {
     for (int i = 0; i < 40; ++i) xdotool({"click", "5"});
     settledShot(window);
   }
-  // The row buttons of the page's right column, top to bottom (the page is scrolled to its end,
-  // so the last two rows are this model's and the search model's).
+  // The row buttons of the page's right column, top to bottom (the page is scrolled to its end:
+  // the last rows are this model's and the search model's, which offers no button since its files
+  // have no recorded digests).
   static std::vector<QRect> rowButtons(const QImage& shot, const QRect& window) {
     std::vector<QRect> buttons;
     const int x = window.right() - 52;
@@ -118,8 +119,8 @@ class LocalModelsProgramTest : public CaptureProgramTest {
   }
   std::optional<QRect> modelButton(const QRect& window) {
     const auto buttons = rowButtons(grabDesktop(), window);
-    if (buttons.size() < 2) return std::nullopt;
-    return buttons[buttons.size() - 2];
+    if (buttons.empty()) return std::nullopt;
+    return buttons.back();
   }
   // The centre of the bright red pixels of an area (a danger button over the dimmed page).
   static std::optional<QPoint> redCentre(const QImage& shot, const QRect& area) {

@@ -240,7 +240,9 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
   const QByteArray keys("a\nb\n");
   server.setBody("/det.onnx", det);
   server.setBody("/keys.txt", keys);
-  const QString served = QStringLiteral("ocr/ppocrv5-server");
+  // The one built-in model with recorded digests, so its card offers a download; served here as a
+  // small stand-in of known digests.
+  const QString served = kDefaultOcrPipelineId;
   const LocalModelManifest fake{served,
                                 "test-v1",
                                 {{server.url("/det.onnx"), common::sha256Hex(det), det.size(), "det.onnx", {}},
@@ -253,7 +255,7 @@ TEST_F(OcrTabDisplayTest, APickerDownloadShowsProgressCancelsAndInstalls) {
                            if (controller_) controller_->applyModelStatusSnapshot(decodeOcrModelsReply(Json{{"models", change.models}}));
                            co_return;
                          },
-                         .manifests = std::vector<LocalModelManifest>{ocrPipelineDescriptor(kDefaultOcrPipelineId)->manifestFactory(), fake}});
+                         .manifests = std::vector<LocalModelManifest>{fake}});
   startOcrMessages(rows);
   const auto card = [this, &served]() -> ModelPickerCard* {
     for (ModelPickerCard* c : page_->openPicker()->cards())
