@@ -22,6 +22,12 @@ constexpr double kSharedRowShare = 0.6;
 // Two sides are panes only when this share of the smaller side's lines stands beside a line of the
 // other side; a chat's bubbles on the two sides take turns and stand beside nothing.
 constexpr double kBesideShare = 0.5;
+// A line this many heights long is running text (some 40 Latin or 15 Chinese characters); a table's
+// cells and a settings page's labels are shorter. Prose beside other lines is a column even on their rows.
+constexpr double kProseLine = 15;
+// A side is prose when this share of its lines facing the gutter, and at least kProseLines of them, are long.
+constexpr double kProseShare = 2.0 / 3;
+constexpr std::size_t kProseLines = 3;
 
 double height(const OcrBox& b) { return std::max(b.bottom - b.top, 1e-6); }
 double centre(const OcrBox& b) { return (b.top + b.bottom) / 2; }
@@ -73,9 +79,21 @@ Members facing(const std::vector<OcrLine>& lines, const Members& side, bool left
   return result;
 }
 
-// The two sides of a gutter are panes when the lines facing it do not share rows, yet stand beside
-// each other: a sidebar beside a page. Rows that line up are a table or labels beside values; sides
-// whose lines never stand beside each other take turns, as a chat's bubbles do.
+// Lines of running text run up to the gutter: most of them are long. A table's first column or a
+// column of labels is short, and so are a sender's names before their subjects.
+bool isProse(const std::vector<OcrLine>& lines, const Members& facingLines) {
+  const auto longLines = std::count_if(facingLines.begin(), facingLines.end(), [&](std::size_t i) {
+    const OcrBox& box = lines[i].box;
+    return box.right - box.left >= kProseLine * height(box);
+  });
+  return facingLines.size() >= kProseLines &&
+         static_cast<double>(longLines) >= kProseShare * static_cast<double>(facingLines.size());
+}
+
+// The two sides of a gutter are panes when the lines facing it stand beside each other and either do
+// not share rows (a sidebar beside a page) or run as prose on the left (two columns of text, whose
+// lines may fall on the same rows). Short rows that line up are a table or labels beside values;
+// sides whose lines never stand beside each other take turns, as a chat's bubbles do.
 bool arePanes(const std::vector<OcrLine>& lines, const Members& leftSide, const Members& rightSide) {
   const Members left = facing(lines, leftSide, true), right = facing(lines, rightSide, false);
   const Members& fewer = left.size() <= right.size() ? left : right;
@@ -95,7 +113,7 @@ bool arePanes(const std::vector<OcrLine>& lines, const Members& leftSide, const 
     beside += touches;
   }
   const double count = static_cast<double>(fewer.size());
-  return shared < kSharedRowShare * count && beside >= kBesideShare * count;
+  return beside >= kBesideShare * count && (shared < kSharedRowShare * count || isProse(lines, left));
 }
 
 struct Reading {

@@ -69,6 +69,20 @@ TEST(OcrReadingOrder, TablesAndLabelsBesideValuesAreReadRowByRow) {
   EXPECT_EQ(read(settings), "label0 value0\nabout0\nlabel1 value1\nabout1\nlabel2\nabout2\nlabel3 value3\nabout3");
 }
 
+TEST(OcrReadingOrder, ProseOnTheLeftIsAColumnEvenOnSharedRows) {
+  // Sentences 20 line heights long beside short lines on the very same baselines: two columns. Short
+  // senders beside long subjects on shared rows stay rows.
+  std::vector<OcrLine> columns, mails;
+  for (int i = 0; i < 4; ++i) {
+    columns.push_back(line(QString("sentence%1").arg(i), 300, 30 * i, 300 + 460 - 10 * i, 30 * i + 23));
+    columns.push_back(line(QString("note%1").arg(i), 1200, 30 * i, 1360, 30 * i + 23));
+    mails.push_back(line(QString("sender%1").arg(i), 20, 30 * i, 160, 30 * i + 23));
+    mails.push_back(line(QString("subject%1").arg(i), 300, 30 * i, 760, 30 * i + 23));
+  }
+  EXPECT_EQ(read(columns), "sentence0\nsentence1\nsentence2\nsentence3\nnote0\nnote1\nnote2\nnote3");
+  EXPECT_EQ(read(mails), "sender0 subject0\nsender1 subject1\nsender2 subject2\nsender3 subject3");
+}
+
 TEST(OcrReadingOrder, ChatBubblesOnBothSidesAreReadTopToBottom) {
   // Beside a contact list (a pane), bubbles that take turns left and right.
   std::vector<OcrLine> lines;

@@ -60,9 +60,8 @@ TEST_F(OcrScreenSetTest, TablesSettingsPanesChatsListsAndCodeAreReadInOrder) {
   expectReadInOrder(testing::ocrScreenSet(), {0.01, 0.01, 0.03});
 }
 
-// The full screens of the benchmark's quality set (tools/ocr_screens) keep their order too. The
-// desktop's two lower paragraphs stand side by side on shared rows and are read across, as a
-// table is, which the order-free error counts too (each row is one line of both).
+// The full screens of the benchmark's quality set (tools/ocr_screens) keep their order too, the
+// desktop's two columns of text on shared rows among them.
 TEST_F(OcrScreenSetTest, TheQualitySetsFullScreensKeepTheirOrder) {
   const QString folder = qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/tools/ocr_screens/";
   QFile file(folder + "truth.json");
@@ -77,7 +76,7 @@ TEST_F(OcrScreenSetTest, TheQualitySetsFullScreensKeepTheirOrder) {
     screens.push_back(std::move(screen));
   }
   ASSERT_EQ(screens.size(), 4u);
-  expectReadInOrder(screens, {0.10, 0.14, 0.22});
+  expectReadInOrder(screens, {0.01, 0.03, 0.02});
 }
 
 TEST(OcrCharacterErrors, EditsAreCountedInOrderAndOrderFree) {
