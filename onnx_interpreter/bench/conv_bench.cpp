@@ -11,6 +11,7 @@
 #include "onnx_interpreter/kernels/shape_ops.h"
 #include "onnx_interpreter/pool/gemm_pool.h"
 #include "onnx_interpreter/pool/parallel_for.h"
+#include "onnx_interpreter/tensor/block_cache.h"
 #include "onnx_interpreter/test_support/fixture_models.h"
 
 #ifdef ONNXI_BENCH_ORT
@@ -60,11 +61,14 @@ const ConvCase kRecPointwise6{nullptr, {8, 192, 6, 80}, {384, 192, 1, 1}, 1, {},
 const ConvCase kRecPointwise3{nullptr, {8, 384, 3, 80}, {768, 384, 1, 1}, 1, {}, {}};
 
 // The interpreter's kernel with a pool of state.range(0) threads (1: no loop helpers); `winograd` gives it the
-// pretransformed weight, as the executor does for a constant 3x3 kernel.
+// pretransformed weight, as the executor does for a constant 3x3 kernel. Large outputs come from a block cache,
+// as in a run of a model: fresh pages would cost a fault each.
 void runOurs(benchmark::State& state, const ConvCase& c, bool winograd = false)
 {
     const Tensor x = randomTensor(c.x, 1), w = randomTensor(c.w, 2);
     const auto pool = GemmPool::spawn({}, static_cast<int>(state.range(0)));
+    const auto cache = std::make_shared<BlockCache>();
+    const BlockCacheScope cacheScope(cache.get());
     const ParallelScope parallel(pool.get());
     std::optional<WinogradF2x2Plan> plan;
     std::vector<float> workspace;
