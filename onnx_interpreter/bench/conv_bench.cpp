@@ -57,6 +57,8 @@ const ConvCase kRecDepthwise3{nullptr, {8, 384, 3, 80}, {384, 1, 3, 3}, 384, Int
 const ConvCase kRecDepthwiseStride{nullptr, {8, 192, 6, 80}, {192, 1, 3, 3}, 192, IntVector{1, 1, 1, 1},
                                    IntVector{2, 1}};
 const ConvCase kRecDepthwiseOdd{nullptr, {8, 192, 6, 37}, {192, 1, 3, 3}, 192, IntVector{1, 1, 1, 1}, {}};
+// The 5 x 5 depthwise of PP-OCRv4's recogniser on one line (48 x 320).
+const ConvCase kRecDepthwise5x5{nullptr, {1, 240, 12, 80}, {240, 1, 5, 5}, 240, IntVector{2, 2, 2, 2}, {}};
 const ConvCase kRecPointwise6{nullptr, {8, 192, 6, 80}, {384, 192, 1, 1}, 1, {}, {}};
 const ConvCase kRecPointwise3{nullptr, {8, 384, 3, 80}, {768, 384, 1, 1}, 1, {}, {}};
 
@@ -135,6 +137,7 @@ void BM_RecDepthwise6(benchmark::State& state) { runOurs(state, kRecDepthwise6);
 void BM_RecDepthwise3(benchmark::State& state) { runOurs(state, kRecDepthwise3); }
 void BM_RecDepthwiseStride(benchmark::State& state) { runOurs(state, kRecDepthwiseStride); }
 void BM_RecDepthwiseOdd(benchmark::State& state) { runOurs(state, kRecDepthwiseOdd); }
+void BM_RecDepthwise5x5(benchmark::State& state) { runOurs(state, kRecDepthwise5x5); }
 void BM_RecPointwise6(benchmark::State& state) { runOurs(state, kRecPointwise6); }
 void BM_RecPointwise3(benchmark::State& state) { runOurs(state, kRecPointwise3); }
 
@@ -158,6 +161,7 @@ CONV_CASE(BM_RecDepthwise6, benchmark::kMicrosecond);
 CONV_CASE(BM_RecDepthwise3, benchmark::kMicrosecond);
 CONV_CASE(BM_RecDepthwiseStride, benchmark::kMicrosecond);
 CONV_CASE(BM_RecDepthwiseOdd, benchmark::kMicrosecond);
+CONV_CASE(BM_RecDepthwise5x5, benchmark::kMicrosecond);
 CONV_CASE(BM_RecPointwise6, benchmark::kMicrosecond);
 CONV_CASE(BM_RecPointwise3, benchmark::kMicrosecond);
 

@@ -37,17 +37,19 @@ void setFlops(benchmark::State& state, double flops)
     state.counters["GFLOPS"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// m, k and n: the default product, and the text recogniser's widest pointwise convolutions (weights times pixels).
 void BM_MatmulKernel(benchmark::State& state)
 {
-    const auto a = randomValues(M * K, 1), b = randomValues(K * N, 2);
-    std::vector<float> c(M * N);
+    const int64_t m = state.range(0), k = state.range(1), n = state.range(2);
+    const auto a = randomValues(m * k, 1), b = randomValues(k * n, 2);
+    std::vector<float> c(m * n);
     for (auto _ : state) {
-        matmulKernel(a.data(), 0, b.data(), 0, c.data(), 0, M, K, N);
+        matmulKernel(a.data(), 0, b.data(), 0, c.data(), 0, m, k, n);
         benchmark::DoNotOptimize(c.data());
     }
-    setFlops(state, 2.0 * M * K * N);
+    setFlops(state, 2.0 * m * k * n);
 }
-BENCHMARK(BM_MatmulKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatmulKernel)->Args({M, K, N})->Args({240, 240, 960})->Args({480, 480, 240})->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<OnnxModel> matmulModel()
 {

@@ -222,8 +222,9 @@ void winograd(const float* x, WinogradF2x2Plan& plan, const FloatBuffer* bias, c
 typedef float v8f __attribute__((vector_size(32)));
 typedef float v16f __attribute__((vector_size(64)));
 
-// The kernel's taps: fixed at compile time for the 3 x 3 kernels with unit strides and dilations that the
-// recognisers are made of (the loops then unroll and every load is a plain vector load), else read from g.
+// The kernel's taps: fixed at compile time for the 3 x 3 and 5 x 5 kernels with unit column strides and
+// dilations that the recognisers are made of (the loops then unroll and every load is a plain vector load), else
+// read from g.
 template <int KH, int KW>
 struct Taps {
     static constexpr bool fixed = KH > 0;
@@ -330,8 +331,11 @@ inline __attribute__((always_inline)) void depthwiseRowsIn(const float* base, in
                                                            const float* k, const Geometry& g, float b, float* dst,
                                                            int rows)
 {
-    if (g.kh == 3 && g.kw == 3 && g.sw == 1 && g.dh == 1 && g.dw == 1)
+    const bool unitColumns = g.sw == 1 && g.dh == 1 && g.dw == 1;
+    if (unitColumns && g.kh == 3 && g.kw == 3)
         depthwiseRowsOf<V, Taps<3, 3>>(base, rowStep, Wp, k, g, b, dst, rows);
+    else if (unitColumns && g.kh == 5 && g.kw == 5)
+        depthwiseRowsOf<V, Taps<5, 5>>(base, rowStep, Wp, k, g, b, dst, rows);
     else
         depthwiseRowsOf<V, Taps<0, 0>>(base, rowStep, Wp, k, g, b, dst, rows);
 }

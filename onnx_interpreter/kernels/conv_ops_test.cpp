@@ -126,7 +126,9 @@ TEST(Conv, DepthwiseSumsEachOutputInTapOrderBitForBit)
                                      // The recogniser's planes: 12, 6 and 3 rows of a line's width / 4.
                                      {{2, 3, 12, 20}, 3, 1, {1, 1}}, {{1, 2, 12, 83}, 3, 1, {2, 1}},
                                      {{1, 3, 6, 37}, 3, 1, {1, 1}},  {{1, 2, 3, 9}, 3, 1, {1, 1}},
-                                     {{1, 2, 3, 7}, 3, 1, {1, 1}}};
+                                     {{1, 2, 3, 7}, 3, 1, {1, 1}},
+                                     // 5 x 5 on a narrow line, and narrower than one vector.
+                                     {{1, 3, 6, 37}, 5, 2, {1, 1}},  {{1, 2, 3, 7}, 5, 2, {1, 1}}};
     for (const Case& c : cases) {
         const int64_t C = c.x[1], H = c.x[2], W = c.x[3];
         const Tensor x = randomF(c.x, 31), w = randomF({C, 1, c.k, c.k}, 32), b = randomF({C}, 33);
