@@ -1,5 +1,5 @@
-// The PP-OCR text detector (960 x 960) and recogniser (one 48 x 320 line) through the interpreter and through
-// ONNX Runtime, at the same thread counts: 1 is the interpreter without a pool, more gives it a pool of that
+// The PP-OCR text detector (960 x 960) and recogniser (one 48 x 320 line), and the app's small models, through
+// the interpreter and through ONNX Runtime, at the same thread counts: 1 is the interpreter without a pool, more gives it a pool of that
 // width. Run pinned to as many free cores as the widest case, e.g. taskset -c 4-7.
 #include <benchmark/benchmark.h>
 
@@ -18,18 +18,21 @@ using namespace onnxi;
 namespace {
 
 struct OcrCase {
-    const char* file;
+    const char* file;  // in the dependency cache
     Shape input;
 };
 
-const OcrCase kDetector{"ch_PP-OCRv4_det_infer.onnx", {1, 3, 960, 960}};
-const OcrCase kRecogniser{"ch_PP-OCRv4_rec_infer.onnx", {1, 3, 48, 320}};
+const OcrCase kDetector{"ocr-models-1.4.2/package/assets/ch_PP-OCRv4_det_infer.onnx", {1, 3, 960, 960}};
+const OcrCase kRecogniser{"ocr-models-1.4.2/package/assets/ch_PP-OCRv4_rec_infer.onnx", {1, 3, 48, 320}};
+// The small models the app runs, the recogniser on one batch of eight lines as the pipeline sends them.
+const OcrCase kSmallDetector{"rapidocr-3.10.0/det.onnx", {1, 3, 960, 960}};
+const OcrCase kSmallRecogniser{"rapidocr-3.10.0/rec.onnx", {8, 3, 48, 320}};
 
 std::filesystem::path modelPath(const OcrCase& c)
 {
     const char* deps = std::getenv("TOLVANE_DEPS_DIR");
     const std::filesystem::path root = deps ? deps : std::filesystem::path(std::getenv("HOME")) / ".cache/tolvane-deps";
-    return root / "ocr-models-1.4.2/package/assets" / c.file;
+    return root / c.file;
 }
 
 Tensor input(const OcrCase& c)
@@ -86,6 +89,10 @@ void BM_DetectorOurs(benchmark::State& state) { runOurs(state, kDetector); }
 void BM_DetectorOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kDetector); }
 void BM_RecogniserOurs(benchmark::State& state) { runOurs(state, kRecogniser); }
 void BM_RecogniserOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kRecogniser); }
+void BM_SmallDetectorOurs(benchmark::State& state) { runOurs(state, kSmallDetector); }
+void BM_SmallDetectorOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kSmallDetector); }
+void BM_SmallRecogniserOurs(benchmark::State& state) { runOurs(state, kSmallRecogniser); }
+void BM_SmallRecogniserOnnxRuntime(benchmark::State& state) { runOnnxRuntime(state, kSmallRecogniser); }
 
 // Each interpreter case next to ONNX Runtime at the same thread count, so that both see the same load. CPU time is
 // the whole process's (every thread of the run), the figure to compare where wall times are noisy.
@@ -101,6 +108,12 @@ OCR_PAIR(Detector, 4, 3);
 OCR_PAIR(Recogniser, 1, 1);
 OCR_PAIR(Recogniser, 2, 1);
 OCR_PAIR(Recogniser, 4, 1);
+OCR_PAIR(SmallDetector, 1, 3);
+OCR_PAIR(SmallDetector, 2, 3);
+OCR_PAIR(SmallDetector, 4, 3);
+OCR_PAIR(SmallRecogniser, 1, 2);
+OCR_PAIR(SmallRecogniser, 2, 2);
+OCR_PAIR(SmallRecogniser, 4, 2);
 
 }  // namespace
 

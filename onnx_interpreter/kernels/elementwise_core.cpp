@@ -187,21 +187,34 @@ bool isSuffix(const Shape& small, const Shape& large)
     return small.size() <= large.size() && std::equal(small.rbegin(), small.rend(), large.rbegin());
 }
 
-// Padded to rank r, s is the leading dims of t followed only by 1s (one value per leading index, repeated over
-// the trailing block): returns the number of leading values, or 0 when s has some other layout.
-int64_t leadingBlock(const Shape& s, const Shape& t)
+// Padded to rank r, s is 1s, then a block of t's dims, then only 1s (one value per index of that block, repeated
+// over the trailing dims and over the leading ones, as a per-channel bias [1, C, 1, 1] on a batch is): `rows` is
+// the number of t's leading indices up to the block's end, `period` the block's size, so that row o takes s's
+// value o mod period; both are 0 when s has some other layout.
+struct LeadingBlock {
+    int64_t rows = 0, period = 0;
+};
+
+LeadingBlock leadingBlock(const Shape& s, const Shape& t)
 {
     const size_t r = t.size();
     if (s.size() > r)
-        return 0;
+        return {};
     Shape padded(r - s.size(), 1);
     padded.insert(padded.end(), s.begin(), s.end());
     size_t k = r;
     while (k > 0 && padded[k - 1] == 1)
         --k;
-    if (k == r || !std::equal(padded.begin(), padded.begin() + static_cast<std::ptrdiff_t>(k), t.begin()))
-        return 0;
-    return shapeProduct(Shape(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(k)));
+    size_t j = 0;
+    while (j < k && padded[j] == 1)
+        ++j;
+    if (k == r || !std::equal(padded.begin() + static_cast<std::ptrdiff_t>(j),
+                              padded.begin() + static_cast<std::ptrdiff_t>(k), t.begin() + static_cast<std::ptrdiff_t>(j)))
+        return {};
+    const auto dims = [&](size_t from) {
+        return shapeProduct(Shape(t.begin() + static_cast<std::ptrdiff_t>(from), t.begin() + static_cast<std::ptrdiff_t>(k)));
+    };
+    return {dims(0), dims(j)};
 }
 
 }  // namespace
@@ -293,14 +306,16 @@ std::optional<Tensor> arithFloatFast(const Tensor& a, const Tensor& b, Arith op)
     const float* pa = a.floatData.data();
     const float* pb = b.floatData.data();
     const ArithRowFn row = arithRow(op);
-    // out[o * inner + j] = a[o * as0 + j * as1] op b[o * bs0 + j * bs1].
+    // out[o * inner + j] = a[(o mod aPeriod) * as0 + j * as1] op b[(o mod bPeriod) * bs0 + j * bs1].
     auto make = [&](const Shape& shape, int64_t outer, int64_t inner, int64_t as0, int64_t as1, int64_t bs0,
-                    int64_t bs1) {
+                    int64_t bs1, int64_t aPeriod = 0, int64_t bPeriod = 0) {
         FloatBuffer out = FloatBuffer::uninitialized(shapeProduct(shape));
         float* po = out.data();
+        aPeriod = aPeriod ? aPeriod : outer;
+        bPeriod = bPeriod ? bPeriod : outer;
         auto rows = [&](int64_t oBegin, int64_t oEnd, int64_t jBegin, int64_t jEnd) {
             for (int64_t o = oBegin; o < oEnd; ++o)
-                row(pa + o * as0, pb + o * bs0, po + o * inner, jBegin, jEnd, as1, bs1);
+                row(pa + o % aPeriod * as0, pb + o % bPeriod * bs0, po + o * inner, jBegin, jEnd, as1, bs1);
         };
         // A pool may take a share of the rows, or of the one long row.
         if (outer == 1)
@@ -332,11 +347,11 @@ std::optional<Tensor> arithFloatFast(const Tensor& a, const Tensor& b, Arith op)
         return make(out, lb / la, la, 0, 1, la, 1);
     // One value per leading index repeated over the trailing dims, as a per-channel scale or bias [1, C, 1, 1] is.
     if (la == shapeProduct(out) && la > 0)
-        if (const int64_t n = leadingBlock(b.shape, a.shape))
-            return make(out, n, la / n, la / n, 1, 1, 0);
+        if (const auto [n, period] = leadingBlock(b.shape, a.shape); n)
+            return make(out, n, la / n, la / n, 1, 1, 0, n, period);
     if (lb == shapeProduct(out) && lb > 0)
-        if (const int64_t n = leadingBlock(a.shape, b.shape))
-            return make(out, n, lb / n, 1, 0, lb / n, 1);
+        if (const auto [n, period] = leadingBlock(a.shape, b.shape); n)
+            return make(out, n, lb / n, 1, 0, lb / n, 1, period, n);
     return std::nullopt;
 }
 

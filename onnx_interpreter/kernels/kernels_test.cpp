@@ -8,6 +8,7 @@
 #include "onnx_interpreter/kernels/attention_ops.h"
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/block_ops.h"
+#include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/matmul_ops.h"
 #include "onnx_interpreter/kernels/reduce_ops.h"
 #include "onnx_interpreter/kernels/shape_ops.h"
@@ -64,6 +65,18 @@ TEST(BinaryKernels, DtypesAndOnnxSemantics)
     } catch (const ArgumentError& e) {
         EXPECT_STREQ(e.what(), "Cannot broadcast shapes [2, 3] and [3, 2]");
     }
+}
+
+// A per-channel operand on a batch ([1, C, 1, 1] or [C, 1, 1] beside [N, C, H, W]), on either side, and a block
+// in the middle of the dims: the fast rows give the general loop's values.
+TEST(BinaryKernels, PerChannelOperandsOnABatchMatchTheGeneralLoop)
+{
+    const Tensor x = randomF({3, 4, 2, 5}, 1), c = randomF({1, 4, 1, 1}, 2), m = randomF({4, 1, 1}, 3);
+    const Tensor y = randomF({2, 3, 4, 5}, 4), mid = randomF({1, 4, 1}, 5);
+    const std::vector<std::pair<Tensor, Tensor>> pairs = {{x, c}, {c, x}, {x, m}, {m, x}, {y, mid}, {mid, y}};
+    for (const auto& [a, b] : pairs)
+        EXPECT_EQ(values(opSub(a, b)), values(elementwiseBinary(a, b, [](double p, double q) { return p - q; })))
+            << shapeToString(a.shape) << " - " << shapeToString(b.shape);
 }
 
 TEST(UnaryKernels, CastClipAndApproximations)
