@@ -1,10 +1,12 @@
 #include "onnx_interpreter/kernels/block_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "onnx_interpreter/kernels/binary_ops.h"
 #include "onnx_interpreter/kernels/elementwise_core.h"
 #include "onnx_interpreter/kernels/unary_ops.h"
+#include "onnx_interpreter/pool/parallel_for.h"
 
 namespace onnxi {
 
@@ -87,7 +89,34 @@ Tensor opGelu(const Tensor& x, bool tanhApprox)
             const double u = (v + 0.044715 * v * v * v) * 0.7978845608028654;
             return 0.5 * v * (1 + libTanh(u));
         });
-    return elementwiseUnary(x, [](double v) { return 0.5 * v * (1 + libErf(v / 1.4142135623730951)); });
+    if (!x.isFloat())
+        return elementwiseUnary(x, [](double v) { return 0.5 * v * (1 + libErf(v / 1.4142135623730951)); });
+    // The same operations as libErf, in passes over a block: the parts before and after the exponential
+    // vectorise, and only the exponential is called element by element.
+    constexpr int64_t kBlock = 256;
+    const int64_t n = x.length();
+    FloatBuffer out = FloatBuffer::uninitialized(n);
+    const float* in = x.floatData.data();
+    parallelFor((n + kBlock - 1) / kBlock, kMinParallelElements / 8 / kBlock, [&](int64_t from, int64_t to) {
+        double tail[kBlock], power[kBlock];
+        for (int64_t begin = from * kBlock; begin < std::min(n, to * kBlock); begin += kBlock) {
+            const int64_t len = std::min(kBlock, n - begin);
+            const float* v = in + begin;
+            for (int64_t i = 0; i < len; ++i) {
+                const double a = std::fabs(v[i] / 1.4142135623730951);
+                tail[i] = erfTail(a);
+                power[i] = -a * a;
+            }
+            for (int64_t i = 0; i < len; ++i)
+                power[i] = std::exp(power[i]);
+            for (int64_t i = 0; i < len; ++i) {
+                const double scaled = v[i] / 1.4142135623730951;
+                const double erf = (scaled < 0 ? -1.0 : 1.0) * (1 - tail[i] * power[i]);
+                out[begin + i] = static_cast<float>(0.5 * v[i] * (1 + erf));
+            }
+        }
+    });
+    return Tensor::fromFloat(out, x.shape);
 }
 
 }  // namespace onnxi

@@ -190,6 +190,16 @@ TEST(BlockKernels, RmsNormGluAddReluGelu)
     expectNear(opAddRelu(F({-1, 2}), F({0.5, -3})), {0, 0});
     EXPECT_TRUE(opAddRelu(I({-1}), I({3})).isFloat());
     expectNear(opGelu(F({1})), {0.8413});
+    // The erf form over more than one block gives, bit for bit, the formula with libErf; -0, tiny, large and NaN.
+    const Tensor many = randomF({706}, 6);
+    const float edges[] = {-0.0f, 1e-40f, -1e-40f, 40.0f, -40.0f, NAN};
+    std::copy(std::begin(edges), std::end(edges), many.floatData.end() - 6);
+    const Tensor gelu = opGelu(many);
+    for (int64_t i = 0; i < many.length(); ++i) {
+        const double v = many.floatData[i];
+        const float want = static_cast<float>(0.5 * v * (1 + libErf(v / 1.4142135623730951)));
+        EXPECT_TRUE(std::isnan(want) ? std::isnan(gelu.floatData[i]) : gelu.floatData[i] == want) << v;
+    }
     expectNear(opGelu(F({1, 30, -30}), true), {0.8412, 30, 0});
 }
 

@@ -25,11 +25,7 @@ double libErf(double x)
 {
     const double s = x < 0 ? -1.0 : 1.0;
     const double a = std::fabs(x);
-    const double t = 1 / (1 + 0.3275911 * a);
-    const double y =
-        1 - t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))))
-                * std::exp(-a * a);
-    return s * y;
+    return s * (1 - erfTail(a) * std::exp(-a * a));
 }
 
 Tensor opIsInf(const Tensor& x, bool detectNegative, bool detectPositive)

@@ -9,6 +9,13 @@ namespace onnxi {
 // The kernel library's own approximations, shared with Gelu.
 double libTanh(double x);
 double libErf(double x);
+// The factor of libErf before its exponential: erf(x) = sign(x) (1 - erfTail(|x|) exp(-x^2)). Inline, so that a
+// loop can run it in vectors and call the exponential on its own.
+inline double erfTail(double a)
+{
+    const double t = 1 / (1 + 0.3275911 * a);
+    return t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))));
+}
 
 Tensor opIsInf(const Tensor& x, bool detectNegative, bool detectPositive);
 Tensor opIsNaN(const Tensor& x);
