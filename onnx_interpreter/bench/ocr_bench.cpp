@@ -1,6 +1,6 @@
 // The PP-OCR text detector (960 x 960) and recogniser (one 48 x 320 line), and the app's small models, through
-// the interpreter and through ONNX Runtime, at the same thread counts: 1 is the interpreter without a pool, more gives it a pool of that
-// width. Run pinned to as many free cores as the widest case, e.g. taskset -c 4-7.
+// the interpreter and through ONNX Runtime, at the same thread counts: 1 is the interpreter without a pool, more
+// gives it a pool of that width. Run pinned to as many free cores as the widest case, e.g. taskset -c 4-7.
 #include <benchmark/benchmark.h>
 
 #include <onnxruntime_cxx_api.h>
@@ -102,18 +102,15 @@ void BM_SmallRecogniserOnnxRuntime(benchmark::State& state) { runOnnxRuntime(sta
     OCR_CASE(BM_##model##Ours, threads, seconds); \
     OCR_CASE(BM_##model##OnnxRuntime, threads, seconds)
 
-OCR_PAIR(Detector, 1, 3);
-OCR_PAIR(Detector, 2, 3);
-OCR_PAIR(Detector, 4, 3);
-OCR_PAIR(Recogniser, 1, 1);
-OCR_PAIR(Recogniser, 2, 1);
-OCR_PAIR(Recogniser, 4, 1);
-OCR_PAIR(SmallDetector, 1, 3);
-OCR_PAIR(SmallDetector, 2, 3);
-OCR_PAIR(SmallDetector, 4, 3);
-OCR_PAIR(SmallRecogniser, 1, 2);
-OCR_PAIR(SmallRecogniser, 2, 2);
-OCR_PAIR(SmallRecogniser, 4, 2);
+#define OCR_MODEL(model, seconds) \
+    OCR_PAIR(model, 1, seconds);  \
+    OCR_PAIR(model, 2, seconds);  \
+    OCR_PAIR(model, 4, seconds)
+
+OCR_MODEL(Detector, 3);
+OCR_MODEL(Recogniser, 1);
+OCR_MODEL(SmallDetector, 3);
+OCR_MODEL(SmallRecogniser, 2);
 
 }  // namespace
 
