@@ -159,15 +159,16 @@ void AnnotationPainter::paintRastered(QPainter& p, const Mark& mark, const QRect
                                                         : 0;
     key = {mark, p.transform(), device, int(p.renderHints()), canvasSize_, source};
     if (const QImage* raster = cache->find(key)) {
-      PainterLayer::composite(p, device.topLeft(), *raster);
+      PainterLayer::composite(p, device.topLeft(), *raster, device.size());
       return;
     }
   }
-  PainterLayer layer(p, bounds, cache ? PainterLayer::Lifetime::kept : PainterLayer::Lifetime::frame);
+  PainterLayer layer(p, bounds, cache ? PainterLayer::Lifetime::kept : PainterLayer::Lifetime::frame,
+                     cache ? cache->takeBuffer(mark.id) : QImage());
   if (!layer.isValid()) return;
   paintMarkShape(layer.painter(), mark, complete);
   layer.close();
-  if (cache) cache->store(std::move(key), layer.image());
+  if (cache) cache->store(std::move(key), layer.takePixels());
 }
 
 void AnnotationPainter::paintMarkShape(QPainter& p, const Mark& mark, bool complete) {
