@@ -13,9 +13,6 @@ namespace app {
 
 namespace {
 
-// Above this share of the picture a cached blur is drawn from its full-size copy.
-constexpr double kStretchedShare = 0.25;
-
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 QLinearGradient fade(const QRectF& rect, bool horizontal, double s, QColor inner) {
@@ -104,26 +101,25 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
   };
   QImage blurred;
   QRectF blurredPart;
+  QRectF drawnInto;
   // An unshrunk copy would be one more full picture in memory: those are blurred per area.
   if (cache && shrink > 1.0) {
+    // The whole copy stretched over the whole canvas, cut by the clip: a pixel's value then
+    // depends only on where it is, not on the rectangle, so a mark that grows needs only its new
+    // part painted, and no stretched full-size copy is kept.
     const QSize size = shrunkSize(image.size());
-    const double fx = double(size.width()) / image.width(), fy = double(size.height()) / image.height();
-    blurred = cache->blurred(image, size, sigmaX * fx, sigmaY * fy);
-    blurredPart = QRectF(sourcePart.left() * fx, sourcePart.top() * fy, sourcePart.width() * fx, sourcePart.height() * fy);
-    // Most of the picture: its part of the kept full-size copy, not a stretch of the whole area.
-    if (double(sourcePart.width()) * sourcePart.height() > kStretchedShare * image.width() * image.height()) {
-      blurred = cache->stretched(blurred, image.size());
-      blurredPart = QRectF(sourcePart);
-    }
+    blurred = cache->blurred(image, size, sigmaX * size.width() / image.width(), sigmaY * size.height() / image.height());
+    blurredPart = QRectF(blurred.rect());
+    drawnInto = QRectF(QPointF(0, 0), canvas);
   } else {
     QImage part = image.copy(sourcePart);
     if (shrink > 1.0) part = part.scaled(shrunkSize(part.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     blurred = gaussianBlurClamped(part, sigmaX * part.width() / sourcePart.width(),
                                   sigmaY * part.height() / sourcePart.height());
     blurredPart = QRectF(blurred.rect());
+    drawnInto = QRectF(sourcePart.left() / scaleX, sourcePart.top() / scaleY, sourcePart.width() / scaleX,
+                       sourcePart.height() / scaleY);
   }
-  const QRectF drawnInto(sourcePart.left() / scaleX, sourcePart.top() / scaleY, sourcePart.width() / scaleX,
-                         sourcePart.height() / scaleY);
   if (style.blurPattern == BlurPattern::soft) {
     // The faded edge needs a layer of its own; the other patterns are opaque inside the rectangle.
     PainterLayer layer(target, rect);

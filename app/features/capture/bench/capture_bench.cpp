@@ -302,8 +302,7 @@ void BM_PixelMarkDrawOrResizeFrame(benchmark::State& state) {
   in.blurredSources = &blurred;
   in.mosaicTiles = &tiles;
   int step = 0;
-  FaultCounter faults(state);
-  for (auto _ : state) {
+  const auto frame = [&] {
     // From three quarters of the desktop to all of it, one pointer move per frame.
     const double f = 0.75 + 0.25 * (step++ % 20) / 19.0;
     const Mark mark = fullFrameMark("pixels", type, QSizeF(image.width() * f, image.height() * f));
@@ -312,7 +311,10 @@ void BM_PixelMarkDrawOrResizeFrame(benchmark::State& state) {
     QPainter p(&target);
     p.drawImage(0, 0, image);
     AnnotationPainter(in).paint(p, QSizeF(image.size()));
-  }
+  };
+  frame();  // the caches' first fill is the start of a drag, not each of its frames
+  FaultCounter faults(state);
+  for (auto _ : state) frame();
 }
 BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
     ->ArgNames({"mosaic", "resize"})
@@ -344,8 +346,9 @@ void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
   const int before = page.layerPaints;
   FaultCounter faults(state);
   for (auto _ : state) {
-    const int phase = step++ % 40;
-    const double f = 0.75 + 0.25 * (phase < 20 ? phase : 39 - phase) / 19.0;
+    // Up and down again without a repeated point: a move that changes nothing paints nothing.
+    const int phase = step++ % 38;
+    const double f = 0.75 + 0.25 * (phase < 19 ? phase : 38 - phase) / 19.0;
     const int painted = page.layerPaints;
     send(QEvent::MouseMove, QPointF(image.width() * f - 1, image.height() * f - 1), Qt::LeftButton);
     untilLayerPainted(page, painted);
