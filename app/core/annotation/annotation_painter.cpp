@@ -128,6 +128,9 @@ void AnnotationPainter::drawArrowHeads(QPainter& p, const QList<QPointF>& pts, c
 }
 
 bool AnnotationPainter::coversOpaquely(const Mark& mark) const {
+  // The blur of an opaque picture is opaque inside the rectangle, and what a pattern adds over it
+  // is blended onto it, or brings a layer of its own.
+  if (mark.type == MarkType::blur) return !in_.sourceImage.isNull() && !in_.sourceImage.hasAlphaChannel();
   if (mark.type != MarkType::mask) return false;
   switch (mark.style.mosaicPattern) {
     case MosaicPattern::solid: return true;

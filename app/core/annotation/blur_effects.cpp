@@ -78,6 +78,21 @@ double blurEdgeFeather(const QRectF& rect, double blurRadius) {
   return std::min(std::clamp(finiteOr(blurRadius, 8.0), 1.0, 12.0), 0.15 * shorter);
 }
 
+namespace {
+
+// A wide Gaussian loses nothing visible at a lower resolution: a copy shrunk by this factor, so
+// that sigma stays about 2 pixels, is blurred and drawn back stretched.
+double blurShrink(double sigmaX, double sigmaY) { return std::max(1.0, std::floor(std::min(sigmaX, sigmaY) / 2.0)); }
+
+}  // namespace
+
+bool blurPixelsIndependentOfRect(const QImage& image, const MarkStyle& style, QSizeF canvas) {
+  if (image.isNull() || !(canvas.width() > 0) || !(canvas.height() > 0)) return false;
+  if (style.blurPattern != BlurPattern::hard && style.blurPattern != BlurPattern::glass) return false;
+  const double sigma = blurSigma(style);
+  return blurShrink(sigma * image.width() / canvas.width(), sigma * image.height() / canvas.height()) > 1.0;
+}
+
 bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, const MarkStyle& style, QSizeF canvas,
                      BlurredSourceCache* cache) {
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
@@ -92,10 +107,8 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
       QRectF(area.left() * scaleX, area.top() * scaleY, area.width() * scaleX, area.height() * scaleY).toAlignedRect() &
       image.rect();
   if (sourcePart.isEmpty()) return false;
-  // A wide Gaussian loses nothing visible at a lower resolution: blur a copy shrunk so that sigma
-  // stays about 2 pixels, then draw it back stretched.
   const double sigmaX = sigma * scaleX, sigmaY = sigma * scaleY;
-  const double shrink = std::max(1.0, std::floor(std::min(sigmaX, sigmaY) / 2.0));
+  const double shrink = blurShrink(sigmaX, sigmaY);
   const auto shrunkSize = [shrink](QSize size) {
     return QSize(std::max(1, int(std::lround(size.width() / shrink))), std::max(1, int(std::lround(size.height() / shrink))));
   };
