@@ -16,11 +16,16 @@
 #include <QWindow>
 
 #include <sys/resource.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/blurred_source_cache.h"
@@ -209,7 +214,9 @@ class BenchPage : public QWidget {
 
 // Shown at the desktop's size and on the screen, so its frames reach the window system.
 void showExposed(BenchPage& page) {
-  page.resize(desktop().size());
+  // Frameless at the origin, as the overlay covers the desktop: every point of it is on the screen.
+  page.setWindowFlag(Qt::FramelessWindowHint);
+  page.setGeometry(QRect(QPoint(0, 0), desktop().size()));
   page.show();
   QElapsedTimer exposure;
   exposure.start();
@@ -325,9 +332,36 @@ BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
+// A second connection to the display that moves the real pointer (XTest) and reads the server's
+// pixels: a frame counts once it is on the screen, as a user sees it.
+class ScreenWatcher {
+ public:
+  ScreenWatcher() : c_(xcb_connect(nullptr, nullptr)) { root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+  ~ScreenWatcher() { xcb_disconnect(c_); }
+  bool ok() const { return !xcb_connection_has_error(c_); }
+  void fake(std::uint8_t type, std::uint8_t detail, int x, int y) {
+    xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, root_, std::int16_t(x), std::int16_t(y), 0);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  std::uint32_t pixel(int x, int y) {
+    auto* r = xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u), nullptr);
+    std::uint32_t value = 0;
+    if (r && xcb_get_image_data_length(r) >= 4) std::memcpy(&value, xcb_get_image_data(r), 4);
+    std::free(r);
+    return value & 0xffffffu;
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t root_ = 0;
+};
+
 // A blur drawn with the pointer in the overlay's layer, in a window: from three quarters of the
-// desktop to all of it and back, one pointer move per frame, each frame painted before the next.
+// desktop to all of it and back, one pointer move per frame. "closed_loop" moves the real pointer
+// through the X server and waits until a point the step changes shows on the screen; otherwise
+// the move is handed to the layer and each frame painted before the next.
 void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
+  const bool closedLoop = state.range(0) == 1;
   const QImage image = desktop();
   BenchPage page(image);
   showExposed(page);
@@ -341,22 +375,55 @@ void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
     QMouseEvent event(type, at, page.layer->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(page.layer, &event);
   };
-  send(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton);
-  int step = 0;
+  ScreenWatcher screen;
+  const QPoint origin = page.layer->mapToGlobal(QPoint(0, 0));
+  const auto point = [&](int k) {  // the pointer of step k (0..19) in the layer
+    const double f = 0.75 + 0.25 * k / 19.0;
+    return QPoint(int(image.width() * f) - 1, int(image.height() * f) - 1);
+  };
+  if (closedLoop) {
+    screen.fake(XCB_MOTION_NOTIFY, 0, origin.x() + 1, origin.y() + 1);
+    screen.fake(XCB_BUTTON_PRESS, 1, 0, 0);
+  } else {
+    send(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton);
+  }
+  // The first frame of the drag, untimed: every step below starts from the one before it.
+  if (closedLoop) screen.fake(XCB_MOTION_NOTIFY, 0, origin.x() + point(1).x(), origin.y() + point(1).y());
+  else send(QEvent::MouseMove, QPointF(point(1)), Qt::LeftButton);
+  untilLayerPainted(page, page.layerPaints);
+  int step = 0, missed = 0;
   const int before = page.layerPaints;
   FaultCounter faults(state);
   for (auto _ : state) {
     // Up and down again without a repeated point: a move that changes nothing paints nothing.
     const int phase = step++ % 38;
-    const double f = 0.75 + 0.25 * (phase < 19 ? phase : 38 - phase) / 19.0;
-    const int painted = page.layerPaints;
-    send(QEvent::MouseMove, QPointF(image.width() * f - 1, image.height() * f - 1), Qt::LeftButton);
-    untilLayerPainted(page, painted);
+    const int k = phase < 19 ? phase : 38 - phase, last = phase == 0 ? 1 : phase <= 19 ? k - 1 : k + 1;
+    const QPoint to = point(k), from = point(last);
+    if (!closedLoop) {
+      const int painted = page.layerPaints;
+      send(QEvent::MouseMove, QPointF(to), Qt::LeftButton);
+      untilLayerPainted(page, painted);
+      continue;
+    }
+    // A point on the diagonal between the old and the new corner changes with this step.
+    const QPoint watched = origin + (from + to) / 2;
+    const std::uint32_t was = screen.pixel(watched.x(), watched.y());
+    screen.fake(XCB_MOTION_NOTIFY, 0, origin.x() + to.x(), origin.y() + to.y());
+    QElapsedTimer frame;
+    frame.start();
+    bool changed = false;
+    while (!changed && frame.elapsed() < 500) {
+      QApplication::processEvents(QEventLoop::AllEvents, 1);
+      changed = screen.pixel(watched.x(), watched.y()) != was;
+    }
+    missed += changed ? 0 : 1;
   }
-  send(QEvent::MouseButtonRelease, QPointF(image.width() - 1, image.height() - 1), Qt::NoButton);
+  if (closedLoop) screen.fake(XCB_BUTTON_RELEASE, 1, 0, 0);
+  else send(QEvent::MouseButtonRelease, QPointF(image.width() - 1, image.height() - 1), Qt::NoButton);
+  state.counters["missed_frames"] = missed;
   if (page.layerPaints - before < step) state.SkipWithError("frames were not painted: the window is not exposed");
 }
-BENCHMARK(BM_BlurDraftPointerDragFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_BlurDraftPointerDragFrame)->ArgName("closed_loop")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // The glass of the dock (1040 x 86) after a placement: what lies behind it (the desktop and the
 // selection layer) drawn and blurred with sigma 16 at a quarter of the size, as the overlay does,
