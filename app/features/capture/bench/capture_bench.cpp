@@ -124,6 +124,21 @@ void BM_GrabKeptConnectionAndSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabKeptConnectionAndSegment)->ArgName("released_warmed")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// What the start of the first capture after a quiet period does while the windows in the way are
+// hidden: fault in again what the quiet period gave back.
+void BM_WarmAfterRelease(benchmark::State& state) {
+  platform::system::DesktopGrabber grabber;
+  (void)grabber.grab();
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    grabber.releasePages();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(grabber.warm());
+  }
+}
+BENCHMARK(BM_WarmAfterRelease)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The first grab of a capture after start: the grabber was prepared when the service was made.
 void BM_FirstGrabOfPreparedGrabber(benchmark::State& state) {
   for (auto _ : state) {
