@@ -157,9 +157,6 @@ void BM_DesktopPngInBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_DesktopPngInBackground)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Enter on a 1920 x 1080 selection up to the clipboard holding it: the cut, the PNG (RGB for
-// opaque pixels) and the clipboard write given the pixels, against the same write that decodes
-// the PNG again first (the reference, "decode").
 // Enter on a 1920 x 1080 selection (of the desktop, or of a photo) up to the clipboard holding it:
 // the cut and the image offered at once with its PNG encoded behind it ("offer", as the capture
 // does), the cut, PNG and write given the pixels, or the same write that decodes the PNG again.
@@ -190,15 +187,16 @@ BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-// The PNG of a 1920 x 1080 crop of the desktop or of a photo, as the clipboard's first reader and
-// the files wait for it.
-void BM_CropPng1920x1080(benchmark::State& state) {
-  const QImage image = state.range(0) == 1 ? photoLike(QSize(1920, 1080)) : desktop().copy(0, 0, 1920, 1080);
+// The PNG of a crop of the desktop or of a photo, as the clipboard's first reader and the files
+// wait for it: 1920 x 1080, and 2880 x 1620 (three quarters of a 4K desktop each way).
+void BM_CropPng(benchmark::State& state) {
+  const QSize size = state.range(1) == 1 ? QSize(2880, 1620) : QSize(1920, 1080);
+  const QImage image = state.range(0) == 1 ? photoLike(size) : desktop().copy(QRect(QPoint(0, 0), size));
   qsizetype bytes = 0;
   for (auto _ : state) bytes = encodePngFast(image).size();
   state.counters["png_MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_CropPng1920x1080)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CropPng)->ArgNames({"photo", "large"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The overlay's layers as the page draws them: the frozen desktop in the exposed part, then the
 // selection layer (marks, dimming, frame, size label) as a child.
