@@ -1,11 +1,13 @@
 // The capture's hot paths on the display it runs on (run it under an Xvfb of the size to measure,
 // with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=<the host's> to allocate as the host does):
 // the desktop grab with a fresh connection and segment per grab against the kept ones, warm, given
-// back or faulted in again, and against the first grab of a prepared grabber, the desktop PNG
-// written in the background, confirm of a 1920 x 1080 selection to the clipboard, the overlay's
-// first full frame, and the frame time of a selection drag over the desktop with a full-frame blur
-// and a mosaic mark on it, the frame time while a full-frame blur or mosaic mark is drawn or
-// resized, a blur drawn with the pointer in a window, and the dock glass's blur after a placement.
+// back or faulted in again, the warm-up after a quiet period, and against the first grab of a
+// prepared grabber, the desktop PNG written in the background, confirm of a 1920 x 1080 selection
+// to the clipboard, the PNG of crops, the overlay's first full frame, and the frame time of a
+// selection drag over the desktop with a full-frame blur and a mosaic mark on it, the frame time
+// while a full-frame blur or mosaic mark is drawn or resized, a blur drawn with the pointer in a
+// window (also closed loop, through XTest to the pixel on the server), and the dock glass's blur
+// after a placement.
 // faults_per_iter counts the page faults of one iteration.
 #include <QApplication>
 #include <QMouseEvent>
