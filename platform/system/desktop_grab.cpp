@@ -1,10 +1,12 @@
 #include "platform/system/desktop_grab.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 
@@ -39,6 +41,24 @@ void copyOpaque(const uchar* source, QImage& image) {
   for (qsizetype i = 0; i < pixels; ++i) to[i] = from[i] | 0xff000000u;
 }
 
+// Makes the pages of [data, data + size) resident and writable in one call instead of one fault
+// per page; anonymous memory is offered huge pages first, so a desktop image takes a few faults,
+// not thousands. A hint: where the kernel cannot, the pages fault in when written, as before.
+bool populate(void* data, size_t size, bool anonymous) {
+  const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(data) + size) & ~(page - 1);
+  if (end <= begin) return false;
+#ifdef MADV_HUGEPAGE
+  if (anonymous) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+  return false;
+#endif
+}
+
 // A System V segment attached here and on the server, detached and removed on destruction.
 class SharedSegment {
  public:
@@ -70,6 +90,7 @@ class SharedSegment {
   void releasePages() {
     if (memory_) ::madvise(memory_, size_, MADV_REMOVE);
   }
+  bool populatePages() { return memory_ && populate(memory_, size_, false); }
   size_t size() const { return size_; }
   const uchar* data() const { return memory_; }
   uchar* data() { return memory_; }
@@ -275,14 +296,16 @@ common::Expected<void> DesktopGrabber::warm() {
   if (bounds.isEmpty()) return fail("emptyScreen", QStringLiteral("screen size %1x%2").arg(bounds.width()).arg(bounds.height()));
   QImage& out = state_->outputFor(bounds.width(), bounds.height());
   if (out.isNull()) return fail("outOfMemory", QStringLiteral("no memory for a %1x%2 image").arg(bounds.width()).arg(bounds.height()));
-  // The same copies as a grab, without keeping the server's copy: every page they touch is then
-  // resident when the grab comes.
   SharedSegment* segment = state_->segmentFor(size_t(bounds.width()) * bounds.height() * 4);
-  if (segment && state_->readIntoSegment(bounds.width(), bounds.height(), *segment)) {
-    state_->lastGrabInSegment = false;
-    copyOpaque(segment->data(), out);
-  } else {
-    out.fill(Qt::black);
+  state_->lastGrabInSegment = false;
+  // Populating takes a third of the time of the copies below; the server's side of the segment
+  // then faults in during the grab, without zeroing, for the pages already exist.
+  const bool populated = populate(out.bits(), size_t(out.sizeInBytes()), true) && (!segment || segment->populatePages());
+  if (!populated) {
+    // The same copies as a grab, without keeping the server's copy: every page they touch is
+    // then resident when the grab comes.
+    if (segment && state_->readIntoSegment(bounds.width(), bounds.height(), *segment)) copyOpaque(segment->data(), out);
+    else out.fill(Qt::black);
   }
   state_->warm = true;
   return {};

@@ -94,6 +94,19 @@ TEST(DesktopGrabTest, ReusedGrabberSeesTheScreenAsItIsNow) {
   ASSERT_TRUE(grabInto(grabber, second));
   EXPECT_EQ(second.pixel(centre), qRgb(5, 220, 90));
   EXPECT_EQ(first.pixel(centre), qRgb(200, 10, 30)) << "an earlier grab must keep its own pixels";
+
+  // After a quiet period the memory went back, and the next capture's start brought it in again
+  // without copying the screen: the grab must still copy it whole.
+  window.colour = QColor(30, 40, 250);
+  window.update();
+  QTest::qWait(300);
+  second = QImage();
+  grabber.releasePages();
+  ASSERT_TRUE(grabber.warm());
+  QImage third;
+  ASSERT_TRUE(grabInto(grabber, third));
+  EXPECT_EQ(third.pixel(centre), qRgb(30, 40, 250));
+  EXPECT_EQ(third.pixel(2, 2), first.pixel(2, 2));
 }
 
 // A window mapped with the last grab behind it shows the grabbed desktop before anyone paints in

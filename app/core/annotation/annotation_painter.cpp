@@ -128,6 +128,9 @@ void AnnotationPainter::drawArrowHeads(QPainter& p, const QList<QPointF>& pts, c
 }
 
 bool AnnotationPainter::coversOpaquely(const Mark& mark) const {
+  // The blur of an opaque picture is opaque inside the rectangle, and what a pattern adds over it
+  // is blended onto it, or brings a layer of its own.
+  if (mark.type == MarkType::blur) return !in_.sourceImage.isNull() && !in_.sourceImage.hasAlphaChannel();
   if (mark.type != MarkType::mask) return false;
   switch (mark.style.mosaicPattern) {
     case MosaicPattern::solid: return true;
@@ -159,15 +162,16 @@ void AnnotationPainter::paintRastered(QPainter& p, const Mark& mark, const QRect
                                                         : 0;
     key = {mark, p.transform(), device, int(p.renderHints()), canvasSize_, source};
     if (const QImage* raster = cache->find(key)) {
-      PainterLayer::composite(p, device.topLeft(), *raster);
+      PainterLayer::composite(p, device.topLeft(), *raster, device.size());
       return;
     }
   }
-  PainterLayer layer(p, bounds, cache ? PainterLayer::Lifetime::kept : PainterLayer::Lifetime::frame);
+  PainterLayer layer(p, bounds, cache ? PainterLayer::Lifetime::kept : PainterLayer::Lifetime::frame,
+                     cache ? cache->takeBuffer(mark.id) : QImage());
   if (!layer.isValid()) return;
   paintMarkShape(layer.painter(), mark, complete);
   layer.close();
-  if (cache) cache->store(std::move(key), layer.image());
+  if (cache) cache->store(std::move(key), layer.takePixels());
 }
 
 void AnnotationPainter::paintMarkShape(QPainter& p, const Mark& mark, bool complete) {

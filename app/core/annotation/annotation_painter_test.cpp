@@ -2,6 +2,7 @@
 #include "app/core/annotation/blur_effects.h"
 #include "app/core/annotation/blurred_source_cache.h"
 #include "app/core/annotation/mark_codec.h"
+#include "app/core/annotation/mark_raster_cache.h"
 #include "app/core/annotation/mosaic_effects.h"
 #include "app/core/annotation/selection_painter.h"
 #include "app/core/annotation/sequence_badge_painter.h"
@@ -199,6 +200,67 @@ TEST(BlurEffects, CachedBlurMatchesTheAreaBlur) {
   paintSourceBlur(p, QRectF(10, 10, 50, 50), other, style, QSizeF(320, 200), &cache);
   paintSourceBlur(p, QRectF(10, 10, 50, 50), other, style.copyWith({.blurRadius = 16}), QSizeF(320, 200), &cache);
   EXPECT_EQ(cache.entryCount(), 2);  // the first picture's copy went with it
+}
+
+QImage checker(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, ((x / 16 + y / 16) % 2) ? qRgb(240, x % 256, 30) : qRgb(20, 60, y % 256));
+  return image;
+}
+
+// A draft over an opaque picture is drawn without a layer of its own; the mark it becomes is
+// drawn through one (and kept). Both must show the same pixels, so placing it changes nothing.
+TEST(AnnotationPainter, ABlurDraftOverAnOpaquePictureDrawsWhatItsPlacedMarkDraws) {
+  application();
+  const QImage image = checker(320, 200);
+  for (const BlurPattern pattern : {BlurPattern::hard, BlurPattern::soft, BlurPattern::glass, BlurPattern::bokeh}) {
+    for (const QRectF rect : {QRectF(40.5, 30.25, 100, 60), QRectF(0, 0, 320, 200), QRectF(300, 190, 40, 30)}) {
+      const Mark blur = mark("b", MarkType::blur, rect, MarkStyle{}.copyWith({.blurPattern = pattern, .blurRadius = 10}));
+      BlurredSourceCache blurred;
+      MarkRasterCache rasters;
+      AnnotationPainterInputs draft{.draftMark = blur, .sourceBitmap = image, .sourceImage = image, .blurredSources = &blurred};
+      AnnotationPainterInputs placed{.marks = {blur}, .sourceBitmap = image, .sourceImage = image,
+                                     .rasterCache = &rasters, .blurredSources = &blurred};
+      EXPECT_EQ(paint(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), draft),
+                paint(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), placed))
+          << int(pattern) << " " << rect.x() << "," << rect.y();
+    }
+  }
+}
+
+// The overlay repaints only what changed while a blur is dragged out, when its pixels do not
+// depend on the rectangle: then two rectangles must agree wherever both cover, up to the bands
+// along their edges that it repaints too.
+TEST(BlurEffects, WhereBlurPixelsAreIndependentOfTheRectangleTwoRectanglesAgree) {
+  application();
+  const QImage image = checker(320, 200);
+  const QSizeF size(320, 200);
+  for (const MarkStyle style : {MarkStyle{}.copyWith({.blurPattern = BlurPattern::hard, .blurRadius = 8}),
+                                MarkStyle{}.copyWith({.blurPattern = BlurPattern::glass, .blurRadius = 20})}) {
+    ASSERT_TRUE(blurPixelsIndependentOfRect(image, style, size));
+    BlurredSourceCache cache;
+    const QList<QRectF> rects = {QRectF(10, 10, 60, 40), QRectF(10, 10, 250.5, 170.25), QRectF(5.5, 20, 300, 100),
+                                 QRectF(0, 0, 320, 200)};
+    QList<QImage> frames;
+    for (const QRectF& rect : rects) {
+      QImage frame = canvas(320, 200, 0xFFFFFFFF);
+      QPainter p(&frame);
+      ASSERT_TRUE(paintSourceBlur(p, rect, image, style, size, &cache));
+      frames.append(frame);
+    }
+    for (int a = 0; a < rects.size(); ++a)
+      for (int b = a + 1; b < rects.size(); ++b) {
+        const QRect both = (rects[a].toAlignedRect() & rects[b].toAlignedRect()).adjusted(4, 4, -4, -4);
+        for (int y = both.top(); y <= both.bottom(); ++y)
+          for (int x = both.left(); x <= both.right(); ++x)
+            ASSERT_EQ(frames[a].pixel(x, y), frames[b].pixel(x, y)) << a << " " << b << " at " << x << "," << y;
+      }
+  }
+  // A soft edge and the bokeh spots follow the rectangle; a narrow blur is cut from its own area.
+  EXPECT_FALSE(blurPixelsIndependentOfRect(image, MarkStyle{}.copyWith({.blurPattern = BlurPattern::soft}), size));
+  EXPECT_FALSE(blurPixelsIndependentOfRect(image, MarkStyle{}.copyWith({.blurPattern = BlurPattern::bokeh}), size));
+  EXPECT_FALSE(blurPixelsIndependentOfRect(image, MarkStyle{}.copyWith({.blurRadius = 3}), size));
 }
 
 TEST(SelectionPainter, DimsOutsideOnly) {

@@ -13,9 +13,6 @@ namespace app {
 
 namespace {
 
-// Above this share of the picture a cached blur is drawn from its full-size copy.
-constexpr double kStretchedShare = 0.25;
-
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 QLinearGradient fade(const QRectF& rect, bool horizontal, double s, QColor inner) {
@@ -81,6 +78,21 @@ double blurEdgeFeather(const QRectF& rect, double blurRadius) {
   return std::min(std::clamp(finiteOr(blurRadius, 8.0), 1.0, 12.0), 0.15 * shorter);
 }
 
+namespace {
+
+// A wide Gaussian loses nothing visible at a lower resolution: a copy shrunk by this factor, so
+// that sigma stays about 2 pixels, is blurred and drawn back stretched.
+double blurShrink(double sigmaX, double sigmaY) { return std::max(1.0, std::floor(std::min(sigmaX, sigmaY) / 2.0)); }
+
+}  // namespace
+
+bool blurPixelsIndependentOfRect(const QImage& image, const MarkStyle& style, QSizeF canvas) {
+  if (image.isNull() || !(canvas.width() > 0) || !(canvas.height() > 0)) return false;
+  if (style.blurPattern != BlurPattern::hard && style.blurPattern != BlurPattern::glass) return false;
+  const double sigma = blurSigma(style);
+  return blurShrink(sigma * image.width() / canvas.width(), sigma * image.height() / canvas.height()) > 1.0;
+}
+
 bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, const MarkStyle& style, QSizeF canvas,
                      BlurredSourceCache* cache) {
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
@@ -95,35 +107,32 @@ bool paintSourceBlur(QPainter& target, const QRectF& rect, const QImage& image, 
       QRectF(area.left() * scaleX, area.top() * scaleY, area.width() * scaleX, area.height() * scaleY).toAlignedRect() &
       image.rect();
   if (sourcePart.isEmpty()) return false;
-  // A wide Gaussian loses nothing visible at a lower resolution: blur a copy shrunk so that sigma
-  // stays about 2 pixels, then draw it back stretched.
   const double sigmaX = sigma * scaleX, sigmaY = sigma * scaleY;
-  const double shrink = std::max(1.0, std::floor(std::min(sigmaX, sigmaY) / 2.0));
+  const double shrink = blurShrink(sigmaX, sigmaY);
   const auto shrunkSize = [shrink](QSize size) {
     return QSize(std::max(1, int(std::lround(size.width() / shrink))), std::max(1, int(std::lround(size.height() / shrink))));
   };
   QImage blurred;
   QRectF blurredPart;
+  QRectF drawnInto;
   // An unshrunk copy would be one more full picture in memory: those are blurred per area.
   if (cache && shrink > 1.0) {
+    // The whole copy stretched over the whole canvas, cut by the clip: a pixel's value then
+    // depends only on where it is, not on the rectangle, so a mark that grows needs only its new
+    // part painted, and no stretched full-size copy is kept.
     const QSize size = shrunkSize(image.size());
-    const double fx = double(size.width()) / image.width(), fy = double(size.height()) / image.height();
-    blurred = cache->blurred(image, size, sigmaX * fx, sigmaY * fy);
-    blurredPart = QRectF(sourcePart.left() * fx, sourcePart.top() * fy, sourcePart.width() * fx, sourcePart.height() * fy);
-    // Most of the picture: its part of the kept full-size copy, not a stretch of the whole area.
-    if (double(sourcePart.width()) * sourcePart.height() > kStretchedShare * image.width() * image.height()) {
-      blurred = cache->stretched(blurred, image.size());
-      blurredPart = QRectF(sourcePart);
-    }
+    blurred = cache->blurred(image, size, sigmaX * size.width() / image.width(), sigmaY * size.height() / image.height());
+    blurredPart = QRectF(blurred.rect());
+    drawnInto = QRectF(QPointF(0, 0), canvas);
   } else {
     QImage part = image.copy(sourcePart);
     if (shrink > 1.0) part = part.scaled(shrunkSize(part.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     blurred = gaussianBlurClamped(part, sigmaX * part.width() / sourcePart.width(),
                                   sigmaY * part.height() / sourcePart.height());
     blurredPart = QRectF(blurred.rect());
+    drawnInto = QRectF(sourcePart.left() / scaleX, sourcePart.top() / scaleY, sourcePart.width() / scaleX,
+                       sourcePart.height() / scaleY);
   }
-  const QRectF drawnInto(sourcePart.left() / scaleX, sourcePart.top() / scaleY, sourcePart.width() / scaleX,
-                         sourcePart.height() / scaleY);
   if (style.blurPattern == BlurPattern::soft) {
     // The faded edge needs a layer of its own; the other patterns are opaque inside the rectangle.
     PainterLayer layer(target, rect);

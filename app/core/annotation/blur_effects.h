@@ -20,6 +20,11 @@ double blurEdgeFeather(const QRectF& rect, double blurRadius);
 // differ only in how the shrunk pixels line up, well under the blur's own width.
 bool paintSourceBlur(QPainter& painter, const QRectF& rect, const QImage& sourceImage, const MarkStyle& style,
                      QSizeF canvasSize, BlurredSourceCache* cache = nullptr);
+// Whether a blur drawn with a cache gives every pixel inside its rectangle a value that depends
+// only on the pixel's place, not on the rectangle: the hard and glass patterns over a blur that is
+// cut from the whole picture's shrunk copy. A mark like that which grows or shrinks needs only
+// the part that changed painted again.
+bool blurPixelsIndependentOfRect(const QImage& sourceImage, const MarkStyle& style, QSizeF canvasSize);
 void paintBlurPattern(QPainter& painter, const QRectF& rect, BlurPattern pattern, double alpha, double blurRadius);
 // Fades the current layer out towards the rectangle's four edges (destination-in).
 void paintBlurEdgeMask(QPainter& painter, const QRectF& rect, double blurRadius);

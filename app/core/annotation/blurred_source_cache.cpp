@@ -24,20 +24,9 @@ const QImage& BlurredSourceCache::blurred(const QImage& source, QSize shrunkSize
   return entries_.front().image;
 }
 
-const QImage& BlurredSourceCache::stretched(const QImage& blurred, QSize fullSize) {
-  if (blurred.cacheKey() != stretchedFrom_ || stretched_.size() != fullSize) {
-    stretched_ = blurred.scaled(fullSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    stretchedFrom_ = blurred.cacheKey();
-  }
-  return stretched_;
-}
-
 void BlurredSourceCache::clear() {
   entries_.clear();
   sourceKey_ = 0;
-  stretched_ = QImage();
-  stretchedFrom_ = 0;
 }
 
 }  // namespace app

@@ -13,10 +13,6 @@ class BlurredSourceCache {
  public:
   // The whole of `source` at `shrunkSize`, blurred with these sigmas (in shrunk pixels).
   const QImage& blurred(const QImage& source, QSize shrunkSize, double sigmaX, double sigmaY);
-  // A blurred copy from `blurred` stretched to `fullSize`; one is kept, for the copy last asked
-  // for. A blur over most of the picture then copies its part on every frame instead of
-  // stretching it again (one full picture more in memory while it is drawn).
-  const QImage& stretched(const QImage& blurred, QSize fullSize);
   void clear();
   qsizetype entryCount() const { return entries_.size(); }
 
@@ -31,8 +27,6 @@ class BlurredSourceCache {
   static constexpr qsizetype kMaxEntries = 2;  // the marks of one overlay rarely use more strengths
   qint64 sourceKey_ = 0;
   QList<Entry> entries_;  // most recently used first
-  qint64 stretchedFrom_ = 0;
-  QImage stretched_;
 };
 
 }  // namespace app

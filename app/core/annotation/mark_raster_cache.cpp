@@ -56,6 +56,15 @@ void MarkRasterCache::store(Key key, QImage raster) {
   entries_.insert(id, Entry{std::move(key), std::move(raster), true});
 }
 
+QImage MarkRasterCache::takeBuffer(const QString& markId) {
+  auto it = entries_.find(markId);
+  if (it == entries_.end()) return {};
+  bytes_ -= it->raster.sizeInBytes();
+  QImage buffer = std::move(it->raster);
+  entries_.erase(it);
+  return buffer.isDetached() ? buffer : QImage();
+}
+
 void MarkRasterCache::clear() {
   entries_.clear();
   bytes_ = 0;

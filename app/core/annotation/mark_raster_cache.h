@@ -42,9 +42,14 @@ class MarkRasterCache {
   void beginPaint();
   void endPaint();
 
-  // The raster stored for this key, or nullptr.
+  // The raster stored for this key, or nullptr. Its top-left key.deviceRect.size() holds the
+  // pixels: a raster may lie in a larger buffer.
   const QImage* find(const Key& key);
   void store(Key key, QImage raster);
+  // The buffer of this mark's raster, taken out of the cache to be painted again (a mark being
+  // resized or moved reuses its buffer instead of a fresh one on every frame); null when there is
+  // none or it is shared.
+  QImage takeBuffer(const QString& markId);
 
   // What the latest paint reused and what it had to draw.
   Stats lastPaintStats() const { return stats_; }

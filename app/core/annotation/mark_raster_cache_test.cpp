@@ -136,6 +136,30 @@ TEST(MarkRasterCache, ANewTransformOrDraftIsNeverServedFromTheCache) {
   EXPECT_EQ(cache.entryCount(), 0);
 }
 
+// A placed mark dragged by its handle or moved repaints on every frame: each frame must give the
+// pixels of a fresh paint although it reuses the buffer of the frame before, larger or not.
+TEST(MarkRasterCache, AMarkResizedFrameByFramePaintsAsAFreshOneInOneBuffer) {
+  ensureApplication();
+  for (const MarkType type : {MarkType::blur, MarkType::mask}) {
+    MarkRasterCache cache;
+    Canvas plain;
+    Canvas cached{.cache = &cache};
+    const QRectF frames[] = {QRectF(20, 20, 40, 30),    QRectF(20, 20, 120, 90), QRectF(20, 20, 200, 150),
+                             QRectF(20.5, 20, 60, 45.5), QRectF(150, 100, 90, 80), QRectF(20, 20, 380, 280)};
+    qsizetype grownBytes = 0;
+    for (int i = 0; i < int(std::size(frames)); ++i) {
+      const QList<Mark> marks{effect(QStringLiteral("e"), type, frames[i], {})};
+      const QImage expected = plain.paint(marks);
+      EXPECT_EQ(cached.paint(marks), expected) << "frame " << i;
+      EXPECT_EQ(cached.paint(marks), expected) << "frame " << i << " from the cache";
+      if (i == 1) grownBytes = cache.bytes();
+      // After the first growth the buffer is as large as the canvas and serves every frame.
+      if (i >= 1) EXPECT_EQ(cache.bytes(), grownBytes) << "frame " << i;
+    }
+    EXPECT_EQ(cache.entryCount(), 1);
+  }
+}
+
 TEST(MarkRasterCache, RastersBeyondTheBudgetAreDrawnButNotKept) {
   ensureApplication();
   MarkRasterCache cache(1024);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -152,11 +153,11 @@ QRect PainterLayer::deviceRectFor(const QPainter& target, const QRectF& bounds) 
   return device;
 }
 
-void PainterLayer::composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels) {
+void PainterLayer::composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels, QSize size) {
   target.save();
   target.resetTransform();
   target.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  target.drawImage(deviceTopLeft, pixels);
+  target.drawImage(deviceTopLeft, pixels, QRect(QPoint(0, 0), size.isEmpty() ? pixels.size() : size));
   target.restore();
 }
 
@@ -175,7 +176,10 @@ QList<QImage>& spareBuffers() {
 // A spare of exactly `size`, or for a frame layer the smallest one that holds it; else a new
 // buffer, for a frame layer as large as the target's device (its pages are only touched where
 // painted), so the next, larger frame of a growing mark fits in it too.
-QImage takeBuffer(QSize size, QSize device, PainterLayer::Lifetime lifetime) {
+QImage takeBuffer(QSize size, QSize device, PainterLayer::Lifetime lifetime, QImage recycled) {
+  const bool fits = recycled.width() >= size.width() && recycled.height() >= size.height();
+  if (!recycled.isNull() && fits) return recycled;
+  if (!recycled.isNull()) return QImage(size.expandedTo(device), QImage::Format_ARGB32_Premultiplied);
   QList<QImage>& spares = spareBuffers();
   const bool exact = lifetime == PainterLayer::Lifetime::kept;
   qsizetype best = -1;
@@ -201,12 +205,13 @@ void giveBack(QImage& buffer) {
 
 void PainterLayer::releaseSpareBuffers() { spareBuffers().clear(); }
 
-PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds, Lifetime lifetime) : target_(target) {
+PainterLayer::PainterLayer(QPainter& target, const QRectF& bounds, Lifetime lifetime, QImage recycled)
+    : target_(target) {
   const QRect device = deviceRectFor(target, bounds);
   if (device.isEmpty()) return;
   deviceRect_ = device;
   const QSize deviceSize = target.device() ? QSize(target.device()->width(), target.device()->height()) : QSize();
-  QImage buffer = takeBuffer(device.size(), deviceSize, lifetime);
+  QImage buffer = takeBuffer(device.size(), deviceSize, lifetime, std::move(recycled));
   if (buffer.size() == device.size()) {
     image_ = std::move(buffer);
   } else if (!buffer.isNull()) {
@@ -230,6 +235,13 @@ PainterLayer::~PainterLayer() {
     image_ = QImage();  // a view of the spare's pixels
     giveBack(spare_);
   }
+}
+
+QImage PainterLayer::takePixels() {
+  close();
+  if (spare_.isNull()) return std::exchange(image_, QImage());
+  image_ = QImage();
+  return std::exchange(spare_, QImage());
 }
 
 void PainterLayer::close() {

@@ -40,9 +40,12 @@ QSizeF measureText(const QString& text, const QFont& font);
 class PainterLayer {
  public:
   // A layer of one frame may be painted in a part of a larger spare buffer, so a mark that grows
-  // with every pointer move reuses one buffer; a kept layer's image is its own, for a cache.
+  // with every pointer move reuses one buffer; a kept layer's pixels go to a cache (takePixels).
   enum class Lifetime { frame, kept };
-  PainterLayer(QPainter& target, const QRectF& bounds, Lifetime lifetime = Lifetime::frame);
+  // `recycled`: the buffer of the same mark's last raster. A kept layer paints in it when it is
+  // large enough; when it is too small, the mark is being resized, and the new buffer is as large
+  // as the device, so the next frames fit in it as well.
+  PainterLayer(QPainter& target, const QRectF& bounds, Lifetime lifetime = Lifetime::frame, QImage recycled = {});
   ~PainterLayer();
   PainterLayer(const PainterLayer&) = delete;
   PainterLayer& operator=(const PainterLayer&) = delete;
@@ -53,11 +56,15 @@ class PainterLayer {
   // The layer's device area and, once closed, its pixels (of a frame layer: valid while it lives).
   QRect deviceRect() const { return deviceRect_; }
   const QImage& image() const { return image_; }
+  // Once closed, the buffer the layer was painted in (its top-left deviceRect().size() holds the
+  // pixels), handed over instead of being kept as a spare.
+  QImage takePixels();
 
   // The device area a layer over `bounds` would cover; empty when none of it is on the device.
   static QRect deviceRectFor(const QPainter& target, const QRectF& bounds);
-  // Draws layer pixels back onto the target at their device position with source-over.
-  static void composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels);
+  // Draws layer pixels (the top-left `size` of them; all when empty) back onto the target at
+  // their device position with source-over.
+  static void composite(QPainter& target, QPoint deviceTopLeft, const QImage& pixels, QSize size = {});
   // Frees the buffers kept from finished layers for the next ones of the same size.
   static void releaseSpareBuffers();
 

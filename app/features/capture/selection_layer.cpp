@@ -1,5 +1,7 @@
 #include "app/features/capture/selection_layer.h"
 
+#include "app/core/annotation/blur_effects.h"
+
 #include "app/shared/widgets/annotation/sticky_delete_button.h"
 
 #include <QApplication>
@@ -251,8 +253,22 @@ void SelectionLayer::repaintDraftChange(const std::optional<Mark>& before, const
     return r.adjusted(-grow, -grow, grow, grow).toAlignedRect();
   };
   QRegion dirty;
-  if (before) dirty += area(*before);
-  if (after) dirty += area(*after);
+  const bool sameBlur = before && after && before->type == MarkType::blur && after->type == MarkType::blur &&
+                        before->style == after->style && !before->sequenceBadge && !after->sequenceBadge &&
+                        blurPixelsIndependentOfRect(in_.sourceImage, after->style, QSizeF(size()));
+  if (sameBlur) {
+    // Inside both rectangles the blur shows the same pixels: only what one of them alone covers
+    // changes, and the bands along both edges (the rounding of the clip).
+    const QRect was = before->rect.normalized().toAlignedRect(), is = after->rect.normalized().toAlignedRect();
+    dirty = QRegion(was).xored(QRegion(is));
+    for (const Mark* m : {&*before, &*after}) {
+      const QRect outer = area(*m), inner = m->rect.normalized().toAlignedRect().adjusted(4, 4, -4, -4);
+      dirty += inner.isValid() ? QRegion(outer).subtracted(QRegion(inner)) : QRegion(outer);
+    }
+  } else {
+    if (before) dirty += area(*before);
+    if (after) dirty += area(*after);
+  }
   if (!dirty.isEmpty()) update(dirty);
 }
 

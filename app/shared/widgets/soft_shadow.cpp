@@ -15,11 +15,17 @@ void boxPass(QImage& image, int r, bool horizontal) {
   const int lines = horizontal ? h : w;
   const int length = horizontal ? w : h;
   std::vector<QRgb> line(length);
-  auto pixel = [&](int lineIndex, int i) -> QRgb& {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(horizontal ? lineIndex : i));
-    return row[horizontal ? i : lineIndex];
-  };
+  // Addressed once: scanLine() per pixel checks for a detach every time.
+  auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+  const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+  const qsizetype lineStep = horizontal ? stride : 1, step = horizontal ? 1 : stride;
+  auto pixel = [&](int lineIndex, int i) -> QRgb& { return pixels[lineIndex * lineStep + i * step]; };
   const int window = 2 * r + 1;
+  // A sum is at most 255 · window; below a window of 4096 the multiply and shift give its
+  // quotient exactly (sum · rounding error < 2^32), for four divisions a pixel.
+  const quint64 reciprocal = (quint64(1) << 32) / quint64(window) + 1;
+  const bool multiply = window < 4096;
+  auto divide = [&](long sum) { return multiply ? int((quint64(sum) * reciprocal) >> 32) : int(sum / window); };
   for (int l = 0; l < lines; ++l) {
     for (int i = 0; i < length; ++i) line[i] = pixel(l, i);
     long sa = 0, sr = 0, sg = 0, sb = 0;
@@ -33,7 +39,7 @@ void boxPass(QImage& image, int r, bool horizontal) {
     };
     for (int i = -r; i <= r; ++i) add(i, 1);
     for (int i = 0; i < length; ++i) {
-      pixel(l, i) = qRgba(int(sr / window), int(sg / window), int(sb / window), int(sa / window));
+      pixel(l, i) = qRgba(divide(sr), divide(sg), divide(sb), divide(sa));
       add(i - r, -1);
       add(i + r + 1, 1);
     }

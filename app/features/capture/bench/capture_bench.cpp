@@ -1,11 +1,13 @@
 // The capture's hot paths on the display it runs on (run it under an Xvfb of the size to measure,
 // with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=<the host's> to allocate as the host does):
 // the desktop grab with a fresh connection and segment per grab against the kept ones, warm, given
-// back or faulted in again, and against the first grab of a prepared grabber, the desktop PNG
-// written in the background, confirm of a 1920 x 1080 selection to the clipboard, the overlay's
-// first full frame, and the frame time of a selection drag over the desktop with a full-frame blur
-// and a mosaic mark on it, the frame time while a full-frame blur or mosaic mark is drawn or
-// resized, a blur drawn with the pointer in a window, and the dock glass's blur after a placement.
+// back or faulted in again, the warm-up after a quiet period, and against the first grab of a
+// prepared grabber, the desktop PNG written in the background, confirm of a 1920 x 1080 selection
+// to the clipboard, the PNG of crops, the overlay's first full frame, and the frame time of a
+// selection drag over the desktop with a full-frame blur and a mosaic mark on it, the frame time
+// while a full-frame blur or mosaic mark is drawn or resized, a blur drawn with the pointer in a
+// window (also closed loop, through XTest to the pixel on the server), and the dock glass's blur
+// after a placement.
 // faults_per_iter counts the page faults of one iteration.
 #include <QApplication>
 #include <QMouseEvent>
@@ -16,11 +18,16 @@
 #include <QWindow>
 
 #include <sys/resource.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/core/annotation/annotation_painter.h"
 #include "app/core/annotation/blurred_source_cache.h"
@@ -119,6 +126,21 @@ void BM_GrabKeptConnectionAndSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabKeptConnectionAndSegment)->ArgName("released_warmed")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// What the start of the first capture after a quiet period does while the windows in the way are
+// hidden: fault in again what the quiet period gave back.
+void BM_WarmAfterRelease(benchmark::State& state) {
+  platform::system::DesktopGrabber grabber;
+  (void)grabber.grab();
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    grabber.releasePages();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(grabber.warm());
+  }
+}
+BENCHMARK(BM_WarmAfterRelease)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The first grab of a capture after start: the grabber was prepared when the service was made.
 void BM_FirstGrabOfPreparedGrabber(benchmark::State& state) {
   for (auto _ : state) {
@@ -137,9 +159,6 @@ void BM_DesktopPngInBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_DesktopPngInBackground)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Enter on a 1920 x 1080 selection up to the clipboard holding it: the cut, the PNG (RGB for
-// opaque pixels) and the clipboard write given the pixels, against the same write that decodes
-// the PNG again first (the reference, "decode").
 // Enter on a 1920 x 1080 selection (of the desktop, or of a photo) up to the clipboard holding it:
 // the cut and the image offered at once with its PNG encoded behind it ("offer", as the capture
 // does), the cut, PNG and write given the pixels, or the same write that decodes the PNG again.
@@ -170,15 +189,16 @@ BENCHMARK(BM_ConfirmSelection1920x1080ToClipboard)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-// The PNG of a 1920 x 1080 crop of the desktop or of a photo, as the clipboard's first reader and
-// the files wait for it.
-void BM_CropPng1920x1080(benchmark::State& state) {
-  const QImage image = state.range(0) == 1 ? photoLike(QSize(1920, 1080)) : desktop().copy(0, 0, 1920, 1080);
+// The PNG of a crop of the desktop or of a photo, as the clipboard's first reader and the files
+// wait for it: 1920 x 1080, and 2880 x 1620 (three quarters of a 4K desktop each way).
+void BM_CropPng(benchmark::State& state) {
+  const QSize size = state.range(1) == 1 ? QSize(2880, 1620) : QSize(1920, 1080);
+  const QImage image = state.range(0) == 1 ? photoLike(size) : desktop().copy(QRect(QPoint(0, 0), size));
   qsizetype bytes = 0;
   for (auto _ : state) bytes = encodePngFast(image).size();
   state.counters["png_MB"] = double(bytes) / 1e6;
 }
-BENCHMARK(BM_CropPng1920x1080)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CropPng)->ArgNames({"photo", "large"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The overlay's layers as the page draws them: the frozen desktop in the exposed part, then the
 // selection layer (marks, dimming, frame, size label) as a child.
@@ -209,7 +229,9 @@ class BenchPage : public QWidget {
 
 // Shown at the desktop's size and on the screen, so its frames reach the window system.
 void showExposed(BenchPage& page) {
-  page.resize(desktop().size());
+  // Frameless at the origin, as the overlay covers the desktop: every point of it is on the screen.
+  page.setWindowFlag(Qt::FramelessWindowHint);
+  page.setGeometry(QRect(QPoint(0, 0), desktop().size()));
   page.show();
   QElapsedTimer exposure;
   exposure.start();
@@ -302,8 +324,7 @@ void BM_PixelMarkDrawOrResizeFrame(benchmark::State& state) {
   in.blurredSources = &blurred;
   in.mosaicTiles = &tiles;
   int step = 0;
-  FaultCounter faults(state);
-  for (auto _ : state) {
+  const auto frame = [&] {
     // From three quarters of the desktop to all of it, one pointer move per frame.
     const double f = 0.75 + 0.25 * (step++ % 20) / 19.0;
     const Mark mark = fullFrameMark("pixels", type, QSizeF(image.width() * f, image.height() * f));
@@ -312,7 +333,10 @@ void BM_PixelMarkDrawOrResizeFrame(benchmark::State& state) {
     QPainter p(&target);
     p.drawImage(0, 0, image);
     AnnotationPainter(in).paint(p, QSizeF(image.size()));
-  }
+  };
+  frame();  // the caches' first fill is the start of a drag, not each of its frames
+  FaultCounter faults(state);
+  for (auto _ : state) frame();
 }
 BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
     ->ArgNames({"mosaic", "resize"})
@@ -323,9 +347,36 @@ BENCHMARK(BM_PixelMarkDrawOrResizeFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
+// A second connection to the display that moves the real pointer (XTest) and reads the server's
+// pixels: a frame counts once it is on the screen, as a user sees it.
+class ScreenWatcher {
+ public:
+  ScreenWatcher() : c_(xcb_connect(nullptr, nullptr)) { root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+  ~ScreenWatcher() { xcb_disconnect(c_); }
+  bool ok() const { return !xcb_connection_has_error(c_); }
+  void fake(std::uint8_t type, std::uint8_t detail, int x, int y) {
+    xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, root_, std::int16_t(x), std::int16_t(y), 0);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  }
+  std::uint32_t pixel(int x, int y) {
+    auto* r = xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u), nullptr);
+    std::uint32_t value = 0;
+    if (r && xcb_get_image_data_length(r) >= 4) std::memcpy(&value, xcb_get_image_data(r), 4);
+    std::free(r);
+    return value & 0xffffffu;
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t root_ = 0;
+};
+
 // A blur drawn with the pointer in the overlay's layer, in a window: from three quarters of the
-// desktop to all of it and back, one pointer move per frame, each frame painted before the next.
+// desktop to all of it and back, one pointer move per frame. "closed_loop" moves the real pointer
+// through the X server and waits until a point the step changes shows on the screen; otherwise
+// the move is handed to the layer and each frame painted before the next.
 void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
+  const bool closedLoop = state.range(0) == 1;
   const QImage image = desktop();
   BenchPage page(image);
   showExposed(page);
@@ -339,21 +390,55 @@ void BM_BlurDraftPointerDragFrame(benchmark::State& state) {
     QMouseEvent event(type, at, page.layer->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(page.layer, &event);
   };
-  send(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton);
-  int step = 0;
+  ScreenWatcher screen;
+  const QPoint origin = page.layer->mapToGlobal(QPoint(0, 0));
+  const auto point = [&](int k) {  // the pointer of step k (0..19) in the layer
+    const double f = 0.75 + 0.25 * k / 19.0;
+    return QPoint(int(image.width() * f) - 1, int(image.height() * f) - 1);
+  };
+  if (closedLoop) {
+    screen.fake(XCB_MOTION_NOTIFY, 0, origin.x() + 1, origin.y() + 1);
+    screen.fake(XCB_BUTTON_PRESS, 1, 0, 0);
+  } else {
+    send(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton);
+  }
+  // The first frame of the drag, untimed: every step below starts from the one before it.
+  if (closedLoop) screen.fake(XCB_MOTION_NOTIFY, 0, origin.x() + point(1).x(), origin.y() + point(1).y());
+  else send(QEvent::MouseMove, QPointF(point(1)), Qt::LeftButton);
+  untilLayerPainted(page, page.layerPaints);
+  int step = 0, missed = 0;
   const int before = page.layerPaints;
   FaultCounter faults(state);
   for (auto _ : state) {
-    const int phase = step++ % 40;
-    const double f = 0.75 + 0.25 * (phase < 20 ? phase : 39 - phase) / 19.0;
-    const int painted = page.layerPaints;
-    send(QEvent::MouseMove, QPointF(image.width() * f - 1, image.height() * f - 1), Qt::LeftButton);
-    untilLayerPainted(page, painted);
+    // Up and down again without a repeated point: a move that changes nothing paints nothing.
+    const int phase = step++ % 38;
+    const int k = phase < 19 ? phase : 38 - phase, last = phase == 0 ? 1 : phase <= 19 ? k - 1 : k + 1;
+    const QPoint to = point(k), from = point(last);
+    if (!closedLoop) {
+      const int painted = page.layerPaints;
+      send(QEvent::MouseMove, QPointF(to), Qt::LeftButton);
+      untilLayerPainted(page, painted);
+      continue;
+    }
+    // A point on the diagonal between the old and the new corner changes with this step.
+    const QPoint watched = origin + (from + to) / 2;
+    const std::uint32_t was = screen.pixel(watched.x(), watched.y());
+    screen.fake(XCB_MOTION_NOTIFY, 0, origin.x() + to.x(), origin.y() + to.y());
+    QElapsedTimer frame;
+    frame.start();
+    bool changed = false;
+    while (!changed && frame.elapsed() < 500) {
+      QApplication::processEvents(QEventLoop::AllEvents, 1);
+      changed = screen.pixel(watched.x(), watched.y()) != was;
+    }
+    missed += changed ? 0 : 1;
   }
-  send(QEvent::MouseButtonRelease, QPointF(image.width() - 1, image.height() - 1), Qt::NoButton);
+  if (closedLoop) screen.fake(XCB_BUTTON_RELEASE, 1, 0, 0);
+  else send(QEvent::MouseButtonRelease, QPointF(image.width() - 1, image.height() - 1), Qt::NoButton);
+  state.counters["missed_frames"] = missed;
   if (page.layerPaints - before < step) state.SkipWithError("frames were not painted: the window is not exposed");
 }
-BENCHMARK(BM_BlurDraftPointerDragFrame)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_BlurDraftPointerDragFrame)->ArgName("closed_loop")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // The glass of the dock (1040 x 86) after a placement: what lies behind it (the desktop and the
 // selection layer) drawn and blurred with sigma 16 at a quarter of the size, as the overlay does,
