@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -239,6 +240,13 @@ bool AiResponseContent::drawRun(Segment& segment, const ReplyRun& run, const Rep
   if (html.html == segment.html) return false;
   segment.html = std::move(html.html);
   segment.view->setHtml(segment.html);
+  // A paragraph the next run goes on with continues on the next line, without the gap after it.
+  if (run.paragraphGoesOn) {
+    QTextCursor end(segment.view->document()->lastBlock());
+    QTextBlockFormat format = end.blockFormat();
+    format.setBottomMargin(0);
+    end.setBlockFormat(format);
+  }
   segment.spaceAbove = viewOf(segment.view)->spaceAbove();
   segment.spaceBelow = viewOf(segment.view)->spaceBelow();
   ++segmentRenders_;
