@@ -135,9 +135,9 @@ std::vector<qsizetype> lineCuts(const QString& text, qsizetype earliest, int min
 }
 
 // Where `run`, when it is one top-level paragraph, is cut into pieces of at least `minimumSize`
-// characters; the last piece is at least as long. A cut lies before a letter that follows white
-// space (preferably a line break), where the text since the last cut leaves no code span,
-// emphasis, formula or link open: each piece then parses as the words it holds.
+// characters; the last piece is at least as long. A cut lies before a letter that follows a blank
+// or a line break, where the text since the last cut leaves no code span, emphasis, formula or
+// link open: each piece then parses as the words it holds.
 std::vector<qsizetype> paragraphCuts(const QString& run, qsizetype minimumSize) {
   std::vector<qsizetype> cuts;
   if (run.size() < 2 * minimumSize) return cuts;
@@ -145,27 +145,19 @@ std::vector<qsizetype> paragraphCuts(const QString& run, qsizetype minimumSize) 
   cmark_node* only = cmark_node_first_child(document.root());
   if (!only || cmark_node_next(only) || cmark_node_get_type(only) != CMARK_NODE_PARAGRAPH) return cuts;
   qsizetype last = 0;
-  qsizetype lineCut = -1;   // the latest cut after a line break, else
-  qsizetype spaceCut = -1;  // the latest after a blank
-  int backticks = 0, stars = 0, underscores = 0, dollars = 0, brackets = 0;
-  for (qsizetype at = 0; at + minimumSize < run.size(); ++at) {
-    const QChar c = run[at];
-    if (at > last && c.isLetter() && (run[at - 1] == u' ' || run[at - 1] == u'\n') && backticks % 2 == 0 &&
-        stars % 2 == 0 && underscores % 2 == 0 && dollars % 2 == 0 && brackets == 0)
-      (run[at - 1] == u'\n' ? lineCut : spaceCut) = at;
-    if (c == u'`') ++backticks;
-    else if (c == u'*') ++stars;
-    else if (c == u'_') ++underscores;
-    else if (c == u'$') ++dollars;
-    else if (c == u'[') ++brackets;
-    else if (c == u']' && brackets > 0) --brackets;
-    if (at - last + 1 < minimumSize) continue;
-    const qsizetype cut = lineCut > last ? lineCut : spaceCut;
-    if (cut <= last) continue;
-    cuts.push_back(last = cut);
-    lineCut = spaceCut = -1;
+  int backticks = 0, stars = 0, underscores = 0, dollars = 0, brackets = 0;  // since the last cut
+  for (qsizetype at = 1; at + minimumSize < run.size(); ++at) {
+    const QChar before = run[at - 1];
+    if (before == u'`') ++backticks;
+    else if (before == u'*') ++stars;
+    else if (before == u'_') ++underscores;
+    else if (before == u'$') ++dollars;
+    else if (before == u'[') ++brackets;
+    else if (before == u']' && brackets > 0) --brackets;
+    const bool closed = backticks % 2 == 0 && stars % 2 == 0 && underscores % 2 == 0 && dollars % 2 == 0 && brackets == 0;
+    if (at - last < minimumSize || !closed || !run[at].isLetter() || (before != u' ' && before != u'\n')) continue;
+    cuts.push_back(last = at);
     backticks = stars = underscores = dollars = brackets = 0;
-    at = cut - 1;  // counted again from the cut
   }
   return cuts;
 }

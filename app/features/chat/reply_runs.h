@@ -37,7 +37,7 @@ struct ReplyRun {
 // block start parses the same on its own. Settled runs are cut as replySegments cuts them; the
 // settled blocks of the open run are set apart once they hold half a run, so the last run holds
 // only the blocks still growing. A long paragraph still growing at the end is cut between its
-// words too (a line break in its source first), where no code span, emphasis, formula or link is
+// words too, where no code span, emphasis, formula or link is
 // open, so that a reply of one endless paragraph draws again only its last words; its pieces
 // stay. Text that does not extend the settled runs is cut afresh.
 class ReplyRunCutter {

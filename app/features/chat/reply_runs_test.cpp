@@ -188,7 +188,7 @@ TEST(ReplyRunsTest, ALongGrowingParagraphIsCutBetweenItsWords) {
   EXPECT_GT(std::count_if(done.begin(), done.end(), [](const ReplyRun& run) { return run.paragraphGoesOn; }), 20);
   EXPECT_EQ(done.back().text, QStringLiteral("# After\n")) << done.back().text.toStdString();
   EXPECT_GT(cutter.settledLength(), 19000) << "the paragraph's pieces are not parsed again";
-  EXPECT_TRUE(renderReplyHtml(done[0], {}).html.contains(QStringLiteral("<strong>bold words</strong>")));
+  EXPECT_TRUE(renderReplyHtml(done[0], {}).html.contains(QStringLiteral("<b>bold words</b>")));
 }
 
 }  // namespace

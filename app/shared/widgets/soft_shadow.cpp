@@ -15,9 +15,11 @@ void boxPass(QImage& image, int r, bool horizontal) {
   const int lines = horizontal ? h : w;
   const int length = horizontal ? w : h;
   std::vector<QRgb> line(length);
+  // The pixels are reached through one pointer: scanLine() checks for a detach on every call.
+  QRgb* const bits = reinterpret_cast<QRgb*>(image.bits());
+  const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
   auto pixel = [&](int lineIndex, int i) -> QRgb& {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(horizontal ? lineIndex : i));
-    return row[horizontal ? i : lineIndex];
+    return horizontal ? bits[lineIndex * stride + i] : bits[qsizetype(i) * stride + lineIndex];
   };
   const int window = 2 * r + 1;
   for (int l = 0; l < lines; ++l) {
