@@ -195,7 +195,7 @@ QList<std::pair<QChar, QRgb>> colouredText(const AiResponseContent& view) {
 
 // Runs the event loop until the reply's code blocks are highlighted.
 void finishHighlighting(const AiResponseContent& view) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.highlightPending(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.highlightPending() && !view.drawingPending(); }, 10000));
 }
 
 TEST(AiResponseContentTest, AStreamedCodeBlockIsDrawnInPiecesThatLookAndCopyAsOneBlock) {
@@ -305,7 +305,7 @@ TEST(AiResponseContentTest, ACodeBlockWaitingForItsHighlightingEndsWithTheLatest
        longCodeReply(QStringLiteral("第二版")), false},
       {"the reply streams on and completes again",
        [&](ViewEnvironment&, AiResponseContent& view) {
-         view.setContent(text + QStringLiteral("int more = 1;\n"), true);
+         streamText(view, text + QStringLiteral("int more = 1;\n"));
          EXPECT_FALSE(view.highlightPending()) << "nothing is highlighted while it streams";
          view.setContent(text + QStringLiteral("int more = 1;\n"), false);
        },
