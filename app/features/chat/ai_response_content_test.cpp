@@ -354,6 +354,7 @@ TEST(AiResponseContentTest, ACompletedStreamDrawsAgainTheRunsWhoseTablesItMeasur
   const qsizetype rowsOnStripes = view.renderedHtml().count(striped);  // no stripes while streaming
   const int renders = view.segmentRenders();
   view.setContent(text, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.drawingPending(); }, 10'000));
   // The run with the table (now striped) and the run with the block left open (now highlighted).
   EXPECT_EQ(view.segmentRenders(), renders + 2);
   EXPECT_TRUE(view.renderedHtml().contains(QStringLiteral("<span style=\"color:%1\">int</span>").arg(QColor::fromRgba(colorsOf(&view).brand.accentSecondary).name())));
